@@ -1,0 +1,29 @@
+// The small layer over POSIX that stands where the data library expects the
+// operating system's own calls: error texts, paths and the program's place.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// The operating system's text for an error number (errno), without a
+// trailing line end.
+std::string SystemErrorText(int error);
+
+// The text for the last error of the calling thread (errno).
+std::string LastErrorText();
+
+// The absolute, normalised form of a path. The file need not exist: the
+// path is resolved against the working directory and "." and ".." parts are
+// folded textually. Returns an empty string when the working directory
+// cannot be read.
+std::string FullPath(const std::string &path);
+
+// The full path of the running executable, or an empty string when the
+// system does not tell it.
+std::string ExecutablePath();
+
+// The directory of the running executable, ending in '/'.
+std::string ExecutableDirectory();
+
+} // namespace os

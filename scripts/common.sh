@@ -1,0 +1,36 @@
+# Shared by the set-up scripts: installing what the build needs and
+# configuring a build directory. Sourced, not run.
+
+PERLIX_PACKAGES=(
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev zlib1g-dev fonts-liberation
+)
+
+# Installs the packages that are not installed yet, and nothing else.
+perlix_install_packages() {
+  local missing=()
+  local package
+  for package in "${PERLIX_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# perlix_configure <build-dir> [cmake options...]
+perlix_configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+}

@@ -9,11 +9,30 @@ if(PERLIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# perlix_library(<target> SOURCES ... [DEPS ...] [QT])
-# A static library for one layer directory; the project root is its include
-# root, so headers are included as "kq/core/KqString.h".
+# The .cpp files of the calling directory, for targets that take them all.
+macro(perlix_glob_sources out)
+  file(GLOB ${out} CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+endmacro()
+
+# perlix_library(<target> [SOURCES ...] [DEPS ...] [QT])
+# A static library for one layer directory, made of the directory's .cpp
+# files unless SOURCES names them. The project root is its include root, so
+# headers are included as "kq/core/KqString.h". A directory that holds only
+# headers yet gives an interface library.
 function(perlix_library target)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    perlix_glob_sources(ARG_SOURCES)
+  endif()
+  if(NOT ARG_SOURCES)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    if(ARG_QT)
+      target_link_libraries(${target} INTERFACE Qt6::Widgets)
+    endif()
+    return()
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
@@ -24,11 +43,18 @@ function(perlix_library target)
   endif()
 endfunction()
 
-# perlix_test(<target> SOURCES ... [DEPS ...] [QT])
-# A GoogleTest executable whose cases are registered in CTest one by one.
-# Window tests run on Qt's offscreen platform so that no display is needed.
+# perlix_test(<target> [SOURCES ...] [DEPS ...] [QT])
+# A GoogleTest executable, made of the directory's .cpp files unless SOURCES
+# names them, whose cases are registered in CTest one by one. Window tests
+# run on Qt's offscreen platform so that no display is needed.
 function(perlix_test target)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    perlix_glob_sources(ARG_SOURCES)
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)

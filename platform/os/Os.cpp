@@ -56,11 +56,11 @@ std::string FullPath(const std::string &path)
     }
 
     std::string full;
-    for (const std::string &part : parts)
-        full += "/" + part;
-    if (full.empty())
-        full = "/";
-    else if (joined.back() == '/')
+    for (const std::string &part : parts) {
+        full += '/';
+        full += part;
+    }
+    if (full.empty() || joined.back() == '/')
         full += '/';
     return full;
 }

@@ -1,0 +1,8 @@
+#include "kq/core/KqMemoryException.h"
+
+KqMemoryException::KqMemoryException(const char *message) : KqException()
+{
+    SetMessageText(message);
+}
+
+KqMemoryException::~KqMemoryException() = default;

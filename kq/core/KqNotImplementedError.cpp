@@ -1,0 +1,8 @@
+#include "kq/core/KqNotImplementedError.h"
+
+KqNotImplementedError::KqNotImplementedError() : KqException()
+{
+    SetLevel(3);
+}
+
+KqNotImplementedError::~KqNotImplementedError() = default;

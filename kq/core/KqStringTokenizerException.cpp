@@ -1,0 +1,7 @@
+#include "kq/core/KqStringTokenizerException.h"
+
+KqStringTokenizerException::KqStringTokenizerException() : KqException()
+{
+}
+
+KqStringTokenizerException::~KqStringTokenizerException() = default;

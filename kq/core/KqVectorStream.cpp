@@ -1,0 +1,70 @@
+// The stream form of a KqVector of 32-bit integers:
+//   library header, type 0, version 400 (version 530 lacks the next three)
+//   int16  element size, 4
+//   int32  128
+//   int32  byte count of the elements
+//   int32  element count
+//   int32  lower bound
+//   the elements, int32 each
+#include "kq/core/KqVector.h"
+
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqOutputStreamInterface.h"
+
+namespace {
+
+const char kClass[] = "KqVector";
+
+constexpr char kVectorTag = 0;
+constexpr int16_t kVersionWithSizes = 400;
+constexpr int16_t kVersionWithoutSizes = 530;
+constexpr int16_t kElementSize = 4;
+constexpr int32_t kArrayMark = 128;
+
+} // namespace
+
+template <> void KqVector<int32_t>::WriteAsArray(KqOutputStreamInterface &stream) const
+{
+    KqWithStdCallpath("WriteAsArray()", kClass, [&] {
+        int32_t count = static_cast<int32_t>(this->size());
+        stream.WriteKqHeader(kVectorTag, kVersionWithSizes);
+        stream.WriteShort(kElementSize);
+        stream.WriteInt(kArrayMark);
+        stream.WriteInt(count * kElementSize);
+        stream.WriteInt(count);
+        stream.WriteInt(m_lowerBound);
+        for (int32_t value : *this)
+            stream.WriteInt(value);
+    });
+}
+
+template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
+{
+    KqWithStdCallpath("Read()", kClass, [&] {
+        int16_t version = stream.ReadKqHeader(kVectorTag);
+        int32_t byteCount = 0;
+        if (version == kVersionWithSizes) {
+            stream.ReadShort();
+            stream.ReadInt();
+            byteCount = stream.ReadInt();
+        } else if (version != kVersionWithoutSizes) {
+            KqGenerateException("Unknown vector type \"%hd\"", kClass, version);
+        }
+        int32_t count = stream.ReadInt();
+        if (count < 0)
+            KqGenerateException("Stored element count %d is negative", kClass, count);
+        int32_t lowerBound = stream.ReadInt();
+        // The elements are taken as they arrive, so a stored count larger
+        // than the stream holds fails at the end of the stream without
+        // reserving room for it first.
+        Base elements;
+        for (int32_t i = 0; i < count; ++i)
+            elements.push_back(stream.ReadInt());
+        this->swap(elements);
+        m_lowerBound = lowerBound;
+        for (int64_t skipped = static_cast<int64_t>(count) * kElementSize; skipped < byteCount; ++skipped) {
+            char byte;
+            stream.Read(&byte, 1, true);
+        }
+    });
+}

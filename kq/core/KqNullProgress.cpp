@@ -1,0 +1,3 @@
+#include "kq/core/KqNullProgress.h"
+
+constinit KqNullProgress KqGlobalNullProgress;

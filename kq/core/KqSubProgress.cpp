@@ -1,0 +1,26 @@
+#include "kq/core/KqSubProgress.h"
+
+#include "kq/core/KqException.h"
+
+KqSubProgress::KqSubProgress(KqProgressInterface &parent, int32_t start, int32_t end)
+    : m_sub(nullptr), m_parent(&parent)
+{
+    try {
+        parent.SetSubRange(start, end);
+        m_sub = &parent.GetSubProgress();
+    } catch (KqException &e) {
+        e.AddCallpath("constructor(KqProgressInterface &, int, int)", "KqSubProgress");
+        throw;
+    }
+}
+
+KqSubProgress::~KqSubProgress()
+{
+    // A destructor runs while an operation's own failure may be unwinding;
+    // letting a second exception out would end the program, so a failure to
+    // give the sub-range back is dropped.
+    try {
+        m_parent->ReleaseSubProgress(*m_sub);
+    } catch (...) {
+    }
+}

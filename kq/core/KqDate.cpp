@@ -1,0 +1,23 @@
+#include "kq/core/KqDate.h"
+
+#include <cstring>
+
+KqDate::KqDate(const KqTimestamp &timestamp)
+{
+    SetTimestamp(timestamp);
+}
+
+KqDate::~KqDate() = default;
+
+KqDate *KqDate::Clone() const
+{
+    return new KqDate(*this);
+}
+
+void KqDate::SetTimestamp(const KqTimestamp &timestamp)
+{
+    char digits[18];
+    std::memcpy(digits, timestamp.GetString(), 8);
+    std::memcpy(digits + 8, "000000000", 10);
+    m_timestamp.SetString(digits);
+}

@@ -1,0 +1,23 @@
+#include "kq/core/KqTime.h"
+
+#include <cstring>
+
+KqTime::KqTime(const KqTimestamp &timestamp)
+{
+    SetTimestamp(timestamp);
+}
+
+KqTime::~KqTime() = default;
+
+KqTime *KqTime::Clone() const
+{
+    return new KqTime(*this);
+}
+
+void KqTime::SetTimestamp(const KqTimestamp &timestamp)
+{
+    char digits[18];
+    std::memcpy(digits, "00010101", 8);
+    std::memcpy(digits + 8, timestamp.GetString() + 8, 10);
+    m_timestamp.SetString(digits);
+}

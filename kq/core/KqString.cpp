@@ -109,7 +109,7 @@ KqString &KqString::AppendBytes(const char *text, int32_t length, const char *me
 {
     return KqWithCallpath(method, kClass, [&]() -> KqString & {
         int32_t oldLength = GetLength();
-        if (GetAvailableLength() < length) {
+        if (GetCapacity() - oldLength - 1 < length) {
             // A text inside this buffer must be found again after it moves.
             const char *start = Buffer();
             bool inside = text >= start && text < start + GetCapacity();

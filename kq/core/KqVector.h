@@ -64,6 +64,15 @@ public:
         ReserveFirstBlock();
         return Base::emplace_back(std::forward<Args>(args)...);
     }
+    using Base::insert;
+    iterator insert(const_iterator position, const T &value)
+    {
+        return Base::insert(FirstBlockPosition(position), value);
+    }
+    iterator insert(const_iterator position, T &&value)
+    {
+        return Base::insert(FirstBlockPosition(position), std::move(value));
+    }
 
     // The stream form exists for vectors of 32-bit integers only.
     void WriteAsArray(KqOutputStreamInterface &stream) const;
@@ -82,6 +91,16 @@ private:
     {
         if (this->capacity() == 0)
             this->reserve(std::max<size_t>(1, 1024 / sizeof(T)));
+    }
+
+    // Reserving moves the elements, so the position is taken again.
+    const_iterator FirstBlockPosition(const_iterator position)
+    {
+        if (this->capacity() != 0)
+            return position;
+        auto offset = position - this->cbegin();
+        ReserveFirstBlock();
+        return this->cbegin() + offset;
     }
 
     int32_t m_lowerBound;

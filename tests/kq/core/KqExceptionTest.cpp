@@ -1,6 +1,9 @@
+#include "kq/core/KqCanceledException.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileException.h"
+#include "kq/core/KqFileOpenFailedException.h"
 #include "kq/core/KqLRECLException.h"
+#include "kq/core/KqMalformedDataException.h"
 #include "kq/core/KqMemoryException.h"
 #include "kq/core/KqNotImplementedError.h"
 
@@ -177,6 +180,22 @@ TEST(KqException, FileAndRecordLengthExceptionsCarryTheirData)
     EXPECT_STREQ(record.GetFileName(), "data.txd");
     EXPECT_EQ(record.GetRecordLength(), 81);
     EXPECT_STREQ(record.GetClassName(), "TXDFile");
+}
+
+// Handlers tell cancellations (level 3) from failures by the level alone.
+TEST(KqException, SubclassDefaults)
+{
+    EXPECT_EQ(KqCanceledException().GetLevel(), 3);
+    EXPECT_EQ(KqNotImplementedError().GetLevel(), 3);
+    KqFileOpenFailedException openFailed;
+    EXPECT_EQ(openFailed.GetLevel(), 0);
+    EXPECT_STREQ(openFailed.GetClassName(), "KqIO");
+
+    KqMalformedDataException malformed('W', "4294967296");
+    KqMalformedDataException copy(malformed);
+    EXPECT_EQ(copy.GetTypeLetter(), 'W');
+    EXPECT_STREQ(copy.GetText(), "4294967296");
+    EXPECT_EQ(copy.GetLevel(), 0);
 }
 
 } // namespace

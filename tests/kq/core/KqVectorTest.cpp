@@ -66,6 +66,9 @@ TEST(KqVector, CopyKeepsLowerBoundAndFirstBlockHoldsAKilobyte)
     for (int i = 0; i < 256; ++i)
         grown.push_back(i);
     EXPECT_EQ(grown.capacity(), 512u);
+    KqVector<int32_t *> pointers;
+    pointers.insert(pointers.begin(), nullptr);
+    EXPECT_EQ(pointers.capacity(), 128u);
 }
 
 // Counts live elements so that the tests see what a pointer vector deletes.

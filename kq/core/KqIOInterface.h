@@ -106,6 +106,11 @@ public:
     // temporary directory when none is given) and returns its name.
     static const char *GetTempFileName(KqString &result, const char *directory, const char *prefix);
     static int32_t GetLongRepresentationOfNativeint(nativeint value);
+
+protected:
+    // Opens a descriptor as the open flags ask, or -1 with the system's
+    // error set. Flags with neither read nor write raise "Invalid file flags".
+    static int OpenDescriptor(const char *name, int flags);
 };
 
 // Raises a KqFileOpenFailedException for a file that could not be opened or

@@ -1,0 +1,439 @@
+#include "kq/core/KqIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "kq/core/KqAlloc.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqOSLock.h"
+#include "platform/os/OsFile.h"
+
+namespace {
+const char *const kClass = "KqIO";
+
+long long L(nativeint value)
+{
+    return static_cast<long long>(value);
+}
+} // namespace
+
+KqIO::KqIO()
+{
+    SetBufferSize(kDefaultBufferSize);
+}
+
+KqIO::KqIO(const char *name, int flags) : KqIO()
+{
+    KqWithCallpath("Constructor(char * sFile...)", kClass, [&] { Open(name, flags); });
+}
+
+KqIO::KqIO(const KqIO &other) : KqIO()
+{
+    KqWithCallpath("Copy constructor()", kClass, [&] { CopyFrom(other); });
+}
+
+KqIO::~KqIO()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report; the descriptor is closed below.
+    }
+    if (m_handle != -1)
+        os::CloseFile(m_handle);
+    KqFree(m_buffer);
+}
+
+void KqIO::CopyFrom(const KqIO &other)
+{
+    KqWithCallpath("Copy()", kClass, [&] {
+        Close();
+        SetBufferSize(other.m_capacity);
+        if (!other.m_name.empty()) {
+            Open(other.m_name.c_str(), other.m_flags);
+            Seek64Absolute(other.m_windowOffset + other.m_position);
+        }
+    });
+}
+
+KqIOInterface *KqIO::Clone()
+{
+    return new KqIO(*this);
+}
+
+KqIOInterface *KqIO::Clone(const char *name, int flags)
+{
+    return new KqIO(name, flags);
+}
+
+KqOSLock *KqIO::CreateOSLock(int mode, nativeint offset, nativeint length)
+{
+    return new KqOSLock(m_handle, this, mode, offset, length);
+}
+
+// The window: the buffered bytes [window offset, window offset + fill]. Its
+// end is included, so that a position just past the buffered bytes (after a
+// read or write that reached it) needs no reload until more bytes are wanted.
+bool KqIO::InWindow(nativeint position) const
+{
+    return position >= m_windowOffset && position - m_windowOffset <= m_fill;
+}
+
+void KqIO::WriteBack()
+{
+    if (m_clean)
+        return;
+    int64_t written = os::WriteAt(m_handle, m_buffer, static_cast<size_t>(m_fill), m_windowOffset);
+    if (written < 0)
+        KqThrowException("Unable to write %lld bytes at offset %lld of file \"%s\"", kClass,
+                         L(m_fill), L(m_windowOffset), m_name.c_str());
+    if (written != m_fill)
+        KqThrowException("Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\"",
+                         kClass, L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
+    m_clean = true;
+}
+
+void KqIO::LoadWindow(nativeint offset)
+{
+    WriteBack();
+    if (offset < 0)
+        KqThrowException("Unable to position file pointer of \"%s\" to byte %lld", kClass,
+                         m_name.c_str(), L(offset));
+    m_windowOffset = offset;
+    m_position = 0;
+    // An empty window until the read succeeds, so a failed refill leaves
+    // nothing stale behind.
+    m_fill = 0;
+    int64_t count = os::ReadAt(m_handle, m_buffer, static_cast<size_t>(m_capacity), offset);
+    if (count < 0)
+        KqThrowException("Unable to read %lld bytes at offset %lld of file \"%s\"", kClass,
+                         L(m_capacity), L(offset), m_name.c_str());
+    m_fill = static_cast<int32_t>(count);
+}
+
+void KqIO::LoadNextWindow()
+{
+    LoadWindow(m_windowOffset + m_fill);
+}
+
+void KqIO::Open(const char *name, int flags)
+{
+    KqWithCallpath("Open", kClass, [&] {
+        if (!name)
+            KqThrowException("Null pointer to filename", kClass);
+        int descriptor = -1;
+        m_flags = flags;
+        Close();
+        m_name = name;
+        descriptor = OpenDescriptor(name, flags);
+        if (descriptor < 0)
+            KqThrowFileOpenFailed(name, "opening");
+        m_handle = descriptor;
+        nativeint start = 0;
+        if (flags & KQIO_APPEND) {
+            start = os::SeekFile(m_handle, 0, os::SeekFrom::End);
+            if (start < 0)
+                KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld",
+                                       false, kClass, name, 0LL);
+        }
+        m_clean = true;
+        m_windowOffset = start;
+        m_position = 0;
+        m_fill = 0;
+        SetupBaseLock();
+        LoadWindow(start);
+    });
+}
+
+void KqIO::Close()
+{
+    KqWithCallpath("Close()", kClass, [&] {
+        ReleaseLocks();
+        if (m_handle != -1) {
+            WriteBack();
+            os::CloseFile(m_handle);
+        }
+        m_handle = -1;
+        m_name.clear();
+        m_windowOffset = 0;
+        m_position = 0;
+        m_fill = 0;
+    });
+}
+
+uint32_t KqIO::Read(void *buffer, uint32_t length, bool mustRead)
+{
+    return KqWithCallpath("Read()", kClass, [&]() -> uint32_t {
+        if (length == 0)
+            return 0;
+        if (!(m_flags & KQIO_READ))
+            KqThrowException("Attempt to read from a write-only file", kClass);
+        if (m_handle == -1)
+            KqThrowException("Attempt to read from file \"%s\" that is not open", kClass, m_name.c_str());
+        char *to = static_cast<char *>(buffer);
+        uint32_t copied = 0;
+        while (copied < length) {
+            uint32_t left = static_cast<uint32_t>(m_fill - m_position);
+            if (left == 0) {
+                LoadNextWindow();
+                if (m_fill == 0)
+                    break; // the end of the file
+                continue;
+            }
+            uint32_t n = std::min(left, length - copied);
+            std::memcpy(to + copied, m_buffer + m_position, n);
+            m_position += static_cast<int32_t>(n);
+            copied += n;
+        }
+        if (copied < length && mustRead)
+            KqThrowException("Unable to perform a required read at offset %lld of \"%s\"", kClass,
+                             L(Tell64()), m_name.c_str());
+        return copied;
+    });
+}
+
+void KqIO::Write(const void *buffer, uint32_t length)
+{
+    KqWithCallpath("Write()", kClass, [&] {
+        if (!(m_flags & KQIO_WRITE))
+            KqThrowException("Attempt to write to a read-only file", kClass);
+        if (m_handle == -1)
+            KqThrowException("Attempt to write to file \"%s\" that is not open", kClass, m_name.c_str());
+        const char *from = static_cast<const char *>(buffer);
+        uint32_t done = 0;
+        while (done < length) {
+            uint32_t room = static_cast<uint32_t>(m_capacity - m_position);
+            if (room == 0) {
+                // The window is full: write it back and go on in the next
+                // one, whose bytes are read so that those after the write stay.
+                LoadNextWindow();
+                continue;
+            }
+            uint32_t n = std::min(room, length - done);
+            std::memcpy(m_buffer + m_position, from + done, n);
+            m_clean = false;
+            m_position += static_cast<int32_t>(n);
+            m_fill = std::max(m_fill, m_position);
+            done += n;
+        }
+    });
+}
+
+void KqIO::Seek64Absolute(nativeint position)
+{
+    KqWithCallpath("Seek64Absolute()", kClass, [&] {
+        if (InWindow(position))
+            m_position = static_cast<int32_t>(position - m_windowOffset);
+        else
+            LoadWindow(position);
+    });
+}
+
+nativeint KqIO::Seek64FromCurrent(nativeint distance)
+{
+    return KqWithCallpath("Seek64FromCurrent()", kClass, [&] {
+        nativeint current = Tell64();
+        // A move may go anywhere from the start of the file on.
+        if (distance < 0 && -distance > current)
+            KqThrowException("Cannot seek %lld bytes from current position, %lld.", "KqIOInterface",
+                             L(distance), L(current));
+        Seek64Absolute(current + distance);
+        return current + distance;
+    });
+}
+
+nativeint KqIO::Seek64FromEnd(nativeint distance)
+{
+    return KqWithCallpath("Seek64FromEnd()", kClass, [&] {
+        // The end includes bytes that were only in the buffer.
+        WriteBack();
+        nativeint target = GetFileSize64() + distance;
+        LoadWindow(target);
+        return target;
+    });
+}
+
+nativeint KqIO::Tell64()
+{
+    return m_windowOffset + m_position;
+}
+
+void KqIO::Flush()
+{
+    KqWithCallpath("Flush()", kClass, [&] {
+        if (m_handle == -1)
+            return;
+        nativeint position = Tell64();
+        WriteBack();
+        LoadWindow(position);
+    });
+}
+
+nativeint KqIO::GetFileSize64()
+{
+    return KqWithCallpath("GetFileSize64()", kClass, [&] {
+        errno = 0;
+        int64_t size = m_handle == -1 ? -1 : os::FileSize(m_handle);
+        if (size < 0) {
+            if (m_handle == -1)
+                errno = EBADF;
+            KqThrowSystemException("Unable to get file size of file \"%s\" --", false, kClass,
+                                   m_name.c_str());
+        }
+        return static_cast<nativeint>(size);
+    });
+}
+
+bool KqIO::GetIsEOF()
+{
+    return Tell64() >= GetFileSize64();
+}
+
+bool KqIO::GetIsOpen()
+{
+    return m_handle != -1;
+}
+
+int KqIO::GetOpenFlags()
+{
+    return m_flags;
+}
+
+const char *KqIO::GetFileName()
+{
+    return m_name.c_str();
+}
+
+void KqIO::Truncate64(nativeint count)
+{
+    KqWithCallpath("Truncate64()", kClass, [&] {
+        if (count < 0)
+            KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count), m_name.c_str());
+        // Written back first, so that the count is taken from the end of
+        // everything written so far.
+        WriteBack();
+        nativeint size = GetFileSize64();
+        if (count > size)
+            KqThrowException("Attempt to truncate %lld bytes from a file which is %lld bytes long",
+                             kClass, L(count), L(size));
+        if (!(m_flags & KQIO_WRITE))
+            KqThrowException("Attempt to truncate file \"%s\" without write permission.", kClass,
+                             m_name.c_str());
+        nativeint end = count == 0 ? 0 : size - count;
+        if (!os::SetFileSize(m_handle, end))
+            KqThrowSystemException("Win32 Error : ", false, kClass);
+        // The window keeps only the bytes that are still in the file.
+        nativeint kept = std::clamp<nativeint>(end - m_windowOffset, 0, m_fill);
+        m_fill = static_cast<int32_t>(kept);
+        m_position = std::min(m_position, m_fill);
+        Seek64Absolute(0);
+    });
+}
+
+uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead)
+{
+    return KqWithCallpath("ReadFrom()", kClass, [&]() -> uint32_t {
+        char *to = static_cast<char *>(buffer);
+        const nativeint end = offset + length;
+        const nativeint windowEnd = m_windowOffset + m_fill;
+        // The range in three parts: before the window, inside it, after it.
+        nativeint before = std::clamp<nativeint>(m_windowOffset - offset, 0, length);
+        nativeint after = std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
+        nativeint middle = length - before - after;
+
+        auto readPart = [&](nativeint at, char *into, nativeint count) -> nativeint {
+            if (count == 0)
+                return 0;
+            int64_t got = at < 0 ? (errno = EINVAL, -1) : os::ReadAt(m_handle, into, static_cast<size_t>(count), at);
+            if (got < 0)
+                KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false,
+                                       kClass, L(count), L(at), m_name.c_str());
+            return got;
+        };
+
+        nativeint total = readPart(offset, to, before);
+        if (total == before) {
+            if (middle > 0) {
+                std::memcpy(to + before, m_buffer + (offset + before - m_windowOffset),
+                            static_cast<size_t>(middle));
+                total += middle;
+            }
+            total += readPart(offset + before + middle, to + before + middle, after);
+        }
+        if (mustRead && total != length)
+            KqThrowException("Unable to read %lld bytes from position %lld of file \"%s\"; file length is %lld",
+                             kClass, L(length), L(offset), m_name.c_str(), L(GetFileSize64()));
+        return static_cast<uint32_t>(total);
+    });
+}
+
+void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
+{
+    KqWithCallpath("WriteTo()", kClass, [&] {
+        const char *from = static_cast<const char *>(buffer);
+        const nativeint end = offset + length;
+        const nativeint windowEnd = m_windowOffset + m_fill;
+        nativeint before = std::clamp<nativeint>(m_windowOffset - offset, 0, length);
+        nativeint after = std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
+        nativeint middle = length - before - after;
+
+        auto writePart = [&](nativeint at, const char *bytes, nativeint count) -> nativeint {
+            if (count == 0)
+                return 0;
+            if (at < 0) {
+                errno = EINVAL;
+                return -1;
+            }
+            return os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
+        };
+
+        nativeint written = writePart(offset, from, before);
+        if (written == before && middle > 0) {
+            std::memcpy(m_buffer + (offset + before - m_windowOffset), from + before,
+                        static_cast<size_t>(middle));
+            m_clean = false;
+        }
+        if (written == before) {
+            nativeint more = writePart(offset + before + middle, from + before + middle, after);
+            written = more < 0 ? -1 : written + more;
+        }
+        if (written < 0 || written + middle != length)
+            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"", false,
+                                   kClass, L(length), L(offset), m_name.c_str());
+    });
+}
+
+void KqIO::SetBufferSize(int32_t size)
+{
+    KqWithCallpath("SetBufferSize()", kClass, [&] {
+        size = std::clamp(size, kDefaultBufferSize, kMaximumBufferSize);
+        if (m_buffer && size == m_capacity)
+            return;
+        char *fresh = static_cast<char *>(KqAllocate(size));
+        try {
+            if (m_handle != -1)
+                WriteBack();
+        } catch (...) {
+            KqFree(fresh);
+            throw;
+        }
+        char *old = m_buffer;
+        int32_t oldCapacity = m_capacity;
+        m_buffer = fresh;
+        m_capacity = size;
+        if (old && size > oldCapacity) {
+            // Growing keeps the window as it is.
+            std::memcpy(m_buffer, old, static_cast<size_t>(m_fill));
+        } else if (old) {
+            // Shrinking starts a new window at the current position.
+            nativeint position = Tell64();
+            m_fill = 0;
+            m_position = 0;
+            m_windowOffset = m_handle != -1 ? position : 0;
+            if (m_handle != -1)
+                LoadWindow(position);
+        }
+        KqFree(old);
+    });
+}

@@ -1,0 +1,130 @@
+#include "kq/core/KqOSLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqIOInterfaceWithLocking.h"
+#include "platform/os/OsRangeLock.h"
+
+namespace {
+
+const char *const kClass = "KqOSLock";
+constexpr nativeint kEndOfRange = std::numeric_limits<nativeint>::max();
+
+os::RangeLockMode SystemMode(int mode)
+{
+    return mode == KQLOCK_WRITE ? os::RangeLockMode::Exclusive : os::RangeLockMode::Shared;
+}
+
+struct Segment {
+    nativeint start;
+    nativeint end;
+    os::RangeLockMode mode;
+};
+
+} // namespace
+
+KqOSLock::KqOSLock(int handle, const KqIOInterfaceWithLocking *owner, int mode, nativeint offset,
+                   nativeint length)
+    : KqIOLock(mode, offset, length), m_handle(handle), m_owner(owner)
+{
+}
+
+KqOSLock::~KqOSLock()
+{
+    if (m_count > 0) {
+        try {
+            TrueUnlock();
+        } catch (...) {
+            // A destructor cannot report; closing the file releases it anyway.
+        }
+    }
+}
+
+KqIOLock *KqOSLock::Clone() const
+{
+    return new KqOSLock(*this);
+}
+
+KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
+{
+    const nativeint start = m_offset;
+    const nativeint end = GetEnd();
+
+    // The other ranges held over this one, clipped to it.
+    std::vector<const KqIOLock *> held;
+    if (m_owner) {
+        for (const auto &entry : m_owner->GetLockTable()) {
+            if (entry.get() != this && entry->GetCount() > 0 && entry->GetOffset() < end &&
+                entry->GetEnd() > start)
+                held.push_back(entry.get());
+        }
+    }
+    std::vector<nativeint> cuts{start, end};
+    for (const KqIOLock *lock : held) {
+        cuts.push_back(std::max(lock->GetOffset(), start));
+        cuts.push_back(std::min(lock->GetEnd(), end));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    // The mode each piece asks for; neighbours that ask the same are joined.
+    std::vector<Segment> segments;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        nativeint a = cuts[i], b = cuts[i + 1];
+        int strongest = holdSelf ? m_mode : 0;
+        for (const KqIOLock *lock : held)
+            if (lock->GetOffset() <= a && lock->GetEnd() >= b)
+                strongest = std::max(strongest, lock->GetMode() == KQLOCK_WRITE ? KQLOCK_WRITE : KQLOCK_READ);
+        os::RangeLockMode mode = strongest == 0 ? os::RangeLockMode::Unlocked : SystemMode(strongest);
+        if (!segments.empty() && segments.back().end == a && segments.back().mode == mode)
+            segments.back().end = b;
+        else
+            segments.push_back({a, b, mode});
+    }
+
+    for (const Segment &segment : segments) {
+        nativeint length = segment.end == kEndOfRange ? 0 : segment.end - segment.start;
+        os::RangeLockResult result = os::SetRangeLock(m_handle, segment.mode, segment.start, length, wait);
+        if (result == os::RangeLockResult::Granted)
+            continue;
+        if (holdSelf) {
+            // Put back what the table held before this lock: that only
+            // weakens or drops what was just taken, so it cannot wait.
+            int error = errno;
+            Apply(false, false);
+            errno = error;
+        }
+        return result == os::RangeLockResult::Busy ? Outcome::Busy : Outcome::Failed;
+    }
+    return Outcome::Granted;
+}
+
+void KqOSLock::TrueLock()
+{
+    KqWithCallpath("TrueLock()", kClass, [&] {
+        if (Apply(true, true) != Outcome::Granted)
+            KqThrowSystemException("Could not lock file -- ", false, "KqIO");
+    });
+}
+
+bool KqOSLock::TrueTryLock()
+{
+    return KqWithCallpath("TrueTryLock()", kClass, [&] {
+        Outcome outcome = Apply(true, false);
+        if (outcome == Outcome::Failed)
+            KqThrowSystemException("Could not lock file -- ", false, "KqIO");
+        return outcome == Outcome::Granted;
+    });
+}
+
+void KqOSLock::TrueUnlock()
+{
+    KqWithCallpath("TrueUnlock()", kClass, [&] {
+        if (Apply(false, false) != Outcome::Granted)
+            KqThrowSystemException("Could not unlock file -- ", false, "KqIO");
+    });
+}

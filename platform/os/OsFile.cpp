@@ -1,0 +1,187 @@
+#include "platform/os/OsFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+ErrorKind LastErrorKind()
+{
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return ErrorKind::Missing;
+    case EMFILE:
+    case ENFILE:
+        return ErrorKind::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrorKind::NoPermission;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+int OpenFile(const std::string &path, const OpenMode &mode)
+{
+    int flags = O_CLOEXEC;
+    mode_t permission = S_IRUSR | S_IRGRP | S_IROTH;
+    if (mode.write) {
+        flags |= O_RDWR;
+        if (mode.create)
+            flags |= O_CREAT;
+        if (mode.truncate)
+            flags |= O_TRUNC;
+        if (mode.append)
+            flags |= O_APPEND;
+        permission |= S_IWUSR | S_IWGRP | S_IWOTH;
+    } else {
+        flags |= O_RDONLY;
+    }
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, permission);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool CloseFile(int fd)
+{
+    return ::close(fd) == 0;
+}
+
+int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
+{
+    char *at = static_cast<char *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pread(fd, at + done, length - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
+{
+    const char *at = static_cast<const char *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::pwrite(fd, at + done, length - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done == 0 ? -1 : static_cast<int64_t>(done);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t ReadFile(int fd, void *buffer, size_t length)
+{
+    char *at = static_cast<char *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::read(fd, at + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteFile(int fd, const void *buffer, size_t length)
+{
+    const char *at = static_cast<const char *>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, at + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done == 0 ? -1 : static_cast<int64_t>(done);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t SeekFile(int fd, int64_t distance, SeekFrom from)
+{
+    int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    return ::lseek(fd, static_cast<off_t>(distance), whence);
+}
+
+int64_t FileSize(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+bool SetFileSize(int fd, int64_t size)
+{
+    int result;
+    do
+        result = ::ftruncate(fd, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool SyncFile(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+bool PathExists(const std::string &path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+int64_t PathFileSize(const std::string &path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+bool RemoveFile(const std::string &path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string &newPath, const std::string &oldPath)
+{
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace os

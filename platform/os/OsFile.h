@@ -1,0 +1,57 @@
+// Files over POSIX descriptors: open, positioned and sequential transfers,
+// size, truncation, and the operations on named files. Every function
+// reports failure by its result and leaves errno set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+struct OpenMode {
+    bool write = false;    // read-write; read-only otherwise
+    bool create = false;   // a missing file is created (write only)
+    bool truncate = false; // an existing file is emptied (write only)
+    bool append = false;   // every write goes to the end (write only)
+};
+
+// What went wrong with the last call, as the library tells its users.
+enum class ErrorKind { Missing, TooManyOpenFiles, NoPermission, Other };
+
+ErrorKind LastErrorKind();
+
+// A descriptor, or -1. Created files are readable, and writable when opened
+// for writing.
+int OpenFile(const std::string &path, const OpenMode &mode);
+bool CloseFile(int fd);
+
+// Positioned transfers; they leave the descriptor's position alone. Reads
+// return the count read (short only at the end of the file), writes the
+// count written (short only when the device refuses more); -1 on failure.
+int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset);
+int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset);
+
+// Transfers at the descriptor's position, which they advance.
+int64_t ReadFile(int fd, void *buffer, size_t length);
+int64_t WriteFile(int fd, const void *buffer, size_t length);
+
+enum class SeekFrom { Start, Current, End };
+
+// The new position, or -1.
+int64_t SeekFile(int fd, int64_t distance, SeekFrom from);
+// The size in bytes, or -1.
+int64_t FileSize(int fd);
+bool SetFileSize(int fd, int64_t size);
+bool SyncFile(int fd);
+
+bool PathExists(const std::string &path);
+// The size from the directory entry, or -1.
+int64_t PathFileSize(const std::string &path);
+bool RemoveFile(const std::string &path);
+// Replaces an existing target; fails across file systems.
+bool RenameFile(const std::string &newPath, const std::string &oldPath);
+// True when both names lead to one file (same device and inode).
+bool SameFile(const std::string &a, const std::string &b);
+
+} // namespace os

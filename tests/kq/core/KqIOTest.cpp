@@ -1,0 +1,291 @@
+#include "kq/core/KqIO.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileOpenFailedException.h"
+#include "tests/kq/core/IOTestFiles.h"
+
+namespace {
+
+// One step of a window case. Each step runs on the file and on a plain
+// string that stands for the file, and what the file answers must match.
+struct Step {
+    enum Kind { Write, Read, Seek, SeekFromEnd, Truncate, WriteTo, ReadFrom, Flush, Size } kind;
+    long long a = 0; // a count, a position or a distance
+    long long b = 0; // the count of the positioned steps
+};
+
+// The file as it should be, and where the position should stand.
+struct Model {
+    std::string bytes;
+    long long position = 0;
+    unsigned seed = 100;
+
+    std::string Put(long long at, long long n)
+    {
+        std::string data = Pattern(static_cast<size_t>(n), seed++);
+        if (at + n > static_cast<long long>(bytes.size()))
+            bytes.resize(static_cast<size_t>(at + n), '\0');
+        bytes.replace(static_cast<size_t>(at), static_cast<size_t>(n), data);
+        return data;
+    }
+    std::string Get(long long at, long long n) const
+    {
+        if (at >= static_cast<long long>(bytes.size()))
+            return std::string();
+        return bytes.substr(static_cast<size_t>(at), static_cast<size_t>(n));
+    }
+};
+
+struct WindowCase {
+    const char *name;
+    size_t initialSize;
+    std::vector<Step> steps;
+};
+
+void RunCase(const WindowCase &c, const std::string &path)
+{
+    SCOPED_TRACE(c.name);
+    Model model;
+    model.bytes = Pattern(c.initialSize, 1);
+    WriteWholeFile(path, model.bytes);
+
+    KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step &s = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        switch (s.kind) {
+        case Step::Write: {
+            std::string data = model.Put(model.position, s.a);
+            file.Write(data.data(), static_cast<uint32_t>(data.size()));
+            model.position += s.a;
+            break;
+        }
+        case Step::Read: {
+            std::string expected = model.Get(model.position, s.a);
+            std::string got(static_cast<size_t>(s.a), '\0');
+            uint32_t n = file.Read(got.data(), static_cast<uint32_t>(s.a), false);
+            got.resize(n);
+            EXPECT_EQ(got, expected);
+            model.position += static_cast<long long>(expected.size());
+            break;
+        }
+        case Step::Seek:
+            file.Seek64Absolute(s.a);
+            model.position = s.a;
+            break;
+        case Step::SeekFromEnd:
+            model.position = static_cast<long long>(model.bytes.size()) + s.a;
+            EXPECT_EQ(file.Seek64FromEnd(s.a), model.position);
+            break;
+        case Step::Truncate:
+            file.Truncate64(s.a);
+            model.bytes.resize(s.a == 0 ? 0 : model.bytes.size() - static_cast<size_t>(s.a));
+            model.position = 0;
+            break;
+        case Step::WriteTo: {
+            std::string data = model.Put(s.a, s.b);
+            file.WriteTo(s.a, data.data(), static_cast<uint32_t>(data.size()));
+            break;
+        }
+        case Step::ReadFrom: {
+            std::string expected = model.Get(s.a, s.b);
+            std::string got(static_cast<size_t>(s.b), '\0');
+            uint32_t n = file.ReadFrom(s.a, got.data(), static_cast<uint32_t>(s.b), false);
+            got.resize(n);
+            EXPECT_EQ(got, expected);
+            break;
+        }
+        case Step::Flush:
+            file.Flush();
+            EXPECT_EQ(ReadWholeFile(path), model.bytes);
+            break;
+        case Step::Size:
+            EXPECT_EQ(file.GetFileSize64(), static_cast<long long>(model.bytes.size()));
+            break;
+        }
+        EXPECT_EQ(file.Tell64(), model.position);
+    }
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(path), model.bytes);
+}
+
+TEST(KqIOWindow, MatchesTheFileAfterEveryStep)
+{
+    using S = Step;
+    const std::vector<WindowCase> cases = {
+        {"a short write inside a longer file keeps the rest", 100, {{S::Write, 10}}},
+        {"a write across the buffer refills it with the bytes after it", 20000,
+         {{S::Write, 8000}, {S::Read, 100}, {S::Seek, 3000}, {S::Write, 10000}, {S::Read, 50}}},
+        {"a write that ends exactly at the buffer's end", 20000, {{S::Write, 8000}, {S::Write, 1}}},
+        {"reading the whole buffer, then one byte more", 9000, {{S::Read, 8000}, {S::Read, 1}, {S::Read, 2000}}},
+        {"truncation to nothing", 100, {{S::Seek, 40}, {S::Truncate, 0}, {S::Size}, {S::Read, 10}}},
+        {"truncation inside the file", 100, {{S::Seek, 95}, {S::Truncate, 10}, {S::Size}, {S::Read, 100}}},
+        {"truncation inside the window of a later part", 20000,
+         {{S::Seek, 16000}, {S::Read, 10}, {S::Truncate, 3500}, {S::Size}, {S::Seek, 16400}, {S::Read, 500}}},
+        {"truncation after writes that reached past the end", 100,
+         {{S::Seek, 90}, {S::Write, 30}, {S::Truncate, 5}, {S::Size}, {S::Read, 200}}},
+        {"reads over a dirty window see the written bytes", 100,
+         {{S::Seek, 10}, {S::Write, 50}, {S::Seek, 0}, {S::Read, 100}, {S::ReadFrom, 5, 90}}},
+        {"a positioned read across a dirty window's end", 20000,
+         {{S::Seek, 7990}, {S::Write, 5}, {S::ReadFrom, 7000, 3000}, {S::Read, 10}}},
+        {"a positioned write over the whole window", 30000,
+         {{S::Seek, 9000}, {S::Read, 10}, {S::WriteTo, 8000, 12000}, {S::Read, 100}, {S::Flush}}},
+        {"positioned writes before and after a dirty window", 30000,
+         {{S::Seek, 10000}, {S::Write, 20}, {S::WriteTo, 0, 50}, {S::WriteTo, 25000, 5000},
+          {S::Seek, 0}, {S::Read, 60}, {S::Flush}}},
+        {"the end after writing past it", 100, {{S::Seek, 95}, {S::Write, 20}, {S::SeekFromEnd, 0}, {S::Size}}},
+        {"seeking back from the end", 100, {{S::SeekFromEnd, -10}, {S::Read, 20}}},
+        {"a write far past the end leaves zeros between", 100,
+         {{S::Seek, 50}, {S::Write, 10}, {S::Seek, 20000}, {S::Write, 10}, {S::Seek, 90}, {S::Read, 50}}},
+        {"an empty file grows by writes and reads them back", 0,
+         {{S::Write, 20000}, {S::Seek, 100}, {S::Read, 19950}, {S::Flush}}},
+    };
+    ScratchDir dir;
+    for (const WindowCase &c : cases)
+        RunCase(c, dir / "window.dat");
+}
+
+TEST(KqIOWindow, EmptyFileReadsNothingAndRequiredReadsFail)
+{
+    ScratchDir dir;
+    WriteWholeFile(dir / "empty", "");
+    KqIO file((dir / "empty").c_str(), KQIO_READ);
+    EXPECT_TRUE(file.GetIsEOF());
+    char byte;
+    EXPECT_EQ(file.Read(&byte, 1, false), 0u);
+    try {
+        file.Read(&byte, 1, true);
+        FAIL() << "a required read past the end passed";
+    } catch (KqException &error) {
+        EXPECT_EQ(std::string(error.GetMessage()),
+                  "Unable to perform a required read at offset 0 of \"" + (dir / "empty") + "\"");
+    }
+}
+
+TEST(KqIOWindow, AppendStartsAtTheEnd)
+{
+    ScratchDir dir;
+    WriteWholeFile(dir / "log", "abc");
+    KqIO file((dir / "log").c_str(), KQIO_READ | KQIO_WRITE | KQIO_APPEND);
+    EXPECT_EQ(file.Tell64(), 3);
+    file.Write("de", 2);
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(dir / "log"), "abcde");
+}
+
+TEST(KqIOWindow, OthersSeeWritesOnlyOnceWrittenBack)
+{
+    ScratchDir dir;
+    WriteWholeFile(dir / "f", std::string(100, 'x'));
+    KqIO writer((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+    writer.Write("hello", 5);
+    KqIOInterface *reader = writer.Clone();
+    char got[5];
+    reader->Seek64Absolute(0);
+    reader->Read(got, 5, true);
+    EXPECT_EQ(std::string(got, 5), "xxxxx");
+    writer.Flush();
+    reader->Flush();
+    reader->Seek64Absolute(0);
+    reader->Read(got, 5, true);
+    EXPECT_EQ(std::string(got, 5), "hello");
+    EXPECT_EQ(reader->Tell64(), 5);
+    delete reader;
+}
+
+TEST(KqIOBuffer, SizeIsClampedAndKeepsTheWindow)
+{
+    struct Case { int32_t asked, given; };
+    for (Case c : {Case{100, 8000}, Case{2000000, 1024000}, Case{50000, 50000}}) {
+        KqIO file;
+        file.SetBufferSize(c.asked);
+        EXPECT_EQ(file.GetBufferSize(), c.given) << c.asked;
+    }
+
+    ScratchDir dir;
+    std::string bytes = Pattern(100000, 3);
+    WriteWholeFile(dir / "f", bytes);
+    KqIO file((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+    file.Seek64Absolute(10);
+    file.Write("ABC", 3);
+    file.SetBufferSize(60000); // growing keeps the dirty window
+    file.SetBufferSize(9000);  // shrinking writes it back and starts at the position
+    EXPECT_EQ(file.Tell64(), 13);
+    std::string got(20000, '\0');
+    file.Read(got.data(), 20000, true);
+    EXPECT_EQ(got, bytes.substr(13, 20000));
+    file.Close();
+    bytes.replace(10, 3, "ABC");
+    EXPECT_EQ(ReadWholeFile(dir / "f"), bytes);
+}
+
+TEST(KqIOBuffer, CloneOfATruncatingOpenEmptiesTheFileAgain)
+{
+    ScratchDir dir;
+    KqIO file((dir / "f").c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+    file.Write("0123456789", 10);
+    file.Flush();
+    KqIOInterface *copy = file.Clone();
+    EXPECT_EQ(copy->GetFileSize64(), 0);
+    delete copy;
+}
+
+std::string MessageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (KqException &error) {
+        return error.GetMessage();
+    }
+    return "(nothing raised)";
+}
+
+TEST(KqIOErrors, MessagesSayWhatWentWrong)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    WriteWholeFile(path, std::string(100, 'x'));
+    char buffer[16] = {};
+
+    struct Case { const char *name; std::function<void()> action; std::string message; };
+    const std::vector<Case> cases = {
+        {"null name", [] { KqIO().Open(nullptr, KQIO_READ); }, "Null pointer to filename"},
+        {"no access flags", [&] { KqIO(path.c_str(), KQIO_TEXT); }, "Invalid file flags"},
+        {"missing file", [&] { KqIO((dir / "none").c_str(), KQIO_READ); },
+         "Error in opening file '" + (dir / "none") + "'.  No such file or directory."},
+        {"missing directory for a created file", [&] { KqIO((dir / "no/f").c_str(), KQIO_WRITE | KQIO_CREATE); },
+         "Error in opening file '" + (dir / "no/f") + "'.  No such file or directory."},
+        {"read without the read flag", [&] { KqIO(path.c_str(), KQIO_WRITE).Read(buffer, 1, false); },
+         "Attempt to read from a write-only file"},
+        {"write without the write flag", [&] { KqIO(path.c_str(), KQIO_READ).Write(buffer, 1); },
+         "Attempt to write to a read-only file"},
+        {"negative truncation", [&] { KqIO(path.c_str(), KQIO_WRITE).Truncate64(-1); },
+         "Cannot truncate -1 bytes from file, " + path + "."},
+        {"truncation past the start", [&] { KqIO(path.c_str(), KQIO_WRITE).Truncate64(101); },
+         "Attempt to truncate 101 bytes from a file which is 100 bytes long"},
+        {"truncation of a read-only file", [&] { KqIO(path.c_str(), KQIO_READ).Truncate64(1); },
+         "Attempt to truncate file \"" + path + "\" without write permission."},
+        {"seek before the start", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(-6); },
+         "Cannot seek -6 bytes from current position, 5."},
+        {"required positioned read past the end", [&] { KqIO(path.c_str(), KQIO_READ).ReadFrom(95, buffer, 10, true); },
+         "Unable to read 10 bytes from position 95 of file \"" + path + "\"; file length is 100"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageOf(c.action), c.message) << c.name;
+    EXPECT_EQ(ReadWholeFile(path), std::string(100, 'x'));
+}
+
+TEST(KqIOErrors, FailedOpensAreFileOpenFailures)
+{
+    ScratchDir dir;
+    EXPECT_THROW(KqIO((dir / "none").c_str(), KQIO_READ), KqFileOpenFailedException);
+}
+
+} // namespace

@@ -220,14 +220,17 @@ void KqIO::Write(const void *buffer, uint32_t length)
     });
 }
 
+void KqIO::MoveTo(nativeint position)
+{
+    if (InWindow(position))
+        m_position = static_cast<int32_t>(position - m_windowOffset);
+    else
+        LoadWindow(position);
+}
+
 void KqIO::Seek64Absolute(nativeint position)
 {
-    KqWithCallpath("Seek64Absolute()", kClass, [&] {
-        if (InWindow(position))
-            m_position = static_cast<int32_t>(position - m_windowOffset);
-        else
-            LoadWindow(position);
-    });
+    KqWithCallpath("Seek64Absolute()", kClass, [&] { MoveTo(position); });
 }
 
 nativeint KqIO::Seek64FromCurrent(nativeint distance)
@@ -238,7 +241,7 @@ nativeint KqIO::Seek64FromCurrent(nativeint distance)
         if (distance < 0 && -distance > current)
             KqThrowException("Cannot seek %lld bytes from current position, %lld.", "KqIOInterface",
                              L(distance), L(current));
-        Seek64Absolute(current + distance);
+        MoveTo(current + distance);
         return current + distance;
     });
 }
@@ -327,7 +330,7 @@ void KqIO::Truncate64(nativeint count)
         nativeint kept = std::clamp<nativeint>(end - m_windowOffset, 0, m_fill);
         m_fill = static_cast<int32_t>(kept);
         m_position = std::min(m_position, m_fill);
-        Seek64Absolute(0);
+        MoveTo(0);
     });
 }
 

@@ -60,6 +60,8 @@ private:
     // Writes back, then loads the window that follows the current one.
     void LoadNextWindow();
     bool InWindow(nativeint position) const;
+    // Moves the position, reloading the window when it leaves it.
+    void MoveTo(nativeint position);
     void CopyFrom(const KqIO &other);
 
     int m_handle = -1;

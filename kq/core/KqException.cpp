@@ -128,17 +128,13 @@ void KqException::SetMessage(va_list args, const char *format)
         SetMessageText(nullptr);
         return;
     }
-    // The buffer is replaced only when the new text is longer than the old.
-    size_t oldLength = m_pMessage != nullptr ? std::strlen(m_pMessage) : 0;
-    char *buffer = m_pMessage;
-    if (buffer == nullptr || static_cast<size_t>(needed) > oldLength) {
-        buffer = new (std::nothrow) char[static_cast<size_t>(needed) + 1];
-        if (buffer == nullptr)
-            return;
-        delete[] m_pMessage;
-        m_pMessage = buffer;
-    }
+    // Formatted into a new buffer first: the arguments may be the message.
+    char *buffer = new (std::nothrow) char[static_cast<size_t>(needed) + 1];
+    if (buffer == nullptr)
+        return;
     std::vsnprintf(buffer, static_cast<size_t>(needed) + 1, format, args);
+    delete[] m_pMessage;
+    m_pMessage = buffer;
 }
 
 void KqException::SetMessageText(const char *text) { ReplaceText(m_pMessage, text); }

@@ -119,6 +119,8 @@ TEST(KqException, SetMessageShorterAndLongerAndNull)
     EXPECT_STREQ(error.GetMessage(), "short");
     error.SetMessage("%s and %s", "a longer message", "more");
     EXPECT_STREQ(error.GetMessage(), "a longer message and more");
+    error.SetMessage("(%s)", error.GetMessage());
+    EXPECT_STREQ(error.GetMessage(), "(a longer message and more)");
     error.SetMessage(nullptr);
     EXPECT_STREQ(error.GetMessage(), "");
 }

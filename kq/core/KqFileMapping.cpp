@@ -1,0 +1,152 @@
+#include "kq/core/KqFileMapping.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileView.h"
+#include "platform/os/Os.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsMapping.h"
+
+namespace {
+const char *const kClass = "KqFileMapping";
+}
+
+int64_t KqFileMapping::GetAllocationGranularity()
+{
+    static const int64_t granularity = os::PageSize();
+    return granularity;
+}
+
+KqFileMapping::KqFileMapping(const char *name, int flags, int32_t length)
+{
+    try {
+        Construct(name, flags, length);
+    } catch (...) {
+        // No destructor runs for a half-made mapping.
+        if (m_handle != -1)
+            os::CloseFile(m_handle);
+        throw;
+    }
+}
+
+void KqFileMapping::Construct(const char *name, int flags, int32_t length)
+{
+    KqWithCallpath("KqFileMapping()", kClass, [&] {
+        CreateMangledName(name);
+        GetAllocationGranularity();
+        if (!(flags & KQIO_CREATE)) {
+            m_readOnly = !(flags & KQIO_WRITE);
+            OpenFile(name, flags);
+        } else {
+            if (!(flags & KQIO_WRITE))
+                KqThrowException("Constructor needs to be able to write the file for a create", kClass);
+            KqIOInterface::Delete(name);
+            m_readOnly = false;
+            OpenFile(name, flags);
+            if (length < 0) {
+                errno = EINVAL;
+                KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false, kClass,
+                                       length);
+            }
+            if (!os::SetFileSize(m_handle, length))
+                KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
+        }
+        CreateMapping();
+    });
+}
+
+KqFileMapping::~KqFileMapping()
+{
+    if (m_handle != -1)
+        os::CloseFile(m_handle);
+}
+
+void KqFileMapping::CreateMangledName(const char *fileName)
+{
+    KqWithCallpath("CreateMangledName()", kClass, [&] {
+        std::string path = os::FullPath(fileName ? fileName : "");
+        std::replace(path.begin(), path.end(), '\\', '/');
+        m_name = "KQMAP(" + path + ")";
+    });
+}
+
+void KqFileMapping::OpenFile(const char *name, int flags)
+{
+    // The share flags have no counterpart here: a POSIX file cannot be
+    // opened exclusively.
+    os::OpenMode mode;
+    mode.write = (flags & KQIO_WRITE) != 0;
+    mode.create = mode.write && (flags & KQIO_CREATE) != 0;
+    m_handle = os::OpenFile(name, mode);
+    if (m_handle < 0)
+        KqThrowSystemException("Could not open file \"%s\" -- ", false, kClass, name);
+    if ((flags & KQIO_TRUNCATE) && mode.write)
+        os::SetFileSize(m_handle, 0);
+}
+
+void KqFileMapping::CreateMapping()
+{
+    int64_t size = os::FileSize(m_handle);
+    if (size < 0)
+        KqThrowSystemException("Could not create mapping \"%s\" -- ", false, kClass, m_name.c_str());
+    m_extent = size;
+}
+
+uint32_t KqFileMapping::GetFileLength()
+{
+    return KqWithCallpath("GetFileLength()", kClass, [&] {
+        int64_t size = os::FileSize(m_handle);
+        if (size < 0)
+            KqThrowSystemException("Could not retrieve file length -- ", false, kClass);
+        return static_cast<uint32_t>(size);
+    });
+}
+
+void KqFileMapping::UnmapAll()
+{
+    for (KqFileView *view : m_views)
+        if (view->m_address)
+            view->Unmap();
+}
+
+void KqFileMapping::RemapAll()
+{
+    for (KqFileView *view : m_views)
+        view->Map(true);
+}
+
+void KqFileMapping::AdjustFileLength(int32_t byteCount)
+{
+    KqWithCallpath("AdjustFileLength()", kClass, [&] {
+        if (byteCount == 0)
+            return;
+        UnmapAll();
+        int64_t size = os::FileSize(m_handle);
+        int64_t end = size + byteCount;
+        if (size < 0 || end < 0) {
+            if (size >= 0)
+                errno = EINVAL;
+            KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false, kClass,
+                                   byteCount);
+        }
+        if (!os::SetFileSize(m_handle, end))
+            KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
+        CreateMapping();
+        RemapAll();
+    });
+}
+
+void KqFileMapping::Invalidate()
+{
+    KqWithCallpath("Invalidate()", kClass, [&] {
+        UnmapAll();
+        CreateMapping();
+        RemapAll();
+    });
+}
+
+void KqFileMapping::UnlockRegion(int, nativeint, nativeint)
+{
+}

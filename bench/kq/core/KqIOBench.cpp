@@ -1,0 +1,218 @@
+// The buffered file against plain read and write calls that move the same
+// number of bytes per call as its buffer holds, sequentially and at random
+// places, over a 128 MB file that lives in a temporary directory for the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kq/core/KqIO.h"
+
+namespace {
+
+constexpr int64_t kFileSize = 128LL * 1024 * 1024;
+constexpr uint32_t kRecord = 100; // the size of one record read or written by a caller
+constexpr int kRandomAccesses = 20000;
+
+// The scratch file, made once and removed when the program ends.
+class BenchFile
+{
+public:
+    static BenchFile &Get()
+    {
+        static BenchFile file;
+        return file;
+    }
+    const std::string &Path() const { return m_path; }
+    const std::string &Scratch() const { return m_scratch; }
+
+private:
+    BenchFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kqio-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_dir = pattern;
+        m_path = m_dir + "/data.bin";
+        m_scratch = m_dir + "/scratch.bin";
+        int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char> block(1 << 20);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 13);
+        for (int64_t done = 0; done < kFileSize; done += static_cast<int64_t>(block.size()))
+            if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+                std::abort();
+        ::close(fd);
+    }
+    ~BenchFile() { std::filesystem::remove_all(m_dir); }
+
+    std::string m_dir, m_path, m_scratch;
+};
+
+std::vector<int64_t> RandomOffsets()
+{
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<int64_t> pick(0, kFileSize - kRecord);
+    std::vector<int64_t> offsets(kRandomAccesses);
+    for (int64_t &offset : offsets)
+        offset = pick(random);
+    return offsets;
+}
+
+// range(0): the buffer size, for the file's buffer and the plain calls alike.
+
+void BM_SequentialRead_KqIO(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Path();
+    char record[kRecord];
+    for (auto _ : state) {
+        KqIO file(path.c_str(), KQIO_READ);
+        file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+        while (file.Read(record, kRecord, false) == kRecord)
+            benchmark::DoNotOptimize(record);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_SequentialRead_Plain(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Path();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        while (::read(fd, buffer.data(), buffer.size()) > 0)
+            benchmark::DoNotOptimize(buffer.data());
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_SequentialWrite_KqIO(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Scratch();
+    char record[kRecord] = {};
+    for (auto _ : state) {
+        KqIO file(path.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+        for (int64_t done = 0; done + kRecord <= kFileSize; done += kRecord)
+            file.Write(record, kRecord);
+        file.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * (kFileSize / kRecord * kRecord));
+}
+
+void BM_SequentialWrite_Plain(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Scratch();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int64_t done = 0; done < kFileSize; done += static_cast<int64_t>(buffer.size())) {
+            size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), kFileSize - done));
+            if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n))
+                state.SkipWithError("write failed");
+        }
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_RandomRead_KqIO(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    KqIO file(BenchFile::Get().Path().c_str(), KQIO_READ);
+    file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+    char record[kRecord];
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            file.Seek64Absolute(offset);
+            file.Read(record, kRecord, true);
+            benchmark::DoNotOptimize(record);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+void BM_RandomRead_KqIOReadFrom(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    KqIO file(BenchFile::Get().Path().c_str(), KQIO_READ);
+    file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+    char record[kRecord];
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            file.ReadFrom(offset, record, kRecord, true);
+            benchmark::DoNotOptimize(record);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+void BM_RandomRead_Plain(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    int fd = ::open(BenchFile::Get().Path().c_str(), O_RDONLY);
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            ::lseek(fd, offset, SEEK_SET);
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+void BM_RandomWrite_KqIO(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    KqIO file(BenchFile::Get().Path().c_str(), KQIO_READ | KQIO_WRITE);
+    file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+    char record[kRecord] = {};
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            file.Seek64Absolute(offset);
+            file.Write(record, kRecord);
+        }
+        file.Flush();
+    }
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+// A window of the buffer's size is read, changed and written back, as a
+// buffered writer would do by hand.
+void BM_RandomWrite_Plain(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    int fd = ::open(BenchFile::Get().Path().c_str(), O_RDWR);
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+            std::fill(buffer.begin(), buffer.begin() + kRecord, 0);
+            if (::pwrite(fd, buffer.data(), static_cast<size_t>(n), offset) != n)
+                state.SkipWithError("write failed");
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+#define IO_BENCH(name) BENCHMARK(name)->Arg(8000)->Arg(1024000)->Unit(benchmark::kMillisecond)
+IO_BENCH(BM_SequentialRead_KqIO);
+IO_BENCH(BM_SequentialRead_Plain);
+IO_BENCH(BM_SequentialWrite_KqIO);
+IO_BENCH(BM_SequentialWrite_Plain);
+IO_BENCH(BM_RandomRead_KqIO);
+IO_BENCH(BM_RandomRead_KqIOReadFrom);
+IO_BENCH(BM_RandomRead_Plain);
+IO_BENCH(BM_RandomWrite_KqIO);
+IO_BENCH(BM_RandomWrite_Plain);
+
+} // namespace

@@ -1,0 +1,273 @@
+#include "platform/vcl/TBitmap.h"
+
+#include <QPainter>
+#include <cstring>
+
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/TCanvas.h"
+
+// BMP file image layout (little-endian):
+//   file header, 14 bytes: "BM", u32 file size, u32 reserved, u32 offset of
+//   the pixel bits from the start;
+//   info header: u32 header size (12 for the old core header, 40 or more
+//   otherwise), then width and height (i16 each in the core header, i32
+//   otherwise; a negative height means rows run top-down), u16 planes,
+//   u16 bits per pixel, and in the longer headers u32 compression, u32
+//   image size, i32 x and y resolution, u32 colours used, u32 important;
+//   the colour table (3 bytes per entry after a core header, else 4);
+//   the pixel rows, each padded to a multiple of 4 bytes.
+namespace {
+
+constexpr size_t FileHeaderSize = 14;
+constexpr size_t InfoHeaderSize = 40;
+constexpr size_t CoreHeaderSize = 12;
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+// Pictures larger than this are taken for damaged data.
+constexpr int64_t MaxPixels = 64ll * 1024 * 1024;
+constexpr int32_t MaxSide = 32768;
+
+void Put16(std::vector<uint8_t> &B, uint16_t V)
+{
+    B.push_back(static_cast<uint8_t>(V));
+    B.push_back(static_cast<uint8_t>(V >> 8));
+}
+
+void Put32(std::vector<uint8_t> &B, uint32_t V)
+{
+    for (int I = 0; I < 4; ++I)
+        B.push_back(static_cast<uint8_t>(V >> (8 * I)));
+}
+
+uint32_t Get32(const uint8_t *P)
+{
+    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
+           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
+}
+
+uint16_t Get16(const uint8_t *P)
+{
+    return static_cast<uint16_t>(P[0] | (P[1] << 8));
+}
+
+[[noreturn]] void Invalid()
+{
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+} // namespace
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int32_t Width, int32_t Height)
+{
+    SetSize(Width, Height);
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight)
+{
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    if (NewWidth == Width() && NewHeight == Height())
+        return;
+    QImage Resized;
+    if (NewWidth > 0 && NewHeight > 0) {
+        Resized = QImage(NewWidth, NewHeight, QImage::Format_RGB32);
+        Resized.fill(0xFFFFFFFFu);
+        if (!m_Image.isNull()) {
+            QPainter Painter(&Resized);
+            Painter.drawImage(0, 0, m_Image);
+        }
+    }
+    m_Image = Resized;
+    if (m_Canvas)
+        m_Canvas->SetTarget(&m_Image);
+    Changed();
+}
+
+TCanvas *TBitmap::Canvas()
+{
+    if (!m_Canvas)
+        m_Canvas = std::make_unique<TCanvas>(&m_Image);
+    return m_Canvas.get();
+}
+
+void TBitmap::SetImage(const QImage &Image)
+{
+    m_Image = Image.convertToFormat(QImage::Format_RGB32);
+    if (m_Canvas)
+        m_Canvas->SetTarget(&m_Image);
+    Changed();
+}
+
+TColor TBitmap::TransparentColor() const
+{
+    if (m_TransparentColor != clDefault)
+        return m_TransparentColor;
+    if (m_Image.isNull())
+        return clDefault;
+    return PixelToColor(m_Image.pixel(0, m_Image.height() - 1));
+}
+
+void TBitmap::Assign(const TPersistent *Source)
+{
+    const auto *B = dynamic_cast<const TBitmap *>(Source);
+    if (B == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (B == this)
+        return;
+    Transparent = B->Transparent;
+    m_TransparentColor = B->m_TransparentColor;
+    SetImage(B->m_Image);
+}
+
+std::vector<uint8_t> TBitmap::SaveToBmp() const
+{
+    const int32_t W = Width(), H = Height();
+    const uint32_t RowBytes = (static_cast<uint32_t>(W) * 3 + 3) & ~3u;
+    const uint32_t ImageSize = RowBytes * static_cast<uint32_t>(H);
+    const uint32_t Offset = FileHeaderSize + InfoHeaderSize;
+    std::vector<uint8_t> B;
+    B.reserve(Offset + ImageSize);
+    B.push_back('B');
+    B.push_back('M');
+    Put32(B, Offset + ImageSize);
+    Put32(B, 0);
+    Put32(B, Offset);
+    Put32(B, InfoHeaderSize);
+    Put32(B, static_cast<uint32_t>(W));
+    Put32(B, static_cast<uint32_t>(H));
+    Put16(B, 1);
+    Put16(B, 24);
+    Put32(B, BI_RGB);
+    Put32(B, ImageSize);
+    Put32(B, 3780);  // 96 pixels per inch, in pixels per metre
+    Put32(B, 3780);
+    Put32(B, 0);
+    Put32(B, 0);
+    for (int32_t Y = H - 1; Y >= 0; --Y) {
+        const auto *Row = reinterpret_cast<const uint32_t *>(m_Image.constScanLine(Y));
+        for (int32_t X = 0; X < W; ++X) {
+            B.push_back(static_cast<uint8_t>(Row[X]));        // blue
+            B.push_back(static_cast<uint8_t>(Row[X] >> 8));   // green
+            B.push_back(static_cast<uint8_t>(Row[X] >> 16));  // red
+        }
+        for (uint32_t Pad = static_cast<uint32_t>(W) * 3; Pad < RowBytes; ++Pad)
+            B.push_back(0);
+    }
+    return B;
+}
+
+void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
+{
+    if (Data == nullptr || Size < FileHeaderSize + 4 || Data[0] != 'B' || Data[1] != 'M')
+        Invalid();
+    const uint32_t BitsOffset = Get32(Data + 10);
+    const uint8_t *Info = Data + FileHeaderSize;
+    const uint32_t HeaderSize = Get32(Info);
+    if (HeaderSize != CoreHeaderSize && HeaderSize < InfoHeaderSize)
+        Invalid();
+    if (Size < FileHeaderSize + HeaderSize)
+        Invalid();
+    const bool Core = HeaderSize == CoreHeaderSize;
+    const int32_t W = Core ? Get16(Info + 4) : static_cast<int32_t>(Get32(Info + 4));
+    const int32_t RawH = Core ? static_cast<int16_t>(Get16(Info + 6))
+                              : static_cast<int32_t>(Get32(Info + 8));
+    const uint16_t Bpp = Core ? Get16(Info + 10) : Get16(Info + 14);
+    const uint32_t Compression = Core ? BI_RGB : Get32(Info + 16);
+    uint32_t Colours = Core ? 0 : Get32(Info + 32);
+    const bool TopDown = RawH < 0;
+    const int64_t H64 = TopDown ? -static_cast<int64_t>(RawH) : RawH;
+    if (W <= 0 || H64 <= 0 || W > MaxSide || H64 > MaxSide ||
+        static_cast<int64_t>(W) * H64 > MaxPixels)
+        Invalid();
+    const int32_t H = static_cast<int32_t>(H64);
+    if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32)
+        Invalid();
+    if (Compression != BI_RGB && !(Compression == BI_BITFIELDS && (Bpp == 16 || Bpp == 32)))
+        Invalid();
+    // The colour table (or the three masks of a bit-field image).
+    size_t TablePos = FileHeaderSize + HeaderSize;
+    std::vector<uint32_t> Palette;
+    uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16-bit default: 5-5-5
+    if (Bpp == 32)
+        Masks[0] = 0xFF0000, Masks[1] = 0x00FF00, Masks[2] = 0x0000FF;
+    if (Bpp <= 8) {
+        const uint32_t Max = 1u << Bpp;
+        if (Colours == 0 || Colours > Max)
+            Colours = Max;
+        const size_t Entry = Core ? 3 : 4;
+        if (Size < TablePos + Colours * Entry)
+            Invalid();
+        for (uint32_t I = 0; I < Colours; ++I) {
+            const uint8_t *E = Data + TablePos + I * Entry;
+            Palette.push_back(0xFF000000u | (static_cast<uint32_t>(E[2]) << 16) |
+                              (static_cast<uint32_t>(E[1]) << 8) | E[0]);
+        }
+        TablePos += Colours * Entry;
+    } else if (Compression == BI_BITFIELDS) {
+        if (HeaderSize == InfoHeaderSize) {
+            if (Size < TablePos + 12)
+                Invalid();
+            for (int I = 0; I < 3; ++I)
+                Masks[I] = Get32(Data + TablePos + 4 * I);
+            TablePos += 12;
+        } else {
+            for (int I = 0; I < 3; ++I)
+                Masks[I] = Get32(Info + 40 + 4 * I);
+        }
+    }
+    const uint64_t RowBytes = ((static_cast<uint64_t>(W) * Bpp + 31) / 32) * 4;
+    const uint64_t ImageSize = RowBytes * static_cast<uint64_t>(H);
+    const size_t Start = std::max<size_t>(BitsOffset, TablePos);
+    if (Start > Size || ImageSize > Size - Start)
+        Invalid();
+    auto Channel = [](uint32_t Value, uint32_t Mask) -> uint32_t {
+        if (Mask == 0)
+            return 0;
+        int Shift = 0;
+        while (((Mask >> Shift) & 1) == 0)
+            ++Shift;
+        const uint32_t Max = Mask >> Shift;
+        return ((Value & Mask) >> Shift) * 255u / Max;
+    };
+    QImage Image(W, H, QImage::Format_RGB32);
+    for (int32_t Row = 0; Row < H; ++Row) {
+        const uint8_t *Src = Data + Start + RowBytes * static_cast<uint64_t>(Row);
+        const int32_t Y = TopDown ? Row : H - 1 - Row;
+        auto *Dst = reinterpret_cast<uint32_t *>(Image.scanLine(Y));
+        for (int32_t X = 0; X < W; ++X) {
+            uint32_t Pixel = 0;
+            switch (Bpp) {
+            case 1:
+            case 4:
+            case 8: {
+                const uint32_t Bit = static_cast<uint32_t>(X) * Bpp;
+                const uint32_t Index =
+                    (Src[Bit / 8] >> (8 - Bpp - Bit % 8)) & ((1u << Bpp) - 1);
+                Pixel = Index < Palette.size() ? Palette[Index] : 0xFF000000u;
+                break;
+            }
+            case 16:
+            case 32: {
+                const uint32_t V = Bpp == 16 ? Get16(Src + 2 * X) : Get32(Src + 4 * X);
+                Pixel = 0xFF000000u | (Channel(V, Masks[0]) << 16) | (Channel(V, Masks[1]) << 8) |
+                        Channel(V, Masks[2]);
+                break;
+            }
+            default:  // 24
+                Pixel = 0xFF000000u | (static_cast<uint32_t>(Src[3 * X + 2]) << 16) |
+                        (static_cast<uint32_t>(Src[3 * X + 1]) << 8) | Src[3 * X];
+                break;
+            }
+            Dst[X] = Pixel;
+        }
+    }
+    SetImage(Image);
+    if (Consumed != nullptr)
+        *Consumed = Start + static_cast<size_t>(ImageSize);
+}

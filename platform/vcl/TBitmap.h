@@ -1,0 +1,61 @@
+#pragma once
+// A picture of pixels with its own canvas, over a QImage (Format_RGB32).
+// Its stored form is a BMP file image.
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/TColor.h"
+#include "platform/vcl/TGraphicsObject.h"
+
+class TCanvas;
+
+class TBitmap : public TGraphicsObject
+{
+public:
+    TBitmap();
+    TBitmap(int32_t Width, int32_t Height);
+    ~TBitmap() override;
+    TBitmap(const TBitmap &) = delete;
+    TBitmap &operator=(const TBitmap &) = delete;
+
+    int32_t Width() const { return m_Image.width(); }
+    int32_t Height() const { return m_Image.height(); }
+    // Resizing keeps the pixels that stay inside; new pixels are white.
+    // Negative sizes count as 0.
+    void SetWidth(int32_t Value) { SetSize(Value, Height()); }
+    void SetHeight(int32_t Value) { SetSize(Width(), Value); }
+    void SetSize(int32_t Width, int32_t Height);
+    bool Empty() const { return m_Image.isNull(); }
+
+    // The canvas drawing on this bitmap, made on first use.
+    TCanvas *Canvas();
+    const QImage &Image() const { return m_Image; }
+    // Replaces the pixels (converted to Format_RGB32).
+    void SetImage(const QImage &Image);
+
+    // When Transparent, drawing the bitmap leaves its pixels of the
+    // transparent colour out. That colour is the bottom-left pixel unless
+    // one was set (SetTransparentColor; clDefault returns to the pixel).
+    bool Transparent = false;
+    TColor TransparentColor() const;
+    void SetTransparentColor(TColor Value) { m_TransparentColor = Value; }
+
+    void Assign(const TPersistent *Source) override;
+
+    // The BMP file image: file header, info header and 24-bit pixel rows.
+    std::vector<uint8_t> SaveToBmp() const;
+    // Reads a BMP file image at the start of Data (uncompressed, 1, 4, 8,
+    // 16, 24 or 32 bits per pixel, bottom-up or top-down). Consumed, when
+    // given, gets the bytes the image took: the headers, the colour table and
+    // the pixel bytes the info header declares. Raises EInvalidGraphic for
+    // data that is not such an image or that ends too early.
+    void LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed = nullptr);
+
+private:
+    QImage m_Image;
+    std::unique_ptr<TCanvas> m_Canvas;
+    TColor m_TransparentColor = clDefault;
+};

@@ -1,0 +1,806 @@
+#include "platform/vcl/TCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/vcl/TBitmap.h"
+
+namespace {
+
+constexpr uint32_t Opaque = 0xFF000000u;
+
+// The pen mix modes, as the result of P (pen) and D (pixel).
+uint32_t MixPen(TPenMode Mode, uint32_t P, uint32_t D)
+{
+    switch (Mode) {
+    case TPenMode::pmBlack: return 0;
+    case TPenMode::pmWhite: return ~0u;
+    case TPenMode::pmNop: return D;
+    case TPenMode::pmNot: return ~D;
+    case TPenMode::pmCopy: return P;
+    case TPenMode::pmNotCopy: return ~P;
+    case TPenMode::pmMergePenNot: return P | ~D;
+    case TPenMode::pmMaskPenNot: return P & ~D;
+    case TPenMode::pmMergeNotPen: return ~P | D;
+    case TPenMode::pmMaskNotPen: return ~P & D;
+    case TPenMode::pmMerge: return P | D;
+    case TPenMode::pmNotMerge: return ~(P | D);
+    case TPenMode::pmMask: return P & D;
+    case TPenMode::pmNotMask: return ~(P & D);
+    case TPenMode::pmXor: return P ^ D;
+    case TPenMode::pmNotXor: return ~(P ^ D);
+    }
+    return D;
+}
+
+// A raster operation over pattern, source and destination: the code's bit
+// at index (P, S, D) tells the result for that combination of input bits.
+uint32_t MixRop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D)
+{
+    switch (Code) {
+    case 0x00: return 0;
+    case 0xFF: return ~0u;
+    case 0xCC: return S;
+    case 0xF0: return P;
+    case 0x55: return ~D;
+    case 0x5A: return P ^ D;
+    case 0x66: return S ^ D;
+    case 0x88: return S & D;
+    case 0xEE: return S | D;
+    case 0xC0: return P & S;
+    case 0xA0: return P & D;
+    case 0x33: return ~S;
+    default: break;
+    }
+    uint32_t R = 0;
+    for (int I = 0; I < 8; ++I)
+        if ((Code >> I) & 1)
+            R |= ((I & 4) ? P : ~P) & ((I & 2) ? S : ~S) & ((I & 1) ? D : ~D);
+    return R;
+}
+
+bool RopUsesSource(uint8_t Code)
+{
+    return ((Code >> 2) & 0x33) != (Code & 0x33);
+}
+
+bool RopUsesPattern(uint8_t Code)
+{
+    return ((Code >> 4) & 0x0F) != (Code & 0x0F);
+}
+
+// On and off runs of the dashed pen styles (one-pixel pens).
+const std::vector<int> &DashPattern(TPenStyle Style)
+{
+    static const std::vector<int> Solid;
+    static const std::vector<int> Dash{6, 2};
+    static const std::vector<int> Dot{1, 1};
+    static const std::vector<int> DashDot{6, 2, 1, 2};
+    static const std::vector<int> DashDotDot{6, 2, 1, 2, 1, 2};
+    switch (Style) {
+    case TPenStyle::psDash: return Dash;
+    case TPenStyle::psDot: return Dot;
+    case TPenStyle::psDashDot: return DashDot;
+    case TPenStyle::psDashDotDot: return DashDotDot;
+    default: return Solid;
+    }
+}
+
+bool DashOn(const std::vector<int> &Pattern, int Phase)
+{
+    if (Pattern.empty())
+        return true;
+    int Period = 0;
+    for (int N : Pattern)
+        Period += N;
+    int At = Phase % Period;
+    for (size_t I = 0; I < Pattern.size(); ++I) {
+        if (At < Pattern[I])
+            return I % 2 == 0;
+        At -= Pattern[I];
+    }
+    return true;
+}
+
+QString FromBytes(const char *Text, int32_t Count)
+{
+    if (Text == nullptr || Count <= 0)
+        return QString();
+    return QString::fromUtf8(Text, Count);
+}
+
+// Runs Op(pixel) over every pixel of Area, which lies inside Image.
+template <typename F> void ForEachPixel(QImage &Image, const QRegion &Area, F &&Op)
+{
+    uchar *Bits = Image.bits();
+    const qsizetype Stride = Image.bytesPerLine();
+    for (const QRect &R : Area)
+        for (int Y = R.top(); Y <= R.bottom(); ++Y) {
+            auto *Row = reinterpret_cast<uint32_t *>(Bits + Y * Stride);
+            for (int X = R.left(); X <= R.right(); ++X)
+                Op(X, Y, Row[X]);
+        }
+}
+
+} // namespace
+
+// ---- Life ------------------------------------------------------------------
+
+TCanvas::TCanvas()
+    : m_Font(std::make_unique<TFont>()), m_Pen(std::make_unique<TPen>()),
+      m_Brush(std::make_unique<TBrush>())
+{
+    m_Font->OnChange = [this](TObject *) { FontChanged(); };
+    m_Brush->OnChange = [this](TObject *) { BrushChanged(); };
+    FontChanged();
+    BrushChanged();
+}
+
+TCanvas::TCanvas(QImage *Target) : TCanvas()
+{
+    SetTarget(Target);
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetTarget(QImage *Target)
+{
+    if (Target != nullptr && !Target->isNull() && Target->format() != QImage::Format_RGB32)
+        *Target = Target->convertToFormat(QImage::Format_RGB32);
+    m_Target = Target;
+    m_Clip.reset();
+    m_Origin = TPoint{};
+}
+
+void TCanvas::FontChanged()
+{
+    m_TextColor = m_Font->Color();
+}
+
+void TCanvas::BrushChanged()
+{
+    m_BkColor = m_Brush->Color();
+    m_BkMode = m_Brush->Style() == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE;
+}
+
+int32_t TCanvas::SetBkMode(int32_t Mode)
+{
+    const int32_t Old = m_BkMode;
+    m_BkMode = Mode;
+    return Old;
+}
+
+TColor TCanvas::SetBkColor(TColor Color)
+{
+    const TColor Old = m_BkColor;
+    m_BkColor = Color;
+    return Old;
+}
+
+TColor TCanvas::SetTextColor(TColor Color)
+{
+    const TColor Old = m_TextColor;
+    m_TextColor = Color;
+    return Old;
+}
+
+// ---- Coordinates and clipping ---------------------------------------------
+
+QRect TCanvas::DeviceRect(const TRect &R) const
+{
+    TRect D = R;
+    OffsetRect(D, -m_Origin.X, -m_Origin.Y);
+    return ToQRect(D);
+}
+
+QRegion TCanvas::Drawable() const
+{
+    if (m_Target == nullptr || m_Target->isNull())
+        return QRegion();
+    const QRegion Surface(m_Target->rect());
+    return m_Clip ? Surface.intersected(*m_Clip) : Surface;
+}
+
+int32_t TCanvas::GetClipBox(TRect &R) const
+{
+    const QRegion Area = Drawable();
+    R = FromQRect(Area.boundingRect());
+    if (Area.isEmpty())
+        return NULLREGION;
+    OffsetRect(R, m_Origin.X, m_Origin.Y);
+    return Area.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+TRect TCanvas::ClipRect() const
+{
+    TRect R;
+    GetClipBox(R);
+    return R;
+}
+
+int32_t TCanvas::SelectClipRgn(const TRegion *Region)
+{
+    if (Region == nullptr)
+        m_Clip.reset();
+    else
+        m_Clip = Region->Qt();
+    return TRegion(Drawable()).Kind();
+}
+
+int32_t TCanvas::IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
+{
+    const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
+    m_Clip = m_Clip ? m_Clip->intersected(R) : R;
+    return TRegion(Drawable()).Kind();
+}
+
+int32_t TCanvas::ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
+{
+    const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
+    const QRegion Base = m_Clip ? *m_Clip
+                                : (m_Target != nullptr ? QRegion(m_Target->rect()) : QRegion());
+    m_Clip = Base.subtracted(R);
+    return TRegion(Drawable()).Kind();
+}
+
+bool TCanvas::GetClipRgn(TRegion &Region) const
+{
+    if (!m_Clip)
+        return false;
+    Region = TRegion(*m_Clip);
+    return true;
+}
+
+bool TCanvas::RectVisible(const TRect &R) const
+{
+    const QRect D = DeviceRect(R);
+    return !D.isEmpty() && Drawable().intersects(D);
+}
+
+bool TCanvas::PtVisible(int32_t X, int32_t Y) const
+{
+    return Drawable().contains(QPoint(X - m_Origin.X, Y - m_Origin.Y));
+}
+
+TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
+{
+    const TPoint Old = m_Origin;
+    m_Origin = TPoint{X, Y};
+    return Old;
+}
+
+// ---- Pixels ----------------------------------------------------------------
+
+TColor TCanvas::Pixel(int32_t X, int32_t Y) const
+{
+    const int DX = X - m_Origin.X, DY = Y - m_Origin.Y;
+    if (m_Target == nullptr || !m_Target->rect().contains(DX, DY))
+        return clNone;
+    return PixelToColor(reinterpret_cast<const uint32_t *>(m_Target->constScanLine(DY))[DX]);
+}
+
+void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
+{
+    const QRegion Area = Drawable().intersected(QRect(X - m_Origin.X, Y - m_Origin.Y, 1, 1));
+    FillArea(Area, ColorToPixel(Color));
+}
+
+void TCanvas::FillArea(const QRegion &DeviceArea, uint32_t Pixel)
+{
+    if (m_Target == nullptr || DeviceArea.isEmpty())
+        return;
+    ForEachPixel(*m_Target, DeviceArea, [Pixel](int, int, uint32_t &D) { D = Pixel; });
+}
+
+uint32_t TCanvas::PatternPixel(int X, int Y) const
+{
+    const TBitmap *Pattern = m_Brush->Bitmap();
+    if (Pattern != nullptr && !Pattern->Empty()) {
+        // The pattern is the bitmap's top-left 8 x 8 pixels, laid from the
+        // device's origin.
+        const int W = std::min(8, Pattern->Width()), H = std::min(8, Pattern->Height());
+        const int PX = ((X % W) + W) % W, PY = ((Y % H) + H) % H;
+        return reinterpret_cast<const uint32_t *>(Pattern->Image().constScanLine(PY))[PX];
+    }
+    return ColorToPixel(m_Brush->Color());
+}
+
+void TCanvas::ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY)
+{
+    if (m_Target == nullptr || Area.isEmpty())
+        return;
+    const uint8_t Code = static_cast<uint8_t>(Rop >> 16);
+    const bool UsesPattern = RopUsesPattern(Code);
+    const bool PlainPattern = m_Brush->Bitmap() == nullptr || m_Brush->Bitmap()->Empty();
+    const uint32_t Solid = ColorToPixel(m_Brush->Color());
+    if (UsesPattern && m_Brush->Style() == TBrushStyle::bsClear)
+        return;  // a clear brush paints nothing
+    ForEachPixel(*m_Target, Area, [&](int X, int Y, uint32_t &D) {
+        uint32_t S = 0;
+        if (Source != nullptr) {
+            const int X2 = X + SX, Y2 = Y + SY;
+            if (X2 < 0 || Y2 < 0 || X2 >= Source->width() || Y2 >= Source->height())
+                return;
+            S = reinterpret_cast<const uint32_t *>(Source->constScanLine(Y2))[X2];
+        }
+        const uint32_t P = !UsesPattern ? 0 : (PlainPattern ? Solid : PatternPixel(X, Y));
+        D = Opaque | MixRop3(Code, P, S, D);
+    });
+}
+
+void TCanvas::ApplyPenToPixels(const QRegion &Area)
+{
+    if (m_Target == nullptr || Area.isEmpty())
+        return;
+    const uint32_t P = ColorToPixel(m_Pen->Color());
+    const TPenMode Mode = m_Pen->Mode();
+    ForEachPixel(*m_Target, Area,
+                 [&](int, int, uint32_t &D) { D = Opaque | MixPen(Mode, P, D); });
+}
+
+// ---- Lines and shapes -----------------------------------------------------
+
+void TCanvas::MoveTo(int32_t X, int32_t Y)
+{
+    m_PenPos = TPoint{X, Y};
+    m_DashPhase = 0;
+}
+
+void TCanvas::LineTo(int32_t X, int32_t Y)
+{
+    const TPoint From = m_PenPos;
+    m_PenPos = TPoint{X, Y};
+    DrawSegment(From, m_PenPos);
+}
+
+void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
+{
+    if (m_Target == nullptr || m_Pen->Style() == TPenStyle::psClear ||
+        m_Pen->Mode() == TPenMode::pmNop || From == To)
+        return;
+    const int OX = m_Origin.X, OY = m_Origin.Y;
+    const int W = m_Pen->Width();
+    QRegion Line;
+    if (W > 1 && (From.X == To.X || From.Y == To.Y)) {
+        // A wide straight line is a band centred on it, with flat ends.
+        const int Back = W / 2;
+        if (From.Y == To.Y) {
+            // The end point stays out whichever way the line runs.
+            const int Left = From.X < To.X ? From.X : To.X + 1;
+            const int Right = From.X < To.X ? To.X : From.X + 1;
+            Line = QRegion(Left - OX, From.Y - Back - OY, Right - Left, W);
+        } else {
+            const int Top = From.Y < To.Y ? From.Y : To.Y + 1;
+            const int Bottom = From.Y < To.Y ? To.Y : From.Y + 1;
+            Line = QRegion(From.X - Back - OX, Top - OY, W, Bottom - Top);
+        }
+    } else {
+        // Bresenham's walk from From towards To, the end point excluded;
+        // dashed styles apply to one-pixel pens only, and their gaps take
+        // the background colour when the background mode is OPAQUE (so that
+        // a black dotted XOR line shows as inverted gaps).
+        const std::vector<int> &Dashes = W > 1 ? DashPattern(TPenStyle::psSolid)
+                                               : DashPattern(m_Pen->Style());
+        const int DX = std::abs(To.X - From.X), DY = -std::abs(To.Y - From.Y);
+        const int StepX = From.X < To.X ? 1 : -1, StepY = From.Y < To.Y ? 1 : -1;
+        int Err = DX + DY;
+        int X = From.X, Y = From.Y;
+        std::vector<QRect> Pixels;
+        std::vector<QPoint> Gaps;
+        const bool FillGaps = m_BkMode == OPAQUE;
+        const int Back = W / 2;
+        while (X != To.X || Y != To.Y) {
+            if (DashOn(Dashes, m_DashPhase))
+                Pixels.emplace_back(X - Back - OX, Y - Back - OY, W, W);
+            else if (FillGaps)
+                Gaps.emplace_back(X - OX, Y - OY);
+            ++m_DashPhase;
+            const int E2 = 2 * Err;
+            if (E2 >= DY) {
+                Err += DY;
+                X += StepX;
+            }
+            if (E2 <= DX) {
+                Err += DX;
+                Y += StepY;
+            }
+        }
+        if (W == 1) {
+            // One pixel each, none twice: set them without building a region.
+            const QRegion Clip = Drawable();
+            const QRect Box = Clip.boundingRect();
+            const bool SimpleClip = Clip.rectCount() == 1;
+            const TPenMode Mode = m_Pen->Mode();
+            auto Mix = [&](const QPoint &At, uint32_t P) {
+                if (!(SimpleClip ? Box.contains(At) : Clip.contains(At)))
+                    return;
+                uint32_t &D = reinterpret_cast<uint32_t *>(m_Target->scanLine(At.y()))[At.x()];
+                D = Opaque | MixPen(Mode, P, D);
+            };
+            const uint32_t Ink = ColorToPixel(m_Pen->Color());
+            const uint32_t Background = ColorToPixel(m_BkColor);
+            for (const QRect &R : Pixels)
+                Mix(R.topLeft(), Ink);
+            for (const QPoint &At : Gaps)
+                Mix(At, Background);
+            return;
+        }
+        for (const QRect &R : Pixels)
+            Line += R;
+    }
+    ApplyPenToPixels(Line.intersected(Drawable()));
+}
+
+void TCanvas::Polyline(const TPoint *Points, int32_t Count)
+{
+    if (Points == nullptr || Count < 2)
+        return;
+    MoveTo(Points[0].X, Points[0].Y);
+    for (int32_t I = 1; I < Count; ++I)
+        LineTo(Points[I].X, Points[I].Y);
+}
+
+void TCanvas::PolyPolyline(const TPoint *Points, const int32_t *Counts, int32_t Lines)
+{
+    const TPoint Saved = m_PenPos;
+    for (int32_t L = 0; L < Lines; ++L) {
+        Polyline(Points, Counts[L]);
+        Points += Counts[L];
+    }
+    // The platform's polylines leave the current position alone.
+    m_PenPos = Saved;
+}
+
+void TCanvas::Polygon(const TPoint *Points, int32_t Count)
+{
+    if (Points == nullptr || Count < 2 || m_Target == nullptr)
+        return;
+    if (m_Brush->Style() != TBrushStyle::bsClear && Count >= 3) {
+        QPolygon Shape;
+        for (int32_t I = 0; I < Count; ++I)
+            Shape << QPoint(Points[I].X - m_Origin.X, Points[I].Y - m_Origin.Y);
+        const QRegion Inside = QRegion(Shape, Qt::OddEvenFill).intersected(Drawable());
+        ApplyRop3(Inside, PATCOPY, nullptr, 0, 0);
+    }
+    Polyline(Points, Count);
+    LineTo(Points[0].X, Points[0].Y);
+}
+
+void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const TRect R{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    if (IsRectEmpty(R))
+        return;
+    if (m_Brush->Style() != TBrushStyle::bsClear)
+        ApplyRop3(QRegion(DeviceRect(R)).intersected(Drawable()), PATCOPY, nullptr, 0, 0);
+    if (m_Pen->Style() == TPenStyle::psClear)
+        return;
+    // The outline lies on the edge pixels, widening inwards.
+    const int W = std::min({m_Pen->Width(), (R.Width() + 1) / 2, (R.Height() + 1) / 2});
+    TRect Inner = R;
+    InflateRect(Inner, -W, -W);
+    QRegion Frame(DeviceRect(R));
+    if (!IsRectEmpty(Inner))
+        Frame -= DeviceRect(Inner);
+    ApplyPenToPixels(Frame.intersected(Drawable()));
+}
+
+void TCanvas::FillRect(const TRect &R)
+{
+    if (m_Brush->Style() == TBrushStyle::bsClear)
+        return;
+    const QRegion Area = Drawable().intersected(DeviceRect(R));
+    if (m_Brush->Bitmap() == nullptr)
+        FillArea(Area, ColorToPixel(m_Brush->Color()));
+    else
+        ApplyRop3(Area, PATCOPY, nullptr, 0, 0);
+}
+
+void TCanvas::FrameRect(const TRect &R)
+{
+    if (IsRectEmpty(R) || m_Brush->Style() == TBrushStyle::bsClear)
+        return;
+    TRect Inner = R;
+    InflateRect(Inner, -1, -1);
+    QRegion Frame(DeviceRect(R));
+    if (!IsRectEmpty(Inner))
+        Frame -= DeviceRect(Inner);
+    ApplyRop3(Frame.intersected(Drawable()), PATCOPY, nullptr, 0, 0);
+}
+
+void TCanvas::DrawFocusRect(const TRect &R)
+{
+    if (m_Target == nullptr || IsRectEmpty(R))
+        return;
+    TRect Inner = R;
+    InflateRect(Inner, -1, -1);
+    QRegion Frame(DeviceRect(R));
+    if (!IsRectEmpty(Inner))
+        Frame -= DeviceRect(Inner);
+    // Every other pixel, on a checkerboard fixed to the device, is inverted.
+    ForEachPixel(*m_Target, Frame.intersected(Drawable()), [](int X, int Y, uint32_t &D) {
+        if (((X + Y) & 1) == 0)
+            D = Opaque | (D ^ 0x00FFFFFFu);
+    });
+}
+
+bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
+{
+    // Colours of the outer and inner border: top-left, bottom-right.
+    TColor OuterTL = clNone, OuterBR = clNone, InnerTL = clNone, InnerBR = clNone;
+    if (Edge & BDR_RAISEDOUTER) {
+        OuterTL = cl3DLight;
+        OuterBR = cl3DDkShadow;
+    } else if (Edge & BDR_SUNKENOUTER) {
+        OuterTL = clBtnShadow;
+        OuterBR = clBtnHighlight;
+    }
+    if (Edge & BDR_RAISEDINNER) {
+        InnerTL = clBtnHighlight;
+        InnerBR = clBtnShadow;
+    } else if (Edge & BDR_SUNKENINNER) {
+        InnerTL = cl3DDkShadow;
+        InnerBR = cl3DLight;
+    }
+    if (Flags & BF_MONO) {
+        OuterTL = OuterBR = OuterTL == clNone ? clNone : clWindowFrame;
+        InnerTL = InnerBR = InnerTL == clNone ? clNone : clWindow;
+    } else if (Flags & BF_FLAT) {
+        OuterTL = OuterBR = OuterTL == clNone ? clNone : clBtnShadow;
+        InnerTL = InnerBR = InnerTL == clNone ? clNone : clBtnFace;
+    }
+    TRect Work = R;
+    const QRegion Clip = Drawable();
+    auto Paint = [&](const TRect &Band, TColor Color) {
+        if (!IsRectEmpty(Band))
+            FillArea(Clip.intersected(DeviceRect(Band)), ColorToPixel(Color));
+    };
+    for (const auto &[TL, BR] : {std::pair{OuterTL, OuterBR}, std::pair{InnerTL, InnerBR}}) {
+        if (TL == clNone || IsRectEmpty(Work))
+            continue;
+        const TRect W = Work;
+        // Top and left first; bottom and right own the far corners.
+        if (Flags & BF_TOP)
+            Paint(TRect{W.Left, W.Top, (Flags & BF_RIGHT) ? W.Right - 1 : W.Right, W.Top + 1}, TL);
+        if (Flags & BF_LEFT)
+            Paint(TRect{W.Left, W.Top, W.Left + 1, (Flags & BF_BOTTOM) ? W.Bottom - 1 : W.Bottom}, TL);
+        if (Flags & BF_BOTTOM)
+            Paint(TRect{W.Left, W.Bottom - 1, W.Right, W.Bottom}, BR);
+        if (Flags & BF_RIGHT)
+            Paint(TRect{W.Right - 1, W.Top, W.Right, W.Bottom}, BR);
+        if (Flags & BF_LEFT)
+            ++Work.Left;
+        if (Flags & BF_TOP)
+            ++Work.Top;
+        if (Flags & BF_RIGHT)
+            --Work.Right;
+        if (Flags & BF_BOTTOM)
+            --Work.Bottom;
+    }
+    if (Flags & BF_MIDDLE)
+        Paint(Work, (Flags & BF_MONO) ? clWindow : clBtnFace);
+    if (Flags & BF_ADJUST)
+        R = Work;
+    return true;
+}
+
+// ---- Text -------------------------------------------------------------------
+
+TSize TCanvas::TextExtent(const char *Text, int32_t Count) const
+{
+    const QFontMetrics Metrics(m_Font->QtFont());
+    return TSize{Metrics.horizontalAdvance(FromBytes(Text, Count)), Metrics.height()};
+}
+
+TSize TCanvas::TextExtent(const AnsiString &Text) const
+{
+    return TextExtent(Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+TTextMetric TCanvas::GetTextMetrics() const
+{
+    const QFont &Font = m_Font->QtFont();
+    const QFontMetrics Metrics(Font);
+    TTextMetric TM;
+    TM.tmAscent = Metrics.ascent();
+    TM.tmDescent = Metrics.descent();
+    TM.tmHeight = TM.tmAscent + TM.tmDescent;
+    TM.tmInternalLeading = std::max(0, TM.tmHeight - Font.pixelSize());
+    TM.tmExternalLeading = std::max(0, Metrics.leading());
+    TM.tmAveCharWidth = Metrics.averageCharWidth();
+    TM.tmMaxCharWidth = Metrics.maxWidth();
+    TM.tmWeight = Font.bold() ? 700 : 400;
+    TM.tmItalic = Font.italic() ? 1 : 0;
+    TM.tmUnderlined = Font.underline() ? 1 : 0;
+    TM.tmStruckOut = Font.strikeOut() ? 1 : 0;
+    TM.tmPitchAndFamily = QFontInfo(Font).fixedPitch() ? 0 : TMPF_FIXED_PITCH;
+    TM.tmCharSet = m_Font->Charset();
+    return TM;
+}
+
+void TCanvas::DrawText(int32_t X, int32_t Y, const QString &Text, const QRegion &Clip)
+{
+    if (m_Target == nullptr || Text.isEmpty() || Clip.isEmpty())
+        return;
+    const QFont &Font = m_Font->QtFont();
+    QPainter Painter(m_Target);
+    Painter.setClipRegion(Clip);
+    Painter.setFont(Font);
+    Painter.setPen(ToQColor(m_TextColor));
+    Painter.drawText(QPoint(X - m_Origin.X, Y - m_Origin.Y + QFontMetrics(Font).ascent()), Text);
+}
+
+bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R, const char *Text,
+                         int32_t Count)
+{
+    QRegion Clip = Drawable();
+    if (R != nullptr && (Options & ETO_OPAQUE))
+        FillArea(Clip.intersected(DeviceRect(*R)), ColorToPixel(m_BkColor));
+    if (R != nullptr && (Options & ETO_CLIPPED))
+        Clip = Clip.intersected(DeviceRect(*R));
+    const QString S = FromBytes(Text, Count);
+    if (m_BkMode == OPAQUE && !(R != nullptr && (Options & ETO_OPAQUE))) {
+        const TSize Size = TextExtent(Text, Count);
+        FillArea(Clip.intersected(DeviceRect(Bounds(X, Y, Size.cx, Size.cy))),
+                 ColorToPixel(m_BkColor));
+    }
+    DrawText(X, Y, S, Clip);
+    return true;
+}
+
+void TCanvas::TextOut(int32_t X, int32_t Y, const AnsiString &Text)
+{
+    const int32_t N = static_cast<int32_t>(Text.size());
+    ExtTextOut(X, Y, 0, nullptr, Text.data(), N);
+    m_PenPos = TPoint{X + TextExtent(Text.data(), N).cx, Y};
+}
+
+void TCanvas::TextRect(const TRect &R, int32_t X, int32_t Y, const AnsiString &Text)
+{
+    uint32_t Options = ETO_CLIPPED;
+    if (m_Brush->Style() != TBrushStyle::bsClear)
+        Options |= ETO_OPAQUE;
+    ExtTextOut(X, Y, Options, &R, Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+// ---- Bit transfers ----------------------------------------------------------
+
+void TCanvas::PatBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Rop)
+{
+    if (Width < 0) {
+        X += Width;
+        Width = -Width;
+    }
+    if (Height < 0) {
+        Y += Height;
+        Height = -Height;
+    }
+    ApplyRop3(Drawable().intersected(DeviceRect(Bounds(X, Y, Width, Height))), Rop, nullptr, 0, 0);
+}
+
+void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TCanvas *Source,
+                     int32_t XSrc, int32_t YSrc, uint32_t Rop)
+{
+    if (m_Target == nullptr || Width <= 0 || Height <= 0)
+        return;
+    const uint8_t Code = static_cast<uint8_t>(Rop >> 16);
+    if (!RopUsesSource(Code)) {
+        PatBlt(X, Y, Width, Height, Rop);
+        return;
+    }
+    if (Source == nullptr || Source->m_Target == nullptr || Source->m_Target->isNull())
+        return;
+    const QRect Dest = DeviceRect(Bounds(X, Y, Width, Height));
+    const QRegion Area = Drawable().intersected(Dest);
+    if (Area.isEmpty())
+        return;
+    // The source pixels as they were before the call: the transfer may read
+    // what it writes.
+    const int SX = XSrc - Source->m_Origin.X, SY = YSrc - Source->m_Origin.Y;
+    const QImage Pixels = Source->m_Target->copy(SX, SY, Width, Height);
+    // copy() pads outside the source with zeros; keep those pixels out.
+    QRegion Inside = Area.intersected(
+        QRect(Dest.left() - SX, Dest.top() - SY, Source->m_Target->width(),
+              Source->m_Target->height()));
+    if (Code == 0xCC) {
+        uchar *Bits = m_Target->bits();
+        const qsizetype Stride = m_Target->bytesPerLine();
+        for (const QRect &R : Inside)
+            for (int Row = R.top(); Row <= R.bottom(); ++Row) {
+                const auto *From = reinterpret_cast<const uint32_t *>(
+                                       Pixels.constScanLine(Row - Dest.top())) +
+                                   (R.left() - Dest.left());
+                std::copy(From, From + R.width(),
+                          reinterpret_cast<uint32_t *>(Bits + Row * Stride) + R.left());
+            }
+        return;
+    }
+    ApplyRop3(Inside, Rop, &Pixels, -Dest.left(), -Dest.top());
+}
+
+void TCanvas::CopyRect(const TRect &Dest, const TCanvas *Source, const TRect &SourceRect)
+{
+    if (Source == nullptr || Source->m_Target == nullptr || IsRectEmpty(Dest) ||
+        IsRectEmpty(SourceRect))
+        return;
+    if (Dest.Width() == SourceRect.Width() && Dest.Height() == SourceRect.Height()) {
+        BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Source, SourceRect.Left,
+               SourceRect.Top, CopyMode);
+        return;
+    }
+    QImage Part = Source->m_Target->copy(Source->DeviceRect(SourceRect));
+    QImage Scaled = Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
+                                Qt::FastTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
+    TCanvas Stretched(&Scaled);
+    BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Stretched, 0, 0, CopyMode);
+}
+
+void TCanvas::Draw(int32_t X, int32_t Y, const TBitmap *Bitmap)
+{
+    if (Bitmap == nullptr || Bitmap->Empty())
+        return;
+    StretchDraw(Bounds(X, Y, Bitmap->Width(), Bitmap->Height()), Bitmap);
+}
+
+void TCanvas::StretchDraw(const TRect &Dest, const TBitmap *Bitmap)
+{
+    if (Bitmap == nullptr || Bitmap->Empty() || m_Target == nullptr || IsRectEmpty(Dest))
+        return;
+    QImage Pixels = Bitmap->Image();
+    if (Pixels.width() != Dest.Width() || Pixels.height() != Dest.Height())
+        Pixels = Pixels.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation)
+                     .convertToFormat(QImage::Format_RGB32);
+    TCanvas Source(&Pixels);
+    if (!Bitmap->Transparent) {
+        BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Source, 0, 0, CopyMode);
+        return;
+    }
+    // Only the pixels that are not of the transparent colour take part.
+    const uint32_t Clear = ColorToPixel(Bitmap->TransparentColor()) & 0x00FFFFFFu;
+    QRegion Keep;
+    for (int Y = 0; Y < Pixels.height(); ++Y) {
+        const auto *Row = reinterpret_cast<const uint32_t *>(Pixels.constScanLine(Y));
+        int Start = -1;
+        for (int X = 0; X <= Pixels.width(); ++X) {
+            const bool Shown = X < Pixels.width() && (Row[X] & 0x00FFFFFFu) != Clear;
+            if (Shown && Start < 0)
+                Start = X;
+            if (!Shown && Start >= 0) {
+                Keep += QRect(Start, Y, X - Start, 1);
+                Start = -1;
+            }
+        }
+    }
+    const QRect D = DeviceRect(Dest);
+    Keep.translate(D.topLeft());
+    ApplyRop3(Drawable().intersected(Keep), CopyMode, &Pixels, -D.left(), -D.top());
+}
+
+void TCanvas::BrushCopy(const TRect &Dest, const TBitmap *Bitmap, const TRect &SourceRect,
+                        TColor Color)
+{
+    if (Bitmap == nullptr || Bitmap->Empty() || IsRectEmpty(Dest) || IsRectEmpty(SourceRect))
+        return;
+    QImage Part = Bitmap->Image().copy(ToQRect(SourceRect));
+    if (Part.width() != Dest.Width() || Part.height() != Dest.Height())
+        Part = Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
+                           Qt::FastTransformation)
+                   .convertToFormat(QImage::Format_RGB32);
+    // The pixels of Color take the brush, aligned to the destination.
+    const uint32_t Match = ColorToPixel(Color) & 0x00FFFFFFu;
+    const QRect D = DeviceRect(Dest);
+    for (int Y = 0; Y < Part.height(); ++Y) {
+        auto *Row = reinterpret_cast<uint32_t *>(Part.scanLine(Y));
+        for (int X = 0; X < Part.width(); ++X)
+            if ((Row[X] & 0x00FFFFFFu) == Match)
+                Row[X] = PatternPixel(X + D.left(), Y + D.top());
+    }
+    TCanvas Source(&Part);
+    BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Source, 0, 0, SRCCOPY);
+}

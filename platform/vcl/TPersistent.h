@@ -1,0 +1,15 @@
+#pragma once
+// Objects that can copy their state from another of a compatible kind.
+#include "platform/vcl/TObject.h"
+
+class TPersistent : public TObject
+{
+public:
+    // Copies Source's state into this object. The base asks Source to copy
+    // itself here (AssignTo); when neither knows the other an
+    // EConvertError is raised. A null Source is refused the same way.
+    virtual void Assign(const TPersistent *Source);
+
+protected:
+    virtual void AssignTo(TPersistent *Dest) const;
+};

@@ -1,0 +1,442 @@
+// The canvas's drawing, checked pixel by pixel on small images.
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "PixelPicture.h"
+#include "platform/vcl/Gdi.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
+
+namespace {
+
+struct DrawCase {
+    const char *Name;
+    std::string Before;  // the image before drawing
+    std::function<void(TCanvas &)> Draw;
+    std::string After;
+};
+
+class CanvasDrawing : public testing::TestWithParam<DrawCase> {};
+
+TEST_P(CanvasDrawing, GivesThePixels)
+{
+    const DrawCase &C = GetParam();
+    QImage Image = FromPicture(C.Before);
+    TCanvas Canvas(&Image);
+    C.Draw(Canvas);
+    EXPECT_EQ(Picture(Image), C.After);
+}
+
+void Line(TCanvas &C, int X1, int Y1, int X2, int Y2)
+{
+    C.MoveTo(X1, Y1);
+    C.LineTo(X2, Y2);
+}
+
+const DrawCase DrawCases[] = {
+    // Fills and frames
+    {"FillRectUsesBrush", ".....|.....|.....",
+     [](TCanvas &C) {
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(1, 0, 4, 2));
+     },
+     ".rrr.|.rrr.|....."},
+    {"FillRectWithClearBrushPaintsNothing", "...|...",
+     [](TCanvas &C) {
+         C.Brush()->SetStyle(bsClear);
+         C.FillRect(Rect(0, 0, 3, 2));
+     },
+     "...|..."},
+    {"FrameRectIsOnePixel", "....|....|....",
+     [](TCanvas &C) {
+         C.Brush()->SetColor(clBlue);
+         C.FrameRect(Rect(0, 0, 4, 3));
+     },
+     "bbbb|b..b|bbbb"},
+    {"RectangleOutlinesWithPenFillsWithBrush", "....|....|....",
+     [](TCanvas &C) {
+         C.Brush()->SetColor(clRed);
+         C.Rectangle(0, 0, 4, 3);
+     },
+     "####|#rr#|####"},
+    {"PatternBrushRepeatsFromDeviceOrigin", "....|....",
+     [](TCanvas &C) {
+         static TBitmap Pattern;
+         Pattern.SetImage(FromPicture("#r|r#"));
+         C.Brush()->SetBitmap(&Pattern);
+         C.FillRect(Rect(1, 0, 4, 2));
+     },
+     ".r#r|.#r#"},
+    // Lines: the end point is never drawn
+    {"HorizontalLineStopsBeforeItsEnd", ".....|.....|.....", [](TCanvas &C) { Line(C, 0, 1, 4, 1); },
+     ".....|####.|....."},
+    {"LineDrawnBackwardsAlsoSkipsItsEnd", ".....", [](TCanvas &C) { Line(C, 4, 0, 1, 0); },
+     "..###"},
+    {"VerticalLineUpwards", "...|...|...", [](TCanvas &C) { Line(C, 1, 2, 1, 0); },
+     "...|.#.|.#."},
+    {"DiagonalLine", "....|....|....|....", [](TCanvas &C) { Line(C, 0, 0, 3, 3); },
+     "#...|.#..|..#.|...."},
+    {"WidePenDrawsCentredBand", ".....|.....|.....|.....|.....",
+     [](TCanvas &C) {
+         C.Pen()->SetWidth(3);
+         Line(C, 0, 2, 4, 2);
+     },
+     ".....|####.|####.|####.|....."},
+    {"DottedPenWithClearBackground", "......",
+     [](TCanvas &C) {
+         C.Pen()->SetStyle(psDot);
+         C.SetBkMode(TRANSPARENT);
+         Line(C, 0, 0, 6, 0);
+     },
+     "#.#.#."},
+    {"DottedXorPenInvertsTheGapsOnOpaqueBackground", "......|######",
+     [](TCanvas &C) {
+         C.Pen()->SetStyle(psDot);
+         C.Pen()->SetMode(pmXor);
+         Line(C, 0, 0, 6, 0);
+         Line(C, 0, 1, 6, 1);
+     },
+     ".#.#.#|#.#.#."},
+    {"XorPenInvertsUnderWhite", "r.#",
+     [](TCanvas &C) {
+         C.Pen()->SetColor(clWhite);
+         C.Pen()->SetMode(pmXor);
+         Line(C, 0, 0, 3, 0);
+     },
+     "c#."},
+    {"NotPenInvertsWhateverItsColour", "r.#",
+     [](TCanvas &C) {
+         C.Pen()->SetColor(clRed);
+         C.Pen()->SetMode(pmNot);
+         Line(C, 0, 0, 3, 0);
+     },
+     "c#."},
+    {"ClearPenDrawsNothing", "...",
+     [](TCanvas &C) {
+         C.Pen()->SetStyle(psClear);
+         Line(C, 0, 0, 3, 0);
+     },
+     "..."},
+    {"PolyPolylineDrawsEachLineAndKeepsThePenPosition", "....|....|....",
+     [](TCanvas &C) {
+         const TPoint Points[] = {{0, 0}, {3, 0}, {0, 2}, {4, 2}};
+         const int32_t Counts[] = {2, 2};
+         C.MoveTo(1, 1);
+         PolyPolyline(C.Handle(), Points, Counts, 2);
+         EXPECT_EQ(C.PenPos(), Point(1, 1));
+     },
+     "###.|....|####"},
+    // Inversions and focus rectangles
+    {"DstInvertInvertsTheRectangle", "r.#|r.#",
+     [](TCanvas &C) { PatBlt(C.Handle(), 0, 0, 3, 1, DSTINVERT); }, "c#.|r.#"},
+    {"PatBltWithNegativeSizeCountsBackwards", "....",
+     [](TCanvas &C) { C.PatBlt(3, 0, -2, 1, DSTINVERT); }, ".##."},
+    {"FocusRectInvertsEveryOtherFramePixel", "....|....|....",
+     [](TCanvas &C) { C.DrawFocusRect(Rect(0, 0, 4, 3)); }, "#.#.|...#|#.#."},
+    {"DestinationAndPatternKeepsPixelsUnderWhite", "rrr|rrr",
+     [](TCanvas &C) {
+         static TBitmap Pattern;
+         Pattern.SetImage(FromPicture("#.|.#"));
+         C.Brush()->SetBitmap(&Pattern);
+         C.PatBlt(0, 0, 3, 2, 0x00A000C9);
+     },
+     "#r#|r#r"},
+    // Edges
+    {"RaisedEdgeOnAllSides", "ssss|ssss|ssss|ssss",
+     [](TCanvas &C) {
+         TRect R = Rect(0, 0, 4, 4);
+         C.DrawEdge(R, EDGE_RAISED, BF_RECT | BF_ADJUST);
+         EXPECT_EQ(R, Rect(2, 2, 2, 2));
+     },
+     "lll#|l.d#|ldd#|####"},
+    {"SunkenEdgeOnAllSides", "ssss|ssss|ssss|ssss",
+     [](TCanvas &C) {
+         TRect R = Rect(0, 0, 4, 4);
+         C.DrawEdge(R, EDGE_SUNKEN, BF_RECT);
+     },
+     "ddd.|d#l.|dll.|...."},
+    {"RaisedInnerTopLeftIsWhite", "sss|sss|sss",
+     [](TCanvas &C) {
+         TRect R = Rect(0, 0, 3, 3);
+         DrawEdge(C.Handle(), &R, BDR_RAISEDINNER, BF_TOPLEFT);
+     },
+     "...|.ss|.ss"},
+    {"EdgeMiddleFillsWithButtonFace", "...|...|...",
+     [](TCanvas &C) {
+         TRect R = Rect(0, 0, 3, 3);
+         C.DrawEdge(R, BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
+     },
+     "..d|.sd|ddd"},
+    // Copies
+    {"BitBltCopiesOverlappingAreasAsTheyWere", "rgbyc",
+     [](TCanvas &C) { C.BitBlt(1, 0, 4, 1, &C, 0, 0, SRCCOPY); }, "rrgby"},
+    {"BitBltCopiesOverlappingAreasLeftwards", "rgbyc",
+     [](TCanvas &C) { C.BitBlt(0, 0, 4, 1, &C, 1, 0, SRCCOPY); }, "gbycc"},
+    {"BitBltLeavesPixelsOutsideTheSourceAlone", "rgb..",
+     [](TCanvas &C) { C.BitBlt(2, 0, 3, 1, &C, 1, 0, SRCCOPY); }, "rggb."},
+    {"MergeCopyAndsSourceWithBrush", "#.|..",
+     [](TCanvas &C) {
+         C.Brush()->SetColor(clRed);
+         C.CopyMode = cmMergeCopy;
+         C.CopyRect(Rect(0, 1, 2, 2), &C, Rect(0, 0, 2, 1));
+     },
+     "#.|#r"},
+    {"CopyRectStretches", "r#..|....",
+     [](TCanvas &C) { C.CopyRect(Rect(0, 1, 4, 2), &C, Rect(0, 0, 2, 1)); }, "r#..|rr##"},
+    {"BrushCopyReplacesOneColourWithTheBrush", "....",
+     [](TCanvas &C) {
+         TBitmap Bitmap;
+         Bitmap.SetImage(FromPicture("r#r"));
+         C.Brush()->SetColor(clBlue);
+         C.BrushCopy(Rect(1, 0, 4, 1), &Bitmap, Rect(0, 0, 3, 1), clRed);
+     },
+     ".b#b"},
+    {"TransparentBitmapLeavesItsTransparentColourOut", "....",
+     [](TCanvas &C) {
+         TBitmap Bitmap;
+         Bitmap.SetImage(FromPicture("r#g"));
+         Bitmap.Transparent = true;
+         Bitmap.SetTransparentColor(clRed);
+         C.Draw(1, 0, &Bitmap);
+     },
+     "..#g"},
+    {"OpaqueBitmapIsCopiedWhole", "....",
+     [](TCanvas &C) {
+         TBitmap Bitmap;
+         Bitmap.SetImage(FromPicture("r#g"));
+         C.Draw(1, 0, &Bitmap);
+     },
+     ".r#g"},
+    // Clipping and origin
+    {"IntersectClipRectLimitsDrawing", ".....|.....",
+     [](TCanvas &C) {
+         C.IntersectClipRect(2, 0, 4, 2);
+         C.IntersectClipRect(0, 1, 5, 2);
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(0, 0, 5, 2));
+     },
+     ".....|..rr."},
+    {"ExcludeClipRectLeavesAHole", "....|....|....",
+     [](TCanvas &C) {
+         C.ExcludeClipRect(1, 1, 3, 2);
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(0, 0, 4, 3));
+     },
+     "rrrr|r..r|rrrr"},
+    {"SelectClipRgnTakesARegionAndNilRemovesIt", "....|....",
+     [](TCanvas &C) {
+         TRegion Region(Rect(0, 0, 1, 1));
+         Region.Unite(Rect(3, 1, 4, 2));
+         EXPECT_EQ(C.SelectClipRgn(&Region), COMPLEXREGION);
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(0, 0, 4, 2));
+         EXPECT_EQ(C.SelectClipRgn(nullptr), SIMPLEREGION);
+         C.Pen()->SetColor(clBlue);
+         Line(C, 1, 0, 2, 0);
+     },
+     "rb..|...r"},
+    {"ClipAppliesToLinesAndInversions", "....|....",
+     [](TCanvas &C) {
+         C.IntersectClipRect(1, 0, 3, 2);
+         Line(C, 0, 0, 4, 0);
+         C.PatBlt(0, 1, 4, 1, DSTINVERT);
+     },
+     ".##.|.##."},
+    {"WindowOriginShiftsLogicalCoordinates", "...|...",
+     [](TCanvas &C) {
+         C.SetWindowOrg(2, 1);
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(2, 1, 3, 2));
+         C.IntersectClipRect(3, 1, 5, 3);  // logical: device (1,0)-(3,2)
+         C.FillRect(Rect(0, 0, 10, 10));
+     },
+     "rrr|.rr"},
+    {"PixelsReadAndWrite", "...",
+     [](TCanvas &C) {
+         C.SetPixel(1, 0, clBlue);
+         EXPECT_EQ(C.Pixel(1, 0), clBlue);
+         EXPECT_EQ(C.Pixel(5, 0), clNone);
+     },
+     ".b."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasDrawing, testing::ValuesIn(DrawCases),
+                         [](const testing::TestParamInfo<DrawCase> &I) { return I.param.Name; });
+
+// Raster operations that invert are undone by doing them again.
+TEST(Canvas, InvertingTwiceRestoresEveryPixel)
+{
+    const std::string Start = "rgb.#|ycm#.|.#rgb|sdl.r";
+    QImage Image = FromPicture(Start);
+    TCanvas C(&Image);
+    QImage Source = FromPicture("rgbyc|#.#.#|.....|m.m.m");
+    TCanvas S(&Source);
+    auto Once = [&] {
+        C.Pen()->SetColor(clBlack);
+        C.Brush()->SetColor(clWhite);
+        C.PatBlt(1, 0, 3, 4, DSTINVERT);
+        C.DrawFocusRect(Rect(0, 0, 5, 4));
+        C.Pen()->SetStyle(psDot);
+        C.Pen()->SetMode(pmXor);
+        Line(C, 0, 1, 5, 3);
+        C.Pen()->SetStyle(psSolid);
+        C.Pen()->SetWidth(3);
+        C.Pen()->SetColor(clRed);
+        Line(C, 2, 0, 2, 4);
+        C.Pen()->SetWidth(1);
+        C.BitBlt(0, 0, 5, 4, &S, 0, 0, SRCINVERT);
+        C.Brush()->SetColor(clBlue);
+        C.PatBlt(0, 2, 5, 2, PATINVERT);
+    };
+    Once();
+    EXPECT_NE(Picture(Image), Start);
+    Once();
+    EXPECT_EQ(Picture(Image), Start);
+}
+
+TEST(Canvas, ClipBoxAnswersTheDrawableArea)
+{
+    QImage Image = MakeImage(10, 8);
+    TCanvas C(&Image);
+    TRect R;
+    EXPECT_EQ(C.GetClipBox(R), SIMPLEREGION);
+    EXPECT_EQ(R, Rect(0, 0, 10, 8));
+    C.IntersectClipRect(2, 3, 20, 5);
+    EXPECT_EQ(C.ClipRect(), Rect(2, 3, 10, 5));
+    EXPECT_TRUE(C.RectVisible(Rect(0, 0, 3, 4)));
+    EXPECT_FALSE(C.RectVisible(Rect(0, 0, 2, 8)));
+    EXPECT_TRUE(C.PtVisible(9, 4));
+    EXPECT_FALSE(C.PtVisible(9, 5));
+    C.SetWindowOrg(1, 1);
+    EXPECT_EQ(C.ClipRect(), Rect(3, 4, 11, 6));
+    C.IntersectClipRect(0, 0, 1, 1);
+    EXPECT_EQ(C.GetClipBox(R), NULLREGION);
+    EXPECT_EQ(R, TRect{});
+}
+
+TEST(Canvas, WithoutSurfaceDrawsNothingButMeasures)
+{
+    TCanvas C;
+    C.FillRect(Rect(0, 0, 10, 10));
+    C.LineTo(5, 5);
+    C.TextOut(0, 0, "x");
+    EXPECT_GT(C.TextWidth("x"), 0);
+    EXPECT_EQ(C.ClipRect(), TRect{});
+}
+
+// ---- Text ----
+
+int Inked(const QImage &Image, const QRect &Area, TColor Paper = clWhite)
+{
+    int N = 0;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            if (PixelToColor(Image.pixel(X, Y)) != Paper)
+                ++N;
+    return N;
+}
+
+TEST(CanvasText, ClippedOutputStaysInsideItsRectangle)
+{
+    QImage Image = MakeImage(60, 20);
+    TCanvas C(&Image);
+    C.SetBkMode(TRANSPARENT);
+    const TRect R = Rect(0, 0, 12, 20);
+    ExtTextOutA(C.Handle(), 0, 0, ETO_CLIPPED, &R, "WWWWWW", 6);
+    EXPECT_GT(Inked(Image, QRect(0, 0, 12, 20)), 0);
+    EXPECT_EQ(Inked(Image, QRect(12, 0, 48, 20)), 0);
+}
+
+TEST(CanvasText, OnlyTheGivenBytesAreWritten)
+{
+    QImage Image = MakeImage(60, 20);
+    TCanvas C(&Image);
+    C.SetBkMode(TRANSPARENT);
+    const int32_t W = C.TextWidth("WW");
+    C.ExtTextOut(0, 0, 0, nullptr, "WWWWWW", 2);
+    EXPECT_EQ(Inked(Image, QRect(W + 1, 0, 60 - W - 1, 20)), 0);
+}
+
+TEST(CanvasText, BackgroundModeDecidesWhetherTheExtentIsFilled)
+{
+    for (const int32_t Mode : {TRANSPARENT, OPAQUE}) {
+        QImage Image = MakeImage(60, 20);
+        TCanvas C(&Image);
+        C.SetBkColor(clRed);
+        C.SetBkMode(Mode);
+        C.TextOut(0, 0, "ab");
+        const TSize Size = C.TextExtent("ab");
+        const bool Filled = PixelToColor(Image.pixel(Size.cx - 1, Size.cy - 1)) == clRed;
+        EXPECT_EQ(Filled, Mode == OPAQUE);
+        EXPECT_EQ(PixelToColor(Image.pixel(Size.cx, 0)), clWhite);
+        EXPECT_EQ(C.PenPos(), Point(Size.cx, 0));
+    }
+}
+
+TEST(CanvasText, OpaqueOptionFillsTheRectangleWithTheBackground)
+{
+    QImage Image = MakeImage(30, 20);
+    TCanvas C(&Image);
+    C.SetBkColor(clBlue);
+    const TRect R = Rect(2, 2, 28, 18);
+    C.ExtTextOut(4, 4, ETO_OPAQUE | ETO_CLIPPED, &R, "", 0);
+    EXPECT_EQ(Inked(Image, QRect(2, 2, 26, 16), clBlue), 0);
+    EXPECT_EQ(PixelToColor(Image.pixel(1, 1)), clWhite);
+}
+
+TEST(CanvasText, TextColourFollowsTheFontUnlessSetDirectly)
+{
+    TCanvas C;
+    C.Font()->SetColor(clRed);
+    EXPECT_EQ(C.TextColor(), clRed);
+    EXPECT_EQ(C.SetTextColor(clBlue), clRed);
+    EXPECT_EQ(C.TextColor(), clBlue);
+    C.Brush()->SetStyle(bsClear);
+    EXPECT_EQ(C.BkMode(), TRANSPARENT);
+    C.Brush()->SetColor(clLime);
+    EXPECT_EQ(C.BkMode(), OPAQUE);
+    EXPECT_EQ(C.BkColor(), clLime);
+}
+
+TEST(CanvasText, MetricsAreConsistent)
+{
+    TCanvas C;
+    for (const char *Face : {"MS Sans Serif", "Arial", "Courier New"}) {
+        SCOPED_TRACE(Face);
+        C.Font()->SetName(Face);
+        C.Font()->SetSize(8);
+        TTextMetric TM;
+        GetTextMetricsA(C.Handle(), &TM);
+        EXPECT_EQ(TM.tmHeight, TM.tmAscent + TM.tmDescent);
+        EXPECT_EQ(TM.tmHeight, C.TextHeight("Xg"));
+        EXPECT_GE(TM.tmHeight, 11);
+        EXPECT_LE(TM.tmHeight, 16);
+        EXPECT_GE(TM.tmInternalLeading, 0);
+        EXPECT_GE(TM.tmExternalLeading, 0);
+        EXPECT_GT(TM.tmAveCharWidth, 0);
+        EXPECT_GE(TM.tmMaxCharWidth, TM.tmAveCharWidth);
+        // Widths add up piece by piece, as line breaking measures them.
+        EXPECT_EQ(C.TextWidth("AVAW"), C.TextWidth("AV") + C.TextWidth("AW"));
+        TSize Size;
+        GetTextExtentPoint32A(C.Handle(), "abc", 2, &Size);
+        EXPECT_EQ(Size.cx, C.TextWidth("ab"));
+    }
+    C.Font()->SetName("Courier New");
+    EXPECT_EQ(C.TextWidth("i"), C.TextWidth("W"));
+    EXPECT_EQ(C.GetTextMetrics().tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
+    C.Font()->SetName("Arial");
+    EXPECT_LT(C.TextWidth("i"), C.TextWidth("W"));
+    EXPECT_EQ(C.GetTextMetrics().tmPitchAndFamily & TMPF_FIXED_PITCH, TMPF_FIXED_PITCH);
+    C.Font()->SetStyle(fsBold);
+    EXPECT_EQ(C.GetTextMetrics().tmWeight, 700);
+}
+
+TEST(CanvasText, Utf8CharactersMeasureAsOne)
+{
+    TCanvas C;
+    const AnsiString E = "\xC3\xA9";  // e acute, two bytes
+    EXPECT_GT(C.TextWidth(E), 0);
+    EXPECT_EQ(C.TextWidth(E + E), 2 * C.TextWidth(E));
+}
+
+} // namespace

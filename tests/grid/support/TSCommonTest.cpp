@@ -1,0 +1,264 @@
+// The shared value helpers: Variant comparison, check-box texts, date
+// formats, numbers stepped inside texts and text escapes.
+#include "grid/support/TSCommon.h"
+
+#include "platform/vcl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(TSCommon, VariantComparison)
+{
+    const Variant one(int32_t{1});
+    const Variant oneDouble(1.0);
+    EXPECT_FALSE(VariantEqual(one, oneDouble));
+    EXPECT_TRUE(EqualPropValue(one, oneDouble));
+    EXPECT_FALSE(EqualPropValue(Variant("1"), one)); // text is not a number kind
+    EXPECT_TRUE(VariantEqual(Variant(), Variant()));
+    EXPECT_FALSE(VariantEqual(Variant(), Null));
+    EXPECT_TRUE(VariantEqual(Null, Null));
+    EXPECT_TRUE(VariantEqual(Variant("a"), Variant("a")));
+
+    struct Case {
+        Variant a, b;
+        int32_t result;
+    } cases[] = {
+        {Variant(), Variant(int32_t{5}), -1}, {Variant(int32_t{5}), Variant(), -1},
+        {Variant(), Variant(), 0},            {Null, Null, 0},
+        {Null, Variant(int32_t{5}), -1},      {Variant(int32_t{5}), Null, -1},
+        {Variant(int32_t{2}), Variant(int32_t{3}), -1}, {Variant(3.5), Variant(int32_t{3}), 1},
+        {Variant("b"), Variant("a"), 1},      {Variant("a"), Variant("a"), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CompareVariant(c.a, c.b), c.result) << VarToStr(c.a) << " vs " << VarToStr(c.b);
+}
+
+TEST(TSCommon, ObjectsTravelAsIntegers)
+{
+    auto object = std::make_unique<TObject>();
+    Variant v = ObjectToVariant(object.get());
+    EXPECT_TRUE(v.IsOrdinal());
+    EXPECT_EQ(VariantToObject(v), object.get());
+    EXPECT_EQ(VariantToObject(ObjectToVariant(nullptr)), nullptr);
+}
+
+TEST(TSCommon, CheckBoxValues)
+{
+    struct Ok {
+        const char *values;
+        bool ok;
+    } oks[] = {{"", true}, {"Yes|No", true}, {"Yes|No|Maybe", true}, {"Yes|No|", true},
+               {"Yes", false}, {"Yes|", false}, {"Yes||Maybe", false}, {"a|b|c|d", false}};
+    for (const Ok &c : oks)
+        EXPECT_EQ(CheckBoxValuesOk(c.values), c.ok) << c.values;
+
+    EXPECT_EQ(CheckBoxToString(cbChecked, "Yes|No|Maybe"), "Yes");
+    EXPECT_EQ(CheckBoxToString(cbUnchecked, "Yes|No|Maybe"), "No");
+    EXPECT_EQ(CheckBoxToString(cbGrayed, "Yes|No"), "");
+    EXPECT_EQ(StringToCheckBox("nO", "Yes|No"), cbUnchecked);
+    EXPECT_EQ(StringToCheckBox("YES", "Yes|No"), cbChecked);
+    EXPECT_EQ(StringToCheckBox("other", "Yes|No"), cbGrayed);
+    EXPECT_EQ(StringToCheckBox("Yes", ""), cbGrayed);
+
+    EXPECT_TRUE(CheckBoxToVariant(cbChecked, "Null|No").IsNull());
+    Variant grayed = CheckBoxToVariant(cbGrayed, "");
+    EXPECT_EQ(grayed.VarType(), varInteger);
+    EXPECT_EQ(grayed.AsInteger(), 2);
+    EXPECT_EQ(CheckBoxToVariant(cbUnchecked, "Yes|No").AsString(), "No");
+
+    EXPECT_EQ(VariantToCheckBox(Variant("No"), "Yes|No"), cbUnchecked);
+    EXPECT_EQ(VariantToCheckBox(Variant(int32_t{1}), "Yes|No"), cbChecked);
+    EXPECT_EQ(VariantToCheckBox(Variant(int32_t{9}), "Yes|No"), cbGrayed);
+    EXPECT_EQ(VariantToCheckBox(Null, "Null|No"), cbChecked);
+    EXPECT_EQ(VariantToCheckBox(Null, "Yes|Null"), cbUnchecked);
+    EXPECT_EQ(VariantToCheckBox(Null, "Yes|No"), cbGrayed);
+    EXPECT_EQ(VariantToCheckBox(Variant(1.5), "Yes|No"), cbGrayed);
+}
+
+namespace {
+
+// Sets the short date format and separator for one test.
+class DateFormat {
+public:
+    DateFormat(const char *format, char separator) : Saved(FormatSettings)
+    {
+        FormatSettings.ShortDateFormat = format;
+        FormatSettings.DateSeparator = separator;
+    }
+    ~DateFormat() { FormatSettings = Saved; }
+
+private:
+    TFormatSettings Saved;
+};
+
+} // namespace
+
+TEST(TSCommon, DateFormats)
+{
+    struct Case {
+        const char *format;
+        int32_t order;
+        const char *edit;
+        const char *editLong;
+    } cases[] = {
+        {"dd.mm.yy", 2, "DD.MM.YY", "DD.MM.YYYY"},
+        {"m/d/yyyy", 1, "M/D/YYYY", "M/D/YYYY"},
+        {"yyyy-mm-dd", 0, "YYYY-MM-DD", "YYYY-MM-DD"},
+        {"", 1, "M.D.YY", "M.D.YYYY"},
+    };
+    for (const Case &c : cases) {
+        DateFormat format(c.format, c.format[0] == 'm' ? '/' : c.format[0] == 'y' ? '-' : '.');
+        EXPECT_EQ(GetDateOrder(), c.order) << c.format;
+        EXPECT_EQ(GetEditDateFormat(false), c.edit) << c.format;
+        EXPECT_EQ(GetEditDateFormat(true), c.editLong) << c.format;
+    }
+    EXPECT_EQ(LongYearFormat("dd.mm.yy"), "dd.mm.yyyy");
+    EXPECT_EQ(LongYearFormat("dd.mm.yyyy"), "dd.mm.yyyy");
+    EXPECT_EQ(LongYearFormat("dd.mm"), "dd.mm");
+    EXPECT_EQ(LongHourFormat("h:nn AM/PM"), "h:nn");
+    EXPECT_EQ(LongHourFormat("h:nn a/p"), "h:nn");
+    EXPECT_EQ(LongHourFormat("hh:nn"), "hh:nn");
+}
+
+TEST(TSCommon, MonthAndDayNames)
+{
+    EXPECT_EQ(DateReplaceMonthName("12 march 2020"), "12 3 2020");
+    EXPECT_EQ(DateReplaceMonthName("Dec 5, 2020"), "12 5, 2020");
+    EXPECT_EQ(DateReplaceMonthName("Mayor 5"), "Mayor 5"); // not a word
+    EXPECT_EQ(DateRemoveDayName("Monday 5/4/2020"), " 5/4/2020");
+    EXPECT_EQ(DateRemoveDayName("5/4/2020"), "5/4/2020");
+}
+
+TEST(TSCommon, NumbersInText)
+{
+    struct Inc {
+        const char *text;
+        double delta;
+        const char *result;
+    } incs[] = {
+        {"1,234", 1, "1,235"},     {"1,23", 1, "1,23"},   {"", 5, "5"},
+        {"999,999", 1, "1,000,000"}, {"12", -13, "-1"},  {"abc", 1, "abc"},
+        {"1.5", 1, "2.5"},         {"-1,234", 1, "-1233"},
+    };
+    for (const Inc &c : incs)
+        EXPECT_EQ(IncStrNum(c.text, c.delta), c.result) << c.text;
+
+    EXPECT_EQ(PadNumber("0099", "100"), "0100");
+    EXPECT_EQ(PadNumber("0,099", "5"), "0,005");
+    EXPECT_EQ(PadDecimals("1.50", "2"), "2.00");
+    EXPECT_EQ(PadDecimals("1.50", "2.1"), "2.10");
+    EXPECT_EQ(PadDecimals("150", "2"), "2");
+
+    EXPECT_EQ(ScanNum("ab123cd", 2, 1), 5);
+    EXPECT_EQ(ScanNum("ab123cd", 4, -1), 1);
+    EXPECT_EQ(ScanNumChars("x-1,234.5y", 1, 1), 9);
+
+    struct At {
+        const char *text;
+        int32_t position;
+        const char *result;
+        int32_t start, length;
+    } ats[] = {
+        {"Qty 1.50 kg", 5, "Qty 2.50 kg", 4, 4},
+        {"Row 9", 5, "Row 10", 4, 2},
+        {"x -3 y", 3, "x -2 y", 2, 2},
+        {"no number", 3, "no number", 3, 0},
+        {"7", 99, "8", 0, 1},
+    };
+    for (const At &c : ats) {
+        int32_t start = -1;
+        int32_t length = -1;
+        EXPECT_EQ(IncStrAtPos(c.text, c.position, start, length, 1), c.result) << c.text;
+        EXPECT_EQ(start, c.start) << c.text;
+        EXPECT_EQ(length, c.length) << c.text;
+    }
+}
+
+TEST(TSCommon, TextEscapesAndParts)
+{
+    EXPECT_EQ(CheckForWhiteSpace("a&b'c\"d<e>"), "a&amp;b&apos;c&quot;d<e>");
+    EXPECT_EQ(CheckEscapeChars("a;b;", ';', '\\'), "a\\;b\\;");
+
+    struct Accel {
+        const char *text;
+        const char *result;
+        int32_t position;
+    } accels[] = {{"Save &As", "Save As", 6}, {"A&&B", "A&B", 0}, {"End&", "End", 0},
+                  {"&&&x", "&x", 2}, {"\xC3\xA9&\xC3\xA9", "\xC3\xA9\xC3\xA9", 3}};
+    for (const Accel &c : accels) {
+        int32_t position = -1;
+        EXPECT_EQ(TextAccelKey(c.text, position), c.result) << c.text;
+        EXPECT_EQ(position, c.position) << c.text;
+    }
+
+    const char buffer[] = "a\xC3\xA9" "b\xA9";
+    EXPECT_EQ(StrNScan(buffer, '\xA9', 5), 2);
+    EXPECT_EQ(AnsiStrNScan(buffer, '\xA9', 5), 4); // the first is inside a character
+    EXPECT_EQ(StrRNScan(buffer, 'a', 5), 0);
+    EXPECT_EQ(AnsiStrRNScan(buffer, '\xA9', 3), -1);
+    EXPECT_EQ(StrNScan(buffer, 'b', 3), -1);
+
+    AnsiString text = "one,two,three";
+    AnsiString first;
+    SeparateFirstPart(text, first, ',');
+    EXPECT_EQ(first, "one");
+    EXPECT_EQ(text, "two,three");
+    text = "alone";
+    SeparateFirstPart(text, first, ',');
+    EXPECT_EQ(first, "alone");
+    EXPECT_EQ(text, "");
+
+    int32_t set = 0;
+    int32_t picture = 0;
+    AnsiString name;
+    SeparatePictureIds(AddPictureIds("Arrow", 3, 12), set, picture, name);
+    EXPECT_EQ(name, "Arrow");
+    EXPECT_EQ(set, 3);
+    EXPECT_EQ(picture, 12);
+    SeparatePictureIds("Plain", set, picture, name);
+    EXPECT_EQ(name, "Plain");
+    EXPECT_EQ(set, -1);
+    EXPECT_EQ(picture, -1);
+
+    std::unique_ptr<TStringList> list(CreateStringList(" Font ; ;ParentFont;"));
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Get(0), "Font");
+    EXPECT_EQ(list->Get(1), "ParentFont");
+    EXPECT_TRUE(StringInList("parentfont", *list));
+    EXPECT_TRUE(StringInList("FONT", *list));
+    EXPECT_FALSE(StringInList("Fon", *list));
+    EXPECT_FALSE(StringInList("Color", *list));
+}
+
+TEST(TSCommon, SmallHelpers)
+{
+    EXPECT_EQ(AlignmentToHorzAlignment(taCenter, false), htaDefault);
+    EXPECT_EQ(AlignmentToHorzAlignment(taRightJustify, true), htaRight);
+    EXPECT_EQ(HorzAlignmentToAlignment(htaDefault), taLeftJustify);
+    EXPECT_EQ(HorzAlignmentToAlignment(htaCenter), taCenter);
+    EXPECT_FALSE(HorzAlignmentToAlign(htaDefault));
+    EXPECT_TRUE(PointInRect(TPoint{10, 20}, TRect{0, 0, 10, 20}));
+    EXPECT_FALSE(PointInRect(TPoint{11, 20}, TRect{0, 0, 10, 20}));
+    EXPECT_EQ(Sign(-4), -1);
+
+    TtsStack stack;
+    EXPECT_THROW(stack.Pop(), EListError);
+    int a = 0;
+    int b = 0;
+    stack.Push(&a);
+    stack.Push(&b);
+    EXPECT_EQ(stack.CurValue(), &b);
+    EXPECT_EQ(stack.Pop(), &b);
+    EXPECT_EQ(stack.Pop(), &a);
+    EXPECT_THROW(stack.CurValue(), EListError);
+
+    TosMaskEntry entry;
+    entry.SetStorageText("Zip~00000\r");
+    EXPECT_EQ(entry.Name, "Zip");
+    EXPECT_EQ(entry.Mask, "00000");
+    EXPECT_EQ(entry.GetDisplayName(), "Zip     (00000)");
+    EXPECT_EQ(entry.GetStorageText(), "Zip~00000\r");
+    entry.SetStorageText("Only");
+    EXPECT_EQ(entry.Name, "Only");
+}

@@ -39,7 +39,7 @@ cmake --build build/sanitize -j "$jobs"
 # run below lists every test.
 if ! (cd build/sanitize && ctest --output-on-failure -j "$jobs" > ctest.log 2>&1); then
   grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' build/sanitize/ctest.log
-  echo "The sanitizer build's tests failed."
+  echo; echo "The sanitizer build's tests failed."
   exit 1
 fi
 tail -n 3 build/sanitize/ctest.log

@@ -354,7 +354,16 @@ AnsiString FormatDateTime(const AnsiString &Fmt, TDateTime Value)
             continue;
         }
         switch (U) {
+        case 'C':
+            R += DateTimeToStr(Value);
+            Run = 1;
+            break;
         case 'D':
+            if (Run >= 5) {
+                R += FormatDateTime(FS.ShortDateFormat, Value);
+                Run = 5;
+                break;
+            }
             if (Run == 1)
                 R += IntToStr(Day);
             else if (Run == 2)
@@ -448,4 +457,202 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator)
     if (Q > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return -1;
     return Negative ? -static_cast<int32_t>(Q) : static_cast<int32_t>(Q);
+}
+
+// ---- Reading dates ----------------------------------------------------------
+
+namespace {
+
+// A reader over the text with the position it has come to.
+struct DateScanner {
+    const AnsiString &S;
+    size_t P = 0;
+
+    void SkipBlanks()
+    {
+        while (P < S.size() && S[P] == ' ')
+            ++P;
+    }
+    bool AtEnd() const { return P >= S.size(); }
+    bool Take(char C)
+    {
+        SkipBlanks();
+        if (P < S.size() && S[P] == C) {
+            ++P;
+            return true;
+        }
+        return false;
+    }
+    // A run of up to 9 digits; Digits gets its length.
+    bool Number(int &Value, int &Digits)
+    {
+        SkipBlanks();
+        Value = 0;
+        Digits = 0;
+        while (P < S.size() && std::isdigit(static_cast<unsigned char>(S[P])) && Digits < 9) {
+            Value = Value * 10 + (S[P] - '0');
+            ++P;
+            ++Digits;
+        }
+        return Digits > 0;
+    }
+    bool TakeWord(const AnsiString &Word)
+    {
+        SkipBlanks();
+        if (Word.empty() || S.size() - P < Word.size() ||
+            !SameText(S.substr(P, Word.size()), Word))
+            return false;
+        P += Word.size();
+        return true;
+    }
+};
+
+// 0: year, month, day; 1: month, day, year; 2: day, month, year.
+int DateOrder()
+{
+    for (const char C : FormatSettings.ShortDateFormat) {
+        switch (std::toupper(static_cast<unsigned char>(C))) {
+        case 'Y': return 0;
+        case 'M': return 1;
+        case 'D': return 2;
+        default: break;
+        }
+    }
+    return 1;
+}
+
+bool ScanDate(DateScanner &In, TDateTime &Value)
+{
+    int N[3] = {0, 0, 0}, Digits[3] = {0, 0, 0};
+    if (!In.Number(N[0], Digits[0]) || !In.Take(FormatSettings.DateSeparator) ||
+        !In.Number(N[1], Digits[1]))
+        return false;
+    int Count = 2;
+    const size_t Back = In.P;
+    if (In.Take(FormatSettings.DateSeparator)) {
+        if (In.Number(N[2], Digits[2]))
+            Count = 3;
+        else
+            In.P = Back;
+    }
+    int CurYear, CurMonth, CurDay;
+    DecodeDate(Now(), CurYear, CurMonth, CurDay);
+    int Year = CurYear, Month, Day, YearDigits = 4;
+    const int Order = DateOrder();
+    if (Count == 2) {
+        Month = Order == 2 ? N[1] : N[0];
+        Day = Order == 2 ? N[0] : N[1];
+    } else if (Order == 0) {
+        Year = N[0], Month = N[1], Day = N[2], YearDigits = Digits[0];
+    } else if (Order == 1) {
+        Month = N[0], Day = N[1], Year = N[2], YearDigits = Digits[2];
+    } else {
+        Day = N[0], Month = N[1], Year = N[2], YearDigits = Digits[2];
+    }
+    if (Count == 3 && YearDigits <= 2) {
+        const int CenturyBase = CurYear - 50;
+        Year += CenturyBase / 100 * 100;
+        if (Year < CenturyBase)
+            Year += 100;
+    }
+    return TryEncodeDate(Year, Month, Day, Value);
+}
+
+bool ScanTime(DateScanner &In, TDateTime &Value)
+{
+    int Hour = 0, Min = 0, Sec = 0, MSec = 0, Digits = 0;
+    if (!In.Number(Hour, Digits))
+        return false;
+    if (In.Take(FormatSettings.TimeSeparator)) {
+        if (!In.Number(Min, Digits))
+            return false;
+        if (In.Take(FormatSettings.TimeSeparator)) {
+            if (!In.Number(Sec, Digits))
+                return false;
+            if (In.Take(FormatSettings.DecimalSeparator) && !In.Number(MSec, Digits))
+                return false;
+        }
+    }
+    int Half = -1;  // 0 morning, 1 afternoon
+    if (In.TakeWord(FormatSettings.TimeAMString) || In.TakeWord("AM"))
+        Half = 0;
+    else if (In.TakeWord(FormatSettings.TimePMString) || In.TakeWord("PM"))
+        Half = 1;
+    if (Half >= 0) {
+        if (Hour < 1 || Hour > 12)
+            return false;
+        Hour = Hour % 12 + (Half == 1 ? 12 : 0);
+    }
+    return TryEncodeTime(Hour, Min, Sec, MSec, Value);
+}
+
+} // namespace
+
+bool TryStrToDate(const AnsiString &S, TDateTime &Value)
+{
+    DateScanner In{S};
+    TDateTime D = 0;
+    if (!ScanDate(In, D))
+        return false;
+    In.SkipBlanks();
+    if (!In.AtEnd())
+        return false;
+    Value = D;
+    return true;
+}
+
+bool TryStrToTime(const AnsiString &S, TDateTime &Value)
+{
+    DateScanner In{S};
+    TDateTime T = 0;
+    if (!ScanTime(In, T))
+        return false;
+    In.SkipBlanks();
+    if (!In.AtEnd())
+        return false;
+    Value = T;
+    return true;
+}
+
+bool TryStrToDateTime(const AnsiString &S, TDateTime &Value)
+{
+    DateScanner In{S};
+    TDateTime D = 0, T = 0;
+    if (!ScanDate(In, D)) {
+        // Not a date: perhaps a time of day alone.
+        return TryStrToTime(S, Value);
+    }
+    In.SkipBlanks();
+    if (!In.AtEnd() && !ScanTime(In, T))
+        return false;
+    In.SkipBlanks();
+    if (!In.AtEnd())
+        return false;
+    // The time runs forward from the date's midnight, also before 1899.
+    Value = D < 0 ? D - T : D + T;
+    return true;
+}
+
+TDateTime StrToDateTime(const AnsiString &S)
+{
+    TDateTime V = 0;
+    if (!TryStrToDateTime(S, V))
+        throw EConvertError("'" + S + "' is not a valid date and time");
+    return V;
+}
+
+TDateTime StrToDate(const AnsiString &S)
+{
+    TDateTime V = 0;
+    if (!TryStrToDate(S, V))
+        throw EConvertError("'" + S + "' is not a valid date");
+    return V;
+}
+
+TDateTime StrToTime(const AnsiString &S)
+{
+    TDateTime V = 0;
+    if (!TryStrToTime(S, V))
+        throw EConvertError("'" + S + "' is not a valid time");
+    return V;
 }

@@ -73,9 +73,10 @@ int DayOfWeek(TDateTime Value);  // 1 = Sunday .. 7 = Saturday
 // The local date and time (the whole days only for Date).
 TDateTime Now();
 TDateTime Date();
-// Date and time by the codes d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn
-// s ss z zzz am/pm a/p ampm, '/' and ':' (the locale's separators) and
-// quoted text; other characters are copied.
+// Date and time by the codes d dd ddd dddd ddddd (the short date) m mm mmm
+// mmmm yy yyyy h hh n nn s ss z zzz am/pm a/p ampm c (DateTimeToStr), '/'
+// and ':' (the locale's separators) and quoted text; other characters are
+// copied.
 AnsiString FormatDateTime(const AnsiString &Fmt, TDateTime Value);
 // The short date, followed by the long time when the time is not midnight.
 AnsiString DateTimeToStr(TDateTime Value);
@@ -84,3 +85,17 @@ AnsiString DateTimeToStr(TDateTime Value);
 // half away from zero; -1 for a zero denominator or a result that does not
 // fit 32 bits (the platform's multiply-divide).
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
+
+// Reads a date, a time or a date followed by a time as the locale writes
+// them: up to three numbers separated by the date separator, in the order of
+// the short date format (two numbers are month and day, or day and month,
+// of the current year); a two-digit year falls within the 100 years that
+// start 50 years before now; then hours[:minutes[:seconds[.ms]]] with an
+// optional AM or PM. Raises EConvertError "'<s>' is not a valid date and
+// time" (or "date", "time").
+TDateTime StrToDateTime(const AnsiString &S);
+TDateTime StrToDate(const AnsiString &S);
+TDateTime StrToTime(const AnsiString &S);
+bool TryStrToDateTime(const AnsiString &S, TDateTime &Value);
+bool TryStrToDate(const AnsiString &S, TDateTime &Value);
+bool TryStrToTime(const AnsiString &S, TDateTime &Value);

@@ -163,6 +163,9 @@ double Variant::AsDouble() const
 
 TDateTime Variant::AsDateTime() const
 {
+    TDateTime D = 0;
+    if (m_Type == varString && TryStrToDateTime(m_String, D))
+        return D;
     try {
         return AsDouble();
     } catch (const EVariantTypeCastError &) {

@@ -1,0 +1,218 @@
+// Colours, fonts, bitmaps, rectangles and regions.
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+#include "PixelPicture.h"
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TFont.h"
+#include "platform/vcl/TRegion.h"
+
+namespace {
+
+TEST(Color, ConversionsKeepRedInTheLowByte)
+{
+    struct Case {
+        TColor Color;
+        TColor Rgb;
+        QRgb Qt;
+    };
+    const Case Cases[] = {
+        {clRed, 0x0000FF, qRgb(255, 0, 0)},
+        {clBlue, 0xFF0000, qRgb(0, 0, 255)},
+        {RGB(1, 2, 3), 0x030201, qRgb(1, 2, 3)},
+        {clBtnFace, 0xC0C0C0, qRgb(192, 192, 192)},
+        {clWindow, 0xFFFFFF, qRgb(255, 255, 255)},
+        {clWindowText, 0x000000, qRgb(0, 0, 0)},
+        {clHighlight, 0x800000, qRgb(0, 0, 128)},
+        {clInfoBk, RGB(255, 255, 225), qRgb(255, 255, 225)},
+        {clNone, clBlack, qRgb(0, 0, 0)},
+        {SystemColor(99), clBlack, qRgb(0, 0, 0)},
+    };
+    for (const Case &C : Cases) {
+        EXPECT_EQ(ColorToRGB(C.Color), C.Rgb) << std::hex << C.Color;
+        EXPECT_EQ(ToQColor(C.Color).rgb(), C.Qt);
+        EXPECT_EQ(ColorToPixel(C.Color), C.Qt);
+        EXPECT_EQ(PixelToColor(ColorToPixel(C.Color)), C.Rgb);
+    }
+    EXPECT_EQ(GetRValue(RGB(1, 2, 3)), 1);
+    EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
+    EXPECT_TRUE(IsSystemColor(clBtnFace));
+    EXPECT_FALSE(IsSystemColor(clNone));
+    EXPECT_EQ(clNone, 0x1FFFFFFF);
+    EXPECT_EQ(static_cast<uint32_t>(clBtnFace), 0x8000000Fu);
+}
+
+TEST(Font, SizeAndHeightFollowEachOther)
+{
+    TFont F;
+    EXPECT_EQ(F.Name(), "MS Sans Serif");
+    EXPECT_EQ(F.Size(), 8);
+    EXPECT_EQ(F.Height(), -11);
+    F.SetSize(10);
+    EXPECT_EQ(F.Height(), -13);
+    EXPECT_EQ(F.QtFont().pixelSize(), 13);
+    F.SetHeight(20);  // a whole cell of 20 pixels
+    EXPECT_LE(QFontMetrics(F.QtFont()).height(), 20);
+    EXPECT_GE(QFontMetrics(F.QtFont()).height(), 17);
+}
+
+TEST(Font, FacesStandForTheInstalledFonts)
+{
+    EXPECT_EQ(TFont::FamilyFor("Arial", fpDefault), "Liberation Sans");
+    EXPECT_EQ(TFont::FamilyFor("ms sans serif", fpDefault), "Liberation Sans");
+    EXPECT_EQ(TFont::FamilyFor("Courier New", fpDefault), "Liberation Mono");
+    EXPECT_EQ(TFont::FamilyFor("Some Face", fpFixed), "Liberation Mono");
+    TFont F;
+    F.SetName("Courier New");
+    EXPECT_TRUE(QFontInfo(F.QtFont()).fixedPitch());
+    EXPECT_EQ(QFontInfo(F.QtFont()).family(), "Liberation Mono");
+}
+
+TEST(Font, ChangesAreNotifiedOnlyWhenSomethingChanges)
+{
+    TFont F;
+    int Changes = 0;
+    F.OnChange = [&](TObject *) { ++Changes; };
+    F.SetColor(clRed);
+    F.SetColor(clRed);
+    F.SetStyle(fsBold + fsItalic);
+    F.SetName("");  // refused
+    F.SetSize(8);   // unchanged height
+    EXPECT_EQ(Changes, 2);
+    EXPECT_TRUE(F.QtFont().bold());
+    EXPECT_TRUE(F.QtFont().italic());
+    TFont G;
+    G.Assign(&F);
+    EXPECT_TRUE(G.Equals(F));
+    EXPECT_EQ(G.Style(), fsBold + fsItalic);
+    F.Assign(&G);  // equal: no notification
+    EXPECT_EQ(Changes, 2);
+}
+
+TEST(Bitmap, ResizingKeepsPixelsAndWhitensTheRest)
+{
+    TBitmap B(2, 1);
+    B.Canvas()->SetPixel(0, 0, clRed);
+    B.SetSize(3, 2);
+    EXPECT_EQ(Picture(B.Image()), "r..|...");
+    B.Canvas()->SetPixel(2, 1, clBlue);  // the canvas follows the new image
+    EXPECT_EQ(Picture(B.Image()), "r..|..b");
+    EXPECT_EQ(B.TransparentColor(), clWhite);  // the bottom-left pixel
+    B.SetSize(-1, 5);
+    EXPECT_TRUE(B.Empty());
+}
+
+TEST(Bitmap, BmpImageRoundTrip)
+{
+    TBitmap B;
+    B.SetImage(FromPicture("rgb.#|ycm#."));
+    const std::vector<uint8_t> Bytes = B.SaveToBmp();
+    ASSERT_GE(Bytes.size(), 54u);
+    EXPECT_EQ(Bytes[0], 'B');
+    EXPECT_EQ(Bytes[1], 'M');
+    // Rows of 5 pixels take 15 bytes, padded to 16.
+    EXPECT_EQ(Bytes.size(), 54u + 2 * 16);
+    std::vector<uint8_t> Stream = Bytes;
+    Stream.push_back(0x77);  // what follows the picture stays unread
+    TBitmap C;
+    size_t Consumed = 0;
+    C.LoadFromBmp(Stream.data(), Stream.size(), &Consumed);
+    EXPECT_EQ(Consumed, Bytes.size());
+    EXPECT_EQ(Picture(C.Image()), "rgb.#|ycm#.");
+}
+
+// A one-bit, top-down picture with a two-colour table.
+std::vector<uint8_t> MonoBmp()
+{
+    std::vector<uint8_t> B = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
+                              40,  0,   0, 0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,  // height -2
+                              1,   0,   1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                              0,   0,   0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                              0,   0,   0xFF, 0,  // index 0: red
+                              0xFF, 0xFF, 0xFF, 0,  // index 1: white
+                              0xA0, 0, 0, 0,  // 1 0 1
+                              0x40, 0, 0, 0}; // 0 1 0
+    return B;
+}
+
+TEST(Bitmap, ReadsPalettedPictures)
+{
+    const std::vector<uint8_t> B = MonoBmp();
+    TBitmap C;
+    size_t Consumed = 0;
+    C.LoadFromBmp(B.data(), B.size(), &Consumed);
+    EXPECT_EQ(Consumed, B.size());
+    EXPECT_EQ(Picture(C.Image()), ".r.|r.r");
+}
+
+TEST(Bitmap, RejectsDamagedPictures)
+{
+    const std::vector<uint8_t> Good = MonoBmp();
+    auto Load = [](std::vector<uint8_t> B) {
+        TBitmap C;
+        C.LoadFromBmp(B.data(), B.size());
+    };
+    for (size_t Cut : {size_t(0), size_t(10), size_t(30), size_t(60), Good.size() - 1}) {
+        std::vector<uint8_t> B(Good.begin(), Good.begin() + static_cast<long>(Cut));
+        EXPECT_THROW(Load(B), EInvalidGraphic) << Cut;
+    }
+    std::vector<uint8_t> B = Good;
+    B[0] = 'X';
+    EXPECT_THROW(Load(B), EInvalidGraphic);
+    B = Good;
+    B[18] = 0, B[19] = 0, B[20] = 1;  // 65536 pixels wide: too wide
+    EXPECT_THROW(Load(B), EInvalidGraphic);
+    B = Good;
+    B[28] = 7;  // 7 bits per pixel
+    EXPECT_THROW(Load(B), EInvalidGraphic);
+    B = Good;
+    B[30] = 1;  // run-length compressed
+    EXPECT_THROW(Load(B), EInvalidGraphic);
+}
+
+TEST(Rect, PlatformRectangleCalls)
+{
+    TRect R;
+    EXPECT_TRUE(IntersectRect(R, Rect(0, 0, 10, 10), Rect(5, -5, 20, 5)));
+    EXPECT_EQ(R, Rect(5, 0, 10, 5));
+    EXPECT_FALSE(IntersectRect(R, Rect(0, 0, 5, 5), Rect(5, 0, 10, 5)));
+    EXPECT_EQ(R, TRect{});
+    EXPECT_TRUE(UnionRect(R, Rect(0, 0, 0, 0), Rect(1, 1, 2, 2)));
+    EXPECT_EQ(R, Rect(1, 1, 2, 2));
+    EXPECT_TRUE(UnionRect(R, Rect(0, 0, 1, 1), Rect(3, 3, 4, 4)));
+    EXPECT_EQ(R, Rect(0, 0, 4, 4));
+    EXPECT_TRUE(PtInRect(Rect(0, 0, 2, 2), Point(1, 1)));
+    EXPECT_FALSE(PtInRect(Rect(0, 0, 2, 2), Point(2, 1)));
+    OffsetRect(R, 1, 2);
+    InflateRect(R, 1, -1);
+    EXPECT_EQ(R, Rect(0, 3, 6, 5));
+    EXPECT_EQ(Bounds(1, 2, 3, 4), Rect(1, 2, 4, 6));
+    EXPECT_TRUE(IsRectEmpty(Rect(3, 0, 1, 5)));
+}
+
+TEST(Region, CombinesAndAnswersItsKind)
+{
+    TRegion A(Rect(0, 0, 4, 4)), B(Rect(2, 2, 6, 6)), R;
+    EXPECT_EQ(R.Combine(A, B, RGN_AND), SIMPLEREGION);
+    EXPECT_EQ(R.BoundingRect(), Rect(2, 2, 4, 4));
+    EXPECT_EQ(R.Combine(A, B, RGN_OR), COMPLEXREGION);
+    EXPECT_EQ(R.BoundingRect(), Rect(0, 0, 6, 6));
+    EXPECT_FALSE(R.Contains(Point(5, 0)));
+    R.Combine(A, B, RGN_DIFF);
+    EXPECT_FALSE(R.Contains(Point(3, 3)));
+    EXPECT_TRUE(R.Contains(Point(1, 3)));
+    R.Combine(A, A, RGN_XOR);
+    EXPECT_EQ(R.Kind(), NULLREGION);
+    EXPECT_EQ(R.BoundingRect(), TRect{});
+    R.Unite(Rect(0, 0, 1, 1));
+    R.Offset(5, 5);
+    EXPECT_TRUE(R.Intersects(Rect(5, 5, 6, 6)));
+    EXPECT_FALSE(R.Intersects(Rect(5, 5, 5, 6)));
+    R.Subtract(Rect(0, 0, 10, 10));
+    EXPECT_TRUE(R.IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,832 @@
+// The life-table engine. A piecewise-linear hazard model: every input age
+// group contributes its rate at the group's midpoint (a coarse grid point),
+// hazards are interpolated linearly between midpoints and held constant
+// over the fine intervals of about half a year, on which survival and the
+// cumulative probabilities are integrated.
+//
+// Confidence limits treat every count as a Poisson variable: the variance
+// of an estimate sums, over the counts, the count times the squared change
+// of the estimate when the count grows by one; the limits are those of a
+// gamma distribution with that mean and variance. The upper limit is taken
+// at the most unfavourable change of one count by one. For its variance the
+// incremental evaluation pmaj recomputes, from the current work state, only
+// what one changed count can touch, so the order of the evaluations matters
+// and is kept as laid out below.
+
+#include "engine/TResultMatrix.h"
+
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "engine/ChiSquareQuantile.h"
+#include "engine/ProgressSink.h"
+#include "kq/core/KqException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const kClassName = "TResultMatrix";
+
+// The integral of exp(-h u) over an interval of length t.
+inline double IntervalIntegral(double h, double t)
+{
+    if (h > 0.0)
+        return (1.0 - std::exp(-t * h)) / h;
+    return t;  // h is 0, negative or not a number
+}
+
+// A triangle shaped like the result triangle: row j with n - j entries.
+template <class T> KqVector<KqVector<T>> MakeTriangle(int32_t n, const T &value)
+{
+    KqVector<KqVector<T>> triangle;
+    triangle.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        triangle.push_back(KqVector<T>(static_cast<size_t>(n - i), 0, value));
+    return triangle;
+}
+
+// A vector of n copies of a value, with index base 0.
+template <class T> KqVector<T> Filled(int32_t n, const T &value)
+{
+    return KqVector<T>(static_cast<size_t>(n), 0, value);
+}
+
+// Limits at a gamma distribution of this mean and variance: variance /
+// (2 mean) times the chi-square quantile with 2 mean^2 / variance degrees
+// of freedom. With a zero mean or variance the scale is 0, so the quantile's
+// failure value -1e30 comes out as a (negative) zero.
+double GammaLimit(double probability, double mean, double variance)
+{
+    const double shape = variance == 0.0 ? 0.0 : mean * mean / variance;
+    const double scale = mean == 0.0 ? 0.0 : variance / mean;
+    return ChiSquareQuantile(probability, 2.0 * shape) * scale * 0.5;
+}
+
+// A fine-interval count can be large for an age grid that runs to the open
+// age, but never beyond what 32-bit indexes and memory allow.
+constexpr double kMaxFineIntervals = 1.0e8;
+
+} // namespace
+
+// The local tables of one calculation with confidence limits, shaped like
+// the result triangle.
+struct TResultMatrix::LimitTables
+{
+    // Per cell: the variances, the largest perturbed estimates, the count
+    // that gave each, and the direction of that change (1 one more, -1 one
+    // fewer, 0 none).
+    struct Cell
+    {
+        double varDeveloping = 0.0;
+        double varDying = 0.0;
+        double maxDeveloping = 0.0;
+        double maxDying = 0.0;
+        int32_t countDeveloping = 0;
+        int32_t countDying = 0;
+        int8_t directionDeveloping = 0;
+        int8_t directionDying = 0;
+    };
+
+    explicit LimitTables(int32_t n)
+        : plus(MakeTriangle(n, EstimatePair())), minus(MakeTriangle(n, EstimatePair())),
+          cells(MakeTriangle(n, Cell()))
+    {
+    }
+
+    PairTriangle plus;
+    PairTriangle minus;
+    KqVector<KqVector<Cell>> cells;
+};
+
+TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr,
+                             int16_t cohortNumber, const KqString &searchString)
+{
+    try {
+        TLMDatabase *database =
+            dbMgr->GetDatabase(dbMgr->GetCurrentDbType(), dbMgr->GetCurrentDbNumber());
+        m_cohortNumber = cohortNumber;
+        m_dbUsesRates = database->GetUsesRates();
+        m_dbIncludesIncidence = database->GetDbIncludesIncidence();
+        SetSearchString(searchString, database);
+
+        m_outputAges = outputAges.outputAges;
+        m_outputKind = outputAges.kind;
+        m_firstAge = outputAges.firstAge;
+        m_lastAge = outputAges.lastAge;
+        m_intervalSize = outputAges.intervalSize;
+        m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
+        if (!m_lastIntervalOpen)
+            m_outputAges.push_back(kOpenAge);
+        m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
+        m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
+    } catch (KqException &error) {
+        error.AddCallpath("TResultMatrix(const OutputAgeStruct &, DbMgr *, short)", kClassName);
+        throw;
+    }
+}
+
+TResultMatrix::TResultMatrix(const TResultMatrix &other)
+    : m_outputAges(other.m_outputAges), m_lastIntervalOpen(other.m_lastIntervalOpen),
+      m_numOutputAges(other.m_numOutputAges), m_outputKind(other.m_outputKind),
+      m_firstAge(other.m_firstAge), m_lastAge(other.m_lastAge),
+      m_intervalSize(other.m_intervalSize), m_cohortNumber(other.m_cohortNumber),
+      m_rows(other.m_rows), m_dataFound(other.m_dataFound), m_label(other.m_label),
+      m_searchString(other.m_searchString), m_results(other.m_results),
+      m_absenceOfOtherCauses(other.m_absenceOfOtherCauses),
+      m_calculateCI(other.m_calculateCI), m_dbIncludesIncidence(other.m_dbIncludesIncidence),
+      m_dbUsesRates(other.m_dbUsesRates), m_confidenceLevel(other.m_confidenceLevel)
+{
+}
+
+TResultMatrix *TResultMatrix::Clone() const
+{
+    return new TResultMatrix(*this);
+}
+
+void TResultMatrix::SetSearchString(const KqString &searchString, TLMDatabase *database)
+{
+    try {
+        m_searchString = searchString;
+        if (m_searchString.GetIsEmpty())
+            return;
+        m_rows.clear();
+        database->GetRawData(m_searchString, &m_dataFound, &m_rows, m_cohortNumber);
+        if (!m_dataFound || m_rows.empty() || database->IsOpenEnded(m_cohortNumber))
+            return;
+
+        // Close the last real group: a copy of it that starts 10 years beyond
+        // the database's last age end.
+        RawDataStruct closing = m_rows.back();
+        closing.age = database->GetLastAgeEnd(-1) + 10.0;
+        if (!(closing.age > m_rows.back().age)) {
+            KqGenerateException("The last age end %g of the database does not lie beyond the "
+                                "last age group, which starts at %g.",
+                                kClassName, closing.age - 10.0, m_rows.back().age);
+        }
+        m_rows.push_back(closing);
+    } catch (KqException &error) {
+        error.AddCallpath("SetSearchString(const KqString &, TLMDatabase *)", kClassName);
+        throw;
+    }
+}
+
+bool TResultMatrix::SetAbsenceOfOtherCauses(bool absence)
+{
+    m_absenceOfOtherCauses = absence;
+    return absence;
+}
+
+void TResultMatrix::SetCalculateCI(bool calculate, double level)
+{
+    m_calculateCI = calculate;
+    m_confidenceLevel = level;
+}
+
+int32_t TResultMatrix::NumVariedCounts() const
+{
+    // Other-cause deaths are not varied while other causes are absent.
+    return m_absenceOfOtherCauses ? m_otherStart : m_countTotal;
+}
+
+int32_t TResultMatrix::RowOfCount(int32_t g) const
+{
+    if (g >= m_otherStart)
+        return g - m_otherStart;
+    if (g >= m_diseaseStart)
+        return g - m_diseaseStart;
+    return g - m_incidenceStart;
+}
+
+void TResultMatrix::Calculate()
+{
+    try {
+        PrepareGrids();
+        const int32_t N = m_numOutputAges;
+        const int32_t lastOutput = N - 1;
+        int32_t lastCoarse = m_coarseIndex[lastOutput];
+        if (m_coarseAges[lastCoarse] == kOpenAge)
+            --lastCoarse;
+        const int32_t lastFine = m_fineIndex[lastOutput];
+
+        PairTriangle noPairs;
+        pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
+
+        if (m_calculateCI) {
+            LimitTables tables(N);
+            VariancePass(tables, lastCoarse, lastFine);
+            LowerLimits(tables);
+            UpperLimits(tables, lastCoarse, lastFine);
+        }
+        ClearWorkState();
+    } catch (KqException &error) {
+        error.AddCallpath("Calculate()", kClassName);
+        throw;
+    }
+}
+
+void TResultMatrix::CheckRowAges() const
+{
+    const int32_t n = NumRows();
+    if (n == 0)
+        KqGenerateException("There are no age groups to calculate.", kClassName);
+    for (int32_t r = 1; r < n; ++r) {
+        // Written so that a NaN age fails as well.
+        if (!(m_rows.data()[r].age > m_rows.data()[r - 1].age)) {
+            KqGenerateException("The ages of the age groups must rise strictly, but age group "
+                                "%d starts at %g after one that starts at %g.",
+                                kClassName, static_cast<int>(r + 1), m_rows.data()[r].age,
+                                m_rows.data()[r - 1].age);
+        }
+    }
+}
+
+void TResultMatrix::CheckOutputAges() const
+{
+    for (size_t o = 0; o < m_outputAges.size(); ++o) {
+        const double age = m_outputAges.data()[o];
+        if (!(age >= 0.0 && age <= kOpenAge))
+            KqGenerateException("The output age %g lies outside 0 to %g.", kClassName, age,
+                                kOpenAge);
+    }
+}
+
+void TResultMatrix::PrepareGrids()
+{
+    CheckRowAges();
+    CheckOutputAges();
+    const int32_t n = NumRows();
+    const int32_t N = m_numOutputAges;
+    const RawDataStruct *rows = m_rows.data();
+
+    m_incidenceStart = 0;
+    m_diseaseStart = n;
+    m_otherStart = 2 * n;
+    m_countTotal = 3 * n;
+
+    // Coarse grid: 0, the midpoint of each group but the last, the last
+    // group's middle taken as wide as the one before it, and the open age.
+    // A single (open-ended) group has no width: its rate holds at every age.
+    m_coarseAges = Filled(n + 2, 0.0);
+    double *g = m_coarseAges.data();
+    for (int32_t i = 1; i <= n - 1; ++i)
+        g[i] = (rows[i - 1].age + rows[i].age) * 0.5;
+    g[n] = n >= 2 ? rows[n - 1].age + (rows[n - 1].age - rows[n - 2].age) * 0.5
+                  : rows[n - 1].age;
+    g[n + 1] = kOpenAge;
+
+    m_counts = Filled(m_countTotal, int32_t(0));
+    for (int32_t r = 0; r < n; ++r) {
+        m_counts.data()[m_incidenceStart + r] = rows[r].incidenceCount;
+        m_counts.data()[m_diseaseStart + r] = rows[r].cancerMortalityCount;
+        m_counts.data()[m_otherStart + r] =
+            m_absenceOfOtherCauses ? 0 : rows[r].allMortalityCount - rows[r].cancerMortalityCount;
+    }
+
+    // Two fine intervals a year, truncated; the first and the last coarse
+    // interval get one each.
+    m_steps = Filled(n + 1, int32_t(0));
+    int32_t *s = m_steps.data();
+    s[0] = 1;
+    double fineTotal = 2.0;
+    for (int32_t l = 1; l <= n - 1; ++l) {
+        const double steps = std::trunc(2.0 * (g[l + 1] - g[l]));
+        fineTotal += steps;
+        if (!(fineTotal < kMaxFineIntervals))
+            KqGenerateException("The age groups span too many years to calculate.", kClassName);
+        s[l] = static_cast<int32_t>(steps);
+    }
+    s[n] = 1;
+    const int32_t M = static_cast<int32_t>(fineTotal);
+
+    m_fineAges = Filled(M + 1, 0.0);
+    double *f = m_fineAges.data();
+    int32_t e = 1;
+    for (int32_t l = 1; l <= n; ++l) {
+        const double width = g[l + 1] - g[l];
+        for (int32_t p = 0; p < s[l]; ++p)
+            f[e++] = g[l] + p * width / s[l];
+    }
+    f[M] = kOpenAge;
+
+    for (KqVector<double> *v : {&m_coarseIncidence, &m_coarseDisease, &m_coarseOther,
+                                &m_coarseTotal})
+        *v = Filled(n + 2, 0.0);
+    for (KqVector<double> *v : {&m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal,
+                                &m_survDisease, &m_survOther, &m_survAll, &m_cumDeveloping,
+                                &m_cumDevelopingAlone, &m_cumDying})
+        *v = Filled(M + 1, 0.0);
+    m_survDisease.data()[0] = m_survOther.data()[0] = m_survAll.data()[0] = 1.0;
+    for (KqVector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying,
+                                &m_atSurvDisease, &m_atSurvOther, &m_atSurvAll})
+        *v = Filled(N, 0.0);
+    m_coarseIndex = Filled(N, int32_t(-1));
+    m_fineIndex = Filled(N, int32_t(-1));
+
+    // Each output age's index is that of the last grid point at or below it,
+    // found by one walk over both ascending lists.
+    const double *b = m_outputAges.data();
+    int32_t coarse = 0, fine = 0;
+    for (int32_t o = 0; o < N; ++o) {
+        while (coarse + 1 <= n + 1 && g[coarse + 1] <= b[o])
+            ++coarse;
+        while (fine + 1 <= M && f[fine + 1] <= b[o])
+            ++fine;
+        m_coarseIndex.data()[o] = coarse;
+        m_fineIndex.data()[o] = fine;
+    }
+    // The open age is the last point of both grids, even where the grid's
+    // last group reaches beyond it.
+    m_coarseIndex.data()[N - 1] = n + 1;
+    m_fineIndex.data()[N - 1] = M;
+}
+
+void TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
+{
+    const int32_t r = i > 0 ? i - 1 : 0;
+    const RawDataStruct &row = m_rows.data()[r];
+    const int32_t *counts = m_counts.data();
+    double *L = m_coarseIncidence.data();
+    double *Md = m_coarseDisease.data();
+    double *Mo = m_coarseOther.data();
+    double *Mt = m_coarseTotal.data();
+
+    if (families & kIncidence) {
+        L[i] = m_dbUsesRates ? row.incidenceRate
+                             : static_cast<double>(counts[m_incidenceStart + r]) /
+                                   static_cast<double>(row.incidencePopulation);
+    }
+    if (families & kDisease) {
+        Md[i] = m_dbUsesRates ? row.cancerMortalityRate
+                              : static_cast<double>(counts[m_diseaseStart + r]) /
+                                    static_cast<double>(row.mortalityPopulation);
+    }
+    if (families & kOther) {
+        if (m_absenceOfOtherCauses)
+            Mo[i] = 0.0;
+        else
+            Mo[i] = m_dbUsesRates ? row.otherMortalityRate
+                                  : static_cast<double>(counts[m_otherStart + r]) /
+                                        static_cast<double>(row.mortalityPopulation);
+    }
+    if (families & kTotal)
+        Mt[i] = Md[i] + Mo[i];
+
+    if (i != 0)
+        return;
+    // Interval 0 runs from 0 to the first fine point with the hazards of
+    // point 0.
+    if (families & kIncidence)
+        m_fineIncidence.data()[0] = L[0];
+    if (families & kDisease)
+        m_fineDisease.data()[0] = Md[0];
+    if (families & kOther)
+        m_fineOther.data()[0] = Mo[0];
+    if (families & kTotal)
+        m_fineTotal.data()[0] = Mt[0];
+    const double width = m_fineAges.data()[1] - m_fineAges.data()[0];
+    m_cumDeveloping.data()[0] = L[0] * IntervalIntegral(Mt[0], width);
+    if (families & (kIncidence | kDisease))
+        m_cumDevelopingAlone.data()[0] = L[0] * IntervalIntegral(Md[0], width);
+    if (families & kTotal)
+        m_cumDying.data()[0] = Md[0] * IntervalIntegral(Mt[0], width);
+}
+
+void TResultMatrix::CopyToLastCoarsePoint(unsigned families)
+{
+    // Hazards stay constant beyond the last midpoint.
+    const int32_t last = NumRows() + 1;
+    if (families & kIncidence)
+        m_coarseIncidence.data()[last] = m_coarseIncidence.data()[last - 1];
+    if (families & kDisease)
+        m_coarseDisease.data()[last] = m_coarseDisease.data()[last - 1];
+    if (families & kOther)
+        m_coarseOther.data()[last] = m_coarseOther.data()[last - 1];
+    if (families & kTotal)
+        m_coarseTotal.data()[last] = m_coarseTotal.data()[last - 1];
+}
+
+void TResultMatrix::ComputeFinePoint(int32_t e, int32_t l, int32_t p, unsigned families)
+{
+    const double *f = m_fineAges.data();
+    double *Lf = m_fineIncidence.data();
+    double *Mdf = m_fineDisease.data();
+    double *Mof = m_fineOther.data();
+    double *Mtf = m_fineTotal.data();
+    double *Sd = m_survDisease.data();
+    double *So = m_survOther.data();
+    double *St = m_survAll.data();
+
+    // The hazard at the middle of the fine interval, interpolated between
+    // the coarse points l and l + 1.
+    const int32_t steps = m_steps.data()[l];
+    auto interpolate = [&](const KqVector<double> &coarse) {
+        const double low = coarse.data()[l];
+        const double high = coarse.data()[l + 1];
+        return (high - low) * (2 * p - 1) / (2.0 * steps) + low;
+    };
+    // Negative: each survival is carried across the previous fine interval
+    // with that interval's hazard.
+    const double back = f[e - 1] - f[e];
+    const double width = f[e + 1] - f[e];
+
+    if (families & kIncidence)
+        Lf[e] = interpolate(m_coarseIncidence);
+    if (families & kDisease) {
+        Mdf[e] = interpolate(m_coarseDisease);
+        Sd[e] = Sd[e - 1] * std::exp(back * Mdf[e - 1]);
+    }
+    if (families & kOther) {
+        Mof[e] = interpolate(m_coarseOther);
+        So[e] = So[e - 1] * std::exp(back * Mof[e - 1]);
+    }
+    if (families & kTotal) {
+        Mtf[e] = Mdf[e] + Mof[e];
+        St[e] = St[e - 1] * std::exp(back * Mtf[e - 1]);
+    }
+    const double alive = St[e] * IntervalIntegral(Mtf[e], width);
+    if (families & kTotal)
+        m_cumDying.data()[e] = m_cumDying.data()[e - 1] + Mdf[e] * alive;
+    m_cumDeveloping.data()[e] = m_cumDeveloping.data()[e - 1] + Lf[e] * alive;
+    if (families & (kIncidence | kDisease)) {
+        m_cumDevelopingAlone.data()[e] = m_cumDevelopingAlone.data()[e - 1] +
+                                         Lf[e] * Sd[e] * IntervalIntegral(Mdf[e], width);
+    }
+}
+
+void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families)
+{
+    const int32_t n = NumRows();
+    const int32_t M = static_cast<int32_t>(m_fineAges.size()) - 1;
+    const int32_t *s = m_steps.data();
+    int32_t e = 1;
+    for (int32_t l = 1; l < firstInterval; ++l)
+        e += s[l];
+    // The last fine point (the open age) is never computed: the cumulatives
+    // of the point before it already run to the open age.
+    const int32_t last = std::min(lastFine, M - 1);
+    for (int32_t l = firstInterval; l <= n; ++l) {
+        for (int32_t p = 1; p <= s[l]; ++p, ++e) {
+            if (e > last)
+                return;
+            ComputeFinePoint(e, l, p, families);
+        }
+    }
+}
+
+void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
+{
+    const double b = m_outputAges.data()[o];
+    if (b == 0.0) {
+        if (values & kAtDeveloping)
+            m_atDeveloping.data()[o] = 0.0;
+        if (values & kAtDevelopingAlone)
+            m_atDevelopingAlone.data()[o] = 0.0;
+        if (values & kAtDying)
+            m_atDying.data()[o] = 0.0;
+        if (values & kAtSurvAll)
+            m_atSurvAll.data()[o] = 1.0;
+        if (values & kAtSurvDisease)
+            m_atSurvDisease.data()[o] = 1.0;
+        if (values & kAtSurvOther)
+            m_atSurvOther.data()[o] = 1.0;
+        return;
+    }
+
+    // From the fine point at or below the age (the first fine interval when
+    // the age lies inside it) over the rest of that interval.
+    const bool inFirst = b < m_fineAges.data()[1];
+    const int32_t m = inFirst ? 0 : m_fineIndex.data()[o];
+    const double u = b - m_fineAges.data()[m];
+    auto before = [&](const KqVector<double> &cumulative) {
+        return inFirst ? 0.0 : cumulative.data()[m - 1];
+    };
+    const double Lf = m_fineIncidence.data()[m];
+    const double Mdf = m_fineDisease.data()[m];
+    const double Mof = m_fineOther.data()[m];
+    const double Mtf = m_fineTotal.data()[m];
+    const double St = m_survAll.data()[m];
+    const double Sd = m_survDisease.data()[m];
+    const double So = m_survOther.data()[m];
+
+    if (values & kAtDeveloping)
+        m_atDeveloping.data()[o] = before(m_cumDeveloping) + St * Lf * IntervalIntegral(Mtf, u);
+    if (values & kAtDevelopingAlone) {
+        m_atDevelopingAlone.data()[o] =
+            before(m_cumDevelopingAlone) + Sd * Lf * IntervalIntegral(Mdf, u);
+    }
+    if (values & kAtDying)
+        m_atDying.data()[o] = before(m_cumDying) + St * Mdf * IntervalIntegral(Mtf, u);
+    if (values & kAtSurvAll)
+        m_atSurvAll.data()[o] = St * std::exp(-u * Mtf);
+    if (values & kAtSurvDisease)
+        m_atSurvDisease.data()[o] = Sd * std::exp(-u * Mdf);
+    if (values & kAtSurvOther)
+        m_atSurvOther.data()[o] = So * std::exp(-u * Mof);
+}
+
+TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) const
+{
+    const double developing = m_atDeveloping.data()[k] - m_atDeveloping.data()[j];
+    const double free = (1.0 - m_atDevelopingAlone.data()[j]) * m_atSurvOther.data()[j];
+    const double dying = m_atDying.data()[k] - m_atDying.data()[j];
+    return {ResultEstimate(developing, free), ResultEstimate(dying, m_atSurvAll.data()[j])};
+}
+
+// The full evaluation at the current counts. Mode 1 builds the work state
+// only; mode 0 also fills the estimates of the result triangle, stepping
+// the progress sink once per start age; mode 2 fills the pair triangle with
+// the estimates instead.
+void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
+                             KqVector<KqVector<TResult>> &results, PairTriangle &pairs)
+{
+    try {
+        for (int32_t i = 0; i <= lastCoarse; ++i)
+            ComputeCoarsePoint(i, kAllFamilies);
+        CopyToLastCoarsePoint(kAllFamilies);
+        if (lastFine > 0)
+            ComputeFinePoints(1, lastFine, kAllFamilies);
+        if (mode == 1)
+            return;
+
+        const int32_t N = m_numOutputAges;
+        for (int32_t o = 0; o < N; ++o)
+            ComputeOutputValues(o, kAtAll);
+        for (int32_t j = 0; j <= N - 2; ++j) {
+            if (mode == 2) {
+                EstimatePair *row = pairs.data()[j].data();
+                for (int32_t k = j + 1; k <= N - 1; ++k)
+                    row[k - j] = CellEstimates(j, k);
+                continue;
+            }
+            TResult *row = results.data()[j].data();
+            for (int32_t k = j + 1; k <= N - 1; ++k) {
+                TResult &cell = row[k - j];
+                cell.numeratorDeveloping = m_atDeveloping.data()[k] - m_atDeveloping.data()[j];
+                cell.denominatorDeveloping =
+                    (1.0 - m_atDevelopingAlone.data()[j]) * m_atSurvOther.data()[j];
+                cell.numeratorDying = m_atDying.data()[k] - m_atDying.data()[j];
+                cell.denominatorDying = m_atSurvAll.data()[j];
+            }
+            row[1].survivalAll = m_atSurvAll.data()[j];
+            row[1].survivalDisease = m_atSurvDisease.data()[j];
+            row[1].survivalOther = m_atSurvOther.data()[j];
+            ProgressSink::Current().Step();
+        }
+    } catch (KqException &error) {
+        error.AddCallpath("pmaj_all(const char, const short, const long, KqVector< "
+                          "KqVector<TResult> > &, KqVector< KqVector< KqVector <double> > > &)",
+                          kClassName);
+        throw;
+    }
+}
+
+// The incremental evaluation of cell (j, k) after count g changed: from the
+// current work state it recomputes only the hazard family of g (with total
+// mortality for deaths), from one coarse point below the count's row up to
+// the cell's end. Counts of one family must therefore be evaluated in
+// ascending order, each undoing what the one before left in the state.
+TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
+{
+    try {
+        const int32_t n = NumRows();
+        const int32_t E = m_coarseIndex.data()[k];
+        const int32_t q = RowOfCount(g);
+
+        unsigned families;
+        if (E < n + 1) {
+            if (g < m_diseaseStart)
+                families = kIncidence;
+            else if (g < m_otherStart)
+                families = kDisease | kTotal;
+            else
+                families = kOther | kTotal;
+        } else {
+            // The cell runs to the open age, which every hazard reaches.
+            families = kAllFamilies;
+        }
+        if (m_absenceOfOtherCauses)
+            families &= ~static_cast<unsigned>(kOther);
+
+        const int32_t lastCoarse = m_coarseAges.data()[E] == kOpenAge ? E - 1 : E;
+        for (int32_t i = std::max(q - 1, 0); i <= lastCoarse; ++i)
+            ComputeCoarsePoint(i, families);
+        CopyToLastCoarsePoint(families);
+
+        const int32_t lastFine = m_fineIndex.data()[k];
+        if (lastFine > 0)
+            ComputeFinePoints(std::max(q - 1, 1), lastFine, families);
+
+        const bool alone = families & (kIncidence | kDisease);
+        const bool total = families & kTotal;
+        unsigned atStart = kAtDeveloping;
+        unsigned atEnd = kAtDeveloping;
+        if (alone) {
+            atStart |= kAtDevelopingAlone;
+            atEnd |= kAtDevelopingAlone;
+        }
+        if (total) {
+            atStart |= kAtDying | kAtSurvAll;
+            atEnd |= kAtDying | kAtSurvAll;
+        }
+        if (families & kDisease)
+            atStart |= kAtSurvDisease;
+        if (families & kOther) {
+            atStart |= kAtSurvOther;
+            atEnd |= kAtSurvOther;
+        }
+        ComputeOutputValues(j, atStart);
+        ComputeOutputValues(k, atEnd);
+        return CellEstimates(j, k);
+    } catch (KqException &error) {
+        error.AddCallpath("pmaj(const short, const short, const short)", kClassName);
+        throw;
+    }
+}
+
+// Every count in turn grows by one (and a death count also shrinks by one):
+// the squared changes of the estimates sum to the variances, and the
+// largest perturbed estimate of each cell, with the change that gave it, is
+// kept for the upper limit.
+void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_t lastFine)
+{
+    const int32_t N = m_numOutputAges;
+    const int32_t P = NumVariedCounts();
+    int32_t *counts = m_counts.data();
+    for (int32_t g = 0; g < P; ++g) {
+        ++counts[g];
+        pmaj_all(2, lastCoarse, lastFine, m_results, tables.plus);
+        --counts[g];
+        const bool death = g >= m_diseaseStart;
+        if (death) {
+            if (counts[g] == 0) {
+                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+            } else {
+                --counts[g];
+                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+                ++counts[g];
+            }
+        }
+
+        const double x = counts[g];
+        for (int32_t j = 0; j <= N - 2; ++j) {
+            const TResult *results = m_results.data()[j].data();
+            const EstimatePair *plus = tables.plus.data()[j].data();
+            const EstimatePair *minus = tables.minus.data()[j].data();
+            LimitTables::Cell *cells = tables.cells.data()[j].data();
+            for (int32_t c = 1; c <= N - 1 - j; ++c) {
+                LimitTables::Cell &cell = cells[c];
+                const double p0 = results[c].GetEstimate(kProbDeveloping);
+                const double p1 = results[c].GetEstimate(kProbDying);
+                const double up0 = plus[c].developing - p0;
+                cell.varDeveloping += x * (up0 * up0);
+                if (death) {
+                    const double up1 = plus[c].dying - p1;
+                    cell.varDying += x * (up1 * up1);
+                }
+                if (plus[c].developing > cell.maxDeveloping) {
+                    cell.maxDeveloping = plus[c].developing;
+                    cell.countDeveloping = g;
+                    cell.directionDeveloping = 1;
+                }
+                if (plus[c].dying > cell.maxDying) {
+                    cell.maxDying = plus[c].dying;
+                    cell.countDying = g;
+                    cell.directionDying = 1;
+                }
+                if (death) {
+                    if (minus[c].developing > cell.maxDeveloping) {
+                        cell.maxDeveloping = minus[c].developing;
+                        cell.countDeveloping = g;
+                        cell.directionDeveloping = -1;
+                    }
+                    if (minus[c].dying > cell.maxDying) {
+                        cell.maxDying = minus[c].dying;
+                        cell.countDying = g;
+                        cell.directionDying = -1;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TResultMatrix::LowerLimits(LimitTables &tables)
+{
+    const int32_t N = m_numOutputAges;
+    const double z = (1.0 - m_confidenceLevel) * 0.5;
+    const int32_t *counts = m_counts.data();
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        TResult *results = m_results.data()[j].data();
+        LimitTables::Cell *cells = tables.cells.data()[j].data();
+        for (int32_t c = 1; c <= N - 1 - j; ++c) {
+            TResult &result = results[c];
+            LimitTables::Cell &cell = cells[c];
+            result.lowerDeveloping =
+                GammaLimit(z, result.GetEstimate(kProbDeveloping), cell.varDeveloping);
+            result.lowerDying = GammaLimit(z, result.GetEstimate(kProbDying), cell.varDying);
+            // A count is never taken below 0.
+            if (cell.directionDying == -1 && counts[cell.countDying] == 0)
+                cell.directionDying = 0;
+            if (cell.directionDeveloping == -1 && counts[cell.countDeveloping] == 0)
+                cell.directionDeveloping = 0;
+        }
+    }
+}
+
+// The variance at the most unfavourable change: with that change applied,
+// every count whose row can reach the cell grows by one in turn and the
+// cell is evaluated incrementally.
+void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
+                               bool developing, bool dying, const LimitTables &tables,
+                               PairTriangle &plus, double &varDeveloping, double &varDying)
+{
+    const int32_t n = NumRows();
+    const int32_t E = m_coarseIndex.data()[k];
+    const LimitTables::Cell &cell = tables.cells.data()[j].data()[k - j];
+    EstimatePair &stored = plus.data()[j].data()[k - j];
+    int32_t *counts = m_counts.data();
+    for (int32_t g = first; g < end; ++g) {
+        const int32_t q = RowOfCount(g);
+        if (q > E)
+            continue;  // its change cannot reach the cell
+        ++counts[g];
+        const EstimatePair r = pmaj(j, k, g);
+        stored = r;
+        --counts[g];
+        const double x = counts[g];
+        if (developing) {
+            const double d0 = r.developing - cell.maxDeveloping;
+            varDeveloping += x * (d0 * d0);
+        }
+        if (dying && g >= m_diseaseStart) {
+            const double d1 = r.dying - cell.maxDying;
+            varDying += x * (d1 * d1);
+        }
+        // The change of a count of row E lands on a coarse point that this
+        // cell's evaluation does not recompute, except at point 0; and when
+        // the cell ends beyond the last row's point, the last row's change
+        // stays in the points up to the cell's end. Either way the family's
+        // hazards go back to the restored counts here, so that the next
+        // family starts from a clean state.
+        if (q == E || (E == n && q == n - 1))
+            stored = pmaj(j, k, g);
+    }
+}
+
+void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine)
+{
+    const int32_t N = m_numOutputAges;
+    const int32_t P = NumVariedCounts();
+    const double z = (1.0 - m_confidenceLevel) * 0.5;
+    int32_t *counts = m_counts.data();
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        for (int32_t k = j + 1; k <= N - 1; ++k) {
+            const LimitTables::Cell &cell = tables.cells.data()[j].data()[k - j];
+            TResult &result = m_results.data()[j].data()[k - j];
+            double varDeveloping = 0.0;
+            double varDying = 0.0;
+            const bool shared = m_dbIncludesIncidence &&
+                                cell.countDying == cell.countDeveloping &&
+                                cell.directionDying == cell.directionDeveloping;
+
+            pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
+            if (m_dbIncludesIncidence) {
+                counts[cell.countDeveloping] += cell.directionDeveloping;
+                VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping,
+                           varDying);
+                result.upperDeveloping = GammaLimit(1.0 - z, cell.maxDeveloping, varDeveloping);
+                if (shared)
+                    result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                counts[cell.countDeveloping] -= cell.directionDeveloping;
+            }
+            if (!shared) {
+                // Goes on from the state the developing pass left.
+                counts[cell.countDying] += cell.directionDying;
+                VaryCounts(j, k, m_diseaseStart, P, false, true, tables, tables.plus,
+                           varDeveloping, varDying);
+                result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                counts[cell.countDying] -= cell.directionDying;
+            }
+            ProgressSink::Current().Step();
+        }
+    }
+}
+
+void TResultMatrix::ClearWorkState()
+{
+    for (KqVector<double> *v :
+         {&m_coarseAges, &m_fineAges, &m_coarseIncidence, &m_coarseDisease, &m_coarseOther,
+          &m_coarseTotal, &m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal,
+          &m_survDisease, &m_survOther, &m_survAll, &m_cumDeveloping, &m_cumDevelopingAlone,
+          &m_cumDying, &m_atDeveloping, &m_atDevelopingAlone, &m_atDying, &m_atSurvDisease,
+          &m_atSurvOther, &m_atSurvAll}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+    for (KqVector<int32_t> *v : {&m_counts, &m_steps, &m_fineIndex, &m_coarseIndex}) {
+        v->clear();
+        v->shrink_to_fit();
+    }
+}

@@ -1,0 +1,169 @@
+// Everything the life-table engine knows about one cohort selection: the
+// selection, its input rows, the output ages and options, and the triangle
+// of results for every pair of output ages. Calculate turns rows into
+// results; the session file stores and restores the results.
+#pragma once
+
+#include "engine/OutputAgeStruct.h"
+#include "engine/RawDataStruct.h"
+#include "engine/TResult.h"
+#include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
+
+#include <cstdint>
+
+class DbMgr;
+class TLMDatabase;
+
+class TResultMatrix
+{
+public:
+    // Loads the rows of the selection from the manager's current database
+    // and lays out an empty result triangle. The caller sets both options
+    // (SetAbsenceOfOtherCauses, SetCalculateCI) before Calculate.
+    TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
+                  const KqString &searchString);
+    // Copies everything but the work state of a calculation.
+    TResultMatrix(const TResultMatrix &other);
+    TResultMatrix &operator=(const TResultMatrix &) = delete;
+    ~TResultMatrix() = default;
+
+    // A deep copy owned by the caller.
+    TResultMatrix *Clone() const;
+
+    // Stores the statement and, unless it is empty, loads its rows from the
+    // database; a database whose last age group is closed gets one more row
+    // beyond its end.
+    void SetSearchString(const KqString &searchString, TLMDatabase *database);
+    // With the flag set, other causes of death are taken to be absent.
+    bool SetAbsenceOfOtherCauses(bool absence);
+    // Whether Calculate computes confidence limits, and at which level (a
+    // fraction: 0.95 for 95%).
+    void SetCalculateCI(bool calculate, double level);
+
+    // Fills the result triangle from the rows: the estimates of every cell
+    // and, when asked for, their confidence limits. Steps the progress sink
+    // once per start age, and once per cell for the limits.
+    void Calculate();
+
+    // The age that stands for "no upper end": an open last output interval,
+    // an open last age group, the last point of every age grid.
+    static constexpr double kOpenAge = 1000000.0;
+
+    // What lasts for the matrix's whole life; its users read these directly.
+    KqVector<double> m_outputAges;        // ends with kOpenAge
+    bool m_lastIntervalOpen = false;      // the caller's ages already ended with kOpenAge
+    int16_t m_numOutputAges = 0;          // kOpenAge included
+    int16_t m_outputKind = 0;
+    double m_firstAge = 0.0;
+    double m_lastAge = 0.0;
+    double m_intervalSize = 0.0;
+    int16_t m_cohortNumber = 0;
+    KqVector<RawDataStruct> m_rows;
+    bool m_dataFound = false;
+    KqString m_label;
+    KqString m_searchString;
+    // Row i holds m_numOutputAges - i cells; cell c of row i (c from 1) runs
+    // from output age i to output age i + c. Cell 0 and the last row are
+    // never computed.
+    KqVector<KqVector<TResult>> m_results;
+    bool m_absenceOfOtherCauses = false;
+    bool m_calculateCI = false;
+    bool m_dbIncludesIncidence = false;
+    bool m_dbUsesRates = false;
+    double m_confidenceLevel = 0.0;
+
+private:
+    friend class TResultMatrixTestAccess;
+
+    // The two estimates of one cell under some change of the counts.
+    struct EstimatePair
+    {
+        double developing = 0.0;
+        double dying = 0.0;
+    };
+    using PairTriangle = KqVector<KqVector<EstimatePair>>;
+    struct LimitTables;
+
+    // Hazard families, as bits: which quantities an evaluation recomputes.
+    enum : unsigned {
+        kIncidence = 1,
+        kDisease = 2,
+        kOther = 4,
+        kTotal = 8,
+        kAllFamilies = 15
+    };
+
+    // The steps of a calculation.
+    void PrepareGrids();
+    void CheckRowAges() const;
+    void CheckOutputAges() const;
+    void pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
+                  KqVector<KqVector<TResult>> &results, PairTriangle &pairs);
+    EstimatePair pmaj(int32_t j, int32_t k, int32_t g);
+    void VariancePass(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
+    void LowerLimits(LimitTables &tables);
+    void UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
+    void VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing,
+                    bool dying, const LimitTables &tables, PairTriangle &plus,
+                    double &varDeveloping, double &varDying);
+    void ClearWorkState();
+
+    // The pieces that the full and the incremental evaluation share, so
+    // that both give the same bits.
+    void ComputeCoarsePoint(int32_t i, unsigned families);
+    void CopyToLastCoarsePoint(unsigned families);
+    void ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families);
+    void ComputeFinePoint(int32_t e, int32_t l, int32_t p, unsigned families);
+    // Bits of ComputeOutputValues: which values at an output age to form.
+    enum : unsigned {
+        kAtDeveloping = 1,
+        kAtDevelopingAlone = 2,
+        kAtDying = 4,
+        kAtSurvDisease = 8,
+        kAtSurvOther = 16,
+        kAtSurvAll = 32,
+        kAtAll = 63
+    };
+    void ComputeOutputValues(int32_t o, unsigned values);
+    EstimatePair CellEstimates(int32_t j, int32_t k) const;
+    int32_t NumRows() const { return static_cast<int32_t>(m_rows.size()); }
+    int32_t NumVariedCounts() const;
+    int32_t RowOfCount(int32_t g) const;
+
+    // Work state of Calculate; empty outside it. Indexes are 32-bit, so an
+    // age grid reaching to the open age (two fine points a year up to a
+    // million years) still fits.
+    KqVector<double> m_coarseAges;          // g(0) .. g(n+1)
+    KqVector<double> m_fineAges;            // f(0) .. f(M)
+    KqVector<int32_t> m_counts;             // incidence, disease deaths, other deaths
+    KqVector<double> m_coarseIncidence;     // hazards at the coarse points
+    KqVector<double> m_coarseDisease;
+    KqVector<double> m_coarseOther;
+    KqVector<double> m_coarseTotal;
+    KqVector<double> m_fineIncidence;       // hazards of the fine intervals
+    KqVector<double> m_fineDisease;
+    KqVector<double> m_fineOther;
+    KqVector<double> m_fineTotal;
+    KqVector<double> m_survDisease;         // survivals at the fine points
+    KqVector<double> m_survOther;
+    KqVector<double> m_survAll;
+    KqVector<double> m_cumDeveloping;       // cumulatives over (0, f(e+1))
+    KqVector<double> m_cumDevelopingAlone;  // without other causes of death
+    KqVector<double> m_cumDying;
+    KqVector<double> m_atDeveloping;        // the six values at each output age
+    KqVector<double> m_atDevelopingAlone;
+    KqVector<double> m_atDying;
+    KqVector<double> m_atSurvDisease;
+    KqVector<double> m_atSurvOther;
+    KqVector<double> m_atSurvAll;
+    KqVector<int32_t> m_steps;              // fine intervals of each coarse interval
+    KqVector<int32_t> m_fineIndex;          // of each output age
+    KqVector<int32_t> m_coarseIndex;        // of each output age
+    // Block starts: incidence (0), disease deaths (n), other deaths (2n),
+    // and the number of counts (3n).
+    int32_t m_incidenceStart = 0;
+    int32_t m_diseaseStart = 0;
+    int32_t m_otherStart = 0;
+    int32_t m_countTotal = 0;
+};

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <numbers>
 
 namespace {
@@ -18,15 +17,25 @@ constexpr double kFailure = -1e30;
 // The answer lies in [0, kUpperBound]; a zero beyond it is a failure.
 constexpr double kUpperBound = 1e100;
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// The search stops once its step, or its bracket, is this small relative to
+// the answer: far beyond the six digits the limits are shown with, and at
+// the level where the gamma ratio of large degrees of freedom is no more
+// than rounding noise.
+constexpr double kSearchTolerance = 1e-13;
 
-// Terms of the series and the continued fraction stop adding once they
-// change the sum by less than this.
-constexpr double kGammaTolerance = 1e-16;
+// The series stops adding once a term changes the sum by less than this;
+// the continued fraction once a factor differs from 1 by less than this
+// (a few units in the last place: closer than that, rounding alone may keep
+// it from ever reaching 1).
+constexpr double kGammaTolerance = 1e-15;
 
 // Upper bound on the iterations of the series or the continued fraction;
 // both need about sqrt(a) of them near x = a, far fewer elsewhere.
 constexpr int kMaxGammaIterations = 1000000;
+
+// Enough halvings to reach from 1e100 down to the smallest double, for a
+// zero that lies at 0 in all but name (tiny degrees of freedom).
+constexpr int kMaxSearchSteps = 2500;
 
 // The regularized incomplete gamma ratios P(a, x) (lower) and Q(a, x) =
 // 1 - P(a, x) (upper), each computed directly on its own side so that the
@@ -96,6 +105,9 @@ class QuantileEquation {
         m_dTarget(m_bLowerTail ? p : 1.0 - p) {}
 
   // Rises with x on the lower tail and falls on the upper one.
+  bool Rising() const { return m_bLowerTail; }
+  double HalfDf() const { return m_dHalfDf; }
+
   double operator()(double x) const {
     const GammaRatio r = IncompleteGammaRatio(m_dHalfDf, x * 0.5);
     return (m_bLowerTail ? r.lower : r.upper) - m_dTarget;
@@ -125,93 +137,88 @@ double StartingPoint(double p, double df) {
   return (std::isfinite(x) && x > 0.0) ? x : 5.0;
 }
 
-// Brent's method on a bracket [a, b] whose ends have function values of
-// opposite signs (or a zero); returns a point within a few ulps of the zero.
-double ZeroInBracket(const QuantileEquation &f, double a, double fa, double b,
-                     double fb) {
-  double c = a, fc = fa;
-  double d = b - a, e = d;
-  for (int iteration = 0; iteration < 200; ++iteration) {
-    if ((fb > 0.0) == (fc > 0.0) && fb != 0.0 && fc != 0.0) {
-      c = a;
-      fc = fa;
-      d = e = b - a;
+// The chi-square density at x, the derivative of the lower-tail function.
+double Density(double halfDf, double x)
+{
+    if (x <= 0.0)
+        return 0.0;
+    const double half = x * 0.5;
+    return 0.5 * std::exp((halfDf - 1.0) * std::log(half) - half - std::lgamma(halfDf));
+}
+
+// Closes in on the zero inside the bracket [low, high], whose ends have
+// function values of opposite signs: a Newton step from the best point so
+// far where it stays inside the bracket, else the bracket is halved. Every
+// evaluation narrows the bracket, so the search ends however rough the
+// function is at its last digits.
+double ZeroInBracket(const QuantileEquation &f, double low, double fLow, double high,
+                     double x, double fx)
+{
+    const bool rising = f.Rising();
+    for (int iteration = 0; iteration < kMaxSearchSteps; ++iteration) {
+        if (fx == 0.0)
+            return x;
+        // Keep the sign change between low and high.
+        if ((fx > 0.0) == (fLow > 0.0)) {
+            low = x;
+            fLow = fx;
+        } else {
+            high = x;
+        }
+        if (high - low <= kSearchTolerance * high)
+            return 0.5 * (low + high);
+        const double slope = rising ? Density(f.HalfDf(), x) : -Density(f.HalfDf(), x);
+        double next = slope != 0.0 ? x - fx / slope : low;
+        if (!(next > low && next < high) || std::isnan(next))
+            next = 0.5 * (low + high);
+        if (std::fabs(next - x) <= kSearchTolerance * std::fabs(x))
+            return next;
+        x = next;
+        fx = f(x);
     }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b; b = c; c = a;
-      fa = fb; fb = fc; fc = fa;
-    }
-    const double tolerance = 2.0 * kEpsilon * std::fabs(b) + 1e-300;
-    const double half = 0.5 * (c - b);
-    if (std::fabs(half) <= tolerance || fb == 0.0) return b;
-    if (std::fabs(e) >= tolerance && std::fabs(fa) > std::fabs(fb)) {
-      // Secant or inverse quadratic interpolation.
-      double p, q;
-      const double s = fb / fa;
-      if (a == c) {
-        p = 2.0 * half * s;
-        q = 1.0 - s;
-      } else {
-        const double r = fb / fc;
-        const double t = fa / fc;
-        p = s * (2.0 * half * t * (t - r) - (b - a) * (r - 1.0));
-        q = (t - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q; else p = -p;
-      if (2.0 * p < std::min(3.0 * half * q - std::fabs(tolerance * q),
-                             std::fabs(e * q))) {
-        e = d;
-        d = p / q;
-      } else {
-        d = half;
-        e = d;
-      }
-    } else {
-      d = half;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    b += std::fabs(d) > tolerance ? d : (half > 0.0 ? tolerance : -tolerance);
-    fb = f(b);
-  }
-  return b;
+    return x;
 }
 
 // The search itself: brackets the zero by stepping away from the starting
 // point, each step five times the one before, then closes in on it.
-double SolveQuantile(double p, double df) {
-  const QuantileEquation f(p, df);
-  const double start = StartingPoint(p, df);
-  const double fStart = f(start);
-  if (fStart == 0.0) return start;
+double SolveQuantile(double p, double df)
+{
+    const QuantileEquation f(p, df);
+    const double start = StartingPoint(p, df);
+    const double fStart = f(start);
+    if (fStart == 0.0)
+        return start;
 
-  // On the lower tail the function rises with x: a negative value means the
-  // zero lies above. On the upper tail it falls.
-  const bool rising = p <= 1.0 - p;
-  const bool zeroAbove = rising ? fStart < 0.0 : fStart > 0.0;
-  double near = start, fNear = fStart;
-  double step = std::max(0.5, 0.5 * start);
-  for (;;) {
-    double far = zeroAbove ? near + step : near - step;
-    if (!zeroAbove && far <= 0.0) {
-      // At 0 the distribution function is exactly 0, below every p.
-      return ZeroInBracket(f, 0.0, f(0.0), near, fNear);
+    // A negative value on the rising (lower-tail) function means the zero
+    // lies above; on the falling one, below.
+    const bool zeroAbove = f.Rising() ? fStart < 0.0 : fStart > 0.0;
+    double near = start, fNear = fStart;
+    // The first step is twice a Newton step from the start, so that a good
+    // start is bracketed at once; each further step is five times the one
+    // before.
+    const double slope = Density(f.HalfDf(), start);
+    double step = 2.0 * std::fabs(fStart / slope);
+    if (!std::isfinite(step) || step < kSearchTolerance * start)
+        step = std::max(0.5, 0.5 * start);
+    for (;;) {
+        double far = zeroAbove ? near + step : near - step;
+        if (!zeroAbove && far <= 0.0) {
+            // At 0 the distribution function is exactly 0, below every p.
+            return ZeroInBracket(f, 0.0, f(0.0), near, near, fNear);
+        }
+        if (zeroAbove && far > kUpperBound)
+            far = kUpperBound;
+        const double fFar = f(far);
+        if ((fFar > 0.0) != (fNear > 0.0) || fFar == 0.0) {
+            return zeroAbove ? ZeroInBracket(f, near, fNear, far, far, fFar)
+                             : ZeroInBracket(f, far, fFar, near, far, fFar);
+        }
+        if (far == kUpperBound)
+            return kFailure;
+        near = far;
+        fNear = fFar;
+        step *= 5.0;
     }
-    if (zeroAbove && far > kUpperBound) {
-      far = kUpperBound;
-      const double fFar = f(far);
-      if ((fFar > 0.0) == (fNear > 0.0) && fFar != 0.0) return kFailure;
-      return ZeroInBracket(f, near, fNear, far, fFar);
-    }
-    const double fFar = f(far);
-    if ((fFar > 0.0) != (fNear > 0.0) || fFar == 0.0) {
-      return ZeroInBracket(f, near, fNear, far, fFar);
-    }
-    near = far;
-    fNear = fFar;
-    step *= 5.0;
-  }
 }
 
 }  // namespace
@@ -220,7 +227,12 @@ double ChiSquareQuantile(double p, double df) {
   // Written so that a NaN fails the tests as well.
   if (!(p > 0.0) || !(p < 1.0) || !(df > 0.0)) return kFailure;
   try {
-    const double x = SolveQuantile(p, df);
+    // Beyond this the cube-root normal approximation is exact to double
+    // precision (its relative error falls as df^-1.5: about 4e-11 at
+    // df = 1e6), while the gamma ratio's series would need tens of
+    // thousands of terms per evaluation.
+    constexpr double kApproximationExactAbove = 1e8;
+    const double x = df > kApproximationExactAbove ? StartingPoint(p, df) : SolveQuantile(p, df);
     return std::isfinite(x) && x >= 0.0 ? x : kFailure;
   } catch (const std::exception &) {
     return kFailure;

@@ -29,6 +29,10 @@ const QuantileCase kQuantileCases[] = {
     {0.999, 0.5, 8.7528885157733728385},
     {0.025, 2000.0, 1877.9460368153904327},
     {0.975, 200000.0, 201241.48328154747264},
+    // Where the cube-root normal approximation takes over from the search;
+    // its own error there is below 1e-13 relative.
+    {0.025, 2e8, 199960802.61464641552},
+    {0.975, 2e8, 200039201.17396534119},
 };
 
 TEST(ChiSquareQuantile, MatchesReferenceValues) {

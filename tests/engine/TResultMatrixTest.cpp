@@ -1,0 +1,177 @@
+// Building a result matrix: output ages, the rows loaded from the database,
+// the closing row of a closed database, copies.
+
+#include "EngineFixtures.h"
+
+#include "kq/core/KqException.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace engine_test;
+
+TEST(TResultMatrix, OutputAgesGetTheOpenEndAndTheTriangleItsShape)
+{
+    const struct {
+        OutputAgeStruct ages;
+        int16_t expectedN;
+        bool expectedOpen;
+    } cases[] = {
+        {Ages({0, 5, 10}), 4, false},
+        {Ages({0, 5, 1000000}), 3, true},
+        {Ages({0, 1000000}), 2, true},
+    };
+    for (const auto &c : cases) {
+        MatrixSetup setup;
+        setup.database.rows = CountRows(3, 5);
+        auto matrix = setup.Make(c.ages);
+        EXPECT_EQ(matrix->m_numOutputAges, c.expectedN);
+        EXPECT_EQ(matrix->m_lastIntervalOpen, c.expectedOpen);
+        ASSERT_EQ(matrix->m_outputAges.size(), size_t(c.expectedN));
+        EXPECT_EQ(matrix->m_outputAges.back(), TResultMatrix::kOpenAge);
+        ASSERT_EQ(matrix->m_results.size(), size_t(c.expectedN));
+        for (int16_t i = 0; i < c.expectedN; ++i)
+            EXPECT_EQ(matrix->m_results[i].size(), size_t(c.expectedN - i));
+        EXPECT_EQ(matrix->m_outputKind, c.ages.kind);
+        EXPECT_EQ(matrix->m_firstAge, c.ages.firstAge);
+        EXPECT_EQ(matrix->m_lastAge, c.ages.lastAge);
+        EXPECT_EQ(matrix->m_intervalSize, c.ages.intervalSize);
+    }
+}
+
+TEST(TResultMatrix, TakesTheDatabaseFlagsAndRows)
+{
+    MatrixSetup setup;
+    setup.database.rows = CountRows(4, 5);
+    setup.database.usesRates = true;
+    setup.database.includesIncidence = false;
+    auto matrix = setup.Make(Ages({0, 10}));
+    EXPECT_TRUE(matrix->m_dbUsesRates);
+    EXPECT_FALSE(matrix->m_dbIncludesIncidence);
+    EXPECT_TRUE(matrix->m_dataFound);
+    EXPECT_EQ(setup.database.lastSearch, "{SA}=1");
+    EXPECT_EQ(std::string(matrix->m_searchString.GetCString()), "{SA}=1");
+    ASSERT_EQ(matrix->m_rows.size(), 4u);
+}
+
+TEST(TResultMatrix, AClosedDatabaseGetsARowTenYearsBeyondItsLastAgeEnd)
+{
+    MatrixSetup setup;
+    setup.database.rows = CountRows(17, 5);  // 0, 5, ..., 80
+    setup.database.openEnded = false;
+    setup.database.lastAgeEnd = 85;
+    auto matrix = setup.Make(Ages({0, 50}));
+    ASSERT_EQ(matrix->m_rows.size(), 18u);
+    const RawDataStruct &closing = matrix->m_rows[17];
+    const RawDataStruct &last = setup.database.rows[16];
+    EXPECT_EQ(closing.age, 95.0);
+    EXPECT_EQ(closing.incidenceCount, last.incidenceCount);
+    EXPECT_EQ(closing.incidencePopulation, last.incidencePopulation);
+    EXPECT_EQ(closing.cancerMortalityCount, last.cancerMortalityCount);
+    EXPECT_EQ(closing.allMortalityCount, last.allMortalityCount);
+    EXPECT_EQ(closing.mortalityPopulation, last.mortalityPopulation);
+}
+
+TEST(TResultMatrix, AnOpenEndedDatabaseGetsNoClosingRow)
+{
+    MatrixSetup setup;
+    setup.database.rows = CountRows(17, 5);
+    auto matrix = setup.Make(Ages({0, 50}));
+    EXPECT_EQ(matrix->m_rows.size(), 17u);
+}
+
+TEST(TResultMatrix, AClosingRowThatWouldNotLieBeyondTheLastGroupIsRefused)
+{
+    // The last age end is read as a number with the default -1 when the
+    // database lacks it: the closing row would start at 9, before the
+    // groups at 10 and beyond.
+    MatrixSetup setup;
+    setup.database.rows = CountRows(17, 5);
+    setup.database.openEnded = false;
+    setup.database.lastAgeEnd = -1;
+    try {
+        setup.Make(Ages({0, 50}));
+        FAIL() << "no exception";
+    } catch (const KqException &error) {
+        EXPECT_STREQ(error.GetClassName(), "TResultMatrix");
+        EXPECT_NE(std::string(error.GetMessage()).find("does not lie beyond"), std::string::npos);
+        EXPECT_STREQ(error.GetCallpath(),
+                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
+    }
+}
+
+TEST(TResultMatrix, AnEmptySearchStatementLoadsNothing)
+{
+    MatrixSetup setup;
+    setup.database.rows = CountRows(4, 5);
+    TResultMatrix matrix(Ages({0, 10}), &setup.manager, 0, KqString(""));
+    EXPECT_EQ(setup.database.calls, 0);
+    EXPECT_FALSE(matrix.m_dataFound);
+    EXPECT_TRUE(matrix.m_rows.empty());
+
+    matrix.SetSearchString(KqString("{A}=1"), &setup.database);
+    EXPECT_TRUE(matrix.m_dataFound);
+    EXPECT_EQ(matrix.m_rows.size(), 4u);
+    matrix.SetSearchString(KqString(""), &setup.database);
+    EXPECT_EQ(setup.database.calls, 1);
+    EXPECT_TRUE(matrix.m_dataFound);
+    EXPECT_EQ(matrix.m_rows.size(), 4u);
+    EXPECT_TRUE(matrix.m_searchString.GetIsEmpty());
+}
+
+TEST(TResultMatrix, ADatabaseFailureCarriesTheConstructorsTrail)
+{
+    class FailingDatabase : public FakeDatabase
+    {
+    public:
+        void GetRawData(const KqString &, bool *found, KqVector<RawDataStruct> *, int16_t) override
+        {
+            *found = false;
+            KqGenerateException("#LM_DBFILE_404#", "TLMDatabase");
+        }
+    };
+    FailingDatabase database;
+    FakeDbMgr manager(&database);
+    try {
+        TResultMatrix matrix(Ages({0, 10}), &manager, 0, KqString("{A}=1"));
+        FAIL() << "no exception";
+    } catch (const KqException &error) {
+        EXPECT_STREQ(error.GetMessage(), "#LM_DBFILE_404#");
+        EXPECT_STREQ(error.GetCallpath(),
+                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
+    }
+}
+
+TEST(TResultMatrix, ACloneSharesNothingWithItsSource)
+{
+    MatrixSetup setup;
+    setup.database.rows = CountRows(6, 5);
+    auto source = setup.Make(Ages({0, 10, 20}), true, true, 0.9);
+    source->m_label = "Males / White";
+    source->Calculate();
+    std::unique_ptr<TResultMatrix> copy(source->Clone());
+
+    EXPECT_EQ(std::string(copy->m_label.GetCString()), "Males / White");
+    EXPECT_EQ(std::string(copy->m_searchString.GetCString()), "{SA}=1");
+    EXPECT_EQ(copy->m_numOutputAges, 4);
+    EXPECT_EQ(copy->m_rows.size(), 6u);
+    EXPECT_TRUE(copy->m_absenceOfOtherCauses);
+    EXPECT_TRUE(copy->m_calculateCI);
+    EXPECT_EQ(copy->m_confidenceLevel, 0.9);
+    EXPECT_EQ(copy->m_results[0][2].numeratorDeveloping,
+              source->m_results[0][2].numeratorDeveloping);
+
+    copy->m_results[0][2].numeratorDeveloping = -5;
+    copy->m_rows[0].incidenceCount = -5;
+    copy->m_label = "changed";
+    EXPECT_NE(source->m_results[0][2].numeratorDeveloping, -5);
+    EXPECT_NE(source->m_rows[0].incidenceCount, -5);
+    EXPECT_EQ(std::string(source->m_label.GetCString()), "Males / White");
+}
+
+} // namespace

@@ -40,101 +40,127 @@ constexpr int kMaxSearchSteps = 2500;
 // The regularized incomplete gamma ratios P(a, x) (lower) and Q(a, x) =
 // 1 - P(a, x) (upper), each computed directly on its own side so that the
 // smaller one keeps its digits.
-struct GammaRatio {
-  double lower;
-  double upper;
+struct GammaRatio
+{
+    double lower;
+    double upper;
 };
 
 // x^a e^-x / Gamma(a), the common factor of the series and the fraction.
-double GammaPrefix(double a, double x) {
-  return std::exp(a * std::log(x) - x - std::lgamma(a));
+double GammaPrefix(double a, double x)
+{
+    return std::exp(a * std::log(x) - x - std::lgamma(a));
 }
 
 // P(a, x) by its power series; converges quickly for x below a + 1.
-double LowerBySeries(double a, double x) {
-  double term = 1.0 / a;
-  double sum = term;
-  for (int n = 1; n < kMaxGammaIterations; ++n) {
-    term *= x / (a + n);
-    sum += term;
-    if (std::fabs(term) < std::fabs(sum) * kGammaTolerance) break;
-  }
-  return sum * GammaPrefix(a, x);
+double LowerBySeries(double a, double x)
+{
+    double term = 1.0 / a;
+    double sum = term;
+    for (int n = 1; n < kMaxGammaIterations; ++n) {
+        term *= x / (a + n);
+        sum += term;
+        if (std::fabs(term) < std::fabs(sum) * kGammaTolerance)
+            break;
+    }
+    return sum * GammaPrefix(a, x);
 }
 
 // Q(a, x) by its continued fraction (modified Lentz); converges quickly for
 // x above a + 1.
-double UpperByFraction(double a, double x) {
-  constexpr double kTiny = 1e-300;
-  double b = x + 1.0 - a;
-  double c = 1.0 / kTiny;
-  double d = 1.0 / b;
-  double h = d;
-  for (int i = 1; i < kMaxGammaIterations; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < kTiny) d = kTiny;
-    c = b + an / c;
-    if (std::fabs(c) < kTiny) c = kTiny;
-    d = 1.0 / d;
-    const double delta = d * c;
-    h *= delta;
-    if (std::fabs(delta - 1.0) < kGammaTolerance) break;
-  }
-  return h * GammaPrefix(a, x);
+double UpperByFraction(double a, double x)
+{
+    constexpr double kTiny = 1e-300;
+    double b = x + 1.0 - a;
+    double c = 1.0 / kTiny;
+    double d = 1.0 / b;
+    double h = d;
+    for (int i = 1; i < kMaxGammaIterations; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::fabs(d) < kTiny)
+            d = kTiny;
+        c = b + an / c;
+        if (std::fabs(c) < kTiny)
+            c = kTiny;
+        d = 1.0 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1.0) < kGammaTolerance)
+            break;
+    }
+    return h * GammaPrefix(a, x);
 }
 
-GammaRatio IncompleteGammaRatio(double a, double x) {
-  if (x <= 0.0) return {0.0, 1.0};
-  if (x < a + 1.0) {
-    const double lower = LowerBySeries(a, x);
-    return {lower, 1.0 - lower};
-  }
-  const double upper = UpperByFraction(a, x);
-  return {1.0 - upper, upper};
+GammaRatio IncompleteGammaRatio(double a, double x)
+{
+    if (x <= 0.0)
+        return {0.0, 1.0};
+    if (x < a + 1.0) {
+        const double lower = LowerBySeries(a, x);
+        return {lower, 1.0 - lower};
+    }
+    const double upper = UpperByFraction(a, x);
+    return {1.0 - upper, upper};
 }
 
 // The function whose zero is the quantile. It works on the smaller of p and
 // q = 1 - p, so that a probability close to 1 is matched on the upper tail
 // with its own digits rather than through 1 - p.
-class QuantileEquation {
- public:
-  QuantileEquation(double p, double df)
-      : m_dHalfDf(df * 0.5), m_bLowerTail(p <= 1.0 - p),
-        m_dTarget(m_bLowerTail ? p : 1.0 - p) {}
+class QuantileEquation
+{
+public:
+    QuantileEquation(double p, double df)
+        : m_halfDf(df * 0.5), m_lowerTail(p <= 1.0 - p), m_target(m_lowerTail ? p : 1.0 - p)
+    {
+    }
 
-  // Rises with x on the lower tail and falls on the upper one.
-  bool Rising() const { return m_bLowerTail; }
-  double HalfDf() const { return m_dHalfDf; }
+    // Rises with x on the lower tail and falls on the upper one.
+    bool Rising() const { return m_lowerTail; }
+    double HalfDf() const { return m_halfDf; }
 
-  double operator()(double x) const {
-    const GammaRatio r = IncompleteGammaRatio(m_dHalfDf, x * 0.5);
-    return (m_bLowerTail ? r.lower : r.upper) - m_dTarget;
-  }
+    double operator()(double x) const
+    {
+        const GammaRatio r = IncompleteGammaRatio(m_halfDf, x * 0.5);
+        return (m_lowerTail ? r.lower : r.upper) - m_target;
+    }
 
- private:
-  double m_dHalfDf;
-  bool m_bLowerTail;
-  double m_dTarget;
+private:
+    double m_halfDf;
+    bool m_lowerTail;
+    double m_target;
 };
+
+// The standard normal quantile, worked out on the smaller tail: a rational
+// first guess (good to about 5e-4), then Newton steps on erfc, which
+// converge to full precision (the answer for huge degrees of freedom needs
+// it).
+double NormalQuantile(double p)
+{
+    const double tail = std::min(p, 1.0 - p);
+    const double t = std::sqrt(-2.0 * std::log(tail));
+    double z = -(t - (2.515517 + 0.802853 * t + 0.010328 * t * t) /
+                         (1.0 + 1.432788 * t + 0.189269 * t * t + 0.001308 * t * t * t));
+    for (int i = 0; i < 4; ++i) {
+        const double cdf = 0.5 * std::erfc(-z / std::numbers::sqrt2);
+        const double pdf = std::exp(-0.5 * z * z) / std::sqrt(2.0 * std::numbers::pi);
+        if (!(pdf > 0.0))
+            break;
+        z -= (cdf - tail) / pdf;
+    }
+    return p <= 0.5 ? z : -z;
+}
 
 // A starting point close to the answer (the Wilson-Hilferty cube-root
 // normal approximation), so that the bracket is found in a few steps.
-double StartingPoint(double p, double df) {
-  // The normal quantile by inverting erfc with a few Newton steps from a
-  // rough logistic guess; it only needs to be near.
-  double z = std::log(p / (1.0 - p)) * 0.6;
-  for (int i = 0; i < 6; ++i) {
-    const double cdf = 0.5 * std::erfc(-z / std::sqrt(2.0));
-    const double pdf = std::exp(-0.5 * z * z) / std::sqrt(2.0 * std::numbers::pi);
-    if (pdf < 1e-300) break;
-    z -= (cdf - p) / pdf;
-  }
-  const double v = 2.0 / (9.0 * df);
-  const double cube = 1.0 - v + z * std::sqrt(v);
-  const double x = df * cube * cube * cube;
-  return (std::isfinite(x) && x > 0.0) ? x : 5.0;
+double StartingPoint(double p, double df)
+{
+    const double z = NormalQuantile(p);
+    const double v = 2.0 / (9.0 * df);
+    const double cube = 1.0 - v + z * std::sqrt(v);
+    const double x = df * cube * cube * cube;
+    return (std::isfinite(x) && x > 0.0) ? x : 5.0;
 }
 
 // The chi-square density at x, the derivative of the lower-tail function.
@@ -151,8 +177,8 @@ double Density(double halfDf, double x)
 // far where it stays inside the bracket, else the bracket is halved. Every
 // evaluation narrows the bracket, so the search ends however rough the
 // function is at its last digits.
-double ZeroInBracket(const QuantileEquation &f, double low, double fLow, double high,
-                     double x, double fx)
+double ZeroInBracket(const QuantileEquation &f, double low, double fLow, double high, double x,
+                     double fx)
 {
     const bool rising = f.Rising();
     for (int iteration = 0; iteration < kMaxSearchSteps; ++iteration) {
@@ -221,20 +247,23 @@ double SolveQuantile(double p, double df)
     }
 }
 
-}  // namespace
+} // namespace
 
-double ChiSquareQuantile(double p, double df) {
-  // Written so that a NaN fails the tests as well.
-  if (!(p > 0.0) || !(p < 1.0) || !(df > 0.0)) return kFailure;
-  try {
-    // Beyond this the cube-root normal approximation is exact to double
-    // precision (its relative error falls as df^-1.5: about 4e-11 at
-    // df = 1e6), while the gamma ratio's series would need tens of
-    // thousands of terms per evaluation.
-    constexpr double kApproximationExactAbove = 1e8;
-    const double x = df > kApproximationExactAbove ? StartingPoint(p, df) : SolveQuantile(p, df);
-    return std::isfinite(x) && x >= 0.0 ? x : kFailure;
-  } catch (const std::exception &) {
-    return kFailure;
-  }
+double ChiSquareQuantile(double p, double df)
+{
+    // Written so that a NaN fails the tests as well.
+    if (!(p > 0.0) || !(p < 1.0) || !(df > 0.0))
+        return kFailure;
+    try {
+        // Beyond this the cube-root normal approximation is exact to double
+        // precision (its relative error falls as df^-1.5: about 4e-11 at
+        // df = 1e6), while the gamma ratio's series would need tens of
+        // thousands of terms per evaluation.
+        constexpr double kApproximationExactAbove = 1e8;
+        const double x =
+            df > kApproximationExactAbove ? StartingPoint(p, df) : SolveQuantile(p, df);
+        return std::isfinite(x) && x >= 0.0 ? x : kFailure;
+    } catch (const std::exception &) {
+        return kFailure;
+    }
 }

@@ -70,35 +70,11 @@ constexpr double kMaxFineIntervals = 1.0e8;
 
 } // namespace
 
-// The local tables of one calculation with confidence limits, shaped like
-// the result triangle.
-struct TResultMatrix::LimitTables
+TResultMatrix::LimitTables::LimitTables(int32_t n)
+    : plus(MakeTriangle(n, EstimatePair())), minus(MakeTriangle(n, EstimatePair())),
+      cells(MakeTriangle(n, Cell()))
 {
-    // Per cell: the variances, the largest perturbed estimates, the count
-    // that gave each, and the direction of that change (1 one more, -1 one
-    // fewer, 0 none).
-    struct Cell
-    {
-        double varDeveloping = 0.0;
-        double varDying = 0.0;
-        double maxDeveloping = 0.0;
-        double maxDying = 0.0;
-        int32_t countDeveloping = 0;
-        int32_t countDying = 0;
-        int8_t directionDeveloping = 0;
-        int8_t directionDying = 0;
-    };
-
-    explicit LimitTables(int32_t n)
-        : plus(MakeTriangle(n, EstimatePair())), minus(MakeTriangle(n, EstimatePair())),
-          cells(MakeTriangle(n, Cell()))
-    {
-    }
-
-    PairTriangle plus;
-    PairTriangle minus;
-    KqVector<KqVector<Cell>> cells;
-};
+}
 
 TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr,
                              int16_t cohortNumber, const KqString &searchString)
@@ -274,6 +250,11 @@ void TResultMatrix::PrepareGrids()
         g[i] = (rows[i - 1].age + rows[i].age) * 0.5;
     g[n] = n >= 2 ? rows[n - 1].age + (rows[n - 1].age - rows[n - 2].age) * 0.5
                   : rows[n - 1].age;
+    // A closing row beyond the open age (a database whose last age end is
+    // the open age itself) would put the last point past the open age, and
+    // the last fine interval would run backwards. The grid ends at the open
+    // age instead.
+    g[n] = std::min(g[n], kOpenAge);
     g[n + 1] = kOpenAge;
 
     m_counts = Filled(m_countTotal, int32_t(0));

@@ -83,7 +83,32 @@ private:
         double dying = 0.0;
     };
     using PairTriangle = KqVector<KqVector<EstimatePair>>;
-    struct LimitTables;
+
+    // The local tables of one calculation with confidence limits, shaped
+    // like the result triangle.
+    struct LimitTables
+    {
+        // Per cell: the variances, the largest perturbed estimates, the
+        // count that gave each, and the direction of that change (1 one
+        // more, -1 one fewer, 0 none).
+        struct Cell
+        {
+            double varDeveloping = 0.0;
+            double varDying = 0.0;
+            double maxDeveloping = 0.0;
+            double maxDying = 0.0;
+            int32_t countDeveloping = 0;
+            int32_t countDying = 0;
+            int8_t directionDeveloping = 0;
+            int8_t directionDying = 0;
+        };
+
+        explicit LimitTables(int32_t n);
+
+        PairTriangle plus;   // estimates with one count grown by one
+        PairTriangle minus;  // estimates with one death count shrunk by one
+        KqVector<KqVector<Cell>> cells;
+    };
 
     // Hazard families, as bits: which quantities an evaluation recomputes.
     enum : unsigned {

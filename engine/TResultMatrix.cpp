@@ -20,6 +20,7 @@
 #include "engine/ChiSquareQuantile.h"
 #include "engine/ProgressSink.h"
 #include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
 
 #include <algorithm>
 #include <cmath>
@@ -792,6 +793,79 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             }
             ProgressSink::Current().Step();
         }
+    }
+}
+
+// A cell of the session record: eleven doubles, the dying limits first.
+//   upper dying, lower dying, upper developing, lower developing,
+//   numerator developing, denominator developing, numerator dying,
+//   denominator dying, survival all causes, survival disease, survival other
+// Each is 8 bytes (IEEE 754, little-endian), so a cell takes 88 bytes.
+namespace {
+
+void WriteCell(KqIO &file, const TResult &cell)
+{
+    for (double value : {cell.upperDying, cell.lowerDying, cell.upperDeveloping,
+                         cell.lowerDeveloping, cell.numeratorDeveloping,
+                         cell.denominatorDeveloping, cell.numeratorDying, cell.denominatorDying,
+                         cell.survivalAll, cell.survivalDisease, cell.survivalOther})
+        file.WriteDouble(value);
+}
+
+void ReadCell(KqIO &file, TResult &cell)
+{
+    for (double *value : {&cell.upperDying, &cell.lowerDying, &cell.upperDeveloping,
+                          &cell.lowerDeveloping, &cell.numeratorDeveloping,
+                          &cell.denominatorDeveloping, &cell.numeratorDying,
+                          &cell.denominatorDying, &cell.survivalAll, &cell.survivalDisease,
+                          &cell.survivalOther})
+        *value = file.ReadDouble();
+}
+
+} // namespace
+
+void TResultMatrix::WriteToFile(KqIO &file) const
+{
+    try {
+        m_label.Write(file);
+        m_searchString.Write(file);
+        file.WriteBool(m_dataFound);
+        if (!m_dataFound)
+            return;
+        for (const KqVector<TResult> &row : m_results)
+            for (const TResult &cell : row)
+                WriteCell(file, cell);
+    } catch (KqException &error) {
+        error.AddCallpath("WriteToFile(KqIO &)", kClassName);
+        throw;
+    }
+}
+
+void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
+{
+    try {
+        m_label.Read(file);
+        KqString searchString;
+        searchString.Read(file);
+        SetSearchString(searchString, database);
+        // The stored flag holds, whatever the database reports today.
+        m_dataFound = file.ReadBool();
+
+        ProgressSink &progress = ProgressSink::Current();
+        progress.SetSubLabelColor(m_dataFound);
+        progress.SetSubLabel(m_label);
+        if (!m_dataFound) {
+            progress.Skip();
+            return;
+        }
+        for (KqVector<TResult> &row : m_results) {
+            for (TResult &cell : row)
+                ReadCell(file, cell);
+            progress.Step();
+        }
+    } catch (KqException &error) {
+        error.AddCallpath("ReadFromFile(KqIO &)", kClassName);
+        throw;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class DbMgr;
+class KqIO;
 class TLMDatabase;
 
 class TResultMatrix
@@ -45,6 +46,14 @@ public:
     // and, when asked for, their confidence limits. Steps the progress sink
     // once per start age, and once per cell for the limits.
     void Calculate();
+
+    // The matrix's record in a session file: label, search statement, the
+    // data-found flag and, with data, every cell of the triangle. The reader
+    // must have been built with the writer's output ages (the record holds
+    // no count of cells) and an empty search statement; reading loads the
+    // rows through the stored statement from the database.
+    void WriteToFile(KqIO &file) const;
+    void ReadFromFile(KqIO &file, TLMDatabase *database);
 
     // The age that stands for "no upper end": an open last output interval,
     // an open last age group, the last point of every age grid.

@@ -1,0 +1,282 @@
+#include "platform/vcl/TControl.h"
+
+#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/TWinControl.h"
+
+#include <QEvent>
+
+TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FWidget(new TControlWidget(this))
+{
+    FWidget->hide();
+}
+
+TControl::~TControl()
+{
+    SetComponentStateFlag(csDestroying, true);
+    if (FParent)
+        FParent->RemoveControl(this);
+    if (auto *W = dynamic_cast<TControlWidget *>(FWidget))
+        W->Detach();
+    delete FWidget;
+}
+
+void TControl::AdoptWidget(QWidget *AWidget) { FWidget = AWidget; }
+
+void TControl::SetParent(TWinControl *AParent)
+{
+    if (AParent == FParent)
+        return;
+    if (FParent)
+        FParent->RemoveControl(this);
+    FParent = nullptr;
+    FWidget->setParent(AParent ? AParent->Widget() : nullptr);
+    if (AParent)
+        AParent->InsertControl(this);
+    FParent = AParent;
+    ApplyBounds();
+    UpdateWidgetVisibility();
+    if (FParent) {
+        if (FParentColor)
+            Perform(CM_PARENTCOLORCHANGED);
+        Perform(CM_PARENTFONTCHANGED);
+    }
+}
+
+void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    AWidth = std::max<int32_t>(AWidth, 0);
+    AHeight = std::max<int32_t>(AHeight, 0);
+    bool Moved = ALeft != FLeft || ATop != FTop;
+    bool Sized = AWidth != FWidth || AHeight != FHeight;
+    if (!Moved && !Sized)
+        return;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    ApplyBounds();
+    BoundsChanged(Moved, Sized);
+}
+
+void TControl::ApplyBounds() { FWidget->setGeometry(FLeft, FTop, FWidth, FHeight); }
+
+void TControl::BoundsChanged(bool, bool Sized)
+{
+    if (Sized)
+        Resize();
+}
+
+TRect TControl::ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+
+void TControl::SetClientSize(int32_t AWidth, int32_t AHeight)
+{
+    TRect R = ClientRect();
+    SetBounds(FLeft, FTop, FWidth + AWidth - R.Right, FHeight + AHeight - R.Bottom);
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const
+{
+    TPoint O = ClientOffset();
+    QPoint G = FWidget->mapToGlobal(QPoint(P.X + O.X, P.Y + O.Y));
+    return TPoint{G.x(), G.y()};
+}
+
+TPoint TControl::ScreenToClient(TPoint P) const
+{
+    TPoint O = ClientOffset();
+    QPoint L = FWidget->mapFromGlobal(QPoint(P.X, P.Y));
+    return TPoint{L.x() - O.X, L.y() - O.Y};
+}
+
+void TControl::SetVisible(bool Value)
+{
+    if (Value == FVisible)
+        return;
+    FVisible = Value;
+    if (!Value)
+        FShownAlone = false;
+    Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
+    UpdateWidgetVisibility();
+}
+
+void TControl::Show()
+{
+    FShownAlone = FParent == nullptr;
+    if (FVisible)
+        UpdateWidgetVisibility();
+    else
+        SetVisible(true);
+}
+
+void TControl::Hide() { SetVisible(false); }
+
+bool TControl::Showing() const { return FWidget->isVisible(); }
+
+void TControl::UpdateWidgetVisibility()
+{
+    // A control without a parent becomes a window of its own only when it
+    // is shown on purpose.
+    bool Want = FVisible && (FParent != nullptr || FShownAlone);
+    if (Want == FWidget->isHidden())
+        FWidget->setVisible(Want);
+}
+
+void TControl::SetEnabled(bool Value)
+{
+    if (Value == FEnabled)
+        return;
+    FEnabled = Value;
+    FWidget->setEnabled(Value);
+    Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::SetColor(TColor Value)
+{
+    if (Value == FColor)
+        return;
+    FColor = Value;
+    FParentColor = false;
+    Perform(CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool Value)
+{
+    if (Value == FParentColor)
+        return;
+    FParentColor = Value;
+    if (Value && FParent)
+        Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TControl::SetCursor(TCursor Value)
+{
+    if (Value == FCursor)
+        return;
+    FCursor = Value;
+    Perform(CM_CURSORCHANGED);
+}
+
+intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam)
+{
+    TMessage M{Msg, WParam, LParam, 0};
+    WndProc(M);
+    return M.Result;
+}
+
+void TControl::WndProc(TMessage &Message)
+{
+    switch (Message.Msg) {
+    case CM_ENABLEDCHANGED:
+        CMEnabledChanged(Message);
+        break;
+    case CM_VISIBLECHANGED:
+        CMVisibleChanged(Message);
+        break;
+    case CM_COLORCHANGED:
+        CMColorChanged(Message);
+        break;
+    case CM_PARENTCOLORCHANGED:
+        CMParentColorChanged(Message);
+        break;
+    case CM_CURSORCHANGED:
+        CMCursorChanged(Message);
+        break;
+    case CM_FONTCHANGED:
+        CMFontChanged(Message);
+        break;
+    case CM_PARENTFONTCHANGED: {
+        TCMParentFontChanged M{Message.Msg, Message.WParam != 0, reinterpret_cast<const void *>(Message.LParam), 0};
+        CMParentFontChanged(M);
+        Message.Result = M.Result;
+        break;
+    }
+    case CM_CANCELMODE: {
+        TCMCancelMode M{Message.Msg, 0};
+        CMCancelMode(M);
+        Message.Result = M.Result;
+        break;
+    }
+    case CM_DESIGNHITTEST: {
+        TCMDesignHitTest M{Message.Msg, static_cast<uint32_t>(Message.WParam),
+                           static_cast<int16_t>(Message.LParam & 0xFFFF),
+                           static_cast<int16_t>((Message.LParam >> 16) & 0xFFFF), 0};
+        CMDesignHitTest(M);
+        Message.Result = M.Result;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TControl::HandleQtEvent(QEvent *) { return false; }
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, Shift, MousePos, Handled);
+    return Handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, Shift, MousePos, Handled);
+    return Handled;
+}
+
+void TControl::CMEnabledChanged(TMessage &) {}
+void TControl::CMVisibleChanged(TMessage &) {}
+void TControl::CMColorChanged(TMessage &) {}
+
+void TControl::CMParentColorChanged(TMessage &)
+{
+    if (FParentColor && FParent && FParent->Color() != FColor) {
+        FColor = FParent->Color();
+        Perform(CM_COLORCHANGED);
+    }
+}
+
+void TControl::CMCursorChanged(TMessage &) {}
+void TControl::CMFontChanged(TMessage &) {}
+void TControl::CMParentFontChanged(TCMParentFontChanged &) {}
+void TControl::CMCancelMode(TCMCancelMode &) {}
+void TControl::CMDesignHitTest(TCMDesignHitTest &Message) { Message.Result = 0; }

@@ -1,0 +1,800 @@
+#include "platform/vcl/TWinControl.h"
+
+#include "platform/vcl/StandIn.h"
+#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/TMouse.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Qt keys and the virtual-key codes the controls compare against.
+struct KeyMap {
+    int QtKey;
+    uint16_t Vk;
+};
+constexpr KeyMap SpecialKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},      {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+};
+
+uint16_t VirtualKey(int QtKey)
+{
+    for (const KeyMap &M : SpecialKeys)
+        if (M.QtKey == QtKey)
+            return M.Vk;
+    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
+        return static_cast<uint16_t>('A' + (QtKey - Qt::Key_A));
+    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
+        return static_cast<uint16_t>('0' + (QtKey - Qt::Key_0));
+    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
+        return static_cast<uint16_t>(VK_F1 + (QtKey - Qt::Key_F1));
+    return 0;
+}
+
+TShiftState ShiftFromModifiers(Qt::KeyboardModifiers M)
+{
+    TShiftState S = 0;
+    if (M & Qt::ShiftModifier)
+        S |= ssShift;
+    if (M & Qt::ControlModifier)
+        S |= ssCtrl;
+    if (M & Qt::AltModifier)
+        S |= ssAlt;
+    return S;
+}
+
+// The key-data word of a key message: the repeat count and the Alt bit.
+int32_t KeyData(const QKeyEvent *E)
+{
+    int32_t Data = 1;
+    if (E->modifiers() & Qt::AltModifier)
+        Data |= KF_ALTDOWN_DATA;
+    return Data;
+}
+
+// Shift state as the class library derives it from a key message: the keys
+// held now, by the key-state table.
+TShiftState KeyShiftState(int32_t KeyDataWord)
+{
+    TShiftState S = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        S |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        S |= ssCtrl;
+    if (KeyDataWord & KF_ALTDOWN_DATA)
+        S |= ssAlt;
+    return S;
+}
+
+TShiftState MouseShiftState(uint32_t Keys)
+{
+    TShiftState S = 0;
+    if (Keys & MK_SHIFT)
+        S |= ssShift;
+    if (Keys & MK_CONTROL)
+        S |= ssCtrl;
+    if (Keys & MK_LBUTTON)
+        S |= ssLeft;
+    if (Keys & MK_RBUTTON)
+        S |= ssRight;
+    if (Keys & MK_MBUTTON)
+        S |= ssMiddle;
+    if (GetKeyState(VK_MENU) < 0)
+        S |= ssAlt;
+    return S;
+}
+
+uint32_t MouseKeys(Qt::MouseButtons B, Qt::KeyboardModifiers M)
+{
+    uint32_t K = 0;
+    if (B & Qt::LeftButton)
+        K |= MK_LBUTTON;
+    if (B & Qt::RightButton)
+        K |= MK_RBUTTON;
+    if (B & Qt::MiddleButton)
+        K |= MK_MBUTTON;
+    if (M & Qt::ShiftModifier)
+        K |= MK_SHIFT;
+    if (M & Qt::ControlModifier)
+        K |= MK_CONTROL;
+    return K;
+}
+
+// The modifier keys held, written to the key-state table from an event, so
+// that a control asking for a key state sees what the event saw.
+void NoteModifiers(Qt::KeyboardModifiers M)
+{
+    SetKeyDown(VK_SHIFT, (M & Qt::ShiftModifier) != 0);
+    SetKeyDown(VK_CONTROL, (M & Qt::ControlModifier) != 0);
+    SetKeyDown(VK_MENU, (M & Qt::AltModifier) != 0);
+}
+
+void NoteButtons(Qt::MouseButtons B)
+{
+    SetKeyDown(VK_LBUTTON, (B & Qt::LeftButton) != 0);
+    SetKeyDown(VK_RBUTTON, (B & Qt::RightButton) != 0);
+    SetKeyDown(VK_MBUTTON, (B & Qt::MiddleButton) != 0);
+}
+
+TWinControl *ControlOf(QWidget *W)
+{
+    auto *CW = dynamic_cast<TControlWidget *>(W);
+    return CW ? dynamic_cast<TWinControl *>(CW->Control()) : nullptr;
+}
+
+// A double click lies within this many pixels of the first press.
+constexpr int DoubleClickSlop = 4;
+
+// The Alt+character accelerator goes to every control of the window until
+// one takes it.
+bool SendDialogChar(TControl *C, uint16_t Char, int32_t Data)
+{
+    if (C->Perform(CM_DIALOGCHAR, Char, Data) != 0)
+        return true;
+    if (auto *W = dynamic_cast<TWinControl *>(C))
+        for (int I = 0; I < W->ControlCount(); ++I)
+            if (SendDialogChar(W->Controls(I), Char, Data))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    SetComponentStateFlag(csDestroying, true);
+    // Children this control does not own stay alive, but without a parent.
+    while (!FControls.empty())
+        FControls.back()->SetParent(nullptr);
+}
+
+void TWinControl::InsertControl(TControl *AControl)
+{
+    if (std::find(FControls.begin(), FControls.end(), AControl) == FControls.end())
+        FControls.push_back(AControl);
+}
+
+void TWinControl::RemoveControl(TControl *AControl)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
+}
+
+void TWinControl::HandleNeeded()
+{
+    if (FHandleAllocated)
+        return;
+    if (FParent)
+        FParent->HandleNeeded();
+    CreateWnd();
+    ReportClientSize();
+}
+
+HWND TWinControl::Handle()
+{
+    HandleNeeded();
+    return reinterpret_cast<HWND>(this);
+}
+
+void TWinControl::RecreateWnd()
+{
+    if (!FHandleAllocated)
+        return;
+    DestroyWnd();
+    CreateWnd();
+    ReportClientSize();
+}
+
+void TWinControl::CreateParams(TCreateParams &Params)
+{
+    Params = TCreateParams{};
+    if (FTabStop)
+        Params.Style |= WS_TABSTOP;
+}
+
+void TWinControl::CreateWnd()
+{
+    CreateParams(FParams);
+    if (FParams.ExStyle & WS_EX_CLIENTEDGE)
+        FBorderExtent = 2;
+    else if (FParams.Style & WS_BORDER)
+        FBorderExtent = 1;
+    else
+        FBorderExtent = 0;
+    FHandleAllocated = true;
+    FReportedWidth = FReportedHeight = -1;
+    FrameChanged();
+}
+
+void TWinControl::DestroyWnd()
+{
+    FHandleAllocated = false;
+    FBorderExtent = 0;
+}
+
+void TWinControl::FrameChanged() { FWidget->update(); }
+
+TPoint TWinControl::ClientOffset() const { return TPoint{FBorderExtent, FBorderExtent}; }
+
+TRect TWinControl::ClientRect() const
+{
+    return Rect(0, 0, std::max(0, FWidth - 2 * FBorderExtent), std::max(0, FHeight - 2 * FBorderExtent));
+}
+
+void TWinControl::SetTabStop(bool Value)
+{
+    if (Value == FTabStop)
+        return;
+    FTabStop = Value;
+    FWidget->setFocusPolicy(Value ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl *C = this; C; C = C->Parent())
+        if (!C->Visible() || !C->Enabled())
+            return false;
+    return true;
+}
+
+bool TWinControl::Focused() const { return FWidget->hasFocus(); }
+
+void TWinControl::SetFocus()
+{
+    HandleNeeded();
+    QWidget *Top = FWidget->window();
+    if (Top && Top->isVisible() && QApplication::activeWindow() != Top) {
+        Top->activateWindow();
+        QApplication::setActiveWindow(Top);
+    }
+    if (FWidget->focusPolicy() == Qt::NoFocus)
+        FWidget->setFocusPolicy(Qt::ClickFocus);
+    FWidget->setFocus(Qt::OtherFocusReason);
+}
+
+TWinControl *TWinControl::FocusedControl() { return ControlOf(QApplication::focusWidget()); }
+
+void TWinControl::BoundsChanged(bool Moved, bool Sized)
+{
+    if (FHandleAllocated && Moved) {
+        TWMMove M{WM_MOVE, static_cast<int16_t>(FLeft), static_cast<int16_t>(FTop), 0};
+        Perform(WM_MOVE, 0, (M.XPos & 0xFFFF) | (static_cast<intptr_t>(M.YPos & 0xFFFF) << 16));
+    }
+    if (Sized) {
+        FrameChanged();
+        ReportClientSize();
+    }
+}
+
+void TWinControl::ReportClientSize()
+{
+    if (!FHandleAllocated)
+        return;
+    TRect R = ClientRect();
+    if (R.Right == FReportedWidth && R.Bottom == FReportedHeight)
+        return;
+    FReportedWidth = R.Right;
+    FReportedHeight = R.Bottom;
+    Perform(WM_SIZE, SIZE_RESTORED, (R.Right & 0xFFFF) | (static_cast<intptr_t>(R.Bottom & 0xFFFF) << 16));
+}
+
+void TWinControl::WndProc(TMessage &Message)
+{
+    auto Lo = [&](intptr_t V) { return static_cast<int16_t>(V & 0xFFFF); };
+    auto Hi = [&](intptr_t V) { return static_cast<int16_t>((V >> 16) & 0xFFFF); };
+    switch (Message.Msg) {
+    case WM_SIZE: {
+        TWMSize M{Message.Msg, static_cast<int32_t>(Message.WParam), Lo(Message.LParam), Hi(Message.LParam), 0};
+        WMSize(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_MOVE: {
+        TWMMove M{Message.Msg, Lo(Message.LParam), Hi(Message.LParam), 0};
+        WMMove(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        TWMSetFocus M{Message.Msg, reinterpret_cast<HWND>(Message.WParam), 0};
+        if (Message.Msg == WM_SETFOCUS)
+            WMSetFocus(M);
+        else
+            WMKillFocus(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_SETCURSOR: {
+        TWMSetCursor M{Message.Msg, reinterpret_cast<HWND>(Message.WParam), Lo(Message.LParam),
+                       static_cast<uint16_t>(Hi(Message.LParam)), 0};
+        WMSetCursor(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_NCHITTEST: {
+        TWMNCHitTest M{Message.Msg, Lo(Message.LParam), Hi(Message.LParam), 0};
+        WMNCHitTest(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_GETDLGCODE: {
+        TWMGetDlgCode M{Message.Msg, 0};
+        WMGetDlgCode(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case CM_DIALOGCHAR:
+    case CM_WANTSPECIALKEY: {
+        TWMKey M{Message.Msg, static_cast<uint16_t>(Message.WParam), static_cast<int32_t>(Message.LParam), 0};
+        switch (Message.Msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            WMKeyDown(M);
+            break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            WMKeyUp(M);
+            break;
+        case WM_CHAR:
+            WMChar(M);
+            break;
+        case CM_DIALOGCHAR:
+            CMDialogChar(M);
+            break;
+        default:
+            CMWantSpecialKey(M);
+            break;
+        }
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: {
+        TWMMouse M{Message.Msg, static_cast<uint32_t>(Message.WParam), Lo(Message.LParam), Hi(Message.LParam), 0};
+        switch (Message.Msg) {
+        case WM_MOUSEMOVE: WMMouseMove(M); break;
+        case WM_LBUTTONDOWN: WMLButtonDown(M); break;
+        case WM_LBUTTONUP: WMLButtonUp(M); break;
+        case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); break;
+        case WM_RBUTTONDOWN: WMRButtonDown(M); break;
+        case WM_RBUTTONUP: WMRButtonUp(M); break;
+        case WM_RBUTTONDBLCLK: WMRButtonDblClk(M); break;
+        case WM_MBUTTONDOWN: WMMButtonDown(M); break;
+        case WM_MBUTTONUP: WMMButtonUp(M); break;
+        default: WMMButtonDblClk(M); break;
+        }
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_CANCELMODE: {
+        TWMCancelMode M{Message.Msg, 0};
+        WMCancelMode(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case WM_COMMAND: {
+        TWMCommand M{Message.Msg, static_cast<uint16_t>(Message.WParam & 0xFFFF),
+                     static_cast<uint16_t>((Message.WParam >> 16) & 0xFFFF), reinterpret_cast<HWND>(Message.LParam), 0};
+        WMCommand(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case CM_ENTER:
+    case CM_EXIT: {
+        TWMNoParams M{Message.Msg, 0};
+        if (Message.Msg == CM_ENTER)
+            CMEnter(M);
+        else
+            CMExit(M);
+        Message.Result = M.Result;
+        return;
+    }
+    case CM_SHOWINGCHANGED:
+        CMShowingChanged(Message);
+        return;
+    default:
+        TControl::WndProc(Message);
+        return;
+    }
+}
+
+void TWinControl::WMSize(TWMSize &) { Resize(); }
+void TWinControl::WMMove(TWMMove &) {}
+
+void TWinControl::WMSetFocus(TWMSetFocus &) { Perform(CM_ENTER); }
+void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
+
+void TWinControl::WMSetCursor(TWMSetCursor &Message)
+{
+    if (Message.HitTest == HTCLIENT) {
+        FWidget->setCursor(TCursors::Get(FCursor));
+        Message.Result = 1;
+    } else {
+        FWidget->unsetCursor();
+    }
+}
+
+void TWinControl::WMNCHitTest(TWMNCHitTest &Message)
+{
+    TPoint P = ScreenToClient(TPoint{Message.XPos, Message.YPos});
+    TRect R = ClientRect();
+    if (P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom)
+        Message.Result = HTCLIENT;
+    else if (P.X >= R.Right && P.Y < R.Bottom)
+        Message.Result = HTVSCROLL;
+    else if (P.Y >= R.Bottom && P.X < R.Right)
+        Message.Result = HTHSCROLL;
+    else
+        Message.Result = HTBORDER;
+}
+
+void TWinControl::WMGetDlgCode(TWMGetDlgCode &Message) { Message.Result = 0; }
+
+void TWinControl::WMKeyDown(TWMKeyDown &Message)
+{
+    uint16_t Key = Message.CharCode;
+    KeyDown(Key, KeyShiftState(Message.KeyData));
+    Message.CharCode = Key;
+    // A key the control took (set to 0) is not turned into a character.
+    Message.Result = Key == 0 ? 1 : 0;
+}
+
+void TWinControl::WMKeyUp(TWMKeyUp &Message)
+{
+    uint16_t Key = Message.CharCode;
+    KeyUp(Key, KeyShiftState(Message.KeyData));
+    Message.CharCode = Key;
+    Message.Result = Key == 0 ? 1 : 0;
+}
+
+void TWinControl::WMChar(TWMChar &Message)
+{
+    char Key = static_cast<char>(Message.CharCode);
+    KeyPress(Key);
+    Message.CharCode = static_cast<uint8_t>(Key);
+    Message.Result = Key == 0 ? 1 : 0;
+}
+
+void TWinControl::DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool Double)
+{
+    TShiftState Shift = MouseShiftState(Message.Keys);
+    if (Double) {
+        DblClick();
+        Shift |= ssDouble;
+    }
+    MouseDown(Button, Shift, Message.XPos, Message.YPos);
+}
+
+void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
+{
+    MouseUp(Button, MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
+}
+
+void TWinControl::WMMouseMove(TWMMouse &Message) { MouseMove(MouseShiftState(Message.Keys), Message.XPos, Message.YPos); }
+void TWinControl::WMLButtonDown(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, false); }
+void TWinControl::WMLButtonUp(TWMMouse &Message) { DispatchMouseUp(mbLeft, Message); }
+void TWinControl::WMLButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, true); }
+void TWinControl::WMRButtonDown(TWMMouse &Message) { DispatchMouseDown(mbRight, Message, false); }
+void TWinControl::WMRButtonUp(TWMMouse &Message) { DispatchMouseUp(mbRight, Message); }
+void TWinControl::WMRButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbRight, Message, true); }
+void TWinControl::WMMButtonDown(TWMMouse &Message) { DispatchMouseDown(mbMiddle, Message, false); }
+void TWinControl::WMMButtonUp(TWMMouse &Message) { DispatchMouseUp(mbMiddle, Message); }
+void TWinControl::WMMButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbMiddle, Message, true); }
+
+void TWinControl::WMCancelMode(TWMCancelMode &) {}
+void TWinControl::WMCommand(TWMCommand &) {}
+void TWinControl::CMEnter(TCMEnter &) { DoEnter(); }
+void TWinControl::CMExit(TCMExit &) { DoExit(); }
+void TWinControl::CMShowingChanged(TMessage &) {}
+void TWinControl::CMDialogChar(TCMDialogChar &Message) { Message.Result = 0; }
+void TWinControl::CMWantSpecialKey(TCMWantSpecialKey &Message) { Message.Result = 0; }
+
+void TWinControl::CMFontChanged(TMessage &Message)
+{
+    TControl::CMFontChanged(Message);
+    for (TControl *C : FControls)
+        C->Perform(CM_PARENTFONTCHANGED);
+}
+
+void TWinControl::CMColorChanged(TMessage &Message)
+{
+    TControl::CMColorChanged(Message);
+    FWidget->update();
+    for (TControl *C : FControls)
+        C->Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::KeyDown(uint16_t &Key, TShiftState Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(uint16_t &Key, TShiftState Shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char &Key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+void TWinControl::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- The Qt side ----
+
+bool TWinControl::HandleQtEvent(QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        QtShowingChanged();
+        return false;
+    case QEvent::Resize: {
+        QSize S = FWidget->size();
+        if (S.width() != FWidth || S.height() != FHeight) {
+            FWidth = S.width();
+            FHeight = S.height();
+            BoundsChanged(false, true);
+        }
+        return false;
+    }
+    case QEvent::KeyPress:
+        QtKeyPress(static_cast<QKeyEvent *>(Event));
+        return Event->isAccepted();
+    case QEvent::KeyRelease:
+        QtKeyRelease(static_cast<QKeyEvent *>(Event));
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        QtMouse(static_cast<QMouseEvent *>(Event));
+        return true;
+    case QEvent::Wheel:
+        QtWheel(static_cast<QWheelEvent *>(Event));
+        return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        if (!FHandleAllocated)
+            return false;
+        QWidget *Other = Event->type() == QEvent::FocusIn ? nullptr : QApplication::focusWidget();
+        TWinControl *OtherControl = ControlOf(Other);
+        Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, reinterpret_cast<intptr_t>(OtherControl));
+        return false;
+    }
+    default:
+        return TControl::HandleQtEvent(Event);
+    }
+}
+
+void TWinControl::QtShowingChanged()
+{
+    bool Now = Showing();
+    if (Now == FWasShowing)
+        return;
+    FWasShowing = Now;
+    if (Now)
+        HandleNeeded();
+    if (FHandleAllocated)
+        Perform(CM_SHOWINGCHANGED);
+}
+
+void TWinControl::QtKeyPress(QKeyEvent *Event)
+{
+    NoteModifiers(Event->modifiers());
+    uint16_t Vk = VirtualKey(Event->key());
+    if (Vk)
+        SetKeyDown(Vk, true);
+    if (Vk == VK_TAB && Event->key() == Qt::Key_Backtab)
+        SetKeyDown(VK_SHIFT, true);
+    int32_t Data = KeyData(Event);
+    if (!FHandleAllocated) {
+        Event->ignore();
+        return;
+    }
+
+    // Keys a dialog uses for itself reach the control only when it asks.
+    bool Special = Vk == VK_TAB || Vk == VK_RETURN || Vk == VK_ESCAPE ||
+                   (Vk >= VK_LEFT && Vk <= VK_DOWN);
+    if (Special && Perform(CM_WANTSPECIALKEY, Vk, Data) == 0) {
+        intptr_t Code = Perform(WM_GETDLGCODE);
+        bool Wanted = (Code & DLGC_WANTALLKEYS) != 0;
+        if (Vk == VK_TAB)
+            Wanted = Wanted || (Code & DLGC_WANTTAB) != 0;
+        else if (Vk >= VK_LEFT && Vk <= VK_DOWN)
+            Wanted = Wanted || (Code & DLGC_WANTARROWS) != 0;
+        if (!Wanted) {
+            // Qt's own handling moves the focus on Tab; other keys go on
+            // to the parent.
+            Event->ignore();
+            return;
+        }
+    }
+
+    // Alt with a character is an accelerator for the window's controls.
+    QByteArray Text = Event->text().toUtf8();
+    if ((Event->modifiers() & Qt::AltModifier) && Vk >= 'A' && Vk <= 'Z') {
+        TControl *Top = this;
+        while (Top->Parent())
+            Top = Top->Parent();
+        char Ch = Text.isEmpty() ? static_cast<char>(Vk + ('a' - 'A')) : Text[0];
+        if (SendDialogChar(Top, static_cast<uint8_t>(Ch), Data)) {
+            Event->accept();
+            return;
+        }
+    }
+
+    if (Vk && Perform(WM_KEYDOWN, Vk, Data) != 0) {
+        Event->accept();
+        return;
+    }
+
+    // The characters the key makes, one message per byte: a character of
+    // more than one byte arrives as its lead byte and its trail bytes.
+    if (Text.isEmpty()) {
+        if (Vk == VK_RETURN)
+            Text = "\r";
+        else if (Vk == VK_TAB)
+            Text = "\t";
+        else if (Vk == VK_BACK)
+            Text = "\b";
+        else if (Vk == VK_ESCAPE)
+            Text = "\x1b";
+        else if ((Event->modifiers() & Qt::ControlModifier) && Vk >= 'A' && Vk <= 'Z')
+            Text = QByteArray(1, static_cast<char>(Vk - 'A' + 1));
+    }
+    if (Text == "\n")
+        Text = "\r";
+    if (!(Event->modifiers() & Qt::AltModifier))
+        for (char Ch : Text)
+            Perform(WM_CHAR, static_cast<uint8_t>(Ch), Data);
+    Event->accept();
+}
+
+void TWinControl::QtKeyRelease(QKeyEvent *Event)
+{
+    NoteModifiers(Event->modifiers());
+    uint16_t Vk = VirtualKey(Event->key());
+    if (Vk)
+        SetKeyDown(Vk, false);
+    if (FHandleAllocated && Vk)
+        Perform(WM_KEYUP, Vk, KeyData(Event));
+}
+
+void TWinControl::SendMouse(uint32_t Msg, int X, int Y, uint32_t Keys)
+{
+    intptr_t L = (X & 0xFFFF) | (static_cast<intptr_t>(Y & 0xFFFF) << 16);
+    Perform(Msg, Keys, L);
+}
+
+void TWinControl::SendSetCursor(uint32_t MouseMsg, TPoint Screen)
+{
+    intptr_t Hit = Perform(WM_NCHITTEST, 0, (Screen.X & 0xFFFF) | (static_cast<intptr_t>(Screen.Y & 0xFFFF) << 16));
+    Perform(WM_SETCURSOR, reinterpret_cast<intptr_t>(this), (Hit & 0xFFFF) | (static_cast<intptr_t>(MouseMsg) << 16));
+}
+
+void TWinControl::QtMouse(QMouseEvent *Event)
+{
+    if (!FHandleAllocated)
+        return;
+    NoteModifiers(Event->modifiers());
+    NoteButtons(Event->buttons());
+    QPoint G = Event->globalPosition().toPoint();
+    TMouse::SetCursorPos(TPoint{G.x(), G.y()});
+    TPoint O = ClientOffset();
+    QPoint L = Event->position().toPoint();
+    int X = L.x() - O.X;
+    int Y = L.y() - O.Y;
+    uint32_t Keys = MouseKeys(Event->buttons(), Event->modifiers());
+    TRect R = ClientRect();
+    bool InClient = X >= 0 && Y >= 0 && X < R.Right && Y < R.Bottom;
+    // While a button is held the mouse stays with this window even outside
+    // its client area.
+    bool Captured = Event->buttons() != Qt::NoButton || Event->type() == QEvent::MouseButtonRelease;
+
+    auto Msgs = [&](Qt::MouseButton B, uint32_t &Down, uint32_t &Up, uint32_t &Dbl) {
+        if (B == Qt::RightButton) {
+            Down = WM_RBUTTONDOWN; Up = WM_RBUTTONUP; Dbl = WM_RBUTTONDBLCLK;
+        } else if (B == Qt::MiddleButton) {
+            Down = WM_MBUTTONDOWN; Up = WM_MBUTTONUP; Dbl = WM_MBUTTONDBLCLK;
+        } else {
+            Down = WM_LBUTTONDOWN; Up = WM_LBUTTONUP; Dbl = WM_LBUTTONDBLCLK;
+        }
+    };
+    uint32_t Down = 0, Up = 0, Dbl = 0;
+    Msgs(Event->button(), Down, Up, Dbl);
+
+    switch (Event->type()) {
+    case QEvent::MouseMove:
+        SendSetCursor(WM_MOUSEMOVE, TPoint{G.x(), G.y()});
+        if (InClient || Captured)
+            SendMouse(WM_MOUSEMOVE, X, Y, Keys);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        if (!InClient)
+            break;
+        SendSetCursor(Down, TPoint{G.x(), G.y()});
+        // A second press of the same button soon enough and near enough is
+        // a double click, by the layer's own clock.
+        uint32_t Now = GetTickCount();
+        bool Double = (WindowParams().WindowClassStyle & CS_DBLCLKS) && FLastDownValid && FLastDownMsg == Down &&
+                      Now - FLastDownTime <= GetDoubleClickTime() &&
+                      std::abs(X - FLastDownPos.X) <= DoubleClickSlop &&
+                      std::abs(Y - FLastDownPos.Y) <= DoubleClickSlop;
+        FLastDownValid = !Double;
+        FLastDownTime = Now;
+        FLastDownMsg = Down;
+        FLastDownPos = TPoint{X, Y};
+        SendMouse(Double ? Dbl : Down, X, Y, Keys);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        SendMouse(Up, X, Y, Keys);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWinControl::QtWheel(QWheelEvent *Event)
+{
+    if (!FHandleAllocated)
+        return;
+    NoteModifiers(Event->modifiers());
+    QPoint G = Event->globalPosition().toPoint();
+    TPoint MousePos{G.x(), G.y()};
+    TShiftState Shift = ShiftFromModifiers(Event->modifiers());
+    FWheelAccumulator += Event->angleDelta().y();
+    while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
+        bool Negative = FWheelAccumulator < 0;
+        FWheelAccumulator = std::abs(FWheelAccumulator) - WHEEL_DELTA;
+        if (Negative) {
+            if (FWheelAccumulator != 0)
+                FWheelAccumulator = -FWheelAccumulator;
+            DoMouseWheelDown(Shift, MousePos);
+        } else {
+            DoMouseWheelUp(Shift, MousePos);
+        }
+    }
+}

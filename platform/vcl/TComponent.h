@@ -2,6 +2,8 @@
 // The root of every component: an owner that frees what it owns, a name,
 // and the state flags that say whether the component is being loaded,
 // designed or destroyed.
+#include "platform/vcl/TPersistent.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +20,10 @@ using TComponentState = uint32_t;
 
 enum TOperation { opInsert, opRemove };
 
-class TComponent {
+class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent *AOwner);
-    virtual ~TComponent();
+    ~TComponent() override;
 
     TComponent(const TComponent &) = delete;
     TComponent &operator=(const TComponent &) = delete;

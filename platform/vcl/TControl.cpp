@@ -1,13 +1,23 @@
 #include "platform/vcl/TControl.h"
 
 #include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TWinControl.h"
 
 #include <QEvent>
 
-TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FWidget(new TControlWidget(this))
+TControl::TControl(TComponent *AOwner)
+    : TComponent(AOwner), FWidget(new TControlWidget(this)), FFont(std::make_unique<TFont>())
 {
     FWidget->hide();
+    FWidget->setFont(FFont->QtFont());
+    FFont->OnChange = [this](TObject *) {
+        // A font set on the control itself no longer follows the parent's.
+        if (!FTakingParentFont)
+            FParentFont = false;
+        FWidget->setFont(FFont->QtFont());
+        Perform(CM_FONTCHANGED);
+    };
 }
 
 TControl::~TControl()
@@ -148,6 +158,15 @@ void TControl::SetParentColor(bool Value)
         Perform(CM_PARENTCOLORCHANGED);
 }
 
+void TControl::SetParentFont(bool Value)
+{
+    if (Value == FParentFont)
+        return;
+    FParentFont = Value;
+    if (Value && FParent)
+        Perform(CM_PARENTFONTCHANGED);
+}
+
 void TControl::SetCursor(TCursor Value)
 {
     if (Value == FCursor)
@@ -247,6 +266,30 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         OnMouseUp(this, Button, Shift, X, Y);
 }
 
+void TControl::SetPopupMenu(TPopupMenu *Value)
+{
+    if (Value == FPopupMenu)
+        return;
+    if (FPopupMenu)
+        FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
+}
+
+void TControl::DoContextPopup(TPoint MousePos, bool &Handled)
+{
+    if (OnContextPopup)
+        OnContextPopup(this, MousePos, Handled);
+}
+
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
 {
     bool Handled = false;
@@ -277,6 +320,23 @@ void TControl::CMParentColorChanged(TMessage &)
 
 void TControl::CMCursorChanged(TMessage &) {}
 void TControl::CMFontChanged(TMessage &) {}
-void TControl::CMParentFontChanged(TCMParentFontChanged &) {}
+void TControl::CMParentFontChanged(TCMParentFontChanged &Message)
+{
+    if (!FParentFont)
+        return;
+    const TFont *From = Message.WParamSet ? static_cast<const TFont *>(Message.Font) : nullptr;
+    if (!From && FParent)
+        From = FParent->Font();
+    if (!From || From->Equals(*FFont))
+        return;
+    FTakingParentFont = true;
+    try {
+        FFont->Assign(From);
+    } catch (...) {
+        FTakingParentFont = false;
+        throw;
+    }
+    FTakingParentFont = false;
+}
 void TControl::CMCancelMode(TCMCancelMode &) {}
 void TControl::CMDesignHitTest(TCMDesignHitTest &Message) { Message.Result = 0; }

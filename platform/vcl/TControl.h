@@ -6,34 +6,25 @@
 #include "platform/vcl/TColor.h"
 #include "platform/vcl/TComponent.h"
 #include "platform/vcl/TCursor.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/TRect.h"
+#include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QEvent;
 class QWidget;
+class TPopupMenu;
 class TWinControl;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-// Shift states are compared for equality by the callers, so a state is a
-// plain bit set.
-enum TShiftStateFlag : uint8_t {
-    ssShift = 0x01,
-    ssAlt = 0x02,
-    ssCtrl = 0x04,
-    ssLeft = 0x08,
-    ssRight = 0x10,
-    ssMiddle = 0x20,
-    ssDouble = 0x40,
-};
-using TShiftState = uint8_t;
-
-using TNotifyEvent = std::function<void(TComponent *Sender)>;
-using TMouseEvent = std::function<void(TComponent *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TComponent *Sender, TShiftState Shift, int X, int Y)>;
-using TMouseWheelUpDownEvent = std::function<void(TComponent *Sender, TShiftState Shift, TPoint MousePos, bool &Handled)>;
+using TMouseEvent = std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
+using TContextPopupEvent = std::function<void(TObject *Sender, TPoint MousePos, bool &Handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject *Sender, TShiftState Shift, TPoint MousePos, bool &Handled)>;
 
 class TControl : public TComponent {
 public:
@@ -80,8 +71,19 @@ public:
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool Value);
 
+    // The control's font; a change notifies the control (CM_FONTCHANGED)
+    // and its children that follow their parent's font.
+    TFont *Font() const { return FFont.get(); }
+    void SetFont(const TFont *Value) { FFont->Assign(Value); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
+
+    // The menu a right click pops up over the control.
+    TPopupMenu *PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu *Value);
 
     bool IsRightToLeft() const { return false; }
     bool UseRightToLeftAlignment() const { return false; }
@@ -92,12 +94,18 @@ public:
 
     QWidget *Widget() const { return FWidget; }
 
+    // Whether the window layer itself turns presses and releases into
+    // Click and DblClick (controls that do it on their own turn it off).
+    bool ClickEvents() const { return FClickEvents; }
+    void SetClickEvents(bool Value) { FClickEvents = Value; }
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TContextPopupEvent OnContextPopup;
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
 
@@ -111,6 +119,8 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Client coordinates; Handled keeps the pop-up menu from showing.
+    virtual void DoContextPopup(TPoint MousePos, bool &Handled);
     virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
 
@@ -124,6 +134,7 @@ protected:
     virtual void CMParentFontChanged(TCMParentFontChanged &Message);
     virtual void CMCancelMode(TCMCancelMode &Message);
     virtual void CMDesignHitTest(TCMDesignHitTest &Message);
+    void Notification(TComponent *AComponent, TOperation Operation) override;
 
     // Whether the Qt widget should be visible now.
     virtual void UpdateWidgetVisibility();
@@ -145,6 +156,11 @@ protected:
     bool FEnabled = true;
     bool FParentColor = true;
     bool FShownAlone = false;
+    bool FClickEvents = true;
+    bool FParentFont = true;
+    bool FTakingParentFont = false;
+    std::unique_ptr<TFont> FFont;
     TColor FColor = clWindow;
     TCursor FCursor = crDefault;
+    TPopupMenu *FPopupMenu = nullptr;
 };

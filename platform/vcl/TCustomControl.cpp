@@ -1,5 +1,7 @@
 #include "platform/vcl/TCustomControl.h"
 
+#include "platform/vcl/TRegion.h"
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QRect ToQRect(const TRect &R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 // Ends a scroll-bar gesture on release and sends the bar's wheel to the
 // control, as a window gets the wheel over its own scroll bars.
@@ -60,7 +60,7 @@ int32_t GetSystemMetrics(int32_t Index)
     }
 }
 
-TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner)
+TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner), FCanvas(&FImage)
 {
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
         auto *W = new QScrollBar(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
@@ -177,6 +177,7 @@ void TCustomControl::ResizeImage()
         P.drawImage(Kept.topLeft(), FImage, Kept);
     }
     FImage = std::move(Image);
+    FCanvas.SetTarget(&FImage);
     // What the new size uncovers needs painting; the rest keeps its pixels.
     QRegion All(QRect(QPoint(0, 0), New));
     FInvalid = FInvalid.intersected(All);
@@ -272,6 +273,12 @@ void TCustomControl::FlushImage(const TRect *R)
         FWidget->update(C);
 }
 
+void TCustomControl::ReleaseDC(HDC DC)
+{
+    if (DC == &FCanvas)
+        FlushImage();
+}
+
 void TCustomControl::WMPaint(TWMPaint &)
 {
     FPaintRegion = FInvalid;
@@ -280,14 +287,18 @@ void TCustomControl::WMPaint(TWMPaint &)
     FEraseWanted = false;
     {
         PaintScope Scope(FPainting);
+        TRegion Clip(FPaintRegion);
+        FCanvas.SelectClipRgn(&Clip);
         try {
             if (Erase)
                 Perform(WM_ERASEBKGND);
             PaintWindow();
         } catch (...) {
+            FCanvas.SelectClipRgn(nullptr);
             FPaintRegion = QRegion();
             throw;
         }
+        FCanvas.SelectClipRgn(nullptr);
     }
     FPaintRegion = QRegion();
 }

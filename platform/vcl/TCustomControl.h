@@ -8,6 +8,8 @@
 // gestures arrive as WM_HSCROLL and WM_VSCROLL, each ending with
 // SB_ENDSCROLL; the control owns their range and position. Window timers
 // arrive as WM_TIMER.
+#include "platform/vcl/Gdi.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TWinControl.h"
 
 #include <QImage>
@@ -63,6 +65,14 @@ public:
     // none), limited to Clip, and invalidates what they uncover.
     void ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip, uint32_t Flags);
     void ScrollWindow(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip);
+
+    // The canvas on the window's image. During a paint it is clipped to the
+    // region being painted; outside a paint, drawing on it shows once the
+    // device context is released (ReleaseDC) or the image flushed.
+    TCanvas *Canvas() { return &FCanvas; }
+    // The device context of the window's image, and its release.
+    HDC GetDC() { return &FCanvas; }
+    void ReleaseDC(HDC DC);
 
     // The image that stands for the client area on the screen.
     QImage &WindowImage() { return FImage; }
@@ -145,6 +155,7 @@ private:
     void PaintFrame(class QPainter &P) const;
 
     QImage FImage;
+    TCanvas FCanvas;
     QRegion FInvalid;
     QRegion FPaintRegion;
     bool FEraseWanted = false;

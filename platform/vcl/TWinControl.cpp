@@ -1,8 +1,11 @@
 #include "platform/vcl/TWinControl.h"
 
-#include "platform/vcl/StandIn.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/KeyStates.h"
 #include "platform/vcl/TControlWidget.h"
 #include "platform/vcl/TMouse.h"
+#include "platform/vcl/TPopupMenu.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,13 +47,13 @@ uint16_t VirtualKey(int QtKey)
 
 TShiftState ShiftFromModifiers(Qt::KeyboardModifiers M)
 {
-    TShiftState S = 0;
+    TShiftState S;
     if (M & Qt::ShiftModifier)
-        S |= ssShift;
+        S += ssShift;
     if (M & Qt::ControlModifier)
-        S |= ssCtrl;
+        S += ssCtrl;
     if (M & Qt::AltModifier)
-        S |= ssAlt;
+        S += ssAlt;
     return S;
 }
 
@@ -67,31 +70,31 @@ int32_t KeyData(const QKeyEvent *E)
 // held now, by the key-state table.
 TShiftState KeyShiftState(int32_t KeyDataWord)
 {
-    TShiftState S = 0;
+    TShiftState S;
     if (GetKeyState(VK_SHIFT) < 0)
-        S |= ssShift;
+        S += ssShift;
     if (GetKeyState(VK_CONTROL) < 0)
-        S |= ssCtrl;
+        S += ssCtrl;
     if (KeyDataWord & KF_ALTDOWN_DATA)
-        S |= ssAlt;
+        S += ssAlt;
     return S;
 }
 
 TShiftState MouseShiftState(uint32_t Keys)
 {
-    TShiftState S = 0;
+    TShiftState S;
     if (Keys & MK_SHIFT)
-        S |= ssShift;
+        S += ssShift;
     if (Keys & MK_CONTROL)
-        S |= ssCtrl;
+        S += ssCtrl;
     if (Keys & MK_LBUTTON)
-        S |= ssLeft;
+        S += ssLeft;
     if (Keys & MK_RBUTTON)
-        S |= ssRight;
+        S += ssRight;
     if (Keys & MK_MBUTTON)
-        S |= ssMiddle;
+        S += ssMiddle;
     if (GetKeyState(VK_MENU) < 0)
-        S |= ssAlt;
+        S += ssAlt;
     return S;
 }
 
@@ -115,16 +118,16 @@ uint32_t MouseKeys(Qt::MouseButtons B, Qt::KeyboardModifiers M)
 // that a control asking for a key state sees what the event saw.
 void NoteModifiers(Qt::KeyboardModifiers M)
 {
-    SetKeyDown(VK_SHIFT, (M & Qt::ShiftModifier) != 0);
-    SetKeyDown(VK_CONTROL, (M & Qt::ControlModifier) != 0);
-    SetKeyDown(VK_MENU, (M & Qt::AltModifier) != 0);
+    KeyStates::SetDown(VK_SHIFT, (M & Qt::ShiftModifier) != 0);
+    KeyStates::SetDown(VK_CONTROL, (M & Qt::ControlModifier) != 0);
+    KeyStates::SetDown(VK_MENU, (M & Qt::AltModifier) != 0);
 }
 
 void NoteButtons(Qt::MouseButtons B)
 {
-    SetKeyDown(VK_LBUTTON, (B & Qt::LeftButton) != 0);
-    SetKeyDown(VK_RBUTTON, (B & Qt::RightButton) != 0);
-    SetKeyDown(VK_MBUTTON, (B & Qt::MiddleButton) != 0);
+    KeyStates::SetDown(VK_LBUTTON, (B & Qt::LeftButton) != 0);
+    KeyStates::SetDown(VK_RBUTTON, (B & Qt::RightButton) != 0);
+    KeyStates::SetDown(VK_MBUTTON, (B & Qt::MiddleButton) != 0);
 }
 
 TWinControl *ControlOf(QWidget *W)
@@ -485,14 +488,19 @@ void TWinControl::DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool
 {
     TShiftState Shift = MouseShiftState(Message.Keys);
     if (Double) {
-        DblClick();
-        Shift |= ssDouble;
+        if (FClickEvents)
+            DblClick();
+        Shift += ssDouble;
     }
     MouseDown(Button, Shift, Message.XPos, Message.YPos);
 }
 
 void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
 {
+    TRect R = ClientRect();
+    if (FClickEvents && Button == mbLeft && Message.XPos >= 0 && Message.YPos >= 0 && Message.XPos < R.Right &&
+        Message.YPos < R.Bottom)
+        Click();
     MouseUp(Button, MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
 }
 
@@ -501,7 +509,19 @@ void TWinControl::WMLButtonDown(TWMMouse &Message) { DispatchMouseDown(mbLeft, M
 void TWinControl::WMLButtonUp(TWMMouse &Message) { DispatchMouseUp(mbLeft, Message); }
 void TWinControl::WMLButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, true); }
 void TWinControl::WMRButtonDown(TWMMouse &Message) { DispatchMouseDown(mbRight, Message, false); }
-void TWinControl::WMRButtonUp(TWMMouse &Message) { DispatchMouseUp(mbRight, Message); }
+void TWinControl::WMRButtonUp(TWMMouse &Message)
+{
+    DispatchMouseUp(mbRight, Message);
+    // The context menu follows the release of the right button.
+    bool Handled = false;
+    TPoint P{Message.XPos, Message.YPos};
+    DoContextPopup(P, Handled);
+    if (!Handled && FPopupMenu && FPopupMenu->AutoPopup) {
+        FPopupMenu->PopupComponent = this;
+        TPoint S = ClientToScreen(P);
+        FPopupMenu->Popup(S.X, S.Y);
+    }
+}
 void TWinControl::WMRButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbRight, Message, true); }
 void TWinControl::WMMButtonDown(TWMMouse &Message) { DispatchMouseDown(mbMiddle, Message, false); }
 void TWinControl::WMMButtonUp(TWMMouse &Message) { DispatchMouseUp(mbMiddle, Message); }
@@ -621,12 +641,13 @@ void TWinControl::QtShowingChanged()
 
 void TWinControl::QtKeyPress(QKeyEvent *Event)
 {
+    Clock::SetMessageTime(Clock::TickCount());
     NoteModifiers(Event->modifiers());
     uint16_t Vk = VirtualKey(Event->key());
     if (Vk)
-        SetKeyDown(Vk, true);
+        KeyStates::SetDown(Vk, true);
     if (Vk == VK_TAB && Event->key() == Qt::Key_Backtab)
-        SetKeyDown(VK_SHIFT, true);
+        KeyStates::SetDown(VK_SHIFT, true);
     int32_t Data = KeyData(Event);
     if (!FHandleAllocated) {
         Event->ignore();
@@ -693,10 +714,11 @@ void TWinControl::QtKeyPress(QKeyEvent *Event)
 
 void TWinControl::QtKeyRelease(QKeyEvent *Event)
 {
+    Clock::SetMessageTime(Clock::TickCount());
     NoteModifiers(Event->modifiers());
     uint16_t Vk = VirtualKey(Event->key());
     if (Vk)
-        SetKeyDown(Vk, false);
+        KeyStates::SetDown(Vk, false);
     if (FHandleAllocated && Vk)
         Perform(WM_KEYUP, Vk, KeyData(Event));
 }
@@ -717,6 +739,7 @@ void TWinControl::QtMouse(QMouseEvent *Event)
 {
     if (!FHandleAllocated)
         return;
+    Clock::SetMessageTime(Clock::TickCount());
     NoteModifiers(Event->modifiers());
     NoteButtons(Event->buttons());
     QPoint G = Event->globalPosition().toPoint();
@@ -757,7 +780,7 @@ void TWinControl::QtMouse(QMouseEvent *Event)
         SendSetCursor(Down, TPoint{G.x(), G.y()});
         // A second press of the same button soon enough and near enough is
         // a double click, by the layer's own clock.
-        uint32_t Now = GetTickCount();
+        uint32_t Now = GetMessageTime();
         bool Double = (WindowParams().WindowClassStyle & CS_DBLCLKS) && FLastDownValid && FLastDownMsg == Down &&
                       Now - FLastDownTime <= GetDoubleClickTime() &&
                       std::abs(X - FLastDownPos.X) <= DoubleClickSlop &&

@@ -25,8 +25,8 @@ struct TCreateParams {
     uint32_t WindowClassStyle = 0;
 };
 
-using TKeyEvent = std::function<void(TComponent *Sender, uint16_t &Key, TShiftState Shift)>;
-using TKeyPressEvent = std::function<void(TComponent *Sender, char &Key)>;
+using TKeyEvent = std::function<void(TObject *Sender, uint16_t &Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
 
 class TWinControl : public TControl {
 public:

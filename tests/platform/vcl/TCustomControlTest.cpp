@@ -3,7 +3,7 @@
 // cycle, pixel scrolling, scroll-bar gestures, keys, mouse and timers.
 #include "platform/vcl/TCustomControl.h"
 
-#include "platform/vcl/StandIn.h"
+#include "platform/vcl/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,14 +77,14 @@ protected:
     void WMGetDlgCode(TWMGetDlgCode &Message) override { Message.Result = DlgCode; }
     void KeyDown(uint16_t &Key, TShiftState Shift) override
     {
-        Log.push_back("KeyDown " + std::to_string(Key) + " " + std::to_string(Shift));
+        Log.push_back("KeyDown " + std::to_string(Key) + " " + std::to_string(Shift.Bits()));
         if (ConsumeKeys)
             Key = 0;
     }
     void KeyPress(char &Key) override { Log.push_back("Char " + std::to_string(static_cast<uint8_t>(Key))); }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override
     {
-        Log.push_back("Down " + std::to_string(Button) + " " + std::to_string(Shift) + " " + std::to_string(X) + "," +
+        Log.push_back("Down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()) + " " + std::to_string(X) + "," +
                       std::to_string(Y));
     }
     void MouseUp(TMouseButton Button, TShiftState, int X, int Y) override
@@ -383,21 +383,21 @@ TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)
         QApplication::sendEvent(C.Widget(), &Up);
     };
     C.Log.clear();
-    StandInClockOverride() = 1000;
+    Clock::Set(1000);
     Press(10, 10);
-    StandInClockOverride() = 1000 + GetDoubleClickTime();
+    Clock::Set(1000 + GetDoubleClickTime());
     Press(12, 11);
     const std::vector<std::string> Double = {"Down 0 8 10,10", "Up 0 10,10", "DblClick", "Down 0 72 12,11",
                                              "Up 0 12,11"};
     EXPECT_EQ(C.Log, Double);
 
     C.Log.clear();
-    StandInClockOverride() = 5000;
+    Clock::Set(5000);
     Press(10, 10);
-    StandInClockOverride() = 5000 + GetDoubleClickTime() + 1;
+    Clock::Set(5000 + GetDoubleClickTime() + 1);
     Press(10, 10);
     EXPECT_FALSE(Contains(C.Log, "DblClick"));
-    StandInClockOverride() = 0;
+    Clock::Release();
 }
 
 TEST(CustomControlTimers, TimerDeliversWMTimerUntilKilled)

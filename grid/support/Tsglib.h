@@ -9,6 +9,7 @@
 #include "grid/support/TtsIntegerList.h"
 #include "grid/support/TtsTextDevice.h"
 #include "platform/vcl/TAlignment.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TRect.h"
 
 #include <cstdint>
@@ -64,3 +65,38 @@ void GetTextLines(const TtsTextDevice &device, const char *s, int32_t height, in
 int32_t GetVertTopOffset(int32_t top, const TRect &rect, const TtsIntegerList *lines,
                          const TtsTextMetrics &metrics, TtsVertAlignment alignment,
                          int32_t spacing);
+
+// ---- Drawing -----------------------------------------------------------
+// Text is written clipped and never erases behind itself; the rectangle is
+// filled with the canvas brush first.
+
+// A cell's text, wrapped when asked and the cell holds more than one line.
+// accelerator is the 1-based byte position of the character to underline,
+// or 0.
+void DisplayText(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x, int32_t y,
+                 TAlignment alignment, TtsVertAlignment vertAlignment, bool wordWrap,
+                 int32_t accelerator);
+// An edited text from its top line (wrapped) or first byte (single line),
+// with the selection in highlight colours. firstByte is the length of the
+// text before the caret's end for right-aligned single lines.
+void DisplayTextLines(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x,
+                      int32_t y, int32_t topLine, int32_t firstByte, const TtsIntegerList *lines,
+                      int32_t selStart, int32_t selLength, TColor selTextColor,
+                      TColor selBackColor, TAlignment alignment, TtsVertAlignment vertAlignment,
+                      bool wordWrap);
+// Writes n bytes at x, y clipped to clip, with the character at the 1-based
+// position accelerator underlined.
+void TextOutAccel(TCanvas &canvas, const TtsTextMetrics &metrics, int32_t x, int32_t accelerator,
+                  const char *s, int32_t n, TRect clip, int32_t y);
+// The bytes of s that fill the width available (from the end for right
+// alignment), line breaks measuring as a space; the last character may
+// show only in part.
+void FitTextToWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics, const char *s,
+                    TAlignment alignment, int32_t &width, int32_t &bytes, int32_t available,
+                    int32_t total);
+
+// Canvas forms of the measuring calls.
+void GetTextHeight(TCanvas &canvas, const char *s, int32_t width, TAlignment alignment,
+                   bool wordWrap, int32_t &height, int32_t &lineCount);
+void GetTextLines(TCanvas &canvas, const char *s, int32_t height, int32_t maxLines,
+                  TtsIntegerList &lines, bool wordWrap, TAlignment alignment, int32_t width);

@@ -19,3 +19,22 @@ public:
     // Width in pixels of the first n bytes of s.
     virtual int32_t GetTextExtent(const char *s, int32_t n) const = 0;
 };
+
+#include "platform/vcl/TCanvas.h"
+
+// A canvas measuring with its current font.
+class TtsCanvasDevice : public TtsTextDevice {
+public:
+    explicit TtsCanvasDevice(const TCanvas &canvas) : Canvas(canvas) {}
+
+    TtsTextMetrics GetTextMetrics() const override
+    {
+        TTextMetric tm = Canvas.GetTextMetrics();
+        return TtsTextMetrics{tm.tmHeight, tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmOverhang};
+    }
+
+    int32_t GetTextExtent(const char *s, int32_t n) const override { return Canvas.TextExtent(s, n).cx; }
+
+private:
+    const TCanvas &Canvas;
+};

@@ -1,0 +1,15 @@
+// A filter that cannot be registered under its name, or a name under which
+// no filter is registered.
+#pragma once
+
+#include "kq/file/KqFilterException.h"
+
+class KqFilterRegistryException : public KqFilterException {
+public:
+    KqFilterRegistryException() = default;
+    KqFilterRegistryException(const KqFilterRegistryException &other) = default;
+    ~KqFilterRegistryException() override;
+};
+
+[[noreturn]] void KqThrowFilterRegistryException(const char *format, const char *className, ...)
+    KQ_PRINTF_FORMAT(1, 3);

@@ -5,6 +5,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/vcl/TBitmap.h"
@@ -592,8 +593,7 @@ bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
 
 TSize TCanvas::TextExtent(const char *Text, int32_t Count) const
 {
-    const QFontMetrics Metrics(m_Font->QtFont());
-    return TSize{Metrics.horizontalAdvance(FromBytes(Text, Count)), Metrics.height()};
+    return TSize{m_Font->TextWidth(Text, Count), m_Font->QtMetrics().height()};
 }
 
 TSize TCanvas::TextExtent(const AnsiString &Text) const
@@ -604,7 +604,7 @@ TSize TCanvas::TextExtent(const AnsiString &Text) const
 TTextMetric TCanvas::GetTextMetrics() const
 {
     const QFont &Font = m_Font->QtFont();
-    const QFontMetrics Metrics(Font);
+    const QFontMetrics &Metrics = m_Font->QtMetrics();
     TTextMetric TM;
     TM.tmAscent = Metrics.ascent();
     TM.tmDescent = Metrics.descent();
@@ -631,7 +631,7 @@ void TCanvas::DrawText(int32_t X, int32_t Y, const QString &Text, const QRegion 
     Painter.setClipRegion(Clip);
     Painter.setFont(Font);
     Painter.setPen(ToQColor(m_TextColor));
-    Painter.drawText(QPoint(X - m_Origin.X, Y - m_Origin.Y + QFontMetrics(Font).ascent()), Text);
+    Painter.drawText(QPoint(X - m_Origin.X, Y - m_Origin.Y + m_Font->QtMetrics().ascent()), Text);
 }
 
 bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R, const char *Text,
@@ -698,27 +698,35 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
     const QRegion Area = Drawable().intersected(Dest);
     if (Area.isEmpty())
         return;
-    // The source pixels as they were before the call: the transfer may read
-    // what it writes.
+    const QImage *From = Source->m_Target;
     const int SX = XSrc - Source->m_Origin.X, SY = YSrc - Source->m_Origin.Y;
-    const QImage Pixels = Source->m_Target->copy(SX, SY, Width, Height);
-    // copy() pads outside the source with zeros; keep those pixels out.
-    QRegion Inside = Area.intersected(
-        QRect(Dest.left() - SX, Dest.top() - SY, Source->m_Target->width(),
-              Source->m_Target->height()));
-    if (Code == 0xCC) {
+    // Only the pixels whose source lies on the source's surface take part.
+    const QRegion Inside = Area.intersected(
+        QRect(Dest.left() - SX, Dest.top() - SY, From->width(), From->height()));
+    if (Inside.isEmpty())
+        return;
+    if (Code == 0xCC && Inside.rectCount() == 1) {
+        // A plain copy of one rectangle: row by row, in the order that reads
+        // every source row before it is overwritten when the areas overlap.
+        const QRect R = Inside.boundingRect();
+        const int DX = SX - Dest.left(), DY = SY - Dest.top();
         uchar *Bits = m_Target->bits();
         const qsizetype Stride = m_Target->bytesPerLine();
-        for (const QRect &R : Inside)
-            for (int Row = R.top(); Row <= R.bottom(); ++Row) {
-                const auto *From = reinterpret_cast<const uint32_t *>(
-                                       Pixels.constScanLine(Row - Dest.top())) +
-                                   (R.left() - Dest.left());
-                std::copy(From, From + R.width(),
-                          reinterpret_cast<uint32_t *>(Bits + Row * Stride) + R.left());
-            }
+        const uchar *SourceBits = From == m_Target ? Bits : From->constBits();
+        const qsizetype SourceStride = From->bytesPerLine();
+        const bool Upwards = From == m_Target && DY < 0;
+        for (int I = 0; I < R.height(); ++I) {
+            const int Row = Upwards ? R.bottom() - I : R.top() + I;
+            const auto *Src = reinterpret_cast<const uint32_t *>(SourceBits + (Row + DY) * SourceStride) +
+                              (R.left() + DX);
+            auto *Dst = reinterpret_cast<uint32_t *>(Bits + Row * Stride) + R.left();
+            std::memmove(Dst, Src, static_cast<size_t>(R.width()) * sizeof(uint32_t));
+        }
         return;
     }
+    // The source pixels as they were before the call: the transfer may read
+    // what it writes.
+    const QImage Pixels = From->copy(SX, SY, Width, Height);
     ApplyRop3(Inside, Rop, &Pixels, -Dest.left(), -Dest.top());
 }
 

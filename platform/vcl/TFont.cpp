@@ -137,6 +137,32 @@ const QFont &TFont::QtFont() const
             F.setPixelSize(--Em);
     }
     m_QFont = F;
+    m_Metrics.emplace(F);
+    m_AsciiWidths.fill(-1);
     m_QFontValid = true;
     return m_QFont;
+}
+
+const QFontMetrics &TFont::QtMetrics() const
+{
+    QtFont();
+    return *m_Metrics;
+}
+
+int32_t TFont::TextWidth(const char *Text, int32_t Count) const
+{
+    if (Text == nullptr || Count <= 0)
+        return 0;
+    const QFontMetrics &Metrics = QtMetrics();
+    int32_t Width = 0;
+    for (int32_t I = 0; I < Count; ++I) {
+        const unsigned char C = static_cast<unsigned char>(Text[I]);
+        if (C < 0x20 || C >= 0x7F)
+            return Metrics.horizontalAdvance(QString::fromUtf8(Text, Count));
+        int16_t &W = m_AsciiWidths[C];
+        if (W < 0)
+            W = static_cast<int16_t>(Metrics.horizontalAdvance(QChar(C)));
+        Width += W;
+    }
+    return Width;
 }

@@ -4,6 +4,9 @@
 // common Windows faces) stand for the metric-compatible Liberation fonts; a
 // fixed pitch without a known face asks for Liberation Mono.
 #include <QFont>
+#include <QFontMetrics>
+#include <array>
+#include <optional>
 #include <cstdint>
 
 #include "platform/vcl/AnsiString.h"
@@ -77,6 +80,13 @@ public:
 
     // The Qt font this font draws with (rebuilt after every change).
     const QFont &QtFont() const;
+    // Its metrics, kept with it.
+    const QFontMetrics &QtMetrics() const;
+    // The width of Count bytes of UTF-8 text. Printable ASCII text is summed
+    // from a table of character widths kept with the font (the fonts are
+    // measured without kerning, so widths add up); other text is measured
+    // whole.
+    int32_t TextWidth(const char *Text, int32_t Count) const;
     // The installed family a face name stands for.
     static QString FamilyFor(const AnsiString &Name, TFontPitch Pitch);
 
@@ -90,5 +100,7 @@ private:
     TFontPitch m_Pitch = TFontPitch::fpDefault;
     uint8_t m_Charset = 1;  // the default character set
     mutable QFont m_QFont;
+    mutable std::optional<QFontMetrics> m_Metrics;
+    mutable std::array<int16_t, 128> m_AsciiWidths{};  // -1: not measured yet
     mutable bool m_QFontValid = false;
 };

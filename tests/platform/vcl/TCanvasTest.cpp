@@ -1,4 +1,5 @@
 // The canvas's drawing, checked pixel by pixel on small images.
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,29 @@ const DrawCase DrawCases[] = {
      [](TCanvas &C) { C.BitBlt(0, 0, 4, 1, &C, 1, 0, SRCCOPY); }, "gbycc"},
     {"BitBltLeavesPixelsOutsideTheSourceAlone", "rgb..",
      [](TCanvas &C) { C.BitBlt(2, 0, 3, 1, &C, 1, 0, SRCCOPY); }, "rggb."},
+    {"BitBltMovesRowsDown", "r..|g..|b..",
+     [](TCanvas &C) { C.BitBlt(0, 1, 3, 2, &C, 0, 0, SRCCOPY); }, "r..|r..|g.."},
+    {"BitBltMovesRowsUp", "r..|g..|b..",
+     [](TCanvas &C) { C.BitBlt(0, 0, 3, 2, &C, 0, 1, SRCCOPY); }, "g..|b..|b.."},
+    {"BitBltUnderAComplexClipCopiesThePixelsAsTheyWere", "rg|gb|by|yc",
+     [](TCanvas &C) {
+         TRegion Clip(Rect(0, 1, 1, 4));
+         Clip.Unite(Rect(1, 2, 2, 4));
+         C.SelectClipRgn(&Clip);
+         C.BitBlt(0, 1, 2, 3, &C, 0, 0, SRCCOPY);
+     },
+     "rg|rb|gb|by"},
+    {"BitBltFromAnotherCanvasWithOrigins", "....|....",
+     [](TCanvas &C) {
+         static QImage Other;
+         Other = FromPicture("rgb|ycm");
+         static TCanvas Source;
+         Source.SetTarget(&Other);
+         Source.SetWindowOrg(10, 10);
+         C.SetWindowOrg(-1, 0);
+         BitBlt(C.Handle(), 0, 0, 2, 2, Source.Handle(), 11, 10, SRCCOPY);
+     },
+     ".gb.|.cm."},
     {"MergeCopyAndsSourceWithBrush", "#.|..",
      [](TCanvas &C) {
          C.Brush()->SetColor(clRed);
@@ -429,6 +453,24 @@ TEST(CanvasText, MetricsAreConsistent)
     EXPECT_EQ(C.GetTextMetrics().tmPitchAndFamily & TMPF_FIXED_PITCH, TMPF_FIXED_PITCH);
     C.Font()->SetStyle(fsBold);
     EXPECT_EQ(C.GetTextMetrics().tmWeight, 700);
+}
+
+TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
+{
+    const char *Texts[] = {"", "a", "Hello, World!", "12345.678", "fi fl ffi AV To", "  lead",
+                           "~`!@#$%^&*()_+{}|:<>?", "W\xC3\xA9ird", "tab\there"};
+    for (const char *Face : {"Arial", "Courier New", "Times New Roman"})
+        for (const TFontStyles Style : {TFontStyles(), TFontStyles(fsBold), fsBold + fsItalic}) {
+            TFont F;
+            F.SetName(Face);
+            F.SetStyle(Style);
+            for (const char *T : Texts) {
+                const QString Whole = QString::fromUtf8(T);
+                EXPECT_EQ(F.TextWidth(T, static_cast<int32_t>(strlen(T))),
+                          F.QtMetrics().horizontalAdvance(Whole))
+                    << Face << " " << int(Style.Bits()) << " " << T;
+            }
+        }
 }
 
 TEST(CanvasText, Utf8CharactersMeasureAsOne)

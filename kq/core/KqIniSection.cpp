@@ -151,6 +151,8 @@ char *KqIniSection::GetString(const char *key, const char *defaultValue, char *b
 {
     return KqWithCallpath("GetString(char *sKeyName, char *sDefault, char *sReturn)", kClass, [&] {
         const char *value = GetString(key, defaultValue);
+        if (size == 0)
+            return buffer;
         std::strncpy(buffer, value, size - 1);
         buffer[size - 1] = '\0';
         return buffer;

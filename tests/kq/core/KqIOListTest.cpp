@@ -249,6 +249,8 @@ TEST_F(KqIOListTest, IteratorInsertsDropsAndWalks)
         } catch (KqException &e) {
             EXPECT_STREQ(e.GetMessage(), "Cannot drop the end() iterator");
         }
+        // Stepping past the end would follow the header's version as a link.
+        EXPECT_THROW(++it, KqException);
     }
     EXPECT_EQ(ListValues(), (std::vector<uint64_t>{1, 2}));
     // The first node took the block after the header; the list's link

@@ -322,6 +322,19 @@ TEST_F(KqIniFileTest, MissingFileIsCreatedOnlyWhenAsked)
     EXPECT_EQ(ReadWholeFile(path), "[S]\r\nn=5\r\n\r\n");
 }
 
+TEST_F(KqIniFileTest, RewrittenFileKeepsItsPermissions)
+{
+    namespace fs = std::filesystem;
+    std::string path = Fixture("[A]\na=1\n");
+    const fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path, permissions);
+    KqIniFile ini(path.c_str(), true, false, kOpenFlags);
+    ini.GetSection("A")->SetString("a", "2");
+    ini.Write(true, kOpenFlags);
+    EXPECT_EQ(fs::status(path).permissions(), permissions);
+    EXPECT_EQ(ReadWholeFile(path), "[A]\r\na=2\r\n\r\n");
+}
+
 TEST_F(KqIniFileTest, FailedWriteLeavesTheOldFileWhole)
 {
     std::string path = Fixture("[A]\na=1\n");

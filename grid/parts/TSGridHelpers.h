@@ -1,0 +1,24 @@
+// Small routines of the grid unit that its classes share: colours for text
+// output, bitmaps carried in Variants, and the default value of every
+// property number.
+#pragma once
+
+#include "grid/parts/TtsProperty.h"
+#include "grid/support/TSCommon.h"
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TColor.h"
+#include "platform/vcl/Variant.h"
+
+class TBitmap;
+
+// Six upper-case hexadecimal digits, red first (red is the colour's low
+// byte). System colours are taken as they are, not translated.
+AnsiString ColorToHex(TColor color);
+// The system colours clBackground..clInfoBk become the fixed colours of the
+// grid's HTML headings; every other value is returned unchanged.
+TColor TranslateColor(TColor color);
+// VariantToBitmap and BitmapToVariant are those of the support unit; this
+// form fills a Variant in place.
+void BitmapToVariant(const TBitmap *bitmap, Variant &value);
+// The value a property number has when nothing sets it.
+void DefaultPropValue(TtsProperty property, Variant &value);

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -36,6 +38,31 @@ inline double IntervalIntegral(double h, double t)
     if (h > 0.0)
         return (1.0 - std::exp(-t * h)) / h;
     return t;  // h is 0, negative or not a number
+}
+
+// The survival factor exp(-h t) across an interval of length t. Written as
+// IntervalIntegral writes its exponent, so that both give the same bits;
+// and since f(e-1) - f(e) is exactly -(f(e) - f(e-1)), the factor kept with
+// an interval is also exactly the one that carries survival across it.
+inline double Decay(double h, double t)
+{
+    return std::exp(-t * h);
+}
+
+// Whether two doubles are the same bits (a NaN included, and telling 0 from
+// -0), so that a value counts as unchanged only when every result formed
+// from it would be.
+inline bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// IntervalIntegral from the interval's decay factor.
+inline double DecayIntegral(double h, double t, double decay)
+{
+    if (h > 0.0)
+        return (1.0 - decay) / h;
+    return t;
 }
 
 // A triangle shaped like the result triangle: row j with n - j entries.
@@ -300,6 +327,10 @@ void TResultMatrix::PrepareGrids()
                                 &m_cumDevelopingAlone, &m_cumDying})
         *v = Filled(M + 1, 0.0);
     m_survDisease.data()[0] = m_survOther.data()[0] = m_survAll.data()[0] = 1.0;
+    for (KqVector<double> *v : {&m_decayDisease, &m_decayOther, &m_decayAll})
+        *v = Filled(M + 1, 1.0);
+    for (KqVector<double> *v : {&m_integralAll, &m_integralDisease})
+        *v = Filled(M + 1, 0.0);
     for (KqVector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying,
                                 &m_atSurvDisease, &m_atSurvOther, &m_atSurvAll})
         *v = Filled(N, 0.0);
@@ -324,7 +355,7 @@ void TResultMatrix::PrepareGrids()
     m_fineIndex.data()[N - 1] = M;
 }
 
-void TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
+bool TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
 {
     const int32_t r = i > 0 ? i - 1 : 0;
     const RawDataStruct &row = m_rows.data()[r];
@@ -333,65 +364,88 @@ void TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
     double *Md = m_coarseDisease.data();
     double *Mo = m_coarseOther.data();
     double *Mt = m_coarseTotal.data();
+    bool changed = false;
+    auto set = [&changed](double &target, double value) {
+        changed = changed || !SameBits(target, value);
+        target = value;
+    };
 
     if (families & kIncidence) {
-        L[i] = m_dbUsesRates ? row.incidenceRate
-                             : static_cast<double>(counts[m_incidenceStart + r]) /
-                                   static_cast<double>(row.incidencePopulation);
+        set(L[i], m_dbUsesRates ? row.incidenceRate
+                                : static_cast<double>(counts[m_incidenceStart + r]) /
+                                      static_cast<double>(row.incidencePopulation));
     }
     if (families & kDisease) {
-        Md[i] = m_dbUsesRates ? row.cancerMortalityRate
-                              : static_cast<double>(counts[m_diseaseStart + r]) /
-                                    static_cast<double>(row.mortalityPopulation);
+        set(Md[i], m_dbUsesRates ? row.cancerMortalityRate
+                                 : static_cast<double>(counts[m_diseaseStart + r]) /
+                                       static_cast<double>(row.mortalityPopulation));
     }
     if (families & kOther) {
         if (m_absenceOfOtherCauses)
-            Mo[i] = 0.0;
+            set(Mo[i], 0.0);
         else
-            Mo[i] = m_dbUsesRates ? row.otherMortalityRate
-                                  : static_cast<double>(counts[m_otherStart + r]) /
-                                        static_cast<double>(row.mortalityPopulation);
+            set(Mo[i], m_dbUsesRates ? row.otherMortalityRate
+                                     : static_cast<double>(counts[m_otherStart + r]) /
+                                           static_cast<double>(row.mortalityPopulation));
     }
     if (families & kTotal)
-        Mt[i] = Md[i] + Mo[i];
+        set(Mt[i], Md[i] + Mo[i]);
 
     if (i != 0)
-        return;
+        return changed;
     // Interval 0 runs from 0 to the first fine point with the hazards of
     // point 0.
+    const double width = m_fineAges.data()[1] - m_fineAges.data()[0];
     if (families & kIncidence)
         m_fineIncidence.data()[0] = L[0];
-    if (families & kDisease)
+    if (families & kDisease) {
         m_fineDisease.data()[0] = Md[0];
-    if (families & kOther)
+        m_decayDisease.data()[0] = Decay(Md[0], width);
+    }
+    if (families & kOther) {
         m_fineOther.data()[0] = Mo[0];
-    if (families & kTotal)
+        m_decayOther.data()[0] = Decay(Mo[0], width);
+    }
+    if (families & kTotal) {
         m_fineTotal.data()[0] = Mt[0];
-    const double width = m_fineAges.data()[1] - m_fineAges.data()[0];
+        m_decayAll.data()[0] = Decay(Mt[0], width);
+    }
     m_cumDeveloping.data()[0] = L[0] * IntervalIntegral(Mt[0], width);
     if (families & (kIncidence | kDisease))
         m_cumDevelopingAlone.data()[0] = L[0] * IntervalIntegral(Md[0], width);
     if (families & kTotal)
         m_cumDying.data()[0] = Md[0] * IntervalIntegral(Mt[0], width);
+    return changed;
 }
 
-void TResultMatrix::CopyToLastCoarsePoint(unsigned families)
+bool TResultMatrix::CopyToLastCoarsePoint(unsigned families)
 {
     // Hazards stay constant beyond the last midpoint.
     const int32_t last = NumRows() + 1;
-    if (families & kIncidence)
-        m_coarseIncidence.data()[last] = m_coarseIncidence.data()[last - 1];
-    if (families & kDisease)
-        m_coarseDisease.data()[last] = m_coarseDisease.data()[last - 1];
-    if (families & kOther)
-        m_coarseOther.data()[last] = m_coarseOther.data()[last - 1];
-    if (families & kTotal)
-        m_coarseTotal.data()[last] = m_coarseTotal.data()[last - 1];
+    bool changed = false;
+    for (auto [family, hazards] : {std::pair{kIncidence, &m_coarseIncidence},
+                                   std::pair{kDisease, &m_coarseDisease},
+                                   std::pair{kOther, &m_coarseOther},
+                                   std::pair{kTotal, &m_coarseTotal}}) {
+        if (!(families & family))
+            continue;
+        double *h = hazards->data();
+        changed = changed || !SameBits(h[last], h[last - 1]);
+        h[last] = h[last - 1];
+    }
+    return changed;
 }
 
-void TResultMatrix::ComputeFinePoint(int32_t e, int32_t l, int32_t p, unsigned families)
+void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families,
+                                      int32_t firstChanged, int32_t lastChanged)
 {
+    const int32_t n = NumRows();
+    const int32_t M = static_cast<int32_t>(m_fineAges.size()) - 1;
+    const int32_t *s = m_steps.data();
     const double *f = m_fineAges.data();
+    const double *L = m_coarseIncidence.data();
+    const double *Md = m_coarseDisease.data();
+    const double *Mo = m_coarseOther.data();
     double *Lf = m_fineIncidence.data();
     double *Mdf = m_fineDisease.data();
     double *Mof = m_fineOther.data();
@@ -399,49 +453,64 @@ void TResultMatrix::ComputeFinePoint(int32_t e, int32_t l, int32_t p, unsigned f
     double *Sd = m_survDisease.data();
     double *So = m_survOther.data();
     double *St = m_survAll.data();
+    double *decayDisease = m_decayDisease.data();
+    double *decayOther = m_decayOther.data();
+    double *decayAll = m_decayAll.data();
+    double *integralDisease = m_integralDisease.data();
+    double *integralAll = m_integralAll.data();
+    double *C = m_cumDeveloping.data();
+    double *K = m_cumDevelopingAlone.data();
+    double *D = m_cumDying.data();
+    const bool incidence = families & kIncidence;
+    const bool disease = families & kDisease;
+    const bool other = families & kOther;
+    const bool total = families & kTotal;
+    const bool alone = families & (kIncidence | kDisease);
 
-    // The hazard at the middle of the fine interval, interpolated between
-    // the coarse points l and l + 1.
-    const int32_t steps = m_steps.data()[l];
-    auto interpolate = [&](const KqVector<double> &coarse) {
-        const double low = coarse.data()[l];
-        const double high = coarse.data()[l + 1];
-        return (high - low) * (2 * p - 1) / (2.0 * steps) + low;
+    // Fine point e is the p-th of coarse interval l, which it shares with
+    // s(l) - 1 others.
+    auto point = [&](int32_t e, int32_t l, int32_t p, bool hazards) {
+        // The hazard at the middle of the fine interval, interpolated
+        // between the coarse points l and l + 1.
+        const int32_t steps = s[l];
+        auto interpolate = [&](const double *coarse) {
+            return (coarse[l + 1] - coarse[l]) * (2 * p - 1) / (2.0 * steps) + coarse[l];
+        };
+        const double width = f[e + 1] - f[e];
+        if (hazards) {
+            if (incidence)
+                Lf[e] = interpolate(L);
+            if (disease) {
+                Mdf[e] = interpolate(Md);
+                decayDisease[e] = Decay(Mdf[e], width);
+                integralDisease[e] = DecayIntegral(Mdf[e], width, decayDisease[e]);
+            }
+            if (other) {
+                Mof[e] = interpolate(Mo);
+                decayOther[e] = Decay(Mof[e], width);
+            }
+            if (total) {
+                Mtf[e] = Mdf[e] + Mof[e];
+                decayAll[e] = Decay(Mtf[e], width);
+                integralAll[e] = DecayIntegral(Mtf[e], width, decayAll[e]);
+            }
+        }
+        // Each survival is carried across the previous fine interval with
+        // that interval's hazard: by the decay factor kept with it.
+        if (disease)
+            Sd[e] = Sd[e - 1] * decayDisease[e - 1];
+        if (other)
+            So[e] = So[e - 1] * decayOther[e - 1];
+        if (total)
+            St[e] = St[e - 1] * decayAll[e - 1];
+        const double alive = St[e] * integralAll[e];
+        if (total)
+            D[e] = D[e - 1] + Mdf[e] * alive;
+        C[e] = C[e - 1] + Lf[e] * alive;
+        if (alone)
+            K[e] = K[e - 1] + Lf[e] * Sd[e] * integralDisease[e];
     };
-    // Negative: each survival is carried across the previous fine interval
-    // with that interval's hazard.
-    const double back = f[e - 1] - f[e];
-    const double width = f[e + 1] - f[e];
 
-    if (families & kIncidence)
-        Lf[e] = interpolate(m_coarseIncidence);
-    if (families & kDisease) {
-        Mdf[e] = interpolate(m_coarseDisease);
-        Sd[e] = Sd[e - 1] * std::exp(back * Mdf[e - 1]);
-    }
-    if (families & kOther) {
-        Mof[e] = interpolate(m_coarseOther);
-        So[e] = So[e - 1] * std::exp(back * Mof[e - 1]);
-    }
-    if (families & kTotal) {
-        Mtf[e] = Mdf[e] + Mof[e];
-        St[e] = St[e - 1] * std::exp(back * Mtf[e - 1]);
-    }
-    const double alive = St[e] * IntervalIntegral(Mtf[e], width);
-    if (families & kTotal)
-        m_cumDying.data()[e] = m_cumDying.data()[e - 1] + Mdf[e] * alive;
-    m_cumDeveloping.data()[e] = m_cumDeveloping.data()[e - 1] + Lf[e] * alive;
-    if (families & (kIncidence | kDisease)) {
-        m_cumDevelopingAlone.data()[e] = m_cumDevelopingAlone.data()[e - 1] +
-                                         Lf[e] * Sd[e] * IntervalIntegral(Mdf[e], width);
-    }
-}
-
-void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families)
-{
-    const int32_t n = NumRows();
-    const int32_t M = static_cast<int32_t>(m_fineAges.size()) - 1;
-    const int32_t *s = m_steps.data();
     int32_t e = 1;
     for (int32_t l = 1; l < firstInterval; ++l)
         e += s[l];
@@ -449,10 +518,12 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
     // of the point before it already run to the open age.
     const int32_t last = std::min(lastFine, M - 1);
     for (int32_t l = firstInterval; l <= n; ++l) {
+        // Interval l interpolates the points l and l + 1.
+        const bool hazards = l + 1 >= firstChanged && l <= lastChanged;
         for (int32_t p = 1; p <= s[l]; ++p, ++e) {
             if (e > last)
                 return;
-            ComputeFinePoint(e, l, p, families);
+            point(e, l, p, hazards);
         }
     }
 }
@@ -528,7 +599,7 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
             ComputeCoarsePoint(i, kAllFamilies);
         CopyToLastCoarsePoint(kAllFamilies);
         if (lastFine > 0)
-            ComputeFinePoints(1, lastFine, kAllFamilies);
+            ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
         if (mode == 1)
             return;
 
@@ -592,13 +663,24 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
             families &= ~static_cast<unsigned>(kOther);
 
         const int32_t lastCoarse = m_coarseAges.data()[E] == kOpenAge ? E - 1 : E;
-        for (int32_t i = std::max(q - 1, 0); i <= lastCoarse; ++i)
-            ComputeCoarsePoint(i, families);
-        CopyToLastCoarsePoint(families);
+        // Within a cell the fine intervals up to the cell's end always hold
+        // the hazards of the coarse points they lie between, so only those
+        // next to a point that changes now need new hazards.
+        int32_t firstChanged = n + 2, lastChanged = -1;
+        for (int32_t i = std::max(q - 1, 0); i <= lastCoarse; ++i) {
+            if (ComputeCoarsePoint(i, families)) {
+                firstChanged = std::min(firstChanged, i);
+                lastChanged = i;
+            }
+        }
+        if (CopyToLastCoarsePoint(families)) {
+            firstChanged = std::min(firstChanged, n + 1);
+            lastChanged = n + 1;
+        }
 
         const int32_t lastFine = m_fineIndex.data()[k];
         if (lastFine > 0)
-            ComputeFinePoints(std::max(q - 1, 1), lastFine, families);
+            ComputeFinePoints(std::max(q - 1, 1), lastFine, families, firstChanged, lastChanged);
 
         const bool alone = families & (kIncidence | kDisease);
         const bool total = families & kTotal;
@@ -876,7 +958,8 @@ void TResultMatrix::ClearWorkState()
           &m_coarseTotal, &m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal,
           &m_survDisease, &m_survOther, &m_survAll, &m_cumDeveloping, &m_cumDevelopingAlone,
           &m_cumDying, &m_atDeveloping, &m_atDevelopingAlone, &m_atDying, &m_atSurvDisease,
-          &m_atSurvOther, &m_atSurvAll}) {
+          &m_atSurvOther, &m_atSurvAll, &m_decayDisease, &m_decayOther, &m_decayAll, &m_integralAll,
+          &m_integralDisease}) {
         v->clear();
         v->shrink_to_fit();
     }

@@ -145,10 +145,15 @@ private:
 
     // The pieces that the full and the incremental evaluation share, so
     // that both give the same bits.
-    void ComputeCoarsePoint(int32_t i, unsigned families);
-    void CopyToLastCoarsePoint(unsigned families);
-    void ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families);
-    void ComputeFinePoint(int32_t e, int32_t l, int32_t p, unsigned families);
+    // Both return whether a hazard they set took a new value.
+    bool ComputeCoarsePoint(int32_t i, unsigned families);
+    bool CopyToLastCoarsePoint(unsigned families);
+    // The coarse points from firstChanged to lastChanged are the only ones
+    // whose hazards may differ from those the fine intervals were last
+    // computed from; a fine interval between two other points keeps its
+    // hazards, and only survival and the cumulatives are carried across it.
+    void ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families,
+                           int32_t firstChanged, int32_t lastChanged);
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -185,6 +190,16 @@ private:
     KqVector<double> m_cumDeveloping;       // cumulatives over (0, f(e+1))
     KqVector<double> m_cumDevelopingAlone;  // without other causes of death
     KqVector<double> m_cumDying;
+    // exp(-h t) of each fine interval for the disease, other-cause and
+    // total hazard, kept beside the hazard so that survival and the
+    // interval integrals share one exponential.
+    KqVector<double> m_decayDisease;
+    KqVector<double> m_decayOther;
+    KqVector<double> m_decayAll;
+    // IntervalIntegral of each fine interval for the total and the disease
+    // hazard, formed with the decay factor.
+    KqVector<double> m_integralAll;
+    KqVector<double> m_integralDisease;
     KqVector<double> m_atDeveloping;        // the six values at each output age
     KqVector<double> m_atDevelopingAlone;
     KqVector<double> m_atDying;

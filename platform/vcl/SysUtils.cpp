@@ -187,7 +187,7 @@ bool SameText(const AnsiString &A, const AnsiString &B)
 
 // ---- Dates ---------------------------------------------------------------
 
-TFormatSettings FormatSettings;
+constinit TFormatSettings FormatSettings;
 
 // Day 0 of the date scale, 30 December 1899, counted from 1 March of year 0
 // in the proleptic Gregorian calendar.

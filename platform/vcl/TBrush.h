@@ -1,6 +1,7 @@
 #pragma once
 // The brush areas are filled with: a colour, or an 8 x 8 pattern taken from
-// a bitmap (repeated from the device's origin), or nothing (bsClear).
+// a bitmap (repeated from the device's origin), or nothing (bsClear). The
+// hatched styles fill like a solid brush: nothing here draws hatches.
 #include <cstdint>
 
 #include "platform/vcl/TColor.h"

@@ -5,13 +5,6 @@
 
 #include "platform/vcl/Exception.h"
 
-Variant Variant::MakeNull()
-{
-    Variant V;
-    V.m_Type = varNull;
-    return V;
-}
-
 Variant Variant::FromDateTime(TDateTime Value)
 {
     Variant V(Value);

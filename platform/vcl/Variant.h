@@ -49,7 +49,9 @@ public:
     Variant(const char *Value) : m_Type(varString), m_Int(0), m_String(Value ? Value : "") {}
     Variant(AnsiString Value) : m_Type(varString), m_Int(0), m_String(std::move(Value)) {}
 
-    static Variant MakeNull();
+    struct NullTag {};
+    constexpr explicit Variant(NullTag) noexcept : m_Type(varNull), m_Int(0) {}
+    static Variant MakeNull() { return Variant(NullTag{}); }
     static Variant FromDateTime(TDateTime Value);
     static Variant FromCurrency(double Value);
 
@@ -83,9 +85,9 @@ private:
     AnsiString m_String;   // text
 };
 
-// The two values without content.
-inline const Variant Unassigned;
-inline const Variant Null = Variant::MakeNull();
+// The two values without content, made before any other static object.
+inline constinit const Variant Unassigned;
+inline constinit const Variant Null{Variant::NullTag{}};
 
 // Text of any value, "" for unassigned and null.
 AnsiString VarToStr(const Variant &V);

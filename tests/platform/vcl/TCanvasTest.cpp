@@ -68,6 +68,14 @@ const DrawCase DrawCases[] = {
          C.FillRect(Rect(1, 0, 4, 2));
      },
      ".r#r|.#r#"},
+    {"PolygonFillsInsideAndOutlinesEveryVertex", ".....|.....|.....",
+     [](TCanvas &C) {
+         const TPoint Slanted[] = {{1, 0}, {4, 0}, {3, 2}, {0, 2}};
+         C.Brush()->SetColor(clRed);
+         C.Pen()->SetColor(clBlue);
+         C.Polygon(Slanted, 4);
+     },
+     ".bbbb|.brb.|bbbb."},
     // Lines: the end point is never drawn
     {"HorizontalLineStopsBeforeItsEnd", ".....|.....|.....", [](TCanvas &C) { Line(C, 0, 1, 4, 1); },
      ".....|####.|....."},

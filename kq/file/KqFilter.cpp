@@ -144,7 +144,8 @@ void KqFilter::Register(const KqFilter &filter)
         }
         // A second filter of a registered class leaves the first prototype;
         // another class under the same name is a programming error.
-        if (typeid(*found->second) != typeid(filter))
+        const KqFilter &registered = *found->second;
+        if (typeid(registered) != typeid(filter))
             KqThrowFilterRegistryException(
                 "The filter's RegistryIndex (value: \"%s\") is not unique.\nDeveloper: check to "
                 "make sure that the filter's GetRegistryIndex function has been redefined to "

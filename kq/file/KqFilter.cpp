@@ -7,8 +7,11 @@
 #include "kq/core/KqSubProgress.h"
 #include "kq/file/KqFilterException.h"
 #include "kq/file/KqFilterRegistryException.h"
+#include "kq/file/KqDateFilter.h"
 #include "kq/file/KqNumberFilter.h"
 #include "kq/file/KqStringFilter.h"
+#include "kq/file/KqTimeFilter.h"
+#include "kq/file/KqTimestampFilter.h"
 
 #include <map>
 #include <memory>
@@ -41,6 +44,12 @@ const FilterKind kFilterKinds[] = {
      IsKind<KqStringFilter>},
     {KqFilter::kNumberFilter, "NumberFilter", "KqNumberFilter", Create<KqNumberFilter>,
      IsKind<KqNumberFilter>},
+    {KqFilter::kTimestampFilter, "TimestampFilter", "KqTimestampFilter",
+     Create<KqTimestampFilter>, IsKind<KqTimestampFilter>},
+    {KqFilter::kDateFilter, "DateFilter", "KqDateFilter", Create<KqDateFilter>,
+     IsKind<KqDateFilter>},
+    {KqFilter::kTimeFilter, "TimeFilter", "KqTimeFilter", Create<KqTimeFilter>,
+     IsKind<KqTimeFilter>},
 };
 
 const FilterKind *FindKind(int8_t type)

@@ -2,6 +2,7 @@
 
 #include "grid/support/Tsmbcs.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TWinControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -680,6 +681,42 @@ bool StringInList(const AnsiString &name, TStringList &list)
         if (CompareText(entry.substr(0, shorter), name.substr(0, shorter)) > 0)
             return false; // the sorted entries have passed the name
     }
+    return false;
+}
+
+// ---- Controls -------------------------------------------------------------
+
+bool ControlFocused(TWinControl *control)
+{
+    if (!control)
+        return false;
+    if (control->Focused())
+        return true;
+    for (int i = 0; i < control->ControlCount(); ++i)
+        if (ControlFocused(dynamic_cast<TWinControl *>(control->Controls(i))))
+            return true;
+    return false;
+}
+
+bool ControlVisible(const TControl *control)
+{
+    if (!control)
+        return false;
+    for (const TControl *c = control; c; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+
+bool IsControlHandle(HWND handle, TWinControl *control)
+{
+    if (!control)
+        return false;
+    if (control->HandleAllocated() && control->Handle() == handle)
+        return true;
+    for (int i = 0; i < control->ControlCount(); ++i)
+        if (IsControlHandle(handle, dynamic_cast<TWinControl *>(control->Controls(i))))
+            return true;
     return false;
 }
 

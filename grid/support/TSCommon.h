@@ -4,6 +4,7 @@
 // stepped, and how texts are escaped.
 #pragma once
 
+#include "platform/vcl/Messages.h"
 #include "platform/vcl/TAlignment.h"
 #include "platform/vcl/TCheckBoxState.h"
 #include "platform/vcl/TList.h"
@@ -14,7 +15,10 @@
 #include <cstdint>
 
 class TBitmap;
+class TCanvas;
+class TControl;
 class TObject;
+class TWinControl;
 
 // ---- Values and objects ---------------------------------------------------
 // An object travels in a Variant as an integer holding its address; the
@@ -121,6 +125,18 @@ template <class T> void FreeNil(T *&object)
     delete object;
     object = nullptr;
 }
+
+// ---- Controls ----------------------------------------------------------------
+
+// The control has the focus, or a windowed child at any depth has.
+bool ControlFocused(TWinControl *control);
+// The control and every parent up the chain are visible.
+bool ControlVisible(const TControl *control);
+// The control's window, or that of a windowed child at any depth, is handle.
+bool IsControlHandle(HWND handle, TWinControl *control);
+// Readies a canvas for true-colour drawing. Every canvas here draws on a
+// true-colour image already, so nothing needs doing.
+inline void InitCanvas(TCanvas &) {}
 
 // ---- Small classes -----------------------------------------------------------
 

@@ -262,3 +262,31 @@ TEST(TSCommon, SmallHelpers)
     entry.SetStorageText("Only");
     EXPECT_EQ(entry.Name, "Only");
 }
+
+#include "platform/vcl/TCustomControl.h"
+
+TEST(TSCommon, ControlsAtAnyDepth)
+{
+    TCustomControl top(nullptr);
+    auto *middle = new TCustomControl(&top);
+    middle->SetParent(&top);
+    auto *inner = new TCustomControl(&top);
+    inner->SetParent(middle);
+
+    EXPECT_TRUE(ControlVisible(inner));
+    middle->SetVisible(false);
+    EXPECT_FALSE(ControlVisible(inner));
+    EXPECT_TRUE(ControlVisible(&top));
+    EXPECT_FALSE(ControlVisible(nullptr));
+    middle->SetVisible(true);
+
+    inner->HandleNeeded();
+    EXPECT_TRUE(IsControlHandle(inner->Handle(), &top));
+    EXPECT_FALSE(IsControlHandle(top.Handle(), middle));
+
+    top.Show();
+    inner->SetFocus();
+    EXPECT_TRUE(ControlFocused(&top));
+    EXPECT_TRUE(ControlFocused(middle));
+    EXPECT_EQ(ControlFocused(inner), inner->Focused());
+}

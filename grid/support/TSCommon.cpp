@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -337,6 +338,73 @@ AnsiString DateRemoveDayName(const AnsiString &text)
     AnsiString result = text;
     result.erase(at, length);
     return result;
+}
+
+namespace {
+
+// The digits of the year as typed: the first run of digits when the year
+// comes first, else the third.
+AnsiString TypedYear(const AnsiString &text)
+{
+    int wanted = GetDateOrder() == 0 ? 1 : 3;
+    int run = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (++run == wanted)
+            return text.substr(start, i - start);
+    }
+    return {};
+}
+
+} // namespace
+
+TDateTime StringToDateTime(const AnsiString &text)
+{
+    AnsiString trimmed = Trim(text);
+    size_t digits = 0;
+    while (digits < trimmed.size() && std::isdigit(static_cast<unsigned char>(trimmed[digits])))
+        ++digits;
+    if (!trimmed.empty() && digits == trimmed.size())
+        return StrToInt(trimmed);
+    if (digits > 0 && trimmed[digits] == FormatSettings.TimeSeparator)
+        return StrToTime(trimmed);
+
+    AnsiString plain = DateRemoveDayName(DateReplaceMonthName(trimmed));
+    TDateTime value = StrToDateTime(plain);
+    // A year typed with more than two digits is taken as typed, even where
+    // the reading put it in the current century.
+    int year = 0, month = 0, day = 0, nowYear = 0, nowMonth = 0, nowDay = 0;
+    DecodeDate(value, year, month, day);
+    DecodeDate(Date(), nowYear, nowMonth, nowDay);
+    AnsiString typed = TypedYear(plain);
+    if (year / 100 != nowYear / 100 || typed.size() <= 2)
+        return value;
+    int typedYear = StrToIntDef(typed.substr(0, 4), 0);
+    TDateTime date = 0;
+    if (typedYear == 0 || !TryEncodeDate(typedYear, month, day, date))
+        return value;
+    TDateTime time = std::fabs(value - std::trunc(value));
+    return date < 0 ? date - time : date + time;
+}
+
+TDateTime VariantToDateTime(const Variant &value)
+{
+    if (value.IsString() && !Trim(value.AsString()).empty()) {
+        try {
+            return StringToDateTime(value.AsString());
+        } catch (const std::exception &) {
+            return Now();
+        }
+    }
+    if (value.VarType() == varDouble || value.VarType() == varDate)
+        return value.AsDouble();
+    return Now();
 }
 
 // ---- Numbers in text ------------------------------------------------------

@@ -70,6 +70,12 @@ AnsiString LongHourFormat(const AnsiString &format);
 bool AMPMFormat();
 AnsiString DateReplaceMonthName(const AnsiString &text);
 AnsiString DateRemoveDayName(const AnsiString &text);
+// A day number when the text is digits only, a time of day when the digits
+// are followed by the time separator, else a date (and time) with month and
+// day names allowed. Raises EConvertError.
+TDateTime StringToDateTime(const AnsiString &text);
+// Never raises: what cannot be read gives the current date and time.
+TDateTime VariantToDateTime(const Variant &value);
 
 // ---- Numbers in text ---------------------------------------------------------
 // Positions are 0-based byte offsets, as the edit box's caret counts them.

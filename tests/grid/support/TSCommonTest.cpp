@@ -290,3 +290,29 @@ TEST(TSCommon, ControlsAtAnyDepth)
     EXPECT_TRUE(ControlFocused(middle));
     EXPECT_EQ(ControlFocused(inner), inner->Focused());
 }
+
+TEST(TSCommon, StringToDateTime)
+{
+    struct Case {
+        const char *text;
+        TDateTime expected;
+    } cases[] = {
+        {" 40000 ", 40000},
+        {"6:30", EncodeTime(6, 30, 0, 0)},
+        {"Tuesday 3/2/2021", EncodeDate(2021, 3, 2)},
+        {"March/2/2021", EncodeDate(2021, 3, 2)},
+        {"mar/2/2021", EncodeDate(2021, 3, 2)},
+        {"3/2/2021 18:00", EncodeDate(2021, 3, 2) + EncodeTime(18, 0, 0, 0)},
+        {"3/2/0021", EncodeDate(21, 3, 2)}, // four digits typed: taken as typed
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(StringToDateTime(c.text), c.expected) << c.text;
+    EXPECT_THROW(StringToDateTime(""), EConvertError);
+    EXPECT_THROW(StringToDateTime("no date"), EConvertError);
+
+    TDateTime before = Now();
+    EXPECT_GE(VariantToDateTime(Variant("no date")), before);
+    EXPECT_GE(VariantToDateTime(Variant(int32_t{5})), before);
+    EXPECT_DOUBLE_EQ(VariantToDateTime(Variant(1234.5)), 1234.5);
+    EXPECT_DOUBLE_EQ(VariantToDateTime(Variant("3/2/2021")), EncodeDate(2021, 3, 2));
+}

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reaches into the work state of a calculation.
@@ -49,6 +50,27 @@ public:
         m.pmaj_all(2, m.NumRows(), static_cast<int32_t>(m.m_fineAges.size()) - 1, m.m_results,
                    tables.plus);
     }
+    // The estimates of cell (j, k) with count g grown by one: incrementally
+    // from the current work state, or by a full evaluation.
+    static std::pair<double, double> Incremental(TResultMatrix &m, int32_t j, int32_t k,
+                                                 int32_t g)
+    {
+        ++m.m_counts[g];
+        const TResultMatrix::EstimatePair r = m.pmaj(j, k, g);
+        --m.m_counts[g];
+        return {r.developing, r.dying};
+    }
+    static std::pair<double, double> Full(TResultMatrix &m, int32_t j, int32_t k, int32_t g)
+    {
+        TResultMatrix::LimitTables tables(m.m_numOutputAges);
+        ++m.m_counts[g];
+        m.pmaj_all(2, m.NumRows(), static_cast<int32_t>(m.m_fineAges.size()) - 1, m.m_results,
+                   tables.plus);
+        --m.m_counts[g];
+        const TResultMatrix::EstimatePair r = tables.plus[j][k - j];
+        return {r.developing, r.dying};
+    }
+
     // The upper-limit variances of cell (j, k) over counts first to end - 1,
     // taken about a largest estimate of 0.
     static void Vary(TResultMatrix &m, int32_t j, int32_t k, int32_t first, int32_t end,
@@ -230,6 +252,17 @@ TEST(Calculate, RowsWhoseAgesDoNotRiseAreRefused)
     }
 }
 
+TEST(Calculate, OutputAgesOutsideTheAgeRangeAreRefused)
+{
+    // An age below 0 has no grid point at or below it.
+    for (const OutputAgeStruct &ages : {Ages({-5, 10}), Ages({0, 2000000})}) {
+        MatrixSetup setup;
+        setup.database.rows = CountRows(4, 5);
+        auto matrix = setup.Make(ages);
+        EXPECT_THROW(matrix->Calculate(), KqException);
+    }
+}
+
 TEST(Calculate, ProgressStepsOncePerStartAgeAndOncePerCellForLimits)
 {
     for (bool ci : {false, true}) {
@@ -329,8 +362,9 @@ TEST(Calculate, WithoutIncidenceOnlyTheUpperDevelopingLimitsStayZero)
 class LimitsFromScratch
 {
 public:
-    LimitsFromScratch(const std::vector<RawDataStruct> &rows, const OutputAgeStruct &ages)
-        : m_rows(rows), m_ages(ages)
+    LimitsFromScratch(const std::vector<RawDataStruct> &rows, const OutputAgeStruct &ages,
+                      bool absence)
+        : m_rows(rows), m_ages(ages), m_absence(absence)
     {
     }
 
@@ -364,7 +398,7 @@ public:
     {
         MatrixSetup setup;
         setup.database.rows = rows;
-        auto matrix = setup.Make(m_ages);
+        auto matrix = setup.Make(m_ages, false, m_absence);
         matrix->Calculate();
         return matrix->m_results;
     }
@@ -385,8 +419,9 @@ public:
     CellLimits Of(int j, int k, double level) const
     {
         const int c = k - j;
-        const int P = 3 * static_cast<int>(m_rows.size());
         const int n = static_cast<int>(m_rows.size());
+        // Without other causes their deaths are not varied.
+        const int P = (m_absence ? 2 : 3) * n;
         const TResult base = Estimates(m_rows)[j][c];
         const double p0 = base.GetEstimate(kProbDeveloping);
         const double p1 = base.GetEstimate(kProbDying);
@@ -448,6 +483,7 @@ public:
 private:
     std::vector<RawDataStruct> m_rows;
     OutputAgeStruct m_ages;
+    bool m_absence;
 };
 
 TEST(Calculate, LimitsAgreeWithEvaluationsFromScratch)
@@ -456,29 +492,62 @@ TEST(Calculate, LimitsAgreeWithEvaluationsFromScratch)
     // recomputes every hazard: cells that end at the open age.
     const std::vector<RawDataStruct> rows = CountRows(7, 5);
     const OutputAgeStruct ages = Ages({0, 10, 20});
-    MatrixSetup setup;
-    setup.database.rows = rows;
-    auto matrix = setup.Make(ages, true, false, 0.9);
-    matrix->Calculate();
+    for (bool absence : {false, true}) {
+        SCOPED_TRACE(absence ? "without other causes" : "with other causes");
+        MatrixSetup setup;
+        setup.database.rows = rows;
+        auto matrix = setup.Make(ages, true, absence, 0.9);
+        matrix->Calculate();
 
-    const LimitsFromScratch scratch(rows, ages);
-    const int N = matrix->m_numOutputAges;
-    for (int j = 0; j <= N - 2; ++j) {
-        for (int k = j + 1; k <= N - 1; ++k) {
-            SCOPED_TRACE(testing::Message() << "cell " << j << "," << k);
-            const TResult &r = matrix->m_results[j][k - j];
-            const auto expected = scratch.Of(j, k, 0.9);
-            ExpectClose(r.lowerDeveloping, expected.lowerDeveloping, 1e-9, "lower developing");
-            ExpectClose(r.lowerDying, expected.lowerDying, 1e-9, "lower dying");
-            if (k == N - 1) {
-                ExpectClose(r.upperDeveloping, expected.upperDeveloping, 1e-9,
-                            "upper developing");
-                ExpectClose(r.upperDying, expected.upperDying, 1e-9, "upper dying");
+        const LimitsFromScratch scratch(rows, ages, absence);
+        const int N = matrix->m_numOutputAges;
+        for (int j = 0; j <= N - 2; ++j) {
+            for (int k = j + 1; k <= N - 1; ++k) {
+                SCOPED_TRACE(testing::Message() << "cell " << j << "," << k);
+                const TResult &r = matrix->m_results[j][k - j];
+                const auto expected = scratch.Of(j, k, 0.9);
+                ExpectClose(r.lowerDeveloping, expected.lowerDeveloping, 1e-9,
+                            "lower developing");
+                ExpectClose(r.lowerDying, expected.lowerDying, 1e-9, "lower dying");
+                if (k == N - 1) {
+                    ExpectClose(r.upperDeveloping, expected.upperDeveloping, 1e-9,
+                                "upper developing");
+                    ExpectClose(r.upperDying, expected.upperDying, 1e-9, "upper dying");
+                }
+                EXPECT_LT(r.lowerDeveloping, r.GetEstimate(kProbDeveloping));
+                EXPECT_GT(r.upperDeveloping, r.GetEstimate(kProbDeveloping));
+                EXPECT_LT(r.lowerDying, r.GetEstimate(kProbDying));
+                EXPECT_GT(r.upperDying, r.GetEstimate(kProbDying));
             }
-            EXPECT_LT(r.lowerDeveloping, r.GetEstimate(kProbDeveloping));
-            EXPECT_GT(r.upperDeveloping, r.GetEstimate(kProbDeveloping));
-            EXPECT_LT(r.lowerDying, r.GetEstimate(kProbDying));
-            EXPECT_GT(r.upperDying, r.GetEstimate(kProbDying));
+        }
+    }
+}
+
+TEST(Calculate, IncrementalEvaluationsMatchFullOnesForRowsBeforeTheCellsEnd)
+{
+    // Each family from a clean state, its counts in ascending order: then a
+    // count whose change lands inside the cell's span gives, incrementally,
+    // the very estimates a full evaluation gives.
+    MatrixSetup setup;
+    setup.database.rows = CountRows(18, 5);
+    auto matrix = setup.Make(Ages({0, 12, 40, 70}), true);
+    Access::PrepareGrids(*matrix);
+    const int32_t n = Access::NumRows(*matrix);
+    for (auto [j, k] : {std::pair{1, 3}, std::pair{0, 2}}) {
+        const int32_t E = Access::CoarseIndex(*matrix, k);
+        ASSERT_LT(E, n);
+        for (int32_t family = 0; family < 3; ++family) {
+            Access::Evaluate(*matrix);
+            std::vector<std::pair<double, double>> incremental;
+            for (int32_t q = 0; q < E; ++q)
+                incremental.push_back(Access::Incremental(*matrix, j, k, family * n + q));
+            for (int32_t q = 0; q < E; ++q) {
+                SCOPED_TRACE(testing::Message() << "cell " << j << "," << k << " family "
+                                                << family << " row " << q);
+                const auto full = Access::Full(*matrix, j, k, family * n + q);
+                EXPECT_EQ(incremental[q].first, full.first);
+                EXPECT_EQ(incremental[q].second, full.second);
+            }
         }
     }
 }

@@ -279,10 +279,11 @@ void TResultMatrix::PrepareGrids()
     g[n] = n >= 2 ? rows[n - 1].age + (rows[n - 1].age - rows[n - 2].age) * 0.5
                   : rows[n - 1].age;
     // A closing row beyond the open age (a database whose last age end is
-    // the open age itself) would put the last point past the open age, and
-    // the last fine interval would run backwards. The grid ends at the open
-    // age instead.
-    g[n] = std::min(g[n], kOpenAge);
+    // the open age itself) would put the last points past the open age, and
+    // the fine intervals there would run backwards. The grid ends at the
+    // open age instead.
+    for (int32_t i = 1; i <= n; ++i)
+        g[i] = std::min(g[i], kOpenAge);
     g[n + 1] = kOpenAge;
 
     m_counts = Filled(m_countTotal, int32_t(0));

@@ -157,6 +157,8 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
         // The closing row then starts at 1000010: two fine points a year to
         // there overflow 16-bit step counts.
         {"closed at the open age", true, false, false, 1000000, 17},
+        // Its midpoint with the group before lies beyond the open age.
+        {"closed beyond the open age", true, false, false, 3000000, 17},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,7 +26,6 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <limits>
 
 namespace {
 

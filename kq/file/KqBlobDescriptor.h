@@ -1,0 +1,49 @@
+// One entry of a blob store's table. Its stored form is four signed 32-bit
+// words: reference count (or the next descriptor of its list), offset of the
+// blob's area in the store, the blob's length, and the area's size.
+//
+//   state               count/next   offset   length   disk space
+//   in use, on disk     count >= 0   >= 4     >= 0     area size
+//   in use, in memory   0            -1       >= 0     (owns the KqBlob)
+//   free space          next free    >= 4     -1       area size
+//   unused              next unused  -1       -1       -1
+#pragma once
+
+#include <cstdint>
+
+class KqBlob;
+class KqInputStreamInterface;
+class KqOutputStreamInterface;
+
+class KqBlobDescriptor
+{
+public:
+    KqBlobDescriptor() = default;
+    KqBlobDescriptor(const KqBlobDescriptor &) = delete;
+    KqBlobDescriptor &operator=(const KqBlobDescriptor &) = delete;
+    virtual ~KqBlobDescriptor();
+
+    bool GetIsInUse() const { return m_length >= 0; }
+    bool GetIsInMemory() const { return m_blob != nullptr; }
+    bool GetIsUnused() const { return m_length < 0 && m_offset < 0; }
+    // Marks the descriptor unused (all four words -1) and drops a blob held
+    // in memory.
+    void MakeUnused();
+    // Takes a blob held in memory; the descriptor owns it from now on.
+    void TakeBlob(KqBlob *blob);
+    KqBlob *ReleaseBlob();
+    KqBlob *GetBlob() const { return m_blob; }
+    // Checks that the descriptor may be linked into a free or unused list.
+    void CheckLinkable() const;
+
+    void Read(KqInputStreamInterface &stream);
+    void Write(KqOutputStreamInterface &stream) const;
+
+    int32_t m_countOrNext = 0;
+    int32_t m_offset = 0;
+    int32_t m_length = 0;
+    int32_t m_diskSpace = 0;
+
+private:
+    KqBlob *m_blob = nullptr;
+};

@@ -1,0 +1,401 @@
+#include "kq/file/KqBlobFile.h"
+
+#include "kq/core/KqFileName.h"
+#include "kq/file/KqBlob.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr const char *kClassName = "KqBlobFile";
+constexpr const char *kDescriptorClass = "KqBlobDescriptor";
+// Read, write, create: a missing store is made whatever the data file's flags.
+constexpr int kCreateFlags = 0x0B;
+constexpr int32_t kTableHeaderSize = 12;
+constexpr int32_t kDescriptorSize = 16;
+} // namespace
+
+KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
+{
+    KqWithCallpath("Constructor", kClassName, [&] {
+        Init();
+        Open(dataFileName, openFlags);
+    });
+}
+
+KqBlobFile::~KqBlobFile()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void KqBlobFile::Init()
+{
+    m_delayedFree = false;
+    m_dirty = false;
+    m_tableOffset = kHeaderSize;
+    m_freeHead = -1;
+    m_unusedHead = -1;
+}
+
+void KqBlobFile::Open(const char *dataFileName, int openFlags)
+{
+    KqWithCallpath("Open()", kClassName, [&] {
+        KqFileName name(dataFileName);
+        name.ConvertToAbsolutePath();
+        name.SetExtension(kExtension);
+        Close();
+        m_descriptors.Erase();
+        Init();
+        KqString path(name.GetFullPath());
+        if (!KqIOInterface::Exists(path)) {
+            m_file.Open(path, kCreateFlags);
+            return;
+        }
+        m_file.Open(path, openFlags);
+        if (m_file.Seek64FromEnd(0) != 0)
+            ReadDescriptors();
+    });
+}
+
+void KqBlobFile::ReadDescriptors()
+{
+    m_file.Seek64Absolute(0);
+    m_tableOffset = m_file.ReadLong();
+    m_file.Seek64Absolute(m_tableOffset);
+    m_freeHead = m_file.ReadLong();
+    m_unusedHead = m_file.ReadLong();
+    int32_t count = m_file.ReadLong();
+    if (count < 0)
+        KqThrowFileException("Blob store has a descriptor count of %d", kClassName,
+                             m_file.GetFileName(), count);
+    for (int32_t i = 0; i < count; ++i) {
+        auto descriptor = std::make_unique<KqBlobDescriptor>();
+        descriptor->Read(m_file);
+        m_descriptors.push_back(descriptor.release());
+    }
+}
+
+void KqBlobFile::Close()
+{
+    KqWithCallpath("Close()", kClassName, [&] {
+        if (!m_file.GetIsOpen())
+            return;
+        ClearDelayedFree();
+        WriteDescriptors();
+        m_descriptors.Erase();
+        m_file.Close();
+    });
+}
+
+void KqBlobFile::Empty()
+{
+    KqWithCallpath("Empty()", kClassName, [&] {
+        m_descriptors.Erase();
+        Init();
+        m_file.Truncate64(0);
+    });
+}
+
+const KqBlobDescriptor &KqBlobFile::GetDescriptor(int32_t blobNumber) const
+{
+    return const_cast<KqBlobFile *>(this)->Descriptor(blobNumber);
+}
+
+KqBlobDescriptor &KqBlobFile::Descriptor(int32_t blobNumber)
+{
+    // A bad number from a damaged record must reach the caller's library
+    // error handling, not escape as a standard-library exception.
+    if (blobNumber < 1 || blobNumber > GetNumDescriptors())
+        KqThrowException("BLOB %ld does not exist; the store has %ld BLOBs.", kClassName,
+                         static_cast<long>(blobNumber), static_cast<long>(GetNumDescriptors()));
+    return *m_descriptors[blobNumber - 1];
+}
+
+KqBlobDescriptor &KqBlobFile::InUseDescriptor(int32_t blobNumber)
+{
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    if (!descriptor.GetIsInUse())
+        KqThrowException("Cannot reference an unused BLOB.", kClassName);
+    return descriptor;
+}
+
+int32_t KqBlobFile::AddBlob(KqBlob *blob)
+{
+    std::unique_ptr<KqBlob> owned(blob);
+    return KqWithCallpath("AddBlob()", kClassName, [&] {
+        m_dirty = true;
+        int32_t number = GetUnusedDescriptor();
+        KqBlobDescriptor &descriptor = Descriptor(number);
+        descriptor.m_countOrNext = 0;
+        descriptor.m_offset = -1;
+        descriptor.m_length = static_cast<int32_t>(owned->GetLength());
+        descriptor.m_diskSpace = 0;
+        descriptor.TakeBlob(owned.release());
+        return number;
+    });
+}
+
+int32_t KqBlobFile::GetUnusedDescriptor()
+{
+    if (m_unusedHead == -1) {
+        auto descriptor = std::make_unique<KqBlobDescriptor>();
+        descriptor->MakeUnused();
+        m_descriptors.push_back(descriptor.release());
+        return GetNumDescriptors();
+    }
+    int32_t number = m_unusedHead;
+    m_unusedHead = Descriptor(number).m_countOrNext;
+    return number;
+}
+
+void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
+{
+    KqWithCallpath("GetBlob()", kClassName, [&] {
+        KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+        if (!descriptor.GetIsInUse())
+            KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
+        if (descriptor.GetIsInMemory()) {
+            blob.SetBlob(descriptor.GetBlob()->GetBytes(), descriptor.GetBlob()->GetLength());
+            return;
+        }
+        m_file.Seek64Absolute(descriptor.m_offset);
+        blob.Read(m_file, static_cast<uint32_t>(descriptor.m_length));
+    });
+}
+
+void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
+{
+    KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
+        if (blobNumber < 1)
+            return;
+        KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
+        ++descriptor.m_countOrNext;
+        m_dirty = true;
+        if (descriptor.GetIsInMemory())
+            AllocateDiskSpace(blobNumber);
+    });
+}
+
+void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
+{
+    KqWithCallpath("DecrementReferenceCounts()", kClassName, [&] {
+        if (blobNumber < 1)
+            return;
+        KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
+        --descriptor.m_countOrNext;
+        m_dirty = true;
+        if (descriptor.m_countOrNext < 1 && !m_delayedFree)
+            FreeDescriptor(blobNumber);
+    });
+}
+
+void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
+{
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    int32_t length = descriptor.m_length;
+    // First fit, walking the free areas in ascending offsets.
+    int32_t previous = -1;
+    int32_t area = m_freeHead;
+    while (area != -1 && Descriptor(area).m_diskSpace < length) {
+        previous = area;
+        area = Descriptor(area).m_countOrNext;
+    }
+    int32_t offset = area != -1 ? Descriptor(area).m_offset : m_tableOffset;
+    std::unique_ptr<KqBlob> blob(descriptor.ReleaseBlob());
+    m_file.Seek64Absolute(offset);
+    try {
+        if (length != 0)
+            m_file.Write(blob->GetBytes(), static_cast<uint32_t>(length));
+    } catch (...) {
+        descriptor.TakeBlob(blob.release());
+        throw;
+    }
+    descriptor.m_offset = offset;
+    if (area == -1) {
+        descriptor.m_diskSpace = std::max(length, kMinimumArea);
+        m_tableOffset += descriptor.m_diskSpace;
+    } else {
+        AllocateSpaceFromDescriptor(blobNumber, area, previous);
+    }
+}
+
+void KqBlobFile::AllocateSpaceFromDescriptor(int32_t blobNumber, int32_t area, int32_t previous)
+{
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    KqBlobDescriptor &free = Descriptor(area);
+    int32_t need = std::max(descriptor.m_length, kMinimumArea);
+    if (free.m_diskSpace - need < kMinimumArea) {
+        // What would remain is too small to be worth keeping: take it all.
+        descriptor.m_diskSpace = free.m_diskSpace;
+        SetNextFree(previous, free.m_countOrNext);
+        AddUnusedDescriptor(area);
+    } else {
+        descriptor.m_diskSpace = need;
+        free.m_offset += need;
+        free.m_diskSpace -= need;
+    }
+}
+
+void KqBlobFile::SetNextFree(int32_t previous, int32_t next)
+{
+    if (previous == -1)
+        m_freeHead = next;
+    else
+        Descriptor(previous).m_countOrNext = next;
+}
+
+void KqBlobFile::FreeDescriptor(int32_t blobNumber)
+{
+    KqWithCallpath("FreeDescriptor()", kClassName, [&] {
+        KqBlobDescriptor &freed = Descriptor(blobNumber);
+        if (freed.GetIsInMemory()) {
+            AddUnusedDescriptor(blobNumber);
+            m_dirty = true;
+            return;
+        }
+        if (freed.m_offset < 0)
+            KqThrowException("Cannot free blob which is not on disk", kDescriptorClass);
+        freed.m_length = -1;
+        freed.m_countOrNext = -1;
+        // The free areas on either side of the freed one.
+        int32_t previous = -1;
+        int32_t next = m_freeHead;
+        while (next != -1 && Descriptor(next).m_offset < freed.m_offset) {
+            previous = next;
+            next = Descriptor(next).m_countOrNext;
+        }
+        if (next != -1 && freed.m_offset + freed.m_diskSpace == Descriptor(next).m_offset) {
+            KqBlobDescriptor &following = Descriptor(next);
+            freed.m_diskSpace += following.m_diskSpace;
+            int32_t after = following.m_countOrNext;
+            AddUnusedDescriptor(next);
+            next = after;
+        }
+        freed.m_countOrNext = next;
+        if (freed.m_offset + freed.m_diskSpace < m_tableOffset) {
+            SetNextFree(previous, blobNumber);
+            if (previous != -1) {
+                KqBlobDescriptor &before = Descriptor(previous);
+                if (before.m_offset + before.m_diskSpace == freed.m_offset) {
+                    before.m_diskSpace += freed.m_diskSpace;
+                    before.m_countOrNext = freed.m_countOrNext;
+                    AddUnusedDescriptor(blobNumber);
+                }
+            }
+        } else {
+            // The freed area was the last of the data area: the data area shrinks.
+            m_tableOffset = freed.m_offset;
+            AddUnusedDescriptor(blobNumber);
+            if (previous != -1)
+                AdjustLastFreeSpaceDescriptor(previous);
+        }
+        m_dirty = true;
+    });
+}
+
+void KqBlobFile::AdjustLastFreeSpaceDescriptor(int32_t blobNumber)
+{
+    KqBlobDescriptor &last = Descriptor(blobNumber);
+    if (last.m_offset < 0)
+        KqThrowException("Cannot find offset following memory blob.", kDescriptorClass);
+    if (last.m_offset + last.m_diskSpace < m_tableOffset) {
+        last.m_countOrNext = -1;
+        return;
+    }
+    m_tableOffset = last.m_offset;
+    int32_t previous = -1;
+    for (int32_t n = m_freeHead; n != -1 && n != blobNumber; n = Descriptor(n).m_countOrNext)
+        previous = n;
+    SetNextFree(previous, -1);
+    AddUnusedDescriptor(blobNumber);
+}
+
+void KqBlobFile::AddUnusedDescriptor(int32_t blobNumber)
+{
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    descriptor.MakeUnused();
+    if (blobNumber == GetNumDescriptors()) {
+        TrimUnusedDescriptors();
+        return;
+    }
+    int32_t previous = -1;
+    for (int32_t n = m_unusedHead; n != -1 && n < blobNumber; n = Descriptor(n).m_countOrNext)
+        previous = n;
+    if (previous == -1) {
+        descriptor.m_countOrNext = m_unusedHead;
+        m_unusedHead = blobNumber;
+    } else {
+        KqBlobDescriptor &before = Descriptor(previous);
+        before.CheckLinkable();
+        descriptor.m_countOrNext = before.m_countOrNext;
+        before.m_countOrNext = blobNumber;
+    }
+}
+
+void KqBlobFile::TrimUnusedDescriptors()
+{
+    int32_t first = GetNumDescriptors() + 1;
+    while (!m_descriptors.empty() && m_descriptors.back()->GetIsUnused()) {
+        m_descriptors.Erase(m_descriptors.end() - 1, m_descriptors.end());
+        first = GetNumDescriptors() + 1;
+    }
+    // The unused list is in ascending order: cut it where it reaches the
+    // first descriptor removed.
+    if (m_unusedHead == -1 || m_unusedHead >= first) {
+        m_unusedHead = -1;
+        return;
+    }
+    for (int32_t n = m_unusedHead; n != -1;) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (descriptor.m_countOrNext >= first) {
+            descriptor.m_countOrNext = -1;
+            break;
+        }
+        n = descriptor.m_countOrNext;
+    }
+}
+
+void KqBlobFile::FreeAbandonedBlobs()
+{
+    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (descriptor.GetIsInUse() && descriptor.m_countOrNext < 1)
+            FreeDescriptor(n);
+    }
+}
+
+void KqBlobFile::ClearDelayedFree()
+{
+    KqWithCallpath("ClearDelayedFree()", kClassName, [&] {
+        if (!m_delayedFree)
+            return;
+        FreeAbandonedBlobs();
+        m_delayedFree = false;
+    });
+}
+
+void KqBlobFile::WriteDescriptors()
+{
+    KqWithCallpath("WriteDescriptors()", kClassName, [&] {
+        if (!m_dirty)
+            return;
+        FreeAbandonedBlobs();
+        m_file.Seek64Absolute(0);
+        m_file.WriteLong(m_tableOffset);
+        m_file.Seek64Absolute(m_tableOffset);
+        m_file.WriteLong(m_freeHead);
+        m_file.WriteLong(m_unusedHead);
+        m_file.WriteLong(GetNumDescriptors());
+        for (KqBlobDescriptor *descriptor : m_descriptors)
+            descriptor->Write(m_file);
+        m_dirty = false;
+        nativeint end = static_cast<nativeint>(m_tableOffset) + kTableHeaderSize +
+                        static_cast<nativeint>(kDescriptorSize) * GetNumDescriptors();
+        nativeint size = m_file.GetFileSize64();
+        if (size > end)
+            m_file.Truncate64(size - end);
+    });
+}

@@ -1,0 +1,77 @@
+// The blob store of a data file: the file named like the data file with the
+// extension ".kqb". Records hold blob numbers; the bytes live here, with a
+// reference count per blob, and the space of freed blobs is reused.
+//
+// Stored form (signed 32-bit little-endian integers):
+//   0        table offset T
+//   4        data area: blob areas and free areas, up to T
+//   T        free head (blob number, -1 when none)
+//   T + 4    unused head (blob number, -1 when none)
+//   T + 8    descriptor count N
+//   T + 12   N descriptors of 16 bytes (KqBlobDescriptor)
+#pragma once
+
+#include "kq/core/KqIO.h"
+#include "kq/core/KqPointerVector.h"
+#include "kq/file/KqBlobDescriptor.h"
+
+#include <cstdint>
+
+class KqBlob;
+
+class KqBlobFile
+{
+public:
+    static constexpr const char *kExtension = ".kqb";
+    static constexpr int32_t kHeaderSize = 4;
+    // No area is smaller than this, so that small blobs leave reusable gaps.
+    static constexpr int32_t kMinimumArea = 64;
+
+    KqBlobFile(const char *dataFileName, int openFlags);
+    KqBlobFile(const KqBlobFile &) = delete;
+    KqBlobFile &operator=(const KqBlobFile &) = delete;
+    virtual ~KqBlobFile();
+
+    void Open(const char *dataFileName, int openFlags);
+    void Close();
+    void Empty();
+    // Registers a blob held in memory and takes ownership of it; it reaches
+    // the file on its first reference.
+    int32_t AddBlob(KqBlob *blob);
+    void GetBlob(int32_t blobNumber, KqBlob &blob);
+    void IncrementReferenceCount(int32_t blobNumber);
+    void DecrementReferenceCount(int32_t blobNumber);
+    void FreeDescriptor(int32_t blobNumber);
+    int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
+    void SetDelayedFree() { m_delayedFree = true; }
+    void ClearDelayedFree();
+    void WriteDescriptors();
+    void Init();
+
+    const char *GetFileName() { return m_file.GetFileName(); }
+    int32_t GetTableOffset() const { return m_tableOffset; }
+    int32_t GetFreeHead() const { return m_freeHead; }
+    int32_t GetUnusedHead() const { return m_unusedHead; }
+    const KqBlobDescriptor &GetDescriptor(int32_t blobNumber) const;
+
+private:
+    KqBlobDescriptor &Descriptor(int32_t blobNumber);
+    KqBlobDescriptor &InUseDescriptor(int32_t blobNumber);
+    int32_t GetUnusedDescriptor();
+    void AllocateDiskSpace(int32_t blobNumber);
+    void AllocateSpaceFromDescriptor(int32_t blobNumber, int32_t area, int32_t previous);
+    void AddUnusedDescriptor(int32_t blobNumber);
+    void TrimUnusedDescriptors();
+    void AdjustLastFreeSpaceDescriptor(int32_t blobNumber);
+    void SetNextFree(int32_t previous, int32_t next);
+    void FreeAbandonedBlobs();
+    void ReadDescriptors();
+
+    bool m_delayedFree = false;
+    bool m_dirty = false;
+    int32_t m_tableOffset = kHeaderSize;
+    int32_t m_freeHead = -1;
+    int32_t m_unusedHead = -1;
+    KqPointerVector<KqBlobDescriptor> m_descriptors;
+    KqIO m_file;
+};

@@ -1,0 +1,3 @@
+#include "kq/file/KqFieldValue.h"
+
+KqFieldValue::~KqFieldValue() = default;

@@ -1,0 +1,739 @@
+#include "kq/file/KqFile.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileException.h"
+#include "kq/core/KqIOInterface.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/file/KqFieldNotFoundException.h"
+#include "kq/file/KqFileCheckPoint.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqFileType.h"
+#include "kq/file/KqPlainFCheckPoint.h"
+#include "kq/index/KqDatabaseTransactionOld.h"
+#include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqIndex.h"
+#include "kq/index/KqTransactionNew.h"
+#include "kq/index/KqTransactionOld.h"
+
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+
+namespace {
+constexpr const char *kClassName = "KqFile";
+
+[[noreturn]] void NotImplemented(const char *what)
+{
+    KqThrowNotImplementedError("%s is not implemented", kClassName, what);
+}
+} // namespace
+
+template <class Body> decltype(auto) KqFile::Trail(const char *method, Body &&body)
+{
+    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
+}
+
+KqFile::KqFile()
+{
+    Trail("Constructor()", [&] { Init(); });
+}
+
+void KqFile::Init()
+{
+    m_cachedPosition = 0;
+    m_selectedCount = 0;
+    m_writeLocks = 0;
+    m_sharedLocks = 0;
+    m_inputLayoutNumber = 0;
+    m_relateFieldCount = 0;
+    m_primaryKeyFields = 0;
+    m_indexingEnabled = true;
+    m_maintenanceEnabled = true;
+    m_newRecordsSelected = true;
+    m_transactionHoldsLock = false;
+    m_transactionLog = nullptr;
+    m_currentRecord = nullptr;
+    m_scratchRecord = nullptr;
+    m_transaction = nullptr;
+    m_blobFile = nullptr;
+}
+
+KqFile::~KqFile()
+{
+    bool destroyed = false;
+    try {
+        m_listeners.FLDestroy(*this);
+        destroyed = true;
+    } catch (...) {
+    }
+    if (destroyed) {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+    delete m_transactionLog;
+    m_transactionLog = nullptr;
+    for (KqIndex *index : m_indexes)
+        delete index;
+    delete m_currentRecord;
+    delete m_scratchRecord;
+    delete m_blobFile;
+}
+
+// ---- Opening and closing ----------------------------------------------------
+
+void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStructure,
+                       KqIniFile *ini)
+{
+    Trail("OpenSetup()", [&] {
+        ClearIndexes(false);
+        // The format's Open stored the password just before; the structure's
+        // password test compares with it.
+        KqString password(m_password);
+        Close();
+        m_password = password;
+        m_fileName.Set(name);
+        m_fileName.ConvertToAbsolutePath();
+        while (GetNumCategories() > 0)
+            RemoveCategory(0);
+        delete m_currentRecord;
+        m_currentRecord = nullptr;
+        delete m_scratchRecord;
+        m_scratchRecord = nullptr;
+        if (ini != nullptr || alternateStructure == nullptr || alternateStructure[0] == '\0') {
+            ReadStructure(ini);
+        } else {
+            if (!KqIOInterface::Exists(alternateStructure))
+                KqThrowFileException("Alternate .KQS file \"%s\" not found", kClassName,
+                                     GetFileName(), alternateStructure);
+            ReadStructureFrom(alternateStructure);
+        }
+        m_indexes.clear();
+        m_indexes.resize(m_fields.size(), nullptr);
+        if ((openFlags & KQIO_TRUNCATE) != 0)
+            DeleteIndexes();
+        if ((openFlags & KQIO_WRITE) != 0) {
+            auto log = std::make_unique<KqFileTransactionLog>(*this);
+            delete m_transactionLog;
+            m_transactionLog = log.release();
+        }
+    });
+}
+
+void KqFile::OpenFinish()
+{
+    Trail("OpenFinish()", [&] {
+        for (KqField *field : m_fields) {
+            if (field->GetFile() == nullptr)
+                field->SetFile(this);
+        }
+        m_currentRecord = GetNewRecord();
+        m_scratchRecord = GetNewRecord();
+        ResetRecordSets(GetNumRecords());
+        if (m_systemSet.GetNumRecords() > 0)
+            GotoFirstRecord(nullptr);
+        m_listeners.FLOpen(*this);
+    });
+}
+
+void KqFile::ResetRecordSets(int32_t numRecords)
+{
+    m_systemSet.Reset(numRecords, true);
+    m_allRecordsSet.Reset(numRecords, true);
+    m_selectedCount = static_cast<uint32_t>(numRecords);
+    m_cachedPosition = 0;
+}
+
+void KqFile::Close()
+{
+    Trail("Close()", [&] {
+        if (m_transaction != nullptr)
+            EndTransaction(m_transaction);
+        m_listeners.FLClose(*this);
+        ClearIndexes(false);
+        m_indexes.clear();
+        m_fields.Erase();
+        m_userFlagTypes.Erase();
+        m_categories.clear();
+        m_relateFields.clear();
+        m_selectedCount = 0;
+        m_cachedPosition = 0;
+        m_relateFieldCount = 0;
+        m_inputLayoutNumber = 0;
+        m_writeLocks = 0;
+        m_sharedLocks = 0;
+        m_fileName.Set("");
+        m_inputLayout.Clear();
+        m_title.Clear();
+        m_information.Clear();
+        m_password.Clear();
+        delete m_blobFile;
+        m_blobFile = nullptr;
+        delete m_currentRecord;
+        m_currentRecord = nullptr;
+        delete m_scratchRecord;
+        m_scratchRecord = nullptr;
+        delete m_transactionLog;
+        m_transactionLog = nullptr;
+    });
+}
+
+void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
+{
+    Trail("OpenBlobFile()", [&] {
+        delete m_blobFile;
+        m_blobFile = nullptr;
+        m_blobFile = new KqBlobFile(blobFileName, openFlags);
+    });
+}
+
+int32_t KqFile::DelayExternalUpdates()
+{
+    return Trail("DelayExternalUpdates()", [&] {
+        if (m_blobFile != nullptr)
+            m_blobFile->SetDelayedFree();
+        return 0;
+    });
+}
+
+int32_t KqFile::PerformExternalUpdates()
+{
+    return Trail("PerformExternalUpdates()", [&] {
+        if (m_blobFile != nullptr)
+            m_blobFile->ClearDelayedFree();
+        return 0;
+    });
+}
+
+// ---- Names, fields and categories ---------------------------------------------
+
+const char *KqFile::GetTableName()
+{
+    return m_fileName.GetFileName();
+}
+
+const char *KqFile::GetFileTypeExtension()
+{
+    return GetFileType().GetExtension();
+}
+
+const char *KqFile::GetFileTypeDescription()
+{
+    return GetFileType().GetDescription();
+}
+
+bool KqFile::operator==(KqFile &other)
+{
+    return KqString(GetFileName()) == other.GetFileName();
+}
+
+void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
+{
+    Trail("SetPassword()", [&] {
+        if (m_password != (oldPassword != nullptr ? oldPassword : ""))
+            KqThrowException("Invalid password modification attempted.", kClassName);
+        m_password = newPassword != nullptr ? newPassword : "";
+    });
+}
+
+KqField &KqFile::FieldGetInfo(int32_t fieldNumber)
+{
+    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[fieldNumber]; });
+}
+
+KqField &KqFile::FieldGetInfo(const char *name)
+{
+    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[GetFieldNumber(name)]; });
+}
+
+uint16_t KqFile::GetFieldNumber(const char *name)
+{
+    return Trail("GetFieldNumber()", [&] {
+        if (name == nullptr)
+            KqThrowException("Invalid parameter (null) in GetFieldNumber", kClassName);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (strcasecmp(m_fields[static_cast<int32_t>(i)]->GetName(), name) == 0)
+                return static_cast<uint16_t>(i);
+        }
+        throw KqFieldNotFoundException(name);
+    });
+}
+
+KqField *KqFile::GetNewField()
+{
+    return Trail("GetNewField()", [] { return new KqField(); });
+}
+
+void KqFile::AddCategory(const char *name)
+{
+    Trail("AddCategory()", [&] { m_categories.push_back(KqString(name)); });
+}
+
+const char *KqFile::GetCategory(int16_t category)
+{
+    return Trail("GetCategory()", [&] { return m_categories[category].GetCString(); });
+}
+
+void KqFile::RemoveCategory(int16_t category)
+{
+    Trail("RemoveCategory()", [&] {
+        (void)m_categories[category]; // the range test
+        m_categories.erase(m_categories.begin() + category);
+        // With the last category gone the fields keep their numbers.
+        if (m_categories.empty())
+            return;
+        for (KqField *field : m_fields) {
+            if (field->GetCategory() > category)
+                field->SetCategory(static_cast<int16_t>(field->GetCategory() - 1));
+            else if (field->GetCategory() == category)
+                field->SetCategory(0);
+        }
+    });
+}
+
+// ---- Listeners, locks and the record walk ------------------------------------------
+
+void KqFile::AddActionListener(KqFileListener &listener)
+{
+    Trail("AddActionListener()", [&] { m_listeners.Add(listener); });
+}
+
+void KqFile::RemoveActionListener(KqFileListener &listener)
+{
+    Trail("RemoveActionListener()", [&] { m_listeners.Remove(listener); });
+}
+
+void KqFile::ActivateListeners(bool notify)
+{
+    Trail("ActivateListeners()", [&] {
+        if (!m_listeners.GetIsInactive())
+            return;
+        m_listeners.SetIsInactive(false);
+        if (notify)
+            m_listeners.FLActivate(*this);
+    });
+}
+
+void KqFile::DeactivateListeners(bool notify)
+{
+    Trail("DeactivateListeners()", [&] {
+        if (m_listeners.GetIsInactive())
+            return;
+        if (notify)
+            m_listeners.FLDeactivate(*this);
+        m_listeners.SetIsInactive(true);
+    });
+}
+
+void KqFile::CheckSystemSet()
+{
+    Trail("CheckSystemSet()", [&] {
+        m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
+        m_cachedPosition = 0;
+        m_listeners.FLCheckSystemSet(*this);
+    });
+}
+
+int32_t KqFile::GotoFirstRecord(KqFileRecord *target)
+{
+    return Trail("GotoFirstRecord()", [&] {
+        m_cachedPosition = 0;
+        int32_t first = m_systemSet.GetNextInSet(0);
+        if (first != 0) {
+            GotoRecord(first, target);
+            m_cachedPosition = 1;
+            m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
+        }
+        return first;
+    });
+}
+
+int32_t KqFile::NextRecord(KqFileRecord *target)
+{
+    return Trail("NextRecord()", [&] {
+        GetSelectedRecordNumber();
+        int32_t next = m_systemSet.GetNextInSet(GetCurrentRecordNumber());
+        if (next == 0) {
+            m_cachedPosition = 0;
+            return 0;
+        }
+        GotoRecord(next, target);
+        // From a record outside the selection the position is not known; it
+        // is counted again when asked for rather than left one too low.
+        if (m_cachedPosition != 0)
+            ++m_cachedPosition;
+        return next;
+    });
+}
+
+int32_t KqFile::GetSelectedRecordNumber()
+{
+    return Trail("GetSelectedRecordNumber()", [&] {
+        if (m_cachedPosition != 0)
+            return m_cachedPosition;
+        m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
+        int32_t current = GetCurrentRecordNumber();
+        if (current == 0)
+            return m_cachedPosition;
+        if (current < 1 || current > m_systemSet.GetNumRecords())
+            KqThrowException("Set record value of %ld not valid for set with %ld records.",
+                             kClassName, static_cast<long>(current),
+                             static_cast<long>(m_systemSet.GetNumRecords()));
+        m_cachedPosition = m_systemSet.GetOrdinalPosition(current, 0, 0);
+        return m_cachedPosition;
+    });
+}
+
+void KqFile::Refresh()
+{
+    Trail("Refresh()", [&] {
+        int32_t numRecords = GetNumRecords();
+        if (numRecords != m_systemSet.GetNumRecords())
+            ResetRecordSets(numRecords);
+        uint32_t count = static_cast<uint32_t>(m_systemSet.GetCount());
+        if (count != m_selectedCount) {
+            m_selectedCount = count;
+            m_cachedPosition = 0;
+        }
+        if (numRecords > 0)
+            GotoFirstRecord(nullptr);
+        m_listeners.FLRefresh(*this);
+    });
+}
+
+void KqFile::Lock(int mode)
+{
+    Trail("Lock()", [&] {
+        if ((mode & KQLOCK_WRITE) != 0)
+            ++m_writeLocks;
+        else
+            ++m_sharedLocks;
+        m_listeners.FLLock(*this, mode);
+    });
+}
+
+bool KqFile::Unlock(int mode)
+{
+    return Trail("Unlock()", [&] {
+        if ((mode & KQLOCK_WRITE) != 0) {
+            if (m_writeLocks <= 0)
+                return true;
+            --m_writeLocks;
+            if (m_writeLocks == 0) {
+                // Changes made under the lock may have been kept from the
+                // listeners: they start again from a refresh.
+                m_listeners.SetIsInactive(false);
+                m_listeners.FLRefresh(*this);
+            }
+            m_listeners.FLUnlock(*this, mode);
+            return m_writeLocks == 0;
+        }
+        if (m_sharedLocks <= 0)
+            return true;
+        --m_sharedLocks;
+        m_listeners.FLUnlock(*this, mode);
+        return m_sharedLocks == 0;
+    });
+}
+
+// ---- Checkpoints ---------------------------------------------------------------
+
+KqFileCheckPoint *KqFile::GetNewCheckPoint()
+{
+    return Trail("GetNewCheckPoint()", [&] {
+        m_cachedPosition = 0;
+        return static_cast<KqFileCheckPoint *>(new KqPlainFCheckPoint(*this, m_systemSet));
+    });
+}
+
+void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
+{
+    Trail("RestoreCheckPoint()", [&] {
+        if (checkPoint.GetIsModified())
+            KqThrowException("Cannot restore file state from an expired checkpoint.", kClassName);
+        checkPoint.CopyRecordSetTo(m_systemSet);
+        int32_t numRecords = GetNumRecords();
+        if (numRecords != m_systemSet.GetNumRecords()) {
+            int32_t remembered = m_systemSet.GetNumRecords();
+            m_systemSet.Reset(numRecords, false);
+            KqThrowException("Checkpoint had %ld records in set, but file contains %ld records",
+                             kClassName, static_cast<long>(remembered),
+                             static_cast<long>(numRecords));
+        }
+    });
+}
+
+// ---- Transactions ----------------------------------------------------------------
+
+KqTransactionOld *KqFile::BeginTransaction(bool)
+{
+    return Trail("BeginTransaction()", []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
+}
+
+void KqFile::RegisterTransaction(KqTransactionOld *transaction)
+{
+    Trail("RegisterTransaction()", [&] {
+        if (m_transaction != nullptr)
+            return;
+        if (m_sharedLocks > 0)
+            KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
+        m_transactionHoldsLock = false;
+        m_transaction = transaction;
+        m_listeners.FLTransactionBegun(*this);
+    });
+}
+
+void KqFile::EndTransaction(KqTransactionOld *transaction)
+{
+    Trail("EndTransaction()", [&] {
+        if (transaction == nullptr || transaction != m_transaction)
+            KqThrowException("No transaction in process.", kClassName);
+        // A transaction over several files belongs to whoever began it.
+        if (dynamic_cast<KqDatabaseTransactionOld *>(transaction) == nullptr)
+            delete transaction;
+        m_transaction = nullptr;
+        if (m_transactionHoldsLock) {
+            m_transactionHoldsLock = false;
+            Unlock(KQLOCK_WRITE);
+        }
+        m_listeners.FLTransactionEnded(*this);
+    });
+}
+
+KqTransactionNew *KqFile::StartTransaction(char, const char *)
+{
+    return Trail("StartTransaction()", [&]() -> KqTransactionNew * {
+        if (m_transactionLog == nullptr)
+            KqThrowException("New transactions require the ability to create a log file",
+                             kClassName);
+        NotImplemented("StartTransaction");
+    });
+}
+
+// ---- Indexes -----------------------------------------------------------------------
+
+const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
+{
+    return Trail("GetIndexFileName()", [&] {
+        KqFileName path(m_fileName);
+        char extension[16];
+        std::snprintf(extension, sizeof extension, ".%03u", fieldNumber % 1000u);
+        path.SetExtension(extension);
+        name = path.GetFullPath();
+        return name.GetCString();
+    });
+}
+
+void KqFile::ClearIndexes(bool remove)
+{
+    Trail("ClearIndexes()", [&] {
+        for (size_t i = 0; i < m_indexes.size(); ++i) {
+            KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
+            if (slot == nullptr)
+                continue;
+            if (slot->GetIsDirty() && !remove) {
+                KqString name;
+                GetIndexFileName(static_cast<uint16_t>(i), name);
+                try {
+                    NotImplemented("Writing an index file");
+                } catch (...) {
+                    // A half-written index is worse than none: it is rebuilt.
+                    try {
+                        if (KqIOInterface::Exists(name))
+                            KqIOInterface::Delete(name);
+                    } catch (...) {
+                    }
+                }
+            }
+            delete slot;
+            slot = nullptr;
+        }
+        if (remove)
+            DeleteIndexes();
+    });
+}
+
+void KqFile::DeleteIndexes()
+{
+    Trail("DeleteIndexes()", [&] {
+        for (size_t i = 0; i < m_indexes.size(); ++i) {
+            KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
+            delete slot;
+            slot = nullptr;
+            KqString name;
+            GetIndexFileName(static_cast<uint16_t>(i), name);
+            if (KqIOInterface::Exists(name))
+                KqIOInterface::Delete(name);
+        }
+    });
+}
+
+bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
+{
+    return Trail("GetIndexFileExists()", [&] {
+        KqString name;
+        return KqIOInterface::Exists(GetIndexFileName(fieldNumber, name));
+    });
+}
+
+void KqFile::BuildEmptyIndexes(const char *)
+{
+    Trail("BuildEmptyIndexes()", [] { NotImplemented("BuildEmptyIndexes"); });
+}
+
+void KqFile::AddIndex(uint16_t, bool, int32_t, int32_t, bool *, int16_t, KqProgressInterface &)
+{
+    Trail("AddIndex()", [] { NotImplemented("AddIndex"); });
+}
+
+void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, int16_t version,
+                      KqProgressInterface &progress)
+{
+    AddIndex(fieldNumber, false, a, b, error, version, progress);
+}
+
+KqIndex *KqFile::GetIndex(uint16_t, bool)
+{
+    return Trail("GetIndex()", []() -> KqIndex * { NotImplemented("GetIndex"); });
+}
+
+void KqFile::RemoveIndex(const char *fieldName)
+{
+    Trail("RemoveIndex()", [&] { RemoveIndex(GetFieldNumber(fieldName)); });
+}
+
+void KqFile::RemoveIndex(uint16_t fieldNumber)
+{
+    Trail("RemoveIndex()", [&] {
+        KqString name;
+        if (KqIOInterface::Exists(GetIndexFileName(fieldNumber, name)))
+            KqIOInterface::Delete(name);
+    });
+}
+
+// ---- Record changes, copying and sorting ---------------------------------------
+
+int32_t KqFile::GetRecordNumberByKey(KqFileRecord &)
+{
+    return Trail("GetRecordNumberByKey()", []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
+}
+
+int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
+{
+    return Trail("DataInsert()", [&] { return DataAppend(record); });
+}
+
+void KqFile::DataReplace(KqFileRecord &, KqFileRecord &, KqFileRecord *, int32_t &, int32_t &)
+{
+    Trail("DataReplace()", [] { NotImplemented("DataReplace"); });
+}
+
+int32_t KqFile::DataAdd(KqFileRecord &)
+{
+    return Trail("DataAdd()", []() -> int32_t { NotImplemented("DataAdd"); });
+}
+
+int32_t KqFile::DataRemove(KqFileRecord &, KqFileRecord *)
+{
+    return Trail("DataRemove()", []() -> int32_t { NotImplemented("DataRemove"); });
+}
+
+int32_t KqFile::DataUpdate(KqFileRecord &, KqFileRecord *)
+{
+    return Trail("DataUpdate()", []() -> int32_t { NotImplemented("DataUpdate"); });
+}
+
+void KqFile::FileMaintenanceAdd(int32_t, KqFileRecord &)
+{
+    Trail("FileMaintenanceAdd()", [] { NotImplemented("FileMaintenanceAdd"); });
+}
+
+void KqFile::FileMaintenanceDelete(int32_t)
+{
+    Trail("FileMaintenanceDelete()", [] { NotImplemented("FileMaintenanceDelete"); });
+}
+
+void KqFile::FileMaintenanceModify(int32_t, KqFileRecord &, KqFileRecord &)
+{
+    Trail("FileMaintenanceModify()", [] { NotImplemented("FileMaintenanceModify"); });
+}
+
+void KqFile::FileMaintenanceReplace(int32_t, int32_t, KqFileRecord &, KqFileRecord &)
+{
+    Trail("FileMaintenanceReplace()", [] { NotImplemented("FileMaintenanceReplace"); });
+}
+
+int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &, KqFileRecord *)
+{
+    return Trail("GotoRecordByPrimaryKeys()", []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
+}
+
+void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)
+{
+    Trail("CreateFrom()", [] { NotImplemented("CreateFrom"); });
+}
+
+void KqFile::CreateAndOpenFrom(const char *, KqFile &, KqPointerVector<KqField> *)
+{
+    Trail("CreateAndOpenFrom()", [] { NotImplemented("CreateAndOpenFrom"); });
+}
+
+void KqFile::Copy(const char *, const char *, int32_t, bool, bool)
+{
+    Trail("Copy()", [] { NotImplemented("Copy"); });
+}
+
+void KqFile::Create(const char *, KqPointerVector<KqField> &, uint16_t, bool)
+{
+    Trail("Create()", [] { NotImplemented("Create"); });
+}
+
+void KqFile::DeleteFile(const char *, int32_t, bool, bool)
+{
+    Trail("DeleteFile()", [] { NotImplemented("DeleteFile"); });
+}
+
+void KqFile::Empty()
+{
+    Trail("Empty()", [] { NotImplemented("Empty"); });
+}
+
+void KqFile::Rename(const char *, const char *, const char *)
+{
+    Trail("Rename()", [] { NotImplemented("Rename"); });
+}
+
+void KqFile::Sort(KqVector<uint16_t> &, KqProgressInterface &, const char *, uint32_t, uint32_t,
+                  bool)
+{
+    Trail("Sort()", [] { NotImplemented("Sort"); });
+}
+
+void KqFile::KqDecrypt(const char *) {}
+
+void KqFile::KqEncrypt(const char *) {}
+
+double KqFile::GetFractionUsed()
+{
+    return 1.0;
+}
+
+void KqFile::PackData() {}
+
+// ---- Structure file ------------------------------------------------------------
+
+void KqFile::ReadStructure(KqIniFile *)
+{
+    Trail("ReadStructure", [] { NotImplemented("Reading a structure file"); });
+}
+
+void KqFile::ReadStructureFrom(const char *)
+{
+    Trail("ReadStructure", [] { NotImplemented("Reading a structure file"); });
+}
+
+void KqFile::WriteStructure(KqIniFile *, KqPointerVector<KqField> *)
+{
+    Trail("WriteStructure", [] { NotImplemented("Writing a structure file"); });
+}

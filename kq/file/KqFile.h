@@ -1,0 +1,224 @@
+// The abstract data file: the base of every data file format. It owns what
+// all formats share: the file's name, its fields (read from the structure
+// file), title and texts, categories, per-file flag types, relate field
+// names, the set of selected records with a walk over it, one index slot per
+// field, the listener list through which every change is announced, the
+// running transaction, the transaction log, the blob store and the lock
+// counts. A format supplies the pure operations; its Open calls OpenSetup
+// first and OpenFinish last.
+#pragma once
+
+#include "kq/core/KqFileName.h"
+#include "kq/core/KqPointerVector.h"
+#include "kq/core/KqSet.h"
+#include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
+#include "kq/file/KqField.h"
+#include "kq/file/KqFlagType.h"
+#include "kq/file/KqMultiFileListener.h"
+
+#include <cstdint>
+
+class KqBlobFile;
+class KqFileCheckPoint;
+class KqFileListener;
+class KqFileRecord;
+class KqFileTransactionLog;
+class KqFileType;
+class KqIndex;
+class KqIniFile;
+class KqInputStreamInterface;
+class KqOutputStreamInterface;
+class KqProgressInterface;
+class KqTransactionNew;
+class KqTransactionOld;
+
+class KqFile
+{
+public:
+    // The version in which the file writes its index files.
+    static constexpr int16_t kIndexVersion = 510;
+
+    KqFile();
+    KqFile(const KqFile &) = delete;
+    KqFile &operator=(const KqFile &) = delete;
+
+    virtual void BuildEmptyIndexes(const char *fileName);
+    virtual void CreateFrom(const char *newName, KqFile &source, KqProgressInterface &progress,
+                            KqPointerVector<KqField> *fields);
+    virtual void CreateAndOpenFrom(const char *newName, KqFile &source,
+                                   KqPointerVector<KqField> *fields);
+    virtual int32_t GetRecordNumberByKey(KqFileRecord &key);
+    virtual void OpenBlobFile(const char *blobFileName, int openFlags);
+    virtual int32_t DataAppend(KqFileRecord &record) = 0;
+    virtual void DataDelete(int32_t position, KqFileRecord *oldImage) = 0;
+    virtual int32_t DataInsert(int32_t position, KqFileRecord &record);
+    virtual void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) = 0;
+    virtual void DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
+                             int32_t &oldNumber, int32_t &newNumber);
+    virtual int32_t DataAdd(KqFileRecord &record);
+    virtual int32_t DataRemove(KqFileRecord &key, KqFileRecord *oldImage);
+    virtual int32_t DataUpdate(KqFileRecord &record, KqFileRecord *oldImage);
+    virtual void FileMaintenanceAdd(int32_t position, KqFileRecord &record);
+    virtual void FileMaintenanceDelete(int32_t position);
+    virtual void FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
+                                       KqFileRecord &newRecord);
+    virtual void FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
+                                        KqFileRecord &oldRecord, KqFileRecord &record);
+    virtual ~KqFile();
+    virtual void AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *error,
+                          int16_t version, KqProgressInterface &progress);
+    virtual void AddIndex(uint16_t fieldNumber, int32_t, int32_t, bool *error, int16_t version,
+                          KqProgressInterface &progress);
+    virtual KqTransactionOld *BeginTransaction(bool lock);
+    virtual void Close();
+    virtual void Copy(const char *target, const char *source, int32_t, bool structure, bool data);
+    virtual void Create(const char *name, KqPointerVector<KqField> &fields,
+                        uint16_t primaryKeyFields, bool flag);
+    virtual void KqDecrypt(const char *password);
+    virtual int32_t DelayExternalUpdates();
+    virtual void DeleteFile(const char *name, int32_t, bool structure, bool data);
+    virtual void Empty();
+    virtual void KqEncrypt(const char *password);
+    virtual void EndTransaction(KqTransactionOld *transaction);
+    // The caller owns the checkpoint.
+    virtual KqFileCheckPoint *GetNewCheckPoint();
+    virtual const char *GetFileTypeExtension();
+    virtual const char *GetFileTypeDescription();
+    virtual double GetFractionUsed();
+    virtual KqIndex *GetIndex(uint16_t fieldNumber, bool adding);
+    virtual bool GetIndexFileExists(uint16_t fieldNumber);
+    virtual KqField *GetNewField();
+    virtual const char *GetTableName();
+    virtual int32_t GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target);
+    virtual void Lock(int mode);
+    virtual void PackData();
+    virtual int32_t PerformExternalUpdates();
+    virtual void Read(KqInputStreamInterface &stream) = 0;
+    // Reads the structure file; with null, the file's own.
+    virtual void ReadStructure(KqIniFile *ini);
+    virtual void Refresh();
+    virtual void RegisterTransaction(KqTransactionOld *transaction);
+    virtual void RemoveIndex(const char *fieldName);
+    virtual void RemoveIndex(uint16_t fieldNumber);
+    virtual void Rename(const char *newName, const char *oldName, const char *password);
+    virtual void RestoreCheckPoint(KqFileCheckPoint &checkPoint);
+    virtual void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                      const char *temporaryDirectory, uint32_t recordsInMemory,
+                      uint32_t cacheBytes, bool rebuildIndexes);
+    virtual KqTransactionNew *StartTransaction(char kind, const char *text);
+    // Answers whether the last lock of that kind is gone.
+    virtual bool Unlock(int mode);
+    virtual void Write(KqOutputStreamInterface &stream) = 0;
+    // Writes the structure file; with a null ini the file's own, with null
+    // fields the file's fields.
+    virtual void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields);
+    virtual void Flush() = 0;
+    virtual int32_t GetCurrentRecordNumber() = 0;
+    virtual KqFileRecord *GetNewRecord() = 0;
+    virtual int32_t GetNumRecords() = 0;
+    // Reads record n (1-based) into the target, the current record when null.
+    virtual void GotoRecord(int32_t recordNumber, KqFileRecord *target) = 0;
+    virtual void Open(const char *name, int openFlags, const char *password,
+                      const char *alternateStructure, KqIniFile *ini) = 0;
+    virtual void PackFields(KqPointerVector<KqField> &fields) = 0;
+    virtual bool TryLock(int mode) = 0;
+    virtual KqFileType &GetFileType() = 0;
+
+    void Init();
+    void OpenSetup(const char *name, int openFlags, const char *alternateStructure,
+                   KqIniFile *ini);
+    void OpenFinish();
+    const char *GetFileName() { return m_fileName.GetFullPath(); }
+    const char *GetTitle() const { return m_title; }
+    void SetTitle(const char *title) { m_title = title; }
+    const char *GetInformation() const { return m_information; }
+    const char *GetInputLayout() const { return m_inputLayout; }
+    uint16_t GetInputLayoutNumber() const { return m_inputLayoutNumber; }
+    uint16_t GetPrimaryKeyFields() const { return m_primaryKeyFields; }
+    const char *GetPassword() const { return m_password; }
+    // Replaces the password when the old one equals the present one.
+    void SetPassword(const char *oldPassword, const char *newPassword);
+    uint16_t GetNumFields() const { return static_cast<uint16_t>(m_fields.size()); }
+    KqPointerVector<KqField> &GetFields() { return m_fields; }
+    KqField &FieldGetInfo(int32_t fieldNumber);
+    KqField &FieldGetInfo(const char *name);
+    uint16_t GetFieldNumber(const char *name);
+    void AddCategory(const char *name);
+    const char *GetCategory(int16_t category);
+    int16_t GetNumCategories() const { return static_cast<int16_t>(m_categories.size()); }
+    void RemoveCategory(int16_t category);
+    KqPointerVector<KqFlagType> &GetUserFlagTypes() { return m_userFlagTypes; }
+    uint16_t GetNumRelateFields() const { return m_relateFieldCount; }
+    const char *GetRelateField(uint16_t n) const { return m_relateFields[n]; }
+    void AddActionListener(KqFileListener &listener);
+    void RemoveActionListener(KqFileListener &listener);
+    void ActivateListeners(bool notify);
+    void DeactivateListeners(bool notify);
+    bool GetListenersActive() const { return !m_listeners.GetIsInactive(); }
+    void CheckSystemSet();
+    KqSet &GetSystemSet() { return m_systemSet; }
+    KqSet &GetAllRecordsSet() { return m_allRecordsSet; }
+    KqFileRecord *GetCurrentRecord() { return m_currentRecord; }
+    KqBlobFile *GetBlobFile() { return m_blobFile; }
+    int32_t GotoFirstRecord(KqFileRecord *target);
+    int32_t NextRecord(KqFileRecord *target);
+    // The current record's 1-based position among the selected records, 0
+    // when it is not selected.
+    int32_t GetSelectedRecordNumber();
+    bool operator==(KqFile &other);
+    bool operator!=(KqFile &other) { return !(*this == other); }
+    bool GetIsInTransaction() const { return m_transaction != nullptr; }
+    int16_t GetWriteLockCount() const { return m_writeLocks; }
+    int16_t GetSharedLockCount() const { return m_sharedLocks; }
+    KqFileTransactionLog *GetTransactionLog() { return m_transactionLog; }
+    // The path of a field's index file: the data file's with the field's
+    // number as a three-digit extension.
+    const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
+    // Writes every changed index and drops the index objects; with remove,
+    // deletes the index files as well.
+    void ClearIndexes(bool remove);
+    void DeleteIndexes();
+
+protected:
+    // A format's Open stores the opener's password first; the structure
+    // file's password is tested against it.
+    void StorePassword(const char *password) { m_password = password != nullptr ? password : ""; }
+    KqMultiFileListener &GetListeners() { return m_listeners; }
+    // Reads the structure from a named structure file.
+    void ReadStructureFrom(const char *structureFileName);
+
+private:
+    template <class Body> decltype(auto) Trail(const char *method, Body &&body);
+    void ResetRecordSets(int32_t numRecords);
+
+    int32_t m_cachedPosition;
+    uint32_t m_selectedCount;
+    int16_t m_writeLocks;
+    int16_t m_sharedLocks;
+    uint16_t m_inputLayoutNumber;
+    uint16_t m_relateFieldCount;
+    uint16_t m_primaryKeyFields;
+    bool m_indexingEnabled;
+    bool m_maintenanceEnabled;
+    bool m_newRecordsSelected;
+    bool m_transactionHoldsLock;
+    KqFileName m_fileName;
+    KqSet m_systemSet;
+    KqSet m_allRecordsSet;
+    KqString m_inputLayout;
+    KqString m_title;
+    KqString m_information;
+    KqString m_password;
+    KqPointerVector<KqFlagType> m_userFlagTypes;
+    KqVector<KqString> m_categories;
+    KqPointerVector<KqField> m_fields;
+    KqVector<KqIndex *> m_indexes;
+    KqVector<KqString> m_relateFields;
+    KqMultiFileListener m_listeners;
+    KqFileTransactionLog *m_transactionLog;
+    KqFileRecord *m_currentRecord;
+    KqFileRecord *m_scratchRecord;
+    KqTransactionOld *m_transaction;
+    KqBlobFile *m_blobFile;
+};

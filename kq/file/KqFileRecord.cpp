@@ -1,0 +1,730 @@
+#include "kq/file/KqFileRecord.h"
+
+#include "kq/core/KqConvertValue.h"
+#include "kq/core/KqDate.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqResizableChunk.h"
+#include "kq/core/KqString.h"
+#include "kq/core/KqTime.h"
+#include "kq/core/KqTimestamp.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/file/KqFieldNotFoundException.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace {
+constexpr const char *kClassName = "KqFileRecord";
+constexpr uint32_t kTimestampLength = 17;
+constexpr uint32_t kDateLength = 8;
+constexpr uint32_t kTimeLength = 9;
+// Offset of hhmmssttt in a timestamp text.
+constexpr uint32_t kTimeOffset = 8;
+// A converted value: the largest native numeric form, or a timestamp text.
+constexpr uint32_t kWorkSize = 32;
+
+// The bytes the native form of a type needs in the caller's buffer; 0 for
+// the types whose length is the field's or the caller's choice.
+uint32_t NativeSize(char type)
+{
+    switch (type) {
+    case 'N':
+    case '$':
+        return sizeof(double);
+    case 'I':
+    case 'W':
+        return sizeof(int32_t);
+    case 'S':
+    case 'U':
+        return sizeof(int16_t);
+    case 'L':
+        return 1;
+    case 'D':
+        return kDateLength + 1;
+    case 'T':
+    case '@':
+        return kTimestampLength + 1;
+    default:
+        return 1;
+    }
+}
+
+template <class T> void Store(void *buffer, T value)
+{
+    std::memcpy(buffer, &value, sizeof value);
+}
+
+template <class T> T Load(const void *buffer)
+{
+    T value;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+}
+
+void CopyText(char *buffer, uint32_t length, const char *text)
+{
+    if (length == 0)
+        return;
+    std::snprintf(buffer, length, "%s", text);
+}
+} // namespace
+
+KqFileRecord::KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFile)
+    : m_fields(fields), m_blobFile(blobFile)
+{
+}
+
+KqFileRecord::~KqFileRecord() = default;
+
+KqField &KqFileRecord::FieldAt(uint16_t fieldNumber)
+{
+    return *m_fields[fieldNumber];
+}
+
+uint16_t KqFileRecord::GetFieldCount()
+{
+    return static_cast<uint16_t>(m_fields.size());
+}
+
+int16_t KqFileRecord::GetFieldLength(uint16_t n)
+{
+    return KqWithCallpath("GetFieldLength()", kClassName, [&] { return FieldAt(n).GetLength(); });
+}
+
+char KqFileRecord::GetFieldType(uint16_t n)
+{
+    return KqWithCallpath("GetFieldType()", kClassName, [&] { return FieldAt(n).GetType(); });
+}
+
+const char *KqFileRecord::GetFieldName(uint16_t n)
+{
+    return KqWithCallpath("GetFieldName()", kClassName, [&] { return FieldAt(n).GetName(); });
+}
+
+uint16_t KqFileRecord::GetFieldNumber(const char *name)
+{
+    return KqWithCallpath("GetFieldNumber()", kClassName, [&] {
+        if (name == nullptr)
+            KqThrowException("Invalid parameter (null) in GetFieldNumber", kClassName);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (strcasecmp(m_fields[static_cast<int32_t>(i)]->GetName(), name) == 0)
+                return static_cast<uint16_t>(i);
+        }
+        throw KqFieldNotFoundException(name);
+    });
+}
+
+void KqFileRecord::GetField(uint16_t n, void *buffer, uint32_t length)
+{
+    KqWithCallpath("GetField()", kClassName, [&] {
+        KqField &field = FieldAt(n);
+        uint16_t f = field.GetFieldNumber();
+        char type = field.GetType();
+        uint32_t needed = type == 'Y' ? static_cast<uint32_t>(field.GetLength()) : NativeSize(type);
+        if (length < needed)
+            KqThrowException("Buffer of %u bytes too small for field %s; need %u bytes",
+                             kClassName, length, field.GetName(), needed);
+        char *text = static_cast<char *>(buffer);
+        switch (type) {
+        case 'N':
+        case '$':
+            Store(buffer, GetIsBlank(f) ? kBlankNumber : GetNumber(f));
+            break;
+        case 'I':
+            Store(buffer, GetIsBlank(f) ? kBlankLong : GetLong(f));
+            break;
+        case 'S':
+            Store(buffer, GetIsBlank(f) ? kBlankShort : GetShort(f));
+            break;
+        case 'U':
+            Store(buffer, GetIsBlank(f) ? uint16_t{0} : GetUnsignedShort(f));
+            break;
+        case 'W':
+            Store(buffer, GetIsBlank(f) ? uint32_t{0} : GetUnsignedLong(f));
+            break;
+        case 'L':
+            Store(buffer, static_cast<uint8_t>(GetIsBlank(f) ? 0 : GetBoolean(f) ? 1 : 0));
+            break;
+        case 'A':
+            text[0] = '\0';
+            if (!GetIsBlank(f))
+                GetAlpha(f, text, length, true);
+            break;
+        case 'D': {
+            text[0] = '\0';
+            if (!GetIsBlank(f)) {
+                KqDate date;
+                GetDate(f, date);
+                std::memcpy(text, date.GetTimestamp().GetString(), kDateLength);
+                text[kDateLength] = '\0';
+            }
+            break;
+        }
+        case 'T': {
+            KqTime time;
+            if (!GetIsBlank(f))
+                GetTime(f, time);
+            CopyText(text, length, GetIsBlank(f) ? kBlankTimestamp : time.GetTimestamp().GetString());
+            break;
+        }
+        case '@': {
+            KqTimestamp timestamp;
+            if (!GetIsBlank(f))
+                GetTimestamp(f, timestamp);
+            CopyText(text, length, GetIsBlank(f) ? kBlankTimestamp : timestamp.GetString());
+            break;
+        }
+        case 'Y':
+            if (!GetIsBlank(f))
+                GetBinary(f, buffer);
+            break;
+        case 'B': {
+            text[length - 1] = '\0';
+            if (GetIsBlank(f)) {
+                text[0] = '\0';
+                break;
+            }
+            KqBlob blob;
+            GetBLOB(f, blob);
+            uint32_t count = std::min(length, blob.GetLength());
+            if (count != 0)
+                std::memcpy(text, blob.GetBytes(), count);
+            break;
+        }
+        default:
+            KqThrowException("Unknown field type", kClassName);
+        }
+    });
+}
+
+bool KqFileRecord::GetAllFieldsBlank()
+{
+    return KqWithCallpath("GetAllFieldsBlank()", kClassName, [&] {
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            if (!GetIsBlank(i))
+                return false;
+        }
+        return true;
+    });
+}
+
+void KqFileRecord::LoadFieldsFrom(KqFileRecord &other)
+{
+    KqWithCallpath("LoadFieldsFrom()", kClassName, [&] {
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            char type = GetFieldType(i);
+            char otherType = other.GetFieldType(i);
+            if (type != otherType)
+                KqThrowException("Field %hu has type '%c' locally, but passed in record has type "
+                                 "'%c' for this field",
+                                 kClassName, i, type, otherType);
+            if (other.GetIsBlank(i)) {
+                PutBlank(i);
+                continue;
+            }
+            switch (type) {
+            case 'N':
+            case '$':
+                PutNumber(i, other.GetNumber(i));
+                break;
+            case '@': {
+                KqTimestamp timestamp;
+                other.GetTimestamp(i, timestamp);
+                PutTimestamp(i, timestamp);
+                break;
+            }
+            case 'A': {
+                // Sized from the field: a structure file may give any length.
+                uint32_t size = static_cast<uint32_t>(std::max<int16_t>(other.GetFieldLength(i), 0)) + 1;
+                KqResizableChunk text(static_cast<int32_t>(size), 0);
+                other.GetAlpha(i, text.AsPtr<char>(), size, true);
+                PutAlpha(i, text.AsPtr<char>());
+                break;
+            }
+            case 'B': {
+                KqBlob blob;
+                other.GetBLOB(i, blob);
+                PutBLOB(i, blob);
+                break;
+            }
+            case 'D': {
+                KqDate date;
+                other.GetDate(i, date);
+                PutDate(i, date);
+                break;
+            }
+            case 'I':
+                PutLong(i, other.GetLong(i));
+                break;
+            case 'L':
+                PutBoolean(i, other.GetBoolean(i));
+                break;
+            case 'S':
+                PutShort(i, other.GetShort(i));
+                break;
+            case 'T': {
+                KqTime time;
+                other.GetTime(i, time);
+                PutTime(i, time);
+                break;
+            }
+            case 'U':
+                PutUnsignedShort(i, other.GetUnsignedShort(i));
+                break;
+            case 'W':
+                PutUnsignedLong(i, other.GetUnsignedLong(i));
+                break;
+            case 'Y': {
+                KqResizableChunk bytes(std::max<int16_t>(GetFieldLength(i), 1), 0);
+                other.GetBinary(i, bytes.AsPtr<unsigned char>());
+                PutBinary(i, bytes.AsPtr<unsigned char>());
+                break;
+            }
+            default:
+                KqThrowException("Invalid field type '%c' for field %hu", kClassName, type, i);
+            }
+        }
+    });
+}
+
+void KqFileRecord::IncrementBlobReferences()
+{
+    KqWithCallpath("IncrementBlobReferences()", kClassName, [&] {
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            if (GetFieldType(i) == 'B' && !GetIsBlank(i))
+                m_blobFile->IncrementReferenceCount(GetBLOBIndex(i));
+        }
+    });
+}
+
+void KqFileRecord::DecrementBlobReferences()
+{
+    KqWithCallpath("DecrementBlobReferences()", kClassName, [&] {
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            if (GetFieldType(i) == 'B' && !GetIsBlank(i))
+                m_blobFile->DecrementReferenceCount(GetBLOBIndex(i));
+        }
+    });
+}
+
+void KqFileRecord::UpdateBlobReferences(KqFileRecord &newRecord)
+{
+    KqWithCallpath("UpdateBlobReferences()", kClassName, [&] {
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            if (GetFieldType(i) != 'B')
+                continue;
+            bool oldBlob = !GetIsBlank(i);
+            bool newBlob = !newRecord.GetIsBlank(i);
+            int32_t oldNumber = oldBlob ? GetBLOBIndex(i) : 0;
+            int32_t newNumber = newBlob ? newRecord.GetBLOBIndex(i) : 0;
+            if (oldBlob && newBlob && oldNumber == newNumber)
+                continue;
+            if (oldBlob)
+                m_blobFile->DecrementReferenceCount(oldNumber);
+            if (newBlob)
+                m_blobFile->IncrementReferenceCount(newNumber);
+        }
+    });
+}
+
+uint16_t KqFileRecord::CalculateRecordLength(KqPointerVector<KqField> &fields)
+{
+    return KqWithCallpath("CalculateRecordLength()", kClassName, [&] {
+        int32_t length = 0;
+        for (KqField *field : fields)
+            length = std::max<int32_t>(length, field->GetByteOffset() + field->GetLength());
+        return static_cast<uint16_t>(length);
+    });
+}
+
+void KqFileRecord::ReadRecord(KqInputStreamInterface &)
+{
+    KqWithCallpath("ReadRecord()", kClassName, [] {
+        KqThrowNotImplementedError("The stream form of records is not implemented", kClassName);
+    });
+}
+
+void KqFileRecord::WriteRecord(KqOutputStreamInterface &)
+{
+    KqWithCallpath("WriteRecord()", kClassName, [] {
+        KqThrowNotImplementedError("The stream form of records is not implemented", kClassName);
+    });
+}
+
+// ---- Scrambling -----------------------------------------------------------
+
+namespace {
+uint16_t CheckScrambleArguments(const void *buffer, const char *key)
+{
+    if (buffer == nullptr || key == nullptr)
+        KqThrowException("Invalid (null) parameter", kClassName);
+    size_t keyLength = std::strlen(key);
+    // The substitution cycles through the key's bytes.
+    if (keyLength == 0)
+        KqThrowException("Invalid (empty) key", kClassName);
+    return static_cast<uint16_t>(keyLength);
+}
+
+void Substitute(unsigned char *bytes, uint16_t length, const char *key, uint16_t keyLength)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(key[i % keyLength] - bytes[i] - 1);
+}
+
+void SwapPass(unsigned char *bytes, uint16_t length, uint32_t distance)
+{
+    for (uint32_t s = 0; s + distance < length; s += distance + 1)
+        std::swap(bytes[s], bytes[s + distance]);
+}
+} // namespace
+
+void KqFileRecord::Encrypt(void *buffer, uint16_t length, const char *key)
+{
+    KqWithCallpath("Encrypt()", kClassName, [&] {
+        uint16_t keyLength = CheckScrambleArguments(buffer, key);
+        auto *bytes = static_cast<unsigned char *>(buffer);
+        Substitute(bytes, length, key, keyLength);
+        for (uint32_t d = 1; d < keyLength; ++d)
+            SwapPass(bytes, length, d);
+    });
+}
+
+void KqFileRecord::Decrypt(void *buffer, uint16_t length, const char *key)
+{
+    KqWithCallpath("Decrypt()", kClassName, [&] {
+        uint16_t keyLength = CheckScrambleArguments(buffer, key);
+        auto *bytes = static_cast<unsigned char *>(buffer);
+        for (uint32_t d = keyLength - 1u; d >= 1; --d)
+            SwapPass(bytes, length, d);
+        Substitute(bytes, length, key, keyLength);
+    });
+}
+
+// ---- Text forms -------------------------------------------------------------
+
+bool KqFileRecord::IsValidDateString(const char *text, bool zeroMonthAllowed, bool zeroDayAllowed)
+{
+    static constexpr int kMonthLength[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (text == nullptr)
+        return false;
+    for (uint32_t i = 0; i < kDateLength; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    auto number = [&](int start, int width) {
+        int value = 0;
+        for (int i = start; i < start + width; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    int year = number(0, 4);
+    int month = number(4, 2);
+    int day = number(6, 2);
+    if (month < (zeroMonthAllowed ? 0 : 1) || month > 12 || day < (zeroDayAllowed ? 0 : 1))
+        return false;
+    if (month == 0)
+        return true;
+    if (day > kMonthLength[month - 1])
+        return false;
+    if (month == 2 && day == 29)
+        return KqTimestamp::IsLeapYear(year);
+    return true;
+}
+
+void KqFileRecord::FieldToAlpha(char *buffer, uint32_t length, char type, int16_t precision)
+{
+    char text[400];
+    switch (type) {
+    case 'N':
+    case '$': {
+        double value = Load<double>(buffer);
+        if (value == kBlankNumber)
+            text[0] = '\0';
+        else
+            std::snprintf(text, sizeof text, "%-10.*f", precision, value);
+        break;
+    }
+    case 'I': {
+        int32_t value = Load<int32_t>(buffer);
+        if (value == kBlankLong)
+            text[0] = '\0';
+        else
+            std::snprintf(text, sizeof text, "%-8d", value);
+        break;
+    }
+    case 'S': {
+        int16_t value = Load<int16_t>(buffer);
+        if (value == kBlankShort)
+            text[0] = '\0';
+        else
+            std::snprintf(text, sizeof text, "%-6d", value);
+        break;
+    }
+    case 'U': {
+        uint16_t value = Load<uint16_t>(buffer);
+        if (value == 0)
+            text[0] = '\0';
+        else
+            std::snprintf(text, sizeof text, "%-6d", value);
+        break;
+    }
+    case 'W': {
+        uint32_t value = Load<uint32_t>(buffer);
+        if (value == 0)
+            text[0] = '\0';
+        else
+            std::snprintf(text, sizeof text, "%-8u", value);
+        break;
+    }
+    case 'L':
+        std::snprintf(text, sizeof text, "%s", Load<uint8_t>(buffer) != 0 ? "True" : "False");
+        break;
+    case '@':
+        std::snprintf(text, sizeof text, "%.17s", buffer);
+        break;
+    case 'T':
+        std::snprintf(text, sizeof text, "%.9s", buffer + kTimeOffset);
+        break;
+    default:
+        return;
+    }
+    KqDeblank(text, true, true);
+    CopyText(buffer, length, text);
+}
+
+bool KqFileRecord::AlphaToField(void *out, const char *text, char type)
+{
+    return KqWithCallpath("AlphaToField()", kClassName, [&] {
+        switch (type) {
+        case 'N':
+        case '$': {
+            double value;
+            KqConvertValue(value, text, true);
+            Store(out, value);
+            return true;
+        }
+        case 'I': {
+            int32_t value;
+            KqConvertValue(value, text, true);
+            Store(out, value);
+            return true;
+        }
+        case 'L': {
+            bool value;
+            KqConvertValue(value, text, true);
+            Store(out, static_cast<uint8_t>(value ? 1 : 0));
+            return true;
+        }
+        case 'S': {
+            int16_t value;
+            KqConvertValue(value, text, true);
+            Store(out, value);
+            return true;
+        }
+        case 'U': {
+            uint16_t value;
+            KqConvertValue(value, text, true);
+            Store(out, value);
+            return true;
+        }
+        case 'W': {
+            uint32_t value;
+            KqConvertValue(value, text, true);
+            Store(out, value);
+            return true;
+        }
+        default:
+            return false;
+        }
+    });
+}
+
+void KqFileRecord::FilterField(KqField &field, char *, uint32_t)
+{
+    KqWithCallpath("FilterField()", kClassName, [&] {
+        if (field.GetFilter() == nullptr)
+            KqThrowException("No filter for FilterField request", kClassName);
+        KqThrowNotImplementedError("Display filters are not implemented", kClassName);
+    });
+}
+
+bool KqFileRecord::UnfilterField(KqField &field, const char *, void *)
+{
+    return KqWithCallpath("UnfilterField", kClassName, [&]() -> bool {
+        if (field.GetFilter() == nullptr)
+            KqThrowException("No filter for UnfilterField request", kClassName);
+        KqThrowNotImplementedError("Display filters are not implemented", kClassName);
+    });
+}
+
+bool KqFileRecord::UnformatField(KqField &field, const char *text, void *out)
+{
+    return KqWithCallpath("UnformatField()", kClassName, [&] {
+        // A field finds its format only through the format library.
+        if (field.GetFormat() != nullptr)
+            KqThrowNotImplementedError("Formats are not implemented", kClassName);
+        return AlphaToField(out, text, field.GetType());
+    });
+}
+
+void KqFileRecord::GetField(uint16_t n, char *buffer, uint32_t length, bool formatted)
+{
+    KqWithCallpath("GetField(unsigned short, char *, unsigned long, bool)", kClassName, [&] {
+        KqField &field = FieldAt(n);
+        // The native form first, in a work buffer large enough for any
+        // fixed-size type, so that a short caller buffer is never overrun.
+        uint32_t workSize = std::max<uint32_t>(length, kWorkSize);
+        if (field.GetType() == 'Y')
+            workSize = std::max<uint32_t>(workSize, static_cast<uint32_t>(field.GetLength()) + 1);
+        KqResizableChunk work(static_cast<int32_t>(workSize), 0);
+        char *native = work.AsPtr<char>();
+        GetField(n, native, workSize);
+        char mode = formatted ? field.GetFormatOption() : KqField::kPlain;
+        switch (mode) {
+        case KqField::kPlain:
+            if (GetIsBlank(field.GetFieldNumber()))
+                native[0] = '\0';
+            else
+                FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
+            break;
+        case KqField::kFormatted:
+            if (field.GetFormat() != nullptr)
+                KqThrowNotImplementedError("Formats are not implemented", kClassName);
+            FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
+            break;
+        case KqField::kFiltered:
+            if (field.GetFilter() != nullptr)
+                FilterField(field, native, workSize);
+            else
+                FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
+            break;
+        default:
+            KqThrowException("Unknown format type", kClassName);
+        }
+        native[workSize - 1] = '\0';
+        CopyText(buffer, length, native);
+    });
+}
+
+void KqFileRecord::PutTemporal(uint16_t f, KqField &field, const char *text)
+{
+    char type = field.GetType();
+    uint32_t width = type == '@' ? kTimestampLength : type == 'D' ? kDateLength : kTimeLength;
+    // The text must hold the whole value in digits; a short or malformed text
+    // would otherwise be read past its end or stored as a wrong value.
+    bool valid = std::strlen(text) >= width;
+    for (uint32_t i = 0; valid && i < width; ++i)
+        valid = text[i] >= '0' && text[i] <= '9';
+    if (!valid)
+        KqThrowException("\"%s\" is not a valid %s value for field %s", kClassName, text,
+                         type == '@' ? "timestamp (YYYYMMDDhhmmssttt)"
+                         : type == 'D' ? "date (YYYYMMDD)"
+                                       : "time (hhmmssttt)",
+                         field.GetName());
+    char digits[kTimestampLength + 1];
+    std::memcpy(digits, kBlankTimestamp, sizeof digits);
+    uint32_t offset = type == 'T' ? kTimeOffset : 0;
+    std::memcpy(digits + offset, text, width);
+    KqTimestamp timestamp;
+    timestamp.SetString(digits);
+    if (type == '@')
+        PutTimestamp(f, timestamp);
+    else if (type == 'D')
+        PutDate(f, KqDate(timestamp));
+    else
+        PutTime(f, KqTime(timestamp));
+}
+
+void KqFileRecord::PutField(uint16_t n, const char *text, int mode)
+{
+    KqWithCallpath("PutField()", kClassName, [&] {
+        if (text == nullptr || text[0] == '\0') {
+            PutBlank(n);
+            return;
+        }
+        KqField &field = FieldAt(n);
+        uint16_t f = field.GetFieldNumber();
+        if (mode == kPutAsField)
+            mode = field.GetFormatOption();
+        alignas(double) char work[kWorkSize + 1] = {};
+        bool converted = false;
+        if (mode == kPutPlain)
+            converted = AlphaToField(work, text, field.GetType());
+        else if (mode == kPutFormatted)
+            converted = UnformatField(field, text, work);
+        else
+            converted = UnfilterField(field, text, work);
+        const char *source = converted ? work : text;
+        switch (field.GetType()) {
+        case 'N':
+        case '$':
+            PutNumber(f, Load<double>(work));
+            break;
+        case 'I':
+            PutLong(f, Load<int32_t>(work));
+            break;
+        case 'L':
+            PutBoolean(f, Load<uint8_t>(work) != 0);
+            break;
+        case 'S':
+            PutShort(f, Load<int16_t>(work));
+            break;
+        case 'U':
+            PutUnsignedShort(f, Load<uint16_t>(work));
+            break;
+        case 'W':
+            PutUnsignedLong(f, Load<uint32_t>(work));
+            break;
+        case '@':
+        case 'D':
+        case 'T':
+            PutTemporal(f, field, source);
+            break;
+        case 'A':
+            PutAlpha(f, source);
+            break;
+        case 'Y': {
+            // The field takes its length in bytes: a shorter text is padded
+            // with zero bytes rather than read past its end.
+            uint32_t size = static_cast<uint32_t>(std::max<int16_t>(field.GetLength(), 1));
+            KqResizableChunk bytes(static_cast<int32_t>(size), 0);
+            std::memcpy(bytes.AsPtr<char>(), source, std::min<size_t>(size, std::strlen(source)));
+            PutBinary(f, bytes.AsPtr<char>());
+            break;
+        }
+        case 'B': {
+            KqBlob blob(source, static_cast<uint32_t>(std::strlen(source) + 1));
+            PutBLOB(f, blob);
+            break;
+        }
+        default:
+            KqThrowException("Invalid field type", kClassName);
+        }
+    });
+}
+
+void KqFileRecord::GetAllFields(char **values, uint16_t count, uint16_t start, uint32_t length)
+{
+    KqWithCallpath("GetAllFields()", kClassName, [&] {
+        uint32_t end = count != 0 ? static_cast<uint32_t>(start) + count : GetFieldCount();
+        if (end > GetFieldCount())
+            KqThrowException("Attempt to GetFields past end of record", kClassName);
+        for (uint32_t i = 0; i < end; ++i)
+            GetField(static_cast<uint16_t>(i), values[i], length, true);
+    });
+}
+
+void KqFileRecord::PutAllFields(const char *const *values, uint16_t count, uint16_t start)
+{
+    KqWithCallpath("PutAllFields()", kClassName, [&] {
+        uint32_t end = count != 0 ? static_cast<uint32_t>(start) + count : GetFieldCount();
+        if (end > GetFieldCount())
+            KqThrowException("Attempt to PutFields past end of record", kClassName);
+        for (uint32_t i = start; i < end; ++i)
+            PutField(static_cast<uint16_t>(i), values[i], kPutAsField);
+    });
+}

@@ -1,0 +1,104 @@
+// The record of a data file: the base of every file format's record class.
+// It knows the file's fields and blob store and builds on them what does not
+// depend on how a format lays out its bytes: field lookup, the native form of
+// a field's value, copying fields between records, blob reference counts,
+// the text forms of fields, and the scrambling of buffers with a key.
+//
+// Native form of a field, as GetField leaves it in a buffer (blank value in
+// brackets): N, $ a double (-1e30); I int32_t (-2147483648); S int16_t
+// (-32768); U uint16_t (0); W uint32_t (0); L one byte 0 or 1 (0); A the
+// trimmed text and a NUL (empty); D the 8 characters YYYYMMDD and a NUL
+// (empty); T and @ the 17 timestamp characters YYYYMMDDhhmmssttt and a NUL
+// ("00010101000000000"); Y the field's bytes (buffer unchanged); B the
+// blob's bytes, the buffer's last byte set to NUL first (empty).
+#pragma once
+
+#include "kq/core/KqPointerVector.h"
+#include "kq/file/KqField.h"
+#include "kq/file/KqRecordVariable.h"
+
+#include <cstdint>
+
+class KqBlobFile;
+class KqInputStreamInterface;
+class KqOutputStreamInterface;
+
+class KqFileRecord : public KqRecordVariable
+{
+public:
+    // How PutField reads its text.
+    static constexpr int kPutPlain = 0;
+    static constexpr int kPutFormatted = 1;
+    static constexpr int kPutFiltered = 2;
+    static constexpr int kPutAsField = 3;
+    // The key with which structure files store a file's password.
+    static constexpr const char *kPasswordKey = "QuietLanterns";
+
+    KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFile);
+    KqFileRecord(const KqFileRecord &other) = default;
+    KqFileRecord &operator=(const KqFileRecord &) = delete;
+    ~KqFileRecord() override;
+
+    uint16_t GetFieldCount() override;
+    int16_t GetFieldLength(uint16_t fieldNumber) override;
+    char GetFieldType(uint16_t fieldNumber) override;
+    // Fills values[0 .. end-1] with the fields' formatted texts, end being
+    // start + count, or the number of fields when count is 0.
+    virtual void GetAllFields(char **values, uint16_t count, uint16_t start, uint32_t length);
+    virtual bool GetAllFieldsBlank();
+    virtual int32_t GetBLOBIndex(uint16_t fieldNumber) = 0;
+    virtual uint32_t GetRecordLength() = 0;
+    // Copies every field from a record of the same layout.
+    virtual void LoadFieldsFrom(KqFileRecord &other);
+    // Sets fields start .. end-1 from values indexed by field number.
+    virtual void PutAllFields(const char *const *values, uint16_t count, uint16_t start);
+    virtual void SetRecordData(const void *data) = 0;
+    virtual void ReadRecord(KqInputStreamInterface &stream);
+    virtual void WriteRecord(KqOutputStreamInterface &stream);
+    virtual void GetRecordData(void *data) = 0;
+
+    const char *GetFieldName(uint16_t fieldNumber);
+    // The first field whose name equals the given one ignoring case.
+    uint16_t GetFieldNumber(const char *name);
+    KqPointerVector<KqField> &GetFields() { return m_fields; }
+    KqBlobFile *GetBlobFile() const { return m_blobFile; }
+
+    // The native form of field n (see above); the buffer must hold it.
+    void GetField(uint16_t fieldNumber, void *buffer, uint32_t length);
+    // The text form: plain, or as the field's format option says when
+    // formatted is set.
+    void GetField(uint16_t fieldNumber, char *buffer, uint32_t length, bool formatted);
+    // Sets a field from text; an empty or null text makes it blank.
+    void PutField(uint16_t fieldNumber, const char *text, int mode);
+
+    void IncrementBlobReferences();
+    void DecrementBlobReferences();
+    // Called on the old image of a record: moves the blob counts from this
+    // image's blobs to the new image's.
+    void UpdateBlobReferences(KqFileRecord &newRecord);
+
+    static uint16_t CalculateRecordLength(KqPointerVector<KqField> &fields);
+    static void Encrypt(void *buffer, uint16_t length, const char *key);
+    static void Decrypt(void *buffer, uint16_t length, const char *key);
+    // Whether the text begins with a valid date YYYYMMDD.
+    static bool IsValidDateString(const char *text, bool zeroMonthAllowed, bool zeroDayAllowed);
+    // Turns a native value in the buffer into its display text, in place.
+    static void FieldToAlpha(char *buffer, uint32_t length, char type, int16_t precision);
+    // Converts text to the native form of a numeric or boolean type; false
+    // (nothing written) for the other types.
+    static bool AlphaToField(void *out, const char *text, char type);
+
+protected:
+    void FilterField(KqField &field, char *buffer, uint32_t length);
+    bool UnfilterField(KqField &field, const char *text, void *out);
+    bool UnformatField(KqField &field, const char *text, void *out);
+
+private:
+    KqField &FieldAt(uint16_t fieldNumber);
+    // Puts the first width characters of text as a timestamp, date or time,
+    // refusing text that is shorter or holds anything but digits there.
+    void PutTemporal(uint16_t fieldNumber, KqField &field, const char *text);
+
+    KqPointerVector<KqField> &m_fields;
+    KqBlobFile *m_blobFile;
+};

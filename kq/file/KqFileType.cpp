@@ -1,0 +1,3 @@
+#include "kq/file/KqFileType.h"
+
+KqFileType::~KqFileType() = default;

@@ -1,0 +1,5 @@
+#include "kq/index/KqCommissionCanceled.h"
+
+KqCommissionCanceled::KqCommissionCanceled() = default;
+
+KqCommissionCanceled::~KqCommissionCanceled() = default;

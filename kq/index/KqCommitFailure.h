@@ -1,0 +1,17 @@
+// A change that failed to apply.
+#pragma once
+
+#include "kq/index/KqTransactionException.h"
+
+class KqCommitFailure : public KqTransactionException
+{
+public:
+    KqCommitFailure();
+    KqCommitFailure(const KqCommitFailure &other) = default;
+    ~KqCommitFailure() override;
+};
+
+// Raises a level-0 KqCommitFailure whose message is the format applied to the
+// arguments, with the given class name and call trail (none when null).
+[[noreturn]] void ThrowKqCommitFailure(const char *format, const char *className,
+                                    const char *callpath, ...) KQ_PRINTF_FORMAT(1, 4);

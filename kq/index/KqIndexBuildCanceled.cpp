@@ -1,0 +1,5 @@
+#include "kq/index/KqIndexBuildCanceled.h"
+
+KqIndexBuildCanceled::KqIndexBuildCanceled() = default;
+
+KqIndexBuildCanceled::~KqIndexBuildCanceled() = default;

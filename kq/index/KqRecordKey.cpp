@@ -1,0 +1,3 @@
+#include "kq/index/KqRecordKey.h"
+
+KqRecordKey::~KqRecordKey() = default;

@@ -1,0 +1,20 @@
+#include "kq/index/KqRollbackFailure.h"
+
+#include <cstdarg>
+
+KqRollbackFailure::KqRollbackFailure() = default;
+
+KqRollbackFailure::~KqRollbackFailure() = default;
+
+void ThrowKqRollbackFailure(const char *format, const char *className, const char *callpath, ...)
+{
+    KqRollbackFailure failure;
+    va_list args;
+    va_start(args, callpath);
+    failure.SetMessage(args, format);
+    va_end(args);
+    failure.SetLevel(0);
+    failure.SetClassName(className);
+    failure.SetCallpath(callpath);
+    throw failure;
+}

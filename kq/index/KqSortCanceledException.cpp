@@ -1,0 +1,5 @@
+#include "kq/index/KqSortCanceledException.h"
+
+KqSortCanceledException::KqSortCanceledException() = default;
+
+KqSortCanceledException::~KqSortCanceledException() = default;

@@ -1,0 +1,3 @@
+#include "kq/index/KqSortCriterion.h"
+
+KqSortCriterion::~KqSortCriterion() = default;

@@ -1,0 +1,3 @@
+#include "kq/index/KqSortInput.h"
+
+KqSortInput::~KqSortInput() = default;

@@ -1,0 +1,3 @@
+#include "kq/index/KqSortOutput.h"
+
+KqSortOutput::~KqSortOutput() = default;

@@ -1,0 +1,5 @@
+#include "kq/index/KqTransactionException.h"
+
+KqTransactionException::KqTransactionException() = default;
+
+KqTransactionException::~KqTransactionException() = default;

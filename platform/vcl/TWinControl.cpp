@@ -622,6 +622,14 @@ bool TWinControl::HandleQtEvent(QEvent *Event)
         Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, reinterpret_cast<intptr_t>(OtherControl));
         return false;
     }
+    case QEvent::WindowBlocked: {
+        // A modal window now stands over this one: the control with the
+        // focus here gives up whatever mouse interaction it was in.
+        TWinControl *Focus = ControlOf(FWidget->focusWidget());
+        if (Focus && Focus->HandleAllocated())
+            Focus->Perform(WM_CANCELMODE);
+        return false;
+    }
     default:
         return TControl::HandleQtEvent(Event);
     }

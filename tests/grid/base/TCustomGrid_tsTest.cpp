@@ -2,10 +2,14 @@
 // mouse sizing and selecting, and scrolling by moving pixels.
 #include "ColourGrid.h"
 
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/TMouse.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -531,8 +535,17 @@ TEST(BaseGridMouse, SizingSetsTheWidthUnlessItWouldBeOneOrLess)
     Bare(G, 6, 8, 300, 150);
     G.SetOptions(DefaultGridOptions | goColSizing);
     G.Show();
+    int MouseDowns = 0;
+    G.OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { ++MouseDowns; };
+    // Over a border the cursor says so, and a press starts sizing without
+    // a mouse-down event.
+    QPoint Border = G.Widget()->mapToGlobal(QPoint(129, 5));
+    G.Perform(WM_NCHITTEST, 0, (Border.x() & 0xFFFF) | (Border.y() << 16));
+    G.Perform(WM_SETCURSOR, 0, HTCLIENT);
+    EXPECT_EQ(G.Widget()->cursor().shape(), Qt::SplitHCursor);
     Mouse(G, WM_LBUTTONDOWN, 129, 5, MK_LBUTTON);
     EXPECT_EQ(G.GridState(), gsColSizing);
+    EXPECT_EQ(MouseDowns, 0);
     Mouse(G, WM_MOUSEMOVE, 66, 5, MK_LBUTTON);
     Mouse(G, WM_LBUTTONUP, 66, 5);
     EXPECT_EQ(G.GetColWidths(1), 64);
@@ -564,6 +577,43 @@ TEST(BaseGridMouse, PressSelectsAndDragExtendsTheSelection)
     G.Perform(WM_CANCELMODE);
     EXPECT_EQ(G.GridState(), gsNormal);
     EXPECT_FALSE(G.TimerRunning(1));
+}
+
+TEST(BaseGridMouse, TimerScrollsTheSelectionTowardsTheMouse)
+{
+    ColourGrid G;
+    Bare(G, 6, 20, 300, 150);
+    G.Show();
+    Mouse(G, WM_LBUTTONDOWN, 140, 60, MK_LBUTTON); // cell (2, 2)
+    // The mouse below the last whole row: each tick moves the anchor one
+    // row on, scrolling it into view.
+    TMouse::SetCursorPos(G.ClientToScreen(TPoint{140, 160}));
+    for (int I = 0; I < 5; ++I)
+        G.Perform(WM_TIMER, 1);
+    EXPECT_EQ(G.SelectionAnchor(), (TGridCoord{2, 7}));
+    EXPECT_EQ(G.TopRow(), 3);
+    Mouse(G, WM_LBUTTONUP, 140, 160);
+}
+
+TEST(BaseGridMouse, DoubleClickIsReportedOnce)
+{
+    ColourGrid G;
+    Bare(G, 6, 8, 300, 150);
+    G.Show();
+    int DblClicks = 0;
+    G.OnDblClick = [&](TObject *) { ++DblClicks; };
+    Clock::Set(1000);
+    for (int I = 0; I < 2; ++I) {
+        QMouseEvent Down(QEvent::MouseButtonPress, QPointF(140, 60), G.Widget()->mapToGlobal(QPointF(140, 60)),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(G.Widget(), &Down);
+        QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(140, 60), G.Widget()->mapToGlobal(QPointF(140, 60)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(G.Widget(), &Up);
+        Clock::Advance(100);
+    }
+    Clock::Release();
+    EXPECT_EQ(DblClicks, 1);
 }
 
 TEST(BaseGridMouse, MovingAColumnByItsHeading)

@@ -6,6 +6,7 @@
 #include "platform/vcl/Clock.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -73,6 +74,7 @@ protected:
     }
     void WMHScroll(TWMScroll &Message) override { Log.push_back("H " + std::to_string(Message.ScrollCode) + " " + std::to_string(Message.Pos)); }
     void WMVScroll(TWMScroll &Message) override { Log.push_back("V " + std::to_string(Message.ScrollCode) + " " + std::to_string(Message.Pos)); }
+    void WMCancelMode(TWMCancelMode &) override { Log.push_back("cancel mode"); }
     void WMTimer(TWMTimer &Message) override { Log.push_back("timer " + std::to_string(Message.TimerID)); }
     void WMGetDlgCode(TWMGetDlgCode &Message) override { Message.Result = DlgCode; }
     void KeyDown(uint16_t &Key, TShiftState Shift) override
@@ -416,6 +418,23 @@ TEST(CustomControlTimers, TimerDeliversWMTimerUntilKilled)
     C.Log.clear();
     Pump(30);
     EXPECT_FALSE(Contains(C.Log, "timer 1"));
+}
+
+TEST(CustomControlMouse, AModalWindowCancelsTheFocusedControlsMouseMode)
+{
+    Recorder C;
+    C.SetTabStop(true);
+    C.Show();
+    C.SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(C.Focused());
+    C.Log.clear();
+    QDialog Modal;
+    Modal.setModal(true);
+    Modal.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Contains(C.Log, "cancel mode"));
+    Modal.hide();
 }
 
 } // namespace

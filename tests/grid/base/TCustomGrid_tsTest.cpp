@@ -172,6 +172,8 @@ TEST(BaseGridModel, SettersRefuseWhatBreaksTheGrid)
     ExpectGridError([&] { G.SetFixedRows(5); }, "Fixed row count must be less than row count");
     ExpectGridError([&] { G.SetFixedCols(-1); }, "Grid index out of range");
     ExpectGridError([&] { G.SetColWidths(5, 10); }, "Grid index out of range");
+    ExpectGridError([&] { G.SetColWidths(-1, 10); }, "Grid index out of range");
+    EXPECT_EQ(G.GetColWidths(-1), 64);
     ExpectGridError([&] { G.SetRowHeights(5, 10); }, "Grid index out of range");
     ExpectGridError([&] { G.SetTabStops(5, false); }, "Grid index out of range");
     ExpectGridError([&] { G.MoveCurrent(5, 1, true, true); }, "Grid index out of range");

@@ -51,10 +51,10 @@ bool IsDigitAt(const std::string &text, size_t position)
 // A double in fixed notation with ten decimals, whatever its magnitude.
 std::string FixedDigits(double value)
 {
-    int size = std::snprintf(nullptr, 0, "%.10f", value);
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.10f", value);
-    text.resize(static_cast<size_t>(size));
+    // The largest double has 309 integer digits; with a sign, the point and
+    // ten decimals its text takes 321 bytes and the NUL.
+    char text[330];
+    std::snprintf(text, sizeof text, "%.10f", value);
     return text;
 }
 

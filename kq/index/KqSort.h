@@ -25,9 +25,11 @@ public:
     void Sort(KqSortInput &input, KqSortOutput &output, KqProgressInterface &progress);
 
 private:
-    KqSortCriterion &m_criterion;
+    // The merge reads these; until it is written only the checks of the
+    // constructor do.
+    [[maybe_unused]] KqSortCriterion &m_criterion;
     KqString m_temporaryDirectory;
-    uint32_t m_numTempFiles;
+    [[maybe_unused]] uint32_t m_numTempFiles;
     uint32_t m_recordsInMemory;
-    uint32_t m_cacheBytes;
+    [[maybe_unused]] uint32_t m_cacheBytes;
 };

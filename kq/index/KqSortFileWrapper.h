@@ -20,5 +20,5 @@ public:
     ~KqSortFileWrapper() override;
 
 private:
-    KqFile &m_file;
+    [[maybe_unused]] KqFile &m_file; // read by the sort, once it is written
 };

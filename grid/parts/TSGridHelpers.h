@@ -3,6 +3,7 @@
 // property number.
 #pragma once
 
+#include "grid/base/Grids_ts.h"
 #include "grid/parts/TtsProperty.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/AnsiString.h"
@@ -20,5 +21,10 @@ TColor TranslateColor(TColor color);
 // VariantToBitmap and BitmapToVariant are those of the support unit; this
 // form fills a Variant in place.
 void BitmapToVariant(const TBitmap *bitmap, Variant &value);
+// A rectangle of cells: left column, top row, right column, bottom row.
+inline TGridRect MakeGridRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return TGridRect{left, top, right, bottom};
+}
 // The value a property number has when nothing sets it.
 void DefaultPropValue(TtsProperty property, Variant &value);

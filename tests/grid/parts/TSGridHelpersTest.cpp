@@ -63,3 +63,13 @@ TEST(TSGridHelpers, BitmapTravelsAsItsReference)
     BitmapToVariant(&bitmap, value);
     EXPECT_EQ(VariantToBitmap(value), &bitmap);
 }
+
+TEST(TSGridHelpers, MakeGridRectTakesLeftTopRightBottom)
+{
+    TGridRect r = MakeGridRect(1, 2, 3, 4);
+    EXPECT_EQ(r.Left, 1);
+    EXPECT_EQ(r.Top, 2);
+    EXPECT_EQ(r.Right, 3);
+    EXPECT_EQ(r.Bottom, 4);
+    EXPECT_TRUE(MakeGridRect(3, 1, 2, 1).IsEmpty());
+}

@@ -398,6 +398,18 @@ void Tts2DStorage::ClearBackupRow() { ClearRow(0, 0); }
 
 // ---- The byte form --------------------------------------------------------
 
+// The type a cell is written with. A picture cell without a bitmap, or with
+// one that has no pixels, has nothing to show and no image form that reads
+// back: it is written as a cell without a value.
+TtsValueType Tts2DStorage::WrittenType(int32_t col, int32_t row) const
+{
+    TtsValueType type = GetValueType(col, row);
+    if (type != vtpPicture)
+        return type;
+    Slot slot = Rows[static_cast<size_t>(row)].Values[static_cast<size_t>(col - 1)];
+    return slot == 0 || reinterpret_cast<TBitmap *>(slot)->Empty() ? vtpNone : vtpPicture;
+}
+
 void Tts2DStorage::SaveToStream(TStream &stream) const
 {
     // Each bitmap is written once, numbered in the order of first use.
@@ -405,6 +417,8 @@ void Tts2DStorage::SaveToStream(TStream &stream) const
     std::vector<TBitmap *> pictures;
     for (int32_t row = 1, rows = MaxRowSet(); row <= rows; ++row) {
         int32_t n = MaxColValueSet(row);
+        while (n > 0 && WrittenType(n, row) == vtpNone)
+            --n;
         if (n == 0)
             continue;
         WriteInt32(stream, row);
@@ -412,9 +426,7 @@ void Tts2DStorage::SaveToStream(TStream &stream) const
         const RowTables &r = Rows[static_cast<size_t>(row)];
         for (int32_t col = 1; col <= n; ++col) {
             Slot slot = r.Values[static_cast<size_t>(col - 1)];
-            uint8_t type = r.ValueTypes[static_cast<size_t>(col - 1)];
-            if (type == vtpPicture && slot == 0)
-                type = vtpNone; // a picture cell without a bitmap has nothing to refer to
+            uint8_t type = WrittenType(col, row);
             stream.WriteBuffer(&type, 1);
             if (type == vtpString || type == vtpPictureName) {
                 const AnsiString text = slot ? *reinterpret_cast<const AnsiString *>(slot) : AnsiString();

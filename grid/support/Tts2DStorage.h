@@ -75,7 +75,7 @@ public:
     // Rows above this are refused when read from a byte form: a row number
     // is an index into the row table, and a damaged form must not make the
     // table take all memory.
-    static constexpr int32_t MaxStoredRow = 1 << 24;
+    static constexpr int32_t MaxStoredRow = 1 << 20;
 
 private:
     // One slot per column: the integer, the bitmap's address or the owned
@@ -96,6 +96,7 @@ private:
     void ResizeRowCols(int32_t row, int32_t n);
     void SetBitmapValue(int32_t col, int32_t row, TBitmap *bitmap, TtsValueType old);
     void CopyRow(int32_t from, int32_t to);
+    TtsValueType WrittenType(int32_t col, int32_t row) const;
     void FreeRow(int32_t row);
 
     std::vector<RowTables> Rows;

@@ -325,6 +325,29 @@ TEST_F(Tts2DStorageTest, DamagedFormsAreRefused)
     EXPECT_EQ(store.GetValue(1, 1).AsInteger(), 8); // the values are in place
 }
 
+TEST_F(Tts2DStorageTest, PictureWithoutPixelsIsWrittenAsNoValue)
+{
+    // A picture number the form holds no picture for leaves an empty bitmap;
+    // an empty bitmap has no image form that reads back, so saving must not
+    // write one.
+    Tts2DStorage store(0, 0);
+    Load(store, Bytes().I32(1).I32(2).U8(vtpInteger).I32(4).U8(vtpPicture).I32(9).I32(0).I32(0).Data);
+    ASSERT_EQ(store.GetValueType(2, 1), vtpPicture);
+    EXPECT_TRUE(VariantToBitmap(store.GetValue(2, 1))->Empty());
+    TBitmap empty;
+    store.SetValue(3, 1, BitmapToVariant(&empty), vtpPicture);
+    store.SetValue(4, 1, Variant(int64_t{0}), vtpPicture);
+    Bytes expected;
+    expected.I32(1).I32(1).U8(vtpInteger).I32(4).I32(0).I32(0);
+    EXPECT_EQ(Saved(store), expected.Data);
+    store.ClearRow(1, 0);
+
+    // A row holding only such a picture is not written at all.
+    Tts2DStorage only(0, 0);
+    Load(only, Bytes().I32(2).I32(1).U8(vtpPicture).I32(1).I32(0).I32(0).Data);
+    EXPECT_EQ(Saved(only), std::vector<uint8_t>(8, 0));
+}
+
 TEST_F(Tts2DStorageTest, PictureOverwrittenWhileLoadingIsStillRead)
 {
     // The picture's cell is overwritten before the picture's pixels come:

@@ -1,6 +1,13 @@
 #include "kq/file/KqField.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/file/KqFilter.h"
+#include "kq/file/KqFormat.h"
+#include "kq/file/KqFormatLib.h"
+
+#include <cstdio>
 
 namespace {
 constexpr const char *kClassName = "KqField";
@@ -17,6 +24,70 @@ constexpr TypeName kTypeNames[] = {
     {'T', "KQ_TIME_FLD"},   {'@', "KQ_STAMP_FLD"},   {'L', "KQ_BOOLEAN_FLD"},
     {'B', "KQ_BLOB_FLD"},
 };
+
+// Keys of a field section.
+constexpr const char *kFieldName = "FieldName";
+constexpr const char *kMappedTo = "MappedTo";
+constexpr const char *kFormat = "Format";
+constexpr const char *kUserDefined = "UserDefined";
+constexpr const char *kType = "Type";
+constexpr const char *kLength = "Length";
+constexpr const char *kByteOffset = "ByteOffset";
+constexpr const char *kDescription = "Description";
+constexpr const char *kPrecision = "Precision";
+constexpr const char *kFormatOption = "FormatOption";
+constexpr const char *kCategory = "Category";
+constexpr const char *kIndex = "Index";
+constexpr const char *kUseInverseIndex = "UseInverseIndex";
+constexpr const char *kFilterType = "FilterType";
+constexpr const char *kHidden = "Hidden";
+constexpr const char *kFlags = "Flags";
+constexpr const char *kUserFlags = "UserFlags";
+
+KqFormatLib *g_formatLibrary = nullptr;
+
+bool HasKey(KqIniSection &section, const char *key)
+{
+    return section.FindKey(key) >= 0;
+}
+
+// Sets the key's integer value, or removes the key when the value is the
+// one left unwritten.
+void SetIntUnless(KqIniSection &section, const char *key, int32_t value, int32_t unwritten)
+{
+    if (value != unwritten)
+        section.SetInt(key, value);
+    else
+        section.RemoveLine(key, nullptr);
+}
+
+// The value a flag type gives a flag word from its key in a section.
+uint32_t FlagBits(KqIniSection &section, const KqFlagType &flag)
+{
+    if (flag.GetIsOneBit())
+        return section.GetBool(flag.GetName(), false) ? flag.GetMask() : 0;
+    return (static_cast<uint32_t>(section.GetInt(flag.GetName(), 0)) << flag.GetShift()) &
+           flag.GetMask();
+}
+
+// Writes the flags of the word that the flag types name, removing their bits
+// from the word.
+template <class Flags, class Filter>
+void WriteFlagBits(KqIniSection &section, const Flags &flags, uint32_t &word, Filter &&applies)
+{
+    for (const KqFlagType *flag : flags) {
+        if (word == 0)
+            break;
+        if (!applies(*flag) || (word & flag->GetMask()) == 0)
+            continue;
+        if (flag->GetIsOneBit())
+            section.SetString(flag->GetName(), "true");
+        else
+            section.SetInt(flag->GetName(),
+                           static_cast<int32_t>((word & flag->GetMask()) >> flag->GetShift()));
+        word &= ~flag->GetMask();
+    }
+}
 } // namespace
 
 KqField::KqField() = default;
@@ -33,13 +104,30 @@ KqField::KqField(const KqField &other)
       m_byteOffset(other.m_byteOffset), m_standardFlags(other.m_standardFlags),
       m_userFlags(other.m_userFlags), m_fileFlags(other.m_fileFlags), m_file(other.m_file)
 {
-    // A format the source found in the library is found again by the copy on
-    // first use; the field never holds a format or a filter of its own yet.
+    KqWithCallpath("Copy Constructor", kClassName, [&] {
+        if (other.m_filter != nullptr)
+            m_filter = other.m_filter->Clone();
+        try {
+            if (other.m_format != nullptr && other.m_ownsFormat) {
+                m_format = other.m_format->Clone();
+                m_ownsFormat = true;
+            } else {
+                m_format = other.m_format;
+            }
+        } catch (...) {
+            delete m_filter;
+            throw;
+        }
+    });
 }
 
 KqField::~KqField()
 {
-    ClearFormat();
+    try {
+        ClearFormat();
+        delete m_filter;
+    } catch (...) {
+    }
 }
 
 KqField *KqField::Clone() const
@@ -49,12 +137,23 @@ KqField *KqField::Clone() const
 
 KqFormatLib *KqField::GetFormatLibrary()
 {
-    return nullptr;
+    return g_formatLibrary;
+}
+
+void KqField::SetFormatLibrary(KqFormatLib *library)
+{
+    g_formatLibrary = library;
 }
 
 KqFormat *KqField::GetFormat()
 {
-    // Without a format library no name can be looked up.
+    if (m_format == nullptr && !m_formatName.GetIsEmpty() && g_formatLibrary != nullptr) {
+        if ((m_standardFlags & KqFlagType::kNonNativeDataSource) != 0)
+            m_format = g_formatLibrary->GetFormat(m_formatName);
+        else
+            m_format = g_formatLibrary->GetFormat(m_formatName, m_type);
+        m_ownsFormat = false;
+    }
     return m_format;
 }
 
@@ -95,9 +194,9 @@ void KqField::SetFlags(int32_t value, bool user)
 void KqField::SetHidden(bool hidden)
 {
     if (hidden)
-        m_standardFlags |= 1;
+        m_standardFlags |= static_cast<int32_t>(KqFlagType::kHidden);
     else
-        m_standardFlags &= ~1;
+        m_standardFlags &= ~static_cast<int32_t>(KqFlagType::kHidden);
 }
 
 void KqField::SetIndexCount(int16_t count)
@@ -115,7 +214,26 @@ void KqField::SetMappedFieldName(const char *name)
                    [&] { m_mappedTo = name != nullptr ? name : ""; });
 }
 
-void KqField::SetFormat(char option, const char *formatName)
+void KqField::SetFilter(KqFilter *filter)
+{
+    if (filter != m_filter)
+        delete m_filter;
+    m_filter = filter;
+}
+
+void KqField::SetFormat(const KqFormat &format)
+{
+    KqWithCallpath("SetFormat()", kClassName, [&] {
+        KqFormat *copy = format.Clone();
+        ClearFormat();
+        m_formatOption = kFormatted;
+        m_formatName = format.GetName();
+        m_format = copy;
+        m_ownsFormat = true;
+    });
+}
+
+void KqField::SetFormat(char option, const char *formatName, KqFilter *filter)
 {
     KqWithCallpath("SetFormat()", kClassName, [&] {
         if (formatName != nullptr && formatName[0] != '\0' && GetFormatLibrary() == nullptr)
@@ -123,11 +241,14 @@ void KqField::SetFormat(char option, const char *formatName)
         ClearFormat();
         m_formatOption = option;
         m_formatName = formatName != nullptr ? formatName : "";
+        SetFilter(filter);
     });
 }
 
 void KqField::ClearFormat()
 {
+    if (m_ownsFormat)
+        delete m_format;
     m_format = nullptr;
     m_ownsFormat = false;
     m_formatOption = kPlain;
@@ -143,4 +264,153 @@ const char *KqField::GetTypeCString(char type)
         KqThrowException("The character, '%c', is not a valid field type.", kClassName, type);
     });
     return nullptr;
+}
+
+// ---- The field section of a structure file ------------------------------------
+
+void KqField::CheckNotFilteredAndFormatted(KqIniSection &section)
+{
+    if (HasKey(section, kFilterType) && HasKey(section, kFormat))
+        KqThrowException("Field %d can not be both filtered and formatted.", kClassName,
+                         m_fieldNumber);
+}
+
+void KqField::ReadFilter(KqIniSection &section)
+{
+    SetFilter(nullptr);
+    m_filter = KqFilter::ReadRegisteredFilterFromIniSection(section, m_unregisteredFilterRaises,
+                                                           KqGlobalNullProgress);
+    if (m_filter != nullptr)
+        m_formatOption = kFiltered;
+}
+
+void KqField::ReadFormatName(KqIniSection &section, bool clearWhenEmpty)
+{
+    KqString name(section.GetString(kFormat, ""));
+    if (name.GetIsEmpty()) {
+        if (clearWhenEmpty) {
+            char option = m_formatOption;
+            SetFormat(option, "", nullptr);
+        }
+        return;
+    }
+    // A named format takes the place of a filter.
+    SetFormat(kFormatted, name, nullptr);
+}
+
+void KqField::Read(uint16_t number, KqIniSection &section,
+                   KqPointerVector<KqFlagType> *fileFlagTypes)
+{
+    KqWithCallpath("Read()", kClassName, [&] {
+        m_fieldNumber = number;
+        m_name = section.GetString(kFieldName, "");
+        m_description.Clear();
+        m_mappedTo.Clear();
+        ReadFlagsFromIni(section, fileFlagTypes);
+        m_type = section.GetString(kType, "")[0];
+        m_length = static_cast<int16_t>(section.GetInt(kLength, 0));
+        m_byteOffset = static_cast<int16_t>(section.GetInt(kByteOffset, 0));
+        m_precision = static_cast<int16_t>(section.GetInt(kPrecision, 0));
+        m_description = section.GetString(kDescription, "");
+        m_formatOption = static_cast<char>(section.GetInt(kFormatOption, 0));
+        int32_t indexCount = section.GetInt(kIndex, 0);
+        if (indexCount < 0 || indexCount > kMaxIndexCount)
+            KqThrowException("Invalid parameter for index count.", kClassName);
+        m_indexCount = static_cast<int16_t>(indexCount);
+        m_useInverseIndex = section.GetBool(kUseInverseIndex, true);
+        m_userDefined = section.GetString(kUserDefined, "");
+        m_category = static_cast<int16_t>(section.GetInt(kCategory, -1));
+        CheckNotFilteredAndFormatted(section);
+        ReadFilter(section);
+        ReadFormatName(section, false);
+    });
+}
+
+void KqField::ReadMappedField(uint16_t number, KqIniSection &section,
+                              KqPointerVector<KqFlagType> *)
+{
+    KqWithCallpath("ReadMappedField()", kClassName, [&] {
+        m_fieldNumber = number;
+        m_name = section.GetString(kFieldName, "");
+        m_description.Clear();
+        m_mappedTo = section.GetString(kMappedTo, "");
+        if (HasKey(section, kHidden))
+            SetHidden(section.GetBool(kHidden, false));
+        m_category = static_cast<int16_t>(section.GetInt(kCategory, m_category));
+        CheckNotFilteredAndFormatted(section);
+        if (HasKey(section, kFilterType))
+            ReadFilter(section);
+        if (HasKey(section, kFormat))
+            ReadFormatName(section, true);
+    });
+}
+
+void KqField::Write(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes)
+{
+    KqWithCallpath("Write", kClassName, [&] {
+        section.SetString(kFieldName, m_name);
+        section.SetString(kMappedTo, m_mappedTo);
+        if (GetIsMapped())
+            return;
+        section.SetString(kFormat, m_formatName);
+        section.SetString(kUserDefined, m_userDefined);
+        section.SetString(kType, KqString(m_type));
+        section.SetInt(kLength, m_length);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%u", static_cast<unsigned>(static_cast<uint16_t>(m_byteOffset)));
+        section.SetString(kByteOffset, offset);
+        section.SetString(kDescription, m_description);
+        SetIntUnless(section, kPrecision, m_precision, 0);
+        SetIntUnless(section, kFormatOption, m_formatOption, 0);
+        SetIntUnless(section, kCategory, m_category, -1);
+        SetIntUnless(section, kIndex, m_indexCount, 0);
+        if (m_useInverseIndex)
+            section.RemoveLine(kUseInverseIndex, nullptr);
+        else
+            section.SetBool(kUseInverseIndex, false);
+        if (m_filter != nullptr)
+            KqFilter::WriteRegisteredFilterToIniSection(section, *m_filter, KqGlobalNullProgress);
+        WriteFlagsToIni(section, fileFlagTypes);
+    });
+}
+
+void KqField::ReadFlagsFromIni(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes)
+{
+    KqWithCallpath("ReadFlagsFromIni()", kClassName, [&] {
+        uint32_t standard = 0;
+        uint32_t user = 0;
+        for (const KqFlagType *flag : KqFlagType::GetStandardFlagTypes())
+            (flag->GetIsStandard() ? standard : user) |= FlagBits(section, *flag);
+        standard |= static_cast<uint32_t>(section.GetInt(kFlags, 0));
+        user |= static_cast<uint32_t>(section.GetInt(kUserFlags, 0));
+        m_standardFlags = static_cast<int32_t>(standard);
+        m_userFlags = static_cast<int32_t>(user);
+        if (fileFlagTypes != nullptr) {
+            uint32_t file = 0;
+            for (const KqFlagType *flag : *fileFlagTypes)
+                file |= FlagBits(section, *flag);
+            m_fileFlags = static_cast<int32_t>(file);
+        }
+    });
+}
+
+void KqField::WriteFlagsToIni(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes)
+{
+    KqWithCallpath("WriteFlagsToIni()", kClassName, [&] {
+        const KqVector<KqFlagType *> &table = KqFlagType::GetStandardFlagTypes();
+        uint32_t standard = static_cast<uint32_t>(m_standardFlags);
+        WriteFlagBits(section, table, standard,
+                      [](const KqFlagType &flag) { return flag.GetIsStandard(); });
+        SetIntUnless(section, kFlags, static_cast<int32_t>(standard), 0);
+        uint32_t user = static_cast<uint32_t>(m_userFlags);
+        WriteFlagBits(section, table, user,
+                      [](const KqFlagType &flag) { return !flag.GetIsStandard(); });
+        SetIntUnless(section, kUserFlags, static_cast<int32_t>(user), 0);
+        // The file's own flags come from the word they are read into, so
+        // that they survive a write and a read.
+        if (fileFlagTypes != nullptr) {
+            uint32_t file = static_cast<uint32_t>(m_fileFlags);
+            WriteFlagBits(section, *fileFlagTypes, file, [](const KqFlagType &) { return true; });
+        }
+    });
 }

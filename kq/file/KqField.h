@@ -4,7 +4,9 @@
 #pragma once
 
 #include "kq/core/KqArrayPointerObject.h"
+#include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
+#include "kq/file/KqFlagType.h"
 
 #include <cstdint>
 
@@ -12,6 +14,7 @@ class KqFile;
 class KqFilter;
 class KqFormat;
 class KqFormatLib;
+class KqIniSection;
 
 class KqField : public KqArrayPointerObject
 {
@@ -28,6 +31,14 @@ public:
     KqField(const KqField &other);
     KqField &operator=(const KqField &) = delete;
     ~KqField() override;
+    // One field section of a structure file; null flag types stand for a
+    // file without flag types of its own.
+    virtual void Read(uint16_t number, KqIniSection &section,
+                      KqPointerVector<KqFlagType> *fileFlagTypes);
+    // A mapped field's own section, read after the section it maps to.
+    virtual void ReadMappedField(uint16_t number, KqIniSection &section,
+                                 KqPointerVector<KqFlagType> *fileFlagTypes);
+    virtual void Write(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes);
     virtual KqField *Clone() const;
 
     const char *GetName() const { return m_name; }
@@ -51,8 +62,9 @@ public:
     int32_t GetFlags(bool user) const { return user ? m_userFlags : m_standardFlags; }
     int32_t GetFileFlags() const { return m_fileFlags; }
     bool GetIsHidden() const { return (m_standardFlags & 1) != 0; }
-    // The library's format library; null while none is set.
+    // The library's format library; null while none is set. Start-up sets it.
     static KqFormatLib *GetFormatLibrary();
+    static void SetFormatLibrary(KqFormatLib *library);
     // The field's format, found in the format library on first use; null
     // when the field names none or the library has none of that name.
     KqFormat *GetFormat();
@@ -80,15 +92,25 @@ public:
     void SetUserDefined(const char *text) { m_userDefined = text; }
     void SetMappedFieldName(const char *name);
     void SetFormatOption(char option) { m_formatOption = option; }
-    // Names a format of the format library and shows the field through it
-    // (option 1), or clears the name; a name needs a format library.
-    void SetFormat(char option, const char *formatName);
+    // Shows the field through a copy of the format, which the field owns.
+    void SetFormat(const KqFormat &format);
+    // Sets the option and the format name (a name needs a format library)
+    // and replaces the filter, which the field takes over.
+    void SetFormat(char option, const char *formatName, KqFilter *filter);
     void ClearFormat();
 
     // The type name text of a type letter, "KQ_ALPHA_FLD" and its sisters.
     static const char *GetTypeCString(char type);
 
 private:
+    void ReadFlagsFromIni(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes);
+    void WriteFlagsToIni(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes);
+    // Replaces the filter by the one the section names, if any.
+    void ReadFilter(KqIniSection &section);
+    void ReadFormatName(KqIniSection &section, bool clearWhenEmpty);
+    void CheckNotFilteredAndFormatted(KqIniSection &section);
+    void SetFilter(KqFilter *filter);
+
     bool m_ownsFormat = false;
     char m_type = 0;
     KqString m_name;

@@ -3,6 +3,8 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileException.h"
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCheckPoint.h"
@@ -15,7 +17,11 @@
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <strings.h>
 
@@ -723,17 +729,256 @@ void KqFile::PackData() {}
 
 // ---- Structure file ------------------------------------------------------------
 
-void KqFile::ReadStructure(KqIniFile *)
+namespace {
+constexpr const char *kStructureExtension = ".kqs";
+constexpr const char *kDefaultStructureName = "default";
+// Read, share read, share write.
+constexpr int kStructureOpenFlags = 0x301;
+constexpr const char *kFileInfo = "FileInfo";
+constexpr const char *kPasswordKey = "Password";
+constexpr const char *kUserFlagCount = "UserFlagCount";
+constexpr uint16_t kMaxPasswordLength = 32767;
+
+KqString SectionName(const char *prefix, int32_t number)
 {
-    Trail("ReadStructure", [] { NotImplemented("Reading a structure file"); });
+    KqString name;
+    name.printf("%s%d", prefix, number);
+    return name;
 }
 
-void KqFile::ReadStructureFrom(const char *)
+bool HasSection(KqIniFile &ini, const char *name)
 {
-    Trail("ReadStructure", [] { NotImplemented("Reading a structure file"); });
+    return ini.GetSectionIndex(name, 0, false) >= 0;
 }
 
-void KqFile::WriteStructure(KqIniFile *, KqPointerVector<KqField> *)
+// Splits a UserFlag value at ";" outside double quotes, dropping the quotes.
+std::vector<KqString> SplitUserFlag(const char *value)
 {
-    Trail("WriteStructure", [] { NotImplemented("Writing a structure file"); });
+    std::vector<KqString> parts(1);
+    bool quoted = false;
+    for (const char *c = value; *c != '\0'; ++c) {
+        if (*c == '"')
+            quoted = !quoted;
+        else if (*c == ';' && !quoted)
+            parts.emplace_back();
+        else
+            parts.back().Append(*c);
+    }
+    return parts;
+}
+} // namespace
+
+KqIniFile *KqFile::GetIniFile(const char *dataFileName)
+{
+    return KqWithCallpath("GetIniFile()", kClassName, [&] {
+        KqFileName name(dataFileName);
+        name.SetExtension(kStructureExtension);
+        KqString path(name.GetFullPath());
+        if (!KqIOInterface::Exists(path)) {
+            name.SetFileName(kDefaultStructureName);
+            path = name.GetFullPath();
+            if (!KqIOInterface::Exists(path))
+                KqThrowFileException("Unable to open .KQS for %s", kClassName, dataFileName,
+                                     dataFileName);
+        }
+        return new KqIniFile(path, true, false, kStructureOpenFlags);
+    });
+}
+
+KqIniFile *KqFile::CreateIniFile(const char *dataFileName)
+{
+    return KqWithCallpath("CreateIniFile()", kClassName, [&] {
+        KqFileName name(dataFileName);
+        name.SetExtension(kStructureExtension);
+        auto ini = std::make_unique<KqIniFile>();
+        ini->SetName(name.GetFullPath(), true, kStructureOpenFlags);
+        return ini.release();
+    });
+}
+
+void KqFile::ReadStructureFrom(const char *structureFileName)
+{
+    Trail("ReadStructure", [&] {
+        std::unique_ptr<KqIniFile> ini(
+            new KqIniFile(structureFileName, true, false, kStructureOpenFlags));
+        ReadStructure(ini.get());
+    });
+}
+
+void KqFile::ReadStructure(KqIniFile *ini)
+{
+    Trail("ReadStructure", [&] {
+        std::unique_ptr<KqIniFile> owned;
+        if (ini == nullptr) {
+            owned.reset(GetIniFile(GetFileName()));
+            ini = owned.get();
+        }
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        m_title = info.GetString("Title", GetFileName());
+        m_information = info.GetString("Information", "");
+        m_inputLayout = info.GetString("InputLayout", "");
+        m_inputLayoutNumber = static_cast<uint16_t>(info.GetInt("InputLayoutNumber", 0));
+        m_primaryKeyFields = static_cast<uint16_t>(info.GetInt("PrimaryKeyFields", 0));
+        m_relateFieldCount = static_cast<uint16_t>(info.GetInt("Number of Relate Fields", 0));
+        for (uint16_t i = 0; i < m_relateFieldCount; ++i)
+            m_relateFields.push_back(KqString(info.GetString(SectionName("Relate Field", i), "")));
+
+        KqString scrambled(info.GetString(kPasswordKey, ""));
+        if (!scrambled.GetIsEmpty()) {
+            uint16_t length = static_cast<uint16_t>(
+                std::min<int32_t>(scrambled.GetLength() / 2, kMaxPasswordLength));
+            std::vector<unsigned char> bytes(length + 1u, 0);
+            info.GetBinaryString(kPasswordKey, bytes.data(), static_cast<uint16_t>(length + 1), 0);
+            KqFileRecord::Decrypt(bytes.data(), length, KqFileRecord::kPasswordKey);
+            bytes[length] = '\0';
+            if (m_password != reinterpret_cast<const char *>(bytes.data()))
+                KqThrowFileException("Invalid password", kClassName, GetFileName());
+        }
+        for (int32_t n = 1;; ++n) {
+            KqString category(info.GetString(SectionName("Category", n), ""));
+            if (category.GetIsEmpty())
+                break;
+            m_categories.push_back(category);
+        }
+        ReadUserFlags(info, true);
+        ReadFieldArray(*ini, m_fields, nullptr);
+    });
+}
+
+void KqFile::ReadUserFlags(KqIniSection &section, bool clear)
+{
+    Trail("ReadUserFlags()", [&] {
+        if (clear)
+            m_userFlagTypes.Erase();
+        int32_t count = section.GetInt(kUserFlagCount, 0);
+        uint32_t position = 0;
+        for (int32_t k = 1; k <= count; ++k) {
+            if (position > 31)
+                KqThrowFileException("Too many unknown flags", kClassName, GetFileName());
+            KqString value(section.GetString(SectionName("UserFlag", k), ""));
+            std::vector<KqString> parts = SplitUserFlag(value);
+            if (parts.size() != 4)
+                KqThrowException("Bad UserFlag string \"%s\"", kClassName, value.GetCString());
+            uint32_t mask = static_cast<uint32_t>(std::strtoul(parts[2], nullptr, 10)) << position;
+            uint32_t width = static_cast<uint32_t>(std::strtoul(parts[3], nullptr, 10));
+            bool known = false;
+            for (const KqFlagType *flag : KqFlagType::GetStandardFlagTypes())
+                known = known || std::strcmp(flag->GetName(), parts[0]) == 0;
+            if (known)
+                continue;
+            m_userFlagTypes.push_back(new KqFlagType(parts[0], parts[1], mask, false));
+            position += width;
+        }
+    });
+}
+
+void KqFile::ReadFieldArray(KqIniFile &ini, KqPointerVector<KqField> &fields,
+                            KqPointerVector<KqFlagType> *flagTypes)
+{
+    Trail("ReadFieldArray()", [&] {
+        if (flagTypes == nullptr)
+            flagTypes = &m_userFlagTypes;
+        for (int32_t n = 1; HasSection(ini, SectionName("Field", n)); ++n) {
+            KqIniSection &own = *ini.GetSection(SectionName("Field", n));
+            std::unique_ptr<KqField> made(GetNewField());
+            fields.push_back(made.get());
+            KqField &field = *made.release();
+            KqString mappedTo(own.GetString("MappedTo", ""));
+            if (own.FindKey("MappedTo") < 0) {
+                field.Read(static_cast<uint16_t>(n - 1), own, flagTypes);
+                continue;
+            }
+            uint16_t targetNumber = 0;
+            KqIniSection *target = FindFieldByName(ini, mappedTo, targetNumber);
+            if (target == nullptr)
+                KqThrowFileException("Field %d is mapped to \"%s\", which no field section names",
+                                     kClassName, GetFileName(), n - 1, mappedTo.GetCString());
+            field.Read(targetNumber, *target, flagTypes);
+            field.ReadMappedField(static_cast<uint16_t>(n - 1), own, flagTypes);
+        }
+    });
+}
+
+KqIniSection *KqFile::FindFieldByName(KqIniFile &ini, const char *name, uint16_t &number)
+{
+    return KqWithCallpath("FindFieldByName()", kClassName, [&]() -> KqIniSection * {
+        for (int32_t n = 1; HasSection(ini, SectionName("Field", n)); ++n) {
+            KqIniSection *section = ini.GetSection(SectionName("Field", n));
+            if (std::strcmp(section->GetString("FieldName", ""), name) == 0) {
+                number = static_cast<uint16_t>(n - 1);
+                return section;
+            }
+        }
+        return nullptr;
+    });
+}
+
+void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
+{
+    Trail("WriteStructure", [&] {
+        // Without an ini file, a new structure file is made; the old one is
+        // replaced only once the new one is whole.
+        std::unique_ptr<KqIniFile> owned;
+        if (ini == nullptr) {
+            owned.reset(CreateIniFile(GetFileName()));
+            ini = owned.get();
+        }
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        info.SetString("FileName", m_fileName.GetCompleteFileName());
+        info.SetString("Title", m_title);
+        info.SetString("Information", m_information);
+        info.SetString("InputLayout", m_inputLayout);
+        info.SetInt("InputLayoutNumber", m_inputLayoutNumber);
+        info.SetInt("PrimaryKeyFields", m_primaryKeyFields);
+        if (!m_password.GetIsEmpty()) {
+            uint16_t length = static_cast<uint16_t>(
+                std::min<int32_t>(m_password.GetLength(), kMaxPasswordLength));
+            std::vector<unsigned char> bytes(m_password.GetCString(),
+                                             m_password.GetCString() + length);
+            bytes.push_back(0);
+            KqFileRecord::Encrypt(bytes.data(), length, KqFileRecord::kPasswordKey);
+            info.SetBinaryString(kPasswordKey, bytes.data(), length);
+        }
+        for (int16_t i = 0; i < GetNumCategories(); ++i)
+            info.SetString(SectionName("Category", i + 1), m_categories[i]);
+        WriteUserFlags(info);
+        WriteFieldArray(fields != nullptr ? *fields : m_fields, *ini, nullptr);
+        if (ini->GetName() != nullptr)
+            ini->Write(true, kStructureOpenFlags);
+    });
+}
+
+void KqFile::WriteUserFlags(KqIniSection &section)
+{
+    Trail("WriteUserFlags()", [&] {
+        section.SetString(kUserFlagCount, "0");
+        int32_t written = 0;
+        auto write = [&](const KqFlagType &flag) {
+            KqString line;
+            line.printf("%s;\"%s\";%u;%u", flag.GetName(), flag.GetDescription(),
+                        flag.GetMask() >> flag.GetShift(), static_cast<unsigned>(flag.GetWidth()));
+            section.SetString(SectionName("UserFlag", ++written), line);
+        };
+        for (const KqFlagType *flag : KqFlagType::GetStandardFlagTypes()) {
+            if (!flag->GetIsStandard())
+                write(*flag);
+        }
+        for (const KqFlagType *flag : m_userFlagTypes)
+            write(*flag);
+        section.SetInt(kUserFlagCount, written);
+    });
+}
+
+void KqFile::WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
+                             KqPointerVector<KqFlagType> *flagTypes)
+{
+    Trail("WriteFieldArray()", [&] {
+        if (flagTypes == nullptr)
+            flagTypes = &m_userFlagTypes;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            KqIniSection &section =
+                *ini.GetSection(SectionName("Field", static_cast<int32_t>(i) + 1));
+            fields[static_cast<int32_t>(i)]->Write(section, flagTypes);
+        }
+    });
 }

@@ -27,6 +27,7 @@ class KqFileTransactionLog;
 class KqFileType;
 class KqIndex;
 class KqIniFile;
+class KqIniSection;
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
 class KqProgressInterface;
@@ -175,6 +176,22 @@ public:
     // The path of a field's index file: the data file's with the field's
     // number as a three-digit extension.
     const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
+    // The structure file of a data file, or "default.kqs" beside it, read
+    // whole; the caller owns it.
+    static KqIniFile *GetIniFile(const char *dataFileName);
+    // An empty structure file bound to the data file's ".kqs" path; the file
+    // on disk is replaced only when it is written.
+    static KqIniFile *CreateIniFile(const char *dataFileName);
+    // Appends one field per field section; null flag types mean the file's.
+    void ReadFieldArray(KqIniFile &ini, KqPointerVector<KqField> &fields,
+                        KqPointerVector<KqFlagType> *flagTypes);
+    void WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
+                         KqPointerVector<KqFlagType> *flagTypes);
+    // The field section whose FieldName is the name (case counts) and its
+    // 0-based number; null when none has it.
+    static KqIniSection *FindFieldByName(KqIniFile &ini, const char *name, uint16_t &number);
+    void ReadUserFlags(KqIniSection &section, bool clear);
+    void WriteUserFlags(KqIniSection &section);
     // Writes every changed index and drops the index objects; with remove,
     // deletes the index files as well.
     void ClearIndexes(bool remove);

@@ -10,12 +10,18 @@
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
+#include "kq/file/KqFilter.h"
+#include "kq/file/KqFormat.h"
+#include "kq/file/KqNumberFilter.h"
+#include "kq/file/KqStringFilter.h"
+#include "kq/file/KqTimestampFilter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <vector>
 
 namespace {
 constexpr const char *kClassName = "KqFileRecord";
@@ -26,6 +32,9 @@ constexpr uint32_t kTimeLength = 9;
 constexpr uint32_t kTimeOffset = 8;
 // A converted value: the largest native numeric form, or a timestamp text.
 constexpr uint32_t kWorkSize = 32;
+// Text forms are made in a buffer at least this long, the size callers pass
+// for single fields, so that a format's label has room.
+constexpr uint32_t kTextWorkSize = 1024;
 
 // The bytes the native form of a type needs in the caller's buffer; 0 for
 // the types whose length is the field's or the caller's choice.
@@ -543,30 +552,176 @@ bool KqFileRecord::AlphaToField(void *out, const char *text, char type)
     });
 }
 
-void KqFileRecord::FilterField(KqField &field, char *, uint32_t)
+namespace {
+// The filter of a field as the class its type requires.
+template <class Filter> const Filter &FilterAs(const KqFilter &filter, int8_t type)
+{
+    static constexpr const char *kMismatch[] = {
+        "filter has an enumerated type, \"StringFilter\", but is not of type \"KqStringFilter\" "
+        "or descendant",
+        "filter has an enumerated type, \"NumberFilter\", but is not of type \"KqNumberFilter\" "
+        "or descendant",
+        "filter has an enumerated type, \"DateFilter\", but is not of type \"KqTimestampFilter\" "
+        "or descendant",
+        "filter has an enumerated type, \"TimeFilter\", but is not of type \"KqTimestampFilter\" "
+        "or descendant",
+        "filter has an enumerated type, \"TimestampFilter\", but is not of type "
+        "\"KqTimestampFilter\" or descendant"};
+    const Filter *typed = dynamic_cast<const Filter *>(&filter);
+    if (typed == nullptr)
+        KqThrowException("%s", kClassName, kMismatch[type - KqFilter::kStringFilter]);
+    return *typed;
+}
+
+// The part of a timestamp text that a date, time or timestamp filter deals with.
+struct TemporalPart {
+    uint32_t offset;
+    uint32_t width;
+};
+
+TemporalPart PartOf(int8_t filterType)
+{
+    switch (filterType) {
+    case KqFilter::kDateFilter:
+        return {0, kDateLength};
+    case KqFilter::kTimeFilter:
+        return {kTimeOffset, kTimeLength};
+    default:
+        return {0, kTimestampLength};
+    }
+}
+} // namespace
+
+void KqFileRecord::FilterField(KqField &field, char *buffer, uint32_t length)
 {
     KqWithCallpath("FilterField()", kClassName, [&] {
-        if (field.GetFilter() == nullptr)
+        const KqFilter *filter = field.GetFilter();
+        if (filter == nullptr)
             KqThrowException("No filter for FilterField request", kClassName);
-        KqThrowNotImplementedError("Display filters are not implemented", kClassName);
+        int8_t type = filter->GetFilterType();
+        // The filters write as many characters as they are told and a NUL.
+        int16_t room = static_cast<int16_t>(std::min<uint32_t>(length - 1, INT16_MAX));
+        switch (type) {
+        case KqFilter::kNoFilter:
+            FieldToAlpha(buffer, length, field.GetType(), field.GetPrecision());
+            break;
+        case KqFilter::kStringFilter: {
+            KqString text(buffer);
+            FilterAs<KqStringFilter>(*filter, type).FilterValue(text);
+            CopyText(buffer, length, text);
+            break;
+        }
+        case KqFilter::kNumberFilter: {
+            const KqNumberFilter &numbers = FilterAs<KqNumberFilter>(*filter, type);
+            switch (field.GetType()) {
+            case 'N':
+            case '$':
+                numbers.FilterValue(buffer, room, Load<double>(buffer));
+                break;
+            case 'I':
+                numbers.FilterValue(buffer, room, Load<int32_t>(buffer));
+                break;
+            case 'W':
+                numbers.FilterValue(buffer, room, static_cast<int32_t>(Load<uint32_t>(buffer)));
+                break;
+            case 'S':
+                numbers.FilterValue(buffer, room, Load<int16_t>(buffer));
+                break;
+            case 'U':
+                numbers.FilterValue(buffer, room, static_cast<int16_t>(Load<uint16_t>(buffer)));
+                break;
+            default:
+                KqThrowException("Unknown field type for numeric filter", kClassName);
+            }
+            break;
+        }
+        case KqFilter::kDateFilter:
+        case KqFilter::kTimeFilter:
+        case KqFilter::kTimestampFilter: {
+            const KqTimestampFilter &stamps = FilterAs<KqTimestampFilter>(*filter, type);
+            char digits[kTimestampLength + 1];
+            std::memcpy(digits, kBlankTimestamp, sizeof digits);
+            TemporalPart part = PartOf(type);
+            // The native form of a date holds the date's 8 digits; of a time
+            // and a timestamp the whole timestamp text.
+            uint32_t from = field.GetType() == 'D' ? 0 : part.offset;
+            if (std::strlen(buffer) >= from + part.width)
+                std::memcpy(digits + part.offset, buffer + from, part.width);
+            KqTimestamp timestamp;
+            timestamp.SetString(digits);
+            stamps.FilterTimestamp(buffer, static_cast<uint16_t>(room), timestamp);
+            break;
+        }
+        default:
+            KqThrowException("Unknown filter type", kClassName);
+        }
     });
 }
 
-bool KqFileRecord::UnfilterField(KqField &field, const char *, void *)
+bool KqFileRecord::UnfilterField(KqField &field, const char *text, void *out,
+                                 uint32_t outLength)
 {
     return KqWithCallpath("UnfilterField", kClassName, [&]() -> bool {
-        if (field.GetFilter() == nullptr)
+        const KqFilter *filter = field.GetFilter();
+        if (filter == nullptr)
             KqThrowException("No filter for UnfilterField request", kClassName);
-        KqThrowNotImplementedError("Display filters are not implemented", kClassName);
+        int8_t type = filter->GetFilterType();
+        switch (type) {
+        case KqFilter::kNoFilter:
+            return AlphaToField(out, text, field.GetType());
+        case KqFilter::kStringFilter: {
+            KqString value(text);
+            FilterAs<KqStringFilter>(*filter, type).UnfilterValue(value);
+            CopyText(static_cast<char *>(out), outLength, value);
+            return true;
+        }
+        case KqFilter::kNumberFilter: {
+            double value = FilterAs<KqNumberFilter>(*filter, type).UnfilterValue(text);
+            switch (field.GetType()) {
+            case 'N':
+            case '$':
+                Store(out, value);
+                break;
+            case 'I':
+            case 'W':
+                Store(out, static_cast<int32_t>(static_cast<int64_t>(value)));
+                break;
+            case 'S':
+            case 'U':
+                Store(out, static_cast<int16_t>(static_cast<int64_t>(value)));
+                break;
+            default:
+                KqThrowException("Unknown field type for numeric filter", kClassName);
+            }
+            return true;
+        }
+        case KqFilter::kDateFilter:
+        case KqFilter::kTimeFilter:
+        case KqFilter::kTimestampFilter: {
+            const KqTimestampFilter &stamps = FilterAs<KqTimestampFilter>(*filter, type);
+            if (type == KqFilter::kDateFilter && IsValidDateString(text, false, false))
+                return false;
+            KqTimestamp timestamp;
+            timestamp.SetString(kBlankTimestamp);
+            stamps.UnfilterTimestamp(timestamp, text);
+            TemporalPart part = PartOf(type);
+            char *target = static_cast<char *>(out);
+            std::memcpy(target, timestamp.GetString() + part.offset, part.width);
+            target[part.width] = '\0';
+            return true;
+        }
+        default:
+            KqThrowException("Unknown filter type", kClassName);
+        }
     });
 }
 
 bool KqFileRecord::UnformatField(KqField &field, const char *text, void *out)
 {
     return KqWithCallpath("UnformatField()", kClassName, [&] {
-        // A field finds its format only through the format library.
-        if (field.GetFormat() != nullptr)
-            KqThrowNotImplementedError("Formats are not implemented", kClassName);
+        KqFormat *format = field.GetFormat();
+        if (format != nullptr && format->UnFormat(text, out))
+            return true;
         return AlphaToField(out, text, field.GetType());
     });
 }
@@ -577,7 +732,7 @@ void KqFileRecord::GetField(uint16_t n, char *buffer, uint32_t length, bool form
         KqField &field = FieldAt(n);
         // The native form first, in a work buffer large enough for any
         // fixed-size type, so that a short caller buffer is never overrun.
-        uint32_t workSize = std::max<uint32_t>(length, kWorkSize);
+        uint32_t workSize = std::max<uint32_t>(length, kTextWorkSize);
         if (field.GetType() == 'Y')
             workSize = std::max<uint32_t>(workSize, static_cast<uint32_t>(field.GetLength()) + 1);
         KqResizableChunk work(static_cast<int32_t>(workSize), 0);
@@ -591,11 +746,12 @@ void KqFileRecord::GetField(uint16_t n, char *buffer, uint32_t length, bool form
             else
                 FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
             break;
-        case KqField::kFormatted:
-            if (field.GetFormat() != nullptr)
-                KqThrowNotImplementedError("Formats are not implemented", kClassName);
-            FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
+        case KqField::kFormatted: {
+            KqFormat *format = field.GetFormat();
+            if (format == nullptr || format->Format(native, false, true) < 0)
+                FieldToAlpha(native, workSize, field.GetType(), field.GetPrecision());
             break;
+        }
         case KqField::kFiltered:
             if (field.GetFilter() != nullptr)
                 FilterField(field, native, workSize);
@@ -650,14 +806,20 @@ void KqFileRecord::PutField(uint16_t n, const char *text, int mode)
         uint16_t f = field.GetFieldNumber();
         if (mode == kPutAsField)
             mode = field.GetFormatOption();
-        alignas(double) char work[kWorkSize + 1] = {};
+        // Room for any native value, and for a text as long as the field or
+        // the text given, whichever is longer.
+        uint32_t workSize = std::max<uint32_t>(
+            kWorkSize + 1, static_cast<uint32_t>(std::strlen(text)) +
+                               static_cast<uint32_t>(std::max<int16_t>(field.GetLength(), 0)) + 1);
+        std::vector<double> storage((workSize + sizeof(double) - 1) / sizeof(double), 0.0);
+        char *work = reinterpret_cast<char *>(storage.data());
         bool converted = false;
         if (mode == kPutPlain)
             converted = AlphaToField(work, text, field.GetType());
         else if (mode == kPutFormatted)
             converted = UnformatField(field, text, work);
         else
-            converted = UnfilterField(field, text, work);
+            converted = UnfilterField(field, text, work, workSize);
         const char *source = converted ? work : text;
         switch (field.GetType()) {
         case 'N':

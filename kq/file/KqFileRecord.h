@@ -90,7 +90,8 @@ public:
 
 protected:
     void FilterField(KqField &field, char *buffer, uint32_t length);
-    bool UnfilterField(KqField &field, const char *text, void *out);
+    // Writes at most outLength bytes to out.
+    bool UnfilterField(KqField &field, const char *text, void *out, uint32_t outLength);
     bool UnformatField(KqField &field, const char *text, void *out);
 
 private:

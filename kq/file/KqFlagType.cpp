@@ -42,7 +42,14 @@ void KqFlagType::SetShiftFromMask(uint32_t mask)
 
 KqVector<KqFlagType *> &KqFlagType::GetStandardFlagTypes()
 {
-    static KqVector<KqFlagType *> table;
+    // Filled from the start, so that fields read their standard flags even
+    // before the library's start-up has run.
+    static KqVector<KqFlagType *> table = [] {
+        KqVector<KqFlagType *> sorted;
+        for (KqFlagType *flagType : {&g_hidden, &g_nonNative, &g_readOnly, &g_required, &g_system})
+            sorted.push_back(flagType);
+        return sorted;
+    }();
     return table;
 }
 

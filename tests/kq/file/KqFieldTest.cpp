@@ -1,10 +1,16 @@
 #include "kq/file/KqField.h"
 #include "kq/file/KqFieldType.h"
 #include "kq/file/KqFlagType.h"
+#include "kq/file/KqFormat.h"
+#include "kq/file/KqFormatLib.h"
+#include "kq/file/KqNumberFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -77,17 +83,48 @@ TEST(KqField, NamesTypeLetters)
     EXPECT_EQ(KqFieldType::GetBuiltIn(11)->GetLetter(), 'B');
 }
 
-TEST(KqField, NamingAFormatNeedsAFormatLibrary)
+TEST(KqField, FindsItsFormatInTheFormatLibrary)
 {
     KqField field;
+    field.SetType('I');
     try {
-        field.SetFormat(KqField::kFormatted, "AGEFMT");
+        field.SetFormat(KqField::kFormatted, "AGEFMT", nullptr);
         FAIL();
     } catch (KqException &error) {
         EXPECT_STREQ(error.GetMessage(), "No format library set");
     }
-    field.SetFormat(KqField::kPlain, "");
-    EXPECT_EQ(field.GetFormat(), nullptr);
+    std::filesystem::path dictionary = std::filesystem::temp_directory_path() /
+                                       ("kqfield-" + std::to_string(::getpid()) + ".fmt");
+    std::ofstream(dictionary) << "[Format=AGEFMT]\r\n1=Young\r\n2=Old\r\n";
+    KqFormatLib library;
+    library.AddDictionary(dictionary.c_str(), false, 'I');
+    KqField::SetFormatLibrary(&library);
+    field.SetFormat(KqField::kFormatted, "AGEFMT", nullptr);
+    ASSERT_NE(field.GetFormat(), nullptr);
+    EXPECT_EQ(field.GetFormat()->GetNumLines(), 2);
+    std::unique_ptr<KqField> copy(field.Clone());
+    EXPECT_EQ(copy->GetFormat(), field.GetFormat());
+    // A field's own copy of a format goes with the field and its copies.
+    KqField owner;
+    owner.SetFormat(*field.GetFormat());
+    EXPECT_NE(owner.GetFormat(), field.GetFormat());
+    std::unique_ptr<KqField> ownerCopy(owner.Clone());
+    EXPECT_NE(ownerCopy->GetFormat(), owner.GetFormat());
+    EXPECT_STREQ(ownerCopy->GetFormatName(), "AGEFMT");
+    KqField::SetFormatLibrary(nullptr);
+    std::filesystem::remove(dictionary);
+}
+
+TEST(KqField, OwnsItsFilter)
+{
+    KqField field;
+    field.SetFormat(KqField::kFiltered, "", new KqNumberFilter());
+    std::unique_ptr<KqField> copy(field.Clone());
+    ASSERT_NE(copy->GetFilter(), nullptr);
+    EXPECT_NE(copy->GetFilter(), field.GetFilter());
+    copy->SetFormat(KqField::kFiltered, "", new KqNumberFilter());
+    copy->SetFormat(KqField::kPlain, "", nullptr);
+    EXPECT_EQ(copy->GetFilter(), nullptr);
 }
 
 TEST(KqFlagType, WidthAndShiftFollowTheMask)

@@ -1,12 +1,18 @@
 #include "MemoryFile.h"
 
+#include "kq/file/KqDateFilter.h"
 #include "kq/file/KqFieldNotFoundException.h"
+#include "kq/file/KqFormatLib.h"
+#include "kq/file/KqNumberFilter.h"
+#include "kq/file/KqTimeFilter.h"
+#include "kq/file/KqTimestampFilter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -296,6 +302,81 @@ TEST(KqFileRecordBlobs, MoveReferenceCountsBetweenImages)
         EXPECT_EQ(store.GetDescriptor(seven).m_countOrNext, 1);
     }
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+class KqFileRecordDisplayTest : public KqFileRecordTest
+{
+protected:
+    std::string Shown(uint16_t n) { return Text(n, true); }
+};
+
+TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFilters)
+{
+    auto *numbers = new KqNumberFilter();
+    numbers->SetDecimalPlaces(1);
+    numbers->SetRoundingPlace(-1);
+    fields[0]->SetFormat(KqField::kFiltered, "", numbers);
+    fields[7]->SetFormat(KqField::kFiltered, "", new KqDateFilter("%M %d, %y"));
+    fields[8]->SetFormat(KqField::kFiltered, "", new KqTimeFilter("%h:%02n:%02s %p"));
+    record.values[0] = "3.14159";
+    record.values[7] = "20010704000000000";
+    record.values[8] = "00010101130509000";
+    EXPECT_EQ(Shown(0), "3.1");
+    EXPECT_EQ(Shown(7), "Jul 4, 2001");
+    EXPECT_EQ(Shown(8), "1:05:09 pm");
+
+    record.PutField(0, "2.5", KqFileRecord::kPutAsField);
+    EXPECT_EQ(record.GetNumber(0), 2.5);
+    record.PutField(7, "Feb 29, 2024", KqFileRecord::kPutAsField);
+    EXPECT_EQ(*record.values[7], "20240229000000000");
+    record.PutField(8, "11:30:00 am", KqFileRecord::kPutFiltered);
+    EXPECT_EQ(*record.values[8], "00010101113000000");
+    // A valid date text is taken as it stands, without the filter; any other
+    // text is the filter's to read.
+    record.PutField(7, "20240301", KqFileRecord::kPutFiltered);
+    EXPECT_EQ(*record.values[7], "20240301000000000");
+    EXPECT_THROW(record.PutField(7, "20230229", KqFileRecord::kPutFiltered), KqException);
+    EXPECT_EQ(*record.values[7], "20240301000000000");
+}
+
+TEST_F(KqFileRecordDisplayTest, RefusesAFilterOfTheWrongClassForItsType)
+{
+    fields[1]->SetFormat(KqField::kFiltered, "",
+                         new KqTimestampFilter("%y", KqFilter::kNumberFilter));
+    record.values[1] = "5";
+    try {
+        Shown(1);
+        FAIL();
+    } catch (KqException &error) {
+        EXPECT_STREQ(error.GetMessage(), "filter has an enumerated type, \"NumberFilter\", but is "
+                                         "not of type \"KqNumberFilter\" or descendant");
+    }
+}
+
+TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFormats)
+{
+    std::filesystem::path dictionary = std::filesystem::temp_directory_path() /
+                                       ("kqrecfmt-" + std::to_string(::getpid()) + ".fmt");
+    std::ofstream(dictionary) << "[Format=AGEFMT]\r\n1=Young\r\n2-3=Old\r\n";
+    KqFormatLib library;
+    library.AddDictionary(dictionary.c_str(), false, 'I');
+    KqField::SetFormatLibrary(&library);
+    fields[1]->SetFormat(KqField::kFormatted, "AGEFMT", nullptr);
+    record.values[1] = "1";
+    EXPECT_EQ(Shown(1), "Young");
+    EXPECT_EQ(Text(1), "1");
+    record.values[1] = "7";
+    EXPECT_EQ(Shown(1), "7");
+    record.PutField(1, "Old", KqFileRecord::kPutAsField);
+    EXPECT_EQ(record.GetLong(1), 2);
+    record.PutField(1, "9", KqFileRecord::kPutFormatted);
+    EXPECT_EQ(record.GetLong(1), 9);
+    KqField::SetFormatLibrary(nullptr);
+    std::filesystem::remove(dictionary);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ public:
 class MemoryFile : public KqFile
 {
 public:
-    explicit MemoryFile(std::vector<FieldSpec> specs) : m_specs(std::move(specs)) {}
+    explicit MemoryFile(std::vector<FieldSpec> specs = {}) : m_specs(std::move(specs)) {}
     ~MemoryFile() override
     {
         // The base's destructor closes the file, which reaches the records
@@ -157,7 +157,14 @@ public:
         m_current = 0;
         OpenFinish();
     }
-    void ReadStructure(KqIniFile *) override { MakeFields(GetFields(), m_specs); }
+    // Without field specs the file reads its structure file.
+    void ReadStructure(KqIniFile *ini) override
+    {
+        if (m_specs.empty())
+            KqFile::ReadStructure(ini);
+        else
+            MakeFields(GetFields(), m_specs);
+    }
 
     int32_t DataAppend(KqFileRecord &record) override
     {

@@ -1,6 +1,7 @@
 #include "kq/index/KqFileTransactionLog.h"
 
 #include "kq/core/KqFileName.h"
+#include "kq/core/KqIOListBase.h"
 #include "kq/file/KqFile.h"
 
 KqFileTransactionLog::KqFileTransactionLog(KqFile &file)
@@ -8,9 +9,10 @@ KqFileTransactionLog::KqFileTransactionLog(KqFile &file)
     KqWithCallpath("Constructor", "KqFileTransactionLog", [&] {
         KqFileName name(file.GetFileName());
         name.SetExtension(kExtension);
-        // The log's list header is written by the first logged transaction;
-        // until then an empty log holds no transactions.
         m_io.Open(name.GetFullPath(), kOpenFlags);
+        // One list: the transactions logged on the file.
+        if (m_io.GetFileSize64() == 0)
+            KqIOListBase::PrepareFile(m_io, kNumLists);
     });
 }
 

@@ -12,6 +12,7 @@ public:
     static constexpr const char *kExtension = ".klg";
     // Read, write, create, share read, share write.
     static constexpr int kOpenFlags = 0x30B;
+    static constexpr int32_t kNumLists = 1;
 
     explicit KqFileTransactionLog(KqFile &file);
     KqFileTransactionLog(const KqFileTransactionLog &) = delete;

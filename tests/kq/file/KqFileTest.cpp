@@ -359,8 +359,13 @@ TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
     std::string name = (dir / "data.mem").string();
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     EXPECT_NE(file.GetTransactionLog(), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(dir / "data.klg"));
+    // An empty list file with one list: magic, version, free link, one head.
+    EXPECT_EQ(std::filesystem::file_size(dir / "data.klg"), 32u);
     file.Close();
+    // Opening again keeps the log as it is.
+    file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
+    file.Close();
+    EXPECT_EQ(std::filesystem::file_size(dir / "data.klg"), 32u);
     EXPECT_EQ(file.GetTransactionLog(), nullptr);
     EXPECT_EQ(file.GetNumFields(), 0);
     std::filesystem::remove_all(dir);

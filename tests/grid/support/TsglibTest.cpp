@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,4 +210,41 @@ TEST(Tsglib, CharacterAndByteCounts)
     EXPECT_EQ(PCharToByteLen(s, 1, 7, true), 1);
     EXPECT_EQ(PByteToCharLen(s, 6, 7), 3);
     EXPECT_EQ(PByteToCharLen(s, 0, 7), 0);
+}
+
+TEST(Tsglib, FitTextToWidthTakesWholeCharactersFromEitherEnd)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        TAlignment alignment;
+        int32_t averageWidth;
+        int32_t available;
+        int32_t bytes;
+        int32_t width;
+    } cases[] = {
+        {"left: the last character may show in part", "abcdef", taLeftJustify, 10, 25, 3, 30},
+        {"right: counted from the end", "abcdef", taRightJustify, 10, 25, 3, 30},
+        {"a line break measures as a space and is never halved", "ab\r\ncd", taLeftJustify, 10, 30, 4, 30},
+        {"right: multibyte characters stay whole", "a\xC3\xA9\xE2\x82\xAC", taRightJustify, 10, 15, 5, 20},
+        {"all of a short text", "ab", taLeftJustify, 10, 100, 2, 20},
+        {"centred takes every byte", "abcdef", taCenter, 10, 10, 6, 60},
+        // The estimate may overshoot; the text is clipped when drawn.
+        {"font without average width", "abcdef", taLeftJustify, 0, 25, 6, 60},
+    };
+    for (const Case &c : cases) {
+        FixedWidthDevice device(c.averageWidth);
+        int32_t width = -1;
+        int32_t bytes = -1;
+        FitTextToWidth(device, device.Metrics, c.text, c.alignment, width, bytes, c.available,
+                       static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+        EXPECT_EQ(width, c.width) << c.name;
+    }
+    FixedWidthDevice device;
+    int32_t width = 0;
+    GetPrintCharWidth(device, device.Metrics, "ab\r\ncd", 6, false, false, width);
+    EXPECT_EQ(width, 50);
+    GetPrintCharWidth(device, device.Metrics, "ab\r\ncd", 6, true, false, width);
+    EXPECT_EQ(width, 40);
 }

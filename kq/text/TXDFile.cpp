@@ -1,0 +1,646 @@
+#include "kq/text/TXDFile.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileException.h"
+#include "kq/core/KqFileName.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqLRECLException.h"
+#include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/text/TXDFileType.h"
+#include "kq/text/TXDRec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr const char *kClassName = "TXDFile";
+constexpr const char *kFileInfo = "[FileInfo]";
+// Structure files are opened with every section loaded and these flags.
+constexpr int kIniFlags = 0x301;
+// Encrypt and Decrypt open the rewritten file for reading and writing.
+constexpr int kReopenFlags = KQIO_READ | KQIO_WRITE;
+
+template <class Body> decltype(auto) WithTrail(const char *method, Body &&body)
+{
+    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
+}
+
+// Position of the first c among the first length bytes, -1 when absent.
+int32_t FindByte(const char *text, int32_t length, char c)
+{
+    const void *hit = std::memchr(text, c, static_cast<size_t>(length));
+    return hit != nullptr ? static_cast<int32_t>(static_cast<const char *>(hit) - text) : -1;
+}
+
+bool FlagIsYes(KqIniSection &section, const char *key)
+{
+    return section.GetString(key, "")[0] == 'Y';
+}
+} // namespace
+
+TXDFile::TXDFile(const char *name, int openFlags, const char *password,
+                 const char *alternateStructure)
+{
+    WithTrail("Constructor", [&] {
+        if (password != nullptr && *password != '\0')
+            SetPassword("", password);
+        if (name != nullptr && *name != '\0')
+            Open(name, openFlags, password, alternateStructure, nullptr);
+    });
+}
+
+TXDFile::~TXDFile()
+{
+    // The base's destructor tells the listeners and closes the rest.
+    try {
+        if (m_io.GetIsOpen())
+            m_io.Close();
+    } catch (...) {
+    }
+}
+
+KqString TXDFile::CompanionName(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
+uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
+{
+    return KqFileRecord::CalculateRecordLength(fields);
+}
+
+// ---- Opening and closing ----------------------------------------------------------
+
+void TXDFile::Open(const char *name, int openFlags, const char *password,
+                   const char *alternateStructure, KqIniFile *ini)
+{
+    WithTrail("Open()", [&] {
+        openFlags &= ~KQIO_TEXT;
+        StorePassword(password);
+        OpenSetup(name, openFlags, alternateStructure, ini);
+        KqPointerVector<KqField> &fields = GetFields();
+        if (std::any_of(fields.begin(), fields.end(),
+                        [](KqField *field) { return field->GetType() == 'B'; }))
+            OpenBlobFile(GetFileName(), openFlags);
+        uint16_t end = CalculateRecordLength(fields);
+        if (end > m_recordLength)
+            KqThrowFileException("TXD record length is %d, but last field ends on %d", kClassName,
+                                 GetFileName(), static_cast<int>(m_recordLength),
+                                 static_cast<int>(end));
+        if (m_io.GetIsOpen())
+            m_io.Close();
+        m_io.SetBufferSize(kBufferSize);
+        m_io.Open(GetFileName(), openFlags);
+
+        bool scrambled = GetPassword()[0] != '\0';
+        if (scrambled) {
+            if (TXDRec::EolBytes(m_eolKind) == 0)
+                m_eolKind = TXDRec::kEolCRLF;
+            m_lineLength = m_recordLength + TXDRec::EolBytes(m_eolKind);
+        } else {
+            CalculateEOLAndLineLengthFromData();
+        }
+        nativeint size = m_io.GetFileSize64();
+        m_numRecords = 0;
+        if (size > 0) {
+            if (!scrambled)
+                CheckLayout(size);
+            int32_t count = CountRecords(size);
+            if (static_cast<nativeint>(count) * m_lineLength > size)
+                KqThrowException("The end-of-line indicator is missing from the last record.",
+                                 kClassName);
+            m_numRecords = count;
+            m_io.Seek64Absolute(0);
+        }
+        m_currentRecordNumber = 0;
+        m_blobMap.clear();
+        OpenFinish();
+    });
+}
+
+void TXDFile::CalculateEOLAndLineLengthFromData()
+{
+    WithTrail("CalculateEOLAndLineLengthFromData()", [&] {
+        nativeint size = m_io.GetFileSize64();
+        if (size == 0) {
+            m_eolKind = TXDRec::kEolCRLF;
+            m_lineLength = m_recordLength + 2;
+            return;
+        }
+        int32_t length = static_cast<int32_t>(std::min<nativeint>(m_recordLength + 2, size));
+        std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+        m_io.ReadFrom(0, text.data(), static_cast<uint32_t>(length), false);
+        // A NUL byte ends the text.
+        length = static_cast<int32_t>(strnlen(text.data(), static_cast<size_t>(length)));
+        int32_t cr = FindByte(text.data(), length, '\r');
+        int32_t lf = FindByte(text.data(), length, '\n');
+        if (cr >= 0) {
+            if (lf == cr + 1) {
+                m_eolKind = TXDRec::kEolCRLF;
+                m_lineLength = lf + 1;
+            } else {
+                m_eolKind = TXDRec::kEolCR;
+                m_lineLength = cr + 1;
+            }
+        } else if (lf >= 0) {
+            m_eolKind = TXDRec::kEolLF;
+            m_lineLength = lf + 1;
+        } else {
+            KqThrowLRECLException("EOL indicator (CR or LF) not found at end of first record.",
+                                  kClassName, GetFileName(), m_recordLength);
+        }
+    });
+}
+
+void TXDFile::CheckLayout(nativeint size)
+{
+    const int32_t L = m_lineLength;
+    int32_t length = static_cast<int32_t>(std::min<nativeint>(3 * static_cast<nativeint>(L), size));
+    std::vector<char> text(3 * static_cast<size_t>(L) + 1, '\0');
+    m_io.ReadFrom(0, text.data(), static_cast<uint32_t>(length), false);
+    length = static_cast<int32_t>(std::strlen(text.data()));
+    if (length > L) {
+        bool ends;
+        switch (m_eolKind) {
+        case TXDRec::kEolCR:
+            ends = text[2 * L - 1] == '\r';
+            break;
+        case TXDRec::kEolLF:
+            ends = text[2 * L - 1] == '\n';
+            break;
+        case TXDRec::kEolCRLF:
+            ends = text[2 * L - 1] == '\n' && text[2 * L - 2] == '\r';
+            break;
+        default:
+            KqThrowFileException("Unknown EOL type", kClassName, GetFileName());
+        }
+        if (!ends)
+            KqThrowFileException(
+                "Line termination character not found in second record of %s with line length %d.",
+                kClassName, GetFileName(), GetFileName(), static_cast<int>(L));
+    }
+    int32_t cr = FindByte(text.data(), length, '\r');
+    int32_t lf = FindByte(text.data(), length, '\n');
+    if ((cr >= 1 && cr <= L - 3) || (lf >= 1 && lf <= L - 3))
+        KqThrowLRECLException("CR or LF found embedded in record.", kClassName, GetFileName(), L);
+}
+
+int32_t TXDFile::CountRecords(nativeint size) const
+{
+    // From five bytes a line on, a rest of up to L - 3 bytes after the last
+    // whole line is not a line; a longer rest is a line without its end.
+    nativeint count = m_lineLength >= 5 ? (size + 2) / m_lineLength : size / m_lineLength;
+    return KqIOInterface::GetLongRepresentationOfNativeint(count);
+}
+
+void TXDFile::Close()
+{
+    WithTrail("Close()", [&] {
+        KqFile::Close();
+        if (m_io.GetIsOpen())
+            m_io.Close();
+    });
+}
+
+void TXDFile::Flush()
+{
+    WithTrail("Flush()", [&] {
+        if (m_io.GetIsOpen())
+            m_io.Flush();
+    });
+}
+
+void TXDFile::Refresh()
+{
+    WithTrail("Refresh()", [&] {
+        Flush();
+        m_numRecords = CountRecords(m_io.GetFileSize64());
+        KqFile::Refresh();
+    });
+}
+
+// ---- Records ----------------------------------------------------------------------------
+
+KqFileRecord *TXDFile::GetNewRecord()
+{
+    return WithTrail("GetNewRecord()", [&] {
+        return new TXDRec(GetFields(), GetBlobFile(), m_lineLength, m_eolKind);
+    });
+}
+
+TXDRec &TXDFile::LineOf(KqFileRecord &record)
+{
+    auto *line = dynamic_cast<TXDRec *>(&record);
+    // A line of another length or end would shift every line after it.
+    if (line == nullptr || line->GetLineLength() != m_lineLength ||
+        line->GetEOLKind() != m_eolKind)
+        KqThrowException("Record does not have the line layout of \"%s\" (%d bytes, end of line %d)",
+                         kClassName, GetFileName(), static_cast<int>(m_lineLength),
+                         static_cast<int>(m_eolKind));
+    return *line;
+}
+
+void TXDFile::CheckPosition(int32_t position, int32_t last) const
+{
+    if (position < 1 || position > last)
+        KqThrowException("Record %d is out of range [1..%d]", kClassName,
+                         static_cast<int>(position), static_cast<int>(last));
+}
+
+void TXDFile::SeekRecord(int32_t position)
+{
+    m_io.Seek64Absolute(static_cast<nativeint>(position - 1) * m_lineLength);
+}
+
+void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
+{
+    WithTrail("GotoRecord()", [&] {
+        if (recordNumber < 1)
+            CheckPosition(recordNumber, m_numRecords);
+        TXDRec &line = LineOf(target != nullptr ? *target : *GetCurrentRecord());
+        SeekRecord(recordNumber);
+        line.ReadRecord(m_io, GetPassword());
+        LoadBlobMap(line);
+        m_currentRecordNumber = recordNumber;
+    });
+}
+
+int32_t TXDFile::DataAppend(KqFileRecord &record)
+{
+    return WithTrail("DataAppend()", [&] {
+        TXDRec &line = LineOf(record);
+        SeekRecord(m_numRecords + 1);
+        line.WriteRecord(m_io, GetPassword());
+        SeekRecord(m_numRecords + 1);
+        ++m_numRecords;
+        m_currentRecordNumber = m_numRecords;
+        LoadBlobMap(line);
+        AddBlobReferences();
+        return m_numRecords;
+    });
+}
+
+int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
+{
+    return WithTrail("DataInsert()", [&] {
+        CheckPosition(position, m_numRecords + 1);
+        TXDRec &line = LineOf(record);
+        nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
+        nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
+        if (count > 0)
+            KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
+        SeekRecord(position);
+        line.WriteRecord(m_io, GetPassword());
+        ++m_numRecords;
+        LoadBlobMap(line);
+        AddBlobReferences();
+        return position;
+    });
+}
+
+void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
+{
+    WithTrail("DataDelete()", [&] {
+        CheckPosition(position, m_numRecords);
+        TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
+        SeekRecord(position);
+        line.ReadRecord(m_io, GetPassword());
+        nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
+        nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
+        if (count > 0)
+            KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
+        m_io.Truncate64(m_lineLength);
+        if (GetBlobFile() != nullptr) {
+            LoadBlobMap(line);
+            ReleaseBlobReferences();
+            LoadBlobMap(*GetCurrentRecord());
+        }
+        --m_numRecords;
+    });
+}
+
+void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
+{
+    WithTrail("DataModify()", [&] {
+        CheckPosition(position, m_numRecords);
+        if (GetBlobFile() != nullptr && position != m_currentRecordNumber)
+            KqThrowException("TXD file can not handle out-of-place modifies when BLOBs are used",
+                             kClassName);
+        TXDRec &line = LineOf(record);
+        SeekRecord(position);
+        if (oldImage != nullptr) {
+            LineOf(*oldImage).ReadRecord(m_io, GetPassword());
+            SeekRecord(position);
+        }
+        line.WriteRecord(m_io, GetPassword());
+        if (GetBlobFile() != nullptr) {
+            ReleaseBlobReferences();
+            LoadBlobMap(line);
+            AddBlobReferences();
+        }
+    });
+}
+
+void TXDFile::Empty()
+{
+    WithTrail("Empty()", [&] {
+        if (GetBlobFile() != nullptr)
+            GetBlobFile()->Empty();
+        m_io.Truncate64(0);
+        ClearIndexes(true);
+        GetSystemSet().Reset(0, true);
+        GetAllRecordsSet().Reset(0, true);
+        CheckSystemSet();
+        m_currentRecordNumber = 0;
+        m_numRecords = 0;
+        m_blobMap.clear();
+    });
+}
+
+// ---- Blob references ------------------------------------------------------------------
+
+void TXDFile::LoadBlobMap(KqFileRecord &record)
+{
+    m_blobMap.clear();
+    if (GetBlobFile() == nullptr)
+        return;
+    for (uint16_t i = 0; i < GetNumFields(); ++i) {
+        if (FieldGetInfo(i).GetType() == 'B')
+            m_blobMap.push_back(record.GetBLOBIndex(i));
+    }
+}
+
+void TXDFile::AddBlobReferences()
+{
+    if (GetBlobFile() == nullptr)
+        return;
+    for (int32_t blobNumber : m_blobMap) {
+        if (blobNumber >= 1)
+            GetBlobFile()->IncrementReferenceCount(blobNumber);
+    }
+}
+
+void TXDFile::ReleaseBlobReferences()
+{
+    if (GetBlobFile() == nullptr)
+        return;
+    for (int32_t blobNumber : m_blobMap) {
+        if (blobNumber >= 1)
+            GetBlobFile()->DecrementReferenceCount(blobNumber);
+    }
+}
+
+// ---- Structure file -----------------------------------------------------------------------
+
+void TXDFile::ReadStructure(KqIniFile *ini)
+{
+    WithTrail("ReadStructure", [&] {
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(GetIniFile(GetFileName()));
+            ini = own.get();
+        }
+        KqFile::ReadStructure(ini);
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        m_structureFieldCount = static_cast<int16_t>(info.GetInt("NumberOfFields", 0));
+        int32_t recordLength = info.GetInt("RecordLength", 0);
+        if (recordLength < 1 || recordLength > kMaxRecordLength)
+            KqThrowException("Record length (value=%d) is out of range [1..%d]", kClassName,
+                             static_cast<int>(recordLength), static_cast<int>(kMaxRecordLength));
+        m_recordLength = static_cast<int16_t>(recordLength);
+        m_eolKind = 0;
+        if (FlagIsYes(info, "Use CR"))
+            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolCR);
+        if (FlagIsYes(info, "Use LF"))
+            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolLF);
+        int32_t startingColumn = info.GetInt("StartingCol", 0);
+        if (startingColumn != 0) {
+            for (KqField *field : GetFields())
+                field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
+        }
+    });
+}
+
+void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
+{
+    WithTrail("WriteStructure", [&] {
+        // The file's own structure file is built anew; writing it replaces
+        // the old one only once the new one is whole.
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(CreateIniFile(GetFileName()));
+            ini = own.get();
+        }
+        // The layout keys go in first: the base writes the file at its end.
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        info.SetInt("NumberOfFields", m_structureFieldCount);
+        info.SetInt("StartingCol", 0);
+        info.SetInt("RecordLength", m_recordLength);
+        if (TXDRec::EolBytes(m_eolKind) != 0) {
+            info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
+            info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
+        }
+        KqFile::WriteStructure(ini, fields);
+    });
+}
+
+void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields,
+                     uint16_t primaryKeyFields, bool buildIndexes)
+{
+    WithTrail("Create()", [&] {
+        KqString structure = CompanionName(name, kStructureExtension);
+        KqString data = CompanionName(name, kExtension);
+        if (KqIOInterface::Exists(structure))
+            KqThrowFileException("Header file \"%s\" already exists", kClassName, structure,
+                                 structure.GetCString());
+        {
+            KqIniFile ini(structure, true, true, kIniFlags);
+            if (buildIndexes)
+                BuildEmptyIndexes(data);
+            WriteStructure(&ini, &fields);
+            KqIniSection &info = *ini.GetSection(kFileInfo);
+            info.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
+            info.SetInt("RecordLength", CalculateRecordLength(fields));
+            info.SetInt("PrimaryKeyFields", primaryKeyFields);
+            ini.Write(true, kIniFlags);
+        }
+        if (KqIOInterface::Exists(data))
+            KqThrowFileException("Data file \"%s\" already exists", kClassName, data,
+                                 data.GetCString());
+        KqIO created(data, KQIO_WRITE | KQIO_CREATE);
+        created.Close();
+    });
+}
+
+void TXDFile::Rename(const char *newName, const char *oldName, const char *)
+{
+    WithTrail("RenameFile()", [&] {
+        KqString newData = CompanionName(newName, kExtension);
+        KqString newStructure = CompanionName(newName, kStructureExtension);
+        KqIOInterface::Rename(newData, CompanionName(oldName, kExtension));
+        KqIOInterface::Rename(newStructure, CompanionName(oldName, kStructureExtension));
+        KqIniFile ini(newStructure, true, false, kIniFlags);
+        KqFileName dataName(newData);
+        ini.GetSection(kFileInfo)->SetString("FileName", dataName.GetCompleteFileName());
+        ini.Write(true, kIniFlags);
+    });
+}
+
+void TXDFile::PackFields(KqPointerVector<KqField> &fields)
+{
+    WithTrail("PackFields()", [&] {
+        int16_t offset = 0;
+        for (KqField *field : fields) {
+            field->SetByteOffset(offset);
+            offset = static_cast<int16_t>(offset + field->GetLength());
+        }
+    });
+}
+
+void TXDFile::SetRecordLengthToOriginal()
+{
+    WithTrail("SetRecordLengthToOriginal()", [&] {
+        KqIniFile ini(CompanionName(GetFileName(), kStructureExtension), true, false, kIniFlags);
+        int32_t count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
+        KqString name("Field");
+        name << count;
+        KqIniSection &last = *ini.GetSection(name);
+        m_recordLength =
+            static_cast<int16_t>(last.GetInt("ByteOffset", 0) + last.GetInt("Length", 0));
+    });
+}
+
+// ---- Passwords ------------------------------------------------------------------------------
+
+KqString TXDFile::RewriteLines(const char *password)
+{
+    // The new lines go to a file beside the data file, which replaces the
+    // data file only once they are all written.
+    KqString data(GetFileName());
+    KqFileName location(data);
+    KqString temporary;
+    KqIOInterface::GetTempFileName(temporary, location.GetLocation(), "txd");
+    try {
+        KqIO out(temporary, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+        std::unique_ptr<KqFileRecord> record(GetNewRecord());
+        TXDRec &line = LineOf(*record);
+        std::vector<char> copy(static_cast<size_t>(m_lineLength));
+        for (int32_t i = 1; i <= m_numRecords; ++i) {
+            GotoRecord(i, record.get());
+            std::memcpy(copy.data(), line.GetLine(), copy.size());
+            if (password != nullptr && *password != '\0')
+                KqFileRecord::Encrypt(copy.data(), static_cast<uint16_t>(copy.size()), password);
+            out.Write(copy.data(), static_cast<uint32_t>(copy.size()));
+        }
+        out.Close();
+    } catch (...) {
+        try {
+            KqIOInterface::Delete(temporary);
+        } catch (...) {
+        }
+        throw;
+    }
+    return temporary;
+}
+
+template <class Body> KqString TXDFile::ReplaceLines(const char *password, Body &&newStructure)
+{
+    KqString data(GetFileName());
+    KqString temporary = RewriteLines(password);
+    try {
+        newStructure();
+    } catch (...) {
+        try {
+            KqIOInterface::Delete(temporary);
+        } catch (...) {
+        }
+        throw;
+    }
+    // The new file keeps the old one's permissions.
+    std::error_code error;
+    std::filesystem::perms permissions =
+        std::filesystem::status(data.GetCString(), error).permissions();
+    if (!error)
+        std::filesystem::permissions(temporary.GetCString(), permissions, error);
+    Close();
+    KqIOInterface::Rename(data, temporary);
+    return data;
+}
+
+void TXDFile::KqEncrypt(const char *password)
+{
+    WithTrail("KqEncrypt()", [&] {
+        KqString oldPassword(GetPassword());
+        KqString data = ReplaceLines(password, [&] {
+            SetPassword(oldPassword, password);
+            WriteStructure(nullptr, nullptr);
+        });
+        Open(data, kReopenFlags, password, nullptr, nullptr);
+    });
+}
+
+void TXDFile::KqDecrypt(const char *password)
+{
+    WithTrail("KqDecrypt()", [&] {
+        KqString data = ReplaceLines(nullptr, [&] {
+            SetPassword(password, "");
+            SetRecordLengthToOriginal();
+            WriteStructure(nullptr, nullptr);
+        });
+        Open(data, kReopenFlags, nullptr, nullptr, nullptr);
+    });
+}
+
+// ---- Locks and streams -------------------------------------------------------------------
+
+void TXDFile::Lock(int mode)
+{
+    WithTrail("Lock()", [&] {
+        m_io.Lock(mode, 0, 0);
+        KqFile::Lock(mode);
+    });
+}
+
+bool TXDFile::TryLock(int mode)
+{
+    return WithTrail("TryLock()", [&] {
+        bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked)
+            KqFile::Lock(mode);
+        return locked;
+    });
+}
+
+bool TXDFile::Unlock(int mode)
+{
+    return WithTrail("Unlock()", [&] {
+        bool released = m_io.UnLock(mode, 0, 0);
+        bool fileReleased = KqFile::Unlock(mode);
+        if (released != fileReleased)
+            KqThrowException("KqIO and KqFile lock counts do not match", kClassName);
+        return released;
+    });
+}
+
+void TXDFile::Read(KqInputStreamInterface &)
+{
+    WithTrail("Read()", [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+}
+
+void TXDFile::Write(KqOutputStreamInterface &)
+{
+    WithTrail("Write()", [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+}
+
+KqFileType &TXDFile::GetFileType()
+{
+    static TXDFileType type;
+    return type;
+}

@@ -1,0 +1,122 @@
+// The fixed-column text data file (".txd"): lines of one fixed length L, one
+// record per line, no header and no trailer. Record n (1-based) begins at
+// byte (n - 1) * L; its fields stand at fixed columns (TXDRec). The end of
+// line, the same in every line, is CR, LF or CR LF; L and the end of line
+// are found in the first line of the data when the file is opened.
+//
+// The structure file (".kqs") adds to [FileInfo]:
+//   NumberOfFields  the field count
+//   RecordLength    bytes of field text per line, 1..32767
+//   StartingCol     written 0; when read not 0, taken from every byte offset
+//   Use CR, Use LF  "Y" or "N": the end of line
+//
+// A file with a password holds every line scrambled, end of line included;
+// its layout comes from RecordLength and the end of line of its structure
+// file, since the scrambled bytes show neither.
+#pragma once
+
+#include "kq/core/KqIO.h"
+#include "kq/core/KqVector.h"
+#include "kq/file/KqFile.h"
+#include "kq/file/KqFileType.h"
+
+#include <cstdint>
+
+class TXDRec;
+
+class TXDFile : public KqFile
+{
+public:
+    static constexpr int32_t kBufferSize = 131072;
+    static constexpr int32_t kMaxRecordLength = 32767;
+    static constexpr int16_t kTypeNumber = 30;
+    static constexpr const char *kExtension = ".txd";
+    static constexpr const char *kStructureExtension = ".kqs";
+
+    // Opens the named file when a name is given; without one the object
+    // stays closed.
+    TXDFile(const char *name = nullptr, int openFlags = KQIO_READ, const char *password = nullptr,
+            const char *alternateStructure = nullptr);
+    ~TXDFile() override;
+
+    int32_t DataAppend(KqFileRecord &record) override;
+    void DataDelete(int32_t position, KqFileRecord *oldImage) override;
+    int32_t DataInsert(int32_t position, KqFileRecord &record) override;
+    void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    void Close() override;
+    void Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                bool buildIndexes) override;
+    void KqDecrypt(const char *password) override;
+    void Empty() override;
+    void KqEncrypt(const char *password) override;
+    void Lock(int mode) override;
+    void Read(KqInputStreamInterface &stream) override;
+    void ReadStructure(KqIniFile *ini) override;
+    void Refresh() override;
+    void Rename(const char *newName, const char *oldName, const char *password) override;
+    bool Unlock(int mode) override;
+    void Write(KqOutputStreamInterface &stream) override;
+    void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields) override;
+    void Flush() override;
+    int32_t GetCurrentRecordNumber() override { return m_currentRecordNumber; }
+    KqFileRecord *GetNewRecord() override;
+    int32_t GetNumRecords() override { return m_numRecords; }
+    void GotoRecord(int32_t recordNumber, KqFileRecord *target) override;
+    void Open(const char *name, int openFlags, const char *password,
+              const char *alternateStructure, KqIniFile *ini) override;
+    void PackFields(KqPointerVector<KqField> &fields) override;
+    bool TryLock(int mode) override;
+    KqFileType &GetFileType() override;
+
+    // NumberOfFields as the structure file gave it.
+    int16_t GetStructureFieldCount() const { return m_structureFieldCount; }
+    int16_t GetTypeNumber() const { return kTypeNumber; }
+    int16_t GetEOLKind() const { return m_eolKind; }
+    int16_t GetRecordLength() const { return m_recordLength; }
+    // L, end of line included.
+    int32_t GetLineLength() const { return m_lineLength; }
+
+    // The end of the field that ends last, 0 for none.
+    static uint16_t CalculateRecordLength(KqPointerVector<KqField> &fields);
+    // The path of a data file's companion with another extension.
+    static KqString CompanionName(const char *name, const char *extension);
+
+    // Steps of Open and Decrypt.
+    void CalculateEOLAndLineLengthFromData();
+    void SetRecordLengthToOriginal();
+
+private:
+    void Init();
+    // The record as a record of this file's layout, refused otherwise.
+    TXDRec &LineOf(KqFileRecord &record);
+    // Tests the second line and the first line's bytes of a plain file.
+    void CheckLayout(nativeint size);
+    // The record count a file of that size holds.
+    int32_t CountRecords(nativeint size) const;
+    // Refuses a position outside first..last.
+    void CheckPosition(int32_t position, int32_t last) const;
+    void SeekRecord(int32_t position);
+    // Rewrites every line into a new file, scrambled with the password when
+    // one is given, and puts it in place of the data file.
+    KqString RewriteLines(const char *password);
+    // Rewrites the lines, lets the body set the new password and write the
+    // structure file, then closes the file and puts the new lines in place.
+    // Returns the data file's name.
+    template <class Body> KqString ReplaceLines(const char *password, Body &&newStructure);
+
+    // The blob numbers of the BLOB fields of the record last loaded, whose
+    // references the file keeps in step with its lines.
+    void LoadBlobMap(KqFileRecord &record);
+    void AddBlobReferences();
+    void ReleaseBlobReferences();
+
+    KqIO m_io;
+    int32_t m_currentRecordNumber = 0;
+    int32_t m_numRecords = 0;
+    int16_t m_eolKind = 3;
+    int16_t m_structureFieldCount = 0;
+    int16_t m_recordLength = 0;
+    // Wider than the record length: 32767 bytes and two of end of line.
+    int32_t m_lineLength = 0;
+    KqVector<int32_t> m_blobMap;
+};

@@ -1,0 +1,464 @@
+#include "kq/text/TXDFile.h"
+
+#include "TextTestFiles.h"
+
+#include "kq/core/KqDate.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqLRECLException.h"
+#include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/file/KqFieldType.h"
+#include "kq/text/TXDFileType.h"
+#include "kq/text/TXDRec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using texttest::AddFields;
+using texttest::MessageOf;
+using texttest::ReadBytes;
+using texttest::WriteBytes;
+
+namespace {
+
+// Two fields: a three-digit code and a three-letter name.
+constexpr const char *kTwoFields = "[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\nByteOffset=%d\r\n"
+                                   "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=3\r\nByteOffset=%d\r\n";
+
+class TXDFileTest : public ::testing::Test
+{
+protected:
+    // Writes data.kqs with the record length, the starting column and the
+    // two fields at offsets 0 and 3 counted from that column.
+    void WriteStructure(int recordLength, int startingColumn = 0, const char *extra = "")
+    {
+        char fields[512];
+        std::snprintf(fields, sizeof fields, kTwoFields, startingColumn, 3 + startingColumn);
+        std::string text = "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=" +
+                           std::to_string(recordLength) + "\r\nStartingCol=" +
+                           std::to_string(startingColumn) + "\r\n" + extra + fields;
+        WriteBytes(scratch.File("data.kqs"), text);
+    }
+    std::string DataName() { return scratch.File("data.txd"); }
+
+    texttest::ScratchDirectory scratch;
+};
+
+// Open cases: line ends, partial last lines, record lengths and layouts.
+TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
+{
+    const std::string filler(32764, 'x');
+    struct Case {
+        const char *what;
+        int recordLength;
+        int startingColumn;
+        std::string data;
+        int32_t records;
+        int16_t kind;
+        int32_t lineLength;
+        const char *error;
+    } cases[] = {
+        {"CR LF", 10, 0, "001abc    \r\n002def    \r\n", 2, 3, 12, nullptr},
+        {"LF", 10, 0, "001abc    \n002def    \n", 2, 2, 11, nullptr},
+        {"CR", 10, 0, "001abc    \r002def    \r", 2, 1, 11, nullptr},
+        {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 2, 3, 8, nullptr},
+        {"empty file", 10, 0, "", 0, 3, 12, nullptr},
+        {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ",
+         2, 3, 12, nullptr},
+        {"three whole lines", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r\n", 3, 3, 12, nullptr},
+        {"last line without its end", 10, 0, "001abc    \r\n002def    \r\n003ghi    ", 0, 0, 0,
+         "The end-of-line indicator is missing from the last record."},
+        {"last line without its LF", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r", 0, 0, 0,
+         "The end-of-line indicator is missing from the last record."},
+        {"only line without its end", 10, 0, "001abc    ", 0, 0, 0,
+         "EOL indicator (CR or LF) not found at end of first record."},
+        {"starting column 1", 10, 1, "001abc    \r\n", 1, 3, 12, nullptr},
+        {"record length 0", 0, 0, "001abc    \r\n", 0, 0, 0,
+         "Record length (value=0) is out of range [1..32767]"},
+        {"record length 32768", 32768, 0, "001abc    \r\n", 0, 0, 0,
+         "Record length (value=32768) is out of range [1..32767]"},
+        {"record length 32767", 32767, 0, "001" + filler + "\r\n002" + filler + "\r\n", 2, 3, 32769, nullptr},
+        {"fields past the record length", 5, 0, "001ab\r\n", 0, 0, 0,
+         "TXD record length is 5, but last field ends on 6"},
+        {"first LF not after the first CR", 8, 0, "ab\ncdefgh\r", 0, 0, 0,
+         "CR or LF found embedded in record."},
+        {"second line longer", 10, 0, "001abc    \r\n002def     \r\n", 0, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStructure(c.recordLength, c.startingColumn);
+        WriteBytes(DataName(), c.data);
+        if (std::string(c.what) == "second line longer") {
+            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }),
+                      "Line termination character not found in second record of " + DataName() +
+                          " with line length 12.");
+            continue;
+        }
+        if (c.error != nullptr) {
+            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), c.error);
+            continue;
+        }
+        TXDFile file(DataName().c_str());
+        EXPECT_EQ(file.GetNumRecords(), c.records);
+        EXPECT_EQ(file.GetEOLKind(), c.kind);
+        EXPECT_EQ(file.GetLineLength(), c.lineLength);
+        EXPECT_EQ(file.GetRecordLength(), c.recordLength);
+        EXPECT_EQ(file.GetCurrentRecordNumber(), c.records > 0 ? 1 : 0);
+        EXPECT_EQ(file.FieldGetInfo(1).GetByteOffset(), 3);
+        if (c.records > 0) {
+            EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), c.data[2] - '0');
+            file.GotoRecord(c.records, nullptr);
+            EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), c.records);
+        }
+    }
+}
+
+TEST_F(TXDFileTest, ShortLinesAndTheirRest)
+{
+    // With four bytes a line or fewer every rest is ignored.
+    WriteBytes(scratch.File("data.kqs"), "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
+                                         "Type=A\r\nLength=2\r\nByteOffset=0\r\n");
+    WriteBytes(DataName(), "ab\r\ncd\r\ne");
+    TXDFile file(DataName().c_str());
+    EXPECT_EQ(file.GetNumRecords(), 2);
+    EXPECT_EQ(file.GetLineLength(), 4);
+    EXPECT_EQ(file.GetStructureFieldCount(), 0);
+    // A record past the end is not there to read.
+    EXPECT_FALSE(MessageOf([&] { file.GotoRecord(3, nullptr); }).empty());
+}
+
+TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
+{
+    WriteStructure(10, 1, "Use CR=N\r\nUse LF=Y\r\n");
+    WriteBytes(DataName(), "001abc    \n");
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
+        char name[4];
+        file.GetCurrentRecord()->GetAlpha(1, name, sizeof name, true);
+        EXPECT_STREQ(name, "abc");
+        file.WriteStructure(nullptr, nullptr);
+    }
+    KqIniFile ini(scratch.File("data.kqs").c_str(), true, false, 0x301);
+    KqIniSection &info = *ini.GetSection("FileInfo");
+    EXPECT_EQ(info.GetInt("StartingCol", -1), 0);
+    EXPECT_EQ(info.GetInt("RecordLength", -1), 10);
+    EXPECT_EQ(info.GetInt("NumberOfFields", -1), 2);
+    EXPECT_STREQ(info.GetString("Use CR", ""), "N");
+    EXPECT_STREQ(info.GetString("Use LF", ""), "Y");
+    EXPECT_EQ(ini.GetSection("Field1")->GetInt("ByteOffset", -1), 0);
+    EXPECT_EQ(ini.GetSection("Field2")->GetInt("ByteOffset", -1), 3);
+    // And it opens again as it did.
+    TXDFile again(DataName().c_str());
+    EXPECT_EQ(again.GetCurrentRecord()->GetLong(0), 1);
+}
+
+TEST_F(TXDFileTest, WalkingTheRecords)
+{
+    WriteStructure(6);
+    WriteBytes(DataName(), "001abc\n002def\n003ghi\n");
+    TXDFile file(DataName().c_str());
+    std::string seen;
+    for (int32_t n = file.GotoFirstRecord(nullptr); n != 0; n = file.NextRecord(nullptr)) {
+        char name[4];
+        file.GetCurrentRecord()->GetAlpha(1, name, sizeof name, true);
+        seen += std::to_string(file.GetCurrentRecord()->GetLong(0)) + name + " ";
+        EXPECT_EQ(file.GetCurrentRecordNumber(), n);
+    }
+    EXPECT_EQ(seen, "1abc 2def 3ghi ");
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    file.GotoRecord(2, record.get());
+    EXPECT_EQ(record->GetLong(0), 2);
+    EXPECT_EQ(file.GetCurrentRecordNumber(), 2);
+}
+
+// A file made and written through the record operations, byte for byte.
+class TXDFileWriteTest : public TXDFileTest
+{
+protected:
+    TXDFileWriteTest()
+    {
+        AddFields(fields, {{"Code", 'I', 0, 3, 0},
+                           {"Name", 'A', 3, 5, 0},
+                           {"Rate", 'N', 8, 6, 2},
+                           {"Flag", 'L', 14, 1, 0},
+                           {"Day", 'D', 15, 8, 0}});
+        TXDFile maker;
+        maker.Create(DataName().c_str(), fields, 1, false);
+    }
+
+    std::unique_ptr<KqFileRecord> Row(TXDFile &file, int32_t code, const char *name, double rate,
+                                      bool flag, const char *day)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        record->PutLong(0, code);
+        record->PutAlpha(1, name);
+        record->PutNumber(2, rate);
+        record->PutBoolean(3, flag);
+        KqTimestamp stamp;
+        stamp.SetString((std::string(day) + "000000000").c_str());
+        record->PutDate(4, KqDate(stamp));
+        return record;
+    }
+
+    KqPointerVector<KqField> fields;
+};
+
+TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
+{
+    EXPECT_EQ(ReadBytes(DataName()), "");
+    KqIniFile ini(scratch.File("data.kqs").c_str(), true, false, 0x301);
+    KqIniSection &info = *ini.GetSection("FileInfo");
+    EXPECT_EQ(info.GetInt("NumberOfFields", -1), 5);
+    EXPECT_EQ(info.GetInt("RecordLength", -1), 23);
+    EXPECT_EQ(info.GetInt("PrimaryKeyFields", -1), 1);
+    EXPECT_STREQ(info.GetString("Use CR", ""), "Y");
+    EXPECT_STREQ(info.GetString("Use LF", ""), "Y");
+
+    TXDFile again;
+    EXPECT_EQ(MessageOf([&] { again.Create(DataName().c_str(), fields, 1, false); }),
+              "Header file \"" + scratch.File("data.kqs") + "\" already exists");
+    std::filesystem::remove(scratch.path / "data.kqs");
+    EXPECT_EQ(MessageOf([&] { again.Create(DataName().c_str(), fields, 1, false); }),
+              "Data file \"" + DataName() + "\" already exists");
+    EXPECT_TRUE(std::filesystem::exists(scratch.path / "data.kqs"));
+
+    TXDFile file(DataName().c_str());
+    EXPECT_EQ(file.GetNumRecords(), 0);
+    EXPECT_EQ(file.GetLineLength(), 25);
+    EXPECT_EQ(file.GetPrimaryKeyFields(), 1);
+}
+
+TEST_F(TXDFileWriteTest, RecordOperationsWriteTheExpectedLines)
+{
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        EXPECT_EQ(file.DataAppend(*Row(file, 1, "alpha", 1.5, true, "20240101")), 1);
+        EXPECT_EQ(file.DataAppend(*Row(file, 2, "beta", -0.25, false, "20240202")), 2);
+        EXPECT_EQ(file.DataAppend(*Row(file, 3, "gamma", 100, true, "20240303")), 3);
+        EXPECT_EQ(file.GetCurrentRecordNumber(), 3);
+        // Insert before the second, modify the third, delete the first.
+        EXPECT_EQ(file.DataInsert(2, *Row(file, 9, "ins", 0, false, "19991231")), 2);
+        EXPECT_EQ(file.GetCurrentRecordNumber(), 3);
+        std::unique_ptr<KqFileRecord> old(file.GetNewRecord());
+        auto changed = Row(file, 2, "BETA", 2.5, true, "20240229");
+        changed->PutBlank(2);
+        file.DataModify(3, *changed, old.get());
+        char name[6];
+        old->GetAlpha(1, name, sizeof name, true);
+        EXPECT_STREQ(name, "beta");
+        std::unique_ptr<KqFileRecord> deleted(file.GetNewRecord());
+        file.DataDelete(1, deleted.get());
+        EXPECT_EQ(deleted->GetLong(0), 1);
+        EXPECT_EQ(file.GetNumRecords(), 3);
+        // At one past the end an insert appends without moving the current record.
+        EXPECT_EQ(file.DataInsert(4, *Row(file, 4, "tail", 4, false, "20240404")), 4);
+        EXPECT_EQ(file.GetCurrentRecordNumber(), 3);
+        // Deleting the last line moves nothing.
+        file.DataDelete(4, nullptr);
+        EXPECT_EQ(file.GetNumRecords(), 3);
+    }
+    EXPECT_EQ(ReadBytes(DataName()), "9  ins  0.00  019991231\r\n"
+                                     "2  BETA       120240229\r\n"
+                                     "3  gamma100.00120240303\r\n");
+    TXDFile file(DataName().c_str());
+    EXPECT_EQ(file.GetNumRecords(), 3);
+    file.GotoRecord(2, nullptr);
+    EXPECT_EQ(file.GetCurrentRecord()->GetNumber(2), -1e30);
+}
+
+TEST_F(TXDFileWriteTest, RecordOperationsRefuseBadPositionsAndForeignLines)
+{
+    TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+    auto row = Row(file, 1, "a", 1, true, "20240101");
+    file.DataAppend(*row);
+    EXPECT_EQ(MessageOf([&] { file.DataInsert(3, *row); }), "Record 3 is out of range [1..2]");
+    EXPECT_EQ(MessageOf([&] { file.DataModify(0, *row, nullptr); }), "Record 0 is out of range [1..1]");
+    EXPECT_EQ(MessageOf([&] { file.DataDelete(2, nullptr); }), "Record 2 is out of range [1..1]");
+    EXPECT_EQ(MessageOf([&] { file.GotoRecord(0, nullptr); }), "Record 0 is out of range [1..1]");
+    TXDRec other(fields, nullptr, 24, TXDRec::kEolLF);
+    EXPECT_EQ(MessageOf([&] { file.DataAppend(other); }),
+              "Record does not have the line layout of \"" + DataName() +
+                  "\" (25 bytes, end of line 3)");
+    file.Flush();
+    EXPECT_EQ(ReadBytes(DataName()).size(), 25u);
+}
+
+TEST_F(TXDFileWriteTest, EmptyAndRefresh)
+{
+    TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+    file.DataAppend(*Row(file, 1, "a", 1, true, "20240101"));
+    file.Flush();
+    // A line appended by someone else shows after a refresh.
+    {
+        std::ofstream out(DataName(), std::ios::binary | std::ios::app);
+        out << "2  b    2.00  120240102\r\n";
+    }
+    file.Refresh();
+    EXPECT_EQ(file.GetNumRecords(), 2);
+    EXPECT_EQ(file.GetSystemSet().GetNumRecords(), 2);
+    file.Empty();
+    EXPECT_EQ(file.GetNumRecords(), 0);
+    EXPECT_EQ(file.GetCurrentRecordNumber(), 0);
+    EXPECT_EQ(file.GetSystemSet().GetNumRecords(), 0);
+    EXPECT_EQ(file.GotoFirstRecord(nullptr), 0);
+    EXPECT_EQ(ReadBytes(DataName()), "");
+}
+
+TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
+{
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.DataAppend(*Row(file, 1, "alpha", 1.5, true, "20240101"));
+        file.DataAppend(*Row(file, 2, "beta", 2.5, false, "20240202"));
+    }
+    const std::string plain = ReadBytes(DataName());
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.KqEncrypt("Secret");
+        EXPECT_EQ(file.GetNumRecords(), 2);
+        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
+    }
+    std::string scrambled = ReadBytes(DataName());
+    EXPECT_EQ(scrambled.size(), plain.size());
+    EXPECT_EQ(scrambled.find("alpha"), std::string::npos);
+    EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str(), KQIO_READ, "Wrong"); }),
+              "Invalid password");
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE, "Secret");
+        file.GotoRecord(2, nullptr);
+        char name[6];
+        file.GetCurrentRecord()->GetAlpha(1, name, sizeof name, true);
+        EXPECT_STREQ(name, "beta");
+        // A new line is scrambled with the rest.
+        file.DataAppend(*Row(file, 3, "gamma", 3.5, true, "20240303"));
+        EXPECT_EQ(MessageOf([&] { file.KqDecrypt("Wrong"); }),
+                  "Invalid password modification attempted.");
+        EXPECT_EQ(ReadBytes(DataName()).find("gamma"), std::string::npos);
+        file.KqDecrypt("Secret");
+        EXPECT_EQ(file.GetNumRecords(), 3);
+    }
+    EXPECT_EQ(ReadBytes(DataName()), plain + "3  gamma3.50  120240303\r\n");
+    // Nothing is left beside the data file.
+    int files = 0;
+    for (auto &entry : std::filesystem::directory_iterator(scratch.path))
+        files += entry.path().extension() != ".klg";
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)
+{
+    TXDFile file;
+    file.Rename(scratch.File("moved.txd").c_str(), DataName().c_str(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(DataName()));
+    KqIniFile ini(scratch.File("moved.kqs").c_str(), true, false, 0x301);
+    EXPECT_STREQ(ini.GetSection("FileInfo")->GetString("FileName", ""), "moved.txd");
+    TXDFile moved(scratch.File("moved.txd").c_str());
+    EXPECT_EQ(moved.GetNumFields(), 5);
+}
+
+TEST_F(TXDFileWriteTest, PackFieldsLaysFieldsEndToEnd)
+{
+    fields[0]->SetByteOffset(7);
+    fields[3]->SetByteOffset(40);
+    TXDFile file;
+    file.PackFields(fields);
+    int16_t offsets[] = {0, 3, 8, 14, 15};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fields[i]->GetByteOffset(), offsets[i]);
+}
+
+TEST_F(TXDFileWriteTest, LocksGoToTheDataFileAndTheCounts)
+{
+    TXDFile first(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+    TXDFile second(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+    first.Lock(KQLOCK_WRITE);
+    EXPECT_EQ(first.GetWriteLockCount(), 1);
+    EXPECT_FALSE(second.TryLock(KQLOCK_WRITE));
+    EXPECT_EQ(second.GetWriteLockCount(), 0);
+    EXPECT_TRUE(first.Unlock(KQLOCK_WRITE));
+    EXPECT_EQ(first.GetWriteLockCount(), 0);
+    EXPECT_TRUE(second.TryLock(KQLOCK_WRITE));
+    EXPECT_TRUE(second.Unlock(KQLOCK_WRITE));
+}
+
+TEST_F(TXDFileTest, AnAlternateStructureFileGivesTheLayout)
+{
+    WriteStructure(10);
+    std::filesystem::rename(scratch.path / "data.kqs", scratch.path / "other.kqs");
+    WriteBytes(DataName(), "001abc    \n");
+    std::string other = scratch.File("other.kqs");
+    TXDFile file(DataName().c_str(), KQIO_READ, nullptr, other.c_str());
+    EXPECT_EQ(file.GetRecordLength(), 10);
+    EXPECT_EQ(file.GetNumFields(), 2);
+    std::string missing = scratch.File("missing.kqs");
+    EXPECT_EQ(MessageOf([&] { TXDFile again(DataName().c_str(), KQIO_READ, nullptr, missing.c_str()); }),
+              "Alternate .KQS file \"" + missing + "\" not found");
+}
+
+TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
+{
+    KqPointerVector<KqField> fields;
+    AddFields(fields, {{"Code", 'I', 0, 3, 0}, {"Memo", 'B', 3, 12, 0}});
+    TXDFile maker;
+    maker.Create(DataName().c_str(), fields, 0, false);
+    const std::string longText = "a text longer than the room";
+    int32_t blobNumber = 0;
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+        ASSERT_NE(file.GetBlobFile(), nullptr);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int code : {1, 2}) {
+            record->PutLong(0, code);
+            KqBlob value(longText.data(), static_cast<uint32_t>(longText.size()));
+            record->PutBLOB(1, value);
+            file.DataAppend(*record);
+        }
+        blobNumber = record->GetBLOBIndex(1);
+        EXPECT_TRUE(file.GetBlobFile()->GetDescriptor(blobNumber).GetIsInUse());
+        // Out of place a line with blobs cannot be changed.
+        EXPECT_EQ(MessageOf([&] { file.DataModify(1, *record, nullptr); }),
+                  "TXD file can not handle out-of-place modifies when BLOBs are used");
+        file.GotoRecord(2, nullptr);
+        file.DataDelete(2, nullptr);
+        KqBlobFile &store = *file.GetBlobFile();
+        EXPECT_TRUE(blobNumber > store.GetNumDescriptors() ||
+                    !store.GetDescriptor(blobNumber).GetIsInUse());
+        EXPECT_TRUE(store.GetDescriptor(blobNumber - 1).GetIsInUse());
+    }
+    TXDFile file(DataName().c_str(), KQIO_READ);
+    ASSERT_EQ(file.GetNumRecords(), 1);
+    KqBlob read;
+    file.GetCurrentRecord()->GetBLOB(1, read);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(read.GetBytes()), read.GetLength()),
+              longText);
+}
+
+TEST(TXDFileTypeTest, DescribesTheFormat)
+{
+    TXDFileType type;
+    EXPECT_STREQ(type.GetDescription(), "Flat (column based) ASCII Text File");
+    EXPECT_STREQ(type.GetExtension(), ".txd");
+    EXPECT_TRUE(type.GetPropertyA());
+    EXPECT_FALSE(type.GetPropertyB());
+    KqVector<const KqFieldType *> types;
+    type.GetSupportedFieldTypes(types);
+    std::string letters;
+    for (const KqFieldType *t : types)
+        letters += t->GetLetter();
+    EXPECT_EQ(letters, "AYBLDINS@TUW");
+    std::unique_ptr<KqFile> file(type.Instantiate());
+    EXPECT_EQ(&file->GetFileType(), &file->GetFileType());
+    EXPECT_STREQ(file->GetFileType().GetExtension(), ".txd");
+    EXPECT_EQ(static_cast<TXDFile &>(*file).GetTypeNumber(), 30);
+    KqIO io;
+    EXPECT_EQ(MessageOf([&] { file->Write(io); }), "TXDFile is not streamable");
+    EXPECT_EQ(MessageOf([&] { delete type.InstantiateFromStream(io); }), "TXDFile is not streamable");
+}
+
+} // namespace

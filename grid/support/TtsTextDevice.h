@@ -3,6 +3,8 @@
 // layout's own tests answer with a font of fixed width.
 #pragma once
 
+#include "platform/vcl/TCanvas.h"
+
 #include <cstdint>
 
 struct TtsTextMetrics {
@@ -19,8 +21,6 @@ public:
     // Width in pixels of the first n bytes of s.
     virtual int32_t GetTextExtent(const char *s, int32_t n) const = 0;
 };
-
-#include "platform/vcl/TCanvas.h"
 
 // A canvas measuring with its current font.
 class TtsCanvasDevice : public TtsTextDevice {

@@ -18,10 +18,10 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {'A', "KQ_ALPHA_FLD"},  {'Y', "KQ_BINARY_FLD"},  {'I', "KQ_LONG_FLD"},
-    {'S', "KQ_SHORT_FLD"},  {'U', "KQ_USHORT_FLD"},  {'W', "KQ_ULONG_FLD"},
+    {'A', "KQ_ALPHA_FLD"},  {'Y', "KQ_BINARY_FLD"},   {'I', "KQ_LONG_FLD"},
+    {'S', "KQ_SHORT_FLD"},  {'U', "KQ_USHORT_FLD"},   {'W', "KQ_ULONG_FLD"},
     {'N', "KQ_NUMBER_FLD"}, {'$', "KQ_CURRENCY_FLD"}, {'D', "KQ_DATE_FLD"},
-    {'T', "KQ_TIME_FLD"},   {'@', "KQ_STAMP_FLD"},   {'L', "KQ_BOOLEAN_FLD"},
+    {'T', "KQ_TIME_FLD"},   {'@', "KQ_STAMP_FLD"},    {'L', "KQ_BOOLEAN_FLD"},
     {'B', "KQ_BLOB_FLD"},
 };
 
@@ -93,16 +93,15 @@ void WriteFlagBits(KqIniSection &section, const Flags &flags, uint32_t &word, Fi
 KqField::KqField() = default;
 
 KqField::KqField(const KqField &other)
-    : KqArrayPointerObject(other), m_ownsFormat(false), m_type(other.m_type),
-      m_name(other.m_name), m_description(other.m_description), m_mappedTo(other.m_mappedTo),
-      m_userDefined(other.m_userDefined), m_length(other.m_length),
-      m_precision(other.m_precision), m_formatName(other.m_formatName),
-      m_formatOption(other.m_formatOption), m_format(nullptr), m_filter(nullptr),
-      m_unregisteredFilterRaises(other.m_unregisteredFilterRaises),
+    : KqArrayPointerObject(other), m_ownsFormat(false), m_type(other.m_type), m_name(other.m_name),
+      m_description(other.m_description), m_mappedTo(other.m_mappedTo),
+      m_userDefined(other.m_userDefined), m_length(other.m_length), m_precision(other.m_precision),
+      m_formatName(other.m_formatName), m_formatOption(other.m_formatOption), m_format(nullptr),
+      m_filter(nullptr), m_unregisteredFilterRaises(other.m_unregisteredFilterRaises),
       m_fieldNumber(other.m_fieldNumber), m_category(other.m_category),
-      m_indexCount(other.m_indexCount), m_useInverseIndex(true),
-      m_byteOffset(other.m_byteOffset), m_standardFlags(other.m_standardFlags),
-      m_userFlags(other.m_userFlags), m_fileFlags(other.m_fileFlags), m_file(other.m_file)
+      m_indexCount(other.m_indexCount), m_useInverseIndex(true), m_byteOffset(other.m_byteOffset),
+      m_standardFlags(other.m_standardFlags), m_userFlags(other.m_userFlags),
+      m_fileFlags(other.m_fileFlags), m_file(other.m_file)
 {
     KqWithCallpath("Copy Constructor", kClassName, [&] {
         if (other.m_filter != nullptr)
@@ -279,7 +278,7 @@ void KqField::ReadFilter(KqIniSection &section)
 {
     SetFilter(nullptr);
     m_filter = KqFilter::ReadRegisteredFilterFromIniSection(section, m_unregisteredFilterRaises,
-                                                           KqGlobalNullProgress);
+                                                            KqGlobalNullProgress);
     if (m_filter != nullptr)
         m_formatOption = kFiltered;
 }
@@ -326,8 +325,7 @@ void KqField::Read(uint16_t number, KqIniSection &section,
     });
 }
 
-void KqField::ReadMappedField(uint16_t number, KqIniSection &section,
-                              KqPointerVector<KqFlagType> *)
+void KqField::ReadMappedField(uint16_t number, KqIniSection &section, KqPointerVector<KqFlagType> *)
 {
     KqWithCallpath("ReadMappedField()", kClassName, [&] {
         m_fieldNumber = number;
@@ -357,7 +355,8 @@ void KqField::Write(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlag
         section.SetString(kType, KqString(m_type));
         section.SetInt(kLength, m_length);
         char offset[16];
-        std::snprintf(offset, sizeof offset, "%u", static_cast<unsigned>(static_cast<uint16_t>(m_byteOffset)));
+        std::snprintf(offset, sizeof offset, "%u",
+                      static_cast<unsigned>(static_cast<uint16_t>(m_byteOffset)));
         section.SetString(kByteOffset, offset);
         section.SetString(kDescription, m_description);
         SetIntUnless(section, kPrecision, m_precision, 0);

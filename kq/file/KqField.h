@@ -71,8 +71,7 @@ public:
 
     // A null description or mapped-to name sets the empty text; a negative
     // category leaves the category alone.
-    void SetName(const char *name, const char *description, const char *mappedTo,
-                 int16_t category);
+    void SetName(const char *name, const char *description, const char *mappedTo, int16_t category);
     // A length that is not positive and a negative precision are not taken.
     void SetAttributes(uint16_t number, char type, int16_t length, int16_t precision,
                        int16_t category);

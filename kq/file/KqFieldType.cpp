@@ -22,8 +22,8 @@ const KqFieldType g_types[KqFieldType::kNumBuiltIn] = {
 
 } // namespace
 
-KqFieldType::KqFieldType(char letter, bool numeric, double lowerBound, double upperBound,
-                         bool last, const char *name)
+KqFieldType::KqFieldType(char letter, bool numeric, double lowerBound, double upperBound, bool last,
+                         const char *name)
     : m_numeric(numeric), m_letter(letter), m_name(name), m_lowerBound(lowerBound),
       m_upperBound(upperBound), m_last(last)
 {

@@ -474,7 +474,8 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 
 KqTransactionOld *KqFile::BeginTransaction(bool)
 {
-    return Trail("BeginTransaction()", []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
+    return Trail("BeginTransaction()",
+                 []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
 }
 
 void KqFile::RegisterTransaction(KqTransactionOld *transaction)
@@ -622,7 +623,8 @@ void KqFile::RemoveIndex(uint16_t fieldNumber)
 
 int32_t KqFile::GetRecordNumberByKey(KqFileRecord &)
 {
-    return Trail("GetRecordNumberByKey()", []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
+    return Trail("GetRecordNumberByKey()",
+                 []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
 }
 
 int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
@@ -672,7 +674,8 @@ void KqFile::FileMaintenanceReplace(int32_t, int32_t, KqFileRecord &, KqFileReco
 
 int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &, KqFileRecord *)
 {
-    return Trail("GotoRecordByPrimaryKeys()", []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
+    return Trail("GotoRecordByPrimaryKeys()",
+                 []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
 }
 
 void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)

@@ -105,8 +105,8 @@ public:
     virtual void Rename(const char *newName, const char *oldName, const char *password);
     virtual void RestoreCheckPoint(KqFileCheckPoint &checkPoint);
     virtual void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
-                      const char *temporaryDirectory, uint32_t recordsInMemory,
-                      uint32_t cacheBytes, bool rebuildIndexes);
+                      const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                      bool rebuildIndexes);
     virtual KqTransactionNew *StartTransaction(char kind, const char *text);
     // Answers whether the last lock of that kind is gone.
     virtual bool Unlock(int mode);
@@ -127,8 +127,7 @@ public:
     virtual KqFileType &GetFileType() = 0;
 
     void Init();
-    void OpenSetup(const char *name, int openFlags, const char *alternateStructure,
-                   KqIniFile *ini);
+    void OpenSetup(const char *name, int openFlags, const char *alternateStructure, KqIniFile *ini);
     void OpenFinish();
     const char *GetFileName() { return m_fileName.GetFullPath(); }
     const char *GetTitle() const { return m_title; }

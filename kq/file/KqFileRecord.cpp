@@ -135,8 +135,8 @@ void KqFileRecord::GetField(uint16_t n, void *buffer, uint32_t length)
         char type = field.GetType();
         uint32_t needed = type == 'Y' ? static_cast<uint32_t>(field.GetLength()) : NativeSize(type);
         if (length < needed)
-            KqThrowException("Buffer of %u bytes too small for field %s; need %u bytes",
-                             kClassName, length, field.GetName(), needed);
+            KqThrowException("Buffer of %u bytes too small for field %s; need %u bytes", kClassName,
+                             length, field.GetName(), needed);
         char *text = static_cast<char *>(buffer);
         switch (type) {
         case 'N':
@@ -177,7 +177,8 @@ void KqFileRecord::GetField(uint16_t n, void *buffer, uint32_t length)
             KqTime time;
             if (!GetIsBlank(f))
                 GetTime(f, time);
-            CopyText(text, length, GetIsBlank(f) ? kBlankTimestamp : time.GetTimestamp().GetString());
+            CopyText(text, length,
+                     GetIsBlank(f) ? kBlankTimestamp : time.GetTimestamp().GetString());
             break;
         }
         case '@': {
@@ -248,7 +249,8 @@ void KqFileRecord::LoadFieldsFrom(KqFileRecord &other)
             }
             case 'A': {
                 // Sized from the field: a structure file may give any length.
-                uint32_t size = static_cast<uint32_t>(std::max<int16_t>(other.GetFieldLength(i), 0)) + 1;
+                uint32_t size =
+                    static_cast<uint32_t>(std::max<int16_t>(other.GetFieldLength(i), 0)) + 1;
                 KqResizableChunk text(static_cast<int32_t>(size), 0);
                 other.GetAlpha(i, text.AsPtr<char>(), size, true);
                 PutAlpha(i, text.AsPtr<char>());
@@ -658,8 +660,7 @@ void KqFileRecord::FilterField(KqField &field, char *buffer, uint32_t length)
     });
 }
 
-bool KqFileRecord::UnfilterField(KqField &field, const char *text, void *out,
-                                 uint32_t outLength)
+bool KqFileRecord::UnfilterField(KqField &field, const char *text, void *out, uint32_t outLength)
 {
     return KqWithCallpath("UnfilterField", kClassName, [&]() -> bool {
         const KqFilter *filter = field.GetFilter();
@@ -777,7 +778,7 @@ void KqFileRecord::PutTemporal(uint16_t f, KqField &field, const char *text)
         valid = text[i] >= '0' && text[i] <= '9';
     if (!valid)
         KqThrowException("\"%s\" is not a valid %s value for field %s", kClassName, text,
-                         type == '@' ? "timestamp (YYYYMMDDhhmmssttt)"
+                         type == '@'   ? "timestamp (YYYYMMDDhhmmssttt)"
                          : type == 'D' ? "date (YYYYMMDD)"
                                        : "time (hhmmssttt)",
                          field.GetName());

@@ -125,8 +125,7 @@ void KqMultiFileListener::FLTransactionEnded(KqFile &file)
     Dispatch("FLTransactionEnded()", [&](KqFileListener &l) { l.FLTransactionEnded(file); });
 }
 
-void KqMultiFileListener::FLRecordRemoved(KqFile &file, int32_t recordNumber,
-                                          KqFileRecord &record)
+void KqMultiFileListener::FLRecordRemoved(KqFile &file, int32_t recordNumber, KqFileRecord &record)
 {
     Dispatch("FLRecordRemoved()",
              [&](KqFileListener &l) { l.FLRecordRemoved(file, recordNumber, record); });
@@ -138,19 +137,17 @@ void KqMultiFileListener::FLRecordAdded(KqFile &file, int32_t recordNumber, KqFi
              [&](KqFileListener &l) { l.FLRecordAdded(file, recordNumber, record); });
 }
 
-void KqMultiFileListener::FLRecordChanged(KqFile &file, int32_t oldNumber,
-                                          KqFileRecord &oldRecord, int32_t newNumber,
-                                          KqFileRecord &newRecord)
+void KqMultiFileListener::FLRecordChanged(KqFile &file, int32_t oldNumber, KqFileRecord &oldRecord,
+                                          int32_t newNumber, KqFileRecord &newRecord)
 {
     Dispatch("FLRecordChanged()", [&](KqFileListener &l) {
         l.FLRecordChanged(file, oldNumber, oldRecord, newNumber, newRecord);
     });
 }
 
-void KqMultiFileListener::FLRecordReplaced(KqFile &file, int32_t oldNumber,
-                                           KqFileRecord &oldRecord, int32_t newNumber,
-                                           KqFileRecord &newRecord, bool wasSelected,
-                                           bool wasInAllRecords)
+void KqMultiFileListener::FLRecordReplaced(KqFile &file, int32_t oldNumber, KqFileRecord &oldRecord,
+                                           int32_t newNumber, KqFileRecord &newRecord,
+                                           bool wasSelected, bool wasInAllRecords)
 {
     Dispatch("FLRecordReplaced()", [&](KqFileListener &l) {
         l.FLRecordReplaced(file, oldNumber, oldRecord, newNumber, newRecord, wasSelected,

@@ -32,8 +32,8 @@ void ReadAlpha(KqRecord &record, uint16_t fieldNumber, AlphaValue &value)
 struct Source {
     explicit Source(char t) : type(t) {}
     char type;
-    double number = 0;       // N, $ and the number of an A text
-    int64_t integer = 0;     // I, S, U, W
+    double number = 0;   // N, $ and the number of an A text
+    int64_t integer = 0; // I, S, U, W
     AlphaValue alpha{};
 };
 
@@ -78,31 +78,37 @@ struct RangeMessages {
 
 constexpr RangeMessages kLongMessages = {
     "Number field has value of %e; does not fit in a LONG",
-    "Alpha field has value of \"%s\"; does not fit in a LONG", nullptr, nullptr, nullptr,
+    "Alpha field has value of \"%s\"; does not fit in a LONG",
+    nullptr,
+    nullptr,
+    nullptr,
     "Unsigned Long field has value of %lu; too large for a LONG"};
 constexpr RangeMessages kShortMessages = {
     "Number field has value of %e; does not fit in a SHORT",
     "Alpha field has value of \"%s\"; does not fit in a SHORT",
-    "Long field has value of %ld; does not fit in a SHORT", nullptr,
+    "Long field has value of %ld; does not fit in a SHORT",
+    nullptr,
     "Unsigned Short field has value of %hu; too large for a SHORT",
     "Unsigned Long field has value of %lu; too large for a SHORT"};
 constexpr RangeMessages kUnsignedLongMessages = {
     "Number field has value of %e; does not fit in an UNSIGNED LONG",
     "Alpha field has value of \"%s\"; does not fit in an UNSIGNED LONG",
     "Long field has value of %ld; does not fit in an UNSIGNED LONG",
-    "Short field has value of %hd; does not fit in an UNSIGNED LONG", nullptr, nullptr};
+    "Short field has value of %hd; does not fit in an UNSIGNED LONG",
+    nullptr,
+    nullptr};
 constexpr RangeMessages kUnsignedShortMessages = {
     "Number field has value of %e; does not fit in an UNSIGNED SHORT",
     "Alpha field has value of \"%s\"; does not fit in an UNSIGNED SHORT",
     "Long field has value of %ld; does not fit in an UNSIGNED SHORT",
-    "Short field has value of %hd; does not fit in an UNSIGNED SHORT", nullptr,
+    "Short field has value of %hd; does not fit in an UNSIGNED SHORT",
+    nullptr,
     "Unsigned Long field has value of %lu; too large for an UNSIGNED SHORT"};
 
 // Converts a source to an integer target of range [low, high], raising the
 // target's message for the source's type when it does not fit. Doubles are
 // truncated toward zero.
-int64_t ConvertInRange(const Source &source, double low, double high,
-                       const RangeMessages &messages)
+int64_t ConvertInRange(const Source &source, double low, double high, const RangeMessages &messages)
 {
     bool fromNumber = source.type == 'N' || source.type == '$' || source.type == 'A';
     double value = fromNumber ? source.number : static_cast<double>(source.integer);
@@ -143,10 +149,15 @@ bool IsIntegerOrNumberType(char type)
     }
 }
 
-template <class Body>
-auto Convert(KqRecord &record, uint16_t n, const char *method, const char *cannot, Body &&body)
+// A blank field gives the blank value of the target without looking at the
+// field's type.
+template <class T, class Body>
+T Convert(KqRecord &record, uint16_t n, const char *method, const char *cannot, T blank,
+          Body &&body)
 {
-    return KqWithCallpath(method, kClassName, [&] {
+    return KqWithCallpath(method, kClassName, [&]() -> T {
+        if (record.GetIsBlank(n))
+            return blank;
         Source source(record.GetFieldType(n));
         if (!IsIntegerOrNumberType(source.type))
             KqThrowException(cannot, kClassName, source.type);
@@ -205,10 +216,8 @@ bool KqRecord::GetFieldAsBoolean(uint16_t n)
 
 int32_t KqRecord::GetFieldAsLong(uint16_t n)
 {
-    if (GetIsBlank(n))
-        return kBlankLong;
     return Convert(*this, n, "GetFieldAsLong()", "Cannot convert field of type '%c' to a LONG",
-                   [](const Source &source) {
+                   kBlankLong, [](const Source &source) {
                        return static_cast<int32_t>(
                            ConvertInRange(source, INT32_MIN, INT32_MAX, kLongMessages));
                    });
@@ -216,10 +225,8 @@ int32_t KqRecord::GetFieldAsLong(uint16_t n)
 
 double KqRecord::GetFieldAsNumber(uint16_t n)
 {
-    if (GetIsBlank(n))
-        return kBlankNumber;
     return Convert(*this, n, "GetFieldAsNumber()", "Cannot convert field of type '%c' to a NUMBER",
-                   [](const Source &source) {
+                   kBlankNumber, [](const Source &source) {
                        bool fromNumber =
                            source.type == 'N' || source.type == '$' || source.type == 'A';
                        return fromNumber ? source.number : static_cast<double>(source.integer);
@@ -228,10 +235,8 @@ double KqRecord::GetFieldAsNumber(uint16_t n)
 
 int16_t KqRecord::GetFieldAsShort(uint16_t n)
 {
-    if (GetIsBlank(n))
-        return kBlankShort;
     return Convert(*this, n, "GetFieldAsShort()", "Cannot convert field of type '%c' to a SHORT",
-                   [](const Source &source) {
+                   kBlankShort, [](const Source &source) {
                        return static_cast<int16_t>(
                            ConvertInRange(source, INT16_MIN, INT16_MAX, kShortMessages));
                    });
@@ -239,10 +244,8 @@ int16_t KqRecord::GetFieldAsShort(uint16_t n)
 
 uint32_t KqRecord::GetFieldAsUnsignedLong(uint16_t n)
 {
-    if (GetIsBlank(n))
-        return 0;
     return Convert(*this, n, "GetFieldAsUnsignedLong()",
-                   "Cannot convert field of type '%c' to an UNSIGNED LONG",
+                   "Cannot convert field of type '%c' to an UNSIGNED LONG", uint32_t{0},
                    [](const Source &source) {
                        return static_cast<uint32_t>(
                            ConvertInRange(source, 0, UINT32_MAX, kUnsignedLongMessages));
@@ -251,10 +254,8 @@ uint32_t KqRecord::GetFieldAsUnsignedLong(uint16_t n)
 
 uint16_t KqRecord::GetFieldAsUnsignedShort(uint16_t n)
 {
-    if (GetIsBlank(n))
-        return 0;
     return Convert(*this, n, "GetFieldAsUnsignedShort()",
-                   "Cannot convert field of type '%c' to an UNSIGNED SHORT",
+                   "Cannot convert field of type '%c' to an UNSIGNED SHORT", uint16_t{0},
                    [](const Source &source) {
                        return static_cast<uint16_t>(
                            ConvertInRange(source, 0, UINT16_MAX, kUnsignedShortMessages));
@@ -277,8 +278,8 @@ void KqRecord::CheckPut(uint16_t n, KqFieldValue &value)
 {
     CheckFieldIndexRange(n);
     if (value.GetType() != GetFieldType(n))
-        KqThrowException("Cannot put a field value of type %s into a field of type %s.",
-                         kClassName, KqField::GetTypeCString(value.GetType()),
+        KqThrowException("Cannot put a field value of type %s into a field of type %s.", kClassName,
+                         KqField::GetTypeCString(value.GetType()),
                          KqField::GetTypeCString(GetFieldType(n)));
 }
 

@@ -5,8 +5,7 @@
 KqDatabaseTransactionOld::KqDatabaseTransactionOld()
 {
     KqWithCallpath("Constructor", "KqDatabaseTransactionOld", [] {
-        KqThrowNotImplementedError("Transactions are not implemented",
-                                   "KqDatabaseTransactionOld");
+        KqThrowNotImplementedError("Transactions are not implemented", "KqDatabaseTransactionOld");
     });
 }
 

@@ -229,8 +229,9 @@ TEST(KqBlob, ReadsWritesSeeksAndTruncates)
         blob.Read(buffer, 4, true);
         FAIL();
     } catch (KqException &error) {
-        EXPECT_STREQ(error.GetMessage(),
-                     "Could not read 4 bytes at position 20; only 0 bytes in the buffer at that point");
+        EXPECT_STREQ(
+            error.GetMessage(),
+            "Could not read 4 bytes at position 20; only 0 bytes in the buffer at that point");
     }
     // A write past the end fills the gap with zero bytes.
     blob.Write("ab", 2);

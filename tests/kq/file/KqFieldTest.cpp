@@ -93,8 +93,8 @@ TEST(KqField, FindsItsFormatInTheFormatLibrary)
     } catch (KqException &error) {
         EXPECT_STREQ(error.GetMessage(), "No format library set");
     }
-    std::filesystem::path dictionary = std::filesystem::temp_directory_path() /
-                                       ("kqfield-" + std::to_string(::getpid()) + ".fmt");
+    std::filesystem::path dictionary =
+        std::filesystem::temp_directory_path() / ("kqfield-" + std::to_string(::getpid()) + ".fmt");
     std::ofstream(dictionary) << "[Format=AGEFMT]\r\n1=Young\r\n2=Old\r\n";
     KqFormatLib library;
     library.AddDictionary(dictionary.c_str(), false, 'I');

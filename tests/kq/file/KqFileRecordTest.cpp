@@ -19,14 +19,14 @@
 
 namespace {
 
-using memoryfile::FieldSpec;
+using memoryfile::FieldDef;
 using memoryfile::MakeFields;
 using memoryfile::MemoryRecord;
 
 class KqFileRecordTest : public ::testing::Test
 {
 protected:
-    KqFileRecordTest() : record((MakeFields(fields, specs), fields), nullptr) {}
+    KqFileRecordTest() : record((MakeFields(fields, defs), fields), nullptr) {}
 
     std::string Text(uint16_t n, bool formatted = false)
     {
@@ -36,10 +36,10 @@ protected:
     }
 
     // Field numbers follow this list.
-    std::vector<FieldSpec> specs = {
-        {"Rate", 'N', 8}, {"AGE", 'I', 4},   {"s", 'S', 2},   {"u", 'U', 2},
-        {"w", 'W', 4},    {"l", 'L', 1},     {"name", 'A', 10}, {"d", 'D', 8},
-        {"t", 'T', 9},    {"ts", '@', 17},   {"y", 'Y', 4}};
+    std::vector<FieldDef> defs = {{"Rate", 'N', 8},  {"AGE", 'I', 4}, {"s", 'S', 2},
+                                  {"u", 'U', 2},     {"w", 'W', 4},   {"l", 'L', 1},
+                                  {"name", 'A', 10}, {"d", 'D', 8},   {"t", 'T', 9},
+                                  {"ts", '@', 17},   {"y", 'Y', 4}};
     KqPointerVector<KqField> fields;
     MemoryRecord record;
 };
@@ -81,10 +81,16 @@ TEST_F(KqFileRecordTest, FindsFieldsByName)
 TEST_F(KqFileRecordTest, ShowsValuesAsPlainText)
 {
     const std::vector<std::pair<const char *, const char *>> values = {
-        {"3.14159", "3.14"}, {"-7", "-7"},          {"-5", "-5"},
-        {"0", ""},           {"3000000000", "3000000000"}, {"0", "False"},
-        {"abc  ", "abc"},    {"20240229000000000", "20240229"},
-        {"00010101123456789", "123456789"}, {"20240229123456789", "20240229123456789"}};
+        {"3.14159", "3.14"},
+        {"-7", "-7"},
+        {"-5", "-5"},
+        {"0", ""},
+        {"3000000000", "3000000000"},
+        {"0", "False"},
+        {"abc  ", "abc"},
+        {"20240229000000000", "20240229"},
+        {"00010101123456789", "123456789"},
+        {"20240229123456789", "20240229123456789"}};
     fields[0]->SetPrecision(2);
     for (uint16_t i = 0; i < values.size(); ++i)
         record.values[i] = values[i].first;
@@ -131,9 +137,8 @@ TEST_F(KqFileRecordTest, RefusesTemporalTextThatIsShortOrNotDigits)
     // Bad text once went into the value as far as the fixed width reached,
     // read past the text's end when it was shorter.
     const std::vector<std::pair<uint16_t, const char *>> bad = {
-        {7, "2024"},      {7, "2024-02-29"}, {7, "2024022x"},
-        {8, "12345"},     {8, "12:34:56.789"},
-        {9, "20240229"},  {9, "2024022912345678x"}};
+        {7, "2024"},         {7, "2024-02-29"}, {7, "2024022x"},         {8, "12345"},
+        {8, "12:34:56.789"}, {9, "20240229"},   {9, "2024022912345678x"}};
     for (const auto &[field, text] : bad) {
         record.PutField(field, "", KqFileRecord::kPutPlain);
         try {
@@ -177,8 +182,9 @@ TEST_F(KqFileRecordTest, CopiesFieldsUntilTheTypesDiffer)
         record.LoadFieldsFrom(other);
         FAIL();
     } catch (KqException &error) {
-        EXPECT_STREQ(error.GetMessage(),
-                     "Field 2 has type 'S' locally, but passed in record has type 'A' for this field");
+        EXPECT_STREQ(
+            error.GetMessage(),
+            "Field 2 has type 'S' locally, but passed in record has type 'A' for this field");
     }
     EXPECT_EQ(record.GetNumber(0), 1.5);
     EXPECT_TRUE(record.GetIsBlank(1));
@@ -188,7 +194,7 @@ TEST_F(KqFileRecordTest, FillsArraysOfTexts)
 {
     record.values[0] = "1";
     record.values[1] = "2";
-    std::vector<std::vector<char>> storage(specs.size(), std::vector<char>(64, '#'));
+    std::vector<std::vector<char>> storage(defs.size(), std::vector<char>(64, '#'));
     std::vector<char *> values;
     for (auto &buffer : storage)
         values.push_back(buffer.data());
@@ -198,7 +204,7 @@ TEST_F(KqFileRecordTest, FillsArraysOfTexts)
     EXPECT_EQ(values[5][0], '#');
     EXPECT_THROW(record.GetAllFields(values.data(), 10, 3, 64), KqException);
 
-    std::vector<const char *> texts(specs.size(), nullptr);
+    std::vector<const char *> texts(defs.size(), nullptr);
     texts[1] = "5";
     texts[2] = "6";
     record.PutAllFields(texts.data(), 1, 2);
@@ -212,13 +218,12 @@ TEST(KqFileRecordDates, ValidatesDateTexts)
         const char *text;
         bool zeroMonth, zeroDay, valid;
     };
-    const Case cases[] = {
-        {"20000229", false, false, true}, {"20240229", false, false, true},
-        {"19000229", false, false, false}, {"20230229", false, false, false},
-        {"20230035", true, false, true},   {"20230100", false, false, false},
-        {"20230100", false, true, true},   {"2023013", false, false, false},
-        {"20231301", false, false, false}, {"20230431", false, false, false},
-        {"20230430xyz", false, false, true}};
+    const Case cases[] = {{"20000229", false, false, true},   {"20240229", false, false, true},
+                          {"19000229", false, false, false},  {"20230229", false, false, false},
+                          {"20230035", true, false, true},    {"20230100", false, false, false},
+                          {"20230100", false, true, true},    {"2023013", false, false, false},
+                          {"20231301", false, false, false},  {"20230431", false, false, false},
+                          {"20230430xyz", false, false, true}};
     for (const Case &c : cases)
         EXPECT_EQ(KqFileRecord::IsValidDateString(c.text, c.zeroMonth, c.zeroDay), c.valid)
             << c.text;
@@ -275,8 +280,8 @@ TEST(KqFileRecordScrambling, RefusesMissingAndEmptyKeys)
 
 TEST(KqFileRecordBlobs, MoveReferenceCountsBetweenImages)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kqrecblob-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kqrecblob-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         KqBlobFile store((dir / "data.txd").c_str(), KQIO_READ | KQIO_WRITE);

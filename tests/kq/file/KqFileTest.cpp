@@ -35,7 +35,10 @@ public:
     void FLUnlock(KqFile &, int mode) override { Note("Unlock" + std::to_string(mode)); }
     void FLTransactionBegun(KqFile &) override { Note("Begun"); }
     void FLTransactionEnded(KqFile &) override { Note("Ended"); }
-    void FLRecordAdded(KqFile &, int32_t n, KqFileRecord &) override { Note("Added" + std::to_string(n)); }
+    void FLRecordAdded(KqFile &, int32_t n, KqFileRecord &) override
+    {
+        Note("Added" + std::to_string(n));
+    }
 
 private:
     void Note(const std::string &event) { m_log.push_back(m_name + event); }
@@ -226,9 +229,9 @@ TEST_F(KqFileTest, TellsItsListenersOfOpenCloseAndDestruction)
         other.Open("other.mem", KQIO_READ, "", nullptr, nullptr);
     }
     // Every open begins by closing the file.
-    EXPECT_EQ(log, (std::vector<std::string>{"Close", "Open", "CheckSystemSet", "Deactivate",
-                                             "Activate", "Refresh", "Close", "Close", "Open",
-                                             "Destroy", "Close"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Close", "Open", "CheckSystemSet", "Deactivate", "Activate",
+                                        "Refresh", "Close", "Close", "Open", "Destroy", "Close"}));
 }
 
 TEST_F(KqFileTest, ListenersHearEventsLastAddedFirst)
@@ -301,7 +304,7 @@ TEST_F(KqFileTest, ActionHandlerHearsCodesForStateAndRecordEvents)
     listener.FLLock(file, KQLOCK_WRITE);
     listener.FLUnlock(file, KQLOCK_WRITE);
     listener.FLClose(file);
-    std::vector<std::pair<int, int32_t>> expected = {{0, 7}, {3, 3},  {8, 5},  {1, 6}, {5, -1},
+    std::vector<std::pair<int, int32_t>> expected = {{0, 7},  {3, 3},  {8, 5},  {1, 6}, {5, -1},
                                                      {4, -1}, {2, -1}, {6, -1}, {7, -1}};
     EXPECT_EQ(listener.heard, expected);
 }
@@ -353,8 +356,8 @@ TEST_F(KqFileTest, ACheckpointOfAnotherRecordCountIsRefused)
 
 TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kqfile-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kqfile-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string name = (dir / "data.mem").string();
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);

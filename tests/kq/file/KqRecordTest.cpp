@@ -10,7 +10,7 @@
 
 namespace {
 
-using memoryfile::FieldSpec;
+using memoryfile::FieldDef;
 using memoryfile::MakeFields;
 using memoryfile::MemoryRecord;
 
@@ -18,28 +18,28 @@ using memoryfile::MemoryRecord;
 class KqRecordTest : public ::testing::Test
 {
 protected:
-    KqRecordTest() : record((MakeFields(fields, specs), fields), nullptr) {}
+    KqRecordTest() : record((MakeFields(fields, defs), fields), nullptr) {}
 
     uint16_t Field(char type)
     {
-        for (uint16_t i = 0; i < specs.size(); ++i) {
-            if (specs[i].type == type)
+        for (uint16_t i = 0; i < defs.size(); ++i) {
+            if (defs[i].type == type)
                 return i;
         }
         return 0;
     }
     void Set(char type, const char *text) { record.values[Field(type)] = text; }
 
-    std::vector<FieldSpec> specs = {{"n", 'N', 8}, {"a", 'A', 10}, {"i", 'I', 4},
-                                    {"s", 'S', 2}, {"u", 'U', 2},  {"w", 'W', 4},
-                                    {"l", 'L', 1}, {"d", 'D', 8},  {"c", '$', 8}};
+    std::vector<FieldDef> defs = {{"n", 'N', 8}, {"a", 'A', 10}, {"i", 'I', 4},
+                                  {"s", 'S', 2}, {"u", 'U', 2},  {"w", 'W', 4},
+                                  {"l", 'L', 1}, {"d", 'D', 8},  {"c", '$', 8}};
     KqPointerVector<KqField> fields;
     MemoryRecord record;
 };
 
 TEST_F(KqRecordTest, BlankFieldsConvertToTheBlankValues)
 {
-    for (uint16_t i = 0; i < specs.size(); ++i) {
+    for (uint16_t i = 0; i < defs.size(); ++i) {
         EXPECT_EQ(record.GetFieldAsLong(i), INT32_MIN) << i;
         EXPECT_EQ(record.GetFieldAsNumber(i), -1e30) << i;
         EXPECT_EQ(record.GetFieldAsShort(i), INT16_MIN) << i;
@@ -66,10 +66,12 @@ TEST_F(KqRecordTest, ConvertsWithRangeTests)
         {'A', "abc", 'I', 0, ""},
         {'A', "70000", 'S', 0, "Alpha field has value of \"70000\"; does not fit in a SHORT"},
         {'A', "70000", 'I', 70000, ""},
-        {'N', "2147483647.5", 'I', 0, "Number field has value of 2.147484e+09; does not fit in a LONG"},
+        {'N', "2147483647.5", 'I', 0,
+         "Number field has value of 2.147484e+09; does not fit in a LONG"},
         {'N', "2147483647", 'I', 2147483647, ""},
         {'N', "-2.9", 'I', -2, ""},
-        {'N', "-2.9", 'W', 0, "Number field has value of -2.900000e+00; does not fit in an UNSIGNED LONG"},
+        {'N', "-2.9", 'W', 0,
+         "Number field has value of -2.900000e+00; does not fit in an UNSIGNED LONG"},
         {'$', "65535", 'U', 65535, ""},
         {'U', "40000", 'S', 0, "Unsigned Short field has value of 40000; too large for a SHORT"},
         {'U', "40000", 'I', 40000, ""},
@@ -79,8 +81,10 @@ TEST_F(KqRecordTest, ConvertsWithRangeTests)
         {'I', "-1", 'W', 0, "Long field has value of -1; does not fit in an UNSIGNED LONG"},
         {'I', "70000", 'U', 0, "Long field has value of 70000; does not fit in an UNSIGNED SHORT"},
         {'S', "-5", 'U', 0, "Short field has value of -5; does not fit in an UNSIGNED SHORT"},
-        {'W', "3000000000", 'I', 0, "Unsigned Long field has value of 3000000000; too large for a LONG"},
-        {'W', "70000", 'U', 0, "Unsigned Long field has value of 70000; too large for an UNSIGNED SHORT"},
+        {'W', "3000000000", 'I', 0,
+         "Unsigned Long field has value of 3000000000; too large for a LONG"},
+        {'W', "70000", 'U', 0,
+         "Unsigned Long field has value of 70000; too large for an UNSIGNED SHORT"},
         {'L', "1", 'I', 0, "Cannot convert field of type 'L' to a LONG"},
         {'D', "20240229000000000", 'N', 0, "Cannot convert field of type 'D' to a NUMBER"},
         {'D', "20240229000000000", 'U', 0, "Cannot convert field of type 'D' to an UNSIGNED SHORT"},
@@ -93,11 +97,21 @@ TEST_F(KqRecordTest, ConvertsWithRangeTests)
         try {
             double got = 0;
             switch (c.target) {
-            case 'I': got = record.GetFieldAsLong(n); break;
-            case 'S': got = record.GetFieldAsShort(n); break;
-            case 'U': got = record.GetFieldAsUnsignedShort(n); break;
-            case 'W': got = record.GetFieldAsUnsignedLong(n); break;
-            default: got = record.GetFieldAsNumber(n); break;
+            case 'I':
+                got = record.GetFieldAsLong(n);
+                break;
+            case 'S':
+                got = record.GetFieldAsShort(n);
+                break;
+            case 'U':
+                got = record.GetFieldAsUnsignedShort(n);
+                break;
+            case 'W':
+                got = record.GetFieldAsUnsignedLong(n);
+                break;
+            default:
+                got = record.GetFieldAsNumber(n);
+                break;
             }
             EXPECT_STREQ(c.message, "") << label;
             EXPECT_EQ(got, c.value) << label;

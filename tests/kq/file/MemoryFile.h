@@ -22,21 +22,21 @@
 namespace memoryfile {
 
 // A field for the fixtures: name, type letter, length.
-struct FieldSpec {
+struct FieldDef {
     const char *name;
     char type;
     int16_t length;
 };
 
-inline void MakeFields(KqPointerVector<KqField> &fields, const std::vector<FieldSpec> &specs)
+inline void MakeFields(KqPointerVector<KqField> &fields, const std::vector<FieldDef> &defs)
 {
     int16_t offset = 0;
-    for (const FieldSpec &spec : specs) {
+    for (const FieldDef &def : defs) {
         auto *field = new KqField();
-        field->SetName(spec.name, nullptr, nullptr, -1);
-        field->SetAttributes(static_cast<uint16_t>(fields.size()), spec.type, spec.length, 0, -1);
+        field->SetName(def.name, nullptr, nullptr, -1);
+        field->SetAttributes(static_cast<uint16_t>(fields.size()), def.type, def.length, 0, -1);
         field->SetByteOffset(offset);
-        offset = static_cast<int16_t>(offset + spec.length);
+        offset = static_cast<int16_t>(offset + def.length);
         fields.push_back(field);
     }
 }
@@ -72,21 +72,34 @@ public:
     bool GetBoolean(uint16_t n) override { return Value(n) == "1"; }
     void GetDate(uint16_t n, KqDate &date) override { date = KqDate(Stamp(n)); }
     bool GetIsBlank(uint16_t n) override { return !values.at(n).has_value(); }
-    int32_t GetLong(uint16_t n) override { return static_cast<int32_t>(std::strtoll(Value(n).c_str(), nullptr, 10)); }
+    int32_t GetLong(uint16_t n) override
+    {
+        return static_cast<int32_t>(std::strtoll(Value(n).c_str(), nullptr, 10));
+    }
     double GetNumber(uint16_t n) override { return std::strtod(Value(n).c_str(), nullptr); }
     int16_t GetShort(uint16_t n) override { return static_cast<int16_t>(GetLong(n)); }
     void GetTime(uint16_t n, KqTime &time) override { time = KqTime(Stamp(n)); }
     void GetTimestamp(uint16_t n, KqTimestamp &timestamp) override { timestamp = Stamp(n); }
-    uint32_t GetUnsignedLong(uint16_t n) override { return static_cast<uint32_t>(std::strtoull(Value(n).c_str(), nullptr, 10)); }
-    uint16_t GetUnsignedShort(uint16_t n) override { return static_cast<uint16_t>(GetUnsignedLong(n)); }
+    uint32_t GetUnsignedLong(uint16_t n) override
+    {
+        return static_cast<uint32_t>(std::strtoull(Value(n).c_str(), nullptr, 10));
+    }
+    uint16_t GetUnsignedShort(uint16_t n) override
+    {
+        return static_cast<uint16_t>(GetUnsignedLong(n));
+    }
     void PutAlpha(uint16_t n, const char *text) override { values.at(n) = text; }
     void PutBinary(uint16_t n, const void *bytes) override
     {
-        values.at(n) = std::string(static_cast<const char *>(bytes), static_cast<size_t>(GetFieldLength(n)));
+        values.at(n) =
+            std::string(static_cast<const char *>(bytes), static_cast<size_t>(GetFieldLength(n)));
     }
     void PutBlank(uint16_t n) override { values.at(n).reset(); }
     void PutBoolean(uint16_t n, bool value) override { values.at(n) = value ? "1" : "0"; }
-    void PutDate(uint16_t n, const KqDate &date) override { values.at(n) = date.GetTimestamp().GetString(); }
+    void PutDate(uint16_t n, const KqDate &date) override
+    {
+        values.at(n) = date.GetTimestamp().GetString();
+    }
     void PutLong(uint16_t n, int32_t value) override { values.at(n) = std::to_string(value); }
     void PutNumber(uint16_t n, double value) override
     {
@@ -95,11 +108,26 @@ public:
         values.at(n) = text;
     }
     void PutShort(uint16_t n, int16_t value) override { values.at(n) = std::to_string(value); }
-    void PutTime(uint16_t n, const KqTime &time) override { values.at(n) = time.GetTimestamp().GetString(); }
-    void PutTimestamp(uint16_t n, const KqTimestamp &timestamp) override { values.at(n) = timestamp.GetString(); }
-    void PutUnsignedLong(uint16_t n, uint32_t value) override { values.at(n) = std::to_string(value); }
-    void PutUnsignedShort(uint16_t n, uint16_t value) override { values.at(n) = std::to_string(value); }
-    void GetBLOB(uint16_t n, KqBlob &blob) override { GetBlobFile()->GetBlob(GetBLOBIndex(n), blob); }
+    void PutTime(uint16_t n, const KqTime &time) override
+    {
+        values.at(n) = time.GetTimestamp().GetString();
+    }
+    void PutTimestamp(uint16_t n, const KqTimestamp &timestamp) override
+    {
+        values.at(n) = timestamp.GetString();
+    }
+    void PutUnsignedLong(uint16_t n, uint32_t value) override
+    {
+        values.at(n) = std::to_string(value);
+    }
+    void PutUnsignedShort(uint16_t n, uint16_t value) override
+    {
+        values.at(n) = std::to_string(value);
+    }
+    void GetBLOB(uint16_t n, KqBlob &blob) override
+    {
+        GetBlobFile()->GetBlob(GetBLOBIndex(n), blob);
+    }
     void PutBLOB(uint16_t n, KqBlob &blob) override
     {
         values.at(n) = std::to_string(GetBlobFile()->AddBlob(static_cast<KqBlob *>(blob.Clone())));
@@ -142,7 +170,7 @@ public:
 class MemoryFile : public KqFile
 {
 public:
-    explicit MemoryFile(std::vector<FieldSpec> specs = {}) : m_specs(std::move(specs)) {}
+    explicit MemoryFile(std::vector<FieldDef> defs = {}) : m_defs(std::move(defs)) {}
     ~MemoryFile() override
     {
         // The base's destructor closes the file, which reaches the records
@@ -157,13 +185,13 @@ public:
         m_current = 0;
         OpenFinish();
     }
-    // Without field specs the file reads its structure file.
+    // Without field defs the file reads its structure file.
     void ReadStructure(KqIniFile *ini) override
     {
-        if (m_specs.empty())
+        if (m_defs.empty())
             KqFile::ReadStructure(ini);
         else
-            MakeFields(GetFields(), m_specs);
+            MakeFields(GetFields(), m_defs);
     }
 
     int32_t DataAppend(KqFileRecord &record) override
@@ -202,7 +230,7 @@ public:
     std::vector<MemoryRecord::Values> rows;
 
 private:
-    std::vector<FieldSpec> m_specs;
+    std::vector<FieldDef> m_defs;
     int32_t m_current = 0;
     MemoryFileType m_type;
 };

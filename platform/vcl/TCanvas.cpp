@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr uint32_t Opaque = 0xFF000000u;
+
+// Slanted lines longer than this many steps are cut to the surface first.
+constexpr int64_t MaxWalk = 1 << 16;
 
 // The pen mix modes, as the result of P (pen) and D (pixel).
 uint32_t MixPen(TPenMode Mode, uint32_t P, uint32_t D)
@@ -91,14 +96,14 @@ const std::vector<int> &DashPattern(TPenStyle Style)
     }
 }
 
-bool DashOn(const std::vector<int> &Pattern, int Phase)
+bool DashOn(const std::vector<int> &Pattern, uint32_t Phase)
 {
     if (Pattern.empty())
         return true;
     int Period = 0;
     for (int N : Pattern)
         Period += N;
-    int At = Phase % Period;
+    int At = static_cast<int>(Phase % static_cast<uint32_t>(Period));
     for (size_t I = 0; I < Pattern.size(); ++I) {
         if (At < Pattern[I])
             return I % 2 == 0;
@@ -193,8 +198,14 @@ TColor TCanvas::SetTextColor(TColor Color)
 
 QRect TCanvas::DeviceRect(const TRect &R) const
 {
-    TRect D = R;
-    OffsetRect(D, -m_Origin.X, -m_Origin.Y);
+    // Far-off coordinates are pulled in to a range no surface reaches, so
+    // that the arithmetic on them cannot overflow.
+    static constexpr int64_t Far = int64_t(1) << 29;
+    auto Device = [](int32_t V, int32_t Origin) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) - Origin, -Far, Far));
+    };
+    const TRect D{Device(R.Left, m_Origin.X), Device(R.Top, m_Origin.Y), Device(R.Right, m_Origin.X),
+                  Device(R.Bottom, m_Origin.Y)};
     return ToQRect(D);
 }
 
@@ -365,19 +376,25 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         return;
     const int OX = m_Origin.X, OY = m_Origin.Y;
     const int W = m_Pen->Width();
+    const int64_t Span = std::max(std::abs(int64_t(To.X) - From.X), std::abs(int64_t(To.Y) - From.Y));
+    if (From.X != To.X && From.Y != To.Y && Span > MaxWalk) {
+        DrawFarSegment(From, To, Span);
+        return;
+    }
     QRegion Line;
-    if (W > 1 && (From.X == To.X || From.Y == To.Y)) {
-        // A wide straight line is a band centred on it, with flat ends.
+    const bool Solid = W > 1 || m_Pen->Style() == psSolid || m_Pen->Style() == psInsideFrame;
+    if (Solid && (From.X == To.X || From.Y == To.Y)) {
+        // A solid straight line is a band centred on it, with flat ends.
         const int Back = W / 2;
         if (From.Y == To.Y) {
             // The end point stays out whichever way the line runs.
             const int Left = From.X < To.X ? From.X : To.X + 1;
             const int Right = From.X < To.X ? To.X : From.X + 1;
-            Line = QRegion(Left - OX, From.Y - Back - OY, Right - Left, W);
+            Line = QRegion(DeviceRect(TRect{Left, From.Y - Back, Right, From.Y - Back + W}));
         } else {
             const int Top = From.Y < To.Y ? From.Y : To.Y + 1;
             const int Bottom = From.Y < To.Y ? To.Y : From.Y + 1;
-            Line = QRegion(From.X - Back - OX, Top - OY, W, Bottom - Top);
+            Line = QRegion(DeviceRect(TRect{From.X - Back, Top, From.X - Back + W, Bottom}));
         }
     } else {
         // Bresenham's walk from From towards To, the end point excluded;
@@ -386,28 +403,65 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         // a black dotted XOR line shows as inverted gaps).
         const std::vector<int> &Dashes = W > 1 ? DashPattern(TPenStyle::psSolid)
                                                : DashPattern(m_Pen->Style());
-        const int DX = std::abs(To.X - From.X), DY = -std::abs(To.Y - From.Y);
+        // A line wholly off the drawable area only moves the dash pattern on.
+        auto Near = [](int64_t V) {
+            return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+        };
+        const TRect Box{Near(int64_t(std::min(From.X, To.X)) - W), Near(int64_t(std::min(From.Y, To.Y)) - W),
+                        Near(int64_t(std::max(From.X, To.X)) + W + 1),
+                        Near(int64_t(std::max(From.Y, To.Y)) + W + 1)};
+        if (!Drawable().intersects(DeviceRect(Box))) {
+            m_DashPhase += static_cast<uint32_t>(Span);
+            return;
+        }
+        // Straight lines may be of any length; slanted ones are at most
+        // MaxWalk steps here.
+        const int64_t DX = std::abs(int64_t(To.X) - From.X), DY = -std::abs(int64_t(To.Y) - From.Y);
         const int StepX = From.X < To.X ? 1 : -1, StepY = From.Y < To.Y ? 1 : -1;
-        int Err = DX + DY;
-        int X = From.X, Y = From.Y;
         std::vector<QRect> Pixels;
         std::vector<QPoint> Gaps;
         const bool FillGaps = m_BkMode == OPAQUE;
         const int Back = W / 2;
-        while (X != To.X || Y != To.Y) {
+        auto Put = [&](int X, int Y) {
             if (DashOn(Dashes, m_DashPhase))
                 Pixels.emplace_back(X - Back - OX, Y - Back - OY, W, W);
             else if (FillGaps)
                 Gaps.emplace_back(X - OX, Y - OY);
-            ++m_DashPhase;
-            const int E2 = 2 * Err;
-            if (E2 >= DY) {
-                Err += DY;
-                X += StepX;
+        };
+        if (DX == 0 || DY == 0) {
+            // A straight dashed line: only the steps over the drawable area
+            // are walked; the pattern moves on over the others.
+            const QRect Area = Drawable().boundingRect();
+            const bool Across = DY == 0;
+            const int64_t Start = Across ? From.X : From.Y;
+            const int64_t Step = Across ? StepX : StepY;
+            const int64_t Low = (Across ? Area.left() + OX : Area.top() + OY) - W;
+            const int64_t High = (Across ? Area.right() + OX : Area.bottom() + OY) + W;
+            const int64_t Steps = Across ? DX : -DY;
+            const int64_t First = std::max<int64_t>(0, Step > 0 ? Low - Start : Start - High);
+            const int64_t Last = std::min<int64_t>(Steps - 1, Step > 0 ? High - Start : Start - Low);
+            const uint32_t Phase = m_DashPhase;
+            for (int64_t K = First; K <= Last; ++K) {
+                m_DashPhase = Phase + static_cast<uint32_t>(K);
+                const int V = static_cast<int>(Start + Step * K);
+                Put(Across ? V : From.X, Across ? From.Y : V);
             }
-            if (E2 <= DX) {
-                Err += DX;
-                Y += StepY;
+            m_DashPhase = Phase + static_cast<uint32_t>(Steps);
+        } else {
+            int64_t Err = DX + DY;
+            int X = From.X, Y = From.Y;
+            while (X != To.X || Y != To.Y) {
+                Put(X, Y);
+                ++m_DashPhase;
+                const int64_t E2 = 2 * Err;
+                if (E2 >= DY) {
+                    Err += DY;
+                    X += StepX;
+                }
+                if (E2 <= DX) {
+                    Err += DX;
+                    Y += StepY;
+                }
             }
         }
         if (W == 1) {
@@ -434,6 +488,48 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
             Line += R;
     }
     ApplyPenToPixels(Line.intersected(Drawable()));
+}
+
+void TCanvas::DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span)
+{
+    // A slanted line far longer than any surface: only its part over the
+    // surface (with a margin) is walked, from where it enters to where it
+    // leaves, and the dash pattern moves on by the steps left out.
+    const QRect Area = Drawable().boundingRect();
+    if (Area.isEmpty()) {
+        m_DashPhase += static_cast<uint32_t>(Span);
+        return;
+    }
+    const double Margin = m_Pen->Width() + 2;
+    const double X0 = From.X - m_Origin.X, Y0 = From.Y - m_Origin.Y;
+    const double DX = double(To.X) - From.X, DY = double(To.Y) - From.Y;
+    double Enter = 0, Leave = 1;
+    auto Limit = [&](double P, double Q) {  // keeps the part where P * t <= Q
+        if (P == 0)
+            return Q >= 0;
+        const double T = Q / P;
+        if (P < 0)
+            Enter = std::max(Enter, T);
+        else
+            Leave = std::min(Leave, T);
+        return Enter <= Leave;
+    };
+    if (!Limit(-DX, X0 - (Area.left() - Margin)) || !Limit(DX, Area.right() + Margin - X0) ||
+        !Limit(-DY, Y0 - (Area.top() - Margin)) || !Limit(DY, Area.bottom() + Margin - Y0)) {
+        m_DashPhase += static_cast<uint32_t>(Span);
+        return;
+    }
+    auto At = [&](double T) {
+        return TPoint{static_cast<int32_t>(std::llround(From.X + DX * T)),
+                      static_cast<int32_t>(std::llround(From.Y + DY * T))};
+    };
+    const uint32_t Phase = m_DashPhase;
+    const int64_t Skipped = static_cast<int64_t>(std::floor(Enter * static_cast<double>(Span)));
+    m_DashPhase = Phase + static_cast<uint32_t>(Skipped);
+    const TPoint A = At(Enter), B = At(Leave);
+    if (!(A == B))
+        DrawSegment(A, B);
+    m_DashPhase = Phase + static_cast<uint32_t>(Span);
 }
 
 void TCanvas::Polyline(const TPoint *Points, int32_t Count)

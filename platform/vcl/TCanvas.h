@@ -242,6 +242,7 @@ private:
     void ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY);
     void ApplyPenToPixels(const QRegion &Area);
     void DrawSegment(const TPoint &From, const TPoint &To);
+    void DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span);
     void FillArea(const QRegion &DeviceArea, uint32_t Pixel);
     void DrawText(int32_t X, int32_t Y, const QString &Text, const QRegion &Clip);
 
@@ -255,5 +256,5 @@ private:
     int32_t m_BkMode = OPAQUE;
     TColor m_BkColor = clWhite;
     TColor m_TextColor = clWindowText;
-    int32_t m_DashPhase = 0;  // where a dashed pen's pattern continues
+    uint32_t m_DashPhase = 0;  // where a dashed pen's pattern continues
 };

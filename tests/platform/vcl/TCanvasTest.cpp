@@ -83,6 +83,37 @@ const DrawCase DrawCases[] = {
      "..###"},
     {"VerticalLineUpwards", "...|...|...", [](TCanvas &C) { Line(C, 1, 2, 1, 0); },
      "...|.#.|.#."},
+    {"FarReachingLinesAndFillsAreCutToTheSurface", "...|...",
+     [](TCanvas &C) {
+         Line(C, -2000000000, 0, 2000000000, 0);
+         C.Pen()->SetStyle(psDot);
+         C.SetBkMode(TRANSPARENT);
+         Line(C, 1, -2000000000, 1, 1000000000);
+         C.Brush()->SetColor(clRed);
+         C.FillRect(Rect(-2000000000, 1, 2000000000, 2000000000));
+         C.SetWindowOrg(-2000000000, 0);
+         C.FillRect(Rect(2000000000, 0, 2000000000, 1));
+     },
+     "###|rrr"},
+    {"FarReachingSlantedLinesFollowTheirCourse", "....|....|....|....",
+     [](TCanvas &C) {
+         Line(C, -1000000000, -1000000000, 2000000000, 2000000000);
+         C.Pen()->SetColor(clRed);
+         Line(C, 2000000003, -2000000000, -1999999997, 2000000000);
+         Line(C, 2000000000, 0, 0, 2000000000);  // passes by the surface
+     },
+     "#..r|.#r.|.r#.|r..#"},
+    {"DashPatternRunsOnAcrossSegments", "......|......",
+     [](TCanvas &C) {
+         C.Pen()->SetStyle(psDash);
+         C.SetBkMode(TRANSPARENT);
+         C.MoveTo(-4, 0);
+         C.LineTo(0, 0);  // off the surface: only the pattern moves on
+         C.LineTo(6, 0);
+         C.MoveTo(0, 1);  // a move starts the pattern again
+         C.LineTo(6, 1);
+     },
+     "##..##|######"},
     {"DiagonalLine", "....|....|....|....", [](TCanvas &C) { Line(C, 0, 0, 3, 3); },
      "#...|.#..|..#.|...."},
     {"WidePenDrawsCentredBand", ".....|.....|.....|.....|.....",

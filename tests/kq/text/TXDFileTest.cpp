@@ -385,6 +385,9 @@ TEST_F(TXDFileWriteTest, LocksGoToTheDataFileAndTheCounts)
     EXPECT_EQ(first.GetWriteLockCount(), 0);
     EXPECT_TRUE(second.TryLock(KQLOCK_WRITE));
     EXPECT_TRUE(second.Unlock(KQLOCK_WRITE));
+    // One unlock too many finds nothing held on either side.
+    EXPECT_TRUE(second.Unlock(KQLOCK_WRITE));
+    EXPECT_EQ(second.GetWriteLockCount(), 0);
 }
 
 TEST_F(TXDFileTest, AnAlternateStructureFileGivesTheLayout)

@@ -254,6 +254,9 @@ TEST_F(TXDRecTest, ValuesTooLongForTheirFieldAreRefusedAndLeaveItBlank)
         EXPECT_EQ(MessageOf(c.put), c.message) << c.field;
         EXPECT_TRUE(line.GetIsBlank(c.field)) << c.field;
     }
+    // A huge number's text is made whole before it is refused.
+    std::string huge = MessageOf([&] { line.PutNumber(5, 1e300); });
+    EXPECT_NE(huge.find("\" of length 303 too large"), std::string::npos) << huge;
     // What fits exactly is taken.
     line.Clear();
     line.PutLong(1, -9);

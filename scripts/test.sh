@@ -18,7 +18,7 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null || compgen -G "fuzz/*/*/CMakeLi
   echo "== Fuzz targets (libFuzzer, AddressSanitizer) =="
   perlix_configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DPERLIX_BUILD_FUZZ=ON -DPERLIX_BUILD_TESTS=OFF -DPERLIX_BUILD_GUI=OFF
+    -DPERLIX_BUILD_FUZZ=ON -DPERLIX_BUILD_TESTS=OFF
   cmake --build build/fuzz -j "$jobs" --target fuzz_all
   for target in build/fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue

@@ -1,4 +1,5 @@
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/ConstInit.h"
 
 #include <cctype>
 #include <cerrno>
@@ -187,7 +188,7 @@ bool SameText(const AnsiString &A, const AnsiString &B)
 
 // ---- Dates ---------------------------------------------------------------
 
-constinit TFormatSettings FormatSettings;
+VCL_CONSTINIT TFormatSettings FormatSettings;
 
 // Day 0 of the date scale, 30 December 1899, counted from 1 March of year 0
 // in the proleptic Gregorian calendar.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/vcl/AnsiString.h"
+#include "platform/vcl/ConstInit.h"
 #include "platform/vcl/SysUtils.h"
 
 // The kind numbers are the class library's, so that code testing VarType
@@ -86,8 +87,8 @@ private:
 };
 
 // The two values without content, made before any other static object.
-inline constinit const Variant Unassigned;
-inline constinit const Variant Null{Variant::NullTag{}};
+inline VCL_CONSTINIT const Variant Unassigned;
+inline VCL_CONSTINIT const Variant Null{Variant::NullTag{}};
 
 // Text of any value, "" for unassigned and null.
 AnsiString VarToStr(const Variant &V);

@@ -53,76 +53,64 @@ bool CloseFile(int fd)
     return ::close(fd) == 0;
 }
 
-int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
+namespace {
+
+// Repeats a transfer until length bytes have moved, the file ends (a
+// transfer of 0) or it fails. transfer(done) moves bytes from position done
+// on and answers like read/write. A failure after some bytes moved answers
+// those bytes when partialOnFailure is set, so that a writer learns how far
+// it got; otherwise it answers -1 with errno kept.
+template <class Transfer>
+int64_t Repeat(size_t length, bool partialOnFailure, Transfer transfer)
 {
-    char *at = static_cast<char *>(buffer);
     size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pread(fd, at + done, length - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        ssize_t n = transfer(done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return partialOnFailure && done > 0 ? static_cast<int64_t>(done) : -1;
         }
         if (n == 0)
             break;
         done += static_cast<size_t>(n);
     }
     return static_cast<int64_t>(done);
+}
+
+off_t At(int64_t offset, size_t done)
+{
+    return static_cast<off_t>(offset + static_cast<int64_t>(done));
+}
+
+} // namespace
+
+int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
+{
+    char *at = static_cast<char *>(buffer);
+    return Repeat(length, false, [&](size_t done) {
+        return ::pread(fd, at + done, length - done, At(offset, done));
+    });
 }
 
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
 {
     const char *at = static_cast<const char *>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(fd, at + done, length - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done == 0 ? -1 : static_cast<int64_t>(done);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return Repeat(length, true, [&](size_t done) {
+        return ::pwrite(fd, at + done, length - done, At(offset, done));
+    });
 }
 
 int64_t ReadFile(int fd, void *buffer, size_t length)
 {
     char *at = static_cast<char *>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::read(fd, at + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return Repeat(length, false, [&](size_t done) { return ::read(fd, at + done, length - done); });
 }
 
 int64_t WriteFile(int fd, const void *buffer, size_t length)
 {
     const char *at = static_cast<const char *>(buffer);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(fd, at + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done == 0 ? -1 : static_cast<int64_t>(done);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return Repeat(length, true, [&](size_t done) { return ::write(fd, at + done, length - done); });
 }
 
 int64_t SeekFile(int fd, int64_t distance, SeekFrom from)

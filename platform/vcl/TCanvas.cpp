@@ -718,16 +718,27 @@ TTextMetric TCanvas::GetTextMetrics() const
     return TM;
 }
 
-void TCanvas::DrawText(int32_t X, int32_t Y, const QString &Text, const QRegion &Clip)
+void TCanvas::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, const QRegion &Clip)
 {
-    if (m_Target == nullptr || Text.isEmpty() || Clip.isEmpty())
+    if (m_Target == nullptr || Bytes == nullptr || Count <= 0 || Clip.isEmpty())
         return;
-    const QFont &Font = m_Font->QtFont();
+    const QFontMetrics &Metrics = m_Font->QtMetrics();
+    const QPoint Origin(X - m_Origin.X, Y - m_Origin.Y);
+    // Nothing to do when the text's box, widened by a line height all round
+    // for glyphs that reach past their advance, misses the clip.
+    const QRect Reach(Origin.x() - Metrics.height(), Origin.y() - Metrics.height(),
+                      m_Font->TextWidth(Bytes, Count) + 2 * Metrics.height(), 3 * Metrics.height());
+    if (!Clip.intersects(Reach))
+        return;
+    const QString Text = FromBytes(Bytes, Count);
     QPainter Painter(m_Target);
-    Painter.setClipRegion(Clip);
-    Painter.setFont(Font);
+    if (Clip.rectCount() == 1)
+        Painter.setClipRect(Clip.boundingRect());
+    else
+        Painter.setClipRegion(Clip);
+    Painter.setFont(m_Font->QtFont());
     Painter.setPen(ToQColor(m_TextColor));
-    Painter.drawText(QPoint(X - m_Origin.X, Y - m_Origin.Y + m_Font->QtMetrics().ascent()), Text);
+    Painter.drawText(QPoint(Origin.x(), Origin.y() + Metrics.ascent()), Text);
 }
 
 bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R, const char *Text,
@@ -738,13 +749,12 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R,
         FillArea(Clip.intersected(DeviceRect(*R)), ColorToPixel(m_BkColor));
     if (R != nullptr && (Options & ETO_CLIPPED))
         Clip = Clip.intersected(DeviceRect(*R));
-    const QString S = FromBytes(Text, Count);
     if (m_BkMode == OPAQUE && !(R != nullptr && (Options & ETO_OPAQUE))) {
         const TSize Size = TextExtent(Text, Count);
         FillArea(Clip.intersected(DeviceRect(Bounds(X, Y, Size.cx, Size.cy))),
                  ColorToPixel(m_BkColor));
     }
-    DrawText(X, Y, S, Clip);
+    DrawText(X, Y, Text, Count, Clip);
     return true;
 }
 

@@ -244,7 +244,7 @@ private:
     void DrawSegment(const TPoint &From, const TPoint &To);
     void DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span);
     void FillArea(const QRegion &DeviceArea, uint32_t Pixel);
-    void DrawText(int32_t X, int32_t Y, const QString &Text, const QRegion &Clip);
+    void DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, const QRegion &Clip);
 
     QImage *m_Target = nullptr;
     std::unique_ptr<TFont> m_Font;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr const char *kClassName = "KqBlobFile";
@@ -62,19 +64,77 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
 
 void KqBlobFile::ReadDescriptors()
 {
+    nativeint size = m_file.GetFileSize64();
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
+    if (m_tableOffset < kHeaderSize || m_tableOffset > size - kTableHeaderSize)
+        ThrowDamaged();
     m_file.Seek64Absolute(m_tableOffset);
     m_freeHead = m_file.ReadLong();
     m_unusedHead = m_file.ReadLong();
     int32_t count = m_file.ReadLong();
-    if (count < 0)
-        KqThrowFileException("Blob store has a descriptor count of %d", kClassName,
-                             m_file.GetFileName(), count);
+    if (count < 0 || (size - m_tableOffset - kTableHeaderSize) / kDescriptorSize < count)
+        ThrowDamaged();
     for (int32_t i = 0; i < count; ++i) {
         auto descriptor = std::make_unique<KqBlobDescriptor>();
         descriptor->Read(m_file);
         m_descriptors.push_back(descriptor.release());
+    }
+    CheckTable();
+}
+
+void KqBlobFile::ThrowDamaged()
+{
+    KqThrowFileException("Blob store \"%s\" is damaged", kClassName, m_file.GetFileName(),
+                         m_file.GetFileName());
+}
+
+void KqBlobFile::CheckTable()
+{
+    // Every later operation relies on these; a damaged store must be refused
+    // here rather than send the list walks round in circles or read areas
+    // beyond the data.
+    auto inData = [&](const KqBlobDescriptor &d, int32_t bytes) {
+        return d.m_offset >= kHeaderSize && bytes >= 0 &&
+               static_cast<int64_t>(d.m_offset) + bytes <= m_tableOffset;
+    };
+    std::vector<std::pair<int32_t, int32_t>> areas;
+    for (const KqBlobDescriptor *d : m_descriptors) {
+        if (d->GetIsUnused())
+            continue;
+        bool valid = d->GetIsInUse() ? inData(*d, d->m_diskSpace) && d->m_diskSpace >= d->m_length
+                                     : inData(*d, d->m_diskSpace) && d->m_diskSpace > 0;
+        if (!valid)
+            ThrowDamaged();
+        areas.emplace_back(d->m_offset, d->m_diskSpace);
+    }
+    // No two areas, in use or free, may share a byte.
+    std::sort(areas.begin(), areas.end());
+    for (size_t i = 1; i < areas.size(); ++i) {
+        if (static_cast<int64_t>(areas[i - 1].first) + areas[i - 1].second > areas[i].first)
+            ThrowDamaged();
+    }
+    auto link = [&](int32_t n) -> const KqBlobDescriptor & {
+        if (n < 1 || n > GetNumDescriptors())
+            ThrowDamaged();
+        return *m_descriptors[n - 1];
+    };
+    // The free list in ascending offsets, the unused list in ascending
+    // numbers: neither can then meet itself again.
+    int64_t end = 0;
+    for (int32_t n = m_freeHead; n != -1;) {
+        const KqBlobDescriptor &d = link(n);
+        if (d.GetIsInUse() || d.GetIsUnused() || d.m_offset < end)
+            ThrowDamaged();
+        end = static_cast<int64_t>(d.m_offset) + d.m_diskSpace;
+        n = d.m_countOrNext;
+    }
+    for (int32_t n = m_unusedHead, previous = 0; n != -1;) {
+        const KqBlobDescriptor &d = link(n);
+        if (!d.GetIsUnused() || n <= previous)
+            ThrowDamaged();
+        previous = n;
+        n = d.m_countOrNext;
     }
 }
 

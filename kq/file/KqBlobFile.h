@@ -66,6 +66,8 @@ private:
     void SetNextFree(int32_t previous, int32_t next);
     void FreeAbandonedBlobs();
     void ReadDescriptors();
+    void CheckTable();
+    [[noreturn]] void ThrowDamaged();
 
     bool m_delayedFree = false;
     bool m_dirty = false;

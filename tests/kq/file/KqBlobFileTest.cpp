@@ -215,6 +215,46 @@ TEST_F(KqBlobFileTest, BadBlobNumbersAreLibraryErrors)
     store->DecrementReferenceCount(-1);
 }
 
+TEST_F(KqBlobFileTest, RefusesDamagedStores)
+{
+    // A store of 132 data bytes and its table: the words after the header.
+    auto store = [](int32_t tableOffset, std::vector<int32_t> table) {
+        std::vector<int32_t> words(33, 0);
+        words[0] = tableOffset;
+        words.insert(words.end(), table.begin(), table.end());
+        return words;
+    };
+    const std::vector<std::pair<const char *, std::vector<int32_t>>> cases = {
+        {"table offset inside the header", store(2, {-1, -1, 0})},
+        {"table offset beyond the file", store(4000, {-1, -1, 0})},
+        {"more descriptors than the file holds", store(132, {-1, -1, 3, 1, 4, 10, 64})},
+        {"negative descriptor count", store(132, {-1, -1, -1})},
+        {"blob beyond the data area", store(132, {-1, -1, 1, 1, 100, 10, 64})},
+        {"blob larger than its area", store(132, {-1, -1, 1, 1, 4, 70, 64})},
+        {"free head out of the table", store(132, {5, -1, 1, 1, 4, 10, 64})},
+        {"free list round in a circle",
+         store(132, {1, -1, 2, 2, 4, -1, 64, 1, 68, -1, 64})},
+        {"free head naming a blob in use", store(132, {1, -1, 1, 1, 4, 10, 64})},
+        {"two areas sharing bytes", store(132, {-1, -1, 2, 1, 4, 10, 64, 1, 60, 10, 64})},
+        {"unused list round in a circle",
+         store(132, {-1, 1, 3, 2, -1, -1, -1, 1, -1, -1, -1, 1, 4, 10, 64})},
+    };
+    for (const auto &[label, words] : cases) {
+        {
+            std::ofstream out(storeName, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(words.data()),
+                      static_cast<std::streamsize>(words.size() * sizeof(int32_t)));
+        }
+        try {
+            OpenStore();
+            ADD_FAILURE() << label;
+        } catch (KqException &error) {
+            EXPECT_NE(std::string(error.GetMessage()).find("is damaged"), std::string::npos)
+                << label << ": " << error.GetMessage();
+        }
+    }
+}
+
 TEST(KqBlob, ReadsWritesSeeksAndTruncates)
 {
     KqBlob blob("0123456789", 10);

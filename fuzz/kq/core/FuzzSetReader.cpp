@@ -1,6 +1,6 @@
 // Reads a record-number set from untrusted bytes; a set that is accepted
 // must decode, count and stream back to the same records.
-#include "tests/kq/core/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 #include "kq/core/KqSet.h"
 

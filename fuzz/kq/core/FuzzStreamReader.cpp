@@ -1,7 +1,7 @@
 // Feeds untrusted bytes to the typed readers: counted texts, library
 // headers, lines, terminated texts and integer vectors. The first byte of
 // every step chooses the reader; a refused input ends the run.
-#include "tests/kq/core/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqVector.h"

@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqFileMapping.h"
 
 #include <cstring>
@@ -12,16 +13,6 @@
 #include "tests/kq/core/IOTestFiles.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (KqException &error) {
-        return error.GetMessage();
-    }
-    return "(nothing raised)";
-}
 
 TEST(KqFileMapping, CreatedFilesHaveTheirLengthAndViewsWriteThrough)
 {

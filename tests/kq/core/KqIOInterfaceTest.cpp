@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqIOInterface.h"
 
 #include <functional>
@@ -18,16 +19,6 @@
 #include "tests/kq/core/IOTestFiles.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (KqException &error) {
-        return error.GetMessage();
-    }
-    return "(nothing raised)";
-}
 
 // Counts the seeks it passes on, so that a 32-bit seek is seen to make one.
 class CountingIO : public KqIO

@@ -1,4 +1,4 @@
-#include "IOTestFiles.h"
+#include "tests/kq/core/IOTestFiles.h"
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"

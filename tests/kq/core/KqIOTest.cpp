@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqIO.h"
 
 #include <algorithm>
@@ -235,16 +236,6 @@ TEST(KqIOBuffer, CloneOfATruncatingOpenEmptiesTheFileAgain)
     KqIOInterface *copy = file.Clone();
     EXPECT_EQ(copy->GetFileSize64(), 0);
     delete copy;
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (KqException &error) {
-        return error.GetMessage();
-    }
-    return "(nothing raised)";
 }
 
 TEST(KqIOErrors, MessagesSayWhatWentWrong)

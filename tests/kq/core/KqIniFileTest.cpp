@@ -1,4 +1,4 @@
-#include "IOTestFiles.h"
+#include "tests/kq/core/IOTestFiles.h"
 
 #include "kq/core/KqFileException.h"
 #include "kq/core/KqIniFile.h"

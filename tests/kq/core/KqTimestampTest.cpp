@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqDate.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqTime.h"
@@ -17,16 +18,6 @@ KqTimestamp Stamp(const char *digits)
     KqTimestamp stamp;
     stamp.SetString(digits);
     return stamp;
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const KqException &e) {
-        return e.GetMessage();
-    }
-    return "(nothing raised)";
 }
 
 TEST(KqTimestamp, NewTimestampIsTheFirstDayOfTheCalendar)

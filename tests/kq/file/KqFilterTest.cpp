@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqFilter.h"
@@ -20,16 +21,6 @@ protected:
     void SetUp() override { KqFilter::InitializeRegistry(); }
     void TearDown() override { KqFilter::FinalizeRegistry(); }
 };
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const KqException &e) {
-        return e.GetMessage();
-    }
-    return "(nothing raised)";
-}
 
 // A filter class of an application, for the registry's checks.
 class NamedFilter : public KqFilter {

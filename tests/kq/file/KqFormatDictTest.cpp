@@ -4,7 +4,7 @@
 #include "kq/file/KqFormatDict.h"
 #include "kq/file/KqFormatLib.h"
 
-#include "tests/kq/file/FormatTestFiles.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ using Names = std::vector<std::string>;
 
 class KqFormatDictFile : public ::testing::Test {
 protected:
-    FormatScratchDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(KqFormatDictFile, ListsFormatNamesInFileOrder)
@@ -203,7 +203,7 @@ TEST_F(KqFormatDictFile, ClonesHoldTheirOwnFormats)
 // format each of their own.
 class KqFormatLibFiles : public ::testing::Test {
 protected:
-    FormatScratchDir dir;
+    ScratchDir dir;
     std::string first = dir.Write("d1.dic", "[Format=Sex]\n1=First male\n[Format=Only1]\n1=x\n");
     std::string second = dir.Write("d2.dic", "[Format=Sex]\n1=Second male\n[Format=Only2]\n1=y\n");
 

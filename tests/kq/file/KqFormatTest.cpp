@@ -2,7 +2,7 @@
 #include "kq/core/KqException.h"
 #include "kq/file/KqFormat.h"
 
-#include "tests/kq/file/FormatTestFiles.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ TEST(KqFormat, CopiesAreDeep)
 
 class KqFormatFile : public ::testing::Test {
 protected:
-    FormatScratchDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(KqFormatFile, LoadsAFormatWithItsAttributes)

@@ -1,7 +1,7 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqNumberFilter.h"
-#include "tests/kq/core/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqStringException.h"
 #include "kq/file/KqStringFilter.h"
-#include "tests/kq/core/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 

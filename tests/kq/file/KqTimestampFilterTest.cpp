@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "kq/core/KqDate.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniSection.h"
@@ -9,7 +10,7 @@
 #include "kq/file/KqFilterUninterpretableStringException.h"
 #include "kq/file/KqTimeFilter.h"
 #include "kq/file/KqTimestampFilter.h"
-#include "tests/kq/core/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,6 @@ std::string Read(const char *format, const char *text)
     KqTimestamp timestamp = At("99991231235959999");
     KqTimestampFilter(format).UnfilterTimestamp(timestamp, text);
     return timestamp.GetString();
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const KqException &e) {
-        return e.GetMessage();
-    }
-    return "(no exception)";
 }
 
 TEST(KqTimestampFilter, ShowsTimestampsThroughTheirFormat)

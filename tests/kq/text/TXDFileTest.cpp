@@ -20,9 +20,6 @@
 #include <string>
 
 using texttest::AddFields;
-using texttest::MessageOf;
-using texttest::ReadBytes;
-using texttest::WriteBytes;
 
 namespace {
 
@@ -42,11 +39,11 @@ protected:
         std::string text = "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=" +
                            std::to_string(recordLength) + "\r\nStartingCol=" +
                            std::to_string(startingColumn) + "\r\n" + extra + fields;
-        WriteBytes(scratch.File("data.kqs"), text);
+        WriteWholeFile((scratch / "data.kqs"), text);
     }
-    std::string DataName() { return scratch.File("data.txd"); }
+    std::string DataName() { return (scratch / "data.txd"); }
 
-    texttest::ScratchDirectory scratch;
+    ScratchDir scratch;
 };
 
 // Open cases: line ends, partial last lines, record lengths and layouts.
@@ -92,7 +89,7 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         WriteStructure(c.recordLength, c.startingColumn);
-        WriteBytes(DataName(), c.data);
+        WriteWholeFile(DataName(), c.data);
         if (std::string(c.what) == "second line longer") {
             EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }),
                       "Line termination character not found in second record of " + DataName() +
@@ -121,9 +118,9 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
 TEST_F(TXDFileTest, ShortLinesAndTheirRest)
 {
     // With four bytes a line or fewer every rest is ignored.
-    WriteBytes(scratch.File("data.kqs"), "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
+    WriteWholeFile((scratch / "data.kqs"), "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
                                          "Type=A\r\nLength=2\r\nByteOffset=0\r\n");
-    WriteBytes(DataName(), "ab\r\ncd\r\ne");
+    WriteWholeFile(DataName(), "ab\r\ncd\r\ne");
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 2);
     EXPECT_EQ(file.GetLineLength(), 4);
@@ -135,7 +132,7 @@ TEST_F(TXDFileTest, ShortLinesAndTheirRest)
 TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
 {
     WriteStructure(10, 1, "Use CR=N\r\nUse LF=Y\r\n");
-    WriteBytes(DataName(), "001abc    \n");
+    WriteWholeFile(DataName(), "001abc    \n");
     {
         TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
         EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
@@ -144,7 +141,7 @@ TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
         EXPECT_STREQ(name, "abc");
         file.WriteStructure(nullptr, nullptr);
     }
-    KqIniFile ini(scratch.File("data.kqs").c_str(), true, false, 0x301);
+    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, 0x301);
     KqIniSection &info = *ini.GetSection("FileInfo");
     EXPECT_EQ(info.GetInt("StartingCol", -1), 0);
     EXPECT_EQ(info.GetInt("RecordLength", -1), 10);
@@ -161,7 +158,7 @@ TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
 TEST_F(TXDFileTest, WalkingTheRecords)
 {
     WriteStructure(6);
-    WriteBytes(DataName(), "001abc\n002def\n003ghi\n");
+    WriteWholeFile(DataName(), "001abc\n002def\n003ghi\n");
     TXDFile file(DataName().c_str());
     std::string seen;
     for (int32_t n = file.GotoFirstRecord(nullptr); n != 0; n = file.NextRecord(nullptr)) {
@@ -211,8 +208,8 @@ protected:
 
 TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
 {
-    EXPECT_EQ(ReadBytes(DataName()), "");
-    KqIniFile ini(scratch.File("data.kqs").c_str(), true, false, 0x301);
+    EXPECT_EQ(ReadWholeFile(DataName()), "");
+    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, 0x301);
     KqIniSection &info = *ini.GetSection("FileInfo");
     EXPECT_EQ(info.GetInt("NumberOfFields", -1), 5);
     EXPECT_EQ(info.GetInt("RecordLength", -1), 23);
@@ -222,11 +219,11 @@ TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
 
     TXDFile again;
     EXPECT_EQ(MessageOf([&] { again.Create(DataName().c_str(), fields, 1, false); }),
-              "Header file \"" + scratch.File("data.kqs") + "\" already exists");
-    std::filesystem::remove(scratch.path / "data.kqs");
+              "Header file \"" + (scratch / "data.kqs") + "\" already exists");
+    std::filesystem::remove(scratch.Path() / "data.kqs");
     EXPECT_EQ(MessageOf([&] { again.Create(DataName().c_str(), fields, 1, false); }),
               "Data file \"" + DataName() + "\" already exists");
-    EXPECT_TRUE(std::filesystem::exists(scratch.path / "data.kqs"));
+    EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "data.kqs"));
 
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 0);
@@ -263,7 +260,7 @@ TEST_F(TXDFileWriteTest, RecordOperationsWriteTheExpectedLines)
         file.DataDelete(4, nullptr);
         EXPECT_EQ(file.GetNumRecords(), 3);
     }
-    EXPECT_EQ(ReadBytes(DataName()), "9  ins  0.00  019991231\r\n"
+    EXPECT_EQ(ReadWholeFile(DataName()), "9  ins  0.00  019991231\r\n"
                                      "2  BETA       120240229\r\n"
                                      "3  gamma100.00120240303\r\n");
     TXDFile file(DataName().c_str());
@@ -286,7 +283,7 @@ TEST_F(TXDFileWriteTest, RecordOperationsRefuseBadPositionsAndForeignLines)
               "Record does not have the line layout of \"" + DataName() +
                   "\" (25 bytes, end of line 3)");
     file.Flush();
-    EXPECT_EQ(ReadBytes(DataName()).size(), 25u);
+    EXPECT_EQ(ReadWholeFile(DataName()).size(), 25u);
 }
 
 TEST_F(TXDFileWriteTest, EmptyAndRefresh)
@@ -307,7 +304,7 @@ TEST_F(TXDFileWriteTest, EmptyAndRefresh)
     EXPECT_EQ(file.GetCurrentRecordNumber(), 0);
     EXPECT_EQ(file.GetSystemSet().GetNumRecords(), 0);
     EXPECT_EQ(file.GotoFirstRecord(nullptr), 0);
-    EXPECT_EQ(ReadBytes(DataName()), "");
+    EXPECT_EQ(ReadWholeFile(DataName()), "");
 }
 
 TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
@@ -317,14 +314,14 @@ TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
         file.DataAppend(*Row(file, 1, "alpha", 1.5, true, "20240101"));
         file.DataAppend(*Row(file, 2, "beta", 2.5, false, "20240202"));
     }
-    const std::string plain = ReadBytes(DataName());
+    const std::string plain = ReadWholeFile(DataName());
     {
         TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
         file.KqEncrypt("Secret");
         EXPECT_EQ(file.GetNumRecords(), 2);
         EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
     }
-    std::string scrambled = ReadBytes(DataName());
+    std::string scrambled = ReadWholeFile(DataName());
     EXPECT_EQ(scrambled.size(), plain.size());
     EXPECT_EQ(scrambled.find("alpha"), std::string::npos);
     EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str(), KQIO_READ, "Wrong"); }),
@@ -339,14 +336,14 @@ TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
         file.DataAppend(*Row(file, 3, "gamma", 3.5, true, "20240303"));
         EXPECT_EQ(MessageOf([&] { file.KqDecrypt("Wrong"); }),
                   "Invalid password modification attempted.");
-        EXPECT_EQ(ReadBytes(DataName()).find("gamma"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(DataName()).find("gamma"), std::string::npos);
         file.KqDecrypt("Secret");
         EXPECT_EQ(file.GetNumRecords(), 3);
     }
-    EXPECT_EQ(ReadBytes(DataName()), plain + "3  gamma3.50  120240303\r\n");
+    EXPECT_EQ(ReadWholeFile(DataName()), plain + "3  gamma3.50  120240303\r\n");
     // Nothing is left beside the data file.
     int files = 0;
-    for (auto &entry : std::filesystem::directory_iterator(scratch.path))
+    for (auto &entry : std::filesystem::directory_iterator(scratch.Path()))
         files += entry.path().extension() != ".klg";
     EXPECT_EQ(files, 2);
 }
@@ -354,11 +351,11 @@ TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
 TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)
 {
     TXDFile file;
-    file.Rename(scratch.File("moved.txd").c_str(), DataName().c_str(), nullptr);
+    file.Rename((scratch / "moved.txd").c_str(), DataName().c_str(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(DataName()));
-    KqIniFile ini(scratch.File("moved.kqs").c_str(), true, false, 0x301);
+    KqIniFile ini((scratch / "moved.kqs").c_str(), true, false, 0x301);
     EXPECT_STREQ(ini.GetSection("FileInfo")->GetString("FileName", ""), "moved.txd");
-    TXDFile moved(scratch.File("moved.txd").c_str());
+    TXDFile moved((scratch / "moved.txd").c_str());
     EXPECT_EQ(moved.GetNumFields(), 5);
 }
 
@@ -393,13 +390,13 @@ TEST_F(TXDFileWriteTest, LocksGoToTheDataFileAndTheCounts)
 TEST_F(TXDFileTest, AnAlternateStructureFileGivesTheLayout)
 {
     WriteStructure(10);
-    std::filesystem::rename(scratch.path / "data.kqs", scratch.path / "other.kqs");
-    WriteBytes(DataName(), "001abc    \n");
-    std::string other = scratch.File("other.kqs");
+    std::filesystem::rename(scratch.Path() / "data.kqs", scratch.Path() / "other.kqs");
+    WriteWholeFile(DataName(), "001abc    \n");
+    std::string other = (scratch / "other.kqs");
     TXDFile file(DataName().c_str(), KQIO_READ, nullptr, other.c_str());
     EXPECT_EQ(file.GetRecordLength(), 10);
     EXPECT_EQ(file.GetNumFields(), 2);
-    std::string missing = scratch.File("missing.kqs");
+    std::string missing = (scratch / "missing.kqs");
     EXPECT_EQ(MessageOf([&] { TXDFile again(DataName().c_str(), KQIO_READ, nullptr, missing.c_str()); }),
               "Alternate .KQS file \"" + missing + "\" not found");
 }

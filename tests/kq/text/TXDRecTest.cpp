@@ -18,7 +18,6 @@
 #include <vector>
 
 using texttest::AddFields;
-using texttest::MessageOf;
 
 namespace {
 
@@ -425,12 +424,12 @@ TEST_F(TXDRecTest, RecordDataIsTheLineWithoutItsEnd)
 class TXDRecStreamTest : public TXDRecTest
 {
 protected:
-    texttest::ScratchDirectory scratch;
+    ScratchDir scratch;
 };
 
 TEST_F(TXDRecStreamTest, LinesAreScrambledOnlyOnTheirWayToTheFile)
 {
-    std::string name = scratch.File("lines.txd");
+    std::string name = (scratch / "lines.txd");
     record->PutAlpha(kAlpha, "secret");
     record->PutLong(kLong, 42);
     std::string plain = Line();
@@ -441,7 +440,7 @@ TEST_F(TXDRecStreamTest, LinesAreScrambledOnlyOnTheirWayToTheFile)
         record->WriteRecord(io);
     }
     EXPECT_EQ(Line(), plain);
-    std::string bytes = texttest::ReadBytes(name);
+    std::string bytes = ReadWholeFile(name);
     ASSERT_EQ(bytes.size(), 3 * plain.size());
     EXPECT_EQ(bytes.substr(0, plain.size()), plain);
     EXPECT_NE(bytes.substr(plain.size(), plain.size()), plain);
@@ -460,7 +459,7 @@ TEST_F(TXDRecStreamTest, BlobValuesStayInTheLineOrGoToTheBlobFile)
 {
     KqPointerVector<KqField> layout;
     AddFields(layout, {{"memo", 'B', 0, 20, 0}});
-    KqBlobFile store(scratch.File("memo.txd").c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+    KqBlobFile store((scratch / "memo.txd").c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
     TXDRec line(layout, &store, 22, TXDRec::kEolCRLF);
     auto field = [&] { return std::string(line.GetLine(), 20); };
     auto read = [&] {

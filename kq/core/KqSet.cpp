@@ -435,6 +435,11 @@ void KqSet::LeftShiftBlock(int32_t first, int32_t last, int32_t distance)
     KqWithCallpath("LeftShiftBlock()", kClass, [&] {
         CheckRecord(first - distance, m_numRecords);
         CheckRecord(last, m_numRecords);
+        // A negative distance would read records below 1 and write past N
+        // half-way through: both ranges must lie within the set before a
+        // bit moves.
+        CheckRecord(first, m_numRecords);
+        CheckRecord(last - distance, m_numRecords);
         PrivateExpand();
         for (int32_t r = first; r <= last; ++r)
             SelectRecord(r - distance, IsSelected(r));
@@ -446,6 +451,8 @@ void KqSet::RightShiftBlock(int32_t first, int32_t last, int32_t distance)
     KqWithCallpath("RightShiftBlock()", kClass, [&] {
         CheckRecord(first, m_numRecords);
         CheckRecord(last + distance, m_numRecords);
+        CheckRecord(last, m_numRecords);
+        CheckRecord(first + distance, m_numRecords);
         PrivateExpand();
         for (int32_t r = last; r >= first; --r)
             SelectRecord(r + distance, IsSelected(r));

@@ -372,6 +372,35 @@ TEST(KqSet, TruncateResetAndBlockShifts)
     EXPECT_EQ(Members(right), (Records{3, 4, 5, 6, 8}));
     EXPECT_THROW(right.RightShiftBlock(3, 9, 2), KqException);
     EXPECT_THROW(left.LeftShiftBlock(2, 4, 2), KqException);
+
+    // Either range outside the set is refused before anything moves; a
+    // negative distance must not read below record 1 or write past N.
+    struct Shift
+    {
+        const char *name;
+        bool left;
+        int32_t first, last, distance;
+        const char *message;
+    };
+    const Shift refused[] = {
+        {"left, source below 1", true, -5, 2, -10, "Set record value of -5 not valid for set with 10 records."},
+        {"left, target past N", true, 1, 4, -7, "Set record value of 11 not valid for set with 10 records."},
+        {"right, source past N", false, 3, 20, -10, "Set record value of 20 not valid for set with 10 records."},
+        {"right, target below 1", false, 2, 4, -2, "Set record value of 0 not valid for set with 10 records."},
+    };
+    for (const Shift &c : refused) {
+        KqSet shifted = Make(10, {1, 3, 4, 6, 10});
+        try {
+            if (c.left)
+                shifted.LeftShiftBlock(c.first, c.last, c.distance);
+            else
+                shifted.RightShiftBlock(c.first, c.last, c.distance);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (KqException &e) {
+            EXPECT_STREQ(e.GetMessage(), c.message) << c.name;
+        }
+        EXPECT_EQ(Members(shifted), (Records{1, 3, 4, 6, 10})) << c.name;
+    }
 }
 
 TEST(KqSet, CompressedSetExpandsOnFirstUse)

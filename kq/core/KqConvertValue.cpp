@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -103,12 +104,28 @@ bool KqIsUnsignedIntegerText(const char *text, bool allowLeadingWhitespace)
     return IsIntegerText(text, allowLeadingWhitespace, false);
 }
 
+// The C library's strtod also reads hexadecimal numbers, infinities and
+// NaNs; a stored number is decimal only, and a field or range that says
+// "nan" is malformed, not a number.
+namespace {
+
+bool IsDecimalNumberText(const char *text)
+{
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (!KqIsDigit(*p) && std::strchr("+-.eE", *p) == nullptr && !IsLeadingWhitespace(*p))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void KqConvertValue(double &out, const char *text, bool allowLeadingWhitespace)
 {
     bool leadingBlank = text[0] == ' ' || text[0] == '\t';
     char *end = nullptr;
     double value = std::strtod(text, &end);
-    if ((leadingBlank && !allowLeadingWhitespace) || *end != '\0')
+    if ((leadingBlank && !allowLeadingWhitespace) || *end != '\0' || !IsDecimalNumberText(text))
         KqThrowMalformedDataException("\"%s\" is not a valid double", 'N', text, kClassName, text);
     out = value;
 }

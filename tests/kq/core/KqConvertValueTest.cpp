@@ -121,6 +121,13 @@ TEST(KqConvertValue, Double)
         {" 5", true, true, 5.0},
         {"5 ", true, false, 0},
         {"1.5x", false, false, 0},
+        {".5E-1", false, true, 0.05},
+        // Only decimal numbers: the C library would also read these.
+        {"0x10", false, false, 0},
+        {"inf", false, false, 0},
+        {"-Infinity", false, false, 0},
+        {"nan", false, false, 0},
+        {" NAN", true, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");

@@ -97,9 +97,11 @@ void KqIO::WriteBack()
 void KqIO::LoadWindow(nativeint offset)
 {
     WriteBack();
-    if (offset < 0)
-        KqThrowException("Unable to position file pointer of \"%s\" to byte %lld", kClass,
-                         m_name.c_str(), L(offset));
+    if (offset < 0) {
+        errno = EINVAL;
+        KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false, kClass,
+                               m_name.c_str(), L(offset));
+    }
     m_windowOffset = offset;
     m_position = 0;
     // An empty window until the read succeeds, so a failed refill leaves
@@ -281,7 +283,7 @@ nativeint KqIO::GetFileSize64()
         if (size < 0) {
             if (m_handle == -1)
                 errno = EBADF;
-            KqThrowSystemException("Unable to get file size of file \"%s\" --", false, kClass,
+            KqThrowSystemException("Unable to get file size of file \"%s\" --", false, "KqIOInterface",
                                    m_name.c_str());
         }
         return static_cast<nativeint>(size);

@@ -17,7 +17,9 @@ long long L(nativeint value)
 
 KqIOUnbuffered::KqIOUnbuffered() = default;
 
-KqIOUnbuffered::KqIOUnbuffered(const char *name, int flags)
+// Delegates, so that the destructor closes a descriptor that an open which
+// failed half-way left behind.
+KqIOUnbuffered::KqIOUnbuffered(const char *name, int flags) : KqIOUnbuffered()
 {
     KqWithCallpath("Constructor(char * sFile...)", kClass, [&] { Open(name, flags); });
 }

@@ -107,6 +107,31 @@ TEST_F(KqIOLockTable, ReleasingAWriteRangeLeavesAnOverlappingReadRangeShared)
     EXPECT_TRUE(Free(KQLOCK_WRITE, 100, 50));
 }
 
+TEST_F(KqIOLockTable, ARefusedOrFailedLockKeepsWhatWasHeldAround)
+{
+    m_holder.Lock(KQLOCK_READ, 0, 100);
+    m_other.Lock(KQLOCK_READ, 50, 10);
+
+    // Widening to a write lock over the other's range is refused as a whole.
+    EXPECT_FALSE(m_holder.TryLock(KQLOCK_WRITE, 0, 200));
+    EXPECT_FALSE(Free(KQLOCK_WRITE, 10, 1));
+    EXPECT_TRUE(Free(KQLOCK_READ, 10, 1));
+    EXPECT_TRUE(Free(KQLOCK_WRITE, 100, 100));
+    EXPECT_TRUE(m_holder.UnLock(KQLOCK_WRITE, 0, 200));
+
+    // A lock the system cannot take at all raises and leaves the rest held.
+    EXPECT_EQ(Message([&] { m_holder.Lock(KQLOCK_WRITE, -5, 20); }).rfind("Could not lock file -- ", 0), 0u);
+    EXPECT_FALSE(Free(KQLOCK_WRITE, 10, 1));
+    EXPECT_TRUE(m_holder.UnLock(KQLOCK_WRITE, -5, 20));
+
+    m_other.UnLock(KQLOCK_READ, 50, 10);
+    EXPECT_TRUE(m_holder.TryLock(KQLOCK_WRITE, 0, 200));
+    EXPECT_TRUE(m_holder.UnLock(KQLOCK_WRITE, 0, 200));
+    EXPECT_FALSE(Free(KQLOCK_WRITE, 99, 1));
+    EXPECT_TRUE(m_holder.UnLock(KQLOCK_READ, 0, 100));
+    EXPECT_TRUE(Free(KQLOCK_WRITE, 0, 0));
+}
+
 TEST_F(KqIOLockTable, RegionsOfOtherLengthAreSeparateEntries)
 {
     m_holder.Lock(KQLOCK_READ, 100, 50);

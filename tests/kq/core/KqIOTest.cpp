@@ -2,6 +2,7 @@
 #include "kq/core/KqIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileOpenFailedException.h"
+#include "platform/os/Os.h"
 #include "tests/kq/core/IOTestFiles.h"
 
 namespace {
@@ -271,6 +273,31 @@ TEST(KqIOErrors, MessagesSayWhatWentWrong)
     for (const Case &c : cases)
         EXPECT_EQ(MessageOf(c.action), c.message) << c.name;
     EXPECT_EQ(ReadWholeFile(path), std::string(100, 'x'));
+}
+
+TEST(KqIOErrors, SystemFailuresCarryTheSystemsTextAndTheirClass)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    WriteWholeFile(path, std::string(100, 'x'));
+    struct Case { const char *name; std::function<void()> action; std::string message; const char *className; };
+    const std::vector<Case> cases = {
+        {"seek before the start", [&] { KqIO(path.c_str(), KQIO_READ).Seek64Absolute(-1); },
+         "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"seek from the end before the start", [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(-101); },
+         "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"size of a closed file", [] { KqIO().GetFileSize64(); },
+         "Unable to get file size of file \"\" --" + os::SystemErrorText(EBADF) + "\r\n", "KqIOInterface"},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.action();
+            ADD_FAILURE() << c.name << ": nothing raised";
+        } catch (KqException &error) {
+            EXPECT_EQ(std::string(error.GetMessage()), c.message) << c.name;
+            EXPECT_STREQ(error.GetClassName(), c.className) << c.name;
+        }
+    }
 }
 
 TEST(KqIOErrors, FailedOpensAreFileOpenFailures)

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -130,6 +134,62 @@ TEST_F(KqIOLockTable, ARefusedOrFailedLockKeepsWhatWasHeldAround)
     EXPECT_FALSE(Free(KQLOCK_WRITE, 99, 1));
     EXPECT_TRUE(m_holder.UnLock(KQLOCK_READ, 0, 100));
     EXPECT_TRUE(Free(KQLOCK_WRITE, 0, 0));
+}
+
+// Random runs of counted locks on overlapping regions. After every step the
+// other object probes single bytes: each must be as free as the strongest
+// region the table still holds over it says.
+TEST_F(KqIOLockTable, RandomRunsHoldTheStrongestModeOfEveryHeldRange)
+{
+    struct Region { nativeint offset, length; };
+    const Region regions[] = {{0, 100}, {50, 100}, {40, 20}, {0, 0}, {120, 30}, {99, 2}, {150, 0}, {0, 50}};
+    struct Held { int mode = 0; int count = 0; };
+    std::mt19937 random(7);
+    for (int run = 0; run < 40 && !HasFailure(); ++run) {
+        Held held[std::size(regions)];
+        std::string log;
+        for (int step = 0; step < 30 && !HasFailure(); ++step) {
+            size_t r = random() % std::size(regions);
+            const Region &region = regions[r];
+            int mode = random() % 2 ? KQLOCK_WRITE : KQLOCK_READ;
+            switch (random() % 3) {
+            case 0:
+            case 1:
+                log += " L" + std::to_string(r) + (mode == KQLOCK_WRITE ? "w" : "r");
+                if (held[r].count > 0 && held[r].mode != mode) {
+                    EXPECT_NE(Message([&] { m_holder.Lock(mode, region.offset, region.length); }), "(nothing raised)");
+                } else {
+                    if (random() % 2)
+                        m_holder.Lock(mode, region.offset, region.length);
+                    else
+                        EXPECT_TRUE(m_holder.TryLock(mode, region.offset, region.length));
+                    held[r].mode = mode;
+                    ++held[r].count;
+                }
+                break;
+            default:
+                log += " U" + std::to_string(r);
+                EXPECT_EQ(m_holder.UnLock(mode, region.offset, region.length), held[r].count <= 1);
+                if (held[r].count > 0)
+                    --held[r].count;
+                break;
+            }
+            for (nativeint at : {0, 39, 40, 49, 50, 59, 60, 98, 99, 100, 101, 119, 120, 149, 150, 151, 100000}) {
+                int strongest = 0;
+                for (size_t i = 0; i < std::size(regions); ++i) {
+                    nativeint end = regions[i].length == 0 ? INT64_MAX : regions[i].offset + regions[i].length;
+                    if (held[i].count > 0 && regions[i].offset <= at && at < end)
+                        strongest = std::max(strongest, held[i].mode);
+                }
+                EXPECT_EQ(Free(KQLOCK_WRITE, at, 1), strongest == 0) << "byte " << at << " after" << log;
+                EXPECT_EQ(Free(KQLOCK_READ, at, 1), strongest != KQLOCK_WRITE) << "byte " << at << " after" << log;
+            }
+        }
+        for (size_t i = 0; i < std::size(regions); ++i)
+            while (held[i].count-- > 0)
+                m_holder.UnLock(held[i].mode, regions[i].offset, regions[i].length);
+        EXPECT_TRUE(m_holder.GetLockTable().empty());
+    }
 }
 
 TEST_F(KqIOLockTable, RegionsOfOtherLengthAreSeparateEntries)

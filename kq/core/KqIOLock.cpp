@@ -71,9 +71,12 @@ void KqIOLock::Reset(int mode, nativeint offset, nativeint length)
 nativeint KqIOLock::GetEnd() const
 {
     constexpr nativeint kEndOfRange = std::numeric_limits<nativeint>::max();
-    if (m_length == 0 || m_length > kEndOfRange - m_offset)
+    // Checked addition: a range that would run past the largest position
+    // (also from a negative offset) reaches the end.
+    nativeint end;
+    if (m_length == 0 || __builtin_add_overflow(m_offset, m_length, &end))
         return kEndOfRange;
-    return m_offset + m_length;
+    return end;
 }
 
 bool KqIOLock::operator<(const KqIOLock &other) const

@@ -158,7 +158,9 @@ void RepeatSyntax(const std::string &p, const std::vector<bool> &escaped)
         } else {
             if (item != p.size() - 1)
                 ThrowRepeat();
-            i = item + 1;
+            // The item is looked at in turn: a "*" there is a repeat that
+            // ends the picture without an item of its own.
+            i = item;
         }
     }
 }

@@ -280,6 +280,56 @@ TEST(KqNumberFilter, StoredFormsRoundTrip)
     EXPECT_EQ(Shown(fromStream, -1234.567), Shown(original, -1234.567));
 }
 
+// The stored keys, in their order, as a structure file holds them; an empty
+// text leaves no key.
+TEST(KqNumberFilter, IniKeysAsWritten)
+{
+    KqNumberFilter filter = FullySet();
+    filter.SetSuffixVars("");
+    KqIniSection section("Field1");
+    filter.Write(&section);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (int32_t i = 0; i < section.GetNumLines(); ++i)
+        lines.emplace_back(section.GetLine(i)->GetKey(), section.GetLine(i)->GetValue());
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
+                         {"Missing String", "none"},
+                         {"Number Of Decimal Places", "3"},
+                         {"Negative Sign Placement", "Parenthesis"},
+                         {"Fix Width", "true"},
+                         {"Fix Width Length", "12"},
+                         {"Fill Char", "*"},
+                         {"Fill Side", "Left"},
+                         {"Rounding Place", "-2"},
+                         {"Suppress Zero", "true"},
+                         {"Leading Zero", "true"},
+                         {"Thousand Separator", "true"},
+                         {"Prefix", "<"},
+                     }));
+}
+
+TEST(KqNumberFilter, StreamLayout)
+{
+    KqNumberFilter filter = FullySet();
+    filter.SetLeadingZero(false);
+    filter.SetSuffixVars("");
+    MemoryStream stream;
+    filter.Write(stream, KqGlobalNullProgress);
+    EXPECT_EQ(stream.Bytes(), (std::vector<unsigned char>{
+                                  4, 0, 0, 0, 0x90, 0x01,              // tag 4, version 400
+                                  5, 0, 0, 0, 'n', 'o', 'n', 'e', 0,   // missing text
+                                  3, 0,                                // decimals
+                                  3, 0, 0, 0,                          // parenthesis
+                                  1,                                   // fixed width
+                                  12, 0,                               // its length
+                                  '*',                                 // fill character
+                                  2, 0, 0, 0,                          // filled on the left
+                                  0xFE, 0xFF,                          // rounding place -2
+                                  1, 0, 1,                             // suppress, leading, separator
+                                  2, 0, 0, 0, '<', 0,                  // prefix
+                                  1, 0, 0, 0, 0,                       // suffix
+                              }));
+}
+
 TEST(KqNumberFilter, StreamDetails)
 {
     // A stored rounding place of 0 is read as rounding to units.

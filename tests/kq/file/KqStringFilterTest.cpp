@@ -51,6 +51,8 @@ TEST(KqStringFilter, SyntaxCheck)
         {"[#][#]", 5, "Invalid optional syntax"},
         {"*3{##}-##", 6, "Invalid repeat syntax"},
         {"##*", 6, "Invalid repeat syntax"},
+        {"**", 6, "Invalid repeat syntax"},
+        {"#*3*", 6, "Invalid repeat syntax"},
         {"*3", 6, "Invalid repeat syntax"},
         {"*-#", 6, "Invalid repeat syntax"},
         {"*{--}", 6, "Invalid repeat syntax"},
@@ -220,6 +222,17 @@ TEST(KqStringFilter, StoredFormsRoundTrip)
     std::string message;
     EXPECT_EQ(CodeOf([&] { fromEmpty.Read(&empty); }, &message), 1);
     EXPECT_EQ(message, "Empty picture string");
+
+    // Tag 4, version 402, then the missing text and the picture, counted.
+    MemoryStream layout;
+    original.Write(layout, KqGlobalNullProgress);
+    const std::string picture = "[(###) ]###-####";
+    std::vector<unsigned char> expected = {4, 0, 0, 0, 0x92, 0x01, 5, 0, 0, 0, 'n', 'o', 'n', 'e',
+                                           0, static_cast<unsigned char>(picture.size() + 1), 0, 0,
+                                           0};
+    expected.insert(expected.end(), picture.begin(), picture.end());
+    expected.push_back(0);
+    EXPECT_EQ(layout.Bytes(), expected);
 
     MemoryStream wrongVersion(std::vector<unsigned char>{4, 0, 0, 0, 0x90, 0x01});
     EXPECT_EQ(CodeOf([&] { fromStream.Read(wrongVersion, KqGlobalNullProgress); }, &message),

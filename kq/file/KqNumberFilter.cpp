@@ -360,7 +360,13 @@ double KqNumberFilter::UnfilterValue(const char *text) const
             return kMissingDouble;
         char *end = nullptr;
         double value = std::strtod(text, &end);
-        if (end == text || *end != '\0')
+        // strtod also reads hexadecimal numbers, "nan" and "inf"; only a
+        // decimal number is a value a user can have typed for a field.
+        bool decimal = std::all_of(text, static_cast<const char *>(end), [](char c) {
+            unsigned char byte = static_cast<unsigned char>(c);
+            return std::isspace(byte) || std::isdigit(byte) || std::strchr(".+-eE", c) != nullptr;
+        });
+        if (end == text || *end != '\0' || !decimal)
             KqGenerateException("Invalid number", kClassName);
         if (std::isinf(value))
             KqGenerateException("Number is larger then a double", kClassName);

@@ -175,6 +175,8 @@ TEST(KqNumberFilter, UnfilterValue)
     const Case cases[] = {
         {"12.5 ", "Invalid number"}, {"1,234", "Invalid number"}, {"-", "Invalid number"},
         {"(5)", "Invalid number"},   {"1e999", "Number is larger then a double"},
+        // Not decimal numbers, though the C library reads them.
+        {"nan", "Invalid number"},   {"inf", "Invalid number"}, {"0x1A", "Invalid number"},
         {nullptr, "Null pointer to the number"},
     };
     for (const Case &c : cases) {

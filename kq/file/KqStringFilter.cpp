@@ -326,7 +326,7 @@ private:
                 ThrowCode(failure, message);
             if (m_filtering && (c == '&' || c == '!'))
                 taken = static_cast<char>(std::toupper(static_cast<unsigned char>(taken)));
-            m_output += taken;
+            Append(taken);
             ++m_t;
             ++m_q;
         });
@@ -337,12 +337,21 @@ private:
     void Literal(char literal, uint8_t failure, const char *message)
     {
         if (m_filtering) {
-            m_output += literal;
+            Append(literal);
             return;
         }
         if (m_input.GetCharAt(m_t) != literal)
             ThrowCode(failure, message);
         ++m_t;
+    }
+
+    // No field holds or shows more than 32767 characters. A repeat count
+    // can ask for billions of literals; the text stops there instead.
+    void Append(char c)
+    {
+        if (m_output.size() >= static_cast<size_t>(INT16_MAX))
+            ThrowCode(KqStringException::kFilterError, "Filter Error");
+        m_output += c;
     }
 
     std::string m_picture;

@@ -214,7 +214,9 @@ void KqTimestampFilterConversion::SetNumber(KqTimestamp &timestamp, int16_t valu
 {
     switch (m_letter) {
     case 'y': timestamp.SetYear(value); break;
-    case 'Y': timestamp.SetYear(static_cast<int16_t>(value + 2000)); break;
+    case 'Y': // kept within a short, so that the setter refuses it rather than see it wrap
+        timestamp.SetYear(static_cast<int16_t>(std::min<int32_t>(value + 2000, INT16_MAX)));
+        break;
     case 'm': timestamp.SetMonth(value); break;
     case 'd': timestamp.SetDay(value); break;
     case 'H': timestamp.SetHour(value); break;

@@ -118,6 +118,9 @@ TEST(KqStringFilter, Filter)
         {"*0#", "78", nullptr, 0},
         // A repeated literal takes no input and would run for ever.
         {"##*-", "1234", nullptr, KqStringException::kInvalidRepeat},
+        // Counts that ask for more literals than any field shows.
+        {"#*2147483647-", "1", nullptr, KqStringException::kFilterError},
+        {"*{#*99999{*99999-}}", "12", nullptr, KqStringException::kFilterError},
     };
     for (const RunCase &c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " on " + c.input);
@@ -137,6 +140,13 @@ TEST(KqStringFilter, Filter)
         }
         EXPECT_STREQ(filter.GetPictureString(), c.picture);
     }
+
+    // The longest text a field shows is still made.
+    KqStringFilter longest;
+    longest.SetPictureString("#*32766-");
+    KqString text("1");
+    longest.FilterValue(text);
+    EXPECT_EQ(text.GetLength(), 32767);
 }
 
 TEST(KqStringFilter, Unfilter)

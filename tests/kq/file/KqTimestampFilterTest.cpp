@@ -135,6 +135,8 @@ TEST(KqTimestampFilter, RefusesTextItDidNotMake)
     EXPECT_EQ(Read("%d.%m", "31.02"), "00010229000000000");
     EXPECT_EQ(MessageOf([] { Read("%06y", "123456"); }),
               "32767 is too large; 9999 is the maximum year");
+    EXPECT_EQ(MessageOf([] { Read("%05Y", "31000"); }),
+              "32767 is too large; 9999 is the maximum year");
 }
 
 TEST(KqTimestampFilter, TextRoundTrips)

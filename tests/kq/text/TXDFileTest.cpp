@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -437,6 +440,80 @@ TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
     file.GetCurrentRecord()->GetBLOB(1, read);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(read.GetBytes()), read.GetLength()),
               longText);
+}
+
+// A database's data as it ships: counts by sex and age group in fixed
+// columns, numbers right-aligned, the open last age group with no end.
+TEST_F(TXDFileTest, ReadsPopulationCountsInFixedColumns)
+{
+    WriteWholeFile((scratch / "counts.kqs"),
+                   "[FileInfo]\r\nTitle=Scotland 2012-2016\r\nNumberOfFields=8\r\nRecordLength=57\r\n"
+                   "StartingCol=1\r\nUse CR=Y\r\nUse LF=Y\r\n"
+                   "[Field1]\r\nFieldName=Sex\r\nType=A\r\nLength=6\r\nByteOffset=1\r\n"
+                   "[Field2]\r\nFieldName=AgeStart\r\nType=S\r\nLength=3\r\nByteOffset=8\r\n"
+                   "[Field3]\r\nFieldName=AgeEnd\r\nType=S\r\nLength=3\r\nByteOffset=12\r\n"
+                   "[Field4]\r\nFieldName=IncidenceCount\r\nType=I\r\nLength=7\r\nByteOffset=16\r\n"
+                   "[Field5]\r\nFieldName=IncidencePopulation\r\nType=I\r\nLength=7\r\nByteOffset=24\r\n"
+                   "[Field6]\r\nFieldName=CancerDeaths\r\nType=I\r\nLength=7\r\nByteOffset=32\r\n"
+                   "[Field7]\r\nFieldName=AllCauseDeaths\r\nType=I\r\nLength=7\r\nByteOffset=40\r\n"
+                   "[Field8]\r\nFieldName=MortalityPopulation\r\nType=N\r\nLength=10\r\n"
+                   "Precision=0\r\nByteOffset=48\r\n");
+    struct Row {
+        const char *sex;
+        const char *start;
+        const char *end;
+        int32_t incidence, incidencePopulation, cancerDeaths, allDeaths, population;
+    } rows[] = {
+        {"male", "0", "4", 157, 747335, 21, 638, 747335},
+        {"male", "85", "89", 5076, 132291, 4333, 18706, 132291},
+        {"male", "90", "", 1987, 54587, 2150, 13314, 54587},
+        {"female", "0", "4", 142, 712767, 12, 509, 712767},
+        {"female", "45", "49", 4159, 1035399, 829, 2188, 1035399},
+        {"female", "90", "", 3220, 140422, 3149, 31375, 140422},
+    };
+    std::string data;
+    for (const Row &r : rows) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%-6s %3s %3s %7d %7d %7d %7d %10d\r\n", r.sex, r.start,
+                      r.end, static_cast<int>(r.incidence), static_cast<int>(r.incidencePopulation),
+                      static_cast<int>(r.cancerDeaths), static_cast<int>(r.allDeaths),
+                      static_cast<int>(r.population));
+        ASSERT_EQ(std::strlen(line), 59u);
+        data += line;
+    }
+    std::string name = (scratch / "counts.txd");
+    WriteWholeFile(name, data);
+
+    TXDFile file(name.c_str());
+    ASSERT_EQ(file.GetNumRecords(), 6);
+    EXPECT_EQ(file.GetLineLength(), 59);
+    EXPECT_STREQ(file.GetTitle(), "Scotland 2012-2016");
+    EXPECT_EQ(file.FieldGetInfo("agestart").GetByteOffset(), 7);
+    uint16_t end = file.GetFieldNumber("AgeEnd");
+    size_t i = 0;
+    int64_t allDeaths = 0;
+    for (int32_t n = file.GotoFirstRecord(nullptr); n != 0; n = file.NextRecord(nullptr), ++i) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(i, std::size(rows));
+        const Row &r = rows[i];
+        KqFileRecord &record = *file.GetCurrentRecord();
+        char sex[7];
+        record.GetAlpha(0, sex, sizeof sex, true);
+        EXPECT_STREQ(sex, r.sex);
+        EXPECT_EQ(record.GetShort(1), std::atoi(r.start));
+        EXPECT_EQ(record.GetIsBlank(end), *r.end == '\0');
+        EXPECT_EQ(record.GetShort(end), *r.end == '\0' ? -32768 : std::atoi(r.end));
+        EXPECT_EQ(record.GetFieldAsLong(3), r.incidence);
+        EXPECT_EQ(record.GetLong(4), r.incidencePopulation);
+        EXPECT_EQ(record.GetFieldAsNumber(5), r.cancerDeaths);
+        EXPECT_EQ(record.GetNumber(7), r.population);
+        char text[1024];
+        record.GetField(4, text, sizeof text, true);
+        EXPECT_EQ(std::string(text), std::to_string(r.incidencePopulation));
+        allDeaths += record.GetLong(6);
+    }
+    EXPECT_EQ(i, std::size(rows));
+    EXPECT_EQ(allDeaths, 638 + 18706 + 13314 + 509 + 2188 + 31375);
 }
 
 TEST(TXDFileTypeTest, DescribesTheFormat)

@@ -229,6 +229,13 @@ const char *KqFile::GetFileTypeDescription()
     return GetFileType().GetDescription();
 }
 
+void KqFile::SetFileName(const char *name)
+{
+    m_fileName.Set(name != nullptr ? name : "");
+    if (name != nullptr && name[0] != '\0')
+        m_fileName.ConvertToAbsolutePath();
+}
+
 bool KqFile::operator==(KqFile &other)
 {
     return KqString(GetFileName()) == other.GetFileName();

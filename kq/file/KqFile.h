@@ -201,6 +201,10 @@ protected:
     // file's password is tested against it.
     void StorePassword(const char *password) { m_password = password != nullptr ? password : ""; }
     KqMultiFileListener &GetListeners() { return m_listeners; }
+    // For a format's Create, which writes the structure file of a file it
+    // does not open: the name and key count that file is to have.
+    void SetFileName(const char *name);
+    void SetPrimaryKeyFields(uint16_t count) { m_primaryKeyFields = count; }
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
 

@@ -457,25 +457,40 @@ void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields,
     WithTrail("Create()", [&] {
         KqString structure = CompanionName(name, kStructureExtension);
         KqString data = CompanionName(name, kExtension);
-        if (KqIOInterface::Exists(structure))
-            KqThrowFileException("Header file \"%s\" already exists", kClassName, structure,
-                                 structure.GetCString());
-        {
-            KqIniFile ini(structure, true, true, kIniFlags);
-            if (buildIndexes)
-                BuildEmptyIndexes(data);
-            WriteStructure(&ini, &fields);
-            KqIniSection &info = *ini.GetSection(kFileInfo);
-            info.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
-            info.SetInt("RecordLength", CalculateRecordLength(fields));
-            info.SetInt("PrimaryKeyFields", primaryKeyFields);
-            ini.Write(true, kIniFlags);
+        // The structure file names the new data file and its key; this
+        // object keeps its own name and key.
+        KqString keptName(GetFileName());
+        uint16_t keptKey = GetPrimaryKeyFields();
+        auto restore = [&] {
+            SetFileName(keptName);
+            SetPrimaryKeyFields(keptKey);
+        };
+        try {
+            SetFileName(data);
+            if (KqIOInterface::Exists(structure))
+                KqThrowFileException("Header file \"%s\" already exists", kClassName, structure,
+                                     structure.GetCString());
+            {
+                KqIniFile ini(structure, true, true, kIniFlags);
+                SetPrimaryKeyFields(primaryKeyFields);
+                if (buildIndexes)
+                    BuildEmptyIndexes(data);
+                WriteStructure(&ini, &fields);
+                KqIniSection &info = *ini.GetSection(kFileInfo);
+                info.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
+                info.SetInt("RecordLength", CalculateRecordLength(fields));
+                ini.Write(true, kIniFlags);
+            }
+            if (KqIOInterface::Exists(data))
+                KqThrowFileException("Data file \"%s\" already exists", kClassName, data,
+                                     data.GetCString());
+            KqIO created(data, KQIO_WRITE | KQIO_CREATE);
+            created.Close();
+        } catch (...) {
+            restore();
+            throw;
         }
-        if (KqIOInterface::Exists(data))
-            KqThrowFileException("Data file \"%s\" already exists", kClassName, data,
-                                 data.GetCString());
-        KqIO created(data, KQIO_WRITE | KQIO_CREATE);
-        created.Close();
+        restore();
     });
 }
 

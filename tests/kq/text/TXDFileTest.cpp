@@ -217,6 +217,8 @@ TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
     EXPECT_EQ(info.GetInt("NumberOfFields", -1), 5);
     EXPECT_EQ(info.GetInt("RecordLength", -1), 23);
     EXPECT_EQ(info.GetInt("PrimaryKeyFields", -1), 1);
+    EXPECT_STREQ(info.GetString("FileName", ""), "data.txd");
+    EXPECT_EQ(info.GetInt("StartingCol", -1), 0);
     EXPECT_STREQ(info.GetString("Use CR", ""), "Y");
     EXPECT_STREQ(info.GetString("Use LF", ""), "Y");
 
@@ -227,6 +229,9 @@ TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
     EXPECT_EQ(MessageOf([&] { again.Create(DataName().c_str(), fields, 1, false); }),
               "Data file \"" + DataName() + "\" already exists");
     EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "data.kqs"));
+    // Create opens nothing: the object keeps its own name and key.
+    EXPECT_STREQ(again.GetFileName(), "");
+    EXPECT_EQ(again.GetPrimaryKeyFields(), 0);
 
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 0);

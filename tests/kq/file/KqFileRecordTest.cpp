@@ -256,6 +256,12 @@ TEST(KqFileRecordScrambling, SwapsDependOnTheKeyLength)
     EXPECT_EQ(bytes[0], 'B' - 1);
     EXPECT_EQ(bytes[1], 'A' - 1);
     EXPECT_EQ(bytes[2], 'A' - 1);
+    // With three characters the pass of distance 1 runs before that of 2:
+    // 64 65 66 64 -> 65 64 64 66 -> 64 64 65 66.
+    unsigned char four[4] = {0, 0, 0, 0};
+    KqFileRecord::Encrypt(four, 4, "ABC");
+    EXPECT_EQ(std::vector<unsigned char>(four, four + 4),
+              (std::vector<unsigned char>{64, 64, 65, 66}));
     unsigned char one[1] = {10};
     KqFileRecord::Encrypt(one, 1, "AB");
     EXPECT_EQ(one[0], 'A' - 10 - 1);

@@ -264,6 +264,8 @@ TEST_F(KqFileStructureTest, APasswordWrittenOpensTheFileAndOnlyThatOne)
     }
     std::string written = ReadText(structureName);
     EXPECT_EQ(written.find("Open Sesame"), std::string::npos);
+    // Scrambled with the library's key, two upper-case hex digits a byte.
+    EXPECT_NE(written.find("Password=0C0104F653FB12F7F8FA03\r\n"), std::string::npos);
     MemoryFile file;
     Open(file, "Open Sesame");
     EXPECT_EQ(file.GetNumFields(), 4);

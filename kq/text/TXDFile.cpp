@@ -546,11 +546,22 @@ KqString TXDFile::RewriteLines(const char *password)
         KqIO out(temporary, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
         std::unique_ptr<KqFileRecord> record(GetNewRecord());
         TXDRec &line = LineOf(*record);
-        std::vector<char> copy(static_cast<size_t>(m_lineLength));
+        bool scramble = password != nullptr && *password != '\0';
+        // A scrambled file is opened with the line length of its structure
+        // file, since its bytes show no end of line: lines shorter than
+        // that are padded with blanks, which read as the blank fields that
+        // the short line held.
+        int32_t eolBytes = TXDRec::EolBytes(m_eolKind);
+        int32_t data = scramble ? m_recordLength : line.GetDataLength();
+        std::vector<char> copy(static_cast<size_t>(data + eolBytes));
+        int32_t kept = std::min(data, line.GetDataLength());
         for (int32_t i = 1; i <= m_numRecords; ++i) {
             GotoRecord(i, record.get());
-            std::memcpy(copy.data(), line.GetLine(), copy.size());
-            if (password != nullptr && *password != '\0')
+            std::memset(copy.data(), ' ', copy.size());
+            std::memcpy(copy.data(), line.GetLine(), static_cast<size_t>(kept));
+            std::memcpy(copy.data() + data, line.GetLine() + line.GetDataLength(),
+                        static_cast<size_t>(eolBytes));
+            if (scramble)
                 KqFileRecord::Encrypt(copy.data(), static_cast<uint16_t>(copy.size()), password);
             out.Write(copy.data(), static_cast<uint32_t>(copy.size()));
         }
@@ -604,9 +615,13 @@ void TXDFile::KqEncrypt(const char *password)
 void TXDFile::KqDecrypt(const char *password)
 {
     WithTrail("KqDecrypt()", [&] {
+        // The plain lines keep their length: a record length below it would
+        // leave their ends out of reach and the file could not be opened.
+        int16_t written = static_cast<int16_t>(m_lineLength - TXDRec::EolBytes(m_eolKind));
         KqString data = ReplaceLines(nullptr, [&] {
             SetPassword(password, "");
             SetRecordLengthToOriginal();
+            m_recordLength = std::max(m_recordLength, written);
             WriteStructure(nullptr, nullptr);
         });
         Open(data, kReopenFlags, nullptr, nullptr, nullptr);

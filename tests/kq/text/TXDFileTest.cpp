@@ -356,6 +356,30 @@ TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
     EXPECT_EQ(files, 2);
 }
 
+TEST_F(TXDFileTest, ScramblingLinesShorterThanTheRecordLengthKeepsThemReadable)
+{
+    // The lines hold six bytes of the ten the structure file gives. A
+    // scrambled file shows no end of line, so its lines take the structure
+    // file's length, padded with blanks; unscrambled again, the file keeps a
+    // record length that reaches its lines' ends, and opens.
+    WriteStructure(10);
+    WriteWholeFile(DataName(), "001abc\r\n002def\r\n");
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.KqEncrypt("pw");
+        ASSERT_EQ(file.GetNumRecords(), 2);
+        file.GotoRecord(2, nullptr);
+        char name[4];
+        file.GetCurrentRecord()->GetAlpha(1, name, sizeof name, true);
+        EXPECT_STREQ(name, "def");
+        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 2);
+        file.KqDecrypt("pw");
+        EXPECT_EQ(file.GetNumRecords(), 2);
+        EXPECT_EQ(file.GetRecordLength(), 10);
+    }
+    EXPECT_EQ(ReadWholeFile(DataName()), "001abc    \r\n002def    \r\n");
+}
+
 TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)
 {
     TXDFile file;

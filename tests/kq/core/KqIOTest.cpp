@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileOpenFailedException.h"
@@ -181,6 +182,46 @@ TEST(KqIOWindow, AppendStartsAtTheEnd)
     file.Write("de", 2);
     file.Close();
     EXPECT_EQ(ReadWholeFile(dir / "log"), "abcde");
+}
+
+// Create, truncate and append reach the system only together with the write
+// flag: a file opened for reading alone is never created or emptied (append
+// still starts it at its end).
+TEST(KqIOOpenFlags, CreateTruncateAndAppendNeedTheWriteFlag)
+{
+    struct Case { const char *name; int flags; bool exists; bool opens; nativeint position; std::string after; };
+    const std::vector<Case> cases = {
+        {"read, create on a missing file", KQIO_READ | KQIO_CREATE, false, false, 0, "(missing)"},
+        {"read, truncate", KQIO_READ | KQIO_TRUNCATE, true, true, 0, "abcdef"},
+        {"read, append", KQIO_READ | KQIO_APPEND, true, true, 6, "abcdef"},
+        {"read, create, truncate, append", KQIO_READ | KQIO_CREATE | KQIO_TRUNCATE | KQIO_APPEND, true, true, 6, "abcdef"},
+        {"write on a missing file", KQIO_WRITE, false, false, 0, "(missing)"},
+        {"write, create on a missing file", KQIO_WRITE | KQIO_CREATE, false, true, 0, ""},
+        {"write, create keeps an existing file", KQIO_WRITE | KQIO_CREATE, true, true, 0, "abcdef"},
+        {"write, truncate", KQIO_WRITE | KQIO_TRUNCATE, true, true, 0, ""},
+        {"write, append", KQIO_WRITE | KQIO_APPEND, true, true, 6, "abcdef"},
+        {"write only still reads its window", KQIO_WRITE, true, true, 0, "abcdef"},
+    };
+    ScratchDir dir;
+    const std::string path = dir / "flags";
+    for (const Case &c : cases) {
+        ::unlink(path.c_str());
+        if (c.exists)
+            WriteWholeFile(path, "abcdef");
+        EXPECT_EQ(KqIOInterface::CanOpen(path.c_str(), c.flags), c.opens) << c.name;
+        ::unlink(path.c_str());
+        if (c.exists)
+            WriteWholeFile(path, "abcdef");
+        try {
+            KqIO file(path.c_str(), c.flags);
+            EXPECT_TRUE(c.opens) << c.name;
+            EXPECT_EQ(file.Tell64(), c.position) << c.name;
+            EXPECT_EQ(file.GetOpenFlags(), c.flags) << c.name;
+        } catch (KqFileOpenFailedException &) {
+            EXPECT_FALSE(c.opens) << c.name;
+        }
+        EXPECT_EQ(KqIOInterface::Exists(path.c_str()) ? ReadWholeFile(path) : "(missing)", c.after) << c.name;
+    }
 }
 
 TEST(KqIOWindow, OthersSeeWritesOnlyOnceWrittenBack)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
@@ -15,6 +16,13 @@ const char *const kClass = "KqIO";
 long long L(nativeint value)
 {
     return static_cast<long long>(value);
+}
+
+// A positioned transfer starts in the file and ends at a position that can
+// be counted.
+bool ValidRange(nativeint offset, uint32_t length)
+{
+    return offset >= 0 && offset <= std::numeric_limits<nativeint>::max() - length;
 }
 } // namespace
 
@@ -239,8 +247,9 @@ nativeint KqIO::Seek64FromCurrent(nativeint distance)
 {
     return KqWithCallpath("Seek64FromCurrent()", kClass, [&] {
         nativeint current = Tell64();
-        // A move may go anywhere from the start of the file on.
-        if (distance < 0 && -distance > current)
+        // A move may go anywhere from the start of the file on, up to the
+        // largest position.
+        if (distance < -current || distance > std::numeric_limits<nativeint>::max() - current)
             KqThrowException("Cannot seek %lld bytes from current position, %lld.", "KqIOInterface",
                              L(distance), L(current));
         MoveTo(current + distance);
@@ -253,7 +262,12 @@ nativeint KqIO::Seek64FromEnd(nativeint distance)
     return KqWithCallpath("Seek64FromEnd()", kClass, [&] {
         // The end includes bytes that were only in the buffer.
         WriteBack();
-        nativeint target = GetFileSize64() + distance;
+        nativeint size = GetFileSize64(), target;
+        if (__builtin_add_overflow(size, distance, &target)) {
+            errno = EINVAL;
+            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false, kClass,
+                                   m_name.c_str(), L(distance));
+        }
         LoadWindow(target);
         return target;
     });
@@ -340,6 +354,11 @@ uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mu
 {
     return KqWithCallpath("ReadFrom()", kClass, [&]() -> uint32_t {
         char *to = static_cast<char *>(buffer);
+        if (!ValidRange(offset, length)) {
+            errno = EINVAL;
+            KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false, kClass,
+                                   L(length), L(offset), m_name.c_str());
+        }
         const nativeint end = offset + length;
         const nativeint windowEnd = m_windowOffset + m_fill;
         // The range in three parts: before the window, inside it, after it.
@@ -377,6 +396,11 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
 {
     KqWithCallpath("WriteTo()", kClass, [&] {
         const char *from = static_cast<const char *>(buffer);
+        if (!ValidRange(offset, length)) {
+            errno = EINVAL;
+            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"", false,
+                                   kClass, L(length), L(offset), m_name.c_str());
+        }
         const nativeint end = offset + length;
         const nativeint windowEnd = m_windowOffset + m_fill;
         nativeint before = std::clamp<nativeint>(m_windowOffset - offset, 0, length);

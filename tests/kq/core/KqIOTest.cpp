@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +309,10 @@ TEST(KqIOErrors, MessagesSayWhatWentWrong)
          "Attempt to truncate file \"" + path + "\" without write permission."},
         {"seek before the start", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(-6); },
          "Cannot seek -6 bytes from current position, 5."},
+        {"seek by the most negative distance", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(INT64_MIN); },
+         "Cannot seek -9223372036854775808 bytes from current position, 5."},
+        {"seek past the largest position", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(INT64_MAX - 4); },
+         "Cannot seek 9223372036854775803 bytes from current position, 5."},
         {"required positioned read past the end", [&] { KqIO(path.c_str(), KQIO_READ).ReadFrom(95, buffer, 10, true); },
          "Unable to read 10 bytes from position 95 of file \"" + path + "\"; file length is 100"},
     };
@@ -327,6 +332,14 @@ TEST(KqIOErrors, SystemFailuresCarryTheSystemsTextAndTheirClass)
          "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
         {"seek from the end before the start", [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(-101); },
          "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"seek from the end past the largest position", [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(INT64_MAX); },
+         "Unable to position file pointer of \"" + path + "\" to byte 9223372036854775807" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"positioned read before the start", [&] { char b[4]; KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MIN, b, 4, false); },
+         "Could not read 4 bytes at -9223372036854775808 in file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"positioned read past the largest position", [&] { char b[4]; KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MAX - 2, b, 4, false); },
+         "Could not read 4 bytes at 9223372036854775805 in file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+        {"positioned write before the start", [&] { KqIO(path.c_str(), KQIO_WRITE).WriteTo(-1, "abcd", 4); },
+         "Unable to write 4 bytes at position -1 of file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
         {"size of a closed file", [] { KqIO().GetFileSize64(); },
          "Unable to get file size of file \"\" --" + os::SystemErrorText(EBADF) + "\r\n", "KqIOInterface"},
     };

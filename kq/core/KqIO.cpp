@@ -226,6 +226,10 @@ void KqIO::Write(const void *buffer, uint32_t length)
             m_position += static_cast<int32_t>(n);
             m_fill = std::max(m_fill, m_position);
             done += n;
+            // A full window goes to the file at once, and the next one is
+            // read, as when the write goes on past it.
+            if (m_position == m_capacity)
+                LoadNextWindow();
         }
     });
 }

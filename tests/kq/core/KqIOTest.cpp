@@ -157,6 +157,23 @@ TEST(KqIOWindow, MatchesTheFileAfterEveryStep)
         RunCase(c, dir / "window.dat");
 }
 
+TEST(KqIOWindow, AWriteThatFillsTheWindowWritesItBackAtOnce)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    std::string bytes = Pattern(20000, 6);
+    WriteWholeFile(path, bytes);
+    KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    const std::string written(8000, 'A');
+    file.Write(written.data(), 8000);
+    EXPECT_EQ(file.Tell64(), 8000);
+    bytes.replace(0, 8000, written);
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    char next[3];
+    file.Read(next, 3, true);
+    EXPECT_EQ(std::string(next, 3), bytes.substr(8000, 3));
+}
+
 TEST(KqIOWindow, EmptyFileReadsNothingAndRequiredReadsFail)
 {
     ScratchDir dir;

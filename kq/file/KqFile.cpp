@@ -925,15 +925,25 @@ KqIniSection *KqFile::FindFieldByName(KqIniFile &ini, const char *name, uint16_t
 
 void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
 {
+    // Without an ini file, a new structure file is made; the old one is
+    // replaced only once the new one is whole. The keys add their own trail
+    // line.
+    std::unique_ptr<KqIniFile> owned;
+    if (ini == nullptr) {
+        owned.reset(Trail("WriteStructure", [&] { return CreateIniFile(GetFileName()); }));
+        ini = owned.get();
+    }
+    WriteStructureKeys(*ini, fields);
     Trail("WriteStructure", [&] {
-        // Without an ini file, a new structure file is made; the old one is
-        // replaced only once the new one is whole.
-        std::unique_ptr<KqIniFile> owned;
-        if (ini == nullptr) {
-            owned.reset(CreateIniFile(GetFileName()));
-            ini = owned.get();
-        }
-        KqIniSection &info = *ini->GetSection(kFileInfo);
+        if (ini->GetName() != nullptr)
+            ini->Write(true, kStructureOpenFlags);
+    });
+}
+
+void KqFile::WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields)
+{
+    Trail("WriteStructure", [&] {
+        KqIniSection &info = *ini.GetSection(kFileInfo);
         info.SetString("FileName", m_fileName.GetCompleteFileName());
         info.SetString("Title", m_title);
         info.SetString("Information", m_information);
@@ -952,9 +962,7 @@ void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
         for (int16_t i = 0; i < GetNumCategories(); ++i)
             info.SetString(SectionName("Category", i + 1), m_categories[i]);
         WriteUserFlags(info);
-        WriteFieldArray(fields != nullptr ? *fields : m_fields, *ini, nullptr);
-        if (ini->GetName() != nullptr)
-            ini->Write(true, kStructureOpenFlags);
+        WriteFieldArray(fields != nullptr ? *fields : m_fields, ini, nullptr);
     });
 }
 

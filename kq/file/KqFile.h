@@ -207,6 +207,9 @@ protected:
     void SetPrimaryKeyFields(uint16_t count) { m_primaryKeyFields = count; }
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
+    // The keys and sections that WriteStructure puts in the ini file, without
+    // writing it: a format adds its own keys after them and then writes once.
+    void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
 
 private:
     template <class Body> decltype(auto) Trail(const char *method, Body &&body);

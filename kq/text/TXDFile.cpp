@@ -438,7 +438,9 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
             own.reset(CreateIniFile(GetFileName()));
             ini = own.get();
         }
-        // The layout keys go in first: the base writes the file at its end.
+        // The common keys, then the layout keys, and the file is written
+        // once, whole.
+        WriteStructureKeys(*ini, fields);
         KqIniSection &info = *ini->GetSection(kFileInfo);
         info.SetInt("NumberOfFields", m_structureFieldCount);
         info.SetInt("StartingCol", 0);
@@ -447,7 +449,8 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
             info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
             info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
         }
-        KqFile::WriteStructure(ini, fields);
+        if (ini->GetName() != nullptr)
+            ini->Write(true, kIniFlags);
     });
 }
 

@@ -212,6 +212,17 @@ protected:
 TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
 {
     EXPECT_EQ(ReadWholeFile(DataName()), "");
+    // The common keys first, then the layout keys of the text file.
+    EXPECT_EQ(ReadWholeFile(scratch / "data.kqs"),
+              "[FileInfo]\r\nFileName=data.txd\r\nInputLayoutNumber=0\r\nPrimaryKeyFields=1\r\n"
+              "UserFlagCount=0\r\nNumberOfFields=5\r\nStartingCol=0\r\nRecordLength=23\r\n"
+              "Use CR=Y\r\nUse LF=Y\r\n\r\n"
+              "[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\nByteOffset=0\r\n\r\n"
+              "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=5\r\nByteOffset=3\r\n\r\n"
+              "[Field3]\r\nFieldName=Rate\r\nType=N\r\nLength=6\r\nByteOffset=8\r\n"
+              "Precision=2\r\n\r\n"
+              "[Field4]\r\nFieldName=Flag\r\nType=L\r\nLength=1\r\nByteOffset=14\r\n\r\n"
+              "[Field5]\r\nFieldName=Day\r\nType=D\r\nLength=8\r\nByteOffset=15\r\n\r\n");
     KqIniFile ini((scratch / "data.kqs").c_str(), true, false, 0x301);
     KqIniSection &info = *ini.GetSection("FileInfo");
     EXPECT_EQ(info.GetInt("NumberOfFields", -1), 5);

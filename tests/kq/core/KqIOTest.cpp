@@ -200,6 +200,20 @@ TEST(KqIOWindow, AppendStartsAtTheEnd)
     file.Write("de", 2);
     file.Close();
     EXPECT_EQ(ReadWholeFile(dir / "log"), "abcde");
+
+    // Appends across the window's end, with flushes and a reopening between.
+    std::string expected = "abcde";
+    for (size_t n : {7995u, 10u, 20000u, 1u}) {
+        KqIO appender((dir / "log").c_str(), KQIO_WRITE | KQIO_APPEND);
+        EXPECT_EQ(appender.Tell64(), static_cast<nativeint>(expected.size()));
+        std::string data = Pattern(n, static_cast<unsigned>(n));
+        appender.Write(data.data(), static_cast<uint32_t>(n / 2));
+        appender.Flush();
+        appender.Write(data.data() + n / 2, static_cast<uint32_t>(n - n / 2));
+        expected += data;
+        EXPECT_EQ(appender.Seek64FromEnd(0), static_cast<nativeint>(expected.size()));
+    }
+    EXPECT_EQ(ReadWholeFile(dir / "log"), expected);
 }
 
 // Create, truncate and append reach the system only together with the write

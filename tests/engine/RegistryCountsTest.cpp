@@ -5,7 +5,7 @@
 // straight lines in between, the first group's rate from birth and the
 // last group's beyond its middle), and survival and the cumulative
 // probabilities integrated as differential equations by Runge-Kutta steps
-// of 0.02 years. The engine holds each hazard at its value in the middle of
+// of 0.05 years. The engine holds each hazard at its value in the middle of
 // half-year intervals and integrates those in closed form: with the
 // hazards held the same way the two routes agree to 1e-9, estimates and
 // limits alike; with the straight lines themselves, to what half-year
@@ -114,8 +114,8 @@ std::array<double, 3> Hazards(const std::vector<RawDataStruct> &rows, const Coun
 std::vector<Curves> Integrate(const std::vector<RawDataStruct> &rows, const Counts &counts,
                               const std::vector<double> &ages, bool halfYears)
 {
-    constexpr double kStep = 0.02;
-    constexpr double kEndOfLife = 300.0;
+    constexpr double kStep = 0.05;
+    constexpr double kEndOfLife = 250.0;
     // St, Sd, So, C (developing), K (developing without other causes), D.
     using State = std::array<double, 6>;
     // With half-year steps the hazards hold over a whole Runge-Kutta step,

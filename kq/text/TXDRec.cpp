@@ -119,7 +119,9 @@ void TXDRec::Clear()
 TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
 {
     KqField &field = *GetFields()[fieldNumber];
-    Span span{field.GetByteOffset(), 0, field.GetLength()};
+    // A length below 0, from a damaged structure file, must not take the
+    // field outside its line: such a field holds nothing.
+    Span span{field.GetByteOffset(), 0, std::max<int32_t>(field.GetLength(), 0)};
     if (span.offset < 0)
         span.offset = 0;
     span.avail = std::clamp(GetDataLength() - span.offset, 0, span.length);

@@ -159,6 +159,9 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
         {"closed at the open age", true, false, false, 1000000, 17},
         // Its midpoint with the group before lies beyond the open age.
         {"closed beyond the open age", true, false, false, 3000000, 17},
+        // One open group has no width to take a middle from: its rate holds
+        // from birth on.
+        {"a single open group", false, false, true, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -260,6 +260,8 @@ TEST_F(KqTimestampFilterRegistry, IniAndStreamFormsRoundTrip)
         KqIniSection section("Field3");
         KqFilter::WriteRegisteredFilterToIniSection(section, *filter, KqGlobalNullProgress);
         EXPECT_EQ(section.GetInt("FilterType", 0), filter->GetFilterType());
+        EXPECT_STREQ(section.GetString("KqFilter.RegistryIndex", ""),
+                     filter->GetClassnameCString());
         EXPECT_STREQ(section.GetString("Date Format String", ""), filter->GetFormat());
         std::unique_ptr<KqFilter> fromIni(
             KqFilter::ReadRegisteredFilterFromIniSection(section, true, KqGlobalNullProgress));

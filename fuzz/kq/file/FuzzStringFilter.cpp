@@ -9,6 +9,7 @@
 #include "kq/core/KqStreamInterface.h"
 #include "kq/core/KqString.h"
 #include "kq/file/KqStringFilter.h"
+#include "tests/support/MemoryStream.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,28 +19,6 @@
 #include <string>
 
 namespace {
-
-// A read-only stream over the input bytes.
-class InputStream : public KqStreamInterface {
-public:
-    InputStream(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    KqString &GetFileName(KqString &name) override { return name = "fuzz"; }
-    uint32_t Read(void *buffer, uint32_t length, bool mustRead) override
-    {
-        size_t count = std::min<size_t>(length, m_size - m_position);
-        std::memcpy(buffer, m_data + m_position, count);
-        m_position += count;
-        if (mustRead && count < length)
-            KqGenerateException("Short read", "InputStream");
-        return static_cast<uint32_t>(count);
-    }
-    void Write(const void *, uint32_t) override {}
-
-private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_position = 0;
-};
 
 // Shows the text and reads it back: the shown text never passes what a
 // field shows, and the value read back never passes the text it came from.
@@ -80,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     try {
-        InputStream stream(data, size);
+        MemoryStream stream(std::vector<unsigned char>(data, data + size));
         KqStringFilter filter;
         filter.Read(stream, KqGlobalNullProgress);
         Run(filter, "1234567890");

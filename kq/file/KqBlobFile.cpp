@@ -102,8 +102,12 @@ void KqBlobFile::CheckTable()
     for (const KqBlobDescriptor *d : m_descriptors) {
         if (d->GetIsUnused())
             continue;
-        bool valid = d->GetIsInUse() ? inData(*d, d->m_diskSpace) && d->m_diskSpace >= d->m_length
-                                     : inData(*d, d->m_diskSpace) && d->m_diskSpace > 0;
+        // Every area, in use or free, holds at least one byte: even an empty
+        // blob reserves space when it is referenced, and an area of no bytes,
+        // once freed, would become a free area of no bytes, which no store
+        // holds.
+        bool valid = inData(*d, d->m_diskSpace) && d->m_diskSpace > 0 &&
+                     (!d->GetIsInUse() || d->m_diskSpace >= d->m_length);
         if (!valid)
             ThrowDamaged();
         areas.emplace_back(d->m_offset, d->m_diskSpace);

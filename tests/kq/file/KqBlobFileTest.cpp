@@ -231,6 +231,9 @@ TEST_F(KqBlobFileTest, RefusesDamagedStores)
         {"negative descriptor count", store(132, {-1, -1, -1})},
         {"blob beyond the data area", store(132, {-1, -1, 1, 1, 100, 10, 64})},
         {"blob larger than its area", store(132, {-1, -1, 1, 1, 4, 70, 64})},
+        // Freed, this empty blob would leave a free area of no bytes, and the
+        // store written on closing would be refused.
+        {"blob in an area of no bytes", store(132, {-1, -1, 1, 1, 4, 0, 0})},
         {"free head out of the table", store(132, {5, -1, 1, 1, 4, 10, 64})},
         {"free list round in a circle",
          store(132, {1, -1, 2, 2, 4, -1, 64, 1, 68, -1, 64})},

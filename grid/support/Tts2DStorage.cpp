@@ -50,18 +50,25 @@ int64_t Remaining(TStream &stream) { return stream.Size() - stream.Position(); }
 [[noreturn]] void DamagedForm() { throw EReadError("Stream read error"); }
 
 // Reads one BMP file image at the stream's position and leaves the stream
-// just after the bytes the image's headers declare.
+// just after the bytes the image's headers declare. Only those bytes are
+// read: the headers first, then the rest of the image they announce.
 void ReadBitmap(TStream &stream, TBitmap &bitmap)
 {
-    int64_t start = stream.Position();
-    int64_t remaining = Remaining(stream);
-    if (remaining <= 0 || remaining > INT32_MAX)
+    if (Remaining(stream) <= 0)
         DamagedForm();
-    std::vector<uint8_t> bytes(static_cast<size_t>(remaining));
-    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(remaining));
-    size_t consumed = 0;
-    bitmap.LoadFromBmp(bytes.data(), bytes.size(), &consumed);
-    stream.SetPosition(start + static_cast<int64_t>(consumed));
+    std::vector<uint8_t> bytes;
+    for (size_t needed = TBitmap::BmpLength(nullptr, 0); bytes.size() < needed;
+         needed = TBitmap::BmpLength(bytes.data(), bytes.size())) {
+        // An image announced longer than what is left is no image: the same
+        // refusal as one whose bytes run out.
+        uint64_t more = needed - bytes.size();
+        if (more > static_cast<uint64_t>(Remaining(stream)) || more > INT32_MAX)
+            throw EInvalidGraphic("Bitmap image is not valid");
+        size_t have = bytes.size();
+        bytes.resize(needed);
+        stream.ReadBuffer(bytes.data() + have, static_cast<int32_t>(more));
+    }
+    bitmap.LoadFromBmp(bytes.data(), bytes.size());
 }
 
 } // namespace

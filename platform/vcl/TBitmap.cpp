@@ -1,6 +1,7 @@
 #include "platform/vcl/TBitmap.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vcl/Exception.h"
@@ -162,70 +163,131 @@ std::vector<uint8_t> TBitmap::SaveToBmp() const
     return B;
 }
 
-void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
+namespace {
+
+// What the headers of a BMP file image declare: everything needed to know
+// how many bytes the image takes, before any of its pixels is read.
+struct BmpLayout {
+    bool Core = false;
+    int32_t W = 0;
+    int32_t H = 0;
+    bool TopDown = false;
+    uint16_t Bpp = 0;
+    uint32_t Compression = BI_RGB;
+    uint32_t Colours = 0;       // entries of the colour table, 0 without one
+    size_t TablePos = 0;        // the colour table or the three bit masks
+    size_t Start = 0;           // the first pixel byte
+    uint64_t RowBytes = 0;
+    uint64_t ImageSize = 0;     // the pixel bytes
+    uint64_t Length() const { return Start + ImageSize; }
+};
+
+// The header bytes still needed before the layout can be read: the file
+// header and the info header's size field, then the whole info header.
+size_t HeaderBytesNeeded(const uint8_t *Data, size_t Size)
 {
-    if (Data == nullptr || Size < FileHeaderSize + 4 || Data[0] != 'B' || Data[1] != 'M')
+    if (Size < FileHeaderSize + 4)
+        return FileHeaderSize + 4;
+    if (Data[0] != 'B' || Data[1] != 'M')
         Invalid();
+    const uint32_t HeaderSize = Get32(Data + FileHeaderSize);
+    if (HeaderSize != CoreHeaderSize && HeaderSize < InfoHeaderSize)
+        Invalid();
+    return FileHeaderSize + HeaderSize;
+}
+
+// Reads the layout from the headers; Size must cover them
+// (HeaderBytesNeeded). Raises EInvalidGraphic for headers this reader does
+// not take.
+BmpLayout ReadLayout(const uint8_t *Data)
+{
+    BmpLayout L;
     const uint32_t BitsOffset = Get32(Data + 10);
     const uint8_t *Info = Data + FileHeaderSize;
     const uint32_t HeaderSize = Get32(Info);
-    if (HeaderSize != CoreHeaderSize && HeaderSize < InfoHeaderSize)
-        Invalid();
-    if (Size < FileHeaderSize + HeaderSize)
-        Invalid();
-    const bool Core = HeaderSize == CoreHeaderSize;
-    const int32_t W = Core ? Get16(Info + 4) : static_cast<int32_t>(Get32(Info + 4));
-    const int32_t RawH = Core ? static_cast<int16_t>(Get16(Info + 6))
-                              : static_cast<int32_t>(Get32(Info + 8));
-    const uint16_t Bpp = Core ? Get16(Info + 10) : Get16(Info + 14);
-    const uint32_t Compression = Core ? BI_RGB : Get32(Info + 16);
-    uint32_t Colours = Core ? 0 : Get32(Info + 32);
-    const bool TopDown = RawH < 0;
-    const int64_t H64 = TopDown ? -static_cast<int64_t>(RawH) : RawH;
+    L.Core = HeaderSize == CoreHeaderSize;
+    const int32_t W = L.Core ? Get16(Info + 4) : static_cast<int32_t>(Get32(Info + 4));
+    const int32_t RawH = L.Core ? static_cast<int16_t>(Get16(Info + 6))
+                                : static_cast<int32_t>(Get32(Info + 8));
+    L.Bpp = L.Core ? Get16(Info + 10) : Get16(Info + 14);
+    L.Compression = L.Core ? BI_RGB : Get32(Info + 16);
+    L.Colours = L.Core ? 0 : Get32(Info + 32);
+    L.TopDown = RawH < 0;
+    const int64_t H64 = L.TopDown ? -static_cast<int64_t>(RawH) : RawH;
     if (W <= 0 || H64 <= 0 || W > MaxSide || H64 > MaxSide ||
         static_cast<int64_t>(W) * H64 > MaxPixels)
         Invalid();
-    const int32_t H = static_cast<int32_t>(H64);
-    if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32)
+    L.W = W;
+    L.H = static_cast<int32_t>(H64);
+    if (L.Bpp != 1 && L.Bpp != 4 && L.Bpp != 8 && L.Bpp != 16 && L.Bpp != 24 && L.Bpp != 32)
         Invalid();
-    if (Compression != BI_RGB && !(Compression == BI_BITFIELDS && (Bpp == 16 || Bpp == 32)))
+    if (L.Compression != BI_RGB &&
+        !(L.Compression == BI_BITFIELDS && (L.Bpp == 16 || L.Bpp == 32)))
         Invalid();
-    // The colour table (or the three masks of a bit-field image).
-    size_t TablePos = FileHeaderSize + HeaderSize;
+    // A longer header keeps the three masks at its bytes 40 to 51.
+    if (L.Compression == BI_BITFIELDS && HeaderSize > InfoHeaderSize && HeaderSize < InfoHeaderSize + 12)
+        Invalid();
+    L.TablePos = FileHeaderSize + HeaderSize;
+    size_t PixelsAfter = L.TablePos;
+    if (L.Bpp <= 8) {
+        const uint32_t Max = 1u << L.Bpp;
+        if (L.Colours == 0 || L.Colours > Max)
+            L.Colours = Max;
+        PixelsAfter += L.Colours * (L.Core ? 3 : 4);
+    } else {
+        L.Colours = 0;
+        // A 40-byte info header keeps the three masks after it.
+        if (L.Compression == BI_BITFIELDS && HeaderSize == InfoHeaderSize)
+            PixelsAfter += 12;
+    }
+    L.RowBytes = ((static_cast<uint64_t>(W) * L.Bpp + 31) / 32) * 4;
+    L.ImageSize = L.RowBytes * static_cast<uint64_t>(L.H);
+    L.Start = std::max<size_t>(BitsOffset, PixelsAfter);
+    return L;
+}
+
+} // namespace
+
+size_t TBitmap::BmpLength(const uint8_t *Data, size_t Size)
+{
+    const size_t Needed = HeaderBytesNeeded(Data, Size);
+    if (Size < Needed)
+        return Needed;
+    return static_cast<size_t>(ReadLayout(Data).Length());
+}
+
+void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
+{
+    if (Data == nullptr || Size < HeaderBytesNeeded(Data, Size))
+        Invalid();
+    const BmpLayout L = ReadLayout(Data);
+    if (L.Start > Size || L.ImageSize > Size - L.Start)
+        Invalid();
+    const uint8_t *Info = Data + FileHeaderSize;
     std::vector<uint32_t> Palette;
     uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16-bit default: 5-5-5
-    if (Bpp == 32)
+    if (L.Bpp == 32)
         Masks[0] = 0xFF0000, Masks[1] = 0x00FF00, Masks[2] = 0x0000FF;
-    if (Bpp <= 8) {
-        const uint32_t Max = 1u << Bpp;
-        if (Colours == 0 || Colours > Max)
-            Colours = Max;
-        const size_t Entry = Core ? 3 : 4;
-        if (Size < TablePos + Colours * Entry)
-            Invalid();
-        for (uint32_t I = 0; I < Colours; ++I) {
-            const uint8_t *E = Data + TablePos + I * Entry;
+    if (L.Bpp <= 8) {
+        const size_t Entry = L.Core ? 3 : 4;
+        for (uint32_t I = 0; I < L.Colours; ++I) {
+            const uint8_t *E = Data + L.TablePos + I * Entry;
             Palette.push_back(0xFF000000u | (static_cast<uint32_t>(E[2]) << 16) |
                               (static_cast<uint32_t>(E[1]) << 8) | E[0]);
         }
-        TablePos += Colours * Entry;
-    } else if (Compression == BI_BITFIELDS) {
-        if (HeaderSize == InfoHeaderSize) {
-            if (Size < TablePos + 12)
-                Invalid();
-            for (int I = 0; I < 3; ++I)
-                Masks[I] = Get32(Data + TablePos + 4 * I);
-            TablePos += 12;
-        } else {
-            for (int I = 0; I < 3; ++I)
-                Masks[I] = Get32(Info + 40 + 4 * I);
-        }
+    } else if (L.Compression == BI_BITFIELDS) {
+        const uint8_t *M = L.TablePos == FileHeaderSize + InfoHeaderSize ? Data + L.TablePos
+                                                                         : Info + 40;
+        for (int I = 0; I < 3; ++I)
+            Masks[I] = Get32(M + 4 * I);
     }
-    const uint64_t RowBytes = ((static_cast<uint64_t>(W) * Bpp + 31) / 32) * 4;
-    const uint64_t ImageSize = RowBytes * static_cast<uint64_t>(H);
-    const size_t Start = std::max<size_t>(BitsOffset, TablePos);
-    if (Start > Size || ImageSize > Size - Start)
-        Invalid();
+    const int32_t W = L.W;
+    const int32_t H = L.H;
+    const uint16_t Bpp = L.Bpp;
+    const bool TopDown = L.TopDown;
+    const uint64_t RowBytes = L.RowBytes;
+    const size_t Start = L.Start;
+    const uint64_t ImageSize = L.ImageSize;
     auto Channel = [](uint32_t Value, uint32_t Mask) -> uint32_t {
         if (Mask == 0)
             return 0;

@@ -53,6 +53,12 @@ public:
     // the pixel bytes the info header declares. Raises EInvalidGraphic for
     // data that is not such an image or that ends too early.
     void LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed = nullptr);
+    // The bytes the BMP file image at Data takes, read from its headers
+    // alone, so that a reader can fetch exactly one image from a longer
+    // stream. While Size does not yet cover the headers, the result is the
+    // header length still to be had (more than Size): read up to it and ask
+    // again. Raises EInvalidGraphic for headers LoadFromBmp would refuse.
+    static size_t BmpLength(const uint8_t *Data, size_t Size);
 
 private:
     QImage m_Image;

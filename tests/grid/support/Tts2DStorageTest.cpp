@@ -362,3 +362,49 @@ TEST_F(Tts2DStorageTest, PictureOverwrittenWhileLoadingIsStillRead)
     EXPECT_EQ(store.GetValue(1, 1).AsInteger(), 5);
     EXPECT_EQ(SharedBitmaps()->Count(), 0);
 }
+
+namespace {
+
+// A memory stream that counts the bytes it hands out.
+class CountingStream : public TMemoryStream {
+public:
+    int32_t Read(void *buffer, int32_t count) override
+    {
+        int32_t moved = TMemoryStream::Read(buffer, count);
+        BytesRead += moved;
+        return moved;
+    }
+    int64_t BytesRead = 0;
+};
+
+} // namespace
+
+TEST_F(Tts2DStorageTest, ManyPicturesAreReadByteByByteOnce)
+{
+    // Each picture must take only its own bytes from the stream: reading
+    // the rest of the stream for each one makes a form with many pictures
+    // cost pictures x stream size.
+    constexpr int32_t pictures = 40;
+    std::vector<std::unique_ptr<TBitmap>> bitmaps;
+    Tts2DStorage store(0, 0);
+    for (int32_t i = 0; i < pictures; ++i) {
+        bitmaps.push_back(SmallBitmap(static_cast<TColor>(0x010203 * (i + 1))));
+        store.SetValue(i % 7 + 1, i / 7 + 1, BitmapToVariant(bitmaps.back().get()), vtpPicture);
+    }
+    std::vector<uint8_t> bytes = Saved(store);
+    bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'}); // what follows the form stays unread
+
+    CountingStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.SetPosition(0);
+    Tts2DStorage loaded(0, 0);
+    loaded.LoadFromStream(stream, nullptr);
+
+    EXPECT_EQ(stream.Position(), static_cast<int64_t>(bytes.size()) - 4);
+    EXPECT_EQ(stream.BytesRead, static_cast<int64_t>(bytes.size()) - 4);
+    for (int32_t i = 0; i < pictures; ++i) {
+        TBitmap *copy = VariantToBitmap(loaded.GetValue(i % 7 + 1, i / 7 + 1));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Image(), bitmaps[static_cast<size_t>(i)]->Image()) << i;
+    }
+}

@@ -173,6 +173,47 @@ TEST(Bitmap, RejectsDamagedPictures)
     EXPECT_THROW(Load(B), EInvalidGraphic);
 }
 
+TEST(Bitmap, LengthIsToldFromTheHeadersAlone)
+{
+    // A reader of a longer stream asks for the headers step by step, then
+    // takes exactly the image's bytes.
+    const std::vector<uint8_t> B = MonoBmp();
+    struct Case {
+        size_t Have;
+        size_t Length;
+    } Cases[] = {
+        {0, 18},          // the file header and the info header's size
+        {17, 18},
+        {18, 54},         // the whole 40-byte info header
+        {53, 54},
+        {54, 70},         // the colour table and the pixel rows follow
+        {70, 70},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(TBitmap::BmpLength(B.data(), C.Have), C.Length) << C.Have;
+    std::vector<uint8_t> X = B;
+    X[0] = 'X';
+    EXPECT_THROW(TBitmap::BmpLength(X.data(), 18), EInvalidGraphic);
+    X = B;
+    X[28] = 7;  // 7 bits per pixel
+    EXPECT_THROW(TBitmap::BmpLength(X.data(), X.size()), EInvalidGraphic);
+}
+
+TEST(Bitmap, BitFieldMasksMustLieInsideTheHeader)
+{
+    // A 16-bit bit-field picture whose 44-byte header is too short for the
+    // three masks it is said to hold: the masks would be read from beyond
+    // the header, over the pixel bytes or past the end of the data.
+    std::vector<uint8_t> B = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,
+                              44, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // 1 x 1
+                              1, 0, 16, 0, 3, 0, 0, 0,              // 16 bits, bit fields
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0,                           // rest of the header
+                              0x1F, 0, 0, 0};                       // one pixel row
+    TBitmap C;
+    EXPECT_THROW(C.LoadFromBmp(B.data(), B.size()), EInvalidGraphic);
+}
+
 TEST(Rect, PlatformRectangleCalls)
 {
     TRect R;

@@ -833,3 +833,46 @@ void TosMaskEntry::SetStorageText(const AnsiString &text)
     if (!Mask.empty() && Mask.back() == '\r')
         Mask.pop_back();
 }
+
+// ---- Registry ---------------------------------------------------------------
+
+std::unique_ptr<TRegistry> OpenRegistryKey(const AnsiString &path, bool create)
+{
+    auto registry = std::make_unique<TRegistry>();
+    AnsiString key = path;
+    if (path.compare(0, 2, "\\\\") == 0) {
+        size_t end = path.find('\\', 2);
+        AnsiString rootName = UpperCase(path.substr(2, end == AnsiString::npos ? AnsiString::npos : end - 2));
+        static const struct {
+            const char *name;
+            HKEY root;
+        } roots[] = {
+            {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+            {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+            {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+            {"HKEY_USERS", HKEY_USERS},
+        };
+        const auto *found = std::find_if(std::begin(roots), std::end(roots),
+                                         [&](const auto &r) { return rootName == r.name; });
+        if (found == std::end(roots))
+            throw ERegistryException(Format("Unknown registry key %s", rootName.c_str()));
+        registry->SetRootKey(found->root);
+        key = end == AnsiString::npos || end + 1 == path.size() ? AnsiString("\\") : path.substr(end);
+    }
+    if (create && !registry->KeyExists(key)) {
+        registry->OpenKey(key, true);
+        registry->CloseKey();
+    }
+    if (!registry->OpenKey(key, false))
+        return nullptr;
+    return registry;
+}
+
+AnsiString GetRegStrValue(HKEY root, const AnsiString &key, const AnsiString &name)
+{
+    TRegistry registry;
+    registry.SetRootKey(root);
+    if (!registry.OpenKey(key, false) || !registry.ValueExists(name))
+        return AnsiString();
+    return registry.ReadString(name);
+}

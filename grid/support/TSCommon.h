@@ -9,10 +9,12 @@
 #include "platform/vcl/TCheckBoxState.h"
 #include "platform/vcl/TList.h"
 #include "platform/vcl/TRect.h"
+#include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TStringList.h"
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
+#include <memory>
 
 class TBitmap;
 class TCanvas;
@@ -143,6 +145,18 @@ bool IsControlHandle(HWND handle, TWinControl *control);
 // Readies a canvas for true-colour drawing. Every canvas here draws on a
 // true-colour image already, so nothing needs doing.
 inline void InitCanvas(TCanvas &) {}
+
+// ---- Registry ----------------------------------------------------------------
+
+// Opens a key. A path "\\ROOT\key" names its root (HKEY_CLASSES_ROOT,
+// HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_USERS, in any case); any
+// other path is a key under the current user. With create, a missing key is
+// made first. None when the key cannot be opened; ERegistryException
+// "Unknown registry key %s" for any other root name.
+std::unique_ptr<TRegistry> OpenRegistryKey(const AnsiString &path, bool create);
+// The string value name of key under root; empty when the key or the value
+// is missing. Never raises for either.
+AnsiString GetRegStrValue(HKEY root, const AnsiString &key, const AnsiString &name);
 
 // ---- Small classes -----------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Exception.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -315,4 +316,105 @@ TEST(TSCommon, StringToDateTime)
     EXPECT_GE(VariantToDateTime(Variant(int32_t{5})), before);
     EXPECT_DOUBLE_EQ(VariantToDateTime(Variant(1234.5)), 1234.5);
     EXPECT_DOUBLE_EQ(VariantToDateTime(Variant("3/2/2021")), EncodeDate(2021, 3, 2));
+}
+
+// ---- Registry ----------------------------------------------------------------
+
+namespace {
+
+// Points the registry at a scratch file holding one value under the
+// current user's program key.
+class RegistryHelpers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TRegistry::SetFileName(dir.filePath("registry.ini").toStdString());
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(programKey, true));
+        registry.WriteString("Folder", "/srv/perlix");
+    }
+    void TearDown() override { TRegistry::SetFileName(""); }
+
+    static constexpr const char *programKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(RegistryHelpers, OpenRegistryKeyFindsTheRootAndTheKey)
+{
+    struct Case {
+        const char *path;
+        bool create;
+        bool opens;
+        HKEY root;
+        const char *currentPath;
+    } cases[] = {
+        {"Software\\Korvo, Inc.\\Perlix\\6.3.1", false, true, HKEY_CURRENT_USER, programKey},
+        {"\\\\HKEY_CURRENT_USER\\Software\\Korvo, Inc.\\Perlix\\6.3.1", false, true, HKEY_CURRENT_USER, programKey},
+        {"\\\\hkey_current_user\\Software\\Korvo, Inc.", false, true, HKEY_CURRENT_USER, "Software\\Korvo, Inc."},
+        {"Software\\Missing", false, false, 0, ""},
+        {"Software\\Made", true, true, HKEY_CURRENT_USER, "Software\\Made"},
+        {"\\\\HKEY_LOCAL_MACHINE\\Software\\Korvo, Inc.", false, false, 0, ""},
+        {"\\\\HKEY_LOCAL_MACHINE\\Software\\Made", true, true, HKEY_LOCAL_MACHINE, "Software\\Made"},
+        {"\\\\HKEY_USERS", false, true, HKEY_USERS, ""},    // the root itself
+        {"\\\\HKEY_CLASSES_ROOT\\", false, true, HKEY_CLASSES_ROOT, ""},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TRegistry> registry = OpenRegistryKey(c.path, c.create);
+        ASSERT_EQ(registry != nullptr, c.opens) << c.path;
+        if (!registry)
+            continue;
+        EXPECT_EQ(registry->RootKey(), c.root) << c.path;
+        EXPECT_TRUE(registry->HasCurrentKey()) << c.path;
+        EXPECT_EQ(registry->CurrentPath(), c.currentPath) << c.path;
+    }
+    // A key made on the way is in the store for everyone.
+    TRegistry other;
+    other.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(other.KeyExists("Software\\Made"));
+}
+
+TEST_F(RegistryHelpers, OpenRegistryKeyRefusesAnUnknownRoot)
+{
+    struct Case {
+        const char *path;
+        const char *message;
+    } cases[] = {
+        {"\\\\HKEY_NOWHERE\\Software", "Unknown registry key HKEY_NOWHERE"},
+        {"\\\\hkey_nowhere", "Unknown registry key HKEY_NOWHERE"},
+        {"\\\\HKCU\\Software", "Unknown registry key HKCU"},
+        {"\\\\\\Software", "Unknown registry key "},
+    };
+    for (const Case &c : cases) {
+        try {
+            OpenRegistryKey(c.path, true);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const ERegistryException &e) {
+            EXPECT_EQ(e.Message(), c.message) << c.path;
+        }
+    }
+}
+
+TEST_F(RegistryHelpers, GetRegStrValueGivesEmptyForWhatIsMissing)
+{
+    struct Case {
+        HKEY root;
+        const char *key;
+        const char *name;
+        const char *expected;
+    } cases[] = {
+        {HKEY_CURRENT_USER, programKey, "Folder", "/srv/perlix"},
+        {HKEY_CURRENT_USER, "\\Software\\Korvo, Inc.\\Perlix\\6.3.1\\", "Folder", "/srv/perlix"},
+        {HKEY_CURRENT_USER, programKey, "Missing", ""},
+        {HKEY_CURRENT_USER, "Software\\Missing", "Folder", ""},
+        {HKEY_LOCAL_MACHINE, programKey, "Folder", ""},
+        {0x12345678u, programKey, "Folder", ""},  // no such root
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetRegStrValue(c.root, c.key, c.name), c.expected) << c.key << " " << c.name;
+    // Asking made no key.
+    TRegistry registry;
+    EXPECT_FALSE(registry.KeyExists("Software\\Missing"));
 }

@@ -1,0 +1,185 @@
+#include "platform/vcl/TRegistry.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+#include <cstdlib>
+
+// In the settings a key is the group "<root name>/<name>/<name>...", which
+// the ini file shows as the section "[<root name>]" holding the entries
+// "<name>\<name>\...\<entry>=".
+// Names are kept apart from the characters QSettings reads as separators
+// ("/" and "\"), and from the file's own entries, by writing "%", "/", "\"
+// and "@" as "%XX". Two entries no encoded name can take:
+//   "%"  marks a key that exists, so that a key without values survives;
+//   "@"  is the key's unnamed value.
+namespace {
+
+constexpr const char *KeyMark = "%";
+constexpr const char *UnnamedValue = "@";
+
+AnsiString g_FileName;  // empty: the default file
+
+QString Encoded(const AnsiString &Name)
+{
+    if (Name.empty())
+        return QString::fromLatin1(UnnamedValue);
+    AnsiString Out;
+    for (char C : Name) {
+        if (C == '%' || C == '/' || C == '\\' || C == '@') {
+            static const char Hex[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Hex[static_cast<uint8_t>(C) >> 4];
+            Out += Hex[static_cast<uint8_t>(C) & 15];
+        } else {
+            Out += C;
+        }
+    }
+    return QString::fromStdString(Out);
+}
+
+const char *RootName(HKEY Root)
+{
+    switch (Root) {
+    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS: return "HKEY_USERS";
+    default: return nullptr;
+    }
+}
+
+// Joins a key to the path it is taken from, dropping empty names, so that
+// "\A\\B\" and "A\B" name the same key.
+AnsiString JoinedPath(const AnsiString &Base, const AnsiString &Key)
+{
+    AnsiString Path = !Key.empty() && Key[0] == '\\' ? AnsiString() : Base;
+    size_t Pos = 0;
+    while (Pos <= Key.size()) {
+        size_t End = Key.find('\\', Pos);
+        if (End == AnsiString::npos)
+            End = Key.size();
+        if (End > Pos) {
+            if (!Path.empty())
+                Path += '\\';
+            Path += Key.substr(Pos, End - Pos);
+        }
+        Pos = End + 1;
+    }
+    return Path;
+}
+
+} // namespace
+
+TRegistry::TRegistry()
+    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
+{
+}
+
+TRegistry::~TRegistry() = default;
+
+void TRegistry::SetRootKey(HKEY Value)
+{
+    CloseKey();
+    m_RootKey = Value;
+}
+
+AnsiString TRegistry::GroupOf(const AnsiString &Path) const
+{
+    AnsiString Group = RootName(m_RootKey);
+    size_t Pos = 0;
+    while (Pos < Path.size()) {
+        size_t End = Path.find('\\', Pos);
+        if (End == AnsiString::npos)
+            End = Path.size();
+        Group += '/';
+        Group += Encoded(Path.substr(Pos, End - Pos)).toStdString();
+        Pos = End + 1;
+    }
+    return Group;
+}
+
+bool TRegistry::GroupExists(const AnsiString &Group)
+{
+    // A root always exists; a key exists while it or a key below it holds
+    // an entry (its mark at least).
+    if (Group.find('/') == AnsiString::npos)
+        return true;
+    m_Settings->beginGroup(QString::fromStdString(Group));
+    const bool Exists = !m_Settings->allKeys().isEmpty();
+    m_Settings->endGroup();
+    return Exists;
+}
+
+bool TRegistry::OpenKey(const AnsiString &Key, bool CanCreate)
+{
+    if (RootName(m_RootKey) == nullptr)
+        return false;
+    const AnsiString Path = JoinedPath(m_HasCurrentKey ? m_CurrentPath : AnsiString(), Key);
+    const AnsiString Group = GroupOf(Path);
+    if (!GroupExists(Group)) {
+        if (!CanCreate)
+            return false;
+        m_Settings->setValue(QString::fromStdString(Group) + '/' + QString::fromLatin1(KeyMark), QString());
+        m_Settings->sync();
+        if (m_Settings->status() != QSettings::NoError)
+            return false;
+    }
+    m_CurrentPath = Path;
+    m_HasCurrentKey = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    m_CurrentPath.clear();
+    m_HasCurrentKey = false;
+}
+
+bool TRegistry::KeyExists(const AnsiString &Key)
+{
+    if (RootName(m_RootKey) == nullptr)
+        return false;
+    return GroupExists(GroupOf(JoinedPath(m_HasCurrentKey ? m_CurrentPath : AnsiString(), Key)));
+}
+
+bool TRegistry::ValueExists(const AnsiString &Name)
+{
+    if (RootName(m_RootKey) == nullptr)
+        return false;
+    return m_Settings->contains(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+}
+
+AnsiString TRegistry::ReadString(const AnsiString &Name)
+{
+    if (RootName(m_RootKey) == nullptr)
+        return AnsiString();
+    const QVariant Value =
+        m_Settings->value(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+    return Value.toString().toStdString();
+}
+
+void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value)
+{
+    if (RootName(m_RootKey) != nullptr) {
+        m_Settings->setValue(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name),
+                             QString::fromStdString(Value));
+        m_Settings->sync();
+        if (m_Settings->status() == QSettings::NoError)
+            return;
+    }
+    throw ERegistryException("Failed to set data for '" + Name + "'");
+}
+
+AnsiString TRegistry::DefaultFileName()
+{
+    const char *Config = std::getenv("XDG_CONFIG_HOME");
+    const AnsiString Dir = Config != nullptr && Config[0] == '/'
+                               ? AnsiString(Config)
+                               : QDir::homePath().toStdString() + "/.config";
+    return Dir + "/Korvo, Inc./Perlix.ini";
+}
+
+void TRegistry::SetFileName(const AnsiString &FileName) { g_FileName = FileName; }
+
+AnsiString TRegistry::FileName() { return g_FileName.empty() ? DefaultFileName() : g_FileName; }

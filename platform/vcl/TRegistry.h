@@ -1,0 +1,70 @@
+#pragma once
+// The registry: keys under four roots, each holding named string values.
+// Here it is a settings file kept by QSettings in ini form, by default
+// "Korvo, Inc./Perlix.ini" under the user's configuration directory. Each
+// root is a section of the file, and a key's backslash path ("Software\Korvo,
+// Inc.\Perlix\6.3.1") begins the names of its entries there.
+#include <cstdint>
+#include <memory>
+
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/TObject.h"
+
+class QSettings;
+
+PERLIX_VCL_EXCEPTION(ERegistryException, Exception);
+
+using HKEY = uint32_t;
+constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr HKEY HKEY_USERS = 0x80000003u;
+
+class TRegistry : public TObject
+{
+public:
+    TRegistry();
+    ~TRegistry() override;
+    TRegistry(const TRegistry &) = delete;
+    TRegistry &operator=(const TRegistry &) = delete;
+
+    // HKEY_CURRENT_USER at first. Changing the root closes the open key.
+    HKEY RootKey() const { return m_RootKey; }
+    void SetRootKey(HKEY Value);
+
+    // A key beginning with "\" is taken from the root, any other from the
+    // open key. CanCreate makes a missing key (and the keys above it) and
+    // writes it at once. False when the key is missing and not made, or
+    // when the root is not one of the four.
+    bool OpenKey(const AnsiString &Key, bool CanCreate);
+    void CloseKey();
+    // The open key's path below the root, without a leading "\"; empty for
+    // the root itself or when no key is open.
+    const AnsiString &CurrentPath() const { return m_CurrentPath; }
+    bool HasCurrentKey() const { return m_HasCurrentKey; }
+
+    bool KeyExists(const AnsiString &Key);
+    // Values of the open key (of the root when none is open).
+    bool ValueExists(const AnsiString &Name);
+    // Empty when the value does not exist.
+    AnsiString ReadString(const AnsiString &Name);
+    void WriteString(const AnsiString &Name, const AnsiString &Value);
+
+    // $XDG_CONFIG_HOME, else ~/.config, followed by "/Korvo, Inc./Perlix.ini".
+    static AnsiString DefaultFileName();
+    // The file every registry object made from now on uses; empty returns to
+    // the default. Tests point it at a scratch file.
+    static void SetFileName(const AnsiString &FileName);
+    static AnsiString FileName();
+
+private:
+    // The settings group of a key path below the root, or of the open key.
+    AnsiString GroupOf(const AnsiString &Key) const;
+    bool GroupExists(const AnsiString &Group);
+
+    HKEY m_RootKey = HKEY_CURRENT_USER;
+    AnsiString m_CurrentPath;
+    bool m_HasCurrentKey = false;
+    std::unique_ptr<QSettings> m_Settings;
+};

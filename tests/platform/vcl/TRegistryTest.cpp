@@ -1,0 +1,170 @@
+// The registry over a settings file: keys made and found under their root,
+// string values read back whatever their names hold, and the file the store
+// lives in. Every test works on a scratch file, never the user's own.
+#include "platform/vcl/TRegistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        TRegistry::SetFileName(File());
+    }
+    void TearDown() override { TRegistry::SetFileName(""); }
+
+    AnsiString File() const { return Dir.filePath("registry.ini").toStdString(); }
+    QByteArray FileText() const
+    {
+        QFile F(QString::fromStdString(File()));
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+
+    QTemporaryDir Dir;
+};
+
+// Sets an environment variable for one scope, then puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *Name, const char *Value) : m_Name(Name)
+    {
+        if (const char *Old = std::getenv(Name))
+            m_Old = Old, m_HadOld = true;
+        if (Value)
+            setenv(Name, Value, 1);
+        else
+            unsetenv(Name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_HadOld)
+            setenv(m_Name, m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char *m_Name;
+    std::string m_Old;
+    bool m_HadOld = false;
+};
+
+} // namespace
+
+TEST(Registry, DefaultFileLiesInTheUserConfigurationDirectory)
+{
+    struct Case {
+        const char *Xdg;
+        const char *Expected;
+    } Cases[] = {
+        {"/srv/cfg", "/srv/cfg/Korvo, Inc./Perlix.ini"},
+        {nullptr, "/home/someone/.config/Korvo, Inc./Perlix.ini"},
+        {"", "/home/someone/.config/Korvo, Inc./Perlix.ini"},
+        {"relative/cfg", "/home/someone/.config/Korvo, Inc./Perlix.ini"},  // not a valid setting
+    };
+    ScopedEnv Home("HOME", "/home/someone");
+    for (const Case &C : Cases) {
+        ScopedEnv Xdg("XDG_CONFIG_HOME", C.Xdg);
+        EXPECT_EQ(TRegistry::DefaultFileName(), C.Expected) << (C.Xdg ? C.Xdg : "(unset)");
+        EXPECT_EQ(TRegistry::FileName(), C.Expected);
+    }
+}
+
+TEST_F(RegistryTest, KeysAreMadeOnlyWhenAskedAndWrittenAtOnce)
+{
+    const AnsiString Key = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+    TRegistry R;
+    EXPECT_EQ(R.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_FALSE(R.OpenKey(Key, false));
+    EXPECT_FALSE(R.HasCurrentKey());
+    ASSERT_TRUE(R.OpenKey(Key, true));
+    EXPECT_EQ(R.CurrentPath(), Key);
+
+    // A key without values exists for every other registry object at once,
+    // and so do the keys above it. In the file the root is the section and the
+    // key's backslash path begins the names of its entries.
+    TRegistry Other;
+    EXPECT_TRUE(Other.KeyExists(Key));
+    EXPECT_TRUE(Other.KeyExists("\\Software\\Korvo, Inc."));
+    EXPECT_FALSE(Other.KeyExists("Software\\Korvo"));
+    EXPECT_TRUE(FileText().contains("[HKEY_CURRENT_USER]\nSoftware\\Korvo%2C%20Inc.\\Perlix\\6.3.1\\%25="))
+        << FileText().constData();
+
+    // A relative key is taken from the open one, an absolute one from the
+    // root; empty names between backslashes do not count.
+    ASSERT_TRUE(Other.OpenKey("\\Software\\\\Korvo, Inc.\\", false));
+    EXPECT_EQ(Other.CurrentPath(), "Software\\Korvo, Inc.");
+    ASSERT_TRUE(Other.OpenKey("Perlix\\6.3.1", false));
+    EXPECT_EQ(Other.CurrentPath(), Key);
+    EXPECT_FALSE(Other.OpenKey("Perlix", false));  // no Perlix below 6.3.1
+    EXPECT_EQ(Other.CurrentPath(), Key);           // a failed open keeps the key
+
+    // Each root holds its own keys.
+    Other.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(Other.HasCurrentKey());
+    EXPECT_FALSE(Other.KeyExists(Key));
+    EXPECT_TRUE(Other.OpenKey("\\", false));  // a root always exists
+    Other.SetRootKey(0x12345678u);
+    EXPECT_FALSE(Other.OpenKey(Key, true));
+    EXPECT_FALSE(Other.KeyExists(Key));
+}
+
+TEST_F(RegistryTest, StringValuesReadBackWhateverTheirNamesHold)
+{
+    struct Case {
+        const char *Name;
+        const char *Value;
+    } Cases[] = {
+        {"Plain", "value"},
+        {"", "the key's unnamed value"},
+        {"With/slash", "a"},
+        {"With\\backslash", "b"},
+        {"Per%25cent", "c"},
+        {"@", "d"},
+        {"%", "e"},
+        {"Punctuation", "a, b; c = d \"e\" [f]"},
+        {"Lines", "one\r\ntwo"},
+        {"Text", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"},  // UTF-8
+        {"Empty", ""},
+    };
+    {
+        TRegistry R;
+        ASSERT_TRUE(R.OpenKey("Software\\Test", true));
+        for (const Case &C : Cases)
+            R.WriteString(C.Name, C.Value);
+    }
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey("Software\\Test", false));
+    for (const Case &C : Cases) {
+        EXPECT_TRUE(R.ValueExists(C.Name)) << C.Name;
+        EXPECT_EQ(R.ReadString(C.Name), C.Value) << C.Name;
+    }
+    // No value is taken for a key, nor a key for a value.
+    EXPECT_FALSE(R.ValueExists("Missing"));
+    EXPECT_EQ(R.ReadString("Missing"), "");
+    EXPECT_FALSE(R.KeyExists("With\\slash"));
+    EXPECT_FALSE(R.KeyExists("With"));
+    EXPECT_FALSE(R.ValueExists("With"));
+    R.CloseKey();
+    EXPECT_FALSE(R.ValueExists("Plain"));  // the root's values, not the key's
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeWrittenIsReported)
+{
+    // The file's directory is a plain file: nothing can be made under it.
+    QFile Blocker(Dir.filePath("blocker"));
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    TRegistry::SetFileName(Dir.filePath("blocker/registry.ini").toStdString());
+    TRegistry R;
+    EXPECT_FALSE(R.OpenKey("Software\\Test", true));
+    EXPECT_THROW(R.WriteString("Name", "value"), ERegistryException);
+}

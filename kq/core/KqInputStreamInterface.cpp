@@ -29,6 +29,13 @@ uint64_t LittleEndian(const unsigned char *bytes, int count)
 
 } // namespace
 
+uint64_t KqInputStreamInterface::ReadLittleEndian(int count)
+{
+    unsigned char bytes[8];
+    ReadExactly(bytes, static_cast<uint32_t>(count));
+    return LittleEndian(bytes, count);
+}
+
 void KqInputStreamInterface::ReadExactly(void *buffer, uint32_t count)
 {
     Read(buffer, count, true);
@@ -46,27 +53,21 @@ bool KqInputStreamInterface::ReadBool()
 int16_t KqInputStreamInterface::ReadShort()
 {
     return KqWithCallpath("ReadShort()", kClass, [&] {
-        unsigned char bytes[2];
-        ReadExactly(bytes, sizeof bytes);
-        return static_cast<int16_t>(LittleEndian(bytes, 2));
+        return static_cast<int16_t>(ReadLittleEndian(2));
     });
 }
 
 uint16_t KqInputStreamInterface::ReadUnsignedShort()
 {
     return KqWithCallpath("ReadUnsignedShort()", kClass, [&] {
-        unsigned char bytes[2];
-        ReadExactly(bytes, sizeof bytes);
-        return static_cast<uint16_t>(LittleEndian(bytes, 2));
+        return static_cast<uint16_t>(ReadLittleEndian(2));
     });
 }
 
 int32_t KqInputStreamInterface::ReadLong()
 {
     return KqWithCallpath("ReadLong()", kClass, [&] {
-        unsigned char bytes[4];
-        ReadExactly(bytes, sizeof bytes);
-        return static_cast<int32_t>(LittleEndian(bytes, 4));
+        return static_cast<int32_t>(ReadLittleEndian(4));
     });
 }
 
@@ -78,27 +79,21 @@ int32_t KqInputStreamInterface::ReadInt()
 uint32_t KqInputStreamInterface::ReadUnsignedLong()
 {
     return KqWithCallpath("ReadUnsignedLong()", kClass, [&] {
-        unsigned char bytes[4];
-        ReadExactly(bytes, sizeof bytes);
-        return static_cast<uint32_t>(LittleEndian(bytes, 4));
+        return static_cast<uint32_t>(ReadLittleEndian(4));
     });
 }
 
 uint64_t KqInputStreamInterface::ReadUnsignedNative()
 {
     return KqWithCallpath("ReadUnsignedNative()", kClass, [&] {
-        unsigned char bytes[8];
-        ReadExactly(bytes, sizeof bytes);
-        return LittleEndian(bytes, 8);
+        return ReadLittleEndian(8);
     });
 }
 
 double KqInputStreamInterface::ReadDouble()
 {
     return KqWithCallpath("ReadDouble()", kClass, [&] {
-        unsigned char bytes[8];
-        ReadExactly(bytes, sizeof bytes);
-        uint64_t bits = LittleEndian(bytes, 8);
+        uint64_t bits = ReadLittleEndian(8);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;

@@ -56,4 +56,6 @@ public:
 private:
     // Reads exactly count bytes of a fixed-width value.
     void ReadExactly(void *buffer, uint32_t count);
+    // Reads count bytes (at most 8) exactly and gives their little-endian value.
+    uint64_t ReadLittleEndian(int count);
 };

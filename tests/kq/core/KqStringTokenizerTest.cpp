@@ -68,8 +68,8 @@ TEST(KqStringTokenizer, OpenGroupKeepsTheTokensBeforeIt)
         KqStringTokenizer tokenizer("a,\"b,c", ",", "\"");
         FAIL() << "an open group was accepted";
     } catch (const KqStringTokenizerException &e) {
-        EXPECT_STREQ(e.GetMessage(), "A group token has no end delimeter.\nCannot retrieve token "
-                                     "as specified.\nPlease correct.\n\n");
+        EXPECT_STREQ(e.GetMessage(), "A group token has no end delimeter.\nCannot retrieve token as "
+                                     "specified.\nPlease correct.\n\n");
         EXPECT_STREQ(e.GetCallpath(), "ParseStringIntoTokens of KqStringTokenizer\r\n"
                                       "Constructor of KqStringTokenizer");
     }

@@ -47,10 +47,7 @@ struct GammaRatio
 };
 
 // x^a e^-x / Gamma(a), the common factor of the series and the fraction.
-double GammaPrefix(double a, double x)
-{
-    return std::exp(a * std::log(x) - x - std::lgamma(a));
-}
+double GammaPrefix(double a, double x) { return std::exp(a * std::log(x) - x - std::lgamma(a)); }
 
 // P(a, x) by its power series; converges quickly for x below a + 1.
 double LowerBySeries(double a, double x)

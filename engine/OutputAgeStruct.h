@@ -13,7 +13,7 @@ struct OutputAgeStruct
     // interval size, 2 custom intervals.
     int16_t kind = 0;
     double firstAge = 0.0;
-    double lastAge = 0.0;       // the last age that is not the open end
+    double lastAge = 0.0; // the last age that is not the open end
     double intervalSize = 0.0;
     // Ascending output age boundaries; a last value of 1000000 makes the
     // last interval open-ended.

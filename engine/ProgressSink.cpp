@@ -7,10 +7,7 @@ ProgressSink *g_pCurrentSink = &g_silentSink;
 
 } // namespace
 
-ProgressSink &ProgressSink::Current()
-{
-    return *g_pCurrentSink;
-}
+ProgressSink &ProgressSink::Current() { return *g_pCurrentSink; }
 
 ProgressSink *ProgressSink::Install(ProgressSink *sink)
 {

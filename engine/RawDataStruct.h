@@ -7,16 +7,16 @@
 
 struct RawDataStruct
 {
-    double age = 0.0;                    // start of the group; it reaches to the next row's age
-    int32_t incidenceCount = 0;          // new cases of the disease
-    int32_t incidencePopulation = 0;     // person-years at risk for incidence
-    int32_t cancerMortalityCount = 0;    // deaths from the disease
-    int32_t allMortalityCount = 0;       // deaths from any cause
-    int32_t mortalityPopulation = 0;     // person-years at risk for mortality
+    double age = 0.0;                 // start of the group; it reaches to the next row's age
+    int32_t incidenceCount = 0;       // new cases of the disease
+    int32_t incidencePopulation = 0;  // person-years at risk for incidence
+    int32_t cancerMortalityCount = 0; // deaths from the disease
+    int32_t allMortalityCount = 0;    // deaths from any cause
+    int32_t mortalityPopulation = 0;  // person-years at risk for mortality
     // Rates are per person-year as plain fractions (0.0012, not 120 per
     // 100,000): the engine takes them as yearly hazards without scaling.
     double incidenceRate = 0.0;
     double cancerMortalityRate = 0.0;
-    double otherMortalityRate = 0.0;     // all causes less the disease
+    double otherMortalityRate = 0.0; // all causes less the disease
     double allMortalityRate = 0.0;
 };

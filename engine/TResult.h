@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The probability kind, passed as a 16-bit value.
-constexpr int16_t kProbDeveloping = 0;  // developing the disease
-constexpr int16_t kProbDying = 1;       // dying of the disease
+constexpr int16_t kProbDeveloping = 0; // developing the disease
+constexpr int16_t kProbDying = 1;      // dying of the disease
 
 // Numerator over denominator, or -1 when the denominator is exactly 0 or
 // not a number: the one rule by which every estimate is formed.

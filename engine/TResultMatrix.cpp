@@ -36,25 +36,19 @@ inline double IntervalIntegral(double h, double t)
 {
     if (h > 0.0)
         return (1.0 - std::exp(-t * h)) / h;
-    return t;  // h is 0, negative or not a number
+    return t; // h is 0, negative or not a number
 }
 
 // The survival factor exp(-h t) across an interval of length t. Written as
 // IntervalIntegral writes its exponent, so that both give the same bits;
 // and since f(e-1) - f(e) is exactly -(f(e) - f(e-1)), the factor kept with
 // an interval is also exactly the one that carries survival across it.
-inline double Decay(double h, double t)
-{
-    return std::exp(-t * h);
-}
+inline double Decay(double h, double t) { return std::exp(-t * h); }
 
 // Whether two doubles are the same bits (a NaN included, and telling 0 from
 // -0), so that a value counts as unchanged only when every result formed
 // from it would be.
-inline bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // IntervalIntegral from the interval's decay factor.
 inline double DecayIntegral(double h, double t, double decay)
@@ -103,8 +97,8 @@ TResultMatrix::LimitTables::LimitTables(int32_t n)
 {
 }
 
-TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr,
-                             int16_t cohortNumber, const KqString &searchString)
+TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
+                             const KqString &searchString)
 {
     try {
         TLMDatabase *database =
@@ -137,16 +131,13 @@ TResultMatrix::TResultMatrix(const TResultMatrix &other)
       m_intervalSize(other.m_intervalSize), m_cohortNumber(other.m_cohortNumber),
       m_rows(other.m_rows), m_dataFound(other.m_dataFound), m_label(other.m_label),
       m_searchString(other.m_searchString), m_results(other.m_results),
-      m_absenceOfOtherCauses(other.m_absenceOfOtherCauses),
-      m_calculateCI(other.m_calculateCI), m_dbIncludesIncidence(other.m_dbIncludesIncidence),
-      m_dbUsesRates(other.m_dbUsesRates), m_confidenceLevel(other.m_confidenceLevel)
+      m_absenceOfOtherCauses(other.m_absenceOfOtherCauses), m_calculateCI(other.m_calculateCI),
+      m_dbIncludesIncidence(other.m_dbIncludesIncidence), m_dbUsesRates(other.m_dbUsesRates),
+      m_confidenceLevel(other.m_confidenceLevel)
 {
 }
 
-TResultMatrix *TResultMatrix::Clone() const
-{
-    return new TResultMatrix(*this);
-}
+TResultMatrix *TResultMatrix::Clone() const { return new TResultMatrix(*this); }
 
 void TResultMatrix::SetSearchString(const KqString &searchString, TLMDatabase *database)
 {
@@ -275,8 +266,7 @@ void TResultMatrix::PrepareGrids()
     double *g = m_coarseAges.data();
     for (int32_t i = 1; i <= n - 1; ++i)
         g[i] = (rows[i - 1].age + rows[i].age) * 0.5;
-    g[n] = n >= 2 ? rows[n - 1].age + (rows[n - 1].age - rows[n - 2].age) * 0.5
-                  : rows[n - 1].age;
+    g[n] = n >= 2 ? rows[n - 1].age + (rows[n - 1].age - rows[n - 2].age) * 0.5 : rows[n - 1].age;
     // A closing row beyond the open age (a database whose last age end is
     // the open age itself) would put the last points past the open age, and
     // the fine intervals there would run backwards. The grid ends at the
@@ -319,20 +309,20 @@ void TResultMatrix::PrepareGrids()
     }
     f[M] = kOpenAge;
 
-    for (KqVector<double> *v : {&m_coarseIncidence, &m_coarseDisease, &m_coarseOther,
-                                &m_coarseTotal})
+    for (KqVector<double> *v :
+         {&m_coarseIncidence, &m_coarseDisease, &m_coarseOther, &m_coarseTotal})
         *v = Filled(n + 2, 0.0);
-    for (KqVector<double> *v : {&m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal,
-                                &m_survDisease, &m_survOther, &m_survAll, &m_cumDeveloping,
-                                &m_cumDevelopingAlone, &m_cumDying})
+    for (KqVector<double> *v :
+         {&m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal, &m_survDisease,
+          &m_survOther, &m_survAll, &m_cumDeveloping, &m_cumDevelopingAlone, &m_cumDying})
         *v = Filled(M + 1, 0.0);
     m_survDisease.data()[0] = m_survOther.data()[0] = m_survAll.data()[0] = 1.0;
     for (KqVector<double> *v : {&m_decayDisease, &m_decayOther, &m_decayAll})
         *v = Filled(M + 1, 1.0);
     for (KqVector<double> *v : {&m_integralAll, &m_integralDisease})
         *v = Filled(M + 1, 0.0);
-    for (KqVector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying,
-                                &m_atSurvDisease, &m_atSurvOther, &m_atSurvAll})
+    for (KqVector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying, &m_atSurvDisease,
+                                &m_atSurvOther, &m_atSurvAll})
         *v = Filled(N, 0.0);
     m_coarseIndex = Filled(N, int32_t(-1));
     m_fineIndex = Filled(N, int32_t(-1));
@@ -423,10 +413,9 @@ bool TResultMatrix::CopyToLastCoarsePoint(unsigned families)
     // Hazards stay constant beyond the last midpoint.
     const int32_t last = NumRows() + 1;
     bool changed = false;
-    for (auto [family, hazards] : {std::pair{kIncidence, &m_coarseIncidence},
-                                   std::pair{kDisease, &m_coarseDisease},
-                                   std::pair{kOther, &m_coarseOther},
-                                   std::pair{kTotal, &m_coarseTotal}}) {
+    for (auto [family, hazards] :
+         {std::pair{kIncidence, &m_coarseIncidence}, std::pair{kDisease, &m_coarseDisease},
+          std::pair{kOther, &m_coarseOther}, std::pair{kTotal, &m_coarseTotal}}) {
         if (!(families & family))
             continue;
         double *h = hazards->data();
@@ -802,9 +791,9 @@ void TResultMatrix::LowerLimits(LimitTables &tables)
 // The variance at the most unfavourable change: with that change applied,
 // every count whose row can reach the cell grows by one in turn and the
 // cell is evaluated incrementally.
-void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
-                               bool developing, bool dying, const LimitTables &tables,
-                               PairTriangle &plus, double &varDeveloping, double &varDying)
+void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing,
+                               bool dying, const LimitTables &tables, PairTriangle &plus,
+                               double &varDeveloping, double &varDying)
 {
     const int32_t n = NumRows();
     const int32_t E = m_coarseIndex.data()[k];
@@ -814,7 +803,7 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
         if (q > E)
-            continue;  // its change cannot reach the cell
+            continue; // its change cannot reach the cell
         ++counts[g];
         const EstimatePair r = pmaj(j, k, g);
         stored = r;
@@ -851,15 +840,13 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             TResult &result = m_results.data()[j].data()[k - j];
             double varDeveloping = 0.0;
             double varDying = 0.0;
-            const bool shared = m_dbIncludesIncidence &&
-                                cell.countDying == cell.countDeveloping &&
+            const bool shared = m_dbIncludesIncidence && cell.countDying == cell.countDeveloping &&
                                 cell.directionDying == cell.directionDeveloping;
 
             pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
             if (m_dbIncludesIncidence) {
                 counts[cell.countDeveloping] += cell.directionDeveloping;
-                VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping,
-                           varDying);
+                VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping, varDying);
                 result.upperDeveloping = GammaLimit(1.0 - z, cell.maxDeveloping, varDeveloping);
                 if (shared)
                     result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
@@ -868,8 +855,8 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             if (!shared) {
                 // Goes on from the state the developing pass left.
                 counts[cell.countDying] += cell.directionDying;
-                VaryCounts(j, k, m_diseaseStart, P, false, true, tables, tables.plus,
-                           varDeveloping, varDying);
+                VaryCounts(j, k, m_diseaseStart, P, false, true, tables, tables.plus, varDeveloping,
+                           varDying);
                 result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
                 counts[cell.countDying] -= cell.directionDying;
             }
@@ -887,20 +874,19 @@ namespace {
 
 void WriteCell(KqIO &file, const TResult &cell)
 {
-    for (double value : {cell.upperDying, cell.lowerDying, cell.upperDeveloping,
-                         cell.lowerDeveloping, cell.numeratorDeveloping,
-                         cell.denominatorDeveloping, cell.numeratorDying, cell.denominatorDying,
-                         cell.survivalAll, cell.survivalDisease, cell.survivalOther})
+    for (double value :
+         {cell.upperDying, cell.lowerDying, cell.upperDeveloping, cell.lowerDeveloping,
+          cell.numeratorDeveloping, cell.denominatorDeveloping, cell.numeratorDying,
+          cell.denominatorDying, cell.survivalAll, cell.survivalDisease, cell.survivalOther})
         file.WriteDouble(value);
 }
 
 void ReadCell(KqIO &file, TResult &cell)
 {
-    for (double *value : {&cell.upperDying, &cell.lowerDying, &cell.upperDeveloping,
-                          &cell.lowerDeveloping, &cell.numeratorDeveloping,
-                          &cell.denominatorDeveloping, &cell.numeratorDying,
-                          &cell.denominatorDying, &cell.survivalAll, &cell.survivalDisease,
-                          &cell.survivalOther})
+    for (double *value :
+         {&cell.upperDying, &cell.lowerDying, &cell.upperDeveloping, &cell.lowerDeveloping,
+          &cell.numeratorDeveloping, &cell.denominatorDeveloping, &cell.numeratorDying,
+          &cell.denominatorDying, &cell.survivalAll, &cell.survivalDisease, &cell.survivalOther})
         *value = file.ReadDouble();
 }
 
@@ -953,13 +939,15 @@ void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
 
 void TResultMatrix::ClearWorkState()
 {
-    for (KqVector<double> *v :
-         {&m_coarseAges, &m_fineAges, &m_coarseIncidence, &m_coarseDisease, &m_coarseOther,
-          &m_coarseTotal, &m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal,
-          &m_survDisease, &m_survOther, &m_survAll, &m_cumDeveloping, &m_cumDevelopingAlone,
-          &m_cumDying, &m_atDeveloping, &m_atDevelopingAlone, &m_atDying, &m_atSurvDisease,
-          &m_atSurvOther, &m_atSurvAll, &m_decayDisease, &m_decayOther, &m_decayAll, &m_integralAll,
-          &m_integralDisease}) {
+    for (KqVector<double> *v : {&m_coarseAges,    &m_fineAges,      &m_coarseIncidence,
+                                &m_coarseDisease, &m_coarseOther,   &m_coarseTotal,
+                                &m_fineIncidence, &m_fineDisease,   &m_fineOther,
+                                &m_fineTotal,     &m_survDisease,   &m_survOther,
+                                &m_survAll,       &m_cumDeveloping, &m_cumDevelopingAlone,
+                                &m_cumDying,      &m_atDeveloping,  &m_atDevelopingAlone,
+                                &m_atDying,       &m_atSurvDisease, &m_atSurvOther,
+                                &m_atSurvAll,     &m_decayDisease,  &m_decayOther,
+                                &m_decayAll,      &m_integralAll,   &m_integralDisease}) {
         v->clear();
         v->shrink_to_fit();
     }

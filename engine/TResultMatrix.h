@@ -60,9 +60,9 @@ public:
     static constexpr double kOpenAge = 1000000.0;
 
     // What lasts for the matrix's whole life; its users read these directly.
-    KqVector<double> m_outputAges;        // ends with kOpenAge
-    bool m_lastIntervalOpen = false;      // the caller's ages already ended with kOpenAge
-    int16_t m_numOutputAges = 0;          // kOpenAge included
+    KqVector<double> m_outputAges;   // ends with kOpenAge
+    bool m_lastIntervalOpen = false; // the caller's ages already ended with kOpenAge
+    int16_t m_numOutputAges = 0;     // kOpenAge included
     int16_t m_outputKind = 0;
     double m_firstAge = 0.0;
     double m_lastAge = 0.0;
@@ -114,19 +114,13 @@ private:
 
         explicit LimitTables(int32_t n);
 
-        PairTriangle plus;   // estimates with one count grown by one
-        PairTriangle minus;  // estimates with one death count shrunk by one
+        PairTriangle plus;  // estimates with one count grown by one
+        PairTriangle minus; // estimates with one death count shrunk by one
         KqVector<KqVector<Cell>> cells;
     };
 
     // Hazard families, as bits: which quantities an evaluation recomputes.
-    enum : unsigned {
-        kIncidence = 1,
-        kDisease = 2,
-        kOther = 4,
-        kTotal = 8,
-        kAllFamilies = 15
-    };
+    enum : unsigned { kIncidence = 1, kDisease = 2, kOther = 4, kTotal = 8, kAllFamilies = 15 };
 
     // The steps of a calculation.
     void PrepareGrids();
@@ -138,9 +132,9 @@ private:
     void VariancePass(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
     void LowerLimits(LimitTables &tables);
     void UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
-    void VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing,
-                    bool dying, const LimitTables &tables, PairTriangle &plus,
-                    double &varDeveloping, double &varDying);
+    void VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing, bool dying,
+                    const LimitTables &tables, PairTriangle &plus, double &varDeveloping,
+                    double &varDying);
     void ClearWorkState();
 
     // The pieces that the full and the incremental evaluation share, so
@@ -173,22 +167,22 @@ private:
     // Work state of Calculate; empty outside it. Indexes are 32-bit, so an
     // age grid reaching to the open age (two fine points a year up to a
     // million years) still fits.
-    KqVector<double> m_coarseAges;          // g(0) .. g(n+1)
-    KqVector<double> m_fineAges;            // f(0) .. f(M)
-    KqVector<int32_t> m_counts;             // incidence, disease deaths, other deaths
-    KqVector<double> m_coarseIncidence;     // hazards at the coarse points
+    KqVector<double> m_coarseAges;      // g(0) .. g(n+1)
+    KqVector<double> m_fineAges;        // f(0) .. f(M)
+    KqVector<int32_t> m_counts;         // incidence, disease deaths, other deaths
+    KqVector<double> m_coarseIncidence; // hazards at the coarse points
     KqVector<double> m_coarseDisease;
     KqVector<double> m_coarseOther;
     KqVector<double> m_coarseTotal;
-    KqVector<double> m_fineIncidence;       // hazards of the fine intervals
+    KqVector<double> m_fineIncidence; // hazards of the fine intervals
     KqVector<double> m_fineDisease;
     KqVector<double> m_fineOther;
     KqVector<double> m_fineTotal;
-    KqVector<double> m_survDisease;         // survivals at the fine points
+    KqVector<double> m_survDisease; // survivals at the fine points
     KqVector<double> m_survOther;
     KqVector<double> m_survAll;
-    KqVector<double> m_cumDeveloping;       // cumulatives over (0, f(e+1))
-    KqVector<double> m_cumDevelopingAlone;  // without other causes of death
+    KqVector<double> m_cumDeveloping;      // cumulatives over (0, f(e+1))
+    KqVector<double> m_cumDevelopingAlone; // without other causes of death
     KqVector<double> m_cumDying;
     // exp(-h t) of each fine interval for the disease, other-cause and
     // total hazard, kept beside the hazard so that survival and the
@@ -200,15 +194,15 @@ private:
     // hazard, formed with the decay factor.
     KqVector<double> m_integralAll;
     KqVector<double> m_integralDisease;
-    KqVector<double> m_atDeveloping;        // the six values at each output age
+    KqVector<double> m_atDeveloping; // the six values at each output age
     KqVector<double> m_atDevelopingAlone;
     KqVector<double> m_atDying;
     KqVector<double> m_atSurvDisease;
     KqVector<double> m_atSurvOther;
     KqVector<double> m_atSurvAll;
-    KqVector<int32_t> m_steps;              // fine intervals of each coarse interval
-    KqVector<int32_t> m_fineIndex;          // of each output age
-    KqVector<int32_t> m_coarseIndex;        // of each output age
+    KqVector<int32_t> m_steps;       // fine intervals of each coarse interval
+    KqVector<int32_t> m_fineIndex;   // of each output age
+    KqVector<int32_t> m_coarseIndex; // of each output age
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

@@ -25,22 +25,15 @@ void CalculateWithLimits(benchmark::State &state, int groups, double width)
         benchmark::DoNotOptimize(matrix->m_results[0][1].upperDeveloping);
     }
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["per_cell"] =
-        benchmark::Counter(static_cast<double>(cells),
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(static_cast<double>(cells),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
-void BM_FiveYearGroups(benchmark::State &state)
-{
-    CalculateWithLimits(state, 19, 5.0);
-}
+void BM_FiveYearGroups(benchmark::State &state) { CalculateWithLimits(state, 19, 5.0); }
 BENCHMARK(BM_FiveYearGroups)->Unit(benchmark::kMillisecond);
 
-void BM_SingleYearGroups(benchmark::State &state)
-{
-    CalculateWithLimits(state, 101, 1.0);
-}
+void BM_SingleYearGroups(benchmark::State &state) { CalculateWithLimits(state, 101, 1.0); }
 BENCHMARK(BM_SingleYearGroups)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,14 +9,16 @@
 
 class TCustomGrid_ts;
 
-struct TGridCoord {
+struct TGridCoord
+{
     int32_t X = 0;
     int32_t Y = 0;
     bool operator==(const TGridCoord &) const = default;
 };
 
 // Columns and rows inclusive; Right < Left or Bottom < Top is empty.
-struct TGridRect {
+struct TGridRect
+{
     int32_t Left = 0;
     int32_t Top = 0;
     int32_t Right = 0;
@@ -44,41 +46,57 @@ enum TGridOption : uint16_t {
     goThumbTracking = 1u << 14,
 };
 using TGridOptions = uint16_t;
-constexpr TGridOptions DefaultGridOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+constexpr TGridOptions DefaultGridOptions =
+    goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
 
 enum TGridDrawStateFlag : uint8_t { gdSelected = 1u << 0, gdFocused = 1u << 1, gdFixed = 1u << 2 };
 using TGridDrawState = uint8_t;
 
-enum TGridState : uint8_t { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
+enum TGridState : uint8_t {
+    gsNormal,
+    gsSelecting,
+    gsRowSizing,
+    gsColSizing,
+    gsRowMoving,
+    gsColMoving
+};
 
-enum TGridScrollDirectionFlag : uint8_t { sdLeft = 1u << 0, sdRight = 1u << 1, sdUp = 1u << 2, sdDown = 1u << 3 };
+enum TGridScrollDirectionFlag : uint8_t {
+    sdLeft = 1u << 0,
+    sdRight = 1u << 1,
+    sdUp = 1u << 2,
+    sdDown = 1u << 3
+};
 using TGridScrollDirection = uint8_t;
 
 enum TGridBorderStyle : uint8_t { bsNone, bsSingle };
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // An axis's extent function: the column widths or the row heights.
-struct TGetExtentsFunc {
+struct TGetExtentsFunc
+{
     const TCustomGrid_ts *Grid = nullptr;
     int32_t (TCustomGrid_ts::*Method)(int32_t) const = nullptr;
     int32_t operator()(int32_t Index) const { return (Grid->*Method)(Index); }
 };
 
 // The geometry of one axis for the current view; made afresh when needed.
-struct TGridAxisDrawInfo {
-    int32_t LineExtent = 0;      // grid line width between cells
-    int32_t FixedEdge = 0;       // just past the fixed cells and their lines
-    int32_t ScrollEdge = 0;      // where the drawn cells end, at most ClientExtent
-    int32_t ClientExtent = 0;    // client width or height
-    int32_t LastWholeCell = 0;   // last scrolling cell shown whole
-    int32_t WholeCellsEdge = 0;  // just past LastWholeCell and its line
+struct TGridAxisDrawInfo
+{
+    int32_t LineExtent = 0;     // grid line width between cells
+    int32_t FixedEdge = 0;      // just past the fixed cells and their lines
+    int32_t ScrollEdge = 0;     // where the drawn cells end, at most ClientExtent
+    int32_t ClientExtent = 0;   // client width or height
+    int32_t LastWholeCell = 0;  // last scrolling cell shown whole
+    int32_t WholeCellsEdge = 0; // just past LastWholeCell and its line
     int32_t FixedCount = 0;
     int32_t FirstScrollCell = 0; // left column or top row
     int32_t CellCount = 0;
     TGetExtentsFunc ExtentOf;
 };
 
-struct TGridDrawInfo {
+struct TGridDrawInfo
+{
     TGridAxisDrawInfo Horz; // columns
     TGridAxisDrawInfo Vert; // rows
 };

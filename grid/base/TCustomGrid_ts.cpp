@@ -311,7 +311,8 @@ void TCustomGrid_ts::SetEditorMode(bool Value)
 
 void TCustomGrid_ts::CalcFixedInfo(TGridDrawInfo &Info) const
 {
-    auto Fixed = [this](TGridAxisDrawInfo &Axis, TGridOptions Lines, int32_t FixedCount, int32_t First, int32_t Count,
+    auto Fixed = [this](TGridAxisDrawInfo &Axis, TGridOptions Lines, int32_t FixedCount,
+                        int32_t First, int32_t Count,
                         int32_t (TCustomGrid_ts::*Extent)(int32_t) const) {
         // Lines of fixed and scrolling cells share one width, so turning off
         // only one kind still leaves room for it.
@@ -324,8 +325,10 @@ void TCustomGrid_ts::CalcFixedInfo(TGridDrawInfo &Info) const
         for (int32_t I = 0; I < FixedCount; ++I)
             Axis.FixedEdge += Axis.ExtentOf(I) + Axis.LineExtent;
     };
-    Fixed(Info.Horz, goFixedVertLine | goVertLine, FFixedCols, FTopLeft.X, FColCount, &TCustomGrid_ts::GetColWidths);
-    Fixed(Info.Vert, goFixedHorzLine | goHorzLine, FFixedRows, FTopLeft.Y, FRowCount, &TCustomGrid_ts::GetRowHeights);
+    Fixed(Info.Horz, goFixedVertLine | goVertLine, FFixedCols, FTopLeft.X, FColCount,
+          &TCustomGrid_ts::GetColWidths);
+    Fixed(Info.Vert, goFixedHorzLine | goHorzLine, FFixedRows, FTopLeft.Y, FRowCount,
+          &TCustomGrid_ts::GetRowHeights);
 }
 
 void TCustomGrid_ts::CalcDrawInfoXY(TGridDrawInfo &Info, int32_t Width, int32_t Height) const
@@ -351,7 +354,10 @@ void TCustomGrid_ts::CalcDrawInfoXY(TGridDrawInfo &Info, int32_t Width, int32_t 
     Scrolling(Info.Vert, Height);
 }
 
-void TCustomGrid_ts::CalcDrawInfo(TGridDrawInfo &Info) const { CalcDrawInfoXY(Info, ClientWidth(), ClientHeight()); }
+void TCustomGrid_ts::CalcDrawInfo(TGridDrawInfo &Info) const
+{
+    CalcDrawInfoXY(Info, ClientWidth(), ClientHeight());
+}
 
 TGridCoord TCustomGrid_ts::CalcCoordFromPoint(int32_t X, int32_t Y, const TGridDrawInfo &Info) const
 {
@@ -435,8 +441,8 @@ int32_t TCustomGrid_ts::AxisStart(const TGridAxisDrawInfo &Axis, int32_t Index) 
     return Pos;
 }
 
-bool TCustomGrid_ts::AxisSpan(const TGridAxisDrawInfo &Axis, int32_t A, int32_t B, int32_t &Min, int32_t &Max,
-                              bool IncludeLine) const
+bool TCustomGrid_ts::AxisSpan(const TGridAxisDrawInfo &Axis, int32_t A, int32_t B, int32_t &Min,
+                              int32_t &Max, bool IncludeLine) const
 {
     if (A >= Axis.FixedCount && A < Axis.FirstScrollCell) {
         if (B < Axis.FirstScrollCell)
@@ -460,7 +466,8 @@ bool TCustomGrid_ts::AxisSpan(const TGridAxisDrawInfo &Axis, int32_t A, int32_t 
     return true;
 }
 
-void TCustomGrid_ts::GridRectToScreenRect(const TGridRect &GridRect, TRect &ScreenRect, bool IncludeLine) const
+void TCustomGrid_ts::GridRectToScreenRect(const TGridRect &GridRect, TRect &ScreenRect,
+                                          bool IncludeLine) const
 {
     ScreenRect = TRect{};
     if (GridRect.Right < GridRect.Left || GridRect.Bottom < GridRect.Top)
@@ -489,7 +496,10 @@ TRect TCustomGrid_ts::BoxRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32
     return R;
 }
 
-TRect TCustomGrid_ts::CellRect(int32_t ACol, int32_t ARow) const { return BoxRect(ACol, ARow, ACol, ARow); }
+TRect TCustomGrid_ts::CellRect(int32_t ACol, int32_t ARow) const
+{
+    return BoxRect(ACol, ARow, ACol, ARow);
+}
 
 // ---- Invalidation ----
 
@@ -502,7 +512,10 @@ void TCustomGrid_ts::InvalidateRect(const TGridRect &ARect)
     TCustomControl::InvalidateRect(&R, false);
 }
 
-void TCustomGrid_ts::InvalidateCell(int32_t ACol, int32_t ARow) { InvalidateRect(TGridRect{ACol, ARow, ACol, ARow}); }
+void TCustomGrid_ts::InvalidateCell(int32_t ACol, int32_t ARow)
+{
+    InvalidateRect(TGridRect{ACol, ARow, ACol, ARow});
+}
 
 void TCustomGrid_ts::InvalidateCol(int32_t ACol)
 {
@@ -557,7 +570,8 @@ void TCustomGrid_ts::ChangeSize(int32_t NewColCount, int32_t NewRowCount)
         if (NewCur != FAnchor)
             MoveAnchor(NewCur);
         if (HadHandle && HandleAllocated()) {
-            if (FTopLeft.X != OldInfo.Horz.FirstScrollCell || FTopLeft.Y != OldInfo.Vert.FirstScrollCell) {
+            if (FTopLeft.X != OldInfo.Horz.FirstScrollCell ||
+                FTopLeft.Y != OldInfo.Vert.FirstScrollCell) {
                 InvalidateGrid();
             } else {
                 TGridDrawInfo NewInfo;
@@ -605,8 +619,9 @@ void TCustomGrid_ts::AdjustSize(int32_t Index, int32_t Amount, bool Rows)
     int32_t OldRows = FRowCount;
     TGridRect Moving{FFixedCols, FFixedRows, FColCount - 1, FRowCount - 1};
 
-    auto Adjust = [&](int32_t &Count, TGridExtentTable &Table, TGridExtentTable *Tabs, int32_t Default,
-                      int32_t &Current, int32_t (TCustomGrid_ts::*Extent)(int32_t) const) -> int32_t {
+    auto Adjust = [&](int32_t &Count, TGridExtentTable &Table, TGridExtentTable *Tabs,
+                      int32_t Default, int32_t &Current,
+                      int32_t (TCustomGrid_ts::*Extent)(int32_t) const) -> int32_t {
         int64_t NewCount = static_cast<int64_t>(Count) + Amount;
         if (NewCount < Index)
             throw EInvalidGridOperation(STooManyDeleted);
@@ -631,12 +646,14 @@ void TCustomGrid_ts::AdjustSize(int32_t Index, int32_t Amount, bool Rows)
 
     int32_t Pixels;
     if (Rows) {
-        Pixels = Adjust(FRowCount, FRowHeights, nullptr, FDefaultRowHeight, NewCur.Y, &TCustomGrid_ts::GetRowHeights);
+        Pixels = Adjust(FRowCount, FRowHeights, nullptr, FDefaultRowHeight, NewCur.Y,
+                        &TCustomGrid_ts::GetRowHeights);
         Moving.Top = Index;
         if (Index + std::abs(Amount) <= FTopLeft.Y)
             Moving.Bottom = FTopLeft.Y - 1;
     } else {
-        Pixels = Adjust(FColCount, FColWidths, &FTabStops, FDefaultColWidth, NewCur.X, &TCustomGrid_ts::GetColWidths);
+        Pixels = Adjust(FColCount, FColWidths, &FTabStops, FDefaultColWidth, NewCur.X,
+                        &TCustomGrid_ts::GetColWidths);
         Moving.Left = Index;
         if (Index + std::abs(Amount) <= FTopLeft.X)
             Moving.Right = FTopLeft.X - 1;
@@ -680,7 +697,8 @@ void TCustomGrid_ts::MoveColumn(int32_t FromIndex, int32_t ToIndex)
     MoveAdjust(FAnchor.X, FromIndex, ToIndex);
     MoveAdjust(FEditorCell.X, FromIndex, ToIndex);
     if (HandleAllocated())
-        InvalidateRect(TGridRect{std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount()});
+        InvalidateRect(TGridRect{std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex),
+                                 VisibleRowCount()});
     ColumnMoved(FromIndex, ToIndex);
     if (FColWidths.Exists())
         ColWidthsChanged();
@@ -734,8 +752,9 @@ bool TCustomGrid_ts::CanGridAcceptKey(uint16_t, TShiftState) { return true; }
 
 bool TCustomGrid_ts::CanEditShow()
 {
-    return (FOptions & goEditing) && !(FOptions & goRowSelect) && FEditorWanted && !InState(csDesigning) &&
-           HandleAllocated() && ((FOptions & goAlwaysShowEditor) || Focused());
+    return (FOptions & goEditing) && !(FOptions & goRowSelect) && FEditorWanted &&
+           !InState(csDesigning) && HandleAllocated() &&
+           ((FOptions & goAlwaysShowEditor) || Focused());
 }
 
 void TCustomGrid_ts::ShowEditor()
@@ -783,7 +802,8 @@ void TCustomGrid_ts::TopLeftMoved(TGridCoord OldTopLeft)
     CalcDrawInfo(Info);
     // The pixels between the old and the new first scrolling cell, or no
     // scroll when that is more than the scrolling area.
-    auto Distance = [](const TGridAxisDrawInfo &Axis, int32_t OldPos, int32_t NewPos, int32_t &Amount) {
+    auto Distance = [](const TGridAxisDrawInfo &Axis, int32_t OldPos, int32_t NewPos,
+                       int32_t &Amount) {
         Amount = 0;
         for (int32_t I = std::min(OldPos, NewPos); I < std::max(OldPos, NewPos); ++I)
             Amount += Axis.ExtentOf(I) + Axis.LineExtent;
@@ -793,7 +813,8 @@ void TCustomGrid_ts::TopLeftMoved(TGridCoord OldTopLeft)
     };
     int32_t DX = 0;
     int32_t DY = 0;
-    if (Distance(Info.Horz, OldTopLeft.X, FTopLeft.X, DX) && Distance(Info.Vert, OldTopLeft.Y, FTopLeft.Y, DY))
+    if (Distance(Info.Horz, OldTopLeft.X, FTopLeft.X, DX) &&
+        Distance(Info.Vert, OldTopLeft.Y, FTopLeft.Y, DY))
         ScrollDataInfo(DX, DY, Info);
     else
         InvalidateGrid();
@@ -909,7 +930,8 @@ void TCustomGrid_ts::FocusCell(int32_t ACol, int32_t ARow, bool MoveAnchor)
 
 // ---- Scroll bars ----
 
-void TCustomGrid_ts::ModifyScrollBar(int32_t ScrollBar, int32_t ScrollCode, int32_t Pos, bool UseRightToLeft)
+void TCustomGrid_ts::ModifyScrollBar(int32_t ScrollBar, int32_t ScrollCode, int32_t Pos,
+                                     bool UseRightToLeft)
 {
     int32_t Direction = (UseRightToLeftAlignment() && UseRightToLeft) ? -1 : 1;
     if (Visible() && CanFocus() && TabStop() && !InState(csDesigning))
@@ -1048,7 +1070,8 @@ void TCustomGrid_ts::UpdateScrollPos()
             if (FPixelColOffset > 0 && Space > W - FPixelColOffset)
                 ModifyScrollBar(SB_HORZ, SB_THUMBPOSITION, W - Space, true);
             else
-                SetPosition(SB_HORZ, UseRightToLeftAlignment() ? W - Space - FPixelColOffset : FPixelColOffset);
+                SetPosition(SB_HORZ, UseRightToLeftAlignment() ? W - Space - FPixelColOffset
+                                                               : FPixelColOffset);
         } else {
             int32_t P = ScrollBarPosition(SB_HORZ, MaxTopLeft);
             SetPosition(SB_HORZ, UseRightToLeftAlignment() ? ScrollRangeMax - P : P);
@@ -1085,7 +1108,8 @@ void TCustomGrid_ts::UpdateScrollRange()
         CalcDrawInfoXY(Info, SpaceX, SpaceY);
         MaxTopLeft = CalcMaxTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, Info);
     };
-    auto SetAxisRange = [&](int32_t Max, int32_t Old, int32_t &Current, int32_t Bar, int32_t Fixed) {
+    auto SetAxisRange = [&](int32_t Max, int32_t Old, int32_t &Current, int32_t Bar,
+                            int32_t Fixed) {
         SetScrollRange(Bar, 0, Max > Fixed ? ScrollRangeMax : 0, true);
         if (Old > Max) {
             if (!Updated) {
@@ -1150,8 +1174,12 @@ void TCustomGrid_ts::KeyDown(uint16_t &Key, TShiftState Shift)
 
     if (Shift.Contains(ssCtrl)) {
         switch (Key) {
-        case VK_UP: --NewTopLeft.Y; break;
-        case VK_DOWN: ++NewTopLeft.Y; break;
+        case VK_UP:
+            --NewTopLeft.Y;
+            break;
+        case VK_DOWN:
+            ++NewTopLeft.Y;
+            break;
         case VK_LEFT:
             if (!RowSelect) {
                 NewCurrent.X -= Factor * PageWidth;
@@ -1164,8 +1192,12 @@ void TCustomGrid_ts::KeyDown(uint16_t &Key, TShiftState Shift)
                 NewTopLeft.X += Factor * PageWidth;
             }
             break;
-        case VK_PRIOR: NewCurrent.Y = TopRow(); break;
-        case VK_NEXT: NewCurrent.Y = Info.Vert.LastWholeCell; break;
+        case VK_PRIOR:
+            NewCurrent.Y = TopRow();
+            break;
+        case VK_NEXT:
+            NewCurrent.Y = Info.Vert.LastWholeCell;
+            break;
         case VK_HOME:
             NewCurrent = TGridCoord{FFixedCols, FFixedRows};
             NeedsInvalidating = UseRightToLeftAlignment();
@@ -1174,12 +1206,17 @@ void TCustomGrid_ts::KeyDown(uint16_t &Key, TShiftState Shift)
             NewCurrent = TGridCoord{FColCount - 1, FRowCount - 1};
             NeedsInvalidating = UseRightToLeftAlignment();
             break;
-        default: break;
+        default:
+            break;
         }
     } else {
         switch (Key) {
-        case VK_UP: --NewCurrent.Y; break;
-        case VK_DOWN: ++NewCurrent.Y; break;
+        case VK_UP:
+            --NewCurrent.Y;
+            break;
+        case VK_DOWN:
+            ++NewCurrent.Y;
+            break;
         case VK_LEFT:
             (RowSelect ? NewCurrent.Y : NewCurrent.X) -= Factor;
             break;
@@ -1222,8 +1259,11 @@ void TCustomGrid_ts::KeyDown(uint16_t &Key, TShiftState Shift)
                 Shift -= ssShift;
             }
             break;
-        case VK_F2: SetEditorMode(true); break;
-        default: break;
+        case VK_F2:
+            SetEditorMode(true);
+            break;
+        default:
+            break;
         }
     }
 
@@ -1301,7 +1341,8 @@ void TCustomGrid_ts::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
                 else
                     MoveCurrent(Cell.X, Cell.Y, true, true);
             }
-        } else if ((FOptions & goRowMoving) && Cell.X >= 0 && Cell.X < FFixedCols && Cell.Y >= FFixedRows) {
+        } else if ((FOptions & goRowMoving) && Cell.X >= 0 && Cell.X < FFixedCols &&
+                   Cell.Y >= FFixedRows) {
             FMoveFromIndex = FMoveToIndex = Cell.Y;
             if (BeginRowDrag(FMoveFromIndex, FMoveToIndex, Pt)) {
                 FGridState = gsRowMoving;
@@ -1310,7 +1351,8 @@ void TCustomGrid_ts::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
                 MoveDrawn = true;
                 SetTimer(ScrollTimerId, ScrollTimerInterval);
             }
-        } else if ((FOptions & goColMoving) && Cell.Y >= 0 && Cell.Y < FFixedRows && Cell.X >= FFixedCols) {
+        } else if ((FOptions & goColMoving) && Cell.Y >= 0 && Cell.Y < FFixedRows &&
+                   Cell.X >= FFixedCols) {
             FMoveFromIndex = FMoveToIndex = Cell.X;
             if (BeginColumnDrag(FMoveFromIndex, FMoveToIndex, Pt)) {
                 FGridState = gsColMoving;
@@ -1362,7 +1404,8 @@ void TCustomGrid_ts::MouseMove(TShiftState Shift, int X, int Y)
 
 void TCustomGrid_ts::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    struct Reset {
+    struct Reset
+    {
         TGridState &State;
         ~Reset() { State = gsNormal; }
     } ResetState{FGridState};
@@ -1400,7 +1443,8 @@ void TCustomGrid_ts::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         DrawMove();
         KillTimer(ScrollTimerId);
         bool Cols = FGridState == gsColMoving;
-        bool Agreed = Cols ? EndColumnDrag(FMoveFromIndex, FMoveToIndex, Pt) : EndRowDrag(FMoveFromIndex, FMoveToIndex, Pt);
+        bool Agreed = Cols ? EndColumnDrag(FMoveFromIndex, FMoveToIndex, Pt)
+                           : EndRowDrag(FMoveFromIndex, FMoveToIndex, Pt);
         if (Agreed && FMoveFromIndex != FMoveToIndex) {
             if (Cols)
                 MoveColumn(FMoveFromIndex, FMoveToIndex);
@@ -1418,8 +1462,9 @@ void TCustomGrid_ts::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
-void TCustomGrid_ts::CalcSizingState(int32_t X, int32_t Y, TGridState &State, int32_t &Index, int32_t &SizingPos,
-                                     int32_t &SizingOfs, TGridDrawInfo &FixedInfo)
+void TCustomGrid_ts::CalcSizingState(int32_t X, int32_t Y, TGridState &State, int32_t &Index,
+                                     int32_t &SizingPos, int32_t &SizingOfs,
+                                     TGridDrawInfo &FixedInfo)
 {
     State = gsNormal;
     Index = -1;
@@ -1456,7 +1501,8 @@ void TCustomGrid_ts::CalcSizingState(int32_t X, int32_t Y, TGridState &State, in
             Line += Axis.LineExtent;
         }
         // The border at the client edge of a cell that reaches it.
-        if (Axis.ScrollEdge == Axis.ClientExtent && Pos >= Axis.ClientExtent - Back && Pos <= Axis.ClientExtent) {
+        if (Axis.ScrollEdge == Axis.ClientExtent && Pos >= Axis.ClientExtent - Back &&
+            Pos <= Axis.ClientExtent) {
             State = NewState;
             SizingPos = Axis.ClientExtent;
             SizingOfs = Axis.ClientExtent - Pos;
@@ -1464,13 +1510,15 @@ void TCustomGrid_ts::CalcSizingState(int32_t X, int32_t Y, TGridState &State, in
         }
     };
 
-    bool RightOfFixed = Mirror ? X < ClientWidth() - FixedInfo.Horz.FixedEdge : X > FixedInfo.Horz.FixedEdge;
+    bool RightOfFixed =
+        Mirror ? X < ClientWidth() - FixedInfo.Horz.FixedEdge : X > FixedInfo.Horz.FixedEdge;
     if (RightOfFixed && (Effective & goColSizing)) {
         if (Y >= FixedInfo.Vert.FixedEdge)
             return;
         Search(FixedInfo.Horz, X, gsColSizing);
     } else if (Y > FixedInfo.Vert.FixedEdge && (Effective & goRowSizing)) {
-        bool InFixedCols = Mirror ? X > ClientWidth() - FixedInfo.Horz.FixedEdge : X < FixedInfo.Horz.FixedEdge;
+        bool InFixedCols =
+            Mirror ? X > ClientWidth() - FixedInfo.Horz.FixedEdge : X < FixedInfo.Horz.FixedEdge;
         if (!InFixedCols)
             return;
         Search(FixedInfo.Vert, Y, gsRowSizing);
@@ -1541,8 +1589,8 @@ void TCustomGrid_ts::DrawMove()
     }
 }
 
-void TCustomGrid_ts::MoveAndScroll(int32_t Mouse, int32_t CellHit, TGridDrawInfo &DrawInfo, TGridAxisDrawInfo &Axis,
-                                   int32_t ScrollBar, TPoint MousePt)
+void TCustomGrid_ts::MoveAndScroll(int32_t Mouse, int32_t CellHit, TGridDrawInfo &DrawInfo,
+                                   TGridAxisDrawInfo &Axis, int32_t ScrollBar, TPoint MousePt)
 {
     if (UseRightToLeftAlignment() && ScrollBar == SB_HORZ)
         Mouse = ClientWidth() - Mouse;
@@ -1594,7 +1642,8 @@ void TCustomGrid_ts::TimedScroll(TGridScrollDirection Direction)
 
 void TCustomGrid_ts::CancelMode()
 {
-    struct Reset {
+    struct Reset
+    {
         TGridState &State;
         ~Reset() { State = gsNormal; }
     } ResetState{FGridState};
@@ -1687,7 +1736,10 @@ void TCustomGrid_ts::WMSetCursor(TWMSetCursor &Message)
     TCustomControl::WMSetCursor(Message);
 }
 
-void TCustomGrid_ts::CMDesignHitTest(TCMDesignHitTest &Message) { Message.Result = Sizing(Message.XPos, Message.YPos) ? 1 : 0; }
+void TCustomGrid_ts::CMDesignHitTest(TCMDesignHitTest &Message)
+{
+    Message.Result = Sizing(Message.XPos, Message.YPos) ? 1 : 0;
+}
 
 void TCustomGrid_ts::WMGetDlgCode(TWMGetDlgCode &Message)
 {
@@ -1739,8 +1791,14 @@ void TCustomGrid_ts::WMSize(TWMSize &Message)
         Invalidate();
 }
 
-void TCustomGrid_ts::WMHScroll(TWMScroll &Message) { ModifyScrollBar(SB_HORZ, Message.ScrollCode, Message.Pos, true); }
-void TCustomGrid_ts::WMVScroll(TWMScroll &Message) { ModifyScrollBar(SB_VERT, Message.ScrollCode, Message.Pos, true); }
+void TCustomGrid_ts::WMHScroll(TWMScroll &Message)
+{
+    ModifyScrollBar(SB_HORZ, Message.ScrollCode, Message.Pos, true);
+}
+void TCustomGrid_ts::WMVScroll(TWMScroll &Message)
+{
+    ModifyScrollBar(SB_VERT, Message.ScrollCode, Message.Pos, true);
+}
 
 void TCustomGrid_ts::WMCancelMode(TWMCancelMode &Message)
 {

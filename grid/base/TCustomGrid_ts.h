@@ -11,7 +11,8 @@
 #include "grid/base/TGridExtentTable.h"
 #include "platform/vcl/TCustomControl.h"
 
-class TCustomGrid_ts : public TCustomControl {
+class TCustomGrid_ts : public TCustomControl
+{
 public:
     explicit TCustomGrid_ts(TComponent *AOwner);
     ~TCustomGrid_ts() override;
@@ -102,7 +103,10 @@ public:
 
     // Moves of the current cell and the view.
     void MoveCurrent(int32_t ACol, int32_t ARow, bool MoveAnchor, bool Show);
-    void MoveColRow(int32_t ACol, int32_t ARow, bool MoveAnchor, bool Show) { MoveCurrent(ACol, ARow, MoveAnchor, Show); }
+    void MoveColRow(int32_t ACol, int32_t ARow, bool MoveAnchor, bool Show)
+    {
+        MoveCurrent(ACol, ARow, MoveAnchor, Show);
+    }
     void FocusCell(int32_t ACol, int32_t ARow, bool MoveAnchor);
     void MoveAnchor(TGridCoord NewAnchor);
     void ClampInView(TGridCoord Coord);
@@ -121,15 +125,16 @@ public:
 
 protected:
     // Per-cell drawing, supplied by every descendant.
-    virtual void DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect, TGridDrawState AState) = 0;
+    virtual void DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect,
+                          TGridDrawState AState) = 0;
 
     void CreateParams(TCreateParams &Params) override;
     void Initialize();
 
     virtual void ScrollDataInfo(int32_t DX, int32_t DY, const TGridDrawInfo &Info);
     virtual void TopLeftMoved(TGridCoord OldTopLeft);
-    virtual void CalcSizingState(int32_t X, int32_t Y, TGridState &State, int32_t &Index, int32_t &SizingPos,
-                                 int32_t &SizingOfs, TGridDrawInfo &FixedInfo);
+    virtual void CalcSizingState(int32_t X, int32_t Y, TGridState &State, int32_t &Index,
+                                 int32_t &SizingPos, int32_t &SizingOfs, TGridDrawInfo &FixedInfo);
     virtual bool CanEditShow();
     virtual bool SelectCell(int32_t ACol, int32_t ARow);
     virtual void AdjustSize(int32_t Index, int32_t Amount, bool Rows);
@@ -163,8 +168,8 @@ protected:
     void SelectionMoved(const TGridRect &OldSel);
     void DrawSizingLine(const TGridDrawInfo &DrawInfo);
     void DrawMove();
-    void MoveAndScroll(int32_t Mouse, int32_t CellHit, TGridDrawInfo &DrawInfo, TGridAxisDrawInfo &Axis,
-                       int32_t ScrollBar, TPoint MousePt);
+    void MoveAndScroll(int32_t Mouse, int32_t CellHit, TGridDrawInfo &DrawInfo,
+                       TGridAxisDrawInfo &Axis, int32_t ScrollBar, TPoint MousePt);
     void CancelMode();
     void UpdateDesigner();
 

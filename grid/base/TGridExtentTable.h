@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-class TGridExtentTable {
+class TGridExtentTable
+{
 public:
     // A table is never allowed to reach this many entries.
     static constexpr int32_t MaxEntries = 134217726;
@@ -22,12 +23,18 @@ public:
     // from Index on all take Default, they are not shifted.
     void Resize(int32_t Index, int32_t Amount, int32_t Default);
     // Grows with default cells or drops trailing ones; 0 frees the table.
-    void SetCount(int32_t NewCount, int32_t Default) { Resize(Count(), NewCount - Count(), Default); }
+    void SetCount(int32_t NewCount, int32_t Default)
+    {
+        Resize(Count(), NewCount - Count(), Default);
+    }
     // Moves raw entry From to raw entry To (cell index + 1), shifting those
     // between; nothing when the table is absent.
     void MoveEntry(int32_t From, int32_t To);
     // Both absent, or the same entries.
-    static bool Same(const TGridExtentTable &A, const TGridExtentTable &B) { return A.FBlock == B.FBlock; }
+    static bool Same(const TGridExtentTable &A, const TGridExtentTable &B)
+    {
+        return A.FBlock == B.FBlock;
+    }
 
 private:
     std::vector<int32_t> FBlock;

@@ -13,10 +13,9 @@ TColor TranslateColor(TColor color)
 {
     // Indexed by the system colour number, 1 (clBackground) to 24 (clInfoBk).
     static constexpr std::array<TColor, 25> fixed = {
-        0,        clAqua,   clBlack,  clBlue,   clGray,   clWhite,  clGray,
-        clGreen,  clLime,   clSilver, clMaroon, clNavy,   clOlive,  clPurple,
-        clRed,    clSilver, clTeal,   clWhite,  clBlack,  clYellow, clYellow,
-        clYellow, clYellow, clYellow, clYellow,
+        0,        clAqua,   clBlack,  clBlue,   clGray,   clWhite,  clGray,   clGreen, clLime,
+        clSilver, clMaroon, clNavy,   clOlive,  clPurple, clRed,    clSilver, clTeal,  clWhite,
+        clBlack,  clYellow, clYellow, clYellow, clYellow, clYellow, clYellow,
     };
     uint32_t value = static_cast<uint32_t>(color);
     if (value >= 0x80000001u && value <= 0x80000018u)

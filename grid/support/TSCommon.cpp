@@ -26,11 +26,17 @@ void *VariantToAddress(const Variant &value)
 
 Variant ObjectToVariant(const TObject *object) { return AddressToVariant(object); }
 
-TObject *VariantToObject(const Variant &value) { return static_cast<TObject *>(VariantToAddress(value)); }
+TObject *VariantToObject(const Variant &value)
+{
+    return static_cast<TObject *>(VariantToAddress(value));
+}
 
 Variant BitmapToVariant(const TBitmap *bitmap) { return AddressToVariant(bitmap); }
 
-TBitmap *VariantToBitmap(const Variant &value) { return static_cast<TBitmap *>(VariantToAddress(value)); }
+TBitmap *VariantToBitmap(const Variant &value)
+{
+    return static_cast<TBitmap *>(VariantToAddress(value));
+}
 
 // ---- Values ---------------------------------------------------------------
 
@@ -314,14 +320,18 @@ AnsiString LongHourFormat(const AnsiString &format)
     return Trim(format);
 }
 
-bool AMPMFormat() { return !FormatSettings.TimeAMString.empty() || !FormatSettings.TimePMString.empty(); }
+bool AMPMFormat()
+{
+    return !FormatSettings.TimeAMString.empty() || !FormatSettings.TimePMString.empty();
+}
 
 AnsiString DateReplaceMonthName(const AnsiString &text)
 {
     int index = 0;
     size_t at = 0;
     size_t length = 0;
-    if (!FindName(text, FormatSettings.LongMonthNames, FormatSettings.ShortMonthNames, 12, index, at, length))
+    if (!FindName(text, FormatSettings.LongMonthNames, FormatSettings.ShortMonthNames, 12, index,
+                  at, length))
         return text;
     AnsiString result = text;
     result.replace(at, length, IntToStr(index + 1));
@@ -333,7 +343,8 @@ AnsiString DateRemoveDayName(const AnsiString &text)
     int index = 0;
     size_t at = 0;
     size_t length = 0;
-    if (!FindName(text, FormatSettings.LongDayNames, FormatSettings.ShortDayNames, 7, index, at, length))
+    if (!FindName(text, FormatSettings.LongDayNames, FormatSettings.ShortDayNames, 7, index, at,
+                  length))
         return text;
     AnsiString result = text;
     result.erase(at, length);
@@ -419,7 +430,8 @@ bool IsNumChar(char c)
            c == FormatSettings.DecimalSeparator;
 }
 
-template <class Pred> int32_t Scan(const AnsiString &text, int32_t position, int32_t step, Pred pred)
+template <class Pred>
+int32_t Scan(const AnsiString &text, int32_t position, int32_t step, Pred pred)
 {
     const int32_t n = static_cast<int32_t>(text.size());
     while (position >= 0 && position < n && pred(text[static_cast<size_t>(position)]))
@@ -527,7 +539,7 @@ AnsiString IncStrAtPos(const AnsiString &text, int32_t position, int32_t &start,
         if (first == end)
             return text;
         bool signBefore = first > 0 && (text[static_cast<size_t>(first - 1)] == '+' ||
-                                         text[static_cast<size_t>(first - 1)] == '-');
+                                        text[static_cast<size_t>(first - 1)] == '-');
         if (signBefore && !(first > 1 && IsDigit(text[static_cast<size_t>(first - 2)])))
             --first;
     }
@@ -539,7 +551,8 @@ AnsiString IncStrAtPos(const AnsiString &text, int32_t position, int32_t &start,
         return text;
     replacement = PadDecimals(number, replacement);
     length = static_cast<int32_t>(replacement.size());
-    return text.substr(0, static_cast<size_t>(first)) + replacement + text.substr(static_cast<size_t>(end));
+    return text.substr(0, static_cast<size_t>(first)) + replacement +
+           text.substr(static_cast<size_t>(end));
 }
 
 AnsiString PadDecimals(const AnsiString &model, const AnsiString &text)
@@ -572,7 +585,8 @@ AnsiString PadNumber(const AnsiString &model, const AnsiString &text)
     const int64_t modelLength = static_cast<int64_t>(model.size());
     while (static_cast<int64_t>(result.size()) - rq < modelLength - mp) {
         int64_t index = modelLength - 1 - static_cast<int64_t>(result.size());
-        bool separator = index >= 0 && model[static_cast<size_t>(index)] == FormatSettings.ThousandSeparator;
+        bool separator =
+            index >= 0 && model[static_cast<size_t>(index)] == FormatSettings.ThousandSeparator;
         result.insert(result.begin(), separator ? FormatSettings.ThousandSeparator : '0');
     }
     return result;
@@ -842,8 +856,10 @@ std::unique_ptr<TRegistry> OpenRegistryKey(const AnsiString &path, bool create)
     AnsiString key = path;
     if (path.compare(0, 2, "\\\\") == 0) {
         size_t end = path.find('\\', 2);
-        AnsiString rootName = UpperCase(path.substr(2, end == AnsiString::npos ? AnsiString::npos : end - 2));
-        static const struct {
+        AnsiString rootName =
+            UpperCase(path.substr(2, end == AnsiString::npos ? AnsiString::npos : end - 2));
+        static const struct
+        {
             const char *name;
             HKEY root;
         } roots[] = {
@@ -857,7 +873,8 @@ std::unique_ptr<TRegistry> OpenRegistryKey(const AnsiString &path, bool create)
         if (found == std::end(roots))
             throw ERegistryException(Format("Unknown registry key %s", rootName.c_str()));
         registry->SetRootKey(found->root);
-        key = end == AnsiString::npos || end + 1 == path.size() ? AnsiString("\\") : path.substr(end);
+        key =
+            end == AnsiString::npos || end + 1 == path.size() ? AnsiString("\\") : path.substr(end);
     }
     if (create && !registry->KeyExists(key)) {
         registry->OpenKey(key, true);

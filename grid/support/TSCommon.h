@@ -85,8 +85,8 @@ TDateTime VariantToDateTime(const Variant &value);
 int32_t ScanNum(const AnsiString &text, int32_t position, int32_t step);
 int32_t ScanNumChars(const AnsiString &text, int32_t position, int32_t step);
 AnsiString IncStrNum(const AnsiString &text, double delta);
-AnsiString IncStrAtPos(const AnsiString &text, int32_t position, int32_t &start,
-                       int32_t &length, double delta);
+AnsiString IncStrAtPos(const AnsiString &text, int32_t position, int32_t &start, int32_t &length,
+                       double delta);
 AnsiString PadDecimals(const AnsiString &model, const AnsiString &text);
 AnsiString PadNumber(const AnsiString &model, const AnsiString &text);
 
@@ -126,7 +126,8 @@ inline int32_t Sign(int32_t a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
 // All four edges count as inside.
 inline bool PointInRect(const TPoint &point, const TRect &rect)
 {
-    return point.X >= rect.Left && point.X <= rect.Right && point.Y >= rect.Top && point.Y <= rect.Bottom;
+    return point.X >= rect.Left && point.X <= rect.Right && point.Y >= rect.Top &&
+           point.Y <= rect.Bottom;
 }
 template <class T> void FreeNil(T *&object)
 {
@@ -161,7 +162,8 @@ AnsiString GetRegStrValue(HKEY root, const AnsiString &key, const AnsiString &na
 // ---- Small classes -----------------------------------------------------------
 
 // A stack of pointers; popping an empty stack raises the list's index error.
-class TtsStack {
+class TtsStack
+{
 public:
     ~TtsStack();
     void Push(void *value);
@@ -174,7 +176,8 @@ private:
 };
 
 // A named picture mask as a mask list shows it.
-class TosMaskEntry {
+class TosMaskEntry
+{
 public:
     AnsiString Name;
     AnsiString Mask;

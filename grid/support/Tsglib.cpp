@@ -96,7 +96,10 @@ bool LastCharIsEofLine(const char *s, int32_t n)
     return EofLineChar(s, n - PrevCharCount(s, n));
 }
 
-bool IsMultiLineText(int32_t height, int32_t lineHeight) { return height - lineHeight >= lineHeight / 3; }
+bool IsMultiLineText(int32_t height, int32_t lineHeight)
+{
+    return height - lineHeight >= lineHeight / 3;
+}
 
 // ---- Character and byte counts -------------------------------------------
 
@@ -179,9 +182,8 @@ int32_t TextExtentCorrected(const TtsTextDevice &device, const TtsTextMetrics &m
     return width;
 }
 
-void GetPrintCharWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics,
-                       const char *s, int32_t n, bool ignoreBreaks, bool addOverhang,
-                       int32_t &width)
+void GetPrintCharWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics, const char *s,
+                       int32_t n, bool ignoreBreaks, bool addOverhang, int32_t &width)
 {
     width = 0;
     s = OrEmpty(s);
@@ -272,8 +274,8 @@ bool GetNextLine(const TtsTextDevice &device, const TtsTextMetrics &metrics, con
     return length > 0;
 }
 
-void GetTextHeight(const TtsTextDevice &device, const char *s, int32_t width,
-                   TAlignment alignment, bool wordWrap, int32_t &height, int32_t &lineCount)
+void GetTextHeight(const TtsTextDevice &device, const char *s, int32_t width, TAlignment alignment,
+                   bool wordWrap, int32_t &height, int32_t &lineCount)
 {
     s = OrEmpty(s);
     TtsTextMetrics metrics = device.GetTextMetrics();
@@ -319,8 +321,7 @@ void GetTextLines(const TtsTextDevice &device, const char *s, int32_t height, in
 }
 
 int32_t GetVertTopOffset(int32_t top, const TRect &rect, const TtsIntegerList *lines,
-                         const TtsTextMetrics &metrics, TtsVertAlignment alignment,
-                         int32_t spacing)
+                         const TtsTextMetrics &metrics, TtsVertAlignment alignment, int32_t spacing)
 {
     if (!lines)
         return top;
@@ -346,9 +347,12 @@ int32_t GetVertTopOffset(int32_t top, const TRect &rect, const TtsIntegerList *l
 namespace {
 
 // Transparent text for the duration of one drawing call.
-class TransparentText {
+class TransparentText
+{
 public:
-    explicit TransparentText(TCanvas &canvas) : Canvas(canvas), Old(canvas.SetBkMode(TRANSPARENT)) {}
+    explicit TransparentText(TCanvas &canvas) : Canvas(canvas), Old(canvas.SetBkMode(TRANSPARENT))
+    {
+    }
     ~TransparentText() { Canvas.SetBkMode(Old); }
     TransparentText(const TransparentText &) = delete;
     TransparentText &operator=(const TransparentText &) = delete;
@@ -358,7 +362,8 @@ private:
     int32_t Old;
 };
 
-void WriteClipped(TCanvas &canvas, int32_t x, int32_t y, const TRect &clip, const char *s, int32_t n)
+void WriteClipped(TCanvas &canvas, int32_t x, int32_t y, const TRect &clip, const char *s,
+                  int32_t n)
 {
     if (n > 0)
         canvas.ExtTextOut(x, y, ETO_CLIPPED, &clip, s, n);
@@ -387,8 +392,8 @@ int32_t LineX(TAlignment alignment, const TRect &rect, int32_t x, int32_t width,
     return x;
 }
 
-void DrawSelectionBox(TCanvas &canvas, const TtsTextMetrics &metrics, const TRect &box, TColor color,
-                      const TRect &clip)
+void DrawSelectionBox(TCanvas &canvas, const TtsTextMetrics &metrics, const TRect &box,
+                      TColor color, const TRect &clip)
 {
     TFontStyles style = canvas.Font()->Style();
     int32_t slant = 0;
@@ -405,9 +410,11 @@ void DrawSelectionBox(TCanvas &canvas, const TtsTextMetrics &metrics, const TRec
     picture->Pen()->SetColor(color);
     picture->Pen()->SetWidth(1);
     picture->Brush()->SetColor(color);
-    const TPoint corners[] = {{slant, 0}, {width - 1, 0}, {width - slant - 1, height - 1}, {0, height - 1}};
+    const TPoint corners[] = {
+        {slant, 0}, {width - 1, 0}, {width - slant - 1, height - 1}, {0, height - 1}};
     picture->Polygon(corners, 4);
-    TRect dest{box.Left, box.Top, std::min(box.Left + width, clip.Right), std::min(box.Top + height, clip.Bottom)};
+    TRect dest{box.Left, box.Top, std::min(box.Left + width, clip.Right),
+               std::min(box.Top + height, clip.Bottom)};
     if (dest.Right > dest.Left && dest.Bottom > dest.Top)
         canvas.CopyRect(dest, picture, TRect{0, 0, dest.Width(), dest.Height()});
 }
@@ -490,7 +497,8 @@ void DisplaySingleLine(TCanvas &canvas, const TtsTextDevice &device, const TtsTe
             x = rect.Left + (rect.Width() - visible) / 2;
     } else {
         shown = s + firstByte;
-        FitTextToWidth(device, metrics, shown, alignment, width, bytes, available, total - firstByte);
+        FitTextToWidth(device, metrics, shown, alignment, width, bytes, available,
+                       total - firstByte);
     }
     const int32_t skipped = static_cast<int32_t>(shown - s);
     selStart -= skipped;
@@ -502,8 +510,8 @@ void DisplaySingleLine(TCanvas &canvas, const TtsTextDevice &device, const TtsTe
         int32_t eol = StrNScanEol(shown + i, bytes - i);
         int32_t piece = eol < 0 ? bytes - i : eol;
         if (piece > 0) {
-            DrawTextSegment(canvas, device, metrics, shown + i, piece, clip, x, y, selStart, selLength,
-                            selBackColor, selTextColor, accelerator, spacing);
+            DrawTextSegment(canvas, device, metrics, shown + i, piece, clip, x, y, selStart,
+                            selLength, selBackColor, selTextColor, accelerator, spacing);
             x += TextExtentCorrected(device, metrics, shown + i, piece);
             selStart -= piece;
             accelerator -= piece;
@@ -515,8 +523,8 @@ void DisplaySingleLine(TCanvas &canvas, const TtsTextDevice &device, const TtsTe
         GetEofLine(shown, next);
         int32_t breakLength = std::min(next, bytes) - i;
         bool selected = selLength > 0 && selStart < breakLength && selStart + selLength > 0;
-        DrawTextSegment(canvas, device, metrics, " ", 1, clip, x, y, 0, selected ? 1 : 0, selBackColor,
-                        selTextColor, 0, spacing);
+        DrawTextSegment(canvas, device, metrics, " ", 1, clip, x, y, 0, selected ? 1 : 0,
+                        selBackColor, selTextColor, 0, spacing);
         x += TextExtentCorrected(device, metrics, " ", 1);
         selStart -= breakLength;
         accelerator -= breakLength;
@@ -524,11 +532,11 @@ void DisplaySingleLine(TCanvas &canvas, const TtsTextDevice &device, const TtsTe
     }
 }
 
-void DisplayWrappedLines(TCanvas &canvas, const TtsTextDevice &device, const TtsTextMetrics &metrics,
-                         const char *s, TRect rect, int32_t x, int32_t y, int32_t topLine,
-                         const TtsIntegerList &lines, int32_t selStart, int32_t selLength,
-                         TColor selTextColor, TColor selBackColor, TAlignment alignment,
-                         TtsVertAlignment vertAlignment)
+void DisplayWrappedLines(TCanvas &canvas, const TtsTextDevice &device,
+                         const TtsTextMetrics &metrics, const char *s, TRect rect, int32_t x,
+                         int32_t y, int32_t topLine, const TtsIntegerList &lines, int32_t selStart,
+                         int32_t selLength, TColor selTextColor, TColor selBackColor,
+                         TAlignment alignment, TtsVertAlignment vertAlignment)
 {
     const int32_t spacing = TextLineSpacing(metrics);
     if (alignment == taRightJustify && x != rect.Left) {
@@ -548,9 +556,11 @@ void DisplayWrappedLines(TCanvas &canvas, const TtsTextDevice &device, const Tts
         const char *line = s + start;
         int32_t drawn = DrawnLength(line, end - start);
         int32_t width = TextExtentCorrected(device, metrics, line, drawn);
-        TRect clip{rect.Left, top, rect.Right, std::min(top + metrics.Height + spacing, rect.Bottom)};
-        DrawTextSegment(canvas, device, metrics, line, drawn, clip, LineX(alignment, rect, x, width, metrics),
-                        top, selStart, selLength, selBackColor, selTextColor, 0, spacing);
+        TRect clip{rect.Left, top, rect.Right,
+                   std::min(top + metrics.Height + spacing, rect.Bottom)};
+        DrawTextSegment(canvas, device, metrics, line, drawn, clip,
+                        LineX(alignment, rect, x, width, metrics), top, selStart, selLength,
+                        selBackColor, selTextColor, 0, spacing);
         top += metrics.Height + spacing;
         selStart -= end - start;
     }
@@ -600,7 +610,8 @@ void FitTextToWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics, 
     const bool fromEnd = alignment == taRightJustify;
     // Two-byte line breaks are never cut in half.
     auto splitsBreak = [&](int32_t at) {
-        return at > 0 && at < total && EofLineChar(s, at - 1) && EofLineChar(s, at) && s[at - 1] != s[at];
+        return at > 0 && at < total && EofLineChar(s, at - 1) && EofLineChar(s, at) &&
+               s[at - 1] != s[at];
     };
     int32_t n = PCharToByteLen(s, available / AverageWidth(metrics), total, fromEnd);
     if (n > 0 && splitsBreak(fromEnd ? total - n : n))
@@ -620,7 +631,8 @@ void FitTextToWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics, 
 }
 
 void DisplayText(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x, int32_t y,
-                 TAlignment alignment, TtsVertAlignment vertAlignment, bool wordWrap, int32_t accelerator)
+                 TAlignment alignment, TtsVertAlignment vertAlignment, bool wordWrap,
+                 int32_t accelerator)
 {
     if (rect.Right <= rect.Left)
         return;
@@ -633,10 +645,10 @@ void DisplayText(TCanvas &canvas, const char *s, int32_t height, TRect rect, int
     y += spacing;
 
     if (!wordWrap || !IsMultiLineText(height - spacing, metrics.Height + spacing)) {
-        if (alignment != taLeftJustify || vertAlignment == vtaBottom || vertAlignment == vtaCenter ||
-            StrNScanEol(s, total) >= 0) {
-            DisplaySingleLine(canvas, device, metrics, s, accelerator, vertAlignment, alignment, clNone,
-                              clNone, 0, 0, y, x, rect, 0, total);
+        if (alignment != taLeftJustify || vertAlignment == vtaBottom ||
+            vertAlignment == vtaCenter || StrNScanEol(s, total) >= 0) {
+            DisplaySingleLine(canvas, device, metrics, s, accelerator, vertAlignment, alignment,
+                              clNone, clNone, 0, 0, y, x, rect, 0, total);
         } else {
             canvas.FillRect(rect);
             TextOutAccel(canvas, metrics, x, accelerator, s, total, rect, y);
@@ -675,18 +687,18 @@ void DisplayText(TCanvas &canvas, const char *s, int32_t height, TRect rect, int
         TRect clip = rect;
         if (index > 0)
             clip.Top = top;
-        TextOutAccel(canvas, metrics, LineX(alignment, rect, x, lineWidth, metrics), accelerator, line, drawn,
-                     clip, top);
+        TextOutAccel(canvas, metrics, LineX(alignment, rect, x, lineWidth, metrics), accelerator,
+                     line, drawn, clip, top);
         top += metrics.Height + spacing;
         accelerator -= length;
         offset += length;
     }
 }
 
-void DisplayTextLines(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x, int32_t y,
-                      int32_t topLine, int32_t firstByte, const TtsIntegerList *lines, int32_t selStart,
-                      int32_t selLength, TColor selTextColor, TColor selBackColor, TAlignment alignment,
-                      TtsVertAlignment vertAlignment, bool wordWrap)
+void DisplayTextLines(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x,
+                      int32_t y, int32_t topLine, int32_t firstByte, const TtsIntegerList *lines,
+                      int32_t selStart, int32_t selLength, TColor selTextColor, TColor selBackColor,
+                      TAlignment alignment, TtsVertAlignment vertAlignment, bool wordWrap)
 {
     if (rect.Right <= rect.Left)
         return;
@@ -701,25 +713,26 @@ void DisplayTextLines(TCanvas &canvas, const char *s, int32_t height, TRect rect
         return;
     }
     if (wordWrap && IsMultiLineText(height - spacing, metrics.Height + spacing)) {
-        DisplayWrappedLines(canvas, device, metrics, s, rect, x, y, topLine, *lines, selStart, selLength,
-                            selTextColor, selBackColor, alignment, vertAlignment);
+        DisplayWrappedLines(canvas, device, metrics, s, rect, x, y, topLine, *lines, selStart,
+                            selLength, selTextColor, selBackColor, alignment, vertAlignment);
     } else if (alignment == taRightJustify) {
-        DisplaySingleLine(canvas, device, metrics, s, 0, vertAlignment, alignment, selTextColor, selBackColor,
-                          selLength, selStart, y, x, rect, 0, std::clamp(firstByte, 0, Length(s)));
+        DisplaySingleLine(canvas, device, metrics, s, 0, vertAlignment, alignment, selTextColor,
+                          selBackColor, selLength, selStart, y, x, rect, 0,
+                          std::clamp(firstByte, 0, Length(s)));
     } else {
-        DisplaySingleLine(canvas, device, metrics, s, 0, vertAlignment, alignment, selTextColor, selBackColor,
-                          selLength, selStart, y, x, rect, firstByte, Length(s));
+        DisplaySingleLine(canvas, device, metrics, s, 0, vertAlignment, alignment, selTextColor,
+                          selBackColor, selLength, selStart, y, x, rect, firstByte, Length(s));
     }
 }
 
-void GetTextHeight(TCanvas &canvas, const char *s, int32_t width, TAlignment alignment, bool wordWrap,
-                   int32_t &height, int32_t &lineCount)
+void GetTextHeight(TCanvas &canvas, const char *s, int32_t width, TAlignment alignment,
+                   bool wordWrap, int32_t &height, int32_t &lineCount)
 {
     GetTextHeight(TtsCanvasDevice(canvas), s, width, alignment, wordWrap, height, lineCount);
 }
 
-void GetTextLines(TCanvas &canvas, const char *s, int32_t height, int32_t maxLines, TtsIntegerList &lines,
-                  bool wordWrap, TAlignment alignment, int32_t width)
+void GetTextLines(TCanvas &canvas, const char *s, int32_t height, int32_t maxLines,
+                  TtsIntegerList &lines, bool wordWrap, TAlignment alignment, int32_t width)
 {
     GetTextLines(TtsCanvasDevice(canvas), s, height, maxLines, lines, wordWrap, alignment, width);
 }

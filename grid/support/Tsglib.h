@@ -50,15 +50,14 @@ int32_t PByteToCharLen(const char *s, int32_t byteCount, int32_t bytes);
 int32_t TextLineSpacing(const TtsTextMetrics &metrics);
 int32_t TextExtentCorrected(const TtsTextDevice &device, const TtsTextMetrics &metrics,
                             const char *s, int32_t n);
-void GetPrintCharWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics,
-                       const char *s, int32_t n, bool ignoreBreaks, bool addOverhang,
-                       int32_t &width);
+void GetPrintCharWidth(const TtsTextDevice &device, const TtsTextMetrics &metrics, const char *s,
+                       int32_t n, bool ignoreBreaks, bool addOverhang, int32_t &width);
 // The byte length of the next line of s for the width; false when s is
 // empty. Callers pass the available width minus 1.
 bool GetNextLine(const TtsTextDevice &device, const TtsTextMetrics &metrics, const char *s,
                  int32_t width, TAlignment alignment, int32_t &length);
-void GetTextHeight(const TtsTextDevice &device, const char *s, int32_t width,
-                   TAlignment alignment, bool wordWrap, int32_t &height, int32_t &lineCount);
+void GetTextHeight(const TtsTextDevice &device, const char *s, int32_t width, TAlignment alignment,
+                   bool wordWrap, int32_t &height, int32_t &lineCount);
 // Fills lines with the byte offset of each line's start.
 void GetTextLines(const TtsTextDevice &device, const char *s, int32_t height, int32_t maxLines,
                   TtsIntegerList &lines, bool wordWrap, TAlignment alignment, int32_t width);
@@ -81,9 +80,8 @@ void DisplayText(TCanvas &canvas, const char *s, int32_t height, TRect rect, int
 // text before the caret's end for right-aligned single lines.
 void DisplayTextLines(TCanvas &canvas, const char *s, int32_t height, TRect rect, int32_t x,
                       int32_t y, int32_t topLine, int32_t firstByte, const TtsIntegerList *lines,
-                      int32_t selStart, int32_t selLength, TColor selTextColor,
-                      TColor selBackColor, TAlignment alignment, TtsVertAlignment vertAlignment,
-                      bool wordWrap);
+                      int32_t selStart, int32_t selLength, TColor selTextColor, TColor selBackColor,
+                      TAlignment alignment, TtsVertAlignment vertAlignment, bool wordWrap);
 // Writes n bytes at x, y clipped to clip, with the character at the 1-based
 // position accelerator underlined.
 void TextOutAccel(TCanvas &canvas, const TtsTextMetrics &metrics, int32_t x, int32_t accelerator,

@@ -92,7 +92,8 @@ int32_t Tts2DStorage::ColCapacity(int32_t row) const
 
 bool Tts2DStorage::InTable(int32_t col, int32_t row) const
 {
-    return row >= 0 && row < RowCount() && col >= 1 && col <= Rows[static_cast<size_t>(row)].ColCount;
+    return row >= 0 && row < RowCount() && col >= 1 &&
+           col <= Rows[static_cast<size_t>(row)].ColCount;
 }
 
 // ---- Reading --------------------------------------------------------------
@@ -334,14 +335,16 @@ void Tts2DStorage::DeleteCols(int32_t first, int32_t last)
         for (int32_t col = first; col <= end; ++col)
             ClearValue(col, row);
         int32_t k = end - first + 1;
-        std::move(r.Values.begin() + end, r.Values.begin() + r.ColCount, r.Values.begin() + first - 1);
+        std::move(r.Values.begin() + end, r.Values.begin() + r.ColCount,
+                  r.Values.begin() + first - 1);
         std::move(r.ValueTypes.begin() + end, r.ValueTypes.begin() + r.ColCount,
                   r.ValueTypes.begin() + first - 1);
         r.ColCount -= k;
         if (r.ColCapacity - r.ColCount < 8 && r.ColCount != 0) {
             // Keep the few spare slots rather than reallocating.
             std::fill(r.Values.begin() + r.ColCount, r.Values.begin() + r.ColCount + k, 0);
-            std::fill(r.ValueTypes.begin() + r.ColCount, r.ValueTypes.begin() + r.ColCount + k, vtpNone);
+            std::fill(r.ValueTypes.begin() + r.ColCount, r.ValueTypes.begin() + r.ColCount + k,
+                      vtpNone);
         } else {
             r.Values.resize(static_cast<size_t>(r.ColCount));
             r.ValueTypes.resize(static_cast<size_t>(r.ColCount));
@@ -436,7 +439,8 @@ void Tts2DStorage::SaveToStream(TStream &stream) const
             uint8_t type = WrittenType(col, row);
             stream.WriteBuffer(&type, 1);
             if (type == vtpString || type == vtpPictureName) {
-                const AnsiString text = slot ? *reinterpret_cast<const AnsiString *>(slot) : AnsiString();
+                const AnsiString text =
+                    slot ? *reinterpret_cast<const AnsiString *>(slot) : AnsiString();
                 WriteInt32(stream, static_cast<int32_t>(text.size()));
                 stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
             } else if (type == vtpInteger) {
@@ -464,7 +468,8 @@ namespace {
 // The bitmaps a load made, by picture number. Each is held with one extra
 // count while the load runs, so that a cell overwritten during the load
 // cannot free a bitmap whose pixels are still to be read.
-class LoadedPictures {
+class LoadedPictures
+{
 public:
     ~LoadedPictures()
     {

@@ -25,7 +25,8 @@ enum TtsValueType : uint8_t {
     vtpNull = 5,
 };
 
-class Tts2DStorage {
+class Tts2DStorage
+{
 public:
     Tts2DStorage(int32_t colAllocSize, int32_t rowAllocSize);
     virtual ~Tts2DStorage();
@@ -83,7 +84,8 @@ private:
     // so a slot is too.
     using Slot = intptr_t;
 
-    struct RowTables {
+    struct RowTables
+    {
         std::vector<Slot> Values;
         std::vector<TtsValueType> ValueTypes;
         int32_t ColCount = 0;    // addressable columns

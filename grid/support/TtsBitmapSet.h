@@ -8,7 +8,8 @@
 
 class TBitmap;
 
-class TtsBitmapElement : public TtsSetElement {
+class TtsBitmapElement : public TtsSetElement
+{
 public:
     explicit TtsBitmapElement(TBitmap *bitmap) : Bitmap(bitmap) {}
     ~TtsBitmapElement() override;
@@ -24,7 +25,8 @@ public:
     bool OwnsBitmap = false; // the element frees the bitmap
 };
 
-class TtsBitmapSet : public TtsObjectSet {
+class TtsBitmapSet : public TtsObjectSet
+{
 public:
     void AddElement(TtsBitmapElement *element);
     TtsBitmapElement *GetBitmap(const TBitmap *bitmap);

@@ -13,7 +13,8 @@ enum TtsSetOrder : uint8_t { ordSmaller = 0, ordEqual = 1, ordLarger = 2 };
 
 // One node of the tree. The base stores no value; typed nodes add an Item
 // and compare a key of their own kind with it.
-class TtsSetNode {
+class TtsSetNode
+{
 public:
     TtsSetNode *LeftChild = nullptr;  // subtree of smaller values
     TtsSetNode *RightChild = nullptr; // subtree of larger values
@@ -36,12 +37,14 @@ public:
 };
 
 // The path of one removal: each node passed and the side taken from it.
-struct TtsNodeStackElement {
+struct TtsNodeStackElement
+{
     TtsSetNode *Node = nullptr;
     int8_t Direction = 0; // -1 to the smaller side, +1 to the larger
 };
 
-class TtsNodeStack {
+class TtsNodeStack
+{
 public:
     // Pushes an entry and answers the new top position (1-based).
     int32_t Push(TtsSetNode *node, int8_t direction);
@@ -61,7 +64,8 @@ private:
 };
 
 // A snapshot of a set's values in ascending order, 1-based.
-class TtsSetList {
+class TtsSetList
+{
 public:
     explicit TtsSetList(int32_t count);
     int32_t ItemCount() const { return Count; }
@@ -75,7 +79,8 @@ private:
     std::vector<void *> ItemArray;
 };
 
-class TtsCustomSet {
+class TtsCustomSet
+{
 public:
     TtsCustomSet();
     virtual ~TtsCustomSet();

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class TtsIntegerList : public TList {
+class TtsIntegerList : public TList
+{
 public:
     // Appends value; answers its index.
     int32_t AddItem(int32_t value);

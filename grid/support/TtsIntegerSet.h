@@ -12,4 +12,5 @@ inline TtsSetOrder TtsIntegerOrder(const int32_t &key, const int32_t &item)
 
 using TtsIntegerSetNode = TtsTypedSetNode<int32_t, TtsIntegerOrder>;
 
-class TtsIntegerSet : public TtsTypedSet<TtsIntegerSetNode, int32_t> {};
+class TtsIntegerSet : public TtsTypedSet<TtsIntegerSetNode, int32_t>
+{};

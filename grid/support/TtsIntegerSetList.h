@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class TtsIntegerSetList : public TList {
+class TtsIntegerSetList : public TList
+{
 public:
     ~TtsIntegerSetList() override;
 

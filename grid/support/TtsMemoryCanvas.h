@@ -16,7 +16,8 @@
 #include <mutex>
 #include <thread>
 
-class TtsMemoryCanvas : public TObject {
+class TtsMemoryCanvas : public TObject
+{
 public:
     TtsMemoryCanvas();
     ~TtsMemoryCanvas() override;

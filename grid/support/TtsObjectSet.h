@@ -13,7 +13,8 @@
 using TtsConst = std::variant<int32_t, const void *>;
 using TtsConstArray = std::span<const TtsConst>;
 
-class TtsSetElement {
+class TtsSetElement
+{
 public:
     TtsSetElement() = default;
     virtual ~TtsSetElement();
@@ -34,7 +35,8 @@ public:
     void AssignCopy() {}
 };
 
-class TtsObjectSetNode : public TtsSetNode {
+class TtsObjectSetNode : public TtsSetNode
+{
 public:
     TtsSetElement *Item;
 
@@ -53,7 +55,8 @@ public:
 // The base keeps each element it is given; a descendant that is to be
 // assigned from another set overrides NewNode to copy the elements while
 // GetAssigning is true, since two sets must never share an element.
-class TtsObjectSet : public TtsCustomSet {
+class TtsObjectSet : public TtsCustomSet
+{
 public:
     // Adds the element; an equal element already held is released and
     // replaced. Answers the replaced element's Release answer, or nil.

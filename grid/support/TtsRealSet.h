@@ -15,4 +15,5 @@ inline TtsSetOrder TtsRealOrder(const double &key, const double &item)
 
 using TtsRealSetNode = TtsTypedSetNode<double, TtsRealOrder>;
 
-class TtsRealSet : public TtsTypedSet<TtsRealSetNode, double> {};
+class TtsRealSet : public TtsTypedSet<TtsRealSetNode, double>
+{};

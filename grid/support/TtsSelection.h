@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-class TtsSelection {
+class TtsSelection
+{
 public:
     TtsSelection() = default;
     virtual ~TtsSelection() = default;

@@ -53,7 +53,8 @@ void TtsSortIntList::Insert(int32_t i, int32_t v)
     CheckCapacity(ValueCount + 1);
     i = std::clamp(i, 1, ValueCount + 1);
     auto at = SortedValues.begin() + i;
-    std::move_backward(at, SortedValues.begin() + ValueCount + 1, SortedValues.begin() + ValueCount + 2);
+    std::move_backward(at, SortedValues.begin() + ValueCount + 1,
+                       SortedValues.begin() + ValueCount + 2);
     *at = v;
     ++ValueCount;
 }
@@ -62,7 +63,8 @@ void TtsSortIntList::Delete(int32_t i)
 {
     if (i < 1 || i > ValueCount)
         return;
-    std::move(SortedValues.begin() + i + 1, SortedValues.begin() + ValueCount + 1, SortedValues.begin() + i);
+    std::move(SortedValues.begin() + i + 1, SortedValues.begin() + ValueCount + 1,
+              SortedValues.begin() + i);
     --ValueCount;
     CheckCapacity(ValueCount);
 }

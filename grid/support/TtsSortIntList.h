@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-class TtsSortIntList {
+class TtsSortIntList
+{
 public:
     TtsSortIntList() = default;
     virtual ~TtsSortIntList() = default;
@@ -42,7 +43,4 @@ private:
 };
 
 // Orders two integers for sorting a list of them.
-inline int32_t IntCompare(int32_t a, int32_t b)
-{
-    return a < b ? -1 : a > b ? 1 : 0;
-}
+inline int32_t IntCompare(int32_t a, int32_t b) { return a < b ? -1 : a > b ? 1 : 0; }

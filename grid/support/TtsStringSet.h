@@ -15,4 +15,5 @@ inline TtsSetOrder TtsStringOrder(const std::string &key, const std::string &ite
 
 using TtsStringSetNode = TtsTypedSetNode<std::string, TtsStringOrder>;
 
-class TtsStringSet : public TtsTypedSet<TtsStringSetNode, std::string> {};
+class TtsStringSet : public TtsTypedSet<TtsStringSetNode, std::string>
+{};

@@ -7,14 +7,16 @@
 
 #include <cstdint>
 
-struct TtsTextMetrics {
+struct TtsTextMetrics
+{
     int32_t Height = 0;
     int32_t ExternalLeading = 0;
     int32_t AveCharWidth = 0;
     int32_t Overhang = 0;
 };
 
-class TtsTextDevice {
+class TtsTextDevice
+{
 public:
     virtual ~TtsTextDevice() = default;
     virtual TtsTextMetrics GetTextMetrics() const = 0;
@@ -23,7 +25,8 @@ public:
 };
 
 // A canvas measuring with its current font.
-class TtsCanvasDevice : public TtsTextDevice {
+class TtsCanvasDevice : public TtsTextDevice
+{
 public:
     explicit TtsCanvasDevice(const TCanvas &canvas) : Canvas(canvas) {}
 
@@ -33,7 +36,10 @@ public:
         return TtsTextMetrics{tm.tmHeight, tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmOverhang};
     }
 
-    int32_t GetTextExtent(const char *s, int32_t n) const override { return Canvas.TextExtent(s, n).cx; }
+    int32_t GetTextExtent(const char *s, int32_t n) const override
+    {
+        return Canvas.TextExtent(s, n).cx;
+    }
 
 private:
     const TCanvas &Canvas;

@@ -7,12 +7,12 @@
 
 // Order answers how key compares with item: ordSmaller when it sorts before.
 template <class T, TtsSetOrder (*Order)(const T &key, const T &item)>
-class TtsTypedSetNode : public TtsSetNode {
+class TtsTypedSetNode : public TtsSetNode
+{
 public:
     T Item;
 
-    explicit TtsTypedSetNode(const void *key)
-        : TtsSetNode(key), Item(*static_cast<const T *>(key))
+    explicit TtsTypedSetNode(const void *key) : TtsSetNode(key), Item(*static_cast<const T *>(key))
     {
     }
 
@@ -31,8 +31,8 @@ public:
     void *Value() const override { return const_cast<T *>(&Item); }
 };
 
-template <class Node, class T>
-class TtsTypedSet : public TtsCustomSet {
+template <class Node, class T> class TtsTypedSet : public TtsCustomSet
+{
 public:
     // The address of the stored value, new or already present.
     T *Add(const T &key) { return static_cast<T *>(AddNode(&key)->Value()); }

@@ -20,4 +20,5 @@ inline TtsSetOrder TtsVariantOrder(const Variant &key, const Variant &item)
 
 using TtsVariantSetNode = TtsTypedSetNode<Variant, TtsVariantOrder>;
 
-class TtsVariantSet : public TtsTypedSet<TtsVariantSetNode, Variant> {};
+class TtsVariantSet : public TtsTypedSet<TtsVariantSetNode, Variant>
+{};

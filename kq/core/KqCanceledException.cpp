@@ -1,8 +1,5 @@
 #include "kq/core/KqCanceledException.h"
 
-KqCanceledException::KqCanceledException() : KqException()
-{
-    SetLevel(3);
-}
+KqCanceledException::KqCanceledException() : KqException() { SetLevel(3); }
 
 KqCanceledException::~KqCanceledException() = default;

@@ -11,10 +11,7 @@ namespace {
 
 const char *const kClassName = "KqConvertValue()";
 
-bool IsLeadingWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsLeadingWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Byte comparison without regard to letter case.
 bool EqualsIgnoringCase(const char *a, const char *b)
@@ -44,7 +41,8 @@ bool IsIntegerText(const char *text, bool allowLeadingWhitespace, bool allowMinu
 }
 
 // One integer type: its letter, its range and the names its messages use.
-struct IntegerKind {
+struct IntegerKind
+{
     char letter;
     double minimum;
     double maximum;
@@ -53,11 +51,11 @@ struct IntegerKind {
     const char *fitName; // "does not fit in ..."
 };
 
-constexpr IntegerKind kUnsignedLong = {'W', 0.0, 4294967295.0, false, "unsigned long",
-                                       "an unsigned long"};
+constexpr IntegerKind kUnsignedLong = {
+    'W', 0.0, 4294967295.0, false, "unsigned long", "an unsigned long"};
 constexpr IntegerKind kLong = {'I', -2147483648.0, 2147483647.0, true, "long", "a long"};
-constexpr IntegerKind kUnsignedShort = {'U', 0.0, 65535.0, false, "unsigned short",
-                                        "an unsigned short"};
+constexpr IntegerKind kUnsignedShort = {
+    'U', 0.0, 65535.0, false, "unsigned short", "an unsigned short"};
 constexpr IntegerKind kShort = {'S', -32768.0, 32767.0, true, "short", "a short"};
 
 // The value of an integer text, tested for syntax and range. The text is
@@ -70,8 +68,8 @@ double ConvertInteger(const char *text, bool allowLeadingWhitespace, const Integ
                                       text, kind.name);
     double value = std::strtod(text, nullptr);
     if (value < kind.minimum || value > kind.maximum)
-        KqThrowMalformedDataException("\"%s\" does not fit in %s", kind.letter, text,
-                                      kClassName, text, kind.fitName);
+        KqThrowMalformedDataException("\"%s\" does not fit in %s", kind.letter, text, kClassName,
+                                      text, kind.fitName);
     return value;
 }
 
@@ -89,10 +87,7 @@ void KqThrowMalformedDataException(const char *format, char typeLetter, const ch
     throw exception;
 }
 
-bool KqIsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool KqIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool KqIsIntegerText(const char *text, bool allowLeadingWhitespace)
 {

@@ -2,17 +2,11 @@
 
 #include <cstring>
 
-KqDate::KqDate(const KqTimestamp &timestamp)
-{
-    SetTimestamp(timestamp);
-}
+KqDate::KqDate(const KqTimestamp &timestamp) { SetTimestamp(timestamp); }
 
 KqDate::~KqDate() = default;
 
-KqDate *KqDate::Clone() const
-{
-    return new KqDate(*this);
-}
+KqDate *KqDate::Clone() const { return new KqDate(*this); }
 
 void KqDate::SetTimestamp(const KqTimestamp &timestamp)
 {

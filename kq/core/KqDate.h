@@ -4,7 +4,8 @@
 
 #include "kq/core/KqTimestamp.h"
 
-class KqDate {
+class KqDate
+{
 public:
     // 1 January of year 1.
     KqDate() = default;

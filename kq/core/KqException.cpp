@@ -53,8 +53,7 @@ KqException::KqException()
 {
 }
 
-KqException::KqException(const char *format, const char *className, int level, ...)
-    : KqException()
+KqException::KqException(const char *format, const char *className, int level, ...) : KqException()
 {
     va_list args;
     va_start(args, level);
@@ -152,8 +151,7 @@ void KqException::AddCallpath(const char *method, const char *className, const c
     }
 }
 
-void KqException::AppendCallpathLine(const char *method, const char *className,
-                                     const char *detail)
+void KqException::AppendCallpathLine(const char *method, const char *className, const char *detail)
 {
     std::string line;
     if (method != nullptr)

@@ -14,8 +14,7 @@ class KqException
 {
 public:
     KqException();
-    KqException(const char *format, const char *className, int level, ...)
-        KQ_PRINTF_FORMAT(2, 5);
+    KqException(const char *format, const char *className, int level, ...) KQ_PRINTF_FORMAT(2, 5);
     KqException(va_list args, const char *format, const char *className, int level)
         KQ_PRINTF_FORMAT(3, 0);
     // Turns a standard-library failure into a library exception whose first

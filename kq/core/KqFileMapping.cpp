@@ -41,14 +41,15 @@ void KqFileMapping::Construct(const char *name, int flags, int32_t length)
             OpenFile(name, flags);
         } else {
             if (!(flags & KQIO_WRITE))
-                KqThrowException("Constructor needs to be able to write the file for a create", kClass);
+                KqThrowException("Constructor needs to be able to write the file for a create",
+                                 kClass);
             KqIOInterface::Delete(name);
             m_readOnly = false;
             OpenFile(name, flags);
             if (length < 0) {
                 errno = EINVAL;
-                KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false, kClass,
-                                       length);
+                KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ",
+                                       false, kClass, length);
             }
             if (!os::SetFileSize(m_handle, length))
                 KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
@@ -90,7 +91,8 @@ void KqFileMapping::CreateMapping()
 {
     int64_t size = os::FileSize(m_handle);
     if (size < 0)
-        KqThrowSystemException("Could not create mapping \"%s\" -- ", false, kClass, m_name.c_str());
+        KqThrowSystemException("Could not create mapping \"%s\" -- ", false, kClass,
+                               m_name.c_str());
     m_extent = size;
 }
 
@@ -128,8 +130,8 @@ void KqFileMapping::AdjustFileLength(int32_t byteCount)
         if (size < 0 || end < 0) {
             if (size >= 0)
                 errno = EINVAL;
-            KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false, kClass,
-                                   byteCount);
+            KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false,
+                                   kClass, byteCount);
         }
         if (!os::SetFileSize(m_handle, end))
             KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
@@ -147,6 +149,4 @@ void KqFileMapping::Invalidate()
     });
 }
 
-void KqFileMapping::UnlockRegion(int, nativeint, nativeint)
-{
-}
+void KqFileMapping::UnlockRegion(int, nativeint, nativeint) {}

@@ -53,6 +53,6 @@ private:
     int m_handle = -1;
     bool m_readOnly = false;
     std::string m_name;
-    int64_t m_extent = 0; // the file's size when the mapping was made
+    int64_t m_extent = 0;              // the file's size when the mapping was made
     std::vector<KqFileView *> m_views; // registered by the views themselves
 };

@@ -160,8 +160,8 @@ void KqFileName::SplitLocation(const char *path)
         // A network path: the drive is "//server/share", the directory
         // begins with the separator after the share.
         size_t serverEnd = text.find('/', 2);
-        size_t shareEnd = serverEnd == std::string::npos ? std::string::npos
-                                                         : text.find('/', serverEnd + 3);
+        size_t shareEnd =
+            serverEnd == std::string::npos ? std::string::npos : text.find('/', serverEnd + 3);
         if (serverEnd == std::string::npos || shareEnd == std::string::npos)
             KqGenerateException("Invalid UNC name", kClassName);
         drive = text.substr(0, shareEnd);

@@ -7,7 +7,8 @@
 
 #include "kq/core/KqString.h"
 
-class KqFileName {
+class KqFileName
+{
 public:
     // A null path leaves every part empty.
     explicit KqFileName(const char *path = nullptr);

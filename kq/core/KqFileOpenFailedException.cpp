@@ -1,8 +1,5 @@
 #include "kq/core/KqFileOpenFailedException.h"
 
-KqFileOpenFailedException::KqFileOpenFailedException() : KqException()
-{
-    SetClassName("KqIO");
-}
+KqFileOpenFailedException::KqFileOpenFailedException() : KqException() { SetClassName("KqIO"); }
 
 KqFileOpenFailedException::~KqFileOpenFailedException() = default;

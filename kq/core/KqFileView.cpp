@@ -42,12 +42,12 @@ void KqFileView::Map(bool silent)
     if (m_length <= 0 || end > m_mapping.m_extent)
         errno = ENXIO;
     else
-        address = os::MapFile(m_mapping.m_handle, m_offset - m_delta, static_cast<size_t>(m_length) + m_delta,
-                              !m_readOnly);
+        address = os::MapFile(m_mapping.m_handle, m_offset - m_delta,
+                              static_cast<size_t>(m_length) + m_delta, !m_readOnly);
     if (!address) {
         if (!silent)
-            KqThrowSystemException("Unable to map %d bytes starting at %u -- ", false, kClass, m_length,
-                                   m_offset);
+            KqThrowSystemException("Unable to map %d bytes starting at %u -- ", false, kClass,
+                                   m_length, m_offset);
         return;
     }
     m_address = static_cast<char *>(address);
@@ -94,8 +94,9 @@ void KqFileView::Flush()
         if (!m_address || !os::SyncMapping(m_address, static_cast<size_t>(m_length) + m_delta)) {
             if (!m_address)
                 errno = EINVAL;
-            KqThrowSystemException("Could not flush view at 0x%08llx -- ", false, kClass,
-                                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(m_address)));
+            KqThrowSystemException(
+                "Could not flush view at 0x%08llx -- ", false, kClass,
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(m_address)));
         }
     });
 }

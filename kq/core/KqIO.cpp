@@ -13,10 +13,7 @@
 namespace {
 const char *const kClass = "KqIO";
 
-long long L(nativeint value)
-{
-    return static_cast<long long>(value);
-}
+long long L(nativeint value) { return static_cast<long long>(value); }
 
 // A positioned transfer starts in the file and ends at a position that can
 // be counted.
@@ -26,10 +23,7 @@ bool ValidRange(nativeint offset, uint32_t length)
 }
 } // namespace
 
-KqIO::KqIO()
-{
-    SetBufferSize(kDefaultBufferSize);
-}
+KqIO::KqIO() { SetBufferSize(kDefaultBufferSize); }
 
 KqIO::KqIO(const char *name, int flags) : KqIO()
 {
@@ -65,15 +59,9 @@ void KqIO::CopyFrom(const KqIO &other)
     });
 }
 
-KqIOInterface *KqIO::Clone()
-{
-    return new KqIO(*this);
-}
+KqIOInterface *KqIO::Clone() { return new KqIO(*this); }
 
-KqIOInterface *KqIO::Clone(const char *name, int flags)
-{
-    return new KqIO(name, flags);
-}
+KqIOInterface *KqIO::Clone(const char *name, int flags) { return new KqIO(name, flags); }
 
 KqOSLock *KqIO::CreateOSLock(int mode, nativeint offset, nativeint length)
 {
@@ -97,8 +85,9 @@ void KqIO::WriteBack()
         KqThrowException("Unable to write %lld bytes at offset %lld of file \"%s\"", kClass,
                          L(m_fill), L(m_windowOffset), m_name.c_str());
     if (written != m_fill)
-        KqThrowException("Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\"",
-                         kClass, L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
+        KqThrowException(
+            "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\"", kClass,
+            L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
     m_clean = true;
 }
 
@@ -107,8 +96,8 @@ void KqIO::LoadWindow(nativeint offset)
     WriteBack();
     if (offset < 0) {
         errno = EINVAL;
-        KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false, kClass,
-                               m_name.c_str(), L(offset));
+        KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
+                               kClass, m_name.c_str(), L(offset));
     }
     m_windowOffset = offset;
     m_position = 0;
@@ -122,10 +111,7 @@ void KqIO::LoadWindow(nativeint offset)
     m_fill = static_cast<int32_t>(count);
 }
 
-void KqIO::LoadNextWindow()
-{
-    LoadWindow(m_windowOffset + m_fill);
-}
+void KqIO::LoadNextWindow() { LoadWindow(m_windowOffset + m_fill); }
 
 void KqIO::Open(const char *name, int flags)
 {
@@ -180,7 +166,8 @@ uint32_t KqIO::Read(void *buffer, uint32_t length, bool mustRead)
         if (!(m_flags & KQIO_READ))
             KqThrowException("Attempt to read from a write-only file", kClass);
         if (m_handle == -1)
-            KqThrowException("Attempt to read from file \"%s\" that is not open", kClass, m_name.c_str());
+            KqThrowException("Attempt to read from file \"%s\" that is not open", kClass,
+                             m_name.c_str());
         char *to = static_cast<char *>(buffer);
         uint32_t copied = 0;
         while (copied < length) {
@@ -209,7 +196,8 @@ void KqIO::Write(const void *buffer, uint32_t length)
         if (!(m_flags & KQIO_WRITE))
             KqThrowException("Attempt to write to a read-only file", kClass);
         if (m_handle == -1)
-            KqThrowException("Attempt to write to file \"%s\" that is not open", kClass, m_name.c_str());
+            KqThrowException("Attempt to write to file \"%s\" that is not open", kClass,
+                             m_name.c_str());
         const char *from = static_cast<const char *>(buffer);
         uint32_t done = 0;
         while (done < length) {
@@ -269,18 +257,15 @@ nativeint KqIO::Seek64FromEnd(nativeint distance)
         nativeint size = GetFileSize64(), target;
         if (__builtin_add_overflow(size, distance, &target)) {
             errno = EINVAL;
-            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false, kClass,
-                                   m_name.c_str(), L(distance));
+            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
+                                   kClass, m_name.c_str(), L(distance));
         }
         LoadWindow(target);
         return target;
     });
 }
 
-nativeint KqIO::Tell64()
-{
-    return m_windowOffset + m_position;
-}
+nativeint KqIO::Tell64() { return m_windowOffset + m_position; }
 
 void KqIO::Flush()
 {
@@ -301,38 +286,27 @@ nativeint KqIO::GetFileSize64()
         if (size < 0) {
             if (m_handle == -1)
                 errno = EBADF;
-            KqThrowSystemException("Unable to get file size of file \"%s\" --", false, "KqIOInterface",
-                                   m_name.c_str());
+            KqThrowSystemException("Unable to get file size of file \"%s\" --", false,
+                                   "KqIOInterface", m_name.c_str());
         }
         return static_cast<nativeint>(size);
     });
 }
 
-bool KqIO::GetIsEOF()
-{
-    return Tell64() >= GetFileSize64();
-}
+bool KqIO::GetIsEOF() { return Tell64() >= GetFileSize64(); }
 
-bool KqIO::GetIsOpen()
-{
-    return m_handle != -1;
-}
+bool KqIO::GetIsOpen() { return m_handle != -1; }
 
-int KqIO::GetOpenFlags()
-{
-    return m_flags;
-}
+int KqIO::GetOpenFlags() { return m_flags; }
 
-const char *KqIO::GetFileName()
-{
-    return m_name.c_str();
-}
+const char *KqIO::GetFileName() { return m_name.c_str(); }
 
 void KqIO::Truncate64(nativeint count)
 {
     KqWithCallpath("Truncate64()", kClass, [&] {
         if (count < 0)
-            KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count), m_name.c_str());
+            KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count),
+                             m_name.c_str());
         // Written back first, so that the count is taken from the end of
         // everything written so far.
         WriteBack();
@@ -360,20 +334,22 @@ uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mu
         char *to = static_cast<char *>(buffer);
         if (!ValidRange(offset, length)) {
             errno = EINVAL;
-            KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false, kClass,
-                                   L(length), L(offset), m_name.c_str());
+            KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false,
+                                   kClass, L(length), L(offset), m_name.c_str());
         }
         const nativeint end = offset + length;
         const nativeint windowEnd = m_windowOffset + m_fill;
         // The range in three parts: before the window, inside it, after it.
         nativeint before = std::clamp<nativeint>(m_windowOffset - offset, 0, length);
-        nativeint after = std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
+        nativeint after =
+            std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
         nativeint middle = length - before - after;
 
         auto readPart = [&](nativeint at, char *into, nativeint count) -> nativeint {
             if (count == 0)
                 return 0;
-            int64_t got = at < 0 ? (errno = EINVAL, -1) : os::ReadAt(m_handle, into, static_cast<size_t>(count), at);
+            int64_t got = at < 0 ? (errno = EINVAL, -1)
+                                 : os::ReadAt(m_handle, into, static_cast<size_t>(count), at);
             if (got < 0)
                 KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false,
                                        kClass, L(count), L(at), m_name.c_str());
@@ -390,8 +366,9 @@ uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mu
             total += readPart(offset + before + middle, to + before + middle, after);
         }
         if (mustRead && total != length)
-            KqThrowException("Unable to read %lld bytes from position %lld of file \"%s\"; file length is %lld",
-                             kClass, L(length), L(offset), m_name.c_str(), L(GetFileSize64()));
+            KqThrowException(
+                "Unable to read %lld bytes from position %lld of file \"%s\"; file length is %lld",
+                kClass, L(length), L(offset), m_name.c_str(), L(GetFileSize64()));
         return static_cast<uint32_t>(total);
     });
 }
@@ -402,13 +379,14 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
         const char *from = static_cast<const char *>(buffer);
         if (!ValidRange(offset, length)) {
             errno = EINVAL;
-            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"", false,
-                                   kClass, L(length), L(offset), m_name.c_str());
+            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"",
+                                   false, kClass, L(length), L(offset), m_name.c_str());
         }
         const nativeint end = offset + length;
         const nativeint windowEnd = m_windowOffset + m_fill;
         nativeint before = std::clamp<nativeint>(m_windowOffset - offset, 0, length);
-        nativeint after = std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
+        nativeint after =
+            std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
         nativeint middle = length - before - after;
 
         auto writePart = [&](nativeint at, const char *bytes, nativeint count) -> nativeint {
@@ -432,8 +410,8 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
             written = more < 0 ? -1 : written + more;
         }
         if (written < 0 || written + middle != length)
-            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"", false,
-                                   kClass, L(length), L(offset), m_name.c_str());
+            KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"",
+                                   false, kClass, L(length), L(offset), m_name.c_str());
     });
 }
 

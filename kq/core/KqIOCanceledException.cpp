@@ -1,8 +1,5 @@
 #include "kq/core/KqIOCanceledException.h"
 
-KqIOCanceledException::KqIOCanceledException() : KqException()
-{
-    SetLevel(3);
-}
+KqIOCanceledException::KqIOCanceledException() : KqException() { SetLevel(3); }
 
 KqIOCanceledException::~KqIOCanceledException() = default;

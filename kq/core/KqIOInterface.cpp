@@ -23,18 +23,17 @@ namespace {
 const char *const kClass = "KqIOInterface";
 constexpr nativeint kCopyBlockSize = 8192;
 
-long long L(nativeint value)
-{
-    return static_cast<long long>(value);
-}
+long long L(nativeint value) { return static_cast<long long>(value); }
 
 bool FitsIn32(nativeint value)
 {
-    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+    return value >= std::numeric_limits<int32_t>::min() &&
+           value <= std::numeric_limits<int32_t>::max();
 }
 
 // A block from the library allocator, given back however the copy ends.
-struct CopyBuffer {
+struct CopyBuffer
+{
     char *bytes = static_cast<char *>(KqAllocate(static_cast<int32_t>(kCopyBlockSize)));
     ~CopyBuffer() { KqFree(bytes); }
 };
@@ -52,8 +51,8 @@ int32_t KqIOInterface::GetFileSize()
     return KqWithCallpath("GetFileSize()", kClass, [&] {
         nativeint size = GetFileSize64();
         if (!FitsIn32(size))
-            KqThrowException("File size, %lld, is not representable in 32 bits (signed long).", kClass,
-                             L(size));
+            KqThrowException("File size, %lld, is not representable in 32 bits (signed long).",
+                             kClass, L(size));
         return static_cast<int32_t>(size);
     });
 }
@@ -77,9 +76,10 @@ int32_t KqIOInterface::Seek(int32_t distance, int whence)
             KqThrowException("Invalid value for 'iWhence': %d", kClass, whence);
         }
         if (!FitsIn32(position))
-            KqThrowException("The resulting position (%lld) is not representable in a long int (32 bits, "
-                             "signed).  Use \"Seek64\"().",
-                             kClass, L(position));
+            KqThrowException(
+                "The resulting position (%lld) is not representable in a long int (32 bits, "
+                "signed).  Use \"Seek64\"().",
+                kClass, L(position));
         return static_cast<int32_t>(position);
     });
 }
@@ -89,9 +89,10 @@ int32_t KqIOInterface::Tell()
     return KqWithCallpath("Tell()", kClass, [&] {
         nativeint position = Tell64();
         if (!FitsIn32(position))
-            KqThrowException("The file position is not representable in a long int (32 bits, signed).  "
-                             "Use \"Tell64()\".",
-                             "KqIO");
+            KqThrowException(
+                "The file position is not representable in a long int (32 bits, signed).  "
+                "Use \"Tell64()\".",
+                "KqIO");
         return static_cast<int32_t>(position);
     });
 }
@@ -105,8 +106,8 @@ int32_t KqIOInterface::GetLongRepresentationOfNativeint(nativeint value)
 {
     return KqWithCallpath("GetLongRepresentationOfNativeint(nativeint)", kClass, [&] {
         if (!FitsIn32(value))
-            KqThrowException("64-bit value %lld is not representable in 32 bits (signed long).", kClass,
-                             L(value));
+            KqThrowException("64-bit value %lld is not representable in 32 bits (signed long).",
+                             kClass, L(value));
         return static_cast<int32_t>(value);
     });
 }
@@ -158,10 +159,7 @@ bool KqIOInterface::CanOpen(const char *name, int flags)
     return true;
 }
 
-bool KqIOInterface::Exists(const char *name)
-{
-    return name && os::PathExists(name);
-}
+bool KqIOInterface::Exists(const char *name) { return name && os::PathExists(name); }
 
 uint32_t KqIOInterface::GetFileSize(const char *name)
 {
@@ -208,7 +206,8 @@ void KqIOInterface::Copy(const char *destination, const char *source, KqProgress
         // Emptying the destination would destroy the source, and its write
         // lock would wait for ever on the source's read lock.
         if (os::SameFile(destination, source))
-            KqThrowException("Cannot copy file \"%s\" onto itself (\"%s\")", kClass, source, destination);
+            KqThrowException("Cannot copy file \"%s\" onto itself (\"%s\")", kClass, source,
+                             destination);
         KqIO from(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
         KqIO to(destination, KQIO_WRITE | KQIO_CREATE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
         from.Lock(KQLOCK_READ, 0, 0);
@@ -222,8 +221,8 @@ void KqIOInterface::Copy(const char *destination, const char *source, KqProgress
     });
 }
 
-void KqIOInterface::CopyBlock(KqIOInterface &stream, nativeint destinationOffset, nativeint sourceOffset,
-                              nativeint count)
+void KqIOInterface::CopyBlock(KqIOInterface &stream, nativeint destinationOffset,
+                              nativeint sourceOffset, nativeint count)
 {
     KqWithCallpath("CopyBlock()", kClass, [&] {
         if (destinationOffset == sourceOffset || count <= 0)
@@ -260,8 +259,8 @@ void KqIOInterface::CopyBlock(KqIOInterface &stream, nativeint destinationOffset
 }
 
 void KqIOInterface::CopyBlockToFile(KqIOInterface &source, KqIOInterface &destination,
-                                    nativeint destinationOffset, nativeint sourceOffset, nativeint count,
-                                    KqProgressInterface &progress)
+                                    nativeint destinationOffset, nativeint sourceOffset,
+                                    nativeint count, KqProgressInterface &progress)
 {
     KqWithCallpath("CopyBlockToFile()", kClass, [&] {
         source.Flush();
@@ -280,10 +279,12 @@ void KqIOInterface::CopyBlockToFile(KqIOInterface &source, KqIOInterface &destin
             uint32_t got = n > 0 ? source.Read(buffer.bytes, static_cast<uint32_t>(n), false) : 0;
             if (got > 0)
                 destination.Write(buffer.bytes, got);
-            progress.SetPosition(static_cast<int32_t>(static_cast<double>(pass) * (100000.0 / static_cast<double>(passes))));
+            progress.SetPosition(static_cast<int32_t>(static_cast<double>(pass) *
+                                                      (100000.0 / static_cast<double>(passes))));
             if (!progress.GetContinue()) {
                 KqIOCanceledException error;
-                error.SetMessage("Block copy canceled; %lld bytes remained to be copied", L(remaining));
+                error.SetMessage("Block copy canceled; %lld bytes remained to be copied",
+                                 L(remaining));
                 error.SetClassName(kClass);
                 throw error;
             }
@@ -292,7 +293,8 @@ void KqIOInterface::CopyBlockToFile(KqIOInterface &source, KqIOInterface &destin
     });
 }
 
-const char *KqIOInterface::GetTempFileName(KqString &result, const char *directory, const char *prefix)
+const char *KqIOInterface::GetTempFileName(KqString &result, const char *directory,
+                                           const char *prefix)
 {
     return KqWithCallpath("GetTempFileName", kClass, [&] {
         std::string dir = directory && *directory ? directory : os::TempDirectory();

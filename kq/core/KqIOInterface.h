@@ -15,13 +15,13 @@ class KqProgressInterface;
 using nativeint = int64_t;
 
 // Open flags, combined in one int.
-constexpr int KQIO_READ = 0x01;        // Read is allowed
-constexpr int KQIO_WRITE = 0x02;       // Write and Truncate64 are allowed; opened read-write
-constexpr int KQIO_TEXT = 0x04;        // text mode (no translation on this platform)
-constexpr int KQIO_CREATE = 0x08;      // a missing file is created (with KQIO_WRITE)
-constexpr int KQIO_TRUNCATE = 0x10;    // an existing file is emptied (with KQIO_WRITE)
-constexpr int KQIO_APPEND = 0x20;      // opened at the end, writes go to the end (with KQIO_WRITE)
-constexpr int KQIO_SHARE_READ = 0x100; // others may read (memory-mapped files only)
+constexpr int KQIO_READ = 0x01;         // Read is allowed
+constexpr int KQIO_WRITE = 0x02;        // Write and Truncate64 are allowed; opened read-write
+constexpr int KQIO_TEXT = 0x04;         // text mode (no translation on this platform)
+constexpr int KQIO_CREATE = 0x08;       // a missing file is created (with KQIO_WRITE)
+constexpr int KQIO_TRUNCATE = 0x10;     // an existing file is emptied (with KQIO_WRITE)
+constexpr int KQIO_APPEND = 0x20;       // opened at the end, writes go to the end (with KQIO_WRITE)
+constexpr int KQIO_SHARE_READ = 0x100;  // others may read (memory-mapped files only)
 constexpr int KQIO_SHARE_WRITE = 0x200; // others may write (memory-mapped files only)
 
 // Region lock modes. A lock length of 0 reaches from the offset to the end

@@ -12,10 +12,7 @@ const char *const kClass = "KqIOInterfaceWithLocking";
 
 KqIOInterfaceWithLocking::KqIOInterfaceWithLocking() = default;
 
-KqIOInterfaceWithLocking::~KqIOInterfaceWithLocking()
-{
-    ReleaseLocks();
-}
+KqIOInterfaceWithLocking::~KqIOInterfaceWithLocking() { ReleaseLocks(); }
 
 void KqIOInterfaceWithLocking::SetupBaseLock()
 {
@@ -35,10 +32,9 @@ void KqIOInterfaceWithLocking::ReleaseLocks()
 
 KqIOInterfaceWithLocking::LockTable::iterator KqIOInterfaceWithLocking::Search()
 {
-    return std::lower_bound(m_locks.begin(), m_locks.end(), *m_baseLock,
-                            [](const std::unique_ptr<KqIOLock> &entry, const KqIOLock &key) {
-                                return *entry < key;
-                            });
+    return std::lower_bound(
+        m_locks.begin(), m_locks.end(), *m_baseLock,
+        [](const std::unique_ptr<KqIOLock> &entry, const KqIOLock &key) { return *entry < key; });
 }
 
 KqIOLock &KqIOInterfaceWithLocking::FindLock(int mode, nativeint offset, nativeint length)

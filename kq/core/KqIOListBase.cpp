@@ -24,10 +24,7 @@ void WriteWord(KqIOInterface &file, nativeint offset, uint64_t value)
     at.WriteUnsignedNative(value);
 }
 
-nativeint AsOffset(uint64_t word)
-{
-    return static_cast<nativeint>(word);
-}
+nativeint AsOffset(uint64_t word) { return static_cast<nativeint>(word); }
 
 } // namespace
 
@@ -61,9 +58,7 @@ void KqIOListBase::accessor_base::GraftAfter(accessor_lock &lock)
 
 // accessor_lock
 
-KqIOListBase::accessor_lock::accessor_lock(KqIOInterface &file) : m_word(file, 0)
-{
-}
+KqIOListBase::accessor_lock::accessor_lock(KqIOInterface &file) : m_word(file, 0) {}
 
 KqIOListBase::accessor_lock::accessor_lock(const accessor_lock &other)
     : m_mode(other.m_mode), m_word(other.m_word)
@@ -178,9 +173,7 @@ void KqIOListBase::void_iterator::Drop()
 
 // KqIOListBase
 
-KqIOListBase::KqIOListBase(KqIOInterface &file) : m_file(&file)
-{
-}
+KqIOListBase::KqIOListBase(KqIOInterface &file) : m_file(&file) {}
 
 KqIOListBase::~KqIOListBase() = default;
 
@@ -221,7 +214,8 @@ nativeint KqIOListBase::Allocate(nativeint size)
 {
     return KqWithCallpath("Allocate()", kClass, [&] {
         if (size % kBlockSize != 0)
-            KqGenerateException("Must allocate a multiple of %d bytes from list", kClass, static_cast<int>(kBlockSize));
+            KqGenerateException("Must allocate a multiple of %d bytes from list", kClass,
+                                static_cast<int>(kBlockSize));
         void_iterator free(*m_file, kFreeListHead, KQLOCK_WRITE);
         while (!free.GetIsEnd() && AsOffset(ReadWord(*m_file, free.GetPosition())) < size)
             ++free;
@@ -278,7 +272,8 @@ void KqIOListBase::Free(nativeint offset, nativeint size)
             void_iterator next(free);
             ++next;
             if (!next.GetIsEnd() && current + grown == next.GetPosition()) {
-                WriteWord(*m_file, current, static_cast<uint64_t>(grown + sizeAt(next.GetPosition())));
+                WriteWord(*m_file, current,
+                          static_cast<uint64_t>(grown + sizeAt(next.GetPosition())));
                 next.Drop();
             }
         } else if (offset + size == current) {
@@ -304,7 +299,8 @@ nativeint KqIOListBase::AppendSerializedObject(const void *bytes, uint32_t lengt
     });
 }
 
-nativeint KqIOListBase::RewriteSerializedObject(nativeint offset, const void *bytes, uint32_t length)
+nativeint KqIOListBase::RewriteSerializedObject(nativeint offset, const void *bytes,
+                                                uint32_t length)
 {
     return KqWithCallpath("RewriteSerializedObject()", kClass, [&] {
         nativeint newSize = PayloadBlockSize(length);

@@ -38,7 +38,10 @@ public:
     static constexpr nativeint kFreeListHead = 8;
 
     // The head of list i.
-    static constexpr nativeint ListHead(int32_t list) { return 16 + 8 * static_cast<nativeint>(list); }
+    static constexpr nativeint ListHead(int32_t list)
+    {
+        return 16 + 8 * static_cast<nativeint>(list);
+    }
 
     class accessor_lock;
 

@@ -81,7 +81,8 @@ nativeint KqIOLock::GetEnd() const
 
 bool KqIOLock::operator<(const KqIOLock &other) const
 {
-    auto offset = static_cast<uint64_t>(m_offset), otherOffset = static_cast<uint64_t>(other.m_offset);
+    auto offset = static_cast<uint64_t>(m_offset),
+         otherOffset = static_cast<uint64_t>(other.m_offset);
     if (offset != otherOffset)
         return offset < otherOffset;
     return static_cast<uint64_t>(m_length) < static_cast<uint64_t>(other.m_length);
@@ -92,7 +93,4 @@ bool KqIOLock::operator==(const KqIOLock &other) const
     return m_offset == other.m_offset && m_length == other.m_length;
 }
 
-const char *KqIOLock::ModeName(int mode)
-{
-    return mode == KQLOCK_WRITE ? "WRITE" : "READ";
-}
+const char *KqIOLock::ModeName(int mode) { return mode == KQLOCK_WRITE ? "WRITE" : "READ"; }

@@ -32,50 +32,26 @@ void KqIOProxy::Write(const void *buffer, uint32_t length)
     });
 }
 
-KqIOInterface *KqIOProxy::Clone()
-{
-    return new KqIOProxy(*this);
-}
+KqIOInterface *KqIOProxy::Clone() { return new KqIOProxy(*this); }
 
 KqIOInterface *KqIOProxy::Clone(const char *name, int flags)
 {
     return m_underlying->Clone(name, flags);
 }
 
-void KqIOProxy::Close()
-{
-    m_underlying->Close();
-}
+void KqIOProxy::Close() { m_underlying->Close(); }
 
-void KqIOProxy::Flush()
-{
-    m_underlying->Flush();
-}
+void KqIOProxy::Flush() { m_underlying->Flush(); }
 
-const char *KqIOProxy::GetFileName()
-{
-    return m_underlying->GetFileName();
-}
+const char *KqIOProxy::GetFileName() { return m_underlying->GetFileName(); }
 
-nativeint KqIOProxy::GetFileSize64()
-{
-    return m_underlying->GetFileSize64();
-}
+nativeint KqIOProxy::GetFileSize64() { return m_underlying->GetFileSize64(); }
 
-bool KqIOProxy::GetIsEOF()
-{
-    return m_position >= m_underlying->GetFileSize64();
-}
+bool KqIOProxy::GetIsEOF() { return m_position >= m_underlying->GetFileSize64(); }
 
-bool KqIOProxy::GetIsOpen()
-{
-    return m_underlying->GetIsOpen();
-}
+bool KqIOProxy::GetIsOpen() { return m_underlying->GetIsOpen(); }
 
-int KqIOProxy::GetOpenFlags()
-{
-    return m_underlying->GetOpenFlags();
-}
+int KqIOProxy::GetOpenFlags() { return m_underlying->GetOpenFlags(); }
 
 void KqIOProxy::Lock(int mode, nativeint offset, nativeint length)
 {
@@ -84,12 +60,14 @@ void KqIOProxy::Lock(int mode, nativeint offset, nativeint length)
 
 bool KqIOProxy::TryLock(int mode, nativeint offset, nativeint length)
 {
-    return KqWithCallpath("TryLock()", kClass, [&] { return m_underlying->TryLock(mode, offset, length); });
+    return KqWithCallpath("TryLock()", kClass,
+                          [&] { return m_underlying->TryLock(mode, offset, length); });
 }
 
 bool KqIOProxy::UnLock(int mode, nativeint offset, nativeint length)
 {
-    return KqWithCallpath("Unlock()", kClass, [&] { return m_underlying->UnLock(mode, offset, length); });
+    return KqWithCallpath("Unlock()", kClass,
+                          [&] { return m_underlying->UnLock(mode, offset, length); });
 }
 
 void KqIOProxy::Open(const char *name, int flags)
@@ -108,10 +86,7 @@ void KqIOProxy::WriteTo(nativeint offset, const void *buffer, uint32_t length)
     m_underlying->WriteTo(offset, buffer, length);
 }
 
-void KqIOProxy::Seek64Absolute(nativeint position)
-{
-    m_position = position;
-}
+void KqIOProxy::Seek64Absolute(nativeint position) { m_position = position; }
 
 nativeint KqIOProxy::Seek64FromCurrent(nativeint distance)
 {
@@ -125,15 +100,9 @@ nativeint KqIOProxy::Seek64FromEnd(nativeint distance)
     return m_position;
 }
 
-nativeint KqIOProxy::Tell64()
-{
-    return m_position;
-}
+nativeint KqIOProxy::Tell64() { return m_position; }
 
-void KqIOProxy::Truncate64(nativeint count)
-{
-    m_underlying->Truncate64(count);
-}
+void KqIOProxy::Truncate64(nativeint count) { m_underlying->Truncate64(count); }
 
 void KqIOProxy::Swap(KqIOProxy &other)
 {

@@ -17,7 +17,4 @@ void KqIOSystem::SetOSCapabilities()
     });
 }
 
-int KqIOSystem::GetOSCapabilities()
-{
-    return capabilities;
-}
+int KqIOSystem::GetOSCapabilities() { return capabilities; }

@@ -9,10 +9,7 @@
 namespace {
 const char *const kClass = "KqIOUnbuffered";
 
-long long L(nativeint value)
-{
-    return static_cast<long long>(value);
-}
+long long L(nativeint value) { return static_cast<long long>(value); }
 } // namespace
 
 KqIOUnbuffered::KqIOUnbuffered() = default;
@@ -51,10 +48,7 @@ KqIOUnbuffered::~KqIOUnbuffered()
         os::CloseFile(m_handle);
 }
 
-KqIOInterface *KqIOUnbuffered::Clone()
-{
-    return new KqIOUnbuffered(*this);
-}
+KqIOInterface *KqIOUnbuffered::Clone() { return new KqIOUnbuffered(*this); }
 
 KqIOInterface *KqIOUnbuffered::Clone(const char *name, int flags)
 {
@@ -101,8 +95,8 @@ uint32_t KqIOUnbuffered::Read(void *buffer, uint32_t length, bool mustRead)
             KqThrowException("Attempt to read from a write-only file", kClass);
         int64_t count = os::ReadFile(m_handle, buffer, length);
         if (count < 0 || (mustRead && count < length))
-            KqThrowException("Unable to read %lu bytes from \"%s\"", kClass, static_cast<unsigned long>(length),
-                             m_name.c_str());
+            KqThrowException("Unable to read %lu bytes from \"%s\"", kClass,
+                             static_cast<unsigned long>(length), m_name.c_str());
         return static_cast<uint32_t>(count);
     });
 }
@@ -116,8 +110,8 @@ void KqIOUnbuffered::Write(const void *buffer, uint32_t length)
         // until none are left, and a write that stops short is reported.
         int64_t count = os::WriteFile(m_handle, buffer, length);
         if (count < 0)
-            KqThrowException("Could not write %lu bytes to \"%s\"", kClass, static_cast<unsigned long>(length),
-                             m_name.c_str());
+            KqThrowException("Could not write %lu bytes to \"%s\"", kClass,
+                             static_cast<unsigned long>(length), m_name.c_str());
         if (count != length)
             KqThrowException("Only wrote %lld bytes out of %lu to file \"%s\"", kClass, L(count),
                              static_cast<unsigned long>(length), m_name.c_str());
@@ -127,14 +121,16 @@ void KqIOUnbuffered::Write(const void *buffer, uint32_t length)
 uint32_t KqIOUnbuffered::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead)
 {
     return KqWithCallpath("ReadFrom()", kClass, [&] {
-        int64_t count = offset < 0 ? (errno = EINVAL, -1) : os::ReadAt(m_handle, buffer, length, offset);
+        int64_t count =
+            offset < 0 ? (errno = EINVAL, -1) : os::ReadAt(m_handle, buffer, length, offset);
         if (count < 0)
             KqThrowSystemException("Could not read %lu bytes at %lld in file \"%s\"", false, "KqIO",
                                    static_cast<unsigned long>(length), L(offset), m_name.c_str());
         if (mustRead && count < length)
-            KqThrowException("Unable to read %lu bytes from position %lld of file \"%s\"; file length is %lld",
-                             kClass, static_cast<unsigned long>(length), L(offset), m_name.c_str(),
-                             L(GetFileSize64()));
+            KqThrowException(
+                "Unable to read %lu bytes from position %lld of file \"%s\"; file length is %lld",
+                kClass, static_cast<unsigned long>(length), L(offset), m_name.c_str(),
+                L(GetFileSize64()));
         return static_cast<uint32_t>(count);
     });
 }
@@ -146,8 +142,9 @@ void KqIOUnbuffered::WriteTo(nativeint offset, const void *buffer, uint32_t leng
             KqThrowException("Cannot write to a negative offset, %lld", kClass, L(offset));
         int64_t count = os::WriteAt(m_handle, buffer, length, offset);
         if (count < 0)
-            KqThrowSystemException("Could not write %lu bytes to %lld in file \"%s\"", false, kClass,
-                                   static_cast<unsigned long>(length), L(offset), m_name.c_str());
+            KqThrowSystemException("Could not write %lu bytes to %lld in file \"%s\"", false,
+                                   kClass, static_cast<unsigned long>(length), L(offset),
+                                   m_name.c_str());
         if (count != length)
             KqThrowException("Only wrote %lld bytes out of %lu to file \"%s\"", kClass, L(count),
                              static_cast<unsigned long>(length), m_name.c_str());
@@ -157,11 +154,13 @@ void KqIOUnbuffered::WriteTo(nativeint offset, const void *buffer, uint32_t leng
 nativeint KqIOUnbuffered::SysFileSeek(nativeint distance, int origin)
 {
     return KqWithCallpath("SysFileSeek(nativeint,int)", kClass, [&] {
-        os::SeekFrom from = origin == 0 ? os::SeekFrom::Start : origin == 1 ? os::SeekFrom::Current : os::SeekFrom::End;
+        os::SeekFrom from = origin == 0   ? os::SeekFrom::Start
+                            : origin == 1 ? os::SeekFrom::Current
+                                          : os::SeekFrom::End;
         int64_t position = os::SeekFile(m_handle, distance, from);
         if (position < 0)
-            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false, kClass,
-                                   m_name.c_str(), L(distance));
+            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
+                                   kClass, m_name.c_str(), L(distance));
         return static_cast<nativeint>(position);
     });
 }
@@ -181,22 +180,17 @@ nativeint KqIOUnbuffered::Seek64FromEnd(nativeint distance)
     return KqWithCallpath("Seek64FromEnd()", kClass, [&] { return SysFileSeek(distance, 2); });
 }
 
-nativeint KqIOUnbuffered::Tell64()
-{
-    return SysFileSeek(0, 1);
-}
+nativeint KqIOUnbuffered::Tell64() { return SysFileSeek(0, 1); }
 
-void KqIOUnbuffered::Flush()
-{
-}
+void KqIOUnbuffered::Flush() {}
 
 nativeint KqIOUnbuffered::GetFileSize64()
 {
     errno = 0;
     int64_t size = m_handle == -1 ? (errno = EBADF, -1) : os::FileSize(m_handle);
     if (size < 0)
-        KqThrowSystemException("Unable to get file size of file \"%s\" --", false, "KqIOUnbufferedInterface",
-                               m_name.c_str());
+        KqThrowSystemException("Unable to get file size of file \"%s\" --", false,
+                               "KqIOUnbufferedInterface", m_name.c_str());
     return static_cast<nativeint>(size);
 }
 
@@ -207,30 +201,22 @@ bool KqIOUnbuffered::GetIsEOF()
     return Tell64() >= GetFileSize64();
 }
 
-bool KqIOUnbuffered::GetIsOpen()
-{
-    return m_handle != -1;
-}
+bool KqIOUnbuffered::GetIsOpen() { return m_handle != -1; }
 
-int KqIOUnbuffered::GetOpenFlags()
-{
-    return m_flags;
-}
+int KqIOUnbuffered::GetOpenFlags() { return m_flags; }
 
-const char *KqIOUnbuffered::GetFileName()
-{
-    return m_name.c_str();
-}
+const char *KqIOUnbuffered::GetFileName() { return m_name.c_str(); }
 
 void KqIOUnbuffered::Truncate64(nativeint count)
 {
     KqWithCallpath("Truncate64()", kClass, [&] {
         if (count < 0)
-            KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count), m_name.c_str());
+            KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count),
+                             m_name.c_str());
         nativeint size = GetFileSize64();
         if (count > size)
-            KqThrowException("Attempt to truncate %lld bytes from a file which is %lld bytes long", kClass,
-                             L(count), L(size));
+            KqThrowException("Attempt to truncate %lld bytes from a file which is %lld bytes long",
+                             kClass, L(count), L(size));
         if (!(m_flags & KQIO_WRITE))
             KqThrowException("Attempt to truncate file \"%s\" without write permission.", kClass,
                              m_name.c_str());

@@ -80,9 +80,7 @@ bool IsHead(const KqString &line)
 
 } // namespace
 
-KqIniFile::KqIniFile()
-{
-}
+KqIniFile::KqIniFile() {}
 
 KqIniFile::KqIniFile(const char *name, bool loadAll, bool create, int openFlags)
 {
@@ -156,10 +154,7 @@ void KqIniFile::DeleteSection(const char *name)
         m_sections.Erase(m_sections.begin() + index, m_sections.begin() + index + 1);
 }
 
-int32_t KqIniFile::GetNumSections() const
-{
-    return static_cast<int32_t>(m_sections.size());
-}
+int32_t KqIniFile::GetNumSections() const { return static_cast<int32_t>(m_sections.size()); }
 
 KqIniSection *KqIniFile::GetSection(const char *name)
 {
@@ -179,7 +174,8 @@ KqIniSection *KqIniFile::GetSection(int32_t index)
         KqIniSection *section = m_sections[index];
         if (!section->GetIsLoaded()) {
             if (m_path == nullptr)
-                KqGenerateException("Cannot load section %ld without a file", kClass, static_cast<long>(index));
+                KqGenerateException("Cannot load section %ld without a file", kClass,
+                                    static_cast<long>(index));
             LoadSection(*section);
         }
         return section;
@@ -190,7 +186,8 @@ const KqIniSection *KqIniFile::GetSection(int32_t index) const
 {
     // Reading a section's lines on first access fills a cache; the file's
     // contents do not change.
-    return KqWithCallpath("GetSection()", kClass, [&] { return const_cast<KqIniFile *>(this)->GetSection(index); });
+    return KqWithCallpath("GetSection()", kClass,
+                          [&] { return const_cast<KqIniFile *>(this)->GetSection(index); });
 }
 
 int32_t KqIniFile::GetSectionIndex(const char *name, int32_t start, bool prefix) const
@@ -214,9 +211,10 @@ int32_t KqIniFile::GetSectionIndex(const char *name, int32_t start, bool prefix)
             const char *sectionName = m_sections.at(static_cast<size_t>(i))->GetName();
             if (sectionName == nullptr)
                 continue;
-            bool matches = prefix ? std::strlen(sectionName) >= length &&
-                                        EqualIgnoringCase(sectionName, pattern.GetCString(), length)
-                                  : EqualIgnoringCase(sectionName, pattern.GetCString(), length + 1);
+            bool matches = prefix
+                               ? std::strlen(sectionName) >= length &&
+                                     EqualIgnoringCase(sectionName, pattern.GetCString(), length)
+                               : EqualIgnoringCase(sectionName, pattern.GetCString(), length + 1);
             if (matches)
                 return i;
         }
@@ -337,7 +335,8 @@ void KqIniFile::Write(bool loadFirst, int openFlags)
         KqFileName fileName(m_path);
         KqString directory(fileName.GetLocation());
         KqString temporary;
-        KqIOInterface::GetTempFileName(temporary, directory.GetIsEmpty() ? nullptr : directory.GetCString(), "");
+        KqIOInterface::GetTempFileName(
+            temporary, directory.GetIsEmpty() ? nullptr : directory.GetCString(), "");
         try {
             if (loadFirst)
                 LoadUnLoadedSections();

@@ -50,10 +50,7 @@ KqIniLine::~KqIniLine()
     KqFree(m_value);
 }
 
-KqIniLine *KqIniLine::Clone() const
-{
-    return new KqIniLine(*this);
-}
+KqIniLine *KqIniLine::Clone() const { return new KqIniLine(*this); }
 
 void KqIniLine::Copy(const KqIniLine &other)
 {
@@ -73,7 +70,8 @@ void KqIniLine::SetKey(const char *key)
 
 void KqIniLine::SetValue(const char *value)
 {
-    KqWithCallpath("SetValue()", kClass, [&] { KqCopyString(&m_value, value == nullptr ? "" : value); });
+    KqWithCallpath("SetValue()", kClass,
+                   [&] { KqCopyString(&m_value, value == nullptr ? "" : value); });
 }
 
 void KqIniLine::SetLine(const char *line)

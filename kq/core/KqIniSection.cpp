@@ -11,10 +11,7 @@ namespace {
 
 const char kClass[] = "KqIniSection";
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringCase(const char *a, const char *b)
 {
@@ -79,10 +76,7 @@ KqIniSection::~KqIniSection()
     KqFree(m_scratch);
 }
 
-KqIniSection *KqIniSection::Clone() const
-{
-    return new KqIniSection(*this);
-}
+KqIniSection *KqIniSection::Clone() const { return new KqIniSection(*this); }
 
 void KqIniSection::CopyFrom(const KqIniSection &other)
 {
@@ -141,13 +135,15 @@ const char *KqIniSection::GetString(const char *key, const char *defaultValue)
 {
     return KqWithCallpath("GetString(char *sKeyName, char *sDefault)", kClass, [&] {
         int32_t index = FindKey(key);
-        const char *value = index >= 0 ? m_lines.at(static_cast<size_t>(index))->GetValue() : defaultValue;
+        const char *value =
+            index >= 0 ? m_lines.at(static_cast<size_t>(index))->GetValue() : defaultValue;
         KqCopyString(&m_scratch, value);
         return static_cast<const char *>(m_scratch);
     });
 }
 
-char *KqIniSection::GetString(const char *key, const char *defaultValue, char *buffer, uint32_t size)
+char *KqIniSection::GetString(const char *key, const char *defaultValue, char *buffer,
+                              uint32_t size)
 {
     return KqWithCallpath("GetString(char *sKeyName, char *sDefault, char *sReturn)", kClass, [&] {
         const char *value = GetString(key, defaultValue);
@@ -166,7 +162,8 @@ bool KqIniSection::GetBool(const char *key, bool defaultValue)
         if (value.GetIsEmpty())
             return defaultValue;
         value.Deblank();
-        return EqualIgnoringCase(value.GetCString(), "true") || EqualIgnoringCase(value.GetCString(), "yes") ||
+        return EqualIgnoringCase(value.GetCString(), "true") ||
+               EqualIgnoringCase(value.GetCString(), "yes") ||
                DecimalReading(value.GetCString()) == 1;
     });
 }
@@ -223,10 +220,7 @@ KqIniLine *KqIniSection::GetLine(int32_t index)
     return KqWithCallpath("GetLine()", kClass, [&] { return m_lines[index]; });
 }
 
-int32_t KqIniSection::GetNumLines() const
-{
-    return static_cast<int32_t>(m_lines.size());
-}
+int32_t KqIniSection::GetNumLines() const { return static_cast<int32_t>(m_lines.size()); }
 
 void KqIniSection::SetName(const char *name)
 {

@@ -52,23 +52,20 @@ bool KqInputStreamInterface::ReadBool()
 
 int16_t KqInputStreamInterface::ReadShort()
 {
-    return KqWithCallpath("ReadShort()", kClass, [&] {
-        return static_cast<int16_t>(ReadLittleEndian(2));
-    });
+    return KqWithCallpath("ReadShort()", kClass,
+                          [&] { return static_cast<int16_t>(ReadLittleEndian(2)); });
 }
 
 uint16_t KqInputStreamInterface::ReadUnsignedShort()
 {
-    return KqWithCallpath("ReadUnsignedShort()", kClass, [&] {
-        return static_cast<uint16_t>(ReadLittleEndian(2));
-    });
+    return KqWithCallpath("ReadUnsignedShort()", kClass,
+                          [&] { return static_cast<uint16_t>(ReadLittleEndian(2)); });
 }
 
 int32_t KqInputStreamInterface::ReadLong()
 {
-    return KqWithCallpath("ReadLong()", kClass, [&] {
-        return static_cast<int32_t>(ReadLittleEndian(4));
-    });
+    return KqWithCallpath("ReadLong()", kClass,
+                          [&] { return static_cast<int32_t>(ReadLittleEndian(4)); });
 }
 
 int32_t KqInputStreamInterface::ReadInt()
@@ -78,16 +75,13 @@ int32_t KqInputStreamInterface::ReadInt()
 
 uint32_t KqInputStreamInterface::ReadUnsignedLong()
 {
-    return KqWithCallpath("ReadUnsignedLong()", kClass, [&] {
-        return static_cast<uint32_t>(ReadLittleEndian(4));
-    });
+    return KqWithCallpath("ReadUnsignedLong()", kClass,
+                          [&] { return static_cast<uint32_t>(ReadLittleEndian(4)); });
 }
 
 uint64_t KqInputStreamInterface::ReadUnsignedNative()
 {
-    return KqWithCallpath("ReadUnsignedNative()", kClass, [&] {
-        return ReadLittleEndian(8);
-    });
+    return KqWithCallpath("ReadUnsignedNative()", kClass, [&] { return ReadLittleEndian(8); });
 }
 
 double KqInputStreamInterface::ReadDouble()
@@ -122,7 +116,8 @@ char *KqInputStreamInterface::ReadCString(char *&text)
                     piece = kCStringPiece;
                 if (done + piece > capacity) {
                     uint32_t grown = capacity * 2 > static_cast<uint32_t>(count)
-                        ? static_cast<uint32_t>(count) : capacity * 2;
+                                         ? static_cast<uint32_t>(count)
+                                         : capacity * 2;
                     if (grown < done + piece)
                         grown = done + piece;
                     char *larger = static_cast<char *>(KqAllocate(static_cast<int32_t>(grown) + 1));
@@ -168,8 +163,8 @@ uint32_t KqInputStreamInterface::ReadLine(char *buffer, uint32_t size)
         if (atLineEnd && last == '\r') {
             char next;
             if (Read(&next, 1, false) == 0 || next != '\n')
-                KqGenerateException("Return character not followed by newline; unknown end of line type",
-                                    kClass);
+                KqGenerateException(
+                    "Return character not followed by newline; unknown end of line type", kClass);
             ++consumed;
         }
         buffer[stored] = '\0';

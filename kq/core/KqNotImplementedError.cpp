@@ -1,8 +1,5 @@
 #include "kq/core/KqNotImplementedError.h"
 
-KqNotImplementedError::KqNotImplementedError() : KqException()
-{
-    SetLevel(3);
-}
+KqNotImplementedError::KqNotImplementedError() : KqException() { SetLevel(3); }
 
 KqNotImplementedError::~KqNotImplementedError() = default;

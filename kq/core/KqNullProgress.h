@@ -4,7 +4,8 @@
 
 #include "kq/core/KqProgressInterface.h"
 
-class KqNullProgress : public KqProgressInterface {
+class KqNullProgress : public KqProgressInterface
+{
 public:
     constexpr KqNullProgress() = default;
     ~KqNullProgress() override = default;

@@ -19,7 +19,8 @@ os::RangeLockMode SystemMode(int mode)
     return mode == KQLOCK_WRITE ? os::RangeLockMode::Exclusive : os::RangeLockMode::Shared;
 }
 
-struct Segment {
+struct Segment
+{
     nativeint start;
     nativeint end;
     os::RangeLockMode mode;
@@ -44,10 +45,7 @@ KqOSLock::~KqOSLock()
     }
 }
 
-KqIOLock *KqOSLock::Clone() const
-{
-    return new KqOSLock(*this);
-}
+KqIOLock *KqOSLock::Clone() const { return new KqOSLock(*this); }
 
 KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
 {
@@ -78,8 +76,10 @@ KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
         int strongest = holdSelf ? m_mode : 0;
         for (const KqIOLock *lock : held)
             if (lock->GetOffset() <= a && lock->GetEnd() >= b)
-                strongest = std::max(strongest, lock->GetMode() == KQLOCK_WRITE ? KQLOCK_WRITE : KQLOCK_READ);
-        os::RangeLockMode mode = strongest == 0 ? os::RangeLockMode::Unlocked : SystemMode(strongest);
+                strongest = std::max(strongest,
+                                     lock->GetMode() == KQLOCK_WRITE ? KQLOCK_WRITE : KQLOCK_READ);
+        os::RangeLockMode mode =
+            strongest == 0 ? os::RangeLockMode::Unlocked : SystemMode(strongest);
         if (!segments.empty() && segments.back().end == a && segments.back().mode == mode)
             segments.back().end = b;
         else
@@ -88,7 +88,8 @@ KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
 
     for (const Segment &segment : segments) {
         nativeint length = segment.end == kEndOfRange ? 0 : segment.end - segment.start;
-        os::RangeLockResult result = os::SetRangeLock(m_handle, segment.mode, segment.start, length, wait);
+        os::RangeLockResult result =
+            os::SetRangeLock(m_handle, segment.mode, segment.start, length, wait);
         if (result == os::RangeLockResult::Granted)
             continue;
         if (holdSelf) {

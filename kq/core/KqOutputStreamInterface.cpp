@@ -26,7 +26,8 @@ void KqOutputStreamInterface::WriteBool(bool value)
 
 void KqOutputStreamInterface::WriteShort(int16_t value)
 {
-    KqWithCallpath("WriteShort()", kClass, [&] { WriteLittleEndian(*this, static_cast<uint16_t>(value), 2); });
+    KqWithCallpath("WriteShort()", kClass,
+                   [&] { WriteLittleEndian(*this, static_cast<uint16_t>(value), 2); });
 }
 
 void KqOutputStreamInterface::WriteUnsignedShort(uint16_t value)
@@ -36,7 +37,8 @@ void KqOutputStreamInterface::WriteUnsignedShort(uint16_t value)
 
 void KqOutputStreamInterface::WriteLong(int32_t value)
 {
-    KqWithCallpath("WriteLong()", kClass, [&] { WriteLittleEndian(*this, static_cast<uint32_t>(value), 4); });
+    KqWithCallpath("WriteLong()", kClass,
+                   [&] { WriteLittleEndian(*this, static_cast<uint32_t>(value), 4); });
 }
 
 void KqOutputStreamInterface::WriteInt(int32_t value)

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class KqProgressInterface {
+class KqProgressInterface
+{
 public:
     virtual ~KqProgressInterface() = default;
 

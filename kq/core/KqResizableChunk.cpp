@@ -107,8 +107,8 @@ void KqResizableChunk::CheckEmpty(bool mustBeEmpty) const
         KqThrowException("chunk must not be empty", kClass);
 }
 
-void KqResizableChunk::CopyFrom(const KqResizableChunk &source, int32_t count,
-                                int32_t sourceOffset, int32_t targetOffset)
+void KqResizableChunk::CopyFrom(const KqResizableChunk &source, int32_t count, int32_t sourceOffset,
+                                int32_t targetOffset)
 {
     int64_t available = static_cast<int64_t>(source.m_size) - sourceOffset;
     if (count > available)

@@ -39,10 +39,7 @@ unsigned char BitOf(int32_t record)
 }
 
 // The bits of the first k records of a byte.
-unsigned char LeadingBits(int k)
-{
-    return static_cast<unsigned char>(0xFF00u >> k);
-}
+unsigned char LeadingBits(int k) { return static_cast<unsigned char>(0xFF00u >> k); }
 
 uint64_t LoadWord(const unsigned char *p)
 {
@@ -51,15 +48,9 @@ uint64_t LoadWord(const unsigned char *p)
     return word;
 }
 
-void StoreWord(unsigned char *p, uint64_t word)
-{
-    std::memcpy(p, &word, sizeof word);
-}
+void StoreWord(unsigned char *p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-bool IsRunByte(unsigned char byte)
-{
-    return byte == 0x00 || byte == 0xFF;
-}
+bool IsRunByte(unsigned char byte) { return byte == 0x00 || byte == 0xFF; }
 
 // The run-length code of count bitmap bytes.
 std::vector<unsigned char> Encode(const unsigned char *bitmap, int32_t count)
@@ -126,15 +117,9 @@ KqSet &KqSet::operator=(const KqSet &other)
 
 KqSet::~KqSet() = default;
 
-KqSet *KqSet::Clone() const
-{
-    return new KqSet(*this);
-}
+KqSet *KqSet::Clone() const { return new KqSet(*this); }
 
-unsigned char *KqSet::Bits()
-{
-    return reinterpret_cast<unsigned char *>(m_bytes.AsPtr<char>());
-}
+unsigned char *KqSet::Bits() { return reinterpret_cast<unsigned char *>(m_bytes.AsPtr<char>()); }
 
 void KqSet::ClearAfterLastRecord()
 {
@@ -156,14 +141,12 @@ void KqSet::CheckRecord(int32_t record, int32_t highest) const
 void KqSet::CheckSameSize(const KqSet &other) const
 {
     if (other.m_numRecords != m_numRecords)
-        KqGenerateException("The sets are not the same size; this set has %d records and the other set has %d",
-                            kClass, m_numRecords, other.m_numRecords);
+        KqGenerateException(
+            "The sets are not the same size; this set has %d records and the other set has %d",
+            kClass, m_numRecords, other.m_numRecords);
 }
 
-bool KqSet::IsSelected(int32_t record)
-{
-    return (Bits()[(record - 1) / 8] & BitOf(record)) != 0;
-}
+bool KqSet::IsSelected(int32_t record) { return (Bits()[(record - 1) / 8] & BitOf(record)) != 0; }
 
 int32_t KqSet::GetCount()
 {
@@ -345,7 +328,8 @@ void KqSet::AndSet(KqSet &other)
         CheckSameSize(other);
         PrivateExpand();
         other.PrivateExpand();
-        CombineWords(Bits(), other.Bits(), m_numBytes, [](uint64_t a, uint64_t b) { return a & b; });
+        CombineWords(Bits(), other.Bits(), m_numBytes,
+                     [](uint64_t a, uint64_t b) { return a & b; });
         m_count = -1;
     });
 }
@@ -356,7 +340,8 @@ void KqSet::OrSet(KqSet &other)
         CheckSameSize(other);
         PrivateExpand();
         other.PrivateExpand();
-        CombineWords(Bits(), other.Bits(), m_numBytes, [](uint64_t a, uint64_t b) { return a | b; });
+        CombineWords(Bits(), other.Bits(), m_numBytes,
+                     [](uint64_t a, uint64_t b) { return a | b; });
         m_count = -1;
     });
 }
@@ -367,7 +352,8 @@ void KqSet::RemoveSet(KqSet &other)
         CheckSameSize(other);
         PrivateExpand();
         other.PrivateExpand();
-        CombineWords(Bits(), other.Bits(), m_numBytes, [](uint64_t a, uint64_t b) { return a & ~b; });
+        CombineWords(Bits(), other.Bits(), m_numBytes,
+                     [](uint64_t a, uint64_t b) { return a & ~b; });
         m_count = -1;
     });
 }
@@ -422,7 +408,8 @@ void KqSet::ByteAppend(KqSet &other)
             PrivateExpand();
             int32_t total = m_numBytes + source.m_numBytes;
             m_bytes.Resize(total + kSlack);
-            std::memcpy(Bits() + m_numBytes, source.Bits(), static_cast<size_t>(source.m_numBytes + kSlack));
+            std::memcpy(Bits() + m_numBytes, source.Bits(),
+                        static_cast<size_t>(source.m_numBytes + kSlack));
         }
         m_numRecords += source.m_numRecords;
         m_numBytes = BytesFor(m_numRecords);
@@ -532,7 +519,8 @@ int32_t KqSet::GetPreviousInSet(int32_t record)
 
 int32_t KqSet::GetPreviousNotInSet(int32_t record)
 {
-    return KqWithCallpath("GetPreviousNotInSet()", kClass, [&] { return FindBackward(record, false); });
+    return KqWithCallpath("GetPreviousNotInSet()", kClass,
+                          [&] { return FindBackward(record, false); });
 }
 
 int32_t KqSet::GetOrdinalPosition(int32_t record, int32_t known, int32_t position)
@@ -653,7 +641,8 @@ void KqSet::Read(KqInputStreamInterface &stream)
             if (covered == numBytes)
                 // Bits after the last record do not count; they are
                 // cleared when the set is expanded.
-                members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(numRecords - 8 * (numBytes - 1)))];
+                members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
+                                                       numRecords - 8 * (numBytes - 1)))];
         }
         if (count != -1 && count != members)
             KqGenerateException("Invalid set header information", kClass);

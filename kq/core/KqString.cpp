@@ -44,8 +44,7 @@ void KqString::ResizeStringBuffer(int32_t wantedLength, KqResizableChunk &chunk,
 {
     KqWithCallpath("ResizeStringBuffer()", kClass, [&] {
         if (wantedLength <= 0)
-            KqThrowException("lNewLength, value=%d, must be greater than 0.", kClass,
-                              wantedLength);
+            KqThrowException("lNewLength, value=%d, must be greater than 0.", kClass, wantedLength);
         int64_t capacity = (static_cast<int64_t>(wantedLength) + 1) / blockSize + 1;
         capacity *= blockSize;
         if (capacity > INT32_MAX) {
@@ -242,9 +241,8 @@ bool KqString::EndsWith(const char *text) const
             KqThrowException("null pointer: sString", kClass);
         int32_t length = TextLength(text);
         int32_t ownLength = GetLength();
-        return ownLength >= length &&
-               std::memcmp(GetCString() + ownLength - length, text, static_cast<size_t>(length)) ==
-                   0;
+        return ownLength >= length && std::memcmp(GetCString() + ownLength - length, text,
+                                                  static_cast<size_t>(length)) == 0;
     });
 }
 

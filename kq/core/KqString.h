@@ -18,8 +18,7 @@ class KqInputStreamInterface;
 class KqOutputStreamInterface;
 
 // Stream manipulators of operator<<.
-enum KqStringManipulator
-{
+enum KqStringManipulator {
     KqClear = 0,  // empties the string
     KqEndLine = 1 // appends CR LF
 };

@@ -10,10 +10,7 @@ namespace {
 
 const char *const kClassName = "KqStringTokenizer";
 
-bool IsEmptyText(const char *text)
-{
-    return text == nullptr || *text == '\0';
-}
+bool IsEmptyText(const char *text) { return text == nullptr || *text == '\0'; }
 
 [[noreturn]] void ThrowOpenGroup()
 {
@@ -29,11 +26,8 @@ bool IsEmptyText(const char *text)
 KqStringTokenizer::KqStringTokenizer(const char *text, const char *delimiter,
                                      const char *groupBegin, bool keepGroupDelimiters,
                                      const char *groupEnd, bool noSpaceSkipping)
-    : m_keepGroupDelimiters(keepGroupDelimiters),
-      m_noSpaceSkipping(noSpaceSkipping),
-      m_position(0),
-      m_cursor(0),
-      m_textLength(0)
+    : m_keepGroupDelimiters(keepGroupDelimiters), m_noSpaceSkipping(noSpaceSkipping), m_position(0),
+      m_cursor(0), m_textLength(0)
 {
     try {
         if (!IsEmptyText(groupEnd) && IsEmptyText(groupBegin))
@@ -162,8 +156,8 @@ void KqStringTokenizer::ParseStringIntoTokens(int32_t position)
                 if (groupEnd == -1)
                     ThrowOpenGroup();
                 if (m_keepGroupDelimiters) {
-                    token.reset(new KqString(m_text.GetSubstring(
-                        m_position, groupEnd + endLength - m_position)));
+                    token.reset(new KqString(
+                        m_text.GetSubstring(m_position, groupEnd + endLength - m_position)));
                     next = FindFrom(m_delimiter, groupEnd);
                 } else {
                     int32_t inner = m_position + beginLength;

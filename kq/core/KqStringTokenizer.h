@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-class KqStringTokenizer {
+class KqStringTokenizer
+{
 public:
     // A null text counts as empty. Without a group end, groups end with the
     // group begin delimiter. Without no-space-skipping, blanks at the start of
@@ -53,9 +54,9 @@ private:
     KqString m_groupEnd;
     bool m_keepGroupDelimiters;
     bool m_noSpaceSkipping;
-    int32_t m_position;                  // -1 once the text is used up
-    KqPointerVector<KqString> m_tokens;  // owned
-    KqVector<int32_t> m_tokenPositions;  // where each token starts in the text
-    int32_t m_cursor;                    // next token for GetNextToken
-    int32_t m_textLength;                // the text's length when it was split
+    int32_t m_position;                 // -1 once the text is used up
+    KqPointerVector<KqString> m_tokens; // owned
+    KqVector<int32_t> m_tokenPositions; // where each token starts in the text
+    int32_t m_cursor;                   // next token for GetNextToken
+    int32_t m_textLength;               // the text's length when it was split
 };

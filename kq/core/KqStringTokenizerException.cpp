@@ -1,7 +1,5 @@
 #include "kq/core/KqStringTokenizerException.h"
 
-KqStringTokenizerException::KqStringTokenizerException() : KqException()
-{
-}
+KqStringTokenizerException::KqStringTokenizerException() : KqException() {}
 
 KqStringTokenizerException::~KqStringTokenizerException() = default;

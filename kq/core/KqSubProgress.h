@@ -5,7 +5,8 @@
 
 #include "kq/core/KqProgressInterface.h"
 
-class KqSubProgress : public KqProgressInterface {
+class KqSubProgress : public KqProgressInterface
+{
 public:
     // Sets the parent's sub-range to start..end and takes the object that
     // reports it; the destructor gives that object back.

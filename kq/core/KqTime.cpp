@@ -2,17 +2,11 @@
 
 #include <cstring>
 
-KqTime::KqTime(const KqTimestamp &timestamp)
-{
-    SetTimestamp(timestamp);
-}
+KqTime::KqTime(const KqTimestamp &timestamp) { SetTimestamp(timestamp); }
 
 KqTime::~KqTime() = default;
 
-KqTime *KqTime::Clone() const
-{
-    return new KqTime(*this);
-}
+KqTime *KqTime::Clone() const { return new KqTime(*this); }
 
 void KqTime::SetTimestamp(const KqTimestamp &timestamp)
 {

@@ -4,7 +4,8 @@
 
 #include "kq/core/KqTimestamp.h"
 
-class KqTime {
+class KqTime
+{
 public:
     // Midnight.
     KqTime() = default;

@@ -43,24 +43,15 @@ int64_t FloorDivide(int64_t value, int64_t divisor)
 
 // Setters compare their 16-bit argument as unsigned, so a negative value is
 // refused as too large.
-bool IsAbove(int16_t value, int32_t maximum)
-{
-    return static_cast<uint16_t>(value) > maximum;
-}
+bool IsAbove(int16_t value, int32_t maximum) { return static_cast<uint16_t>(value) > maximum; }
 
 } // namespace
 
-KqTimestamp::KqTimestamp()
-{
-    std::memcpy(m_digits, "00010101000000000", sizeof m_digits);
-}
+KqTimestamp::KqTimestamp() { std::memcpy(m_digits, "00010101000000000", sizeof m_digits); }
 
 KqTimestamp::~KqTimestamp() = default;
 
-KqTimestamp *KqTimestamp::Clone() const
-{
-    return new KqTimestamp(*this);
-}
+KqTimestamp *KqTimestamp::Clone() const { return new KqTimestamp(*this); }
 
 bool KqTimestamp::operator==(const KqTimestamp &other) const
 {

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-class KqTimestamp {
+class KqTimestamp
+{
 public:
     // 1 January of year 1, 00:00:00.000.
     KqTimestamp();

@@ -38,10 +38,7 @@ public:
     int32_t GetLowerBound() const { return m_lowerBound; }
     void SetLowerBound(int32_t lowerBound) { m_lowerBound = lowerBound; }
 
-    reference operator[](int32_t index)
-    {
-        return Base::operator[](CheckedPosition(index));
-    }
+    reference operator[](int32_t index) { return Base::operator[](CheckedPosition(index)); }
     const_reference operator[](int32_t index) const
     {
         return Base::operator[](CheckedPosition(index));

@@ -62,7 +62,8 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
             elements.push_back(stream.ReadInt());
         this->swap(elements);
         m_lowerBound = lowerBound;
-        for (int64_t skipped = static_cast<int64_t>(count) * kElementSize; skipped < byteCount; ++skipped) {
+        for (int64_t skipped = static_cast<int64_t>(count) * kElementSize; skipped < byteCount;
+             ++skipped) {
             char byte;
             stream.Read(&byte, 1, true);
         }

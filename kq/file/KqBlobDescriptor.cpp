@@ -9,10 +9,7 @@ namespace {
 constexpr const char *kClassName = "KqBlobDescriptor";
 } // namespace
 
-KqBlobDescriptor::~KqBlobDescriptor()
-{
-    delete m_blob;
-}
+KqBlobDescriptor::~KqBlobDescriptor() { delete m_blob; }
 
 void KqBlobDescriptor::MakeUnused()
 {

@@ -11,7 +11,4 @@ KqFilter *KqDateFilter::Clone() const
     return KqWithStdCallpath("Clone()", "KqDateFilter", [&] { return new KqDateFilter(*this); });
 }
 
-const char *KqDateFilter::GetClassnameCString() const
-{
-    return "KqDateFilter";
-}
+const char *KqDateFilter::GetClassnameCString() const { return "KqDateFilter"; }

@@ -4,7 +4,8 @@
 
 #include "kq/file/KqTimestampFilter.h"
 
-class KqDateFilter : public KqTimestampFilter {
+class KqDateFilter : public KqTimestampFilter
+{
 public:
     explicit KqDateFilter(const char *format = nullptr);
     KqDateFilter(const KqDateFilter &other) = default;

@@ -12,7 +12,8 @@
 namespace {
 constexpr const char *kClassName = "KqField";
 
-struct TypeName {
+struct TypeName
+{
     char letter;
     const char *name;
 };
@@ -46,10 +47,7 @@ constexpr const char *kUserFlags = "UserFlags";
 
 KqFormatLib *g_formatLibrary = nullptr;
 
-bool HasKey(KqIniSection &section, const char *key)
-{
-    return section.FindKey(key) >= 0;
-}
+bool HasKey(KqIniSection &section, const char *key) { return section.FindKey(key) >= 0; }
 
 // Sets the key's integer value, or removes the key when the value is the
 // one left unwritten.
@@ -134,15 +132,9 @@ KqField *KqField::Clone() const
     return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqField(*this); });
 }
 
-KqFormatLib *KqField::GetFormatLibrary()
-{
-    return g_formatLibrary;
-}
+KqFormatLib *KqField::GetFormatLibrary() { return g_formatLibrary; }
 
-void KqField::SetFormatLibrary(KqFormatLib *library)
-{
-    g_formatLibrary = library;
-}
+void KqField::SetFormatLibrary(KqFormatLib *library) { g_formatLibrary = library; }
 
 KqFormat *KqField::GetFormat()
 {
@@ -185,10 +177,7 @@ void KqField::SetLength(int16_t length)
         m_length = length;
 }
 
-void KqField::SetFlags(int32_t value, bool user)
-{
-    (user ? m_userFlags : m_standardFlags) = value;
-}
+void KqField::SetFlags(int32_t value, bool user) { (user ? m_userFlags : m_standardFlags) = value; }
 
 void KqField::SetHidden(bool hidden)
 {

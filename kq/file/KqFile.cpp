@@ -214,20 +214,11 @@ int32_t KqFile::PerformExternalUpdates()
 
 // ---- Names, fields and categories ---------------------------------------------
 
-const char *KqFile::GetTableName()
-{
-    return m_fileName.GetFileName();
-}
+const char *KqFile::GetTableName() { return m_fileName.GetFileName(); }
 
-const char *KqFile::GetFileTypeExtension()
-{
-    return GetFileType().GetExtension();
-}
+const char *KqFile::GetFileTypeExtension() { return GetFileType().GetExtension(); }
 
-const char *KqFile::GetFileTypeDescription()
-{
-    return GetFileType().GetDescription();
-}
+const char *KqFile::GetFileTypeDescription() { return GetFileType().GetDescription(); }
 
 void KqFile::SetFileName(const char *name)
 {
@@ -236,10 +227,7 @@ void KqFile::SetFileName(const char *name)
         m_fileName.ConvertToAbsolutePath();
 }
 
-bool KqFile::operator==(KqFile &other)
-{
-    return KqString(GetFileName()) == other.GetFileName();
-}
+bool KqFile::operator==(KqFile &other) { return KqString(GetFileName()) == other.GetFileName(); }
 
 void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
 {
@@ -730,10 +718,7 @@ void KqFile::KqDecrypt(const char *) {}
 
 void KqFile::KqEncrypt(const char *) {}
 
-double KqFile::GetFractionUsed()
-{
-    return 1.0;
-}
+double KqFile::GetFractionUsed() { return 1.0; }
 
 void KqFile::PackData() {}
 

@@ -39,40 +39,19 @@ void KqFileCheckPoint::SetModified()
     });
 }
 
-void KqFileCheckPoint::Restore()
-{
-    m_file.RestoreCheckPoint(*this);
-}
+void KqFileCheckPoint::Restore() { m_file.RestoreCheckPoint(*this); }
 
-void KqFileCheckPoint::FLClose(KqFile &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLClose(KqFile &) { SetModified(); }
 
-void KqFileCheckPoint::FLDestroy(KqFile &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLDestroy(KqFile &) { SetModified(); }
 
-void KqFileCheckPoint::FLOpen(KqFile &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLOpen(KqFile &) { SetModified(); }
 
-void KqFileCheckPoint::FLRefresh(KqFile &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLRefresh(KqFile &) { SetModified(); }
 
-void KqFileCheckPoint::FLRecordRemoved(KqFile &, int32_t, KqFileRecord &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLRecordRemoved(KqFile &, int32_t, KqFileRecord &) { SetModified(); }
 
-void KqFileCheckPoint::FLRecordAdded(KqFile &, int32_t, KqFileRecord &)
-{
-    SetModified();
-}
+void KqFileCheckPoint::FLRecordAdded(KqFile &, int32_t, KqFileRecord &) { SetModified(); }
 
 void KqFileCheckPoint::FLRecordChanged(KqFile &, int32_t, KqFileRecord &, int32_t, KqFileRecord &)
 {

@@ -62,10 +62,7 @@ uint32_t NativeSize(char type)
     }
 }
 
-template <class T> void Store(void *buffer, T value)
-{
-    std::memcpy(buffer, &value, sizeof value);
-}
+template <class T> void Store(void *buffer, T value) { std::memcpy(buffer, &value, sizeof value); }
 
 template <class T> T Load(const void *buffer)
 {
@@ -89,15 +86,9 @@ KqFileRecord::KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFil
 
 KqFileRecord::~KqFileRecord() = default;
 
-KqField &KqFileRecord::FieldAt(uint16_t fieldNumber)
-{
-    return *m_fields[fieldNumber];
-}
+KqField &KqFileRecord::FieldAt(uint16_t fieldNumber) { return *m_fields[fieldNumber]; }
 
-uint16_t KqFileRecord::GetFieldCount()
-{
-    return static_cast<uint16_t>(m_fields.size());
-}
+uint16_t KqFileRecord::GetFieldCount() { return static_cast<uint16_t>(m_fields.size()); }
 
 int16_t KqFileRecord::GetFieldLength(uint16_t n)
 {
@@ -576,7 +567,8 @@ template <class Filter> const Filter &FilterAs(const KqFilter &filter, int8_t ty
 }
 
 // The part of a timestamp text that a date, time or timestamp filter deals with.
-struct TemporalPart {
+struct TemporalPart
+{
     uint32_t offset;
     uint32_t width;
 };

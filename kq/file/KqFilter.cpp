@@ -24,7 +24,8 @@ const char *const kClassName = "KqFilter";
 
 // The built-in filter classes: the type each is built with, the name of the
 // type in messages, and how to make one and to recognise one.
-struct FilterKind {
+struct FilterKind
+{
     int8_t type;
     const char *typeName;
     const char *className;
@@ -44,8 +45,8 @@ const FilterKind kFilterKinds[] = {
      IsKind<KqStringFilter>},
     {KqFilter::kNumberFilter, "NumberFilter", "KqNumberFilter", Create<KqNumberFilter>,
      IsKind<KqNumberFilter>},
-    {KqFilter::kTimestampFilter, "TimestampFilter", "KqTimestampFilter",
-     Create<KqTimestampFilter>, IsKind<KqTimestampFilter>},
+    {KqFilter::kTimestampFilter, "TimestampFilter", "KqTimestampFilter", Create<KqTimestampFilter>,
+     IsKind<KqTimestampFilter>},
     {KqFilter::kDateFilter, "DateFilter", "KqDateFilter", Create<KqDateFilter>,
      IsKind<KqDateFilter>},
     {KqFilter::kTimeFilter, "TimeFilter", "KqTimeFilter", Create<KqTimeFilter>,
@@ -76,15 +77,9 @@ const char *const kRegistryIndexKey = "KqFilter.RegistryIndex";
 
 KqFilter::~KqFilter() = default;
 
-const char *KqFilter::GetRegistryIndex() const
-{
-    return GetClassnameCString();
-}
+const char *KqFilter::GetRegistryIndex() const { return GetClassnameCString(); }
 
-const char *KqFilter::GetClassnameCString() const
-{
-    return kClassName;
-}
+const char *KqFilter::GetClassnameCString() const { return kClassName; }
 
 void KqFilter::Read(KqIniSection *section)
 {
@@ -175,10 +170,7 @@ KqFilter *KqFilter::GetFilterFromRegistry(const KqString &name)
     });
 }
 
-int32_t KqFilter::GetRegistrySize()
-{
-    return static_cast<int32_t>(Registry().size());
-}
+int32_t KqFilter::GetRegistrySize() { return static_cast<int32_t>(Registry().size()); }
 
 KqFilter *KqFilter::Instantiate(int8_t type)
 {
@@ -193,8 +185,8 @@ KqFilter *KqFilter::Instantiate(int8_t type)
 }
 
 KqFilter *KqFilter::ReadRegisteredFilterFromIniSection(KqIniSection &section,
-                                                      bool raiseIfUnregistered,
-                                                      KqProgressInterface &progress)
+                                                       bool raiseIfUnregistered,
+                                                       KqProgressInterface &progress)
 {
     return KqWithCallpath("ReadRegisteredFilterFromIniSection()", kClassName, [&] {
         int8_t type = static_cast<int8_t>(section.GetInt(kFilterTypeKey, kNoFilter));

@@ -15,7 +15,8 @@ class KqInputStreamInterface;
 class KqOutputStreamInterface;
 class KqString;
 
-class KqFilter {
+class KqFilter
+{
 public:
     // The filter types; a filter of each type must be of the class named.
     enum Type : int8_t {

@@ -5,7 +5,8 @@
 
 #include "kq/core/KqException.h"
 
-class KqFilterException : public KqException {
+class KqFilterException : public KqException
+{
 public:
     KqFilterException() = default;
     KqFilterException(const KqFilterException &other) = default;

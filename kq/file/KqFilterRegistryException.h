@@ -4,7 +4,8 @@
 
 #include "kq/file/KqFilterException.h"
 
-class KqFilterRegistryException : public KqFilterException {
+class KqFilterRegistryException : public KqFilterException
+{
 public:
     KqFilterRegistryException() = default;
     KqFilterRegistryException(const KqFilterRegistryException &other) = default;

@@ -3,7 +3,8 @@
 
 #include "kq/file/KqFilterException.h"
 
-class KqFilterUninterpretableStringException : public KqFilterException {
+class KqFilterUninterpretableStringException : public KqFilterException
+{
 public:
     KqFilterUninterpretableStringException() = default;
     KqFilterUninterpretableStringException(const KqFilterUninterpretableStringException &other) =

@@ -70,7 +70,4 @@ void KqFlagType::FillFlagTable()
         AddToFlagTable(*flagType);
 }
 
-void KqFlagType::ClearFlagTable()
-{
-    GetStandardFlagTypes().clear();
-}
+void KqFlagType::ClearFlagTable() { GetStandardFlagTypes().clear(); }

@@ -41,10 +41,7 @@ bool FlagOf(KqIniSection *section, const char *formatName)
 
 } // namespace
 
-KqFormat::KqFormat()
-{
-    Init();
-}
+KqFormat::KqFormat() { Init(); }
 
 KqFormat::KqFormat(const char *formatName, const char *dictionaryFileName, char dataType)
 {
@@ -137,10 +134,7 @@ void KqFormat::AddLine(const char *valueString, const char *label, int32_t posit
     });
 }
 
-void KqFormat::DeleteAllLines()
-{
-    m_lines.Erase();
-}
+void KqFormat::DeleteAllLines() { m_lines.Erase(); }
 
 char *KqFormat::CreateFormatHeader() const
 {
@@ -161,8 +155,8 @@ int32_t KqFormat::GetIndexFromLabel(const char *label) const
             return -1;
         for (int32_t i = 0; i < GetNumLines(); ++i) {
             const char *candidate = m_lines[i]->GetLabel();
-            int order = m_caseSensitive ? std::strcmp(candidate, label)
-                                        : strcasecmp(candidate, label);
+            int order =
+                m_caseSensitive ? std::strcmp(candidate, label) : strcasecmp(candidate, label);
             if (order == 0)
                 return i;
         }

@@ -15,7 +15,8 @@
 
 class KqIniSection;
 
-class KqFormat {
+class KqFormat
+{
 public:
     // Data type "I", case sensitive, editable, no name and no lines.
     KqFormat();

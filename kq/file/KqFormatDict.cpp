@@ -32,7 +32,8 @@ KqIniSection *FindSection(KqIniFile &file, const char *name)
 const char *FormatNameOf(const char *sectionName, std::string &name)
 {
     size_t prefixLength = std::strlen(KqFormat::kSectionPrefix);
-    if (sectionName == nullptr || strncasecmp(sectionName, KqFormat::kSectionPrefix, prefixLength) != 0)
+    if (sectionName == nullptr ||
+        strncasecmp(sectionName, KqFormat::kSectionPrefix, prefixLength) != 0)
         return nullptr;
     name = sectionName + prefixLength;
     if (!name.empty() && name.back() == ']')
@@ -69,10 +70,7 @@ KqFormatDict *KqFormatDict::Clone() const
     return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqFormatDict(*this); });
 }
 
-void KqFormatDict::Init()
-{
-    m_defaultDataType = 'I';
-}
+void KqFormatDict::Init() { m_defaultDataType = 'I'; }
 
 void KqFormatDict::SetName(const char *name)
 {
@@ -225,8 +223,7 @@ void KqFormatDict::LoadAllFormats(bool reload)
                 continue;
             }
             auto format = std::make_unique<KqFormat>();
-            format->Read(section, m_defaultDataType, caseSection, editableSection,
-                         dataTypeSection);
+            format->Read(section, m_defaultDataType, caseSection, editableSection, dataTypeSection);
             m_formats.insert(m_formats.begin() + place, format.get());
             format.release();
             inFile.insert(inFile.begin() + place, true);

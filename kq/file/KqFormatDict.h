@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-class KqFormatDict {
+class KqFormatDict
+{
 public:
     // With a non-empty name the owner is read, and with loadAll every
     // format of the file is loaded.
@@ -68,20 +69,21 @@ public:
     static constexpr const char *kOwnerKey = "Owner";
 
 private:
-    struct NameIsLess {
+    struct NameIsLess
+    {
         bool operator()(const KqFormat *left, const KqFormat *right) const
         {
             return left->GetNameIsLess(*right);
         }
     };
-    struct NameIsEqual {
+    struct NameIsEqual
+    {
         bool operator()(const KqFormat *left, const KqFormat *right) const
         {
             return left->GetNameIsEqual(*right);
         }
     };
-    using FormatList =
-        KqSortedVector<KqFormat, KqPointerVector<KqFormat>, NameIsLess, NameIsEqual>;
+    using FormatList = KqSortedVector<KqFormat, KqPointerVector<KqFormat>, NameIsLess, NameIsEqual>;
 
     bool HasFile() const { return !m_fileName.GetIsEmpty(); }
     // The position of the first loaded format whose name is not less than

@@ -39,10 +39,7 @@ KqFormatLib::KqFormatLib(const char *dictName, bool earlierWins)
 
 KqFormatLib::~KqFormatLib() = default;
 
-void KqFormatLib::Init()
-{
-    m_earlierWins = true;
-}
+void KqFormatLib::Init() { m_earlierWins = true; }
 
 bool KqFormatLib::AddDictionary(const char *dictName, bool loadAll, char defaultDataType)
 {

@@ -11,7 +11,8 @@
 
 class KqFormat;
 
-class KqFormatLib {
+class KqFormatLib
+{
 public:
     // With a name, that dictionary is added (not loaded, default type "A").
     explicit KqFormatLib(const char *dictName = nullptr, bool earlierWins = true);

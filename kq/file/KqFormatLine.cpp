@@ -11,10 +11,7 @@ namespace {
 
 const char *const kClassName = "KqFormatLine";
 
-[[noreturn]] void ThrowInvalidType()
-{
-    KqGenerateException("Invalid character type", kClassName);
-}
+[[noreturn]] void ThrowInvalidType() { KqGenerateException("Invalid character type", kClassName); }
 
 template <class T> KqFormatRange *NumberRange(const char *low, const char *high, uint8_t kind)
 {
@@ -47,8 +44,7 @@ template <class T> T NumberOf(const void *value, bool valueIsText, bool allowLea
 
 } // namespace
 
-KqFormatLine::KqFormatLine(const char *valueString, const char *label, char type)
-    : m_type(type)
+KqFormatLine::KqFormatLine(const char *valueString, const char *label, char type) : m_type(type)
 {
     try {
         if (valueString != nullptr || label != nullptr)
@@ -145,18 +141,16 @@ KqFormatRange *KqFormatLine::CreateRange(const char *piece, char type)
             KqGenerateException("Invalid range", kClassName);
         bool lowExclusive = piece[at - 1] == '<';
         bool highExclusive = piece[at + 1] == '<';
-        uint8_t kind = lowExclusive ? (highExclusive ? KqFormatRange::kOpen
-                                                     : KqFormatRange::kLowOpen)
-                                    : (highExclusive ? KqFormatRange::kHighOpen
-                                                     : KqFormatRange::kClosed);
+        uint8_t kind = lowExclusive
+                           ? (highExclusive ? KqFormatRange::kOpen : KqFormatRange::kLowOpen)
+                           : (highExclusive ? KqFormatRange::kHighOpen : KqFormatRange::kClosed);
         std::string low(piece, lowExclusive ? at - 1 : at);
         std::string high(dash + 1 + (highExclusive ? 1 : 0));
         return CreateRange(low.c_str(), high.c_str(), kind, type);
     });
 }
 
-KqFormatRange *KqFormatLine::CreateRange(const char *low, const char *high, uint8_t kind,
-                                         char type)
+KqFormatRange *KqFormatLine::CreateRange(const char *low, const char *high, uint8_t kind, char type)
 {
     return KqWithCallpath("CreateRange(char *sLow)", kClassName, [&]() -> KqFormatRange * {
         switch (type) {
@@ -247,13 +241,11 @@ bool KqFormatLine::GetIsInFormatLine(const void *value, char type, bool valueIsT
         case 'I':
             return MatchesAny(m_ranges, NumberOf<int32_t>(value, valueIsText, allowLeadingBlanks));
         case 'W':
-            return MatchesAny(m_ranges,
-                              NumberOf<uint32_t>(value, valueIsText, allowLeadingBlanks));
+            return MatchesAny(m_ranges, NumberOf<uint32_t>(value, valueIsText, allowLeadingBlanks));
         case 'S':
             return MatchesAny(m_ranges, NumberOf<int16_t>(value, valueIsText, allowLeadingBlanks));
         case 'U':
-            return MatchesAny(m_ranges,
-                              NumberOf<uint16_t>(value, valueIsText, allowLeadingBlanks));
+            return MatchesAny(m_ranges, NumberOf<uint16_t>(value, valueIsText, allowLeadingBlanks));
         default:
             ThrowInvalidType();
         }

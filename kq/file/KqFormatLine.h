@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-class KqFormatLine {
+class KqFormatLine
+{
 public:
     // With both texts null the line has an empty value string and no ranges;
     // otherwise the value string is parsed for the type ("A", "I", "W", "S",
@@ -52,8 +53,8 @@ public:
     // valueIsText or the type is "A", else the binary number it points to.
     // A number text that starts with a blank matches only when leading
     // blanks are allowed.
-    bool GetIsInFormatLine(const void *value, char type, bool valueIsText,
-                           bool allowLeadingBlanks, bool caseSensitive) const;
+    bool GetIsInFormatLine(const void *value, char type, bool valueIsText, bool allowLeadingBlanks,
+                           bool caseSensitive) const;
 
 private:
     void Copy(const KqFormatLine &other);

@@ -21,15 +21,9 @@ int CompareIgnoringCase(const char *a, const char *b)
     }
 }
 
-int Sign(int value)
-{
-    return (value > 0) - (value < 0);
-}
+int Sign(int value) { return (value > 0) - (value < 0); }
 
-template <class T> int Order(T a, T b)
-{
-    return (a > b) - (a < b);
-}
+template <class T> int Order(T a, T b) { return (a > b) - (a < b); }
 
 } // namespace
 
@@ -123,8 +117,7 @@ bool KqFormatRange::Match(const char *value, bool caseSensitive) const
 {
     if (caseSensitive)
         return Holds(Sign(std::strcmp(value, m_low)), Sign(std::strcmp(value, m_high)));
-    return Holds(Sign(CompareIgnoringCase(value, m_low)),
-                 Sign(CompareIgnoringCase(value, m_high)));
+    return Holds(Sign(CompareIgnoringCase(value, m_low)), Sign(CompareIgnoringCase(value, m_high)));
 }
 
 bool KqFormatRange::Match(double value) const { return MatchNumber(value); }

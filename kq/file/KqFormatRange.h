@@ -4,15 +4,16 @@
 
 #include <cstdint>
 
-class KqFormatRange {
+class KqFormatRange
+{
 public:
     // How the bounds hold a value v.
     enum Kind : uint8_t {
-        kExact = 0,      // v == low
-        kClosed = 1,     // low <= v <= high, written "low-high"
-        kHighOpen = 2,   // low <= v < high, written "low-<high"
-        kLowOpen = 3,    // low < v <= high, written "low<-high"
-        kOpen = 4,       // low < v < high, written "low<-<high"
+        kExact = 0,    // v == low
+        kClosed = 1,   // low <= v <= high, written "low-high"
+        kHighOpen = 2, // low <= v < high, written "low-<high"
+        kLowOpen = 3,  // low < v <= high, written "low<-high"
+        kOpen = 4,     // low < v < high, written "low<-<high"
     };
 
     // The longest text bound.

@@ -38,10 +38,7 @@ const char *const kPrefixKey = "Prefix";
 const char *const kSuffixKey = "Suffix";
 
 // The value of a text the filter has built (digits and at most one point).
-double ValueOf(const std::string &text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
+double ValueOf(const std::string &text) { return std::strtod(text.c_str(), nullptr); }
 
 bool IsDigitAt(const std::string &text, size_t position)
 {
@@ -61,16 +58,9 @@ std::string FixedDigits(double value)
 } // namespace
 
 KqNumberFilter::KqNumberFilter()
-    : m_decimalPlaces(2),
-      m_negativeSign(kSignBefore),
-      m_fixedWidth(false),
-      m_fixedWidthLength(10),
-      m_fillChar(' '),
-      m_fillSide(kFillRight),
-      m_roundingPlace(1),
-      m_suppressZero(false),
-      m_leadingZero(false),
-      m_thousandSeparator(false)
+    : m_decimalPlaces(2), m_negativeSign(kSignBefore), m_fixedWidth(false), m_fixedWidthLength(10),
+      m_fillChar(' '), m_fillSide(kFillRight), m_roundingPlace(1), m_suppressZero(false),
+      m_leadingZero(false), m_thousandSeparator(false)
 {
 }
 
@@ -86,15 +76,9 @@ KqFilter *KqNumberFilter::Clone() const
     return KqWithCallpath("Clone()", kClassName, [&] { return new KqNumberFilter(*this); });
 }
 
-const char *KqNumberFilter::GetClassnameCString() const
-{
-    return kClassName;
-}
+const char *KqNumberFilter::GetClassnameCString() const { return kClassName; }
 
-int8_t KqNumberFilter::GetFilterType() const
-{
-    return kNumberFilter;
-}
+int8_t KqNumberFilter::GetFilterType() const { return kNumberFilter; }
 
 void KqNumberFilter::CopyFilter(const KqNumberFilter &source)
 {
@@ -106,8 +90,7 @@ void KqNumberFilter::CopyFilter(const KqNumberFilter &source)
         // and one read from a section may hold none at all: only those in
         // use are checked and taken.
         if (source.m_fixedWidth)
-            SetFixWidthVars(true, source.m_fixedWidthLength, source.m_fillSide,
-                            source.m_fillChar);
+            SetFixWidthVars(true, source.m_fixedWidthLength, source.m_fillSide, source.m_fillChar);
         else
             m_fixedWidth = false;
         m_roundingPlace = source.m_roundingPlace;
@@ -179,8 +162,7 @@ char *KqNumberFilter::FilterValue(char *buffer, int16_t length, int16_t value) c
 
 // The text for the digits of a value's magnitude; empty digits stand for a
 // missing value. The buffer receives at most length characters.
-char *KqNumberFilter::Filter(char *buffer, int16_t length, std::string digits,
-                             bool negative) const
+char *KqNumberFilter::Filter(char *buffer, int16_t length, std::string digits, bool negative) const
 {
     return KqWithCallpath("Filter()", kClassName, [&] {
         size_t room = length > 0 ? static_cast<size_t>(length) : 0;
@@ -191,8 +173,7 @@ char *KqNumberFilter::Filter(char *buffer, int16_t length, std::string digits,
         } else {
             text = FilterNumber(digits, negative);
             if (text.size() > room) {
-                size_t stars = m_fixedWidthLength > 0 ? static_cast<size_t>(m_fixedWidthLength)
-                                                      : 0;
+                size_t stars = m_fixedWidthLength > 0 ? static_cast<size_t>(m_fixedWidthLength) : 0;
                 text.assign(std::min(stars, room), '*');
             }
         }
@@ -330,8 +311,7 @@ void KqNumberFilter::RoundingDigit(std::string &text, size_t examined) const
         if (!carry)
             return;
         size_t pointAt = text.find('.');
-        int64_t point =
-            static_cast<int64_t>(pointAt == std::string::npos ? text.size() : pointAt);
+        int64_t point = static_cast<int64_t>(pointAt == std::string::npos ? text.size() : pointAt);
         int64_t last = point - m_roundingPlace; // the last digit kept
         while (last >= 0) {
             char &digit = text[static_cast<size_t>(last)];
@@ -408,10 +388,9 @@ void KqNumberFilter::Write(KqIniSection &section, KqProgressInterface &progress)
         WithProgress(progress, [&] {
             section.SetString(kMissingKey, m_missing.GetCString());
             section.SetInt(kDecimalsWriteKey, m_decimalPlaces);
-            section.SetString(kNegativeSignKey, m_negativeSign == kSignAfter ? "After"
-                                                : m_negativeSign == kSignParenthesis
-                                                    ? "Parenthesis"
-                                                    : "Before");
+            section.SetString(kNegativeSignKey, m_negativeSign == kSignAfter         ? "After"
+                                                : m_negativeSign == kSignParenthesis ? "Parenthesis"
+                                                                                     : "Before");
             section.SetBool(kFixWidthKey, m_fixedWidth);
             section.SetInt(kFixWidthLengthKey, m_fixedWidthLength);
             const char fill[2] = {m_fillChar, '\0'};

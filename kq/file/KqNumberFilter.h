@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-class KqNumberFilter : public KqFilter {
+class KqNumberFilter : public KqFilter
+{
 public:
     enum NegativeSign : uint8_t { kSignBefore = 1, kSignAfter = 2, kSignParenthesis = 3 };
     enum FillSide : uint8_t { kFillRight = 1, kFillLeft = 2 };

@@ -15,7 +15,4 @@ KqFileCheckPoint *KqPlainFCheckPoint::Clone() const
                              [&] { return new KqPlainFCheckPoint(*this); });
 }
 
-void KqPlainFCheckPoint::CopyRecordSetTo(KqSet &set) const
-{
-    set = m_recordSet;
-}
+void KqPlainFCheckPoint::CopyRecordSetTo(KqSet &set) const { set = m_recordSet; }

@@ -17,7 +17,8 @@ constexpr const char *kClassName = "KqRecord";
 constexpr uint32_t kAlphaBufferSize = 1024;
 
 // The trimmed text of an alpha field and the number of its leading part.
-struct AlphaValue {
+struct AlphaValue
+{
     char text[kAlphaBufferSize];
     double number() const { return std::strtod(text, nullptr); }
 };
@@ -29,7 +30,8 @@ void ReadAlpha(KqRecord &record, uint16_t fieldNumber, AlphaValue &value)
 
 // A value read from a field, in the widest form of its type, for the range
 // tests of the conversions.
-struct Source {
+struct Source
+{
     explicit Source(char t) : type(t) {}
     char type;
     double number = 0;   // N, $ and the number of an A text
@@ -67,7 +69,8 @@ void ReadSource(KqRecord &record, uint16_t n, Source &source)
 
 // The messages of a range test by source type for one target; null where
 // the source always fits.
-struct RangeMessages {
+struct RangeMessages
+{
     const char *number;
     const char *alpha;
     const char *longSource;
@@ -178,10 +181,7 @@ void KqRecord::CheckFieldIndexRange(uint16_t fieldNumber)
     });
 }
 
-bool KqRecord::GetIsFieldIndexValid(uint16_t fieldNumber)
-{
-    return fieldNumber < GetFieldCount();
-}
+bool KqRecord::GetIsFieldIndexValid(uint16_t fieldNumber) { return fieldNumber < GetFieldCount(); }
 
 bool KqRecord::GetFieldAsBoolean(uint16_t n)
 {

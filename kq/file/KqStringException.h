@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-class KqStringException : public virtual KqException {
+class KqStringException : public virtual KqException
+{
 public:
     enum Code : uint8_t {
         kEmptyPicture = 1,

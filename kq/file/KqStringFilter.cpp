@@ -23,20 +23,11 @@ constexpr int16_t kStreamVersion = 402;
 const char *const kMissingKey = "Missing String";
 const char *const kPictureKey = "Picture String Filter";
 
-bool IsPictureChar(char c)
-{
-    return c == '#' || c == '?' || c == '&' || c == '@' || c == '!';
-}
+bool IsPictureChar(char c) { return c == '#' || c == '?' || c == '&' || c == '@' || c == '!'; }
 
-bool IsDigit(char c)
-{
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-bool IsLetter(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 [[noreturn]] void ThrowCode(uint8_t code, const char *message)
 {
@@ -169,12 +160,11 @@ void RepeatSyntax(const std::string &p, const std::vector<bool> &escaped)
 
 // Runs the picture over an input text, showing it (filter) or reading a shown
 // text back (unfilter). The picture is read as if a "}" closed it.
-class PictureRun {
+class PictureRun
+{
 public:
     PictureRun(const KqString &picture, const KqString &input, bool filtering)
-        : m_picture(std::string(picture.GetCString()) + "}"),
-          m_input(input),
-          m_filtering(filtering)
+        : m_picture(std::string(picture.GetCString()) + "}"), m_input(input), m_filtering(filtering)
     {
     }
 
@@ -376,15 +366,9 @@ KqFilter *KqStringFilter::Clone() const
     return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqStringFilter(*this); });
 }
 
-const char *KqStringFilter::GetClassnameCString() const
-{
-    return kClassName;
-}
+const char *KqStringFilter::GetClassnameCString() const { return kClassName; }
 
-int8_t KqStringFilter::GetFilterType() const
-{
-    return kStringFilter;
-}
+int8_t KqStringFilter::GetFilterType() const { return kStringFilter; }
 
 void KqStringFilter::SyntaxCheck(const char *picture)
 {

@@ -13,7 +13,8 @@
 #include "kq/core/KqString.h"
 #include "kq/file/KqFilter.h"
 
-class KqStringFilter : public KqFilter {
+class KqStringFilter : public KqFilter
+{
 public:
     KqStringFilter() = default;
     KqStringFilter(const KqStringFilter &other);

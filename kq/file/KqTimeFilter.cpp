@@ -11,7 +11,4 @@ KqFilter *KqTimeFilter::Clone() const
     return KqWithStdCallpath("Clone()", "KqTimeFilter", [&] { return new KqTimeFilter(*this); });
 }
 
-const char *KqTimeFilter::GetClassnameCString() const
-{
-    return "KqTimeFilter";
-}
+const char *KqTimeFilter::GetClassnameCString() const { return "KqTimeFilter"; }

@@ -4,7 +4,8 @@
 
 #include "kq/file/KqTimestampFilter.h"
 
-class KqTimeFilter : public KqTimestampFilter {
+class KqTimeFilter : public KqTimestampFilter
+{
 public:
     explicit KqTimeFilter(const char *format = nullptr);
     KqTimeFilter(const KqTimeFilter &other) = default;

@@ -97,10 +97,7 @@ KqFilter *KqTimestampFilter::Clone() const
     return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqTimestampFilter(*this); });
 }
 
-const char *KqTimestampFilter::GetClassnameCString() const
-{
-    return kClassName;
-}
+const char *KqTimestampFilter::GetClassnameCString() const { return kClassName; }
 
 void KqTimestampFilter::Clear()
 {
@@ -134,7 +131,8 @@ void KqTimestampFilter::SetFormat(const char *format)
         const char *position = format;
         for (const char *percent; (percent = std::strchr(position, '%')) != nullptr;) {
             KqString literal;
-            literal.Append(KqString(position).GetSubstring(0, static_cast<int32_t>(percent - position)));
+            literal.Append(
+                KqString(position).GetSubstring(0, static_cast<int32_t>(percent - position)));
             m_literals.push_back(literal);
             add(literal.GetLength());
             KqTimestampFilterConversion conversion;
@@ -206,9 +204,15 @@ void KqTimestampFilter::V400SetFormat(bool zeroFill, bool fourDigitYear, int32_t
             if (i > 0)
                 AppendSeparator(format, i == 1 ? firstSeparator : secondSeparator);
             switch (order[i]) {
-            case 'y': format.Append(fourDigitYear ? "%y" : "%Y"); break;
-            case 'm': format.Append(month); break;
-            default: format.Append(zeroFill ? "%02d" : "%d"); break;
+            case 'y':
+                format.Append(fourDigitYear ? "%y" : "%Y");
+                break;
+            case 'm':
+                format.Append(month);
+                break;
+            default:
+                format.Append(zeroFill ? "%02d" : "%d");
+                break;
             }
         }
         SetFormat(format);
@@ -228,7 +232,8 @@ void KqTimestampFilter::Read(KqIniSection &section, KqProgressInterface &progres
             KqString dateName(section.GetString(kDateFormatKey, "YMD"));
             int32_t dateFormat = CodeOf(dateName, kDateFormatNames, 6);
             if (dateFormat == 0)
-                KqGenerateException("Unknown date format \"%s\"", kClassName, dateName.GetCString());
+                KqGenerateException("Unknown date format \"%s\"", kClassName,
+                                    dateName.GetCString());
             KqString first(section.GetString(kFirstSeparatorKey, "/"));
             KqString second(section.GetString(kSecondSeparatorKey, "/"));
             KqString monthName(section.GetString(kMonthFormatKey, "1-Digit"));
@@ -318,15 +323,13 @@ KqString &AppendFiltered(KqString &text, const KqTimestampFilter &filter,
 KqString &operator<<(KqString &text, const KqDate &date)
 {
     return KqWithCallpath("operator<<", "KqDate", [&]() -> KqString & {
-        return AppendFiltered(text, KqTimestampFilter::GetDefaultDateFilter(),
-                              date.GetTimestamp());
+        return AppendFiltered(text, KqTimestampFilter::GetDefaultDateFilter(), date.GetTimestamp());
     });
 }
 
 KqString &operator<<(KqString &text, const KqTime &time)
 {
     return KqWithCallpath("operator<<", "KqTime", [&]() -> KqString & {
-        return AppendFiltered(text, KqTimestampFilter::GetDefaultTimeFilter(),
-                              time.GetTimestamp());
+        return AppendFiltered(text, KqTimestampFilter::GetDefaultTimeFilter(), time.GetTimestamp());
     });
 }

@@ -28,7 +28,8 @@ class KqDate;
 class KqTime;
 class KqTimestamp;
 
-class KqTimestampFilter : public KqFilter {
+class KqTimestampFilter : public KqFilter
+{
 public:
     static constexpr int16_t kStreamVersion = 520;
     static constexpr int16_t kOldStreamVersion = 400;

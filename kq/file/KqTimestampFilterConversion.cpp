@@ -16,7 +16,8 @@ const char *const kClassName = "KqTimestampFilterConversion";
 
 // The letters: whether the part is a number, the least room it takes, and
 // for numbers the largest value read back digit by digit.
-struct Letter {
+struct Letter
+{
     char letter;
     bool isNumber;
     int16_t minimumLength;
@@ -24,22 +25,22 @@ struct Letter {
 };
 
 const Letter kLetters[] = {
-    {'y', true, 4, 9999},  // year
-    {'Y', true, 2, 9999},  // year modulo 100, read back as a year from 2000
-    {'m', true, 2, 12},    // month
-    {'M', false, 3, 0},    // month, short name
-    {'L', false, 9, 0},    // month, whole name
-    {'d', true, 2, 31},    // day of the month
-    {'w', false, 3, 0},    // weekday, short name
-    {'W', false, 9, 0},    // weekday, whole name
-    {'H', true, 2, 23},    // hour 0-23
-    {'h', true, 2, 12},    // hour 1-12
-    {'p', false, 2, 0},    // "am" or "pm"
-    {'P', false, 2, 0},    // "AM" or "PM"
-    {'n', true, 2, 59},    // minute
-    {'s', true, 2, 59},    // second
-    {'u', true, 3, 999},   // millisecond
-    {'%', false, 1, 0},    // a "%" sign
+    {'y', true, 4, 9999}, // year
+    {'Y', true, 2, 9999}, // year modulo 100, read back as a year from 2000
+    {'m', true, 2, 12},   // month
+    {'M', false, 3, 0},   // month, short name
+    {'L', false, 9, 0},   // month, whole name
+    {'d', true, 2, 31},   // day of the month
+    {'w', false, 3, 0},   // weekday, short name
+    {'W', false, 9, 0},   // weekday, whole name
+    {'H', true, 2, 23},   // hour 0-23
+    {'h', true, 2, 12},   // hour 1-12
+    {'p', false, 2, 0},   // "am" or "pm"
+    {'P', false, 2, 0},   // "AM" or "PM"
+    {'n', true, 2, 59},   // minute
+    {'s', true, 2, 59},   // second
+    {'u', true, 3, 999},  // millisecond
+    {'%', false, 1, 0},   // a "%" sign
 };
 
 const Letter *FindLetter(char letter)
@@ -51,9 +52,9 @@ const Letter *FindLetter(char letter)
     return nullptr;
 }
 
-const char *const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char *const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 const char *const kMonthShortNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const kWeekdayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -76,10 +77,7 @@ const char *WeekdayName(const KqTimestamp &timestamp, const char *const *names)
     return names[timestamp.GetDayOfWeek()];
 }
 
-bool IsDigit(char c)
-{
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 } // namespace
 
@@ -145,21 +143,36 @@ int32_t KqTimestampFilterConversion::Apply(const KqTimestamp &timestamp, char *o
 {
     return KqWithCallpath("Apply()", kClassName, [&]() -> int32_t {
         switch (m_letter) {
-        case 'y': return ShortToASCII(timestamp.GetYear(), out);
-        case 'Y': return ShortToASCII(timestamp.GetYear() % 100, out);
-        case 'm': return ShortToASCII(timestamp.GetMonth(), out);
-        case 'd': return ShortToASCII(timestamp.GetDay(), out);
-        case 'H': return ShortToASCII(timestamp.GetHour(), out);
-        case 'h': return ShortToASCII((timestamp.GetHour() + 11) % 12 + 1, out);
-        case 'n': return ShortToASCII(timestamp.GetMinute(), out);
-        case 's': return ShortToASCII(timestamp.GetSecond(), out);
-        case 'u': return ShortToASCII(timestamp.GetMilliseconds(), out);
-        case 'M': return ApplyName(MonthName(timestamp, kMonthShortNames), out);
-        case 'L': return ApplyName(MonthName(timestamp, kMonthNames), out);
-        case 'w': return ApplyName(WeekdayName(timestamp, kWeekdayShortNames), out);
-        case 'W': return ApplyName(WeekdayName(timestamp, kWeekdayNames), out);
-        case 'p': return ApplyName(timestamp.GetHour() < 12 ? "am" : "pm", out);
-        case 'P': return ApplyName(timestamp.GetHour() < 12 ? "AM" : "PM", out);
+        case 'y':
+            return ShortToASCII(timestamp.GetYear(), out);
+        case 'Y':
+            return ShortToASCII(timestamp.GetYear() % 100, out);
+        case 'm':
+            return ShortToASCII(timestamp.GetMonth(), out);
+        case 'd':
+            return ShortToASCII(timestamp.GetDay(), out);
+        case 'H':
+            return ShortToASCII(timestamp.GetHour(), out);
+        case 'h':
+            return ShortToASCII((timestamp.GetHour() + 11) % 12 + 1, out);
+        case 'n':
+            return ShortToASCII(timestamp.GetMinute(), out);
+        case 's':
+            return ShortToASCII(timestamp.GetSecond(), out);
+        case 'u':
+            return ShortToASCII(timestamp.GetMilliseconds(), out);
+        case 'M':
+            return ApplyName(MonthName(timestamp, kMonthShortNames), out);
+        case 'L':
+            return ApplyName(MonthName(timestamp, kMonthNames), out);
+        case 'w':
+            return ApplyName(WeekdayName(timestamp, kWeekdayShortNames), out);
+        case 'W':
+            return ApplyName(WeekdayName(timestamp, kWeekdayNames), out);
+        case 'p':
+            return ApplyName(timestamp.GetHour() < 12 ? "am" : "pm", out);
+        case 'P':
+            return ApplyName(timestamp.GetHour() < 12 ? "AM" : "PM", out);
         case '%': {
             int room = GetDisplayLength() + 1;
             return std::min(std::snprintf(out, static_cast<size_t>(room), "%*c", m_width, '%'),
@@ -190,8 +203,8 @@ int16_t KqTimestampFilterConversion::ASCIIToShort(const char *text, int16_t maxi
             for (; position < m_width; ++position) {
                 if (!IsDigit(text[position]))
                     KqThrowFilterUninterpretableStringException(
-                        "'%c' found at offset %d of \"%s\"; need digit", kClassName,
-                        text[position], position, text);
+                        "'%c' found at offset %d of \"%s\"; need digit", kClassName, text[position],
+                        position, text);
                 value = std::min<int32_t>(value * 10 + (text[position] - '0'), INT16_MAX);
             }
         } else {
@@ -213,18 +226,35 @@ int16_t KqTimestampFilterConversion::ASCIIToShort(const char *text, int16_t maxi
 void KqTimestampFilterConversion::SetNumber(KqTimestamp &timestamp, int16_t value) const
 {
     switch (m_letter) {
-    case 'y': timestamp.SetYear(value); break;
+    case 'y':
+        timestamp.SetYear(value);
+        break;
     case 'Y': // kept within a short, so that the setter refuses it rather than see it wrap
         timestamp.SetYear(static_cast<int16_t>(std::min<int32_t>(value + 2000, INT16_MAX)));
         break;
-    case 'm': timestamp.SetMonth(value); break;
-    case 'd': timestamp.SetDay(value); break;
-    case 'H': timestamp.SetHour(value); break;
-    case 'h': timestamp.AddHours(value % 12); break;
-    case 'n': timestamp.SetMinute(value); break;
-    case 's': timestamp.SetSecond(value); break;
-    case 'u': timestamp.SetMilliseconds(value); break;
-    default: break;
+    case 'm':
+        timestamp.SetMonth(value);
+        break;
+    case 'd':
+        timestamp.SetDay(value);
+        break;
+    case 'H':
+        timestamp.SetHour(value);
+        break;
+    case 'h':
+        timestamp.AddHours(value % 12);
+        break;
+    case 'n':
+        timestamp.SetMinute(value);
+        break;
+    case 's':
+        timestamp.SetSecond(value);
+        break;
+    case 'u':
+        timestamp.SetMilliseconds(value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -258,10 +288,18 @@ int32_t KqTimestampFilterConversion::Unapply(const char *text, KqTimestamp &time
         const char *monthMessage = "\"%s\" does not appear to have a month at the beginning";
         const char *weekdayMessage = "\"%s\" does not appear to have a weekday at the beginning";
         switch (m_letter) {
-        case 'M': consumed = UnapplyName(text, kMonthShortNames, 12, monthMessage, &timestamp); break;
-        case 'L': consumed = UnapplyName(text, kMonthNames, 12, monthMessage, &timestamp); break;
-        case 'w': consumed = UnapplyName(text, kWeekdayShortNames, 7, weekdayMessage, nullptr); break;
-        case 'W': consumed = UnapplyName(text, kWeekdayNames, 7, weekdayMessage, nullptr); break;
+        case 'M':
+            consumed = UnapplyName(text, kMonthShortNames, 12, monthMessage, &timestamp);
+            break;
+        case 'L':
+            consumed = UnapplyName(text, kMonthNames, 12, monthMessage, &timestamp);
+            break;
+        case 'w':
+            consumed = UnapplyName(text, kWeekdayShortNames, 7, weekdayMessage, nullptr);
+            break;
+        case 'W':
+            consumed = UnapplyName(text, kWeekdayNames, 7, weekdayMessage, nullptr);
+            break;
         case 'p':
         case 'P':
             if (strncasecmp(text, "PM", 2) == 0)

@@ -15,7 +15,8 @@
 
 class KqTimestamp;
 
-class KqTimestampFilterConversion {
+class KqTimestampFilterConversion
+{
 public:
     KqTimestampFilterConversion();
 
@@ -46,7 +47,7 @@ private:
                         const char *message, KqTimestamp *timestamp) const;
     void SetNumber(KqTimestamp &timestamp, int16_t value) const;
 
-    char m_letter;     // "*" until set
-    int16_t m_width;   // 0 when none was given
-    bool m_zeroFill;   // the width was written with a leading "0"
+    char m_letter;   // "*" until set
+    int16_t m_width; // 0 when none was given
+    bool m_zeroFill; // the width was written with a leading "0"
 };

@@ -16,15 +16,9 @@ constexpr const char *kClassName = "KqIndex";
 }
 } // namespace
 
-KqIndex::KqIndex(KqFile &, uint16_t, KqProgressInterface &)
-{
-    ThrowNotImplemented("Constructor");
-}
+KqIndex::KqIndex(KqFile &, uint16_t, KqProgressInterface &) { ThrowNotImplemented("Constructor"); }
 
-KqIndex::KqIndex(char, int32_t, int32_t)
-{
-    ThrowNotImplemented("Constructor");
-}
+KqIndex::KqIndex(char, int32_t, int32_t) { ThrowNotImplemented("Constructor"); }
 
 KqIndex::~KqIndex() = default;
 
@@ -33,40 +27,19 @@ void KqIndex::MaskedSearch(const void *, const void *, KqSet &)
     ThrowNotImplemented("MaskedSearch()");
 }
 
-void KqIndex::Search(const void *, const void *, KqSet &, bool)
-{
-    ThrowNotImplemented("Search()");
-}
+void KqIndex::Search(const void *, const void *, KqSet &, bool) { ThrowNotImplemented("Search()"); }
 
-void KqIndex::SetRecord(int32_t, const void *)
-{
-    ThrowNotImplemented("SetRecord()");
-}
+void KqIndex::SetRecord(int32_t, const void *) { ThrowNotImplemented("SetRecord()"); }
 
-void KqIndex::Read(KqInputStreamInterface &, bool)
-{
-    ThrowNotImplemented("Read()");
-}
+void KqIndex::Read(KqInputStreamInterface &, bool) { ThrowNotImplemented("Read()"); }
 
-void KqIndex::Write(KqOutputStreamInterface &, int16_t)
-{
-    ThrowNotImplemented("Write()");
-}
+void KqIndex::Write(KqOutputStreamInterface &, int16_t) { ThrowNotImplemented("Write()"); }
 
-void KqIndex::InsertRecord(int32_t, const void *)
-{
-    ThrowNotImplemented("InsertRecord()");
-}
+void KqIndex::InsertRecord(int32_t, const void *) { ThrowNotImplemented("InsertRecord()"); }
 
-void KqIndex::DeleteRecord(int32_t)
-{
-    ThrowNotImplemented("DeleteRecord()");
-}
+void KqIndex::DeleteRecord(int32_t) { ThrowNotImplemented("DeleteRecord()"); }
 
-void KqIndex::UpdateRecord(int32_t, const void *)
-{
-    ThrowNotImplemented("UpdateRecord()");
-}
+void KqIndex::UpdateRecord(int32_t, const void *) { ThrowNotImplemented("UpdateRecord()"); }
 
 void KqIndex::BuildInverseIndex(KqProgressInterface &)
 {

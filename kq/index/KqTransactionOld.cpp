@@ -14,16 +14,10 @@ constexpr const char *kClassName = "KqTransactionOld";
 }
 } // namespace
 
-KqTransactionOld::KqTransactionOld(KqFile &)
-{
-    ThrowNotImplemented("Constructor");
-}
+KqTransactionOld::KqTransactionOld(KqFile &) { ThrowNotImplemented("Constructor"); }
 
 KqTransactionOld::KqTransactionOld() = default;
 
 KqTransactionOld::~KqTransactionOld() = default;
 
-void KqTransactionOld::AddAction(KqFile &, KqRecordAction &)
-{
-    ThrowNotImplemented("AddAction()");
-}
+void KqTransactionOld::AddAction(KqFile &, KqRecordAction &) { ThrowNotImplemented("AddAction()"); }

@@ -239,11 +239,10 @@ TXDRec &TXDFile::LineOf(KqFileRecord &record)
 {
     auto *line = dynamic_cast<TXDRec *>(&record);
     // A line of another length or end would shift every line after it.
-    if (line == nullptr || line->GetLineLength() != m_lineLength ||
-        line->GetEOLKind() != m_eolKind)
-        KqThrowException("Record does not have the line layout of \"%s\" (%d bytes, end of line %d)",
-                         kClassName, GetFileName(), static_cast<int>(m_lineLength),
-                         static_cast<int>(m_eolKind));
+    if (line == nullptr || line->GetLineLength() != m_lineLength || line->GetEOLKind() != m_eolKind)
+        KqThrowException(
+            "Record does not have the line layout of \"%s\" (%d bytes, end of line %d)", kClassName,
+            GetFileName(), static_cast<int>(m_lineLength), static_cast<int>(m_eolKind));
     return *line;
 }
 
@@ -454,8 +453,8 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
     });
 }
 
-void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields,
-                     uint16_t primaryKeyFields, bool buildIndexes)
+void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                     bool buildIndexes)
 {
     WithTrail("Create()", [&] {
         KqString structure = CompanionName(name, kStructureExtension);
@@ -664,12 +663,14 @@ bool TXDFile::Unlock(int mode)
 
 void TXDFile::Read(KqInputStreamInterface &)
 {
-    WithTrail("Read()", [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+    WithTrail("Read()",
+              [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
 void TXDFile::Write(KqOutputStreamInterface &)
 {
-    WithTrail("Write()", [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+    WithTrail("Write()",
+              [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
 KqFileType &TXDFile::GetFileType()

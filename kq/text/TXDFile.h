@@ -62,8 +62,8 @@ public:
     KqFileRecord *GetNewRecord() override;
     int32_t GetNumRecords() override { return m_numRecords; }
     void GotoRecord(int32_t recordNumber, KqFileRecord *target) override;
-    void Open(const char *name, int openFlags, const char *password,
-              const char *alternateStructure, KqIniFile *ini) override;
+    void Open(const char *name, int openFlags, const char *password, const char *alternateStructure,
+              KqIniFile *ini) override;
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
     KqFileType &GetFileType() override;

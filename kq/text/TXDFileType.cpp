@@ -8,10 +8,7 @@
 
 TXDFileType::~TXDFileType() = default;
 
-KqFileType *TXDFileType::Clone() const
-{
-    return new TXDFileType;
-}
+KqFileType *TXDFileType::Clone() const { return new TXDFileType; }
 
 void TXDFileType::GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const
 {
@@ -20,25 +17,13 @@ void TXDFileType::GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) c
         types.push_back(KqFieldType::Find(letter));
 }
 
-const char *TXDFileType::GetDescription() const
-{
-    return "Flat (column based) ASCII Text File";
-}
+const char *TXDFileType::GetDescription() const { return "Flat (column based) ASCII Text File"; }
 
-const char *TXDFileType::GetExtension() const
-{
-    return TXDFile::kExtension;
-}
+const char *TXDFileType::GetExtension() const { return TXDFile::kExtension; }
 
-bool TXDFileType::GetPropertyA() const
-{
-    return true;
-}
+bool TXDFileType::GetPropertyA() const { return true; }
 
-bool TXDFileType::GetPropertyB() const
-{
-    return false;
-}
+bool TXDFileType::GetPropertyB() const { return false; }
 
 KqFile *TXDFileType::Instantiate() const
 {

@@ -50,16 +50,10 @@ bool IsAllDigits(const char *text, int count)
 }
 
 // Printable ASCII, whatever the locale says of other bytes.
-bool IsPrintable(unsigned char c)
-{
-    return c >= 32 && c < 127;
-}
+bool IsPrintable(unsigned char c) { return c >= 32 && c < 127; }
 
 // The leading decimal integer of a text; a text without one gives 0.
-long long LeadingInteger(const char *text)
-{
-    return std::strtoll(text, nullptr, 10);
-}
+long long LeadingInteger(const char *text) { return std::strtoll(text, nullptr, 10); }
 } // namespace
 
 int TXDRec::EolBytes(int16_t eolKind)
@@ -135,8 +129,9 @@ void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool 
     WithTrail("GetAlpha()", [&] {
         Span span = FieldSpan(fieldNumber);
         if (length < static_cast<uint32_t>(span.length) + 1)
-            KqThrowException("Buffer %d too small in GetAlpha() of TXDRec; need buffer length of %d",
-                             kClassName, static_cast<int>(length), span.length + 1);
+            KqThrowException(
+                "Buffer %d too small in GetAlpha() of TXDRec; need buffer length of %d", kClassName,
+                static_cast<int>(length), span.length + 1);
         std::memcpy(buffer, GetLine() + span.offset, static_cast<size_t>(span.avail));
         std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
         int32_t end = span.length;
@@ -368,12 +363,11 @@ void TXDRec::GetDate(uint16_t fieldNumber, KqDate &date)
             return;
         }
         if (std::strlen(text) != kDateDigits || !IsAllDigits(text, kDateDigits))
-            KqThrowException("Field %hu holds \"%s\", which is not a date of %d digits",
-                             kClassName, fieldNumber, text, kDateDigits);
+            KqThrowException("Field %hu holds \"%s\", which is not a date of %d digits", kClassName,
+                             fieldNumber, text, kDateDigits);
         char digits[kTimestampDigits + 1];
         std::memcpy(digits, text, kDateDigits);
-        std::memcpy(digits + kDateDigits, KqRecord::kBlankTimestamp + kDateDigits,
-                    kTimeDigits + 1);
+        std::memcpy(digits + kDateDigits, KqRecord::kBlankTimestamp + kDateDigits, kTimeDigits + 1);
         KqTimestamp timestamp;
         timestamp.SetString(digits);
         date.SetTimestamp(timestamp);
@@ -383,8 +377,7 @@ void TXDRec::GetDate(uint16_t fieldNumber, KqDate &date)
 void TXDRec::PutTime(uint16_t fieldNumber, const KqTime &time)
 {
     WithTrail("PutTime()", [&] {
-        PutDigits(fieldNumber, time.GetTimestamp().GetString() + kDateDigits, kTimeDigits,
-                  "time");
+        PutDigits(fieldNumber, time.GetTimestamp().GetString() + kDateDigits, kTimeDigits, "time");
     });
 }
 
@@ -426,12 +419,14 @@ void TXDRec::GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp)
 
 void TXDRec::GetBinary(uint16_t, void *)
 {
-    WithTrail("GetBinary()", [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
+    WithTrail("GetBinary()",
+              [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
 }
 
 void TXDRec::PutBinary(uint16_t, const void *)
 {
-    WithTrail("PutBinary()", [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
+    WithTrail("PutBinary()",
+              [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
 }
 
 int32_t TXDRec::GetBLOBIndex(uint16_t fieldNumber)
@@ -531,10 +526,7 @@ void TXDRec::PutAllFields(const char *const *values, uint16_t count, uint16_t st
 
 // ---- The whole line -------------------------------------------------------------------
 
-uint32_t TXDRec::GetRecordLength()
-{
-    return m_line.GetSize();
-}
+uint32_t TXDRec::GetRecordLength() { return m_line.GetSize(); }
 
 void TXDRec::SetRecordData(const void *data)
 {
@@ -546,15 +538,9 @@ void TXDRec::GetRecordData(void *data)
     std::memcpy(data, GetLine(), static_cast<size_t>(GetDataLength()));
 }
 
-void TXDRec::ReadRecord(KqInputStreamInterface &stream)
-{
-    ReadRecord(stream, nullptr);
-}
+void TXDRec::ReadRecord(KqInputStreamInterface &stream) { ReadRecord(stream, nullptr); }
 
-void TXDRec::WriteRecord(KqOutputStreamInterface &stream)
-{
-    WriteRecord(stream, nullptr);
-}
+void TXDRec::WriteRecord(KqOutputStreamInterface &stream) { WriteRecord(stream, nullptr); }
 
 void TXDRec::ReadRecord(KqInputStreamInterface &stream, const char *password)
 {

@@ -94,7 +94,8 @@ public:
 private:
     // The part of a field that the line holds: from offset, avail bytes of
     // the field's length.
-    struct Span {
+    struct Span
+    {
         int32_t offset;
         int32_t avail;
         int32_t length;

@@ -20,10 +20,7 @@ std::string SystemErrorText(int error)
         return result == 0 ? std::string(buffer) : std::string("Unknown error");
 }
 
-std::string LastErrorText()
-{
-    return SystemErrorText(errno);
-}
+std::string LastErrorText() { return SystemErrorText(errno); }
 
 std::string FullPath(const std::string &path)
 {

@@ -48,10 +48,7 @@ int OpenFile(const std::string &path, const OpenMode &mode)
     return fd;
 }
 
-bool CloseFile(int fd)
-{
-    return ::close(fd) == 0;
-}
+bool CloseFile(int fd) { return ::close(fd) == 0; }
 
 namespace {
 
@@ -60,8 +57,7 @@ namespace {
 // on and answers like read/write. A failure after some bytes moved answers
 // those bytes when partialOnFailure is set, so that a writer learns how far
 // it got; otherwise it answers -1 with errno kept.
-template <class Transfer>
-int64_t Repeat(size_t length, bool partialOnFailure, Transfer transfer)
+template <class Transfer> int64_t Repeat(size_t length, bool partialOnFailure, Transfer transfer)
 {
     size_t done = 0;
     while (done < length) {
@@ -115,7 +111,9 @@ int64_t WriteFile(int fd, const void *buffer, size_t length)
 
 int64_t SeekFile(int fd, int64_t distance, SeekFrom from)
 {
-    int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    int whence = from == SeekFrom::Start     ? SEEK_SET
+                 : from == SeekFrom::Current ? SEEK_CUR
+                                             : SEEK_END;
     return ::lseek(fd, static_cast<off_t>(distance), whence);
 }
 
@@ -136,15 +134,9 @@ bool SetFileSize(int fd, int64_t size)
     return result == 0;
 }
 
-bool SyncFile(int fd)
-{
-    return ::fsync(fd) == 0;
-}
+bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 
-bool PathExists(const std::string &path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+bool PathExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
 int64_t PathFileSize(const std::string &path)
 {
@@ -154,10 +146,7 @@ int64_t PathFileSize(const std::string &path)
     return status.st_size;
 }
 
-bool RemoveFile(const std::string &path)
-{
-    return ::unlink(path.c_str()) == 0;
-}
+bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {

@@ -9,7 +9,8 @@
 
 namespace os {
 
-struct OpenMode {
+struct OpenMode
+{
     bool write = false;    // read-write; read-only otherwise
     bool create = false;   // a missing file is created (write only)
     bool truncate = false; // an existing file is emptied (write only)

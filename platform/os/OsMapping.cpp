@@ -18,14 +18,8 @@ void *MapFile(int fd, int64_t offset, size_t length, bool writable)
     return address == MAP_FAILED ? nullptr : address;
 }
 
-bool SyncMapping(void *address, size_t length)
-{
-    return ::msync(address, length, MS_SYNC) == 0;
-}
+bool SyncMapping(void *address, size_t length) { return ::msync(address, length, MS_SYNC) == 0; }
 
-bool UnmapFile(void *address, size_t length)
-{
-    return ::munmap(address, length) == 0;
-}
+bool UnmapFile(void *address, size_t length) { return ::munmap(address, length) == 0; }
 
 } // namespace os

@@ -7,7 +7,8 @@ namespace os {
 
 RangeLockResult SetRangeLock(int fd, RangeLockMode mode, int64_t offset, int64_t length, bool wait)
 {
-    struct flock region {};
+    struct flock region
+    {};
     region.l_type = mode == RangeLockMode::Exclusive ? F_WRLCK
                     : mode == RangeLockMode::Shared  ? F_RDLCK
                                                      : F_UNLCK;

@@ -7,9 +7,11 @@ namespace os {
 
 SystemTime CurrentTimeUtc()
 {
-    struct timespec now {};
+    struct timespec now
+    {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    struct tm parts {};
+    struct tm parts
+    {};
     ::gmtime_r(&now.tv_sec, &parts);
     SystemTime time;
     time.year = parts.tm_year + 1900;
@@ -24,7 +26,8 @@ SystemTime CurrentTimeUtc()
 
 bool GetSystemVersion(SystemVersion &version)
 {
-    struct utsname name {};
+    struct utsname name
+    {};
     if (::uname(&name) != 0)
         return false;
     version.name = name.sysname;

@@ -5,7 +5,8 @@
 
 namespace os {
 
-struct SystemTime {
+struct SystemTime
+{
     int year = 0;
     int month = 0; // 1 to 12
     int day = 0;   // 1 to 31
@@ -18,7 +19,8 @@ struct SystemTime {
 // The current time in UTC.
 SystemTime CurrentTimeUtc();
 
-struct SystemVersion {
+struct SystemVersion
+{
     std::string name;    // "Linux"
     std::string release; // the kernel's release
     std::string machine; // the hardware's name

@@ -31,32 +31,14 @@ void Clock::Advance(uint32_t Milliseconds)
     StoppedAt += Milliseconds;
 }
 
-void Clock::Release()
-{
-    Stopped = false;
-}
+void Clock::Release() { Stopped = false; }
 
-bool Clock::IsSet()
-{
-    return Stopped;
-}
+bool Clock::IsSet() { return Stopped; }
 
-uint32_t Clock::MessageTime()
-{
-    return LastMessageTime;
-}
+uint32_t Clock::MessageTime() { return LastMessageTime; }
 
-void Clock::SetMessageTime(uint32_t Ticks)
-{
-    LastMessageTime = Ticks;
-}
+void Clock::SetMessageTime(uint32_t Ticks) { LastMessageTime = Ticks; }
 
-uint32_t Clock::DoubleClickTime()
-{
-    return DoubleClickInterval;
-}
+uint32_t Clock::DoubleClickTime() { return DoubleClickInterval; }
 
-void Clock::SetDoubleClickTime(uint32_t Milliseconds)
-{
-    DoubleClickInterval = Milliseconds;
-}
+void Clock::SetDoubleClickTime(uint32_t Milliseconds) { DoubleClickInterval = Milliseconds; }

@@ -19,11 +19,11 @@ private:
 };
 
 // Declares an exception class that only names a kind of failure.
-#define PERLIX_VCL_EXCEPTION(Name, Base)                                      \
-    class Name : public Base                                                  \
-    {                                                                         \
-    public:                                                                   \
-        using Base::Base;                                                     \
+#define PERLIX_VCL_EXCEPTION(Name, Base)                                                           \
+    class Name : public Base                                                                       \
+    {                                                                                              \
+    public:                                                                                        \
+        using Base::Base;                                                                          \
     }
 
 // A silent exception: it ends an operation without a message to the user.

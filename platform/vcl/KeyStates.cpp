@@ -11,10 +11,14 @@ std::bitset<256> Toggled;
 bool AnyDown(uint16_t Key)
 {
     switch (Key) {
-    case VK_SHIFT: return Down[VK_SHIFT] || Down[VK_LSHIFT] || Down[VK_RSHIFT];
-    case VK_CONTROL: return Down[VK_CONTROL] || Down[VK_LCONTROL] || Down[VK_RCONTROL];
-    case VK_MENU: return Down[VK_MENU] || Down[VK_LMENU] || Down[VK_RMENU];
-    default: return Down[Key];
+    case VK_SHIFT:
+        return Down[VK_SHIFT] || Down[VK_LSHIFT] || Down[VK_RSHIFT];
+    case VK_CONTROL:
+        return Down[VK_CONTROL] || Down[VK_LCONTROL] || Down[VK_RCONTROL];
+    case VK_MENU:
+        return Down[VK_MENU] || Down[VK_LMENU] || Down[VK_RMENU];
+    default:
+        return Down[Key];
     }
 }
 } // namespace
@@ -25,10 +29,7 @@ void KeyStates::SetDown(uint16_t VirtualKey, bool IsDown)
         Down[VirtualKey] = IsDown;
 }
 
-bool KeyStates::IsDown(uint16_t VirtualKey)
-{
-    return VirtualKey < 256 && AnyDown(VirtualKey);
-}
+bool KeyStates::IsDown(uint16_t VirtualKey) { return VirtualKey < 256 && AnyDown(VirtualKey); }
 
 void KeyStates::SetToggled(uint16_t VirtualKey, bool IsToggled)
 {
@@ -36,10 +37,7 @@ void KeyStates::SetToggled(uint16_t VirtualKey, bool IsToggled)
         Toggled[VirtualKey] = IsToggled;
 }
 
-bool KeyStates::IsToggled(uint16_t VirtualKey)
-{
-    return VirtualKey < 256 && Toggled[VirtualKey];
-}
+bool KeyStates::IsToggled(uint16_t VirtualKey) { return VirtualKey < 256 && Toggled[VirtualKey]; }
 
 void KeyStates::Reset()
 {
@@ -76,7 +74,4 @@ int16_t GetKeyState(int32_t VirtualKey)
     return State;
 }
 
-int16_t GetAsyncKeyState(int32_t VirtualKey)
-{
-    return GetKeyState(VirtualKey);
-}
+int16_t GetAsyncKeyState(int32_t VirtualKey) { return GetKeyState(VirtualKey); }

@@ -127,14 +127,16 @@ constexpr int32_t WHEEL_DELTA = 120;
 constexpr int32_t KF_ALTDOWN_DATA = 0x20000000;
 
 // A message by number, as Perform takes it.
-struct TMessage {
+struct TMessage
+{
     uint32_t Msg = 0;
     intptr_t WParam = 0;
     intptr_t LParam = 0;
     intptr_t Result = 0;
 };
 
-struct TWMNoParams {
+struct TWMNoParams
+{
     uint32_t Msg = 0;
     intptr_t Result = 0;
 };
@@ -146,7 +148,8 @@ using TCMEnter = TWMNoParams;
 using TCMExit = TWMNoParams;
 using TCMCancelMode = TWMNoParams;
 
-struct TWMScroll {
+struct TWMScroll
+{
     uint32_t Msg = 0;
     int32_t ScrollCode = 0;
     int32_t Pos = 0;
@@ -157,7 +160,8 @@ using TWMVScroll = TWMScroll;
 
 // Key messages: the virtual-key code (or the character of WM_CHAR) and the
 // key data word.
-struct TWMKey {
+struct TWMKey
+{
     uint32_t Msg = 0;
     uint16_t CharCode = 0;
     int32_t KeyData = 0;
@@ -170,7 +174,8 @@ using TCMDialogChar = TWMKey;
 using TCMWantSpecialKey = TWMKey;
 
 // Mouse messages: MK_ flags and client coordinates.
-struct TWMMouse {
+struct TWMMouse
+{
     uint32_t Msg = 0;
     uint32_t Keys = 0;
     int16_t XPos = 0;
@@ -185,13 +190,15 @@ using TWMRButtonUp = TWMMouse;
 using TWMMouseMove = TWMMouse;
 using TCMDesignHitTest = TWMMouse;
 
-struct TWMTimer {
+struct TWMTimer
+{
     uint32_t Msg = 0;
     uint32_t TimerID = 0;
     intptr_t Result = 0;
 };
 
-struct TWMSetCursor {
+struct TWMSetCursor
+{
     uint32_t Msg = 0;
     HWND CursorWnd = nullptr;
     int16_t HitTest = 0;
@@ -200,19 +207,22 @@ struct TWMSetCursor {
 };
 
 // Screen coordinates of the point being tested.
-struct TWMNCHitTest {
+struct TWMNCHitTest
+{
     uint32_t Msg = 0;
     int16_t XPos = 0;
     int16_t YPos = 0;
     intptr_t Result = 0;
 };
 
-struct TWMGetDlgCode {
+struct TWMGetDlgCode
+{
     uint32_t Msg = 0;
     intptr_t Result = 0;
 };
 
-struct TWMSize {
+struct TWMSize
+{
     uint32_t Msg = 0;
     int32_t SizeType = SIZE_RESTORED;
     int16_t Width = 0;
@@ -220,7 +230,8 @@ struct TWMSize {
     intptr_t Result = 0;
 };
 
-struct TWMMove {
+struct TWMMove
+{
     uint32_t Msg = 0;
     int16_t XPos = 0;
     int16_t YPos = 0;
@@ -229,30 +240,35 @@ struct TWMMove {
 
 // The window that loses or gains the focus at the same time, if it is one
 // of ours.
-struct TWMSetFocus {
+struct TWMSetFocus
+{
     uint32_t Msg = 0;
     HWND FocusedWnd = nullptr;
     intptr_t Result = 0;
 };
 using TWMKillFocus = TWMSetFocus;
 
-struct TWMPaint {
+struct TWMPaint
+{
     uint32_t Msg = 0;
     intptr_t Result = 0;
 };
 
-struct TWMEraseBkgnd {
+struct TWMEraseBkgnd
+{
     uint32_t Msg = 0;
     intptr_t Result = 0;
 };
 
-struct TWMSetRedraw {
+struct TWMSetRedraw
+{
     uint32_t Msg = 0;
     bool Redraw = true;
     intptr_t Result = 0;
 };
 
-struct TWMCommand {
+struct TWMCommand
+{
     uint32_t Msg = 0;
     uint16_t ItemID = 0;
     uint16_t NotifyCode = 0;
@@ -262,7 +278,8 @@ struct TWMCommand {
 
 // Class-library notifications that carry something: the parent's font
 // change may carry the font (as an opaque pointer), nothing otherwise.
-struct TCMParentFontChanged {
+struct TCMParentFontChanged
+{
     uint32_t Msg = 0;
     bool WParamSet = false;
     const void *Font = nullptr;

@@ -31,10 +31,7 @@ AnsiString Format(const char *Fmt, ...)
     return Result;
 }
 
-AnsiString IntToStr(int64_t Value)
-{
-    return Format("%lld", static_cast<long long>(Value));
-}
+AnsiString IntToStr(int64_t Value) { return Format("%lld", static_cast<long long>(Value)); }
 
 bool TryStrToInt64(const AnsiString &S, int64_t &Value)
 {
@@ -145,10 +142,7 @@ AnsiString LowerCase(const AnsiString &S)
     return R;
 }
 
-static bool IsBlank(char C)
-{
-    return static_cast<unsigned char>(C) <= ' ';
-}
+static bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 AnsiString TrimLeft(const AnsiString &S)
 {
@@ -166,25 +160,16 @@ AnsiString TrimRight(const AnsiString &S)
     return S.substr(0, N);
 }
 
-AnsiString Trim(const AnsiString &S)
-{
-    return TrimLeft(TrimRight(S));
-}
+AnsiString Trim(const AnsiString &S) { return TrimLeft(TrimRight(S)); }
 
-int CompareStr(const AnsiString &A, const AnsiString &B)
-{
-    return A.compare(B);
-}
+int CompareStr(const AnsiString &A, const AnsiString &B) { return A.compare(B); }
 
 int CompareText(const AnsiString &A, const AnsiString &B)
 {
     return UpperCase(A).compare(UpperCase(B));
 }
 
-bool SameText(const AnsiString &A, const AnsiString &B)
-{
-    return CompareText(A, B) == 0;
-}
+bool SameText(const AnsiString &A, const AnsiString &B) { return CompareText(A, B) == 0; }
 
 // ---- Dates ---------------------------------------------------------------
 
@@ -216,10 +201,7 @@ static void CivilFromDays(int64_t Z, int &Year, int &Month, int &Day)
     Year = static_cast<int>(Yoe + Era * 400 + (Month <= 2));
 }
 
-bool IsLeapYear(int Year)
-{
-    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-}
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 
 static int DaysInMonth(int Year, int Month)
 {
@@ -295,10 +277,7 @@ TDateTime Now()
            EncodeTime(Local.tm_hour, Local.tm_min, Local.tm_sec, 0);
 }
 
-TDateTime Date()
-{
-    return std::trunc(Now());
-}
+TDateTime Date() { return std::trunc(Now()); }
 
 static bool StartsWithNoCase(const AnsiString &S, size_t At, const char *Prefix)
 {
@@ -324,14 +303,14 @@ AnsiString FormatDateTime(const AnsiString &Fmt, TDateTime Value)
                              Upper.find("A/P") != AnsiString::npos ||
                              Upper.find("AMPM") != AnsiString::npos;
     AnsiString R;
-    bool AfterHour = false;  // an 'm' right after an hour code is minutes
+    bool AfterHour = false; // an 'm' right after an hour code is minutes
     size_t I = 0;
     while (I < Fmt.size()) {
         const char C = Fmt[I];
         const char U = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
         size_t Run = 1;
-        while (I + Run < Fmt.size() &&
-               std::toupper(static_cast<unsigned char>(Fmt[I + Run])) == static_cast<unsigned char>(U))
+        while (I + Run < Fmt.size() && std::toupper(static_cast<unsigned char>(Fmt[I + Run])) ==
+                                           static_cast<unsigned char>(U))
             ++Run;
         if (C == '"' || C == '\'') {
             const size_t End = Fmt.find(C, I + 1);
@@ -451,7 +430,8 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator)
         return -1;
     const int64_t Product = static_cast<int64_t>(Number) * Numerator;
     const bool Negative = (Product < 0) != (Denominator < 0);
-    const uint64_t P = Product < 0 ? static_cast<uint64_t>(-Product) : static_cast<uint64_t>(Product);
+    const uint64_t P =
+        Product < 0 ? static_cast<uint64_t>(-Product) : static_cast<uint64_t>(Product);
     const uint64_t D = Denominator < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(Denominator))
                                        : static_cast<uint64_t>(Denominator);
     const uint64_t Q = (P + D / 2) / D;
@@ -465,7 +445,8 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator)
 namespace {
 
 // A reader over the text with the position it has come to.
-struct DateScanner {
+struct DateScanner
+{
     const AnsiString &S;
     size_t P = 0;
 
@@ -500,8 +481,7 @@ struct DateScanner {
     bool TakeWord(const AnsiString &Word)
     {
         SkipBlanks();
-        if (Word.empty() || S.size() - P < Word.size() ||
-            !SameText(S.substr(P, Word.size()), Word))
+        if (Word.empty() || S.size() - P < Word.size() || !SameText(S.substr(P, Word.size()), Word))
             return false;
         P += Word.size();
         return true;
@@ -513,10 +493,14 @@ int DateOrder()
 {
     for (const char C : FormatSettings.ShortDateFormat) {
         switch (std::toupper(static_cast<unsigned char>(C))) {
-        case 'Y': return 0;
-        case 'M': return 1;
-        case 'D': return 2;
-        default: break;
+        case 'Y':
+            return 0;
+        case 'M':
+            return 1;
+        case 'D':
+            return 2;
+        default:
+            break;
         }
     }
     return 1;
@@ -574,7 +558,7 @@ bool ScanTime(DateScanner &In, TDateTime &Value)
                 return false;
         }
     }
-    int Half = -1;  // 0 morning, 1 afternoon
+    int Half = -1; // 0 morning, 1 afternoon
     if (In.TakeWord(FormatSettings.TimeAMString) || In.TakeWord("AM"))
         Half = 0;
     else if (In.TakeWord(FormatSettings.TimePMString) || In.TakeWord("PM"))

@@ -29,9 +29,9 @@ AnsiString FloatToStr(double Value);
 double StrToFloat(const AnsiString &S);
 bool TryStrToFloat(const AnsiString &S, double &Value);
 
-AnsiString UpperCase(const AnsiString &S);  // ASCII letters only
-AnsiString LowerCase(const AnsiString &S);  // ASCII letters only
-AnsiString Trim(const AnsiString &S);       // blanks and control characters
+AnsiString UpperCase(const AnsiString &S); // ASCII letters only
+AnsiString LowerCase(const AnsiString &S); // ASCII letters only
+AnsiString Trim(const AnsiString &S);      // blanks and control characters
 AnsiString TrimLeft(const AnsiString &S);
 AnsiString TrimRight(const AnsiString &S);
 // Byte comparisons: <0, 0, >0. CompareText ignores the case of ASCII letters.
@@ -41,7 +41,8 @@ bool SameText(const AnsiString &A, const AnsiString &B);
 
 // The locale variables of dates and numbers. They hold the program's fixed
 // (US English) settings; the date helpers of the grid read them.
-struct TFormatSettings {
+struct TFormatSettings
+{
     AnsiString ShortDateFormat = "m/d/yyyy";
     AnsiString LongTimeFormat = "h:nn:ss AMPM";
     char DateSeparator = '/';
@@ -52,9 +53,9 @@ struct TFormatSettings {
     AnsiString TimePMString = "PM";
     AnsiString ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    AnsiString LongMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+    AnsiString LongMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
     AnsiString ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     AnsiString LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
@@ -69,7 +70,7 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Value);
 void DecodeDate(TDateTime Value, int &Year, int &Month, int &Day);
 void DecodeTime(TDateTime Value, int &Hour, int &Min, int &Sec, int &MSec);
 bool IsLeapYear(int Year);
-int DayOfWeek(TDateTime Value);  // 1 = Sunday .. 7 = Saturday
+int DayOfWeek(TDateTime Value); // 1 = Sunday .. 7 = Saturday
 // The local date and time (the whole days only for Date).
 TDateTime Now();
 TDateTime Date();

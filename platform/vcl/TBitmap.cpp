@@ -46,24 +46,15 @@ uint32_t Get32(const uint8_t *P)
            (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
 }
 
-uint16_t Get16(const uint8_t *P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
+uint16_t Get16(const uint8_t *P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
 
-[[noreturn]] void Invalid()
-{
-    throw EInvalidGraphic("Bitmap image is not valid");
-}
+[[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
 } // namespace
 
 TBitmap::TBitmap() = default;
 
-TBitmap::TBitmap(int32_t Width, int32_t Height)
-{
-    SetSize(Width, Height);
-}
+TBitmap::TBitmap(int32_t Width, int32_t Height) { SetSize(Width, Height); }
 
 TBitmap::~TBitmap() = default;
 
@@ -146,16 +137,16 @@ std::vector<uint8_t> TBitmap::SaveToBmp() const
     Put16(B, 24);
     Put32(B, BI_RGB);
     Put32(B, ImageSize);
-    Put32(B, 3780);  // 96 pixels per inch, in pixels per metre
+    Put32(B, 3780); // 96 pixels per inch, in pixels per metre
     Put32(B, 3780);
     Put32(B, 0);
     Put32(B, 0);
     for (int32_t Y = H - 1; Y >= 0; --Y) {
         const auto *Row = reinterpret_cast<const uint32_t *>(m_Image.constScanLine(Y));
         for (int32_t X = 0; X < W; ++X) {
-            B.push_back(static_cast<uint8_t>(Row[X]));        // blue
-            B.push_back(static_cast<uint8_t>(Row[X] >> 8));   // green
-            B.push_back(static_cast<uint8_t>(Row[X] >> 16));  // red
+            B.push_back(static_cast<uint8_t>(Row[X]));       // blue
+            B.push_back(static_cast<uint8_t>(Row[X] >> 8));  // green
+            B.push_back(static_cast<uint8_t>(Row[X] >> 16)); // red
         }
         for (uint32_t Pad = static_cast<uint32_t>(W) * 3; Pad < RowBytes; ++Pad)
             B.push_back(0);
@@ -167,18 +158,19 @@ namespace {
 
 // What the headers of a BMP file image declare: everything needed to know
 // how many bytes the image takes, before any of its pixels is read.
-struct BmpLayout {
+struct BmpLayout
+{
     bool Core = false;
     int32_t W = 0;
     int32_t H = 0;
     bool TopDown = false;
     uint16_t Bpp = 0;
     uint32_t Compression = BI_RGB;
-    uint32_t Colours = 0;       // entries of the colour table, 0 without one
-    size_t TablePos = 0;        // the colour table or the three bit masks
-    size_t Start = 0;           // the first pixel byte
+    uint32_t Colours = 0; // entries of the colour table, 0 without one
+    size_t TablePos = 0;  // the colour table or the three bit masks
+    size_t Start = 0;     // the first pixel byte
     uint64_t RowBytes = 0;
-    uint64_t ImageSize = 0;     // the pixel bytes
+    uint64_t ImageSize = 0; // the pixel bytes
     uint64_t Length() const { return Start + ImageSize; }
 };
 
@@ -207,8 +199,8 @@ BmpLayout ReadLayout(const uint8_t *Data)
     const uint32_t HeaderSize = Get32(Info);
     L.Core = HeaderSize == CoreHeaderSize;
     const int32_t W = L.Core ? Get16(Info + 4) : static_cast<int32_t>(Get32(Info + 4));
-    const int32_t RawH = L.Core ? static_cast<int16_t>(Get16(Info + 6))
-                                : static_cast<int32_t>(Get32(Info + 8));
+    const int32_t RawH =
+        L.Core ? static_cast<int16_t>(Get16(Info + 6)) : static_cast<int32_t>(Get32(Info + 8));
     L.Bpp = L.Core ? Get16(Info + 10) : Get16(Info + 14);
     L.Compression = L.Core ? BI_RGB : Get32(Info + 16);
     L.Colours = L.Core ? 0 : Get32(Info + 32);
@@ -221,11 +213,11 @@ BmpLayout ReadLayout(const uint8_t *Data)
     L.H = static_cast<int32_t>(H64);
     if (L.Bpp != 1 && L.Bpp != 4 && L.Bpp != 8 && L.Bpp != 16 && L.Bpp != 24 && L.Bpp != 32)
         Invalid();
-    if (L.Compression != BI_RGB &&
-        !(L.Compression == BI_BITFIELDS && (L.Bpp == 16 || L.Bpp == 32)))
+    if (L.Compression != BI_RGB && !(L.Compression == BI_BITFIELDS && (L.Bpp == 16 || L.Bpp == 32)))
         Invalid();
     // A longer header keeps the three masks at its bytes 40 to 51.
-    if (L.Compression == BI_BITFIELDS && HeaderSize > InfoHeaderSize && HeaderSize < InfoHeaderSize + 12)
+    if (L.Compression == BI_BITFIELDS && HeaderSize > InfoHeaderSize &&
+        HeaderSize < InfoHeaderSize + 12)
         Invalid();
     L.TablePos = FileHeaderSize + HeaderSize;
     size_t PixelsAfter = L.TablePos;
@@ -265,7 +257,7 @@ void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
         Invalid();
     const uint8_t *Info = Data + FileHeaderSize;
     std::vector<uint32_t> Palette;
-    uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16-bit default: 5-5-5
+    uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F}; // 16-bit default: 5-5-5
     if (L.Bpp == 32)
         Masks[0] = 0xFF0000, Masks[1] = 0x00FF00, Masks[2] = 0x0000FF;
     if (L.Bpp <= 8) {
@@ -276,8 +268,8 @@ void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
                               (static_cast<uint32_t>(E[1]) << 8) | E[0]);
         }
     } else if (L.Compression == BI_BITFIELDS) {
-        const uint8_t *M = L.TablePos == FileHeaderSize + InfoHeaderSize ? Data + L.TablePos
-                                                                         : Info + 40;
+        const uint8_t *M =
+            L.TablePos == FileHeaderSize + InfoHeaderSize ? Data + L.TablePos : Info + 40;
         for (int I = 0; I < 3; ++I)
             Masks[I] = Get32(M + 4 * I);
     }
@@ -309,8 +301,7 @@ void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
             case 4:
             case 8: {
                 const uint32_t Bit = static_cast<uint32_t>(X) * Bpp;
-                const uint32_t Index =
-                    (Src[Bit / 8] >> (8 - Bpp - Bit % 8)) & ((1u << Bpp) - 1);
+                const uint32_t Index = (Src[Bit / 8] >> (8 - Bpp - Bit % 8)) & ((1u << Bpp) - 1);
                 Pixel = Index < Palette.size() ? Palette[Index] : 0xFF000000u;
                 break;
             }
@@ -321,7 +312,7 @@ void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
                         Channel(V, Masks[2]);
                 break;
             }
-            default:  // 24
+            default: // 24
                 Pixel = 0xFF000000u | (static_cast<uint32_t>(Src[3 * X + 2]) << 16) |
                         (static_cast<uint32_t>(Src[3 * X + 1]) << 8) | Src[3 * X];
                 break;

@@ -2,10 +2,7 @@
 
 #include "platform/vcl/Exception.h"
 
-static void BitsError()
-{
-    throw EBitsError("Bits index out of range");
-}
+static void BitsError() { throw EBitsError("Bits index out of range"); }
 
 void TBits::SetSize(int32_t Value)
 {

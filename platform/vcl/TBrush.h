@@ -9,14 +9,22 @@
 
 class TBitmap;
 
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal,
-                                   bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle : uint8_t {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 
 class TBrush : public TGraphicsObject
 {
 public:
     TColor Color() const { return m_Color; }
-    void SetColor(TColor Value);  // also makes a clear brush solid
+    void SetColor(TColor Value); // also makes a clear brush solid
     TBrushStyle Style() const { return m_Style; }
     void SetStyle(TBrushStyle Value);
     // A pattern brush: the bitmap's top-left 8 x 8 pixels, repeated. The

@@ -23,22 +23,38 @@ constexpr int64_t MaxWalk = 1 << 16;
 uint32_t MixPen(TPenMode Mode, uint32_t P, uint32_t D)
 {
     switch (Mode) {
-    case TPenMode::pmBlack: return 0;
-    case TPenMode::pmWhite: return ~0u;
-    case TPenMode::pmNop: return D;
-    case TPenMode::pmNot: return ~D;
-    case TPenMode::pmCopy: return P;
-    case TPenMode::pmNotCopy: return ~P;
-    case TPenMode::pmMergePenNot: return P | ~D;
-    case TPenMode::pmMaskPenNot: return P & ~D;
-    case TPenMode::pmMergeNotPen: return ~P | D;
-    case TPenMode::pmMaskNotPen: return ~P & D;
-    case TPenMode::pmMerge: return P | D;
-    case TPenMode::pmNotMerge: return ~(P | D);
-    case TPenMode::pmMask: return P & D;
-    case TPenMode::pmNotMask: return ~(P & D);
-    case TPenMode::pmXor: return P ^ D;
-    case TPenMode::pmNotXor: return ~(P ^ D);
+    case TPenMode::pmBlack:
+        return 0;
+    case TPenMode::pmWhite:
+        return ~0u;
+    case TPenMode::pmNop:
+        return D;
+    case TPenMode::pmNot:
+        return ~D;
+    case TPenMode::pmCopy:
+        return P;
+    case TPenMode::pmNotCopy:
+        return ~P;
+    case TPenMode::pmMergePenNot:
+        return P | ~D;
+    case TPenMode::pmMaskPenNot:
+        return P & ~D;
+    case TPenMode::pmMergeNotPen:
+        return ~P | D;
+    case TPenMode::pmMaskNotPen:
+        return ~P & D;
+    case TPenMode::pmMerge:
+        return P | D;
+    case TPenMode::pmNotMerge:
+        return ~(P | D);
+    case TPenMode::pmMask:
+        return P & D;
+    case TPenMode::pmNotMask:
+        return ~(P & D);
+    case TPenMode::pmXor:
+        return P ^ D;
+    case TPenMode::pmNotXor:
+        return ~(P ^ D);
     }
     return D;
 }
@@ -48,19 +64,32 @@ uint32_t MixPen(TPenMode Mode, uint32_t P, uint32_t D)
 uint32_t MixRop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D)
 {
     switch (Code) {
-    case 0x00: return 0;
-    case 0xFF: return ~0u;
-    case 0xCC: return S;
-    case 0xF0: return P;
-    case 0x55: return ~D;
-    case 0x5A: return P ^ D;
-    case 0x66: return S ^ D;
-    case 0x88: return S & D;
-    case 0xEE: return S | D;
-    case 0xC0: return P & S;
-    case 0xA0: return P & D;
-    case 0x33: return ~S;
-    default: break;
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return ~0u;
+    case 0xCC:
+        return S;
+    case 0xF0:
+        return P;
+    case 0x55:
+        return ~D;
+    case 0x5A:
+        return P ^ D;
+    case 0x66:
+        return S ^ D;
+    case 0x88:
+        return S & D;
+    case 0xEE:
+        return S | D;
+    case 0xC0:
+        return P & S;
+    case 0xA0:
+        return P & D;
+    case 0x33:
+        return ~S;
+    default:
+        break;
     }
     uint32_t R = 0;
     for (int I = 0; I < 8; ++I)
@@ -69,15 +98,9 @@ uint32_t MixRop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D)
     return R;
 }
 
-bool RopUsesSource(uint8_t Code)
-{
-    return ((Code >> 2) & 0x33) != (Code & 0x33);
-}
+bool RopUsesSource(uint8_t Code) { return ((Code >> 2) & 0x33) != (Code & 0x33); }
 
-bool RopUsesPattern(uint8_t Code)
-{
-    return ((Code >> 4) & 0x0F) != (Code & 0x0F);
-}
+bool RopUsesPattern(uint8_t Code) { return ((Code >> 4) & 0x0F) != (Code & 0x0F); }
 
 // On and off runs of the dashed pen styles (one-pixel pens).
 const std::vector<int> &DashPattern(TPenStyle Style)
@@ -88,11 +111,16 @@ const std::vector<int> &DashPattern(TPenStyle Style)
     static const std::vector<int> DashDot{6, 2, 1, 2};
     static const std::vector<int> DashDotDot{6, 2, 1, 2, 1, 2};
     switch (Style) {
-    case TPenStyle::psDash: return Dash;
-    case TPenStyle::psDot: return Dot;
-    case TPenStyle::psDashDot: return DashDot;
-    case TPenStyle::psDashDotDot: return DashDotDot;
-    default: return Solid;
+    case TPenStyle::psDash:
+        return Dash;
+    case TPenStyle::psDot:
+        return Dot;
+    case TPenStyle::psDashDot:
+        return DashDot;
+    case TPenStyle::psDashDotDot:
+        return DashDotDot;
+    default:
+        return Solid;
     }
 }
 
@@ -146,10 +174,7 @@ TCanvas::TCanvas()
     BrushChanged();
 }
 
-TCanvas::TCanvas(QImage *Target) : TCanvas()
-{
-    SetTarget(Target);
-}
+TCanvas::TCanvas(QImage *Target) : TCanvas() { SetTarget(Target); }
 
 TCanvas::~TCanvas() = default;
 
@@ -162,10 +187,7 @@ void TCanvas::SetTarget(QImage *Target)
     m_Origin = TPoint{};
 }
 
-void TCanvas::FontChanged()
-{
-    m_TextColor = m_Font->Color();
-}
+void TCanvas::FontChanged() { m_TextColor = m_Font->Color(); }
 
 void TCanvas::BrushChanged()
 {
@@ -204,8 +226,8 @@ QRect TCanvas::DeviceRect(const TRect &R) const
     auto Device = [](int32_t V, int32_t Origin) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) - Origin, -Far, Far));
     };
-    const TRect D{Device(R.Left, m_Origin.X), Device(R.Top, m_Origin.Y), Device(R.Right, m_Origin.X),
-                  Device(R.Bottom, m_Origin.Y)};
+    const TRect D{Device(R.Left, m_Origin.X), Device(R.Top, m_Origin.Y),
+                  Device(R.Right, m_Origin.X), Device(R.Bottom, m_Origin.Y)};
     return ToQRect(D);
 }
 
@@ -253,8 +275,8 @@ int32_t TCanvas::IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int
 int32_t TCanvas::ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
 {
     const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
-    const QRegion Base = m_Clip ? *m_Clip
-                                : (m_Target != nullptr ? QRegion(m_Target->rect()) : QRegion());
+    const QRegion Base =
+        m_Clip ? *m_Clip : (m_Target != nullptr ? QRegion(m_Target->rect()) : QRegion());
     m_Clip = Base.subtracted(R);
     return TRegion(Drawable()).Kind();
 }
@@ -330,7 +352,7 @@ void TCanvas::ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source,
     const bool PlainPattern = m_Brush->Bitmap() == nullptr || m_Brush->Bitmap()->Empty();
     const uint32_t Solid = ColorToPixel(m_Brush->Color());
     if (UsesPattern && m_Brush->Style() == TBrushStyle::bsClear)
-        return;  // a clear brush paints nothing
+        return; // a clear brush paints nothing
     ForEachPixel(*m_Target, Area, [&](int X, int Y, uint32_t &D) {
         uint32_t S = 0;
         if (Source != nullptr) {
@@ -350,8 +372,7 @@ void TCanvas::ApplyPenToPixels(const QRegion &Area)
         return;
     const uint32_t P = ColorToPixel(m_Pen->Color());
     const TPenMode Mode = m_Pen->Mode();
-    ForEachPixel(*m_Target, Area,
-                 [&](int, int, uint32_t &D) { D = Opaque | MixPen(Mode, P, D); });
+    ForEachPixel(*m_Target, Area, [&](int, int, uint32_t &D) { D = Opaque | MixPen(Mode, P, D); });
 }
 
 // ---- Lines and shapes -----------------------------------------------------
@@ -376,7 +397,8 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         return;
     const int OX = m_Origin.X, OY = m_Origin.Y;
     const int W = m_Pen->Width();
-    const int64_t Span = std::max(std::abs(int64_t(To.X) - From.X), std::abs(int64_t(To.Y) - From.Y));
+    const int64_t Span =
+        std::max(std::abs(int64_t(To.X) - From.X), std::abs(int64_t(To.Y) - From.Y));
     if (From.X != To.X && From.Y != To.Y && Span > MaxWalk) {
         DrawFarSegment(From, To, Span);
         return;
@@ -401,13 +423,14 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         // dashed styles apply to one-pixel pens only, and their gaps take
         // the background colour when the background mode is OPAQUE (so that
         // a black dotted XOR line shows as inverted gaps).
-        const std::vector<int> &Dashes = W > 1 ? DashPattern(TPenStyle::psSolid)
-                                               : DashPattern(m_Pen->Style());
+        const std::vector<int> &Dashes =
+            W > 1 ? DashPattern(TPenStyle::psSolid) : DashPattern(m_Pen->Style());
         // A line wholly off the drawable area only moves the dash pattern on.
         auto Near = [](int64_t V) {
             return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
         };
-        const TRect Box{Near(int64_t(std::min(From.X, To.X)) - W), Near(int64_t(std::min(From.Y, To.Y)) - W),
+        const TRect Box{Near(int64_t(std::min(From.X, To.X)) - W),
+                        Near(int64_t(std::min(From.Y, To.Y)) - W),
                         Near(int64_t(std::max(From.X, To.X)) + W + 1),
                         Near(int64_t(std::max(From.Y, To.Y)) + W + 1)};
         if (!Drawable().intersects(DeviceRect(Box))) {
@@ -439,7 +462,8 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
             const int64_t High = (Across ? Area.right() + OX : Area.bottom() + OY) + W;
             const int64_t Steps = Across ? DX : -DY;
             const int64_t First = std::max<int64_t>(0, Step > 0 ? Low - Start : Start - High);
-            const int64_t Last = std::min<int64_t>(Steps - 1, Step > 0 ? High - Start : Start - Low);
+            const int64_t Last =
+                std::min<int64_t>(Steps - 1, Step > 0 ? High - Start : Start - Low);
             const uint32_t Phase = m_DashPhase;
             for (int64_t K = First; K <= Last; ++K) {
                 m_DashPhase = Phase + static_cast<uint32_t>(K);
@@ -504,7 +528,7 @@ void TCanvas::DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span)
     const double X0 = From.X - m_Origin.X, Y0 = From.Y - m_Origin.Y;
     const double DX = double(To.X) - From.X, DY = double(To.Y) - From.Y;
     double Enter = 0, Leave = 1;
-    auto Limit = [&](double P, double Q) {  // keeps the part where P * t <= Q
+    auto Limit = [&](double P, double Q) { // keeps the part where P * t <= Q
         if (P == 0)
             return Q >= 0;
         const double T = Q / P;
@@ -664,7 +688,8 @@ bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
         if (Flags & BF_TOP)
             Paint(TRect{W.Left, W.Top, (Flags & BF_RIGHT) ? W.Right - 1 : W.Right, W.Top + 1}, TL);
         if (Flags & BF_LEFT)
-            Paint(TRect{W.Left, W.Top, W.Left + 1, (Flags & BF_BOTTOM) ? W.Bottom - 1 : W.Bottom}, TL);
+            Paint(TRect{W.Left, W.Top, W.Left + 1, (Flags & BF_BOTTOM) ? W.Bottom - 1 : W.Bottom},
+                  TL);
         if (Flags & BF_BOTTOM)
             Paint(TRect{W.Left, W.Bottom - 1, W.Right, W.Bottom}, BR);
         if (Flags & BF_RIGHT)
@@ -807,8 +832,8 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
     const QImage *From = Source->m_Target;
     const int SX = XSrc - Source->m_Origin.X, SY = YSrc - Source->m_Origin.Y;
     // Only the pixels whose source lies on the source's surface take part.
-    const QRegion Inside = Area.intersected(
-        QRect(Dest.left() - SX, Dest.top() - SY, From->width(), From->height()));
+    const QRegion Inside =
+        Area.intersected(QRect(Dest.left() - SX, Dest.top() - SY, From->width(), From->height()));
     if (Inside.isEmpty())
         return;
     if (Code == 0xCC && Inside.rectCount() == 1) {
@@ -823,8 +848,9 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
         const bool Upwards = From == m_Target && DY < 0;
         for (int I = 0; I < R.height(); ++I) {
             const int Row = Upwards ? R.bottom() - I : R.top() + I;
-            const auto *Src = reinterpret_cast<const uint32_t *>(SourceBits + (Row + DY) * SourceStride) +
-                              (R.left() + DX);
+            const auto *Src =
+                reinterpret_cast<const uint32_t *>(SourceBits + (Row + DY) * SourceStride) +
+                (R.left() + DX);
             auto *Dst = reinterpret_cast<uint32_t *>(Bits + Row * Stride) + R.left();
             std::memmove(Dst, Src, static_cast<size_t>(R.width()) * sizeof(uint32_t));
         }
@@ -847,9 +873,9 @@ void TCanvas::CopyRect(const TRect &Dest, const TCanvas *Source, const TRect &So
         return;
     }
     QImage Part = Source->m_Target->copy(Source->DeviceRect(SourceRect));
-    QImage Scaled = Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
-                                Qt::FastTransformation)
-                        .convertToFormat(QImage::Format_RGB32);
+    QImage Scaled =
+        Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
     TCanvas Stretched(&Scaled);
     BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Stretched, 0, 0, CopyMode);
 }
@@ -867,9 +893,10 @@ void TCanvas::StretchDraw(const TRect &Dest, const TBitmap *Bitmap)
         return;
     QImage Pixels = Bitmap->Image();
     if (Pixels.width() != Dest.Width() || Pixels.height() != Dest.Height())
-        Pixels = Pixels.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
-                               Qt::FastTransformation)
-                     .convertToFormat(QImage::Format_RGB32);
+        Pixels =
+            Pixels
+                .scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_RGB32);
     TCanvas Source(&Pixels);
     if (!Bitmap->Transparent) {
         BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Source, 0, 0, CopyMode);
@@ -903,9 +930,9 @@ void TCanvas::BrushCopy(const TRect &Dest, const TBitmap *Bitmap, const TRect &S
         return;
     QImage Part = Bitmap->Image().copy(ToQRect(SourceRect));
     if (Part.width() != Dest.Width() || Part.height() != Dest.Height())
-        Part = Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio,
-                           Qt::FastTransformation)
-                   .convertToFormat(QImage::Format_RGB32);
+        Part =
+            Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_RGB32);
     // The pixels of Color take the brush, aligned to the destination.
     const uint32_t Match = ColorToPixel(Color) & 0x00FFFFFFu;
     const QRect D = DeviceRect(Dest);

@@ -91,16 +91,17 @@ inline constexpr uint32_t BF_MONO = 0x8000;
 inline constexpr uint8_t TMPF_FIXED_PITCH = 0x01;
 
 // The metrics of the selected font, in pixels.
-struct TTextMetric {
-    int32_t tmHeight = 0;           // ascent + descent
+struct TTextMetric
+{
+    int32_t tmHeight = 0; // ascent + descent
     int32_t tmAscent = 0;
     int32_t tmDescent = 0;
-    int32_t tmInternalLeading = 0;  // height less the character (em) height
-    int32_t tmExternalLeading = 0;  // extra room the font asks between lines
+    int32_t tmInternalLeading = 0; // height less the character (em) height
+    int32_t tmExternalLeading = 0; // extra room the font asks between lines
     int32_t tmAveCharWidth = 0;
     int32_t tmMaxCharWidth = 0;
-    int32_t tmWeight = 400;         // 400 normal, 700 bold
-    int32_t tmOverhang = 0;         // extra width of synthesized styles: none here
+    int32_t tmWeight = 400; // 400 normal, 700 bold
+    int32_t tmOverhang = 0; // extra width of synthesized styles: none here
     uint8_t tmItalic = 0;
     uint8_t tmUnderlined = 0;
     uint8_t tmStruckOut = 0;
@@ -153,8 +154,8 @@ public:
     // brush.
     void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
     void Rectangle(const TRect &R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
-    void FillRect(const TRect &R);   // the brush over R
-    void FrameRect(const TRect &R);  // a one-pixel frame in the brush
+    void FillRect(const TRect &R);  // the brush over R
+    void FrameRect(const TRect &R); // a one-pixel frame in the brush
     // Inverts every other pixel of R's one-pixel frame: drawing twice erases.
     void DrawFocusRect(const TRect &R);
     void InvertRect(const TRect &R) { PatBlt(R.Left, R.Top, R.Width(), R.Height(), DSTINVERT); }
@@ -162,7 +163,7 @@ public:
     // EDGE_ values; Flags: BF_ sides and extras). With BF_ADJUST, R becomes
     // the rectangle left inside the borders.
     bool DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags);
-    TColor Pixel(int32_t X, int32_t Y) const;  // clNone outside the surface
+    TColor Pixel(int32_t X, int32_t Y) const; // clNone outside the surface
     void SetPixel(int32_t X, int32_t Y, TColor Color);
 
     // ---- Text (font, text colour, background mode and colour) ----
@@ -252,9 +253,9 @@ private:
     std::unique_ptr<TBrush> m_Brush;
     TPoint m_PenPos;
     TPoint m_Origin;
-    std::optional<QRegion> m_Clip;  // device coordinates
+    std::optional<QRegion> m_Clip; // device coordinates
     int32_t m_BkMode = OPAQUE;
     TColor m_BkColor = clWhite;
     TColor m_TextColor = clWindowText;
-    uint32_t m_DashPhase = 0;  // where a dashed pen's pattern continues
+    uint32_t m_DashPhase = 0; // where a dashed pen's pattern continues
 };

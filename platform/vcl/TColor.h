@@ -18,10 +18,7 @@ constexpr uint8_t GetRValue(TColor C) { return static_cast<uint8_t>(C & 0xFF); }
 constexpr uint8_t GetGValue(TColor C) { return static_cast<uint8_t>((C >> 8) & 0xFF); }
 constexpr uint8_t GetBValue(TColor C) { return static_cast<uint8_t>((C >> 16) & 0xFF); }
 
-constexpr TColor SystemColor(uint32_t Index)
-{
-    return static_cast<TColor>(0x80000000u | Index);
-}
+constexpr TColor SystemColor(uint32_t Index) { return static_cast<TColor>(0x80000000u | Index); }
 
 inline constexpr TColor clScrollBar = SystemColor(0);
 inline constexpr TColor clBackground = SystemColor(1);

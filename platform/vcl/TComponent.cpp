@@ -69,7 +69,8 @@ void TComponent::RemoveFreeNotification(TComponent *AComponent)
 {
     if (!AComponent)
         return;
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent),
+                        FFreeNotifies.end());
     auto &Back = AComponent->FFreeNotifies;
     Back.erase(std::remove(Back.begin(), Back.end(), this), Back.end());
 }
@@ -87,7 +88,8 @@ void TComponent::InsertComponent(TComponent *AComponent)
 
 void TComponent::RemoveComponent(TComponent *AComponent)
 {
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent),
+                      FComponents.end());
     AComponent->FOwner = nullptr;
     for (TComponent *C : FComponents)
         C->Notification(AComponent, opRemove);

@@ -20,7 +20,8 @@ using TComponentState = uint32_t;
 
 enum TOperation { opInsert, opRemove };
 
-class TComponent : public TPersistent {
+class TComponent : public TPersistent
+{
 public:
     explicit TComponent(TComponent *AOwner);
     ~TComponent() override;

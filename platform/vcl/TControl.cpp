@@ -204,7 +204,8 @@ void TControl::WndProc(TMessage &Message)
         CMFontChanged(Message);
         break;
     case CM_PARENTFONTCHANGED: {
-        TCMParentFontChanged M{Message.Msg, Message.WParam != 0, reinterpret_cast<const void *>(Message.LParam), 0};
+        TCMParentFontChanged M{Message.Msg, Message.WParam != 0,
+                               reinterpret_cast<const void *>(Message.LParam), 0};
         CMParentFontChanged(M);
         Message.Result = M.Result;
         break;

@@ -21,12 +21,15 @@ class TWinControl;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-using TMouseEvent = std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
 using TContextPopupEvent = std::function<void(TObject *Sender, TPoint MousePos, bool &Handled)>;
-using TMouseWheelUpDownEvent = std::function<void(TObject *Sender, TShiftState Shift, TPoint MousePos, bool &Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject *Sender, TShiftState Shift, TPoint MousePos, bool &Handled)>;
 
-class TControl : public TComponent {
+class TControl : public TComponent
+{
 public:
     explicit TControl(TComponent *AOwner);
     ~TControl() override;

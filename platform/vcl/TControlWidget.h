@@ -4,7 +4,8 @@
 
 class TControl;
 
-class TControlWidget : public QWidget {
+class TControlWidget : public QWidget
+{
 public:
     explicit TControlWidget(TControl *AControl);
     TControl *Control() const { return FControl; }

@@ -11,18 +11,33 @@ std::map<TCursor, QCursor> &Added()
 }
 
 // The built-in cursors and the Qt shapes that look like them.
-struct BuiltIn {
+struct BuiltIn
+{
     TCursor Cursor;
     Qt::CursorShape Shape;
 };
 constexpr BuiltIn BuiltIns[] = {
-    {crDefault, Qt::ArrowCursor},    {crNone, Qt::BlankCursor},       {crArrow, Qt::ArrowCursor},
-    {crCross, Qt::CrossCursor},      {crIBeam, Qt::IBeamCursor},      {crSizeNESW, Qt::SizeBDiagCursor},
-    {crSizeNS, Qt::SizeVerCursor},   {crSizeNWSE, Qt::SizeFDiagCursor}, {crSizeWE, Qt::SizeHorCursor},
-    {crUpArrow, Qt::UpArrowCursor},  {crHourGlass, Qt::WaitCursor},   {crDrag, Qt::DragMoveCursor},
-    {crNoDrop, Qt::ForbiddenCursor}, {crHSplit, Qt::SplitHCursor},    {crVSplit, Qt::SplitVCursor},
-    {crMultiDrag, Qt::DragCopyCursor}, {crSQLWait, Qt::BusyCursor},   {crNo, Qt::ForbiddenCursor},
-    {crAppStart, Qt::BusyCursor},    {crHelp, Qt::WhatsThisCursor},   {crHandPoint, Qt::PointingHandCursor},
+    {crDefault, Qt::ArrowCursor},
+    {crNone, Qt::BlankCursor},
+    {crArrow, Qt::ArrowCursor},
+    {crCross, Qt::CrossCursor},
+    {crIBeam, Qt::IBeamCursor},
+    {crSizeNESW, Qt::SizeBDiagCursor},
+    {crSizeNS, Qt::SizeVerCursor},
+    {crSizeNWSE, Qt::SizeFDiagCursor},
+    {crSizeWE, Qt::SizeHorCursor},
+    {crUpArrow, Qt::UpArrowCursor},
+    {crHourGlass, Qt::WaitCursor},
+    {crDrag, Qt::DragMoveCursor},
+    {crNoDrop, Qt::ForbiddenCursor},
+    {crHSplit, Qt::SplitHCursor},
+    {crVSplit, Qt::SplitVCursor},
+    {crMultiDrag, Qt::DragCopyCursor},
+    {crSQLWait, Qt::BusyCursor},
+    {crNo, Qt::ForbiddenCursor},
+    {crAppStart, Qt::BusyCursor},
+    {crHelp, Qt::WhatsThisCursor},
+    {crHandPoint, Qt::PointingHandCursor},
     {crSizeAll, Qt::SizeAllCursor},
 };
 

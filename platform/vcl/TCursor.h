@@ -30,7 +30,8 @@ constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
 // The process-wide table of cursors, built-in and added.
-class TCursors {
+class TCursors
+{
 public:
     // The cursor shown for a number; an unknown number shows the arrow.
     static QCursor Get(TCursor Cursor);

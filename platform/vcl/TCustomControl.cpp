@@ -15,9 +15,13 @@ namespace {
 
 // Ends a scroll-bar gesture on release and sends the bar's wheel to the
 // control, as a window gets the wheel over its own scroll bars.
-class BarFilter : public QObject {
+class BarFilter : public QObject
+{
 public:
-    BarFilter(QObject *Parent, std::function<bool(QEvent *)> Handler) : QObject(Parent), FHandler(std::move(Handler)) {}
+    BarFilter(QObject *Parent, std::function<bool(QEvent *)> Handler)
+        : QObject(Parent), FHandler(std::move(Handler))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *Event) override { return FHandler(Event); }
@@ -27,7 +31,8 @@ private:
 };
 
 // Marks a paint in progress and ends it whatever the drawing code does.
-class PaintScope {
+class PaintScope
+{
 public:
     explicit PaintScope(bool &Flag) : FFlag(Flag) { FFlag = true; }
     ~PaintScope() { FFlag = false; }
@@ -66,7 +71,8 @@ TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner), FCanva
         auto *W = new QScrollBar(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
         W->setFocusPolicy(Qt::NoFocus);
         W->hide();
-        QObject::connect(W, &QAbstractSlider::actionTriggered, W, [this, Bar](int Action) { BarAction(Bar, Action); });
+        QObject::connect(W, &QAbstractSlider::actionTriggered, W,
+                         [this, Bar](int Action) { BarAction(Bar, Action); });
         QObject::connect(W, &QAbstractSlider::sliderReleased, W, [this, Bar] { BarReleased(Bar); });
         W->installEventFilter(new BarFilter(W, [this, Bar, W](QEvent *E) {
             if (E->type() == QEvent::MouseButtonRelease && !W->isSliderDown() && FBarGesture[Bar]) {
@@ -158,8 +164,10 @@ void TCustomControl::LayoutBars()
     int32_t HExt = GetSystemMetrics(SM_CYHSCROLL);
     bool V = FBars[SB_VERT].Shown;
     bool H = FBars[SB_HORZ].Shown;
-    FBarWidgets[SB_VERT]->setGeometry(FWidth - B - VExt, B, VExt, std::max(0, FHeight - 2 * B - (H ? HExt : 0)));
-    FBarWidgets[SB_HORZ]->setGeometry(B, FHeight - B - HExt, std::max(0, FWidth - 2 * B - (V ? VExt : 0)), HExt);
+    FBarWidgets[SB_VERT]->setGeometry(FWidth - B - VExt, B, VExt,
+                                      std::max(0, FHeight - 2 * B - (H ? HExt : 0)));
+    FBarWidgets[SB_HORZ]->setGeometry(B, FHeight - B - HExt,
+                                      std::max(0, FWidth - 2 * B - (V ? VExt : 0)), HExt);
 }
 
 void TCustomControl::ResizeImage()
@@ -228,7 +236,8 @@ bool TCustomControl::GetUpdateRect(TRect *R) const
 {
     QRect B = FInvalid.boundingRect();
     if (R)
-        *R = B.isEmpty() ? TRect{} : Rect(B.left(), B.top(), B.left() + B.width(), B.top() + B.height());
+        *R = B.isEmpty() ? TRect{}
+                         : Rect(B.left(), B.top(), B.left() + B.width(), B.top() + B.height());
     return !B.isEmpty();
 }
 
@@ -334,13 +343,15 @@ void TCustomControl::PaintFrame(QPainter &P) const
     if (FBars[SB_HORZ].Shown && FBars[SB_VERT].Shown) {
         int32_t VExt = GetSystemMetrics(SM_CXVSCROLL);
         int32_t HExt = GetSystemMetrics(SM_CYHSCROLL);
-        P.fillRect(QRect(FWidth - B - VExt, FHeight - B - HExt, VExt, HExt), QColor(0xF0, 0xF0, 0xF0));
+        P.fillRect(QRect(FWidth - B - VExt, FHeight - B - HExt, VExt, HExt),
+                   QColor(0xF0, 0xF0, 0xF0));
     }
 }
 
 // ---- Scrolling the window's pixels ----
 
-void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip, uint32_t Flags)
+void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip,
+                                    uint32_t Flags)
 {
     if (!HandleAllocated())
         return;
@@ -374,7 +385,10 @@ void TCustomControl::ScrollWindow(int32_t Dx, int32_t Dy, const TRect *Scroll, c
 
 // ---- Scroll bars ----
 
-bool TCustomControl::ScrollBarVisible(int32_t Bar) const { return (Bar == SB_HORZ || Bar == SB_VERT) && FBars[Bar].Shown; }
+bool TCustomControl::ScrollBarVisible(int32_t Bar) const
+{
+    return (Bar == SB_HORZ || Bar == SB_VERT) && FBars[Bar].Shown;
+}
 
 bool TCustomControl::ScrollBarEnabled(int32_t Bar) const
 {
@@ -398,7 +412,8 @@ int32_t MaxPos(int32_t Min, int32_t Max, uint32_t Page)
 void TCustomControl::RecomputeShown(int32_t Bar)
 {
     BarState &S = FBars[Bar];
-    bool Empty = S.Max <= S.Min || (S.Page > 0 && static_cast<int64_t>(S.Page) > static_cast<int64_t>(S.Max) - S.Min);
+    bool Empty = S.Max <= S.Min ||
+                 (S.Page > 0 && static_cast<int64_t>(S.Page) > static_cast<int64_t>(S.Max) - S.Min);
     bool Want = Empty ? S.DisableNoScroll : true;
     if (Empty && S.DisableNoScroll)
         S.Enabled = false;
@@ -545,14 +560,29 @@ void TCustomControl::BarAction(int32_t Bar, int Action)
     BarState &S = FBars[Bar];
     int32_t Code = -1;
     switch (Action) {
-    case QAbstractSlider::SliderSingleStepAdd: Code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderSingleStepSub: Code = SB_LINEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: Code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: Code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderToMinimum: Code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: Code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: Code = SB_THUMBTRACK; break;
-    default: return;
+    case QAbstractSlider::SliderSingleStepAdd:
+        Code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        Code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        Code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        Code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        Code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        Code = SB_BOTTOM;
+        break;
+    case QAbstractSlider::SliderMove:
+        Code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
     }
     FBarGesture[Bar] = true;
     if (Code == SB_THUMBTRACK) {
@@ -602,7 +632,10 @@ bool TCustomControl::KillTimer(uint32_t IDEvent)
     return true;
 }
 
-bool TCustomControl::TimerRunning(uint32_t IDEvent) const { return FTimersById.count(IDEvent) != 0; }
+bool TCustomControl::TimerRunning(uint32_t IDEvent) const
+{
+    return FTimersById.count(IDEvent) != 0;
+}
 
 // ---- Messages ----
 

@@ -34,7 +34,8 @@ constexpr int32_t SM_CYEDGE = 46;
 int32_t GetSystemMetrics(int32_t Index);
 
 // A scroll bar's state, as SetScrollInfo and GetScrollInfo exchange it.
-struct TScrollInfo {
+struct TScrollInfo
+{
     uint32_t cbSize = sizeof(TScrollInfo);
     uint32_t fMask = 0;
     int32_t nMin = 0;
@@ -44,7 +45,8 @@ struct TScrollInfo {
     int32_t nTrackPos = 0;
 };
 
-class TCustomControl : public TWinControl {
+class TCustomControl : public TWinControl
+{
 public:
     explicit TCustomControl(TComponent *AOwner);
     ~TCustomControl() override;
@@ -63,7 +65,8 @@ public:
 
     // Moves the pixels of the client area inside Scroll (all of it when
     // none), limited to Clip, and invalidates what they uncover.
-    void ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip, uint32_t Flags);
+    void ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip,
+                        uint32_t Flags);
     void ScrollWindow(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip);
 
     // The canvas on the window's image. During a paint it is clipped to the
@@ -131,7 +134,8 @@ protected:
     void SetOpaque(bool Value) { FOpaque = Value; }
 
 private:
-    struct BarState {
+    struct BarState
+    {
         int32_t Min = 0;
         int32_t Max = 100;
         uint32_t Page = 0;

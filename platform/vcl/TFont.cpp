@@ -20,15 +20,9 @@ void TFont::SetName(const AnsiString &Value)
     Change();
 }
 
-int32_t TFont::Size() const
-{
-    return -MulDiv(m_Height, 72, PixelsPerInch);
-}
+int32_t TFont::Size() const { return -MulDiv(m_Height, 72, PixelsPerInch); }
 
-void TFont::SetSize(int32_t Value)
-{
-    SetHeight(-MulDiv(Value, PixelsPerInch, 72));
-}
+void TFont::SetSize(int32_t Value) { SetHeight(-MulDiv(Value, PixelsPerInch, 72)); }
 
 void TFont::SetHeight(int32_t Value)
 {

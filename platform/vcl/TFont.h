@@ -94,13 +94,13 @@ private:
     void Change();
 
     AnsiString m_Name = "MS Sans Serif";
-    int32_t m_Height = -11;  // 8 points
+    int32_t m_Height = -11; // 8 points
     TFontStyles m_Style;
     TColor m_Color = clWindowText;
     TFontPitch m_Pitch = TFontPitch::fpDefault;
-    uint8_t m_Charset = 1;  // the default character set
+    uint8_t m_Charset = 1; // the default character set
     mutable QFont m_QFont;
     mutable std::optional<QFontMetrics> m_Metrics;
-    mutable std::array<int16_t, 128> m_AsciiWidths{};  // -1: not measured yet
+    mutable std::array<int16_t, 128> m_AsciiWidths{}; // -1: not measured yet
     mutable bool m_QFontValid = false;
 };

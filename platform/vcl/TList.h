@@ -35,15 +35,15 @@ public:
     int32_t Add(void *Item);
     void Insert(int32_t Index, void *Item); // Index may equal Count
     void Delete(int32_t Index);
-    int32_t Remove(void *Item);  // index it had, or -1
-    void *Extract(void *Item);   // removes without the deleted notification
+    int32_t Remove(void *Item); // index it had, or -1
+    void *Extract(void *Item);  // removes without the deleted notification
     int32_t IndexOf(void *Item) const;
     void Exchange(int32_t Index1, int32_t Index2);
     void Move(int32_t CurIndex, int32_t NewIndex);
     void *First() const { return Get(0); }
     void *Last() const { return Get(Count() - 1); }
-    void Pack();  // drops the nil items
-    void Sort(const TListSortCompare &Compare);  // stable
+    void Pack();                                // drops the nil items
+    void Sort(const TListSortCompare &Compare); // stable
     virtual void Clear();
 
     const std::vector<void *> &List() const { return m_Items; }

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-class TMenuItem : public TComponent {
+class TMenuItem : public TComponent
+{
 public:
     explicit TMenuItem(TComponent *AOwner);
     ~TMenuItem() override;

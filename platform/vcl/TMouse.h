@@ -3,7 +3,8 @@
 // coordinates), and the wheel settings the controls read.
 #include "platform/vcl/TRect.h"
 
-class TMouse {
+class TMouse
+{
 public:
     static TPoint CursorPos();
     // Set by every mouse event the layer receives; tests set it directly.

@@ -32,7 +32,10 @@ void Fill(QMenu *Menu, TMenuItem *Items)
 
 } // namespace
 
-TPopupMenu::TPopupMenu(TComponent *AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {}
+TPopupMenu::TPopupMenu(TComponent *AOwner)
+    : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr))
+{
+}
 
 TPopupMenu::~TPopupMenu() { delete FMenu; }
 

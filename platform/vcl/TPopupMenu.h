@@ -8,7 +8,8 @@
 
 class QMenu;
 
-class TPopupMenu : public TComponent {
+class TPopupMenu : public TComponent
+{
 public:
     explicit TPopupMenu(TComponent *AOwner);
     ~TPopupMenu() override;

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-bool IsRectEmpty(const TRect &R)
-{
-    return R.Right <= R.Left || R.Bottom <= R.Top;
-}
+bool IsRectEmpty(const TRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
-bool EqualRect(const TRect &A, const TRect &B)
-{
-    return A == B;
-}
+bool EqualRect(const TRect &A, const TRect &B) { return A == B; }
 
 bool PtInRect(const TRect &R, const TPoint &P)
 {
@@ -65,7 +59,4 @@ void SetRect(TRect &R, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
     R = TRect{Left, Top, Right, Bottom};
 }
 
-void SetRectEmpty(TRect &R)
-{
-    R = TRect{};
-}
+void SetRectEmpty(TRect &R) { R = TRect{}; }

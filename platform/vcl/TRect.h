@@ -6,7 +6,8 @@
 
 #include "platform/vcl/TPoint.h"
 
-struct TRect {
+struct TRect
+{
     int32_t Left = 0;
     int32_t Top = 0;
     int32_t Right = 0;

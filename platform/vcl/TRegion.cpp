@@ -23,10 +23,7 @@ int32_t TRegion::Kind() const
     return m_Region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-TRect TRegion::BoundingRect() const
-{
-    return FromQRect(m_Region.boundingRect());
-}
+TRect TRegion::BoundingRect() const { return FromQRect(m_Region.boundingRect()); }
 
 std::vector<TRect> TRegion::Rects() const
 {
@@ -36,10 +33,7 @@ std::vector<TRect> TRegion::Rects() const
     return Result;
 }
 
-bool TRegion::Contains(const TPoint &P) const
-{
-    return m_Region.contains(QPoint(P.X, P.Y));
-}
+bool TRegion::Contains(const TPoint &P) const { return m_Region.contains(QPoint(P.X, P.Y)); }
 
 bool TRegion::Intersects(const TRect &R) const
 {
@@ -49,11 +43,21 @@ bool TRegion::Intersects(const TRect &R) const
 int32_t TRegion::Combine(const TRegion &A, const TRegion &B, TRegionCombine Mode)
 {
     switch (Mode) {
-    case RGN_AND: m_Region = A.m_Region.intersected(B.m_Region); break;
-    case RGN_OR: m_Region = A.m_Region.united(B.m_Region); break;
-    case RGN_XOR: m_Region = A.m_Region.xored(B.m_Region); break;
-    case RGN_DIFF: m_Region = A.m_Region.subtracted(B.m_Region); break;
-    case RGN_COPY: m_Region = A.m_Region; break;
+    case RGN_AND:
+        m_Region = A.m_Region.intersected(B.m_Region);
+        break;
+    case RGN_OR:
+        m_Region = A.m_Region.united(B.m_Region);
+        break;
+    case RGN_XOR:
+        m_Region = A.m_Region.xored(B.m_Region);
+        break;
+    case RGN_DIFF:
+        m_Region = A.m_Region.subtracted(B.m_Region);
+        break;
+    case RGN_COPY:
+        m_Region = A.m_Region;
+        break;
     }
     return Kind();
 }
@@ -70,12 +74,6 @@ void TRegion::Subtract(const TRect &R)
         m_Region -= ToQRect(R);
 }
 
-void TRegion::Intersect(const TRect &R)
-{
-    m_Region &= ToQRect(R);
-}
+void TRegion::Intersect(const TRect &R) { m_Region &= ToQRect(R); }
 
-void TRegion::Offset(int32_t DX, int32_t DY)
-{
-    m_Region.translate(DX, DY);
-}
+void TRegion::Offset(int32_t DX, int32_t DY) { m_Region.translate(DX, DY); }

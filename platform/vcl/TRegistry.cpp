@@ -18,7 +18,7 @@ namespace {
 constexpr const char *KeyMark = "%";
 constexpr const char *UnnamedValue = "@";
 
-AnsiString g_FileName;  // empty: the default file
+AnsiString g_FileName; // empty: the default file
 
 QString Encoded(const AnsiString &Name)
 {
@@ -41,11 +41,16 @@ QString Encoded(const AnsiString &Name)
 const char *RootName(HKEY Root)
 {
     switch (Root) {
-    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
-    case HKEY_USERS: return "HKEY_USERS";
-    default: return nullptr;
+    case HKEY_CLASSES_ROOT:
+        return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER:
+        return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS:
+        return "HKEY_USERS";
+    default:
+        return nullptr;
     }
 }
 
@@ -72,7 +77,8 @@ AnsiString JoinedPath(const AnsiString &Base, const AnsiString &Key)
 } // namespace
 
 TRegistry::TRegistry()
-    : m_Settings(std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
+    : m_Settings(
+          std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
 {
 }
 
@@ -120,7 +126,8 @@ bool TRegistry::OpenKey(const AnsiString &Key, bool CanCreate)
     if (!GroupExists(Group)) {
         if (!CanCreate)
             return false;
-        m_Settings->setValue(QString::fromStdString(Group) + '/' + QString::fromLatin1(KeyMark), QString());
+        m_Settings->setValue(QString::fromStdString(Group) + '/' + QString::fromLatin1(KeyMark),
+                             QString());
         m_Settings->sync();
         if (m_Settings->status() != QSettings::NoError)
             return false;
@@ -147,7 +154,8 @@ bool TRegistry::ValueExists(const AnsiString &Name)
 {
     if (RootName(m_RootKey) == nullptr)
         return false;
-    return m_Settings->contains(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+    return m_Settings->contains(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' +
+                                Encoded(Name));
 }
 
 AnsiString TRegistry::ReadString(const AnsiString &Name)

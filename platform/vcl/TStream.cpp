@@ -48,8 +48,9 @@ int32_t TMemoryStream::Write(const void *Buffer, int32_t Count)
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
-    int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? m_Position
-                                                                   : static_cast<int64_t>(m_Data.size());
+    int64_t base = Origin == soBeginning ? 0
+                   : Origin == soCurrent ? m_Position
+                                         : static_cast<int64_t>(m_Data.size());
     m_Position = std::max<int64_t>(0, base + Offset);
     return m_Position;
 }

@@ -75,10 +75,7 @@ void TStringList::PutObject(int32_t Index, TObject *Obj)
     Changed();
 }
 
-int32_t TStringList::Add(const AnsiString &S)
-{
-    return AddObject(S, nullptr);
-}
+int32_t TStringList::Add(const AnsiString &S) { return AddObject(S, nullptr); }
 
 int32_t TStringList::AddObject(const AnsiString &S, TObject *Obj)
 {

@@ -12,7 +12,8 @@ class TStringList : public TStrings
 {
 public:
     // Orders two entries by index: < 0, 0 or > 0.
-    using TStringListSortCompare = std::function<int(TStringList *List, int32_t Index1, int32_t Index2)>;
+    using TStringListSortCompare =
+        std::function<int(TStringList *List, int32_t Index1, int32_t Index2)>;
 
     TStringList() = default;
     ~TStringList() override;
@@ -58,7 +59,8 @@ protected:
     virtual void Changed();
 
 private:
-    struct Item {
+    struct Item
+    {
         AnsiString String;
         TObject *Object = nullptr;
     };

@@ -15,10 +15,7 @@ void TStrings::Put(int32_t Index, const AnsiString &S)
     InsertObject(Index, S, Obj);
 }
 
-TObject *TStrings::GetObject(int32_t /*Index*/) const
-{
-    return nullptr;
-}
+TObject *TStrings::GetObject(int32_t /*Index*/) const { return nullptr; }
 
 void TStrings::PutObject(int32_t /*Index*/, TObject * /*Obj*/) {}
 
@@ -250,7 +247,7 @@ void TStrings::SplitItems(const AnsiString &Value, char Delim, char Quote)
                 ++P;
                 SkipBlanks();
                 if (P == N)
-                    Add(AnsiString());  // a trailing delimiter ends an empty item
+                    Add(AnsiString()); // a trailing delimiter ends an empty item
             }
         }
     } catch (...) {
@@ -260,25 +257,16 @@ void TStrings::SplitItems(const AnsiString &Value, char Delim, char Quote)
     EndUpdate();
 }
 
-AnsiString TStrings::DelimitedText() const
-{
-    return JoinItems(Delimiter, QuoteChar);
-}
+AnsiString TStrings::DelimitedText() const { return JoinItems(Delimiter, QuoteChar); }
 
 void TStrings::SetDelimitedText(const AnsiString &Value)
 {
     SplitItems(Value, Delimiter, QuoteChar);
 }
 
-AnsiString TStrings::CommaText() const
-{
-    return JoinItems(',', '"');
-}
+AnsiString TStrings::CommaText() const { return JoinItems(',', '"'); }
 
-void TStrings::SetCommaText(const AnsiString &Value)
-{
-    SplitItems(Value, ',', '"');
-}
+void TStrings::SetCommaText(const AnsiString &Value) { SplitItems(Value, ',', '"'); }
 
 void TStrings::BeginUpdate()
 {

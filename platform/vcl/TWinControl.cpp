@@ -17,18 +17,19 @@
 namespace {
 
 // Qt keys and the virtual-key codes the controls compare against.
-struct KeyMap {
+struct KeyMap
+{
     int QtKey;
     uint16_t Vk;
 };
 constexpr KeyMap SpecialKeys[] = {
-    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},      {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},    {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
 };
 
 uint16_t VirtualKey(int QtKey)
@@ -233,7 +234,8 @@ TPoint TWinControl::ClientOffset() const { return TPoint{FBorderExtent, FBorderE
 
 TRect TWinControl::ClientRect() const
 {
-    return Rect(0, 0, std::max(0, FWidth - 2 * FBorderExtent), std::max(0, FHeight - 2 * FBorderExtent));
+    return Rect(0, 0, std::max(0, FWidth - 2 * FBorderExtent),
+                std::max(0, FHeight - 2 * FBorderExtent));
 }
 
 void TWinControl::SetTabStop(bool Value)
@@ -290,7 +292,8 @@ void TWinControl::ReportClientSize()
         return;
     FReportedWidth = R.Right;
     FReportedHeight = R.Bottom;
-    Perform(WM_SIZE, SIZE_RESTORED, (R.Right & 0xFFFF) | (static_cast<intptr_t>(R.Bottom & 0xFFFF) << 16));
+    Perform(WM_SIZE, SIZE_RESTORED,
+            (R.Right & 0xFFFF) | (static_cast<intptr_t>(R.Bottom & 0xFFFF) << 16));
 }
 
 void TWinControl::WndProc(TMessage &Message)
@@ -299,7 +302,8 @@ void TWinControl::WndProc(TMessage &Message)
     auto Hi = [&](intptr_t V) { return static_cast<int16_t>((V >> 16) & 0xFFFF); };
     switch (Message.Msg) {
     case WM_SIZE: {
-        TWMSize M{Message.Msg, static_cast<int32_t>(Message.WParam), Lo(Message.LParam), Hi(Message.LParam), 0};
+        TWMSize M{Message.Msg, static_cast<int32_t>(Message.WParam), Lo(Message.LParam),
+                  Hi(Message.LParam), 0};
         WMSize(M);
         Message.Result = M.Result;
         return;
@@ -346,7 +350,8 @@ void TWinControl::WndProc(TMessage &Message)
     case WM_CHAR:
     case CM_DIALOGCHAR:
     case CM_WANTSPECIALKEY: {
-        TWMKey M{Message.Msg, static_cast<uint16_t>(Message.WParam), static_cast<int32_t>(Message.LParam), 0};
+        TWMKey M{Message.Msg, static_cast<uint16_t>(Message.WParam),
+                 static_cast<int32_t>(Message.LParam), 0};
         switch (Message.Msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -379,18 +384,39 @@ void TWinControl::WndProc(TMessage &Message)
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK: {
-        TWMMouse M{Message.Msg, static_cast<uint32_t>(Message.WParam), Lo(Message.LParam), Hi(Message.LParam), 0};
+        TWMMouse M{Message.Msg, static_cast<uint32_t>(Message.WParam), Lo(Message.LParam),
+                   Hi(Message.LParam), 0};
         switch (Message.Msg) {
-        case WM_MOUSEMOVE: WMMouseMove(M); break;
-        case WM_LBUTTONDOWN: WMLButtonDown(M); break;
-        case WM_LBUTTONUP: WMLButtonUp(M); break;
-        case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); break;
-        case WM_RBUTTONDOWN: WMRButtonDown(M); break;
-        case WM_RBUTTONUP: WMRButtonUp(M); break;
-        case WM_RBUTTONDBLCLK: WMRButtonDblClk(M); break;
-        case WM_MBUTTONDOWN: WMMButtonDown(M); break;
-        case WM_MBUTTONUP: WMMButtonUp(M); break;
-        default: WMMButtonDblClk(M); break;
+        case WM_MOUSEMOVE:
+            WMMouseMove(M);
+            break;
+        case WM_LBUTTONDOWN:
+            WMLButtonDown(M);
+            break;
+        case WM_LBUTTONUP:
+            WMLButtonUp(M);
+            break;
+        case WM_LBUTTONDBLCLK:
+            WMLButtonDblClk(M);
+            break;
+        case WM_RBUTTONDOWN:
+            WMRButtonDown(M);
+            break;
+        case WM_RBUTTONUP:
+            WMRButtonUp(M);
+            break;
+        case WM_RBUTTONDBLCLK:
+            WMRButtonDblClk(M);
+            break;
+        case WM_MBUTTONDOWN:
+            WMMButtonDown(M);
+            break;
+        case WM_MBUTTONUP:
+            WMMButtonUp(M);
+            break;
+        default:
+            WMMButtonDblClk(M);
+            break;
         }
         Message.Result = M.Result;
         return;
@@ -403,7 +429,8 @@ void TWinControl::WndProc(TMessage &Message)
     }
     case WM_COMMAND: {
         TWMCommand M{Message.Msg, static_cast<uint16_t>(Message.WParam & 0xFFFF),
-                     static_cast<uint16_t>((Message.WParam >> 16) & 0xFFFF), reinterpret_cast<HWND>(Message.LParam), 0};
+                     static_cast<uint16_t>((Message.WParam >> 16) & 0xFFFF),
+                     reinterpret_cast<HWND>(Message.LParam), 0};
         WMCommand(M);
         Message.Result = M.Result;
         return;
@@ -498,13 +525,16 @@ void TWinControl::DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool
 void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
 {
     TRect R = ClientRect();
-    if (FClickEvents && Button == mbLeft && Message.XPos >= 0 && Message.YPos >= 0 && Message.XPos < R.Right &&
-        Message.YPos < R.Bottom)
+    if (FClickEvents && Button == mbLeft && Message.XPos >= 0 && Message.YPos >= 0 &&
+        Message.XPos < R.Right && Message.YPos < R.Bottom)
         Click();
     MouseUp(Button, MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
 }
 
-void TWinControl::WMMouseMove(TWMMouse &Message) { MouseMove(MouseShiftState(Message.Keys), Message.XPos, Message.YPos); }
+void TWinControl::WMMouseMove(TWMMouse &Message)
+{
+    MouseMove(MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
+}
 void TWinControl::WMLButtonDown(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, false); }
 void TWinControl::WMLButtonUp(TWMMouse &Message) { DispatchMouseUp(mbLeft, Message); }
 void TWinControl::WMLButtonDblClk(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, true); }
@@ -619,7 +649,8 @@ bool TWinControl::HandleQtEvent(QEvent *Event)
             return false;
         QWidget *Other = Event->type() == QEvent::FocusIn ? nullptr : QApplication::focusWidget();
         TWinControl *OtherControl = ControlOf(Other);
-        Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS, reinterpret_cast<intptr_t>(OtherControl));
+        Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS,
+                reinterpret_cast<intptr_t>(OtherControl));
         return false;
     }
     case QEvent::WindowBlocked: {
@@ -663,8 +694,8 @@ void TWinControl::QtKeyPress(QKeyEvent *Event)
     }
 
     // Keys a dialog uses for itself reach the control only when it asks.
-    bool Special = Vk == VK_TAB || Vk == VK_RETURN || Vk == VK_ESCAPE ||
-                   (Vk >= VK_LEFT && Vk <= VK_DOWN);
+    bool Special =
+        Vk == VK_TAB || Vk == VK_RETURN || Vk == VK_ESCAPE || (Vk >= VK_LEFT && Vk <= VK_DOWN);
     if (Special && Perform(CM_WANTSPECIALKEY, Vk, Data) == 0) {
         intptr_t Code = Perform(WM_GETDLGCODE);
         bool Wanted = (Code & DLGC_WANTALLKEYS) != 0;
@@ -739,8 +770,10 @@ void TWinControl::SendMouse(uint32_t Msg, int X, int Y, uint32_t Keys)
 
 void TWinControl::SendSetCursor(uint32_t MouseMsg, TPoint Screen)
 {
-    intptr_t Hit = Perform(WM_NCHITTEST, 0, (Screen.X & 0xFFFF) | (static_cast<intptr_t>(Screen.Y & 0xFFFF) << 16));
-    Perform(WM_SETCURSOR, reinterpret_cast<intptr_t>(this), (Hit & 0xFFFF) | (static_cast<intptr_t>(MouseMsg) << 16));
+    intptr_t Hit = Perform(WM_NCHITTEST, 0,
+                           (Screen.X & 0xFFFF) | (static_cast<intptr_t>(Screen.Y & 0xFFFF) << 16));
+    Perform(WM_SETCURSOR, reinterpret_cast<intptr_t>(this),
+            (Hit & 0xFFFF) | (static_cast<intptr_t>(MouseMsg) << 16));
 }
 
 void TWinControl::QtMouse(QMouseEvent *Event)
@@ -765,11 +798,17 @@ void TWinControl::QtMouse(QMouseEvent *Event)
 
     auto Msgs = [&](Qt::MouseButton B, uint32_t &Down, uint32_t &Up, uint32_t &Dbl) {
         if (B == Qt::RightButton) {
-            Down = WM_RBUTTONDOWN; Up = WM_RBUTTONUP; Dbl = WM_RBUTTONDBLCLK;
+            Down = WM_RBUTTONDOWN;
+            Up = WM_RBUTTONUP;
+            Dbl = WM_RBUTTONDBLCLK;
         } else if (B == Qt::MiddleButton) {
-            Down = WM_MBUTTONDOWN; Up = WM_MBUTTONUP; Dbl = WM_MBUTTONDBLCLK;
+            Down = WM_MBUTTONDOWN;
+            Up = WM_MBUTTONUP;
+            Dbl = WM_MBUTTONDBLCLK;
         } else {
-            Down = WM_LBUTTONDOWN; Up = WM_LBUTTONUP; Dbl = WM_LBUTTONDBLCLK;
+            Down = WM_LBUTTONDOWN;
+            Up = WM_LBUTTONUP;
+            Dbl = WM_LBUTTONDBLCLK;
         }
     };
     uint32_t Down = 0, Up = 0, Dbl = 0;
@@ -789,8 +828,8 @@ void TWinControl::QtMouse(QMouseEvent *Event)
         // A second press of the same button soon enough and near enough is
         // a double click, by the layer's own clock.
         uint32_t Now = GetMessageTime();
-        bool Double = (WindowParams().WindowClassStyle & CS_DBLCLKS) && FLastDownValid && FLastDownMsg == Down &&
-                      Now - FLastDownTime <= GetDoubleClickTime() &&
+        bool Double = (WindowParams().WindowClassStyle & CS_DBLCLKS) && FLastDownValid &&
+                      FLastDownMsg == Down && Now - FLastDownTime <= GetDoubleClickTime() &&
                       std::abs(X - FLastDownPos.X) <= DoubleClickSlop &&
                       std::abs(Y - FLastDownPos.Y) <= DoubleClickSlop;
         FLastDownValid = !Double;

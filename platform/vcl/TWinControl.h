@@ -19,7 +19,8 @@ constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_EX_CLIENTEDGE = 0x00000200;
 constexpr uint32_t CS_DBLCLKS = 0x0008;
 
-struct TCreateParams {
+struct TCreateParams
+{
     uint32_t Style = 0;
     uint32_t ExStyle = 0;
     uint32_t WindowClassStyle = 0;
@@ -28,7 +29,8 @@ struct TCreateParams {
 using TKeyEvent = std::function<void(TObject *Sender, uint16_t &Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject *Sender, char &Key)>;
 
-class TWinControl : public TControl {
+class TWinControl : public TControl
+{
 public:
     explicit TWinControl(TComponent *AOwner);
     ~TWinControl() override;

@@ -45,22 +45,38 @@ bool Variant::IsFloat() const
 AnsiString VarTypeAsText(TVarType Type)
 {
     switch (Type) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varBoolean: return "Boolean";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varString: return "String";
-    default: return Format("Unknown(%u)", static_cast<unsigned>(Type));
+    case varEmpty:
+        return "Empty";
+    case varNull:
+        return "Null";
+    case varSmallint:
+        return "Smallint";
+    case varInteger:
+        return "Integer";
+    case varSingle:
+        return "Single";
+    case varDouble:
+        return "Double";
+    case varCurrency:
+        return "Currency";
+    case varDate:
+        return "Date";
+    case varBoolean:
+        return "Boolean";
+    case varShortInt:
+        return "ShortInt";
+    case varByte:
+        return "Byte";
+    case varWord:
+        return "Word";
+    case varLongWord:
+        return "LongWord";
+    case varInt64:
+        return "Int64";
+    case varString:
+        return "String";
+    default:
+        return Format("Unknown(%u)", static_cast<unsigned>(Type));
     }
 }
 
@@ -212,10 +228,7 @@ AnsiString Variant::AsString() const
     }
 }
 
-AnsiString VarToStr(const Variant &V)
-{
-    return V.IsNull() ? AnsiString() : V.AsString();
-}
+AnsiString VarToStr(const Variant &V) { return V.IsNull() ? AnsiString() : V.AsString(); }
 
 template <typename T> static TVariantRelationship Order(T A, T B)
 {
@@ -247,10 +260,7 @@ bool operator==(const Variant &A, const Variant &B)
     return VarCompareValue(A, B) == TVariantRelationship::vrEqual;
 }
 
-bool operator!=(const Variant &A, const Variant &B)
-{
-    return !(A == B);
-}
+bool operator!=(const Variant &A, const Variant &B) { return !(A == B); }
 
 bool operator<(const Variant &A, const Variant &B)
 {

@@ -50,7 +50,8 @@ public:
     Variant(const char *Value) : m_Type(varString), m_Int(0), m_String(Value ? Value : "") {}
     Variant(AnsiString Value) : m_Type(varString), m_Int(0), m_String(std::move(Value)) {}
 
-    struct NullTag {};
+    struct NullTag
+    {};
     constexpr explicit Variant(NullTag) noexcept : m_Type(varNull), m_Int(0) {}
     static Variant MakeNull() { return Variant(NullTag{}); }
     static Variant FromDateTime(TDateTime Value);
@@ -79,11 +80,12 @@ public:
 
 private:
     TVarType m_Type = varEmpty;
-    union {
-        int64_t m_Int;     // ordinal kinds and booleans (0 or 1)
-        double m_Double;   // single, double, currency and date
+    union
+    {
+        int64_t m_Int;   // ordinal kinds and booleans (0 or 1)
+        double m_Double; // single, double, currency and date
     };
-    AnsiString m_String;   // text
+    AnsiString m_String; // text
 };
 
 // The two values without content, made before any other static object.

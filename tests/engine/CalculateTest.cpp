@@ -52,8 +52,7 @@ public:
     }
     // The estimates of cell (j, k) with count g grown by one: incrementally
     // from the current work state, or by a full evaluation.
-    static std::pair<double, double> Incremental(TResultMatrix &m, int32_t j, int32_t k,
-                                                 int32_t g)
+    static std::pair<double, double> Incremental(TResultMatrix &m, int32_t j, int32_t k, int32_t g)
     {
         ++m.m_counts[g];
         const TResultMatrix::EstimatePair r = m.pmaj(j, k, g);
@@ -107,7 +106,7 @@ TEST(Calculate, AgeGridsOfThreeGroups)
         fine.push_back(age);
     fine.push_back(12.5);
     fine.push_back(1000000);
-    EXPECT_EQ(Access::FineAges(*matrix), fine);  // M = 22
+    EXPECT_EQ(Access::FineAges(*matrix), fine); // M = 22
     // An age on a coarse point takes that point's index.
     const int32_t expected[] = {0, 0, 2, 2, 4};
     for (int32_t o = 0; o < 5; ++o)
@@ -141,7 +140,8 @@ struct ConstantHazards
 TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
 {
     const double L = 0.004, Md = 0.002, Mo = 0.01;
-    const struct {
+    const struct
+    {
         const char *name;
         bool rates;
         bool absence;
@@ -176,8 +176,8 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
             row.cancerMortalityCount = 200;
             row.allMortalityCount = 1200;
         }
-        auto matrix = setup.Make(Ages({0, 1, 2.5, 7.3, 10, 25, 40, 55, 70, 85, 90}), false,
-                                 c.absence);
+        auto matrix =
+            setup.Make(Ages({0, 1, 2.5, 7.3, 10, 25, 40, 55, 70, 85, 90}), false, c.absence);
         matrix->Calculate();
 
         const ConstantHazards h{L, Md, c.absence ? 0.0 : Mo};
@@ -299,7 +299,7 @@ TEST(Calculate, CancellingDuringTheUpperLimitsKeepsEveryLowerLimit)
     MatrixSetup setup;
     setup.database.rows = CountRows(10, 5);
     auto matrix = setup.Make(Ages({0, 10, 20, 30}), true);
-    const int N = matrix->m_numOutputAges;  // 5: ten cells
+    const int N = matrix->m_numOutputAges; // 5: ten cells
     const int cellsDone = 3;
     CountingSink sink;
     sink.cancelAt = (N - 1) + cellsDone;
@@ -474,8 +474,8 @@ public:
             for (int g = first; g < P; ++g) {
                 std::vector<RawDataStruct> plusRows = changed;
                 Change(plusRows, g, 1);
-                const double r = Estimates(plusRows)[j][c].GetEstimate(
-                    developing ? kProbDeveloping : kProbDying);
+                const double r = Estimates(plusRows)[j][c].GetEstimate(developing ? kProbDeveloping
+                                                                                  : kProbDying);
                 v += Count(changed, g) * ((r - mean) * (r - mean));
             }
             return v;
@@ -511,8 +511,7 @@ TEST(Calculate, LimitsAgreeWithEvaluationsFromScratch)
                 SCOPED_TRACE(testing::Message() << "cell " << j << "," << k);
                 const TResult &r = matrix->m_results[j][k - j];
                 const auto expected = scratch.Of(j, k, 0.9);
-                ExpectClose(r.lowerDeveloping, expected.lowerDeveloping, 1e-9,
-                            "lower developing");
+                ExpectClose(r.lowerDeveloping, expected.lowerDeveloping, 1e-9, "lower developing");
                 ExpectClose(r.lowerDying, expected.lowerDying, 1e-9, "lower dying");
                 if (k == N - 1) {
                     ExpectClose(r.upperDeveloping, expected.upperDeveloping, 1e-9,
@@ -547,8 +546,8 @@ TEST(Calculate, IncrementalEvaluationsMatchFullOnesForRowsBeforeTheCellsEnd)
             for (int32_t q = 0; q < E; ++q)
                 incremental.push_back(Access::Incremental(*matrix, j, k, family * n + q));
             for (int32_t q = 0; q < E; ++q) {
-                SCOPED_TRACE(testing::Message() << "cell " << j << "," << k << " family "
-                                                << family << " row " << q);
+                SCOPED_TRACE(testing::Message()
+                             << "cell " << j << "," << k << " family " << family << " row " << q);
                 const auto full = Access::Full(*matrix, j, k, family * n + q);
                 EXPECT_EQ(incremental[q].first, full.first);
                 EXPECT_EQ(incremental[q].second, full.second);

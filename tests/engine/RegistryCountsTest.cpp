@@ -185,7 +185,7 @@ double GammaLimit(double probability, double mean, double variance)
 TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
 {
     MatrixSetup setup;
-    setup.database.rows = ScotlandRows();  // the 90+ group is open
+    setup.database.rows = ScotlandRows(); // the 90+ group is open
     auto matrix = setup.Make(Ages({0, 50, 75}), true, false, 0.95);
     matrix->Calculate();
     const int N = matrix->m_numOutputAges;
@@ -255,8 +255,7 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
                     Counts plus = changed;
                     plus[g] += 1;
                     const auto up = CellEstimates(rows, plus, ages);
-                    const double r =
-                        kind == kProbDeveloping ? up[j][k].developing : up[j][k].dying;
+                    const double r = kind == kProbDeveloping ? up[j][k].developing : up[j][k].dying;
                     variance += changed[g] * (r - s.largest) * (r - s.largest);
                 }
                 EXPECT_NEAR(cell.GetConfidenceLimit(kind, true),

@@ -62,10 +62,10 @@ private:
 // The eleven doubles of a cell in their record order.
 std::vector<double> RecordOrder(const TResult &c)
 {
-    return {c.upperDying,          c.lowerDying,          c.upperDeveloping,
-            c.lowerDeveloping,     c.numeratorDeveloping, c.denominatorDeveloping,
-            c.numeratorDying,      c.denominatorDying,    c.survivalAll,
-            c.survivalDisease,     c.survivalOther};
+    return {c.upperDying,      c.lowerDying,          c.upperDeveloping,
+            c.lowerDeveloping, c.numeratorDeveloping, c.denominatorDeveloping,
+            c.numeratorDying,  c.denominatorDying,    c.survivalAll,
+            c.survivalDisease, c.survivalOther};
 }
 
 bool SameBits(const TResult &a, const TResult &b)
@@ -104,7 +104,7 @@ TEST(SessionRecord, RoundTripKeepsEveryCellBitForBit)
             EXPECT_TRUE(SameBits(read.m_results[i][c], written->m_results[i][c]))
                 << "row " << i << " cell " << c;
     }
-    EXPECT_EQ(sink.steps, read.m_numOutputAges);  // one per row
+    EXPECT_EQ(sink.steps, read.m_numOutputAges); // one per row
     EXPECT_EQ(sink.skips, 0);
     EXPECT_EQ(sink.subLabel, "Females / Black");
     EXPECT_EQ(sink.colourCalls, 1);
@@ -121,11 +121,11 @@ TEST(SessionRecord, TwoOutputAgesGiveThreeCellsWithTheDyingLimitsFirst)
     double value = 1.0;
     for (auto &row : matrix->m_results)
         for (TResult &cell : row)
-            for (double *field : {&cell.upperDeveloping, &cell.lowerDeveloping, &cell.upperDying,
-                                  &cell.lowerDying, &cell.numeratorDeveloping,
-                                  &cell.denominatorDeveloping, &cell.numeratorDying,
-                                  &cell.denominatorDying, &cell.survivalAll,
-                                  &cell.survivalDisease, &cell.survivalOther})
+            for (double *field :
+                 {&cell.upperDeveloping, &cell.lowerDeveloping, &cell.upperDying, &cell.lowerDying,
+                  &cell.numeratorDeveloping, &cell.denominatorDeveloping, &cell.numeratorDying,
+                  &cell.denominatorDying, &cell.survivalAll, &cell.survivalDisease,
+                  &cell.survivalOther})
                 *field = value++;
 
     SessionFile file;
@@ -133,8 +133,8 @@ TEST(SessionRecord, TwoOutputAgesGiveThreeCellsWithTheDyingLimitsFirst)
     const std::vector<unsigned char> bytes = file.Bytes();
 
     // "ab" (4 + 3), "{SA}=1" (4 + 7), the flag, then 3 cells of 88 bytes.
-    const std::vector<unsigned char> head = {3, 0, 0, 0, 'a', 'b', 0, 7,   0,   0,   0,
-                                             '{', 'S', 'A', '}', '=', '1', 0, 1};
+    const std::vector<unsigned char> head = {3, 0,   0,   0,   'a', 'b', 0,   7, 0, 0,
+                                             0, '{', 'S', 'A', '}', '=', '1', 0, 1};
     ASSERT_EQ(bytes.size(), head.size() + 264);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     std::vector<double> cells;
@@ -144,7 +144,7 @@ TEST(SessionRecord, TwoOutputAgesGiveThreeCellsWithTheDyingLimitsFirst)
                 cells.push_back(v);
     ASSERT_EQ(cells.size() * 8, 264u);
     EXPECT_EQ(std::memcmp(bytes.data() + head.size(), cells.data(), 264), 0);
-    EXPECT_EQ(cells[0], 3.0);  // the first cell's upper dying limit
+    EXPECT_EQ(cells[0], 3.0); // the first cell's upper dying limit
 }
 
 TEST(SessionRecord, ARecordWithoutDataEndsAfterItsFlag)
@@ -156,8 +156,8 @@ TEST(SessionRecord, ARecordWithoutDataEndsAfterItsFlag)
     matrix->m_dataFound = false;
     SessionFile file;
     file.Write(*matrix);
-    const std::vector<unsigned char> expected = {1, 0, 0, 0, 0, 7, 0, 0, 0, '{', 'S',
-                                                 'A', '}', '=', '1', 0, 0};
+    const std::vector<unsigned char> expected = {1,   0,   0,   0,   0,   7,   0, 0, 0,
+                                                 '{', 'S', 'A', '}', '=', '1', 0, 0};
     EXPECT_EQ(file.Bytes(), expected);
 
     // The stored flag wins over the database, which still finds the rows.
@@ -190,8 +190,7 @@ TEST(SessionRecord, AShortRecordRaisesWithTheReadersTrail)
         FAIL() << "no exception";
     } catch (const KqException &error) {
         const std::string trail = error.GetCallpath();
-        EXPECT_NE(trail.find("ReadFromFile(KqIO &) of TResultMatrix"), std::string::npos)
-            << trail;
+        EXPECT_NE(trail.find("ReadFromFile(KqIO &) of TResultMatrix"), std::string::npos) << trail;
     }
 }
 

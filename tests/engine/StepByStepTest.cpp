@@ -23,10 +23,7 @@ using namespace engine_test;
 
 constexpr double kOpen = 1000000.0;
 
-double A(double h, double t)
-{
-    return h > 0.0 ? (1.0 - std::exp(-t * h)) / h : t;
-}
+double A(double h, double t) { return h > 0.0 ? (1.0 - std::exp(-t * h)) / h : t; }
 
 double Estimate(double numerator, double denominator)
 {
@@ -43,8 +40,8 @@ class PlainEngine
 public:
     enum { INC = 1, DIS = 2, OTH = 4, TOT = 8, ALL = 15 };
 
-    PlainEngine(const std::vector<RawDataStruct> &rows, const std::vector<double> &ages,
-                bool rates, bool absence, bool incidence, double level)
+    PlainEngine(const std::vector<RawDataStruct> &rows, const std::vector<double> &ages, bool rates,
+                bool absence, bool incidence, double level)
         : r(rows), b(ages), rates(rates), absence(absence), incidence(incidence), level(level)
     {
         n = static_cast<int>(r.size());
@@ -244,8 +241,7 @@ private:
     {
         const int q = i == 0 ? 0 : i - 1;
         if (fam & INC)
-            L[i] = rates ? r[q].incidenceRate
-                         : double(cnt[q]) / double(r[q].incidencePopulation);
+            L[i] = rates ? r[q].incidenceRate : double(cnt[q]) / double(r[q].incidencePopulation);
         if (fam & DIS)
             Md[i] = rates ? r[q].cancerMortalityRate
                           : double(cnt[n + q]) / double(r[q].mortalityPopulation);
@@ -431,14 +427,12 @@ private:
     }
 };
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(StepByStep, EveryValueOfEveryCellAgreesBitForBit)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         bool absence;
         bool incidence;
@@ -446,7 +440,10 @@ TEST(StepByStep, EveryValueOfEveryCellAgreesBitForBit)
         std::vector<double> ages;
     } cases[] = {
         // 90 lies beyond the last group's point (87.5): no row at its end.
-        {"open-ended, cells ending inside and beyond the groups", false, true, true,
+        {"open-ended, cells ending inside and beyond the groups",
+         false,
+         true,
+         true,
          {0, 1, 12, 40, 67.5, 70, 90}},
         {"without other causes", true, true, true, {0, 12, 40, 70, 90}},
         {"without incidence", false, false, true, {0, 12, 40, 70, 90}},

@@ -15,7 +15,8 @@ using namespace engine_test;
 
 TEST(TResultMatrix, OutputAgesGetTheOpenEndAndTheTriangleItsShape)
 {
-    const struct {
+    const struct
+    {
         OutputAgeStruct ages;
         int16_t expectedN;
         bool expectedOpen;
@@ -60,7 +61,7 @@ TEST(TResultMatrix, TakesTheDatabaseFlagsAndRows)
 TEST(TResultMatrix, AClosedDatabaseGetsARowTenYearsBeyondItsLastAgeEnd)
 {
     MatrixSetup setup;
-    setup.database.rows = CountRows(17, 5);  // 0, 5, ..., 80
+    setup.database.rows = CountRows(17, 5); // 0, 5, ..., 80
     setup.database.openEnded = false;
     setup.database.lastAgeEnd = 85;
     auto matrix = setup.Make(Ages({0, 50}));

@@ -57,14 +57,14 @@ TEST(TResult, GettersPickTheirKind)
 TEST(TResult, EstimateRefusesOnlyAZeroOrNaNDenominator)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
+    const struct
+    {
         double numerator;
         double denominator;
         double expected;
     } cases[] = {
-        {0.3, 0.0, -1.0},      {0.0, 0.0, -1.0},    {0.3, -0.0, -1.0},
-        {0.3, nan, -1.0},      {0.0, 0.5, 0.0},     {0.3, -0.5, -0.6},
-        {1e-300, 1e-300, 1.0}, {0.2, 1e-10, 2e9},
+        {0.3, 0.0, -1.0}, {0.0, 0.0, -1.0},  {0.3, -0.0, -1.0},     {0.3, nan, -1.0},
+        {0.0, 0.5, 0.0},  {0.3, -0.5, -0.6}, {1e-300, 1e-300, 1.0}, {0.2, 1e-10, 2e9},
     };
     for (const auto &c : cases) {
         TResult cell;

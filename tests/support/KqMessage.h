@@ -6,8 +6,7 @@
 
 #include <string>
 
-template <class Body>
-std::string MessageOf(Body &&body)
+template <class Body> std::string MessageOf(Body &&body)
 {
     try {
         body();

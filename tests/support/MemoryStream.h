@@ -32,8 +32,8 @@ public:
             std::memcpy(buffer, m_bytes.data() + m_position, count);
         m_position += count;
         if (mustRead && count < length)
-            KqGenerateException("Unable to perform a required read at offset %ld of \"%s\"", "MemoryStream",
-                                static_cast<long>(m_position), "memory");
+            KqGenerateException("Unable to perform a required read at offset %ld of \"%s\"",
+                                "MemoryStream", static_cast<long>(m_position), "memory");
         return count;
     }
 

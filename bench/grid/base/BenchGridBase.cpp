@@ -34,7 +34,8 @@ void EnsureApplication()
 
 // The base grid painting the way the grid control does: into the shared
 // surface, then one copy to the window.
-class TextGrid : public TCustomGrid_ts {
+class TextGrid : public TCustomGrid_ts
+{
 public:
     TextGrid() : TCustomGrid_ts(nullptr)
     {
@@ -64,7 +65,8 @@ protected:
         TGridDrawInfo Info;
         CalcDrawInfo(Info);
         int32_t Y = 0;
-        for (int32_t Row = 0; Row < RowCount() && Y < Info.Vert.ClientExtent; Row = Row == 0 ? TopRow() : Row + 1) {
+        for (int32_t Row = 0; Row < RowCount() && Y < Info.Vert.ClientExtent;
+             Row = Row == 0 ? TopRow() : Row + 1) {
             int32_t X = 0;
             int32_t H = GetRowHeights(Row);
             for (int32_t Col = 0; Col < ColCount() && X < Info.Horz.ClientExtent;
@@ -77,7 +79,8 @@ protected:
             }
             Y += H + Info.Vert.LineExtent;
         }
-        BitBlt(Canvas(), Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FDraw, Clip.Left, Clip.Top, SRCCOPY);
+        BitBlt(Canvas(), Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FDraw, Clip.Left,
+               Clip.Top, SRCCOPY);
         Shared.Unlock();
     }
 
@@ -184,10 +187,16 @@ void ScrollTable(benchmark::State &State, QAbstractSlider::SliderAction Action)
     }
 }
 
-void BM_QTableWidgetScrollOneRow(benchmark::State &State) { ScrollTable(State, QAbstractSlider::SliderSingleStepAdd); }
+void BM_QTableWidgetScrollOneRow(benchmark::State &State)
+{
+    ScrollTable(State, QAbstractSlider::SliderSingleStepAdd);
+}
 BENCHMARK(BM_QTableWidgetScrollOneRow)->Unit(benchmark::kMicrosecond);
 
-void BM_QTableWidgetScrollOnePage(benchmark::State &State) { ScrollTable(State, QAbstractSlider::SliderPageStepAdd); }
+void BM_QTableWidgetScrollOnePage(benchmark::State &State)
+{
+    ScrollTable(State, QAbstractSlider::SliderPageStepAdd);
+}
 BENCHMARK(BM_QTableWidgetScrollOnePage)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -35,7 +35,8 @@ public:
 private:
     BenchFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kqio-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kqio-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         m_dir = pattern;
@@ -114,7 +115,8 @@ void BM_SequentialWrite_Plain(benchmark::State &state)
     for (auto _ : state) {
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         for (int64_t done = 0; done < kFileSize; done += static_cast<int64_t>(buffer.size())) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), kFileSize - done));
+            size_t n = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(buffer.size()), kFileSize - done));
             if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n))
                 state.SkipWithError("write failed");
         }

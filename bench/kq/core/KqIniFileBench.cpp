@@ -21,7 +21,8 @@ class IniBenchFile
 {
 public:
     IniBenchFile()
-        : m_directory(std::filesystem::temp_directory_path() / ("bench-ini-" + std::to_string(::getpid())))
+        : m_directory(std::filesystem::temp_directory_path() /
+                      ("bench-ini-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_directory);
         m_path = (m_directory / "bench.ini").string();

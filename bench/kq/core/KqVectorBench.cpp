@@ -38,10 +38,7 @@ template <class Vector> void IndexedAccess(benchmark::State &state)
 void KqVectorAppend(benchmark::State &state) { Append<KqVector<int32_t>>(state); }
 void StdVectorAppend(benchmark::State &state) { Append<std::vector<int32_t>>(state); }
 void KqVectorIndexedAccess(benchmark::State &state) { IndexedAccess<KqVector<int32_t>>(state); }
-void StdVectorIndexedAccess(benchmark::State &state)
-{
-    IndexedAccess<std::vector<int32_t>>(state);
-}
+void StdVectorIndexedAccess(benchmark::State &state) { IndexedAccess<std::vector<int32_t>>(state); }
 
 BENCHMARK(KqVectorAppend)->Arg(16)->Arg(1024)->Arg(65536);
 BENCHMARK(StdVectorAppend)->Arg(16)->Arg(1024)->Arg(65536);

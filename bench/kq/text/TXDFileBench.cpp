@@ -24,7 +24,8 @@ constexpr int32_t kRecords = 1000000;
 // decimals), label 33..39; CR LF.
 constexpr int kRecordLength = 40;
 constexpr int kLineLength = kRecordLength + 2;
-struct Column {
+struct Column
+{
     int offset;
     int length;
 };
@@ -55,8 +56,8 @@ public:
         std::FILE *out = std::fopen(m_path.c_str(), "wb");
         char line[kLineLength + 1];
         for (int32_t i = 0; i < kRecords; ++i) {
-            std::snprintf(line, sizeof line, "%-3d%-8d%-12.0f%-10.4f%-7s\r\n", i % 100,
-                          i % 99991, 1000.0 + i, (i % 1000) / 7.0, "cohort");
+            std::snprintf(line, sizeof line, "%-3d%-8d%-12.0f%-10.4f%-7s\r\n", i % 100, i % 99991,
+                          1000.0 + i, (i % 1000) / 7.0, "cohort");
             std::fwrite(line, 1, kLineLength, out);
         }
         std::fclose(out);

@@ -21,7 +21,8 @@ void NeedApplication()
     static QGuiApplication App(Argc, Argv);
 }
 
-struct Window {
+struct Window
+{
     QImage Image{Width, Height, QImage::Format_RGB32};
     TCanvas Canvas{&Image};
     Window()

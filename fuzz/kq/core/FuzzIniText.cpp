@@ -20,7 +20,8 @@ class ScratchDirectory
 {
 public:
     ScratchDirectory()
-        : m_path(std::filesystem::temp_directory_path() / ("fuzz-ini-" + std::to_string(::getpid())))
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("fuzz-ini-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_path);
     }

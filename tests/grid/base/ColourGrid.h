@@ -6,7 +6,8 @@
 
 #include <vector>
 
-class ColourGrid : public TCustomGrid_ts {
+class ColourGrid : public TCustomGrid_ts
+{
 public:
     explicit ColourGrid(TComponent *Owner = nullptr, TtsMemoryCanvas *Shared = nullptr)
         : TCustomGrid_ts(Owner), FShared(Shared ? Shared : &TtsMemoryCanvas::GridCanvas())
@@ -72,7 +73,8 @@ protected:
             PaintCells();
             if (WhilePainting)
                 WhilePainting();
-            BitBlt(Canvas(), Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FDraw, Clip.Left, Clip.Top, SRCCOPY);
+            BitBlt(Canvas(), Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FDraw, Clip.Left,
+                   Clip.Top, SRCCOPY);
         } catch (...) {
             FShared->Unlock();
             throw;

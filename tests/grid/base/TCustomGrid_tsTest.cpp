@@ -25,7 +25,8 @@ void Bare(ColourGrid &G, int32_t ColCount, int32_t RowCount, int32_t W, int32_t 
     G.SetBounds(0, 0, W, H);
 }
 
-struct AxisCase {
+struct AxisCase
+{
     const char *Name;
     int32_t ClientWidth;
     int32_t LeftCol;
@@ -61,7 +62,8 @@ TEST(BaseGridGeometry, LastWholeCellAndEdgesFollowTheClientWidth)
 
 TEST(BaseGridGeometry, LineOptionsDecideTheLineExtent)
 {
-    struct Case {
+    struct Case
+    {
         TGridOptions Options;
         int32_t Horz;
         int32_t Vert;
@@ -86,7 +88,8 @@ TEST(BaseGridGeometry, LineOptionsDecideTheLineExtent)
 
 TEST(BaseGridGeometry, LargestTopLeftPassesOverHiddenColumns)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         std::vector<std::pair<int32_t, int32_t>> Widths; // column, width
         int32_t Target;
@@ -112,15 +115,16 @@ TEST(BaseGridGeometry, LargestTopLeftPassesOverHiddenColumns)
 
 TEST(BaseGridGeometry, PointsOnGridLinesBelongToTheCellBeforeThem)
 {
-    struct Case {
+    struct Case
+    {
         int32_t X;
         int32_t FixedCols;
         int32_t LeftCol;
         int32_t Expect;
     };
     const Case Cases[] = {
-        {63, 1, 1, 0},   {64, 1, 1, 0},  {65, 1, 1, 1},  {129, 1, 1, 1}, {130, 1, 1, 2},
-        {65, 1, 3, 3},   {-5, 1, 1, 0},  {-5, 0, 0, -1}, {390, 1, 1, -1}, // past the last column
+        {63, 1, 1, 0}, {64, 1, 1, 0}, {65, 1, 1, 1},  {129, 1, 1, 1},  {130, 1, 1, 2},
+        {65, 1, 3, 3}, {-5, 1, 1, 0}, {-5, 0, 0, -1}, {390, 1, 1, -1}, // past the last column
     };
     for (const Case &K : Cases) {
         ColourGrid G;
@@ -168,7 +172,8 @@ void ExpectGridError(const std::function<void()> &Op, const std::string &Message
 TEST(BaseGridModel, SettersRefuseWhatBreaksTheGrid)
 {
     ColourGrid G;
-    ExpectGridError([&] { G.SetFixedCols(5); }, "Fixed column count must be less than column count");
+    ExpectGridError([&] { G.SetFixedCols(5); },
+                    "Fixed column count must be less than column count");
     ExpectGridError([&] { G.SetFixedRows(5); }, "Fixed row count must be less than row count");
     ExpectGridError([&] { G.SetFixedCols(-1); }, "Grid index out of range");
     ExpectGridError([&] { G.SetColWidths(5, 10); }, "Grid index out of range");
@@ -183,7 +188,8 @@ TEST(BaseGridModel, SettersRefuseWhatBreaksTheGrid)
 
 TEST(BaseGridModel, ExtentTableResizeChecksItsBounds)
 {
-    struct Case {
+    struct Case
+    {
         int32_t Index;
         int32_t Amount;
         const char *Error;
@@ -241,7 +247,8 @@ TEST(BaseGridModel, CountsAndExtents)
 
 TEST(BaseGridModel, MovingAColumnCarriesTheCurrentCellAndItsTabStop)
 {
-    struct Case {
+    struct Case
+    {
         int32_t Current;
         int32_t Expect;
     };
@@ -276,7 +283,8 @@ TEST(BaseGridModel, InsertingColumnsWithoutAWidthTableKeepsEveryDefault)
 
 // ---- Keys ----
 
-struct KeyCase {
+struct KeyCase
+{
     const char *Name;
     TGridCoord Start;
     uint16_t Key;
@@ -362,7 +370,8 @@ TEST(BaseGridKeys, RowSelectMovesBetweenRowsWithLeftAndRight)
 
 TEST(BaseGridScrolling, ScrollMessagesMoveTheTopLeftCell)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         int32_t Code;
         int32_t Pos;
@@ -455,7 +464,8 @@ TEST(BaseGridScrolling, OneColumnGridScrollsByPixels)
 // a full repaint of the new view shows.
 TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         int32_t Msg;
         int32_t Code;
@@ -498,7 +508,8 @@ TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
 
 TEST(BaseGridMouse, BorderGrabIsSevenPixelsAroundAThinLine)
 {
-    struct Case {
+    struct Case
+    {
         int32_t X;
         int32_t Y;
         TGridState State;
@@ -506,9 +517,9 @@ TEST(BaseGridMouse, BorderGrabIsSevenPixelsAroundAThinLine)
     };
     // The border of column 1 lies at 129 (65 + 64).
     const Case Cases[] = {
-        {125, 5, gsNormal, -1}, {126, 5, gsColSizing, 1}, {133, 5, gsColSizing, 1},
-        {134, 5, gsNormal, -1}, {129, 30, gsNormal, -1}, // below the fixed rows
-        {5, 48, gsRowSizing, 1},                           // row 1's border at 49 in the fixed column
+        {125, 5, gsNormal, -1},  {126, 5, gsColSizing, 1}, {133, 5, gsColSizing, 1},
+        {134, 5, gsNormal, -1},  {129, 30, gsNormal, -1}, // below the fixed rows
+        {5, 48, gsRowSizing, 1}, // row 1's border at 49 in the fixed column
     };
     for (const Case &K : Cases) {
         ColourGrid G;
@@ -606,11 +617,13 @@ TEST(BaseGridMouse, DoubleClickIsReportedOnce)
     G.OnDblClick = [&](TObject *) { ++DblClicks; };
     Clock::Set(1000);
     for (int I = 0; I < 2; ++I) {
-        QMouseEvent Down(QEvent::MouseButtonPress, QPointF(140, 60), G.Widget()->mapToGlobal(QPointF(140, 60)),
-                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent Down(QEvent::MouseButtonPress, QPointF(140, 60),
+                         G.Widget()->mapToGlobal(QPointF(140, 60)), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(G.Widget(), &Down);
-        QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(140, 60), G.Widget()->mapToGlobal(QPointF(140, 60)),
-                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(140, 60),
+                       G.Widget()->mapToGlobal(QPointF(140, 60)), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
         QApplication::sendEvent(G.Widget(), &Up);
         Clock::Advance(100);
     }

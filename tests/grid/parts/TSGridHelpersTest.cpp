@@ -15,18 +15,34 @@ TEST(TSGridHelpers, ColorToHexWritesRedFirst)
 
 TEST(TSGridHelpers, TranslateColorTable)
 {
-    struct Case {
+    struct Case
+    {
         TColor color;
         TColor result;
     } cases[] = {
-        {clBackground, clAqua},       {clActiveCaption, clBlack},  {clInactiveCaption, clBlue},
-        {clMenu, clGray},             {clWindow, clWhite},         {clWindowFrame, clGray},
-        {clMenuText, clGreen},        {clWindowText, clLime},      {clCaptionText, clSilver},
-        {clActiveBorder, clMaroon},   {clInactiveBorder, clNavy},  {clAppWorkSpace, clOlive},
-        {clHighlight, clPurple},      {clHighlightText, clRed},    {clBtnFace, clSilver},
-        {clBtnShadow, clTeal},        {clGrayText, clWhite},       {clBtnText, clBlack},
-        {clInactiveCaptionText, clYellow}, {clInfoBk, clYellow},
-        {clScrollBar, clScrollBar},   {clRed, clRed},              {clNone, clNone},
+        {clBackground, clAqua},
+        {clActiveCaption, clBlack},
+        {clInactiveCaption, clBlue},
+        {clMenu, clGray},
+        {clWindow, clWhite},
+        {clWindowFrame, clGray},
+        {clMenuText, clGreen},
+        {clWindowText, clLime},
+        {clCaptionText, clSilver},
+        {clActiveBorder, clMaroon},
+        {clInactiveBorder, clNavy},
+        {clAppWorkSpace, clOlive},
+        {clHighlight, clPurple},
+        {clHighlightText, clRed},
+        {clBtnFace, clSilver},
+        {clBtnShadow, clTeal},
+        {clGrayText, clWhite},
+        {clBtnText, clBlack},
+        {clInactiveCaptionText, clYellow},
+        {clInfoBk, clYellow},
+        {clScrollBar, clScrollBar},
+        {clRed, clRed},
+        {clNone, clNone},
         {SystemColor(25), SystemColor(25)},
     };
     for (const Case &c : cases)
@@ -35,16 +51,23 @@ TEST(TSGridHelpers, TranslateColorTable)
 
 TEST(TSGridHelpers, DefaultPropValues)
 {
-    struct Case {
+    struct Case
+    {
         TtsProperty property;
         Variant value;
     } cases[] = {
-        {prColor, Variant(int32_t{0x1FFFFFFF})}, {prFont, Variant(int32_t{0})},
-        {prReadOnly, Variant(false)},            {prParentFont, Variant(true)},
-        {prSpinIncrement, Variant(int32_t{1})},  {prWordWrap, Variant(int32_t{2})},
-        {prButtonType, Variant(int32_t{3})},     {prControlType, Variant(int32_t{4})},
-        {prSpinOptions, Variant(int32_t{7})},    {prMask, Variant("")},
-        {prWidth, Variant()},                    {prAllowGrayed, Variant()},
+        {prColor, Variant(int32_t{0x1FFFFFFF})},
+        {prFont, Variant(int32_t{0})},
+        {prReadOnly, Variant(false)},
+        {prParentFont, Variant(true)},
+        {prSpinIncrement, Variant(int32_t{1})},
+        {prWordWrap, Variant(int32_t{2})},
+        {prButtonType, Variant(int32_t{3})},
+        {prControlType, Variant(int32_t{4})},
+        {prSpinOptions, Variant(int32_t{7})},
+        {prMask, Variant("")},
+        {prWidth, Variant()},
+        {prAllowGrayed, Variant()},
     };
     for (const Case &c : cases) {
         Variant value(int32_t{-1});

@@ -21,15 +21,21 @@ TEST(TSCommon, VariantComparison)
     EXPECT_TRUE(VariantEqual(Null, Null));
     EXPECT_TRUE(VariantEqual(Variant("a"), Variant("a")));
 
-    struct Case {
+    struct Case
+    {
         Variant a, b;
         int32_t result;
     } cases[] = {
-        {Variant(), Variant(int32_t{5}), -1}, {Variant(int32_t{5}), Variant(), -1},
-        {Variant(), Variant(), 0},            {Null, Null, 0},
-        {Null, Variant(int32_t{5}), -1},      {Variant(int32_t{5}), Null, -1},
-        {Variant(int32_t{2}), Variant(int32_t{3}), -1}, {Variant(3.5), Variant(int32_t{3}), 1},
-        {Variant("b"), Variant("a"), 1},      {Variant("a"), Variant("a"), 0},
+        {Variant(), Variant(int32_t{5}), -1},
+        {Variant(int32_t{5}), Variant(), -1},
+        {Variant(), Variant(), 0},
+        {Null, Null, 0},
+        {Null, Variant(int32_t{5}), -1},
+        {Variant(int32_t{5}), Null, -1},
+        {Variant(int32_t{2}), Variant(int32_t{3}), -1},
+        {Variant(3.5), Variant(int32_t{3}), 1},
+        {Variant("b"), Variant("a"), 1},
+        {Variant("a"), Variant("a"), 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CompareVariant(c.a, c.b), c.result) << VarToStr(c.a) << " vs " << VarToStr(c.b);
@@ -46,11 +52,12 @@ TEST(TSCommon, ObjectsTravelAsIntegers)
 
 TEST(TSCommon, CheckBoxValues)
 {
-    struct Ok {
+    struct Ok
+    {
         const char *values;
         bool ok;
-    } oks[] = {{"", true}, {"Yes|No", true}, {"Yes|No|Maybe", true}, {"Yes|No|", true},
-               {"Yes", false}, {"Yes|", false}, {"Yes||Maybe", false}, {"a|b|c|d", false}};
+    } oks[] = {{"", true},     {"Yes|No", true}, {"Yes|No|Maybe", true}, {"Yes|No|", true},
+               {"Yes", false}, {"Yes|", false},  {"Yes||Maybe", false},  {"a|b|c|d", false}};
     for (const Ok &c : oks)
         EXPECT_EQ(CheckBoxValuesOk(c.values), c.ok) << c.values;
 
@@ -80,7 +87,8 @@ TEST(TSCommon, CheckBoxValues)
 namespace {
 
 // Sets the short date format and separator for one test.
-class DateFormat {
+class DateFormat
+{
 public:
     DateFormat(const char *format, char separator) : Saved(FormatSettings)
     {
@@ -97,7 +105,8 @@ private:
 
 TEST(TSCommon, DateFormats)
 {
-    struct Case {
+    struct Case
+    {
         const char *format;
         int32_t order;
         const char *edit;
@@ -133,14 +142,14 @@ TEST(TSCommon, MonthAndDayNames)
 
 TEST(TSCommon, NumbersInText)
 {
-    struct Inc {
+    struct Inc
+    {
         const char *text;
         double delta;
         const char *result;
     } incs[] = {
-        {"1,234", 1, "1,235"},     {"1,23", 1, "1,23"},   {"", 5, "5"},
-        {"999,999", 1, "1,000,000"}, {"12", -13, "-1"},  {"abc", 1, "abc"},
-        {"1.5", 1, "2.5"},         {"-1,234", 1, "-1233"},
+        {"1,234", 1, "1,235"}, {"1,23", 1, "1,23"}, {"", 5, "5"},      {"999,999", 1, "1,000,000"},
+        {"12", -13, "-1"},     {"abc", 1, "abc"},   {"1.5", 1, "2.5"}, {"-1,234", 1, "-1233"},
     };
     for (const Inc &c : incs)
         EXPECT_EQ(IncStrNum(c.text, c.delta), c.result) << c.text;
@@ -155,7 +164,8 @@ TEST(TSCommon, NumbersInText)
     EXPECT_EQ(ScanNum("ab123cd", 4, -1), 1);
     EXPECT_EQ(ScanNumChars("x-1,234.5y", 1, 1), 9);
 
-    struct At {
+    struct At
+    {
         const char *text;
         int32_t position;
         const char *result;
@@ -181,19 +191,24 @@ TEST(TSCommon, TextEscapesAndParts)
     EXPECT_EQ(CheckForWhiteSpace("a&b'c\"d<e>"), "a&amp;b&apos;c&quot;d<e>");
     EXPECT_EQ(CheckEscapeChars("a;b;", ';', '\\'), "a\\;b\\;");
 
-    struct Accel {
+    struct Accel
+    {
         const char *text;
         const char *result;
         int32_t position;
-    } accels[] = {{"Save &As", "Save As", 6}, {"A&&B", "A&B", 0}, {"End&", "End", 0},
-                  {"&&&x", "&x", 2}, {"\xC3\xA9&\xC3\xA9", "\xC3\xA9\xC3\xA9", 3}};
+    } accels[] = {{"Save &As", "Save As", 6},
+                  {"A&&B", "A&B", 0},
+                  {"End&", "End", 0},
+                  {"&&&x", "&x", 2},
+                  {"\xC3\xA9&\xC3\xA9", "\xC3\xA9\xC3\xA9", 3}};
     for (const Accel &c : accels) {
         int32_t position = -1;
         EXPECT_EQ(TextAccelKey(c.text, position), c.result) << c.text;
         EXPECT_EQ(position, c.position) << c.text;
     }
 
-    const char buffer[] = "a\xC3\xA9" "b\xA9";
+    const char buffer[] = "a\xC3\xA9"
+                          "b\xA9";
     EXPECT_EQ(StrNScan(buffer, '\xA9', 5), 2);
     EXPECT_EQ(AnsiStrNScan(buffer, '\xA9', 5), 4); // the first is inside a character
     EXPECT_EQ(StrRNScan(buffer, 'a', 5), 0);
@@ -294,7 +309,8 @@ TEST(TSCommon, ControlsAtAnyDepth)
 
 TEST(TSCommon, StringToDateTime)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         TDateTime expected;
     } cases[] = {
@@ -324,7 +340,8 @@ namespace {
 
 // Points the registry at a scratch file holding one value under the
 // current user's program key.
-class RegistryHelpers : public ::testing::Test {
+class RegistryHelpers : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -344,7 +361,8 @@ protected:
 
 TEST_F(RegistryHelpers, OpenRegistryKeyFindsTheRootAndTheKey)
 {
-    struct Case {
+    struct Case
+    {
         const char *path;
         bool create;
         bool opens;
@@ -352,13 +370,16 @@ TEST_F(RegistryHelpers, OpenRegistryKeyFindsTheRootAndTheKey)
         const char *currentPath;
     } cases[] = {
         {"Software\\Korvo, Inc.\\Perlix\\6.3.1", false, true, HKEY_CURRENT_USER, programKey},
-        {"\\\\HKEY_CURRENT_USER\\Software\\Korvo, Inc.\\Perlix\\6.3.1", false, true, HKEY_CURRENT_USER, programKey},
-        {"\\\\hkey_current_user\\Software\\Korvo, Inc.", false, true, HKEY_CURRENT_USER, "Software\\Korvo, Inc."},
+        {"\\\\HKEY_CURRENT_USER\\Software\\Korvo, Inc.\\Perlix\\6.3.1", false, true,
+         HKEY_CURRENT_USER, programKey},
+        {"\\\\hkey_current_user\\Software\\Korvo, Inc.", false, true, HKEY_CURRENT_USER,
+         "Software\\Korvo, Inc."},
         {"Software\\Missing", false, false, 0, ""},
         {"Software\\Made", true, true, HKEY_CURRENT_USER, "Software\\Made"},
         {"\\\\HKEY_LOCAL_MACHINE\\Software\\Korvo, Inc.", false, false, 0, ""},
-        {"\\\\HKEY_LOCAL_MACHINE\\Software\\Made", true, true, HKEY_LOCAL_MACHINE, "Software\\Made"},
-        {"\\\\HKEY_USERS", false, true, HKEY_USERS, ""},    // the root itself
+        {"\\\\HKEY_LOCAL_MACHINE\\Software\\Made", true, true, HKEY_LOCAL_MACHINE,
+         "Software\\Made"},
+        {"\\\\HKEY_USERS", false, true, HKEY_USERS, ""}, // the root itself
         {"\\\\HKEY_CLASSES_ROOT\\", false, true, HKEY_CLASSES_ROOT, ""},
     };
     for (const Case &c : cases) {
@@ -378,7 +399,8 @@ TEST_F(RegistryHelpers, OpenRegistryKeyFindsTheRootAndTheKey)
 
 TEST_F(RegistryHelpers, OpenRegistryKeyRefusesAnUnknownRoot)
 {
-    struct Case {
+    struct Case
+    {
         const char *path;
         const char *message;
     } cases[] = {
@@ -399,7 +421,8 @@ TEST_F(RegistryHelpers, OpenRegistryKeyRefusesAnUnknownRoot)
 
 TEST_F(RegistryHelpers, GetRegStrValueGivesEmptyForWhatIsMissing)
 {
-    struct Case {
+    struct Case
+    {
         HKEY root;
         const char *key;
         const char *name;
@@ -410,7 +433,7 @@ TEST_F(RegistryHelpers, GetRegStrValueGivesEmptyForWhatIsMissing)
         {HKEY_CURRENT_USER, programKey, "Missing", ""},
         {HKEY_CURRENT_USER, "Software\\Missing", "Folder", ""},
         {HKEY_LOCAL_MACHINE, programKey, "Folder", ""},
-        {0x12345678u, programKey, "Folder", ""},  // no such root
+        {0x12345678u, programKey, "Folder", ""}, // no such root
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetRegStrValue(c.root, c.key, c.name), c.expected) << c.key << " " << c.name;

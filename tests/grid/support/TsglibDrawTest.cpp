@@ -8,7 +8,8 @@
 
 namespace {
 
-class Surface {
+class Surface
+{
 public:
     Surface() : Image(160, 60, QImage::Format_RGB32), Canvas(&Image)
     {
@@ -47,7 +48,8 @@ const TRect Cell{10, 5, 110, 55};
 
 TEST(TsglibDraw, LineBreakShowsAsOneSpaceOnASingleLine)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         TAlignment alignment;
     } cases[] = {{"ab\r\ncd", taCenter}, {"ab\ncd", taLeftJustify}, {"ab\n\rcd", taRightJustify}};
@@ -66,7 +68,8 @@ TEST(TsglibDraw, RightAlignedTextWiderThanTheCellShowsItsEnd)
     Surface longText;
     Surface endOnly;
     const TRect narrow{10, 5, 60, 25};
-    DisplayText(longText.Canvas, "WWWWWWWWWWWWWWWWi", 20, narrow, 12, 6, taRightJustify, vtaTop, false, 0);
+    DisplayText(longText.Canvas, "WWWWWWWWWWWWWWWWi", 20, narrow, 12, 6, taRightJustify, vtaTop,
+                false, 0);
     DisplayText(endOnly.Canvas, "i", 20, narrow, 12, 6, taRightJustify, vtaTop, false, 0);
     int32_t width = endOnly.Canvas.TextWidth("i");
     QRect tail(narrow.Right - width - 1, narrow.Top, width + 1, narrow.Height());
@@ -106,8 +109,8 @@ TEST(TsglibDraw, SelectionIsHighlightedOverItsCharactersOnly)
     TtsIntegerList lines;
     lines.AddItem(0);
     const char *text = "abcdef";
-    DisplayTextLines(s.Canvas, text, 20, Cell, 12, 6, 0, 0, &lines, 2, 2, clWhite, clBlue, taLeftJustify,
-                     vtaTop, false);
+    DisplayTextLines(s.Canvas, text, 20, Cell, 12, 6, 0, 0, &lines, 2, 2, clWhite, clBlue,
+                     taLeftJustify, vtaTop, false);
     int32_t before = s.Canvas.TextWidth("ab");
     int32_t selected = s.Canvas.TextWidth("cd");
     QRgb blue = qRgb(0, 0, 255);
@@ -117,8 +120,8 @@ TEST(TsglibDraw, SelectionIsHighlightedOverItsCharactersOnly)
     EXPECT_FALSE(s.Ink(Cell.Right, 0, 160, 60));
 
     Surface none;
-    DisplayTextLines(none.Canvas, text, 20, Cell, 12, 6, 0, 0, &lines, 0, 0, clWhite, clBlue, taLeftJustify,
-                     vtaTop, false);
+    DisplayTextLines(none.Canvas, text, 20, Cell, 12, 6, 0, 0, &lines, 0, 0, clWhite, clBlue,
+                     taLeftJustify, vtaTop, false);
     EXPECT_FALSE(none.HasColor(blue));
 }
 
@@ -131,8 +134,8 @@ TEST(TsglibDraw, WrappedEditedTextStartsAtTheTopLine)
     TRect cell{10, 5, 10 + width, 55};
     GetTextLines(fromSecond.Canvas, "abc def", 50, 0, lines, true, taLeftJustify, width);
     ASSERT_EQ(lines.Count(), 2);
-    DisplayTextLines(fromSecond.Canvas, "abc def", 50, cell, 10, 6, 1, 0, &lines, 0, 0, clWhite, clBlue,
-                     taLeftJustify, vtaTop, true);
+    DisplayTextLines(fromSecond.Canvas, "abc def", 50, cell, 10, 6, 1, 0, &lines, 0, 0, clWhite,
+                     clBlue, taLeftJustify, vtaTop, true);
     DisplayText(secondAlone.Canvas, "def", 50, cell, 10, 6, taLeftJustify, vtaTop, true, 0);
     EXPECT_EQ(fromSecond.Image, secondAlone.Image);
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-class FixedWidthDevice : public TtsTextDevice {
+class FixedWidthDevice : public TtsTextDevice
+{
 public:
     explicit FixedWidthDevice(int32_t averageWidth = 10) { Metrics.AveCharWidth = averageWidth; }
     TtsTextMetrics GetTextMetrics() const override { return Metrics; }
@@ -48,7 +49,8 @@ using L = std::vector<std::string>;
 
 TEST(Tsglib, GetNextLineBreaksAsTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::string text;
         int32_t width;
@@ -68,13 +70,25 @@ TEST(Tsglib, GetNextLineBreaksAsTable)
         {"lone CR", "ab\rcd", 100, taLeftJustify, {"ab\r", "cd"}},
         {"lone LF", "ab\ncd", 100, taLeftJustify, {"ab\n", "cd"}},
         {"CR CR is two breaks", "ab\r\rcd", 100, taLeftJustify, {"ab\r", "\r", "cd"}},
-        {"two-byte characters stay whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 25, taLeftJustify,
+        {"two-byte characters stay whole",
+         "\xC3\xA9\xC3\xA9\xC3\xA9",
+         25,
+         taLeftJustify,
          {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
-        {"three-byte characters stay whole", "\xE2\x82\xAC\xE2\x82\xAC", 15, taLeftJustify,
+        {"three-byte characters stay whole",
+         "\xE2\x82\xAC\xE2\x82\xAC",
+         15,
+         taLeftJustify,
          {"\xE2\x82\xAC", "\xE2\x82\xAC"}},
-        {"four-byte character wider than the cell", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 5,
-         taRightJustify, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
-        {"words of multibyte characters", "\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", 50, taLeftJustify,
+        {"four-byte character wider than the cell",
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+         5,
+         taRightJustify,
+         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
+        {"words of multibyte characters",
+         "\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9",
+         50,
+         taLeftJustify,
          {"\xC3\xA9t\xC3\xA9 ", "\xC3\xA9t\xC3\xA9"}},
     };
     FixedWidthDevice device;
@@ -104,7 +118,8 @@ TEST(Tsglib, GetNextLineOfNoTextAnswersFalse)
 TEST(Tsglib, TextLinesAndHeight)
 {
     FixedWidthDevice device;
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *text;
         int32_t cellHeight;
@@ -144,7 +159,8 @@ TEST(Tsglib, VerticalPlacement)
     lines.AddItem(0);
     lines.AddItem(4);
     TRect cell{0, 10, 100, 110};
-    struct Case {
+    struct Case
+    {
         TtsVertAlignment alignment;
         int32_t top;
         int32_t expected;
@@ -164,7 +180,8 @@ TEST(Tsglib, VerticalPlacement)
 
 TEST(Tsglib, ScanningStepsWholeCharactersAndWords)
 {
-    const char *s = "ab \xC3\xA9" "cd\r\n";
+    const char *s = "ab \xC3\xA9"
+                    "cd\r\n";
     EXPECT_EQ(StrNScanEol(s, 9), 7);
     EXPECT_EQ(StrNScanEol(s, 7), -1);
     EXPECT_EQ(StrRNSpaceScan(s, 9), 2);
@@ -184,20 +201,19 @@ TEST(Tsglib, ScanningStepsWholeCharactersAndWords)
 
 TEST(Tsglib, CharacterAndByteCounts)
 {
-    const char *s = "a\xC3\xA9\xE2\x82\xAC" "b"; // 1 + 2 + 3 + 1 bytes, 4 characters
-    struct Case {
+    const char *s = "a\xC3\xA9\xE2\x82\xAC"
+                    "b"; // 1 + 2 + 3 + 1 bytes, 4 characters
+    struct Case
+    {
         int32_t chars;
         int32_t bytes;
         bool fromEnd;
         int32_t byteCount;
         int32_t charCount;
     } cases[] = {
-        {2, 7, false, 3, 2},
-        {9, 7, false, 7, 4},
-        {2, 7, true, 4, 2},
-        {3, 4, false, 3, 2}, // the limit falls inside the euro sign: not taken
-        {0, 7, false, 0, 0},
-        {2, 0, false, 0, 0},
+        {2, 7, false, 3, 2}, {9, 7, false, 7, 4},
+        {2, 7, true, 4, 2},  {3, 4, false, 3, 2}, // the limit falls inside the euro sign: not taken
+        {0, 7, false, 0, 0}, {2, 0, false, 0, 0},
     };
     for (const Case &c : cases) {
         int32_t byteCount = -1;
@@ -214,7 +230,8 @@ TEST(Tsglib, CharacterAndByteCounts)
 
 TEST(Tsglib, FitTextToWidthTakesWholeCharactersFromEitherEnd)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *text;
         TAlignment alignment;
@@ -225,8 +242,10 @@ TEST(Tsglib, FitTextToWidthTakesWholeCharactersFromEitherEnd)
     } cases[] = {
         {"left: the last character may show in part", "abcdef", taLeftJustify, 10, 25, 3, 30},
         {"right: counted from the end", "abcdef", taRightJustify, 10, 25, 3, 30},
-        {"a line break measures as a space and is never halved", "ab\r\ncd", taLeftJustify, 10, 30, 4, 30},
-        {"right: multibyte characters stay whole", "a\xC3\xA9\xE2\x82\xAC", taRightJustify, 10, 15, 5, 20},
+        {"a line break measures as a space and is never halved", "ab\r\ncd", taLeftJustify, 10, 30,
+         4, 30},
+        {"right: multibyte characters stay whole", "a\xC3\xA9\xE2\x82\xAC", taRightJustify, 10, 15,
+         5, 20},
         {"all of a short text", "ab", taLeftJustify, 10, 100, 2, 20},
         {"centred takes every byte", "abcdef", taCenter, 10, 10, 6, 60},
         // The estimate may overshoot; the text is clipped when drawn.

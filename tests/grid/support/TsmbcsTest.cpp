@@ -8,16 +8,20 @@ TEST(Tsmbcs, NextAndPreviousCharacterCounts)
 {
     // a, é (2), € (3), 😀 (4), CR LF, LF CR, CR CR, a lone continuation byte
     const char *s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\n\r\r\r\x80";
-    struct Case {
+    struct Case
+    {
         int32_t at;
         int32_t next;
-    } forward[] = {{0, 1}, {1, 2}, {3, 3}, {6, 4}, {10, 2}, {12, 2}, {14, 1}, {15, 1}, {16, 1}, {17, 0}};
+    } forward[] = {{0, 1},  {1, 2},  {3, 3},  {6, 4},  {10, 2},
+                   {12, 2}, {14, 1}, {15, 1}, {16, 1}, {17, 0}};
     for (const Case &c : forward)
         EXPECT_EQ(NextCharCount(s, c.at), c.next) << c.at;
-    struct Back {
+    struct Back
+    {
         int32_t end;
         int32_t prev;
-    } backward[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {10, 4}, {12, 2}, {14, 2}, {15, 1}, {16, 1}, {17, 1}};
+    } backward[] = {{0, 0},  {1, 1},  {3, 2},  {6, 3},  {10, 4},
+                    {12, 2}, {14, 2}, {15, 1}, {16, 1}, {17, 1}};
     for (const Back &c : backward)
         EXPECT_EQ(PrevCharCount(s, c.end), c.prev) << c.end;
 }

@@ -17,7 +17,8 @@
 namespace {
 
 // A byte form written by hand.
-class Bytes {
+class Bytes
+{
 public:
     Bytes &I32(int32_t v)
     {
@@ -51,7 +52,8 @@ std::vector<uint8_t> Saved(const Tts2DStorage &store)
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
 
-void Load(Tts2DStorage &store, const std::vector<uint8_t> &bytes, const TtsIntegerList *map = nullptr)
+void Load(Tts2DStorage &store, const std::vector<uint8_t> &bytes,
+          const TtsIntegerList *map = nullptr)
 {
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -60,7 +62,8 @@ void Load(Tts2DStorage &store, const std::vector<uint8_t> &bytes, const TtsInteg
 }
 
 // Frees the process-wide bitmap set after each test, as the unit's end does.
-class Tts2DStorageTest : public ::testing::Test {
+class Tts2DStorageTest : public ::testing::Test
+{
 protected:
     void TearDown() override { FreeSharedBitmaps(); }
 };
@@ -111,7 +114,17 @@ TEST_F(Tts2DStorageTest, SparseRowIsWrittenWithEmptyColumnsAsZeroBytes)
     store.SetValue(2, 3, Variant(int32_t{7}), vtpInteger);
     store.SetValue(5, 3, Variant("ab"), vtpString);
     Bytes expected;
-    expected.I32(3).I32(5).U8(0).U8(vtpInteger).I32(7).U8(0).U8(0).U8(vtpString).Text("ab").I32(0).I32(0);
+    expected.I32(3)
+        .I32(5)
+        .U8(0)
+        .U8(vtpInteger)
+        .I32(7)
+        .U8(0)
+        .U8(0)
+        .U8(vtpString)
+        .Text("ab")
+        .I32(0)
+        .I32(0);
     EXPECT_EQ(Saved(store), expected.Data);
 }
 
@@ -152,7 +165,11 @@ TEST_F(Tts2DStorageTest, SaveAndLoadRoundTrip)
     store.SetValue(1, 1, Variant("caf\xC3\xA9"), vtpString);
     store.SetValue(2, 1, Variant(int32_t{-42}), vtpInteger);
     store.SetValue(3, 1, Variant(""), vtpString);
-    store.SetValue(1, 2, Variant("set\x01" "1\x01" "2"), vtpPictureName);
+    store.SetValue(1, 2,
+                   Variant("set\x01"
+                           "1\x01"
+                           "2"),
+                   vtpPictureName);
     store.SetValue(2, 2, BitmapToVariant(blue.get()), vtpPicture);
     store.SetValue(1, 5, BitmapToVariant(red.get()), vtpPicture);
     store.SetValue(2, 5, BitmapToVariant(blue.get()), vtpPicture);
@@ -210,7 +227,8 @@ TEST_F(Tts2DStorageTest, ReadingOutsideTheTable)
     Variant empty = store.GetValue(2, 1);
     EXPECT_TRUE(empty.IsString());
     EXPECT_EQ(empty.AsString(), "");
-    struct Case {
+    struct Case
+    {
         int32_t col, row;
     } outside[] = {{3, 1}, {1, 9}, {0, 1}, {-1, 1}, {2, -1}, {2, 0}};
     for (const Case &c : outside) {
@@ -298,15 +316,18 @@ TEST_F(Tts2DStorageTest, ColumnMapPlacesAndDropsStreamColumns)
 
 TEST_F(Tts2DStorageTest, DamagedFormsAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         Bytes bytes;
     } cases[] = {
         {"truncated", Bytes().I32(1).I32(2).U8(vtpInteger).I32(1)},
-        {"row number beyond any grid", Bytes().I32(2000000000).I32(1).U8(vtpInteger).I32(1).I32(0).I32(0)},
+        {"row number beyond any grid",
+         Bytes().I32(2000000000).I32(1).U8(vtpInteger).I32(1).I32(0).I32(0)},
         {"negative column count", Bytes().I32(1).I32(-1).I32(0).I32(0)},
         {"column count beyond the data", Bytes().I32(1).I32(1000000).U8(0).I32(0).I32(0)},
-        {"text longer than the data", Bytes().I32(1).I32(1).U8(vtpString).I32(1000000).U8('a').I32(0).I32(0)},
+        {"text longer than the data",
+         Bytes().I32(1).I32(1).U8(vtpString).I32(1000000).U8('a').I32(0).I32(0)},
         {"negative text length", Bytes().I32(1).I32(1).U8(vtpString).I32(-4).I32(0).I32(0)},
         {"negative picture count", Bytes().I32(0).I32(-1)},
         {"picture count beyond the data", Bytes().I32(0).I32(1000000)},
@@ -318,7 +339,8 @@ TEST_F(Tts2DStorageTest, DamagedFormsAreRefused)
         EXPECT_LE(store.RowCount(), 11) << c.name;
     }
     Tts2DStorage store(0, 0);
-    EXPECT_THROW(Load(store, Bytes().I32(1).I32(1).U8(vtpPicture).I32(0).I32(0).I32(0).Data), EListError);
+    EXPECT_THROW(Load(store, Bytes().I32(1).I32(1).U8(vtpPicture).I32(0).I32(0).I32(0).Data),
+                 EListError);
     Bytes notBitmap;
     notBitmap.I32(1).I32(1).U8(vtpInteger).I32(8).I32(0).I32(1).Raw(std::vector<uint8_t>(60, 'x'));
     EXPECT_THROW(Load(store, notBitmap.Data), EInvalidGraphic);
@@ -331,7 +353,8 @@ TEST_F(Tts2DStorageTest, PictureWithoutPixelsIsWrittenAsNoValue)
     // an empty bitmap has no image form that reads back, so saving must not
     // write one.
     Tts2DStorage store(0, 0);
-    Load(store, Bytes().I32(1).I32(2).U8(vtpInteger).I32(4).U8(vtpPicture).I32(9).I32(0).I32(0).Data);
+    Load(store,
+         Bytes().I32(1).I32(2).U8(vtpInteger).I32(4).U8(vtpPicture).I32(9).I32(0).I32(0).Data);
     ASSERT_EQ(store.GetValueType(2, 1), vtpPicture);
     EXPECT_TRUE(VariantToBitmap(store.GetValue(2, 1))->Empty());
     TBitmap empty;
@@ -366,7 +389,8 @@ TEST_F(Tts2DStorageTest, PictureOverwrittenWhileLoadingIsStillRead)
 namespace {
 
 // A memory stream that counts the bytes it hands out.
-class CountingStream : public TMemoryStream {
+class CountingStream : public TMemoryStream
+{
 public:
     int32_t Read(void *buffer, int32_t count) override
     {

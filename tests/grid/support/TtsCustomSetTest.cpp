@@ -44,7 +44,8 @@ int32_t RootValue(const TtsCustomSet &set) { return *static_cast<int32_t *>(set.
 
 TEST(TtsCustomSet, InsertionRotationsLeaveMiddleAtRoot)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::vector<int32_t> keys;
     } cases[] = {
@@ -189,7 +190,8 @@ TEST(TtsRealSet, NotANumberMatchesAnyNode)
 namespace {
 
 // An element keyed by one integer that counts its releases.
-class CountedElement : public TtsSetElement {
+class CountedElement : public TtsSetElement
+{
 public:
     CountedElement(int32_t key, int *released) : Key(key), Released(released) {}
     TtsSetElement *Release(bool flag) override
@@ -208,7 +210,10 @@ public:
     int32_t Key;
 
 private:
-    TtsSetOrder Order(int32_t k) const { return k == Key ? ordEqual : k < Key ? ordSmaller : ordLarger; }
+    TtsSetOrder Order(int32_t k) const
+    {
+        return k == Key ? ordEqual : k < Key ? ordSmaller : ordLarger;
+    }
     int *Released;
 };
 

@@ -49,9 +49,11 @@ TEST(TtsSelection, RangesAndNeighbours)
     s.SetSelected(10, true); // past the end
     EXPECT_EQ(s.First(), 3);
     EXPECT_EQ(s.Last(), 7);
-    struct Case {
+    struct Case
+    {
         int32_t a, b, count;
-    } ranges[] = {{1, 5, 1}, {7, 3, 2}, {4, 6, 0}, {8, 100, 0}, {-5, 2, 0}, {0, 9, 2}, {5, 7, 1}, {3, 3, 1}};
+    } ranges[] = {{1, 5, 1},  {7, 3, 2}, {4, 6, 0}, {8, 100, 0},
+                  {-5, 2, 0}, {0, 9, 2}, {5, 7, 1}, {3, 3, 1}};
     for (const Case &c : ranges)
         EXPECT_EQ(s.RangeCount(c.a, c.b), c.count) << c.a << ".." << c.b;
     EXPECT_EQ(s.Next(3), 7);

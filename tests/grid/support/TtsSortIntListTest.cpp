@@ -8,11 +8,13 @@ TEST(TtsSortIntList, LocateAnswersPlaceForAbsentValues)
     for (int32_t v : {30, 10, 20, 20})
         list.Add(v);
     ASSERT_EQ(list.Count(), 3); // 20 is not added twice
-    struct Case {
+    struct Case
+    {
         int32_t value;
         int32_t position;
         bool found;
-    } cases[] = {{5, 1, false}, {10, 1, true}, {15, 2, false}, {20, 2, true}, {30, 3, true}, {40, 4, false}};
+    } cases[] = {{5, 1, false}, {10, 1, true}, {15, 2, false},
+                 {20, 2, true}, {30, 3, true}, {40, 4, false}};
     for (const Case &c : cases) {
         bool found = true;
         EXPECT_EQ(list.Locate(c.value, found), c.position) << c.value;

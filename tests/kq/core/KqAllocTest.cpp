@@ -176,7 +176,8 @@ TEST(KqResizableChunk, ResizeKeepsBytesAndZeroReleases)
 
 TEST(KqResizableChunk, RefusalsAndTheirMessages)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         void (*operation)(KqResizableChunk &);
         const char *message;

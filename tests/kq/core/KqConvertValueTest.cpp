@@ -10,16 +10,16 @@ namespace {
 
 // One text converted to one integer type: the value it gives, or the message
 // and type letter it raises.
-struct IntegerCase {
+struct IntegerCase
+{
     const char *text;
     bool allowWhitespace;
     bool valid;
-    double value;         // when valid
-    const char *message;  // when not
+    double value;        // when valid
+    const char *message; // when not
 };
 
-template <class T>
-void CheckIntegerCases(const std::vector<IntegerCase> &cases, char letter)
+template <class T> void CheckIntegerCases(const std::vector<IntegerCase> &cases, char letter)
 {
     for (const IntegerCase &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -105,7 +105,8 @@ TEST(KqConvertValue, ShortTypesRange)
 
 TEST(KqConvertValue, Double)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool allowWhitespace;
         bool valid;
@@ -140,8 +141,8 @@ TEST(KqConvertValue, Double)
                 KqConvertValue(out, c.text, c.allowWhitespace);
                 ADD_FAILURE() << "converted to " << out;
             } catch (const KqMalformedDataException &e) {
-                EXPECT_EQ(std::string(e.GetMessage()), "\"" + std::string(c.text) +
-                                                           "\" is not a valid double");
+                EXPECT_EQ(std::string(e.GetMessage()),
+                          "\"" + std::string(c.text) + "\" is not a valid double");
                 EXPECT_EQ(e.GetTypeLetter(), 'N');
             }
             EXPECT_EQ(out, 17.0);
@@ -151,16 +152,17 @@ TEST(KqConvertValue, Double)
 
 TEST(KqConvertValue, Boolean)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool allowWhitespace;
         bool value;
     };
     const Case cases[] = {
-        {"1", false, true},     {"y", false, true},      {"Yes", false, true},
-        {"t", false, true},     {"tRuE", false, true},   {"TRUE ", false, false},
-        {"no", false, false},   {"", false, false},      {"2", false, false},
-        {" yes", true, true},   {"\r\nT", false, true},  {"yess", false, false},
+        {"1", false, true},   {"y", false, true},     {"Yes", false, true},
+        {"t", false, true},   {"tRuE", false, true},  {"TRUE ", false, false},
+        {"no", false, false}, {"", false, false},     {"2", false, false},
+        {" yes", true, true}, {"\r\nT", false, true}, {"yess", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");

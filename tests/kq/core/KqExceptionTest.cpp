@@ -42,7 +42,8 @@ TEST(KqException, GenerateFormatsMessageWithClassAndNoTrail)
 
 TEST(KqException, RaiseFunctionsSetTheirLevels)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         void (*raise)();
         int level;
@@ -76,7 +77,8 @@ TEST(KqException, CallTrailLinesJoinedByCrLfWithoutTrailingOne)
 
 TEST(KqException, CallTrailLineForms)
 {
-    struct Case {
+    struct Case
+    {
         const char *method;
         const char *className;
         const char *detail;

@@ -72,14 +72,23 @@ TEST(KqFileMapping, RefusesWhatCannotBeMapped)
     EXPECT_EQ(MessageOf([&] { KqFileMapping(path.c_str(), KQIO_READ | KQIO_CREATE, 4096); }),
               "Constructor needs to be able to write the file for a create");
     EXPECT_FALSE(KqIOInterface::Exists(path.c_str()));
-    EXPECT_EQ(MessageOf([&] { KqFileMapping(path.c_str(), KQIO_READ, 0); }).rfind("Could not open file \"" + path + "\" -- ", 0), 0u);
+    EXPECT_EQ(MessageOf([&] {
+                  KqFileMapping(path.c_str(), KQIO_READ, 0);
+              }).rfind("Could not open file \"" + path + "\" -- ", 0),
+              0u);
 
     WriteWholeFile(path, std::string(4096, 'x'));
     KqFileMapping mapping(path.c_str(), KQIO_READ, 0);
     // Past the end of the file the pages would fault when touched.
-    EXPECT_EQ(MessageOf([&] { KqFileView(mapping, 4000, 100, true); }).rfind("Unable to map 100 bytes starting at 4000 -- ", 0), 0u);
+    EXPECT_EQ(MessageOf([&] {
+                  KqFileView(mapping, 4000, 100, true);
+              }).rfind("Unable to map 100 bytes starting at 4000 -- ", 0),
+              0u);
     // A file opened for reading gives no writable view.
-    EXPECT_EQ(MessageOf([&] { KqFileView(mapping, 0, 100, false); }).rfind("Unable to map 100 bytes starting at 0 -- ", 0), 0u);
+    EXPECT_EQ(MessageOf([&] {
+                  KqFileView(mapping, 0, 100, false);
+              }).rfind("Unable to map 100 bytes starting at 0 -- ", 0),
+              0u);
     KqFileView view(mapping, 4000, 96, true);
     EXPECT_EQ(std::string(view.GetData(), 96), std::string(96, 'x'));
 }

@@ -17,7 +17,8 @@ std::string WorkingDirectory()
 
 TEST(KqFileName, SplitsAtEitherSeparator)
 {
-    struct Case {
+    struct Case
+    {
         const char *path;
         const char *directory;
         const char *fileName;
@@ -104,7 +105,8 @@ TEST(KqFileName, PartSetters)
 
 TEST(KqFileName, SetLocation)
 {
-    struct Case {
+    struct Case
+    {
         const char *path;
         const char *drive;
         const char *directory;

@@ -25,9 +25,21 @@ class CountingIO : public KqIO
 {
 public:
     using KqIO::KqIO;
-    void Seek64Absolute(nativeint position) override { ++seeks; KqIO::Seek64Absolute(position); }
-    nativeint Seek64FromCurrent(nativeint distance) override { ++seeks; return KqIO::Seek64FromCurrent(distance); }
-    nativeint Seek64FromEnd(nativeint distance) override { ++seeks; return KqIO::Seek64FromEnd(distance); }
+    void Seek64Absolute(nativeint position) override
+    {
+        ++seeks;
+        KqIO::Seek64Absolute(position);
+    }
+    nativeint Seek64FromCurrent(nativeint distance) override
+    {
+        ++seeks;
+        return KqIO::Seek64FromCurrent(distance);
+    }
+    nativeint Seek64FromEnd(nativeint distance) override
+    {
+        ++seeks;
+        return KqIO::Seek64FromEnd(distance);
+    }
     int seeks = 0;
 };
 
@@ -35,8 +47,14 @@ TEST(KqIOInterfaceSeek, ThirtyTwoBitSeeksMakeOneSeekEach)
 {
     ScratchDir dir;
     WriteWholeFile(dir / "f", std::string(100, 'x'));
-    struct Case { int32_t start, distance; int whence; int32_t result; };
-    const Case cases[] = {{50, 0, 0, 0}, {50, 30, 0, 30}, {50, 10, 1, 60}, {50, -20, 1, 30}, {50, -10, 2, 90}, {0, 5, 2, 105}};
+    struct Case
+    {
+        int32_t start, distance;
+        int whence;
+        int32_t result;
+    };
+    const Case cases[] = {{50, 0, 0, 0},    {50, 30, 0, 30},  {50, 10, 1, 60},
+                          {50, -20, 1, 30}, {50, -10, 2, 90}, {0, 5, 2, 105}};
     for (const Case &c : cases) {
         CountingIO file((dir / "f").c_str(), KQIO_READ);
         file.Seek64Absolute(c.start);
@@ -61,10 +79,11 @@ TEST(KqIOInterfaceSeek, ValuesBeyondThirtyTwoBitsAreRefused)
     ScratchDir dir;
     KqIO file((dir / "f").c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
     file.Seek64Absolute(3000000000LL);
-    EXPECT_EQ(MessageOf([&] { file.Tell(); }),
-              "The file position is not representable in a long int (32 bits, signed).  Use \"Tell64()\".");
+    EXPECT_EQ(MessageOf([&] { file.Tell(); }), "The file position is not representable in a long "
+                                               "int (32 bits, signed).  Use \"Tell64()\".");
     EXPECT_EQ(MessageOf([&] { file.Seek(0, 1); }),
-              "The resulting position (3000000000) is not representable in a long int (32 bits, signed).  Use "
+              "The resulting position (3000000000) is not representable in a long int (32 bits, "
+              "signed).  Use "
               "\"Seek64\"().");
     file.Write("x", 1);
     file.Flush();
@@ -80,16 +99,24 @@ TEST(KqIOInterfaceCopyBlock, OverlappingRangesAreMovedIntact)
             s += static_cast<char>(i);
         return s;
     };
-    struct Case { const char *name; std::string initial; nativeint destination, source, count; std::string expected; };
+    struct Case
+    {
+        const char *name;
+        std::string initial;
+        nativeint destination, source, count;
+        std::string expected;
+    };
     const std::string big = Pattern(20000, 5);
     const std::vector<Case> cases = {
         {"forward overlap", bytes(0, 30), 10, 0, 20, bytes(0, 10) + bytes(0, 20)},
         {"backward overlap", bytes(0, 30), 0, 10, 20, bytes(10, 30) + bytes(20, 30)},
         {"nothing to move", bytes(0, 30), 5, 5, 20, bytes(0, 30)},
-        {"exactly one block", big, 100, 0, 8192, big.substr(0, 100) + big.substr(0, 8192) + big.substr(8292)},
+        {"exactly one block", big, 100, 0, 8192,
+         big.substr(0, 100) + big.substr(0, 8192) + big.substr(8292)},
         {"several blocks backwards", big, 1, 0, 19999, big.substr(0, 1) + big.substr(0, 19999)},
         {"several blocks forwards", big, 0, 3, 19997, big.substr(3) + big.substr(19997)},
-        {"a source that ends early writes only what it had", bytes(0, 30), 0, 25, 10, bytes(25, 30) + bytes(5, 30)},
+        {"a source that ends early writes only what it had", bytes(0, 30), 0, 25, 10,
+         bytes(25, 30) + bytes(5, 30)},
     };
     ScratchDir dir;
     for (const Case &c : cases) {
@@ -154,7 +181,10 @@ TEST(KqIOInterfaceFiles, CopyOntoItselfIsRefusedAndKeepsTheFile)
     ASSERT_EQ(::link((dir / "a").c_str(), (dir / "hard-link").c_str()), 0);
     for (const char *other : {"a", "./a", "hard-link"}) {
         std::string destination = dir / other;
-        EXPECT_EQ(MessageOf([&] { KqIOInterface::Copy(destination.c_str(), (dir / "a").c_str(), KqGlobalNullProgress); }),
+        EXPECT_EQ(MessageOf([&] {
+                      KqIOInterface::Copy(destination.c_str(), (dir / "a").c_str(),
+                                          KqGlobalNullProgress);
+                  }),
                   "Cannot copy file \"" + (dir / "a") + "\" onto itself (\"" + destination + "\")");
     }
     EXPECT_EQ(ReadWholeFile(dir / "a"), "precious");
@@ -174,8 +204,8 @@ TEST(KqIOInterfaceFiles, RenameAcrossFileSystemsCopiesAndDeletes)
 {
     struct stat tmp, shm;
     ScratchDir dir;
-    if (::stat((dir / "").c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev ||
-        ::access("/dev/shm", W_OK) != 0)
+    if (::stat((dir / "").c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        tmp.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second file system to rename across";
     std::string target = "/dev/shm/kqio-rename-" + std::to_string(::getpid());
     WriteWholeFile(dir / "old", "moved");
@@ -248,8 +278,9 @@ TEST(KqIOInterfaceFiles, TemporaryFilesAreCreatedEmptyWithTheirPrefix)
     KqIOInterface::GetTempFileName(second, (dir / "").c_str(), "kq");
     EXPECT_NE(std::string(second.GetCString()), path);
 
-    EXPECT_EQ(MessageOf([&] { KqIOInterface::GetTempFileName(name, (dir / "none").c_str(), "kq"); })
-                  .rfind("Could not get temporary file name -- WIN32 : ", 0),
+    EXPECT_EQ(MessageOf([&] {
+                  KqIOInterface::GetTempFileName(name, (dir / "none").c_str(), "kq");
+              }).rfind("Could not get temporary file name -- WIN32 : ", 0),
               0u);
 }
 

@@ -69,7 +69,8 @@ protected:
     std::vector<uint64_t> ListValues()
     {
         std::vector<uint64_t> values;
-        for (KqIOListBase::void_iterator it(m_file, KqIOListBase::ListHead(0), KQLOCK_READ); !it.GetIsEnd(); ++it)
+        for (KqIOListBase::void_iterator it(m_file, KqIOListBase::ListHead(0), KQLOCK_READ);
+             !it.GetIsEnd(); ++it)
             values.push_back(ReadWordAt(it.GetPosition()));
         return values;
     }
@@ -91,7 +92,8 @@ protected:
 
 TEST_F(KqIOListTest, PreparedFileHoldsTheHeaderOnly)
 {
-    std::string expected = std::string("ListFile") + "\x1C\x02" + std::string(6, '\0') + Word(0) + Word(0);
+    std::string expected =
+        std::string("ListFile") + "\x1C\x02" + std::string(6, '\0') + Word(0) + Word(0);
     EXPECT_EQ(ReadWholeFile(m_path), expected);
 
     KqIOListBase::PrepareFile(m_file, 3);
@@ -116,7 +118,8 @@ TEST_F(KqIOListTest, ListsCheckTheFileTheyAreBoundTo)
     };
     const Case cases[] = {
         {"other data", "NotAList\x1C\x02", "Bound-to file is not a list file"},
-        {"other version", std::string("ListFile") + "\x1D\x02", "List file is of an unsupported version"},
+        {"other version", std::string("ListFile") + "\x1D\x02",
+         "List file is of an unsupported version"},
         {"too short", "List", "Unable to read"},
     };
     for (const Case &c : cases) {
@@ -127,7 +130,8 @@ TEST_F(KqIOListTest, ListsCheckTheFileTheyAreBoundTo)
             KqIOListOfLists<void, void> list(file, 16);
             ADD_FAILURE() << c.name << ": no exception";
         } catch (KqException &e) {
-            EXPECT_EQ(std::string(e.GetMessage()).rfind(c.message, 0), 0u) << c.name << ": " << e.GetMessage();
+            EXPECT_EQ(std::string(e.GetMessage()).rfind(c.message, 0), 0u)
+                << c.name << ": " << e.GetMessage();
         }
     }
     // A file that is not open is not examined.
@@ -225,7 +229,8 @@ TEST_F(KqIOListTest, RewriteKeepsOrMovesTheBlock)
     nativeint moved = list.RewriteSerializedObject(small, "0123456789abcdefghij", 20);
     EXPECT_EQ(moved, 32);
     EXPECT_EQ(FreeList(), Blocks{});
-    EXPECT_EQ(ReadWholeFile(m_path).substr(32, 24), std::string("\x20\0\0\0", 4) + "0123456789abcdefghij");
+    EXPECT_EQ(ReadWholeFile(m_path).substr(32, 24),
+              std::string("\x20\0\0\0", 4) + "0123456789abcdefghij");
 
     // Shrinks inside a 48-byte block: the tail is freed.
     nativeint large = list.AppendSerializedObject(std::string(40, 'x').c_str(), 40);

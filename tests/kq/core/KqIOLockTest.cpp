@@ -124,7 +124,9 @@ TEST_F(KqIOLockTable, ARefusedOrFailedLockKeepsWhatWasHeldAround)
     EXPECT_TRUE(m_holder.UnLock(KQLOCK_WRITE, 0, 200));
 
     // A lock the system cannot take at all raises and leaves the rest held.
-    EXPECT_EQ(Message([&] { m_holder.Lock(KQLOCK_WRITE, -5, 20); }).rfind("Could not lock file -- ", 0), 0u);
+    EXPECT_EQ(
+        Message([&] { m_holder.Lock(KQLOCK_WRITE, -5, 20); }).rfind("Could not lock file -- ", 0),
+        0u);
     EXPECT_FALSE(Free(KQLOCK_WRITE, 10, 1));
     EXPECT_TRUE(m_holder.UnLock(KQLOCK_WRITE, -5, 20));
 
@@ -141,9 +143,17 @@ TEST_F(KqIOLockTable, ARefusedOrFailedLockKeepsWhatWasHeldAround)
 // region the table still holds over it says.
 TEST_F(KqIOLockTable, RandomRunsHoldTheStrongestModeOfEveryHeldRange)
 {
-    struct Region { nativeint offset, length; };
-    const Region regions[] = {{0, 100}, {50, 100}, {40, 20}, {0, 0}, {120, 30}, {99, 2}, {150, 0}, {0, 50}};
-    struct Held { int mode = 0; int count = 0; };
+    struct Region
+    {
+        nativeint offset, length;
+    };
+    const Region regions[] = {{0, 100},  {50, 100}, {40, 20}, {0, 0},
+                              {120, 30}, {99, 2},   {150, 0}, {0, 50}};
+    struct Held
+    {
+        int mode = 0;
+        int count = 0;
+    };
     std::mt19937 random(7);
     for (int run = 0; run < 40 && !HasFailure(); ++run) {
         Held held[std::size(regions)];
@@ -157,7 +167,8 @@ TEST_F(KqIOLockTable, RandomRunsHoldTheStrongestModeOfEveryHeldRange)
             case 1:
                 log += " L" + std::to_string(r) + (mode == KQLOCK_WRITE ? "w" : "r");
                 if (held[r].count > 0 && held[r].mode != mode) {
-                    EXPECT_NE(Message([&] { m_holder.Lock(mode, region.offset, region.length); }), "(nothing raised)");
+                    EXPECT_NE(Message([&] { m_holder.Lock(mode, region.offset, region.length); }),
+                              "(nothing raised)");
                 } else {
                     if (random() % 2)
                         m_holder.Lock(mode, region.offset, region.length);
@@ -174,15 +185,19 @@ TEST_F(KqIOLockTable, RandomRunsHoldTheStrongestModeOfEveryHeldRange)
                     --held[r].count;
                 break;
             }
-            for (nativeint at : {0, 39, 40, 49, 50, 59, 60, 98, 99, 100, 101, 119, 120, 149, 150, 151, 100000}) {
+            for (nativeint at :
+                 {0, 39, 40, 49, 50, 59, 60, 98, 99, 100, 101, 119, 120, 149, 150, 151, 100000}) {
                 int strongest = 0;
                 for (size_t i = 0; i < std::size(regions); ++i) {
-                    nativeint end = regions[i].length == 0 ? INT64_MAX : regions[i].offset + regions[i].length;
+                    nativeint end =
+                        regions[i].length == 0 ? INT64_MAX : regions[i].offset + regions[i].length;
                     if (held[i].count > 0 && regions[i].offset <= at && at < end)
                         strongest = std::max(strongest, held[i].mode);
                 }
-                EXPECT_EQ(Free(KQLOCK_WRITE, at, 1), strongest == 0) << "byte " << at << " after" << log;
-                EXPECT_EQ(Free(KQLOCK_READ, at, 1), strongest != KQLOCK_WRITE) << "byte " << at << " after" << log;
+                EXPECT_EQ(Free(KQLOCK_WRITE, at, 1), strongest == 0)
+                    << "byte " << at << " after" << log;
+                EXPECT_EQ(Free(KQLOCK_READ, at, 1), strongest != KQLOCK_WRITE)
+                    << "byte " << at << " after" << log;
             }
         }
         for (size_t i = 0; i < std::size(regions); ++i)
@@ -215,19 +230,24 @@ TEST_F(KqIOLockTable, UnlockingWhatIsNotHeld)
 TEST_F(KqIOLockTable, ConflictsAndMisuseAreRefused)
 {
     m_holder.Lock(KQLOCK_READ, 0, 0);
-    EXPECT_EQ(Message([&] { m_holder.Lock(KQLOCK_WRITE, 0, 0); }),
-              "Could not establish a WRITE lock of length 0 at offset 0; READ lock already held! (" + m_path + ")");
+    EXPECT_EQ(
+        Message([&] { m_holder.Lock(KQLOCK_WRITE, 0, 0); }),
+        "Could not establish a WRITE lock of length 0 at offset 0; READ lock already held! (" +
+            m_path + ")");
 
     // A refused try leaves its entry behind until it is released.
     ASSERT_FALSE(m_other.TryLock(KQLOCK_WRITE, 0, 0));
-    EXPECT_EQ(Message([&] { m_other.Lock(KQLOCK_READ, 0, 0); }),
-              "Could not establish a READ lock of length 0 at offset 0; WRITE lock already held! (" + m_path + ")");
+    EXPECT_EQ(
+        Message([&] { m_other.Lock(KQLOCK_READ, 0, 0); }),
+        "Could not establish a READ lock of length 0 at offset 0; WRITE lock already held! (" +
+            m_path + ")");
     EXPECT_TRUE(m_other.UnLock(KQLOCK_WRITE, 0, 0));
     m_other.Lock(KQLOCK_READ, 0, 0);
 
     KqIO readOnly(m_path.c_str(), KQIO_READ);
     EXPECT_EQ(Message([&] { readOnly.Lock(KQLOCK_WRITE, 10, 5); }),
-              "Could not establish a WRITE lock of length 5 at offset 10; the file is open for reading only (" +
+              "Could not establish a WRITE lock of length 5 at offset 10; the file is open for "
+              "reading only (" +
                   m_path + ")");
     EXPECT_TRUE(readOnly.TryLock(KQLOCK_READ, 10, 5));
 

@@ -38,16 +38,22 @@ public:
     }
 
 private:
-    long long Below(long long n) { return std::uniform_int_distribution<long long>(0, n - 1)(m_random); }
+    long long Below(long long n)
+    {
+        return std::uniform_int_distribution<long long>(0, n - 1)(m_random);
+    }
     long long Size() const { return static_cast<long long>(m_bytes.size()); }
 
     // A length that often lands on or next to the buffer's size.
     long long Length()
     {
         switch (Below(4)) {
-        case 0: return Below(20);
-        case 1: return 7990 + Below(20);
-        default: return Below(20000);
+        case 0:
+            return Below(20);
+        case 1:
+            return 7990 + Below(20);
+        default:
+            return Below(20000);
         }
     }
     // A place in or just past the file.
@@ -66,7 +72,8 @@ private:
     }
     std::string Get(long long at, long long n) const
     {
-        return at >= Size() ? std::string() : m_bytes.substr(static_cast<size_t>(at), static_cast<size_t>(n));
+        return at >= Size() ? std::string()
+                            : m_bytes.substr(static_cast<size_t>(at), static_cast<size_t>(n));
     }
 
     void Step(KqIO &file)
@@ -141,7 +148,8 @@ private:
             // there, but never short of the size on disk.
             std::string expected = Get(at, n);
             long long held = std::clamp<long long>(file.GetFileSize64() - at, 0, n);
-            ASSERT_GE(static_cast<long long>(got.size()), std::min<long long>(held, Size() - at)) << m_log;
+            ASSERT_GE(static_cast<long long>(got.size()), std::min<long long>(held, Size() - at))
+                << m_log;
             ASSERT_EQ(got, expected.substr(0, got.size())) << m_log;
             break;
         }

@@ -20,14 +20,16 @@ namespace {
 
 // One step of a window case. Each step runs on the file and on a plain
 // string that stands for the file, and what the file answers must match.
-struct Step {
+struct Step
+{
     enum Kind { Write, Read, Seek, SeekFromEnd, Truncate, WriteTo, ReadFrom, Flush, Size } kind;
     long long a = 0; // a count, a position or a distance
     long long b = 0; // the count of the positioned steps
 };
 
 // The file as it should be, and where the position should stand.
-struct Model {
+struct Model
+{
     std::string bytes;
     long long position = 0;
     unsigned seed = 100;
@@ -48,7 +50,8 @@ struct Model {
     }
 };
 
-struct WindowCase {
+struct WindowCase
+{
     const char *name;
     size_t initialSize;
     std::vector<Step> steps;
@@ -126,30 +129,60 @@ TEST(KqIOWindow, MatchesTheFileAfterEveryStep)
     using S = Step;
     const std::vector<WindowCase> cases = {
         {"a short write inside a longer file keeps the rest", 100, {{S::Write, 10}}},
-        {"a write across the buffer refills it with the bytes after it", 20000,
+        {"a write across the buffer refills it with the bytes after it",
+         20000,
          {{S::Write, 8000}, {S::Read, 100}, {S::Seek, 3000}, {S::Write, 10000}, {S::Read, 50}}},
         {"a write that ends exactly at the buffer's end", 20000, {{S::Write, 8000}, {S::Write, 1}}},
-        {"reading the whole buffer, then one byte more", 9000, {{S::Read, 8000}, {S::Read, 1}, {S::Read, 2000}}},
+        {"reading the whole buffer, then one byte more",
+         9000,
+         {{S::Read, 8000}, {S::Read, 1}, {S::Read, 2000}}},
         {"truncation to nothing", 100, {{S::Seek, 40}, {S::Truncate, 0}, {S::Size}, {S::Read, 10}}},
-        {"truncation inside the file", 100, {{S::Seek, 95}, {S::Truncate, 10}, {S::Size}, {S::Read, 100}}},
-        {"truncation inside the window of a later part", 20000,
-         {{S::Seek, 16000}, {S::Read, 10}, {S::Truncate, 3500}, {S::Size}, {S::Seek, 16400}, {S::Read, 500}}},
-        {"truncation after writes that reached past the end", 100,
+        {"truncation inside the file",
+         100,
+         {{S::Seek, 95}, {S::Truncate, 10}, {S::Size}, {S::Read, 100}}},
+        {"truncation inside the window of a later part",
+         20000,
+         {{S::Seek, 16000},
+          {S::Read, 10},
+          {S::Truncate, 3500},
+          {S::Size},
+          {S::Seek, 16400},
+          {S::Read, 500}}},
+        {"truncation after writes that reached past the end",
+         100,
          {{S::Seek, 90}, {S::Write, 30}, {S::Truncate, 5}, {S::Size}, {S::Read, 200}}},
-        {"reads over a dirty window see the written bytes", 100,
+        {"reads over a dirty window see the written bytes",
+         100,
          {{S::Seek, 10}, {S::Write, 50}, {S::Seek, 0}, {S::Read, 100}, {S::ReadFrom, 5, 90}}},
-        {"a positioned read across a dirty window's end", 20000,
+        {"a positioned read across a dirty window's end",
+         20000,
          {{S::Seek, 7990}, {S::Write, 5}, {S::ReadFrom, 7000, 3000}, {S::Read, 10}}},
-        {"a positioned write over the whole window", 30000,
+        {"a positioned write over the whole window",
+         30000,
          {{S::Seek, 9000}, {S::Read, 10}, {S::WriteTo, 8000, 12000}, {S::Read, 100}, {S::Flush}}},
-        {"positioned writes before and after a dirty window", 30000,
-         {{S::Seek, 10000}, {S::Write, 20}, {S::WriteTo, 0, 50}, {S::WriteTo, 25000, 5000},
-          {S::Seek, 0}, {S::Read, 60}, {S::Flush}}},
-        {"the end after writing past it", 100, {{S::Seek, 95}, {S::Write, 20}, {S::SeekFromEnd, 0}, {S::Size}}},
+        {"positioned writes before and after a dirty window",
+         30000,
+         {{S::Seek, 10000},
+          {S::Write, 20},
+          {S::WriteTo, 0, 50},
+          {S::WriteTo, 25000, 5000},
+          {S::Seek, 0},
+          {S::Read, 60},
+          {S::Flush}}},
+        {"the end after writing past it",
+         100,
+         {{S::Seek, 95}, {S::Write, 20}, {S::SeekFromEnd, 0}, {S::Size}}},
         {"seeking back from the end", 100, {{S::SeekFromEnd, -10}, {S::Read, 20}}},
-        {"a write far past the end leaves zeros between", 100,
-         {{S::Seek, 50}, {S::Write, 10}, {S::Seek, 20000}, {S::Write, 10}, {S::Seek, 90}, {S::Read, 50}}},
-        {"an empty file grows by writes and reads them back", 0,
+        {"a write far past the end leaves zeros between",
+         100,
+         {{S::Seek, 50},
+          {S::Write, 10},
+          {S::Seek, 20000},
+          {S::Write, 10},
+          {S::Seek, 90},
+          {S::Read, 50}}},
+        {"an empty file grows by writes and reads them back",
+         0,
          {{S::Write, 20000}, {S::Seek, 100}, {S::Read, 19950}, {S::Flush}}},
     };
     ScratchDir dir;
@@ -221,12 +254,21 @@ TEST(KqIOWindow, AppendStartsAtTheEnd)
 // still starts it at its end).
 TEST(KqIOOpenFlags, CreateTruncateAndAppendNeedTheWriteFlag)
 {
-    struct Case { const char *name; int flags; bool exists; bool opens; nativeint position; std::string after; };
+    struct Case
+    {
+        const char *name;
+        int flags;
+        bool exists;
+        bool opens;
+        nativeint position;
+        std::string after;
+    };
     const std::vector<Case> cases = {
         {"read, create on a missing file", KQIO_READ | KQIO_CREATE, false, false, 0, "(missing)"},
         {"read, truncate", KQIO_READ | KQIO_TRUNCATE, true, true, 0, "abcdef"},
         {"read, append", KQIO_READ | KQIO_APPEND, true, true, 6, "abcdef"},
-        {"read, create, truncate, append", KQIO_READ | KQIO_CREATE | KQIO_TRUNCATE | KQIO_APPEND, true, true, 6, "abcdef"},
+        {"read, create, truncate, append", KQIO_READ | KQIO_CREATE | KQIO_TRUNCATE | KQIO_APPEND,
+         true, true, 6, "abcdef"},
         {"write on a missing file", KQIO_WRITE, false, false, 0, "(missing)"},
         {"write, create on a missing file", KQIO_WRITE | KQIO_CREATE, false, true, 0, ""},
         {"write, create keeps an existing file", KQIO_WRITE | KQIO_CREATE, true, true, 0, "abcdef"},
@@ -252,7 +294,8 @@ TEST(KqIOOpenFlags, CreateTruncateAndAppendNeedTheWriteFlag)
         } catch (KqFileOpenFailedException &) {
             EXPECT_FALSE(c.opens) << c.name;
         }
-        EXPECT_EQ(KqIOInterface::Exists(path.c_str()) ? ReadWholeFile(path) : "(missing)", c.after) << c.name;
+        EXPECT_EQ(KqIOInterface::Exists(path.c_str()) ? ReadWholeFile(path) : "(missing)", c.after)
+            << c.name;
     }
 }
 
@@ -278,7 +321,10 @@ TEST(KqIOWindow, OthersSeeWritesOnlyOnceWrittenBack)
 
 TEST(KqIOBuffer, SizeIsClampedAndKeepsTheWindow)
 {
-    struct Case { int32_t asked, given; };
+    struct Case
+    {
+        int32_t asked, given;
+    };
     for (Case c : {Case{100, 8000}, Case{2000000, 1024000}, Case{50000, 50000}}) {
         KqIO file;
         file.SetBufferSize(c.asked);
@@ -320,15 +366,22 @@ TEST(KqIOErrors, MessagesSayWhatWentWrong)
     WriteWholeFile(path, std::string(100, 'x'));
     char buffer[16] = {};
 
-    struct Case { const char *name; std::function<void()> action; std::string message; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> action;
+        std::string message;
+    };
     const std::vector<Case> cases = {
         {"null name", [] { KqIO().Open(nullptr, KQIO_READ); }, "Null pointer to filename"},
         {"no access flags", [&] { KqIO(path.c_str(), KQIO_TEXT); }, "Invalid file flags"},
         {"missing file", [&] { KqIO((dir / "none").c_str(), KQIO_READ); },
          "Error in opening file '" + (dir / "none") + "'.  No such file or directory."},
-        {"missing directory for a created file", [&] { KqIO((dir / "no/f").c_str(), KQIO_WRITE | KQIO_CREATE); },
+        {"missing directory for a created file",
+         [&] { KqIO((dir / "no/f").c_str(), KQIO_WRITE | KQIO_CREATE); },
          "Error in opening file '" + (dir / "no/f") + "'.  No such file or directory."},
-        {"read without the read flag", [&] { KqIO(path.c_str(), KQIO_WRITE).Read(buffer, 1, false); },
+        {"read without the read flag",
+         [&] { KqIO(path.c_str(), KQIO_WRITE).Read(buffer, 1, false); },
          "Attempt to read from a write-only file"},
         {"write without the write flag", [&] { KqIO(path.c_str(), KQIO_READ).Write(buffer, 1); },
          "Attempt to write to a read-only file"},
@@ -338,13 +391,29 @@ TEST(KqIOErrors, MessagesSayWhatWentWrong)
          "Attempt to truncate 101 bytes from a file which is 100 bytes long"},
         {"truncation of a read-only file", [&] { KqIO(path.c_str(), KQIO_READ).Truncate64(1); },
          "Attempt to truncate file \"" + path + "\" without write permission."},
-        {"seek before the start", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(-6); },
+        {"seek before the start",
+         [&] {
+             KqIO f(path.c_str(), KQIO_READ);
+             f.Seek64Absolute(5);
+             f.Seek64FromCurrent(-6);
+         },
          "Cannot seek -6 bytes from current position, 5."},
-        {"seek by the most negative distance", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(INT64_MIN); },
+        {"seek by the most negative distance",
+         [&] {
+             KqIO f(path.c_str(), KQIO_READ);
+             f.Seek64Absolute(5);
+             f.Seek64FromCurrent(INT64_MIN);
+         },
          "Cannot seek -9223372036854775808 bytes from current position, 5."},
-        {"seek past the largest position", [&] { KqIO f(path.c_str(), KQIO_READ); f.Seek64Absolute(5); f.Seek64FromCurrent(INT64_MAX - 4); },
+        {"seek past the largest position",
+         [&] {
+             KqIO f(path.c_str(), KQIO_READ);
+             f.Seek64Absolute(5);
+             f.Seek64FromCurrent(INT64_MAX - 4);
+         },
          "Cannot seek 9223372036854775803 bytes from current position, 5."},
-        {"required positioned read past the end", [&] { KqIO(path.c_str(), KQIO_READ).ReadFrom(95, buffer, 10, true); },
+        {"required positioned read past the end",
+         [&] { KqIO(path.c_str(), KQIO_READ).ReadFrom(95, buffer, 10, true); },
          "Unable to read 10 bytes from position 95 of file \"" + path + "\"; file length is 100"},
     };
     for (const Case &c : cases)
@@ -357,22 +426,52 @@ TEST(KqIOErrors, SystemFailuresCarryTheSystemsTextAndTheirClass)
     ScratchDir dir;
     const std::string path = dir / "f";
     WriteWholeFile(path, std::string(100, 'x'));
-    struct Case { const char *name; std::function<void()> action; std::string message; const char *className; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> action;
+        std::string message;
+        const char *className;
+    };
     const std::vector<Case> cases = {
         {"seek before the start", [&] { KqIO(path.c_str(), KQIO_READ).Seek64Absolute(-1); },
-         "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
-        {"seek from the end before the start", [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(-101); },
-         "Unable to position file pointer of \"" + path + "\" to byte -1" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
-        {"seek from the end past the largest position", [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(INT64_MAX); },
-         "Unable to position file pointer of \"" + path + "\" to byte 9223372036854775807" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
-        {"positioned read before the start", [&] { char b[4]; KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MIN, b, 4, false); },
-         "Could not read 4 bytes at -9223372036854775808 in file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
-        {"positioned read past the largest position", [&] { char b[4]; KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MAX - 2, b, 4, false); },
-         "Could not read 4 bytes at 9223372036854775805 in file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
-        {"positioned write before the start", [&] { KqIO(path.c_str(), KQIO_WRITE).WriteTo(-1, "abcd", 4); },
-         "Unable to write 4 bytes at position -1 of file \"" + path + "\"" + os::SystemErrorText(EINVAL) + "\r\n", "KqIO"},
+         "Unable to position file pointer of \"" + path + "\" to byte -1" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
+        {"seek from the end before the start",
+         [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(-101); },
+         "Unable to position file pointer of \"" + path + "\" to byte -1" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
+        {"seek from the end past the largest position",
+         [&] { KqIO(path.c_str(), KQIO_READ).Seek64FromEnd(INT64_MAX); },
+         "Unable to position file pointer of \"" + path + "\" to byte 9223372036854775807" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
+        {"positioned read before the start",
+         [&] {
+             char b[4];
+             KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MIN, b, 4, false);
+         },
+         "Could not read 4 bytes at -9223372036854775808 in file \"" + path + "\"" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
+        {"positioned read past the largest position",
+         [&] {
+             char b[4];
+             KqIO(path.c_str(), KQIO_READ).ReadFrom(INT64_MAX - 2, b, 4, false);
+         },
+         "Could not read 4 bytes at 9223372036854775805 in file \"" + path + "\"" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
+        {"positioned write before the start",
+         [&] { KqIO(path.c_str(), KQIO_WRITE).WriteTo(-1, "abcd", 4); },
+         "Unable to write 4 bytes at position -1 of file \"" + path + "\"" +
+             os::SystemErrorText(EINVAL) + "\r\n",
+         "KqIO"},
         {"size of a closed file", [] { KqIO().GetFileSize64(); },
-         "Unable to get file size of file \"\" --" + os::SystemErrorText(EBADF) + "\r\n", "KqIOInterface"},
+         "Unable to get file size of file \"\" --" + os::SystemErrorText(EBADF) + "\r\n",
+         "KqIOInterface"},
     };
     for (const Case &c : cases) {
         try {

@@ -48,12 +48,15 @@ TEST(KqIOUnbuffered, ShortReadsAndMisuse)
     KqIOUnbuffered file(path.c_str(), KQIO_READ | KQIO_WRITE);
     char buffer[10];
     file.Seek64Absolute(95);
-    EXPECT_EQ(MessageOf([&] { file.Read(buffer, 10, true); }), "Unable to read 10 bytes from \"" + path + "\"");
+    EXPECT_EQ(MessageOf([&] { file.Read(buffer, 10, true); }),
+              "Unable to read 10 bytes from \"" + path + "\"");
     file.Seek64Absolute(95);
     EXPECT_EQ(file.Read(buffer, 10, false), 5u);
-    EXPECT_EQ(MessageOf([&] { file.WriteTo(-1, buffer, 1); }), "Cannot write to a negative offset, -1");
+    EXPECT_EQ(MessageOf([&] { file.WriteTo(-1, buffer, 1); }),
+              "Cannot write to a negative offset, -1");
     EXPECT_EQ(MessageOf([&] { file.ReadFrom(95, buffer, 10, true); }),
-              "Unable to read 10 bytes from position 95 of file \"" + path + "\"; file length is 100");
+              "Unable to read 10 bytes from position 95 of file \"" + path +
+                  "\"; file length is 100");
     EXPECT_EQ(MessageOf([&] { file.Truncate64(101); }),
               "Attempt to truncate 101 bytes from a file which is 100 bytes long");
 
@@ -99,7 +102,8 @@ TEST(KqIOShortWrites, AreFinishedOrReported)
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(unbuffered, "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "u") + "\"");
     EXPECT_EQ(positioned, "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "p") + "\"");
-    EXPECT_EQ(buffered, "Only able to write 1000 bytes of 2000 bytes at offset 9000 of file \"" + (dir / "b") + "\"");
+    EXPECT_EQ(buffered, "Only able to write 1000 bytes of 2000 bytes at offset 9000 of file \"" +
+                            (dir / "b") + "\"");
 }
 
 TEST(KqIOProxy, ProxiesWalkOneStreamEachAtItsOwnPosition)

@@ -15,52 +15,50 @@ constexpr int kOpenFlags = KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE;
 // Comments before and after keys, quoted values, a repeated head, a line
 // that looks like a head but is not, lines outside any section, an empty
 // section and both line ends.
-const char kFixture[] =
-    "; before the first head\n"
-    "top=1\n"
-    "[A]\n"
-    ";about k\n"
-    "  k = 1  \n"
-    "; x\n"
-    "padded=\"  padded  \"\n"
-    "quoted=\"quoted\"\n"
-    "empty=\"\"\n"
-    ";tail\n"
-    "\n"
-    "[B]\r\n"
-    "  Name = John Smith  \r\n"
-    "[A] ; note\n"
-    "lost=yes\n"
-    "[A]\n"
-    "second=2\n"
-    "[Empty]\n"
-    ";only a comment\n"
-    "[C]\n"
-    "=x\n"
-    "bare\n"
-    "semi=a;b # c";
+const char kFixture[] = "; before the first head\n"
+                        "top=1\n"
+                        "[A]\n"
+                        ";about k\n"
+                        "  k = 1  \n"
+                        "; x\n"
+                        "padded=\"  padded  \"\n"
+                        "quoted=\"quoted\"\n"
+                        "empty=\"\"\n"
+                        ";tail\n"
+                        "\n"
+                        "[B]\r\n"
+                        "  Name = John Smith  \r\n"
+                        "[A] ; note\n"
+                        "lost=yes\n"
+                        "[A]\n"
+                        "second=2\n"
+                        "[Empty]\n"
+                        ";only a comment\n"
+                        "[C]\n"
+                        "=x\n"
+                        "bare\n"
+                        "semi=a;b # c";
 
-const char kFixtureWritten[] =
-    "[A]\r\n"
-    ";about k\r\n"
-    "k=1\r\n"
-    "; x\r\n"
-    "padded=\"  padded  \"\r\n"
-    "quoted=quoted\r\n"
-    "empty=\r\n"
-    ";tail\r\n"
-    "\r\n"
-    "[B]\r\n"
-    "Name=John Smith\r\n"
-    "\r\n"
-    "[A]\r\n"
-    "second=2\r\n"
-    "\r\n"
-    "[C]\r\n"
-    "=x\r\n"
-    "bare=\r\n"
-    "semi=a;b # c\r\n"
-    "\r\n";
+const char kFixtureWritten[] = "[A]\r\n"
+                               ";about k\r\n"
+                               "k=1\r\n"
+                               "; x\r\n"
+                               "padded=\"  padded  \"\r\n"
+                               "quoted=quoted\r\n"
+                               "empty=\r\n"
+                               ";tail\r\n"
+                               "\r\n"
+                               "[B]\r\n"
+                               "Name=John Smith\r\n"
+                               "\r\n"
+                               "[A]\r\n"
+                               "second=2\r\n"
+                               "\r\n"
+                               "[C]\r\n"
+                               "=x\r\n"
+                               "bare=\r\n"
+                               "semi=a;b # c\r\n"
+                               "\r\n";
 
 class KqIniFileTest : public ::testing::Test
 {
@@ -77,7 +75,8 @@ protected:
     std::vector<std::string> Files()
     {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(m_dir / "")))
+        for (const auto &entry :
+             std::filesystem::directory_iterator(std::filesystem::path(m_dir / "")))
             names.push_back(entry.path().filename().string());
         return names;
     }
@@ -144,8 +143,8 @@ TEST_F(KqIniFileTest, SetStringKeepsCommentsInPlace)
     std::string path = Fixture("[A]\n;about k\nk=1\n;about m\nm=2\n;tail\n");
     KqIniFile ini(path.c_str(), true, false, kOpenFlags);
     KqIniSection *a = ini.GetSection("A");
-    a->SetString("new", "v");   // takes the trailing comment before it
-    a->SetString("k", "");      // its comment moves to the next key
+    a->SetString("new", "v"); // takes the trailing comment before it
+    a->SetString("k", "");    // its comment moves to the next key
     a->SetString("m", "3");
     a->SetString("absent", ""); // nothing to remove, nothing added
     a->SetString(nullptr, "x");
@@ -170,7 +169,7 @@ TEST_F(KqIniFileTest, TypedGettersAndSetters)
         bool expected;
     };
     const BoolCase bools[] = {
-        {"TRUE", true}, {"Yes", true}, {"1", true}, {"1x", true}, {" true ", true},
+        {"TRUE", true}, {"Yes", true}, {"1", true},   {"1x", true},   {" true ", true},
         {"2", false},   {"0", false},  {"no", false}, {"   ", false},
     };
     for (const BoolCase &c : bools) {
@@ -189,8 +188,8 @@ TEST_F(KqIniFileTest, TypedGettersAndSetters)
         int32_t expected;
     };
     const IntCase ints[] = {
-        {"42", 42}, {"-7", -7}, {"0x1F", 31}, {"12-3", 12}, {"-", 0},
-        {"0X1F", 99}, {"+5", 99}, {"4.5", 99}, {"", 99}, {" 8 ", 8},
+        {"42", 42},   {"-7", -7}, {"0x1F", 31}, {"12-3", 12}, {"-", 0},
+        {"0X1F", 99}, {"+5", 99}, {"4.5", 99},  {"", 99},     {" 8 ", 8},
     };
     for (const IntCase &c : ints) {
         s.ClearSection();
@@ -263,7 +262,8 @@ TEST_F(KqIniFileTest, SectionLookupByNameAndPrefix)
         {"other", 0, false, 1},     {nullptr, 0, false, -1},      {"Oth", 1, true, 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ini.GetSectionIndex(c.name, c.start, c.prefix), c.index) << (c.name ? c.name : "null");
+        EXPECT_EQ(ini.GetSectionIndex(c.name, c.start, c.prefix), c.index)
+            << (c.name ? c.name : "null");
 
     EXPECT_EQ(ini.GetSection(""), nullptr);
     KqIniSection *added = ini.GetSection("New");
@@ -326,7 +326,8 @@ TEST_F(KqIniFileTest, RewrittenFileKeepsItsPermissions)
 {
     namespace fs = std::filesystem;
     std::string path = Fixture("[A]\na=1\n");
-    const fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const fs::perms permissions =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(path, permissions);
     KqIniFile ini(path.c_str(), true, false, kOpenFlags);
     ini.GetSection("A")->SetString("a", "2");

@@ -11,7 +11,8 @@ namespace {
 
 // A progress object that keeps a range and writes down every call that
 // changes something, so that tests can see the order of the calls.
-class RecordingProgress : public KqNullProgress {
+class RecordingProgress : public KqNullProgress
+{
 public:
     std::vector<std::string> calls;
     int32_t minimum = 0;
@@ -64,7 +65,8 @@ private:
 };
 
 // A sub-range object whose every call is recorded by name and argument.
-class RecordingSub : public RecordingProgress {
+class RecordingSub : public RecordingProgress
+{
 public:
     bool keepGoing = true;
     bool GetContinue() override { return keepGoing; }
@@ -94,7 +96,8 @@ TEST(KqNullProgress, AnswersTheSameWhateverItWasTold)
 
 TEST(KqProgressInterface, SetRangeNeverPutsTheMinimumAboveTheMaximum)
 {
-    struct Case {
+    struct Case
+    {
         int32_t currentMaximum;
         int32_t minimum, maximum;
         std::vector<std::string> calls;
@@ -139,7 +142,8 @@ TEST(KqSubProgress, TakesTheParentsSubRangeAndGivesItBack)
 TEST(KqSubProgress, ForwardsToTheSubRangeObject)
 {
     // A parent whose sub-range object records what reaches it.
-    class Parent : public RecordingProgress {
+    class Parent : public RecordingProgress
+    {
     public:
         RecordingSub target;
         KqProgressInterface &GetSubProgress() override { return target; }
@@ -167,7 +171,8 @@ TEST(KqSubProgress, ForwardsToTheSubRangeObject)
 
 TEST(KqSubProgress, ConstructorFailureNamesItself)
 {
-    class Failing : public KqNullProgress {
+    class Failing : public KqNullProgress
+    {
     public:
         void SetSubMinimum(int32_t) override { KqGenerateException("refused", "Failing"); }
     } failing;
@@ -182,7 +187,8 @@ TEST(KqSubProgress, ConstructorFailureNamesItself)
 
 TEST(KqProgressText, KeepsAtMostTheLimit)
 {
-    struct Case {
+    struct Case
+    {
         int32_t limit;
         size_t expectedLength;
     };

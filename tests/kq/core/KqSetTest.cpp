@@ -61,8 +61,10 @@ TEST(KqSetStreamForm, HeaderCountsAndRunLengthCode)
     Case cases[] = {
         {"ten records, all", KqSet(10, true), Concat(Header(10, 2, 10), {0xFF, 0x01, 0xC0})},
         {"record 9 of ten", Make(10, {9}), Concat(Header(10, 2, 1), {0x00, 0x01, 0x80})},
-        {"records 1 to 8 of 16", Make(16, firstEight), Concat(Header(16, 2, 8), {0xFF, 0x01, 0x00, 0x01})},
-        {"600 empty bytes", KqSet(4800, false), Concat(Header(4800, 600, 0), {0x00, 0xFF, 0x00, 0xFF, 0x00, 0x5A})},
+        {"records 1 to 8 of 16", Make(16, firstEight),
+         Concat(Header(16, 2, 8), {0xFF, 0x01, 0x00, 0x01})},
+        {"600 empty bytes", KqSet(4800, false),
+         Concat(Header(4800, 600, 0), {0x00, 0xFF, 0x00, 0xFF, 0x00, 0x5A})},
         {"bytes other than 0 and FF stand alone", Make(16, {5, 6, 7, 8, 13, 14, 15, 16}),
          Concat(Header(16, 2, 8), {0x0F, 0x0F})},
         {"empty set", KqSet(0, false), Header(0, 0, 0)},
@@ -109,14 +111,22 @@ TEST(KqSetStreamForm, RefusesCountsAndCodesThatDoNotAgree)
     const Case cases[] = {
         {"other version", {0x0B, 0, 0, 0, 0x91, 0x01}, "Invalid set header information"},
         {"negative record count", Concat(Header(-8, 0, 0), {}), "Invalid set header information"},
-        {"byte count too large", Concat(Header(8, 2, 0), {0x00, 0x02}), "Invalid set header information"},
-        {"byte count too small", Concat(Header(16, 1, 0), {0x00, 0x01}), "Invalid set header information"},
-        {"huge byte count", Concat(Header(16, 0x7FFFFFFF, 0), {}), "Invalid set header information"},
-        {"member count above the records", Concat(Header(8, 1, 9), {0xFF, 0x01}), "Invalid set header information"},
-        {"member count below -1", Concat(Header(8, 1, -2), {0xFF, 0x01}), "Invalid set header information"},
-        {"member count not the bits'", Concat(Header(8, 1, 3), {0x0F}), "Invalid set header information"},
-        {"run of no bytes", Concat(Header(16, 2, 0), {0x00, 0x00, 0x00, 0x02}), "Invalid set data: a run of 0 bytes at byte 0 of 2"},
-        {"run past the bitmap", Concat(Header(16, 2, 0), {0x00, 0xFF}), "Invalid set data: a run of 255 bytes at byte 0 of 2"},
+        {"byte count too large", Concat(Header(8, 2, 0), {0x00, 0x02}),
+         "Invalid set header information"},
+        {"byte count too small", Concat(Header(16, 1, 0), {0x00, 0x01}),
+         "Invalid set header information"},
+        {"huge byte count", Concat(Header(16, 0x7FFFFFFF, 0), {}),
+         "Invalid set header information"},
+        {"member count above the records", Concat(Header(8, 1, 9), {0xFF, 0x01}),
+         "Invalid set header information"},
+        {"member count below -1", Concat(Header(8, 1, -2), {0xFF, 0x01}),
+         "Invalid set header information"},
+        {"member count not the bits'", Concat(Header(8, 1, 3), {0x0F}),
+         "Invalid set header information"},
+        {"run of no bytes", Concat(Header(16, 2, 0), {0x00, 0x00, 0x00, 0x02}),
+         "Invalid set data: a run of 0 bytes at byte 0 of 2"},
+        {"run past the bitmap", Concat(Header(16, 2, 0), {0x00, 0xFF}),
+         "Invalid set data: a run of 255 bytes at byte 0 of 2"},
         {"code cut short", Concat(Header(16, 2, 8), {0xFF, 0x01}),
          "Unable to perform a required read at offset 20 of \"memory\""},
         {"run count missing", Concat(Header(16, 2, 0), {0x00}),
@@ -177,8 +187,8 @@ TEST(KqSet, SelectRecordKeepsTheCountAndChecksTheRange)
             set.SelectRecord(bad, true);
             ADD_FAILURE() << bad;
         } catch (KqException &e) {
-            EXPECT_EQ(std::string(e.GetMessage()),
-                      "Set record value of " + std::to_string(bad) + " not valid for set with 10 records.");
+            EXPECT_EQ(std::string(e.GetMessage()), "Set record value of " + std::to_string(bad) +
+                                                       " not valid for set with 10 records.");
         }
     }
 }
@@ -305,7 +315,9 @@ TEST(KqSet, WordWideAlgebra)
         x.AndSet(other);
         FAIL() << "no exception";
     } catch (KqException &e) {
-        EXPECT_STREQ(e.GetMessage(), "The sets are not the same size; this set has 100 records and the other set has 99");
+        EXPECT_STREQ(
+            e.GetMessage(),
+            "The sets are not the same size; this set has 100 records and the other set has 99");
     }
     EXPECT_THROW(x.MaskedOrSet(first, other), KqException);
 }
@@ -383,10 +395,14 @@ TEST(KqSet, TruncateResetAndBlockShifts)
         const char *message;
     };
     const Shift refused[] = {
-        {"left, source below 1", true, -5, 2, -10, "Set record value of -5 not valid for set with 10 records."},
-        {"left, target past N", true, 1, 4, -7, "Set record value of 11 not valid for set with 10 records."},
-        {"right, source past N", false, 3, 20, -10, "Set record value of 20 not valid for set with 10 records."},
-        {"right, target below 1", false, 2, 4, -2, "Set record value of 0 not valid for set with 10 records."},
+        {"left, source below 1", true, -5, 2, -10,
+         "Set record value of -5 not valid for set with 10 records."},
+        {"left, target past N", true, 1, 4, -7,
+         "Set record value of 11 not valid for set with 10 records."},
+        {"right, source past N", false, 3, 20, -10,
+         "Set record value of 20 not valid for set with 10 records."},
+        {"right, target below 1", false, 2, 4, -2,
+         "Set record value of 0 not valid for set with 10 records."},
     };
     for (const Shift &c : refused) {
         KqSet shifted = Make(10, {1, 3, 4, 6, 10});

@@ -30,7 +30,9 @@ TEST(KqTypedStream, WritesEachTypeLittleEndian)
         {"unsigned short", [](auto &s) { s.WriteUnsignedShort(0x1234); }, {0x34, 0x12}},
         {"long -2", [](auto &s) { s.WriteLong(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"int", [](auto &s) { s.WriteInt(0x01020304); }, {0x04, 0x03, 0x02, 0x01}},
-        {"unsigned long", [](auto &s) { s.WriteUnsignedLong(0xA1B2C3D4u); }, {0xD4, 0xC3, 0xB2, 0xA1}},
+        {"unsigned long",
+         [](auto &s) { s.WriteUnsignedLong(0xA1B2C3D4u); },
+         {0xD4, 0xC3, 0xB2, 0xA1}},
         {"unsigned native",
          [](auto &s) { s.WriteUnsignedNative(0x0102030405060708ull); },
          {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
@@ -40,12 +42,16 @@ TEST(KqTypedStream, WritesEachTypeLittleEndian)
         {"empty C string", [](auto &s) { s.WriteCString(""); }, {0x01, 0, 0, 0, 0}},
         {"text with NUL", [](auto &s) { s.WriteString("ab", true); }, {'a', 'b', 0}},
         {"text without NUL", [](auto &s) { s.WriteString("ab", false); }, {'a', 'b'}},
-        {"bounded text cut", [](auto &s) { s.WriteString("abcdef", 4u, '|'); }, {'a', 'b', 'c', 'd'}},
+        {"bounded text cut",
+         [](auto &s) { s.WriteString("abcdef", 4u, '|'); },
+         {'a', 'b', 'c', 'd'}},
         {"bounded text short", [](auto &s) { s.WriteString("ab", 4u, '|'); }, {'a', 'b', '|'}},
         {"bounded null text", [](auto &s) { s.WriteString(nullptr, 4u, '|'); }, {'|'}},
         {"bounded text maximum 0", [](auto &s) { s.WriteString("ab", 0u, '|'); }, {}},
         {"line", [](auto &s) { s.WriteLine("ab"); }, {'a', 'b', '\r', '\n'}},
-        {"header of a set", [](auto &s) { s.WriteKqHeader(KqHeader::kSet, 400); }, {0x0B, 0, 0, 0, 0x90, 0x01}},
+        {"header of a set",
+         [](auto &s) { s.WriteKqHeader(KqHeader::kSet, 400); },
+         {0x0B, 0, 0, 0, 0x90, 0x01}},
         {"header tag sign-extended",
          [](auto &s) { s.WriteKqHeader(static_cast<char>(-2), 1); },
          {0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x00}},
@@ -131,9 +137,15 @@ TEST(KqCountedString, RefusesACountThatTheStreamCannotHold)
     };
     const Case cases[] = {
         {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}, "Stored text length -1 is negative"},
-        {"most negative count", {0x00, 0x00, 0x00, 0x80}, "Stored text length -2147483648 is negative"},
-        {"count past the end", {0x10, 0, 0, 0, 'a', 'b', 0}, "Unable to perform a required read at offset 7 of \"memory\""},
-        {"largest count", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, "Unable to perform a required read at offset 5 of \"memory\""},
+        {"most negative count",
+         {0x00, 0x00, 0x00, 0x80},
+         "Stored text length -2147483648 is negative"},
+        {"count past the end",
+         {0x10, 0, 0, 0, 'a', 'b', 0},
+         "Unable to perform a required read at offset 7 of \"memory\""},
+        {"largest count",
+         {0xFF, 0xFF, 0xFF, 0x7F, 'a'},
+         "Unable to perform a required read at offset 5 of \"memory\""},
     };
     for (const Case &c : cases) {
         MemoryStream stream(c.bytes);
@@ -164,7 +176,8 @@ TEST(KqCountedString, StringReadsAndWritesTheCountedForm)
         read.Read(bad);
         FAIL() << "no exception";
     } catch (KqException &e) {
-        EXPECT_STREQ(e.GetCallpath(), "ReadCString() of KqInputStreamInterface\r\nRead() of KqString");
+        EXPECT_STREQ(e.GetCallpath(),
+                     "ReadCString() of KqInputStreamInterface\r\nRead() of KqString");
     }
     EXPECT_STREQ(read.GetCString(), "abc");
 }
@@ -233,7 +246,8 @@ TEST(KqLineReader, CrWithoutLfRaises)
             stream.ReadLine(buffer, sizeof buffer);
             ADD_FAILURE() << "no exception for " << input;
         } catch (KqException &e) {
-            EXPECT_STREQ(e.GetMessage(), "Return character not followed by newline; unknown end of line type");
+            EXPECT_STREQ(e.GetMessage(),
+                         "Return character not followed by newline; unknown end of line type");
         }
     }
 }
@@ -285,8 +299,9 @@ TEST(KqVectorStream, WritesAndReadsTheArrayForm)
     vector[2] = -1;
     MemoryStream stream;
     vector.WriteAsArray(stream);
-    EXPECT_EQ(stream.Bytes(), (Bytes{0, 0, 0, 0, 0x90, 0x01, 4, 0, 128, 0, 0, 0, 8, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                                     7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(stream.Bytes(),
+              (Bytes{0, 0, 0, 0, 0x90, 0x01, 4, 0, 128, 0, 0, 0, 8,    0,    0,    0,
+                     2, 0, 0, 0, 1,    0,    0, 0, 7,   0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     stream.Rewind();
     KqVector<int32_t> read;
     read.Read(stream);
@@ -299,8 +314,8 @@ TEST(KqVectorStream, WritesAndReadsTheArrayForm)
 TEST(KqVectorStream, ReadsBothVersionsAndSkipsSurplusBytes)
 {
     // Version 400 whose byte count exceeds the elements: two bytes to skip.
-    MemoryStream old(Bytes{0, 0, 0, 0, 0x90, 0x01, 4, 0, 128, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                           5, 0, 0, 0, 0xAA, 0xBB, 9});
+    MemoryStream old(Bytes{0, 0, 0, 0, 0x90, 0x01, 4, 0, 128, 0, 0, 0, 6,    0,    0, 0,
+                           1, 0, 0, 0, 0,    0,    0, 0, 5,   0, 0, 0, 0xAA, 0xBB, 9});
     KqVector<int32_t> vector;
     vector.Read(old);
     ASSERT_EQ(vector.size(), 1u);
@@ -324,9 +339,11 @@ TEST(KqVectorStream, RefusesBadVersionsAndCounts)
     };
     const Case cases[] = {
         {"unknown version", {0, 0, 0, 0, 0x01, 0x00}, "Unknown vector type \"1\""},
-        {"negative count", {0, 0, 0, 0, 0x12, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+        {"negative count",
+         {0, 0, 0, 0, 0x12, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
          "Stored element count -1 is negative"},
-        {"count past the end", {0, 0, 0, 0, 0x12, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1, 0, 0, 0},
+        {"count past the end",
+         {0, 0, 0, 0, 0x12, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1, 0, 0, 0},
          "Unable to perform a required read at offset 18 of \"memory\""},
     };
     for (const Case &c : cases) {

@@ -11,7 +11,8 @@
 namespace {
 
 // The message and trail of the KqException that body raises.
-struct Failure {
+struct Failure
+{
     std::string message;
     std::string trail;
 };
@@ -29,7 +30,8 @@ Failure FailureOf(const std::function<void()> &body)
 
 TEST(KqString, CapacityGrowth)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(KqString &)> operation;
         int32_t capacity;
@@ -103,7 +105,8 @@ TEST(KqString, ConstructionAndAssignment)
 
 TEST(KqString, AppendingFormsAndNumbers)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(KqString &)> operation;
         const char *text;
@@ -126,11 +129,23 @@ TEST(KqString, AppendingFormsAndNumbers)
          nullptr},
         {"bool", [](KqString &s) { s << true << ' ' << false; }, "true false"},
         {"chain", [](KqString &s) { s << "a" << KqString("b") << 'c' << 1; }, "abc1"},
-        {"plus", [](KqString &s) { s += "x"; s += 'y'; s += static_cast<short>(2); }, "xy2"},
+        {"plus",
+         [](KqString &s) {
+             s += "x";
+             s += 'y';
+             s += static_cast<short>(2);
+         },
+         "xy2"},
         {"line end", [](KqString &s) { s << "a" << KqEndLine << "b"; }, "a\r\nb"},
         {"clear", [](KqString &s) { s << "abc" << KqClear << "d"; }, "d"},
-        {"self", [](KqString &s) { s << "ab"; s.Append(s); }, "ab"},
-        {"own tail", [](KqString &s) {
+        {"self",
+         [](KqString &s) {
+             s << "ab";
+             s.Append(s);
+         },
+         "ab"},
+        {"own tail",
+         [](KqString &s) {
              s.Copy(std::string(63, 'p').c_str());
              s.Append(s.GetCString() + 60); // grows under its own text
          },
@@ -156,23 +171,39 @@ TEST(KqString, AppendingFormsAndNumbers)
 
 TEST(KqString, Format)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(KqString &)> operation;
         std::string text;
     };
     const Case cases[] = {
         {"plain", [](KqString &s) { s.printf("%d-%s", 7, "x"); }, "7-x"},
-        {"replaces old text", [](KqString &s) { s << "old"; s.printf("%c", 'n'); }, "n"},
+        {"replaces old text",
+         [](KqString &s) {
+             s << "old";
+             s.printf("%c", 'n');
+         },
+         "n"},
         {"longer than capacity", [](KqString &s) { s.printf("%s", std::string(300, 'w').c_str()); },
          std::string(300, 'w')},
         {"exactly capacity", [](KqString &s) { s.printf("%s", std::string(64, 'e').c_str()); },
          std::string(64, 'e')},
-        {"own text as argument", [](KqString &s) { s << "ab"; s.printf("[%s|%s]", s.GetCString(), s.GetCString()); },
+        {"own text as argument",
+         [](KqString &s) {
+             s << "ab";
+             s.printf("[%s|%s]", s.GetCString(), s.GetCString());
+         },
          "[ab|ab]"},
-        {"64-bit widths", [](KqString &s) { s.printf("%ld %" PRId32, static_cast<long>(1) << 40, INT32_MAX); },
+        {"64-bit widths",
+         [](KqString &s) { s.printf("%ld %" PRId32, static_cast<long>(1) << 40, INT32_MAX); },
          "1099511627776 2147483647"},
-        {"empty", [](KqString &s) { s << "x"; s.printf("%s", ""); }, ""},
+        {"empty",
+         [](KqString &s) {
+             s << "x";
+             s.printf("%s", "");
+         },
+         ""},
     };
     for (const Case &c : cases) {
         KqString s;
@@ -184,15 +215,16 @@ TEST(KqString, Format)
 TEST(KqString, FindAndCount)
 {
     KqString banana("banana");
-    struct Case {
+    struct Case
+    {
         const char *text;
         int32_t start;
         bool last;
         int32_t position;
     };
     const Case cases[] = {
-        {"a", 0, false, 1}, {"a", 0, true, 5},   {"a", 2, false, 3}, {"a", 6, false, -1},
-        {"ana", 0, true, 3}, {"ana", 2, false, 3}, {"x", 0, false, -1}, {"banana", 0, true, 0},
+        {"a", 0, false, 1},    {"a", 0, true, 5},    {"a", 2, false, 3},  {"a", 6, false, -1},
+        {"ana", 0, true, 3},   {"ana", 2, false, 3}, {"x", 0, false, -1}, {"banana", 0, true, 0},
         {"nab", 0, false, -1}, {"", 2, false, 2},
     };
     for (const Case &c : cases)
@@ -201,15 +233,17 @@ TEST(KqString, FindAndCount)
     EXPECT_EQ(banana.Find('n', 0, true), 4);
     EXPECT_EQ(banana.Find(KqString("nan")), 2);
 
-    struct Count {
+    struct Count
+    {
         const char *haystack;
         const char *text;
         int32_t count;
     };
-    const Count counts[] = {{"aaaa", "aa", 3}, {"banana", "a", 3}, {"banana", "x", 0},
-                            {"", "a", 0},       {"abc", "", 0}};
+    const Count counts[] = {
+        {"aaaa", "aa", 3}, {"banana", "a", 3}, {"banana", "x", 0}, {"", "a", 0}, {"abc", "", 0}};
     for (const Count &c : counts)
-        EXPECT_EQ(KqString(c.haystack).GetCharCount(c.text), c.count) << c.haystack << "/" << c.text;
+        EXPECT_EQ(KqString(c.haystack).GetCharCount(c.text), c.count)
+            << c.haystack << "/" << c.text;
 }
 
 TEST(KqString, Comparisons)
@@ -233,20 +267,22 @@ TEST(KqString, Comparisons)
 TEST(KqString, Substring)
 {
     KqString hello("hello");
-    struct Case {
+    struct Case
+    {
         int32_t start;
         int32_t length;
         const char *text;
     };
-    const Case cases[] = {{0, -1, "hello"}, {1, 3, "ell"}, {5, -1, ""}, {5, 0, ""},
-                          {0, 5, "hello"},  {4, 1, "o"}};
+    const Case cases[] = {{0, -1, "hello"}, {1, 3, "ell"},   {5, -1, ""},
+                          {5, 0, ""},       {0, 5, "hello"}, {4, 1, "o"}};
     for (const Case &c : cases)
         EXPECT_STREQ(hello.GetSubstring(c.start, c.length), c.text) << c.start << "," << c.length;
 }
 
 TEST(KqString, InsertRemoveTruncate)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *start;
         std::function<void(KqString &)> operation;
@@ -280,7 +316,8 @@ TEST(KqString, InsertRemoveTruncate)
 
 TEST(KqString, Replace)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *search;
         const char *replacement;
@@ -310,7 +347,8 @@ TEST(KqString, Refusals)
 {
     KqString banana("banana");
     KqString empty;
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> operation;
         const char *message;
@@ -325,8 +363,8 @@ TEST(KqString, Refusals)
          "GetCharAt of KqString"},
         {"set char at length", [&] { banana.SetCharAt(6, 'x'); },
          "index (value=6) is out of range, [0, 5]", "SetCharAt() of KqString"},
-        {"negative char", [&] { banana.GetCharAt(-1); },
-         "index (value=-1) is out of range, [0, 5]", "GetCharAt of KqString"},
+        {"negative char", [&] { banana.GetCharAt(-1); }, "index (value=-1) is out of range, [0, 5]",
+         "GetCharAt of KqString"},
         {"substring start", [&] { banana.GetSubstring(7); },
          "lStart (value=7) must not be greater than GetLength (value=6)",
          "GetSubstring() of KqString"},
@@ -364,7 +402,8 @@ TEST(KqString, Refusals)
          "null pointer: sString", "EndsWith() of KqString"},
         {"count null", [&] { banana.GetCharCount(nullptr); }, "null pointer: pFindChars",
          "GetCharCount() of KqString"},
-        {"buffer of 0", [] {
+        {"buffer of 0",
+         [] {
              KqResizableChunk chunk;
              KqString::ResizeStringBuffer(0, chunk);
          },
@@ -388,19 +427,17 @@ TEST(KqString, PrintfNamesBothLevelsInTheTrail)
 
 TEST(KqCText, DeblankInsertAndPad)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool left;
         bool right;
         const char *result;
     };
     const Case cases[] = {
-        {" \t \t ", true, true, ""},
-        {"\xA0 x \xA0", true, true, "\xA0 x \xA0"},
-        {"  x  ", true, false, "x  "},
-        {"  x  ", false, true, "  x"},
-        {"  x  ", false, false, "  x  "},
-        {"\x01\x1Fx\x7F", true, true, "x\x7F"},
+        {" \t \t ", true, true, ""},      {"\xA0 x \xA0", true, true, "\xA0 x \xA0"},
+        {"  x  ", true, false, "x  "},    {"  x  ", false, true, "  x"},
+        {"  x  ", false, false, "  x  "}, {"\x01\x1Fx\x7F", true, true, "x\x7F"},
     };
     for (const Case &c : cases) {
         char buffer[32];

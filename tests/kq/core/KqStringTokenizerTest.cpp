@@ -18,7 +18,8 @@ std::vector<std::string> AllTokens(KqStringTokenizer &tokenizer)
 
 TEST(KqStringTokenizer, Splits)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *text;
         const char *delimiter;
@@ -30,27 +31,68 @@ TEST(KqStringTokenizer, Splits)
     };
     const Case cases[] = {
         {"empty text gives one empty token", "", ",", nullptr, false, nullptr, false, {""}},
-        {"trailing delimiter gives an empty last token", "a,b,", ",", nullptr, false, nullptr,
-         false, {"a", "b", ""}},
+        {"trailing delimiter gives an empty last token",
+         "a,b,",
+         ",",
+         nullptr,
+         false,
+         nullptr,
+         false,
+         {"a", "b", ""}},
         {"leading blanks are skipped", "a, b", ",", nullptr, false, nullptr, false, {"a", "b"}},
         {"trailing blanks stay", "a ,b", ",", nullptr, false, nullptr, false, {"a ", "b"}},
-        {"blanks kept without skipping", " a, b", ",", nullptr, false, nullptr, true,
-         {" a", " b"}},
-        {"a delimiter of several bytes", "x||y||", "||", nullptr, false, nullptr, false,
+        {"blanks kept without skipping", " a, b", ",", nullptr, false, nullptr, true, {" a", " b"}},
+        {"a delimiter of several bytes",
+         "x||y||",
+         "||",
+         nullptr,
+         false,
+         nullptr,
+         false,
          {"x", "y", ""}},
-        {"labels joined by a slash", "Male / White / All ages", " / ", nullptr, false, nullptr,
-         false, {"Male", "White", "All ages"}},
+        {"labels joined by a slash",
+         "Male / White / All ages",
+         " / ",
+         nullptr,
+         false,
+         nullptr,
+         false,
+         {"Male", "White", "All ages"}},
         {"stripped quoted group", "\"x,y\",z", ",", "\"", false, nullptr, false, {"x,y", "z"}},
         {"kept quoted group", "\"x,y\",z", ",", "\"", true, nullptr, false, {"\"x,y\"", "z"}},
-        {"text between group end and delimiter is dropped", "\"x\"junk,z", ",", "\"", false,
-         nullptr, false, {"x", "z"}},
-        {"a quote inside a token is ordinary", "a\"b,c", ",", "\"", false, nullptr, false,
+        {"text between group end and delimiter is dropped",
+         "\"x\"junk,z",
+         ",",
+         "\"",
+         false,
+         nullptr,
+         false,
+         {"x", "z"}},
+        {"a quote inside a token is ordinary",
+         "a\"b,c",
+         ",",
+         "\"",
+         false,
+         nullptr,
+         false,
          {"a\"b", "c"}},
         {"distinct group end", "[a,b],[c]", ",", "[", false, "]", false, {"a,b", "c"}},
         {"empty group", "\"\",z", ",", "\"", false, nullptr, false, {"", "z"}},
-        {"lines at CR LF", "one\r\ntwo\r\n", "\r\n", nullptr, false, nullptr, false,
+        {"lines at CR LF",
+         "one\r\ntwo\r\n",
+         "\r\n",
+         nullptr,
+         false,
+         nullptr,
+         false,
          {"one", "two", ""}},
-        {"case counts in the delimiter", "aXbxc", "x", nullptr, false, nullptr, false,
+        {"case counts in the delimiter",
+         "aXbxc",
+         "x",
+         nullptr,
+         false,
+         nullptr,
+         false,
          {"aXb", "c"}},
     };
     for (const Case &c : cases) {
@@ -68,8 +110,9 @@ TEST(KqStringTokenizer, OpenGroupKeepsTheTokensBeforeIt)
         KqStringTokenizer tokenizer("a,\"b,c", ",", "\"");
         FAIL() << "an open group was accepted";
     } catch (const KqStringTokenizerException &e) {
-        EXPECT_STREQ(e.GetMessage(), "A group token has no end delimeter.\nCannot retrieve token as "
-                                     "specified.\nPlease correct.\n\n");
+        EXPECT_STREQ(e.GetMessage(),
+                     "A group token has no end delimeter.\nCannot retrieve token as "
+                     "specified.\nPlease correct.\n\n");
         EXPECT_STREQ(e.GetCallpath(), "ParseStringIntoTokens of KqStringTokenizer\r\n"
                                       "Constructor of KqStringTokenizer");
     }
@@ -134,7 +177,8 @@ TEST(KqStringTokenizer, NewDelimiterSplitsWhatIsLeft)
 
 TEST(KqStringTokenizer, RefusedSettings)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *delimiter;
         const char *groupBegin;

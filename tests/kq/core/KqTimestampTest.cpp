@@ -32,7 +32,8 @@ TEST(KqTimestamp, NewTimestampIsTheFirstDayOfTheCalendar)
 
 TEST(KqTimestamp, DayNumbersAndWeekdays)
 {
-    struct Case {
+    struct Case
+    {
         const char *digits;
         int32_t dayNumber;
         int16_t dayOfWeek;
@@ -81,7 +82,8 @@ TEST(KqTimestamp, DayNumbersRoundTripOverTheWholeCalendar)
 
 TEST(KqTimestamp, SettersRefuseValuesOutsideTheirRange)
 {
-    struct Case {
+    struct Case
+    {
         const char *start;
         std::function<void(KqTimestamp &)> set;
         const char *message;
@@ -97,10 +99,8 @@ TEST(KqTimestamp, SettersRefuseValuesOutsideTheirRange)
         {"20010201000000000", [](KqTimestamp &t) { t.SetDay(30); },
          "30 is not a valid day in month 2"},
         {"20000101000000000", [](KqTimestamp &t) { t.SetHour(24); }, "24 is not a valid hour"},
-        {"20000101000000000", [](KqTimestamp &t) { t.SetMinute(60); },
-         "60 is not a valid minute"},
-        {"20000101120000000", [](KqTimestamp &t) { t.SetSecond(60); },
-         "60 is not a valid second"},
+        {"20000101000000000", [](KqTimestamp &t) { t.SetMinute(60); }, "60 is not a valid minute"},
+        {"20000101120000000", [](KqTimestamp &t) { t.SetSecond(60); }, "60 is not a valid second"},
         {"20000101235900000", [](KqTimestamp &t) { t.SetSecond(100); },
          "100 is not a valid second"},
         {"20000101000000000", [](KqTimestamp &t) { t.SetMilliseconds(1000); },
@@ -118,7 +118,8 @@ TEST(KqTimestamp, SettersRefuseValuesOutsideTheirRange)
 
 TEST(KqTimestamp, SettersKeepTheDayWithinTheMonth)
 {
-    struct Case {
+    struct Case
+    {
         const char *start;
         std::function<void(KqTimestamp &)> set;
         const char *result;
@@ -145,7 +146,8 @@ TEST(KqTimestamp, SettersKeepTheDayWithinTheMonth)
 
 TEST(KqTimestamp, AdditionsCarryIntoTheDate)
 {
-    struct Case {
+    struct Case
+    {
         const char *start;
         std::function<void(KqTimestamp &)> add;
         const char *result;
@@ -197,7 +199,8 @@ TEST(KqTimestamp, ZeroMonthIsStoredButNotCounted)
     stamp.SetDay(0);
     EXPECT_STREQ(stamp.GetString(), "00000000000000000");
 
-    struct Case {
+    struct Case
+    {
         const char *digits;
         const char *message;
     };

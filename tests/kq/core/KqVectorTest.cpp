@@ -33,7 +33,8 @@ TEST(KqVector, IndexesAnswerFromTheLowerBound)
     EXPECT_EQ(vector.back(), 30);
 
     KqVector<int32_t> empty;
-    struct Case {
+    struct Case
+    {
         const KqVector<int32_t> *vector;
         int32_t index;
         const char *message;
@@ -72,7 +73,8 @@ TEST(KqVector, CopyKeepsLowerBoundAndFirstBlockHoldsAKilobyte)
 }
 
 // Counts live elements so that the tests see what a pointer vector deletes.
-struct Tracked {
+struct Tracked
+{
     explicit Tracked(int v) : value(v) { ++live; }
     Tracked(const Tracked &other) : value(other.value) { ++live; }
     ~Tracked() { --live; }
@@ -172,7 +174,8 @@ TEST(KqSortedVector, FindAnswersEndForAbsentKeys)
     KqSortedVector<Tracked> sorted;
     for (int value : {2, 4, 6})
         sorted.Insert(new Tracked(value));
-    struct Case {
+    struct Case
+    {
         int key;
         int position; // -1: not found
     };
@@ -200,10 +203,12 @@ TEST(KqSortedVector, MemberFunctionPredicatesAndPlainValues)
     Tracked key(5);
     EXPECT_EQ(sorted.Find(&key) - sorted.begin(), 1);
 
-    struct Less {
+    struct Less
+    {
         bool operator()(int32_t a, int32_t b) const { return a < b; }
     };
-    struct Equal {
+    struct Equal
+    {
         bool operator()(int32_t a, int32_t b) const { return a == b; }
     };
     KqSortedVector<int32_t, KqVector<int32_t>, Less, Equal> values;

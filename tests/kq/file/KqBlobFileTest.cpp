@@ -235,8 +235,7 @@ TEST_F(KqBlobFileTest, RefusesDamagedStores)
         // store written on closing would be refused.
         {"blob in an area of no bytes", store(132, {-1, -1, 1, 1, 4, 0, 0})},
         {"free head out of the table", store(132, {5, -1, 1, 1, 4, 10, 64})},
-        {"free list round in a circle",
-         store(132, {1, -1, 2, 2, 4, -1, 64, 1, 68, -1, 64})},
+        {"free list round in a circle", store(132, {1, -1, 2, 2, 4, -1, 64, 1, 68, -1, 64})},
         {"free head naming a blob in use", store(132, {1, -1, 1, 1, 4, 10, 64})},
         {"two areas sharing bytes", store(132, {-1, -1, 2, 1, 4, 10, 64, 1, 60, 10, 64})},
         {"unused list round in a circle",

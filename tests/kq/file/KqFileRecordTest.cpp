@@ -214,7 +214,8 @@ TEST_F(KqFileRecordTest, FillsArraysOfTexts)
 
 TEST(KqFileRecordDates, ValidatesDateTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool zeroMonth, zeroDay, valid;
     };

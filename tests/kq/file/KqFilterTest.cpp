@@ -16,14 +16,16 @@
 namespace {
 
 // Every test starts from the registry as the library's start-up leaves it.
-class KqFilterRegistry : public ::testing::Test {
+class KqFilterRegistry : public ::testing::Test
+{
 protected:
     void SetUp() override { KqFilter::InitializeRegistry(); }
     void TearDown() override { KqFilter::FinalizeRegistry(); }
 };
 
 // A filter class of an application, for the registry's checks.
-class NamedFilter : public KqFilter {
+class NamedFilter : public KqFilter
+{
 public:
     NamedFilter(int8_t type, const char *name) : m_type(type), m_name(name) {}
     KqFilter *Clone() const override { return new NamedFilter(*this); }
@@ -42,14 +44,16 @@ private:
 };
 
 // A number filter under a name of its own.
-class AppNumberFilter : public KqNumberFilter {
+class AppNumberFilter : public KqNumberFilter
+{
 public:
     KqFilter *Clone() const override { return new AppNumberFilter(*this); }
     const char *GetClassnameCString() const override { return "AppNumberFilter"; }
 };
 
 // A number filter registered under a name given to it.
-class AppNumberFilterNamed : public KqNumberFilter {
+class AppNumberFilterNamed : public KqNumberFilter
+{
 public:
     explicit AppNumberFilterNamed(const char *index) : m_index(index) {}
     KqFilter *Clone() const override { return new AppNumberFilterNamed(*this); }
@@ -84,8 +88,7 @@ TEST_F(KqFilterRegistry, SectionsDescribeTheirFilter)
     KqIniSection unknown("Field3");
     unknown.SetString("KqFilter.RegistryIndex", "KqColourFilter");
     EXPECT_EQ(MessageOf([&] {
-                  KqFilter::ReadRegisteredFilterFromIniSection(unknown, true,
-                                                               KqGlobalNullProgress);
+                  KqFilter::ReadRegisteredFilterFromIniSection(unknown, true, KqGlobalNullProgress);
               }),
               "The application has not registered the following filter: \"KqColourFilter\".");
     EXPECT_EQ(KqFilter::ReadRegisteredFilterFromIniSection(unknown, false, KqGlobalNullProgress),
@@ -137,7 +140,8 @@ TEST_F(KqFilterRegistry, Registration)
     std::unique_ptr<KqFilter> appCopy(KqFilter::GetFilterFromRegistry("AppNumberFilter"));
     EXPECT_NE(dynamic_cast<AppNumberFilter *>(appCopy.get()), nullptr);
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> registration;
         const char *message;
@@ -153,7 +157,8 @@ TEST_F(KqFilterRegistry, Registration)
          "An unknown FilterType (value=9) is not compatible with any inheritance path"},
         {"empty name", [] { KqFilter::Register(AppNumberFilterNamed("")); },
          "Cannot register a filter whose RegistryIndex is an empty string."},
-        {"name of another class", [] { KqFilter::Register(AppNumberFilterNamed("KqNumberFilter")); },
+        {"name of another class",
+         [] { KqFilter::Register(AppNumberFilterNamed("KqNumberFilter")); },
          "The filter's RegistryIndex (value: \"KqNumberFilter\") is not unique.\nDeveloper: "
          "check to make sure that the filter's GetRegistryIndex function has been redefined "
          "to return the name of this filter object's actual type."},
@@ -183,7 +188,8 @@ TEST(KqFilter, InstantiateByType)
 }
 
 // Records the progress calls of a filter's Read and Write.
-class ProgressLog : public KqNullProgress {
+class ProgressLog : public KqNullProgress
+{
 public:
     std::vector<std::string> calls;
     void OperationStarting() override { calls.push_back("starting"); }

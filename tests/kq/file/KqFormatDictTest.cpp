@@ -53,7 +53,8 @@ std::vector<std::string> LoadedOf(KqFormatDict &dict)
 
 using Names = std::vector<std::string>;
 
-class KqFormatDictFile : public ::testing::Test {
+class KqFormatDictFile : public ::testing::Test
+{
 protected:
     ScratchDir dir;
 };
@@ -155,20 +156,23 @@ TEST_F(KqFormatDictFile, LoadingAgainReplacesInPlace)
 
 TEST_F(KqFormatDictFile, ReloadFollowsTheFile)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         const char *after;
         Names loaded;
     } cases[] = {
         {"the last in name order goes", "[Format=A]\n1=a\n[Format=B]\n1=b\n", {"A", "B"}},
         {"the first in name order goes", "[Format=B]\n1=b\n[Format=C]\n1=c\n", {"B", "C"}},
-        {"a new one comes", "[Format=A]\n1=a\n[Format=AB]\n1=ab\n[Format=B]\n1=b\n"
-                            "[Format=C]\n1=c\n",
+        {"a new one comes",
+         "[Format=A]\n1=a\n[Format=AB]\n1=ab\n[Format=B]\n1=b\n"
+         "[Format=C]\n1=c\n",
          {"A", "AB", "B", "C"}},
         {"all go", "[Other]\nx=1\n", {}},
     };
     for (const auto &c : cases) {
-        std::string path = dir.Write("d.dic", "[Format=A]\n1=a\n[Format=B]\n1=b\n[Format=C]\n1=c\n");
+        std::string path =
+            dir.Write("d.dic", "[Format=A]\n1=a\n[Format=B]\n1=b\n[Format=C]\n1=c\n");
         KqFormatDict dict(path.c_str(), true);
         ASSERT_EQ(LoadedOf(dict), (Names{"A", "B", "C"}));
         dir.Write("d.dic", c.after);
@@ -201,7 +205,8 @@ TEST_F(KqFormatDictFile, ClonesHoldTheirOwnFormats)
 
 // Two dictionaries that both define Sex, with different labels, and one
 // format each of their own.
-class KqFormatLibFiles : public ::testing::Test {
+class KqFormatLibFiles : public ::testing::Test
+{
 protected:
     ScratchDir dir;
     std::string first = dir.Write("d1.dic", "[Format=Sex]\n1=First male\n[Format=Only1]\n1=x\n");
@@ -215,7 +220,8 @@ protected:
 
 TEST_F(KqFormatLibFiles, EarlierOrLaterDictionaryWins)
 {
-    const struct {
+    const struct
+    {
         bool earlierWins;
         bool firstLoadsAll;
         bool secondLoadsAll;

@@ -10,7 +10,8 @@
 namespace {
 
 // Values tested as texts against a line; each is expected in or out.
-struct MatchCase {
+struct MatchCase
+{
     const char *valueString;
     char type;
     int32_t ranges;
@@ -79,12 +80,12 @@ TEST(KqFormatLine, MatchesBinaryValues)
     double half = 0.5, two = 2.0;
     EXPECT_TRUE(numbers.GetIsInFormatLine(&half, 'N', false, false, true));
     EXPECT_FALSE(numbers.GetIsInFormatLine(&two, 'N', false, false, true));
-
 }
 
 TEST(KqFormatLine, RefusedValueStrings)
 {
-    struct Case {
+    struct Case
+    {
         const char *valueString;
         char type;
         const char *message;
@@ -115,8 +116,8 @@ TEST(KqFormatLine, RefusedValueStrings)
 
     // A bound of exactly 32 characters is the longest taken.
     KqFormatLine longest("abcdefghijklmnopqrstuvwxyz012345", "", 'A');
-    EXPECT_TRUE(longest.GetIsInFormatLine("abcdefghijklmnopqrstuvwxyz012345", 'A', true, false,
-                                          true));
+    EXPECT_TRUE(
+        longest.GetIsInFormatLine("abcdefghijklmnopqrstuvwxyz012345", 'A', true, false, true));
 }
 
 TEST(KqFormatLine, RangesAndCopies)

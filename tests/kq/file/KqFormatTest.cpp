@@ -24,7 +24,8 @@ KqFormat SexFormat(bool caseSensitive)
 
 TEST(KqFormat, FormatsBinaryCodesAsLabels)
 {
-    const struct {
+    const struct
+    {
         int32_t code;
         int32_t index;
         const char *shown;
@@ -50,14 +51,15 @@ TEST(KqFormat, FormatsBinaryCodesAsLabels)
 
 TEST(KqFormat, UnformatsLabelsAsCodes)
 {
-    const struct {
+    const struct
+    {
         bool caseSensitive;
         const char *label;
         bool found;
         int32_t code;
     } cases[] = {
-        {true, "Male", true, 1},   {true, "Female", true, 2}, {true, "MALE", false, 0},
-        {false, "MALE", true, 1},  {false, "female", true, 2}, {false, "Other", false, 0},
+        {true, "Male", true, 1},  {true, "Female", true, 2},  {true, "MALE", false, 0},
+        {false, "MALE", true, 1}, {false, "female", true, 2}, {false, "Other", false, 0},
     };
     for (const auto &c : cases) {
         KqFormat format = SexFormat(c.caseSensitive);
@@ -129,7 +131,8 @@ TEST(KqFormat, RefusesANullBuffer)
 
 TEST(KqFormat, NamesAndHeaders)
 {
-    const struct {
+    const struct
+    {
         const char *given;
         const char *kept;
     } cases[] = {{"Sex]", "Sex"}, {"Sex", "Sex"}, {"Sex]]", "Sex]"}, {"", ""}};
@@ -175,7 +178,8 @@ TEST(KqFormat, CopiesAreDeep)
     EXPECT_EQ(assigned.GetNumLines(), 2);
 }
 
-class KqFormatFile : public ::testing::Test {
+class KqFormatFile : public ::testing::Test
+{
 protected:
     ScratchDir dir;
 };

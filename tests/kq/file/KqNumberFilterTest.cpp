@@ -44,7 +44,8 @@ std::string ShownShort(const KqNumberFilter &filter, int16_t value, int16_t leng
     return filter.FilterValue(buffer, length, value);
 }
 
-struct ShowCase {
+struct ShowCase
+{
     double value;
     const char *shown;
 };
@@ -58,8 +59,14 @@ void CheckShown(const KqNumberFilter &filter, const std::vector<ShowCase> &cases
 TEST(KqNumberFilter, ConstructedFilterRoundsToUnits)
 {
     KqNumberFilter filter;
-    CheckShown(filter, {{3.14159, "3.00"}, {-2.5, "-3.00"}, {0.4, ".00"}, {0.5, "1.00"},
-                        {0.0, ".00"}, {9.5, "10.00"}, {-0.4, ".00"}, {1234.5, "1235.00"}});
+    CheckShown(filter, {{3.14159, "3.00"},
+                        {-2.5, "-3.00"},
+                        {0.4, ".00"},
+                        {0.5, "1.00"},
+                        {0.0, ".00"},
+                        {9.5, "10.00"},
+                        {-0.4, ".00"},
+                        {1234.5, "1235.00"}});
     EXPECT_EQ(ShownLong(filter, 7), "7.00");
     EXPECT_EQ(ShownLong(filter, -12), "-12.00");
     EXPECT_EQ(ShownShort(filter, -32767), "-32767.00");
@@ -88,18 +95,18 @@ TEST(KqNumberFilter, SeparatorsSignsAndAffixes)
 {
     KqNumberFilter separated =
         FromSection({{"Number of Decimal Places", "2"}, {"Thousand Separator", "true"}});
-    CheckShown(separated,
-               {{1234567.891, "1,234,567.89"}, {123.4, "123.40"}, {1234.0, "1,234.00"},
-                {-1000000.0, "-1,000,000.00"}});
+    CheckShown(separated, {{1234567.891, "1,234,567.89"},
+                           {123.4, "123.40"},
+                           {1234.0, "1,234.00"},
+                           {-1000000.0, "-1,000,000.00"}});
 
-    KqNumberFilter parenthesis = FromSection(
-        {{"Thousand Separator", "true"}, {"Negative Sign Placement", "Parenthesis"}});
+    KqNumberFilter parenthesis =
+        FromSection({{"Thousand Separator", "true"}, {"Negative Sign Placement", "Parenthesis"}});
     CheckShown(parenthesis, {{-1234.0, "(1,234)"}, {1234.0, "1,234"}});
     EXPECT_EQ(ShownLong(parenthesis, -1234), "(1,234)");
 
-    KqNumberFilter after = FromSection({{"Negative Sign Placement", "After"},
-                                        {"Prefix", "$"},
-                                        {"Suffix", " USD"}});
+    KqNumberFilter after =
+        FromSection({{"Negative Sign Placement", "After"}, {"Prefix", "$"}, {"Suffix", " USD"}});
     CheckShown(after, {{-5.0, "$5- USD"}, {5.0, "$5 USD"}});
 }
 
@@ -117,22 +124,23 @@ TEST(KqNumberFilter, FixedWidth)
     KqNumberFilter narrow = FromSection(keys);
     CheckShown(narrow, {{12.5, "**"}, {-12.5, "**"}});
 
-    KqNumberFilter right = FromSection(
-        {{"Fix Width", "true"}, {"Fix Width Length", "5"}, {"Fill Char", "_"}});
+    KqNumberFilter right =
+        FromSection({{"Fix Width", "true"}, {"Fix Width Length", "5"}, {"Fill Char", "_"}});
     CheckShown(right, {{42.0, "42___"}});
 }
 
 TEST(KqNumberFilter, RoundingPlaces)
 {
-    struct Case {
+    struct Case
+    {
         int16_t place;
         double value;
         const char *shown;
     };
     const Case cases[] = {
-        {-2, 2.678, "2.68"}, {-2, 2.674, "2.67"}, {-1, 0.96, "1.00"}, {1, 9.5, "10.00"},
-        {4, 600.0, "1000.00"}, {3, 40.0, "0.00"}, {3, 5.0, ".00"}, {2, 25.0, "30.00"},
-        {2, 99.0, "100.00"}, {-2, 0.995, "1.00"},
+        {-2, 2.678, "2.68"},   {-2, 2.674, "2.67"}, {-1, 0.96, "1.00"}, {1, 9.5, "10.00"},
+        {4, 600.0, "1000.00"}, {3, 40.0, "0.00"},   {3, 5.0, ".00"},    {2, 25.0, "30.00"},
+        {2, 99.0, "100.00"},   {-2, 0.995, "1.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.place);
@@ -168,15 +176,21 @@ TEST(KqNumberFilter, UnfilterValue)
     EXPECT_EQ(filter.UnfilterValue(""), KqNumberFilter::kMissingDouble);
     EXPECT_EQ(filter.UnfilterValue(" 12.5"), 12.5);
     EXPECT_EQ(filter.UnfilterValue("-3"), -3.0);
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *message;
     };
     const Case cases[] = {
-        {"12.5 ", "Invalid number"}, {"1,234", "Invalid number"}, {"-", "Invalid number"},
-        {"(5)", "Invalid number"},   {"1e999", "Number is larger then a double"},
+        {"12.5 ", "Invalid number"},
+        {"1,234", "Invalid number"},
+        {"-", "Invalid number"},
+        {"(5)", "Invalid number"},
+        {"1e999", "Number is larger then a double"},
         // Not decimal numbers, though the C library reads them.
-        {"nan", "Invalid number"},   {"inf", "Invalid number"}, {"0x1A", "Invalid number"},
+        {"nan", "Invalid number"},
+        {"inf", "Invalid number"},
+        {"0x1A", "Invalid number"},
         {nullptr, "Null pointer to the number"},
     };
     for (const Case &c : cases) {
@@ -317,18 +331,18 @@ TEST(KqNumberFilter, StreamLayout)
     MemoryStream stream;
     filter.Write(stream, KqGlobalNullProgress);
     EXPECT_EQ(stream.Bytes(), (std::vector<unsigned char>{
-                                  4, 0, 0, 0, 0x90, 0x01,              // tag 4, version 400
-                                  5, 0, 0, 0, 'n', 'o', 'n', 'e', 0,   // missing text
-                                  3, 0,                                // decimals
-                                  3, 0, 0, 0,                          // parenthesis
-                                  1,                                   // fixed width
-                                  12, 0,                               // its length
-                                  '*',                                 // fill character
-                                  2, 0, 0, 0,                          // filled on the left
-                                  0xFE, 0xFF,                          // rounding place -2
-                                  1, 0, 1,                             // suppress, leading, separator
-                                  2, 0, 0, 0, '<', 0,                  // prefix
-                                  1, 0, 0, 0, 0,                       // suffix
+                                  4,    0,    0, 0, 0x90, 0x01,              // tag 4, version 400
+                                  5,    0,    0, 0, 'n',  'o',  'n', 'e', 0, // missing text
+                                  3,    0,                                   // decimals
+                                  3,    0,    0, 0,                          // parenthesis
+                                  1,                                         // fixed width
+                                  12,   0,                                   // its length
+                                  '*',                                       // fill character
+                                  2,    0,    0, 0,                          // filled on the left
+                                  0xFE, 0xFF,                                // rounding place -2
+                                  1,    0,    1,             // suppress, leading, separator
+                                  2,    0,    0, 0, '<',  0, // prefix
+                                  1,    0,    0, 0, 0,       // suffix
                               }));
 }
 
@@ -356,9 +370,8 @@ TEST(KqNumberFilter, StreamDetails)
 
 TEST(KqNumberFilter, SectionDefaults)
 {
-    KqNumberFilter filter = FromSection({{"Negative Sign Placement", "after"},
-                                         {"Fill Side", "left"},
-                                         {"Fill Char", ""}});
+    KqNumberFilter filter = FromSection(
+        {{"Negative Sign Placement", "after"}, {"Fill Side", "left"}, {"Fill Char", ""}});
     EXPECT_EQ(filter.GetNegativeSignPlacement(), KqNumberFilter::kSignBefore)
         << "placement names are compared with their case";
     EXPECT_EQ(filter.GetFillSide(), KqNumberFilter::kFillRight);

@@ -51,7 +51,8 @@ TEST_F(KqRecordTest, BlankFieldsConvertToTheBlankValues)
 
 // A value in a field of one type converted to a target; an empty message
 // means it converts to the value given.
-struct ConversionCase {
+struct ConversionCase
+{
     char type;
     const char *text;
     char target;

@@ -33,7 +33,8 @@ int CodeOf(const std::function<void()> &action, std::string *message = nullptr)
 
 TEST(KqStringFilter, SyntaxCheck)
 {
-    struct Case {
+    struct Case
+    {
         const char *picture;
         int code; // -1: accepted
         const char *message;
@@ -86,7 +87,8 @@ TEST(KqStringFilter, SyntaxCheck)
     EXPECT_THROW(filter.SetPictureString(nullptr), KqException);
 }
 
-struct RunCase {
+struct RunCase
+{
     const char *picture;
     const char *input;
     const char *output; // null: fails
@@ -237,16 +239,16 @@ TEST(KqStringFilter, StoredFormsRoundTrip)
     MemoryStream layout;
     original.Write(layout, KqGlobalNullProgress);
     const std::string picture = "[(###) ]###-####";
-    std::vector<unsigned char> expected = {4, 0, 0, 0, 0x92, 0x01, 5, 0, 0, 0, 'n', 'o', 'n', 'e',
-                                           0, static_cast<unsigned char>(picture.size() + 1), 0, 0,
-                                           0};
+    std::vector<unsigned char> expected = {
+        4, 0, 0,   0,   0x92, 0x01, 5, 0,
+        0, 0, 'n', 'o', 'n',  'e',  0, static_cast<unsigned char>(picture.size() + 1),
+        0, 0, 0};
     expected.insert(expected.end(), picture.begin(), picture.end());
     expected.push_back(0);
     EXPECT_EQ(layout.Bytes(), expected);
 
     MemoryStream wrongVersion(std::vector<unsigned char>{4, 0, 0, 0, 0x90, 0x01});
-    EXPECT_EQ(CodeOf([&] { fromStream.Read(wrongVersion, KqGlobalNullProgress); }, &message),
-              0);
+    EXPECT_EQ(CodeOf([&] { fromStream.Read(wrongVersion, KqGlobalNullProgress); }, &message), 0);
     EXPECT_EQ(message, "Invalid kqfilter header information");
 }
 

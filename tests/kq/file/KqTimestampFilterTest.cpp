@@ -44,7 +44,8 @@ std::string Read(const char *format, const char *text)
 
 TEST(KqTimestampFilter, ShowsTimestampsThroughTheirFormat)
 {
-    const struct {
+    const struct
+    {
         const char *format;
         const char *at;
         const char *shown;
@@ -76,7 +77,8 @@ TEST(KqTimestampFilter, ShowsTimestampsThroughTheirFormat)
 
 TEST(KqTimestampFilter, ReadsTextBack)
 {
-    const struct {
+    const struct
+    {
         const char *format;
         const char *text;
         const char *at;
@@ -105,7 +107,8 @@ TEST(KqTimestampFilter, ReadsTextBack)
 
 TEST(KqTimestampFilter, RefusesTextItDidNotMake)
 {
-    const struct {
+    const struct
+    {
         const char *format;
         const char *text;
         const char *message;
@@ -164,7 +167,8 @@ TEST(KqTimestampFilter, TextRoundTrips)
 
 TEST(KqTimestampFilter, RefusesBadFormats)
 {
-    const struct {
+    const struct
+    {
         const char *format;
         const char *message;
     } cases[] = {
@@ -204,7 +208,8 @@ TEST(KqTimestampFilter, DisplayLengthBoundsTheBuffer)
 
 TEST(KqTimestampFilter, ClassesAndClones)
 {
-    const struct {
+    const struct
+    {
         std::shared_ptr<KqTimestampFilter> filter;
         int8_t type;
         const char *className;
@@ -241,7 +246,8 @@ TEST(KqTimestampFilter, DefaultTextOfDatesAndTimes)
 // Stored forms.
 
 // Filters named in a field's section come from the registry.
-class KqTimestampFilterRegistry : public ::testing::Test {
+class KqTimestampFilterRegistry : public ::testing::Test
+{
 protected:
     void SetUp() override { KqFilter::InitializeRegistry(); }
     void TearDown() override { KqFilter::FinalizeRegistry(); }
@@ -284,7 +290,8 @@ TEST_F(KqTimestampFilterRegistry, IniAndStreamFormsRoundTrip)
 TEST_F(KqTimestampFilterRegistry, DateAndTimeFiltersAreRegistered)
 {
     EXPECT_EQ(KqFilter::GetRegistrySize(), 5);
-    const struct {
+    const struct
+    {
         int8_t type;
         const char *className;
     } cases[] = {{4, "KqDateFilter"}, {5, "KqTimeFilter"}, {6, "KqTimestampFilter"}};
@@ -313,8 +320,8 @@ TEST(KqTimestampFilterStored, StreamLayout)
     MemoryStream stream;
     KqDateFilter("%d").Write(stream, KqGlobalNullProgress);
     // Tag 4, version 520, then the counted format with its NUL.
-    EXPECT_EQ(stream.Bytes(), (std::vector<unsigned char>{4, 0, 0, 0, 0x08, 0x02, 3, 0, 0, 0,
-                                                          '%', 'd', 0}));
+    EXPECT_EQ(stream.Bytes(),
+              (std::vector<unsigned char>{4, 0, 0, 0, 0x08, 0x02, 3, 0, 0, 0, '%', 'd', 0}));
 
     MemoryStream empty;
     KqTimestampFilter().Write(empty, KqGlobalNullProgress);
@@ -333,12 +340,11 @@ TEST(KqTimestampFilterStored, StreamLayout)
 // The older stream form: zero fill, four-digit year, date format code,
 // two 3-byte separators and the month format code.
 std::vector<unsigned char> OldStream(bool zeroFill, bool fourDigitYear, unsigned char dateCode,
-                                     std::string first, std::string second,
-                                     unsigned char monthCode)
+                                     std::string first, std::string second, unsigned char monthCode)
 {
     first.resize(3, '\0');
     second.resize(3, '\0');
-    std::vector<unsigned char> bytes = {4, 0, 0, 0, 0x90, 0x01, zeroFill, fourDigitYear,
+    std::vector<unsigned char> bytes = {4,        0, 0, 0, 0x90, 0x01, zeroFill, fourDigitYear,
                                         dateCode, 0, 0, 0};
     bytes.insert(bytes.end(), first.begin(), first.end());
     bytes.insert(bytes.end(), second.begin(), second.end());
@@ -348,7 +354,8 @@ std::vector<unsigned char> OldStream(bool zeroFill, bool fourDigitYear, unsigned
 
 TEST(KqTimestampFilterStored, OlderStreamFormBuildsAFormat)
 {
-    const struct {
+    const struct
+    {
         std::vector<unsigned char> bytes;
         const char *format;
     } cases[] = {
@@ -376,13 +383,18 @@ TEST(KqTimestampFilterStored, OlderStreamFormBuildsAFormat)
 
 TEST(KqTimestampFilterStored, OlderIniKeysBuildAFormat)
 {
-    const struct {
+    const struct
+    {
         std::vector<std::pair<const char *, const char *>> keys;
         const char *format;
     } cases[] = {
         {{}, "%Y/%m/%d"},
-        {{{"Zero Fill", "yes"}, {"Four Digit Year", "true"}, {"Date Format", "mdy"},
-          {"First Separator", "-"}, {"Second Separator", "-"}, {"Month Format", "3-letter"}},
+        {{{"Zero Fill", "yes"},
+          {"Four Digit Year", "true"},
+          {"Date Format", "mdy"},
+          {"First Separator", "-"},
+          {"Second Separator", "-"},
+          {"Month Format", "3-letter"}},
          "%M-%02d-%y"},
         {{{"Date Format", "DMY"}, {"Month Format", "Whole Name"}}, "%d/%L/%Y"},
         {{{"Date Format", "YM"}, {"First Separator", "---"}, {"Month Format", "2-Digit"}},
@@ -403,8 +415,7 @@ TEST(KqTimestampFilterStored, OlderIniKeysBuildAFormat)
     EXPECT_EQ(MessageOf([&] { KqDateFilter().Read(&badDate); }), "Unknown date format \"XYZ\"");
     KqIniSection badMonth("Field2");
     badMonth.SetString("Month Format", "Roman");
-    EXPECT_EQ(MessageOf([&] { KqDateFilter().Read(&badMonth); }),
-              "Unknown month format \"Roman\"");
+    EXPECT_EQ(MessageOf([&] { KqDateFilter().Read(&badMonth); }), "Unknown month format \"Roman\"");
 
     // An empty format leaves no key, and so reads back as the older default.
     KqIniSection written("Field2");

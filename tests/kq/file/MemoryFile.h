@@ -22,7 +22,8 @@
 namespace memoryfile {
 
 // A field for the fixtures: name, type letter, length.
-struct FieldDef {
+struct FieldDef
+{
     const char *name;
     char type;
     int16_t length;

@@ -27,8 +27,9 @@ using texttest::AddFields;
 namespace {
 
 // Two fields: a three-digit code and a three-letter name.
-constexpr const char *kTwoFields = "[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\nByteOffset=%d\r\n"
-                                   "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=3\r\nByteOffset=%d\r\n";
+constexpr const char *kTwoFields =
+    "[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\nByteOffset=%d\r\n"
+    "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=3\r\nByteOffset=%d\r\n";
 
 class TXDFileTest : public ::testing::Test
 {
@@ -39,9 +40,9 @@ protected:
     {
         char fields[512];
         std::snprintf(fields, sizeof fields, kTwoFields, startingColumn, 3 + startingColumn);
-        std::string text = "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=" +
-                           std::to_string(recordLength) + "\r\nStartingCol=" +
-                           std::to_string(startingColumn) + "\r\n" + extra + fields;
+        std::string text =
+            "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=" + std::to_string(recordLength) +
+            "\r\nStartingCol=" + std::to_string(startingColumn) + "\r\n" + extra + fields;
         WriteWholeFile((scratch / "data.kqs"), text);
     }
     std::string DataName() { return (scratch / "data.txd"); }
@@ -53,7 +54,8 @@ protected:
 TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
 {
     const std::string filler(32764, 'x');
-    struct Case {
+    struct Case
+    {
         const char *what;
         int recordLength;
         int startingColumn;
@@ -68,9 +70,10 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
         {"CR", 10, 0, "001abc    \r002def    \r", 2, 1, 11, nullptr},
         {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 2, 3, 8, nullptr},
         {"empty file", 10, 0, "", 0, 3, 12, nullptr},
-        {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ",
-         2, 3, 12, nullptr},
-        {"three whole lines", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r\n", 3, 3, 12, nullptr},
+        {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ", 2, 3,
+         12, nullptr},
+        {"three whole lines", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r\n", 3, 3, 12,
+         nullptr},
         {"last line without its end", 10, 0, "001abc    \r\n002def    \r\n003ghi    ", 0, 0, 0,
          "The end-of-line indicator is missing from the last record."},
         {"last line without its LF", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r", 0, 0, 0,
@@ -82,7 +85,8 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
          "Record length (value=0) is out of range [1..32767]"},
         {"record length 32768", 32768, 0, "001abc    \r\n", 0, 0, 0,
          "Record length (value=32768) is out of range [1..32767]"},
-        {"record length 32767", 32767, 0, "001" + filler + "\r\n002" + filler + "\r\n", 2, 3, 32769, nullptr},
+        {"record length 32767", 32767, 0, "001" + filler + "\r\n002" + filler + "\r\n", 2, 3, 32769,
+         nullptr},
         {"fields past the record length", 5, 0, "001ab\r\n", 0, 0, 0,
          "TXD record length is 5, but last field ends on 6"},
         {"first LF not after the first CR", 8, 0, "ab\ncdefgh\r", 0, 0, 0,
@@ -121,8 +125,9 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
 TEST_F(TXDFileTest, ShortLinesAndTheirRest)
 {
     // With four bytes a line or fewer every rest is ignored.
-    WriteWholeFile((scratch / "data.kqs"), "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
-                                         "Type=A\r\nLength=2\r\nByteOffset=0\r\n");
+    WriteWholeFile((scratch / "data.kqs"),
+                   "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
+                   "Type=A\r\nLength=2\r\nByteOffset=0\r\n");
     WriteWholeFile(DataName(), "ab\r\ncd\r\ne");
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 2);
@@ -162,8 +167,8 @@ TEST_F(TXDFileTest, AFieldOfNegativeLengthHoldsNothing)
 {
     // A damaged structure file must not make the record reach outside its line.
     WriteWholeFile((scratch / "data.kqs"), "[FileInfo]\r\nRecordLength=6\r\n"
-                                         "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=-3\r\n"
-                                         "ByteOffset=3\r\n");
+                                           "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=-3\r\n"
+                                           "ByteOffset=3\r\n");
     WriteWholeFile(DataName(), "001abc\r\n");
     TXDFile file(DataName().c_str());
     KqFileRecord &record = *file.GetCurrentRecord();
@@ -299,8 +304,8 @@ TEST_F(TXDFileWriteTest, RecordOperationsWriteTheExpectedLines)
         EXPECT_EQ(file.GetNumRecords(), 3);
     }
     EXPECT_EQ(ReadWholeFile(DataName()), "9  ins  0.00  019991231\r\n"
-                                     "2  BETA       120240229\r\n"
-                                     "3  gamma100.00120240303\r\n");
+                                         "2  BETA       120240229\r\n"
+                                         "3  gamma100.00120240303\r\n");
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 3);
     file.GotoRecord(2, nullptr);
@@ -313,7 +318,8 @@ TEST_F(TXDFileWriteTest, RecordOperationsRefuseBadPositionsAndForeignLines)
     auto row = Row(file, 1, "a", 1, true, "20240101");
     file.DataAppend(*row);
     EXPECT_EQ(MessageOf([&] { file.DataInsert(3, *row); }), "Record 3 is out of range [1..2]");
-    EXPECT_EQ(MessageOf([&] { file.DataModify(0, *row, nullptr); }), "Record 0 is out of range [1..1]");
+    EXPECT_EQ(MessageOf([&] { file.DataModify(0, *row, nullptr); }),
+              "Record 0 is out of range [1..1]");
     EXPECT_EQ(MessageOf([&] { file.DataDelete(2, nullptr); }), "Record 2 is out of range [1..1]");
     EXPECT_EQ(MessageOf([&] { file.GotoRecord(0, nullptr); }), "Record 0 is out of range [1..1]");
     TXDRec other(fields, nullptr, 24, TXDRec::kEolLF);
@@ -459,8 +465,9 @@ TEST_F(TXDFileTest, AnAlternateStructureFileGivesTheLayout)
     EXPECT_EQ(file.GetRecordLength(), 10);
     EXPECT_EQ(file.GetNumFields(), 2);
     std::string missing = (scratch / "missing.kqs");
-    EXPECT_EQ(MessageOf([&] { TXDFile again(DataName().c_str(), KQIO_READ, nullptr, missing.c_str()); }),
-              "Alternate .KQS file \"" + missing + "\" not found");
+    EXPECT_EQ(
+        MessageOf([&] { TXDFile again(DataName().c_str(), KQIO_READ, nullptr, missing.c_str()); }),
+        "Alternate .KQS file \"" + missing + "\" not found");
 }
 
 TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
@@ -505,19 +512,21 @@ TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
 // columns, numbers right-aligned, the open last age group with no end.
 TEST_F(TXDFileTest, ReadsPopulationCountsInFixedColumns)
 {
-    WriteWholeFile((scratch / "counts.kqs"),
-                   "[FileInfo]\r\nTitle=Scotland 2012-2016\r\nNumberOfFields=8\r\nRecordLength=57\r\n"
-                   "StartingCol=1\r\nUse CR=Y\r\nUse LF=Y\r\n"
-                   "[Field1]\r\nFieldName=Sex\r\nType=A\r\nLength=6\r\nByteOffset=1\r\n"
-                   "[Field2]\r\nFieldName=AgeStart\r\nType=S\r\nLength=3\r\nByteOffset=8\r\n"
-                   "[Field3]\r\nFieldName=AgeEnd\r\nType=S\r\nLength=3\r\nByteOffset=12\r\n"
-                   "[Field4]\r\nFieldName=IncidenceCount\r\nType=I\r\nLength=7\r\nByteOffset=16\r\n"
-                   "[Field5]\r\nFieldName=IncidencePopulation\r\nType=I\r\nLength=7\r\nByteOffset=24\r\n"
-                   "[Field6]\r\nFieldName=CancerDeaths\r\nType=I\r\nLength=7\r\nByteOffset=32\r\n"
-                   "[Field7]\r\nFieldName=AllCauseDeaths\r\nType=I\r\nLength=7\r\nByteOffset=40\r\n"
-                   "[Field8]\r\nFieldName=MortalityPopulation\r\nType=N\r\nLength=10\r\n"
-                   "Precision=0\r\nByteOffset=48\r\n");
-    struct Row {
+    WriteWholeFile(
+        (scratch / "counts.kqs"),
+        "[FileInfo]\r\nTitle=Scotland 2012-2016\r\nNumberOfFields=8\r\nRecordLength=57\r\n"
+        "StartingCol=1\r\nUse CR=Y\r\nUse LF=Y\r\n"
+        "[Field1]\r\nFieldName=Sex\r\nType=A\r\nLength=6\r\nByteOffset=1\r\n"
+        "[Field2]\r\nFieldName=AgeStart\r\nType=S\r\nLength=3\r\nByteOffset=8\r\n"
+        "[Field3]\r\nFieldName=AgeEnd\r\nType=S\r\nLength=3\r\nByteOffset=12\r\n"
+        "[Field4]\r\nFieldName=IncidenceCount\r\nType=I\r\nLength=7\r\nByteOffset=16\r\n"
+        "[Field5]\r\nFieldName=IncidencePopulation\r\nType=I\r\nLength=7\r\nByteOffset=24\r\n"
+        "[Field6]\r\nFieldName=CancerDeaths\r\nType=I\r\nLength=7\r\nByteOffset=32\r\n"
+        "[Field7]\r\nFieldName=AllCauseDeaths\r\nType=I\r\nLength=7\r\nByteOffset=40\r\n"
+        "[Field8]\r\nFieldName=MortalityPopulation\r\nType=N\r\nLength=10\r\n"
+        "Precision=0\r\nByteOffset=48\r\n");
+    struct Row
+    {
         const char *sex;
         const char *start;
         const char *end;
@@ -594,7 +603,8 @@ TEST(TXDFileTypeTest, DescribesTheFormat)
     EXPECT_EQ(static_cast<TXDFile &>(*file).GetTypeNumber(), 30);
     KqIO io;
     EXPECT_EQ(MessageOf([&] { file->Write(io); }), "TXDFile is not streamable");
-    EXPECT_EQ(MessageOf([&] { delete type.InstantiateFromStream(io); }), "TXDFile is not streamable");
+    EXPECT_EQ(MessageOf([&] { delete type.InstantiateFromStream(io); }),
+              "TXDFile is not streamable");
 }
 
 } // namespace

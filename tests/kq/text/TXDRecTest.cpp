@@ -22,7 +22,19 @@ using texttest::AddFields;
 namespace {
 
 // One field of every type the record stores, end to end, with CR LF.
-enum Field : uint16_t { kAlpha, kLong, kShort, kUShort, kULong, kNumber, kFlag, kDate, kTime, kStamp, kBinary };
+enum Field : uint16_t {
+    kAlpha,
+    kLong,
+    kShort,
+    kUShort,
+    kULong,
+    kNumber,
+    kFlag,
+    kDate,
+    kTime,
+    kStamp,
+    kBinary
+};
 constexpr int32_t kDataLength = 79;
 
 class TXDRecTest : public ::testing::Test
@@ -64,7 +76,8 @@ protected:
 
 TEST_F(TXDRecTest, NewAndClearedLineIsBlanksAndItsEndOfLine)
 {
-    struct Case {
+    struct Case
+    {
         int16_t kind;
         int32_t length;
         const char *line;
@@ -89,7 +102,8 @@ TEST_F(TXDRecTest, EveryTypeIsStoredAsTextAndReadBack)
 {
     KqTimestamp stamp;
     stamp.SetString("20240229235958123");
-    struct Case {
+    struct Case
+    {
         const char *what;
         uint16_t field;
         std::function<void(TXDRec &)> put;
@@ -105,7 +119,8 @@ TEST_F(TXDRecTest, EveryTypeIsStoredAsTextAndReadBack)
              EXPECT_STREQ(text, "ab    ");
          }},
         {"alpha filling the field", kAlpha, [](TXDRec &r) { r.PutAlpha(kAlpha, "abcdef"); },
-         "abcdef", [](TXDRec &r) {
+         "abcdef",
+         [](TXDRec &r) {
              char text[7];
              r.GetAlpha(kAlpha, text, sizeof text, true);
              EXPECT_STREQ(text, "abcdef");
@@ -122,8 +137,9 @@ TEST_F(TXDRecTest, EveryTypeIsStoredAsTextAndReadBack)
         {"unsigned long above the signed range", kULong,
          [](TXDRec &r) { r.PutUnsignedLong(kULong, 3000000000u); }, "-1294967296",
          [](TXDRec &r) { EXPECT_EQ(r.GetUnsignedLong(kULong), 3000000000u); }},
-        {"number rounded to its precision", kNumber, [](TXDRec &r) { r.PutNumber(kNumber, 3.14159); },
-         "3.14    ", [](TXDRec &r) { EXPECT_DOUBLE_EQ(r.GetNumber(kNumber), 3.14); }},
+        {"number rounded to its precision", kNumber,
+         [](TXDRec &r) { r.PutNumber(kNumber, 3.14159); }, "3.14    ",
+         [](TXDRec &r) { EXPECT_DOUBLE_EQ(r.GetNumber(kNumber), 3.14); }},
         {"negative number", kNumber, [](TXDRec &r) { r.PutNumber(kNumber, -1234.5); }, "-1234.50",
          [](TXDRec &r) { EXPECT_DOUBLE_EQ(r.GetNumber(kNumber), -1234.5); }},
         {"true", kFlag, [](TXDRec &r) { r.PutBoolean(kFlag, true); }, "1",
@@ -143,7 +159,8 @@ TEST_F(TXDRecTest, EveryTypeIsStoredAsTextAndReadBack)
              EXPECT_STREQ(time.GetTimestamp().GetString(), "00010101235958123");
          }},
         {"timestamp", kStamp, [&](TXDRec &r) { r.PutTimestamp(kStamp, stamp); },
-         "20240229235958123", [](TXDRec &r) {
+         "20240229235958123",
+         [](TXDRec &r) {
              KqTimestamp read;
              r.GetTimestamp(kStamp, read);
              EXPECT_STREQ(read.GetString(), "20240229235958123");
@@ -197,15 +214,16 @@ TEST_F(TXDRecTest, BlankFieldsReadAsTheBlankValues)
 
 TEST_F(TXDRecTest, TextsAreReadByTheirLeadingNumberOrCharacter)
 {
-    struct Case {
+    struct Case
+    {
         uint16_t field;
         const char *text;
         double expected;
     } cases[] = {
-        {kLong, " 42", 42},      {kLong, "12ab", 12},  {kLong, "ab", 0},
+        {kLong, " 42", 42},       {kLong, "12ab", 12}, {kLong, "ab", 0},
         {kShort, "70000", 4464}, // cut to 16 bits
-        {kNumber, "2.5e3", 2500}, {kNumber, "x", 0},
-        {kFlag, "Y", 1},          {kFlag, "N", 1},     {kFlag, "0", 0},
+        {kNumber, "2.5e3", 2500}, {kNumber, "x", 0},   {kFlag, "Y", 1},
+        {kFlag, "N", 1},          {kFlag, "0", 0},
     };
     for (const Case &c : cases) {
         Poke(c.field, c.text);
@@ -221,12 +239,18 @@ TEST_F(TXDRecTest, ValuesTooLongForTheirFieldAreRefusedAndLeaveItBlank)
 {
     // Each field two characters wide, the number with one decimal.
     KqPointerVector<KqField> narrow;
-    AddFields(narrow, {{"a", 'A', 0, 2, 0}, {"i", 'I', 2, 2, 0}, {"s", 'S', 4, 2, 0},
-                       {"u", 'U', 6, 2, 0}, {"w", 'W', 8, 2, 0}, {"n", 'N', 10, 2, 1},
-                       {"l", 'L', 12, 0, 0}, {"d", 'D', 12, 2, 0}});
+    AddFields(narrow, {{"a", 'A', 0, 2, 0},
+                       {"i", 'I', 2, 2, 0},
+                       {"s", 'S', 4, 2, 0},
+                       {"u", 'U', 6, 2, 0},
+                       {"w", 'W', 8, 2, 0},
+                       {"n", 'N', 10, 2, 1},
+                       {"l", 'L', 12, 0, 0},
+                       {"d", 'D', 12, 2, 0}});
     TXDRec line(narrow, nullptr, 16, TXDRec::kEolCRLF);
     KqTimestamp stamp;
-    struct Case {
+    struct Case
+    {
         uint16_t field;
         std::function<void()> put;
         const char *message;
@@ -267,7 +291,8 @@ TEST_F(TXDRecTest, RefusalsOfTheRecord)
 {
     char small[6];
     char wide[64];
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void()> call;
         const char *message;
@@ -282,18 +307,30 @@ TEST_F(TXDRecTest, RefusalsOfTheRecord)
          "TXDFiles do not support BINARY fields"},
         {"binary write", [&] { record->PutBinary(kBinary, "abcd"); },
          "TXDFiles do not support BINARY fields"},
-        {"blob read without blob file", [&] { KqBlob blob; record->GetBLOB(kAlpha, blob); },
+        {"blob read without blob file",
+         [&] {
+             KqBlob blob;
+             record->GetBLOB(kAlpha, blob);
+         },
          "No BLOB file pointer available."},
-        {"blob write without blob file", [&] { KqBlob blob("x", 1); record->PutBLOB(kAlpha, blob); },
+        {"blob write without blob file",
+         [&] {
+             KqBlob blob("x", 1);
+             record->PutBLOB(kAlpha, blob);
+         },
          "No BLOB file pointer available."},
-        {"fields past the end", [&] {
+        {"fields past the end",
+         [&] {
              char *texts[16] = {};
              record->GetAllFields(texts, 2, 10, 64);
-         }, "Attempt to GetFields past end of record"},
-        {"putting fields past the end", [&] {
+         },
+         "Attempt to GetFields past end of record"},
+        {"putting fields past the end",
+         [&] {
              const char *texts[16] = {};
              record->PutAllFields(texts, 12, 0);
-         }, "Attempt to PutFields past end of record"},
+         },
+         "Attempt to PutFields past end of record"},
         {"field number out of range", [&] { record->GetLong(11); },
          "Index 11 out of range; array is from 0 to 10"},
     };
@@ -309,20 +346,37 @@ TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
 {
     KqTimestamp stamp;
     stamp.SetString("20240131101112013");
-    struct Case {
+    struct Case
+    {
         const char *what;
         uint16_t field;
         const char *stored;
         std::function<void()> read;
         const char *message;
     } cases[] = {
-        {"date with a letter", kDate, "2024o131", [&] { KqDate d; record->GetDate(kDate, d); },
+        {"date with a letter", kDate, "2024o131",
+         [&] {
+             KqDate d;
+             record->GetDate(kDate, d);
+         },
          "Field 7 holds \"2024o131\", which is not a date of 8 digits"},
-        {"short date", kDate, "202401", [&] { KqDate d; record->GetDate(kDate, d); },
+        {"short date", kDate, "202401",
+         [&] {
+             KqDate d;
+             record->GetDate(kDate, d);
+         },
          "Field 7 holds \"202401\", which is not a date of 8 digits"},
-        {"time with a blank inside", kTime, "1011 2013", [&] { KqTime t; record->GetTime(kTime, t); },
+        {"time with a blank inside", kTime, "1011 2013",
+         [&] {
+             KqTime t;
+             record->GetTime(kTime, t);
+         },
          "Field 8 holds \"1011 2013\", which is not a time of 9 digits"},
-        {"timestamp cut short", kStamp, "2024013110", [&] { KqTimestamp t; record->GetTimestamp(kStamp, t); },
+        {"timestamp cut short", kStamp, "2024013110",
+         [&] {
+             KqTimestamp t;
+             record->GetTimestamp(kStamp, t);
+         },
          "Field 9 holds \"2024013110       \", which is not a timestamp of 17 digits"},
     };
     for (const Case &c : cases) {
@@ -333,7 +387,9 @@ TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
     // Fields narrower than their digits are refused both ways rather than
     // reaching into the next field.
     KqPointerVector<KqField> narrow;
-    AddFields(narrow, {{"date", 'D', 0, 6, 0}, {"time", 'T', 6, 8, 0}, {"stamp", '@', 14, 16, 0},
+    AddFields(narrow, {{"date", 'D', 0, 6, 0},
+                       {"time", 'T', 6, 8, 0},
+                       {"stamp", '@', 14, 16, 0},
                        {"next", 'A', 30, 4, 0}});
     TXDRec line(narrow, nullptr, 35, TXDRec::kEolLF);
     EXPECT_EQ(MessageOf([&] { line.PutDate(0, KqDate(stamp)); }),
@@ -342,7 +398,10 @@ TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
               "Field 1 holds 8 bytes, too few for a time of 9 digits");
     EXPECT_EQ(MessageOf([&] { line.PutTimestamp(2, stamp); }),
               "Field 2 holds 16 bytes, too few for a timestamp of 17 digits");
-    EXPECT_EQ(MessageOf([&] { KqTime t; line.GetTime(1, t); }),
+    EXPECT_EQ(MessageOf([&] {
+                  KqTime t;
+                  line.GetTime(1, t);
+              }),
               "Field 1 holds 8 bytes, too few for a time of 9 digits");
     EXPECT_EQ(std::string(line.GetLine(), 35), std::string(34, ' ') + "\n");
 }
@@ -357,7 +416,10 @@ TEST_F(TXDRecTest, WideNumericFieldsCannotBeRead)
               "Buffer 32 too small in GetAlpha() of TXDRec; need buffer length of 33");
     EXPECT_EQ(MessageOf([&] { line.GetBoolean(1); }),
               "Buffer 2 too small in GetAlpha() of TXDRec; need buffer length of 3");
-    EXPECT_EQ(MessageOf([&] { KqDate d; line.GetDate(2, d); }),
+    EXPECT_EQ(MessageOf([&] {
+                  KqDate d;
+                  line.GetDate(2, d);
+              }),
               "Buffer 9 too small in GetAlpha() of TXDRec; need buffer length of 10");
 }
 
@@ -366,7 +428,8 @@ TEST_F(TXDRecTest, AFieldPastTheLineHoldsOnlyWhatTheLineHolds)
     // A file's line may be shorter than its fields say; the end of line is
     // never overwritten.
     KqPointerVector<KqField> layout;
-    AddFields(layout, {{"inside", 'A', 0, 4, 0}, {"across", 'A', 4, 6, 0}, {"beyond", 'I', 12, 4, 0}});
+    AddFields(layout,
+              {{"inside", 'A', 0, 4, 0}, {"across", 'A', 4, 6, 0}, {"beyond", 'I', 12, 4, 0}});
     TXDRec line(layout, nullptr, 9, TXDRec::kEolCRLF); // 7 bytes of data
     line.PutAlpha(1, "abc");
     EXPECT_EQ(std::string(line.GetLine(), 9), "    abc\r\n");
@@ -418,7 +481,8 @@ TEST_F(TXDRecTest, RecordDataIsTheLineWithoutItsEnd)
     other.SetRecordData(data.data());
     EXPECT_EQ(std::string(other.GetLine(), other.GetRecordLength()), Line());
     std::unique_ptr<KqRecord> copy(record->Clone());
-    EXPECT_EQ(std::string(static_cast<TXDRec &>(*copy).GetLine(), record->GetRecordLength()), Line());
+    EXPECT_EQ(std::string(static_cast<TXDRec &>(*copy).GetLine(), record->GetRecordLength()),
+              Line());
 }
 
 class TXDRecStreamTest : public TXDRecTest
@@ -491,7 +555,9 @@ TEST_F(TXDRecStreamTest, BlobValuesStayInTheLineOrGoToTheBlobFile)
     store.IncrementReferenceCount(second);
     EXPECT_EQ(read(), "abcdefghijkl");
 
-    std::string binary("ab\x01" "cdefghijklmnopq", 18);
+    std::string binary("ab\x01"
+                       "cdefghijklmnopq",
+                       18);
     KqBlob mixed(binary.data(), static_cast<uint32_t>(binary.size()));
     line.PutBLOB(0, mixed);
     int32_t third = line.GetBLOBIndex(0);

@@ -14,7 +14,8 @@
 
 namespace texttest {
 
-struct FieldSpec {
+struct FieldSpec
+{
     const char *name;
     char type;
     int16_t offset;

@@ -41,10 +41,17 @@ protected:
 
 TEST_F(OsFiles, ErrorsAreSortedByWhatWentWrong)
 {
-    struct Case { int error; os::ErrorKind kind; };
-    const Case cases[] = {{ENOENT, os::ErrorKind::Missing}, {ENOTDIR, os::ErrorKind::Missing},
-                          {EMFILE, os::ErrorKind::TooManyOpenFiles}, {ENFILE, os::ErrorKind::TooManyOpenFiles},
-                          {EACCES, os::ErrorKind::NoPermission}, {EROFS, os::ErrorKind::NoPermission},
+    struct Case
+    {
+        int error;
+        os::ErrorKind kind;
+    };
+    const Case cases[] = {{ENOENT, os::ErrorKind::Missing},
+                          {ENOTDIR, os::ErrorKind::Missing},
+                          {EMFILE, os::ErrorKind::TooManyOpenFiles},
+                          {ENFILE, os::ErrorKind::TooManyOpenFiles},
+                          {EACCES, os::ErrorKind::NoPermission},
+                          {EROFS, os::ErrorKind::NoPermission},
                           {EIO, os::ErrorKind::Other}};
     for (const Case &c : cases) {
         errno = c.error;
@@ -166,7 +173,7 @@ TEST(OsTime, TheClockIsUtcAndTheSystemHasAName)
 {
     std::time_t before = std::time(nullptr);
     os::SystemTime now = os::CurrentTimeUtc();
-    std::tm parts {};
+    std::tm parts{};
     parts.tm_year = now.year - 1900;
     parts.tm_mon = now.month - 1;
     parts.tm_mday = now.day;

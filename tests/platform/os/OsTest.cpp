@@ -8,7 +8,11 @@ namespace {
 
 TEST(OsFullPath, FoldsDotsAndKeepsFilesThatDoNotExist)
 {
-    struct Case { const char *path; const char *full; };
+    struct Case
+    {
+        const char *path;
+        const char *full;
+    };
     const Case cases[] = {
         {"/a/b/c.txt", "/a/b/c.txt"},
         {"/a/./b/../c.txt", "/a/c.txt"},

@@ -11,7 +11,7 @@ TEST(Clock, StopsAtASetTimeAndMovesOnByHand)
 {
     Clock::Set(0xFFFFFFF0u);
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
-    Clock::Advance(0x20);  // wraps as the platform's tick count does
+    Clock::Advance(0x20); // wraps as the platform's tick count does
     EXPECT_EQ(GetTickCount(), 0x10u);
     Clock::SetMessageTime(1234);
     EXPECT_EQ(GetMessageTime(), 1234u);
@@ -29,7 +29,7 @@ TEST(KeyStates, AnswerAsThePlatformQuery)
     KeyStates::Reset();
     EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
     KeyStates::SetDown(VK_RSHIFT, true);
-    EXPECT_LT(GetKeyState(VK_SHIFT), 0);  // the high bit
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0); // the high bit
     EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
     EXPECT_EQ(GetKeyState(VK_LSHIFT), 0);
     KeyStates::SetDown(VK_CONTROL, true);

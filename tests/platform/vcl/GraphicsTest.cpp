@@ -14,7 +14,8 @@ namespace {
 
 TEST(Color, ConversionsKeepRedInTheLowByte)
 {
-    struct Case {
+    struct Case
+    {
         TColor Color;
         TColor Rgb;
         QRgb Qt;
@@ -54,7 +55,7 @@ TEST(Font, SizeAndHeightFollowEachOther)
     F.SetSize(10);
     EXPECT_EQ(F.Height(), -13);
     EXPECT_EQ(F.QtFont().pixelSize(), 13);
-    F.SetHeight(20);  // a whole cell of 20 pixels
+    F.SetHeight(20); // a whole cell of 20 pixels
     EXPECT_LE(QFontMetrics(F.QtFont()).height(), 20);
     EXPECT_GE(QFontMetrics(F.QtFont()).height(), 17);
 }
@@ -79,8 +80,8 @@ TEST(Font, ChangesAreNotifiedOnlyWhenSomethingChanges)
     F.SetColor(clRed);
     F.SetColor(clRed);
     F.SetStyle(fsBold + fsItalic);
-    F.SetName("");  // refused
-    F.SetSize(8);   // unchanged height
+    F.SetName(""); // refused
+    F.SetSize(8);  // unchanged height
     EXPECT_EQ(Changes, 2);
     EXPECT_TRUE(F.QtFont().bold());
     EXPECT_TRUE(F.QtFont().italic());
@@ -88,7 +89,7 @@ TEST(Font, ChangesAreNotifiedOnlyWhenSomethingChanges)
     G.Assign(&F);
     EXPECT_TRUE(G.Equals(F));
     EXPECT_EQ(G.Style(), fsBold + fsItalic);
-    F.Assign(&G);  // equal: no notification
+    F.Assign(&G); // equal: no notification
     EXPECT_EQ(Changes, 2);
 }
 
@@ -98,9 +99,9 @@ TEST(Bitmap, ResizingKeepsPixelsAndWhitensTheRest)
     B.Canvas()->SetPixel(0, 0, clRed);
     B.SetSize(3, 2);
     EXPECT_EQ(Picture(B.Image()), "r..|...");
-    B.Canvas()->SetPixel(2, 1, clBlue);  // the canvas follows the new image
+    B.Canvas()->SetPixel(2, 1, clBlue); // the canvas follows the new image
     EXPECT_EQ(Picture(B.Image()), "r..|..b");
-    EXPECT_EQ(B.TransparentColor(), clWhite);  // the bottom-left pixel
+    EXPECT_EQ(B.TransparentColor(), clWhite); // the bottom-left pixel
     B.SetSize(-1, 5);
     EXPECT_TRUE(B.Empty());
 }
@@ -116,7 +117,7 @@ TEST(Bitmap, BmpImageRoundTrip)
     // Rows of 5 pixels take 15 bytes, padded to 16.
     EXPECT_EQ(Bytes.size(), 54u + 2 * 16);
     std::vector<uint8_t> Stream = Bytes;
-    Stream.push_back(0x77);  // what follows the picture stays unread
+    Stream.push_back(0x77); // what follows the picture stays unread
     TBitmap C;
     size_t Consumed = 0;
     C.LoadFromBmp(Stream.data(), Stream.size(), &Consumed);
@@ -127,14 +128,14 @@ TEST(Bitmap, BmpImageRoundTrip)
 // A one-bit, top-down picture with a two-colour table.
 std::vector<uint8_t> MonoBmp()
 {
-    std::vector<uint8_t> B = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-                              40,  0,   0, 0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,  // height -2
-                              1,   0,   1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                              0,   0,   0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                              0,   0,   0xFF, 0,  // index 0: red
+    std::vector<uint8_t> B = {'B',  'M',  0,    0, 0, 0, 0, 0, 0,    0,    62,   0,    0, 0,
+                              40,   0,    0,    0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, // height -2
+                              1,    0,    1,    0, 0, 0, 0, 0, 8,    0,    0,    0,    0, 0,
+                              0,    0,    0,    0, 0, 0, 2, 0, 0,    0,    0,    0,    0, 0,
+                              0,    0,    0xFF, 0,  // index 0: red
                               0xFF, 0xFF, 0xFF, 0,  // index 1: white
-                              0xA0, 0, 0, 0,  // 1 0 1
-                              0x40, 0, 0, 0}; // 0 1 0
+                              0xA0, 0,    0,    0,  // 1 0 1
+                              0x40, 0,    0,    0}; // 0 1 0
     return B;
 }
 
@@ -163,13 +164,13 @@ TEST(Bitmap, RejectsDamagedPictures)
     B[0] = 'X';
     EXPECT_THROW(Load(B), EInvalidGraphic);
     B = Good;
-    B[18] = 0, B[19] = 0, B[20] = 1;  // 65536 pixels wide: too wide
+    B[18] = 0, B[19] = 0, B[20] = 1; // 65536 pixels wide: too wide
     EXPECT_THROW(Load(B), EInvalidGraphic);
     B = Good;
-    B[28] = 7;  // 7 bits per pixel
+    B[28] = 7; // 7 bits per pixel
     EXPECT_THROW(Load(B), EInvalidGraphic);
     B = Good;
-    B[30] = 1;  // run-length compressed
+    B[30] = 1; // run-length compressed
     EXPECT_THROW(Load(B), EInvalidGraphic);
 }
 
@@ -178,15 +179,14 @@ TEST(Bitmap, LengthIsToldFromTheHeadersAlone)
     // A reader of a longer stream asks for the headers step by step, then
     // takes exactly the image's bytes.
     const std::vector<uint8_t> B = MonoBmp();
-    struct Case {
+    struct Case
+    {
         size_t Have;
         size_t Length;
     } Cases[] = {
-        {0, 18},          // the file header and the info header's size
-        {17, 18},
-        {18, 54},         // the whole 40-byte info header
-        {53, 54},
-        {54, 70},         // the colour table and the pixel rows follow
+        {0, 18},            // the file header and the info header's size
+        {17, 18}, {18, 54}, // the whole 40-byte info header
+        {53, 54}, {54, 70}, // the colour table and the pixel rows follow
         {70, 70},
     };
     for (const Case &C : Cases)
@@ -195,7 +195,7 @@ TEST(Bitmap, LengthIsToldFromTheHeadersAlone)
     X[0] = 'X';
     EXPECT_THROW(TBitmap::BmpLength(X.data(), 18), EInvalidGraphic);
     X = B;
-    X[28] = 7;  // 7 bits per pixel
+    X[28] = 7; // 7 bits per pixel
     EXPECT_THROW(TBitmap::BmpLength(X.data(), X.size()), EInvalidGraphic);
 }
 
@@ -204,12 +204,12 @@ TEST(Bitmap, BitFieldMasksMustLieInsideTheHeader)
     // A 16-bit bit-field picture whose 44-byte header is too short for the
     // three masks it is said to hold: the masks would be read from beyond
     // the header, over the pixel bytes or past the end of the data.
-    std::vector<uint8_t> B = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,
-                              44, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,  // 1 x 1
-                              1, 0, 16, 0, 3, 0, 0, 0,              // 16 bits, bit fields
-                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              0, 0, 0, 0,                           // rest of the header
-                              0x1F, 0, 0, 0};                       // one pixel row
+    std::vector<uint8_t> B = {'B',  'M', 0,  0, 0, 0, 0, 0, 0, 0, 58, 0, 0,
+                              0,    44,  0,  0, 0, 1, 0, 0, 0, 1, 0,  0, 0, // 1 x 1
+                              1,    0,   16, 0, 3, 0, 0, 0,                 // 16 bits, bit fields
+                              0,    0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0,
+                              0,    0,   0,  0, 0, 0, 0, 0, 0, 0, 0, // rest of the header
+                              0x1F, 0,   0,  0};                     // one pixel row
     TBitmap C;
     EXPECT_THROW(C.LoadFromBmp(B.data(), B.size()), EInvalidGraphic);
 }

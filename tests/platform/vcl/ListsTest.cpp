@@ -17,7 +17,7 @@ TEST(List, KeepsOrderAndMovesItems)
     EXPECT_EQ(L.Add(&B), 1);
     L.Insert(0, &C);
     EXPECT_EQ(L.IndexOf(&A), 1);
-    L.Move(0, 2);  // C to the end
+    L.Move(0, 2); // C to the end
     EXPECT_EQ(L.Last(), &C);
     L.Exchange(0, 1);
     EXPECT_EQ(L.First(), &B);
@@ -122,7 +122,8 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(L.Text(), "B=two\r\nplain\r\nc=\r\nd=4\r\n");
 }
 
-struct CommaCase {
+struct CommaCase
+{
     std::vector<std::string> Items;
     std::string Text;
 };
@@ -148,7 +149,7 @@ TEST(StringList, CommaTextQuotesWhatNeedsIt)
             EXPECT_EQ(Back[static_cast<int32_t>(I)], C.Items[I]);
     }
     TStringList L;
-    L.SetCommaText("a b, c");  // blanks outside quotes also separate
+    L.SetCommaText("a b, c"); // blanks outside quotes also separate
     EXPECT_EQ(L.Count(), 3);
     L.Delimiter = ';';
     L.SetDelimitedText("x y;z");
@@ -175,7 +176,8 @@ TEST(StringList, ChangeNotificationsWaitForTheOuterUpdate)
 
 TEST(StringList, OwnedObjectsAreFreedWithTheirEntries)
 {
-    struct Counted : TObject {
+    struct Counted : TObject
+    {
         int *Alive;
         explicit Counted(int *A) : Alive(A) { ++*Alive; }
         ~Counted() override { --*Alive; }
@@ -226,7 +228,7 @@ TEST(Bits, GrowsOnWriteAndReadsFalsePastTheEnd)
     EXPECT_EQ(Bits.OpenBit(), 0);
     Bits.SetSize(3);
     Bits.SetSize(8);
-    EXPECT_FALSE(Bits[5]);  // shrinking dropped it
+    EXPECT_FALSE(Bits[5]); // shrinking dropped it
     for (int I = 0; I < 8; ++I)
         Bits.SetBits(I, true);
     EXPECT_EQ(Bits.OpenBit(), 8);

@@ -11,9 +11,10 @@ using Legend = std::map<char, TColor>;
 
 inline const Legend &DefaultLegend()
 {
-    static const Legend L{{'.', clWhite}, {'#', clBlack}, {'r', clRed},    {'g', clLime},
-                          {'b', clBlue},  {'y', clYellow}, {'c', clAqua},  {'m', clFuchsia},
-                          {'s', clSilver}, {'d', clGray},  {'l', RGB(223, 223, 223)}};
+    static const Legend L{
+        {'.', clWhite},           {'#', clBlack}, {'r', clRed},     {'g', clLime},   {'b', clBlue},
+        {'y', clYellow},          {'c', clAqua},  {'m', clFuchsia}, {'s', clSilver}, {'d', clGray},
+        {'l', RGB(223, 223, 223)}};
     return L;
 }
 

@@ -10,9 +10,15 @@ namespace {
 TEST(SysUtils, FloatToStrWritesTheShortestText)
 {
     const std::pair<double, const char *> Cases[] = {
-        {0, "0"},          {1.5, "1.5"},         {100, "100"},
-        {-2.25, "-2.25"},  {1e20, "1E20"},       {1.5e-7, "1.5E-7"},
-        {0.1, "0.1"},      {1.0 / 3, "0.333333333333333"}, {123456789012345.0, "123456789012345"},
+        {0, "0"},
+        {1.5, "1.5"},
+        {100, "100"},
+        {-2.25, "-2.25"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},
+        {123456789012345.0, "123456789012345"},
     };
     for (const auto &[Value, Text] : Cases)
         EXPECT_EQ(FloatToStr(Value), Text);
@@ -41,13 +47,15 @@ TEST(SysUtils, NumbersFromText)
 
 TEST(SysUtils, MulDivRoundsHalfAwayFromZero)
 {
-    struct Case {
+    struct Case
+    {
         int32_t N, Num, Den, Result;
     };
     const Case Cases[] = {
-        {8, 96, 72, 11},    {-8, 96, 72, -11},  {3, 1, 2, 2},      {-3, 1, 2, -2},
-        {5, 127, 0, -1},    {0, 127, 10, 0},    {1, 127, 3, 42},   {65536, 65536, 1, -1},
-        {65536, 65536, 4, 1073741824}, {7, -1, 2, -4},
+        {8, 96, 72, 11}, {-8, 96, 72, -11},     {3, 1, 2, 2},
+        {-3, 1, 2, -2},  {5, 127, 0, -1},       {0, 127, 10, 0},
+        {1, 127, 3, 42}, {65536, 65536, 1, -1}, {65536, 65536, 4, 1073741824},
+        {7, -1, 2, -4},
     };
     for (const Case &C : Cases)
         EXPECT_EQ(MulDiv(C.N, C.Num, C.Den), C.Result) << C.N << "*" << C.Num << "/" << C.Den;
@@ -74,7 +82,7 @@ TEST(SysUtils, DatesEncodeAndDecode)
     DecodeDate(-36522.25, Y, M, D);
     DecodeTime(-36522.25, H, N, S, Ms);
     EXPECT_EQ((std::vector<int>{Y, M, D, H, N, S, Ms}), (std::vector<int>{1800, 1, 1, 6, 0, 0, 0}));
-    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7);  // a Saturday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 7); // a Saturday
     EXPECT_EQ(DayOfWeek(0), 7);
 }
 

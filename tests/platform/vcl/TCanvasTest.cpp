@@ -10,14 +10,16 @@
 
 namespace {
 
-struct DrawCase {
+struct DrawCase
+{
     const char *Name;
-    std::string Before;  // the image before drawing
+    std::string Before; // the image before drawing
     std::function<void(TCanvas &)> Draw;
     std::string After;
 };
 
-class CanvasDrawing : public testing::TestWithParam<DrawCase> {};
+class CanvasDrawing : public testing::TestWithParam<DrawCase>
+{};
 
 TEST_P(CanvasDrawing, GivesThePixels)
 {
@@ -77,12 +79,11 @@ const DrawCase DrawCases[] = {
      },
      ".bbbb|.brb.|bbbb."},
     // Lines: the end point is never drawn
-    {"HorizontalLineStopsBeforeItsEnd", ".....|.....|.....", [](TCanvas &C) { Line(C, 0, 1, 4, 1); },
-     ".....|####.|....."},
+    {"HorizontalLineStopsBeforeItsEnd", ".....|.....|.....",
+     [](TCanvas &C) { Line(C, 0, 1, 4, 1); }, ".....|####.|....."},
     {"LineDrawnBackwardsAlsoSkipsItsEnd", ".....", [](TCanvas &C) { Line(C, 4, 0, 1, 0); },
      "..###"},
-    {"VerticalLineUpwards", "...|...|...", [](TCanvas &C) { Line(C, 1, 2, 1, 0); },
-     "...|.#.|.#."},
+    {"VerticalLineUpwards", "...|...|...", [](TCanvas &C) { Line(C, 1, 2, 1, 0); }, "...|.#.|.#."},
     {"FarReachingLinesAndFillsAreCutToTheSurface", "...|...",
      [](TCanvas &C) {
          Line(C, -2000000000, 0, 2000000000, 0);
@@ -100,7 +101,7 @@ const DrawCase DrawCases[] = {
          Line(C, -1000000000, -1000000000, 2000000000, 2000000000);
          C.Pen()->SetColor(clRed);
          Line(C, 2000000003, -2000000000, -1999999997, 2000000000);
-         Line(C, 2000000000, 0, 0, 2000000000);  // passes by the surface
+         Line(C, 2000000000, 0, 0, 2000000000); // passes by the surface
      },
      "#..r|.#r.|.r#.|r..#"},
     {"DashPatternRunsOnAcrossSegments", "......|......",
@@ -108,9 +109,9 @@ const DrawCase DrawCases[] = {
          C.Pen()->SetStyle(psDash);
          C.SetBkMode(TRANSPARENT);
          C.MoveTo(-4, 0);
-         C.LineTo(0, 0);  // off the surface: only the pattern moves on
+         C.LineTo(0, 0); // off the surface: only the pattern moves on
          C.LineTo(6, 0);
-         C.MoveTo(0, 1);  // a move starts the pattern again
+         C.MoveTo(0, 1); // a move starts the pattern again
          C.LineTo(6, 1);
      },
      "##..##|######"},
@@ -310,7 +311,7 @@ const DrawCase DrawCases[] = {
          C.SetWindowOrg(2, 1);
          C.Brush()->SetColor(clRed);
          C.FillRect(Rect(2, 1, 3, 2));
-         C.IntersectClipRect(3, 1, 5, 3);  // logical: device (1,0)-(3,2)
+         C.IntersectClipRect(3, 1, 5, 3); // logical: device (1,0)-(3,2)
          C.FillRect(Rect(0, 0, 10, 10));
      },
      "rrr|.rr"},
@@ -496,8 +497,15 @@ TEST(CanvasText, MetricsAreConsistent)
 
 TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
 {
-    const char *Texts[] = {"", "a", "Hello, World!", "12345.678", "fi fl ffi AV To", "  lead",
-                           "~`!@#$%^&*()_+{}|:<>?", "W\xC3\xA9ird", "tab\there"};
+    const char *Texts[] = {"",
+                           "a",
+                           "Hello, World!",
+                           "12345.678",
+                           "fi fl ffi AV To",
+                           "  lead",
+                           "~`!@#$%^&*()_+{}|:<>?",
+                           "W\xC3\xA9ird",
+                           "tab\there"};
     for (const char *Face : {"Arial", "Courier New", "Times New Roman"})
         for (const TFontStyles Style : {TFontStyles(), TFontStyles(fsBold), fsBold + fsItalic}) {
             TFont F;
@@ -515,7 +523,7 @@ TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
 TEST(CanvasText, Utf8CharactersMeasureAsOne)
 {
     TCanvas C;
-    const AnsiString E = "\xC3\xA9";  // e acute, two bytes
+    const AnsiString E = "\xC3\xA9"; // e acute, two bytes
     EXPECT_GT(C.TextWidth(E), 0);
     EXPECT_EQ(C.TextWidth(E + E), 2 * C.TextWidth(E));
 }

@@ -10,9 +10,13 @@
 
 namespace {
 
-class Watched : public TCustomControl {
+class Watched : public TCustomControl
+{
 public:
-    explicit Watched(TComponent *Owner, std::vector<std::string> *Log = nullptr) : TCustomControl(Owner), FLog(Log) {}
+    explicit Watched(TComponent *Owner, std::vector<std::string> *Log = nullptr)
+        : TCustomControl(Owner), FLog(Log)
+    {
+    }
     ~Watched() override
     {
         if (FLog)
@@ -105,7 +109,8 @@ TEST(Control, FontAndColourFollowTheParentUntilSetOnTheControl)
     EXPECT_FALSE(Child.ParentColor());
     Parent.SetColor(clBlue);
     EXPECT_EQ(Child.Color(), clRed);
-    const std::vector<std::string> Colours = {"parent colour", "child colour", "child colour", "parent colour"};
+    const std::vector<std::string> Colours = {"parent colour", "child colour", "child colour",
+                                              "parent colour"};
     EXPECT_EQ(Log, Colours);
 }
 

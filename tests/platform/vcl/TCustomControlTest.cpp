@@ -20,9 +20,13 @@ namespace {
 
 // A control that records the messages and hooks it receives and paints
 // each paint in one colour.
-class Recorder : public TCustomControl {
+class Recorder : public TCustomControl
+{
 public:
-    explicit Recorder(TComponent *Owner = nullptr) : TCustomControl(Owner) { SetBounds(0, 0, 200, 100); }
+    explicit Recorder(TComponent *Owner = nullptr) : TCustomControl(Owner)
+    {
+        SetBounds(0, 0, 200, 100);
+    }
 
     std::vector<std::string> Log;
     uint32_t Style = 0;
@@ -69,13 +73,25 @@ protected:
     }
     void WMSize(TWMSize &Message) override
     {
-        Log.push_back("WMSize " + std::to_string(Message.Width) + "x" + std::to_string(Message.Height));
+        Log.push_back("WMSize " + std::to_string(Message.Width) + "x" +
+                      std::to_string(Message.Height));
         TCustomControl::WMSize(Message);
     }
-    void WMHScroll(TWMScroll &Message) override { Log.push_back("H " + std::to_string(Message.ScrollCode) + " " + std::to_string(Message.Pos)); }
-    void WMVScroll(TWMScroll &Message) override { Log.push_back("V " + std::to_string(Message.ScrollCode) + " " + std::to_string(Message.Pos)); }
+    void WMHScroll(TWMScroll &Message) override
+    {
+        Log.push_back("H " + std::to_string(Message.ScrollCode) + " " +
+                      std::to_string(Message.Pos));
+    }
+    void WMVScroll(TWMScroll &Message) override
+    {
+        Log.push_back("V " + std::to_string(Message.ScrollCode) + " " +
+                      std::to_string(Message.Pos));
+    }
     void WMCancelMode(TWMCancelMode &) override { Log.push_back("cancel mode"); }
-    void WMTimer(TWMTimer &Message) override { Log.push_back("timer " + std::to_string(Message.TimerID)); }
+    void WMTimer(TWMTimer &Message) override
+    {
+        Log.push_back("timer " + std::to_string(Message.TimerID));
+    }
     void WMGetDlgCode(TWMGetDlgCode &Message) override { Message.Result = DlgCode; }
     void KeyDown(uint16_t &Key, TShiftState Shift) override
     {
@@ -83,15 +99,19 @@ protected:
         if (ConsumeKeys)
             Key = 0;
     }
-    void KeyPress(char &Key) override { Log.push_back("Char " + std::to_string(static_cast<uint8_t>(Key))); }
+    void KeyPress(char &Key) override
+    {
+        Log.push_back("Char " + std::to_string(static_cast<uint8_t>(Key)));
+    }
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override
     {
-        Log.push_back("Down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()) + " " + std::to_string(X) + "," +
-                      std::to_string(Y));
+        Log.push_back("Down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()) + " " +
+                      std::to_string(X) + "," + std::to_string(Y));
     }
     void MouseUp(TMouseButton Button, TShiftState, int X, int Y) override
     {
-        Log.push_back("Up " + std::to_string(Button) + " " + std::to_string(X) + "," + std::to_string(Y));
+        Log.push_back("Up " + std::to_string(Button) + " " + std::to_string(X) + "," +
+                      std::to_string(Y));
     }
     void DblClick() override { Log.push_back("DblClick"); }
     void CMShowingChanged(TMessage &Message) override
@@ -131,7 +151,8 @@ TEST(CustomControlWindow, WindowIsCreatedOnceAtFirstShowAndReportsItsClientSize)
     EXPECT_EQ(C.Creates, 1);
 }
 
-struct FrameCase {
+struct FrameCase
+{
     const char *Name;
     uint32_t Style;
     uint32_t ExStyle;
@@ -162,8 +183,8 @@ TEST(CustomControlWindow, ClientAreaLiesInsideBorderAndScrollBars)
         // A press at client (0, 0) arrives there, whatever lies around it.
         C.Log.clear();
         QPoint At(K.Border, K.Border);
-        QMouseEvent Press(QEvent::MouseButtonPress, At, C.Widget()->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent Press(QEvent::MouseButtonPress, At, C.Widget()->mapToGlobal(At), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(C.Widget(), &Press);
         EXPECT_TRUE(Contains(C.Log, "Down 0 8 0,0")) << K.Name;
     }
@@ -306,14 +327,15 @@ TEST(CustomControlScrollBars, GesturesBecomeScrollMessagesEndingWithEndScroll)
     // control put it, and the release ends the gesture.
     W->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(W->value(), 40);
-    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(W, &Release);
     W->triggerAction(QAbstractSlider::SliderPageStepSub);
     QApplication::sendEvent(W, &Release);
     W->triggerAction(QAbstractSlider::SliderToMaximum);
     QApplication::sendEvent(W, &Release);
-    const std::vector<std::string> Clicks = {"V 1 40", "V 8 40", "V 2 40", "V 8 40", "V 7 40", "V 8 40"};
+    const std::vector<std::string> Clicks = {"V 1 40", "V 8 40", "V 2 40",
+                                             "V 8 40", "V 7 40", "V 8 40"};
     EXPECT_EQ(C.Log, Clicks);
 
     // A thumb drag tracks, then gives the final position and ends.
@@ -339,7 +361,8 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
     Recorder C;
     C.Show();
     C.DlgCode = DLGC_WANTARROWS;
-    struct Case {
+    struct Case
+    {
         const char *Name;
         int Key;
         Qt::KeyboardModifiers Mods;
@@ -350,7 +373,11 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
     const Case Cases[] = {
         {"letter", Qt::Key_A, Qt::NoModifier, "a", false, {"KeyDown 65 0", "Char 97"}},
         {"shifted letter", Qt::Key_A, Qt::ShiftModifier, "A", false, {"KeyDown 65 1", "Char 65"}},
-        {"two-byte character", Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"), false,
+        {"two-byte character",
+         Qt::Key_Eacute,
+         Qt::NoModifier,
+         QString::fromUtf8("\xC3\xA9"),
+         false,
          {"Char 195", "Char 169"}},
         {"taken key makes no character", Qt::Key_A, Qt::NoModifier, "a", true, {"KeyDown 65 0"}},
         {"wanted arrow", Qt::Key_Down, Qt::ControlModifier, "", false, {"KeyDown 40 4"}},
@@ -377,11 +404,11 @@ TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)
     C.Show();
     auto Press = [&](int X, int Y) {
         QPoint P(X, Y);
-        QMouseEvent Down(QEvent::MouseButtonPress, P, C.Widget()->mapToGlobal(P), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent Down(QEvent::MouseButtonPress, P, C.Widget()->mapToGlobal(P), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(C.Widget(), &Down);
-        QMouseEvent Up(QEvent::MouseButtonRelease, P, C.Widget()->mapToGlobal(P), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
+        QMouseEvent Up(QEvent::MouseButtonRelease, P, C.Widget()->mapToGlobal(P), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(C.Widget(), &Up);
     };
     C.Log.clear();
@@ -389,8 +416,8 @@ TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)
     Press(10, 10);
     Clock::Set(1000 + GetDoubleClickTime());
     Press(12, 11);
-    const std::vector<std::string> Double = {"Down 0 8 10,10", "Up 0 10,10", "DblClick", "Down 0 72 12,11",
-                                             "Up 0 12,11"};
+    const std::vector<std::string> Double = {"Down 0 8 10,10", "Up 0 10,10", "DblClick",
+                                             "Down 0 72 12,11", "Up 0 12,11"};
     EXPECT_EQ(C.Log, Double);
 
     C.Log.clear();

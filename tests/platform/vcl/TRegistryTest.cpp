@@ -61,14 +61,15 @@ private:
 
 TEST(Registry, DefaultFileLiesInTheUserConfigurationDirectory)
 {
-    struct Case {
+    struct Case
+    {
         const char *Xdg;
         const char *Expected;
     } Cases[] = {
         {"/srv/cfg", "/srv/cfg/Korvo, Inc./Perlix.ini"},
         {nullptr, "/home/someone/.config/Korvo, Inc./Perlix.ini"},
         {"", "/home/someone/.config/Korvo, Inc./Perlix.ini"},
-        {"relative/cfg", "/home/someone/.config/Korvo, Inc./Perlix.ini"},  // not a valid setting
+        {"relative/cfg", "/home/someone/.config/Korvo, Inc./Perlix.ini"}, // not a valid setting
     };
     ScopedEnv Home("HOME", "/home/someone");
     for (const Case &C : Cases) {
@@ -95,7 +96,8 @@ TEST_F(RegistryTest, KeysAreMadeOnlyWhenAskedAndWrittenAtOnce)
     EXPECT_TRUE(Other.KeyExists(Key));
     EXPECT_TRUE(Other.KeyExists("\\Software\\Korvo, Inc."));
     EXPECT_FALSE(Other.KeyExists("Software\\Korvo"));
-    EXPECT_TRUE(FileText().contains("[HKEY_CURRENT_USER]\nSoftware\\Korvo%2C%20Inc.\\Perlix\\6.3.1\\%25="))
+    EXPECT_TRUE(
+        FileText().contains("[HKEY_CURRENT_USER]\nSoftware\\Korvo%2C%20Inc.\\Perlix\\6.3.1\\%25="))
         << FileText().constData();
 
     // A relative key is taken from the open one, an absolute one from the
@@ -104,14 +106,14 @@ TEST_F(RegistryTest, KeysAreMadeOnlyWhenAskedAndWrittenAtOnce)
     EXPECT_EQ(Other.CurrentPath(), "Software\\Korvo, Inc.");
     ASSERT_TRUE(Other.OpenKey("Perlix\\6.3.1", false));
     EXPECT_EQ(Other.CurrentPath(), Key);
-    EXPECT_FALSE(Other.OpenKey("Perlix", false));  // no Perlix below 6.3.1
-    EXPECT_EQ(Other.CurrentPath(), Key);           // a failed open keeps the key
+    EXPECT_FALSE(Other.OpenKey("Perlix", false)); // no Perlix below 6.3.1
+    EXPECT_EQ(Other.CurrentPath(), Key);          // a failed open keeps the key
 
     // Each root holds its own keys.
     Other.SetRootKey(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(Other.HasCurrentKey());
     EXPECT_FALSE(Other.KeyExists(Key));
-    EXPECT_TRUE(Other.OpenKey("\\", false));  // a root always exists
+    EXPECT_TRUE(Other.OpenKey("\\", false)); // a root always exists
     Other.SetRootKey(0x12345678u);
     EXPECT_FALSE(Other.OpenKey(Key, true));
     EXPECT_FALSE(Other.KeyExists(Key));
@@ -119,7 +121,8 @@ TEST_F(RegistryTest, KeysAreMadeOnlyWhenAskedAndWrittenAtOnce)
 
 TEST_F(RegistryTest, StringValuesReadBackWhateverTheirNamesHold)
 {
-    struct Case {
+    struct Case
+    {
         const char *Name;
         const char *Value;
     } Cases[] = {
@@ -132,7 +135,8 @@ TEST_F(RegistryTest, StringValuesReadBackWhateverTheirNamesHold)
         {"%", "e"},
         {"Punctuation", "a, b; c = d \"e\" [f]"},
         {"Lines", "one\r\ntwo"},
-        {"Text", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"},  // UTF-8
+        {"Text", "Gr\xC3\xB6\xC3\x9F"
+                 "e \xE2\x82\xAC"}, // UTF-8
         {"Empty", ""},
     };
     {
@@ -154,7 +158,7 @@ TEST_F(RegistryTest, StringValuesReadBackWhateverTheirNamesHold)
     EXPECT_FALSE(R.KeyExists("With"));
     EXPECT_FALSE(R.ValueExists("With"));
     R.CloseKey();
-    EXPECT_FALSE(R.ValueExists("Plain"));  // the root's values, not the key's
+    EXPECT_FALSE(R.ValueExists("Plain")); // the root's values, not the key's
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeWrittenIsReported)

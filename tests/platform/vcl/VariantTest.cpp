@@ -8,7 +8,8 @@ namespace {
 
 // What each conversion gives; "!" marks a cast error, "overflow" an
 // overflow error.
-struct ConversionCase {
+struct ConversionCase
+{
     const char *Name;
     Variant Value;
     TVarType Type;
@@ -29,7 +30,8 @@ template <typename F> std::string Try(F &&Convert)
     }
 }
 
-class VariantConversion : public testing::TestWithParam<ConversionCase> {};
+class VariantConversion : public testing::TestWithParam<ConversionCase>
+{};
 
 TEST_P(VariantConversion, GivesEachForm)
 {
@@ -68,16 +70,20 @@ const ConversionCase ConversionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Variant, VariantConversion, testing::ValuesIn(ConversionCases),
-                         [](const testing::TestParamInfo<ConversionCase> &I) { return I.param.Name; });
+                         [](const testing::TestParamInfo<ConversionCase> &I) {
+                             return I.param.Name;
+                         });
 
-struct CompareCase {
+struct CompareCase
+{
     const char *Name;
     Variant A;
     Variant B;
     TVariantRelationship Expected;
 };
 
-class VariantComparison : public testing::TestWithParam<CompareCase> {};
+class VariantComparison : public testing::TestWithParam<CompareCase>
+{};
 
 TEST_P(VariantComparison, OrdersByValue)
 {

@@ -168,10 +168,13 @@ bool TForm::HandleQtEvent(QEvent *Event)
         break;
     case QEvent::Close: {
         // The window manager's close: the form decides, and hides itself.
+        // A disabled form, such as the owner of a window that works, ignores
+        // it.
         if (FClosing)
             return false;
         Event->ignore();
-        Close();
+        if (Enabled())
+            Close();
         return true;
     }
     default:

@@ -34,7 +34,10 @@ ScriptState &State()
 
 const char *const Schemes[] = {"mailto", "file", "http", "https"};
 
-void UrlCatcher::Open(const QUrl &Url) { State().Urls.push_back(Url.toString().toStdString()); }
+void UrlCatcher::Open(const QUrl &Url)
+{
+    State().Urls.push_back(Url.toString(QUrl::FullyEncoded).toStdString());
+}
 
 } // namespace
 
@@ -118,7 +121,7 @@ bool ShellOpen(const AnsiString &Url)
         State().Urls.push_back(Url);
         return false;
     }
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url), QUrl::StrictMode));
 }
 
 #include "DialogScript.moc"

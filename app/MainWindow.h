@@ -38,6 +38,8 @@ public:
     // false when the user cancelled the change.
     virtual bool WarnUserAboutClearingReports(const AnsiString &Text) = 0;
 
+    // The flag ratio of the life tables, which the reports show at once.
+    virtual void SetReportCIFlag(double Value) = 0;
     virtual void SetTableFont(const TableFont &Font) = 0;
     virtual TableFont GetTableFont() = 0;
     virtual double ParamSplitRatio() = 0;

@@ -48,6 +48,7 @@ public:
         Log.push_back("Warn " + Text);
         return WarnAnswer;
     }
+    void SetReportCIFlag(double V) override { ReportCIFlag = V; }
     void SetTableFont(const TableFont &F) override { Font = F; }
     TableFont GetTableFont() override { return Font; }
     double ParamSplitRatio() override { return SplitRatio; }
@@ -87,6 +88,7 @@ public:
     bool Results = false;
     bool WarnAnswer = true;
     TableFont Font;
+    double ReportCIFlag = 0;
     double SplitRatio = 0.5;
     bool ShowCI = true;
     int32_t OutputFormat = 0;

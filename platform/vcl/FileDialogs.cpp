@@ -1,0 +1,43 @@
+#include "platform/vcl/FileDialogs.h"
+
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TForm.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, TForm *Owner)
+{
+    AnsiString Chosen;
+    if (DialogScript::TakeFileName(Chosen) || DialogScript::Installed())
+        return Chosen;
+    return QFileDialog::getExistingDirectory(Owner ? Owner->Widget() : nullptr,
+                                             QString::fromStdString(Title),
+                                             QString::fromStdString(Initial))
+        .toStdString();
+}
+
+bool TSaveDialog::Execute()
+{
+    AnsiString Chosen;
+    if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed()) {
+        // "Text|*.txt|All|*" becomes "Text (*.txt);;All (*)".
+        QStringList Parts = QString::fromStdString(Filter).split('|');
+        QStringList Filters;
+        for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
+            Filters << Parts[I] + " (" + Parts[I + 1].replace(';', ' ') + ")";
+        QFileDialog::Options Options;
+        if (!OverwritePrompt)
+            Options |= QFileDialog::DontConfirmOverwrite;
+        Chosen = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(Title),
+                                              QString::fromStdString(FileName), Filters.join(";;"),
+                                              nullptr, Options)
+                     .toStdString();
+    }
+    if (Chosen.empty())
+        return false;
+    if (!DefaultExt.empty() && Chosen.find('.', Chosen.rfind('/') + 1) == AnsiString::npos)
+        Chosen += "." + DefaultExt;
+    FileName = Chosen;
+    return true;
+}

@@ -3,7 +3,9 @@
 // screenshots go.
 #pragma once
 
+#include "app/Catalog.h"
 #include "app/MainWindow.h"
+#include "kq/core/KqException.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
@@ -97,6 +99,94 @@ public:
     bool Closed = false;
 };
 
+class FakeCatalog : public Catalog
+{
+public:
+    AnsiString GetDbDir(int16_t Kind) override { return Dirs[Kind]; }
+    AnsiString GetDefaultDbDir(int16_t Kind) override
+    {
+        return "/home/user/Documents/Perlix/data/" + std::string(KindDirs[Kind]) + "/";
+    }
+    void SetDbDir(int16_t Kind, const AnsiString &Dir) override
+    {
+        Log.push_back("SetDbDir " + std::to_string(Kind) + " " + Dir);
+        if (Dir == BadDir)
+            throw KqException("%s", "DbMgr", 0, ("Cannot set the directory for " + Dir).c_str());
+        Dirs[Kind] = Dir;
+    }
+    bool TestDbDir(int16_t, const AnsiString &Dir) override
+    {
+        if (Dir == BadDir)
+            throw KqException("%s", "DbMgr", 0,
+                              ("The directory " + Dir + " does not exist.").c_str());
+        return true;
+    }
+    int16_t GetNumDatabases(int16_t Kind) override { return Counts[Kind]; }
+    void MergePreviousVersions() override
+    {
+        Log.push_back("MergePreviousVersions");
+        First = true;
+    }
+    bool FirstRun() override { return First; }
+    void SetFirstRun(bool Value) override { First = Value; }
+    int16_t GetCurrentDbType() override { return CurrentType; }
+    int16_t GetCurrentDbNumber() override { return CurrentNumber; }
+    bool CurrentIsOpenEnded() override { return OpenEnded; }
+    bool CurrentUsesRates() override { return UsesRates; }
+    bool CurrentOnlyFiveYearIntervals() override { return FiveYears; }
+    double CurrentLastAgeEnd() override { return OpenEnded ? 1000000.0 : LastAgeEnd; }
+    double CurrentLastAgeStart() override { return LastAgeStart; }
+    bool GetDbNameIsInUse(const AnsiString &Name, bool) override
+    {
+        for (const auto &N : Names)
+            if (N == Name)
+                return true;
+        return false;
+    }
+    bool GetSACohortNameInUse(const AnsiString &Name, int16_t) override
+    {
+        for (const auto &N : Cohorts)
+            if (N == Name)
+                return true;
+        return false;
+    }
+    AnsiString GetDbName(int16_t Kind, int16_t Number) override
+    {
+        return "Database " + std::to_string(Kind) + "." + std::to_string(Number);
+    }
+    std::vector<AnsiString> GetDbFiles(int16_t, int16_t) override
+    {
+        if (FilesFail)
+            throw KqException("%s", "DbMgr", 0, "cannot list");
+        return Files;
+    }
+    void ExportDB(const AnsiString &Path, const std::vector<int16_t> &Indexes) override
+    {
+        ExportPath = Path;
+        ExportIndexes = Indexes;
+    }
+
+    static constexpr const char *KindDirs[] = {"protected", "user", "SA"};
+    AnsiString Dirs[3] = {"/data/protected/", "/data/user/", "/data/SA/"};
+    AnsiString BadDir = "/nowhere/";
+    int16_t Counts[3] = {3, 1, 0};
+    bool First = false;
+    int16_t CurrentType = 0;
+    int16_t CurrentNumber = 1;
+    bool OpenEnded = true;
+    bool UsesRates = false;
+    bool FiveYears = false;
+    double LastAgeEnd = 85;
+    double LastAgeStart = 85;
+    std::vector<AnsiString> Names;
+    std::vector<AnsiString> Cohorts;
+    std::vector<AnsiString> Files;
+    bool FilesFail = false;
+    AnsiString ExportPath;
+    std::vector<int16_t> ExportIndexes;
+    std::vector<std::string> Log;
+};
+
 // Installs the dialog script and a stand-in main window for one test.
 class WindowTest : public ::testing::Test
 {
@@ -105,10 +195,12 @@ protected:
     {
         DialogScript::Install();
         frmMain = &Main;
+        dbCatalog = &Db;
     }
     void TearDown() override
     {
         frmMain = nullptr;
+        dbCatalog = nullptr;
         DialogScript::Remove();
     }
 
@@ -119,5 +211,15 @@ protected:
         EXPECT_TRUE(SimulatedInput::SaveScreenshot(Control, "screenshots/" + Name + ".png"));
     }
 
+    // The texts of the message boxes shown so far, in order.
+    static std::vector<std::string> MessageTexts()
+    {
+        std::vector<std::string> Texts;
+        for (const TShownMessage &M : DialogScript::Messages())
+            Texts.push_back(M.Text);
+        return Texts;
+    }
+
     FakeMainWindow Main;
+    FakeCatalog Db;
 };

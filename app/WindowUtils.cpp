@@ -5,6 +5,8 @@
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "platform/vcl/TScreen.h"
 
 #include <algorithm>
@@ -81,4 +83,22 @@ bool ValidFloat(AnsiString &Text, bool FractionMode)
     }
     Text = Kept;
     return Valid;
+}
+
+void AddListBoxScroll(TListBox *ListBox, TListView *Measure)
+{
+    int32_t Widest = 0;
+    for (int32_t I = 0; I < ListBox->Count(); ++I)
+        Widest = std::max(Widest, Measure->StringWidth(ListBox->Item(I)) + 5);
+    ListBox->SetHorizontalExtent(Widest);
+}
+
+bool AllVariablesSelected(TListView *ListView)
+{
+    for (int32_t I = 0; I < ListView->ItemCount(); ++I) {
+        const TListItem *Item = ListView->Item(I);
+        if (Item->SubItems.empty() || Item->SubItems[0].empty())
+            return false;
+    }
+    return true;
 }

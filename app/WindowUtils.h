@@ -35,3 +35,12 @@ bool FilterDigitKey(char &Key);
 // false when anything was removed. In fraction mode a text without a point
 // gets "0." in front, and the result is false.
 bool ValidFloat(AnsiString &Text, bool FractionMode);
+
+class TListBox;
+class TListView;
+
+// Lets the list box scroll sideways to its widest line, measured in the
+// list view's font.
+void AddListBoxScroll(TListBox *ListBox, TListView *Measure);
+// True when every item's first sub-item is not empty (and for no items).
+bool AllVariablesSelected(TListView *ListView);

@@ -105,6 +105,8 @@ bool DialogScript::TakeModal(std::function<void(TForm *)> &Action)
     return true;
 }
 
+bool DialogScript::HasModal() { return !State().Modals.empty(); }
+
 bool DialogScript::TakeFileName(AnsiString &Name)
 {
     ScriptState &S = State();

@@ -62,6 +62,7 @@ public:
     // Used by the window layer.
     static int32_t TakeAnswer(const TShownMessage &Shown);
     static bool TakeModal(std::function<void(TForm *)> &Action);
+    static bool HasModal();
     static bool TakeFileName(AnsiString &Name);
 };
 

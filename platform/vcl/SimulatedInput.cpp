@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -85,6 +86,23 @@ void Text(TForm *Form, const AnsiString &Chars)
 }
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void Click(TControl *Control)
+{
+    QWidget *Outer = Control->Widget();
+    const QPoint Centre(Outer->width() / 2, Outer->height() / 2);
+    QWidget *Target = Outer->childAt(Centre);
+    if (!Target)
+        Target = Outer;
+    const QPoint At = Target->mapFrom(Outer, Centre);
+    const QPointF Global = Target->mapToGlobal(QPointF(At));
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At), Global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Target, &Press);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(At), Global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Release);
+}
 
 void CloseBox(TForm *Form) { Form->Widget()->close(); }
 

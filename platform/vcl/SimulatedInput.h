@@ -19,6 +19,8 @@ void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.
 void Settle();
+// A left click of the mouse in the middle of the control.
+void Click(TControl *Control);
 // The window manager's close box.
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.

@@ -118,6 +118,10 @@ protected:
     virtual void CMShowingChanged(TMessage &Message);
     virtual void CMDialogChar(TCMDialogChar &Message);
     virtual void CMWantSpecialKey(TCMWantSpecialKey &Message);
+    // A key the focused control does not want, offered to the windows that
+    // hold it (a form's default and cancel buttons); a result other than 0
+    // takes it.
+    virtual void CMDialogKey(TCMDialogKey &Message);
     void CMFontChanged(TMessage &Message) override;
     void CMColorChanged(TMessage &Message) override;
 

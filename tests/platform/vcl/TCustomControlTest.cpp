@@ -4,6 +4,7 @@
 #include "platform/vcl/TCustomControl.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -379,10 +380,26 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
          QString::fromUtf8("\xC3\xA9"),
          false,
          {"Char 195", "Char 169"}},
-        {"taken key makes no character", Qt::Key_A, Qt::NoModifier, "a", true, {"KeyDown 65 0"}},
+        {"taken key still makes its character",
+         Qt::Key_A,
+         Qt::NoModifier,
+         "a",
+         true,
+         {"KeyDown 65 0", "Char 97"}},
         {"wanted arrow", Qt::Key_Down, Qt::ControlModifier, "", false, {"KeyDown 40 4"}},
         {"unwanted tab", Qt::Key_Tab, Qt::NoModifier, "\t", false, {}},
-        {"return without dialog code", Qt::Key_Return, Qt::NoModifier, "\r", false, {}},
+        {"return without a form that uses it",
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "\r",
+         false,
+         {"KeyDown 13 0", "Char 13"}},
+        {"escape without a form that uses it",
+         Qt::Key_Escape,
+         Qt::NoModifier,
+         "\x1b",
+         false,
+         {"KeyDown 27 0", "Char 27"}},
     };
     for (const Case &K : Cases) {
         C.Log.clear();
@@ -396,6 +413,61 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
     SendKey(C.Widget(), Qt::Key_Tab, Qt::NoModifier, "\t");
     const std::vector<std::string> Tab = {"KeyDown 9 0", "Char 9"};
     EXPECT_EQ(C.Log, Tab);
+}
+
+// A window holding controls that takes the keys its buttons use.
+class KeyForm : public TWinControl
+{
+public:
+    KeyForm() : TWinControl(nullptr) { SetBounds(0, 0, 300, 200); }
+    std::vector<uint16_t> Uses;
+    std::vector<std::string> Log;
+
+protected:
+    void CMDialogKey(TCMDialogKey &Message) override
+    {
+        for (uint16_t Key : Uses)
+            if (Key == Message.CharCode) {
+                Log.push_back("form " + std::to_string(Key));
+                Message.Result = 1;
+            }
+    }
+};
+
+TEST(CustomControlKeys, EnterAndEscapeGoToTheFormOnlyWhenItUsesThem)
+{
+    struct Case
+    {
+        const char *Name;
+        std::vector<uint16_t> Uses;
+        intptr_t DlgCode;
+        std::vector<std::string> Control;
+        std::vector<std::string> Form;
+    };
+    const Case Cases[] = {
+        {"form uses both", {VK_RETURN, VK_ESCAPE}, 0, {}, {"form 13", "form 27"}},
+        {"form uses escape only", {VK_ESCAPE}, 0, {"KeyDown 13 0", "Char 13"}, {"form 27"}},
+        {"form uses neither", {}, 0, {"KeyDown 13 0", "Char 13", "KeyDown 27 0", "Char 27"}, {}},
+        {"control wants all keys",
+         {VK_RETURN, VK_ESCAPE},
+         DLGC_WANTALLKEYS,
+         {"KeyDown 13 0", "Char 13", "KeyDown 27 0", "Char 27"},
+         {}},
+    };
+    for (const Case &K : Cases) {
+        KeyForm Form;
+        Form.Uses = K.Uses;
+        Recorder C;
+        C.SetParent(&Form);
+        C.DlgCode = K.DlgCode;
+        Form.Show();
+        C.Log.clear();
+        SendKey(C.Widget(), Qt::Key_Return, Qt::NoModifier, "\r");
+        SendKey(C.Widget(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_EQ(C.Log, K.Control) << K.Name;
+        EXPECT_EQ(Form.Log, K.Form) << K.Name;
+        C.SetParent(nullptr);
+    }
 }
 
 TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)

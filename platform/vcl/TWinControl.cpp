@@ -2,12 +2,13 @@
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -463,6 +464,8 @@ void TWinControl::WMMove(TWMMove &) {}
 
 void TWinControl::WMSetFocus(TWMSetFocus &) { Perform(CM_ENTER); }
 void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
+
+void TWinControl::SetWindowCursor(TCursor Cursor) { FWidget->setCursor(TCursors::Get(Cursor)); }
 
 void TWinControl::WMSetCursor(TWMSetCursor &Message)
 {

@@ -46,6 +46,10 @@ public:
     // Destroys and creates the window again (after a style change).
     void RecreateWnd();
 
+    // Shows Cursor over the window until the next WM_SETCURSOR chooses
+    // again (the platform's SetCursor, as a WM_SETCURSOR handler uses it).
+    void SetWindowCursor(TCursor Cursor);
+
     // The wheel movement not yet turned into whole notches.
     int32_t WheelAccumulator() const { return FWheelAccumulator; }
 

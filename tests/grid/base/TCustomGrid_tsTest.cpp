@@ -7,6 +7,7 @@
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
@@ -537,8 +538,8 @@ TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
             A.Perform(K.Msg, K.Code);
         else
             A.MoveTopLeft(K.Move.X, K.Move.Y);
-        QRegion Full(0, 0, A.ClientWidth(), A.ClientHeight());
-        EXPECT_NE(A.UpdateRegion(), Full) << K.Name << ": moved by a full repaint";
+        TRegion Full(TRect{0, 0, A.ClientWidth(), A.ClientHeight()});
+        EXPECT_FALSE(A.UpdateRegion() == Full) << K.Name << ": moved by a full repaint";
         A.Update();
 
         ColourGrid B;

@@ -6,6 +6,7 @@
 #include "grid/support/TtsBitmapSet.h"
 #include "grid/support/TtsIntegerList.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TStream.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,8 @@ protected:
 std::unique_ptr<TBitmap> SmallBitmap(TColor color)
 {
     auto bitmap = std::make_unique<TBitmap>(3, 2);
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(ToQColor(color));
-    bitmap->SetImage(image);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(TRect{0, 0, 3, 2});
     return bitmap;
 }
 
@@ -187,7 +187,7 @@ TEST_F(Tts2DStorageTest, SaveAndLoadRoundTrip)
                 TBitmap *original = VariantToBitmap(store.GetValue(col, row));
                 TBitmap *copy = VariantToBitmap(loaded.GetValue(col, row));
                 EXPECT_NE(copy, original);
-                EXPECT_EQ(copy->Image(), original->Image());
+                EXPECT_EQ(copy->SaveToBmp(), original->SaveToBmp());
             } else {
                 EXPECT_TRUE(VariantEqual(loaded.GetValue(col, row), store.GetValue(col, row)));
             }
@@ -451,6 +451,6 @@ TEST_F(Tts2DStorageTest, ManyPicturesAreReadByteByByteOnce)
     for (int32_t i = 0; i < pictures; ++i) {
         TBitmap *copy = VariantToBitmap(loaded.GetValue(i % 7 + 1, i / 7 + 1));
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->Image(), bitmaps[static_cast<size_t>(i)]->Image()) << i;
+        EXPECT_EQ(copy->SaveToBmp(), bitmaps[static_cast<size_t>(i)]->SaveToBmp()) << i;
     }
 }

@@ -141,7 +141,7 @@ TEST(CustomControlWindow, WindowIsCreatedOnceAtFirstShowAndReportsItsClientSize)
     Recorder C;
     EXPECT_FALSE(C.HandleAllocated());
     C.Invalidate(); // without a window this does nothing
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     C.Show();
     EXPECT_TRUE(C.HandleAllocated());
     EXPECT_EQ(C.Creates, 1);
@@ -196,17 +196,17 @@ TEST(CustomControlPaint, PaintCoversTheInvalidRegionAndTheScreenShowsTheImage)
     Recorder C;
     C.Show();
     C.Update();
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     C.Paints = 0;
 
     TRect R = Rect(10, 10, 30, 20);
     C.PaintColour = Qt::blue;
     C.InvalidateRect(&R, false);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(10, 10, 20, 10));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(10, 10, 20, 10));
     C.Update();
     EXPECT_EQ(C.Paints, 1);
     EXPECT_EQ(C.LastPaintRegion, QRegion(10, 10, 20, 10));
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     EXPECT_EQ(C.WindowImage().pixelColor(15, 15), QColor(Qt::blue));
     EXPECT_EQ(C.WindowImage().pixelColor(5, 5), QColor(Qt::red));
 
@@ -224,16 +224,16 @@ TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
     C.Invalidate();
     TRect Left = Rect(0, 0, 100, 100);
     C.ValidateRect(&Left);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(100, 0, 100, 100));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(100, 0, 100, 100));
 
     C.DeclinePaint = true;
     C.Update();
-    EXPECT_FALSE(C.UpdateRegion().isEmpty());
+    EXPECT_FALSE(C.UpdateRegion().Qt().isEmpty());
     C.DeclinePaint = false;
     C.Paints = 0;
     Pump(30); // asked for again without anyone invalidating
     EXPECT_GE(C.Paints, 1);
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
 }
 
 TEST(CustomControlPaint, RedrawOffHoldsPaintingUntilTurnedOn)
@@ -268,14 +268,14 @@ TEST(CustomControlPaint, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     for (int Y = 10; Y < 95; ++Y)
         ASSERT_EQ(Img.pixel(50, Y), Before.pixel(50, Y + 5)) << Y;
     EXPECT_EQ(Img.pixel(10, 10), Before.pixel(10, 10)); // outside the area
-    EXPECT_EQ(C.UpdateRegion(), QRegion(20, 95, 180, 5));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(20, 95, 180, 5));
 
     // An invalid part of the area moves with its pixels.
     C.ValidateRect(nullptr);
     TRect Cell = Rect(40, 40, 50, 50);
     C.InvalidateRect(&Cell, false);
     C.ScrollWindowEx(10, 0, &Area, &Area, SW_INVALIDATE);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
 }
 
 TEST(CustomControlScrollBars, RangeShowsAndHidesTheBarAndResizesTheClient)

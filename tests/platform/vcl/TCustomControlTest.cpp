@@ -216,6 +216,37 @@ TEST(CustomControlPaint, PaintCoversTheInvalidRegionAndTheScreenShowsTheImage)
     EXPECT_EQ(Screen.pixelColor(50, 50), QColor(Qt::red));
 }
 
+TEST(CustomControlPaint, InvertedLineIsDottedWhenThinABandWhenWideAndUndoneByItself)
+{
+    Recorder C;
+    C.Show();
+    C.Update();
+    const QImage Before = C.WindowImage().copy();
+    const QColor Red(Qt::red);
+    const QColor Inverted(Qt::cyan);
+
+    C.InvertLine(10, 5, 20, 5, 1); // from 10 up to 20, every other pixel
+    for (int X = 8; X < 22; ++X) {
+        bool On = X >= 10 && X < 20 && (X - 10) % 2 == 0;
+        EXPECT_EQ(C.WindowImage().pixelColor(X, 5), On ? Inverted : Red) << X;
+    }
+    C.InvertLine(10, 5, 20, 5, 1);
+    EXPECT_EQ(C.WindowImage(), Before);
+
+    C.InvertLine(50, 30, 50, 0, 3); // three pixels across, centred on 50
+    for (int X = 47; X < 54; ++X)
+        EXPECT_EQ(C.WindowImage().pixelColor(X, 10), X >= 49 && X <= 51 ? Inverted : Red) << X;
+    EXPECT_EQ(C.WindowImage().pixelColor(50, 30), Red);
+    C.InvertLine(50, 30, 50, 0, 3);
+    EXPECT_EQ(C.WindowImage(), Before);
+
+    // Only the part on the image is drawn.
+    C.InvertLine(190, 50, 400, 50, 2);
+    EXPECT_EQ(C.WindowImage().pixelColor(199, 50), Inverted);
+    C.InvertLine(190, 50, 400, 50, 2);
+    EXPECT_EQ(C.WindowImage(), Before);
+}
+
 TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
 {
     Recorder C;

@@ -1,6 +1,7 @@
 #include "platform/vcl/TStdControl.h"
 
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>

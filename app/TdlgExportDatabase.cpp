@@ -111,12 +111,12 @@ void TdlgExportDatabase::btnExportClick(TObject *)
     }
 }
 
-void TdlgExportDatabase::CMDialogKey(uint16_t &Key, TShiftState Shift)
+void TdlgExportDatabase::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
     if (Key == VK_F1) {
         ShowHelpTopic(this, "Exporting_and_Importing_a_Database");
         Key = 0;
         return;
     }
-    TForm::CMDialogKey(Key, Shift);
+    TForm::HandleDialogKey(Key, Shift);
 }

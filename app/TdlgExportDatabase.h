@@ -20,7 +20,7 @@ public:
     TSaveDialog *SaveDialog1;
 
 protected:
-    void CMDialogKey(uint16_t &Key, TShiftState Shift) override;
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
     void FormShow(TObject *Sender);

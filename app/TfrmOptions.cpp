@@ -758,7 +758,7 @@ void TfrmOptions::btnHelpClick(TObject *)
     ShowHelpTopic(this, Topic);
 }
 
-void TfrmOptions::CMDialogKey(uint16_t &Key, TShiftState Shift)
+void TfrmOptions::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
     if (Key == VK_F1) {
         btnHelpClick(this);
@@ -787,7 +787,7 @@ void TfrmOptions::CMDialogKey(uint16_t &Key, TShiftState Shift)
             return;
         }
     }
-    TForm::CMDialogKey(Key, Shift);
+    TForm::HandleDialogKey(Key, Shift);
 }
 
 void TfrmOptions::rgpIntervalTypeClick(TObject *)

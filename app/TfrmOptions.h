@@ -100,7 +100,7 @@ public:
 
 protected:
     bool LastIntervalOpenChecked() const override;
-    void CMDialogKey(uint16_t &Key, TShiftState Shift) override;
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
     void BuildCalculationsPage();

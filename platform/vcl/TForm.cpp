@@ -2,7 +2,9 @@
 
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/KeyStates.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
@@ -29,9 +31,15 @@ protected:
     {
         if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
             return false;
-        auto It = Forms().find(static_cast<QWidget *>(Watched)->window());
+        auto *Widget = static_cast<QWidget *>(Watched);
+        auto It = Forms().find(Widget->window());
         if (It == Forms().end())
             return false;
+        // A control that draws itself asks for its keys, and hands the form
+        // those it does not want, on its own.
+        if (auto *Own = dynamic_cast<TControlWidget *>(Widget))
+            if (Own->Control() != It->second)
+                return false;
         auto *K = static_cast<QKeyEvent *>(Event);
         const uint16_t Vk = VirtualKeyOfQtKey(K->key());
         return Vk != 0 && It->second->DialogKey(Vk, ShiftOfQtModifiers(K->modifiers()));
@@ -272,14 +280,21 @@ TButton *TForm::FindButton(bool Default) const
     return nullptr;
 }
 
+void TForm::CMDialogKey(TCMDialogKey &Message)
+{
+    uint16_t Key = Message.CharCode;
+    HandleDialogKey(Key, KeyStates::ShiftState());
+    Message.Result = Key == 0 ? 1 : 0;
+}
+
 bool TForm::DialogKey(uint16_t Key, TShiftState Shift)
 {
     uint16_t K = Key;
-    CMDialogKey(K, Shift);
+    HandleDialogKey(K, Shift);
     return K == 0;
 }
 
-void TForm::CMDialogKey(uint16_t &Key, TShiftState Shift)
+void TForm::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
     if (Shift != TShiftState())
         return;

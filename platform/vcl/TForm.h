@@ -79,7 +79,9 @@ public:
 protected:
     // Enter presses the default button and Esc the cancel button; a
     // handler that uses a key clears it.
-    virtual void CMDialogKey(uint16_t &Key, TShiftState Shift);
+    virtual void HandleDialogKey(uint16_t &Key, TShiftState Shift);
+    // The same key handed on by a control of the form as a message.
+    void CMDialogKey(TCMDialogKey &Message) override;
     virtual void DoShow();
     virtual void DoClose(TCloseAction &Action);
 

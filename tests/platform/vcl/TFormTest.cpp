@@ -46,14 +46,14 @@ public:
     TEdit *Edit;
 
 protected:
-    void CMDialogKey(uint16_t &Key, TShiftState Shift) override
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override
     {
         DialogKeys.push_back(Key);
         if (Key == VK_F1) {
             Key = 0;
             return;
         }
-        TForm::CMDialogKey(Key, Shift);
+        TForm::HandleDialogKey(Key, Shift);
     }
 };
 

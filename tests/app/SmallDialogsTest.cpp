@@ -282,3 +282,15 @@ TEST_F(SmallDialogsTest, EdgeCases)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SmallDialogsTest, AMissingHelpPageIsReported)
+{
+    ShowHelpTopic(nullptr, "No_Such_Topic");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The Perlix Help file was not found."});
+    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Perlix Help Error");
+    EXPECT_TRUE(DialogScript::OpenedUrls().empty());
+}
+
+} // namespace

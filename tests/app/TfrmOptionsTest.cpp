@@ -460,18 +460,6 @@ TEST_F(OptionsTest, TheAutoSaveCheckBoxes)
     EXPECT_EQ(Options.LoadSession, Dir / "autoload.lm");
 }
 
-TEST_F(OptionsTest, F1ShowsTheHelpOfThePage)
-{
-    Show([&] {
-        Options.pgcOptions->SetActivePage(Options.tabAgeIntervals);
-        SimulatedInput::Key(&Options, VK_F1);
-        Options.btnCancel->Press();
-    });
-    // No help pages lie beside the test program.
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The Perlix Help file was not found."});
-    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Perlix Help Error");
-}
-
 TEST_F(OptionsTest, ScreenshotsOfThePages)
 {
     Options.AgeIntervalType = 2;
@@ -490,6 +478,39 @@ TEST_F(OptionsTest, ScreenshotsOfThePages)
         Screenshot(&Options, "options-age-range");
         Options.btnCancel->Press();
     });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsTest, HelpOpensThePageOfTheActivePage)
+{
+    struct Case
+    {
+        TTabSheet *TfrmOptions::*Page;
+        const char *Topic;
+    };
+    const Case Cases[] = {{&TfrmOptions::tabGeneral, "General_Options"},
+                          {&TfrmOptions::tabCalc, "Calculation_Options"},
+                          {&TfrmOptions::tabAgeIntervals, "Age_Interval_Options"},
+                          {&TfrmOptions::tabDataDirectories, "Data_Directory_Options"}};
+    for (const Case &C : Cases) {
+        Show([&] {
+            Options.pgcOptions->SetActivePage(Options.*C.Page);
+            Options.btnHelp->Press();
+            SimulatedInput::Key(&Options, VK_F1);
+            Options.btnCancel->Press();
+        });
+    }
+    ASSERT_EQ(DialogScript::OpenedUrls().size(), 8u);
+    for (size_t I = 0; I < 8; ++I) {
+        const std::string &Url = DialogScript::OpenedUrls()[I];
+        const std::string End = std::string("/help/") + Cases[I / 2].Topic + ".htm";
+        EXPECT_EQ(Url.compare(0, 7, "file://"), 0) << Url;
+        EXPECT_EQ(Url.substr(Url.size() - End.size()), End) << Url;
+    }
+    EXPECT_TRUE(DialogScript::Messages().empty());
 }
 
 } // namespace

@@ -212,7 +212,6 @@ protected:
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
 
 private:
-    template <class Body> decltype(auto) Trail(const char *method, Body &&body);
     void ResetRecordSets(int32_t numRecords);
 
     int32_t m_cachedPosition;

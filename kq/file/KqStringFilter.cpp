@@ -368,9 +368,11 @@ KqStringFilter::KqStringFilter(const KqStringFilter &other)
 
 KqStringFilter::~KqStringFilter() = default;
 
-KqFilter *KqStringFilter::Clone() const
+std::unique_ptr<KqFilter> KqStringFilter::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqStringFilter(*this); });
+    return KqWithStdCallpath("Clone()", kClassName, [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqStringFilter>(*this);
+    });
 }
 
 const char *KqStringFilter::GetClassnameCString() const { return kClassName; }

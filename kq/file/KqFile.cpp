@@ -52,11 +52,7 @@ void KqFile::Init()
     m_maintenanceEnabled = true;
     m_newRecordsSelected = true;
     m_transactionHoldsLock = false;
-    m_transactionLog = nullptr;
-    m_currentRecord = nullptr;
-    m_scratchRecord = nullptr;
     m_transaction = nullptr;
-    m_blobFile = nullptr;
 }
 
 KqFile::~KqFile()
@@ -73,13 +69,13 @@ KqFile::~KqFile()
         } catch (...) {
         }
     }
-    delete m_transactionLog;
-    m_transactionLog = nullptr;
+    // In this order: the records refer to the blob file.
+    m_transactionLog.reset();
     for (KqIndex *index : m_indexes)
         delete index;
-    delete m_currentRecord;
-    delete m_scratchRecord;
-    delete m_blobFile;
+    m_currentRecord.reset();
+    m_scratchRecord.reset();
+    m_blobFile.reset();
 }
 
 // ---- Opening and closing ----------------------------------------------------
@@ -98,10 +94,8 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         m_fileName.ConvertToAbsolutePath();
         while (GetNumCategories() > 0)
             RemoveCategory(0);
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
         if (ini != nullptr || alternateStructure == nullptr || alternateStructure[0] == '\0') {
             ReadStructure(ini);
         } else {
@@ -115,9 +109,7 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
-            auto log = std::make_unique<KqFileTransactionLog>(*this);
-            delete m_transactionLog;
-            m_transactionLog = log.release();
+            m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
         }
     });
 }
@@ -129,8 +121,8 @@ void KqFile::OpenFinish()
             if (field->GetFile() == nullptr)
                 field->SetFile(this);
         }
-        m_currentRecord = GetNewRecord();
-        m_scratchRecord = GetNewRecord();
+        m_currentRecord.reset(GetNewRecord());
+        m_scratchRecord.reset(GetNewRecord());
         ResetRecordSets(GetNumRecords());
         if (m_systemSet.GetNumRecords() > 0)
             GotoFirstRecord(nullptr);
@@ -169,23 +161,18 @@ void KqFile::Close()
         m_title.Clear();
         m_information.Clear();
         m_password.Clear();
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
-        delete m_transactionLog;
-        m_transactionLog = nullptr;
+        m_blobFile.reset();
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
+        m_transactionLog.reset();
     });
 }
 
 void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
 {
     KqWithCallpath("OpenBlobFile()", kClassName, [&] {
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        m_blobFile = new KqBlobFile(blobFileName, openFlags);
+        m_blobFile.reset();
+        m_blobFile = std::make_unique<KqBlobFile>(blobFileName, openFlags);
     });
 }
 

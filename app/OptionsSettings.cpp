@@ -398,7 +398,7 @@ void OptionsSettings::ImportOldIniFile()
         return;
     try {
         {
-            KqIniFile Ini(Path.c_str(), true, false, 0x301);
+            KqIniFile Ini(Path.c_str(), true, false, KQIO_READ_SHARED);
             KqIniSection Empty;
             auto Section = [&](const char *Name) -> KqIniSection & {
                 KqIniSection *S = Ini.GetSection(Name);

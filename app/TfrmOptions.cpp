@@ -838,6 +838,9 @@ void TfrmOptions::RowEditEnter(TObject *Sender)
     auto *Edit = static_cast<TEdit *>(Sender);
     Edit->SetColor(clWhite);
     Edit->SelectAll();
+    for (const Row &R : FRows)
+        if (R.Edit == Edit)
+            sbxCustomIntervals->ScrollInView(R.Panel);
 }
 
 void TfrmOptions::RowEditExit(TObject *Sender)
@@ -872,6 +875,7 @@ void TfrmOptions::AddCustomIntervalRow(double Age)
     if (Age != -1)
         Edit->SetText(ShortAge(Age));
     FRows.push_back(Row{Panel, Edit});
+    sbxCustomIntervals->UpdateRange();
 }
 
 void TfrmOptions::DeleteCustomIntervalRow(int32_t Index)
@@ -883,6 +887,7 @@ void TfrmOptions::DeleteCustomIntervalRow(int32_t Index)
             FRows[I].Panel->SetTop(FRows[I].Panel->Top() - RowStep);
     delete FRows[static_cast<size_t>(Index)].Panel;
     FRows.erase(FRows.begin() + Index);
+    sbxCustomIntervals->UpdateRange();
 }
 
 void TfrmOptions::ClearCustomIntervalRows()

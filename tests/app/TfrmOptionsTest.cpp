@@ -12,6 +12,7 @@
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TScrollBox.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/support/ScratchDir.h"
 
@@ -511,6 +512,31 @@ TEST_F(OptionsTest, HelpOpensThePageOfTheActivePage)
         EXPECT_EQ(Url.substr(Url.size() - End.size()), End) << Url;
     }
     EXPECT_TRUE(DialogScript::Messages().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsTest, RowsBelowTheBoxScrollIntoViewWhenEntered)
+{
+    Options.AgeIntervalType = 2;
+    Options.OutputAges = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, OptionsSettings::OpenEnd};
+    Show([&] {
+        Options.pgcOptions->SetActivePage(Options.tabAgeIntervals);
+        ASSERT_EQ(Options.CustomRowCount(), 10);
+        EXPECT_EQ(Options.CustomRow(9)->Top(), 6 + 9 * 28);
+        EXPECT_EQ(Options.sbxCustomIntervals->ScrollPosition(), 0);
+        Options.CustomRowEdit(9)->SetFocus();
+        const int32_t Shown =
+            Options.CustomRow(9)->Top() - Options.sbxCustomIntervals->ScrollPosition();
+        EXPECT_GE(Shown, 0);
+        EXPECT_LE(Shown + 22, Options.sbxCustomIntervals->Height());
+        Screenshot(&Options, "options-age-rows-scrolled");
+        Options.CustomRowEdit(0)->SetFocus();
+        EXPECT_EQ(Options.sbxCustomIntervals->ScrollPosition(), 0);
+        Options.btnCancel->Press();
+    });
 }
 
 } // namespace

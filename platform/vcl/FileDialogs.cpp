@@ -17,20 +17,42 @@ AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, T
         .toStdString();
 }
 
+namespace {
+
+// "Text|*.txt|All|*" becomes "Text (*.txt);;All (*)".
+QString QtFilter(const AnsiString &Filter)
+{
+    QStringList Parts = QString::fromStdString(Filter).split('|');
+    QStringList Filters;
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
+        Filters << Parts[I] + " (" + Parts[I + 1].replace(';', ' ') + ")";
+    return Filters.join(";;");
+}
+
+} // namespace
+
+bool TOpenDialog::Execute()
+{
+    AnsiString Chosen;
+    if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed())
+        Chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(Title),
+                                              QString::fromStdString(FileName), QtFilter(Filter))
+                     .toStdString();
+    if (Chosen.empty())
+        return false;
+    FileName = Chosen;
+    return true;
+}
+
 bool TSaveDialog::Execute()
 {
     AnsiString Chosen;
     if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed()) {
-        // "Text|*.txt|All|*" becomes "Text (*.txt);;All (*)".
-        QStringList Parts = QString::fromStdString(Filter).split('|');
-        QStringList Filters;
-        for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
-            Filters << Parts[I] + " (" + Parts[I + 1].replace(';', ' ') + ")";
         QFileDialog::Options Options;
         if (!OverwritePrompt)
             Options |= QFileDialog::DontConfirmOverwrite;
         Chosen = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(Title),
-                                              QString::fromStdString(FileName), Filters.join(";;"),
+                                              QString::fromStdString(FileName), QtFilter(Filter),
                                               nullptr, Options)
                      .toStdString();
     }

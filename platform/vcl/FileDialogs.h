@@ -15,6 +15,7 @@ class TSaveDialog : public TComponent
 {
 public:
     explicit TSaveDialog(TComponent *AOwner) : TComponent(AOwner) {}
+    ~TSaveDialog() override = default;
 
     AnsiString Title;
     AnsiString FileName;
@@ -22,6 +23,22 @@ public:
     // "Description|*.ext|..." pairs.
     AnsiString Filter;
     bool OverwritePrompt = true;
+
+    bool Execute();
+};
+
+// The open dialog: Execute asks for an existing file and is false on
+// Cancel.
+class TOpenDialog : public TComponent
+{
+public:
+    explicit TOpenDialog(TComponent *AOwner) : TComponent(AOwner) {}
+
+    AnsiString Title;
+    AnsiString FileName;
+    AnsiString DefaultExt;
+    // "Description|*.ext|..." pairs.
+    AnsiString Filter;
 
     bool Execute();
 };

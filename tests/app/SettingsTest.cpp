@@ -346,3 +346,28 @@ TEST_F(SettingsTest, ACatalogueFailureIsFatal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, TheAutoSaveFileGoesBesideTheProgramOnlyWhenItCanBeWritten)
+{
+    const std::string Documents = Dir / "Documents";
+    ::setenv("XDG_DOCUMENTS_DIR", Documents.c_str(), 1);
+    struct Case
+    {
+        std::string Program;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {Dir.Path().string() + "/", Dir / "autoload.lm"},
+        {"/nonexistent-perlix-program/", Documents + "/Perlix/autoload.lm"},
+    };
+    for (const Case &C : Cases) {
+        OptionsSettings S;
+        S.ProgramDirectory = C.Program;
+        EXPECT_EQ(S.DefaultAutoSaveFile(), C.Expected) << C.Program;
+    }
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Forms, their modal show and dialog keys, and the standard controls the
 // dialogs are built from, driven through the handlers real input reaches.
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -223,6 +224,29 @@ TEST(ScreenTest, PixelsPerInchSetByATest)
     EXPECT_EQ(Screen->PixelsPerInch(), 120);
     Screen->SetPixelsPerInch(0);
     EXPECT_GT(Screen->PixelsPerInch(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, FileDialogsTakeTheScriptedNames)
+{
+    TOpenDialog Open(nullptr);
+    TSaveDialog Save(nullptr);
+    Save.DefaultExt = "lmd";
+    DialogScript::QueueFileName("/data/in.txt");
+    DialogScript::QueueFileName("/data/out");
+    DialogScript::QueueFileName("");
+    EXPECT_TRUE(Open.Execute());
+    EXPECT_EQ(Open.FileName, "/data/in.txt");
+    EXPECT_TRUE(Save.Execute());
+    EXPECT_EQ(Save.FileName, "/data/out.lmd");
+    EXPECT_FALSE(Open.Execute()); // cancelled
+    EXPECT_EQ(Open.FileName, "/data/in.txt");
+    DialogScript::QueueFileName("/data/folder");
+    EXPECT_EQ(SelectDirectory("Select", "/", nullptr), "/data/folder");
+    EXPECT_EQ(SelectDirectory("Select", "/", nullptr), ""); // nothing queued: cancelled
 }
 
 } // namespace

@@ -21,7 +21,8 @@ void TGridExtentTable::Resize(int32_t Index, int32_t Amount, int32_t Default)
         return;
     }
     FBlock.resize(static_cast<size_t>(NewCount) + 1);
-    std::fill(FBlock.begin() + Index + 1, FBlock.end(), Default);
+    if (Amount > 0)
+        std::fill(FBlock.begin() + Index + 1, FBlock.end(), Default);
     FBlock[0] = static_cast<int32_t>(NewCount);
 }
 

@@ -9,7 +9,10 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
+#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "grid/support/Tts2DStorage.h"
 #include "grid/support/TtsIntegerSetList.h"

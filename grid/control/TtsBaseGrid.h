@@ -18,6 +18,7 @@
 #include "grid/support/TtsIntegerSetList.h"
 #include "grid/support/TtsSelection.h"
 #include "platform/vcl/TBits.h"
+#include "platform/vcl/TControlFields.h"
 #include "platform/vcl/TStringList.h"
 #include "platform/vcl/Variant.h"
 
@@ -467,6 +468,24 @@ public:
     int32_t SpinButtonWidth = 11;
     TtsInactiveButtonState InactiveButtonState = ibsBackGround;
 
+    // The control settings the grid publishes as plain values.
+    TControlFields ControlFields;
+
+    // The components the grid links to; the image list, mask, date-time and
+    // report code gives them their effect.
+    TComponent *DateTimeDef() const { return FDateTimeDef; }
+    void SetDateTimeDef(TComponent *Value) { FDateTimeDef = Value; }
+    TComponent *ImageList() const { return FImageList; }
+    void SetImageList(TComponent *Value)
+    {
+        if (!FComboGrid)
+            FImageList = Value;
+    }
+    virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
+    virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
+    TComponent *GridReport() const { return FGridReport; }
+    void SetGridReport(TComponent *Value) { FGridReport = Value; }
+
     virtual AnsiString GetVersion() const { return SGridVersion; }
     virtual void SetVersion(const AnsiString &) {}
 
@@ -692,4 +711,8 @@ private:
     bool FSkipReadOnly = true;
     bool FAutoScale = false;
     bool FRowMoving = true;
+    TComponent *FDateTimeDef = nullptr;
+    TComponent *FImageList = nullptr;
+    TComponent *FMaskDefs = nullptr;
+    TComponent *FGridReport = nullptr;
 };

@@ -8,4 +8,6 @@ class TtsGrid : public TtsCustomGrid
 {
 public:
     explicit TtsGrid(TComponent *AOwner) : TtsCustomGrid(AOwner) {}
+
+    const TPropTable *PublishedProps() const override;
 };

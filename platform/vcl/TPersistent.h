@@ -2,6 +2,8 @@
 // Objects that can copy their state from another of a compatible kind.
 #include "platform/vcl/TObject.h"
 
+class TPropTable;
+
 class TPersistent : public TObject
 {
 public:
@@ -9,6 +11,9 @@ public:
     // itself here (AssignTo); when neither knows the other an
     // EConvertError is raised. A null Source is refused the same way.
     virtual void Assign(const TPersistent *Source);
+    // The table of the class's published properties (TypInfo.h); none for
+    // a class that publishes nothing.
+    virtual const TPropTable *PublishedProps() const { return nullptr; }
 
 protected:
     virtual void AssignTo(TPersistent *Dest) const;

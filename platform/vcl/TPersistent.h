@@ -2,6 +2,7 @@
 // Objects that can copy their state from another of a compatible kind.
 #include "platform/vcl/TObject.h"
 
+class TFiler;
 class TPropTable;
 
 class TPersistent : public TObject
@@ -14,6 +15,8 @@ public:
     // The table of the class's published properties (TypInfo.h); none for
     // a class that publishes nothing.
     virtual const TPropTable *PublishedProps() const { return nullptr; }
+    // The properties the class stores itself in a property stream (TFiler.h).
+    virtual void DefineProperties(TFiler &) {}
 
 protected:
     virtual void AssignTo(TPersistent *Dest) const;

@@ -2084,8 +2084,8 @@ void TtsBaseGrid::StartSpinTimer(bool First)
     if (FSpinTimer != 0)
         return;
     FSpinRestart = First;
-    StartTimer(FSpinTimer, SpinTimerId, false,
-               static_cast<uint32_t>(First ? SpinStartDelay : SpinRepeatDelay));
+    FSpinInterval = static_cast<uint32_t>(First ? SpinStartDelay : SpinRepeatDelay);
+    StartTimer(FSpinTimer, SpinTimerId, false, FSpinInterval);
 }
 
 void TtsBaseGrid::CheckRestartSpinTimer()
@@ -2093,7 +2093,8 @@ void TtsBaseGrid::CheckRestartSpinTimer()
     if (FSpinTimer == 0 || !FSpinRestart)
         return;
     FSpinRestart = false;
-    StartTimer(FSpinTimer, SpinTimerId, true, static_cast<uint32_t>(SpinRepeatDelay));
+    FSpinInterval = static_cast<uint32_t>(SpinRepeatDelay);
+    StartTimer(FSpinTimer, SpinTimerId, true, FSpinInterval);
 }
 
 void TtsBaseGrid::WMTimer(TWMTimer &Message)
@@ -2113,7 +2114,7 @@ void TtsBaseGrid::WMGetDlgCode(TWMGetDlgCode &Message)
 {
     TCustomGrid_ts::WMGetDlgCode(Message);
     Message.Result |= DLGC_WANTCHARS;
-    if (FCellEditing && WantTabs && GetKeyState(VK_CONTROL) >= 0)
+    if ((FCellEditing || FFocusRectShown) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
         Message.Result |= DLGC_WANTTAB;
 }
 

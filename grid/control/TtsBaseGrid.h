@@ -516,6 +516,8 @@ public:
     void CheckRestartSpinTimer();
     uint32_t ButtonTimer() const { return FButtonTimer; }
     uint32_t SpinTimer() const { return FSpinTimer; }
+    // The interval the spin timer was last started with.
+    uint32_t SpinTimerInterval() const { return FSpinInterval; }
     void CheckPictureMask(bool Build);
     TBitmap *GetPictureColorMask();
     void InitPictureMaskColor(TColor Color);
@@ -586,6 +588,8 @@ protected:
     bool FCreatingDefaults = false;
     bool FComboGrid = false;
     bool FCellEditing = false;
+    // The focus rectangle is drawn on the current cell.
+    bool FFocusRectShown = false;
     int32_t FCurDisplayCol = 1;
     int32_t FCurDisplayRow = 1;
 
@@ -651,6 +655,7 @@ private:
     uint32_t FButtonTimer = 0;
     uint32_t FSpinTimer = 0;
     bool FSpinRestart = true;
+    uint32_t FSpinInterval = 0;
     int32_t FRowBarWidthValue = 14;
     int32_t FHeadingHeightValue = 15;
 

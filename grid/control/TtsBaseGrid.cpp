@@ -5,6 +5,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
@@ -2266,4 +2267,290 @@ void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
         FGridRows->CreateDisplayRowNumber();
         SetDisplayRownr(DataRow, Last);
     }
+}
+
+// ---- Copying ----
+
+TtsBaseGrid *TtsBaseGrid::CreateSameGrid(TComponent *AOwner) const
+{
+    return new TtsBaseGrid(AOwner);
+}
+
+void TtsBaseGrid::Assign(const TPersistent *Source)
+{
+    auto Grid = dynamic_cast<const TtsBaseGrid *>(Source);
+    if (!Grid) {
+        TCustomGrid_ts::Assign(Source);
+        return;
+    }
+    if (!GetInDesignMode())
+        FForcedDesignMode = Grid->GetInDesignMode();
+    AssignPropKinds(Grid, AllPropKinds, true);
+}
+
+void TtsBaseGrid::AssignPropKinds(const TtsBaseGrid *Source, TtsPropKinds Kinds, bool AssignData)
+{
+    if (Source == this)
+        return;
+    // Redraws and moves wait until the whole copy is done, also when a step
+    // fails.
+    struct FastAssignGuard
+    {
+        int32_t &Depth;
+        explicit FastAssignGuard(int32_t &D) : Depth(D) { ++Depth; }
+        ~FastAssignGuard() { --Depth; }
+    } Guard(FFastAssign);
+    if (Kinds & PropKindBit(pkGrid)) {
+        AnsiString Exclude;
+        if (!(Kinds & PropKindBit(pkCols)))
+            Exclude += "Cols;DefaultColWidth;";
+        if (!(Kinds & PropKindBit(pkRows)))
+            Exclude += "Rows;DefaultRowHeight;";
+        if (!FLoadFieldState)
+            Exclude += "FieldState;";
+        AssignProperties(Source, Exclude);
+    }
+    if (Kinds & PropKindBit(pkCols)) {
+        SetCols(Source->Cols());
+        if (DefaultColWidth() != Source->DefaultColWidth())
+            SetDefaultColWidth(Source->DefaultColWidth());
+        AssignColProperties(Source);
+    }
+    if (Kinds & PropKindBit(pkRows)) {
+        SetRows(Source->Rows());
+        if (DefaultRowHeight() != Source->DefaultRowHeight())
+            SetDefaultRowHeight(Source->DefaultRowHeight());
+        AssignRowProperties(Source);
+        AssignChangedRows(Source);
+    }
+    if (Kinds & PropKindBit(pkCells)) {
+        if (Cols() < Source->Cols())
+            SetCols(Source->Cols());
+        if (Rows() < Source->Rows())
+            SetRows(Source->Rows());
+        AssignCellProperties(Source);
+    }
+    AssignSelections(Source, Kinds);
+    if (AssignData)
+        AssignGridData(Source);
+    else
+        CheckGridData(-1, -1);
+    FCurDisplayCol = std::clamp(FCurDisplayCol, std::min(1, ColCount() - 1), ColCount() - 1);
+    FCurDisplayRow = std::clamp(FCurDisplayRow, std::min(1, RowCount() - 1), RowCount() - 1);
+    CheckTopLeft();
+    UpdateScrollRange();
+    CheckRowSelection(true);
+    SelectionsChanged();
+    GridStatusChanged();
+    Invalidate();
+}
+
+void TtsBaseGrid::AssignProperties(const TtsBaseGrid *Source, const AnsiString &Exclude)
+{
+    AnsiString List = Exclude +
+                      "Height;Left;Name;Top;Width;Visible;TabOrder;DefaultColWidth;"
+                      "DefaultRowHeight;Datasource;ColProperties;RowProperties;CellProperties;"
+                      "Constraints";
+    if (FComboGrid)
+        List += ";RowSelectMode;GridMode";
+    AssignObject(this, Source, List);
+    AnsiString Lower = Exclude;
+    for (char &C : Lower)
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    if (Lower.find("defaultcolwidth") == AnsiString::npos &&
+        DefaultColWidth() != Source->DefaultColWidth())
+        SetDefaultColWidth(Source->DefaultColWidth());
+    if (Lower.find("defaultrowheight") == AnsiString::npos &&
+        DefaultRowHeight() != Source->DefaultRowHeight())
+        SetDefaultRowHeight(Source->DefaultRowHeight());
+    if (Lower.find("constraints") == AnsiString::npos)
+        ControlFields.Constraints.Assign(&Source->ControlFields.Constraints);
+}
+
+void TtsBaseGrid::AssignColProperties(const TtsBaseGrid *Source)
+{
+    std::vector<int32_t> Moved;
+    bool Visibility = false;
+    int32_t Count = std::min(Source->Cols(), Cols());
+    for (int32_t I = 1; I <= Count; ++I) {
+        int32_t From = GetInDesignMode() ? Source->GetDataCol(I) : I;
+        const TtsCol *Other = Source->FGridCols->Col(From);
+        TtsCol *Own = FGridCols->Col(I);
+        if (Own->DisplayCol() != Other->DisplayCol())
+            Moved.push_back(I);
+        if (Own->Visible() != Other->Visible())
+            Visibility = true;
+        Own->Assign(Other);
+    }
+    if (Moved.empty() && !Visibility)
+        return;
+    FVisibleCols.Assign(Source->FVisibleCols);
+    if (!Moved.empty() && Source->ColCount() == ColCount()) {
+        FDataColMap = Source->FDataColMap;
+        for (int32_t C = 0; C < ColCount(); ++C)
+            FGridCols->Col(C)->StoreDisplayCol(Source->FGridCols->Col(C)->DisplayCol());
+    }
+    for (int32_t C = 1; C < ColCount(); ++C) {
+        TtsCol *Col = FGridCols->Col(C);
+        int32_t Width = Col->Visible() ? Col->Width() : 0;
+        if (GetColWidths(Col->DisplayCol()) != Width)
+            SetColWidths(Col->DisplayCol(), Width);
+    }
+    ResetLastCell();
+    if (Source->ColCount() == ColCount())
+        for (int32_t C : Moved)
+            DoColMoved(GetDisplayCol(C), false);
+}
+
+void TtsBaseGrid::AssignRowProperties(const TtsBaseGrid *Source)
+{
+    std::vector<int32_t> Moved;
+    bool Visibility = false;
+    std::unique_ptr<TtsRow> Fresh;
+    int32_t Count = std::min(Source->Rows(), Rows());
+    for (int32_t I = 1; I <= Count; ++I) {
+        int32_t From = GetInDesignMode() ? Source->GetDataRow(I) : I;
+        if (GetDisplayRow(I) != Source->GetDisplayRow(From))
+            Moved.push_back(I);
+        const TtsRow *Other = Source->FGridRows->GetRow(From);
+        TtsRow *Own = FGridRows->GetRow(I);
+        if (!Other && !Own)
+            continue;
+        if (Source->IsRowVisible(From) != IsRowVisible(I))
+            Visibility = true;
+        if (!Own)
+            Own = FGridRows->CreateDataRow(I);
+        if (!Other) {
+            if (!Fresh)
+                Fresh = std::make_unique<TtsRow>(this);
+            Other = Fresh.get();
+        }
+        Own->AssignProperties(*Other);
+        FGridRows->CheckRemoveDataRow(I);
+    }
+    if (Moved.empty() && !Visibility)
+        return;
+    FVisibleRows.Assign(Source->FVisibleRows);
+    if (!Moved.empty() && Source->RowCount() == RowCount()) {
+        FDataRowMap = Source->FDataRowMap;
+        if (Source->FGridRows->HasDisplayNumbers()) {
+            FGridRows->CreateDisplayRowNumber();
+            for (int32_t R = 0; R < RowCount(); ++R)
+                FGridRows->SetDisplayRowNumber(R, Source->FGridRows->GetDisplayRowNumber(R));
+        } else {
+            FGridRows->DropDisplayRowNumbers();
+        }
+    }
+    for (int32_t R = 1; R <= Rows(); ++R) {
+        int32_t Height = IsRowVisible(R) ? FGridRows->GetRowHeight(R) : 0;
+        int32_t Display = GetDisplayRow(R);
+        if (GetRowHeights(Display) != Height)
+            SetRowHeights(Display, Height);
+    }
+    ResetLastCell();
+    if (Source->RowCount() == RowCount())
+        for (int32_t R : Moved)
+            DoRowMoved(GetDisplayRow(R), false);
+}
+
+void TtsBaseGrid::AssignChangedRows(const TtsBaseGrid *Source)
+{
+    if (InState(csDesigning))
+        return;
+    for (int32_t R = 0; R < FChangedRows.Size(); ++R)
+        FChangedRows.SetBits(R, Source->FChangedRows.Bits(R));
+}
+
+void TtsBaseGrid::AssignCellProperties(const TtsBaseGrid *Source)
+{
+    FCellPropSet = std::make_unique<TtsCellPropSet>(this);
+    FColPropRows.FreeItems();
+    FRowPropCols.FreeItems();
+    FCellFonts.Clear();
+    ResizeCellPropArrays(ColCount(), RowCount());
+    ResetLastCell();
+    if (GetInDesignMode()) {
+        for (TtsCellElement *Element : Source->FCellPropSet->Elements()) {
+            int32_t Col = Source->GetDisplayCol(Element->DataCol);
+            int32_t Row = Source->GetDisplayRow(Element->DataRow);
+            if (Col <= 0 || Row <= 0 || Col >= ColCount() || Row >= RowCount())
+                continue;
+            TtsCellElement *Copy = CreateCellElement(Col, Row);
+            Copy->Assign(*Element);
+            Copy->SetKey(Col, Row);
+            FCellPropSet->CheckDelete(Copy);
+        }
+    } else {
+        FCellPropSet->Assign(*Source->FCellPropSet);
+        for (TtsCellElement *Element : FCellPropSet->Elements()) {
+            AddToPropList(Element);
+            if (Element->Font())
+                FCellFonts.AddCoord(Element->DataCol, Element->DataRow);
+        }
+    }
+    ResetLastCell();
+}
+
+void TtsBaseGrid::AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds)
+{
+    if (GetInDesignMode() || FComboGrid)
+        return;
+    if (Kinds & PropKindBit(pkCols))
+        FColSelection.Assign(Source->FColSelection);
+    if (Kinds & PropKindBit(pkRows))
+        FRowSelection.Assign(Source->FRowSelection);
+    CheckGridStatus();
+}
+
+void TtsBaseGrid::CheckGridStatus()
+{
+    if (FColSelection.Count() > 0)
+        FGridStatus = grColSelect;
+    else if (FRowSelection.Count() > 0)
+        FGridStatus = grRowSelect;
+    else
+        FGridStatus = grNormal;
+}
+
+void TtsBaseGrid::AssignGridData(const TtsBaseGrid *Source)
+{
+    SetStoreData(Source->StoreData());
+    if (!FStore)
+        return;
+    FImageListIds.Assign(&Source->FImageListIds);
+    if (GetInDesignMode()) {
+        FStore->Clear(0, true);
+        for (int32_t R = 1; R <= Source->FStore->MaxRowSet(); ++R)
+            for (int32_t C = 1; C <= Source->FStore->MaxColValueSet(R); ++C) {
+                TtsValueType Kind = Source->FStore->GetValueType(C, R);
+                if (Kind != vtpNone)
+                    FStore->SetValue(Source->GetDisplayCol(C), Source->GetDisplayRow(R),
+                                     Source->FStore->GetValue(C, R), Kind);
+            }
+        return;
+    }
+    FStore->Assign(Source->FStore.get());
+}
+
+void TtsBaseGrid::CopyData(const TtsBaseGrid *Source)
+{
+    if (Source == this)
+        return;
+    AssignGridData(Source);
+    Invalidate();
+    if (!FStore)
+        return;
+    if (Source->Rows() > Rows())
+        DeleteRowData(Rows() + 1, Source->Rows());
+    if (Source->Cols() > Cols())
+        DeleteColData(Cols() + 1, Source->Cols());
+}
+
+void TtsBaseGrid::ResetPropKinds(TtsPropKinds Kinds)
+{
+    std::unique_ptr<TtsBaseGrid> Fresh(CreateSameGrid(Owner()));
+    Fresh->SetVisible(false);
+    AssignPropKinds(Fresh.get(), Kinds, true);
+    Fresh.reset();
+    UpdateScrollRange();
 }

@@ -489,6 +489,25 @@ public:
     virtual AnsiString GetVersion() const { return SGridVersion; }
     virtual void SetVersion(const AnsiString &) {}
 
+    // ---- Copying ----------------------------------------------------------------
+    void Assign(const TPersistent *Source) override;
+    // Copies the named kinds of properties (bit i for TtsPropKind i) from
+    // another grid, with its values when AssignData.
+    virtual void AssignPropKinds(const TtsBaseGrid *Source, TtsPropKinds Kinds, bool AssignData);
+    // Returns the named kinds to the defaults of a fresh grid of this class.
+    void ResetPropKinds(TtsPropKinds Kinds);
+    virtual void AssignProperties(const TtsBaseGrid *Source, const AnsiString &Exclude);
+    virtual void AssignColProperties(const TtsBaseGrid *Source);
+    virtual void AssignRowProperties(const TtsBaseGrid *Source);
+    virtual void AssignChangedRows(const TtsBaseGrid *Source);
+    virtual void AssignCellProperties(const TtsBaseGrid *Source);
+    virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
+    virtual void AssignGridData(const TtsBaseGrid *Source);
+    virtual void CopyData(const TtsBaseGrid *Source);
+    void CheckGridStatus();
+    // A new, hidden grid of this grid's own class, for resets and copies.
+    virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
+
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);

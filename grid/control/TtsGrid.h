@@ -10,4 +10,5 @@ public:
     explicit TtsGrid(TComponent *AOwner) : TtsCustomGrid(AOwner) {}
 
     const TPropTable *PublishedProps() const override;
+    TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const override { return new TtsGrid(AOwner); }
 };

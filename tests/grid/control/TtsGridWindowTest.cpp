@@ -5,6 +5,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,27 @@ TEST(GridWindow, InvalidRegionAfterASetterIsTheCellColumnOrRow)
         EXPECT_LE(Invalid.Height(), Expected.Height() + 2) << C.Name;
     }
     Grid.Hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridWindow, HeadingFollowsTheParentFontUntilGivenItsOwn)
+{
+    TWinControl Panel(nullptr);
+    TtsGrid Grid(nullptr);
+    Grid.SetParent(&Panel);
+    Panel.Font()->SetName("Courier New");
+    EXPECT_EQ(Grid.HeadingFont()->Name(), "Courier New");
+    EXPECT_TRUE(Grid.HeadingParentFont());
+    TFont Own;
+    Own.SetName("Arial");
+    Grid.SetHeadingFont(&Own);
+    EXPECT_FALSE(Grid.HeadingParentFont());
+    Panel.Font()->SetName("Verdana");
+    EXPECT_EQ(Grid.HeadingFont()->Name(), "Arial");
+    Grid.SetParent(nullptr);
 }
 
 } // namespace

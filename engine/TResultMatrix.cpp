@@ -15,10 +15,9 @@
 
 #include "engine/TResultMatrix.h"
 
-#include "database/DbMgr.h"
-#include "database/TLMDatabase.h"
 #include "engine/ChiSquareQuantile.h"
 #include "engine/ProgressSink.h"
+#include "engine/RawDataSource.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 
@@ -97,16 +96,14 @@ TResultMatrix::LimitTables::LimitTables(int32_t n)
 {
 }
 
-TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
-                             const KqString &searchString)
+TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source,
+                             int16_t cohortNumber, const KqString &searchString)
 {
     try {
-        TLMDatabase *database =
-            dbMgr->GetDatabase(dbMgr->GetCurrentDbType(), dbMgr->GetCurrentDbNumber());
         m_cohortNumber = cohortNumber;
-        m_dbUsesRates = database->GetUsesRates();
-        m_dbIncludesIncidence = database->GetDbIncludesIncidence();
-        SetSearchString(searchString, database);
+        m_dbUsesRates = source->GetUsesRates();
+        m_dbIncludesIncidence = source->GetDbIncludesIncidence();
+        SetSearchString(searchString, source);
 
         m_outputAges = outputAges.outputAges;
         m_outputKind = outputAges.kind;
@@ -119,7 +116,9 @@ TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, in
         m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
         m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
     } catch (KqException &error) {
-        error.AddCallpath("TResultMatrix(const OutputAgeStruct &, DbMgr *, short)", kClassName);
+        error.AddCallpath(
+            "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, const KqString &)",
+            kClassName);
         throw;
     }
 }
@@ -139,21 +138,21 @@ TResultMatrix::TResultMatrix(const TResultMatrix &other)
 
 TResultMatrix *TResultMatrix::Clone() const { return new TResultMatrix(*this); }
 
-void TResultMatrix::SetSearchString(const KqString &searchString, TLMDatabase *database)
+void TResultMatrix::SetSearchString(const KqString &searchString, RawDataSource *source)
 {
     try {
         m_searchString = searchString;
         if (m_searchString.GetIsEmpty())
             return;
         m_rows.clear();
-        database->GetRawData(m_searchString, &m_dataFound, &m_rows, m_cohortNumber);
-        if (!m_dataFound || m_rows.empty() || database->IsOpenEnded(m_cohortNumber))
+        source->GetRawData(m_searchString, &m_dataFound, &m_rows, m_cohortNumber);
+        if (!m_dataFound || m_rows.empty() || source->IsOpenEnded(m_cohortNumber))
             return;
 
         // Close the last real group: a copy of it that starts 10 years beyond
-        // the database's last age end.
+        // the source's last age end.
         RawDataStruct closing = m_rows.back();
-        closing.age = database->GetLastAgeEnd(-1) + 10.0;
+        closing.age = source->GetLastAgeEnd(-1) + 10.0;
         if (!(closing.age > m_rows.back().age)) {
             KqGenerateException("The last age end %g of the database does not lie beyond the "
                                 "last age group, which starts at %g.",
@@ -161,7 +160,7 @@ void TResultMatrix::SetSearchString(const KqString &searchString, TLMDatabase *d
         }
         m_rows.push_back(closing);
     } catch (KqException &error) {
-        error.AddCallpath("SetSearchString(const KqString &, TLMDatabase *)", kClassName);
+        error.AddCallpath("SetSearchString(const KqString &, RawDataSource *)", kClassName);
         throw;
     }
 }
@@ -195,6 +194,13 @@ int32_t TResultMatrix::RowOfCount(int32_t g) const
 
 void TResultMatrix::Calculate()
 {
+    // The work state is released however Calculate is left: at the end, on
+    // a cancel, or on an error.
+    struct ReleaseWorkState
+    {
+        TResultMatrix &matrix;
+        ~ReleaseWorkState() { matrix.ClearWorkState(); }
+    } release{*this};
     try {
         PrepareGrids();
         const int32_t N = m_numOutputAges;
@@ -213,7 +219,6 @@ void TResultMatrix::Calculate()
             LowerLimits(tables);
             UpperLimits(tables, lastCoarse, lastFine);
         }
-        ClearWorkState();
     } catch (KqException &error) {
         error.AddCallpath("Calculate()", kClassName);
         throw;
@@ -617,8 +622,8 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
             ProgressSink::Current().Step();
         }
     } catch (KqException &error) {
-        error.AddCallpath("pmaj_all(const char, const short, const long, KqVector< "
-                          "KqVector<TResult> > &, KqVector< KqVector< KqVector <double> > > &)",
+        error.AddCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
+                          "PairTriangle &)",
                           kClassName);
         throw;
     }
@@ -693,7 +698,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         ComputeOutputValues(k, atEnd);
         return CellEstimates(j, k);
     } catch (KqException &error) {
-        error.AddCallpath("pmaj(const short, const short, const short)", kClassName);
+        error.AddCallpath("pmaj(int32_t, int32_t, int32_t)", kClassName);
         throw;
     }
 }
@@ -909,14 +914,14 @@ void TResultMatrix::WriteToFile(KqIO &file) const
     }
 }
 
-void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
+void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
 {
     try {
         m_label.Read(file);
         KqString searchString;
         searchString.Read(file);
-        SetSearchString(searchString, database);
-        // The stored flag holds, whatever the database reports today.
+        SetSearchString(searchString, source);
+        // The stored flag holds, whatever the source reports today.
         m_dataFound = file.ReadBool();
 
         ProgressSink &progress = ProgressSink::Current();
@@ -932,7 +937,7 @@ void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
             progress.Step();
         }
     } catch (KqException &error) {
-        error.AddCallpath("ReadFromFile(KqIO &)", kClassName);
+        error.AddCallpath("ReadFromFile(KqIO &, RawDataSource *)", kClassName);
         throw;
     }
 }

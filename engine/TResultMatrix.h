@@ -12,17 +12,16 @@
 
 #include <cstdint>
 
-class DbMgr;
 class KqIO;
-class TLMDatabase;
+class RawDataSource;
 
 class TResultMatrix
 {
 public:
-    // Loads the rows of the selection from the manager's current database
+    // Loads the rows of the selection from the source (the current database)
     // and lays out an empty result triangle. The caller sets both options
     // (SetAbsenceOfOtherCauses, SetCalculateCI) before Calculate.
-    TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
+    TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source, int16_t cohortNumber,
                   const KqString &searchString);
     // Copies everything but the work state of a calculation.
     TResultMatrix(const TResultMatrix &other);
@@ -33,9 +32,9 @@ public:
     TResultMatrix *Clone() const;
 
     // Stores the statement and, unless it is empty, loads its rows from the
-    // database; a database whose last age group is closed gets one more row
+    // source; a source whose last age group is closed gets one more row
     // beyond its end.
-    void SetSearchString(const KqString &searchString, TLMDatabase *database);
+    void SetSearchString(const KqString &searchString, RawDataSource *source);
     // With the flag set, other causes of death are taken to be absent.
     bool SetAbsenceOfOtherCauses(bool absence);
     // Whether Calculate computes confidence limits, and at which level (a
@@ -44,16 +43,25 @@ public:
 
     // Fills the result triangle from the rows: the estimates of every cell
     // and, when asked for, their confidence limits. Steps the progress sink
-    // once per start age, and once per cell for the limits.
+    // once per start age, and once per cell for the limits. The work state
+    // is released however it ends, a cancel or an error included.
+    //
+    // The upper limits of a cell that ends before the open age come from the
+    // incremental evaluation, which recomputes only the hazards one changed
+    // count can reach up to the cell's end and reads every other value from
+    // what the evaluations before it stored, in the order the method lays
+    // out. They therefore differ from a fresh evaluation of the changed
+    // counts (by up to about 1%); cells that end at the open age, where every
+    // hazard is recomputed, and all lower limits agree with one.
     void Calculate();
 
     // The matrix's record in a session file: label, search statement, the
     // data-found flag and, with data, every cell of the triangle. The reader
     // must have been built with the writer's output ages (the record holds
     // no count of cells) and an empty search statement; reading loads the
-    // rows through the stored statement from the database.
+    // rows through the stored statement from the source.
     void WriteToFile(KqIO &file) const;
-    void ReadFromFile(KqIO &file, TLMDatabase *database);
+    void ReadFromFile(KqIO &file, RawDataSource *source);
 
     // The age that stands for "no upper end": an open last output interval,
     // an open last age group, the last point of every age grid.

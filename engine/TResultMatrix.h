@@ -11,6 +11,8 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class KqIO;
 class RawDataSource;
@@ -29,7 +31,7 @@ public:
     ~TResultMatrix() = default;
 
     // A deep copy owned by the caller.
-    TResultMatrix *Clone() const;
+    std::unique_ptr<TResultMatrix> Clone() const;
 
     // Stores the statement and, unless it is empty, loads its rows from the
     // source; a source whose last age group is closed gets one more row
@@ -99,7 +101,7 @@ private:
         double developing = 0.0;
         double dying = 0.0;
     };
-    using PairTriangle = KqVector<KqVector<EstimatePair>>;
+    using PairTriangle = std::vector<std::vector<EstimatePair>>;
 
     // The local tables of one calculation with confidence limits, shaped
     // like the result triangle.
@@ -124,7 +126,7 @@ private:
 
         PairTriangle plus;  // estimates with one count grown by one
         PairTriangle minus; // estimates with one death count shrunk by one
-        KqVector<KqVector<Cell>> cells;
+        std::vector<std::vector<Cell>> cells;
     };
 
     // Hazard families, as bits: which quantities an evaluation recomputes.
@@ -174,43 +176,46 @@ private:
 
     // Work state of Calculate; empty outside it. Indexes are 32-bit, so an
     // age grid reaching to the open age (two fine points a year up to a
-    // million years) still fits.
-    KqVector<double> m_coarseAges;      // g(0) .. g(n+1)
-    KqVector<double> m_fineAges;        // f(0) .. f(M)
-    KqVector<int32_t> m_counts;         // incidence, disease deaths, other deaths
-    KqVector<double> m_coarseIncidence; // hazards at the coarse points
-    KqVector<double> m_coarseDisease;
-    KqVector<double> m_coarseOther;
-    KqVector<double> m_coarseTotal;
-    KqVector<double> m_fineIncidence; // hazards of the fine intervals
-    KqVector<double> m_fineDisease;
-    KqVector<double> m_fineOther;
-    KqVector<double> m_fineTotal;
-    KqVector<double> m_survDisease; // survivals at the fine points
-    KqVector<double> m_survOther;
-    KqVector<double> m_survAll;
-    KqVector<double> m_cumDeveloping;      // cumulatives over (0, f(e+1))
-    KqVector<double> m_cumDevelopingAlone; // without other causes of death
-    KqVector<double> m_cumDying;
+    // million years) still fits. Plain vectors, sized once by PrepareGrids
+    // from the rows and the output ages: every index the loops form lies
+    // within those sizes by construction, so the inner loops index them
+    // without a range test.
+    std::vector<double> m_coarseAges;      // g(0) .. g(n+1)
+    std::vector<double> m_fineAges;        // f(0) .. f(M)
+    std::vector<int32_t> m_counts;         // incidence, disease deaths, other deaths
+    std::vector<double> m_coarseIncidence; // hazards at the coarse points
+    std::vector<double> m_coarseDisease;
+    std::vector<double> m_coarseOther;
+    std::vector<double> m_coarseTotal;
+    std::vector<double> m_fineIncidence; // hazards of the fine intervals
+    std::vector<double> m_fineDisease;
+    std::vector<double> m_fineOther;
+    std::vector<double> m_fineTotal;
+    std::vector<double> m_survDisease; // survivals at the fine points
+    std::vector<double> m_survOther;
+    std::vector<double> m_survAll;
+    std::vector<double> m_cumDeveloping;      // cumulatives over (0, f(e+1))
+    std::vector<double> m_cumDevelopingAlone; // without other causes of death
+    std::vector<double> m_cumDying;
     // exp(-h t) of each fine interval for the disease, other-cause and
     // total hazard, kept beside the hazard so that survival and the
     // interval integrals share one exponential.
-    KqVector<double> m_decayDisease;
-    KqVector<double> m_decayOther;
-    KqVector<double> m_decayAll;
+    std::vector<double> m_decayDisease;
+    std::vector<double> m_decayOther;
+    std::vector<double> m_decayAll;
     // IntervalIntegral of each fine interval for the total and the disease
     // hazard, formed with the decay factor.
-    KqVector<double> m_integralAll;
-    KqVector<double> m_integralDisease;
-    KqVector<double> m_atDeveloping; // the six values at each output age
-    KqVector<double> m_atDevelopingAlone;
-    KqVector<double> m_atDying;
-    KqVector<double> m_atSurvDisease;
-    KqVector<double> m_atSurvOther;
-    KqVector<double> m_atSurvAll;
-    KqVector<int32_t> m_steps;       // fine intervals of each coarse interval
-    KqVector<int32_t> m_fineIndex;   // of each output age
-    KqVector<int32_t> m_coarseIndex; // of each output age
+    std::vector<double> m_integralAll;
+    std::vector<double> m_integralDisease;
+    std::vector<double> m_atDeveloping; // the six values at each output age
+    std::vector<double> m_atDevelopingAlone;
+    std::vector<double> m_atDying;
+    std::vector<double> m_atSurvDisease;
+    std::vector<double> m_atSurvOther;
+    std::vector<double> m_atSurvAll;
+    std::vector<int32_t> m_steps;       // fine intervals of each coarse interval
+    std::vector<int32_t> m_fineIndex;   // of each output age
+    std::vector<int32_t> m_coarseIndex; // of each output age
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

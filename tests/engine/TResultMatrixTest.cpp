@@ -156,7 +156,7 @@ TEST(TResultMatrix, ACloneSharesNothingWithItsSource)
     auto source = setup.Make(Ages({0, 10, 20}), true, true, 0.9);
     source->m_label = "Males / White";
     source->Calculate();
-    std::unique_ptr<TResultMatrix> copy(source->Clone());
+    const std::unique_ptr<TResultMatrix> copy = source->Clone();
 
     EXPECT_EQ(std::string(copy->m_label.GetCString()), "Males / White");
     EXPECT_EQ(std::string(copy->m_searchString.GetCString()), "{SA}=1");

@@ -112,28 +112,25 @@ TResultMatrix::LimitTables::LimitTables(int32_t n)
 TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source,
                              int16_t cohortNumber, const KqString &searchString)
 {
-    try {
-        m_cohortNumber = cohortNumber;
-        m_dbUsesRates = source->GetUsesRates();
-        m_dbIncludesIncidence = source->GetDbIncludesIncidence();
-        SetSearchString(searchString, source);
+    KqWithCallpath(
+        "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, const KqString &)",
+        kClassName, [&] {
+            m_cohortNumber = cohortNumber;
+            m_dbUsesRates = source->GetUsesRates();
+            m_dbIncludesIncidence = source->GetDbIncludesIncidence();
+            SetSearchString(searchString, source);
 
-        m_outputAges = outputAges.outputAges;
-        m_outputKind = outputAges.kind;
-        m_firstAge = outputAges.firstAge;
-        m_lastAge = outputAges.lastAge;
-        m_intervalSize = outputAges.intervalSize;
-        m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
-        if (!m_lastIntervalOpen)
-            m_outputAges.push_back(kOpenAge);
-        m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
-        m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
-    } catch (KqException &error) {
-        error.AddCallpath(
-            "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, const KqString &)",
-            kClassName);
-        throw;
-    }
+            m_outputAges = outputAges.outputAges;
+            m_outputKind = outputAges.kind;
+            m_firstAge = outputAges.firstAge;
+            m_lastAge = outputAges.lastAge;
+            m_intervalSize = outputAges.intervalSize;
+            m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
+            if (!m_lastIntervalOpen)
+                m_outputAges.push_back(kOpenAge);
+            m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
+            m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
+        });
 }
 
 TResultMatrix::TResultMatrix(const TResultMatrix &other)
@@ -156,7 +153,7 @@ std::unique_ptr<TResultMatrix> TResultMatrix::Clone() const
 
 void TResultMatrix::SetSearchString(const KqString &searchString, RawDataSource *source)
 {
-    try {
+    KqWithCallpath("SetSearchString(const KqString &, RawDataSource *)", kClassName, [&] {
         m_searchString = searchString;
         if (m_searchString.GetIsEmpty())
             return;
@@ -175,10 +172,7 @@ void TResultMatrix::SetSearchString(const KqString &searchString, RawDataSource 
                                 kClassName, closing.age - 10.0, m_rows.back().age);
         }
         m_rows.push_back(closing);
-    } catch (KqException &error) {
-        error.AddCallpath("SetSearchString(const KqString &, RawDataSource *)", kClassName);
-        throw;
-    }
+    });
 }
 
 bool TResultMatrix::SetAbsenceOfOtherCauses(bool absence)
@@ -217,7 +211,7 @@ void TResultMatrix::Calculate()
         TResultMatrix &matrix;
         ~ReleaseWorkState() { matrix.ClearWorkState(); }
     } release{*this};
-    try {
+    KqWithCallpath("Calculate()", kClassName, [&] {
         PrepareGrids();
         const int32_t N = m_numOutputAges;
         const int32_t lastOutput = N - 1;
@@ -235,10 +229,7 @@ void TResultMatrix::Calculate()
             LowerLimits(tables);
             UpperLimits(tables, lastCoarse, lastFine);
         }
-    } catch (KqException &error) {
-        error.AddCallpath("Calculate()", kClassName);
-        throw;
-    }
+    });
 }
 
 void TResultMatrix::CheckRowAges() const
@@ -603,44 +594,42 @@ TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) c
 void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
                              KqVector<KqVector<TResult>> &results, PairTriangle &pairs)
 {
-    try {
-        for (int32_t i = 0; i <= lastCoarse; ++i)
-            ComputeCoarsePoint(i, kAllFamilies);
-        CopyToLastCoarsePoint(kAllFamilies);
-        if (lastFine > 0)
-            ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
-        if (mode == 1)
-            return;
+    KqWithCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
+                   "PairTriangle &)",
+                   kClassName, [&] {
+                       for (int32_t i = 0; i <= lastCoarse; ++i)
+                           ComputeCoarsePoint(i, kAllFamilies);
+                       CopyToLastCoarsePoint(kAllFamilies);
+                       if (lastFine > 0)
+                           ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
+                       if (mode == 1)
+                           return;
 
-        const int32_t N = m_numOutputAges;
-        for (int32_t o = 0; o < N; ++o)
-            ComputeOutputValues(o, kAtAll);
-        for (int32_t j = 0; j <= N - 2; ++j) {
-            if (mode == 2) {
-                std::vector<EstimatePair> &row = pairs[j];
-                for (int32_t k = j + 1; k <= N - 1; ++k)
-                    row[k - j] = CellEstimates(j, k);
-                continue;
-            }
-            const std::span<TResult> row(results[j]);
-            for (int32_t k = j + 1; k <= N - 1; ++k) {
-                TResult &cell = row[k - j];
-                cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
-                cell.denominatorDeveloping = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
-                cell.numeratorDying = m_atDying[k] - m_atDying[j];
-                cell.denominatorDying = m_atSurvAll[j];
-            }
-            row[1].survivalAll = m_atSurvAll[j];
-            row[1].survivalDisease = m_atSurvDisease[j];
-            row[1].survivalOther = m_atSurvOther[j];
-            ProgressSink::Current().Step();
-        }
-    } catch (KqException &error) {
-        error.AddCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
-                          "PairTriangle &)",
-                          kClassName);
-        throw;
-    }
+                       const int32_t N = m_numOutputAges;
+                       for (int32_t o = 0; o < N; ++o)
+                           ComputeOutputValues(o, kAtAll);
+                       for (int32_t j = 0; j <= N - 2; ++j) {
+                           if (mode == 2) {
+                               std::vector<EstimatePair> &row = pairs[j];
+                               for (int32_t k = j + 1; k <= N - 1; ++k)
+                                   row[k - j] = CellEstimates(j, k);
+                               continue;
+                           }
+                           const std::span<TResult> row(results[j]);
+                           for (int32_t k = j + 1; k <= N - 1; ++k) {
+                               TResult &cell = row[k - j];
+                               cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
+                               cell.denominatorDeveloping =
+                                   (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
+                               cell.numeratorDying = m_atDying[k] - m_atDying[j];
+                               cell.denominatorDying = m_atSurvAll[j];
+                           }
+                           row[1].survivalAll = m_atSurvAll[j];
+                           row[1].survivalDisease = m_atSurvDisease[j];
+                           row[1].survivalOther = m_atSurvOther[j];
+                           ProgressSink::Current().Step();
+                       }
+                   });
 }
 
 // The incremental evaluation of cell (j, k) after count g changed: from the
@@ -650,7 +639,7 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
 // ascending order, each undoing what the one before left in the state.
 TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
 {
-    try {
+    return KqWithCallpath("pmaj(int32_t, int32_t, int32_t)", kClassName, [&] {
         const int32_t n = NumRows();
         const int32_t E = m_coarseIndex[k];
         const int32_t q = RowOfCount(g);
@@ -711,10 +700,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         ComputeOutputValues(j, atStart);
         ComputeOutputValues(k, atEnd);
         return CellEstimates(j, k);
-    } catch (KqException &error) {
-        error.AddCallpath("pmaj(int32_t, int32_t, int32_t)", kClassName);
-        throw;
-    }
+    });
 }
 
 // Every count in turn grows by one (and a death count also shrinks by one):
@@ -913,7 +899,7 @@ void ReadCell(KqIO &file, TResult &cell)
 
 void TResultMatrix::WriteToFile(KqIO &file) const
 {
-    try {
+    KqWithCallpath("WriteToFile(KqIO &)", kClassName, [&] {
         m_label.Write(file);
         m_searchString.Write(file);
         file.WriteBool(m_dataFound);
@@ -922,15 +908,12 @@ void TResultMatrix::WriteToFile(KqIO &file) const
         for (const KqVector<TResult> &row : m_results)
             for (const TResult &cell : row)
                 WriteCell(file, cell);
-    } catch (KqException &error) {
-        error.AddCallpath("WriteToFile(KqIO &)", kClassName);
-        throw;
-    }
+    });
 }
 
 void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
 {
-    try {
+    KqWithCallpath("ReadFromFile(KqIO &, RawDataSource *)", kClassName, [&] {
         m_label.Read(file);
         KqString searchString;
         searchString.Read(file);
@@ -950,10 +933,7 @@ void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
                 ReadCell(file, cell);
             progress.Step();
         }
-    } catch (KqException &error) {
-        error.AddCallpath("ReadFromFile(KqIO &, RawDataSource *)", kClassName);
-        throw;
-    }
+    });
 }
 
 // Gives the memory back; swapping with an empty vector cannot throw, so this

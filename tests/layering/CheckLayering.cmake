@@ -1,4 +1,5 @@
-# Checks the includes of every source against the layers of the program.
+# Checks the includes of every source, and the libraries every target links,
+# against the layers of the program.
 #
 #   cmake -DROOT=<source dir> -DRULES=order|qt -P CheckLayering.cmake
 #
@@ -175,6 +176,42 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+# The libraries each target links (the DEPS of perlix_library, perlix_test,
+# perlix_bench, perlix_fuzz) follow the same order: a target named kq_core is
+# the layer kq/core, grid_base is in grid.
+if(RULES STREQUAL "order")
+  set(lists "")
+  foreach(top IN ITEMS app dbui reports grid database engine kq platform tests bench fuzz)
+    file(GLOB_RECURSE found RELATIVE "${ROOT}" LIST_DIRECTORIES false
+         "${ROOT}/${top}/CMakeLists.txt")
+    list(APPEND lists ${found})
+  endforeach()
+  foreach(cmakelists IN LISTS lists)
+    classify("${cmakelists}" layer kind)
+    if(layer STREQUAL "" OR kind STREQUAL "support")
+      continue()
+    endif()
+    reachable(${layer} allowed)
+    file(STRINGS "${ROOT}/${cmakelists}" lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      if(NOT line MATCHES "[ \t(]DEPS[ \t]+([^)]*)")
+        continue()
+      endif()
+      string(REGEX REPLACE "[ \t]+" ";" names "${CMAKE_MATCH_1}")
+      foreach(name IN LISTS names)
+        string(REPLACE "_" "/" path "${name}")
+        classify("${path}/" target_layer target_kind)
+        if(target_layer STREQUAL "" OR target_layer IN_LIST allowed)
+          continue()
+        endif()
+        list(APPEND breaches "${cmakelists}:${number}: ${layer} links ${name}")
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
+
 if(checked EQUAL 0)
   message(FATAL_ERROR "No sources found under ${ROOT}.")
 endif()
@@ -182,6 +219,6 @@ list(LENGTH breaches count)
 if(count GREATER 0)
   list(JOIN breaches "\n" text)
   message("${text}")
-  message(FATAL_ERROR "${count} include(s) above break the layering (${RULES}).")
+  message(FATAL_ERROR "${count} breach(es) of the layering (${RULES}) above.")
 endif()
 message(STATUS "${checked} files keep the layering (${RULES}).")

@@ -9,6 +9,10 @@ file(REMOVE_RECURSE "${WORK}")
 # path|contents; a "!" after the path marks a file whose include must be named.
 set(files
     "engine/Up.cpp!|#include \"database/Catalogue.h\""
+    "engine/CMakeLists.txt!|perlix_library(engine DEPS kq_core database)"
+    "database/CMakeLists.txt|perlix_library(database DEPS engine kq_core)"
+    "tests/grid/CMakeLists.txt|perlix_test(test_grid QT DEPS grid_base grid_support)"
+    "bench/kq/core/CMakeLists.txt!|perlix_bench(bench_kq SOURCES B.cpp DEPS kq_text)"
     "engine/Down.cpp|#include \"kq/core/KqString.h\""
     "engine/Beside.cpp|#include \"Down.h\""
     "engine/Down.h|"

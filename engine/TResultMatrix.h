@@ -53,8 +53,8 @@ public:
     // count can reach up to the cell's end and reads every other value from
     // what the evaluations before it stored, in the order the method lays
     // out. They therefore differ from a fresh evaluation of the changed
-    // counts (by up to about 1%); cells that end at the open age, where every
-    // hazard is recomputed, and all lower limits agree with one.
+    // counts (by up to a percent or two); cells that end at the open age,
+    // where every hazard is recomputed, and all lower limits agree with one.
     void Calculate();
 
     // The matrix's record in a session file: label, search statement, the

@@ -247,7 +247,7 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
                 // from the incremental evaluation, which reads values that
                 // earlier evaluations stored, as the method lays out: they
                 // differ from a fresh evaluation of the changed counts (by up
-                // to about 1%), so only the cells that reach the open age are
+                // to a percent or two), so only the cells that reach the open age are
                 // compared here.
                 if (k != N - 1)
                     continue;

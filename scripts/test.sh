@@ -25,7 +25,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Formatting (clang-format, the root .clang-format) =="
-if ! report=$(git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror 2>&1); then
+# The tracked files; outside a git checkout, the sources under the project's
+# directories.
+source_files() {
+  git ls-files -z -- '*.cpp' '*.h' 2>/dev/null ||
+    find app dbui reports grid database engine kq platform tests bench fuzz \
+      \( -name '*.cpp' -o -name '*.h' \) -type f -print0 2>/dev/null || true
+}
+if ! report=$(source_files | xargs -0 -r clang-format --dry-run -Werror 2>&1); then
   echo "These files differ from the house style (run clang-format -i on them):"
   grep -oE '^[^:]+:[0-9]+:[0-9]+: error' <<<"$report" | cut -d: -f1 | sort -u | sed 's/^/  /' ||
     echo "$report"

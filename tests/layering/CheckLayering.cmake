@@ -8,10 +8,12 @@
 # The tests, benchmarks and fuzz targets of a layer may include what the layer
 # may, their own layer's test helpers, and tests/support.
 #
-# RULES=qt: only platform/vcl includes Qt headers (with its tests and
-# benchmarks), and a public header directly in platform/vcl/ never does: the
-# headers that face Qt lie in platform/vcl/private/. The window tests' entry
-# point, which has to create the QApplication, is the one other file allowed.
+# RULES=qt: of the program's code only platform/vcl includes Qt headers, and
+# a public header directly in platform/vcl/ never does: the headers that face
+# Qt lie in platform/vcl/private/. The tests and benchmarks of the window layer
+# and of the layers over it may include Qt too (they drive windows with Qt's
+# events and compare with Qt's widgets), as may the window tests' entry point,
+# which has to create the QApplication.
 #
 # Every breach is listed as "file:line: what"; any breach fails the check.
 
@@ -127,6 +129,10 @@ foreach(source IN LISTS sources)
                  "${source}:${number}: a public header of platform/vcl includes <${header}>")
           endif()
         elseif(source STREQUAL "tests/support/QtTestMain.cpp")
+          set(qt_allowed TRUE)
+        elseif(kind STREQUAL "test" AND "platform/vcl" IN_LIST allowed)
+          # The tests and benchmarks of a layer over the window layer drive
+          # its windows with Qt's events and measure it against Qt's widgets.
           set(qt_allowed TRUE)
         else()
           list(APPEND breaches "${source}:${number}: includes <${header}> outside platform/vcl")

@@ -31,7 +31,11 @@ set(files
     "platform/vcl/TFont.h!|#include <QFont>"
     "platform/vcl/private/FontBridge.h|#include <QFont>"
     "platform/vcl/TFont.cpp|#include <QFontMetrics>"
-    "tests/platform/vcl/FontTest.cpp|#include <QFont>")
+    "tests/platform/vcl/FontTest.cpp|#include <QFont>"
+    "tests/grid/MouseTest.cpp|#include <QMouseEvent>"
+    "bench/grid/TableBench.cpp|#include <QTableWidget>"
+    "tests/engine/TextTest.cpp!|#include <QString>"
+    "fuzz/kq/core/Fuzz.cpp!|#include <QByteArray>")
 set(expected_order "")
 set(expected_qt "")
 foreach(entry IN LISTS files)

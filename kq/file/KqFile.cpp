@@ -5,6 +5,9 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSubProgress.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCheckPoint.h"
@@ -13,6 +16,7 @@
 #include "kq/file/KqPlainFCheckPoint.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 #include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqBlobIndex.h"
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
@@ -517,7 +521,7 @@ KqTransactionNew *KqFile::StartTransaction(char, const char *)
 
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 {
-    return Trail("GetIndexFileName()", [&] {
+    return KqWithCallpath("GetIndexFileName()", kClassName, [&] {
         KqFileName path(m_fileName);
         char extension[16];
         std::snprintf(extension, sizeof extension, ".%03u", fieldNumber % 1000u);
@@ -527,9 +531,29 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
     });
 }
 
+namespace {
+// Writes an index to its file, whole or not at all: a failure half-way
+// leaves no index file, so that the index is built again on next use.
+void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
+{
+    try {
+        KqIO io(fileName, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        index.Write(io, version);
+        io.Close();
+    } catch (KqException &) {
+        try {
+            if (KqIOInterface::Exists(fileName))
+                KqIOInterface::Delete(fileName);
+        } catch (KqException &) {
+        }
+        throw;
+    }
+}
+} // namespace
+
 void KqFile::ClearIndexes(bool remove)
 {
-    Trail("ClearIndexes()", [&] {
+    KqWithCallpath("ClearIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
             if (slot == nullptr)
@@ -538,14 +562,9 @@ void KqFile::ClearIndexes(bool remove)
                 KqString name;
                 GetIndexFileName(static_cast<uint16_t>(i), name);
                 try {
-                    NotImplemented("Writing an index file");
-                } catch (...) {
-                    // A half-written index is worse than none: it is rebuilt.
-                    try {
-                        if (KqIOInterface::Exists(name))
-                            KqIOInterface::Delete(name);
-                    } catch (...) {
-                    }
+                    WriteIndexFile(*slot, name, kIndexVersion);
+                } catch (KqException &) {
+                    // The file is gone; the index is built again when used.
                 }
             }
             delete slot;
@@ -558,7 +577,7 @@ void KqFile::ClearIndexes(bool remove)
 
 void KqFile::DeleteIndexes()
 {
-    Trail("DeleteIndexes()", [&] {
+    KqWithCallpath("DeleteIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
             delete slot;
@@ -571,22 +590,140 @@ void KqFile::DeleteIndexes()
     });
 }
 
+void KqFile::DeleteIndexesFor(const char *dataFileName, int32_t count)
+{
+    KqWithCallpath("DeleteIndexesFor()", kClassName, [&] {
+        for (int32_t i = 0; i < count; ++i) {
+            KqFileName path(dataFileName);
+            char extension[16];
+            std::snprintf(extension, sizeof extension, ".%03d", i % 1000);
+            path.SetExtension(extension);
+            if (KqIOInterface::Exists(path.GetFullPath()))
+                KqIOInterface::Delete(path.GetFullPath());
+        }
+    });
+}
+
 bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
 {
-    return Trail("GetIndexFileExists()", [&] {
+    return KqWithCallpath("GetIndexFileExists()", kClassName, [&] {
         KqString name;
         return KqIOInterface::Exists(GetIndexFileName(fieldNumber, name));
     });
 }
 
-void KqFile::BuildEmptyIndexes(const char *)
+uint16_t KqFile::IndexedFieldOf(uint16_t fieldNumber)
 {
-    Trail("BuildEmptyIndexes()", [] { NotImplemented("BuildEmptyIndexes"); });
+    KqField &field = FieldGetInfo(fieldNumber);
+    if (!field.GetIsMapped())
+        return fieldNumber;
+    return GetFieldNumber(field.GetMappedFieldName());
 }
 
-void KqFile::AddIndex(uint16_t, bool, int32_t, int32_t, bool *, int16_t, KqProgressInterface &)
+KqIndex *KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
 {
-    Trail("AddIndex()", [] { NotImplemented("AddIndex"); });
+    return KqWithCallpath("GetNewIndex()", kClassName, [&]() -> KqIndex * {
+        if (type != 'B')
+            return new KqIndex(type, length, numRecords);
+        KqFileName blobName(GetFileName());
+        blobName.SetExtension(".kqb");
+        if (!KqIOInterface::Exists(blobName.GetFullPath()))
+            KqThrowException("Cannot create index on blob field without a blob file", kClassName);
+        auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
+        auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
+        store.release();
+        return index.release();
+    });
+}
+
+void KqFile::BuildEmptyIndexes(const char *fileName)
+{
+    KqWithCallpath("BuildEmptyIndexes()", kClassName, [&] {
+        KqString dataName(fileName != nullptr ? fileName : GetFileName());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            KqField &field = *m_fields[static_cast<int32_t>(i)];
+            if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                continue;
+            KqFileName path(dataName);
+            char extension[16];
+            std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(i));
+            path.SetExtension(extension);
+            std::unique_ptr<KqIndex> index(GetNewIndex(field.GetType(), field.GetLength(), 0));
+            KqIO io(path.GetFullPath(), KQIO_WRITE | KQIO_CREATE);
+            index->Write(io, kIndexVersion);
+            io.Close();
+        }
+    });
+}
+
+void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *error,
+                      int16_t version, KqProgressInterface &progress)
+{
+    KqWithCallpath("AddIndex()", kClassName, [&] {
+        if (error != nullptr)
+            *error = false;
+        if (GetIndexFileExists(fieldNumber))
+            KqThrowException("Index already exists", kClassName);
+        KqField &field = FieldGetInfo(fieldNumber);
+        if (field.GetIsMapped())
+            KqThrowException("Cannot create an index on a mapped field", kClassName);
+        int32_t current = GetCurrentRecordNumber();
+        int32_t numRecords = GetNumRecords();
+        std::unique_ptr<KqIndex> index;
+        if (field.GetType() == 'B') {
+            index.reset(GetNewIndex('B', field.GetLength(), numRecords));
+            BuildBlobIndex(*index, fieldNumber, progress);
+        } else if (empty) {
+            index.reset(GetNewIndex(field.GetType(), field.GetLength(), 0));
+        } else if (version < 420) {
+            index = std::make_unique<KqIndex>(*this, fieldNumber, progress);
+        } else {
+            int32_t minimum = progress.GetMinimum();
+            int32_t split = (progress.GetMaximum() - minimum) * 3 / 4;
+            {
+                KqSubProgress build(progress, minimum, split);
+                index = std::make_unique<KqIndex>(*this, fieldNumber, build);
+            }
+            progress.SetPosition(progress.GetSubMaximum());
+            if (field.GetUseInverseIndex()) {
+                {
+                    KqSubProgress inverse(progress, split, progress.GetMaximum());
+                    index->BuildInverseIndex(inverse);
+                }
+                progress.SetPosition(progress.GetSubMaximum());
+            }
+        }
+        if (current > 0 && current <= GetNumRecords())
+            GotoRecord(current, nullptr);
+        index->SetIsDirty(true);
+        delete m_indexes[fieldNumber];
+        m_indexes[fieldNumber] = index.release();
+    });
+}
+
+void KqFile::BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress)
+{
+    KqField &field = FieldGetInfo(fieldNumber);
+    int32_t numRecords = GetNumRecords();
+    KqSetProgressCaption(progress, 64, "Indexing %d blobs...", numRecords);
+    KqSetProgressDetail(progress, 64, "Field \"%s\" of \"%s\"", field.GetName(), GetTableName());
+    progress.SetMinimum(1);
+    progress.SetMaximum(numRecords);
+    progress.SetPosition(1);
+    std::unique_ptr<KqFileRecord> record(GetNewRecord());
+    for (int32_t i = 1; i <= numRecords; ++i) {
+        GotoRecord(i, record.get());
+        int32_t blobNumber = record->GetBLOBIndex(fieldNumber);
+        if (blobNumber != 0)
+            index.SetRecord(i, &blobNumber);
+        if (i % 128 == 0) {
+            progress.SetPosition(i);
+            if (!progress.GetContinue())
+                throw KqException(
+                    "Build of blob index on field \"%s\" of file \"%s\" was cancelled by user.",
+                    kClassName, 1, field.GetName(), GetTableName());
+        }
+    }
 }
 
 void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, int16_t version,
@@ -595,9 +732,128 @@ void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, i
     AddIndex(fieldNumber, false, a, b, error, version, progress);
 }
 
-KqIndex *KqFile::GetIndex(uint16_t, bool)
+KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
 {
-    return Trail("GetIndex()", []() -> KqIndex * { NotImplemented("GetIndex"); });
+    return KqWithCallpath("GetIndex()", kClassName, [&]() -> KqIndex * {
+        uint16_t indexed = IndexedFieldOf(fieldNumber);
+        if (m_indexes[indexed] != nullptr)
+            return m_indexes[indexed];
+        KqField &field = FieldGetInfo(indexed);
+        auto missing = [&] {
+            KqThrowException("Index for field %hd of file \"%s\" does not exist", kClassName,
+                             static_cast<int16_t>(indexed), GetFileName());
+        };
+        if (field.GetIndexCount() == 0)
+            missing();
+        if (GetIndexFileExists(indexed)) {
+            KqString name;
+            KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
+            std::unique_ptr<KqIndex> index(
+                GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords()));
+            index->SetUseInverseIndex(field.GetUseInverseIndex());
+            index->Read(io, adding);
+            m_indexes[indexed] = index.release();
+        } else {
+            AddIndex(indexed, adding, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
+        }
+        if (m_indexes[indexed] == nullptr)
+            missing();
+        return m_indexes[indexed];
+    });
+}
+
+void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int16_t version)
+{
+    KqWithCallpath("VerifyIndexExists()", kClassName, [&] {
+        int16_t indexedCount = 0;
+        for (KqField *field : m_fields)
+            indexedCount = static_cast<int16_t>(indexedCount + (field->GetIndexCount() != 0));
+        progress.SetMinimum(0);
+        progress.SetMaximum(indexedCount * 100);
+        KqSetProgressCaption(progress, 64,
+                             "Ensuring the existence of secondary indexes for \"%s\"...",
+                             GetTableName());
+        progress.SetPosition(0);
+        bool goOn = progress.GetContinue();
+        KqString errors;
+        int16_t done = 0;
+        for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
+            KqField &field = *m_fields[static_cast<int32_t>(j)];
+            uint16_t number = static_cast<uint16_t>(j);
+            progress.SetPosition(done * 100);
+            goOn = progress.GetContinue();
+            KqSetProgressDetail(progress, 32, "%hd out of %hd", static_cast<int16_t>(done + 1),
+                                indexedCount);
+            bool exists = GetIndexFileExists(number);
+            bool indexed = field.GetIndexCount() != 0;
+            if (exists && rebuild) {
+                KqString name;
+                KqIOInterface::Delete(GetIndexFileName(number, name));
+                delete m_indexes[number];
+                m_indexes[number] = nullptr;
+                exists = false;
+            }
+            if (indexed)
+                ++done;
+            if (indexed && !exists && !field.GetIsMapped() && m_indexes[number] == nullptr) {
+                progress.SetSubMinimum((done - 1) * 100);
+                progress.SetSubMaximum(done * 100 - 1);
+                KqProgressInterface &sub = progress.GetSubProgress();
+                try {
+                    AddIndex(number, false, 0, 0, nullptr, version, sub);
+                } catch (KqException &error) {
+                    errors << "Error in building index for " << field.GetName()
+                           << ", error = " << error.GetMessage() << "\r\n";
+                }
+                progress.ReleaseSubProgress(sub);
+            }
+            if (exists && !indexed && !field.GetIsMapped()) {
+                KqString name;
+                KqIOInterface::Delete(GetIndexFileName(number, name));
+            }
+            if (field.GetIsMapped()) {
+                bool found = false;
+                for (KqField *other : m_fields)
+                    found = found || strcasecmp(other->GetName(), field.GetMappedFieldName()) == 0;
+                if (!found)
+                    errors << "Field" << static_cast<int>(j)
+                           << " is mapped to a non-existent field."
+                           << "\r\n";
+            }
+        }
+        if (!errors.GetIsEmpty())
+            KqThrowException("%s", kClassName, errors.GetCString());
+    });
+}
+
+void KqFile::LoadIndexes()
+{
+    KqWithCallpath("LoadIndexes()", kClassName, [&] {
+        VerifyIndexExists(false, KqGlobalNullProgress, kIndexVersion);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[static_cast<int32_t>(i)]->GetIndexCount() != 0)
+                GetIndex(static_cast<uint16_t>(i), false);
+        }
+    });
+}
+
+void KqFile::SetIndexingState(bool on)
+{
+    KqWithCallpath("SetIndexingState()", kClassName, [&] {
+        if (!on && m_indexingEnabled)
+            ClearIndexes(false);
+        m_indexingEnabled = on;
+    });
+}
+
+void KqFile::Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,
+                    int32_t, bool alternate)
+{
+    KqWithCallpath("Search(single)", kClassName, [&] {
+        if (!m_indexingEnabled)
+            KqThrowException("Indexing must be enabled to perform a search.", kClassName);
+        GetIndex(fieldNumber, false)->Search(value, upper, result, alternate);
+    });
 }
 
 void KqFile::RemoveIndex(const char *fieldName)

@@ -87,7 +87,13 @@ public:
     virtual const char *GetFileTypeExtension();
     virtual const char *GetFileTypeDescription();
     virtual double GetFractionUsed();
+    // The loaded index of a field (of the field it maps to), read from its
+    // index file or built; while a record is being added, a missing index
+    // starts empty and the stored record count is not compared.
     virtual KqIndex *GetIndex(uint16_t fieldNumber, bool adding);
+    // A new empty index for a field type; for a blob field over the blob
+    // store beside the data file.
+    virtual KqIndex *GetNewIndex(char type, int16_t length, int32_t numRecords);
     virtual bool GetIndexFileExists(uint16_t fieldNumber);
     virtual KqField *GetNewField();
     virtual const char *GetTableName();
@@ -195,6 +201,21 @@ public:
     // deletes the index files as well.
     void ClearIndexes(bool remove);
     void DeleteIndexes();
+    // Deletes the index files 000 .. count - 1 named after a data file.
+    static void DeleteIndexesFor(const char *dataFileName, int32_t count);
+    // Makes every indexed field's index exist, building the missing ones
+    // (with rebuild, every one), and deletes index files of fields that are
+    // no longer indexed.
+    void VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int16_t version);
+    void LoadIndexes();
+    // While off, record changes leave the indexes alone and searches are
+    // refused; switching off writes out and drops the loaded indexes.
+    void SetIndexingState(bool on);
+    bool GetIndexingState() const { return m_indexingEnabled; }
+    // The records of a field's value, or of a range of values, ORed into
+    // the result through the field's index.
+    void Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,
+                int32_t unused, bool alternate);
 
 protected:
     // A format's Open stores the opener's password first; the structure
@@ -214,6 +235,9 @@ protected:
 private:
     template <class Body> decltype(auto) Trail(const char *method, Body &&body);
     void ResetRecordSets(int32_t numRecords);
+    // The field whose index serves field n: the one it maps to, or itself.
+    uint16_t IndexedFieldOf(uint16_t fieldNumber);
+    void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;

@@ -20,6 +20,9 @@
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
+#include "kq/index/KqRollbackFailure.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqModifyAction.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -469,54 +472,6 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
     });
 }
 
-// ---- Transactions ----------------------------------------------------------------
-
-KqTransactionOld *KqFile::BeginTransaction(bool)
-{
-    return Trail("BeginTransaction()",
-                 []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
-}
-
-void KqFile::RegisterTransaction(KqTransactionOld *transaction)
-{
-    Trail("RegisterTransaction()", [&] {
-        if (m_transaction != nullptr)
-            return;
-        if (m_sharedLocks > 0)
-            KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
-        m_transactionHoldsLock = false;
-        m_transaction = transaction;
-        m_listeners.FLTransactionBegun(*this);
-    });
-}
-
-void KqFile::EndTransaction(KqTransactionOld *transaction)
-{
-    Trail("EndTransaction()", [&] {
-        if (transaction == nullptr || transaction != m_transaction)
-            KqThrowException("No transaction in process.", kClassName);
-        // A transaction over several files belongs to whoever began it.
-        if (dynamic_cast<KqDatabaseTransactionOld *>(transaction) == nullptr)
-            delete transaction;
-        m_transaction = nullptr;
-        if (m_transactionHoldsLock) {
-            m_transactionHoldsLock = false;
-            Unlock(KQLOCK_WRITE);
-        }
-        m_listeners.FLTransactionEnded(*this);
-    });
-}
-
-KqTransactionNew *KqFile::StartTransaction(char, const char *)
-{
-    return Trail("StartTransaction()", [&]() -> KqTransactionNew * {
-        if (m_transactionLog == nullptr)
-            KqThrowException("New transactions require the ability to create a log file",
-                             kClassName);
-        NotImplemented("StartTransaction");
-    });
-}
-
 // ---- Indexes -----------------------------------------------------------------------
 
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
@@ -870,64 +825,368 @@ void KqFile::RemoveIndex(uint16_t fieldNumber)
     });
 }
 
-// ---- Record changes, copying and sorting ---------------------------------------
+// ---- Transactions ----------------------------------------------------------------
 
-int32_t KqFile::GetRecordNumberByKey(KqFileRecord &)
+KqTransactionOld *KqFile::BeginTransaction(bool lock)
 {
-    return Trail("GetRecordNumberByKey()",
-                 []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
+    return KqWithCallpath("BeginTransaction()", kClassName, [&] {
+        if (m_transaction != nullptr)
+            KqThrowException(
+                "Transaction already in process.  Only one transaction allowed at a time.",
+                kClassName);
+        if (lock) {
+            if (m_sharedLocks > 0)
+                KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
+            Lock(KQLOCK_WRITE);
+        }
+        try {
+            auto transaction = std::make_unique<KqTransactionOld>(*this);
+            // Every index the file should have is loaded first, so that the
+            // changes of the transaction keep each of them in step.
+            LoadIndexes();
+            m_transaction = transaction.release();
+            m_transactionHoldsLock = lock;
+        } catch (...) {
+            if (lock)
+                Unlock(KQLOCK_WRITE);
+            throw;
+        }
+        m_listeners.FLTransactionBegun(*this);
+        return static_cast<KqTransactionOld *>(m_transaction);
+    });
+}
+
+void KqFile::RegisterTransaction(KqTransaction *transaction)
+{
+    KqWithCallpath("RegisterTransaction()", kClassName, [&] {
+        if (m_transaction != nullptr)
+            return;
+        if (m_sharedLocks > 0)
+            KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
+        m_transactionHoldsLock = false;
+        m_transaction = transaction;
+        m_listeners.FLTransactionBegun(*this);
+    });
+}
+
+void KqFile::EndTransaction(KqTransaction *transaction)
+{
+    KqWithCallpath("EndTransaction()", kClassName, [&] {
+        if (dynamic_cast<KqTransactionNew *>(transaction) != nullptr) {
+            delete transaction;
+            return;
+        }
+        bool old = dynamic_cast<KqTransactionOld *>(transaction) != nullptr;
+        bool database = dynamic_cast<KqDatabaseTransactionOld *>(transaction) != nullptr;
+        if (!old && !database)
+            return;
+        if (transaction != m_transaction)
+            KqThrowException("No transaction in process.", kClassName);
+        // A transaction over several files belongs to whoever began it.
+        if (old)
+            delete transaction;
+        m_transaction = nullptr;
+        if (m_transactionHoldsLock) {
+            m_transactionHoldsLock = false;
+            Unlock(KQLOCK_WRITE);
+        }
+        m_listeners.FLTransactionEnded(*this);
+    });
+}
+
+KqTransactionNew *KqFile::StartTransaction(int32_t number, const char *text)
+{
+    return KqWithCallpath("StartTransaction()", kClassName, [&] {
+        if (m_transactionLog == nullptr)
+            KqThrowException("New transactions require the ability to create a log file",
+                             kClassName);
+        return new KqTransactionNew(*this, number, text);
+    });
+}
+
+KqFileTransactionLog *KqFile::GetTransactionLog()
+{
+    return KqWithCallpath("GetTransactionLog()", kClassName, [&] {
+        if (m_transactionLog == nullptr)
+            KqThrowException("No transaction log available; file is either not open or read-only.",
+                             kClassName);
+        return m_transactionLog;
+    });
+}
+
+void KqFile::AppendRecord(KqTransaction *transaction, KqFileRecord *record)
+{
+    KqWithCallpath("AppendRecord()", kClassName, [&] {
+        if (transaction == nullptr)
+            KqThrowException("NULL transaction pointer passed to AppendRecord()", kClassName);
+        KqAppendAction action(record != nullptr ? *record : *m_currentRecord);
+        transaction->AddAction(*this, action);
+    });
+}
+
+void KqFile::SaveRecord(KqTransaction *transaction, int32_t recordNumber, KqFileRecord &record)
+{
+    KqWithCallpath("SaveRecord", kClassName, [&] {
+        if (transaction == nullptr)
+            KqThrowException("NULL transaction pointer passed to SaveRecord()", kClassName);
+        KqModifyAction action(static_cast<uint32_t>(recordNumber), record);
+        transaction->AddAction(*this, action);
+    });
+}
+
+// ---- Primary keys and record changes --------------------------------------------------
+
+namespace {
+// The native form of a field's value in a buffer sized for the field: text
+// and its NUL, the 17 timestamp digits and a NUL, or a number.
+std::vector<unsigned char> &NativeValue(KqFileRecord &record, uint16_t fieldNumber,
+                                        std::vector<unsigned char> &buffer)
+{
+    size_t size =
+        static_cast<size_t>(std::max<int16_t>(record.GetFieldLength(fieldNumber), 0)) + 32;
+    buffer.assign(size, 0);
+    record.GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(size));
+    return buffer;
+}
+} // namespace
+
+int32_t KqFile::GetRecordNumberByKey(KqFileRecord &key)
+{
+    return KqWithCallpath("GetRecordNumberByKey()", kClassName, [&] {
+        if (m_primaryKeyFields == 0)
+            KqThrowException("No primary key defined for this file", kClassName);
+        KqSet result(m_systemSet.GetNumRecords(), true);
+        KqSet scratch(m_systemSet.GetNumRecords(), false);
+        std::vector<unsigned char> value;
+        for (uint16_t i = 0; i < m_primaryKeyFields; ++i) {
+            scratch.ClearAllRecords();
+            Search(i, NativeValue(key, i, value).data(), nullptr, scratch, 0, false);
+            result.AndSet(scratch);
+        }
+        return result.GetNextInSet(0);
+    });
+}
+
+int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target)
+{
+    return KqWithCallpath("GotoRecordByPrimaryKeys()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(key);
+        if (n != 0)
+            GotoRecord(n, target);
+        return n;
+    });
 }
 
 int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
 {
-    return Trail("DataInsert()", [&] { return DataAppend(record); });
+    return KqWithCallpath("DataInsert()", kClassName, [&] { return DataAppend(record); });
 }
 
-void KqFile::DataReplace(KqFileRecord &, KqFileRecord &, KqFileRecord *, int32_t &, int32_t &)
+int32_t KqFile::DataAdd(KqFileRecord &record)
 {
-    Trail("DataReplace()", [] { NotImplemented("DataReplace"); });
+    return KqWithCallpath("DataAdd()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(record);
+        if (n != 0)
+            KqThrowException(
+                "Attempting to add new record, but the primary keys match those of record %d",
+                kClassName, n);
+        return DataAppend(record);
+    });
 }
 
-int32_t KqFile::DataAdd(KqFileRecord &)
+int32_t KqFile::DataRemove(KqFileRecord &key, KqFileRecord *oldImage)
 {
-    return Trail("DataAdd()", []() -> int32_t { NotImplemented("DataAdd"); });
+    return KqWithCallpath("DataRemove()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(key);
+        if (n == 0)
+            KqThrowException("Keys not found in file", kClassName);
+        DataDelete(n, oldImage);
+        return n;
+    });
 }
 
-int32_t KqFile::DataRemove(KqFileRecord &, KqFileRecord *)
+int32_t KqFile::DataUpdate(KqFileRecord &record, KqFileRecord *oldImage)
 {
-    return Trail("DataRemove()", []() -> int32_t { NotImplemented("DataRemove"); });
+    return KqWithCallpath("DataUpdate()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(record);
+        if (n == 0)
+            KqThrowException("Keys not found in file", kClassName);
+        return DataModify(n, record, oldImage);
+    });
 }
 
-int32_t KqFile::DataUpdate(KqFileRecord &, KqFileRecord *)
+void KqFile::DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
+                         int32_t &oldNumber, int32_t &newNumber)
 {
-    return Trail("DataUpdate()", []() -> int32_t { NotImplemented("DataUpdate"); });
+    KqWithCallpath("DataReplace()", kClassName, [&] {
+        std::unique_ptr<KqFileRecord> own;
+        if (oldImage == nullptr) {
+            own.reset(GetNewRecord());
+            oldImage = own.get();
+        }
+        oldNumber = DataRemove(key, oldImage);
+        try {
+            newNumber = DataAdd(record);
+        } catch (KqException &error) {
+            // The removed record goes back; when it cannot, the caller must
+            // hear that the file lost it, not that nothing happened.
+            try {
+                DataAdd(*oldImage);
+            } catch (KqException &restore) {
+                ThrowKqRollbackFailure(
+                    "The replaced record could not be restored (\"%s\") after \"%s\"", kClassName,
+                    error.GetCallpath(), restore.GetMessage(), error.GetMessage());
+            }
+            throw;
+        }
+    });
 }
 
-void KqFile::FileMaintenanceAdd(int32_t, KqFileRecord &)
+KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
 {
-    Trail("FileMaintenanceAdd()", [] { NotImplemented("FileMaintenanceAdd"); });
+    // An index that is neither loaded nor stored is built from the data when
+    // it is next used, change included; one that is stored is read, whatever
+    // record count the change has left it with.
+    if (m_indexes[fieldNumber] != nullptr)
+        return m_indexes[fieldNumber];
+    if (!GetIndexFileExists(fieldNumber))
+        return nullptr;
+    return GetIndex(fieldNumber, true);
 }
 
-void KqFile::FileMaintenanceDelete(int32_t)
+void KqFile::DropIndex(uint16_t fieldNumber)
 {
-    Trail("FileMaintenanceDelete()", [] { NotImplemented("FileMaintenanceDelete"); });
+    delete m_indexes[fieldNumber];
+    m_indexes[fieldNumber] = nullptr;
+    RemoveIndex(fieldNumber);
 }
 
-void KqFile::FileMaintenanceModify(int32_t, KqFileRecord &, KqFileRecord &)
+void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 {
-    Trail("FileMaintenanceModify()", [] { NotImplemented("FileMaintenanceModify"); });
+    KqWithCallpath("FileMaintenanceAdd()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                // A blob index is built again from the blobs when next used.
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->InsertRecord(position, NativeValue(record, n, value).data());
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            m_systemSet.AddToSet(position, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(position, true);
+            m_listeners.FLRecordAdded(*this, position, record);
+        }
+    });
 }
 
-void KqFile::FileMaintenanceReplace(int32_t, int32_t, KqFileRecord &, KqFileRecord &)
+void KqFile::FileMaintenanceDelete(int32_t position)
 {
-    Trail("FileMaintenanceReplace()", [] { NotImplemented("FileMaintenanceReplace"); });
+    KqWithCallpath("FileMaintenanceDelete()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->DeleteRecord(position);
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            m_systemSet.DeleteFromSet(position);
+            m_allRecordsSet.DeleteFromSet(position);
+            m_listeners.FLRecordRemoved(*this, position, *m_scratchRecord);
+        }
+        if (GetCurrentRecordNumber() == position && GetNumRecords() > 0)
+            GotoRecord(std::max(position - 1, 1), nullptr);
+    });
 }
 
-int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &, KqFileRecord *)
+void KqFile::FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
+                                   KqFileRecord &newRecord)
 {
-    return Trail("GotoRecordByPrimaryKeys()",
-                 []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
+    KqWithCallpath("FileMaintenanceModify()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                // The native form of a blob field is its bytes, not the blob
+                // number its index wants.
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->UpdateRecord(position, NativeValue(newRecord, n, value).data());
+            }
+        }
+        if (m_maintenanceEnabled)
+            m_listeners.FLRecordChanged(*this, position, oldRecord, position, newRecord);
+    });
 }
+
+void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
+                                    KqFileRecord &oldRecord, KqFileRecord &record)
+{
+    KqWithCallpath("FileMaintenanceReplace()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n)) {
+                    index->DeleteRecord(oldPosition);
+                    index->InsertRecord(newPosition, NativeValue(record, n, value).data());
+                }
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            auto member = [](KqSet &set, int32_t r) {
+                if (r < 1 || r > set.GetNumRecords())
+                    KqThrowException("Set record value of %ld not valid for set with %ld records.",
+                                     kClassName, static_cast<long>(r),
+                                     static_cast<long>(set.GetNumRecords()));
+                return set.GetNextInSet(r - 1) == r;
+            };
+            bool wasSelected = member(m_systemSet, oldPosition);
+            bool wasInAll = member(m_allRecordsSet, oldPosition);
+            m_systemSet.DeleteFromSet(oldPosition);
+            m_allRecordsSet.DeleteFromSet(oldPosition);
+            m_systemSet.AddToSet(newPosition, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(newPosition, true);
+            m_listeners.FLRecordReplaced(*this, oldPosition, oldRecord, newPosition, record,
+                                         wasSelected, wasInAll);
+        }
+        GotoRecord(newPosition, nullptr);
+    });
+}
+
+// ---- Record changes, copying and sorting ---------------------------------------
 
 void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)
 {

@@ -31,6 +31,8 @@ class KqIniSection;
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
 class KqProgressInterface;
+class KqRecordAction;
+class KqTransaction;
 class KqTransactionNew;
 class KqTransactionOld;
 
@@ -54,7 +56,8 @@ public:
     virtual int32_t DataAppend(KqFileRecord &record) = 0;
     virtual void DataDelete(int32_t position, KqFileRecord *oldImage) = 0;
     virtual int32_t DataInsert(int32_t position, KqFileRecord &record);
-    virtual void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) = 0;
+    // Answers the number the record has afterwards.
+    virtual int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) = 0;
     virtual void DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
                              int32_t &oldNumber, int32_t &newNumber);
     virtual int32_t DataAdd(KqFileRecord &record);
@@ -81,7 +84,8 @@ public:
     virtual void DeleteFile(const char *name, int32_t, bool structure, bool data);
     virtual void Empty();
     virtual void KqEncrypt(const char *password);
-    virtual void EndTransaction(KqTransactionOld *transaction);
+    // Ends the file's old-style transaction, or a logged one.
+    virtual void EndTransaction(KqTransaction *transaction);
     // The caller owns the checkpoint.
     virtual KqFileCheckPoint *GetNewCheckPoint();
     virtual const char *GetFileTypeExtension();
@@ -105,7 +109,8 @@ public:
     // Reads the structure file; with null, the file's own.
     virtual void ReadStructure(KqIniFile *ini);
     virtual void Refresh();
-    virtual void RegisterTransaction(KqTransactionOld *transaction);
+    // Makes a transaction begun elsewhere the file's running one.
+    virtual void RegisterTransaction(KqTransaction *transaction);
     virtual void RemoveIndex(const char *fieldName);
     virtual void RemoveIndex(uint16_t fieldNumber);
     virtual void Rename(const char *newName, const char *oldName, const char *password);
@@ -113,7 +118,7 @@ public:
     virtual void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                       const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
                       bool rebuildIndexes);
-    virtual KqTransactionNew *StartTransaction(char kind, const char *text);
+    virtual KqTransactionNew *StartTransaction(int32_t number, const char *text);
     // Answers whether the last lock of that kind is gone.
     virtual bool Unlock(int mode);
     virtual void Write(KqOutputStreamInterface &stream) = 0;
@@ -166,6 +171,8 @@ public:
     KqSet &GetSystemSet() { return m_systemSet; }
     KqSet &GetAllRecordsSet() { return m_allRecordsSet; }
     KqFileRecord *GetCurrentRecord() { return m_currentRecord; }
+    // The record that receives old images no caller asked to keep.
+    KqFileRecord *GetScratchRecord() { return m_scratchRecord; }
     KqBlobFile *GetBlobFile() { return m_blobFile; }
     int32_t GotoFirstRecord(KqFileRecord *target);
     int32_t NextRecord(KqFileRecord *target);
@@ -177,7 +184,11 @@ public:
     bool GetIsInTransaction() const { return m_transaction != nullptr; }
     int16_t GetWriteLockCount() const { return m_writeLocks; }
     int16_t GetSharedLockCount() const { return m_sharedLocks; }
-    KqFileTransactionLog *GetTransactionLog() { return m_transactionLog; }
+    KqFileTransactionLog *GetTransactionLog();
+    // Hands an append of the record (the current record when null), or a
+    // modify of record n, to the transaction.
+    void AppendRecord(KqTransaction *transaction, KqFileRecord *record);
+    void SaveRecord(KqTransaction *transaction, int32_t recordNumber, KqFileRecord &record);
     // The path of a field's index file: the data file's with the field's
     // number as a three-digit extension.
     const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
@@ -238,6 +249,10 @@ private:
     // The field whose index serves field n: the one it maps to, or itself.
     uint16_t IndexedFieldOf(uint16_t fieldNumber);
     void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);
+    // The index a record change updates, null when none is loaded or stored.
+    KqIndex *MaintainedIndex(uint16_t fieldNumber);
+    // Forgets a field's index and deletes its file.
+    void DropIndex(uint16_t fieldNumber);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;
@@ -266,6 +281,6 @@ private:
     KqFileTransactionLog *m_transactionLog;
     KqFileRecord *m_currentRecord;
     KqFileRecord *m_scratchRecord;
-    KqTransactionOld *m_transaction;
+    KqTransaction *m_transaction;
     KqBlobFile *m_blobFile;
 };

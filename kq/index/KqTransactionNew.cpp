@@ -2,11 +2,24 @@
 
 #include "kq/core/KqException.h"
 
-KqTransactionNew::KqTransactionNew(KqFile &, char, const char *)
+namespace {
+constexpr const char *kClassName = "KqTransactionNew";
+
+[[noreturn]] void NotYet(const char *method)
 {
-    KqWithCallpath("Constructor", "KqTransactionNew", [] {
-        KqThrowNotImplementedError("Logged transactions are not implemented", "KqTransactionNew");
+    KqWithCallpath(method, kClassName, [] {
+        KqThrowNotImplementedError("Logged transactions are not implemented", kClassName);
     });
+    __builtin_unreachable();
 }
+} // namespace
+
+KqTransactionNew::KqTransactionNew(KqFile &, int32_t, const char *) { NotYet("Constructor"); }
 
 KqTransactionNew::~KqTransactionNew() = default;
+
+void KqTransactionNew::AddAction(KqFile &, KqRecordAction &) { NotYet("AddAction()"); }
+
+void KqTransactionNew::Commit() { NotYet("Commit()"); }
+
+void KqTransactionNew::Rollback() { NotYet("Rollback()"); }

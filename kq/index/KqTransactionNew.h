@@ -2,13 +2,18 @@
 // transaction log, to be committed or rolled back later.
 #pragma once
 
-class KqFile;
+#include "kq/index/KqTransaction.h"
 
-class KqTransactionNew
+#include <cstdint>
+
+class KqTransactionNew : public KqTransaction
 {
 public:
-    KqTransactionNew(KqFile &file, char kind, const char *text);
-    KqTransactionNew(const KqTransactionNew &) = delete;
-    KqTransactionNew &operator=(const KqTransactionNew &) = delete;
-    virtual ~KqTransactionNew();
+    KqTransactionNew(KqFile &file, int32_t number, const char *text);
+    ~KqTransactionNew() override;
+
+    void AddAction(KqFile &file, KqRecordAction &action) override;
+    void Commit() override;
+    using KqTransaction::Commit;
+    void Rollback() override;
 };

@@ -325,9 +325,9 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
     });
 }
 
-void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
+int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
-    WithTrail("DataModify()", [&] {
+    return WithTrail("DataModify()", [&] {
         CheckPosition(position, m_numRecords);
         if (GetBlobFile() != nullptr && position != m_currentRecordNumber)
             KqThrowException("TXD file can not handle out-of-place modifies when BLOBs are used",
@@ -344,6 +344,7 @@ void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *o
             LoadBlobMap(line);
             AddBlobReferences();
         }
+        return position;
     });
 }
 
@@ -673,8 +674,4 @@ void TXDFile::Write(KqOutputStreamInterface &)
               [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
-KqFileType &TXDFile::GetFileType()
-{
-    static TXDFileType type;
-    return type;
-}
+KqFileType &TXDFile::GetFileType() { return TXDFileType::GetInstance(); }

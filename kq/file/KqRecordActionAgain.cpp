@@ -1,0 +1,3 @@
+#include "kq/file/KqRecordActionAgain.h"
+
+KqRecordActionAgain::~KqRecordActionAgain() = default;

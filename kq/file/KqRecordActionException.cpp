@@ -1,0 +1,3 @@
+#include "kq/file/KqRecordActionException.h"
+
+KqRecordActionException::~KqRecordActionException() = default;

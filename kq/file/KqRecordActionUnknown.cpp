@@ -1,0 +1,3 @@
+#include "kq/file/KqRecordActionUnknown.h"
+
+KqRecordActionUnknown::~KqRecordActionUnknown() = default;

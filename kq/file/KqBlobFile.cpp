@@ -1,4 +1,5 @@
 #include "kq/file/KqBlobFile.h"
+#include "kq/file/KqBlobFieldMap.h"
 
 #include "kq/core/KqFileName.h"
 #include "kq/file/KqBlob.h"
@@ -253,6 +254,22 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
         m_dirty = true;
         if (descriptor.m_countOrNext < 1 && !m_delayedFree)
             FreeDescriptor(blobNumber);
+    });
+}
+
+void KqBlobFile::IncrementReferenceCounts(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("IncrementReferenceCounts()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers())
+            IncrementReferenceCount(blobNumber);
+    });
+}
+
+void KqBlobFile::DecrementReferenceCounts(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("DecrementReferenceCounts()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers())
+            DecrementReferenceCount(blobNumber);
     });
 }
 

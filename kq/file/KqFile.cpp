@@ -10,9 +10,11 @@
 #include "kq/core/KqSubProgress.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
+#include "kq/file/KqFileCanceledException.h"
 #include "kq/file/KqFileCheckPoint.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqFileType.h"
+#include "kq/file/KqFilter.h"
 #include "kq/file/KqPlainFCheckPoint.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 #include "kq/index/KqFileTransactionLog.h"
@@ -741,9 +743,12 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                                 indexedCount);
             bool exists = GetIndexFileExists(number);
             bool indexed = field.GetIndexCount() != 0;
-            if (exists && rebuild) {
-                KqString name;
-                KqIOInterface::Delete(GetIndexFileName(number, name));
+            if (rebuild) {
+                // A loaded index goes too, written or not.
+                if (exists) {
+                    KqString name;
+                    KqIOInterface::Delete(GetIndexFileName(number, name));
+                }
                 delete m_indexes[number];
                 m_indexes[number] = nullptr;
                 exists = false;
@@ -1188,41 +1193,6 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
 
 // ---- Record changes, copying and sorting ---------------------------------------
 
-void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)
-{
-    Trail("CreateFrom()", [] { NotImplemented("CreateFrom"); });
-}
-
-void KqFile::CreateAndOpenFrom(const char *, KqFile &, KqPointerVector<KqField> *)
-{
-    Trail("CreateAndOpenFrom()", [] { NotImplemented("CreateAndOpenFrom"); });
-}
-
-void KqFile::Copy(const char *, const char *, int32_t, bool, bool)
-{
-    Trail("Copy()", [] { NotImplemented("Copy"); });
-}
-
-void KqFile::Create(const char *, KqPointerVector<KqField> &, uint16_t, bool)
-{
-    Trail("Create()", [] { NotImplemented("Create"); });
-}
-
-void KqFile::DeleteFile(const char *, int32_t, bool, bool)
-{
-    Trail("DeleteFile()", [] { NotImplemented("DeleteFile"); });
-}
-
-void KqFile::Empty()
-{
-    Trail("Empty()", [] { NotImplemented("Empty"); });
-}
-
-void KqFile::Rename(const char *, const char *, const char *)
-{
-    Trail("Rename()", [] { NotImplemented("Rename"); });
-}
-
 void KqFile::Sort(KqVector<uint16_t> &, KqProgressInterface &, const char *, uint32_t, uint32_t,
                   bool)
 {
@@ -1498,5 +1468,228 @@ void KqFile::WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
                 *ini.GetSection(SectionName("Field", static_cast<int32_t>(i) + 1));
             fields[static_cast<int32_t>(i)]->Write(section, flagTypes);
         }
+    });
+}
+
+// ---- Copying, renaming, deleting and creating ------------------------------------
+
+namespace {
+// The path of a member of a data file's family: the name with another
+// extension.
+KqString Member(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
+KqString IndexMember(const char *name, int32_t fieldNumber)
+{
+    char extension[16];
+    std::snprintf(extension, sizeof extension, ".%03d", fieldNumber % 1000);
+    return Member(name, extension);
+}
+
+void DeleteIfThere(const char *path)
+{
+    if (KqIOInterface::Exists(path))
+        KqIOInterface::Delete(path);
+}
+
+constexpr const char *kBlobExtension = ".kqb";
+// Index files are looked for under every number their extension can hold.
+constexpr int32_t kIndexNumbers = 1000;
+// The index files a family without a structure file may have.
+constexpr int32_t kUnknownFieldCount = 500;
+} // namespace
+
+void KqFile::Copy(const char *target, const char *source, int32_t, bool structure, bool data)
+{
+    KqWithCallpath("Copy()", kClassName, [&] {
+        if (structure) {
+            KqString copied = Member(target, kStructureExtension);
+            KqIOInterface::Copy(copied, Member(source, kStructureExtension), KqGlobalNullProgress);
+            KqIniFile ini(copied, true, false, kStructureOpenFlags);
+            if (HasSection(ini, kFileInfo)) {
+                KqIniSection &info = *ini.GetSection(kFileInfo);
+                if (info.FindKey("FileName") >= 0) {
+                    KqFileName name(Member(target, GetFileTypeExtension()));
+                    info.SetString("FileName", name.GetCompleteFileName());
+                }
+            }
+            ini.Write(true, kStructureOpenFlags);
+        }
+        if (data) {
+            KqIOInterface::Copy(Member(target, GetFileTypeExtension()),
+                                Member(source, GetFileTypeExtension()), KqGlobalNullProgress);
+            CopyIndexes(target, source);
+            CopyBlobFile(target, source);
+        }
+    });
+}
+
+void KqFile::CopyIndexes(const char *target, const char *source)
+{
+    KqWithCallpath("CopyIndexes()", kClassName, [&] {
+        for (int32_t n = 0; n < static_cast<int32_t>(m_fields.size()); ++n) {
+            KqString from = IndexMember(source, n);
+            KqString to = IndexMember(target, n);
+            // An index the source lacks must not survive beside the copied
+            // data: it describes other records.
+            if (KqIOInterface::Exists(from))
+                KqIOInterface::Copy(to, from, KqGlobalNullProgress);
+            else
+                DeleteIfThere(to);
+        }
+    });
+}
+
+void KqFile::CopyBlobFile(const char *target, const char *source)
+{
+    KqWithCallpath("CopyBlobFile()", kClassName, [&] {
+        KqString from = Member(source, kBlobExtension);
+        if (KqIOInterface::Exists(from))
+            KqIOInterface::Copy(Member(target, kBlobExtension), from, KqGlobalNullProgress);
+    });
+}
+
+void KqFile::RenameCompanions(const char *newName, const char *oldName)
+{
+    KqWithCallpath("RenameCompanions()", kClassName, [&] {
+        for (int32_t n = 0; n < kIndexNumbers; ++n) {
+            KqString from = IndexMember(oldName, n);
+            if (KqIOInterface::Exists(from))
+                KqIOInterface::Rename(IndexMember(newName, n), from);
+        }
+        KqString blobs = Member(oldName, kBlobExtension);
+        if (KqIOInterface::Exists(blobs))
+            KqIOInterface::Rename(Member(newName, kBlobExtension), blobs);
+    });
+}
+
+void KqFile::Rename(const char *newName, const char *oldName, const char *password)
+{
+    KqWithCallpath("Rename()", kClassName, [&] {
+        if (password != nullptr && password[0] != '\0')
+            KqThrowFileException("KqFile's Rename can not handle passwords", kClassName, oldName);
+        KqIOInterface::Rename(Member(newName, GetFileTypeExtension()),
+                              Member(oldName, GetFileTypeExtension()));
+        KqIOInterface::Rename(Member(newName, kStructureExtension),
+                              Member(oldName, kStructureExtension));
+        // The index files and the blob store belong with the data.
+        RenameCompanions(newName, oldName);
+    });
+}
+
+void KqFile::DeleteFile(const char *name, int32_t, bool structure, bool data)
+{
+    KqWithCallpath("DeleteFile()", kClassName, [&] {
+        KqString structureName = Member(name, kStructureExtension);
+        if (data) {
+            int32_t count = kUnknownFieldCount;
+            if (KqIOInterface::Exists(structureName)) {
+                KqIniFile ini(structureName, true, true, kStructureOpenFlags);
+                count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
+            }
+            DeleteIndexesFor(name, count);
+            DeleteIfThere(Member(name, GetFileTypeExtension()));
+            DeleteIfThere(Member(name, kBlobExtension));
+            DeleteIfThere(Member(name, KqFileTransactionLog::kExtension));
+        }
+        if (structure)
+            DeleteIfThere(structureName);
+    });
+}
+
+void KqFile::Create(const char *name, KqPointerVector<KqField> &, uint16_t, bool)
+{
+    KqWithCallpath("Create()", kClassName, [&] {
+        KqThrowFileException("This driver can not create a new file.", kClassName, name);
+    });
+}
+
+void KqFile::Empty()
+{
+    KqWithCallpath("Empty()", kClassName, [&] {
+        KqThrowFileException("Empty function not supported", kClassName, GetFileName());
+    });
+}
+
+void KqFile::CreateAndOpenFrom(const char *newName, KqFile &source,
+                               KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("CreateAndOpenFrom()", kClassName, [&] {
+        KqPointerVector<KqField> built;
+        if (fields == nullptr) {
+            for (uint16_t i = 0; i < source.GetNumFields(); ++i) {
+                KqField &from = source.FieldGetInfo(i);
+                std::unique_ptr<KqField> field(GetNewField());
+                field->SetName(from.GetName(), "",
+                               from.GetIsMapped() ? from.GetMappedFieldName() : "",
+                               from.GetCategory());
+                field->SetAttributes(i, from.GetType(), from.GetLength(), from.GetPrecision(),
+                                     from.GetCategory());
+                field->SetFlags(from.GetFlags(false), false);
+                field->SetFlags(from.GetFlags(true), true);
+                field->SetFileFlags(from.GetFileFlags());
+                field->SetIndexCount(from.GetIndexCount());
+                field->SetUseInverseIndex(from.GetUseInverseIndex());
+                if (!from.GetIsMapped() && from.GetFormatOption() == 1)
+                    field->SetFormat(1, from.GetFormatName(), nullptr);
+                else if (!from.GetIsMapped() && from.GetFormatOption() == 2 &&
+                         from.GetFilter() != nullptr)
+                    field->SetFormat(2, nullptr, from.GetFilter()->Clone());
+                built.push_back(field.get());
+                field.release();
+            }
+            fields = &built;
+        }
+        for (KqFlagType *flag : source.GetUserFlagTypes())
+            m_userFlagTypes.push_back(new KqFlagType(*flag));
+        PackFields(*fields);
+        Create(newName, *fields, source.GetPrimaryKeyFields(), true);
+        Open(newName, KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE, nullptr, nullptr,
+             nullptr);
+    });
+}
+
+void KqFile::CreateFrom(const char *newName, KqFile &source, KqProgressInterface &progress,
+                        KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("CreateFrom()", kClassName, [&] {
+        CreateAndOpenFrom(newName, source, fields);
+        int32_t count = source.GetNumRecords();
+        progress.SetRange(1, count);
+        progress.OperationStarting();
+        KqSetProgressCaption(progress, 64, "Copying %d records...", count);
+        KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
+        SetIndexingState(false);
+        KqTransactionOld *transaction = BeginTransaction(true);
+        try {
+            for (int32_t i = 1; i <= count; ++i) {
+                source.GotoRecord(i, nullptr);
+                m_currentRecord->LoadFieldsFrom(*source.GetCurrentRecord());
+                AppendRecord(transaction, m_currentRecord);
+                if (i % 1000 == 0) {
+                    if (!progress.GetContinue())
+                        ThrowKqFileCanceledException(
+                            "Copying from \"%s\" to \"%s\" canceled by user", kClassName,
+                            source.GetTableName(), newName);
+                    progress.SetPosition(i);
+                }
+            }
+        } catch (...) {
+            // The records appended so far stay; their indexes are built
+            // when next used.
+            EndTransaction(transaction);
+            SetIndexingState(true);
+            DeleteIndexes();
+            throw;
+        }
+        EndTransaction(transaction);
+        // The records came in without index upkeep: the indexes are built
+        // once, from all of them.
+        SetIndexingState(true);
+        VerifyIndexExists(true, progress, kIndexVersion);
     });
 }

@@ -76,7 +76,11 @@ public:
                           KqProgressInterface &progress);
     virtual KqTransactionOld *BeginTransaction(bool lock);
     virtual void Close();
+    // Copies the structure file and/or the data file with its index files
+    // and blob store.
     virtual void Copy(const char *target, const char *source, int32_t, bool structure, bool data);
+    void CopyIndexes(const char *target, const char *source);
+    void CopyBlobFile(const char *target, const char *source);
     virtual void Create(const char *name, KqPointerVector<KqField> &fields,
                         uint16_t primaryKeyFields, bool flag);
     virtual void KqDecrypt(const char *password);
@@ -242,6 +246,8 @@ protected:
     // The keys and sections that WriteStructure puts in the ini file, without
     // writing it: a format adds its own keys after them and then writes once.
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
+    // Moves the index files and the blob store of a renamed data file.
+    void RenameCompanions(const char *newName, const char *oldName);
 
 private:
     template <class Body> decltype(auto) Trail(const char *method, Body &&body);

@@ -60,9 +60,7 @@ KqRecordAction *KqNullAction::GenerateInverse(KqFile &file)
 
 void KqNullAction::PermanentCommit(KqFile &file)
 {
-    KqWithCallpath("PermanentCommit()", kClassName, [&] {
-        (void)file;
-    });
+    KqWithCallpath("PermanentCommit()", kClassName, [&] { (void)file; });
 }
 
 KqString &KqNullAction::AppendDescription(KqString &text)

@@ -17,6 +17,7 @@
 
 #include "kq/core/KqIO.h"
 #include "kq/core/KqVector.h"
+#include "kq/file/KqBlobFieldMap.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileType.h"
 
@@ -118,5 +119,5 @@ private:
     int16_t m_recordLength = 0;
     // Wider than the record length: 32767 bytes and two of end of line.
     int32_t m_lineLength = 0;
-    KqVector<int32_t> m_blobMap;
+    KqBlobFieldMap m_blobMap;
 };

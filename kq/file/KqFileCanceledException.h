@@ -1,0 +1,16 @@
+// A file operation stopped because its progress object asked to stop.
+#pragma once
+
+#include "kq/core/KqCanceledException.h"
+
+class KqFileCanceledException : public KqCanceledException
+{
+public:
+    KqFileCanceledException() = default;
+    KqFileCanceledException(const KqFileCanceledException &other) = default;
+    ~KqFileCanceledException() override;
+};
+
+// Raises one at level 3 with the formatted message and the class name.
+[[noreturn]] void ThrowKqFileCanceledException(const char *format, const char *className, ...)
+    KQ_PRINTF_FORMAT(1, 3);

@@ -22,6 +22,9 @@
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
+#include "kq/index/KqSort.h"
+#include "kq/index/KqSortCKey.h"
+#include "kq/index/KqSortFileWrapper.h"
 #include "kq/index/KqRollbackFailure.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqModifyAction.h"
@@ -36,11 +39,8 @@
 
 namespace {
 constexpr const char *kClassName = "KqFile";
-
-[[noreturn]] void NotImplemented(const char *what)
-{
-    KqThrowNotImplementedError("%s is not implemented", kClassName, what);
-}
+// The temporary run files of a file sort.
+constexpr uint32_t kSortFiles = 8;
 } // namespace
 
 template <class Body> decltype(auto) KqFile::Trail(const char *method, Body &&body)
@@ -1193,10 +1193,23 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
 
 // ---- Record changes, copying and sorting ---------------------------------------
 
-void KqFile::Sort(KqVector<uint16_t> &, KqProgressInterface &, const char *, uint32_t, uint32_t,
-                  bool)
+void KqFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                  const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                  bool rebuildIndexes)
 {
-    Trail("Sort()", [] { NotImplemented("Sort"); });
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqSortFileWrapper wrapper(*this, keyFields);
+        KqSortCKey criterion(wrapper.GetKeyLength());
+        KqSort sort(criterion, temporaryDirectory, kSortFiles, recordsInMemory, cacheBytes);
+        KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
+        sort.Sort(wrapper, wrapper, progress);
+        if (rebuildIndexes) {
+            // Indexing is off while the wrapper lives; the indexes are built
+            // from the sorted records with it on.
+            SetIndexingState(true);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        }
+    });
 }
 
 void KqFile::KqDecrypt(const char *) {}

@@ -583,9 +583,11 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
                 InsertAlternate(key.release());
             }
             if (version > 419 && stream.ReadBool()) {
-                m_inverse = new KqInverseIndex(m_numRecords);
+                // The table grows as its entries arrive, so that a damaged
+                // record count cannot ask for the memory first.
+                m_inverse = new KqInverseIndex(0);
                 if (version == kVersion420)
-                    m_inverse->ReadV420(stream);
+                    m_inverse->ReadV420(stream, m_numRecords);
                 else
                     m_inverse->Read(stream);
             }

@@ -295,7 +295,8 @@ void KqIndexKey::ReadIndexSet(KqInputStreamInterface &stream)
     KqWithCallpath("ReadIndexSet()", kClassName, [&] {
         bool isSet = stream.ReadBool();
         if (isSet) {
-            auto set = std::make_unique<KqSet>(m_numRecords, false);
+            // The set takes its size from the stream; the index checks it.
+            auto set = std::make_unique<KqSet>();
             set->Read(stream);
             delete m_list;
             m_list = nullptr;

@@ -85,6 +85,16 @@ void KqInverseIndex::ReadV420(KqInputStreamInterface &stream)
     });
 }
 
+void KqInverseIndex::ReadV420(KqInputStreamInterface &stream, int32_t numRecords)
+{
+    KqWithStdCallpath("ReadV420", kClassName, [&] {
+        KqVector<int32_t> table;
+        for (int64_t r = 0; r <= numRecords; ++r)
+            table.push_back(stream.ReadLong());
+        m_table.swap(table);
+    });
+}
+
 void KqInverseIndex::WriteV420(KqOutputStreamInterface &stream) const
 {
     KqWithCallpath("WriteV420", kClassName, [&] {

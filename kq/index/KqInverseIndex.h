@@ -34,6 +34,8 @@ public:
     void Read(KqInputStreamInterface &stream);
     void Write(KqOutputStreamInterface &stream) const;
     void ReadV420(KqInputStreamInterface &stream);
+    // Reads the entries of that many records, taking room only as they come.
+    void ReadV420(KqInputStreamInterface &stream, int32_t numRecords);
     void WriteV420(KqOutputStreamInterface &stream) const;
 
 private:

@@ -1,5 +1,6 @@
 // Untrusted bytes as an index file: the first byte picks the field the
-// index is for, the rest is the file. An index that is accepted must find
+// index is for, the second the data file's record count, the rest is the
+// file. An index that is accepted must find
 // every key's records by the key's value, agree with its inverse table, and
 // stream back to an index that finds the same.
 #include "tests/support/MemoryStream.h"
@@ -22,9 +23,6 @@ struct FieldKind
 };
 constexpr FieldKind kKinds[] = {{'A', 6}, {'A', 7}, {'A', 12}, {'I', 4}, {'S', 2}, {'U', 2},
                                 {'W', 4}, {'N', 8}, {'D', 8},  {'L', 1}, {'Y', 3}};
-
-// Larger indexes are accepted but not walked, to keep each run short.
-constexpr int32_t kLargestWalked = 1 << 16;
 
 std::vector<int32_t> Members(KqSet &set)
 {
@@ -58,18 +56,16 @@ void CheckKeys(KqIndex &index)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    if (size < 2)
         return 0;
     const FieldKind &kind = kKinds[data[0] % std::size(kKinds)];
-    MemoryStream stream(std::vector<unsigned char>(data + 1, data + size));
-    KqIndex index(kind.type, kind.length, 0);
+    MemoryStream stream(std::vector<unsigned char>(data + 2, data + size));
+    KqIndex index(kind.type, kind.length, data[1]);
     try {
-        index.Read(stream, true);
+        index.Read(stream, false);
     } catch (KqException &) {
         return 0;
     }
-    if (index.GetNumRecords() > kLargestWalked)
-        return 0;
     try {
         CheckKeys(index);
         MemoryStream again;

@@ -43,14 +43,9 @@ constexpr const char *kClassName = "KqFile";
 constexpr uint32_t kSortFiles = 8;
 } // namespace
 
-template <class Body> decltype(auto) KqFile::Trail(const char *method, Body &&body)
-{
-    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
-}
-
 KqFile::KqFile()
 {
-    Trail("Constructor()", [&] { Init(); });
+    KqWithCallpath("Constructor()", kClassName, [&] { Init(); });
 }
 
 void KqFile::Init()
@@ -66,11 +61,7 @@ void KqFile::Init()
     m_maintenanceEnabled = true;
     m_newRecordsSelected = true;
     m_transactionHoldsLock = false;
-    m_transactionLog = nullptr;
-    m_currentRecord = nullptr;
-    m_scratchRecord = nullptr;
     m_transaction = nullptr;
-    m_blobFile = nullptr;
 }
 
 KqFile::~KqFile()
@@ -87,13 +78,13 @@ KqFile::~KqFile()
         } catch (...) {
         }
     }
-    delete m_transactionLog;
-    m_transactionLog = nullptr;
+    // In this order: the records refer to the blob file.
+    m_transactionLog.reset();
     for (KqIndex *index : m_indexes)
         delete index;
-    delete m_currentRecord;
-    delete m_scratchRecord;
-    delete m_blobFile;
+    m_currentRecord.reset();
+    m_scratchRecord.reset();
+    m_blobFile.reset();
 }
 
 // ---- Opening and closing ----------------------------------------------------
@@ -101,7 +92,7 @@ KqFile::~KqFile()
 void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStructure,
                        KqIniFile *ini)
 {
-    Trail("OpenSetup()", [&] {
+    KqWithCallpath("OpenSetup()", kClassName, [&] {
         ClearIndexes(false);
         // The format's Open stored the password just before; the structure's
         // password test compares with it.
@@ -112,10 +103,8 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         m_fileName.ConvertToAbsolutePath();
         while (GetNumCategories() > 0)
             RemoveCategory(0);
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
         if (ini != nullptr || alternateStructure == nullptr || alternateStructure[0] == '\0') {
             ReadStructure(ini);
         } else {
@@ -129,22 +118,20 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
-            auto log = std::make_unique<KqFileTransactionLog>(*this);
-            delete m_transactionLog;
-            m_transactionLog = log.release();
+            m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
         }
     });
 }
 
 void KqFile::OpenFinish()
 {
-    Trail("OpenFinish()", [&] {
+    KqWithCallpath("OpenFinish()", kClassName, [&] {
         for (KqField *field : m_fields) {
             if (field->GetFile() == nullptr)
                 field->SetFile(this);
         }
-        m_currentRecord = GetNewRecord();
-        m_scratchRecord = GetNewRecord();
+        m_currentRecord.reset(GetNewRecord());
+        m_scratchRecord.reset(GetNewRecord());
         ResetRecordSets(GetNumRecords());
         if (m_systemSet.GetNumRecords() > 0)
             GotoFirstRecord(nullptr);
@@ -162,7 +149,7 @@ void KqFile::ResetRecordSets(int32_t numRecords)
 
 void KqFile::Close()
 {
-    Trail("Close()", [&] {
+    KqWithCallpath("Close()", kClassName, [&] {
         if (m_transaction != nullptr)
             EndTransaction(m_transaction);
         m_listeners.FLClose(*this);
@@ -183,29 +170,24 @@ void KqFile::Close()
         m_title.Clear();
         m_information.Clear();
         m_password.Clear();
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
-        delete m_transactionLog;
-        m_transactionLog = nullptr;
+        m_blobFile.reset();
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
+        m_transactionLog.reset();
     });
 }
 
 void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
 {
-    Trail("OpenBlobFile()", [&] {
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        m_blobFile = new KqBlobFile(blobFileName, openFlags);
+    KqWithCallpath("OpenBlobFile()", kClassName, [&] {
+        m_blobFile.reset();
+        m_blobFile = std::make_unique<KqBlobFile>(blobFileName, openFlags);
     });
 }
 
 int32_t KqFile::DelayExternalUpdates()
 {
-    return Trail("DelayExternalUpdates()", [&] {
+    return KqWithCallpath("DelayExternalUpdates()", kClassName, [&] {
         if (m_blobFile != nullptr)
             m_blobFile->SetDelayedFree();
         return 0;
@@ -214,7 +196,7 @@ int32_t KqFile::DelayExternalUpdates()
 
 int32_t KqFile::PerformExternalUpdates()
 {
-    return Trail("PerformExternalUpdates()", [&] {
+    return KqWithCallpath("PerformExternalUpdates()", kClassName, [&] {
         if (m_blobFile != nullptr)
             m_blobFile->ClearDelayedFree();
         return 0;
@@ -240,7 +222,7 @@ bool KqFile::operator==(KqFile &other) { return KqString(GetFileName()) == other
 
 void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
 {
-    Trail("SetPassword()", [&] {
+    KqWithCallpath("SetPassword()", kClassName, [&] {
         if (m_password != (oldPassword != nullptr ? oldPassword : ""))
             KqThrowException("Invalid password modification attempted.", kClassName);
         m_password = newPassword != nullptr ? newPassword : "";
@@ -249,17 +231,19 @@ void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
 
 KqField &KqFile::FieldGetInfo(int32_t fieldNumber)
 {
-    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[fieldNumber]; });
+    return KqWithCallpath("FieldGetInfo()", kClassName,
+                          [&]() -> KqField & { return *m_fields[fieldNumber]; });
 }
 
 KqField &KqFile::FieldGetInfo(const char *name)
 {
-    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[GetFieldNumber(name)]; });
+    return KqWithCallpath("FieldGetInfo()", kClassName,
+                          [&]() -> KqField & { return *m_fields[GetFieldNumber(name)]; });
 }
 
 uint16_t KqFile::GetFieldNumber(const char *name)
 {
-    return Trail("GetFieldNumber()", [&] {
+    return KqWithCallpath("GetFieldNumber()", kClassName, [&] {
         if (name == nullptr)
             KqThrowException("Invalid parameter (null) in GetFieldNumber", kClassName);
         for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -272,22 +256,23 @@ uint16_t KqFile::GetFieldNumber(const char *name)
 
 KqField *KqFile::GetNewField()
 {
-    return Trail("GetNewField()", [] { return new KqField(); });
+    return KqWithCallpath("GetNewField()", kClassName, [] { return new KqField(); });
 }
 
 void KqFile::AddCategory(const char *name)
 {
-    Trail("AddCategory()", [&] { m_categories.push_back(KqString(name)); });
+    KqWithCallpath("AddCategory()", kClassName, [&] { m_categories.push_back(KqString(name)); });
 }
 
 const char *KqFile::GetCategory(int16_t category)
 {
-    return Trail("GetCategory()", [&] { return m_categories[category].GetCString(); });
+    return KqWithCallpath("GetCategory()", kClassName,
+                          [&] { return m_categories[category].GetCString(); });
 }
 
 void KqFile::RemoveCategory(int16_t category)
 {
-    Trail("RemoveCategory()", [&] {
+    KqWithCallpath("RemoveCategory()", kClassName, [&] {
         (void)m_categories[category]; // the range test
         m_categories.erase(m_categories.begin() + category);
         // With the last category gone the fields keep their numbers.
@@ -306,17 +291,17 @@ void KqFile::RemoveCategory(int16_t category)
 
 void KqFile::AddActionListener(KqFileListener &listener)
 {
-    Trail("AddActionListener()", [&] { m_listeners.Add(listener); });
+    KqWithCallpath("AddActionListener()", kClassName, [&] { m_listeners.Add(listener); });
 }
 
 void KqFile::RemoveActionListener(KqFileListener &listener)
 {
-    Trail("RemoveActionListener()", [&] { m_listeners.Remove(listener); });
+    KqWithCallpath("RemoveActionListener()", kClassName, [&] { m_listeners.Remove(listener); });
 }
 
 void KqFile::ActivateListeners(bool notify)
 {
-    Trail("ActivateListeners()", [&] {
+    KqWithCallpath("ActivateListeners()", kClassName, [&] {
         if (!m_listeners.GetIsInactive())
             return;
         m_listeners.SetIsInactive(false);
@@ -327,7 +312,7 @@ void KqFile::ActivateListeners(bool notify)
 
 void KqFile::DeactivateListeners(bool notify)
 {
-    Trail("DeactivateListeners()", [&] {
+    KqWithCallpath("DeactivateListeners()", kClassName, [&] {
         if (m_listeners.GetIsInactive())
             return;
         if (notify)
@@ -338,7 +323,7 @@ void KqFile::DeactivateListeners(bool notify)
 
 void KqFile::CheckSystemSet()
 {
-    Trail("CheckSystemSet()", [&] {
+    KqWithCallpath("CheckSystemSet()", kClassName, [&] {
         m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
         m_cachedPosition = 0;
         m_listeners.FLCheckSystemSet(*this);
@@ -347,7 +332,7 @@ void KqFile::CheckSystemSet()
 
 int32_t KqFile::GotoFirstRecord(KqFileRecord *target)
 {
-    return Trail("GotoFirstRecord()", [&] {
+    return KqWithCallpath("GotoFirstRecord()", kClassName, [&] {
         m_cachedPosition = 0;
         int32_t first = m_systemSet.GetNextInSet(0);
         if (first != 0) {
@@ -361,7 +346,7 @@ int32_t KqFile::GotoFirstRecord(KqFileRecord *target)
 
 int32_t KqFile::NextRecord(KqFileRecord *target)
 {
-    return Trail("NextRecord()", [&] {
+    return KqWithCallpath("NextRecord()", kClassName, [&] {
         GetSelectedRecordNumber();
         int32_t next = m_systemSet.GetNextInSet(GetCurrentRecordNumber());
         if (next == 0) {
@@ -379,7 +364,7 @@ int32_t KqFile::NextRecord(KqFileRecord *target)
 
 int32_t KqFile::GetSelectedRecordNumber()
 {
-    return Trail("GetSelectedRecordNumber()", [&] {
+    return KqWithCallpath("GetSelectedRecordNumber()", kClassName, [&] {
         if (m_cachedPosition != 0)
             return m_cachedPosition;
         m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
@@ -397,7 +382,7 @@ int32_t KqFile::GetSelectedRecordNumber()
 
 void KqFile::Refresh()
 {
-    Trail("Refresh()", [&] {
+    KqWithCallpath("Refresh()", kClassName, [&] {
         int32_t numRecords = GetNumRecords();
         if (numRecords != m_systemSet.GetNumRecords())
             ResetRecordSets(numRecords);
@@ -414,7 +399,7 @@ void KqFile::Refresh()
 
 void KqFile::Lock(int mode)
 {
-    Trail("Lock()", [&] {
+    KqWithCallpath("Lock()", kClassName, [&] {
         if ((mode & KQLOCK_WRITE) != 0)
             ++m_writeLocks;
         else
@@ -425,7 +410,7 @@ void KqFile::Lock(int mode)
 
 bool KqFile::Unlock(int mode)
 {
-    return Trail("Unlock()", [&] {
+    return KqWithCallpath("Unlock()", kClassName, [&] {
         if ((mode & KQLOCK_WRITE) != 0) {
             if (m_writeLocks <= 0)
                 return true;
@@ -451,7 +436,7 @@ bool KqFile::Unlock(int mode)
 
 KqFileCheckPoint *KqFile::GetNewCheckPoint()
 {
-    return Trail("GetNewCheckPoint()", [&] {
+    return KqWithCallpath("GetNewCheckPoint()", kClassName, [&] {
         m_cachedPosition = 0;
         return static_cast<KqFileCheckPoint *>(new KqPlainFCheckPoint(*this, m_systemSet));
     });
@@ -459,7 +444,7 @@ KqFileCheckPoint *KqFile::GetNewCheckPoint()
 
 void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 {
-    Trail("RestoreCheckPoint()", [&] {
+    KqWithCallpath("RestoreCheckPoint()", kClassName, [&] {
         if (checkPoint.GetIsModified())
             KqThrowException("Cannot restore file state from an expired checkpoint.", kClassName);
         checkPoint.CopyRecordSetTo(m_systemSet);
@@ -586,6 +571,10 @@ KqIndex *KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
         blobName.SetExtension(".kqb");
         if (!KqIOInterface::Exists(blobName.GetFullPath()))
             KqThrowException("Cannot create index on blob field without a blob file", kClassName);
+        // The index reads the store through a file of its own: what this
+        // file holds of it in memory goes to disk first.
+        if (m_blobFile != nullptr)
+            m_blobFile->WriteDescriptors();
         auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
         auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
         store.release();
@@ -818,12 +807,12 @@ void KqFile::Search(uint16_t fieldNumber, const void *value, const void *upper, 
 
 void KqFile::RemoveIndex(const char *fieldName)
 {
-    Trail("RemoveIndex()", [&] { RemoveIndex(GetFieldNumber(fieldName)); });
+    KqWithCallpath("RemoveIndex()", kClassName, [&] { RemoveIndex(GetFieldNumber(fieldName)); });
 }
 
 void KqFile::RemoveIndex(uint16_t fieldNumber)
 {
-    Trail("RemoveIndex()", [&] {
+    KqWithCallpath("RemoveIndex()", kClassName, [&] {
         KqString name;
         if (KqIOInterface::Exists(GetIndexFileName(fieldNumber, name)))
             KqIOInterface::Delete(name);
@@ -915,7 +904,7 @@ KqFileTransactionLog *KqFile::GetTransactionLog()
         if (m_transactionLog == nullptr)
             KqThrowException("No transaction log available; file is either not open or read-only.",
                              kClassName);
-        return m_transactionLog;
+        return m_transactionLog.get();
     });
 }
 
@@ -1225,8 +1214,7 @@ void KqFile::PackData() {}
 namespace {
 constexpr const char *kStructureExtension = ".kqs";
 constexpr const char *kDefaultStructureName = "default";
-// Read, share read, share write.
-constexpr int kStructureOpenFlags = 0x301;
+constexpr int kStructureOpenFlags = KQIO_READ_SHARED;
 constexpr const char *kFileInfo = "FileInfo";
 constexpr const char *kPasswordKey = "Password";
 constexpr const char *kUserFlagCount = "UserFlagCount";
@@ -1291,7 +1279,7 @@ KqIniFile *KqFile::CreateIniFile(const char *dataFileName)
 
 void KqFile::ReadStructureFrom(const char *structureFileName)
 {
-    Trail("ReadStructure", [&] {
+    KqWithCallpath("ReadStructure", kClassName, [&] {
         std::unique_ptr<KqIniFile> ini(
             new KqIniFile(structureFileName, true, false, kStructureOpenFlags));
         ReadStructure(ini.get());
@@ -1300,7 +1288,7 @@ void KqFile::ReadStructureFrom(const char *structureFileName)
 
 void KqFile::ReadStructure(KqIniFile *ini)
 {
-    Trail("ReadStructure", [&] {
+    KqWithCallpath("ReadStructure", kClassName, [&] {
         std::unique_ptr<KqIniFile> owned;
         if (ini == nullptr) {
             owned.reset(GetIniFile(GetFileName()));
@@ -1340,7 +1328,7 @@ void KqFile::ReadStructure(KqIniFile *ini)
 
 void KqFile::ReadUserFlags(KqIniSection &section, bool clear)
 {
-    Trail("ReadUserFlags()", [&] {
+    KqWithCallpath("ReadUserFlags()", kClassName, [&] {
         if (clear)
             m_userFlagTypes.Erase();
         int32_t count = section.GetInt(kUserFlagCount, 0);
@@ -1368,7 +1356,7 @@ void KqFile::ReadUserFlags(KqIniSection &section, bool clear)
 void KqFile::ReadFieldArray(KqIniFile &ini, KqPointerVector<KqField> &fields,
                             KqPointerVector<KqFlagType> *flagTypes)
 {
-    Trail("ReadFieldArray()", [&] {
+    KqWithCallpath("ReadFieldArray()", kClassName, [&] {
         if (flagTypes == nullptr)
             flagTypes = &m_userFlagTypes;
         for (int32_t n = 1; HasSection(ini, SectionName("Field", n)); ++n) {
@@ -1413,11 +1401,12 @@ void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
     // line.
     std::unique_ptr<KqIniFile> owned;
     if (ini == nullptr) {
-        owned.reset(Trail("WriteStructure", [&] { return CreateIniFile(GetFileName()); }));
+        owned.reset(KqWithCallpath("WriteStructure", kClassName,
+                                   [&] { return CreateIniFile(GetFileName()); }));
         ini = owned.get();
     }
     WriteStructureKeys(*ini, fields);
-    Trail("WriteStructure", [&] {
+    KqWithCallpath("WriteStructure", kClassName, [&] {
         if (ini->GetName() != nullptr)
             ini->Write(true, kStructureOpenFlags);
     });
@@ -1425,7 +1414,7 @@ void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
 
 void KqFile::WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields)
 {
-    Trail("WriteStructure", [&] {
+    KqWithCallpath("WriteStructure", kClassName, [&] {
         KqIniSection &info = *ini.GetSection(kFileInfo);
         info.SetString("FileName", m_fileName.GetCompleteFileName());
         info.SetString("Title", m_title);
@@ -1451,7 +1440,7 @@ void KqFile::WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields
 
 void KqFile::WriteUserFlags(KqIniSection &section)
 {
-    Trail("WriteUserFlags()", [&] {
+    KqWithCallpath("WriteUserFlags()", kClassName, [&] {
         section.SetString(kUserFlagCount, "0");
         int32_t written = 0;
         auto write = [&](const KqFlagType &flag) {
@@ -1473,7 +1462,7 @@ void KqFile::WriteUserFlags(KqIniSection &section)
 void KqFile::WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
                              KqPointerVector<KqFlagType> *flagTypes)
 {
-    Trail("WriteFieldArray()", [&] {
+    KqWithCallpath("WriteFieldArray()", kClassName, [&] {
         if (flagTypes == nullptr)
             flagTypes = &m_userFlagTypes;
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -1682,7 +1671,7 @@ void KqFile::CreateFrom(const char *newName, KqFile &source, KqProgressInterface
             for (int32_t i = 1; i <= count; ++i) {
                 source.GotoRecord(i, nullptr);
                 m_currentRecord->LoadFieldsFrom(*source.GetCurrentRecord());
-                AppendRecord(transaction, m_currentRecord);
+                AppendRecord(transaction, m_currentRecord.get());
                 if (i % 1000 == 0) {
                     if (!progress.GetContinue())
                         ThrowKqFileCanceledException(

@@ -18,6 +18,7 @@
 #include "kq/file/KqMultiFileListener.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqBlobFile;
 class KqFileCheckPoint;
@@ -174,10 +175,10 @@ public:
     void CheckSystemSet();
     KqSet &GetSystemSet() { return m_systemSet; }
     KqSet &GetAllRecordsSet() { return m_allRecordsSet; }
-    KqFileRecord *GetCurrentRecord() { return m_currentRecord; }
+    KqFileRecord *GetCurrentRecord() { return m_currentRecord.get(); }
     // The record that receives old images no caller asked to keep.
-    KqFileRecord *GetScratchRecord() { return m_scratchRecord; }
-    KqBlobFile *GetBlobFile() { return m_blobFile; }
+    KqFileRecord *GetScratchRecord() { return m_scratchRecord.get(); }
+    KqBlobFile *GetBlobFile() { return m_blobFile.get(); }
     int32_t GotoFirstRecord(KqFileRecord *target);
     int32_t NextRecord(KqFileRecord *target);
     // The current record's 1-based position among the selected records, 0
@@ -250,7 +251,6 @@ protected:
     void RenameCompanions(const char *newName, const char *oldName);
 
 private:
-    template <class Body> decltype(auto) Trail(const char *method, Body &&body);
     void ResetRecordSets(int32_t numRecords);
     // The field whose index serves field n: the one it maps to, or itself.
     uint16_t IndexedFieldOf(uint16_t fieldNumber);
@@ -284,9 +284,9 @@ private:
     KqVector<KqIndex *> m_indexes;
     KqVector<KqString> m_relateFields;
     KqMultiFileListener m_listeners;
-    KqFileTransactionLog *m_transactionLog;
-    KqFileRecord *m_currentRecord;
-    KqFileRecord *m_scratchRecord;
+    std::unique_ptr<KqFileTransactionLog> m_transactionLog;
+    std::unique_ptr<KqFileRecord> m_currentRecord;
+    std::unique_ptr<KqFileRecord> m_scratchRecord;
     KqTransaction *m_transaction;
-    KqBlobFile *m_blobFile;
+    std::unique_ptr<KqBlobFile> m_blobFile;
 };

@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-KqFileCanceledException::~KqFileCanceledException() = default;
-
 void ThrowKqFileCanceledException(const char *format, const char *className, ...)
 {
     KqFileCanceledException error;

@@ -3,13 +3,7 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqFileCanceledException : public KqCanceledException
-{
-public:
-    KqFileCanceledException() = default;
-    KqFileCanceledException(const KqFileCanceledException &other) = default;
-    ~KqFileCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqFileCanceledException, KqCanceledException);
 
 // Raises one at level 3 with the formatted message and the class name.
 [[noreturn]] void ThrowKqFileCanceledException(const char *format, const char *className, ...)

@@ -3,10 +3,4 @@
 
 #include "kq/file/KqRecordActionException.h"
 
-class KqRecordActionAgain : public KqRecordActionException
-{
-public:
-    KqRecordActionAgain() = default;
-    KqRecordActionAgain(const KqRecordActionAgain &other) = default;
-    ~KqRecordActionAgain() override;
-};
+KQ_EXCEPTION_CLASS(KqRecordActionAgain, KqRecordActionException);

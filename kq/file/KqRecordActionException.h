@@ -3,10 +3,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqRecordActionException : public KqException
-{
-public:
-    KqRecordActionException() = default;
-    KqRecordActionException(const KqRecordActionException &other) = default;
-    ~KqRecordActionException() override;
-};
+KQ_EXCEPTION_CLASS(KqRecordActionException, KqException);

@@ -3,10 +3,4 @@
 
 #include "kq/file/KqRecordActionException.h"
 
-class KqRecordActionUnknown : public KqRecordActionException
-{
-public:
-    KqRecordActionUnknown() = default;
-    KqRecordActionUnknown(const KqRecordActionUnknown &other) = default;
-    ~KqRecordActionUnknown() override;
-};
+KQ_EXCEPTION_CLASS(KqRecordActionUnknown, KqRecordActionException);

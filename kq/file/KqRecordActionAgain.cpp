@@ -1,3 +1,0 @@
-#include "kq/file/KqRecordActionAgain.h"
-
-KqRecordActionAgain::~KqRecordActionAgain() = default;

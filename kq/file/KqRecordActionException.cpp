@@ -1,3 +1,0 @@
-#include "kq/file/KqRecordActionException.h"
-
-KqRecordActionException::~KqRecordActionException() = default;

@@ -1,3 +1,0 @@
-#include "kq/file/KqRecordActionUnknown.h"
-
-KqRecordActionUnknown::~KqRecordActionUnknown() = default;

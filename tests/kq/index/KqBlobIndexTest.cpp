@@ -4,7 +4,9 @@
 
 #include "kq/core/KqSet.h"
 #include "kq/file/KqBlob.h"
+#include "kq/file/KqAppendAction.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqTransactionOld.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,17 @@ TEST(KqBlobIndexTest, IndexesEveryWindowOfThreeCharacters)
     EXPECT_EQ(search("bcx"), (std::vector<int32_t>{}));
     // A text shorter than a window selects every record: all are candidates.
     EXPECT_EQ(search("ab"), (std::vector<int32_t>{1, 2, 3}));
-    KqSet result(3, false);
+    // A record added while the blob index is loaded is found too.
+    file.Refresh();
+    KqTransactionOld *transaction = file.BeginTransaction(false);
+    record->PutLong(0, 4);
+    KqBlob added("one more bcd", 12);
+    record->PutBLOB(1, added);
+    KqAppendAction append(*record);
+    transaction->AddAction(file, append);
+    file.EndTransaction(transaction);
+    EXPECT_EQ(search("bcd"), (std::vector<int32_t>{1, 3, 4}));
+    KqSet result(4, false);
     EXPECT_KQ_MESSAGE(file.GetIndex(1, false)->Search("abc", "abd", result, false),
                       "Blob fields may only be searched for equivalence");
 }

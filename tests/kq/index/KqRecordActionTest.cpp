@@ -109,6 +109,26 @@ TEST_F(ActionTest, SerialFormByteForByte)
               0u);
 }
 
+// Texts longer than a fixed work buffer used to overrun it: the serial
+// and text forms size their buffers from the field.
+TEST_F(ActionTest, LongTextsTravelWhole)
+{
+    ScratchDir other;
+    std::vector<Field> wide = {{"Long", 'A', 700, false}};
+    std::string text(650, 'x');
+    text += "end";
+    std::string path700 = indextest::WriteTextFile(other, "wide", wide, {{text}});
+    TXDFile file700(path700.c_str());
+    file700.GotoRecord(1, nullptr);
+    MemoryStream stream;
+    file700.GetCurrentRecord()->RawSerialWrite(stream);
+    EXPECT_EQ(stream.Bytes().size(), 1u + text.size() + 1u);
+    std::unique_ptr<KqFileRecord> back(file700.GetNewRecord());
+    stream.Rewind();
+    back->RawSerialRead(stream);
+    EXPECT_EQ(Text(*back), "( \"" + text + "\" )");
+}
+
 TEST_F(ActionTest, SerialFormOfManyFieldsAndTheTextForm)
 {
     ScratchDir other;

@@ -138,6 +138,45 @@ TEST_F(SortTest, RefusesTooLittleRoom)
         "Cache must have at least 8KB per file; size of 60000 for 8 files is too small");
 }
 
+// Asks to stop at the first poll, or only once the final merge has begun.
+class Stopper : public KqNullProgress
+{
+public:
+    explicit Stopper(bool onlyWhenWriting) : m_onlyWhenWriting(onlyWhenWriting) {}
+    void SetStatus(const char *, int16_t) override { m_writing = true; }
+    bool GetContinue() override { return m_onlyWhenWriting && !m_writing; }
+
+private:
+    bool m_onlyWhenWriting;
+    bool m_writing = false;
+};
+
+TEST_F(SortTest, ACancelStopsTheRunsButNeverTheOutput)
+{
+    std::mt19937 random(3);
+    std::vector<Record> input;
+    for (uint32_t i = 0; i < 3000; ++i)
+        input.push_back(Make(random(), i));
+    KqSortCKey criterion(4);
+    {
+        KqSort sort(criterion, scratch.Path().c_str(), 8, 4, 0);
+        VectorInput in(input);
+        VectorOutput out;
+        Stopper stopAtOnce(false);
+        EXPECT_KQ_MESSAGE(sort.Sort(in, out, stopAtOnce), "Build phase of sort halted by user");
+        EXPECT_TRUE(out.records.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+    // Once the output is being written, a cancel no longer stops the sort:
+    // a half-written output would hold some records twice, others not at all.
+    KqSort sort(criterion, scratch.Path().c_str(), 8, 4, 0);
+    VectorInput in(input);
+    VectorOutput out;
+    Stopper stopWhenWriting(true);
+    sort.Sort(in, out, stopWhenWriting);
+    EXPECT_EQ(out.records.size(), input.size());
+}
+
 TEST_F(SortTest, AFileSortKeepsEveryRecordAndBlob)
 {
     std::string name = scratch / "memo.txd";

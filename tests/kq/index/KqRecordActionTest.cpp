@@ -18,6 +18,7 @@
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 #include "kq/index/KqIndexKey.h"
+#include "kq/index/KqRollbackFailure.h"
 #include "kq/index/KqTransactionOld.h"
 
 #include "tests/support/MemoryStream.h"
@@ -296,6 +297,42 @@ TEST_F(ActionTest, AddingADuplicateKeyFailsBeforeAnythingChanges)
                       "This transaction was created for \"data\", but was used on \"data\"");
     EXPECT_KQ_MESSAGE(mine->Rollback(), "Old-style transactions cannot be rolled back");
     file->EndTransaction(mine);
+}
+
+// A file whose adds all fail, so that a replacement cannot put back the
+// record it removed.
+class NoAdds : public TXDFile
+{
+public:
+    using TXDFile::TXDFile;
+    int32_t DataAdd(KqFileRecord &) override
+    {
+        KqThrowException("No room for the record", "NoAdds");
+    }
+};
+
+// A replacement whose add failed and whose restore failed too used to
+// reach the caller as a clean commit failure, though the record was gone.
+TEST_F(ActionTest, AReplacementThatCannotRestoreReportsARollbackFailure)
+{
+    file.reset();
+    NoAdds broken(path.c_str(), KQIO_READ | KQIO_WRITE);
+    KqTransactionOld *transaction = broken.BeginTransaction(false);
+    std::unique_ptr<KqFileRecord> key(broken.GetNewRecord());
+    key->PutLong(0, 2);
+    std::unique_ptr<KqFileRecord> added(broken.GetNewRecord());
+    added->PutLong(0, 9);
+    KqReplaceAction replace(*key, *added);
+    bool rollbackFailure = false;
+    try {
+        transaction->AddAction(broken, replace);
+    } catch (const KqRollbackFailure &failure) {
+        rollbackFailure = true;
+        EXPECT_STREQ(failure.GetMessage(), "The replaced record could not be restored (\"No room "
+                                           "for the record\") after \"No room for the record\"");
+    }
+    EXPECT_TRUE(rollbackFailure);
+    broken.EndTransaction(transaction);
 }
 
 } // namespace

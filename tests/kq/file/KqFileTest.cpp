@@ -4,6 +4,7 @@
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCheckPoint.h"
 #include "kq/file/KqMultiFileListener.h"
+#include "tests/support/ScratchDir.h"
 
 #include "tests/support/KqMessage.h"
 
@@ -358,9 +359,8 @@ TEST_F(KqFileTest, ACheckpointOfAnotherRecordCountIsRefused)
 
 TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kqfile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch("kqfile");
+    const std::filesystem::path &dir = scratch.Path();
     std::string name = (dir / "data.mem").string();
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     EXPECT_NE(file.GetTransactionLog(), nullptr);
@@ -374,7 +374,6 @@ TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
     EXPECT_EQ(MessageOf([&] { file.GetTransactionLog(); }),
               "No transaction log available; file is either not open or read-only.");
     EXPECT_EQ(file.GetNumFields(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

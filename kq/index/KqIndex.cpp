@@ -22,7 +22,7 @@ KqIndex::KqIndex(char, int32_t, int32_t) { ThrowNotImplemented("Constructor"); }
 
 KqIndex::~KqIndex() = default;
 
-void KqIndex::MaskedSearch(const void *, const void *, KqSet &)
+void KqIndex::MaskedSearch(const void *, const void *, KqSet &, const KqSet &, bool)
 {
     ThrowNotImplemented("MaskedSearch()");
 }
@@ -44,4 +44,15 @@ void KqIndex::UpdateRecord(int32_t, const void *) { ThrowNotImplemented("UpdateR
 void KqIndex::BuildInverseIndex(KqProgressInterface &)
 {
     ThrowNotImplemented("BuildInverseIndex()");
+}
+
+int32_t KqIndex::GetNumKeys() const { ThrowNotImplemented("GetNumKeys()"); }
+
+void KqIndex::GetKeyByNumber(int32_t, void *) const { ThrowNotImplemented("GetKeyByNumber()"); }
+
+void KqIndex::GetKey(int32_t, void *, KqSet *) { ThrowNotImplemented("GetKey()"); }
+
+void KqIndex::MaskRecordsForKey(uint32_t, KqSet &, const KqSet &)
+{
+    ThrowNotImplemented("MaskRecordsForKey()");
 }

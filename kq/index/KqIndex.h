@@ -22,7 +22,9 @@ public:
     KqIndex &operator=(const KqIndex &) = delete;
 
     virtual ~KqIndex();
-    virtual void MaskedSearch(const void *value, const void *mask, KqSet &result);
+    // As Search, adding only the records that are in the mask.
+    virtual void MaskedSearch(const void *value, const void *upper, KqSet &result,
+                              const KqSet &mask, bool alternateOrder);
     // With no high value, ORs in the records of the key equal to low; with
     // one, the records of the keys from low to high.
     virtual void Search(const void *low, const void *high, KqSet &result, bool alternateOrder);
@@ -34,6 +36,15 @@ public:
     void DeleteRecord(int32_t recordNumber);
     void UpdateRecord(int32_t recordNumber, const void *value);
     void BuildInverseIndex(KqProgressInterface &progress);
+
+    int32_t GetNumKeys() const;
+    // Copies key k's value (0-based key number) in its raw form.
+    void GetKeyByNumber(int32_t keyNumber, void *out) const;
+    // Copies the value of record n's key; ORs the key's records into records
+    // when given. Needs the inverse index.
+    void GetKey(int32_t recordNumber, void *out, KqSet *records);
+    // ORs into result the records of key k that are in the mask.
+    void MaskRecordsForKey(uint32_t keyNumber, KqSet &result, const KqSet &mask);
 
     void SetIsDirty(bool dirty) { m_dirty = dirty; }
     bool GetIsDirty() const { return m_dirty; }

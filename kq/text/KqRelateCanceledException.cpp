@@ -1,0 +1,9 @@
+#include "kq/text/KqRelateCanceledException.h"
+
+KqRelateCanceledException::KqRelateCanceledException()
+{
+    SetMessageText("Relate cancelled by user");
+    SetClassName("KqRelate");
+}
+
+KqRelateCanceledException::~KqRelateCanceledException() = default;

@@ -57,8 +57,17 @@ GZipFile::GZipFile(const char *name, int openFlags, const char *password,
                    const char *alternateStructure)
 {
     KqWithCallpath("Constructor", kClassName, [&] {
-        if (name != nullptr && *name != '\0')
+        if (name == nullptr || *name == '\0')
+            return;
+        try {
             Open(name, openFlags, password, alternateStructure, nullptr);
+        } catch (...) {
+            // No destructor runs for an object whose constructor failed.
+            if (m_stream != nullptr)
+                gzclose(m_stream);
+            m_stream = nullptr;
+            throw;
+        }
     });
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace {
-constexpr const char *kAlpha = "KqSearchLeafAlpha";
 constexpr const char *kEquals = "KqSearchLeafAlphaEquals";
 constexpr const char *kBegins = "KqSearchLeafAlphaBegins";
 constexpr const char *kContains = "KqSearchLeafAlphaContains";

@@ -11,7 +11,6 @@
 
 namespace {
 constexpr const char *kClassName = "TXVFile";
-constexpr int32_t kBufferSize = 131072;
 } // namespace
 
 TXVFile::InitialNondataLineCountInvalidForData_Exception::

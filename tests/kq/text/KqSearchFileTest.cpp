@@ -427,18 +427,25 @@ std::set<int32_t> Expected(const Model &model, const Expr &e, const std::set<int
 
 // ---- The differential test ----------------------------------------------------
 
-TEST(KqSearchFileTest, RandomStatementsSelectWhatABruteForceEvaluatorSelects)
+// Indexed fields: none, some (chosen anew for every file) or all.
+enum class Indexed { kNone, kSome, kAll };
+
+void RunDifferential(Indexed indexed, unsigned seed)
 {
     ScratchDir scratch;
     Model model = MakeModel();
-    std::mt19937 random(20261212);
+    std::mt19937 random(seed);
     // Statements that select some records but not all, so that the test
     // tells selections apart.
     int telling = 0;
     for (int round = 0; round < 6; ++round) {
         model.rows = RandomRows(model, random, 40 + round * 10);
-        std::string path = searchtest::WriteTable(scratch, "t" + std::to_string(round),
-                                                  Columns(model), model.rows);
+        std::vector<Column> columns = Columns(model);
+        for (Column &column : columns)
+            column.indexed =
+                indexed == Indexed::kAll || (indexed == Indexed::kSome && random() % 2);
+        std::string path =
+            searchtest::WriteTable(scratch, "t" + std::to_string(round), columns, model.rows);
         TXDFile file(path.c_str());
         for (int statement = 0; statement < 150; ++statement) {
             std::unique_ptr<Expr> e = RandomExpr(model, random, 3);
@@ -464,6 +471,25 @@ TEST(KqSearchFileTest, RandomStatementsSelectWhatABruteForceEvaluatorSelects)
         }
     }
     EXPECT_GT(telling, 450);
+}
+
+TEST(KqSearchFileTest, RandomStatementsSelectWhatABruteForceEvaluatorSelects)
+{
+    RunDifferential(Indexed::kNone, 20261212);
+}
+
+TEST(KqSearchFileTest, SomeFieldsIndexedSelectTheSame)
+{
+    if (!searchtest::IndexesAvailable())
+        GTEST_SKIP() << "value indexes are not built yet";
+    RunDifferential(Indexed::kSome, 11);
+}
+
+TEST(KqSearchFileTest, AllFieldsIndexedSelectTheSame)
+{
+    if (!searchtest::IndexesAvailable())
+        GTEST_SKIP() << "value indexes are not built yet";
+    RunDifferential(Indexed::kAll, 12);
 }
 
 // ---- The run's economies and its states -----------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndex.h"
 #include "kq/text/KqSearchInteriorNode.h"
 #include "kq/text/KqSearchLeaf.h"
 #include "kq/text/KqSearchLeafTautology.h"
@@ -107,6 +108,18 @@ inline std::string Print(KqSearchNode *node, KqFile &file)
         operands += (operands.empty() ? "" : "|") + std::string(range.first.GetCString()) + ".." +
                     range.second.GetCString();
     return text + "[" + operands + "]";
+}
+
+// Value indexes come from the index library; tests of the indexed paths
+// wait for it.
+inline bool IndexesAvailable()
+{
+    try {
+        KqIndex index('I', 4, 0);
+        return true;
+    } catch (const KqException &) {
+        return false;
+    }
 }
 
 } // namespace searchtest

@@ -3,6 +3,7 @@
 #include "TextTestFiles.h"
 
 #include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqBlob.h"
 #include "kq/file/KqFileType.h"
 #include "kq/text/GZipRec.h"
 
@@ -191,8 +192,9 @@ TEST_F(GZipFileTest, RecordsAreReadInSequence)
               "GZipFiles do not support record deletion");
     EXPECT_EQ(MessageOf([&] { file.DataModify(1, *record, nullptr); }),
               "GZipFiles do not support record modification");
-    EXPECT_THROW(file.Write(*static_cast<KqOutputStreamInterface *>(nullptr)),
-                 KqNotImplementedError);
+    KqBlob stream;
+    EXPECT_THROW(file.Write(stream), KqNotImplementedError);
+    EXPECT_THROW(file.Read(stream), KqNotImplementedError);
     EXPECT_EQ(file.GetTypeNumber(), 666);
     EXPECT_STREQ(file.GetFileType().GetDescription(), "Compress UNIX Text File");
 }

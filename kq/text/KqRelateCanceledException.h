@@ -3,10 +3,6 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqRelateCanceledException : public KqCanceledException
-{
-public:
-    KqRelateCanceledException();
-    KqRelateCanceledException(const KqRelateCanceledException &other) = default;
-    ~KqRelateCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqRelateCanceledException, KqCanceledException,
+                   SetMessageText("Relate cancelled by user");
+                   SetClassName("KqRelate"););

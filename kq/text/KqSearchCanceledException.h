@@ -3,10 +3,6 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqSearchCanceledException : public KqCanceledException
-{
-public:
-    KqSearchCanceledException();
-    KqSearchCanceledException(const KqSearchCanceledException &other) = default;
-    ~KqSearchCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqSearchCanceledException, KqCanceledException,
+                   SetMessageText("Search cancelled by user");
+                   SetClassName("KqSearchBase"););

@@ -1,9 +1,0 @@
-#include "kq/text/KqSearchCanceledException.h"
-
-KqSearchCanceledException::KqSearchCanceledException()
-{
-    SetMessageText("Search cancelled by user");
-    SetClassName("KqSearchBase");
-}
-
-KqSearchCanceledException::~KqSearchCanceledException() = default;

@@ -28,12 +28,13 @@ KqSearchLeaf::KqSearchLeaf(KqRelateNode &node, uint16_t fieldNumber, char operat
         m_indexCount = file->FieldGetInfo(fieldNumber).GetIndexCount();
         file->AddActionListener(*this);
         m_file = file;
+        m_subscribed = true;
     });
 }
 
 KqSearchLeaf::~KqSearchLeaf()
 {
-    if (m_file != nullptr) {
+    if (m_subscribed) {
         try {
             m_file->RemoveActionListener(*this);
         } catch (KqException &) {
@@ -197,7 +198,7 @@ void KqSearchLeaf::FLClose(KqFile &file)
     KqWithCallpath("FLClose()", kClassName, [&] {
         file.RemoveActionListener(*this);
         if (&file == m_file)
-            m_file = nullptr;
+            m_subscribed = false;
     });
 }
 

@@ -105,6 +105,8 @@ private:
     KqSet m_scope;
     KqSet m_effective;
     KqFile *m_file = nullptr;
+    // Listening to the file, from construction until the file closes.
+    bool m_subscribed = false;
     bool m_operandsFromIndex = false;
     // The file changed since the leaf was last evaluated: its result must
     // be passed on again, even when every record is decided.

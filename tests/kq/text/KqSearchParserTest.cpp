@@ -2,7 +2,9 @@
 
 #include "SearchTestFiles.h"
 
+#include "kq/core/KqNullProgress.h"
 #include "kq/file/KqFormat.h"
+#include "kq/text/KqSearch.h"
 #include "kq/text/KqSearchLeaf.h"
 #include "kq/text/KqSearchStump.h"
 
@@ -196,6 +198,11 @@ TEST_F(KqSearchParserTest, LongStatementsAreRefusedPastTheDepthLimit)
     KqSearchParser parser(*stump, "", "");
     std::unique_ptr<KqSearchNode> root(parser.ParseStatement(chain(1000).c_str()));
     EXPECT_EQ(parser.GetLeaves().size(), 1000u);
+    root.reset();
+    // The deepest tree allowed is evaluated, inverted and destroyed.
+    std::string negated = "NOT (" + chain(999) + ")";
+    KqSearchFile(*file, negated.c_str(), false, KqGlobalNullProgress);
+    EXPECT_EQ(file->GetSystemSet().GetCount(), 1);
     EXPECT_EQ(Parse(chain(1001)),
               "Search statement is nested too deeply; at most 1000 levels are allowed.");
     // Parentheses alone add no level.

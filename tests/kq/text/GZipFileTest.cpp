@@ -90,6 +90,37 @@ TEST_F(GZipFileTest, AppendedRecordsGunzipToTheFixedColumnBytes)
     EXPECT_EQ(Code(file, 2), "002");
 }
 
+TEST_F(GZipFileTest, CreateMakesAnEmptyFileAndItsStructure)
+{
+    KqPointerVector<KqField> fields;
+    texttest::AddFields(fields, {{"Code", 'A', 0, 3, 0}, {"Name", 'A', 3, 7, 0}});
+    std::string name = scratch / "made";
+    GZipFile maker;
+    maker.Create(name.c_str(), fields, 0, false);
+    EXPECT_EQ(Gunzip(name + ".gz"), "");
+    std::string structure = ReadWholeFile(name + ".kqs");
+    EXPECT_NE(structure.find("RecordLength=10"), std::string::npos) << structure;
+    EXPECT_NE(structure.find("NumberOfRecords=0"), std::string::npos) << structure;
+    EXPECT_EQ(MessageOf([&] { maker.Create(name.c_str(), fields, 0, false); }),
+              "Header file \"" + name + ".kqs\" already exists");
+    std::filesystem::remove(name + ".kqs");
+    EXPECT_EQ(MessageOf([&] { maker.Create(name.c_str(), fields, 0, false); }),
+              "Data file \"" + name + ".gz\" already exists");
+
+    // Written records are counted in the structure file when it is written.
+    GZipFile file((name + ".gz").c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutAlpha(0, "001");
+    file.DataAppend(*record);
+    file.DataAppend(*record);
+    file.WriteStructure(nullptr, nullptr);
+    file.Close();
+    structure = ReadWholeFile(name + ".kqs");
+    EXPECT_NE(structure.find("NumberOfRecords=2"), std::string::npos) << structure;
+    GZipFile reader((name + ".gz").c_str());
+    EXPECT_EQ(reader.GetNumRecords(), 2);
+}
+
 TEST_F(GZipFileTest, OpenCases)
 {
     const std::string two = "0123456789\r\nabcdefghij\r\n";

@@ -456,8 +456,4 @@ void GZipFile::PackFields(KqPointerVector<KqField> &fields)
     }
 }
 
-KqFileType &GZipFile::GetFileType()
-{
-    static GZipFileType type;
-    return type;
-}
+KqFileType &GZipFile::GetFileType() { return GZipFileType::GetInstance(); }

@@ -5,6 +5,12 @@
 
 #include <memory>
 
+GZipFileType &GZipFileType::GetInstance()
+{
+    static GZipFileType type;
+    return type;
+}
+
 GZipFileType::~GZipFileType() = default;
 
 KqFileType *GZipFileType::Clone() const { return new GZipFileType; }

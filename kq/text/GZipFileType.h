@@ -6,6 +6,9 @@
 class GZipFileType : public KqFileType
 {
 public:
+    // The one type object of the format, built before any caller needs it.
+    static GZipFileType &GetInstance();
+
     ~GZipFileType() override;
     KqFileType *Clone() const override;
     void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;

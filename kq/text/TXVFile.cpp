@@ -325,8 +325,4 @@ void TXVFile::Read(KqInputStreamInterface &)
     KqThrowNotImplementedError("TXVFile is not streamable", kClassName);
 }
 
-KqFileType &TXVFile::GetFileType()
-{
-    static TXVFileType type;
-    return type;
-}
+KqFileType &TXVFile::GetFileType() { return TXVFileType::GetInstance(); }

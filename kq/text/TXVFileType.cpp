@@ -5,6 +5,12 @@
 
 #include <memory>
 
+TXVFileType &TXVFileType::GetInstance()
+{
+    static TXVFileType type;
+    return type;
+}
+
 TXVFileType::~TXVFileType() = default;
 
 KqFileType *TXVFileType::Clone() const { return new TXVFileType; }

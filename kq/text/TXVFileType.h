@@ -6,6 +6,9 @@
 class TXVFileType : public KqFileType
 {
 public:
+    // The one type object of the format, built before any caller needs it.
+    static TXVFileType &GetInstance();
+
     ~TXVFileType() override;
     KqFileType *Clone() const override;
     void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;

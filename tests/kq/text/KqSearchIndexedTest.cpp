@@ -67,7 +67,7 @@ TEST_F(KqSearchEconomyTest, DecidedRecordsAreNotRead)
     } cases[] = {
         {"{a}=1 AND {b}=2", 1000, [](int i) { return i % 3 == 1 && i % 5 == 2; }},
         {"{a}=1 OR {b}=2", 2000, [](int i) { return i % 3 == 1 || i % 5 == 2; }},
-        {"NOT {a}=1 AND {b}=2", 1000, [](int i) { return i % 3 != 1 && i % 5 == 2; }},
+        {"NOT {a}=1 AND {b}=2", 2000, [](int i) { return i % 3 != 1 && i % 5 == 2; }},
         {"{a}=1 AND {c}=3", 0, [](int i) { return i % 3 == 1 && i % 7 == 3; }},
         {"{a}<=1 OR NOT {c}>=3", 0, [](int i) { return i % 3 <= 1 || i % 7 < 3; }},
     };

@@ -6,15 +6,13 @@
 #include "kq/core/KqSet.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,11 +56,8 @@ std::string Structure(bool indexed)
 class CohortFiles
 {
 public:
-    CohortFiles()
-        : m_directory(std::filesystem::temp_directory_path() /
-                      ("bench-search-" + std::to_string(::getpid())))
+    CohortFiles() : m_directory("bench-search")
     {
-        std::filesystem::create_directories(m_directory);
         static const char *const kSites[] = {"C18", "C34", "C50", "C61"};
         std::string data;
         data.reserve(static_cast<size_t>(kRecords) * kLineLength);
@@ -74,18 +69,17 @@ public:
         }
         for (bool indexed : {false, true}) {
             std::string name = indexed ? "indexed" : "plain";
-            std::ofstream(m_directory / (name + ".kqs"), std::ios::binary) << Structure(indexed);
-            std::ofstream(m_directory / (name + ".txd"), std::ios::binary) << data;
+            m_directory.Write(name + ".kqs", Structure(indexed));
+            m_directory.Write(name + ".txd", data);
         }
     }
-    ~CohortFiles() { std::filesystem::remove_all(m_directory); }
     std::string Path(bool indexed) const
     {
-        return (m_directory / (indexed ? "indexed.txd" : "plain.txd")).string();
+        return m_directory / (indexed ? "indexed.txd" : "plain.txd");
     }
 
 private:
-    std::filesystem::path m_directory;
+    ScratchDir m_directory;
 };
 
 const CohortFiles &Files()

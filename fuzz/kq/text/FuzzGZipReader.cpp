@@ -7,21 +7,20 @@
 
 #include "kq/core/KqException.h"
 #include "kq/text/GZipFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <zlib.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzztext::ScratchDirectory directory("fuzz-gzip-");
+    static const ScratchDir directory("fuzz-gzip");
     if (size < 5)
         return 0;
-    std::string path = directory.File("data.gz");
+    std::string path = directory / "data.gz";
     directory.Write("data.kqs", fuzztext::kStructure);
     std::string rest(reinterpret_cast<const char *>(data) + 5, size - 5);
     if (data[0] % 2 == 0) {
@@ -30,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gzFile out = gzopen(path.c_str(), "wb");
         gzwrite(out, rest.data(), static_cast<unsigned>(rest.size()));
         gzclose(out);
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = ReadWholeFile(path);
         bytes.replace(bytes.size() - 4, 4, reinterpret_cast<const char *>(data) + 1, 4);
         directory.Write("data.gz", bytes);
     }

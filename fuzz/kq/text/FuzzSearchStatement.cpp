@@ -1,12 +1,11 @@
 // Parses untrusted text as a search statement and runs it over a small
 // fixed-column file of every searchable field type, within the current set
 // and not. Any failure must be a library exception.
-#include "FuzzSupport.h"
-
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +32,13 @@ constexpr const char *kData = "abc   17    5    -3  9   1.5   202401011\r\n"
 
 struct Fixture
 {
-    fuzztext::ScratchDirectory directory{"fuzz-search-"};
+    ScratchDir directory{"fuzz-search"};
     std::unique_ptr<TXDFile> file;
     Fixture()
     {
         directory.Write("data.kqs", kStructure);
         directory.Write("data.txd", kData);
-        file = std::make_unique<TXDFile>(directory.File("data.txd").c_str());
+        file = std::make_unique<TXDFile>((directory / "data.txd").c_str());
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "kq/core/KqException.h"
 #include "kq/text/TXVFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static fuzztext::ScratchDirectory directory("fuzz-txv-");
+    static const ScratchDir directory("fuzz-txv");
     if (size == 0)
         return 0;
     directory.Write("data.kqs", fuzztext::kStructure);
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         TXVFile file;
         file.SetInitialNondataLineCount(data[0] % 5);
-        file.Open(directory.File("data.txv").c_str(), KQIO_READ, nullptr, nullptr, nullptr);
+        file.Open((directory / "data.txv").c_str(), KQIO_READ, nullptr, nullptr, nullptr);
         int32_t count = file.GetNumRecords();
         for (int32_t n = 1; n <= count && n <= 200; ++n)
             file.GotoRecord(n, nullptr);

@@ -315,9 +315,9 @@ void GZipFile::DataDelete(int32_t, KqFileRecord *)
     });
 }
 
-void GZipFile::DataModify(int32_t, KqFileRecord &, KqFileRecord *)
+int32_t GZipFile::DataModify(int32_t, KqFileRecord &, KqFileRecord *)
 {
-    KqWithCallpath("DataModify()", kClassName, [] {
+    return KqWithCallpath("DataModify()", kClassName, []() -> int32_t {
         KqThrowException("GZipFiles do not support record modification", kClassName);
     });
 }

@@ -32,7 +32,7 @@ public:
 
     int32_t DataAppend(KqFileRecord &record) override;
     void DataDelete(int32_t position, KqFileRecord *oldImage) override;
-    void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
     // Closes the stream; a stream being written that cannot be finished
     // raises.
     void Close() override;

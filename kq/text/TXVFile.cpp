@@ -78,7 +78,9 @@ void TXVFile::Open(const char *name, int openFlags, const char *password,
         m_numRecords = 0;
         m_currentRecordNumber = 0;
         m_currentRecordOffset = m_initialDataOffset;
-        m_blobMap.clear();
+        m_blobMap.Clear();
+        if (GetBlobFile() != nullptr)
+            m_blobMap.RebindMap(fields);
         OpenFinish();
         m_isOpen = true;
     });
@@ -305,7 +307,7 @@ int32_t TXVFile::DataInsert(int32_t, KqFileRecord &)
     KqThrowNotImplementedError("cannot insert data in TXVFile", kClassName);
 }
 
-void TXVFile::DataModify(int32_t, KqFileRecord &, KqFileRecord *)
+int32_t TXVFile::DataModify(int32_t, KqFileRecord &, KqFileRecord *)
 {
     KqThrowNotImplementedError("cannot modify data in TXVFile", kClassName);
 }

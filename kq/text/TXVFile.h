@@ -41,7 +41,7 @@ public:
     int32_t DataAppend(KqFileRecord &record) override;
     void DataDelete(int32_t position, KqFileRecord *oldImage) override;
     int32_t DataInsert(int32_t position, KqFileRecord &record) override;
-    void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
     void Close() override;
     void KqDecrypt(const char *password) override;
     void KqEncrypt(const char *password) override;

@@ -54,8 +54,7 @@ TEST_F(DatabaseObject, ReadOnlyDescriptorRefusesANewDatabase)
     kind.descriptor = manager.GetDesFile(1);
     kind.directory.Set(Dir().c_str());
     EXPECT_EQ(MessageOf([&] { TLMDatabase db(kind, 0); }),
-              "The database descriptor file for user-defined databases (" +
-                  (scratch / "user.des") +
+              "The database descriptor file for user-defined databases (" + (scratch / "user.des") +
                   ") is read-only.  Make sure the database descriptor file is writeable and try "
                   "again.");
 }
@@ -148,7 +147,8 @@ TEST_F(DatabaseObject, SetNotesNumbersWithoutGaps)
     Open("[Database1]\nName=A\nDbNote1=old\nDbNote3=stale\nDbNote9=stale too\nDbNoteX=kept\n");
     Db(1)->SetNotes(Lines({"x", "", "z"}), -1);
     EXPECT_EQ(S(Db(1)->GetNotes(false, -1)), "x\n\nz\n\n");
-    EXPECT_EQ(Descriptor(), "[Database1]\r\nName=A\r\nDbNoteX=kept\r\nDbNote1=x\r\nDbNote2=z\r\n\r\n");
+    EXPECT_EQ(Descriptor(),
+              "[Database1]\r\nName=A\r\nDbNoteX=kept\r\nDbNote1=x\r\nDbNote2=z\r\n\r\n");
 }
 
 TEST_F(DatabaseObject, DataFilesWithTheirCompanions)
@@ -178,7 +178,9 @@ TEST_F(DatabaseObject, SearchStringAndLabel)
     EXPECT_EQ(S(Db(2)->GetSearchString(Pick({1}))), "{Site}=\"C44, other\"\r\n");
     EXPECT_EQ(S(Db(2)->GetSearchString(Pick({2}))), "{Site}='say \"hi\"'\r\n");
     EXPECT_EQ(S(Db(3)->GetSearchString(Pick({}))), "");
-    EXPECT_EQ(MessageOf([&] { Db(1)->GetSearchString(Pick({0, 7})); })
+    EXPECT_EQ(MessageOf([&] {
+                  Db(1)->GetSearchString(Pick({0, 7}));
+              })
                   .rfind("Cannot construct search string for database.  Please contact Perlix "
                          "technical support.\r\n",
                          0),
@@ -197,7 +199,8 @@ TEST_F(DatabaseObject, ReplacesAndRenumbersItsSections)
     EXPECT_EQ(S(Db(1)->GetVariableValue(0, 0)), "Men");
     Db(1)->SetNumCohortVariables(1, -1);
     Db(1)->UpdateDatabaseIndex(4);
-    EXPECT_EQ(Descriptor(), "[Database4]\r\nName=Test\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\n"
-                            "CohortVariable2=Race\r\nMortalityFile=m.txd\r\n\r\n"
-                            "[Format=D4_Sex]\r\nM=Men\r\n\r\n");
+    EXPECT_EQ(Descriptor(),
+              "[Database4]\r\nName=Test\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\n"
+              "CohortVariable2=Race\r\nMortalityFile=m.txd\r\n\r\n"
+              "[Format=D4_Sex]\r\nM=Men\r\n\r\n");
 }

@@ -1,0 +1,116 @@
+// The protected database that ships with the program: written from its
+// table, read back by the catalogue.
+#include "database/ProtectedDbWriter.h"
+
+#include "DatabaseFixtures.h"
+
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/text/TXDFile.h"
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace dbtest;
+
+namespace {
+
+const std::string kSource = PERLIX_SOURCE_DIR;
+const std::string kTable = kSource + "/data/scotland_2012_2016.csv";
+const std::string kShipped = kSource + "/data/protected";
+const char *const kShippedFiles[] = {"protected.des", "mortality.txd", "mortality.kqs",
+                                     "incidence.txd", "incidence.kqs"};
+
+// The table's rows as cells by column name.
+std::vector<std::map<std::string, std::string>> TableRows()
+{
+    std::ifstream in(kTable);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> header;
+    std::stringstream head(line);
+    for (std::string cell; std::getline(head, cell, ',');)
+        header.push_back(cell);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        std::map<std::string, std::string> row;
+        std::stringstream cells(line);
+        std::string cell;
+        for (const std::string &column : header) {
+            std::getline(cells, cell, ',');
+            row[column] = cell;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(ProtectedDb, RegeneratesByteForByte)
+{
+    ScratchDir scratch;
+    ProtectedDbWriter::Write(kTable.c_str(), scratch.Path().c_str());
+    for (const char *name : kShippedFiles) {
+        EXPECT_EQ(ReadWholeFile(scratch / name), ReadWholeFile(kShipped + "/" + name)) << name;
+    }
+    EXPECT_NE(MessageOf([&] {
+                  ProtectedDbWriter::Write((scratch / "none.csv").c_str(), scratch.Path().c_str());
+              }),
+              "(nothing raised)");
+}
+
+TEST(ProtectedDb, OpensAsTheFirstProtectedDatabase)
+{
+    ScratchDir scratch;
+    std::filesystem::copy(kShipped, scratch.Path());
+    DbMgr manager;
+    manager.SetDbDir(0, scratch.Path().c_str());
+    ASSERT_EQ(manager.GetNumDatabases(0), 1);
+    TLMDatabase *db = manager.GetDatabase(0, 1);
+    EXPECT_EQ(S(db->GetDbName()), "Scotland 2012-2016");
+    EXPECT_EQ(db->GetNumCohortVariables(), 2);
+    EXPECT_EQ(db->GetVariableFormatCount(0), 2);
+    EXPECT_EQ(db->GetVariableFormatCount(1), 3);
+    EXPECT_TRUE(db->GetDbIncludesIncidence());
+    EXPECT_TRUE(db->IsOpenEnded(-1));
+    EXPECT_FALSE(db->GetUsesRates());
+    EXPECT_NE(S(db->GetFootnotes(false, -1)).find("Open Government Licence v3.0"),
+              std::string::npos);
+    EXPECT_NE(S(db->GetFootnotes(false, -1)).find("Human Mortality Database"), std::string::npos);
+
+    // Every line of the table is a record of both files, in table order.
+    std::vector<std::map<std::string, std::string>> rows = TableRows();
+    KqString mortalityPath, incidencePath;
+    db->GetFilePath(TLMDatabase::kMortalityFile, -1, mortalityPath, true);
+    db->GetFilePath(TLMDatabase::kIncidenceFile, -1, incidencePath, true);
+    TXDFile mortality(mortalityPath, KQIO_READ);
+    TXDFile incidence(incidencePath, KQIO_READ);
+    ASSERT_EQ(mortality.GetNumRecords(), static_cast<int32_t>(rows.size()));
+    ASSERT_EQ(incidence.GetNumRecords(), static_cast<int32_t>(rows.size()));
+    std::unique_ptr<KqFileRecord> m(mortality.GetNewRecord());
+    std::unique_ptr<KqFileRecord> i(incidence.GetNewRecord());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        mortality.GotoRecord(static_cast<int32_t>(r + 1), m.get());
+        incidence.GotoRecord(static_cast<int32_t>(r + 1), i.get());
+        auto &row = rows[r];
+        EXPECT_EQ(m->GetNumber(m->GetFieldNumber("Age")), std::stod(row["age_group_start"]));
+        EXPECT_EQ(m->GetLong(m->GetFieldNumber("Cancer Mortality Count")),
+                  std::stol(row["cancer_deaths"]));
+        EXPECT_EQ(m->GetLong(m->GetFieldNumber("All Causes Mortality Count")),
+                  std::stol(row["allcause_deaths"]));
+        EXPECT_EQ(m->GetLong(m->GetFieldNumber("Mortality Population")),
+                  std::stol(row["mortality_population"]));
+        EXPECT_EQ(i->GetLong(i->GetFieldNumber("Cancer Incidence Count")),
+                  std::stol(row["incidence_count"]));
+        EXPECT_EQ(i->GetLong(i->GetFieldNumber("Incidence Population")),
+                  std::stol(row["incidence_population"]));
+        int sex = row["sex"] == "male" ? 0 : 1;
+        EXPECT_EQ(S(db->GetVariableKey(0, static_cast<int16_t>(sex))),
+                  std::to_string(m->GetShort(m->GetFieldNumber("Sex"))));
+    }
+}

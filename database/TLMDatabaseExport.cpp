@@ -251,7 +251,13 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
         for (int32_t p = 0; p < std::max(cohorts, 1); ++p) {
             int16_t cohort = static_cast<int16_t>(p);
             KqString first = ReadLine(file);
-            if (first != kEnd) {
+            KqString second;
+            // "END", "END" stands for no incidence data; "END" and then
+            // anything else is an empty incidence file (a new cohort's)
+            // followed by its structure.
+            if (first == kEnd)
+                second = ReadLine(file);
+            if (first != kEnd || second != kEnd) {
                 KqString name = GetUniqueFilename(m_directory, "im", ".txd");
                 KqFileName fileName(name);
                 SetFilePath(kIncidenceFile, fileName.GetCompleteFileName(), cohort);
@@ -262,9 +268,15 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
                     out.Write("\n", 1);
                 }
                 out.Close();
-                CopyLinesToFile(file, StructurePath(name));
-            } else if (ReadLine(file) != kEnd) {
-                KqGenerateException(kMalformed, "TLMDatabase");
+                KqString structure = StructurePath(name);
+                m_importFiles.push_back(structure);
+                KqIO kqs(structure, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+                KqString line = first == kEnd ? second : ReadLine(file);
+                for (; line != kEnd; line = ReadLine(file)) {
+                    kqs.Write(line.GetCString(), static_cast<uint32_t>(line.GetLength()));
+                    kqs.Write("\n", 1);
+                }
+                kqs.Close();
             }
             KqString name = GetUniqueFilename(m_directory, "im", ".txd");
             KqFileName fileName(name);

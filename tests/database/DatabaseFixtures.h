@@ -54,8 +54,8 @@ inline void WriteDataFile(const std::string &path, bool incidence, bool rates,
     static const char *const kIncidence[] = {"Cancer Incidence Count", "Incidence Population",
                                              "Unused"};
     static const char *const kIncidenceRates[] = {"Cancer Incidence Rate", "Unused1", "Unused2"};
-    const char *const *names = incidence ? (rates ? kIncidenceRates : kIncidence)
-                                         : (rates ? kMortalityRates : kMortality);
+    const char *const *names =
+        incidence ? (rates ? kIncidenceRates : kIncidence) : (rates ? kMortalityRates : kMortality);
     std::string structure = "[FileInfo]\r\nNumberOfFields=6\r\nRecordLength=41\r\n"
                             "StartingCol=0\r\n"
                             "[Field1]\r\nFieldName=Sex\r\nType=S\r\nLength=2\r\nByteOffset=0\r\n"
@@ -67,8 +67,8 @@ inline void WriteDataFile(const std::string &path, bool incidence, bool rates,
     const char type = rates ? 'N' : 'I';
     for (int f = 0; f < 3; ++f) {
         structure += "[Field" + std::to_string(f + 4) + "]\r\nFieldName=" + names[f] +
-                     "\r\nType=" + type + "\r\nLength=10\r\nByteOffset=" +
-                     std::to_string(11 + 10 * f) + "\r\n";
+                     "\r\nType=" + type +
+                     "\r\nLength=10\r\nByteOffset=" + std::to_string(11 + 10 * f) + "\r\n";
         if (rates)
             structure += "Precision=8\r\n";
     }
@@ -79,8 +79,8 @@ inline void WriteDataFile(const std::string &path, bool incidence, bool rates,
             std::snprintf(line, sizeof line, "%-2d%-2d%-7g%-10.6f%-10.6f%-10.6f\r\n", row.sex,
                           row.race, row.age, row.first / 1e6, row.second / 1e6, row.third / 1e6);
         } else {
-            std::snprintf(line, sizeof line, "%-2d%-2d%-7g%-10ld%-10ld%-10ld\r\n", row.sex, row.race,
-                          row.age, row.first, row.second, row.third);
+            std::snprintf(line, sizeof line, "%-2d%-2d%-7g%-10ld%-10ld%-10ld\r\n", row.sex,
+                          row.race, row.age, row.first, row.second, row.third);
         }
         data += line;
     }

@@ -114,3 +114,81 @@ TEST(ProtectedDb, OpensAsTheFirstProtectedDatabase)
                   std::to_string(m->GetShort(m->GetFieldNumber("Sex"))));
     }
 }
+
+#if __has_include("kq/text/KqSearch.h")
+
+#include "engine/OutputAgeStruct.h"
+#include "engine/TResultMatrix.h"
+
+#include <cmath>
+
+// Headless, on the shipped database: every Sex x Site combination gives the
+// table's rows; the data pass verification; the engine computes finite
+// results with confidence limits for every combination that has data.
+TEST(ProtectedDb, GivesTheTableRowsToTheEngine)
+{
+    ScratchDir scratch;
+    std::filesystem::copy(kShipped, scratch.Path());
+    DbMgr manager;
+    manager.SetDbDir(0, scratch.Path().c_str());
+    manager.LoadDatabase(0, 1, false);
+    TLMDatabase *db = manager.GetDatabase(-1, -1);
+    EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(db); }), "(nothing raised)");
+    EXPECT_EQ(manager.GetLastAgeStart(db), 90.0);
+
+    std::vector<std::map<std::string, std::string>> table = TableRows();
+    const char *sexes[] = {"male", "female"};
+    const char *sites[] = {"all_cancers_excl_nmsc", "lung", "breast"};
+    int found = 0;
+    for (int16_t site = 0; site < 3; ++site) {
+        for (int16_t sex = 0; sex < 2; ++sex) {
+            KqVector<int16_t> picks;
+            picks.push_back(sex);
+            picks.push_back(site);
+            KqString statement = db->GetSearchString(picks);
+            bool dataFound = false;
+            KqVector<RawDataStruct> rows;
+            db->GetRawData(statement, &dataFound, &rows, -1);
+            std::vector<std::map<std::string, std::string>> expected;
+            for (const auto &row : table) {
+                if (row.at("sex") == sexes[sex] && row.at("site") == sites[site])
+                    expected.push_back(row);
+            }
+            ASSERT_EQ(rows.size(), expected.size()) << sexes[sex] << " " << sites[site];
+            EXPECT_EQ(dataFound, !expected.empty());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(rows[i].age, std::stod(expected[i].at("age_group_start")));
+                EXPECT_EQ(rows[i].incidenceCount, std::stol(expected[i].at("incidence_count")));
+                EXPECT_EQ(rows[i].incidencePopulation,
+                          std::stol(expected[i].at("incidence_population")));
+                EXPECT_EQ(rows[i].cancerMortalityCount, std::stol(expected[i].at("cancer_deaths")));
+                EXPECT_EQ(rows[i].allMortalityCount, std::stol(expected[i].at("allcause_deaths")));
+                EXPECT_EQ(rows[i].mortalityPopulation,
+                          std::stol(expected[i].at("mortality_population")));
+            }
+            if (!dataFound)
+                continue;
+            ++found;
+            OutputAgeStruct ages;
+            for (double age : {0.0, 20.0, 40.0, 60.0, 80.0})
+                ages.outputAges.push_back(age);
+            TResultMatrix matrix(ages, &manager, -1, statement);
+            matrix.SetCalculateCI(true, 0.95);
+            matrix.Calculate();
+            ASSERT_TRUE(matrix.m_dataFound);
+            for (int16_t r = 0; r + 1 < matrix.m_numOutputAges; ++r) {
+                for (size_t c = 1; c < matrix.m_results[r].size(); ++c) {
+                    const TResult &cell = matrix.m_results[r][static_cast<int32_t>(c)];
+                    for (double value :
+                         {cell.numeratorDeveloping, cell.denominatorDeveloping, cell.numeratorDying,
+                          cell.denominatorDying, cell.upperDeveloping, cell.lowerDeveloping,
+                          cell.upperDying, cell.lowerDying})
+                        EXPECT_TRUE(std::isfinite(value)) << r << " " << c;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(found, 5); // male breast has no data
+}
+
+#endif

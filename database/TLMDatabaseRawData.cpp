@@ -37,7 +37,7 @@ bool HasStaleIndex(TXDFile &file)
     int64_t changed = std::max(os::PathModificationTime(data.GetCString()),
                                os::PathModificationTime(structure.GetCString()));
     for (uint16_t n = 0; n < file.GetNumFields(); ++n) {
-        if (file.FieldGetInfo(n)->GetIndexCount() == 0)
+        if (file.FieldGetInfo(n).GetIndexCount() == 0)
             continue;
         KqString index;
         file.GetIndexFileName(n, index);

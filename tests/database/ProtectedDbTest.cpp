@@ -119,6 +119,7 @@ TEST(ProtectedDb, OpensAsTheFirstProtectedDatabase)
 
 #include "engine/OutputAgeStruct.h"
 #include "engine/TResultMatrix.h"
+#include "kq/core/KqIO.h"
 
 #include <cmath>
 
@@ -189,6 +190,52 @@ TEST(ProtectedDb, GivesTheTableRowsToTheEngine)
         }
     }
     EXPECT_EQ(found, 5); // male breast has no data
+}
+
+// Exported and imported again, the database gives every combination the
+// same rows.
+TEST(ProtectedDb, ExportAndImportKeepEveryRow)
+{
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch.Path() / "p");
+    std::filesystem::create_directories(scratch.Path() / "u");
+    std::filesystem::copy(kShipped, scratch.Path() / "p");
+    DbMgr manager;
+    manager.SetDbDir(0, (scratch / "p").c_str());
+    manager.SetDbDir(1, (scratch / "u").c_str());
+    std::string path = scratch / "all.lmd";
+    manager.ExportDB(path.c_str(), KqVector<int32_t>(1, 0, 0));
+    {
+        KqIO file(path.c_str(), KQIO_READ);
+        char magic[16];
+        file.Read(magic, 16, true);
+        file.ReadShort();
+        KqString name;
+        name.Read(file);
+        file.ReadShort();
+        manager.ImportDB(path.c_str(), file, 1, "Copy");
+    }
+    TLMDatabase *original = manager.GetDatabase(0, 1);
+    TLMDatabase *copy = manager.GetDatabase(1, 1);
+    for (int16_t site = 0; site < 3; ++site) {
+        for (int16_t sex = 0; sex < 2; ++sex) {
+            KqVector<int16_t> picks;
+            picks.push_back(sex);
+            picks.push_back(site);
+            bool foundOriginal = false, foundCopy = false;
+            KqVector<RawDataStruct> a, b;
+            original->GetRawData(original->GetSearchString(picks), &foundOriginal, &a, -1);
+            copy->GetRawData(copy->GetSearchString(picks), &foundCopy, &b, -1);
+            EXPECT_EQ(foundOriginal, foundCopy);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].age, b[i].age);
+                EXPECT_EQ(a[i].incidenceCount, b[i].incidenceCount);
+                EXPECT_EQ(a[i].mortalityPopulation, b[i].mortalityPopulation);
+                EXPECT_EQ(a[i].allMortalityCount, b[i].allMortalityCount);
+            }
+        }
+    }
 }
 
 #endif

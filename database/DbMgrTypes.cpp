@@ -12,6 +12,7 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNullProgress.h"
 #include "platform/os/Os.h"
+#include "platform/os/OsPaths.h"
 
 #include <cctype>
 #include <memory>

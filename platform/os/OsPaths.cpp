@@ -55,6 +55,8 @@ std::string DocumentsDirectory()
     const std::string fromFile = FromUserDirs();
     if (!fromFile.empty())
         return WithSlash(fromFile);
+    if (Home().empty())
+        return "";
     return WithSlash(Home() + "/Documents");
 }
 

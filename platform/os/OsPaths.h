@@ -7,7 +7,8 @@
 namespace os {
 
 // The XDG documents directory ($XDG_DOCUMENTS_DIR, else "XDG_DOCUMENTS_DIR"
-// of the user's user-dirs.dirs), else ~/Documents; ending in '/'.
+// of the user's user-dirs.dirs), else ~/Documents; ending in '/'. Empty when
+// no home directory is known, so that callers can fall back to their own.
 std::string DocumentsDirectory();
 
 bool DirectoryExists(const std::string &path);

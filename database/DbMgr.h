@@ -1,27 +1,131 @@
-// The database manager, as far as the life-table engine reaches it: the
-// current database's type and number, and the database itself.
+// The one object through which the application reaches its databases: the
+// three kinds (protected, user-defined, sensitivity analysis) with their
+// directories and descriptor files, the databases of each kind numbered
+// 1..n as the descriptor's [Database1]..[Database<n>] sections, the current
+// database, and the cohort values picked in it.
 #pragma once
 
-#include <cstdint>
+#include "database/DatabaseTypeStruct.h"
+#include "kq/core/KqPointerVector.h"
+#include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
 
+#include <cstdint>
+#include <functional>
+
+class DbQuestions;
+class KqIO;
+class KqIniFile;
 class TLMDatabase;
+class TLMSADatabase;
+class TListBox;
+class TListView;
 
 class DbMgr
 {
 public:
-    virtual ~DbMgr() = default;
+    // The program version that descriptors are upgraded for.
+    static constexpr const char *kVersion = "6.3.1";
+
+    DbMgr();
+    DbMgr(const DbMgr &) = delete;
+    DbMgr &operator=(const DbMgr &) = delete;
+    virtual ~DbMgr();
+
+    // Who answers the manager's questions; null declines every upgrade.
+    void SetQuestions(DbQuestions *questions) { m_questions = questions; }
 
     // 0 protected, 1 user-defined, 2 sensitivity analysis; -1 when no
     // database is current.
     int16_t GetCurrentDbType() const { return m_currentDbType; }
     // Counted from 1 within its type; -1 when no database is current.
     int16_t GetCurrentDbNumber() const { return m_currentDbNumber; }
+    bool GetSilentUpgrade() const { return m_silentUpgrade; }
+    void SetSilentUpgrade(bool silent) { m_silentUpgrade = silent; }
 
+    // ---- Kinds, directories and descriptor files ----
+    KqString GetDefaultDbDir(int16_t type);
+    // Negative: the current type.
+    KqString GetDbDir(int16_t type);
+    KqIniFile *GetDesFile(int16_t type);
+    void EnableGlobalDes(int16_t type);
+    void DisableGlobalDes(int16_t type);
+    void RefreshGlobalDes(int16_t type);
+    bool TestDbDir(int16_t type, KqString directory);
+    void SetDbDir(int16_t type, KqString directory);
+    bool DoesDesNeedUpgrading(int16_t type);
+    void UpgradeDes(int16_t type);
+    void MergePreviousVersions();
+    // The merge in a given protected directory.
+    void MergePreviousVersionsIn(KqString directory);
+    // The descriptor file's name of a kind ("protected.des" ...).
+    static const char *GetDescriptorName(int16_t type);
+
+    // ---- The database list and the current database ----
+    int16_t GetNumDatabases(int16_t type);
+    TLMDatabase *CreateDb(KqString name, int16_t type);
+    void DeleteDb(bool deleteFiles, int16_t type, int16_t number);
     // The database of that type and number (a negative value stands for
     // the current one), owned by the manager.
-    virtual TLMDatabase *GetDatabase(int16_t type, int16_t number) = 0;
+    virtual TLMDatabase *GetDatabase(int16_t type, int16_t number);
+    TLMSADatabase *GetSADatabase(int16_t number);
+    KqString GetDbName(int16_t type, int16_t number);
+    bool GetDbNameIsInUse(const char *name, bool excludeCurrent);
+    double GetLastAgeStart(TLMDatabase *database);
+    void TranslateCombinedDbIndex(int16_t combined, int16_t &number, int16_t &type);
+    void LoadDatabase(int16_t type, int16_t number, bool keepSelection);
+    void CreateSACohort(int16_t number, const char *name);
+    void DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles);
+    bool GetSACohortNameInUse(const char *name, int16_t number);
+
+    // ---- Export and import ----
+    // indexes are 0-based positions in the combined list of all databases.
+    void ExportDB(const char *path, KqVector<int32_t> indexes);
+    // Reads the rest of one record (after its name and type) and its end
+    // marker, and adds the database as the last of its type.
+    void ImportDB(const char *path, KqIO &file, int16_t type, KqString name);
+
+    // ---- Cohort values, combinations and verification ----
+    void ClearSelCovars();
+    // The captions of the cohort-variable list: one per variable of the
+    // database (null: the current one).
+    KqVector<KqString> GetCoVarCaptions(TLMDatabase *database);
+    // Stores the picks of a list of value texts as the variable's bits and
+    // returns the picked texts joined by ", ".
+    KqString GetSelectedCovarString(const KqVector<KqString> &texts, const KqVector<bool> &picked,
+                                    int16_t variable);
+    // The same on the shell's controls; the shell defines them over the
+    // list forms above.
+    void FillCoVarLV(TListView *view, TLMDatabase *database);
+    KqString GetSelectedCovarString(TListBox *box, int16_t variable);
+    int16_t GetFirstSelected(const KqVector<bool> &bits);
+    bool ScanToNextSelected(const KqVector<bool> &bits, int16_t &index);
+    void GetNextCombination(KqVector<int16_t> &combination, TLMDatabase *database);
+    int16_t GetVariableIndex(const KqString &name);
+    void VerifyCohort(const KqString &searchString, TLMDatabase *database);
+    void VerifyDatabase(TLMDatabase *database);
+
+    // The picks: one bit per value, one list per cohort variable.
+    KqVector<KqVector<bool>> &GetSelection() { return m_selection; }
 
 protected:
+    bool m_silentUpgrade = false;
     int16_t m_currentDbNumber = -1;
     int16_t m_currentDbType = -1;
+    KqVector<DatabaseTypeStruct> m_types;
+    KqVector<KqPointerVector<TLMDatabase>> m_databases;
+    KqVector<KqVector<bool>> m_selection;
+    DbQuestions *m_questions = nullptr;
+
+private:
+    KqPointerVector<TLMDatabase> &List(int16_t type);
+    DatabaseTypeStruct &Type(int16_t type);
+    KqString DescriptorPath(int16_t type);
+    void DeleteDatabases(int16_t type);
+    // Picks every value of every variable of the database.
+    void SelectAll(TLMDatabase *database);
+    // Visits every combination of picked values, first to last.
+    void ForEachCombination(TLMDatabase *database,
+                            const std::function<void(const KqVector<int16_t> &)> &visit);
+    void Alert(const KqString &text, const KqString &caption);
 };

@@ -1,33 +1,149 @@
-// One database of the catalogue, as far as the life-table engine reaches
-// it: whether it holds rates and incidence data, the rows of a cohort
-// selection, and where its last age group ends.
+// One database of the catalogue. It is not a file of its own: it is the
+// section [Database<n>] of its kind's descriptor file, one value-label
+// section per cohort variable ([Format=D<n>_<variable>]: one line
+// code=label per value), and one or two fixed-column text data files in the
+// kind's directory. The object only points into the descriptor, which the
+// manager owns; every setter writes the descriptor back at once.
 #pragma once
 
+#include "database/DatabaseTypeStruct.h"
+#include "engine/RawDataSource.h"
 #include "engine/RawDataStruct.h"
+#include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 
+#include <cstddef>
 #include <cstdint>
 
-class KqString;
+class KqIO;
+class KqIniFile;
+class KqIniSection;
+class KqInputStreamInterface;
 
-class TLMDatabase
+// 0 "protected", 1 "user-defined", 2 "sensitivity analysis " (with its
+// trailing blank), any other "unknown": the word messages name a kind with.
+const char *GetDatabaseTypeName(int16_t type);
+
+class TLMDatabase : public RawDataSource
 {
 public:
-    virtual ~TLMDatabase() = default;
+    // Kinds of data file named in a database or cohort section.
+    static constexpr int16_t kIncidenceFile = 0;
+    static constexpr int16_t kMortalityFile = 1;
+    // The most cohort variables a descriptor may declare.
+    static constexpr int16_t kMaxCohortVariables = 64;
+    // The database number that export records use for the database's own.
+    static constexpr int16_t kExportNumber = -99;
 
-    // True when the database stores rates rather than counts and
-    // populations.
-    virtual bool GetUsesRates() = 0;
-    // True when the database names an incidence data file.
-    virtual bool GetDbIncludesIncidence() = 0;
-    // Runs the search statement over the cohort's data files and writes one
-    // row per matching age group from index 0; the found flag tells whether
-    // the selection has data (a found selection has at least one row).
-    virtual void GetRawData(const KqString &searchString, bool *dataFound,
-                            KqVector<RawDataStruct> *rows, int16_t cohortNumber) = 0;
-    // True when the cohort's last age group has no upper end (-1: the
-    // database as a whole).
-    virtual bool IsOpenEnded(int16_t cohortNumber) = 0;
-    // Where the last age group ends: 1000000 when it is open-ended.
-    virtual double GetLastAgeEnd(int16_t cohortNumber) = 0;
+    // The database numbered index + 1 of the kind; its section is made when
+    // missing.
+    TLMDatabase(const DatabaseTypeStruct &type, int16_t index);
+    // Reads the rest of an export record into a new database numbered
+    // number (the import).
+    TLMDatabase(const DatabaseTypeStruct &type, const char *path, KqIO &file, const char *name,
+                int16_t number);
+    TLMDatabase(const TLMDatabase &other);
+    TLMDatabase &operator=(const TLMDatabase &) = delete;
+
+    // The section of a cohort (0-based), or the database section for -1.
+    virtual KqIniSection *GetCohortSection(int16_t cohort);
+    virtual void Init();
+    // The data part of an export record as texts, four per file pair:
+    // incidence data, its structure, mortality data, its structure.
+    virtual KqVector<KqString> ReadDataFromFile(KqIO &file, int16_t pairs);
+    virtual void WriteDataToFile(KqIO &file);
+    ~TLMDatabase() override;
+    virtual TLMDatabase *Clone() const;
+    virtual void DeleteDatabase(bool deleteFiles);
+    virtual void ExportToFile(KqIO &file);
+    virtual KqString GetDataYears();
+    // A cohort's (or, for -1, every) data file with its companions, as far
+    // as they exist.
+    virtual KqVector<KqString> GetDbFiles(int16_t cohort);
+    bool GetDbIncludesIncidence() override;
+    virtual int16_t GetDbNumber();
+    virtual KqString GetDbName();
+    virtual KqIniSection *GetDbSection(int16_t ignored);
+    virtual int16_t GetDbType();
+    virtual KqIniSection *GetDesVarSection(const char *variable);
+    virtual void GetFilePath(int16_t kind, int16_t cohort, KqString &path, bool withDirectory);
+    virtual int16_t GetFollowbackYear();
+    virtual KqString GetFootnoteKey();
+    virtual KqString GetFootnotes(bool ignored, int16_t cohort);
+    double GetLastAgeEnd(int16_t cohort) override;
+    virtual double GetLastAgeStart();
+    virtual KqString GetNoteKey();
+    virtual KqString GetNotes(bool indent, int16_t cohort);
+    virtual int16_t GetNumCohorts();
+    virtual int16_t GetNumCohortVariables();
+    virtual bool GetOnlyFiveYearIntervals();
+    void GetRawData(const KqString &searchString, bool *dataFound, KqVector<RawDataStruct> *rows,
+                    int16_t cohort) override;
+    // The same rows, kept when a population is not above 0 (the found flag
+    // then is false): the verification checks them.
+    virtual void GetRawRows(const KqString &searchString, bool *dataFound,
+                            KqVector<RawDataStruct> *rows, int16_t cohort);
+    virtual KqString GetSearchLabel(const KqVector<int16_t> &selection);
+    virtual KqString GetSearchString(const KqVector<int16_t> &selection);
+    virtual KqString GetSubmission();
+    bool GetUsesRates() override;
+    virtual int16_t GetVariableFormatCount(int16_t variable);
+    virtual KqString GetVariableName(int16_t variable);
+    virtual KqString GetVariableKey(int16_t variable, int16_t value);
+    virtual KqString GetVariableValue(int16_t variable, int16_t value);
+    virtual void ImportFromFile(const char *path, KqIO &file);
+    bool IsOpenEnded(int16_t cohort) override;
+    virtual void SetCohortVarSections(const KqVector<KqIniSection> &sections);
+    // number counts from 1.
+    virtual void SetCovarName(int16_t number, const char *name);
+    virtual void SetDbName(const char *name);
+    virtual void SetFilePath(int16_t kind, const char *fileName, int16_t cohort);
+    virtual void SetNumCohortVariables(int16_t count, int16_t cohort);
+    virtual void SetOpenEnded(bool openEnded, int16_t cohort);
+    virtual void SetLastAgeEnd(double age, int16_t cohort);
+    // Stores the non-empty lines as the numbered note keys 1, 2, ... with no
+    // gaps, after removing every note key the section held.
+    virtual void SetNotes(const KqVector<KqString> &lines, int16_t cohort);
+    virtual void SetUsesRates(bool usesRates, int16_t cohort);
+    virtual void UpdateDatabaseIndex(int16_t newNumber);
+
+    bool GetDbImported();
+    // The descriptor file this database lives in.
+    KqIniFile *GetDescriptor() const { return m_descriptor; }
+    const KqString &GetDirectory() const { return m_directory; }
+
+protected:
+    // An unbound object for test doubles that stand in for a database.
+    TLMDatabase() = default;
+
+    void CreateDbSection();
+    // Writes the descriptor back and opens it again.
+    void SaveDescriptor();
+    // Removes a section from the descriptor by its name.
+    void RemoveSection(KqIniSection *section);
+    const char *ClassName() const;
+    // The data part of an export record for one pair of files; an empty
+    // incidence path writes "END", "END".
+    static void WriteFilePair(KqIO &out, const KqString &incidence, const KqString &mortality);
+    // Writes the record's lines up to "END" into a new file, remembered as
+    // one the import made.
+    void CopyLinesToFile(KqIO &in, const KqString &path);
+    // Undoes what a failed import added to the descriptor and the directory.
+    void DiscardImport();
+    // Completes the first mortalityRows rows from the incidence file.
+    void ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
+                       size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows);
+
+    bool m_sectionCreated = false;
+    double m_lastAgeStart = 0.0;
+    int16_t m_type = 0;
+    int16_t m_number = 0;
+    KqIniFile *m_descriptor = nullptr;
+    KqIniSection *m_dbSection = nullptr;
+    KqVector<KqIniSection *> m_cohortSections;
+    KqVector<KqIniSection *> m_varSections;
+    KqString m_directory;
+    // Sections and files an import has made so far.
+    KqVector<KqString> m_importSections;
+    KqVector<KqString> m_importFiles;
 };

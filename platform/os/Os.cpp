@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +78,60 @@ std::string ExecutableDirectory()
     std::string path = ExecutablePath();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+namespace {
+
+std::string WithSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string Environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file: a shell line
+// XDG_DOCUMENTS_DIR="$HOME/Documents", where only $HOME is expanded.
+std::string DocumentsFromUserDirs(const std::string &file, const std::string &home)
+{
+    std::ifstream in(file);
+    std::string line;
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            value = home + value.substr(5);
+        return value.empty() || value[0] != '/' ? std::string() : value;
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string DocumentsDirectory()
+{
+    std::string explicitDir = Environment("XDG_DOCUMENTS_DIR");
+    if (!explicitDir.empty())
+        return WithSlash(explicitDir);
+    std::string home = Environment("HOME");
+    if (home.empty())
+        return std::string();
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty())
+        config = home + "/.config";
+    std::string fromFile = DocumentsFromUserDirs(config + "/user-dirs.dirs", home);
+    if (!fromFile.empty())
+        return WithSlash(fromFile);
+    return WithSlash(home + "/Documents");
 }
 
 } // namespace os

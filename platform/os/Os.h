@@ -26,4 +26,9 @@ std::string ExecutablePath();
 // The directory of the running executable, ending in '/'.
 std::string ExecutableDirectory();
 
+// The user's documents folder, ending in '/': $XDG_DOCUMENTS_DIR, else the
+// XDG_DOCUMENTS_DIR line of the user-dirs.dirs file under the configuration
+// directory, else ~/Documents. Empty when no home directory is known.
+std::string DocumentsDirectory();
+
 } // namespace os

@@ -146,6 +146,14 @@ int64_t PathFileSize(const std::string &path)
     return status.st_size;
 }
 
+int64_t PathModificationTime(const std::string &path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return -1;
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string &newPath, const std::string &oldPath)

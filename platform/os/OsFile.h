@@ -49,6 +49,9 @@ bool SyncFile(int fd);
 bool PathExists(const std::string &path);
 // The size from the directory entry, or -1.
 int64_t PathFileSize(const std::string &path);
+// The last modification time in nanoseconds since the epoch, -1 when the
+// path does not exist.
+int64_t PathModificationTime(const std::string &path);
 bool RemoveFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);

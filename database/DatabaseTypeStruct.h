@@ -1,0 +1,20 @@
+// One kind of database as the manager keeps it: its code, its open
+// descriptor file and its directory.
+#pragma once
+
+#include "kq/core/KqFileName.h"
+
+#include <cstdint>
+
+class KqIniFile;
+
+struct DatabaseTypeStruct
+{
+    static constexpr int16_t kProtected = 0;
+    static constexpr int16_t kUserDefined = 1;
+    static constexpr int16_t kSensitivityAnalysis = 2;
+
+    int16_t type = 0;
+    KqIniFile *descriptor = nullptr; // owned by the manager; null while the kind is closed
+    KqFileName directory;            // drive and directory, no file name
+};

@@ -1,0 +1,453 @@
+// The database list of each kind, the current database, and the export and
+// import of database files.
+#include "database/DbMgr.h"
+
+#include "database/DbQuestions.h"
+#include "database/TLMDatabase.h"
+#include "database/TLMSADatabase.h"
+#include "database/lmUtils.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniLine.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqStringTokenizer.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *kClassName = "DbMgr";
+constexpr const char *kEndOfDatabase = "END_DATABASE"; // written with its NUL, no length
+constexpr int16_t kExportVersion = 53;
+constexpr const char *kVariableJoin = "$^%'<|";
+constexpr const char *kLabelJoin = "{}|+_@?";
+
+// The bytes of a file, to put back when an operation that rewrites it fails.
+std::string ReadBytes(const char *path)
+{
+    std::string bytes;
+    if (path == nullptr || !KqIOInterface::Exists(path))
+        return bytes;
+    KqIO file(path, KQIO_READ);
+    bytes.resize(static_cast<size_t>(file.GetFileSize64()));
+    if (!bytes.empty())
+        file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    file.Close();
+    return bytes;
+}
+
+KqString DirectoryOf(const char *path)
+{
+    KqFileName name(path);
+    return KqString(name.GetLocation());
+}
+
+// Writes the bytes beside the file and puts them in its place in one step.
+void ReplaceBytes(const char *path, const std::string &bytes)
+{
+    KqString temporary;
+    KqIOInterface::GetTempFileName(temporary, DirectoryOf(path), "");
+    KqIO file(temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+    if (!bytes.empty())
+        file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file.Close();
+    KqIOInterface::Rename(path, temporary);
+}
+
+} // namespace
+
+int16_t DbMgr::GetNumDatabases(int16_t type)
+{
+    return KqWithCallpath("GetNumDatabases(short)", kClassName,
+                          [&] { return static_cast<int16_t>(List(type).size()); });
+}
+
+TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
+{
+    return KqWithCallpath("CreateDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        KqPointerVector<TLMDatabase> &list = List(type);
+        size_t oldCount = list.size();
+        DatabaseTypeStruct &kind = Type(type);
+        int16_t number = static_cast<int16_t>(oldCount + 1);
+        try {
+            list.push_back(nullptr);
+            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                list.back() = new TLMSADatabase(kind, static_cast<int16_t>(oldCount));
+            else
+                list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
+            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                CreateSACohort(number, "New Cohort");
+            list.back()->SetDbName(name);
+            return list.back();
+        } catch (KqException &error) {
+            // Nothing of the half-made database may stay behind to come back
+            // as a database of its own at the next reload.
+            try {
+                if (list.size() > oldCount && list.back() != nullptr) {
+                    list.back()->DeleteDatabase(true);
+                } else {
+                    KqString section("Database");
+                    section << number;
+                    if (GetKqIniSection(kind.descriptor, section) != nullptr) {
+                        kind.descriptor->DeleteSection(section);
+                        kind.descriptor->Write(true, 0x301);
+                    }
+                }
+            } catch (KqException &) {
+                // The creation's error is the one to report.
+            }
+            if (list.size() > oldCount)
+                list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
+            KqString prefix;
+            prefix.printf("Error creating database \"%s\":\r\n", name.GetCString());
+            error.AddToMessage(prefix, true);
+            throw;
+        }
+    });
+}
+
+void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
+{
+    KqWithCallpath("DeleteDb(bool, short, short)", kClassName, [&] {
+        try {
+            if (number == -1)
+                number = m_currentDbNumber;
+            if (type < 0)
+                type = m_currentDbType;
+            if (number < 1)
+                KqGenerateException("The database index must be greater than zero.", kClassName);
+            if (type < 0)
+                KqGenerateException("The database type must be non-negative.", kClassName);
+            KqPointerVector<TLMDatabase> &list = List(type);
+            if (static_cast<size_t>(number) > list.size())
+                KqThrowVectorIndexError(number - 1, 0, list.size());
+            list[number - 1]->DeleteDatabase(deleteFiles);
+            list.Erase(list.begin() + (number - 1), list.begin() + number);
+            for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
+                list.at(i)->UpdateDatabaseIndex(static_cast<int16_t>(i + 1));
+            Type(type).descriptor->Write(true, 0x301);
+            // The current database keeps pointing at the same database.
+            if (type == m_currentDbType) {
+                if (number == m_currentDbNumber) {
+                    m_currentDbNumber = -1;
+                    m_currentDbType = -1;
+                    m_selection.clear();
+                } else if (number < m_currentDbNumber) {
+                    --m_currentDbNumber;
+                }
+            }
+            RefreshGlobalDes(type);
+        } catch (KqException &error) {
+            error.AddToMessage("Error deleting database:\r\n", true);
+            throw;
+        }
+    });
+}
+
+TLMDatabase *DbMgr::GetDatabase(int16_t type, int16_t number)
+{
+    return KqWithCallpath("GetDatabase(short, short)", kClassName, [&] {
+        if (type < 0)
+            type = m_currentDbType;
+        if (number < 0)
+            number = m_currentDbNumber;
+        if (number < 1)
+            KqGenerateException("The database index must be greater than zero.", kClassName);
+        if (type < 0)
+            KqGenerateException("The database type must be non-negative.", kClassName);
+        return List(type)[number - 1];
+    });
+}
+
+TLMSADatabase *DbMgr::GetSADatabase(int16_t number)
+{
+    return KqWithCallpath("GetSADatabase(short)", kClassName, [&] {
+        if (number < 1)
+            number = m_currentDbNumber;
+        if (number < 1)
+            KqGenerateException("The database index must be greater than zero.", kClassName);
+        return static_cast<TLMSADatabase *>(
+            List(DatabaseTypeStruct::kSensitivityAnalysis)[number - 1]);
+    });
+}
+
+KqString DbMgr::GetDbName(int16_t type, int16_t number)
+{
+    return KqWithCallpath("GetDbName(short, short)", kClassName,
+                          [&] { return GetDatabase(type, number)->GetDbName(); });
+}
+
+bool DbMgr::GetDbNameIsInUse(const char *name, bool excludeCurrent)
+{
+    return KqWithCallpath("GetDbNameIsInUse(char *, bool)", kClassName, [&] {
+        for (int16_t type = 0; type < 3; ++type) {
+            for (int16_t number = 1; number <= GetNumDatabases(type); ++number) {
+                if (excludeCurrent && type == m_currentDbType && number == m_currentDbNumber)
+                    continue;
+                if (GetDatabase(type, number)->GetDbName() == name)
+                    return true;
+            }
+        }
+        return false;
+    });
+}
+
+double DbMgr::GetLastAgeStart(TLMDatabase *database)
+{
+    return KqWithCallpath("GetLastAgeStart(TLMDatabase *)", kClassName, [&] {
+        double result = database->GetLastAgeStart();
+        if (result != 0.0 || database->GetDbType() == DatabaseTypeStruct::kSensitivityAnalysis)
+            return result;
+        KqVector<KqVector<bool>> saved = m_selection;
+        try {
+            SelectAll(database);
+            ForEachCombination(database, [&](const KqVector<int16_t> &combination) {
+                bool found = false;
+                KqVector<RawDataStruct> rows;
+                database->GetRawData(database->GetSearchString(combination), &found, &rows, -1);
+                if (!found)
+                    return;
+                double largest = 0.0;
+                for (const RawDataStruct &row : rows)
+                    largest = std::max(largest, row.age);
+                result = result > 0.0 ? std::min(result, largest) : largest;
+            });
+        } catch (...) {
+            m_selection = saved;
+            throw;
+        }
+        m_selection = saved;
+        return result;
+    });
+}
+
+void DbMgr::TranslateCombinedDbIndex(int16_t combined, int16_t &number, int16_t &type)
+{
+    KqWithCallpath("TranslateCombinedDbIndex(short, short &, short &)", kClassName, [&] {
+        int16_t p = GetNumDatabases(0);
+        int16_t u = GetNumDatabases(1);
+        int16_t s = GetNumDatabases(2);
+        if (combined <= p) {
+            type = 0;
+            number = combined;
+        } else if (combined <= p + u) {
+            type = 1;
+            number = static_cast<int16_t>(combined - p);
+        } else if (combined > p + u + s) {
+            number = -1;
+        } else {
+            type = 2;
+            number = static_cast<int16_t>(combined - p - u);
+        }
+    });
+}
+
+void DbMgr::Alert(const KqString &text, const KqString &caption)
+{
+    if (m_questions != nullptr)
+        m_questions->Alert(text, caption);
+}
+
+void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
+{
+    KqWithCallpath("LoadDatabase(short, short, bool)", kClassName, [&] {
+        try {
+            bool carry = keepSelection && m_currentDbType != 2 && type != 2 &&
+                         m_currentDbType >= 0 && m_currentDbNumber >= 1;
+            KqVector<KqString> carried;
+            if (carry) {
+                TLMDatabase *current = GetDatabase(-1, -1);
+                for (int16_t i = 0; i < current->GetNumCohortVariables(); ++i) {
+                    KqString text = current->GetVariableName(i);
+                    text << kVariableJoin;
+                    bool first = true;
+                    for (size_t j = 0;
+                         i < static_cast<int16_t>(m_selection.size()) && j < m_selection[i].size();
+                         ++j) {
+                        if (!m_selection[i][static_cast<int32_t>(j)])
+                            continue;
+                        if (!first)
+                            text << kLabelJoin;
+                        text << current->GetVariableValue(i, static_cast<int16_t>(j));
+                        first = false;
+                    }
+                    carried.push_back(text);
+                }
+            }
+
+            TLMDatabase *database = GetDatabase(type, number);
+            VerifyDatabase(database);
+            m_currentDbType = type;
+            m_currentDbNumber = number;
+            int16_t variables = database->GetNumCohortVariables();
+            m_selection.assign(static_cast<size_t>(variables), KqVector<bool>());
+            for (int16_t i = 0; i < variables; ++i)
+                m_selection[i].assign(static_cast<size_t>(database->GetVariableFormatCount(i)),
+                                      false);
+            ClearSelCovars();
+
+            for (const KqString &text : carried) {
+                int32_t join = text.Find(kVariableJoin);
+                KqString variable = text.GetSubstring(0, join);
+                KqString labels =
+                    text.GetSubstring(join + static_cast<int32_t>(std::strlen(kVariableJoin)));
+                std::vector<std::string> saved;
+                std::string all(labels.GetCString());
+                for (size_t start = 0; !all.empty();) {
+                    size_t end = all.find(kLabelJoin, start);
+                    saved.push_back(
+                        all.substr(start, end == std::string::npos ? end : end - start));
+                    if (end == std::string::npos)
+                        break;
+                    start = end + std::strlen(kLabelJoin);
+                }
+                KqIniSection *section =
+                    GetKqIniSection(GetDesFile(type), GetFormatSectionName(number, variable));
+                int16_t index = GetVariableIndex(variable);
+                if (section == nullptr || index < 0)
+                    continue;
+                std::vector<bool> found(saved.size(), false);
+                for (int32_t j = 0; j < section->GetNumLines(); ++j) {
+                    for (size_t s = 0; s < saved.size(); ++s) {
+                        if (!found[s] && saved[s] == section->GetLine(j)->GetValue()) {
+                            if (static_cast<size_t>(j) < m_selection[index].size())
+                                m_selection[index][j] = true;
+                            found[s] = true;
+                            break;
+                        }
+                    }
+                }
+                KqString missing;
+                for (size_t s = 0; s < saved.size(); ++s) {
+                    if (!found[s] && !saved[s].empty())
+                        missing << saved[s].c_str() << "\r\n";
+                }
+                if (!missing.GetIsEmpty()) {
+                    KqString message("The following values of the variable \"");
+                    message << variable << "\" were not found\r\n"
+                            << "in the new database, and have been deselected:\r\n\r\n"
+                            << missing;
+                    Alert(message, "Alert");
+                }
+            }
+        } catch (KqException &error) {
+            KqString prefix;
+            prefix.printf("Cannot load the requested %s database:\r\n", GetDatabaseTypeName(type));
+            error.AddToMessage(prefix, true);
+            throw;
+        }
+    });
+}
+
+void DbMgr::CreateSACohort(int16_t number, const char *name)
+{
+    KqWithCallpath("CreateSACohort(short, char *)", kClassName,
+                   [&] { GetSADatabase(number)->CreateCohort(name); });
+}
+
+void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
+{
+    KqWithCallpath("DeleteSACohort(short, short, bool)", kClassName, [&] {
+        try {
+            GetSADatabase(number)->DeleteCohort(cohort, deleteFiles);
+        } catch (KqException &error) {
+            error.AddToMessage("Error deleting cohort:\r\n", true);
+            throw;
+        }
+    });
+}
+
+bool DbMgr::GetSACohortNameInUse(const char *name, int16_t number)
+{
+    return KqWithCallpath("GetSACohortNameInUse(char *, short)", kClassName,
+                          [&] { return GetSADatabase(number)->GetCohortNameInUse(name); });
+}
+
+void DbMgr::ExportDB(const char *path, KqVector<int32_t> indexes)
+{
+    KqWithCallpath("ExportDB(char *, KqVector<int>)", kClassName, [&] {
+        // Every database is looked up before a byte is written.
+        std::vector<TLMDatabase *> databases;
+        for (int32_t index : indexes) {
+            int16_t number = -1, type = -1;
+            TranslateCombinedDbIndex(static_cast<int16_t>(index + 1), number, type);
+            if (index < 0 || number < 1)
+                KqGenerateException("There is no database %d to export.", kClassName, index + 1);
+            TLMDatabase *database = GetDatabase(type, number);
+            if (type == DatabaseTypeStruct::kSensitivityAnalysis &&
+                database->GetNumCohorts() == 0) {
+                KqGenerateException("The sensitivity analysis database \"%s\" has no cohorts to "
+                                    "export.",
+                                    kClassName, database->GetDbName().GetCString());
+            }
+            databases.push_back(database);
+        }
+        // Written beside the target and put in its place at the end, so
+        // that a failure leaves any earlier file whole.
+        KqString temporary;
+        KqIOInterface::GetTempFileName(temporary, DirectoryOf(path), "");
+        try {
+            KqIO file(temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+            file.Write(kDatabaseFileMagic, sizeof kDatabaseFileMagic);
+            file.WriteShort(kExportVersion);
+            for (TLMDatabase *database : databases) {
+                database->ExportToFile(file);
+                file.Write(kEndOfDatabase, static_cast<uint32_t>(std::strlen(kEndOfDatabase) + 1));
+            }
+            file.Close();
+            KqIOInterface::Rename(path, temporary);
+        } catch (...) {
+            try {
+                if (KqIOInterface::Exists(temporary))
+                    KqIOInterface::Delete(temporary);
+            } catch (KqException &) {
+                // The export's own error is the one to report.
+            }
+            throw;
+        }
+    });
+}
+
+void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
+{
+    KqWithCallpath("ImportDB(char *, KqIO &, short, KqString)", kClassName, [&] {
+        if (type < 0 || type > 2)
+            KqGenerateException("Invalid database type specified.", kClassName);
+        KqPointerVector<TLMDatabase> &list = List(type);
+        DatabaseTypeStruct &kind = Type(type);
+        size_t oldCount = list.size();
+        std::string descriptorBytes =
+            ReadBytes(kind.descriptor != nullptr ? kind.descriptor->GetName() : nullptr);
+        try {
+            list.push_back(nullptr);
+            int16_t number = static_cast<int16_t>(list.size());
+            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                list.back() = new TLMSADatabase(kind, path, file, name, number);
+            else
+                list.back() = new TLMDatabase(kind, path, file, name, number);
+            char marker[sizeof "END_DATABASE"] = {};
+            file.Read(marker, sizeof marker, true);
+            if (std::memcmp(marker, kEndOfDatabase, sizeof marker) != 0)
+                KqGenerateException("The supplied lmd file is not properly formatted.", kClassName);
+        } catch (...) {
+            try {
+                if (list.size() > oldCount && list.back() != nullptr)
+                    list.back()->DeleteDatabase(true);
+            } catch (KqException &) {
+                // The import's own error is the one to report.
+            }
+            if (list.size() > oldCount)
+                list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
+            // The descriptor file keeps exactly the bytes it had.
+            try {
+                if (kind.descriptor != nullptr)
+                    ReplaceBytes(kind.descriptor->GetName(), descriptorBytes);
+            } catch (KqException &) {
+            }
+            throw;
+        }
+    });
+}

@@ -1,0 +1,271 @@
+// The picked cohort values, their combinations, and the checks of a
+// database's data before a calculation.
+#include "database/DbMgr.h"
+
+#include "database/TLMDatabase.h"
+#include "database/lmUtils.h"
+#include "kq/core/KqIOInterface.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kClassName = "DbMgr";
+constexpr const char *kNoAgeZero = "#LM_DB_NOAGEZERO#";
+constexpr const char *kAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
+constexpr const char *kFileMissing = "#LM_DBFILE_404#";
+
+bool WithinUnit(double rate) { return rate >= 0.0 && rate <= 1.0; }
+
+[[noreturn]] void Invalid(const char *message) { KqGenerateException("%s", kClassName, message); }
+
+} // namespace
+
+void DbMgr::ClearSelCovars()
+{
+    for (KqVector<bool> &bits : m_selection)
+        bits.assign(bits.size(), false);
+}
+
+KqVector<KqString> DbMgr::GetCoVarCaptions(TLMDatabase *database)
+{
+    return KqWithCallpath("FillCoVarLV(TListView *, TLMDatabase *)", kClassName, [&] {
+        if (database == nullptr)
+            database = GetDatabase(-1, -1);
+        KqVector<KqString> captions;
+        for (int16_t i = 0; i < database->GetNumCohortVariables(); ++i)
+            captions.push_back(database->GetVariableName(i));
+        return captions;
+    });
+}
+
+KqString DbMgr::GetSelectedCovarString(const KqVector<KqString> &texts,
+                                       const KqVector<bool> &picked, int16_t variable)
+{
+    return KqWithCallpath("GetSelectedCovarString(TListBox *, short)", kClassName, [&] {
+        KqVector<bool> &bits = m_selection[variable];
+        KqString joined;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            bool on = i < picked.size() && picked[static_cast<int32_t>(i)];
+            if (i < bits.size())
+                bits[static_cast<int32_t>(i)] = on;
+            if (on) {
+                if (!joined.GetIsEmpty())
+                    joined << ", ";
+                joined << texts.at(i);
+            }
+        }
+        return joined;
+    });
+}
+
+int16_t DbMgr::GetFirstSelected(const KqVector<bool> &bits)
+{
+    int16_t index = 0;
+    while (static_cast<size_t>(index) < bits.size() && !bits[index])
+        ++index;
+    return index;
+}
+
+bool DbMgr::ScanToNextSelected(const KqVector<bool> &bits, int16_t &index)
+{
+    int16_t size = static_cast<int16_t>(bits.size());
+    for (++index; index < size; ++index) {
+        if (bits[index])
+            return false;
+    }
+    index = GetFirstSelected(bits);
+    return true;
+}
+
+void DbMgr::GetNextCombination(KqVector<int16_t> &combination, TLMDatabase *database)
+{
+    KqWithCallpath("GetNextCombination(KqVector<short> &, TLMDatabase *)", kClassName, [&] {
+        if (database == nullptr)
+            database = GetDatabase(-1, -1);
+        int16_t variables = database->GetNumCohortVariables();
+        for (int16_t i = 0; i < variables; ++i) {
+            if (!ScanToNextSelected(m_selection[i], combination[i]))
+                break;
+        }
+    });
+}
+
+int16_t DbMgr::GetVariableIndex(const KqString &name)
+{
+    return KqWithCallpath("GetVariableIndex(KqString)", kClassName, [&] {
+        TLMDatabase *database = GetDatabase(-1, -1);
+        for (int16_t i = 0; i < database->GetNumCohortVariables(); ++i) {
+            if (database->GetVariableName(i) == name)
+                return i;
+        }
+        return int16_t(-1);
+    });
+}
+
+void DbMgr::SelectAll(TLMDatabase *database)
+{
+    int16_t variables = database->GetNumCohortVariables();
+    m_selection.assign(static_cast<size_t>(variables), KqVector<bool>());
+    for (int16_t i = 0; i < variables; ++i)
+        m_selection[i].assign(static_cast<size_t>(database->GetVariableFormatCount(i)), true);
+}
+
+void DbMgr::ForEachCombination(TLMDatabase *database,
+                               const std::function<void(const KqVector<int16_t> &)> &visit)
+{
+    int16_t variables = database->GetNumCohortVariables();
+    // Every combination of picked values, counted so that the odometer is
+    // read once round.
+    double count = variables > 0 ? 1.0 : 0.0;
+    KqVector<int16_t> combination;
+    for (int16_t i = 0; i < variables; ++i) {
+        int32_t picked = 0;
+        for (bool bit : m_selection[i])
+            picked += bit ? 1 : 0;
+        count *= picked;
+        combination.push_back(GetFirstSelected(m_selection[i]));
+    }
+    for (double visited = 0; visited < count; ++visited) {
+        visit(combination);
+        GetNextCombination(combination, database);
+    }
+}
+
+void DbMgr::VerifyCohort(const KqString &searchString, TLMDatabase *database)
+{
+    KqWithCallpath("VerifyCohort(KqString, TLMDatabase *)", kClassName, [&] {
+        try {
+            bool rates = database->GetUsesRates();
+            bool incidence = database->GetDbIncludesIncidence();
+            bool found = false;
+            KqVector<RawDataStruct> rows;
+            database->GetRawRows(searchString, &found, &rows, 0);
+            // A selection without records has nothing to check; the
+            // calculation reports it as having no data.
+            if (rows.empty())
+                return;
+            bool ageZero = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const RawDataStruct &row = rows.at(r);
+                for (size_t e = 0; e < r; ++e) {
+                    if (rows.at(e).age == row.age) {
+                        KqGenerateException("%s%.*f", kClassName, kAgeTwice,
+                                            GetDecimalPlaces(row.age), row.age);
+                    }
+                }
+                ageZero = ageZero || row.age == 0.0;
+                if (rates) {
+                    if (!WithinUnit(row.cancerMortalityRate) || !WithinUnit(row.allMortalityRate))
+                        Invalid("Some of the mortality data is invalid (rate > 1 or rate < 0).  "
+                                "Double-check your data.");
+                    if (!(row.allMortalityRate >= row.cancerMortalityRate))
+                        Invalid("Some of the data is invalid (cancer mortality rate > all causes "
+                                "mortality rate).  Double-check your data.");
+                    if (incidence && !WithinUnit(row.incidenceRate))
+                        Invalid("Some of the incidence data is invalid (rate > 1 or rate < 0).  "
+                                "Double-check your data.");
+                    continue;
+                }
+                if (row.cancerMortalityCount < 0)
+                    Invalid("Some of the data is invalid (cancer mortality count < 0).  "
+                            "Double-check your data.");
+                if (row.allMortalityCount < 0)
+                    Invalid("Some of the data is invalid (all causes mortality count < 0).  "
+                            "Double-check your data.");
+                if (row.mortalityPopulation < 1)
+                    Invalid("Some of the data is invalid (mortality population <= 0).  "
+                            "Double-check your data.");
+                if (row.allMortalityCount < row.cancerMortalityCount)
+                    Invalid("Some of the data is invalid (cancer mortality count > all causes "
+                            "mortality count).  Double-check your data.");
+                if (row.mortalityPopulation < row.cancerMortalityCount)
+                    Invalid("Some of the data is invalid (cancer mortality count > mortality "
+                            "population).  Double-check your data.");
+                if (row.mortalityPopulation < row.allMortalityCount)
+                    Invalid("Some of the data is invalid (all causes mortality count > mortality "
+                            "population).  Double-check your data.");
+                if (!incidence)
+                    continue;
+                if (row.incidenceCount < 0)
+                    Invalid("Some of the data is invalid (cancer count < 0).  Double-check your "
+                            "data.");
+                if (row.incidencePopulation < 1)
+                    Invalid("Some of the data is invalid (incidence population <= 0).  "
+                            "Double-check your data.");
+                if (row.incidencePopulation < row.incidenceCount)
+                    Invalid("Some of the data is invalid (cancer count > incidence population).  "
+                            "Double-check your data.");
+            }
+            if (!ageZero)
+                KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
+        } catch (KqException &error) {
+            KqString message(error.GetMessage());
+            if (message == kNoAgeZero) {
+                KqString text("The database \"");
+                text << database->GetDbName() << "\" does not have data defined for the age group "
+                     << "beginning at age zero."
+                     << "\r\n"
+                     << "This data is required for Perlix to calculate accurate risk estimates."
+                     << "\r\n"
+                     << "Add data for the age group beginning at age zero, and define your "
+                        "database again."
+                     << "\r\n";
+                error.SetMessageText(text);
+            } else if (message.BeginsWith(kAgeTwice)) {
+                KqString text("The age ");
+                text << message.GetSubstring(static_cast<int32_t>(std::strlen(kAgeTwice)))
+                     << " is defined more than one time for at least one cohort."
+                     << "\r\n"
+                     << "Edit the data file to be sure that each age is defined only once for "
+                        "each cohort."
+                     << "\r\n";
+                error.SetMessageText(text);
+            }
+            throw;
+        }
+    });
+}
+
+void DbMgr::VerifyDatabase(TLMDatabase *database)
+{
+    KqWithCallpath("VerifyDatabase(TLMDatabase *)", kClassName, [&] {
+        KqVector<KqVector<bool>> saved = m_selection;
+        try {
+            bool plain = database->GetDbType() != DatabaseTypeStruct::kSensitivityAnalysis;
+            int16_t passes = static_cast<int16_t>(database->GetNumCohorts() + (plain ? 1 : 0));
+            for (int16_t c = 0; c < passes; ++c) {
+                KqString mortality, incidence;
+                database->GetFilePath(TLMDatabase::kMortalityFile, c, mortality, true);
+                database->GetFilePath(TLMDatabase::kIncidenceFile, c, incidence, true);
+                if (mortality.GetIsEmpty() || !KqIOInterface::Exists(mortality) ||
+                    (!incidence.GetIsEmpty() && !KqIOInterface::Exists(incidence)))
+                    KqGenerateException("%s", kClassName, kFileMissing);
+            }
+            if (plain) {
+                SelectAll(database);
+                ForEachCombination(database, [&](const KqVector<int16_t> &combination) {
+                    VerifyCohort(database->GetSearchString(combination), database);
+                });
+            }
+        } catch (KqException &error) {
+            m_selection = saved;
+            KqString message(error.GetMessage());
+            if (message == kFileMissing) {
+                KqString text("Cannot find at least one data file associated with the database.  "
+                              "Please double-check that the files for");
+                text << "\r\n"
+                     << "the database \"" << database->GetDbName() << "\" listed in "
+                     << "the database description file " << GetDbDir(database->GetDbType())
+                     << GetDescriptorName(database->GetDbType()) << " exist."
+                     << "\r\n";
+                message = text;
+            }
+            message.Insert("The selected database is not valid.\r\n\r\n", 0);
+            error.SetMessageText(message);
+            throw;
+        }
+        m_selection = saved;
+    });
+}

@@ -1,0 +1,112 @@
+// The file and section-name helpers of the application's utility unit.
+#include "database/lmUtils.h"
+
+#include "kq/core/KqFileName.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "platform/os/Os.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char *kClassName = "lmUtils";
+
+// Whether the file exists and begins with the magic bytes, NUL included.
+bool BeginsWithMagic(const char *fileName, const char *magic)
+{
+    if (fileName == nullptr || !KqIOInterface::Exists(fileName))
+        return false;
+    uint32_t length = static_cast<uint32_t>(std::strlen(magic) + 1);
+    char bytes[32] = {};
+    KqIO file(fileName, KQIO_READ);
+    file.Read(bytes, length, true);
+    file.Close();
+    return std::memcmp(bytes, magic, length) == 0;
+}
+
+} // namespace
+
+KqString GetExeDirectory()
+{
+    return KqWithCallpath("GetExeDirectory()", kClassName, [] {
+        KqFileName name(os::ExecutablePath().c_str());
+        name.SetFileName("");
+        name.SetExtension("");
+        return KqString(name.GetFullPath());
+    });
+}
+
+KqString GetUniqueFilename(const char *directory, const char *base, const char *extension)
+{
+    return KqWithCallpath("GetUniqueFilename(char *, char *, char *)", kClassName, [&] {
+        bool bare = extension == nullptr || *extension == '\0';
+        for (int32_t counter = 0;; ++counter) {
+            KqString stem;
+            stem.printf("%s%s%03d", directory, base, counter);
+            if (!bare) {
+                KqString candidate(stem);
+                candidate << extension;
+                if (!KqIOInterface::Exists(candidate))
+                    return candidate;
+                continue;
+            }
+            KqString data(stem), structure(stem);
+            data << ".txd";
+            structure << ".kqs";
+            if (!KqIOInterface::Exists(data) && !KqIOInterface::Exists(structure))
+                return stem;
+        }
+    });
+}
+
+KqIniSection *GetKqIniSection(KqIniFile *ini, KqString name)
+{
+    return KqWithCallpath("GetKqIniSection(KqIniFile *, KqString)", kClassName,
+                          [&]() -> KqIniSection * {
+                              if (ini == nullptr)
+                                  return nullptr;
+                              if (!name.BeginsWith("["))
+                                  name.Insert("[", 0);
+                              if (!name.EndsWith(']'))
+                                  name << "]";
+                              for (int32_t i = 0; i < ini->GetNumSections(); ++i) {
+                                  const char *sectionName = ini->GetSectionName(i);
+                                  if (sectionName != nullptr && name == sectionName)
+                                      return ini->GetSection(i);
+                              }
+                              return nullptr;
+                          });
+}
+
+KqString GetFormatSectionName(int16_t databaseNumber, const char *variable)
+{
+    KqString name;
+    name.printf("Format=D%d_%s", databaseNumber, variable != nullptr ? variable : "");
+    return name;
+}
+
+KqString GetCohortSectionName(int16_t databaseNumber, int16_t cohortNumber)
+{
+    KqString name;
+    name.printf("D%d_SA%d", databaseNumber, cohortNumber);
+    return name;
+}
+
+bool IsPerlixDatabaseFile(const char *fileName)
+{
+    return KqWithCallpath("IsPerlixDatabaseFile(char *)", kClassName,
+                          [&] { return BeginsWithMagic(fileName, kDatabaseFileMagic); });
+}
+
+bool IsPerlixSessionFile(const char *fileName)
+{
+    return KqWithCallpath("IsPerlixSessionFile(char *)", kClassName,
+                          [&] { return BeginsWithMagic(fileName, kSessionFileMagic); });
+}
+
+bool IsSessionVersionSupported(int16_t version)
+{
+    return version == 50 || version == 52 || version == 53;
+}

@@ -1,0 +1,318 @@
+// The rows of a cohort selection, read with the data library's search.
+#include "DatabaseFixtures.h"
+
+#if __has_include("kq/text/KqSearch.h")
+
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+using namespace dbtest;
+
+namespace {
+
+constexpr const char *kOneVariable = "[Database1]\n"
+                                     "Name=One\n"
+                                     "NumberOfCovars=2\n"
+                                     "CohortVariable1=Sex\n"
+                                     "CohortVariable2=Race\n"
+                                     "MortalityFile=m.txd\n"
+                                     "[Format=D1_Sex]\n"
+                                     "1=Male\n"
+                                     "2=Female\n"
+                                     "[Format=D1_Race]\n"
+                                     "1=All\n";
+
+struct Fetched
+{
+    std::string error = "(nothing raised)";
+    bool found = false;
+    std::vector<RawDataStruct> rows;
+};
+
+Fetched Fetch(TLMDatabase *db, const KqVector<int16_t> &picks)
+{
+    Fetched result;
+    KqVector<RawDataStruct> rows;
+    result.found = true;
+    result.error =
+        MessageOf([&] { db->GetRawData(db->GetSearchString(picks), &result.found, &rows, -1); });
+    result.rows.assign(rows.begin(), rows.end());
+    return result;
+}
+
+KqVector<int16_t> Pick(int16_t a, int16_t b)
+{
+    KqVector<int16_t> picks;
+    picks.push_back(a);
+    picks.push_back(b);
+    return picks;
+}
+
+std::vector<double> Ages(const Fetched &fetched)
+{
+    std::vector<double> ages;
+    for (const RawDataStruct &row : fetched.rows)
+        ages.push_back(row.age);
+    return ages;
+}
+
+class RawData : public UserDbTest
+{
+protected:
+    // A database over the given mortality rows (and incidence rows when
+    // given), counts unless rates is set.
+    TLMDatabase *Make(const std::vector<DataRow> &mortality, const std::vector<DataRow> *incidence,
+                      bool rates = false)
+    {
+        std::string des = kOneVariable;
+        if (incidence != nullptr) {
+            des.insert(des.find("MortalityFile"), "IncidenceFile=i.txd\n");
+            WriteDataFile(Dir() + "i.txd", true, rates, *incidence);
+        }
+        if (rates)
+            des.insert(des.find("MortalityFile"), "UsesRates=true\n");
+        WriteDataFile(Dir() + "m.txd", false, rates, mortality);
+        Open(des);
+        return Db(1);
+    }
+};
+
+} // namespace
+
+TEST_F(RawData, RowsInFileOrder)
+{
+    TLMDatabase *db =
+        Make({{2, 1, 0, 9, 9, 9}, {1, 1, 5, 3, 40, 900}, {1, 1, 0, 1, 20, 1000}}, nullptr);
+    Fetched male = Fetch(db, Pick(0, 0));
+    EXPECT_EQ(male.error, "(nothing raised)");
+    EXPECT_TRUE(male.found);
+    EXPECT_EQ(Ages(male), (std::vector<double>{5, 0}));
+    EXPECT_EQ(male.rows[0].mortalityPopulation, 900);
+    EXPECT_EQ(male.rows[1].cancerMortalityCount, 1);
+    EXPECT_EQ(male.rows[1].allMortalityCount, 20);
+    EXPECT_FALSE(db->GetDbIncludesIncidence());
+    EXPECT_EQ(male.rows[0].incidencePopulation, 0);
+}
+
+TEST_F(RawData, Tokens)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<DataRow> rows;
+        std::string error;
+        bool found;
+        size_t rowCount;
+    } cases[] = {
+        {"age twice",
+         {{1, 1, 0, 1, 2, 10}, {1, 1, 85, 1, 2, 10}, {1, 1, 85, 1, 2, 10}},
+         "#LM_DB_AGE_DEFINED_TWICE#85",
+         false,
+         2},
+        {"age 2.5 twice",
+         {{1, 1, 0, 1, 2, 10}, {1, 1, 2.5, 1, 2, 10}, {1, 1, 2.5, 1, 2, 10}},
+         "#LM_DB_AGE_DEFINED_TWICE#2.5",
+         false,
+         2},
+        {"no age zero",
+         {{1, 1, 1, 1, 2, 10}, {1, 1, 5, 1, 2, 10}, {1, 1, 10, 1, 2, 10}},
+         "#LM_DB_NOAGEZERO#",
+         false,
+         3},
+        // A zero population is no data, not a missing age zero.
+        {"zero population",
+         {{1, 1, 1, 1, 2, 10}, {1, 1, 5, 1, 2, 0}, {1, 1, 10, 1, 2, 10}},
+         "(nothing raised)",
+         false,
+         0},
+        {"no records", {{2, 1, 0, 1, 2, 10}}, "(nothing raised)", false, 0},
+    };
+    for (const Case &c : cases) {
+        TLMDatabase *db = Make(c.rows, nullptr);
+        Fetched male = Fetch(db, Pick(0, 0));
+        EXPECT_EQ(male.error, c.error) << c.what;
+        EXPECT_EQ(male.found, c.found) << c.what;
+        EXPECT_EQ(male.rows.size(), c.rowCount) << c.what;
+    }
+    std::filesystem::remove(scratch.Path() / "m.txd");
+    EXPECT_EQ(Fetch(Db(1), Pick(0, 0)).error, "#LM_DBFILE_404#");
+}
+
+// Regression: incidence records were paired with mortality rows by
+// position, and extra ones made rows without an age.
+TEST_F(RawData, IncidencePairsByAge)
+{
+    std::vector<DataRow> mortality = {{1, 1, 0, 1, 20, 1000}, {1, 1, 5, 3, 40, 900}};
+    std::vector<DataRow> reversed = {{1, 1, 5, 7, 800, 0}, {1, 1, 0, 2, 990, 0}};
+    Fetched paired = Fetch(Make(mortality, &reversed), Pick(0, 0));
+    ASSERT_EQ(paired.error, "(nothing raised)");
+    EXPECT_TRUE(paired.found);
+    EXPECT_EQ(paired.rows[0].incidenceCount, 2);
+    EXPECT_EQ(paired.rows[0].incidencePopulation, 990);
+    EXPECT_EQ(paired.rows[1].incidenceCount, 7);
+
+    std::vector<DataRow> extra = {{1, 1, 0, 2, 990, 0}, {1, 1, 5, 7, 800, 0}, {1, 1, 10, 1, 1, 0}};
+    EXPECT_EQ(Fetch(Make(mortality, &extra), Pick(0, 0)).error,
+              "The incidence data of the age group starting at 10 have no mortality data.");
+    std::vector<DataRow> fewer = {{1, 1, 0, 2, 990, 0}};
+    Fetched missing = Fetch(Make(mortality, &fewer), Pick(0, 0));
+    EXPECT_EQ(missing.error, "The mortality data of the age group starting at 5 have no incidence "
+                             "data.");
+    EXPECT_FALSE(missing.found);
+
+    // An incidence population of 0 makes the selection invalid; a database
+    // without incidence never looks at it.
+    std::vector<DataRow> zero = {{1, 1, 0, 2, 0, 0}, {1, 1, 5, 7, 800, 0}};
+    Fetched invalid = Fetch(Make(mortality, &zero), Pick(0, 0));
+    EXPECT_FALSE(invalid.found);
+    EXPECT_TRUE(invalid.rows.empty());
+
+    std::filesystem::remove(scratch.Path() / "i.txd");
+    EXPECT_EQ(Fetch(Db(1), Pick(0, 0)).error, "#LM_DBFILE_404#");
+}
+
+TEST_F(RawData, RatesGiveOtherCauses)
+{
+    std::vector<DataRow> incidence = {{1, 1, 0, 5000, 0, 0}};
+    Fetched rates = Fetch(Make({{1, 1, 0, 2000, 12000, 0}}, &incidence, true), Pick(0, 0));
+    ASSERT_EQ(rates.error, "(nothing raised)");
+    ASSERT_EQ(rates.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rates.rows[0].otherMortalityRate, 0.010);
+    EXPECT_DOUBLE_EQ(rates.rows[0].incidenceRate, 0.005);
+    EXPECT_EQ(rates.rows[0].mortalityPopulation, 0);
+}
+
+// Regression: a code holding a dash or a comma went bare into the
+// statement and selected other records.
+TEST_F(RawData, CodesWithPunctuationSelectExactly)
+{
+    std::string structure = "[FileInfo]\r\nNumberOfFields=5\r\nRecordLength=30\r\n"
+                            "[Field1]\r\nFieldName=Site\r\nType=A\r\nLength=10\r\nByteOffset=0\r\n"
+                            "Index=1\r\n"
+                            "[Field2]\r\nFieldName=Age\r\nType=N\r\nLength=5\r\nByteOffset=10\r\n"
+                            "[Field3]\r\nFieldName=Cancer Mortality Count\r\nType=I\r\nLength=5\r\n"
+                            "ByteOffset=15\r\n"
+                            "[Field4]\r\nFieldName=All Causes Mortality Count\r\nType=I\r\n"
+                            "Length=5\r\nByteOffset=20\r\n"
+                            "[Field5]\r\nFieldName=Mortality Population\r\nType=I\r\nLength=5\r\n"
+                            "ByteOffset=25\r\n";
+    scratch.Write("s.kqs", structure);
+    scratch.Write("s.txd", "C18       0    1    2    10   \r\n"
+                           "C18-C20   0    3    4    10   \r\n"
+                           "C20       0    5    6    10   \r\n"
+                           "a, b      0    7    8    10   \r\n"
+                           "a         0    9    9    10   \r\n");
+    Open("[Database1]\nName=S\nNumberOfCovars=1\nCohortVariable1=Site\nMortalityFile=s.txd\n"
+         "[Format=D1_Site]\nC18-C20=Colorectum\na, b=Pair\n");
+    KqVector<int16_t> picks(1, 0, 0);
+    Fetched range = Fetch(Db(1), picks);
+    ASSERT_EQ(range.error, "(nothing raised)");
+    ASSERT_EQ(range.rows.size(), 1u);
+    EXPECT_EQ(range.rows[0].cancerMortalityCount, 3);
+    picks[0] = 1;
+    Fetched list = Fetch(Db(1), picks);
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0].cancerMortalityCount, 7);
+}
+
+// Regression: an index file was trusted after its data file had changed.
+TEST_F(RawData, StaleIndexIsRebuilt)
+{
+    TLMDatabase *db = Make({{1, 1, 0, 1, 2, 10}, {2, 1, 0, 3, 4, 10}}, nullptr);
+    ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteDataFile(Dir() + "m.txd", false, false, {{2, 1, 0, 1, 2, 10}, {1, 1, 0, 3, 4, 10}});
+    Fetched male = Fetch(db, Pick(0, 0));
+    ASSERT_EQ(male.rows.size(), 1u);
+    EXPECT_EQ(male.rows[0].cancerMortalityCount, 3);
+}
+
+// GetRawData on random databases against a plain loop over the same rows.
+TEST_F(RawData, MatchesAPlainLoop)
+{
+    std::mt19937 random(2026);
+    for (int round = 0; round < 25; ++round) {
+        int sexes = 1 + static_cast<int>(random() % 3);
+        int races = 1 + static_cast<int>(random() % 3);
+        std::vector<DataRow> mortality, incidence;
+        for (int s = 1; s <= sexes; ++s) {
+            for (int r = 1; r <= races; ++r) {
+                int groups = static_cast<int>(random() % 5); // 0: a cohort without records
+                for (int g = 0; g < groups; ++g) {
+                    long population = 1 + static_cast<long>(random() % 10000);
+                    long all = static_cast<long>(random() % (population + 1));
+                    long cancer = static_cast<long>(random() % (all + 1));
+                    mortality.push_back({s, r, g * 5.0, cancer, all, population});
+                    long atRisk = 1 + static_cast<long>(random() % 10000);
+                    incidence.push_back(
+                        {s, r, g * 5.0, static_cast<long>(random() % atRisk), atRisk, 0});
+                }
+            }
+        }
+        std::shuffle(mortality.begin(), mortality.end(), random);
+        std::shuffle(incidence.begin(), incidence.end(), random);
+        bool withIncidence = random() % 2 == 0;
+        std::string des = "[Database1]\nName=R\nNumberOfCovars=2\nCohortVariable1=Sex\n"
+                          "CohortVariable2=Race\nMortalityFile=m.txd\n";
+        if (withIncidence)
+            des += "IncidenceFile=i.txd\n";
+        des += "[Format=D1_Sex]\n";
+        for (int s = 1; s <= sexes; ++s)
+            des += std::to_string(s) + "=s" + std::to_string(s) + "\n";
+        des += "[Format=D1_Race]\n";
+        for (int r = 1; r <= races; ++r)
+            des += std::to_string(r) + "=r" + std::to_string(r) + "\n";
+        WriteDataFile(Dir() + "m.txd", false, false, mortality);
+        WriteDataFile(Dir() + "i.txd", true, false, incidence);
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path())) {
+            std::string extension = entry.path().extension().string();
+            if (extension.size() == 4 && std::isdigit(static_cast<unsigned char>(extension[1])))
+                std::filesystem::remove(entry.path());
+        }
+        Open(des);
+        for (int s = 1; s <= sexes; ++s) {
+            for (int r = 1; r <= races; ++r) {
+                std::vector<RawDataStruct> expected;
+                for (const DataRow &row : mortality) {
+                    if (row.sex != s || row.race != r)
+                        continue;
+                    RawDataStruct out;
+                    out.age = row.age;
+                    out.cancerMortalityCount = static_cast<int32_t>(row.first);
+                    out.allMortalityCount = static_cast<int32_t>(row.second);
+                    out.mortalityPopulation = static_cast<int32_t>(row.third);
+                    for (const DataRow &cases : incidence) {
+                        if (withIncidence && cases.sex == s && cases.race == r &&
+                            cases.age == row.age) {
+                            out.incidenceCount = static_cast<int32_t>(cases.first);
+                            out.incidencePopulation = static_cast<int32_t>(cases.second);
+                        }
+                    }
+                    expected.push_back(out);
+                }
+                Fetched got =
+                    Fetch(Db(1), Pick(static_cast<int16_t>(s - 1), static_cast<int16_t>(r - 1)));
+                ASSERT_EQ(got.error, "(nothing raised)");
+                EXPECT_EQ(got.found, !expected.empty());
+                ASSERT_EQ(got.rows.size(), expected.size()) << round << " " << s << " " << r;
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(got.rows[i].age, expected[i].age);
+                    EXPECT_EQ(got.rows[i].cancerMortalityCount, expected[i].cancerMortalityCount);
+                    EXPECT_EQ(got.rows[i].allMortalityCount, expected[i].allMortalityCount);
+                    EXPECT_EQ(got.rows[i].mortalityPopulation, expected[i].mortalityPopulation);
+                    EXPECT_EQ(got.rows[i].incidenceCount, expected[i].incidenceCount);
+                    EXPECT_EQ(got.rows[i].incidencePopulation, expected[i].incidencePopulation);
+                }
+            }
+        }
+    }
+}
+
+#endif

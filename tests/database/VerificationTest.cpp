@@ -1,0 +1,204 @@
+#include "database/DbMgr.h"
+
+#include "DatabaseFixtures.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+using namespace dbtest;
+
+namespace {
+
+// A database whose rows come from memory.
+class RowsDatabase : public TLMDatabase
+{
+public:
+    bool rates = false;
+    bool incidence = true;
+    std::vector<RawDataStruct> rows;
+
+    bool GetUsesRates() override { return rates; }
+    bool GetDbIncludesIncidence() override { return incidence; }
+    KqString GetDbName() override { return KqString("Rows"); }
+    void GetRawRows(const KqString &, bool *found, KqVector<RawDataStruct> *out, int16_t) override
+    {
+        out->assign(rows.begin(), rows.end());
+        *found = !rows.empty();
+    }
+};
+
+RawDataStruct Counts(double age, int32_t cancer, int32_t all, int32_t population, int32_t cases,
+                     int32_t atRisk)
+{
+    RawDataStruct row;
+    row.age = age;
+    row.cancerMortalityCount = cancer;
+    row.allMortalityCount = all;
+    row.mortalityPopulation = population;
+    row.incidenceCount = cases;
+    row.incidencePopulation = atRisk;
+    return row;
+}
+
+RawDataStruct Rates(double age, double cancer, double all, double incidence)
+{
+    RawDataStruct row;
+    row.age = age;
+    row.cancerMortalityRate = cancer;
+    row.allMortalityRate = all;
+    row.incidenceRate = incidence;
+    return row;
+}
+
+const std::string kCheck = "  Double-check your data.";
+
+} // namespace
+
+TEST(Verification, CohortMessages)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string twice = " is defined more than one time for at least one cohort.\r\nEdit the "
+                              "data file to be sure that each age is defined only once for each "
+                              "cohort.\r\n";
+    const std::string noZero =
+        "The database \"Rows\" does not have data defined for the age group beginning at age "
+        "zero.\r\nThis data is required for Perlix to calculate accurate risk estimates.\r\nAdd "
+        "data for the age group beginning at age zero, and define your database again.\r\n";
+    struct Case
+    {
+        const char *what;
+        bool rates;
+        bool incidence;
+        std::vector<RawDataStruct> rows;
+        std::string expected;
+    } cases[] = {
+        {"sound counts",
+         false,
+         true,
+         {Counts(0, 1, 5, 100, 2, 100), Counts(5, 0, 1, 90, 0, 90)},
+         "(nothing raised)"},
+        {"ages 0 1 5 5",
+         false,
+         true,
+         {Counts(0, 1, 5, 100, 2, 100), Counts(1, 1, 5, 100, 2, 100), Counts(5, 1, 5, 100, 2, 100),
+          Counts(5, 1, 5, 100, 2, 100)},
+         "The age 5" + twice},
+        {"ages 0 0.5 0.5",
+         false,
+         true,
+         {Counts(0, 1, 5, 100, 2, 100), Counts(0.5, 1, 5, 100, 2, 100),
+          Counts(0.5, 1, 5, 100, 2, 100)},
+         "The age 0.5" + twice},
+        {"first age 1", false, true, {Counts(1, 1, 5, 100, 2, 100)}, noZero},
+        {"no records", false, true, {}, "(nothing raised)"},
+        {"count equal to population",
+         false,
+         true,
+         {Counts(0, 100, 100, 100, 100, 100)},
+         "(nothing raised)"},
+        {"zero population",
+         false,
+         true,
+         {Counts(0, 0, 0, 0, 0, 10)},
+         "Some of the data is invalid (mortality population <= 0)." + kCheck},
+        {"negative cancer deaths",
+         false,
+         true,
+         {Counts(0, -1, 0, 10, 0, 10)},
+         "Some of the data is invalid (cancer mortality count < 0)." + kCheck},
+        {"negative deaths",
+         false,
+         true,
+         {Counts(0, 0, -1, 10, 0, 10)},
+         "Some of the data is invalid (all causes mortality count < 0)." + kCheck},
+        {"cancer deaths above deaths",
+         false,
+         true,
+         {Counts(0, 3, 2, 10, 0, 10)},
+         "Some of the data is invalid (cancer mortality count > all causes mortality count)." +
+             kCheck},
+        {"deaths above population",
+         false,
+         true,
+         {Counts(0, 1, 20, 10, 0, 10)},
+         "Some of the data is invalid (all causes mortality count > mortality population)." +
+             kCheck},
+        {"negative cases",
+         false,
+         true,
+         {Counts(0, 1, 2, 10, -1, 10)},
+         "Some of the data is invalid (cancer count < 0)." + kCheck},
+        {"zero incidence population",
+         false,
+         true,
+         {Counts(0, 1, 2, 10, 0, 0)},
+         "Some of the data is invalid (incidence population <= 0)." + kCheck},
+        {"cases above population",
+         false,
+         true,
+         {Counts(0, 1, 2, 10, 11, 10)},
+         "Some of the data is invalid (cancer count > incidence population)." + kCheck},
+        // Without incidence the incidence fields are never filled: not checked.
+        {"no incidence", false, false, {Counts(0, 1, 2, 10, 0, 0)}, "(nothing raised)"},
+        // Regression: rates were put through the count checks and always failed.
+        {"sound rates",
+         true,
+         true,
+         {Rates(0, 0.001, 0.01, 0.002), Rates(5, 1.0, 1.0, 1.0)},
+         "(nothing raised)"},
+        {"rate above 1",
+         true,
+         true,
+         {Rates(0, 0.001, 1.5, 0)},
+         "Some of the mortality data is invalid (rate > 1 or rate < 0)." + kCheck},
+        {"NaN rate",
+         true,
+         true,
+         {Rates(0, nan, 0.5, 0)},
+         "Some of the mortality data is invalid (rate > 1 or rate < 0)." + kCheck},
+        {"cancer rate above all",
+         true,
+         true,
+         {Rates(0, 0.2, 0.1, 0)},
+         "Some of the data is invalid (cancer mortality rate > all causes mortality rate)." +
+             kCheck},
+        {"incidence rate below 0",
+         true,
+         true,
+         {Rates(0, 0.1, 0.2, -0.1)},
+         "Some of the incidence data is invalid (rate > 1 or rate < 0)." + kCheck},
+        {"rates without age zero", true, false, {Rates(5, 0.1, 0.2, 0)}, noZero},
+    };
+    DbMgr manager;
+    for (const Case &c : cases) {
+        RowsDatabase database;
+        database.rates = c.rates;
+        database.incidence = c.incidence;
+        database.rows = c.rows;
+        EXPECT_EQ(MessageOf([&] { manager.VerifyCohort("{x}=1", &database); }), c.expected)
+            << c.what;
+    }
+}
+
+TEST(Verification, MissingDataFile)
+{
+    ScratchDir scratch;
+    scratch.Write("user.des", Crlf("[Database1]\nName=NoFiles\nMortalityFile=m.txd\n"
+                                   "IncidenceFile=i.txd\n"
+                                   "[Database2]\nName=Plain\nMortalityFile=m.txd\n"));
+    DbMgr manager;
+    manager.SetDbDir(1, scratch.Path().c_str());
+    std::string dir = scratch.Path().string() + "/";
+    std::string expected =
+        "The selected database is not valid.\r\n\r\nCannot find at least one data file associated "
+        "with the database.  Please double-check that the files for\r\nthe database \"NoFiles\" "
+        "listed in the database description file " +
+        dir + "user.des exist.\r\n";
+    EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }), expected);
+    scratch.Write("m.txd", "");
+    EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }), expected);
+    EXPECT_EQ(MessageOf([&] { manager.LoadDatabase(1, 1, false); }),
+              "Cannot load the requested user-defined database:\r\n" + expected);
+    EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
+}

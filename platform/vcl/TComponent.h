@@ -53,6 +53,9 @@ protected:
     void SetComponentStateFlag(TComponentStateFlag Flag, bool On);
 
 private:
+    // The property stream marks a component it writes.
+    friend void WriteComponent(class TStream &Stream, TComponent *Component);
+
     void InsertComponent(TComponent *AComponent);
     void RemoveComponent(TComponent *AComponent);
 

@@ -1,0 +1,742 @@
+// The grid control's core: every behaviour of the grid over the base grid
+// window. Display column 0 is the row bar and display row 0 the heading;
+// values, column, row and cell properties and events use data columns and
+// rows numbered from 1, and the grid keeps the maps between the two. The
+// grid owns its column and row tables, the cell property set with its index
+// lists, the selections, the changed-row bits and, while StoreData is on,
+// the cell value store.
+#pragma once
+
+#include "grid/base/TCustomGrid_ts.h"
+#include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCoordList.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsVisibleItems.h"
+#include "grid/parts/TtsGridTypes.h"
+#include "grid/support/Tts2DStorage.h"
+#include "grid/support/TtsIntegerSetList.h"
+#include "grid/support/TtsSelection.h"
+#include "platform/vcl/TBits.h"
+#include "platform/vcl/TControlFields.h"
+#include "platform/vcl/TStringList.h"
+#include "platform/vcl/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+
+// The grid's fixed texts.
+inline constexpr const char *SGridVersion = "2.20.26";
+inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
+inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
+inline constexpr const char *SUnknownFieldName = "Unknown field name '%s'";
+inline constexpr const char *SCellLoadedRead =
+    "Cannot get Cell property value while in OnCellLoaded event";
+inline constexpr const char *SInvalidTextValue =
+    "Invalid cell value. A text column requires a value of type string";
+inline constexpr const char *SInvalidCheckValue =
+    "Invalid cell value. A checkbox column requires a value of type TCheckBoxState or string";
+inline constexpr const char *SInvalidPictureValue =
+    "Invalid cell value. A picture column requires a value of type TBitmap or string";
+inline constexpr const char *SInvalidCheckBoxValues =
+    "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
+    "Grayed value is optional";
+
+// The two window timers of a grid.
+inline constexpr uint32_t ButtonTimerId = 1;
+inline constexpr uint32_t ButtonTimerInterval = 50;
+inline constexpr uint32_t SpinTimerId = 2;
+
+// The kind a value is stored as, for a control type.
+TtsValueType ControlDataType(TtsControlType ControlType, const Variant &Value);
+// Whether a stored kind fits a control type.
+bool ControlDataTypeOk(TtsControlType ControlType, TtsValueType Kind);
+// A value as it is stored or painted: text cells take text.
+Variant CheckStrValue(TtsControlType ControlType, const Variant &Value);
+// A check-box value: numbers, Null and text pass, anything else is grayed.
+Variant GetCheckBoxValue(const Variant &Value);
+TtsEditMode GridModeToEditMode(TtsGridMode Mode);
+TtsGridMode EditModeToGridMode(TtsEditMode Mode);
+TtsEditMode EditModeStrValue(const AnsiString &Name);
+
+class TtsBaseGrid : public TCustomGrid_ts
+{
+public:
+    explicit TtsBaseGrid(TComponent *AOwner);
+    ~TtsBaseGrid() override;
+
+    // ---- Counts, maps and tables -------------------------------------------
+    int32_t Cols() const { return GetGridColCount(); }
+    void SetCols(int32_t Value) { SetGridColCount(Value); }
+    int32_t Rows() const { return GetGridRowCount(); }
+    void SetRows(int32_t Value) { SetGridRowCount(Value); }
+    virtual int32_t GetGridColCount() const { return FWantedCols - FColsPendingDelete; }
+    virtual void SetGridColCount(int32_t Value);
+    virtual int32_t GetGridRowCount() const { return FWantedRows - FRowsPendingDelete; }
+    virtual void SetGridRowCount(int32_t Value);
+    int32_t InsertionRows() const { return FInsertionRows; }
+
+    TtsGridCols *GridCols() const { return FGridCols.get(); }
+    TtsGridRows *GridRows() const { return FGridRows.get(); }
+    // The column of a field name (text) or data column 1..Cols.
+    TtsCol *GetCol(const Variant &Index);
+    TtsCol *Col(int32_t DataCol) { return GetCol(Variant(DataCol)); }
+    // The row object of data row 0..last, none without own properties.
+    TtsRow *GetRow(int32_t DataRow);
+    virtual int32_t GetRowId(int32_t DataRow);
+    virtual int32_t GetIdDataRow(int32_t Id) const;
+    virtual int32_t GetIDDataCol(int32_t Id) const;
+
+    int32_t GetDataCol(int32_t DisplayCol) const;
+    int32_t GetDataColnr(int32_t DisplayCol) const;
+    void SetDataCol(int32_t DisplayCol, int32_t DataCol);
+    int32_t GetDataRow(int32_t DisplayRow) const;
+    int32_t GetDataRownr(int32_t DisplayRow) const;
+    void SetDataRow(int32_t DisplayRow, int32_t DataRow);
+    virtual int32_t GetDisplayCol(int32_t DataCol) const;
+    virtual int32_t GetDisplayColnr(int32_t DataCol) const;
+    virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
+    virtual int32_t GetDisplayRow(int32_t DataRow) const;
+    virtual int32_t GetDisplayRownr(int32_t DataRow) const;
+    virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
+    // Moves a column's display position (the column's SetDisplayCol).
+    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
+
+    int32_t CurDisplayCol() const { return FCurDisplayCol; }
+    int32_t CurDisplayRow() const { return FCurDisplayRow; }
+    int32_t GetCurrentDataCol() const;
+    void SetCurrentDataCol(int32_t DataCol);
+    int32_t GetCurrentDataRow() const;
+    void SetCurrentDataRow(int32_t DataRow);
+
+    TtsVisibleItems &VisibleCols() { return FVisibleCols; }
+    TtsVisibleItems &VisibleRows() { return FVisibleRows; }
+    TtsSelection &ColSelection() { return FColSelection; }
+    TtsSelection &RowSelection() { return FRowSelection; }
+    TBits &ChangedRows() { return FChangedRows; }
+
+    void InsertRow(int32_t DisplayRow);
+    bool AddColumn(int32_t DisplayCol);
+    void InsertCol(int32_t DisplayCol);
+    virtual void SetInsertRowOn();
+    virtual void SetInsertRowOff();
+
+    // ---- Cell values ---------------------------------------------------------
+    virtual Variant GetCellValue(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellValue(int32_t DataCol, int32_t DataRow, const Variant &Value);
+    void SetCellPText(int32_t DataCol, int32_t DataRow, const char *Text);
+    Variant GetDataValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType);
+    void SetDataValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
+                      const Variant &Value);
+    Variant CheckPictureValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
+                              const Variant &Value);
+    void CheckGridData(int32_t DataCol, int32_t DataRow);
+    void DeleteColData(int32_t First, int32_t Last);
+    void DeleteRowData(int32_t First, int32_t Last);
+    void FreeGridData();
+    bool StoreData() const { return FStore != nullptr; }
+    virtual void SetStoreData(bool Value);
+    Tts2DStorage *Store() const { return FStore.get(); }
+    TStringList &ImageListIds() { return FImageListIds; }
+    bool InCellLoaded() const { return FInCellLoaded; }
+    TCheckBoxState GetCellCheckBoxState(int32_t DataCol, int32_t DataRow);
+    void SetCellCheckBoxState(int32_t DataCol, int32_t DataRow, TCheckBoxState State);
+
+    // The shared off-screen canvas for drawing one cell outside a paint.
+    bool PrepareCanvas(const TRect &R);
+    void CanvasToScreen(const TRect &R);
+    bool CanvasPrepared() const { return FCanvasPrepared; }
+
+    // ---- Effective cell properties --------------------------------------------
+    TColor GiveCellColor(int32_t DataCol, int32_t DataRow, bool Is3D);
+    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow);
+    TFont *GiveHeadingFont(int32_t DataCol);
+    TtsWordWrap GiveCellWordWrap(int32_t DataCol, int32_t DataRow);
+    TtsWordWrap GiveHeadingWordWrap(int32_t DataCol);
+    TtsHorzAlignment GiveCellHorzAlignment(int32_t DataCol, int32_t DataRow);
+    TtsHorzAlignment GiveHeadingHorzAlignment(int32_t DataCol);
+    TAlignment GiveCellAlignment(int32_t DataCol, int32_t DataRow);
+    TtsVertAlignment GiveCellVertAlignment(int32_t DataCol, int32_t DataRow);
+    TtsVertAlignment GiveHeadingVertAlignment(int32_t DataCol);
+    bool GiveCell3D(int32_t DataCol, int32_t DataRow);
+    AnsiString GiveCellMaskName(int32_t DataCol, int32_t DataRow);
+    virtual TtsControlType GiveCellControlType(int32_t DataCol, int32_t DataRow);
+    TtsButtonType GiveCellButton(int32_t DataCol, int32_t DataRow, TtsDropDownStyle &Style);
+    TtsButtonType GiveCellButtonType(int32_t DataCol, int32_t DataRow);
+    TtsDropDownStyle GiveCellDropDownStyle(int32_t DataCol, int32_t DataRow);
+    virtual TtsSpinOptions GiveCellSpinOptions(int32_t DataCol, int32_t DataRow);
+    virtual double GiveCellSpinIncrement(int32_t DataCol, int32_t DataRow);
+    TtsDrawOption GiveCellStretchPicture(int32_t DataCol, int32_t DataRow);
+    TtsDrawOption GiveCellShrinkPicture(int32_t DataCol, int32_t DataRow);
+    TtsDrawOption GiveCellCenterPicture(int32_t DataCol, int32_t DataRow);
+    TtsDrawOption GiveCellKeepAspectRatio(int32_t DataCol, int32_t DataRow);
+    virtual AnsiString GiveCellCheckBoxValues(int32_t DataCol, int32_t DataRow);
+    bool DrawCell3D(int32_t DataCol, int32_t DataRow);
+    virtual AnsiString CurCellMaskName();
+    virtual TtsControlType CurCellControlType();
+    virtual AnsiString CurCellCheckBoxValues();
+    // Whether the cell is read-only by cell, row or column.
+    bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
+
+    // ---- Row property family ---------------------------------------------------
+    TColor GetRowColor(int32_t DataRow);
+    void SetRowColor(int32_t DataRow, TColor Value);
+    TFont *GetRowFont(int32_t DataRow);
+    void SetRowFont(int32_t DataRow, const TFont *Value);
+    bool GetRowParentFont(int32_t DataRow);
+    void SetRowParentFont(int32_t DataRow, bool Value);
+    int32_t GetRowHeight(int32_t DataRow);
+    void SetRowHeight(int32_t DataRow, int32_t Value);
+    bool IsRowVisible(int32_t DataRow) const;
+    void SetRowVisible(int32_t DataRow, bool Value);
+    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow);
+    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value);
+    TtsVertAlignment GetRowVertAlignment(int32_t DataRow);
+    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value);
+    TAlignment GetRowAlignment(int32_t DataRow);
+    void SetRowAlignment(int32_t DataRow, TAlignment Value);
+    bool GetRowAlign(int32_t DataRow);
+    void SetRowAlign(int32_t DataRow, bool Value);
+    TtsButtonType GetRowButtonType(int32_t DataRow);
+    void SetRowButtonType(int32_t DataRow, TtsButtonType Value);
+    TtsWordWrap GetRowWordWrap(int32_t DataRow);
+    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value);
+    bool IsRowReadOnly(int32_t DataRow) const;
+    void SetRowReadOnly(int32_t DataRow, bool Value);
+    bool GetRowIs3D(int32_t DataRow);
+    void SetRowIs3D(int32_t DataRow, bool Value);
+    AnsiString GetRowMaskName(int32_t DataRow);
+    void SetRowMaskName(int32_t DataRow, AnsiString Value);
+    TtsControlType GetRowControlType(int32_t DataRow);
+    void SetRowControlType(int32_t DataRow, TtsControlType Value);
+    TtsSpinOptions GetRowSpinOptions(int32_t DataRow);
+    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value);
+    double GetRowSpinIncrement(int32_t DataRow);
+    void SetRowSpinIncrement(int32_t DataRow, double Value);
+    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow);
+    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value);
+    TtsDrawOption GetRowStretchPicture(int32_t DataRow);
+    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value);
+    bool GetRowChanged(int32_t DataRow);
+    void SetRowChanged(int32_t DataRow, bool Value);
+    bool IsRowChanged(int32_t DataRow) const;
+    bool IsRowSelected(int32_t DataRow) const;
+    bool RowMoving() const { return FRowMoving; }
+    void SetRowMoving(bool Value) { FRowMoving = Value; }
+    void AssignRowFont(int32_t DataRow);
+    void ResetRowFont(int32_t DataRow);
+
+    // ---- Cell property family --------------------------------------------------
+    TColor GetCellColor(int32_t DataCol, int32_t DataRow);
+    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
+    TFont *GetCellFont(int32_t DataCol, int32_t DataRow);
+    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value);
+    bool GetCellParentFont(int32_t DataCol, int32_t DataRow);
+    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value);
+    TAlignment GetCellAlignment(int32_t DataCol, int32_t DataRow);
+    void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
+    bool GetCellAlign(int32_t DataCol, int32_t DataRow);
+    void SetCellAlign(int32_t DataCol, int32_t DataRow, bool Value);
+    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow);
+    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value);
+    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow);
+    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value);
+    bool GetCellIs3D(int32_t DataCol, int32_t DataRow);
+    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value);
+    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow);
+    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value);
+    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow);
+    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value);
+    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow);
+    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value);
+    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow);
+    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
+    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
+    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
+    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow);
+    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
+    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
+    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow);
+    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow);
+    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow);
+    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value);
+    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow);
+    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value);
+    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow);
+    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value);
+    int32_t GetCellTag(int32_t DataCol, int32_t DataRow);
+    void SetCellTag(int32_t DataCol, int32_t DataRow, int32_t Value);
+    TObject *GetCellData(int32_t DataCol, int32_t DataRow);
+    void SetCellData(int32_t DataCol, int32_t DataRow, TObject *Value);
+    void AssignCellFont(int32_t DataCol, int32_t DataRow);
+    void ResetCellFont(int32_t DataCol, int32_t DataRow);
+
+    // ---- Cell elements, index lists and resets ----------------------------------
+    TtsCellElement *GetCellElement(int32_t DataCol, int32_t DataRow, bool Check);
+    virtual TtsCellElement *CreateCellElement(int32_t DataCol, int32_t DataRow);
+    TtsCellPropSet *GetCellPropSet() const { return FCellPropSet.get(); }
+    void AddToPropList(const TtsCellElement *Element);
+    void DeleteFromPropList(const TtsCellElement *Element);
+    void ResizeCellPropArrays(int32_t OldColCount, int32_t OldRowCount);
+    TtsIntegerSet *ColPropRows(int32_t DataCol) const;
+    TtsIntegerSet *RowPropCols(int32_t DataRow) const;
+    void ResetLastCell() { FLastCellValid = false; }
+    bool LastCellValid() const { return FLastCellValid; }
+    void UpdateCellFonts();
+    static bool IsDrawProp(TtsProperty Prop);
+    void ResetColProperties(TtsProperties Props);
+    virtual void ResetRowProperties(TtsProperties Props);
+    virtual void ResetCellProperties(TtsProperties Props);
+    void ResetProperties(TtsProperties Props);
+    TtsCoordList &CellFontList() { return FCellFonts; }
+    TtsIntegerList &ColFontList() { return FColFonts; }
+    TtsIntegerList &RowFontList() { return FRowFonts; }
+
+    // ---- Modes and grid-wide settings --------------------------------------------
+    TtsGridMode GridMode() const { return FGridMode; }
+    virtual void SetGridMode(TtsGridMode Value);
+    TtsEditMode EditMode() const { return FEditMode; }
+    virtual void SetEditMode(TtsEditMode Value);
+    TtsGridStatus GridStatus() const { return FGridStatus; }
+    TtsMouseStatus MouseStatus() const { return FMouseStatus; }
+    TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
+    void SetRowSelectMode(TtsRowSelectMode Value);
+    TtsColSelectMode ColSelectMode() const { return FColSelectMode; }
+    void SetColSelectMode(TtsColSelectMode Value) { FColSelectMode = Value; }
+    virtual TtsCellSelectMode GetCellSelectMode() const { return FCellSelectMode; }
+    virtual void SetCellSelectMode(TtsCellSelectMode Value) { FCellSelectMode = Value; }
+    bool SelectFixed() const { return FSelectFixed; }
+    void SetSelectFixed(bool Value);
+    TtsRowChangedIndicator RowChangedIndicator() const { return FRowChangedIndicator; }
+    virtual void SetRowChangedIndicator(TtsRowChangedIndicator Value);
+
+    int32_t FixedColCount() const { return FFixedColCount; }
+    void SetFixedColCount(int32_t Value);
+    int32_t FixedRowCount() const { return FFixedRowCount; }
+    void SetFixedRowCount(int32_t Value);
+    int32_t FixedColsInUse() const { return FFixedColsInUse; }
+    int32_t FixedRowsInUse() const { return FFixedRowsInUse; }
+    int32_t FixedWidth() const { return FFixedWidth; }
+    int32_t FixedHeight() const { return FFixedHeight; }
+    int32_t CalcHorzFixedWidth();
+    int32_t CalcVertFixedHeight();
+    void CheckFixedCols();
+    void CheckFixedRows();
+
+    bool GetRowBarOn() const;
+    void SetRowBarOn(bool Value);
+    int32_t GetRowBarWidth() const;
+    void SetRowBarWidth(int32_t Value);
+    virtual bool GetHeadingOn() const;
+    virtual void SetHeadingOn(bool Value);
+    int32_t GetHeadingHeight() const;
+    void SetHeadingHeight(int32_t Value);
+    // The remembered row bar width and heading height.
+    void RowBarWidthChanged(int32_t Value);
+    void HeadingHeightChanged(int32_t Value);
+
+    TtsGridLines GridLines() const { return FGridLines; }
+    void SetGridLines(TtsGridLines Value);
+    bool HorzLinesOn() const { return FHorzLines; }
+    bool VertLinesOn() const { return FVertLines; }
+    TtsDrawOverlap DrawOverlap() const { return FDrawOverlap; }
+    void SetDrawOverlap(TtsDrawOverlap Value);
+
+    TColor LineColor() const { return FLineColor; }
+    void SetLineColor(TColor Value);
+    TColor FixedLineColor() const { return FFixedLineColor; }
+    void SetFixedLineColor(TColor Value);
+    TColor HeadingColor() const { return FHeadingColor; }
+    void SetHeadingColor(TColor Value);
+    TColor EditColor() const { return FEditColor; }
+    void SetEditColor(TColor Value);
+    TColor EditFontColor() const { return FEditFontColor; }
+    void SetEditFontColor(TColor Value);
+    TColor SelectionColor() const { return FSelectionColor; }
+    void SetSelectionColor(TColor Value);
+    TColor SelectionFontColor() const { return FSelectionFontColor; }
+    void SetSelectionFontColor(TColor Value);
+    TtsSelectionType SelectionType() const { return FSelectionType; }
+    void SetSelectionType(TtsSelectionType Value);
+    TtsFocusBorder FocusBorder() const { return FFocusBorder; }
+    void SetFocusBorder(TtsFocusBorder Value);
+    TColor FocusColor() const { return FFocusColor; }
+    void SetFocusColor(TColor Value);
+    TColor FocusBorderColor() const { return FFocusBorderColor; }
+    void SetFocusBorderColor(TColor Value);
+    TColor FocusFontColor() const { return FFocusFontColor; }
+    void SetFocusFontColor(TColor Value);
+    TColor TransparentColor() const { return FTransparentColor; }
+    void SetTransparentColor(TColor Value);
+
+    TtsWordWrap WordWrap() const { return FWordWrap; }
+    void SetWordWrap(TtsWordWrap Value);
+    TtsWordWrap HeadingWordWrap() const { return FHeadingWordWrap; }
+    void SetHeadingWordWrap(TtsWordWrap Value);
+    TtsHorzAlignment HorzAlignment() const { return FHorzAlignment; }
+    void SetHorzAlignment(TtsHorzAlignment Value);
+    TtsVertAlignment VertAlignment() const { return FVertAlignment; }
+    void SetVertAlignment(TtsVertAlignment Value);
+    TtsHorzAlignment HeadingHorzAlignment() const { return FHeadingHorzAlignment; }
+    void SetHeadingHorzAlignment(TtsHorzAlignment Value);
+    TtsVertAlignment HeadingVertAlignment() const { return FHeadingVertAlignment; }
+    void SetHeadingVertAlignment(TtsVertAlignment Value);
+    TtsVertAlignment RowBarAlignment() const { return FRowBarAlignment; }
+    void SetRowBarAlignment(TtsVertAlignment Value);
+    TtsHeadingButton HeadingButton() const { return FHeadingButton; }
+    void SetHeadingButton(TtsHeadingButton Value);
+    bool Is3D() const { return FIs3D; }
+    void SetIs3D(bool Value);
+    bool Heading3D() const { return FHeading3D; }
+    void SetHeading3D(bool Value);
+    bool ReadOnlyButton() const { return FReadOnlyButton; }
+    void SetReadOnlyButton(bool Value);
+    bool ThumbTracking() const { return FThumbTracking; }
+    void SetThumbTracking(bool Value);
+
+    TtsCheckBoxStyle CheckBoxStyle() const { return FCheckBoxStyle; }
+    void SetCheckBoxStyle(TtsCheckBoxStyle Value);
+    AnsiString CheckBoxValues() const { return FCheckBoxValues; }
+    void SetCheckBoxValues(const AnsiString &Value);
+
+    bool StretchPicture() const { return FStretchPicture; }
+    void SetStretchPicture(bool Value);
+    bool ShrinkPicture() const { return FShrinkPicture; }
+    void SetShrinkPicture(bool Value);
+    bool CenterPicture() const { return FCenterPicture; }
+    void SetCenterPicture(bool Value);
+    bool KeepAspectRatio() const { return FKeepAspectRatio; }
+    void SetKeepAspectRatio(bool Value);
+
+    TFont *HeadingFont() const { return FHeadingFont.get(); }
+    void SetHeadingFont(const TFont *Value);
+    bool HeadingParentFont() const { return FHeadingParentFont; }
+    void SetHeadingParentFont(bool Value);
+
+    bool AlwaysShowEditor() const { return FAlwaysShowEditor; }
+    void SetAlwaysShowEditor(bool Value) { FAlwaysShowEditor = Value; }
+    bool AlwaysShowFocus() const { return FAlwaysShowFocus; }
+    void SetAlwaysShowFocus(bool Value) { FAlwaysShowFocus = Value; }
+    TScrollStyle AlwaysShowScrollBar() const { return FAlwaysShowScrollBar; }
+    void SetAlwaysShowScrollBar(TScrollStyle Value) { FAlwaysShowScrollBar = Value; }
+    bool SkipReadOnly() const { return FSkipReadOnly; }
+    void SetSkipReadOnly(bool Value) { FSkipReadOnly = Value; }
+    // The scroll bars the grid shows itself; the base grid's own are off.
+    TScrollStyle ScrollBars() const { return FScrollBarsValue; }
+    void SetScrollBars(TScrollStyle Value) { FScrollBarsValue = Value; }
+    bool LoadFieldState() const { return FLoadFieldState; }
+    void SetLoadFieldState(bool Value) { FLoadFieldState = Value; }
+    bool AutoScale() const { return FAutoScale; }
+    void SetAutoScale(bool Value);
+
+    // Fields only stored.
+    bool CheckMouseFocus = true;
+    bool ColMoving = true;
+    TCursor DragCursor = -12;
+    AnsiString ExportDelimiter = ",";
+    AnsiString PrintTitle;
+    bool PrintTotals = true;
+    int32_t PrintCols = 0;
+    bool PrintWithGridFormats = true;
+    bool ProvideGridMenu = false;
+    bool AlwaysDetectButton = false;
+    int32_t PrintLinesPerPage = 40;
+    TtsPrintMode PrintOrientation = pmLandscape;
+    TtsResizeCols ResizeCols = rcSingle;
+    bool ResizeColsInGrid = false;
+    TtsResizeRows ResizeRows = rrAll;
+    bool ResizeRowsInGrid = false;
+    TtsScrollSpeed ScrollSpeed = spVariable;
+    TCursor SelectedAreaCursor = 0;
+    int32_t SpinRepeatDelay = 80;
+    int32_t SpinStartDelay = 500;
+    bool TabRowWrap = true;
+    bool WantTabs = true;
+    bool FlatButtons = true;
+    bool RowBarIndicator = true;
+    int32_t ButtonEdgeWidth = 2;
+    int32_t DefaultButtonHeight = 9;
+    int32_t DefaultButtonWidth = 11;
+    int32_t SpinButtonHeight = 9;
+    int32_t SpinButtonWidth = 11;
+    TtsInactiveButtonState InactiveButtonState = ibsBackGround;
+
+    // The control settings the grid publishes as plain values.
+    TControlFields ControlFields;
+
+    // The components the grid links to; the image list, mask, date-time and
+    // report code gives them their effect.
+    TComponent *DateTimeDef() const { return FDateTimeDef; }
+    void SetDateTimeDef(TComponent *Value) { FDateTimeDef = Value; }
+    TComponent *ImageList() const { return FImageList; }
+    void SetImageList(TComponent *Value)
+    {
+        if (!FComboGrid)
+            FImageList = Value;
+    }
+    virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
+    virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
+    TComponent *GridReport() const { return FGridReport; }
+    void SetGridReport(TComponent *Value) { FGridReport = Value; }
+
+    virtual AnsiString GetVersion() const { return SGridVersion; }
+    virtual void SetVersion(const AnsiString &) {}
+
+    // ---- Copying ----------------------------------------------------------------
+    void Assign(const TPersistent *Source) override;
+    // Copies the named kinds of properties (bit i for TtsPropKind i) from
+    // another grid, with its values when AssignData.
+    virtual void AssignPropKinds(const TtsBaseGrid *Source, TtsPropKinds Kinds, bool AssignData);
+    // Returns the named kinds to the defaults of a fresh grid of this class.
+    void ResetPropKinds(TtsPropKinds Kinds);
+    virtual void AssignProperties(const TtsBaseGrid *Source, const AnsiString &Exclude);
+    virtual void AssignColProperties(const TtsBaseGrid *Source);
+    virtual void AssignRowProperties(const TtsBaseGrid *Source);
+    virtual void AssignChangedRows(const TtsBaseGrid *Source);
+    virtual void AssignCellProperties(const TtsBaseGrid *Source);
+    virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
+    virtual void AssignGridData(const TtsBaseGrid *Source);
+    virtual void CopyData(const TtsBaseGrid *Source);
+    void CheckGridStatus();
+    // A new, hidden grid of this grid's own class, for resets and copies.
+    virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
+
+    // ---- Design mode, loading and errors ------------------------------------------
+    bool GetInDesignMode() const;
+    bool SetInDesignMode(bool Value);
+    bool IsComboGrid() const { return FComboGrid; }
+    virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
+    virtual bool CanActivateEvent() const;
+    bool Reading() const { return InState(csReading) || InState(csLoading); }
+    bool Writing() const { return InState(csWriting); }
+    bool Destroying() const { return InState(csDestroying); }
+    bool CreatingDefaults() const { return FCreatingDefaults; }
+
+    [[noreturn]] void InvalidOp(const AnsiString &Message) const;
+    void CheckRaise(const AnsiString &Message) const;
+    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
+    bool CheckGetCell() const;
+    void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
+    // The name an error message starts with.
+    AnsiString ErrorPrefix() const;
+
+    // ---- Timers and the picture mask ------------------------------------------
+    void StartTimer(uint32_t &Timer, uint32_t Id, bool Restart, uint32_t Interval);
+    bool StopTimer(uint32_t &Timer);
+    void StartButtonTimer();
+    void StartSpinTimer(bool First);
+    void CheckRestartSpinTimer();
+    uint32_t ButtonTimer() const { return FButtonTimer; }
+    uint32_t SpinTimer() const { return FSpinTimer; }
+    // The interval the spin timer was last started with.
+    uint32_t SpinTimerInterval() const { return FSpinInterval; }
+    void CheckPictureMask(bool Build);
+    TBitmap *GetPictureColorMask();
+    void InitPictureMaskColor(TColor Color);
+    void CheckPictureMaskColor(TColor Color);
+
+    // ---- Redraw requests ------------------------------------------------------------
+    // Redraws the display column when any of it is on screen.
+    bool CheckInvalidateCol(int32_t DisplayCol);
+    bool CheckInvalidateRow(int32_t DisplayRow);
+    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow);
+    bool Painting() const { return FPaintingGrid; }
+    bool FastAssign() const { return FFastAssign > 0; }
+
+    // The in-cell control and the current cell's focus, filled in by the
+    // editing and painting code; the parts call them at the moments given.
+    virtual void RedisplayControl(bool Refresh);
+    virtual void ClearCurrentFocusRect();
+    virtual void DrawCurrentFocusRect();
+    virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
+    virtual void SetControlMask();
+    virtual void SetMaxTextLength(int32_t DataCol);
+    virtual void SetControlCheckBoxValues();
+    virtual void CheckCombo();
+    virtual void InitDateTime();
+    virtual void MoveToNewCol();
+    virtual void MoveToNewRow();
+    virtual void CheckTopLeft();
+    virtual void SelectCols(int32_t From, int32_t To, bool Select);
+    virtual void SelectRows(int32_t From, int32_t To, bool Select);
+    virtual void SelectionsChanged();
+    virtual void GridStatusChanged();
+    virtual void CheckRowSelection(bool Redraw);
+    virtual void ColResized(int32_t DataCol);
+    virtual void RowResized(int32_t DataRow);
+    virtual void DeleteAllAtCol(int32_t DataCol);
+    virtual void DeleteAllAtRow(int32_t DataRow);
+    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
+    virtual void DoColMoved(int32_t ToDisplayCol, bool ByUser);
+    virtual void DoRowMoved(int32_t ToDisplayRow, bool ByUser);
+    virtual void DoInsertCol(int32_t DataCol);
+    virtual void RowInserted(int32_t DataRow, bool ByUser);
+    virtual void DoColCountChanged(int32_t OldCount, int32_t NewCount);
+    virtual void DoRowCountChanged(int32_t OldCount, int32_t NewCount);
+    // The cell-loaded event; the published grid fires it.
+    virtual void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
+                                 TtsControlType ControlType);
+
+protected:
+    virtual TtsGridCols *CreateCols();
+    virtual TtsGridRows *CreateRows();
+    void CreateDefaultValues();
+    void SetNewColCount(int32_t N);
+    void SetNewRowCount(int32_t N);
+    void SetInternalFixedCols(int32_t N);
+    void SetInternalFixedRows(int32_t N);
+    void ResizeDisplayMaps();
+    void SetDataAllocSize();
+
+    void DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect, TGridDrawState AState) override;
+    void SizeChanged(int32_t OldColCount, int32_t OldRowCount) override;
+    void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    void WMTimer(TWMTimer &Message) override;
+    void CMFontChanged(TMessage &Message) override;
+    // One step of the hot-button check and of a held spin button.
+    virtual void CheckMousePosition();
+    virtual void SpinTimerEvent();
+
+    bool FCreatingDefaults = false;
+    bool FComboGrid = false;
+    bool FCellEditing = false;
+    // The focus rectangle is drawn on the current cell.
+    bool FFocusRectShown = false;
+    int32_t FCurDisplayCol = 1;
+    int32_t FCurDisplayRow = 1;
+
+private:
+    void HeadingFontChange();
+    void ResizeVisible(TtsVisibleItems &Items, int32_t OldLast, int32_t NewLast);
+    TtsRow *RowForSet(int32_t DataRow, bool IsDefault);
+    bool RowIndexOk(int32_t DataRow) const;
+    TtsCellElement *CheckedElement(int32_t DataCol, int32_t DataRow);
+    void SetCellProp(int32_t DataCol, int32_t DataRow, const Variant &Value, TtsProperty Prop,
+                     int32_t SubProp = 0);
+    Variant CellProp(int32_t DataCol, int32_t DataRow, TtsProperty Prop, int32_t SubProp = 0);
+    void InvalidateDisplay(int32_t DisplayCol, int32_t DisplayRow);
+    template <class T, class Get>
+    T Resolve(int32_t DataCol, int32_t DataRow, T NotSet, TtsProperty Prop, Get RowColGet,
+              int32_t SubProp = 0);
+
+    std::unique_ptr<TtsGridCols> FGridCols;
+    std::unique_ptr<TtsGridRows> FGridRows;
+    std::unique_ptr<TtsCellPropSet> FCellPropSet;
+    TtsIntegerSetList FColPropRows;
+    TtsIntegerSetList FRowPropCols;
+    TtsIntegerList FColFonts;
+    TtsIntegerList FRowFonts;
+    TtsCoordList FCellFonts;
+    std::vector<int32_t> FDataColMap;
+    std::vector<int32_t> FDataRowMap;
+    TtsVisibleItems FVisibleCols;
+    TtsVisibleItems FVisibleRows;
+    TtsSelection FColSelection;
+    TtsSelection FRowSelection;
+    TBits FChangedRows;
+    std::unique_ptr<Tts2DStorage> FStore;
+    TStringList FImageListIds;
+    std::unique_ptr<TFont> FHeadingFont;
+    std::unique_ptr<TBitmap> FPictureMask;
+    TColor FPictureMaskRGB = -1;
+
+    int32_t FLastCellCol = 0;
+    int32_t FLastCellRow = 0;
+    TtsCellElement *FLastCell = nullptr;
+    bool FLastCellValid = false;
+
+    bool FInCellLoaded = false;
+    int32_t FLoadingCol = 0;
+    int32_t FLoadingRow = 0;
+    Variant FLoadedValue;
+    bool FPaintingGrid = false;
+    int32_t FFastAssign = 0;
+    bool FCanvasPrepared = false;
+    bool FCanvasLockedHere = false;
+    bool FSurfacePrepared = false;
+    bool FLoadFieldState = true;
+    TScrollStyle FScrollBarsValue = ssBoth;
+
+    int32_t FWantedCols = 4;
+    int32_t FWantedRows = 4;
+    int32_t FColsPendingDelete = 0;
+    int32_t FRowsPendingDelete = 0;
+    int32_t FInsertionRows = 0;
+    bool FForcedDesignMode = false;
+    bool FRaiseErrors = true;
+    uint32_t FButtonTimer = 0;
+    uint32_t FSpinTimer = 0;
+    bool FSpinRestart = true;
+    uint32_t FSpinInterval = 0;
+    int32_t FRowBarWidthValue = 14;
+    int32_t FHeadingHeightValue = 15;
+
+    TtsGridMode FGridMode = gmEdit;
+    TtsEditMode FEditMode = emEdit;
+    TtsGridStatus FGridStatus = grNormal;
+    TtsMouseStatus FMouseStatus = msNormal;
+    TtsRowSelectMode FRowSelectMode = rsMulti;
+    TtsColSelectMode FColSelectMode = csMulti;
+    TtsCellSelectMode FCellSelectMode = cmRange;
+    bool FSelectFixed = true;
+    TtsRowChangedIndicator FRowChangedIndicator = riOn;
+    int32_t FFixedColCount = 0;
+    int32_t FFixedRowCount = 0;
+    int32_t FFixedColsInUse = 0;
+    int32_t FFixedRowsInUse = 0;
+    int32_t FFixedWidth = 0;
+    int32_t FFixedHeight = 0;
+    TtsGridLines FGridLines = glBoth;
+    bool FHorzLines = true;
+    bool FVertLines = true;
+    TtsDrawOverlap FDrawOverlap = doDrawColOnTop;
+    TColor FLineColor = 0x00C0C0C0;
+    TColor FFixedLineColor = 0x00000000;
+    TColor FHeadingColor = clBtnFace;
+    TColor FEditColor = clNone;
+    TColor FEditFontColor = clNone;
+    TColor FSelectionColor = clHighlight;
+    TColor FSelectionFontColor = clHighlightText;
+    TtsSelectionType FSelectionType = sltDefault;
+    TtsFocusBorder FFocusBorder = fbDot;
+    TColor FFocusColor = clNone;
+    TColor FFocusBorderColor = clNone;
+    TColor FFocusFontColor = clNone;
+    TColor FTransparentColor = clNone;
+    TtsWordWrap FWordWrap = wwDefault;
+    TtsWordWrap FHeadingWordWrap = wwDefault;
+    TtsHorzAlignment FHorzAlignment = htaDefault;
+    TtsVertAlignment FVertAlignment = vtaDefault;
+    TtsHorzAlignment FHeadingHorzAlignment = htaDefault;
+    TtsVertAlignment FHeadingVertAlignment = vtaDefault;
+    TtsVertAlignment FRowBarAlignment = vtaDefault;
+    TtsHeadingButton FHeadingButton = hbNone;
+    bool FIs3D = false;
+    bool FHeading3D = true;
+    bool FReadOnlyButton = true;
+    bool FThumbTracking = false;
+    TtsCheckBoxStyle FCheckBoxStyle = stCheck;
+    AnsiString FCheckBoxValues;
+    bool FStretchPicture = true;
+    bool FShrinkPicture = true;
+    bool FCenterPicture = true;
+    bool FKeepAspectRatio = false;
+    bool FHeadingParentFont = true;
+    bool FAlwaysShowEditor = true;
+    bool FAlwaysShowFocus = false;
+    TScrollStyle FAlwaysShowScrollBar = ssNone;
+    bool FSkipReadOnly = true;
+    bool FAutoScale = false;
+    bool FRowMoving = true;
+    TComponent *FDateTimeDef = nullptr;
+    TComponent *FImageList = nullptr;
+    TComponent *FMaskDefs = nullptr;
+    TComponent *FGridReport = nullptr;
+};

@@ -1,0 +1,51 @@
+// The grid with its events: each Do operation fires the published event of
+// the same stem, with the answer parameters preset so that an unassigned
+// event neither vetoes nor accepts.
+#pragma once
+
+#include "grid/control/TtsBaseGrid.h"
+
+#include <functional>
+
+using TtsCellLoadedEvent =
+    std::function<void(TObject *Sender, int32_t DataCol, int32_t DataRow, Variant &Value)>;
+using TtsRowLoadedEvent = std::function<void(TObject *Sender, int32_t DataRow)>;
+using TtsColMovedEvent = std::function<void(TObject *Sender, int32_t ToDisplayCol, bool ByUser)>;
+using TtsRowMovedEvent = std::function<void(TObject *Sender, int32_t ToDisplayRow, bool ByUser)>;
+using TtsCountChangedEvent =
+    std::function<void(TObject *Sender, int32_t OldCount, int32_t NewCount)>;
+using TtsInsertColEvent = std::function<void(TObject *Sender, int32_t DataCol)>;
+using TtsInsertRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
+
+class TtsCustomGrid : public TtsBaseGrid
+{
+public:
+    explicit TtsCustomGrid(TComponent *AOwner);
+
+    TtsCellLoadedEvent OnCellLoaded;
+    TtsRowLoadedEvent OnRowLoaded;
+    TtsColMovedEvent OnColMoved;
+    TtsRowMovedEvent OnRowMoved;
+    TtsCountChangedEvent OnColCountChanged;
+    TtsCountChangedEvent OnRowCountChanged;
+    TtsInsertColEvent OnInsertCol;
+    TtsInsertRowEvent OnInsertRow;
+
+    void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
+                         TtsControlType ControlType) override;
+    void DoColMoved(int32_t ToDisplayCol, bool ByUser) override;
+    void DoRowMoved(int32_t ToDisplayRow, bool ByUser) override;
+    void DoInsertCol(int32_t DataCol) override;
+    void RowInserted(int32_t DataRow, bool ByUser) override;
+    void DoColCountChanged(int32_t OldCount, int32_t NewCount) override;
+    void DoRowCountChanged(int32_t OldCount, int32_t NewCount) override;
+
+protected:
+    virtual void DoCellLoaded(int32_t DataCol, int32_t DataRow, Variant &Value);
+    virtual void DoRowLoaded(int32_t DataRow);
+
+private:
+    // The row-loaded event fires when a cell of another row than the last
+    // one loaded is asked for.
+    int32_t FLastLoadedRow = -1;
+};

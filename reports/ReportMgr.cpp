@@ -518,32 +518,34 @@ int16_t ReportMgr::GetFirstColumnWidth(int16_t slot)
 KqVector<int16_t> ReportMgr::GetReportPageBreaks(int16_t slot, int16_t pageWidth)
 {
     return KqWithCallpath("GetReportPageBreaks(short, short)", kClassName, [&] {
-        KqVector<int16_t> breaks;
         TReport *report = GetReport(slot);
-        if (report != nullptr) {
-            // The widths are those of the table that will be printed.
-            report->CreateReport();
-            KqVector<int16_t> widths = report->GetColumnWidths();
-            if (!widths.empty()) {
-                int32_t first = widths[0];
-                int32_t running = first;
-                for (size_t c = 1; c < widths.size(); ++c) {
-                    int32_t width = widths[static_cast<int32_t>(c)];
-                    if (running + width <= pageWidth) {
-                        running += width;
-                    } else if (running == first) {
-                        // Too wide to share a page beside the first column:
-                        // the column makes a group of its own.
-                        breaks.push_back(static_cast<int16_t>(std::min(first + width, 32767)));
-                    } else {
-                        breaks.push_back(static_cast<int16_t>(running));
-                        running = first;
-                        --c; // the column begins the next group
-                    }
-                }
+        if (report == nullptr)
+            return PageBreaks(KqVector<int16_t>(), pageWidth);
+        // The widths are those of the table that will be printed.
+        report->CreateReport();
+        return PageBreaks(report->GetColumnWidths(), pageWidth);
+    });
+}
+
+KqVector<int16_t> ReportMgr::PageBreaks(const KqVector<int16_t> &widths, int16_t pageWidth)
+{
+    KqVector<int16_t> breaks;
+    if (!widths.empty()) {
+        int32_t first = widths[0];
+        int32_t running = first;
+        for (size_t c = 1; c < widths.size(); ++c) {
+            int32_t width = widths[static_cast<int32_t>(c)];
+            if (running + width <= pageWidth) {
+                running += width;
+            } else if (running == first) {
+                breaks.push_back(static_cast<int16_t>(std::min(first + width, 32767)));
+            } else {
+                breaks.push_back(static_cast<int16_t>(running));
+                running = first;
+                --c; // the column begins the next group
             }
         }
-        breaks.push_back(pageWidth);
-        return breaks;
-    });
+    }
+    breaks.push_back(pageWidth);
+    return breaks;
 }

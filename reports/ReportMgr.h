@@ -75,6 +75,11 @@ public:
     int16_t GetFirstColumnWidth(int16_t slot);
     KqVector<int16_t> GetReportPageBreaks(int16_t slot, int16_t pageWidth);
     KqString FormatFootnote(KqString text);
+    // Cuts columns of these widths into page-wide groups that each begin
+    // with the first column: one entry per group, its width in characters,
+    // then the page width. A column too wide to share a page with the first
+    // makes a group of its own.
+    static KqVector<int16_t> PageBreaks(const KqVector<int16_t> &widths, int16_t pageWidth);
 
     // The report of a slot (null for the empty slot or before a database).
     TReport *GetReport(int16_t slot);

@@ -57,6 +57,21 @@ void ReplaceBytes(const char *path, const std::string &bytes)
     KqIOInterface::Rename(path, temporary);
 }
 
+// Removes a database that failed half-way through its making: its files
+// when they can go, its sections in any case.
+void RemoveHalfMade(TLMDatabase *database)
+{
+    try {
+        database->DeleteDatabase(true);
+    } catch (KqException &) {
+        try {
+            database->DeleteDatabase(false);
+        } catch (KqException &) {
+            // The making's own error is the one to report.
+        }
+    }
+}
+
 } // namespace
 
 int16_t DbMgr::GetNumDatabases(int16_t type)
@@ -87,7 +102,7 @@ TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
             // as a database of its own at the next reload.
             try {
                 if (list.size() > oldCount && list.back() != nullptr) {
-                    list.back()->DeleteDatabase(true);
+                    RemoveHalfMade(list.back());
                 } else {
                     KqString section("Database");
                     section << number;
@@ -433,12 +448,8 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
             if (std::memcmp(marker, kEndOfDatabase, sizeof marker) != 0)
                 KqGenerateException("The supplied lmd file is not properly formatted.", kClassName);
         } catch (...) {
-            try {
-                if (list.size() > oldCount && list.back() != nullptr)
-                    list.back()->DeleteDatabase(true);
-            } catch (KqException &) {
-                // The import's own error is the one to report.
-            }
+            if (list.size() > oldCount && list.back() != nullptr)
+                RemoveHalfMade(list.back());
             if (list.size() > oldCount)
                 list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
             // The descriptor file keeps exactly the bytes it had.

@@ -127,6 +127,27 @@ TEST_F(DbList, NewSensitivityAnalysisDatabaseHasOneCohort)
     EXPECT_EQ(ReadWholeFile(scratch / "s/sa000.txd"), "");
 }
 
+// Regression: a creation that failed half-way left a section that came back
+// as a database at the next reload.
+TEST_F(DbList, FailedCreationLeavesNothing)
+{
+    OpenAll("", "");
+    std::string before = ReadWholeFile(scratch / "s/SA.des");
+    // The cohort's structure file cannot be made where a directory stands.
+    std::filesystem::create_directories(scratch.Path() / "s" / "sa000.kqs");
+    std::string message = MessageOf([&] { manager.CreateDb("W", 2); });
+    EXPECT_EQ(message.rfind("Error creating database \"W\":\r\nError creating cohort \"New "
+                            "Cohort\":\r\n",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(manager.GetNumDatabases(2), 0);
+    EXPECT_EQ(ReadWholeFile(scratch / "s/SA.des"), before);
+    manager.RefreshGlobalDes(2);
+    EXPECT_EQ(manager.GetNumDatabases(2), 0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "s" / "sa000.txd"));
+}
+
 TEST_F(DbList, CohortsAreCreatedRenamedAndRenumbered)
 {
     OpenAll("", "[Database1]\nName=S\nUsesRates=true\nNumberOfCovars=1\nCohortVariable1=SA\n");

@@ -142,6 +142,8 @@ void ReportMgr::CreateReports()
 void ReportMgr::SetResultMatrix(TResultMatrix *matrix, int16_t combinationIndex)
 {
     KqWithCallpath("SetResultMatrix(TResultMatrix *, short)", kClassName, [&] {
+        if (matrix == nullptr)
+            return;
         SetHasValidData(matrix->m_dataFound);
         m_matrix = matrix;
         m_combinationIndex = combinationIndex;
@@ -456,7 +458,7 @@ KqString ReportMgr::DatabaseCitation()
     text << "Database Citation: Public Health Scotland (Scottish Cancer Registry), "
          << "https://www.publichealthscotland.scot/."
          << " Perlix database: \"" << m_database->GetDbName() << "\"."
-         << " Public Health Scotland, Cancer Intelligence"
+         << " Public Health Scotland, Scottish Cancer Registry"
          << " Branch, released "
          << "August"
          << " "

@@ -27,6 +27,7 @@ public:
     std::string footnotes = "A footnote of the database.\n\n\n";
     std::string notes;
     std::vector<RawDataStruct> rows;
+    std::string noDataSearch; // a statement that selects nothing
     int rawDataCalls = 0;
 
     int16_t GetDbType() override { return type; }
@@ -51,11 +52,14 @@ public:
         }
         return label << "\n";
     }
-    void GetRawData(const KqString &, bool *found, KqVector<RawDataStruct> *out, int16_t) override
+    void GetRawData(const KqString &search, bool *found, KqVector<RawDataStruct> *out,
+                    int16_t) override
     {
         ++rawDataCalls;
-        out->assign(rows.begin(), rows.end());
-        *found = !rows.empty();
+        out->clear();
+        if (noDataSearch != search.GetCString())
+            out->assign(rows.begin(), rows.end());
+        *found = !out->empty();
     }
 };
 

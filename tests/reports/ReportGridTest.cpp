@@ -53,69 +53,47 @@ constexpr bool kHaveSearch = true;
 constexpr bool kHaveSearch = false;
 #endif
 
-class ShippedDatabase : public ::testing::Test
+constexpr double kFlagRatio = 0.1;
+
+// The six output ages every computed matrix of these tests uses.
+OutputAgeStruct ComputedAges()
 {
-protected:
-    static constexpr double kFlagRatio = 0.1;
+    OutputAgeStruct ages;
+    for (double age : {0.0, 20.0, 40.0, 60.0, 80.0, 1000000.0})
+        ages.outputAges.push_back(age);
+    return ages;
+}
 
-    void SetUp() override
-    {
-        if (!kHaveSearch)
-            GTEST_SKIP() << "the rows of a cohort need the data library's search";
-        std::filesystem::copy(PERLIX_PROTECTED_DIR, scratch.Path());
-        manager.SetDbDir(0, (scratch.Path().string() + "/").c_str());
-        manager.LoadDatabase(0, 1, false);
-        database = manager.GetDatabase(-1, -1);
-        // Every value of both variables picked: six combinations, Sex fastest.
-        manager.GetSelection().clear();
-        for (int16_t v = 0; v < database->GetNumCohortVariables(); ++v)
-            manager.GetSelection().push_back(
-                KqVector<bool>(static_cast<size_t>(database->GetVariableFormatCount(v)), 0, true));
-        grid.SetStoreData(true);
-    }
-
-    // The six matrices, computed with limits for ages 0, 20 .. 80 and the
-    // open end.
-    void Calculate()
-    {
-        OutputAgeStruct ages;
-        for (double age : {0.0, 20.0, 40.0, 60.0, 80.0, 1000000.0})
-            ages.outputAges.push_back(age);
-        for (int16_t site = 0; site < 3; ++site) {
-            for (int16_t sex = 0; sex < 2; ++sex) {
-                KqVector<int16_t> picks;
-                picks.push_back(sex);
-                picks.push_back(site);
-                auto matrix = std::make_unique<TResultMatrix>(ages, &manager, -1,
-                                                              database->GetSearchString(picks));
-                matrix->m_label = database->GetVariableValue(0, sex);
-                matrix->m_label << " / " << database->GetVariableValue(1, site);
-                matrix->SetCalculateCI(true, 0.95);
-                if (matrix->m_dataFound)
-                    matrix->Calculate();
-                matrices.push_back(std::move(matrix));
-            }
-        }
-    }
-
-    ScratchDir scratch;
-    DbMgr manager;
-    TLMDatabase *database = nullptr;
-    std::vector<std::unique_ptr<TResultMatrix>> matrices;
-    TtsGrid grid{nullptr};
-};
-
-TEST_F(ShippedDatabase, EveryGridCellHoldsItsEngineValue)
+// A computed matrix of one selection, with limits at 95%.
+std::unique_ptr<TResultMatrix> Compute(DbMgr &manager, const KqString &search,
+                                       const KqString &label)
 {
-    Calculate();
+    auto matrix = std::make_unique<TResultMatrix>(ComputedAges(), &manager, -1, search);
+    matrix->m_label = label;
+    matrix->SetCalculateCI(true, 0.95);
+    if (matrix->m_dataFound)
+        matrix->Calculate();
+    return matrix;
+}
+
+using Matrices = std::vector<std::unique_ptr<TResultMatrix>>;
+
+// For every matrix, slot, output format and limit display, each grid cell
+// holds its engine value, formatted and flagged as the format says. The
+// database gives counts with incidence data.
+void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matrices)
+{
+    TtsGrid grid(nullptr);
+    grid.SetStoreData(true);
     ReportMgr reports(&manager);
     reports.SetCIFlag(kFlagRatio);
     reports.SetDatabase(database);
+    // The cross-cohort summary shows dying; the tables keep their own.
+    reports.SetRiskType(1);
     KqVector<TResultMatrix *> all;
     for (auto &matrix : matrices)
         all.push_back(matrix.get());
     reports.SetResultMatrices(all);
-    reports.SetCrossCohortAges(1, 5);
 
     for (int16_t g = 0; g < static_cast<int16_t>(matrices.size()); ++g) {
         TResultMatrix &m = *matrices[g];
@@ -213,11 +191,69 @@ TEST_F(ShippedDatabase, EveryGridCellHoldsItsEngineValue)
     }
 }
 
+class ShippedDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!kHaveSearch)
+            GTEST_SKIP() << "the rows of a cohort need the data library's search";
+        std::filesystem::copy(PERLIX_PROTECTED_DIR, scratch.Path());
+        manager.SetDbDir(0, (scratch.Path().string() + "/").c_str());
+        manager.LoadDatabase(0, 1, false);
+        database = manager.GetDatabase(-1, -1);
+        // Every value of both variables picked: six combinations, Sex fastest.
+        manager.GetSelection().clear();
+        for (int16_t v = 0; v < database->GetNumCohortVariables(); ++v)
+            manager.GetSelection().push_back(
+                KqVector<bool>(static_cast<size_t>(database->GetVariableFormatCount(v)), 0, true));
+        for (int16_t site = 0; site < 3; ++site) {
+            for (int16_t sex = 0; sex < 2; ++sex) {
+                KqVector<int16_t> picks;
+                picks.push_back(sex);
+                picks.push_back(site);
+                KqString label = database->GetVariableValue(0, sex);
+                label << " / " << database->GetVariableValue(1, site);
+                matrices.push_back(Compute(manager, database->GetSearchString(picks), label));
+            }
+        }
+    }
+
+    ScratchDir scratch;
+    DbMgr manager;
+    TLMDatabase *database = nullptr;
+    Matrices matrices;
+};
+
+TEST_F(ShippedDatabase, EveryGridCellHoldsItsEngineValue)
+{
+    CheckEveryCell(manager, database, matrices);
+}
+
+// The same over an in-memory database of counts: one cohort with data and
+// one without.
+TEST(ReportGrid, EveryGridCellHoldsItsEngineValue)
+{
+    FakeDatabase database;
+    database.rows = MakeRows(19);
+    database.noDataSearch = "{Sex}=2";
+    FakeDbMgr manager(&database);
+    KqVector<bool> one;
+    one.push_back(true);
+    manager.GetSelection().push_back(one);
+    manager.GetSelection().push_back(one);
+    Matrices matrices;
+    matrices.push_back(Compute(manager, "{Sex}=1", "Male / Lung"));
+    matrices.push_back(Compute(manager, "{Sex}=2", "Female / Lung"));
+    ASSERT_TRUE(matrices[0]->m_dataFound);
+    ASSERT_FALSE(matrices[1]->m_dataFound);
+    CheckEveryCell(manager, &database, matrices);
+}
+
 // Column 5 of a life table sums the intervals' numerators: at row j it is
 // the engine's probability from birth to the end of interval j.
-TEST_F(ShippedDatabase, CumulativeColumnIsTheEngineNumeratorFromBirth)
+void CheckCumulative(DbMgr &manager, TLMDatabase *database, const Matrices &matrices)
 {
-    Calculate();
     ReportMgr reports(&manager);
     reports.SetDatabase(database);
     for (int16_t g = 0; g < static_cast<int16_t>(matrices.size()); ++g) {
@@ -235,6 +271,21 @@ TEST_F(ShippedDatabase, CumulativeColumnIsTheEngineNumeratorFromBirth)
             }
         }
     }
+}
+
+TEST_F(ShippedDatabase, CumulativeColumnIsTheEngineNumeratorFromBirth)
+{
+    CheckCumulative(manager, database, matrices);
+}
+
+TEST(ReportGrid, CumulativeColumnIsTheEngineNumeratorFromBirth)
+{
+    FakeDatabase database;
+    database.rows = MakeRows(19);
+    FakeDbMgr manager(&database);
+    Matrices matrices;
+    matrices.push_back(Compute(manager, "{Sex}=1", "Male / Lung"));
+    CheckCumulative(manager, &database, matrices);
 }
 
 TEST(ReportGrid, NoDataGridsSayWhy)

@@ -379,7 +379,7 @@ TEST(ReportGrid, PicturesOfEverySlot)
     all.push_back(matrix.get());
     reports.SetResultMatrices(all);
     reports.SetCrossCohortAges(1, 3);
-    std::filesystem::create_directories("screenshots");
+    std::filesystem::create_directories(PERLIX_SCREENSHOT_DIR);
     for (int16_t slot = 0; slot < kReportSlots; ++slot) {
         if (slot == kEmptySlot)
             continue;
@@ -391,7 +391,8 @@ TEST(ReportGrid, PicturesOfEverySlot)
         grid.Show();
         grid.Repaint();
         ASSERT_NE(grid.Canvas()->Target(), nullptr);
-        std::string path = "screenshots/report_slot" + std::to_string(slot) + ".png";
+        std::string path =
+            std::string(PERLIX_SCREENSHOT_DIR) + "/report_slot" + std::to_string(slot) + ".png";
         EXPECT_TRUE(grid.Canvas()->Target()->save(path.c_str())) << path;
         grid.Hide();
     }

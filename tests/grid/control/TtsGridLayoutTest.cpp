@@ -231,3 +231,23 @@ TEST(GridLayout, TheWholeGridTravelsUnderGrid)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GridLayout, CountsBeyondTheLayoutBoundsAreRefused)
+{
+    TtsGrid Source(nullptr);
+    Bytes Data =
+        Save(Source, PropKindBit(pkRows) | PropKindBit(pkCols), TtsProperties::All(), false);
+    for (const char *Name : {"Rows", "Cols"})
+        for (int32_t Count : {-1, 1 << 21, INT32_MAX}) {
+            Bytes Damaged = Data;
+            PatchInt(Damaged, Name, Count);
+            TtsGrid Target(nullptr);
+            EXPECT_THROW(Load(Target, Damaged, cmaNone), EReadError) << Name << " " << Count;
+            EXPECT_EQ(Target.Rows(), 4);
+            EXPECT_EQ(Target.Cols(), 4);
+        }
+}
+
+} // namespace

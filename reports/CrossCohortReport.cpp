@@ -72,7 +72,7 @@ void CrossCohortReport::SetCrossCohortMatrices(const KqVector<TResultMatrix *> &
 {
     KqWithCallpath("SetCrossCohortMatrices(KqVector<TResultMatrix *>, KqVector<bool>)", ClassName(),
                    [&] {
-                       m_copies.Erase();
+                       m_copies.clear();
                        m_include.clear();
                        for (size_t g = 0; g < matrices.size(); ++g) {
                            int32_t at = static_cast<int32_t>(g);
@@ -226,7 +226,7 @@ void CrossCohortReport::CreateReport()
         for (size_t g = 0; g < m_copies.size(); ++g) {
             if (!m_include[static_cast<int32_t>(g)])
                 continue;
-            TResultMatrix *copy = m_copies[static_cast<int32_t>(g)];
+            TResultMatrix *copy = m_copies[g].get();
             if (sa != nullptr) {
                 SetCell(0, row, sa->GetCohortName(static_cast<int16_t>(g)));
             } else {

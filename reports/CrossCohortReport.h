@@ -6,8 +6,10 @@
 // selected.
 #pragma once
 
-#include "kq/core/KqPointerVector.h"
 #include "reports/TReport.h"
+
+#include <memory>
+#include <vector>
 
 class CrossCohortReport : public TReport
 {
@@ -50,6 +52,6 @@ private:
 
     bool m_descending = false;
     int32_t m_sortColumn = -1;
-    KqPointerVector<TResultMatrix> m_copies;
+    std::vector<std::unique_ptr<TResultMatrix>> m_copies;
     KqVector<bool> m_include;
 };

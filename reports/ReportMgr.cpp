@@ -71,13 +71,13 @@ ReportMgr::ReportMgr(DbMgr *dbMgr) : m_dbMgr(dbMgr)
                << "\n";
 }
 
-ReportMgr::~ReportMgr() { m_reports.Erase(); }
+ReportMgr::~ReportMgr() = default;
 
 TReport *ReportMgr::GetReport(int16_t slot)
 {
     if (!IsSlot(slot) || static_cast<size_t>(slot) >= m_reports.size())
         return nullptr;
-    return m_reports[slot];
+    return m_reports[static_cast<size_t>(slot)].get();
 }
 
 CrossCohortReport *ReportMgr::GetCrossCohortReport()
@@ -87,9 +87,9 @@ CrossCohortReport *ReportMgr::GetCrossCohortReport()
 
 template <class F> void ReportMgr::ForEachReport(F f)
 {
-    for (TReport *report : m_reports) {
+    for (auto &report : m_reports) {
         if (report != nullptr)
-            f(report);
+            f(report.get());
     }
 }
 
@@ -118,20 +118,22 @@ void ReportMgr::SetDatabase(TLMDatabase *database)
 void ReportMgr::CreateReports()
 {
     KqWithCallpath("CreateReports()", kClassName, [&] {
-        m_reports.Erase();
+        m_reports.clear();
         m_matrix = nullptr;
-        m_reports.assign(kReportSlots, nullptr);
-        m_reports[kLifeTableDeveloping] = new LifeTableReport(kLifeTableDeveloping, m_database);
+        m_reports.resize(kReportSlots);
+        m_reports[kLifeTableDeveloping] =
+            std::make_unique<LifeTableReport>(kLifeTableDeveloping, m_database);
         m_reports[kAgeConditionalDeveloping] =
-            new AgeConditionalReport(kAgeConditionalDeveloping, m_database);
-        m_reports[kLifeTableDying] = new LifeTableReport(kLifeTableDying, m_database);
+            std::make_unique<AgeConditionalReport>(kAgeConditionalDeveloping, m_database);
+        m_reports[kLifeTableDying] = std::make_unique<LifeTableReport>(kLifeTableDying, m_database);
         m_reports[kAgeConditionalDying] =
-            new AgeConditionalReport(kAgeConditionalDying, m_database);
-        m_reports[kRawData] = new RawDataReport(kRawData, m_database);
-        m_reports[kCrossCohort] = new CrossCohortReport(kCrossCohort, m_database);
+            std::make_unique<AgeConditionalReport>(kAgeConditionalDying, m_database);
+        m_reports[kRawData] = std::make_unique<RawDataReport>(kRawData, m_database);
+        m_reports[kCrossCohort] = std::make_unique<CrossCohortReport>(kCrossCohort, m_database);
         for (int16_t slot :
              {kIntermediateIncidence, kIntermediateMortality, kIntermediatePrevalence})
-            m_reports[slot] = new IntermediateResultsReport(slot, m_database);
+            m_reports[static_cast<size_t>(slot)] =
+                std::make_unique<IntermediateResultsReport>(slot, m_database);
         ForEachReport([&](TReport *report) {
             report->SetOutputFormat(m_outputFormat);
             report->SetCIFlag(m_flagRatio);

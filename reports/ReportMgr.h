@@ -6,12 +6,13 @@
 // footer with the input ages, the database notes and the citations.
 #pragma once
 
-#include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 #include "reports/TReport.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CrossCohortReport;
 class DbMgr;
@@ -102,7 +103,7 @@ private:
     KqString DatabaseCitation();
 
     KqVector<double> m_outputAges;
-    KqPointerVector<TReport> m_reports;
+    std::vector<std::unique_ptr<TReport>> m_reports; // slot 5 stays empty
     DbMgr *m_dbMgr = nullptr;
     TLMDatabase *m_database = nullptr;
     TResultMatrix *m_matrix = nullptr;

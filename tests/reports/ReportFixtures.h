@@ -94,11 +94,10 @@ struct MatrixShape
 // the cells that start at index 1 have a wide interval (flagged).
 inline std::unique_ptr<TResultMatrix> MakeMatrix(TLMDatabase &database, const MatrixShape &shape)
 {
-    FakeDbMgr manager(&database);
     OutputAgeStruct ages;
     for (double age : shape.ages)
         ages.outputAges.push_back(age);
-    auto matrix = std::make_unique<TResultMatrix>(ages, &manager, -1, KqString());
+    auto matrix = std::make_unique<TResultMatrix>(ages, &database, -1, KqString());
     matrix->m_dataFound = shape.dataFound;
     matrix->m_label = shape.label.c_str();
     matrix->m_searchString = "{Sex}=1";

@@ -68,7 +68,8 @@ OutputAgeStruct ComputedAges()
 std::unique_ptr<TResultMatrix> Compute(DbMgr &manager, const KqString &search,
                                        const KqString &label)
 {
-    auto matrix = std::make_unique<TResultMatrix>(ComputedAges(), &manager, -1, search);
+    auto matrix =
+        std::make_unique<TResultMatrix>(ComputedAges(), manager.GetDatabase(-1, -1), -1, search);
     matrix->m_label = label;
     matrix->SetCalculateCI(true, 0.95);
     if (matrix->m_dataFound)

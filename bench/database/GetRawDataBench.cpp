@@ -45,8 +45,8 @@ std::string Structure(bool indexed)
     for (const auto &field : fields) {
         text += "[Field" + std::to_string(n++) + "]\r\nFieldName=" + field.name +
                 "\r\nType=" + field.type + "\r\nLength=" + std::to_string(field.length) +
-                "\r\nByteOffset=" + std::to_string(field.offset) + "\r\nIndex=" +
-                (field.key ? index : "0") + "\r\n";
+                "\r\nByteOffset=" + std::to_string(field.offset) +
+                "\r\nIndex=" + (field.key ? index : "0") + "\r\n";
     }
     return text;
 }

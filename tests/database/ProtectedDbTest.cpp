@@ -173,7 +173,7 @@ TEST(ProtectedDb, GivesTheTableRowsToTheEngine)
             OutputAgeStruct ages;
             for (double age : {0.0, 20.0, 40.0, 60.0, 80.0})
                 ages.outputAges.push_back(age);
-            TResultMatrix matrix(ages, &manager, -1, statement);
+            TResultMatrix matrix(ages, db, -1, statement);
             matrix.SetCalculateCI(true, 0.95);
             matrix.Calculate();
             ASSERT_TRUE(matrix.m_dataFound);

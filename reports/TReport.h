@@ -1,0 +1,136 @@
+// One report over the selected result matrix: a table of cell texts, one
+// inner vector per column with column 0 the row labels, offered filled into
+// a grid and laid out as plain text in character columns. The base keeps the
+// settings every kind shares, fills the grid, lays out the body and the
+// column headers, and words the five footnotes any kind may use; each kind
+// gives its columns, headers, titles, footnotes and the rule for its rows.
+//
+// A report is rebuilt lazily: every setter marks it, CreateReport builds only
+// while it is marked and clears the mark after a complete build.
+#pragma once
+
+#include "engine/TResult.h"
+#include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
+
+#include <cstdint>
+
+class TLMDatabase;
+class TResultMatrix;
+class TtsGrid;
+
+// The alignment of one report column in the text form and the grid.
+enum HorizontalTextAlignment : int16_t { htLeft = 0, htCentred = 1, htRight = 2 };
+
+class TReport
+{
+public:
+    // The age that marks an open-ended last interval.
+    static constexpr double kOpenAge = 1000000.0;
+    // The cohort a life table follows, in people.
+    static constexpr double kCohortSize = 10000000.0;
+    // Number kinds of the fixed columns: 8 decimals, and whole numbers with
+    // thousands separators.
+    static constexpr int16_t kRateKind = 10;
+    static constexpr int16_t kCountKind = 11;
+    // The FormatEstimate parts: the estimate, "(" lower ",", upper ")".
+    static constexpr int16_t kEstimatePart = 2;
+    static constexpr int16_t kLowerPart = 0;
+    static constexpr int16_t kUpperPart = 1;
+
+    TReport(int16_t slot, TLMDatabase *database);
+    TReport(const TReport &) = delete;
+    TReport &operator=(const TReport &) = delete;
+
+    virtual void GetColumnAlignments(KqVector<HorizontalTextAlignment> &alignments) = 0;
+    virtual KqString GetCellText(int16_t column, int32_t row);
+    virtual KqString GetFootnote(int16_t index, int16_t width);
+    virtual KqString PrepareForTextReport(KqString header);
+    virtual ~TReport();
+    virtual void ColorTsGrid(TtsGrid *grid) = 0;
+    virtual void CreateReport() = 0;
+    virtual void FillTsGrid(TtsGrid *grid);
+    virtual KqString GetColumnHeaders(bool textForm) = 0;
+    virtual KqVector<int16_t> GetColumnWidths();
+    virtual int16_t GetEndAgeIndex();
+    virtual int16_t GetNumberOfColumns() = 0;
+    virtual bool IsFirstColumnHeading();
+    virtual int16_t GetFixedColumnCount();
+    virtual KqString GetReportDescription() = 0;
+    virtual KqString GetReportFootnotes(int16_t width) = 0;
+    virtual KqString GetReportName() = 0;
+    virtual int16_t GetStartAgeIndex();
+    virtual KqString GetTextReport();
+    virtual void SetAbsenceOfOtherCauses(bool absence);
+    virtual void SetAgeRange(int16_t start, int16_t end);
+    virtual void SetShowCI(bool show);
+    virtual void SetCIFlag(double ratio);
+    virtual void SetRiskType(int16_t riskType);
+    virtual void SetOutputAges(const KqVector<double> &ages);
+    virtual void SetOutputFormat(int16_t format);
+    virtual void SetResultMatrix(TResultMatrix *matrix);
+    virtual void SetHasValidData(bool valid);
+
+    // Empties the table and marks the report for rebuilding.
+    void ClearReport();
+    // Whether the cell [i][k] of the matrix is flagged: the length of its
+    // confidence interval over its estimate exceeds the flag ratio; an
+    // estimate of 0 or below is always flagged.
+    bool Flag(TResultMatrix *matrix, int16_t startIndex, int16_t k);
+
+    // What the report holds, for its manager and its tests.
+    int16_t GetSlot() const { return m_slot; }
+    int16_t GetRiskType() const { return m_riskType; }
+    int16_t GetOutputFormat() const { return m_outputFormat; }
+    bool GetShowCI() const { return m_showCI; }
+    bool GetNeedsRebuild() const { return m_rebuild; }
+    bool GetHasValidData() const { return m_validData; }
+    const KqVector<double> &GetOutputAges() const { return m_outputAges; }
+    bool GetOpenEnded() const { return m_openEnded; }
+    int32_t GetNumberOfRows() const;
+    int16_t GetTableColumns() const { return static_cast<int16_t>(m_table.size()); }
+
+protected:
+    // Lays the table out with columns columns of rows rows each, all empty.
+    void SizeTable(int16_t columns, int32_t rows);
+    void SetCell(int16_t column, int32_t row, const KqString &text);
+    // The column headers of GetColumnHeaders (false), one per entry.
+    KqVector<KqString> SplitHeaders();
+    // An age as the row and column labels print it.
+    KqString FormatAge(double age) const;
+    // "a <= Age < b", or "Age >= a" for an open last interval.
+    KqString IntervalLabel(double start, double end, bool open) const;
+    // The cell [i][k] of the result copy.
+    const TResult &ResultCell(int32_t i, int32_t k) const;
+    // Alternating white and light yellow data rows, as the tables share.
+    void ColorAlternateRows(TtsGrid *grid);
+    // The report's own name in a call trail.
+    virtual const char *ClassName() const { return "TReport"; }
+
+    bool m_absenceOfOtherCauses = false;
+    bool m_showCI = false;
+    bool m_rebuild = true;
+    bool m_validData = false;
+    double m_flagRatio = 0.0;
+    int16_t m_riskType = kProbDeveloping;
+    int16_t m_ageDecimals = 0;
+    int16_t m_outputFormat = 3;
+    int16_t m_slot = 0;
+    int16_t m_startAgeIndex = -1;
+    int16_t m_endAgeIndex = -1;
+    KqVector<double> m_outputAges;
+    bool m_openEnded = false;
+    int16_t m_numOutputAges = 0;
+    TLMDatabase *m_database = nullptr;
+    TResultMatrix *m_matrix = nullptr;
+    KqVector<KqVector<KqString>> m_table;
+    KqVector<KqVector<TResult>> m_results;
+};
+
+// The colours the reports paint with (red in the low byte).
+namespace ReportColors {
+constexpr int32_t kWhite = 255 | (255 << 8) | (255 << 16);
+constexpr int32_t kLightYellow = 250 | (250 << 8) | (205 << 16);
+constexpr int32_t kLightBlue = 170 | (204 << 8) | (255 << 16);
+constexpr int32_t Grey(int32_t level) { return level | (level << 8) | (level << 16); }
+} // namespace ReportColors

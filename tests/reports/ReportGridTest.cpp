@@ -1,0 +1,402 @@
+// The reports in the grid: on the shipped database, every Sex x Site cohort,
+// slot, output format and limit display fills each grid cell with its
+// engine value, formatted and flagged as the format says; the no-data
+// grids; colours; and a picture of every slot's grid.
+#include "ReportFixtures.h"
+
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "database/lmUtils.h"
+#include "grid/control/TtsGrid.h"
+#include "reports/CrossCohortReport.h"
+#include "reports/ReportMgr.h"
+#include "tests/support/ScratchDir.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace reports_test;
+
+extern double g_TestScreenScale;
+
+namespace {
+
+std::string Str(const KqString &text) { return text.GetCString(); }
+std::string Cell(TtsGrid &grid, int32_t col, int32_t row)
+{
+    return VarToStr(grid.GetCellValue(col, row)).c_str();
+}
+std::string Format(int16_t kind, bool flagged, double value)
+{
+    return Str(FormatEstimate(kind, 2, flagged, value, false));
+}
+
+// The flag rule, from the cell's own numbers.
+bool Flagged(const TResult &cell, int16_t kind, double ratio)
+{
+    double estimate = cell.GetEstimate(kind);
+    if (!(estimate > 0.0))
+        return true;
+    return (cell.GetConfidenceLimit(kind, true) - cell.GetConfidenceLimit(kind, false)) / estimate >
+           ratio;
+}
+
+// The rows of a cohort come through the data library's search.
+#if __has_include("kq/text/KqSearch.h")
+constexpr bool kHaveSearch = true;
+#else
+constexpr bool kHaveSearch = false;
+#endif
+
+constexpr double kFlagRatio = 0.1;
+
+// The six output ages every computed matrix of these tests uses.
+OutputAgeStruct ComputedAges()
+{
+    OutputAgeStruct ages;
+    for (double age : {0.0, 20.0, 40.0, 60.0, 80.0, 1000000.0})
+        ages.outputAges.push_back(age);
+    return ages;
+}
+
+// A computed matrix of one selection, with limits at 95%.
+std::unique_ptr<TResultMatrix> Compute(DbMgr &manager, const KqString &search,
+                                       const KqString &label)
+{
+    auto matrix =
+        std::make_unique<TResultMatrix>(ComputedAges(), manager.GetDatabase(-1, -1), -1, search);
+    matrix->m_label = label;
+    matrix->SetCalculateCI(true, 0.95);
+    if (matrix->m_dataFound)
+        matrix->Calculate();
+    return matrix;
+}
+
+using Matrices = std::vector<std::unique_ptr<TResultMatrix>>;
+
+// For every matrix, slot, output format and limit display, each grid cell
+// holds its engine value, formatted and flagged as the format says. The
+// database gives counts with incidence data.
+void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matrices)
+{
+    TtsGrid grid(nullptr);
+    grid.SetStoreData(true);
+    ReportMgr reports(&manager);
+    reports.SetCIFlag(kFlagRatio);
+    reports.SetDatabase(database);
+    // The cross-cohort summary shows dying; the tables keep their own.
+    reports.SetRiskType(1);
+    KqVector<TResultMatrix *> all;
+    for (auto &matrix : matrices)
+        all.push_back(matrix.get());
+    reports.SetResultMatrices(all);
+
+    for (int16_t g = 0; g < static_cast<int16_t>(matrices.size()); ++g) {
+        TResultMatrix &m = *matrices[g];
+        reports.SetResultMatrix(&m, g);
+        for (bool limits : {false, true}) {
+            reports.SetShowConfidenceInterval(limits);
+            for (int16_t format = 0; format < 8; ++format) {
+                reports.SetOutputFormat(format);
+                reports.SetCrossCohortAges(1, 5);
+                for (int16_t slot = 0; slot < kReportSlots; ++slot) {
+                    if (slot == kEmptySlot)
+                        continue;
+                    SCOPED_TRACE(Str(m.m_label) + " slot " + std::to_string(slot) + " format " +
+                                 std::to_string(format) + (limits ? " limits" : ""));
+                    reports.RecreateReport(slot);
+                    reports.FillGrid(&grid, slot);
+                    if (!m.m_dataFound && slot != kCrossCohort) {
+                        ASSERT_EQ(grid.Cols(), 1);
+                        EXPECT_EQ(Cell(grid, 1, 1),
+                                  "There is no valid data for the above selection.");
+                        continue;
+                    }
+                    int16_t risk = slot == 0 || slot == 1 ? 0 : 1;
+                    if (slot == kAgeConditionalDeveloping || slot == kAgeConditionalDying) {
+                        int32_t k = limits ? 3 : 1;
+                        ASSERT_EQ(grid.Cols(), 6);
+                        ASSERT_EQ(grid.Rows(), 1 + 5 * k);
+                        for (int32_t q = 0; q < 5; ++q) {
+                            for (int32_t s = q + 1; s < 6; ++s) {
+                                const TResult &cell = m.m_results[q][s - q];
+                                bool flagged = limits && Flagged(cell, risk, kFlagRatio);
+                                int32_t row = 2 + q * k;
+                                ASSERT_EQ(Cell(grid, s + 1, row),
+                                          Format(format, flagged, cell.GetEstimate(risk)));
+                                if (limits) {
+                                    EXPECT_EQ(Cell(grid, s + 1, row + 1),
+                                              Str(FormatEstimate(
+                                                  format, 0, false,
+                                                  cell.GetConfidenceLimit(risk, false), false)));
+                                    std::string upper = Str(
+                                        FormatEstimate(format, 1, false,
+                                                       cell.GetConfidenceLimit(risk, true), false));
+                                    EXPECT_EQ(Cell(grid, s + 1, row + 2),
+                                              s == 5 ? upper + "\n" : upper);
+                                }
+                            }
+                        }
+                    } else if (slot == kLifeTableDeveloping || slot == kLifeTableDying) {
+                        ASSERT_EQ(grid.Rows(), 1 + 5);
+                        for (int32_t j = 0; j < 5; ++j) {
+                            const TResult &cell = m.m_results[j][1];
+                            EXPECT_EQ(Cell(grid, 2, j + 2),
+                                      Format(11, false, cell.GetDenominator(risk) * 1e7));
+                            EXPECT_EQ(Cell(grid, 3, j + 2),
+                                      Format(11, false, cell.GetNumerator(risk) * 1e7));
+                        }
+                    } else if (slot == kRawData) {
+                        ASSERT_EQ(grid.Cols(), 11);
+                        ASSERT_EQ(grid.Rows(), 1 + static_cast<int32_t>(m.m_rows.size()));
+                        for (int32_t r = 0; r < static_cast<int32_t>(m.m_rows.size()); ++r) {
+                            EXPECT_EQ(Cell(grid, 2, r + 2),
+                                      Format(11, false, m.m_rows[r].incidenceCount));
+                            EXPECT_EQ(Cell(grid, 5, r + 2),
+                                      Format(11, false, m.m_rows[r].cancerMortalityCount));
+                            EXPECT_EQ(Cell(grid, 10, r + 2),
+                                      Format(11, false, m.m_rows[r].allMortalityCount));
+                        }
+                    } else if (slot == kCrossCohort) {
+                        ASSERT_EQ(grid.Rows(), 1 + static_cast<int32_t>(matrices.size()));
+                        for (int32_t row = 0; row < static_cast<int32_t>(matrices.size()); ++row) {
+                            TResultMatrix &other = *matrices[row];
+                            if (!other.m_dataFound) {
+                                EXPECT_EQ(Cell(grid, 3, row + 2), "No Valid Data");
+                                continue;
+                            }
+                            const TResult &cell = other.m_results[1][4];
+                            EXPECT_EQ(Cell(grid, 3, row + 2),
+                                      Format(format, limits && Flagged(cell, 1, kFlagRatio),
+                                             cell.GetEstimate(1)));
+                        }
+                    } else {
+                        // Intermediate results: the first column's values.
+                        for (int32_t j = 0; j < 5; ++j) {
+                            const TResult &cell = m.m_results[j][1];
+                            std::string expected =
+                                slot == kIntermediatePrevalence
+                                    ? Format(11, false, cell.GetDenominator(0) * 1e7)
+                                    : Format(10, false, cell.GetNumerator(slot == 7 ? 0 : 1));
+                            EXPECT_EQ(Cell(grid, 2, j + 2), expected);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+class ShippedDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!kHaveSearch)
+            GTEST_SKIP() << "the rows of a cohort need the data library's search";
+        std::filesystem::copy(PERLIX_PROTECTED_DIR, scratch.Path());
+        manager.SetDbDir(0, (scratch.Path().string() + "/").c_str());
+        manager.LoadDatabase(0, 1, false);
+        database = manager.GetDatabase(-1, -1);
+        // Every value of both variables picked: six combinations, Sex fastest.
+        manager.GetSelection().clear();
+        for (int16_t v = 0; v < database->GetNumCohortVariables(); ++v)
+            manager.GetSelection().push_back(
+                KqVector<bool>(static_cast<size_t>(database->GetVariableFormatCount(v)), 0, true));
+        for (int16_t site = 0; site < 3; ++site) {
+            for (int16_t sex = 0; sex < 2; ++sex) {
+                KqVector<int16_t> picks;
+                picks.push_back(sex);
+                picks.push_back(site);
+                KqString label = database->GetVariableValue(0, sex);
+                label << " / " << database->GetVariableValue(1, site);
+                matrices.push_back(Compute(manager, database->GetSearchString(picks), label));
+            }
+        }
+    }
+
+    ScratchDir scratch;
+    DbMgr manager;
+    TLMDatabase *database = nullptr;
+    Matrices matrices;
+};
+
+TEST_F(ShippedDatabase, EveryGridCellHoldsItsEngineValue)
+{
+    CheckEveryCell(manager, database, matrices);
+}
+
+// The same over an in-memory database of counts: one cohort with data and
+// one without.
+TEST(ReportGrid, EveryGridCellHoldsItsEngineValue)
+{
+    FakeDatabase database;
+    database.rows = MakeRows(19);
+    database.noDataSearch = "{Sex}=2";
+    FakeDbMgr manager(&database);
+    KqVector<bool> one;
+    one.push_back(true);
+    manager.GetSelection().push_back(one);
+    manager.GetSelection().push_back(one);
+    Matrices matrices;
+    matrices.push_back(Compute(manager, "{Sex}=1", "Male / Lung"));
+    matrices.push_back(Compute(manager, "{Sex}=2", "Female / Lung"));
+    ASSERT_TRUE(matrices[0]->m_dataFound);
+    ASSERT_FALSE(matrices[1]->m_dataFound);
+    CheckEveryCell(manager, &database, matrices);
+}
+
+// Column 5 of a life table sums the intervals' numerators: at row j it is
+// the engine's probability from birth to the end of interval j.
+void CheckCumulative(DbMgr &manager, TLMDatabase *database, const Matrices &matrices)
+{
+    ReportMgr reports(&manager);
+    reports.SetDatabase(database);
+    for (int16_t g = 0; g < static_cast<int16_t>(matrices.size()); ++g) {
+        TResultMatrix &m = *matrices[g];
+        if (!m.m_dataFound)
+            continue;
+        reports.SetResultMatrix(&m, g);
+        for (int16_t slot : {kLifeTableDeveloping, kLifeTableDying}) {
+            int16_t risk = slot == kLifeTableDeveloping ? 0 : 1;
+            TReport *report = reports.GetReport(slot);
+            for (int32_t j = 0; j < report->GetNumberOfRows(); ++j) {
+                double shown = std::strtod(report->GetCellText(4, j).GetCString(), nullptr);
+                EXPECT_NEAR(shown, m.m_results[0][j + 1].GetNumerator(risk), 0.6e-8)
+                    << Str(m.m_label) << " slot " << slot << " row " << j;
+            }
+        }
+    }
+}
+
+TEST_F(ShippedDatabase, CumulativeColumnIsTheEngineNumeratorFromBirth)
+{
+    CheckCumulative(manager, database, matrices);
+}
+
+TEST(ReportGrid, CumulativeColumnIsTheEngineNumeratorFromBirth)
+{
+    FakeDatabase database;
+    database.rows = MakeRows(19);
+    FakeDbMgr manager(&database);
+    Matrices matrices;
+    matrices.push_back(Compute(manager, "{Sex}=1", "Male / Lung"));
+    CheckCumulative(manager, &database, matrices);
+}
+
+TEST(ReportGrid, NoDataGridsSayWhy)
+{
+    FakeDatabase database;
+    database.includesIncidence = false;
+    FakeDbMgr manager(&database);
+    ReportMgr reports(&manager);
+    reports.SetDatabase(&database);
+    auto matrix = MakeMatrix(database, MatrixShape{});
+    reports.SetResultMatrix(matrix.get(), 0);
+    TtsGrid grid(nullptr);
+    grid.SetStoreData(true);
+    for (int16_t slot = 0; slot < kReportSlots; ++slot) {
+        reports.FillGrid(&grid, slot);
+        bool needs = slot == 0 || slot == 1 || slot == 7 || slot == 9;
+        if (needs) {
+            EXPECT_EQ(Cell(grid, 1, 1), "The database does not contain incidence information.");
+            EXPECT_EQ(grid.FixedRowCount(), 0);
+            EXPECT_EQ(grid.DefaultRowHeight(), 14);
+        } else if (slot != kEmptySlot) {
+            EXPECT_GT(grid.Cols(), 1) << "slot " << slot;
+        }
+    }
+    g_TestScreenScale = 1.5;
+    reports.FillGrid(&grid, 0);
+    EXPECT_EQ(grid.DefaultRowHeight(), 21);
+    g_TestScreenScale = 1.0;
+}
+
+TEST(ReportGrid, HeadersFixedRowsAndColours)
+{
+    FakeDatabase database;
+    FakeDbMgr manager(&database);
+    ReportMgr reports(&manager);
+    reports.SetDatabase(&database);
+    MatrixShape shape;
+    shape.ci = true;
+    auto matrix = MakeMatrix(database, shape);
+    reports.SetResultMatrix(matrix.get(), 0);
+    TtsGrid grid(nullptr);
+    grid.SetStoreData(true);
+
+    reports.FillGrid(&grid, kAgeConditionalDying);
+    EXPECT_EQ(grid.FixedRowCount(), 1);
+    EXPECT_EQ(grid.FixedColCount(), 1);
+    EXPECT_FALSE(grid.GetHeadingOn());
+    EXPECT_EQ(grid.GridLines(), glVertLines);
+    EXPECT_EQ(Cell(grid, 2, 1), "5");
+    EXPECT_EQ(Cell(grid, 4, 1), "10+");
+    // White band for age 0, yellow for 5; grey below the diagonal.
+    EXPECT_EQ(grid.GetCellColor(2, 2), ReportColors::kWhite);
+    EXPECT_EQ(grid.GetCellColor(3, 5), ReportColors::kLightYellow);
+    EXPECT_EQ(grid.GetCellColor(2, 5), ReportColors::Grey(200));
+    EXPECT_EQ(grid.GetCellColor(2, 8), ReportColors::Grey(225));
+
+    reports.FillGrid(&grid, kLifeTableDeveloping);
+    EXPECT_EQ(grid.GridLines(), glBoth);
+    EXPECT_EQ(Cell(grid, 1, 1), "Age Interval");
+    EXPECT_EQ(grid.GetRowColor(2), ReportColors::kWhite);
+    EXPECT_EQ(grid.GetRowColor(3), ReportColors::kLightYellow);
+
+    KqVector<TResultMatrix *> all;
+    all.push_back(matrix.get());
+    reports.SetResultMatrices(all);
+    reports.SetCrossCohortAges(0, 3);
+    reports.RecreateReport(kCrossCohort);
+    static_cast<CrossCohortReport *>(reports.GetReport(kCrossCohort))->SetSortColumn(3);
+    reports.FillGrid(&grid, kCrossCohort);
+    EXPECT_EQ(grid.FixedColCount(), 0);
+    EXPECT_EQ(Cell(grid, 4, 1), "95% Lower Limit");
+    EXPECT_EQ(grid.GetCellColor(3, 2), ReportColors::kLightBlue);
+    EXPECT_EQ(grid.GetCellColor(1, 2), ReportColors::kWhite);
+}
+
+// Pictures of every slot's grid, for a reader to look at.
+TEST(ReportGrid, PicturesOfEverySlot)
+{
+    FakeDatabase database;
+    database.rows = MakeRows(3);
+    FakeDbMgr manager(&database);
+    ReportMgr reports(&manager);
+    reports.SetCIFlag(0.25);
+    reports.SetOutputFormat(5);
+    reports.SetDatabase(&database);
+    MatrixShape shape;
+    shape.ci = true;
+    auto matrix = MakeMatrix(database, shape);
+    matrix->m_rows.assign(database.rows.begin(), database.rows.end());
+    KqVector<TResultMatrix *> all;
+    all.push_back(matrix.get());
+    reports.SetResultMatrices(all);
+    reports.SetCrossCohortAges(1, 3);
+    std::filesystem::create_directories(PERLIX_SCREENSHOT_DIR);
+    for (int16_t slot = 0; slot < kReportSlots; ++slot) {
+        if (slot == kEmptySlot)
+            continue;
+        TtsGrid grid(nullptr);
+        grid.SetStoreData(true);
+        grid.SetBounds(0, 0, 900, 300);
+        reports.RecreateReport(slot);
+        reports.FillGrid(&grid, slot);
+        grid.Show();
+        grid.Repaint();
+        ASSERT_NE(grid.Canvas()->Target(), nullptr);
+        std::string path =
+            std::string(PERLIX_SCREENSHOT_DIR) + "/report_slot" + std::to_string(slot) + ".png";
+        EXPECT_TRUE(grid.Canvas()->Target()->save(path.c_str())) << path;
+        grid.Hide();
+    }
+}
+
+} // namespace

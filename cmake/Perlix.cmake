@@ -18,7 +18,9 @@ endmacro()
 # A static library for one layer directory, made of the directory's .cpp
 # files unless SOURCES names them. The project root is its include root, so
 # headers are included as "kq/core/KqString.h". A directory that holds only
-# headers yet gives an interface library.
+# headers yet gives an interface library. QT links Qt privately: only the
+# library's own sources see Qt's headers, and what depends on the library
+# builds without them.
 function(perlix_library target)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -39,7 +41,7 @@ function(perlix_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${target} PUBLIC Qt6::Widgets)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()
 endfunction()
 

@@ -4,8 +4,6 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TMouse.h"
 
-#include <QFontMetrics>
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -1008,10 +1006,10 @@ void TCustomGrid_ts::PixelScroll(int32_t Code, int32_t Pos, int32_t Direction)
     int32_t New = Old;
     switch (Code) {
     case SB_LINEUP:
-        New -= Direction * QFontMetrics(Widget()->font()).horizontalAdvance(QLatin1Char('0'));
+        New -= Direction * Font()->TextWidth("0", 1);
         break;
     case SB_LINEDOWN:
-        New += Direction * QFontMetrics(Widget()->font()).horizontalAdvance(QLatin1Char('0'));
+        New += Direction * Font()->TextWidth("0", 1);
         break;
     case SB_PAGEUP:
         New -= Direction * Space;
@@ -1542,26 +1540,7 @@ void TCustomGrid_ts::XorLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int
 {
     // An inverting pen: a dotted line one pixel wide, a solid band when
     // wider. Drawing the same line twice leaves the pixels as they were.
-    QImage &Img = WindowImage();
-    QRect Bounds(QPoint(0, 0), Img.size());
-    auto Invert = [&](int32_t X, int32_t Y) {
-        if (Bounds.contains(X, Y)) {
-            QRgb *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
-            Line[X] ^= 0x00FFFFFFu;
-        }
-    };
-    int32_t Half = Width / 2;
-    if (Y1 == Y2) {
-        for (int32_t X = std::min(X1, X2); X < std::max(X1, X2); ++X)
-            for (int32_t D = -Half; D <= Width - 1 - Half; ++D)
-                if (Width > 1 || ((X - std::min(X1, X2)) % 2) == 0)
-                    Invert(X, Y1 + D);
-    } else {
-        for (int32_t Y = std::min(Y1, Y2); Y < std::max(Y1, Y2); ++Y)
-            for (int32_t D = -Half; D <= Width - 1 - Half; ++D)
-                if (Width > 1 || ((Y - std::min(Y1, Y2)) % 2) == 0)
-                    Invert(X1 + D, Y);
-    }
+    InvertLine(X1, Y1, X2, Y2, Width);
     FlushImage();
 }
 
@@ -1728,7 +1707,7 @@ void TCustomGrid_ts::WMSetCursor(TWMSetCursor &Message)
             CalcSizingState(FHitTest.X, FHitTest.Y, State, Index, Pos, Ofs, Info);
         }
         if (State == gsRowSizing || State == gsColSizing) {
-            Widget()->setCursor(TCursors::Get(State == gsRowSizing ? crVSplit : crHSplit));
+            SetWindowCursor(State == gsRowSizing ? crVSplit : crHSplit);
             Message.Result = 1;
             return;
         }

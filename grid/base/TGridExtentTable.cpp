@@ -21,7 +21,9 @@ void TGridExtentTable::Resize(int32_t Index, int32_t Amount, int32_t Default)
         return;
     }
     FBlock.resize(static_cast<size_t>(NewCount) + 1);
-    if (Amount > 0)
+    // When cells are removed at the end the index lies past the new end and
+    // nothing is left to fill.
+    if (static_cast<int64_t>(Index) < NewCount)
         std::fill(FBlock.begin() + Index + 1, FBlock.end(), Default);
     FBlock[0] = static_cast<int32_t>(NewCount);
 }

@@ -804,13 +804,13 @@ bool IsControlHandle(HWND handle, TWinControl *control)
 
 // ---- TtsStack -------------------------------------------------------------
 
-TtsStack::~TtsStack() { delete Values; }
+TtsStack::~TtsStack() = default;
 
 TList *TtsStack::GetValueList()
 {
     if (!Values)
-        Values = new TList;
-    return Values;
+        Values = std::make_unique<TList>();
+    return Values.get();
 }
 
 void TtsStack::Push(void *value) { GetValueList()->Add(value); }

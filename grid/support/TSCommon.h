@@ -172,7 +172,7 @@ public:
     TList *GetValueList();
 
 private:
-    TList *Values = nullptr;
+    std::unique_ptr<TList> Values; // made on first use
 };
 
 // A named picture mask as a mask list shows it.

@@ -159,6 +159,7 @@ void Tts2DStorage::CheckCreateRow(int32_t row)
 {
     if (row <= RowCount() - 1)
         return;
+    // Rows are bounded by MaxStoredRow, so the spare ten cannot overflow.
     ResizeRows(row < RowAllocSize + 1 ? RowAllocSize + 1 : row + 10);
 }
 
@@ -170,7 +171,10 @@ void Tts2DStorage::CheckCreateCol(int32_t col, int32_t row)
     if (col <= r.ColCapacity)
         r.ColCount = col;
     else
-        ResizeRowCols(row, col < ColAllocSize ? ColAllocSize : col + 10);
+        ResizeRowCols(row,
+                      col < ColAllocSize
+                          ? ColAllocSize
+                          : static_cast<int32_t>(std::min<int64_t>(int64_t{col} + 10, INT32_MAX)));
 }
 
 void Tts2DStorage::ResizeRowCols(int32_t row, int32_t n)
@@ -229,6 +233,8 @@ void Tts2DStorage::SetValue(int32_t col, int32_t row, const Variant &value, TtsV
 {
     if (col < 1 || row < 0)
         return;
+    if (row > MaxStoredRow)
+        throw EListError(Format("List index out of bounds (%d)", row));
     TtsValueType old = GetValueType(col, row);
     if (value.IsEmpty() && old == vtpNone)
         return;

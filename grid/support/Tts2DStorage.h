@@ -48,7 +48,8 @@ public:
     virtual void RestoreBackupRow(int32_t row);
     virtual void SaveToStream(TStream &stream) const;
     // Stores a value of the given kind. Columns below 1 and rows below 0 are
-    // not part of the table and are refused.
+    // not part of the table and are refused; a row above MaxStoredRow raises
+    // EListError.
     virtual void SetValue(int32_t col, int32_t row, const Variant &value, TtsValueType type);
 
     // Highest row that has tables, 0 when none.
@@ -73,10 +74,11 @@ public:
     int32_t ColCount(int32_t row) const;
     int32_t ColCapacity(int32_t row) const;
 
-    // Rows above this are refused when read from a byte form: a row number
-    // is an index into the row table, and a damaged form must not make the
-    // table take all memory.
-    static constexpr int32_t MaxStoredRow = 1 << 20;
+    // The highest row the store keeps. A row number is an index into the row
+    // table, so a damaged byte form must not name just any row; the same
+    // bound holds for setting a value, so that every form the store writes
+    // reads back.
+    static constexpr int32_t MaxStoredRow = 1 << 22;
 
 private:
     // One slot per column: the integer, the bitmap's address or the owned

@@ -125,13 +125,9 @@ TtsSetNode *RotateDouble(TtsSetNode *a, TtsSetNode *b, int d)
 
 // ---- TtsCustomSet --------------------------------------------------------
 
-TtsCustomSet::TtsCustomSet() : PathStack(new TtsNodeStack) {}
+TtsCustomSet::TtsCustomSet() : PathStack(std::make_unique<TtsNodeStack>()) {}
 
-TtsCustomSet::~TtsCustomSet()
-{
-    DestroyNodes(TreeRoot);
-    delete PathStack;
-}
+TtsCustomSet::~TtsCustomSet() { DestroyNodes(TreeRoot); }
 
 TtsSetNode *TtsCustomSet::NewNode(const void *key) { return new TtsSetNode(key); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TtsCustomSet;
@@ -130,7 +131,7 @@ private:
 
     int32_t NodeCount = 0;
     TtsSetNode *TreeRoot = nullptr;
-    TtsNodeStack *PathStack;
+    std::unique_ptr<TtsNodeStack> PathStack;
     int32_t AssigningDepth = 0;
 };
 

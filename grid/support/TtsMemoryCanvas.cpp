@@ -10,11 +10,11 @@ TtsMemoryCanvas::~TtsMemoryCanvas() { FreeDc(); }
 
 void TtsMemoryCanvas::Prepare(HDC ScreenDC, int32_t AWidth, int32_t AHeight)
 {
-    if (!FContext) {
+    if (!FBitmap) {
         FWidth = std::max(AWidth, 0);
         FHeight = std::max(AHeight, 0);
-        FBitmap = std::make_unique<QImage>(FWidth, FHeight, QImage::Format_RGB32);
-        FContext = std::make_unique<TCanvas>(FBitmap.get());
+        FBitmap = std::make_unique<TBitmap>(FWidth, FHeight);
+        FBitmap->Canvas();
     } else if (FWidth < AWidth || FHeight < AHeight) {
         Resize(ScreenDC, AWidth, AHeight);
     }
@@ -23,13 +23,11 @@ void TtsMemoryCanvas::Prepare(HDC ScreenDC, int32_t AWidth, int32_t AHeight)
 
 void TtsMemoryCanvas::Resize(HDC, int32_t AWidth, int32_t AHeight)
 {
-    if (!FContext || (FWidth >= AWidth && FHeight >= AHeight))
+    if (!FBitmap || (FWidth >= AWidth && FHeight >= AHeight))
         return;
     FWidth = std::max(FWidth, AWidth);
     FHeight = std::max(FHeight, AHeight);
-    auto Bitmap = std::make_unique<QImage>(FWidth, FHeight, QImage::Format_RGB32);
-    FContext->SetTarget(Bitmap.get());
-    FBitmap = std::move(Bitmap);
+    FBitmap->SetSize(FWidth, FHeight);
 }
 
 void TtsMemoryCanvas::Release()
@@ -41,9 +39,8 @@ void TtsMemoryCanvas::Release()
 
 void TtsMemoryCanvas::FreeDc()
 {
-    if (!FContext)
+    if (!FBitmap)
         return;
-    FContext.reset();
     FBitmap.reset();
     FWidth = 0;
     FHeight = 0;
@@ -51,10 +48,10 @@ void TtsMemoryCanvas::FreeDc()
 
 void TtsMemoryCanvas::SetObjects(const TRect &R)
 {
-    if (!FContext)
+    if (!FBitmap)
         return;
     TRegion Clip(R);
-    FContext->SelectClipRgn(&Clip);
+    FBitmap->Canvas()->SelectClipRgn(&Clip);
 }
 
 void TtsMemoryCanvas::Lock(TObject *AOwner)

@@ -7,9 +7,9 @@
 // thread and an owner object guards it while a window paints; Locked tells
 // a window that another window on its own thread is drawing into it.
 #include "platform/vcl/Gdi.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TObject.h"
 
-#include <QImage>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ public:
     TtsMemoryCanvas &operator=(const TtsMemoryCanvas &) = delete;
 
     // The device context of the surface; none before the first Prepare.
-    HDC MemoryContext() const { return FContext.get(); }
+    HDC MemoryContext() const { return FBitmap ? FBitmap->Canvas() : nullptr; }
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     int32_t UseCount() const { return FUseCount; }
@@ -36,7 +36,8 @@ public:
     // the window as a user. The screen context is the window's own; the
     // surface is made to match it.
     void Prepare(HDC ScreenDC, int32_t AWidth, int32_t AHeight);
-    // Grows the surface to hold the size; the old pixels are not kept.
+    // Grows the surface to hold the size; what the old pixels become is not
+    // to be relied on.
     void Resize(HDC ScreenDC, int32_t AWidth, int32_t AHeight);
     // One user less; the last one frees the surface.
     void Release();
@@ -57,8 +58,7 @@ public:
     static TtsMemoryCanvas &ControlCanvas();
 
 private:
-    std::unique_ptr<QImage> FBitmap;
-    std::unique_ptr<TCanvas> FContext;
+    std::unique_ptr<TBitmap> FBitmap; // with the canvas drawing on it
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FUseCount = 0;

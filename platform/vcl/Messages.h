@@ -62,6 +62,7 @@ constexpr uint32_t CM_PARENTCOLORCHANGED = CM_BASE + 9;
 constexpr uint32_t CM_SHOWINGCHANGED = CM_BASE + 23;
 constexpr uint32_t CM_DIALOGCHAR = CM_BASE + 6;
 constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 22;
+constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
 constexpr uint32_t CM_CANCELMODE = CM_BASE + 4;
 constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
 
@@ -172,6 +173,7 @@ using TWMKeyUp = TWMKey;
 using TWMChar = TWMKey;
 using TCMDialogChar = TWMKey;
 using TCMWantSpecialKey = TWMKey;
+using TCMDialogKey = TWMKey;
 
 // Mouse messages: MK_ flags and client coordinates.
 struct TWMMouse

@@ -1,5 +1,6 @@
 #include "platform/vcl/TBitmap.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
@@ -52,11 +53,15 @@ uint16_t Get16(const uint8_t *P) { return static_cast<uint16_t>(P[0] | (P[1] << 
 
 } // namespace
 
-TBitmap::TBitmap() = default;
+TBitmap::TBitmap() : m_Image(std::make_unique<QImage>()) {}
 
-TBitmap::TBitmap(int32_t Width, int32_t Height) { SetSize(Width, Height); }
+TBitmap::TBitmap(int32_t Width, int32_t Height) : TBitmap() { SetSize(Width, Height); }
 
 TBitmap::~TBitmap() = default;
+
+int32_t TBitmap::Width() const { return m_Image->width(); }
+int32_t TBitmap::Height() const { return m_Image->height(); }
+bool TBitmap::Empty() const { return m_Image->isNull(); }
 
 void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight)
 {
@@ -68,29 +73,29 @@ void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight)
     if (NewWidth > 0 && NewHeight > 0) {
         Resized = QImage(NewWidth, NewHeight, QImage::Format_RGB32);
         Resized.fill(0xFFFFFFFFu);
-        if (!m_Image.isNull()) {
+        if (!m_Image->isNull()) {
             QPainter Painter(&Resized);
-            Painter.drawImage(0, 0, m_Image);
+            Painter.drawImage(0, 0, *m_Image);
         }
     }
-    m_Image = Resized;
+    *m_Image = Resized;
     if (m_Canvas)
-        m_Canvas->SetTarget(&m_Image);
+        m_Canvas->SetTarget(m_Image.get());
     Changed();
 }
 
 TCanvas *TBitmap::Canvas()
 {
     if (!m_Canvas)
-        m_Canvas = std::make_unique<TCanvas>(&m_Image);
+        m_Canvas = std::make_unique<TCanvas>(m_Image.get());
     return m_Canvas.get();
 }
 
 void TBitmap::SetImage(const QImage &Image)
 {
-    m_Image = Image.convertToFormat(QImage::Format_RGB32);
+    *m_Image = Image.convertToFormat(QImage::Format_RGB32);
     if (m_Canvas)
-        m_Canvas->SetTarget(&m_Image);
+        m_Canvas->SetTarget(m_Image.get());
     Changed();
 }
 
@@ -98,9 +103,9 @@ TColor TBitmap::TransparentColor() const
 {
     if (m_TransparentColor != clDefault)
         return m_TransparentColor;
-    if (m_Image.isNull())
+    if (m_Image->isNull())
         return clDefault;
-    return PixelToColor(m_Image.pixel(0, m_Image.height() - 1));
+    return PixelToColor(m_Image->pixel(0, m_Image->height() - 1));
 }
 
 void TBitmap::Assign(const TPersistent *Source)
@@ -114,7 +119,7 @@ void TBitmap::Assign(const TPersistent *Source)
         return;
     Transparent = B->Transparent;
     m_TransparentColor = B->m_TransparentColor;
-    SetImage(B->m_Image);
+    SetImage(*B->m_Image);
 }
 
 std::vector<uint8_t> TBitmap::SaveToBmp() const
@@ -142,7 +147,7 @@ std::vector<uint8_t> TBitmap::SaveToBmp() const
     Put32(B, 0);
     Put32(B, 0);
     for (int32_t Y = H - 1; Y >= 0; --Y) {
-        const auto *Row = reinterpret_cast<const uint32_t *>(m_Image.constScanLine(Y));
+        const auto *Row = reinterpret_cast<const uint32_t *>(m_Image->constScanLine(Y));
         for (int32_t X = 0; X < W; ++X) {
             B.push_back(static_cast<uint8_t>(Row[X]));       // blue
             B.push_back(static_cast<uint8_t>(Row[X] >> 8));  // green

@@ -1,7 +1,6 @@
 #pragma once
-// A picture of pixels with its own canvas, over a QImage (Format_RGB32).
-// Its stored form is a BMP file image.
-#include <QImage>
+// A picture of pixels with its own canvas, over a Qt image of 32-bit
+// pixels. Its stored form is a BMP file image.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "platform/vcl/TColor.h"
 #include "platform/vcl/TGraphicsObject.h"
 
+class QImage;
 class TCanvas;
 
 class TBitmap : public TGraphicsObject
@@ -21,19 +21,20 @@ public:
     TBitmap(const TBitmap &) = delete;
     TBitmap &operator=(const TBitmap &) = delete;
 
-    int32_t Width() const { return m_Image.width(); }
-    int32_t Height() const { return m_Image.height(); }
+    int32_t Width() const;
+    int32_t Height() const;
     // Resizing keeps the pixels that stay inside; new pixels are white.
     // Negative sizes count as 0.
     void SetWidth(int32_t Value) { SetSize(Value, Height()); }
     void SetHeight(int32_t Value) { SetSize(Width(), Value); }
     void SetSize(int32_t Width, int32_t Height);
-    bool Empty() const { return m_Image.isNull(); }
+    bool Empty() const;
 
     // The canvas drawing on this bitmap, made on first use.
     TCanvas *Canvas();
-    const QImage &Image() const { return m_Image; }
-    // Replaces the pixels (converted to Format_RGB32).
+    // The pixels, for the layer's own drawing code.
+    const QImage &Image() const { return *m_Image; }
+    // Replaces the pixels (converted to 32-bit pixels).
     void SetImage(const QImage &Image);
 
     // When Transparent, drawing the bitmap leaves its pixels of the
@@ -61,7 +62,7 @@ public:
     static size_t BmpLength(const uint8_t *Data, size_t Size);
 
 private:
-    QImage m_Image;
+    std::unique_ptr<QImage> m_Image; // never null
     std::unique_ptr<TCanvas> m_Canvas;
     TColor m_TransparentColor = clDefault;
 };

@@ -1,8 +1,10 @@
 #include "platform/vcl/TCanvas.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <climits>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/private/QtBridge.h"
 
 namespace {
 
@@ -261,14 +264,14 @@ int32_t TCanvas::SelectClipRgn(const TRegion *Region)
     if (Region == nullptr)
         m_Clip.reset();
     else
-        m_Clip = Region->Qt();
+        m_Clip = std::make_unique<QRegion>(Region->Qt());
     return TRegion(Drawable()).Kind();
 }
 
 int32_t TCanvas::IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
 {
     const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
-    m_Clip = m_Clip ? m_Clip->intersected(R) : R;
+    m_Clip = std::make_unique<QRegion>(m_Clip ? m_Clip->intersected(R) : R);
     return TRegion(Drawable()).Kind();
 }
 
@@ -277,7 +280,7 @@ int32_t TCanvas::ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32
     const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
     const QRegion Base =
         m_Clip ? *m_Clip : (m_Target != nullptr ? QRegion(m_Target->rect()) : QRegion());
-    m_Clip = Base.subtracted(R);
+    m_Clip = std::make_unique<QRegion>(Base.subtracted(R));
     return TRegion(Drawable()).Kind();
 }
 

@@ -4,18 +4,15 @@
 // platform (bit transfers with raster operations, edges, focus rectangles,
 // text output with metrics, clip regions, window origin).
 //
-// Pixels are 0xFFRRGGBB (QImage::Format_RGB32). Raster operations are done
+// Pixels are 0xFFRRGGBB (Qt's 32-bit RGB image format). Raster operations are done
 // pixel by pixel on the image, so that an inverting or XOR drawing done
 // twice gives back the pixels it started from; text goes through QPainter.
 //
 // Coordinates given to the canvas are logical: a pixel's device position is
 // its logical position minus the window origin (SetWindowOrg). Clip regions
 // are kept in device coordinates, as the platform keeps them.
-#include <QImage>
-#include <QRegion>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TBrush.h"
@@ -24,6 +21,9 @@
 #include "platform/vcl/TRect.h"
 #include "platform/vcl/TRegion.h"
 
+class QImage;
+class QRect;
+class QRegion;
 class TBitmap;
 
 // Raster operations of bit transfers: how the brush pattern P, the source
@@ -225,7 +225,7 @@ public:
     // Narrow the clip region by a logical rectangle; answer the kind.
     int32_t IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
     int32_t ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
-    bool HasClipRegion() const { return m_Clip.has_value(); }
+    bool HasClipRegion() const { return m_Clip != nullptr; }
     // A copy of the clip region (device coordinates); false when none.
     bool GetClipRgn(TRegion &Region) const;
     bool RectVisible(const TRect &R) const;
@@ -253,7 +253,7 @@ private:
     std::unique_ptr<TBrush> m_Brush;
     TPoint m_PenPos;
     TPoint m_Origin;
-    std::optional<QRegion> m_Clip; // device coordinates
+    std::unique_ptr<QRegion> m_Clip; // device coordinates; none: no clip
     int32_t m_BkMode = OPAQUE;
     TColor m_BkColor = clWhite;
     TColor m_TextColor = clWindowText;

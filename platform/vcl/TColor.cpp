@@ -1,5 +1,7 @@
 #include "platform/vcl/TColor.h"
 
+#include "platform/vcl/private/QtBridge.h"
+
 // The classic system colours, by index.
 static const TColor SystemColors[] = {
     RGB(192, 192, 192), // scroll bar

@@ -2,9 +2,8 @@
 // Colours as the program keeps them: 0x00BBGGRR, red in the low byte. A
 // value with the high bit set (0x800000nn) names the system colour nn and is
 // resolved by ColorToRGB; clNone (0x1FFFFFFF) means "no colour set" and
-// clDefault (0x20000000) "the control's default". A colour becomes a QColor
-// only where it is drawn.
-#include <QColor>
+// clDefault (0x20000000) "the control's default". A colour becomes a pixel
+// value only where it is drawn.
 #include <cstdint>
 
 using TColor = int32_t;
@@ -81,7 +80,6 @@ TColor ColorToRGB(TColor Color);
 // The system colour's RGB value, for indices 0..24; black otherwise.
 TColor GetSysColor(int32_t Index);
 
-// For drawing: the colour as Qt's 0xAARRGGBB pixel value and as QColor.
+// For drawing: the colour as a 0xAARRGGBB pixel value, and back.
 uint32_t ColorToPixel(TColor Color);
 TColor PixelToColor(uint32_t Pixel);
-QColor ToQColor(TColor Color);

@@ -1,6 +1,6 @@
 #include "platform/vcl/TControl.h"
 
-#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TWinControl.h"
 

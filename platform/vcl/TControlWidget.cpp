@@ -1,4 +1,4 @@
-#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/TControl.h"
 

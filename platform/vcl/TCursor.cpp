@@ -1,5 +1,7 @@
 #include "platform/vcl/TCursor.h"
 
+#include <QCursor>
+
 #include <map>
 
 namespace {

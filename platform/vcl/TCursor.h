@@ -1,8 +1,9 @@
 #pragma once
 // Cursors by number, as the class library numbers them: the built-in ones
 // are negative, a program adds its own under positive numbers.
-#include <QCursor>
 #include <cstdint>
+
+class QCursor;
 
 using TCursor = int16_t;
 
@@ -33,7 +34,8 @@ constexpr TCursor crSizeAll = -22;
 class TCursors
 {
 public:
-    // The cursor shown for a number; an unknown number shows the arrow.
+    // The cursor shown for a number; an unknown number shows the arrow
+    // (the Qt shape, for the layer's own code).
     static QCursor Get(TCursor Cursor);
     // Adds or replaces a program cursor (made from a picture, or a shape).
     static void Set(TCursor Cursor, const QCursor &Shape);

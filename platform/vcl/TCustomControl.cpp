@@ -1,10 +1,13 @@
 #include "platform/vcl/TCustomControl.h"
 
 #include "platform/vcl/TRegion.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -65,7 +68,15 @@ int32_t GetSystemMetrics(int32_t Index)
     }
 }
 
-TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner), FCanvas(&FImage)
+struct TCustomControl::Surface
+{
+    QImage Image;
+    QRegion Invalid;
+    QRegion PaintRegion;
+};
+
+TCustomControl::TCustomControl(TComponent *AOwner)
+    : TWinControl(AOwner), FSurface(std::make_unique<Surface>()), FCanvas(&FSurface->Image)
 {
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
         auto *W = new QScrollBar(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
@@ -97,6 +108,35 @@ TCustomControl::~TCustomControl()
         FWidget->killTimer(T.first);
 }
 
+TRegion TCustomControl::UpdateRegion() const { return TRegion(FSurface->Invalid); }
+QImage &TCustomControl::WindowImage() { return FSurface->Image; }
+const QImage &TCustomControl::WindowImage() const { return FSurface->Image; }
+const QRegion &TCustomControl::PaintRegion() const { return FSurface->PaintRegion; }
+
+void TCustomControl::InvertLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width)
+{
+    QImage &Img = FSurface->Image;
+    QRect Bounds(QPoint(0, 0), Img.size());
+    auto Invert = [&](int32_t X, int32_t Y) {
+        if (Bounds.contains(X, Y)) {
+            QRgb *Line = reinterpret_cast<QRgb *>(Img.scanLine(Y));
+            Line[X] ^= 0x00FFFFFFu;
+        }
+    };
+    int32_t Half = Width / 2;
+    if (Y1 == Y2) {
+        for (int32_t X = std::min(X1, X2); X < std::max(X1, X2); ++X)
+            for (int32_t D = -Half; D <= Width - 1 - Half; ++D)
+                if (Width > 1 || ((X - std::min(X1, X2)) % 2) == 0)
+                    Invert(X, Y1 + D);
+    } else {
+        for (int32_t Y = std::min(Y1, Y2); Y < std::max(Y1, Y2); ++Y)
+            for (int32_t D = -Half; D <= Width - 1 - Half; ++D)
+                if (Width > 1 || ((Y - std::min(Y1, Y2)) % 2) == 0)
+                    Invert(X1 + D, Y);
+    }
+}
+
 // ---- Window creation ----
 
 void TCustomControl::CreateWnd()
@@ -114,7 +154,7 @@ void TCustomControl::CreateWnd()
         SyncBar(Bar);
     }
     TWinControl::CreateWnd();
-    FInvalid = QRegion(QRect(0, 0, FImage.width(), FImage.height()));
+    FSurface->Invalid = QRegion(QRect(0, 0, FSurface->Image.width(), FSurface->Image.height()));
     FEraseWanted = true;
     FWidget->update();
 }
@@ -129,7 +169,7 @@ void TCustomControl::DestroyWnd()
         FBars[Bar].Shown = false;
         FBarWidgets[Bar]->hide();
     }
-    FInvalid = QRegion();
+    FSurface->Invalid = QRegion();
     TWinControl::DestroyWnd();
 }
 
@@ -174,25 +214,25 @@ void TCustomControl::ResizeImage()
 {
     TRect R = ClientRect();
     QSize New(R.Right, R.Bottom);
-    if (FImage.size() == New)
+    if (FSurface->Image.size() == New)
         return;
     QImage Image(New, QImage::Format_RGB32);
     Image.fill(ToQColor(FColor));
-    QRect Kept = QRect(QPoint(0, 0), FImage.size()).intersected(QRect(QPoint(0, 0), New));
+    QRect Kept = QRect(QPoint(0, 0), FSurface->Image.size()).intersected(QRect(QPoint(0, 0), New));
     if (!Kept.isEmpty()) {
         QPainter P(&Image);
         P.setCompositionMode(QPainter::CompositionMode_Source);
-        P.drawImage(Kept.topLeft(), FImage, Kept);
+        P.drawImage(Kept.topLeft(), FSurface->Image, Kept);
     }
-    FImage = std::move(Image);
-    FCanvas.SetTarget(&FImage);
+    FSurface->Image = std::move(Image);
+    FCanvas.SetTarget(&FSurface->Image);
     // What the new size uncovers needs painting; the rest keeps its pixels.
     QRegion All(QRect(QPoint(0, 0), New));
-    FInvalid = FInvalid.intersected(All);
+    FSurface->Invalid = FSurface->Invalid.intersected(All);
     if (HandleAllocated()) {
         QRegion Uncovered = All.subtracted(QRegion(Kept));
         if (!Uncovered.isEmpty()) {
-            FInvalid += Uncovered;
+            FSurface->Invalid += Uncovered;
             FEraseWanted = true;
         }
     }
@@ -206,7 +246,7 @@ void TCustomControl::InvalidateRect(const TRect *R, bool Erase)
 {
     if (!HandleAllocated())
         return;
-    QRect Area = QRect(QPoint(0, 0), FImage.size());
+    QRect Area = QRect(QPoint(0, 0), FSurface->Image.size());
     if (R)
         Area = Area.intersected(ToQRect(*R));
     InvalidateRgn(QRegion(Area), Erase);
@@ -216,10 +256,10 @@ void TCustomControl::InvalidateRgn(const QRegion &Region, bool Erase)
 {
     if (!HandleAllocated())
         return;
-    QRegion Inside = Region.intersected(QRect(QPoint(0, 0), FImage.size()));
+    QRegion Inside = Region.intersected(QRect(QPoint(0, 0), FSurface->Image.size()));
     if (Inside.isEmpty())
         return;
-    FInvalid += Inside;
+    FSurface->Invalid += Inside;
     FEraseWanted = FEraseWanted || Erase;
     FWidget->update();
 }
@@ -227,14 +267,14 @@ void TCustomControl::InvalidateRgn(const QRegion &Region, bool Erase)
 void TCustomControl::ValidateRect(const TRect *R)
 {
     if (R)
-        FInvalid -= QRegion(ToQRect(*R));
+        FSurface->Invalid -= QRegion(ToQRect(*R));
     else
-        FInvalid = QRegion();
+        FSurface->Invalid = QRegion();
 }
 
 bool TCustomControl::GetUpdateRect(TRect *R) const
 {
-    QRect B = FInvalid.boundingRect();
+    QRect B = FSurface->Invalid.boundingRect();
     if (R)
         *R = B.isEmpty() ? TRect{}
                          : Rect(B.left(), B.top(), B.left() + B.width(), B.top() + B.height());
@@ -243,7 +283,7 @@ bool TCustomControl::GetUpdateRect(TRect *R) const
 
 void TCustomControl::Update()
 {
-    if (HandleAllocated() && Showing() && FRedraw && !FInvalid.isEmpty())
+    if (HandleAllocated() && Showing() && FRedraw && !FSurface->Invalid.isEmpty())
         DispatchPaint();
 }
 
@@ -255,7 +295,7 @@ void TCustomControl::Repaint()
 
 void TCustomControl::DispatchPaint()
 {
-    if (FPainting || !HandleAllocated() || FInvalid.isEmpty())
+    if (FPainting || !HandleAllocated() || FSurface->Invalid.isEmpty())
         return;
     Perform(WM_PAINT);
     FWidget->update(ClientQRect());
@@ -268,7 +308,7 @@ void TCustomControl::SchedulePaint()
     FRepaintQueued = true;
     QTimer::singleShot(0, FWidget, [this] {
         FRepaintQueued = false;
-        if (!FInvalid.isEmpty())
+        if (!FSurface->Invalid.isEmpty())
             FWidget->update();
     });
 }
@@ -290,13 +330,13 @@ void TCustomControl::ReleaseDC(HDC DC)
 
 void TCustomControl::WMPaint(TWMPaint &)
 {
-    FPaintRegion = FInvalid;
+    FSurface->PaintRegion = FSurface->Invalid;
     bool Erase = FEraseWanted;
-    FInvalid = QRegion();
+    FSurface->Invalid = QRegion();
     FEraseWanted = false;
     {
         PaintScope Scope(FPainting);
-        TRegion Clip(FPaintRegion);
+        TRegion Clip(FSurface->PaintRegion);
         FCanvas.SelectClipRgn(&Clip);
         try {
             if (Erase)
@@ -304,12 +344,12 @@ void TCustomControl::WMPaint(TWMPaint &)
             PaintWindow();
         } catch (...) {
             FCanvas.SelectClipRgn(nullptr);
-            FPaintRegion = QRegion();
+            FSurface->PaintRegion = QRegion();
             throw;
         }
         FCanvas.SelectClipRgn(nullptr);
     }
-    FPaintRegion = QRegion();
+    FSurface->PaintRegion = QRegion();
 }
 
 void TCustomControl::PaintWindow() { Paint(); }
@@ -318,8 +358,8 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::WMEraseBkgnd(TWMEraseBkgnd &Message)
 {
-    QPainter P(&FImage);
-    for (const QRect &R : FPaintRegion)
+    QPainter P(&FSurface->Image);
+    for (const QRect &R : FSurface->PaintRegion)
         P.fillRect(R, ToQColor(FColor));
     Message.Result = 1;
 }
@@ -355,24 +395,24 @@ void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll,
 {
     if (!HandleAllocated())
         return;
-    QRect Client(QPoint(0, 0), FImage.size());
+    QRect Client(QPoint(0, 0), FSurface->Image.size());
     QRect Source = Scroll ? ToQRect(*Scroll).intersected(Client) : Client;
     QRect Area = Clip ? Source.intersected(ToQRect(*Clip)) : Source;
     if (Area.isEmpty())
         return;
     QRect Dest = Source.translated(Dx, Dy).intersected(Area);
     if (!Dest.isEmpty()) {
-        QImage Moved = FImage.copy(Dest.translated(-Dx, -Dy));
-        QPainter P(&FImage);
+        QImage Moved = FSurface->Image.copy(Dest.translated(-Dx, -Dy));
+        QPainter P(&FSurface->Image);
         P.setCompositionMode(QPainter::CompositionMode_Source);
         P.drawImage(Dest.topLeft(), Moved);
     }
     // The invalid part of the area moves with its pixels; what the move
     // uncovers becomes invalid.
-    QRegion Moving = FInvalid.intersected(Source).translated(Dx, Dy).intersected(Area);
-    FInvalid = FInvalid.subtracted(QRegion(Area)).united(Moving);
+    QRegion Moving = FSurface->Invalid.intersected(Source).translated(Dx, Dy).intersected(Area);
+    FSurface->Invalid = FSurface->Invalid.subtracted(QRegion(Area)).united(Moving);
     if (Flags & SW_INVALIDATE) {
-        FInvalid += QRegion(Area).subtracted(QRegion(Dest));
+        FSurface->Invalid += QRegion(Area).subtracted(QRegion(Dest));
         FEraseWanted = FEraseWanted || (Flags & SW_ERASE) != 0;
     }
     FWidget->update(ClientQRect());
@@ -706,14 +746,14 @@ void TCustomControl::WMPaste(TWMPaste &) {}
 void TCustomControl::WMSetRedraw(TWMSetRedraw &Message)
 {
     FRedraw = Message.Redraw;
-    if (FRedraw && !FInvalid.isEmpty())
+    if (FRedraw && !FSurface->Invalid.isEmpty())
         FWidget->update();
 }
 
 void TCustomControl::CMShowingChanged(TMessage &Message)
 {
     TWinControl::CMShowingChanged(Message);
-    if (Showing() && !FInvalid.isEmpty())
+    if (Showing() && !FSurface->Invalid.isEmpty())
         FWidget->update();
 }
 
@@ -721,16 +761,16 @@ bool TCustomControl::HandleQtEvent(QEvent *Event)
 {
     switch (Event->type()) {
     case QEvent::Paint: {
-        if (HandleAllocated() && FRedraw && !FInvalid.isEmpty())
+        if (HandleAllocated() && FRedraw && !FSurface->Invalid.isEmpty())
             DispatchPaint();
         QPainter P(FWidget);
         P.setClipRegion(static_cast<QPaintEvent *>(Event)->region());
         PaintFrame(P);
         QRect C = ClientQRect();
-        P.drawImage(C.topLeft(), FImage);
+        P.drawImage(C.topLeft(), FSurface->Image);
         P.end();
         // A paint the control declined is asked for again.
-        if (HandleAllocated() && FRedraw && !FInvalid.isEmpty())
+        if (HandleAllocated() && FRedraw && !FSurface->Invalid.isEmpty())
             SchedulePaint();
         return true;
     }

@@ -10,12 +10,16 @@
 // arrive as WM_TIMER.
 #include "platform/vcl/Gdi.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TRegion.h"
 #include "platform/vcl/TWinControl.h"
 
-#include <QImage>
-#include <QRegion>
 #include <map>
+#include <memory>
 
+class QImage;
+class QPainter;
+class QRect;
+class QRegion;
 class QScrollBar;
 
 // Flags of ScrollWindowEx.
@@ -57,7 +61,7 @@ public:
     void InvalidateRgn(const QRegion &Region, bool Erase);
     void ValidateRect(const TRect *R);
     bool GetUpdateRect(TRect *R) const;
-    QRegion UpdateRegion() const { return FInvalid; }
+    TRegion UpdateRegion() const;
     // Paints the invalid region now (the platform's UpdateWindow).
     virtual void Update();
     void UpdateWindow() { Update(); }
@@ -77,13 +81,19 @@ public:
     HDC GetDC() { return &FCanvas; }
     void ReleaseDC(HDC DC);
 
-    // The image that stands for the client area on the screen.
-    QImage &WindowImage() { return FImage; }
-    const QImage &WindowImage() const { return FImage; }
+    // The image that stands for the client area on the screen, for the
+    // layer's own code.
+    QImage &WindowImage();
+    const QImage &WindowImage() const;
+    // Inverts a horizontal or vertical line on the window's image, outside
+    // the paint cycle and without a clip: every other pixel when Width is
+    // 1 (a dotted line), a solid band Width pixels across otherwise. The
+    // same line drawn again gives back the pixels.
+    void InvertLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width);
     // Drawing outside the paint cycle is done: show it.
     void FlushImage(const TRect *R = nullptr);
     // The region being painted while a paint is in progress.
-    const QRegion &PaintRegion() const { return FPaintRegion; }
+    const QRegion &PaintRegion() const;
     bool Painting() const { return FPainting; }
     bool RedrawEnabled() const { return FRedraw; }
 
@@ -156,12 +166,12 @@ private:
     void BarReleased(int32_t Bar);
     void SendScroll(int32_t Bar, int32_t Code, int32_t Pos);
     QRect ClientQRect() const;
-    void PaintFrame(class QPainter &P) const;
+    void PaintFrame(QPainter &P) const;
 
-    QImage FImage;
+    // The image and the regions the window keeps.
+    struct Surface;
+    std::unique_ptr<Surface> FSurface;
     TCanvas FCanvas;
-    QRegion FInvalid;
-    QRegion FPaintRegion;
     bool FEraseWanted = false;
     bool FPainting = false;
     bool FRedraw = true;

@@ -1,10 +1,19 @@
 #include "platform/vcl/TFont.h"
 
+#include <QFont>
 #include <QFontMetrics>
 
 #include "platform/vcl/SysUtils.h"
 
+struct TFont::QtFace
+{
+    explicit QtFace(const QFont &F) : Font(F), Metrics(F) {}
+    QFont Font;
+    QFontMetrics Metrics;
+};
+
 TFont::TFont() = default;
+TFont::~TFont() = default;
 
 void TFont::Change()
 {
@@ -107,7 +116,7 @@ QString TFont::FamilyFor(const AnsiString &Name, TFontPitch Pitch)
 const QFont &TFont::QtFont() const
 {
     if (m_QFontValid)
-        return m_QFont;
+        return m_Face->Font;
     QFont F(FamilyFor(m_Name, m_Pitch));
     if (m_Pitch == TFontPitch::fpFixed)
         F.setStyleHint(QFont::Monospace);
@@ -130,17 +139,16 @@ const QFont &TFont::QtFont() const
         while (Em > 1 && QFontMetrics(F).height() > m_Height)
             F.setPixelSize(--Em);
     }
-    m_QFont = F;
-    m_Metrics.emplace(F);
+    m_Face = std::make_unique<QtFace>(F);
     m_AsciiWidths.fill(-1);
     m_QFontValid = true;
-    return m_QFont;
+    return m_Face->Font;
 }
 
 const QFontMetrics &TFont::QtMetrics() const
 {
     QtFont();
-    return *m_Metrics;
+    return m_Face->Metrics;
 }
 
 int32_t TFont::TextWidth(const char *Text, int32_t Count) const

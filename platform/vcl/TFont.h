@@ -3,11 +3,9 @@
 // notification. "Arial", "MS Sans Serif" and "Courier New" (and the other
 // common Windows faces) stand for the metric-compatible Liberation fonts; a
 // fixed pitch without a known face asks for Liberation Mono.
-#include <QFont>
-#include <QFontMetrics>
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <memory>
 
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TColor.h"
@@ -49,6 +47,10 @@ constexpr TFontStyles operator+(TFontStyle A, TFontStyle B)
 
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 
+class QFont;
+class QFontMetrics;
+class QString;
+
 class TFont : public TGraphicsObject
 {
 public:
@@ -56,6 +58,7 @@ public:
     static constexpr int32_t PixelsPerInch = 96;
 
     TFont();
+    ~TFont() override;
 
     AnsiString Name() const { return m_Name; }
     void SetName(const AnsiString &Value);
@@ -78,7 +81,8 @@ public:
     // Same name, height, style, colour, pitch and character set.
     bool Equals(const TFont &Other) const;
 
-    // The Qt font this font draws with (rebuilt after every change).
+    // The Qt font this font draws with (rebuilt after every change), for
+    // the layer's own drawing code.
     const QFont &QtFont() const;
     // Its metrics, kept with it.
     const QFontMetrics &QtMetrics() const;
@@ -98,9 +102,9 @@ private:
     TFontStyles m_Style;
     TColor m_Color = clWindowText;
     TFontPitch m_Pitch = TFontPitch::fpDefault;
-    uint8_t m_Charset = 1; // the default character set
-    mutable QFont m_QFont;
-    mutable std::optional<QFontMetrics> m_Metrics;
+    uint8_t m_Charset = 1;                            // the default character set
+    struct QtFace;                                    // the Qt font and its metrics
+    mutable std::unique_ptr<QtFace> m_Face;           // none until drawn or measured
     mutable std::array<int16_t, 128> m_AsciiWidths{}; // -1: not measured yet
     mutable bool m_QFontValid = false;
 };

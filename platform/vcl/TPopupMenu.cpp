@@ -37,15 +37,14 @@ TPopupMenu::TPopupMenu(TComponent *AOwner)
 {
 }
 
-TPopupMenu::~TPopupMenu() { delete FMenu; }
+TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int32_t X, int32_t Y)
 {
     if (OnPopup)
         OnPopup(this);
-    delete FMenu;
-    FMenu = new QMenu();
+    FMenu = std::make_unique<QMenu>();
     FMenu->setAttribute(Qt::WA_DeleteOnClose, false);
-    Fill(FMenu, FItems.get());
+    Fill(FMenu.get(), FItems.get());
     FMenu->popup(QPoint(X, Y));
 }

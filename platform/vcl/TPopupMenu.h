@@ -23,9 +23,9 @@ public:
     // is clicked when the user picks it.
     virtual void Popup(int32_t X, int32_t Y);
     // The menu on the screen, while it is shown.
-    QMenu *Menu() const { return FMenu; }
+    QMenu *Menu() const { return FMenu.get(); }
 
 private:
     std::unique_ptr<TMenuItem> FItems;
-    QMenu *FMenu = nullptr;
+    std::unique_ptr<QMenu> FMenu;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // An area of pixels made of rectangles: clip regions and the invalid area
 // of a window.
-#include <QRegion>
+#include <memory>
 #include <vector>
 
 #include "platform/vcl/TRect.h"
@@ -14,14 +14,21 @@ inline constexpr int32_t NULLREGION = 1;
 inline constexpr int32_t SIMPLEREGION = 2;
 inline constexpr int32_t COMPLEXREGION = 3;
 
+class QRegion;
+
 class TRegion
 {
 public:
-    TRegion() = default;
+    TRegion();
     explicit TRegion(const TRect &R);
-    explicit TRegion(const QRegion &R) : m_Region(R) {}
+    explicit TRegion(const QRegion &R);
+    TRegion(const TRegion &Other);
+    TRegion(TRegion &&Other) noexcept;
+    TRegion &operator=(const TRegion &Other);
+    TRegion &operator=(TRegion &&Other) noexcept;
+    ~TRegion();
 
-    bool IsEmpty() const { return m_Region.isEmpty(); }
+    bool IsEmpty() const;
     // NULLREGION, SIMPLEREGION or COMPLEXREGION.
     int32_t Kind() const;
     // The smallest rectangle holding the region; all zero when empty.
@@ -36,14 +43,12 @@ public:
     void Subtract(const TRect &R);
     void Intersect(const TRect &R);
     void Offset(int32_t DX, int32_t DY);
-    void Clear() { m_Region = QRegion(); }
+    void Clear();
 
-    const QRegion &Qt() const { return m_Region; }
-    friend bool operator==(const TRegion &A, const TRegion &B) { return A.m_Region == B.m_Region; }
+    // The Qt region, for the layer's own drawing code.
+    const QRegion &Qt() const { return *m_Region; }
+    friend bool operator==(const TRegion &A, const TRegion &B);
 
 private:
-    QRegion m_Region;
+    std::unique_ptr<QRegion> m_Region; // never null
 };
-
-QRect ToQRect(const TRect &R);
-TRect FromQRect(const QRect &R);

@@ -2,12 +2,13 @@
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/TControlWidget.h"
+#include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -349,6 +350,7 @@ void TWinControl::WndProc(TMessage &Message)
     case WM_SYSKEYUP:
     case WM_CHAR:
     case CM_DIALOGCHAR:
+    case CM_DIALOGKEY:
     case CM_WANTSPECIALKEY: {
         TWMKey M{Message.Msg, static_cast<uint16_t>(Message.WParam),
                  static_cast<int32_t>(Message.LParam), 0};
@@ -366,6 +368,9 @@ void TWinControl::WndProc(TMessage &Message)
             break;
         case CM_DIALOGCHAR:
             CMDialogChar(M);
+            break;
+        case CM_DIALOGKEY:
+            CMDialogKey(M);
             break;
         default:
             CMWantSpecialKey(M);
@@ -459,6 +464,8 @@ void TWinControl::WMMove(TWMMove &) {}
 
 void TWinControl::WMSetFocus(TWMSetFocus &) { Perform(CM_ENTER); }
 void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
+
+void TWinControl::SetWindowCursor(TCursor Cursor) { FWidget->setCursor(TCursors::Get(Cursor)); }
 
 void TWinControl::WMSetCursor(TWMSetCursor &Message)
 {
@@ -564,6 +571,7 @@ void TWinControl::CMExit(TCMExit &) { DoExit(); }
 void TWinControl::CMShowingChanged(TMessage &) {}
 void TWinControl::CMDialogChar(TCMDialogChar &Message) { Message.Result = 0; }
 void TWinControl::CMWantSpecialKey(TCMWantSpecialKey &Message) { Message.Result = 0; }
+void TWinControl::CMDialogKey(TCMDialogKey &Message) { Message.Result = 0; }
 
 void TWinControl::CMFontChanged(TMessage &Message)
 {
@@ -703,9 +711,17 @@ void TWinControl::QtKeyPress(QKeyEvent *Event)
             Wanted = Wanted || (Code & DLGC_WANTTAB) != 0;
         else if (Vk >= VK_LEFT && Vk <= VK_DOWN)
             Wanted = Wanted || (Code & DLGC_WANTARROWS) != 0;
-        if (!Wanted) {
-            // Qt's own handling moves the focus on Tab; other keys go on
-            // to the parent.
+        if (Vk == VK_RETURN || Vk == VK_ESCAPE) {
+            // Enter and Escape belong to the form only when it uses them;
+            // otherwise they go on to the control like any other key.
+            for (TWinControl *P = Parent(); P && !Wanted; P = P->Parent())
+                if (P->Perform(CM_DIALOGKEY, Vk, Data) != 0) {
+                    Event->accept();
+                    return;
+                }
+        } else if (!Wanted) {
+            // Qt's own handling moves the focus on Tab; arrows go on to the
+            // parent.
             Event->ignore();
             return;
         }
@@ -724,10 +740,10 @@ void TWinControl::QtKeyPress(QKeyEvent *Event)
         }
     }
 
-    if (Vk && Perform(WM_KEYDOWN, Vk, Data) != 0) {
-        Event->accept();
-        return;
-    }
+    // A handler that takes the key-down does not stop its characters: they
+    // are made from the key, not from what the handler left of it.
+    if (Vk)
+        Perform(WM_KEYDOWN, Vk, Data);
 
     // The characters the key makes, one message per byte: a character of
     // more than one byte arrives as its lead byte and its trail bytes.

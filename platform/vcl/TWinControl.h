@@ -46,6 +46,10 @@ public:
     // Destroys and creates the window again (after a style change).
     void RecreateWnd();
 
+    // Shows Cursor over the window until the next WM_SETCURSOR chooses
+    // again (the platform's SetCursor, as a WM_SETCURSOR handler uses it).
+    void SetWindowCursor(TCursor Cursor);
+
     // The wheel movement not yet turned into whole notches.
     int32_t WheelAccumulator() const { return FWheelAccumulator; }
 
@@ -118,6 +122,10 @@ protected:
     virtual void CMShowingChanged(TMessage &Message);
     virtual void CMDialogChar(TCMDialogChar &Message);
     virtual void CMWantSpecialKey(TCMWantSpecialKey &Message);
+    // A key the focused control does not want, offered to the windows that
+    // hold it (a form's default and cancel buttons); a result other than 0
+    // takes it.
+    virtual void CMDialogKey(TCMDialogKey &Message);
     void CMFontChanged(TMessage &Message) override;
     void CMColorChanged(TMessage &Message) override;
 

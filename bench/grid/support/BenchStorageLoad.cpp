@@ -5,9 +5,9 @@
 #include "grid/support/Tts2DStorage.h"
 #include "grid/support/TtsBitmapSet.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TStream.h"
 
-#include <QImage>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -20,10 +20,9 @@ void BM_LoadPictures(benchmark::State &state)
     std::vector<std::unique_ptr<TBitmap>> bitmaps;
     Tts2DStorage source(0, 0);
     for (int32_t i = 0; i < pictures; ++i) {
-        QImage image(16, 16, QImage::Format_RGB32);
-        image.fill(static_cast<uint32_t>(0xFF000000u | static_cast<uint32_t>(i)));
-        bitmaps.push_back(std::make_unique<TBitmap>());
-        bitmaps.back()->SetImage(image);
+        bitmaps.push_back(std::make_unique<TBitmap>(16, 16));
+        bitmaps.back()->Canvas()->Brush()->SetColor(static_cast<TColor>(i & 0xFFFFFF));
+        bitmaps.back()->Canvas()->FillRect(TRect{0, 0, 16, 16});
         source.SetValue(i % 10 + 1, i / 10 + 1, BitmapToVariant(bitmaps.back().get()), vtpPicture);
     }
     TMemoryStream stream;

@@ -2,6 +2,7 @@
 // in, on a window-sized image: cell fills, clipped cell texts, inverting a
 // selected row, and moving the window's pixels by one row.
 #include <QGuiApplication>
+#include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 

@@ -7,9 +7,11 @@
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -243,6 +245,54 @@ TEST(BaseGridModel, CountsAndExtents)
     R.SetRowCount(4);
     EXPECT_EQ(R.Row(), 3);
     EXPECT_EQ(R.SelectionAnchor(), (TGridCoord{1, 3}));
+}
+
+// Shrinking an axis whose extents are kept, by its count or by deleting a
+// cell, keeps the extents of the cells that stay and nothing beyond them.
+TEST(BaseGridModel, ShrinkingAnAxisWithExtentsSetKeepsTheCellsThatStay)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(ColourGrid &)> Set;
+        std::function<void(ColourGrid &)> Shrink;
+        std::function<void(ColourGrid &)> Check;
+    };
+    const Case Cases[] = {
+        {"column count after a width", [](ColourGrid &G) { G.SetColWidths(1, 20); },
+         [](ColourGrid &G) { G.SetColCount(3); },
+         [](ColourGrid &G) {
+             EXPECT_EQ(G.ColWidthTable().Count(), 3);
+             EXPECT_EQ(G.GetColWidths(1), 20);
+         }},
+        {"row count after a height", [](ColourGrid &G) { G.SetRowHeights(2, 9); },
+         [](ColourGrid &G) { G.SetRowCount(2); },
+         [](ColourGrid &G) { EXPECT_EQ(G.GetRowHeights(1), G.DefaultRowHeight()); }},
+        {"column count after a tab stop", [](ColourGrid &G) { G.SetTabStops(4, false); },
+         [](ColourGrid &G) { G.SetColCount(2); },
+         [](ColourGrid &G) { EXPECT_TRUE(G.GetTabStops(1)); }},
+        {"deleting a row with a height", [](ColourGrid &G) { G.SetRowHeights(3, 9); },
+         [](ColourGrid &G) { G.DeleteRow(1); },
+         [](ColourGrid &G) {
+             EXPECT_EQ(G.RowCount(), 4);
+             EXPECT_EQ(G.GetRowHeights(2), 9);
+         }},
+        {"deleting a column with a width", [](ColourGrid &G) { G.SetColWidths(2, 7); },
+         [](ColourGrid &G) { G.DeleteColumn(1); },
+         [](ColourGrid &G) {
+             EXPECT_EQ(G.ColCount(), 4);
+             EXPECT_EQ(G.GetColWidths(1), 7);
+         }},
+    };
+    for (const Case &K : Cases) {
+        SCOPED_TRACE(K.Name);
+        ColourGrid G;
+        G.SetColCount(5);
+        G.SetRowCount(5);
+        K.Set(G);
+        K.Shrink(G);
+        K.Check(G);
+    }
 }
 
 TEST(BaseGridModel, MovingAColumnCarriesTheCurrentCellAndItsTabStop)
@@ -488,8 +538,8 @@ TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
             A.Perform(K.Msg, K.Code);
         else
             A.MoveTopLeft(K.Move.X, K.Move.Y);
-        QRegion Full(0, 0, A.ClientWidth(), A.ClientHeight());
-        EXPECT_NE(A.UpdateRegion(), Full) << K.Name << ": moved by a full repaint";
+        TRegion Full(TRect{0, 0, A.ClientWidth(), A.ClientHeight()});
+        EXPECT_FALSE(A.UpdateRegion() == Full) << K.Name << ": moved by a full repaint";
         A.Update();
 
         ColourGrid B;

@@ -58,12 +58,12 @@ TEST(SharedCanvas, LockHoldsBetweenTwoGrids)
     A.Update();
     EXPECT_EQ(Checked, 1);
     EXPECT_EQ(B.Declined, 1);
-    EXPECT_FALSE(B.UpdateRegion().isEmpty());
+    EXPECT_FALSE(B.UpdateRegion().IsEmpty());
     EXPECT_EQ(Shared.Owner(), nullptr);
     EXPECT_FALSE(Shared.Locked(&B));
     A.WhilePainting = nullptr;
     B.Update();
-    EXPECT_TRUE(B.UpdateRegion().isEmpty());
+    EXPECT_TRUE(B.UpdateRegion().IsEmpty());
 }
 
 TEST(SharedCanvas, UnlockRunsWhenPaintingFails)

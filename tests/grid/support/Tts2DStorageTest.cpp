@@ -6,6 +6,7 @@
 #include "grid/support/TtsBitmapSet.h"
 #include "grid/support/TtsIntegerList.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TStream.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,8 @@ protected:
 std::unique_ptr<TBitmap> SmallBitmap(TColor color)
 {
     auto bitmap = std::make_unique<TBitmap>(3, 2);
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(ToQColor(color));
-    bitmap->SetImage(image);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(TRect{0, 0, 3, 2});
     return bitmap;
 }
 
@@ -187,7 +187,7 @@ TEST_F(Tts2DStorageTest, SaveAndLoadRoundTrip)
                 TBitmap *original = VariantToBitmap(store.GetValue(col, row));
                 TBitmap *copy = VariantToBitmap(loaded.GetValue(col, row));
                 EXPECT_NE(copy, original);
-                EXPECT_EQ(copy->Image(), original->Image());
+                EXPECT_EQ(copy->SaveToBmp(), original->SaveToBmp());
             } else {
                 EXPECT_TRUE(VariantEqual(loaded.GetValue(col, row), store.GetValue(col, row)));
             }
@@ -249,6 +249,26 @@ TEST_F(Tts2DStorageTest, ColumnsBelowOneAndRowsBelowZeroAreRefused)
     store.DeleteCols(-3, 0);
     store.DeleteRows(-3, -1);
     EXPECT_EQ(store.GetValue(1, 0).AsString(), "backup");
+}
+
+// Every row the store takes is written and read back, up to the highest it
+// keeps; a row above that is refused when set, before any table grows.
+TEST_F(Tts2DStorageTest, RowsUpToTheHighestKeptRoundTrip)
+{
+    const int32_t rows[] = {1048577, 2000000, Tts2DStorage::MaxStoredRow};
+    for (int32_t row : rows) {
+        Tts2DStorage store(0, 0);
+        store.SetValue(2, row, Variant("far"), vtpString);
+        Tts2DStorage loaded(0, 0);
+        Load(loaded, Saved(store));
+        EXPECT_EQ(loaded.GetValue(2, row).AsString(), "far") << row;
+        EXPECT_EQ(loaded.MaxRowSet(), row);
+    }
+    for (int32_t row : {Tts2DStorage::MaxStoredRow + 1, INT32_MAX - 5, INT32_MAX}) {
+        Tts2DStorage store(0, 0);
+        EXPECT_THROW(store.SetValue(1, row, Variant(1), vtpInteger), EListError) << row;
+        EXPECT_EQ(store.RowCount(), 0) << row;
+    }
 }
 
 TEST_F(Tts2DStorageTest, DeletingColumnsAndRows)
@@ -324,6 +344,8 @@ TEST_F(Tts2DStorageTest, DamagedFormsAreRefused)
         {"truncated", Bytes().I32(1).I32(2).U8(vtpInteger).I32(1)},
         {"row number beyond any grid",
          Bytes().I32(2000000000).I32(1).U8(vtpInteger).I32(1).I32(0).I32(0)},
+        {"row number above the highest kept",
+         Bytes().I32(Tts2DStorage::MaxStoredRow + 1).I32(1).U8(vtpInteger).I32(1).I32(0).I32(0)},
         {"negative column count", Bytes().I32(1).I32(-1).I32(0).I32(0)},
         {"column count beyond the data", Bytes().I32(1).I32(1000000).U8(0).I32(0).I32(0)},
         {"text longer than the data",
@@ -429,6 +451,6 @@ TEST_F(Tts2DStorageTest, ManyPicturesAreReadByteByByteOnce)
     for (int32_t i = 0; i < pictures; ++i) {
         TBitmap *copy = VariantToBitmap(loaded.GetValue(i % 7 + 1, i / 7 + 1));
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->Image(), bitmaps[static_cast<size_t>(i)]->Image()) << i;
+        EXPECT_EQ(copy->SaveToBmp(), bitmaps[static_cast<size_t>(i)]->SaveToBmp()) << i;
     }
 }

@@ -1,4 +1,6 @@
 // Colours, fonts, bitmaps, rectangles and regions.
+#include "platform/vcl/private/QtBridge.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <gtest/gtest.h>

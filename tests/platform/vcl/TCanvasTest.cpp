@@ -1,4 +1,5 @@
 // The canvas's drawing, checked pixel by pixel on small images.
+#include <QFontMetrics>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>

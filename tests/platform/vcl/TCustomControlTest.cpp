@@ -4,6 +4,7 @@
 #include "platform/vcl/TCustomControl.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -140,7 +141,7 @@ TEST(CustomControlWindow, WindowIsCreatedOnceAtFirstShowAndReportsItsClientSize)
     Recorder C;
     EXPECT_FALSE(C.HandleAllocated());
     C.Invalidate(); // without a window this does nothing
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     C.Show();
     EXPECT_TRUE(C.HandleAllocated());
     EXPECT_EQ(C.Creates, 1);
@@ -195,17 +196,17 @@ TEST(CustomControlPaint, PaintCoversTheInvalidRegionAndTheScreenShowsTheImage)
     Recorder C;
     C.Show();
     C.Update();
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     C.Paints = 0;
 
     TRect R = Rect(10, 10, 30, 20);
     C.PaintColour = Qt::blue;
     C.InvalidateRect(&R, false);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(10, 10, 20, 10));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(10, 10, 20, 10));
     C.Update();
     EXPECT_EQ(C.Paints, 1);
     EXPECT_EQ(C.LastPaintRegion, QRegion(10, 10, 20, 10));
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
     EXPECT_EQ(C.WindowImage().pixelColor(15, 15), QColor(Qt::blue));
     EXPECT_EQ(C.WindowImage().pixelColor(5, 5), QColor(Qt::red));
 
@@ -213,6 +214,37 @@ TEST(CustomControlPaint, PaintCoversTheInvalidRegionAndTheScreenShowsTheImage)
     QImage Screen = C.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(Screen.pixelColor(15, 15), QColor(Qt::blue));
     EXPECT_EQ(Screen.pixelColor(50, 50), QColor(Qt::red));
+}
+
+TEST(CustomControlPaint, InvertedLineIsDottedWhenThinABandWhenWideAndUndoneByItself)
+{
+    Recorder C;
+    C.Show();
+    C.Update();
+    const QImage Before = C.WindowImage().copy();
+    const QColor Red(Qt::red);
+    const QColor Inverted(Qt::cyan);
+
+    C.InvertLine(10, 5, 20, 5, 1); // from 10 up to 20, every other pixel
+    for (int X = 8; X < 22; ++X) {
+        bool On = X >= 10 && X < 20 && (X - 10) % 2 == 0;
+        EXPECT_EQ(C.WindowImage().pixelColor(X, 5), On ? Inverted : Red) << X;
+    }
+    C.InvertLine(10, 5, 20, 5, 1);
+    EXPECT_EQ(C.WindowImage(), Before);
+
+    C.InvertLine(50, 30, 50, 0, 3); // three pixels across, centred on 50
+    for (int X = 47; X < 54; ++X)
+        EXPECT_EQ(C.WindowImage().pixelColor(X, 10), X >= 49 && X <= 51 ? Inverted : Red) << X;
+    EXPECT_EQ(C.WindowImage().pixelColor(50, 30), Red);
+    C.InvertLine(50, 30, 50, 0, 3);
+    EXPECT_EQ(C.WindowImage(), Before);
+
+    // Only the part on the image is drawn.
+    C.InvertLine(190, 50, 400, 50, 2);
+    EXPECT_EQ(C.WindowImage().pixelColor(199, 50), Inverted);
+    C.InvertLine(190, 50, 400, 50, 2);
+    EXPECT_EQ(C.WindowImage(), Before);
 }
 
 TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
@@ -223,16 +255,16 @@ TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
     C.Invalidate();
     TRect Left = Rect(0, 0, 100, 100);
     C.ValidateRect(&Left);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(100, 0, 100, 100));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(100, 0, 100, 100));
 
     C.DeclinePaint = true;
     C.Update();
-    EXPECT_FALSE(C.UpdateRegion().isEmpty());
+    EXPECT_FALSE(C.UpdateRegion().Qt().isEmpty());
     C.DeclinePaint = false;
     C.Paints = 0;
     Pump(30); // asked for again without anyone invalidating
     EXPECT_GE(C.Paints, 1);
-    EXPECT_TRUE(C.UpdateRegion().isEmpty());
+    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
 }
 
 TEST(CustomControlPaint, RedrawOffHoldsPaintingUntilTurnedOn)
@@ -267,14 +299,14 @@ TEST(CustomControlPaint, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     for (int Y = 10; Y < 95; ++Y)
         ASSERT_EQ(Img.pixel(50, Y), Before.pixel(50, Y + 5)) << Y;
     EXPECT_EQ(Img.pixel(10, 10), Before.pixel(10, 10)); // outside the area
-    EXPECT_EQ(C.UpdateRegion(), QRegion(20, 95, 180, 5));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(20, 95, 180, 5));
 
     // An invalid part of the area moves with its pixels.
     C.ValidateRect(nullptr);
     TRect Cell = Rect(40, 40, 50, 50);
     C.InvalidateRect(&Cell, false);
     C.ScrollWindowEx(10, 0, &Area, &Area, SW_INVALIDATE);
-    EXPECT_EQ(C.UpdateRegion(), QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
+    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
 }
 
 TEST(CustomControlScrollBars, RangeShowsAndHidesTheBarAndResizesTheClient)
@@ -379,10 +411,26 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
          QString::fromUtf8("\xC3\xA9"),
          false,
          {"Char 195", "Char 169"}},
-        {"taken key makes no character", Qt::Key_A, Qt::NoModifier, "a", true, {"KeyDown 65 0"}},
+        {"taken key still makes its character",
+         Qt::Key_A,
+         Qt::NoModifier,
+         "a",
+         true,
+         {"KeyDown 65 0", "Char 97"}},
         {"wanted arrow", Qt::Key_Down, Qt::ControlModifier, "", false, {"KeyDown 40 4"}},
         {"unwanted tab", Qt::Key_Tab, Qt::NoModifier, "\t", false, {}},
-        {"return without dialog code", Qt::Key_Return, Qt::NoModifier, "\r", false, {}},
+        {"return without a form that uses it",
+         Qt::Key_Return,
+         Qt::NoModifier,
+         "\r",
+         false,
+         {"KeyDown 13 0", "Char 13"}},
+        {"escape without a form that uses it",
+         Qt::Key_Escape,
+         Qt::NoModifier,
+         "\x1b",
+         false,
+         {"KeyDown 27 0", "Char 27"}},
     };
     for (const Case &K : Cases) {
         C.Log.clear();
@@ -396,6 +444,61 @@ TEST(CustomControlKeys, KeysArriveAsVirtualKeysAndCharactersByteByByte)
     SendKey(C.Widget(), Qt::Key_Tab, Qt::NoModifier, "\t");
     const std::vector<std::string> Tab = {"KeyDown 9 0", "Char 9"};
     EXPECT_EQ(C.Log, Tab);
+}
+
+// A window holding controls that takes the keys its buttons use.
+class KeyForm : public TWinControl
+{
+public:
+    KeyForm() : TWinControl(nullptr) { SetBounds(0, 0, 300, 200); }
+    std::vector<uint16_t> Uses;
+    std::vector<std::string> Log;
+
+protected:
+    void CMDialogKey(TCMDialogKey &Message) override
+    {
+        for (uint16_t Key : Uses)
+            if (Key == Message.CharCode) {
+                Log.push_back("form " + std::to_string(Key));
+                Message.Result = 1;
+            }
+    }
+};
+
+TEST(CustomControlKeys, EnterAndEscapeGoToTheFormOnlyWhenItUsesThem)
+{
+    struct Case
+    {
+        const char *Name;
+        std::vector<uint16_t> Uses;
+        intptr_t DlgCode;
+        std::vector<std::string> Control;
+        std::vector<std::string> Form;
+    };
+    const Case Cases[] = {
+        {"form uses both", {VK_RETURN, VK_ESCAPE}, 0, {}, {"form 13", "form 27"}},
+        {"form uses escape only", {VK_ESCAPE}, 0, {"KeyDown 13 0", "Char 13"}, {"form 27"}},
+        {"form uses neither", {}, 0, {"KeyDown 13 0", "Char 13", "KeyDown 27 0", "Char 27"}, {}},
+        {"control wants all keys",
+         {VK_RETURN, VK_ESCAPE},
+         DLGC_WANTALLKEYS,
+         {"KeyDown 13 0", "Char 13", "KeyDown 27 0", "Char 27"},
+         {}},
+    };
+    for (const Case &K : Cases) {
+        KeyForm Form;
+        Form.Uses = K.Uses;
+        Recorder C;
+        C.SetParent(&Form);
+        C.DlgCode = K.DlgCode;
+        Form.Show();
+        C.Log.clear();
+        SendKey(C.Widget(), Qt::Key_Return, Qt::NoModifier, "\r");
+        SendKey(C.Widget(), Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_EQ(C.Log, K.Control) << K.Name;
+        EXPECT_EQ(Form.Log, K.Form) << K.Name;
+        C.SetParent(nullptr);
+    }
 }
 
 TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)

@@ -1,5 +1,6 @@
 #include "grid/control/TtsBaseGrid.h"
 
+#include "grid/control/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/KeyStates.h"
@@ -97,6 +98,8 @@ TtsEditMode EditModeStrValue(const AnsiString &Name)
 
 TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
 {
+    // Pictures need the application, which exists once a grid does.
+    TSGridUnit::StartUp();
     ResizeDisplayMaps();
     FGridCols.reset(CreateCols());
     FGridRows.reset(CreateRows());
@@ -130,6 +133,7 @@ TtsBaseGrid::~TtsBaseGrid()
     FCellPropSet.reset();
     FGridRows.reset();
     FGridCols.reset();
+    TSGridUnit::ShutDown();
 }
 
 TtsGridCols *TtsBaseGrid::CreateCols() { return new TtsGridCols(ColCount(), this); }

@@ -1,0 +1,34 @@
+#include "platform/vcl/Resources.h"
+
+#include "platform/vcl/TBitmap.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+QString PathOf(const AnsiString &Name)
+{
+    return QStringLiteral(":/pictures/") + QString::fromStdString(Name) + QStringLiteral(".png");
+}
+
+} // namespace
+
+bool LoadBitmapResource(TBitmap &Bitmap, const AnsiString &Name)
+{
+    QImage Image(PathOf(Name));
+    if (Image.isNull())
+        return false;
+    Bitmap.SetImage(Image);
+    return true;
+}
+
+bool LoadCursorResource(TCursor Number, const AnsiString &Name, int32_t HotX, int32_t HotY)
+{
+    QPixmap Picture(PathOf(Name));
+    if (Picture.isNull())
+        return false;
+    TCursors::Set(Number, QCursor(Picture, HotX, HotY));
+    return true;
+}

@@ -2186,13 +2186,9 @@ void TtsBaseGrid::CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow)
     InvalidateCell(DisplayCol, DisplayRow);
 }
 
-void TtsBaseGrid::DrawCell(int32_t, int32_t, const TRect &, TGridDrawState) {}
-
 // ---- Operations the later parts of the grid fill in ----
 
 void TtsBaseGrid::RedisplayControl(bool) {}
-void TtsBaseGrid::ClearCurrentFocusRect() {}
-void TtsBaseGrid::DrawCurrentFocusRect() {}
 bool TtsBaseGrid::CheckEndEdit(int32_t, int32_t) { return true; }
 void TtsBaseGrid::SetControlMask() {}
 void TtsBaseGrid::SetMaxTextLength(int32_t) {}
@@ -2231,8 +2227,6 @@ void TtsBaseGrid::MoveToNewRow()
     }
     FCurDisplayRow = std::clamp(FCurDisplayRow, 1, Rows() + FInsertionRows);
 }
-
-void TtsBaseGrid::CheckTopLeft() {}
 
 void TtsBaseGrid::SelectCols(int32_t From, int32_t To, bool Select)
 {

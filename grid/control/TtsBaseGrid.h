@@ -8,6 +8,7 @@
 #pragma once
 
 #include "grid/base/TCustomGrid_ts.h"
+#include "grid/control/TtsDrawData.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -584,6 +585,119 @@ public:
     virtual void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
                                  TtsControlType ControlType);
 
+    // ---- Geometry, painting and cell drawing ----------------------------------------
+    // Display positions and client pixels; without a window every measure is
+    // 0, -1 or the empty rectangle.
+    int32_t CalcColOffset(int32_t ACol);
+    int32_t CalcRowOffset(int32_t ARow);
+    TRect CalcCellRect(int32_t ACol, int32_t ARow);
+    TRect CellRect(int32_t ACol, int32_t ARow);
+    TRect BoxRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    bool InClipRect(const TRect &R);
+    void ColFromX(int32_t X, int32_t &ACol);
+    void RowFromY(int32_t Y, int32_t &ARow);
+    void CellFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    void ColRowFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    int32_t GetVisibleColCount();
+    int32_t GetVisibleRowCount();
+    double GetVisibleCols();
+    double GetVisibleRows();
+    int32_t LastVisibleCol(int32_t ACol);
+    int32_t LastVisibleRow(int32_t ARow);
+    int32_t MaxVisibleCol();
+    int32_t MaxVisibleRow();
+    int32_t GetMaxTopRow();
+    int32_t GetMaxLeftCol();
+    TGridCoord GetMaxTopLeft();
+    int32_t MinLeftCol();
+    int32_t MinTopRow();
+    bool GetVisibleLeftCol(int32_t ACol, int32_t &NewCol);
+    bool GetVisibleTopRow(int32_t ARow, int32_t &NewRow);
+    void MoveTopLeft(int32_t ALeft, int32_t ATop) override;
+    void CheckTopLeft(bool NoPaintLock);
+    int32_t GetGridRowHeights(int32_t ARow);
+    bool ColInView(int32_t ACol);
+    bool RowInView(int32_t ARow);
+    bool CellVisible(int32_t ACol, int32_t ARow);
+    int32_t VertLineWidth() const { return FVertLines ? 1 : 0; }
+    int32_t HorzLineWidth() const { return FHorzLines ? 1 : 0; }
+
+    // Suspending and asking for paints.
+    bool CanPaint();
+    bool CanDrawCell(int32_t ACol, int32_t ARow);
+    void SetEnablePaint(bool Value);
+    bool GetEnablePaint() const { return FPaintDisabled == 0; }
+    void SetEnableRedraw(bool Value);
+    bool GetEnableRedraw() const { return FRedrawDisabled == 0; }
+    void BeginUpdate() { SetEnableRedraw(false); }
+    void EndUpdate() { SetEnableRedraw(true); }
+    void SetFastAssign(bool Value);
+    bool GetFastAssign() const { return FFastAssign > 0 || Reading(); }
+    void SetFocusRectDisabled(bool Value);
+    bool GetFocusRectDisabled() const { return FFocusRectDisabled > 0; }
+    TtsGridActions PendingActions() const { return FPendingActions; }
+    void InvalidateRow(int32_t ARow);
+    void InvalidateCol(int32_t ACol);
+    void InvalidateCell(int32_t ACol, int32_t ARow);
+    // The canvas drawing goes to: the shared off-screen canvas while the
+    // grid paints through it, else the window's own.
+    TCanvas *DrawCanvas();
+    bool FirstPaintDone() const { return FFirstPaintDone; }
+
+    // Showing selections by inversion or in the selection colours. A device
+    // context of none draws on the window itself.
+    void RectInvert(HDC DC, const TRect &R, bool Selected);
+    void GridRectInvert(HDC DC, const TGridRect &GridRect, bool Selected, const TRect &Clip);
+    void InvertRange(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom,
+                     const TRect &Clip, bool Selected, HDC DC);
+    void InvertCell(int32_t ACol, int32_t ARow, const TRect &Clip, bool Selected, HDC DC);
+    virtual void InvertRow(int32_t ARow, bool Selected, HDC DC);
+    void InvertCol(int32_t ACol, TtsInvert Kind, bool Selected, HDC DC);
+    void InvertHeading(bool Selected);
+    void InvertLabel(bool Selected);
+    void InvertGrid(bool Selected);
+    void InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    // The cell range shown as selected; the selection code keeps it.
+    TGridRect ShownRange() const { return FShownRange; }
+    void SetShownRange(const TGridRect &R) { FShownRange = R; }
+    // Whether a display cell is shown as selected; while a cell is redrawn
+    // for a colour-mode selection change, the state being shown.
+    virtual bool IsCellSelected(int32_t ACol, int32_t ARow);
+    bool SelectionColorEnabled() const;
+
+    // The row bar's marks.
+    void DrawCurrent(int32_t ARow);
+    void DrawCurrentSelected(int32_t ARow);
+    bool DrawRowChangedIndicator(int32_t DataRow);
+    void ClearCurrent(int32_t ARow);
+    void DrawInsert();
+    virtual bool ButtonsActive() { return true; }
+    virtual bool CanDrawInsert() { return false; }
+    void PositionCell(int32_t ACol, int32_t ARow);
+
+    // One cell.
+    void DoDrawCell(int32_t ACol, int32_t ARow, bool Selected, const TRect &ARect);
+    void GetDrawData(int32_t ACol, int32_t ARow, bool Full, TtsDrawData &DD);
+    void UpdateDrawData(TtsDrawData &DD, bool Editing);
+    void SetDrawRect(TtsDrawData &DD);
+    void GetHeadDrawData(int32_t ACol, TtsDrawData &DD);
+    void GetEditColor(TtsDrawData &DD, bool Editing);
+    // A program's cell painting and draw info; the published grid fires them.
+    virtual bool PaintCell(TtsDrawData &DD, const TRect &ARect, bool Selected);
+    virtual bool ActivateDoGetDrawInfo() { return false; }
+    virtual void GetDrawInfo(int32_t DataCol, int32_t DataRow, TtsDrawInfo &Info);
+    void FocusChanged(bool WholeFrame);
+    bool FocusEnabled() const;
+    bool FocusRectActive() const;
+    bool DisplayFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
+    void InvalidateFocusRect(int32_t ACol, int32_t ARow, bool WholeFrame);
+    TtsPaintCellState GetPaintCellPars(int32_t ACol, int32_t ARow);
+    // The cell last drawn, (-1, -1) when none.
+    TGridCoord LastCellDrawn() const { return FLastDrawn; }
+
 protected:
     virtual TtsGridCols *CreateCols();
     virtual TtsGridRows *CreateRows();
@@ -603,6 +717,47 @@ protected:
     // One step of the hot-button check and of a held spin button.
     virtual void CheckMousePosition();
     virtual void SpinTimerEvent();
+
+    // Painting and cell drawing.
+    void WMPaint(TWMPaint &Message) override;
+    void Paint() override;
+    void PaintGrid();
+    void DrawGridLines(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool Fixed, int32_t FirstColPos);
+    void DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool Fixed, int32_t FirstRowPos);
+    void DrawCells(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos,
+                   int64_t &RightExtent, int64_t &BottomExtent);
+    void DrawRowCells(int32_t ARow, int64_t Top, const TRect &Clip, int32_t FirstColPos,
+                      int64_t &RightExtent);
+    void DrawEmptyArea(int64_t X, int64_t Y);
+    void ClearRowBarCell(int32_t ARow);
+    void DrawBmpRowBar(int32_t ARow, TBitmap *Bitmap, bool ClearInsertRow, uint32_t Rop);
+    void SetGridDc(HDC DC);
+    void ResetGridDc();
+    void DrawFixedCellSelected(const TRect &R);
+    void DrawFixedCellUnselected(const TRect &R, int32_t ACol);
+    void DrawGridCellUnselected(const TRect &R);
+    void DrawFixedLines(const TRect &R, TColor Color);
+    void DrawHeadingText(int32_t ACol, const TRect &R);
+    void CellLoaded(TtsDrawData &DD, bool Selected);
+    void AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Selected);
+    void DrawEmptyCell(TtsDrawData &DD, bool Selected);
+    void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
+    void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
+    void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    void FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType ControlType,
+                      bool Selected);
+    void FillSelectionPart(TtsControlType ControlType, TtsDrawData &DD, bool Selected);
+    void FillButtonPart(TtsDrawData &DD, bool Selected);
+    void CellColors(const TtsDrawData &DD, bool Selected, TColor &Back, TColor &FontColor);
+    void DrawCellFocusRect(int32_t ACol, int32_t ARow);
+    void DrawFocusRect(TCanvas *ACanvas, int32_t ACol, int32_t ARow);
+    bool CheckCellFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
+    bool FocusRectVisible(int32_t ACol, int32_t ARow);
+    void FetchDrawInfo(TtsDrawData &DD);
+    void SetDrawFont(TtsDrawData &DD);
 
     bool FCreatingDefaults = false;
     bool FComboGrid = false;
@@ -739,4 +894,18 @@ private:
     TComponent *FImageList = nullptr;
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
+
+    // Painting state.
+    bool FFirstPaintDone = false;
+    TCanvas *FPaintTarget = nullptr;
+    int32_t FPaintDisabled = 0;
+    int32_t FRedrawDisabled = 0;
+    int32_t FFocusRectDisabled = 0;
+    TtsGridActions FPendingActions = 0;
+    TGridRect FShownRange{-1, -1, -2, -2};
+    TGridCoord FInvertCell{-1, -1};
+    bool FInvertSelected = false;
+    TGridCoord FLastDrawn{-1, -1};
+    std::unique_ptr<TFont> FDrawFont;
+    std::unique_ptr<TBitmap> FDrawBitmap;
 };

@@ -165,6 +165,7 @@ public:
     virtual bool Empty() const { return DefaultProps(); }
     virtual void AssignProperties(const TtsCol &Source);
     void Assign(const TPersistent *Source) override;
+    const TPropTable *PublishedProps() const override;
     // Returns each named property to its initial value.
     virtual void Reset(TtsProperties Props);
     virtual AnsiString XMLHeading() const;

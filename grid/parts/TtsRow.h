@@ -103,6 +103,7 @@ public:
     virtual bool Empty() const { return DefaultProps(); }
     virtual void AssignProperties(const TtsRow &Source);
     void Assign(const TPersistent *Source) override;
+    const TPropTable *PublishedProps() const override;
     virtual void Reset(TtsProperties Props);
 
 private:

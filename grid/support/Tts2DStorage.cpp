@@ -3,6 +3,7 @@
 #include "grid/support/TSCommon.h"
 #include "grid/support/TtsBitmapSet.h"
 #include "grid/support/TtsIntegerList.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
@@ -30,8 +31,7 @@ namespace {
 void WriteInt32(TStream &stream, int32_t value)
 {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    os::StoreLittleEndian(bytes, static_cast<uint32_t>(value), 4);
     stream.WriteBuffer(bytes, 4);
 }
 
@@ -39,10 +39,7 @@ int32_t ReadInt32(TStream &stream)
 {
     uint8_t bytes[4];
     stream.ReadBuffer(bytes, 4);
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(os::LoadLittleEndian32(bytes));
 }
 
 int64_t Remaining(TStream &stream) { return stream.Size() - stream.Position(); }

@@ -4,10 +4,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqCanceledException : public virtual KqException
-{
-public:
-    KqCanceledException();
-    KqCanceledException(const KqCanceledException &other) = default;
-    ~KqCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqCanceledException, virtual KqException, SetLevel(3););

@@ -13,5 +13,6 @@ void KqDate::SetTimestamp(const KqTimestamp &timestamp)
     char digits[18];
     std::memcpy(digits, timestamp.GetString(), 8);
     std::memcpy(digits + 8, "000000000", 10);
-    m_timestamp.SetString(digits);
+    // The timestamp holds its characters as they were taken.
+    m_timestamp.SetStoredCharacters(digits);
 }

@@ -58,6 +58,18 @@ private:
     int32_t m_level;
 };
 
+// Declares an exception class that adds nothing to its base but its name,
+// so that a handler can catch it apart. The statements given after the base
+// run in its constructor (the level or class text it starts with). The base
+// may be virtual ("virtual KqException"), as the classes that are caught
+// both as themselves and as a sibling's base are.
+#define KQ_EXCEPTION_CLASS(Name, Base, ...)                                                        \
+    class Name : public Base                                                                       \
+    {                                                                                              \
+    public:                                                                                        \
+        Name() { __VA_ARGS__ }                                                                     \
+    }
+
 // Runs body; a KqException passing out of it gets the line "method of
 // className" and goes on. This is the handler every library method wraps its
 // body in.

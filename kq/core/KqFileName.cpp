@@ -42,34 +42,23 @@ void RequireText(const char *text, const char *message)
 
 KqFileName::KqFileName(const char *path)
 {
-    try {
+    KqWithCallpath("Constructor", kClassName, [&] {
         if (path != nullptr)
             Set(path);
-    } catch (KqException &e) {
-        e.AddCallpath("Constructor", kClassName);
-        throw;
-    }
+    });
 }
 
 KqFileName::KqFileName(const KqFileName &other)
 {
-    try {
-        Copy(other);
-    } catch (KqException &e) {
-        e.AddCallpath("Copy Constructor", kClassName);
-        throw;
-    }
+    KqWithCallpath("Copy Constructor", kClassName, [&] { Copy(other); });
 }
 
 KqFileName &KqFileName::operator=(const KqFileName &other)
 {
-    try {
+    KqWithCallpath("Assignment operator", kClassName, [&] {
         if (this != &other)
             Copy(other);
-    } catch (KqException &e) {
-        e.AddCallpath("Assignment operator", kClassName);
-        throw;
-    }
+    });
     return *this;
 }
 
@@ -83,20 +72,17 @@ bool KqFileName::operator==(const KqFileName &other) const
 
 void KqFileName::Copy(const KqFileName &other)
 {
-    try {
+    KqWithCallpath("Copy", "KqFilename", [&] {
         SetDrive(other.GetDrive());
         SetDirectory(other.GetDirectory());
         SetFileName(other.GetFileName());
         SetExtension(other.GetExtension());
-    } catch (KqException &e) {
-        e.AddCallpath("Copy", "KqFilename");
-        throw;
-    }
+    });
 }
 
 void KqFileName::Set(const char *path)
 {
-    try {
+    KqWithCallpath("Set()", kClassName, [&] {
         RequireText(path, "Null pointer");
         std::string text;
         if (*path != '\0') {
@@ -134,21 +120,15 @@ void KqFileName::Set(const char *path)
             text.erase(separator + 1);
         }
         SplitLocation(text.c_str());
-    } catch (KqException &e) {
-        e.AddCallpath("Set()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqFileName::SetLocation(const char *path)
 {
-    try {
+    KqWithCallpath("SetLocation()", kClassName, [&] {
         RequireText(path, "Null pointer");
         SplitLocation(Trimmed(path).c_str());
-    } catch (KqException &e) {
-        e.AddCallpath("SetLocation()", kClassName);
-        throw;
-    }
+    });
 }
 
 // Drive and directory from a path that holds no file name.
@@ -176,71 +156,56 @@ void KqFileName::SplitLocation(const char *path)
 
 void KqFileName::SetDrive(const char *drive)
 {
-    try {
+    KqWithCallpath("SetDrive()", kClassName, [&] {
         RequireText(drive, "Null parameter");
         std::string text = WithSlashes(drive);
         bool network = text.size() >= 2 && text[0] == '/' && text[1] == '/';
         if (!text.empty() && !network && text.back() != ':')
             text += ':';
         m_drive = text.c_str();
-    } catch (KqException &e) {
-        e.AddCallpath("SetDrive()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqFileName::SetDirectory(const char *directory)
 {
-    try {
+    KqWithCallpath("SetDirectory()", kClassName, [&] {
         RequireText(directory, "Null parameter");
         std::string text = WithSlashes(directory);
         if (!text.empty() && text.back() != '/')
             text += '/';
         m_directory = text.c_str();
-    } catch (KqException &e) {
-        e.AddCallpath("SetDirectory()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqFileName::SetFileName(const char *fileName)
 {
-    try {
+    KqWithCallpath("SetFileName()", kClassName, [&] {
         RequireText(fileName, "Null parameter");
         m_fileName = fileName;
-    } catch (KqException &e) {
-        e.AddCallpath("SetFileName()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqFileName::SetExtension(const char *extension)
 {
-    try {
+    KqWithCallpath("SetExtension()", kClassName, [&] {
         RequireText(extension, "Null parameter");
         m_extension.Clear();
         if (*extension != '\0' && *extension != '.')
             m_extension.Append(".");
         m_extension.Append(extension);
-    } catch (KqException &e) {
-        e.AddCallpath("SetExtension()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqFileName::ConvertToAbsolutePath()
 {
-    try {
+    KqWithCallpath("ConvertToAbsolutePath()", kClassName, [&] {
         std::string composed = GetFullPath();
         std::string full = os::FullPath(WithSlashes(composed.c_str()));
         if (full.empty())
             KqThrowSystemException("Could not convert \"%s\" into an absolute name -- ", false,
                                    kClassName, composed.c_str());
         Set(full.c_str());
-    } catch (KqException &e) {
-        e.AddCallpath("ConvertToAbsolutePath()", kClassName);
-        throw;
-    }
+    });
 }
 
 const char *KqFileName::GetFullPath()

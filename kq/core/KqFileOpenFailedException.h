@@ -4,10 +4,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqFileOpenFailedException : public virtual KqException
-{
-public:
-    KqFileOpenFailedException();
-    KqFileOpenFailedException(const KqFileOpenFailedException &other) = default;
-    ~KqFileOpenFailedException() override;
-};
+KQ_EXCEPTION_CLASS(KqFileOpenFailedException, virtual KqException, SetClassName("KqIO"););

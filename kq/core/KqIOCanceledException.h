@@ -3,10 +3,4 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqIOCanceledException : public KqCanceledException
-{
-public:
-    KqIOCanceledException();
-    KqIOCanceledException(const KqIOCanceledException &other) = default;
-    ~KqIOCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqIOCanceledException, KqCanceledException);

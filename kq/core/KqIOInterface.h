@@ -23,6 +23,8 @@ constexpr int KQIO_TRUNCATE = 0x10;     // an existing file is emptied (with KQI
 constexpr int KQIO_APPEND = 0x20;       // opened at the end, writes go to the end (with KQIO_WRITE)
 constexpr int KQIO_SHARE_READ = 0x100;  // others may read (memory-mapped files only)
 constexpr int KQIO_SHARE_WRITE = 0x200; // others may write (memory-mapped files only)
+// Ini and structure files are read with others free to read and write them.
+constexpr int KQIO_READ_SHARED = KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE;
 
 // Region lock modes. A lock length of 0 reaches from the offset to the end
 // of the addressable range, so (0, 0) is the whole file.

@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOStreamingException.h"
 #include "kq/core/KqString.h"
+#include "platform/os/LittleEndian.h"
 
 #include <cstring>
 
@@ -19,21 +20,13 @@ constexpr uint32_t kCStringPiece = 64 * 1024;
 // The line reader of a whole line reads pieces of this size.
 constexpr uint32_t kLinePiece = 1024;
 
-uint64_t LittleEndian(const unsigned char *bytes, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 } // namespace
 
 uint64_t KqInputStreamInterface::ReadLittleEndian(int count)
 {
     unsigned char bytes[8];
     ReadExactly(bytes, static_cast<uint32_t>(count));
-    return LittleEndian(bytes, count);
+    return os::LoadLittleEndian(bytes, count);
 }
 
 void KqInputStreamInterface::ReadExactly(void *buffer, uint32_t count)

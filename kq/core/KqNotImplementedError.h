@@ -3,10 +3,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqNotImplementedError : public virtual KqException
-{
-public:
-    KqNotImplementedError();
-    KqNotImplementedError(const KqNotImplementedError &other) = default;
-    ~KqNotImplementedError() override;
-};
+KQ_EXCEPTION_CLASS(KqNotImplementedError, virtual KqException, SetLevel(3););

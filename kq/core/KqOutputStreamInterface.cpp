@@ -1,6 +1,7 @@
 #include "kq/core/KqOutputStreamInterface.h"
 
 #include "kq/core/KqException.h"
+#include "platform/os/LittleEndian.h"
 
 #include <cstring>
 
@@ -12,8 +13,7 @@ const char kClass[] = "KqOutputStreamInterface";
 void WriteLittleEndian(KqOutputStreamInterface &stream, uint64_t value, int count)
 {
     unsigned char bytes[8];
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    os::StoreLittleEndian(bytes, value, count);
     stream.Write(bytes, static_cast<uint32_t>(count));
 }
 

@@ -32,7 +32,8 @@ KqString::KqString(char c) : KqString()
 }
 
 KqString::KqString(const KqString &other)
-    : KqArrayPointerObject(), m_chunk(other.m_chunk), m_blockSize(other.m_blockSize)
+    : KqArrayPointerObject(), m_chunk(other.m_chunk), m_blockSize(other.m_blockSize),
+      m_length(other.m_length)
 {
 }
 
@@ -65,6 +66,7 @@ void KqString::Init(int32_t blockSize)
         m_blockSize = blockSize;
         ResizeStringBuffer(blockSize, m_chunk, m_blockSize);
         Buffer()[0] = '\0';
+        m_length = 0;
     });
 }
 
@@ -79,6 +81,7 @@ KqString &KqString::Copy(const char *text)
         if (length >= GetCapacity())
             ResizeStringBuffer(length, m_chunk, m_blockSize);
         std::memmove(Buffer(), text, static_cast<size_t>(length) + 1);
+        m_length = length;
         return *this;
     });
 }
@@ -88,6 +91,7 @@ KqString &KqString::operator=(const KqString &other)
     if (this != &other) {
         m_chunk = other.m_chunk;
         m_blockSize = other.m_blockSize;
+        m_length = other.m_length;
     }
     return *this;
 }
@@ -124,6 +128,7 @@ KqString &KqString::AppendBytes(const char *text, int32_t length, const char *me
         char *end = Buffer() + oldLength;
         std::memmove(end, text, static_cast<size_t>(length));
         end[length] = '\0';
+        m_length = oldLength + length;
         return *this;
     });
 }
@@ -197,8 +202,6 @@ KqString &KqString::operator<<(KqStringManipulator manipulator)
     return *this;
 }
 
-int32_t KqString::GetLength() const { return TextLength(GetCString()); }
-
 void KqString::CheckPosition(int32_t position) const
 {
     int32_t length = GetLength();
@@ -220,6 +223,9 @@ void KqString::SetCharAt(int32_t position, char c)
     KqWithCallpath("SetCharAt()", kClass, [&] {
         CheckPosition(position);
         Buffer()[position] = c;
+        // A NUL ends the text there.
+        if (c == '\0')
+            m_length = position;
     });
 }
 
@@ -361,6 +367,7 @@ KqString &KqString::InsertBytes(const char *text, int32_t length, int32_t positi
         char *at = Buffer() + position;
         std::memmove(at + length, at, static_cast<size_t>(ownLength - position) + 1);
         std::memcpy(at, text, static_cast<size_t>(length));
+        m_length = ownLength + length;
         return *this;
     });
 }
@@ -408,6 +415,7 @@ KqString &KqString::Remove(int32_t start, int32_t count)
             return *this;
         char *at = Buffer() + start;
         std::memmove(at, at + count, static_cast<size_t>(length - start - count) + 1);
+        m_length = length - count;
         return *this;
     });
 }
@@ -451,6 +459,7 @@ KqString &KqString::Truncate(uint32_t length)
                 "ulLength (value=%u) must not be greater than string length (value=%d).", kClass,
                 length, ownLength);
         Buffer()[length] = '\0';
+        m_length = static_cast<int32_t>(length);
         return *this;
     });
 }
@@ -458,24 +467,25 @@ KqString &KqString::Truncate(uint32_t length)
 KqString &KqString::Clear()
 {
     Buffer()[0] = '\0';
+    m_length = 0;
     return *this;
 }
 
 KqString &KqString::Deblank()
 {
-    KqDeblank(Buffer(), true, true);
+    m_length = TextLength(KqDeblank(Buffer(), true, true));
     return *this;
 }
 
 KqString &KqString::DeblankLeft()
 {
-    KqDeblank(Buffer(), true, false);
+    m_length = TextLength(KqDeblank(Buffer(), true, false));
     return *this;
 }
 
 KqString &KqString::DeblankRight()
 {
-    KqDeblank(Buffer(), false, true);
+    m_length = TextLength(KqDeblank(Buffer(), false, true));
     return *this;
 }
 
@@ -523,6 +533,8 @@ KqString &KqString::vprintf(const char *format, va_list args)
             va_end(second);
         }
         m_chunk.Swap(formatted);
+        // A "%c" of 0 ends the text early: the length is up to the first NUL.
+        m_length = TextLength(GetCString());
         return *this;
     });
 }

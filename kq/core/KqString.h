@@ -1,6 +1,8 @@
 // The text type of the data library: a NUL-terminated byte text in an owned
-// chunk whose capacity grows in blocks. Lengths and positions count bytes;
-// the length is always found by scanning for the NUL.
+// chunk whose capacity grows in blocks. Lengths and positions count bytes.
+// The text is reached only through the class, which keeps its length as it
+// changes it: the length always equals the position of the first NUL, and
+// no operation scans for it to find the end.
 //
 // Capacity rule: for a wanted length n the capacity becomes the smallest
 // multiple of the block size (32) strictly greater than n + 1, and a string's
@@ -72,7 +74,7 @@ public:
     KqString &operator<<(bool value) { return Append(value ? "true" : "false"); }
     KqString &operator<<(KqStringManipulator manipulator);
 
-    int32_t GetLength() const;
+    int32_t GetLength() const { return m_length; }
     bool GetIsEmpty() const { return GetCString()[0] == '\0'; }
     const char *GetCString() const { return m_chunk.AsPtr<char>(); }
     operator const char *() const { return GetCString(); }
@@ -140,6 +142,8 @@ private:
 
     KqResizableChunk m_chunk;
     int32_t m_blockSize;
+    // Bytes before the NUL.
+    int32_t m_length = 0;
 };
 
 // Functions on plain C texts.

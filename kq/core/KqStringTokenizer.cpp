@@ -29,7 +29,7 @@ KqStringTokenizer::KqStringTokenizer(const char *text, const char *delimiter,
     : m_keepGroupDelimiters(keepGroupDelimiters), m_noSpaceSkipping(noSpaceSkipping), m_position(0),
       m_cursor(0), m_textLength(0)
 {
-    try {
+    KqWithCallpath("Constructor", kClassName, [&] {
         if (!IsEmptyText(groupEnd) && IsEmptyText(groupBegin))
             KqGenerateException("Group end delimeter specified without a group begin delimeter.",
                                 kClassName);
@@ -42,31 +42,25 @@ KqStringTokenizer::KqStringTokenizer(const char *text, const char *delimiter,
         m_groupBegin = groupBegin ? groupBegin : "";
         m_groupEnd = IsEmptyText(groupEnd) ? m_groupBegin.GetCString() : groupEnd;
         ParseStringIntoTokens(0);
-    } catch (KqException &e) {
-        e.AddCallpath("Constructor", kClassName);
-        throw;
-    }
+    });
 }
 
 KqStringTokenizer::~KqStringTokenizer() = default;
 
 void KqStringTokenizer::SetString(const char *text)
 {
-    try {
+    KqWithCallpath("SetString()", kClassName, [&] {
         if (text == nullptr)
             KqGenerateException("Cannot tokenize null string.", kClassName);
         m_text = text;
         ClearTokens();
         ParseStringIntoTokens(0);
-    } catch (KqException &e) {
-        e.AddCallpath("SetString()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqStringTokenizer::SetStringDelimiter(const char *delimiter)
 {
-    try {
+    KqWithCallpath("SetStringDelimiter()", kClassName, [&] {
         if (IsEmptyText(delimiter))
             KqGenerateException("Change of delimeter to nothing.", kClassName);
         m_delimiter = delimiter;
@@ -76,35 +70,26 @@ void KqStringTokenizer::SetStringDelimiter(const char *delimiter)
         ClearTokens();
         if (untakenLeft)
             ParseStringIntoTokens(start);
-    } catch (KqException &e) {
-        e.AddCallpath("SetStringDelimiter()", kClassName);
-        throw;
-    }
+    });
 }
 
 KqString &KqStringTokenizer::GetToken(int32_t index)
 {
-    try {
+    return KqWithCallpath("GetToken()", kClassName, [&]() -> KqString & {
         if (index < 0 || index >= static_cast<int32_t>(m_tokens.size()))
             KqGenerateException("No token %d in \"%s\" with delimiter \"%s\"", kClassName, index,
                                 m_text.GetCString(), m_delimiter.GetCString());
         return *m_tokens[index];
-    } catch (KqException &e) {
-        e.AddCallpath("GetToken()", kClassName);
-        throw;
-    }
+    });
 }
 
 KqString &KqStringTokenizer::GetNextToken()
 {
-    try {
+    return KqWithCallpath("GetNextToken()", kClassName, [&]() -> KqString & {
         KqString &token = *m_tokens[m_cursor];
         ++m_cursor;
         return token;
-    } catch (KqException &e) {
-        e.AddCallpath("GetNextToken()", kClassName);
-        throw;
-    }
+    });
 }
 
 int32_t KqStringTokenizer::GetNumTokensRemaining() const
@@ -134,7 +119,7 @@ int32_t KqStringTokenizer::SkipSpaces(int32_t position) const
 
 void KqStringTokenizer::ParseStringIntoTokens(int32_t position)
 {
-    try {
+    KqWithCallpath("ParseStringIntoTokens", kClassName, [&] {
         m_textLength = static_cast<int32_t>(m_text.GetLength());
         m_position = position;
         while (m_position != -1) {
@@ -174,10 +159,7 @@ void KqStringTokenizer::ParseStringIntoTokens(int32_t position)
             if (m_position != -1)
                 m_position = SkipDelimiter(m_position);
         }
-    } catch (KqException &e) {
-        e.AddCallpath("ParseStringIntoTokens", kClassName);
-        throw;
-    }
+    });
 }
 
 bool KqStringTokenizer::IsDelimiterAt(int32_t position) const

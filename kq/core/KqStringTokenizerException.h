@@ -3,10 +3,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqStringTokenizerException : public virtual KqException
-{
-public:
-    KqStringTokenizerException();
-    KqStringTokenizerException(const KqStringTokenizerException &other) = default;
-    ~KqStringTokenizerException() override;
-};
+KQ_EXCEPTION_CLASS(KqStringTokenizerException, virtual KqException);

@@ -5,13 +5,10 @@
 KqSubProgress::KqSubProgress(KqProgressInterface &parent, int32_t start, int32_t end)
     : m_sub(nullptr), m_parent(&parent)
 {
-    try {
+    KqWithCallpath("constructor(KqProgressInterface &, int, int)", "KqSubProgress", [&] {
         parent.SetSubRange(start, end);
         m_sub = &parent.GetSubProgress();
-    } catch (KqException &e) {
-        e.AddCallpath("constructor(KqProgressInterface &, int, int)", "KqSubProgress");
-        throw;
-    }
+    });
 }
 
 KqSubProgress::~KqSubProgress()

@@ -13,5 +13,6 @@ void KqTime::SetTimestamp(const KqTimestamp &timestamp)
     char digits[18];
     std::memcpy(digits, "00010101", 8);
     std::memcpy(digits + 8, timestamp.GetString() + 8, 10);
-    m_timestamp.SetString(digits);
+    // The timestamp holds its characters as they were taken.
+    m_timestamp.SetStoredCharacters(digits);
 }

@@ -69,6 +69,12 @@ void KqTimestamp::SetString(const char *digits)
     std::memcpy(m_digits, digits, sizeof m_digits);
 }
 
+void KqTimestamp::SetStoredCharacters(const char *characters)
+{
+    std::memcpy(m_digits, characters, kDigitCount);
+    m_digits[kDigitCount] = '\0';
+}
+
 int16_t KqTimestamp::GetPart(int offset, int width) const
 {
     int16_t value = 0;
@@ -100,96 +106,76 @@ bool KqTimestamp::IsLeapYear(int32_t year)
 
 void KqTimestamp::SetYear(int16_t year)
 {
-    try {
+    KqWithCallpath("SetYear()", kClassName, [&] {
         if (IsAbove(year, 9999))
             KqGenerateException("%hd is too large; 9999 is the maximum year", kClassName, year);
         if (GetMonth() == 2 && GetDay() == 29 && !IsLeapYear(year))
             SetPart(kDayAt, kDayWidth, 28);
         SetPart(kYearAt, kYearWidth, year);
-    } catch (KqException &e) {
-        e.AddCallpath("SetYear()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetMonth(int16_t month)
 {
-    try {
+    KqWithCallpath("SetMonth()", kClassName, [&] {
         if (IsAbove(month, 12))
             KqGenerateException("%hd is not a valid month", kClassName, month);
         if (GetDay() > kMonthLength[month])
             SetPart(kDayAt, kDayWidth, kMonthLength[month]);
         SetPart(kMonthAt, kMonthWidth, month);
-    } catch (KqException &e) {
-        e.AddCallpath("SetMonth()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetDay(int16_t day)
 {
-    try {
+    KqWithCallpath("SetDay()", kClassName, [&] {
         int16_t month = GetMonth();
-        // Stored digits may hold a month above 12; it has no length at all.
-        int32_t length = month <= 12 ? kMonthLength[month] : -1;
+        // Stored characters may hold a month outside 0 to 12; it has no
+        // length at all.
+        int32_t length = month >= 0 && month <= 12 ? kMonthLength[month] : -1;
         if (IsAbove(day, length) || length < 0)
             KqGenerateException("%hd is not a valid day in month %hd", kClassName, day, month);
         SetPart(kDayAt, kDayWidth, day);
-    } catch (KqException &e) {
-        e.AddCallpath("SetDay()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetHour(int16_t hour)
 {
-    try {
+    KqWithCallpath("SetHour()", kClassName, [&] {
         if (IsAbove(hour, 23))
             KqGenerateException("%hd is not a valid hour", kClassName, hour);
         SetPart(kHourAt, kHourWidth, hour);
-    } catch (KqException &e) {
-        e.AddCallpath("SetHour()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetMinute(int16_t minute)
 {
-    try {
+    KqWithCallpath("SetMinute()", kClassName, [&] {
         if (IsAbove(minute, 59))
             KqGenerateException("%hd is not a valid minute", kClassName, minute);
         SetPart(kMinuteAt, kMinuteWidth, minute);
-    } catch (KqException &e) {
-        e.AddCallpath("SetMinute()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetSecond(int16_t second)
 {
-    try {
+    KqWithCallpath("SetSecond()", kClassName, [&] {
         // The last minute of a day may hold a leap second, up to what the
         // two digits hold.
         bool lastMinute = GetHour() == 23 && GetMinute() == 59;
         if (IsAbove(second, lastMinute ? 99 : 59))
             KqGenerateException("%hd is not a valid second", kClassName, second);
         SetPart(kSecondAt, kSecondWidth, second);
-    } catch (KqException &e) {
-        e.AddCallpath("SetSecond()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetMilliseconds(int16_t milliseconds)
 {
-    try {
+    KqWithCallpath("SetMilliseconds()", kClassName, [&] {
         if (IsAbove(milliseconds, 999))
             KqGenerateException("%hd is not a valid millisecond", kClassName, milliseconds);
         SetPart(kMillisecondAt, kMillisecondWidth, milliseconds);
-    } catch (KqException &e) {
-        e.AddCallpath("SetMilliseconds()", kClassName);
-        throw;
-    }
+    });
 }
 
 // Day numbers exist for dates of the calendar only: an all-zero date, or
@@ -204,27 +190,19 @@ void KqTimestamp::CheckCountableDate() const
 
 int32_t KqTimestamp::GetJulianDayFromCalendarStart() const
 {
-    try {
+    return KqWithCallpath("GetJulianDayFromCalendarStart()", kClassName, [&]() -> int32_t {
         CheckCountableDate();
         int32_t year = GetYear(), month = GetMonth(), day = GetDay();
         // The leap days up to this date: those of the years before it, and
         // this year's own once February is past.
         int32_t e = year - 1 + (month > 2 ? 1 : 0);
         return 365 * year + kDaysBeforeMonth[month] + day - 365 + e / 4 - e / 100 + e / 400;
-    } catch (KqException &e) {
-        e.AddCallpath("GetJulianDayFromCalendarStart()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::SetJulianDayFromCalendarStart(int32_t dayNumber)
 {
-    try {
-        SetDayNumber(dayNumber);
-    } catch (KqException &e) {
-        e.AddCallpath("SetJulianDayFromCalendarStart()", kClassName);
-        throw;
-    }
+    KqWithCallpath("SetJulianDayFromCalendarStart()", kClassName, [&] { SetDayNumber(dayNumber); });
 }
 
 void KqTimestamp::SetDayNumber(int64_t dayNumber)
@@ -264,7 +242,7 @@ void KqTimestamp::SetDayNumber(int64_t dayNumber)
 
 int16_t KqTimestamp::GetDayOfWeek() const
 {
-    try {
+    return KqWithCallpath("GetDayOfWeek()", kClassName, [&]() -> int16_t {
         CheckCountableDate();
         // Months counted from March, so that the leap day ends the year.
         int32_t year = GetYear(), month = GetMonth(), day = GetDay();
@@ -273,10 +251,7 @@ int16_t KqTimestamp::GetDayOfWeek() const
         return static_cast<int16_t>((day + shiftedYear + shiftedYear / 4 - shiftedYear / 100 +
                                      shiftedYear / 400 + 31 * shiftedMonth / 12) %
                                     7);
-    } catch (KqException &e) {
-        e.AddCallpath("GetDayOfWeek()", kClassName);
-        throw;
-    }
+    });
 }
 
 int32_t KqTimestamp::GetTimeInMilliseconds() const
@@ -286,76 +261,61 @@ int32_t KqTimestamp::GetTimeInMilliseconds() const
 
 void KqTimestamp::SetTimeInMilliseconds(int32_t milliseconds)
 {
-    try {
+    KqWithCallpath("SetTimeInMilliseconds()", kClassName, [&] {
         SetHour(static_cast<int16_t>(milliseconds / 3600000));
         SetMinute(static_cast<int16_t>(milliseconds % 3600000 / 60000));
         SetSecond(static_cast<int16_t>(milliseconds % 60000 / 1000));
         SetMilliseconds(static_cast<int16_t>(milliseconds % 1000));
-    } catch (KqException &e) {
-        e.AddCallpath("SetTimeInMilliseconds()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::AddMilliseconds(int32_t count)
 {
-    try {
+    KqWithCallpath("AddMilliseconds()", kClassName, [&] {
         int64_t sum = int64_t{GetMilliseconds()} + count;
         int64_t carry = FloorDivide(sum, 1000);
         SetMilliseconds(static_cast<int16_t>(sum - carry * 1000));
         if (carry != 0)
             AddSeconds(static_cast<int32_t>(carry));
-    } catch (KqException &e) {
-        e.AddCallpath("AddMilliseconds()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::AddSeconds(int32_t count)
 {
-    try {
+    KqWithCallpath("AddSeconds()", kClassName, [&] {
         int64_t sum = int64_t{GetSecond()} + count;
         int64_t carry = FloorDivide(sum, 60);
         SetSecond(static_cast<int16_t>(sum - carry * 60));
         if (carry != 0)
             AddMinutes(static_cast<int32_t>(carry));
-    } catch (KqException &e) {
-        e.AddCallpath("AddSeconds()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::AddMinutes(int32_t count)
 {
-    try {
+    KqWithCallpath("AddMinutes()", kClassName, [&] {
         int64_t sum = int64_t{GetMinute()} + count;
         int64_t carry = FloorDivide(sum, 60);
         SetMinute(static_cast<int16_t>(sum - carry * 60));
         if (carry != 0)
             AddHours(static_cast<int32_t>(carry));
-    } catch (KqException &e) {
-        e.AddCallpath("AddMinutes()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::AddHours(int32_t count)
 {
-    try {
+    KqWithCallpath("AddHours()", kClassName, [&] {
         int64_t sum = int64_t{GetHour()} + count;
         int64_t days = FloorDivide(sum, 24);
         SetHour(static_cast<int16_t>(sum - days * 24));
         if (days != 0)
             SetDayNumber(GetJulianDayFromCalendarStart() + days);
-    } catch (KqException &e) {
-        e.AddCallpath("AddHours()", kClassName);
-        throw;
-    }
+    });
 }
 
 void KqTimestamp::Now(bool zeroMilliseconds)
 {
-    try {
+    KqWithCallpath("Now()", kClassName, [&] {
         using namespace std::chrono;
         auto now = floor<milliseconds>(system_clock::now());
         auto today = floor<days>(now);
@@ -368,8 +328,5 @@ void KqTimestamp::Now(bool zeroMilliseconds)
         SetMinute(static_cast<int16_t>(time.minutes().count()));
         SetSecond(static_cast<int16_t>(time.seconds().count()));
         SetMilliseconds(zeroMilliseconds ? 0 : static_cast<int16_t>(time.subseconds().count()));
-    } catch (KqException &e) {
-        e.AddCallpath("Now()", kClassName);
-        throw;
-    }
+    });
 }

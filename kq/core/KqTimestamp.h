@@ -27,6 +27,11 @@ public:
     // Takes exactly 17 decimal digits; the parts are not range-tested, so
     // that stored values are taken as they are.
     void SetString(const char *digits);
+    // Takes the first 17 characters of a stored value as they are, digits or
+    // not: a file's bytes are read back as written, and only a value set
+    // from text is checked. The parts of characters other than digits read
+    // as whatever their codes give.
+    void SetStoredCharacters(const char *characters);
 
     int16_t GetYear() const;
     int16_t GetMonth() const;

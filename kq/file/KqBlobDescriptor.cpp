@@ -5,31 +5,23 @@
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/file/KqBlob.h"
 
+#include <utility>
+
 namespace {
 constexpr const char *kClassName = "KqBlobDescriptor";
 } // namespace
 
-KqBlobDescriptor::~KqBlobDescriptor() { delete m_blob; }
+KqBlobDescriptor::~KqBlobDescriptor() = default;
 
 void KqBlobDescriptor::MakeUnused()
 {
-    delete m_blob;
-    m_blob = nullptr;
+    m_blob.reset();
     m_countOrNext = m_offset = m_length = m_diskSpace = -1;
 }
 
-void KqBlobDescriptor::TakeBlob(KqBlob *blob)
-{
-    delete m_blob;
-    m_blob = blob;
-}
+void KqBlobDescriptor::TakeBlob(std::unique_ptr<KqBlob> blob) { m_blob = std::move(blob); }
 
-KqBlob *KqBlobDescriptor::ReleaseBlob()
-{
-    KqBlob *blob = m_blob;
-    m_blob = nullptr;
-    return blob;
-}
+std::unique_ptr<KqBlob> KqBlobDescriptor::ReleaseBlob() { return std::move(m_blob); }
 
 void KqBlobDescriptor::CheckLinkable() const
 {

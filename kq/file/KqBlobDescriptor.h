@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class KqBlob;
 class KqInputStreamInterface;
@@ -30,9 +31,9 @@ public:
     // in memory.
     void MakeUnused();
     // Takes a blob held in memory; the descriptor owns it from now on.
-    void TakeBlob(KqBlob *blob);
-    KqBlob *ReleaseBlob();
-    KqBlob *GetBlob() const { return m_blob; }
+    void TakeBlob(std::unique_ptr<KqBlob> blob);
+    std::unique_ptr<KqBlob> ReleaseBlob();
+    KqBlob *GetBlob() const { return m_blob.get(); }
     // Checks that the descriptor may be linked into a free or unused list.
     void CheckLinkable() const;
 
@@ -45,5 +46,5 @@ public:
     int32_t m_diskSpace = 0;
 
 private:
-    KqBlob *m_blob = nullptr;
+    std::unique_ptr<KqBlob> m_blob;
 };

@@ -11,8 +11,8 @@
 namespace {
 constexpr const char *kClassName = "KqBlobFile";
 constexpr const char *kDescriptorClass = "KqBlobDescriptor";
-// Read, write, create: a missing store is made whatever the data file's flags.
-constexpr int kCreateFlags = 0x0B;
+// A missing store is made whatever the data file's flags.
+constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
 } // namespace
@@ -197,7 +197,7 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
         descriptor.m_offset = -1;
         descriptor.m_length = static_cast<int32_t>(owned->GetLength());
         descriptor.m_diskSpace = 0;
-        descriptor.TakeBlob(owned.release());
+        descriptor.TakeBlob(std::move(owned));
         return number;
     });
 }
@@ -268,13 +268,13 @@ void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
         area = Descriptor(area).m_countOrNext;
     }
     int32_t offset = area != -1 ? Descriptor(area).m_offset : m_tableOffset;
-    std::unique_ptr<KqBlob> blob(descriptor.ReleaseBlob());
+    std::unique_ptr<KqBlob> blob = descriptor.ReleaseBlob();
     m_file.Seek64Absolute(offset);
     try {
         if (length != 0)
             m_file.Write(blob->GetBytes(), static_cast<uint32_t>(length));
     } catch (...) {
-        descriptor.TakeBlob(blob.release());
+        descriptor.TakeBlob(std::move(blob));
         throw;
     }
     descriptor.m_offset = offset;

@@ -6,9 +6,11 @@ KqDateFilter::KqDateFilter(const char *format) : KqTimestampFilter(format, kDate
 
 KqDateFilter::~KqDateFilter() = default;
 
-KqFilter *KqDateFilter::Clone() const
+std::unique_ptr<KqFilter> KqDateFilter::Clone() const
 {
-    return KqWithStdCallpath("Clone()", "KqDateFilter", [&] { return new KqDateFilter(*this); });
+    return KqWithStdCallpath("Clone()", "KqDateFilter", [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqDateFilter>(*this);
+    });
 }
 
 const char *KqDateFilter::GetClassnameCString() const { return "KqDateFilter"; }

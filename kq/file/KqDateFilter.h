@@ -10,6 +10,6 @@ public:
     explicit KqDateFilter(const char *format = nullptr);
     KqDateFilter(const KqDateFilter &other) = default;
     ~KqDateFilter() override;
-    KqFilter *Clone() const override;
+    std::unique_ptr<KqFilter> Clone() const override;
     const char *GetClassnameCString() const override;
 };

@@ -8,6 +8,7 @@
 #include "kq/file/KqFormatLib.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr const char *kClassName = "KqField";
@@ -95,7 +96,7 @@ KqField::KqField(const KqField &other)
       m_description(other.m_description), m_mappedTo(other.m_mappedTo),
       m_userDefined(other.m_userDefined), m_length(other.m_length), m_precision(other.m_precision),
       m_formatName(other.m_formatName), m_formatOption(other.m_formatOption), m_format(nullptr),
-      m_filter(nullptr), m_unregisteredFilterRaises(other.m_unregisteredFilterRaises),
+      m_unregisteredFilterRaises(other.m_unregisteredFilterRaises),
       m_fieldNumber(other.m_fieldNumber), m_category(other.m_category),
       m_indexCount(other.m_indexCount), m_useInverseIndex(true), m_byteOffset(other.m_byteOffset),
       m_standardFlags(other.m_standardFlags), m_userFlags(other.m_userFlags),
@@ -104,16 +105,11 @@ KqField::KqField(const KqField &other)
     KqWithCallpath("Copy Constructor", kClassName, [&] {
         if (other.m_filter != nullptr)
             m_filter = other.m_filter->Clone();
-        try {
-            if (other.m_format != nullptr && other.m_ownsFormat) {
-                m_format = other.m_format->Clone();
-                m_ownsFormat = true;
-            } else {
-                m_format = other.m_format;
-            }
-        } catch (...) {
-            delete m_filter;
-            throw;
+        if (other.m_format != nullptr && other.m_ownsFormat) {
+            m_format = other.m_format->Clone();
+            m_ownsFormat = true;
+        } else {
+            m_format = other.m_format;
         }
     });
 }
@@ -122,7 +118,6 @@ KqField::~KqField()
 {
     try {
         ClearFormat();
-        delete m_filter;
     } catch (...) {
     }
 }
@@ -202,12 +197,7 @@ void KqField::SetMappedFieldName(const char *name)
                    [&] { m_mappedTo = name != nullptr ? name : ""; });
 }
 
-void KqField::SetFilter(KqFilter *filter)
-{
-    if (filter != m_filter)
-        delete m_filter;
-    m_filter = filter;
-}
+void KqField::SetFilter(std::unique_ptr<KqFilter> filter) { m_filter = std::move(filter); }
 
 void KqField::SetFormat(const KqFormat &format)
 {
@@ -221,7 +211,7 @@ void KqField::SetFormat(const KqFormat &format)
     });
 }
 
-void KqField::SetFormat(char option, const char *formatName, KqFilter *filter)
+void KqField::SetFormat(char option, const char *formatName, std::unique_ptr<KqFilter> filter)
 {
     KqWithCallpath("SetFormat()", kClassName, [&] {
         if (formatName != nullptr && formatName[0] != '\0' && GetFormatLibrary() == nullptr)
@@ -229,7 +219,7 @@ void KqField::SetFormat(char option, const char *formatName, KqFilter *filter)
         ClearFormat();
         m_formatOption = option;
         m_formatName = formatName != nullptr ? formatName : "";
-        SetFilter(filter);
+        SetFilter(std::move(filter));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "kq/file/KqFlagType.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqFile;
 class KqFilter;
@@ -56,7 +57,7 @@ public:
     bool GetIsMapped() const { return !m_mappedTo.GetIsEmpty(); }
     const char *GetFormatName() const { return m_formatName; }
     char GetFormatOption() const { return m_formatOption; }
-    KqFilter *GetFilter() const { return m_filter; }
+    KqFilter *GetFilter() const { return m_filter.get(); }
     KqFile *GetFile() const { return m_file; }
     // The standard flag word, or the user flag word when asked.
     int32_t GetFlags(bool user) const { return user ? m_userFlags : m_standardFlags; }
@@ -95,7 +96,7 @@ public:
     void SetFormat(const KqFormat &format);
     // Sets the option and the format name (a name needs a format library)
     // and replaces the filter, which the field takes over.
-    void SetFormat(char option, const char *formatName, KqFilter *filter);
+    void SetFormat(char option, const char *formatName, std::unique_ptr<KqFilter> filter);
     void ClearFormat();
 
     // The type name text of a type letter, "KQ_ALPHA_FLD" and its sisters.
@@ -108,7 +109,7 @@ private:
     void ReadFilter(KqIniSection &section);
     void ReadFormatName(KqIniSection &section, bool clearWhenEmpty);
     void CheckNotFilteredAndFormatted(KqIniSection &section);
-    void SetFilter(KqFilter *filter);
+    void SetFilter(std::unique_ptr<KqFilter> filter);
 
     bool m_ownsFormat = false;
     char m_type = 0;
@@ -121,7 +122,7 @@ private:
     KqString m_formatName;
     char m_formatOption = kPlain;
     KqFormat *m_format = nullptr;
-    KqFilter *m_filter = nullptr;
+    std::unique_ptr<KqFilter> m_filter;
     bool m_unregisteredFilterRaises = true;
     uint16_t m_fieldNumber = kNoFieldNumber;
     int16_t m_category = -1;

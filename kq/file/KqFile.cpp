@@ -34,14 +34,9 @@ constexpr const char *kClassName = "KqFile";
 }
 } // namespace
 
-template <class Body> decltype(auto) KqFile::Trail(const char *method, Body &&body)
-{
-    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
-}
-
 KqFile::KqFile()
 {
-    Trail("Constructor()", [&] { Init(); });
+    KqWithCallpath("Constructor()", kClassName, [&] { Init(); });
 }
 
 void KqFile::Init()
@@ -57,11 +52,7 @@ void KqFile::Init()
     m_maintenanceEnabled = true;
     m_newRecordsSelected = true;
     m_transactionHoldsLock = false;
-    m_transactionLog = nullptr;
-    m_currentRecord = nullptr;
-    m_scratchRecord = nullptr;
     m_transaction = nullptr;
-    m_blobFile = nullptr;
 }
 
 KqFile::~KqFile()
@@ -78,13 +69,13 @@ KqFile::~KqFile()
         } catch (...) {
         }
     }
-    delete m_transactionLog;
-    m_transactionLog = nullptr;
+    // In this order: the records refer to the blob file.
+    m_transactionLog.reset();
     for (KqIndex *index : m_indexes)
         delete index;
-    delete m_currentRecord;
-    delete m_scratchRecord;
-    delete m_blobFile;
+    m_currentRecord.reset();
+    m_scratchRecord.reset();
+    m_blobFile.reset();
 }
 
 // ---- Opening and closing ----------------------------------------------------
@@ -92,7 +83,7 @@ KqFile::~KqFile()
 void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStructure,
                        KqIniFile *ini)
 {
-    Trail("OpenSetup()", [&] {
+    KqWithCallpath("OpenSetup()", kClassName, [&] {
         ClearIndexes(false);
         // The format's Open stored the password just before; the structure's
         // password test compares with it.
@@ -103,10 +94,8 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         m_fileName.ConvertToAbsolutePath();
         while (GetNumCategories() > 0)
             RemoveCategory(0);
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
         if (ini != nullptr || alternateStructure == nullptr || alternateStructure[0] == '\0') {
             ReadStructure(ini);
         } else {
@@ -120,22 +109,20 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
-            auto log = std::make_unique<KqFileTransactionLog>(*this);
-            delete m_transactionLog;
-            m_transactionLog = log.release();
+            m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
         }
     });
 }
 
 void KqFile::OpenFinish()
 {
-    Trail("OpenFinish()", [&] {
+    KqWithCallpath("OpenFinish()", kClassName, [&] {
         for (KqField *field : m_fields) {
             if (field->GetFile() == nullptr)
                 field->SetFile(this);
         }
-        m_currentRecord = GetNewRecord();
-        m_scratchRecord = GetNewRecord();
+        m_currentRecord.reset(GetNewRecord());
+        m_scratchRecord.reset(GetNewRecord());
         ResetRecordSets(GetNumRecords());
         if (m_systemSet.GetNumRecords() > 0)
             GotoFirstRecord(nullptr);
@@ -153,7 +140,7 @@ void KqFile::ResetRecordSets(int32_t numRecords)
 
 void KqFile::Close()
 {
-    Trail("Close()", [&] {
+    KqWithCallpath("Close()", kClassName, [&] {
         if (m_transaction != nullptr)
             EndTransaction(m_transaction);
         m_listeners.FLClose(*this);
@@ -174,29 +161,24 @@ void KqFile::Close()
         m_title.Clear();
         m_information.Clear();
         m_password.Clear();
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        delete m_currentRecord;
-        m_currentRecord = nullptr;
-        delete m_scratchRecord;
-        m_scratchRecord = nullptr;
-        delete m_transactionLog;
-        m_transactionLog = nullptr;
+        m_blobFile.reset();
+        m_currentRecord.reset();
+        m_scratchRecord.reset();
+        m_transactionLog.reset();
     });
 }
 
 void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
 {
-    Trail("OpenBlobFile()", [&] {
-        delete m_blobFile;
-        m_blobFile = nullptr;
-        m_blobFile = new KqBlobFile(blobFileName, openFlags);
+    KqWithCallpath("OpenBlobFile()", kClassName, [&] {
+        m_blobFile.reset();
+        m_blobFile = std::make_unique<KqBlobFile>(blobFileName, openFlags);
     });
 }
 
 int32_t KqFile::DelayExternalUpdates()
 {
-    return Trail("DelayExternalUpdates()", [&] {
+    return KqWithCallpath("DelayExternalUpdates()", kClassName, [&] {
         if (m_blobFile != nullptr)
             m_blobFile->SetDelayedFree();
         return 0;
@@ -205,7 +187,7 @@ int32_t KqFile::DelayExternalUpdates()
 
 int32_t KqFile::PerformExternalUpdates()
 {
-    return Trail("PerformExternalUpdates()", [&] {
+    return KqWithCallpath("PerformExternalUpdates()", kClassName, [&] {
         if (m_blobFile != nullptr)
             m_blobFile->ClearDelayedFree();
         return 0;
@@ -231,7 +213,7 @@ bool KqFile::operator==(KqFile &other) { return KqString(GetFileName()) == other
 
 void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
 {
-    Trail("SetPassword()", [&] {
+    KqWithCallpath("SetPassword()", kClassName, [&] {
         if (m_password != (oldPassword != nullptr ? oldPassword : ""))
             KqThrowException("Invalid password modification attempted.", kClassName);
         m_password = newPassword != nullptr ? newPassword : "";
@@ -240,17 +222,19 @@ void KqFile::SetPassword(const char *oldPassword, const char *newPassword)
 
 KqField &KqFile::FieldGetInfo(int32_t fieldNumber)
 {
-    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[fieldNumber]; });
+    return KqWithCallpath("FieldGetInfo()", kClassName,
+                          [&]() -> KqField & { return *m_fields[fieldNumber]; });
 }
 
 KqField &KqFile::FieldGetInfo(const char *name)
 {
-    return Trail("FieldGetInfo()", [&]() -> KqField & { return *m_fields[GetFieldNumber(name)]; });
+    return KqWithCallpath("FieldGetInfo()", kClassName,
+                          [&]() -> KqField & { return *m_fields[GetFieldNumber(name)]; });
 }
 
 uint16_t KqFile::GetFieldNumber(const char *name)
 {
-    return Trail("GetFieldNumber()", [&] {
+    return KqWithCallpath("GetFieldNumber()", kClassName, [&] {
         if (name == nullptr)
             KqThrowException("Invalid parameter (null) in GetFieldNumber", kClassName);
         for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -263,22 +247,23 @@ uint16_t KqFile::GetFieldNumber(const char *name)
 
 KqField *KqFile::GetNewField()
 {
-    return Trail("GetNewField()", [] { return new KqField(); });
+    return KqWithCallpath("GetNewField()", kClassName, [] { return new KqField(); });
 }
 
 void KqFile::AddCategory(const char *name)
 {
-    Trail("AddCategory()", [&] { m_categories.push_back(KqString(name)); });
+    KqWithCallpath("AddCategory()", kClassName, [&] { m_categories.push_back(KqString(name)); });
 }
 
 const char *KqFile::GetCategory(int16_t category)
 {
-    return Trail("GetCategory()", [&] { return m_categories[category].GetCString(); });
+    return KqWithCallpath("GetCategory()", kClassName,
+                          [&] { return m_categories[category].GetCString(); });
 }
 
 void KqFile::RemoveCategory(int16_t category)
 {
-    Trail("RemoveCategory()", [&] {
+    KqWithCallpath("RemoveCategory()", kClassName, [&] {
         (void)m_categories[category]; // the range test
         m_categories.erase(m_categories.begin() + category);
         // With the last category gone the fields keep their numbers.
@@ -297,17 +282,17 @@ void KqFile::RemoveCategory(int16_t category)
 
 void KqFile::AddActionListener(KqFileListener &listener)
 {
-    Trail("AddActionListener()", [&] { m_listeners.Add(listener); });
+    KqWithCallpath("AddActionListener()", kClassName, [&] { m_listeners.Add(listener); });
 }
 
 void KqFile::RemoveActionListener(KqFileListener &listener)
 {
-    Trail("RemoveActionListener()", [&] { m_listeners.Remove(listener); });
+    KqWithCallpath("RemoveActionListener()", kClassName, [&] { m_listeners.Remove(listener); });
 }
 
 void KqFile::ActivateListeners(bool notify)
 {
-    Trail("ActivateListeners()", [&] {
+    KqWithCallpath("ActivateListeners()", kClassName, [&] {
         if (!m_listeners.GetIsInactive())
             return;
         m_listeners.SetIsInactive(false);
@@ -318,7 +303,7 @@ void KqFile::ActivateListeners(bool notify)
 
 void KqFile::DeactivateListeners(bool notify)
 {
-    Trail("DeactivateListeners()", [&] {
+    KqWithCallpath("DeactivateListeners()", kClassName, [&] {
         if (m_listeners.GetIsInactive())
             return;
         if (notify)
@@ -329,7 +314,7 @@ void KqFile::DeactivateListeners(bool notify)
 
 void KqFile::CheckSystemSet()
 {
-    Trail("CheckSystemSet()", [&] {
+    KqWithCallpath("CheckSystemSet()", kClassName, [&] {
         m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
         m_cachedPosition = 0;
         m_listeners.FLCheckSystemSet(*this);
@@ -338,7 +323,7 @@ void KqFile::CheckSystemSet()
 
 int32_t KqFile::GotoFirstRecord(KqFileRecord *target)
 {
-    return Trail("GotoFirstRecord()", [&] {
+    return KqWithCallpath("GotoFirstRecord()", kClassName, [&] {
         m_cachedPosition = 0;
         int32_t first = m_systemSet.GetNextInSet(0);
         if (first != 0) {
@@ -352,7 +337,7 @@ int32_t KqFile::GotoFirstRecord(KqFileRecord *target)
 
 int32_t KqFile::NextRecord(KqFileRecord *target)
 {
-    return Trail("NextRecord()", [&] {
+    return KqWithCallpath("NextRecord()", kClassName, [&] {
         GetSelectedRecordNumber();
         int32_t next = m_systemSet.GetNextInSet(GetCurrentRecordNumber());
         if (next == 0) {
@@ -370,7 +355,7 @@ int32_t KqFile::NextRecord(KqFileRecord *target)
 
 int32_t KqFile::GetSelectedRecordNumber()
 {
-    return Trail("GetSelectedRecordNumber()", [&] {
+    return KqWithCallpath("GetSelectedRecordNumber()", kClassName, [&] {
         if (m_cachedPosition != 0)
             return m_cachedPosition;
         m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
@@ -388,7 +373,7 @@ int32_t KqFile::GetSelectedRecordNumber()
 
 void KqFile::Refresh()
 {
-    Trail("Refresh()", [&] {
+    KqWithCallpath("Refresh()", kClassName, [&] {
         int32_t numRecords = GetNumRecords();
         if (numRecords != m_systemSet.GetNumRecords())
             ResetRecordSets(numRecords);
@@ -405,7 +390,7 @@ void KqFile::Refresh()
 
 void KqFile::Lock(int mode)
 {
-    Trail("Lock()", [&] {
+    KqWithCallpath("Lock()", kClassName, [&] {
         if ((mode & KQLOCK_WRITE) != 0)
             ++m_writeLocks;
         else
@@ -416,7 +401,7 @@ void KqFile::Lock(int mode)
 
 bool KqFile::Unlock(int mode)
 {
-    return Trail("Unlock()", [&] {
+    return KqWithCallpath("Unlock()", kClassName, [&] {
         if ((mode & KQLOCK_WRITE) != 0) {
             if (m_writeLocks <= 0)
                 return true;
@@ -442,7 +427,7 @@ bool KqFile::Unlock(int mode)
 
 KqFileCheckPoint *KqFile::GetNewCheckPoint()
 {
-    return Trail("GetNewCheckPoint()", [&] {
+    return KqWithCallpath("GetNewCheckPoint()", kClassName, [&] {
         m_cachedPosition = 0;
         return static_cast<KqFileCheckPoint *>(new KqPlainFCheckPoint(*this, m_systemSet));
     });
@@ -450,7 +435,7 @@ KqFileCheckPoint *KqFile::GetNewCheckPoint()
 
 void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 {
-    Trail("RestoreCheckPoint()", [&] {
+    KqWithCallpath("RestoreCheckPoint()", kClassName, [&] {
         if (checkPoint.GetIsModified())
             KqThrowException("Cannot restore file state from an expired checkpoint.", kClassName);
         checkPoint.CopyRecordSetTo(m_systemSet);
@@ -469,13 +454,13 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 
 KqTransactionOld *KqFile::BeginTransaction(bool)
 {
-    return Trail("BeginTransaction()",
-                 []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
+    return KqWithCallpath("BeginTransaction()", kClassName,
+                          []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
 }
 
 void KqFile::RegisterTransaction(KqTransactionOld *transaction)
 {
-    Trail("RegisterTransaction()", [&] {
+    KqWithCallpath("RegisterTransaction()", kClassName, [&] {
         if (m_transaction != nullptr)
             return;
         if (m_sharedLocks > 0)
@@ -488,7 +473,7 @@ void KqFile::RegisterTransaction(KqTransactionOld *transaction)
 
 void KqFile::EndTransaction(KqTransactionOld *transaction)
 {
-    Trail("EndTransaction()", [&] {
+    KqWithCallpath("EndTransaction()", kClassName, [&] {
         if (transaction == nullptr || transaction != m_transaction)
             KqThrowException("No transaction in process.", kClassName);
         // A transaction over several files belongs to whoever began it.
@@ -505,7 +490,7 @@ void KqFile::EndTransaction(KqTransactionOld *transaction)
 
 KqTransactionNew *KqFile::StartTransaction(char, const char *)
 {
-    return Trail("StartTransaction()", [&]() -> KqTransactionNew * {
+    return KqWithCallpath("StartTransaction()", kClassName, [&]() -> KqTransactionNew * {
         if (m_transactionLog == nullptr)
             KqThrowException("New transactions require the ability to create a log file",
                              kClassName);
@@ -517,7 +502,7 @@ KqTransactionNew *KqFile::StartTransaction(char, const char *)
 
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 {
-    return Trail("GetIndexFileName()", [&] {
+    return KqWithCallpath("GetIndexFileName()", kClassName, [&] {
         KqFileName path(m_fileName);
         char extension[16];
         std::snprintf(extension, sizeof extension, ".%03u", fieldNumber % 1000u);
@@ -529,7 +514,7 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 
 void KqFile::ClearIndexes(bool remove)
 {
-    Trail("ClearIndexes()", [&] {
+    KqWithCallpath("ClearIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
             if (slot == nullptr)
@@ -558,7 +543,7 @@ void KqFile::ClearIndexes(bool remove)
 
 void KqFile::DeleteIndexes()
 {
-    Trail("DeleteIndexes()", [&] {
+    KqWithCallpath("DeleteIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
             delete slot;
@@ -573,7 +558,7 @@ void KqFile::DeleteIndexes()
 
 bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
 {
-    return Trail("GetIndexFileExists()", [&] {
+    return KqWithCallpath("GetIndexFileExists()", kClassName, [&] {
         KqString name;
         return KqIOInterface::Exists(GetIndexFileName(fieldNumber, name));
     });
@@ -581,12 +566,12 @@ bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
 
 void KqFile::BuildEmptyIndexes(const char *)
 {
-    Trail("BuildEmptyIndexes()", [] { NotImplemented("BuildEmptyIndexes"); });
+    KqWithCallpath("BuildEmptyIndexes()", kClassName, [] { NotImplemented("BuildEmptyIndexes"); });
 }
 
 void KqFile::AddIndex(uint16_t, bool, int32_t, int32_t, bool *, int16_t, KqProgressInterface &)
 {
-    Trail("AddIndex()", [] { NotImplemented("AddIndex"); });
+    KqWithCallpath("AddIndex()", kClassName, [] { NotImplemented("AddIndex"); });
 }
 
 void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, int16_t version,
@@ -597,17 +582,18 @@ void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, i
 
 KqIndex *KqFile::GetIndex(uint16_t, bool)
 {
-    return Trail("GetIndex()", []() -> KqIndex * { NotImplemented("GetIndex"); });
+    return KqWithCallpath("GetIndex()", kClassName,
+                          []() -> KqIndex * { NotImplemented("GetIndex"); });
 }
 
 void KqFile::RemoveIndex(const char *fieldName)
 {
-    Trail("RemoveIndex()", [&] { RemoveIndex(GetFieldNumber(fieldName)); });
+    KqWithCallpath("RemoveIndex()", kClassName, [&] { RemoveIndex(GetFieldNumber(fieldName)); });
 }
 
 void KqFile::RemoveIndex(uint16_t fieldNumber)
 {
-    Trail("RemoveIndex()", [&] {
+    KqWithCallpath("RemoveIndex()", kClassName, [&] {
         KqString name;
         if (KqIOInterface::Exists(GetIndexFileName(fieldNumber, name)))
             KqIOInterface::Delete(name);
@@ -618,100 +604,106 @@ void KqFile::RemoveIndex(uint16_t fieldNumber)
 
 int32_t KqFile::GetRecordNumberByKey(KqFileRecord &)
 {
-    return Trail("GetRecordNumberByKey()",
-                 []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
+    return KqWithCallpath("GetRecordNumberByKey()", kClassName,
+                          []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
 }
 
 int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
 {
-    return Trail("DataInsert()", [&] { return DataAppend(record); });
+    return KqWithCallpath("DataInsert()", kClassName, [&] { return DataAppend(record); });
 }
 
 void KqFile::DataReplace(KqFileRecord &, KqFileRecord &, KqFileRecord *, int32_t &, int32_t &)
 {
-    Trail("DataReplace()", [] { NotImplemented("DataReplace"); });
+    KqWithCallpath("DataReplace()", kClassName, [] { NotImplemented("DataReplace"); });
 }
 
 int32_t KqFile::DataAdd(KqFileRecord &)
 {
-    return Trail("DataAdd()", []() -> int32_t { NotImplemented("DataAdd"); });
+    return KqWithCallpath("DataAdd()", kClassName, []() -> int32_t { NotImplemented("DataAdd"); });
 }
 
 int32_t KqFile::DataRemove(KqFileRecord &, KqFileRecord *)
 {
-    return Trail("DataRemove()", []() -> int32_t { NotImplemented("DataRemove"); });
+    return KqWithCallpath("DataRemove()", kClassName,
+                          []() -> int32_t { NotImplemented("DataRemove"); });
 }
 
 int32_t KqFile::DataUpdate(KqFileRecord &, KqFileRecord *)
 {
-    return Trail("DataUpdate()", []() -> int32_t { NotImplemented("DataUpdate"); });
+    return KqWithCallpath("DataUpdate()", kClassName,
+                          []() -> int32_t { NotImplemented("DataUpdate"); });
 }
 
 void KqFile::FileMaintenanceAdd(int32_t, KqFileRecord &)
 {
-    Trail("FileMaintenanceAdd()", [] { NotImplemented("FileMaintenanceAdd"); });
+    KqWithCallpath("FileMaintenanceAdd()", kClassName,
+                   [] { NotImplemented("FileMaintenanceAdd"); });
 }
 
 void KqFile::FileMaintenanceDelete(int32_t)
 {
-    Trail("FileMaintenanceDelete()", [] { NotImplemented("FileMaintenanceDelete"); });
+    KqWithCallpath("FileMaintenanceDelete()", kClassName,
+                   [] { NotImplemented("FileMaintenanceDelete"); });
 }
 
 void KqFile::FileMaintenanceModify(int32_t, KqFileRecord &, KqFileRecord &)
 {
-    Trail("FileMaintenanceModify()", [] { NotImplemented("FileMaintenanceModify"); });
+    KqWithCallpath("FileMaintenanceModify()", kClassName,
+                   [] { NotImplemented("FileMaintenanceModify"); });
 }
 
 void KqFile::FileMaintenanceReplace(int32_t, int32_t, KqFileRecord &, KqFileRecord &)
 {
-    Trail("FileMaintenanceReplace()", [] { NotImplemented("FileMaintenanceReplace"); });
+    KqWithCallpath("FileMaintenanceReplace()", kClassName,
+                   [] { NotImplemented("FileMaintenanceReplace"); });
 }
 
 int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &, KqFileRecord *)
 {
-    return Trail("GotoRecordByPrimaryKeys()",
-                 []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
+    return KqWithCallpath("GotoRecordByPrimaryKeys()", kClassName,
+                          []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
 }
 
 void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)
 {
-    Trail("CreateFrom()", [] { NotImplemented("CreateFrom"); });
+    KqWithCallpath("CreateFrom()", kClassName, [] { NotImplemented("CreateFrom"); });
 }
 
 void KqFile::CreateAndOpenFrom(const char *, KqFile &, KqPointerVector<KqField> *)
 {
-    Trail("CreateAndOpenFrom()", [] { NotImplemented("CreateAndOpenFrom"); });
+    KqWithCallpath("CreateAndOpenFrom()", kClassName, [] { NotImplemented("CreateAndOpenFrom"); });
 }
 
 void KqFile::Copy(const char *, const char *, int32_t, bool, bool)
 {
-    Trail("Copy()", [] { NotImplemented("Copy"); });
+    KqWithCallpath("Copy()", kClassName, [] { NotImplemented("Copy"); });
 }
 
 void KqFile::Create(const char *, KqPointerVector<KqField> &, uint16_t, bool)
 {
-    Trail("Create()", [] { NotImplemented("Create"); });
+    KqWithCallpath("Create()", kClassName, [] { NotImplemented("Create"); });
 }
 
 void KqFile::DeleteFile(const char *, int32_t, bool, bool)
 {
-    Trail("DeleteFile()", [] { NotImplemented("DeleteFile"); });
+    KqWithCallpath("DeleteFile()", kClassName, [] { NotImplemented("DeleteFile"); });
 }
 
 void KqFile::Empty()
 {
-    Trail("Empty()", [] { NotImplemented("Empty"); });
+    KqWithCallpath("Empty()", kClassName, [] { NotImplemented("Empty"); });
 }
 
 void KqFile::Rename(const char *, const char *, const char *)
 {
-    Trail("Rename()", [] { NotImplemented("Rename"); });
+    KqWithCallpath("Rename()", kClassName, [] { NotImplemented("Rename"); });
 }
 
 void KqFile::Sort(KqVector<uint16_t> &, KqProgressInterface &, const char *, uint32_t, uint32_t,
                   bool)
 {
-    Trail("Sort()", [] { NotImplemented("Sort"); });
+    KqWithCallpath("Sort()", kClassName, [] { NotImplemented("Sort"); });
 }
 
 void KqFile::KqDecrypt(const char *) {}
@@ -727,8 +719,7 @@ void KqFile::PackData() {}
 namespace {
 constexpr const char *kStructureExtension = ".kqs";
 constexpr const char *kDefaultStructureName = "default";
-// Read, share read, share write.
-constexpr int kStructureOpenFlags = 0x301;
+constexpr int kStructureOpenFlags = KQIO_READ_SHARED;
 constexpr const char *kFileInfo = "FileInfo";
 constexpr const char *kPasswordKey = "Password";
 constexpr const char *kUserFlagCount = "UserFlagCount";
@@ -793,7 +784,7 @@ KqIniFile *KqFile::CreateIniFile(const char *dataFileName)
 
 void KqFile::ReadStructureFrom(const char *structureFileName)
 {
-    Trail("ReadStructure", [&] {
+    KqWithCallpath("ReadStructure", kClassName, [&] {
         std::unique_ptr<KqIniFile> ini(
             new KqIniFile(structureFileName, true, false, kStructureOpenFlags));
         ReadStructure(ini.get());
@@ -802,7 +793,7 @@ void KqFile::ReadStructureFrom(const char *structureFileName)
 
 void KqFile::ReadStructure(KqIniFile *ini)
 {
-    Trail("ReadStructure", [&] {
+    KqWithCallpath("ReadStructure", kClassName, [&] {
         std::unique_ptr<KqIniFile> owned;
         if (ini == nullptr) {
             owned.reset(GetIniFile(GetFileName()));
@@ -842,7 +833,7 @@ void KqFile::ReadStructure(KqIniFile *ini)
 
 void KqFile::ReadUserFlags(KqIniSection &section, bool clear)
 {
-    Trail("ReadUserFlags()", [&] {
+    KqWithCallpath("ReadUserFlags()", kClassName, [&] {
         if (clear)
             m_userFlagTypes.Erase();
         int32_t count = section.GetInt(kUserFlagCount, 0);
@@ -870,7 +861,7 @@ void KqFile::ReadUserFlags(KqIniSection &section, bool clear)
 void KqFile::ReadFieldArray(KqIniFile &ini, KqPointerVector<KqField> &fields,
                             KqPointerVector<KqFlagType> *flagTypes)
 {
-    Trail("ReadFieldArray()", [&] {
+    KqWithCallpath("ReadFieldArray()", kClassName, [&] {
         if (flagTypes == nullptr)
             flagTypes = &m_userFlagTypes;
         for (int32_t n = 1; HasSection(ini, SectionName("Field", n)); ++n) {
@@ -915,11 +906,12 @@ void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
     // line.
     std::unique_ptr<KqIniFile> owned;
     if (ini == nullptr) {
-        owned.reset(Trail("WriteStructure", [&] { return CreateIniFile(GetFileName()); }));
+        owned.reset(KqWithCallpath("WriteStructure", kClassName,
+                                   [&] { return CreateIniFile(GetFileName()); }));
         ini = owned.get();
     }
     WriteStructureKeys(*ini, fields);
-    Trail("WriteStructure", [&] {
+    KqWithCallpath("WriteStructure", kClassName, [&] {
         if (ini->GetName() != nullptr)
             ini->Write(true, kStructureOpenFlags);
     });
@@ -927,7 +919,7 @@ void KqFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
 
 void KqFile::WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields)
 {
-    Trail("WriteStructure", [&] {
+    KqWithCallpath("WriteStructure", kClassName, [&] {
         KqIniSection &info = *ini.GetSection(kFileInfo);
         info.SetString("FileName", m_fileName.GetCompleteFileName());
         info.SetString("Title", m_title);
@@ -953,7 +945,7 @@ void KqFile::WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields
 
 void KqFile::WriteUserFlags(KqIniSection &section)
 {
-    Trail("WriteUserFlags()", [&] {
+    KqWithCallpath("WriteUserFlags()", kClassName, [&] {
         section.SetString(kUserFlagCount, "0");
         int32_t written = 0;
         auto write = [&](const KqFlagType &flag) {
@@ -975,7 +967,7 @@ void KqFile::WriteUserFlags(KqIniSection &section)
 void KqFile::WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
                              KqPointerVector<KqFlagType> *flagTypes)
 {
-    Trail("WriteFieldArray()", [&] {
+    KqWithCallpath("WriteFieldArray()", kClassName, [&] {
         if (flagTypes == nullptr)
             flagTypes = &m_userFlagTypes;
         for (size_t i = 0; i < fields.size(); ++i) {

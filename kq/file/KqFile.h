@@ -18,6 +18,7 @@
 #include "kq/file/KqMultiFileListener.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqBlobFile;
 class KqFileCheckPoint;
@@ -159,8 +160,8 @@ public:
     void CheckSystemSet();
     KqSet &GetSystemSet() { return m_systemSet; }
     KqSet &GetAllRecordsSet() { return m_allRecordsSet; }
-    KqFileRecord *GetCurrentRecord() { return m_currentRecord; }
-    KqBlobFile *GetBlobFile() { return m_blobFile; }
+    KqFileRecord *GetCurrentRecord() { return m_currentRecord.get(); }
+    KqBlobFile *GetBlobFile() { return m_blobFile.get(); }
     int32_t GotoFirstRecord(KqFileRecord *target);
     int32_t NextRecord(KqFileRecord *target);
     // The current record's 1-based position among the selected records, 0
@@ -171,7 +172,7 @@ public:
     bool GetIsInTransaction() const { return m_transaction != nullptr; }
     int16_t GetWriteLockCount() const { return m_writeLocks; }
     int16_t GetSharedLockCount() const { return m_sharedLocks; }
-    KqFileTransactionLog *GetTransactionLog() { return m_transactionLog; }
+    KqFileTransactionLog *GetTransactionLog() { return m_transactionLog.get(); }
     // The path of a field's index file: the data file's with the field's
     // number as a three-digit extension.
     const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
@@ -212,7 +213,6 @@ protected:
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
 
 private:
-    template <class Body> decltype(auto) Trail(const char *method, Body &&body);
     void ResetRecordSets(int32_t numRecords);
 
     int32_t m_cachedPosition;
@@ -239,9 +239,9 @@ private:
     KqVector<KqIndex *> m_indexes;
     KqVector<KqString> m_relateFields;
     KqMultiFileListener m_listeners;
-    KqFileTransactionLog *m_transactionLog;
-    KqFileRecord *m_currentRecord;
-    KqFileRecord *m_scratchRecord;
+    std::unique_ptr<KqFileTransactionLog> m_transactionLog;
+    std::unique_ptr<KqFileRecord> m_currentRecord;
+    std::unique_ptr<KqFileRecord> m_scratchRecord;
     KqTransactionOld *m_transaction;
-    KqBlobFile *m_blobFile;
+    std::unique_ptr<KqBlobFile> m_blobFile;
 };

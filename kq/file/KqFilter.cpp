@@ -143,7 +143,7 @@ void KqFilter::Register(const KqFilter &filter)
                 "Cannot register a filter whose RegistryIndex is an empty string.", kClassName);
         auto found = Registry().find(index);
         if (found == Registry().end()) {
-            Registry().emplace(index, std::unique_ptr<KqFilter>(filter.Clone()));
+            Registry().emplace(index, filter.Clone());
             return;
         }
         // A second filter of a registered class leaves the first prototype;
@@ -158,7 +158,7 @@ void KqFilter::Register(const KqFilter &filter)
     });
 }
 
-KqFilter *KqFilter::GetFilterFromRegistry(const KqString &name)
+std::unique_ptr<KqFilter> KqFilter::GetFilterFromRegistry(const KqString &name)
 {
     return KqWithStdCallpath("GetFilterFromRegistry()", kClassName, [&] {
         auto found = Registry().find(name.GetCString());
@@ -172,21 +172,21 @@ KqFilter *KqFilter::GetFilterFromRegistry(const KqString &name)
 
 int32_t KqFilter::GetRegistrySize() { return static_cast<int32_t>(Registry().size()); }
 
-KqFilter *KqFilter::Instantiate(int8_t type)
+std::unique_ptr<KqFilter> KqFilter::Instantiate(int8_t type)
 {
-    return KqWithCallpath("Instantiate()", kClassName, [&]() -> KqFilter * {
+    return KqWithCallpath("Instantiate()", kClassName, [&]() -> std::unique_ptr<KqFilter> {
         if (type == kNoFilter)
             return nullptr;
         const FilterKind *kind = FindKind(type);
         if (kind == nullptr)
             KqGenerateException("Unknown filter type %d", kClassName, type);
-        return kind->create();
+        return std::unique_ptr<KqFilter>(kind->create());
     });
 }
 
-KqFilter *KqFilter::ReadRegisteredFilterFromIniSection(KqIniSection &section,
-                                                       bool raiseIfUnregistered,
-                                                       KqProgressInterface &progress)
+std::unique_ptr<KqFilter>
+KqFilter::ReadRegisteredFilterFromIniSection(KqIniSection &section, bool raiseIfUnregistered,
+                                             KqProgressInterface &progress)
 {
     return KqWithCallpath("ReadRegisteredFilterFromIniSection()", kClassName, [&] {
         int8_t type = static_cast<int8_t>(section.GetInt(kFilterTypeKey, kNoFilter));
@@ -196,17 +196,17 @@ KqFilter *KqFilter::ReadRegisteredFilterFromIniSection(KqIniSection &section,
             // A named filter is what it is registered as, whatever its type
             // key says.
             try {
-                filter.reset(GetFilterFromRegistry(index));
+                filter = GetFilterFromRegistry(index);
             } catch (KqFilterRegistryException &) {
                 if (raiseIfUnregistered)
                     throw;
             }
         } else {
-            filter.reset(Instantiate(type));
+            filter = Instantiate(type);
         }
         if (filter)
             filter->Read(section, progress);
-        return filter.release();
+        return filter;
     });
 }
 

@@ -9,6 +9,7 @@
 #include "kq/core/KqProgressInterface.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqIniSection;
 class KqInputStreamInterface;
@@ -32,7 +33,7 @@ public:
     // name.
     virtual const char *GetRegistryIndex() const;
     virtual ~KqFilter();
-    virtual KqFilter *Clone() const = 0;
+    virtual std::unique_ptr<KqFilter> Clone() const = 0;
     virtual const char *GetClassnameCString() const;
     virtual int8_t GetFilterType() const = 0;
     // The settings as keys of an ini section, or in a stream that opens with
@@ -60,17 +61,17 @@ public:
     static void Register(const KqFilter &filter);
     // A new copy of the prototype registered under the name, owned by the
     // caller.
-    static KqFilter *GetFilterFromRegistry(const KqString &name);
+    static std::unique_ptr<KqFilter> GetFilterFromRegistry(const KqString &name);
     static int32_t GetRegistrySize();
     // A new default filter of a type, owned by the caller; null for
     // kNoFilter.
-    static KqFilter *Instantiate(int8_t type);
+    static std::unique_ptr<KqFilter> Instantiate(int8_t type);
     // The filter a field's section describes, or null for none; owned by the
     // caller. A registry index nobody registered raises when raiseIfUnregistered,
     // else gives null.
-    static KqFilter *ReadRegisteredFilterFromIniSection(KqIniSection &section,
-                                                        bool raiseIfUnregistered,
-                                                        KqProgressInterface &progress);
+    static std::unique_ptr<KqFilter>
+    ReadRegisteredFilterFromIniSection(KqIniSection &section, bool raiseIfUnregistered,
+                                       KqProgressInterface &progress);
     static void WriteRegisteredFilterToIniSection(KqIniSection &section, const KqFilter &filter,
                                                   KqProgressInterface &progress);
 

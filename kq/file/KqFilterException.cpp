@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-KqFilterException::~KqFilterException() = default;
-
 void KqThrowFilterException(const char *format, const char *className, ...)
 {
     KqFilterException exception;

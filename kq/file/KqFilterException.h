@@ -5,13 +5,7 @@
 
 #include "kq/core/KqException.h"
 
-class KqFilterException : public KqException
-{
-public:
-    KqFilterException() = default;
-    KqFilterException(const KqFilterException &other) = default;
-    ~KqFilterException() override;
-};
+KQ_EXCEPTION_CLASS(KqFilterException, KqException);
 
 [[noreturn]] void KqThrowFilterException(const char *format, const char *className, ...)
     KQ_PRINTF_FORMAT(1, 3);

@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-KqFilterRegistryException::~KqFilterRegistryException() = default;
-
 void KqThrowFilterRegistryException(const char *format, const char *className, ...)
 {
     KqFilterRegistryException exception;

@@ -4,13 +4,7 @@
 
 #include "kq/file/KqFilterException.h"
 
-class KqFilterRegistryException : public KqFilterException
-{
-public:
-    KqFilterRegistryException() = default;
-    KqFilterRegistryException(const KqFilterRegistryException &other) = default;
-    ~KqFilterRegistryException() override;
-};
+KQ_EXCEPTION_CLASS(KqFilterRegistryException, KqFilterException);
 
 [[noreturn]] void KqThrowFilterRegistryException(const char *format, const char *className, ...)
     KQ_PRINTF_FORMAT(1, 3);

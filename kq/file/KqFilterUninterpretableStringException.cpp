@@ -2,8 +2,6 @@
 
 #include <cstdarg>
 
-KqFilterUninterpretableStringException::~KqFilterUninterpretableStringException() = default;
-
 void KqThrowFilterUninterpretableStringException(const char *format, const char *className, ...)
 {
     KqFilterUninterpretableStringException exception;

@@ -3,14 +3,7 @@
 
 #include "kq/file/KqFilterException.h"
 
-class KqFilterUninterpretableStringException : public KqFilterException
-{
-public:
-    KqFilterUninterpretableStringException() = default;
-    KqFilterUninterpretableStringException(const KqFilterUninterpretableStringException &other) =
-        default;
-    ~KqFilterUninterpretableStringException() override;
-};
+KQ_EXCEPTION_CLASS(KqFilterUninterpretableStringException, KqFilterException);
 
 [[noreturn]] void KqThrowFilterUninterpretableStringException(const char *format,
                                                               const char *className, ...)

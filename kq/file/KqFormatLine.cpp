@@ -46,24 +46,16 @@ template <class T> T NumberOf(const void *value, bool valueIsText, bool allowLea
 
 KqFormatLine::KqFormatLine(const char *valueString, const char *label, char type) : m_type(type)
 {
-    try {
+    KqWithCallpath("Constructor(char *sValue)", kClassName, [&] {
         if (valueString != nullptr || label != nullptr)
             SetValue(valueString, type);
         SetLabel(label);
-    } catch (KqException &e) {
-        e.AddCallpath("Constructor(char *sValue)", kClassName);
-        throw;
-    }
+    });
 }
 
 KqFormatLine::KqFormatLine(const KqFormatLine &other) : m_type(other.m_type)
 {
-    try {
-        Copy(other);
-    } catch (KqException &e) {
-        e.AddCallpath("Constructor(KqFormatLine &rhs)", kClassName);
-        throw;
-    }
+    KqWithCallpath("Constructor(KqFormatLine &rhs)", kClassName, [&] { Copy(other); });
 }
 
 KqFormatLine::~KqFormatLine() = default;

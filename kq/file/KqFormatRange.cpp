@@ -35,7 +35,7 @@ KqFormatRange::KqFormatRange() : m_kind(kExact), m_type('A')
 
 KqFormatRange::KqFormatRange(const char *low, const char *high, uint8_t kind) : KqFormatRange()
 {
-    try {
+    KqWithCallpath("Constructor(char *sLow)", kClassName, [&] {
         if (low == nullptr || high == nullptr || std::strlen(low) > kMaxTextLength ||
             std::strlen(high) > kMaxTextLength)
             KqGenerateException("Invalid format range", kClassName);
@@ -43,10 +43,7 @@ KqFormatRange::KqFormatRange(const char *low, const char *high, uint8_t kind) : 
         std::strcpy(m_high, high);
         m_kind = kind;
         m_type = 'A';
-    } catch (KqException &e) {
-        e.AddCallpath("Constructor(char *sLow)", kClassName);
-        throw;
-    }
+    });
 }
 
 template <class T> void KqFormatRange::SetNumbers(T low, T high, uint8_t kind, char type)
@@ -144,7 +141,7 @@ int KqFormatRange::GetValueSize(char type)
 
 void KqFormatRange::GetLow(void *destination, char type) const
 {
-    try {
+    KqWithCallpath("GetLow()", kClassName, [&] {
         if (type == 'A') {
             std::strcpy(static_cast<char *>(destination), m_low);
             return;
@@ -153,8 +150,5 @@ void KqFormatRange::GetLow(void *destination, char type) const
         if (size == 0)
             KqGenerateException("Invalid character type", kClassName);
         std::memcpy(destination, m_low, static_cast<size_t>(size));
-    } catch (KqException &e) {
-        e.AddCallpath("GetLow()", kClassName);
-        throw;
-    }
+    });
 }

@@ -71,9 +71,11 @@ KqNumberFilter::KqNumberFilter(const KqNumberFilter &other) : KqNumberFilter()
 
 KqNumberFilter::~KqNumberFilter() = default;
 
-KqFilter *KqNumberFilter::Clone() const
+std::unique_ptr<KqFilter> KqNumberFilter::Clone() const
 {
-    return KqWithCallpath("Clone()", kClassName, [&] { return new KqNumberFilter(*this); });
+    return KqWithCallpath("Clone()", kClassName, [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqNumberFilter>(*this);
+    });
 }
 
 const char *KqNumberFilter::GetClassnameCString() const { return kClassName; }

@@ -30,7 +30,7 @@ public:
     KqNumberFilter &operator=(const KqNumberFilter &) = delete;
     ~KqNumberFilter() override;
 
-    KqFilter *Clone() const override;
+    std::unique_ptr<KqFilter> Clone() const override;
     const char *GetClassnameCString() const override;
     int8_t GetFilterType() const override;
     using KqFilter::Read;

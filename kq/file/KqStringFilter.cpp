@@ -240,8 +240,15 @@ private:
             // A count of 0 leaves q at the item, which then runs once.
             size_t item = m_q;
             for (int64_t i = 0; i < count; ++i) {
+                const int32_t t = m_t;
+                const size_t outputLength = m_output.size();
                 m_q = item;
                 Item();
+                // A pass that took no input and wrote nothing leaves the run
+                // as it found it, so every further pass would do the same:
+                // running out a count of billions changes nothing but time.
+                if (m_t == t && m_output.size() == outputLength)
+                    break;
             }
         });
     }
@@ -330,7 +337,7 @@ private:
             Append(literal);
             return;
         }
-        if (m_input.GetCharAt(m_t) != literal)
+        if (!InputLeft() || m_input.GetCharAt(m_t) != literal)
             ThrowCode(failure, message);
         ++m_t;
     }
@@ -361,9 +368,11 @@ KqStringFilter::KqStringFilter(const KqStringFilter &other)
 
 KqStringFilter::~KqStringFilter() = default;
 
-KqFilter *KqStringFilter::Clone() const
+std::unique_ptr<KqFilter> KqStringFilter::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqStringFilter(*this); });
+    return KqWithStdCallpath("Clone()", kClassName, [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqStringFilter>(*this);
+    });
 }
 
 const char *KqStringFilter::GetClassnameCString() const { return kClassName; }

@@ -21,7 +21,7 @@ public:
     KqStringFilter &operator=(const KqStringFilter &) = delete;
     ~KqStringFilter() override;
 
-    KqFilter *Clone() const override;
+    std::unique_ptr<KqFilter> Clone() const override;
     const char *GetClassnameCString() const override;
     int8_t GetFilterType() const override;
     using KqFilter::Read;

@@ -6,9 +6,11 @@ KqTimeFilter::KqTimeFilter(const char *format) : KqTimestampFilter(format, kTime
 
 KqTimeFilter::~KqTimeFilter() = default;
 
-KqFilter *KqTimeFilter::Clone() const
+std::unique_ptr<KqFilter> KqTimeFilter::Clone() const
 {
-    return KqWithStdCallpath("Clone()", "KqTimeFilter", [&] { return new KqTimeFilter(*this); });
+    return KqWithStdCallpath("Clone()", "KqTimeFilter", [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqTimeFilter>(*this);
+    });
 }
 
 const char *KqTimeFilter::GetClassnameCString() const { return "KqTimeFilter"; }

@@ -10,6 +10,6 @@ public:
     explicit KqTimeFilter(const char *format = nullptr);
     KqTimeFilter(const KqTimeFilter &other) = default;
     ~KqTimeFilter() override;
-    KqFilter *Clone() const override;
+    std::unique_ptr<KqFilter> Clone() const override;
     const char *GetClassnameCString() const override;
 };

@@ -92,9 +92,11 @@ void KqTimestampFilter::Copy(const KqTimestampFilter &other)
     m_literals = other.m_literals;
 }
 
-KqFilter *KqTimestampFilter::Clone() const
+std::unique_ptr<KqFilter> KqTimestampFilter::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqTimestampFilter(*this); });
+    return KqWithStdCallpath("Clone()", kClassName, [&]() -> std::unique_ptr<KqFilter> {
+        return std::make_unique<KqTimestampFilter>(*this);
+    });
 }
 
 const char *KqTimestampFilter::GetClassnameCString() const { return kClassName; }

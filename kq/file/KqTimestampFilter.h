@@ -40,7 +40,7 @@ public:
     KqTimestampFilter(const KqTimestampFilter &other);
     KqTimestampFilter &operator=(const KqTimestampFilter &other);
     ~KqTimestampFilter() override;
-    KqFilter *Clone() const override;
+    std::unique_ptr<KqFilter> Clone() const override;
     const char *GetClassnameCString() const override;
     int8_t GetFilterType() const override { return m_type; }
 

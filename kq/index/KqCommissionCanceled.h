@@ -3,10 +3,4 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqCommissionCanceled : public virtual KqException, public KqCanceledException
-{
-public:
-    KqCommissionCanceled();
-    KqCommissionCanceled(const KqCommissionCanceled &other) = default;
-    ~KqCommissionCanceled() override;
-};
+KQ_EXCEPTION_CLASS(KqCommissionCanceled, KqCanceledException);

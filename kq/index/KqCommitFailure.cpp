@@ -2,10 +2,6 @@
 
 #include <cstdarg>
 
-KqCommitFailure::KqCommitFailure() = default;
-
-KqCommitFailure::~KqCommitFailure() = default;
-
 void ThrowKqCommitFailure(const char *format, const char *className, const char *callpath, ...)
 {
     KqCommitFailure failure;

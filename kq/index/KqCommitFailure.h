@@ -3,13 +3,7 @@
 
 #include "kq/index/KqTransactionException.h"
 
-class KqCommitFailure : public KqTransactionException
-{
-public:
-    KqCommitFailure();
-    KqCommitFailure(const KqCommitFailure &other) = default;
-    ~KqCommitFailure() override;
-};
+KQ_EXCEPTION_CLASS(KqCommitFailure, KqTransactionException);
 
 // Raises a level-0 KqCommitFailure whose message is the format applied to the
 // arguments, with the given class name and call trail (none when null).

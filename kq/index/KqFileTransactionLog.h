@@ -10,8 +10,8 @@ class KqFileTransactionLog
 {
 public:
     static constexpr const char *kExtension = ".klg";
-    // Read, write, create, share read, share write.
-    static constexpr int kOpenFlags = 0x30B;
+    static constexpr int kOpenFlags =
+        KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_SHARE_READ | KQIO_SHARE_WRITE;
     static constexpr int32_t kNumLists = 1;
 
     explicit KqFileTransactionLog(KqFile &file);

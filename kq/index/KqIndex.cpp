@@ -7,12 +7,10 @@ constexpr const char *kClassName = "KqIndex";
 
 [[noreturn]] void ThrowNotImplemented(const char *method)
 {
-    try {
+    KqWithCallpath(method, kClassName, [] {
         KqThrowNotImplementedError("Value indexes are not implemented", kClassName);
-    } catch (KqException &error) {
-        error.AddCallpath(method, kClassName);
-        throw;
-    }
+    });
+    __builtin_unreachable();
 }
 } // namespace
 

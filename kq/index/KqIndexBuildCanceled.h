@@ -3,10 +3,4 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqIndexBuildCanceled : public KqCanceledException
-{
-public:
-    KqIndexBuildCanceled();
-    KqIndexBuildCanceled(const KqIndexBuildCanceled &other) = default;
-    ~KqIndexBuildCanceled() override;
-};
+KQ_EXCEPTION_CLASS(KqIndexBuildCanceled, KqCanceledException);

@@ -2,10 +2,6 @@
 
 #include <cstdarg>
 
-KqRollbackFailure::KqRollbackFailure() = default;
-
-KqRollbackFailure::~KqRollbackFailure() = default;
-
 void ThrowKqRollbackFailure(const char *format, const char *className, const char *callpath, ...)
 {
     KqRollbackFailure failure;

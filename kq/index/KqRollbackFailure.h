@@ -3,13 +3,7 @@
 
 #include "kq/index/KqTransactionException.h"
 
-class KqRollbackFailure : public KqTransactionException
-{
-public:
-    KqRollbackFailure();
-    KqRollbackFailure(const KqRollbackFailure &other) = default;
-    ~KqRollbackFailure() override;
-};
+KQ_EXCEPTION_CLASS(KqRollbackFailure, KqTransactionException);
 
 // Raises a level-0 KqRollbackFailure whose message is the format applied to the
 // arguments, with the given class name and call trail (none when null).

@@ -3,10 +3,4 @@
 
 #include "kq/core/KqCanceledException.h"
 
-class KqSortCanceledException : public KqCanceledException
-{
-public:
-    KqSortCanceledException();
-    KqSortCanceledException(const KqSortCanceledException &other) = default;
-    ~KqSortCanceledException() override;
-};
+KQ_EXCEPTION_CLASS(KqSortCanceledException, KqCanceledException);

@@ -3,10 +3,4 @@
 
 #include "kq/core/KqException.h"
 
-class KqTransactionException : public virtual KqException
-{
-public:
-    KqTransactionException();
-    KqTransactionException(const KqTransactionException &other) = default;
-    ~KqTransactionException() override;
-};
+KQ_EXCEPTION_CLASS(KqTransactionException, virtual KqException);

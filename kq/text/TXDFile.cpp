@@ -21,14 +21,9 @@ namespace {
 constexpr const char *kClassName = "TXDFile";
 constexpr const char *kFileInfo = "[FileInfo]";
 // Structure files are opened with every section loaded and these flags.
-constexpr int kIniFlags = 0x301;
+constexpr int kIniFlags = KQIO_READ_SHARED;
 // Encrypt and Decrypt open the rewritten file for reading and writing.
 constexpr int kReopenFlags = KQIO_READ | KQIO_WRITE;
-
-template <class Body> decltype(auto) WithTrail(const char *method, Body &&body)
-{
-    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
-}
 
 // Position of the first c among the first length bytes, -1 when absent.
 int32_t FindByte(const char *text, int32_t length, char c)
@@ -46,7 +41,7 @@ bool FlagIsYes(KqIniSection &section, const char *key)
 TXDFile::TXDFile(const char *name, int openFlags, const char *password,
                  const char *alternateStructure)
 {
-    WithTrail("Constructor", [&] {
+    KqWithCallpath("Constructor", kClassName, [&] {
         if (password != nullptr && *password != '\0')
             SetPassword("", password);
         if (name != nullptr && *name != '\0')
@@ -81,7 +76,7 @@ uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
 void TXDFile::Open(const char *name, int openFlags, const char *password,
                    const char *alternateStructure, KqIniFile *ini)
 {
-    WithTrail("Open()", [&] {
+    KqWithCallpath("Open()", kClassName, [&] {
         openFlags &= ~KQIO_TEXT;
         StorePassword(password);
         OpenSetup(name, openFlags, alternateStructure, ini);
@@ -127,7 +122,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
 
 void TXDFile::CalculateEOLAndLineLengthFromData()
 {
-    WithTrail("CalculateEOLAndLineLengthFromData()", [&] {
+    KqWithCallpath("CalculateEOLAndLineLengthFromData()", kClassName, [&] {
         nativeint size = m_io.GetFileSize64();
         if (size == 0) {
             m_eolKind = TXDRec::kEolCRLF;
@@ -202,7 +197,7 @@ int32_t TXDFile::CountRecords(nativeint size) const
 
 void TXDFile::Close()
 {
-    WithTrail("Close()", [&] {
+    KqWithCallpath("Close()", kClassName, [&] {
         KqFile::Close();
         if (m_io.GetIsOpen())
             m_io.Close();
@@ -211,7 +206,7 @@ void TXDFile::Close()
 
 void TXDFile::Flush()
 {
-    WithTrail("Flush()", [&] {
+    KqWithCallpath("Flush()", kClassName, [&] {
         if (m_io.GetIsOpen())
             m_io.Flush();
     });
@@ -219,7 +214,7 @@ void TXDFile::Flush()
 
 void TXDFile::Refresh()
 {
-    WithTrail("Refresh()", [&] {
+    KqWithCallpath("Refresh()", kClassName, [&] {
         Flush();
         m_numRecords = CountRecords(m_io.GetFileSize64());
         KqFile::Refresh();
@@ -230,7 +225,7 @@ void TXDFile::Refresh()
 
 KqFileRecord *TXDFile::GetNewRecord()
 {
-    return WithTrail("GetNewRecord()", [&] {
+    return KqWithCallpath("GetNewRecord()", kClassName, [&] {
         return new TXDRec(GetFields(), GetBlobFile(), m_lineLength, m_eolKind);
     });
 }
@@ -260,7 +255,7 @@ void TXDFile::SeekRecord(int32_t position)
 
 void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
-    WithTrail("GotoRecord()", [&] {
+    KqWithCallpath("GotoRecord()", kClassName, [&] {
         if (recordNumber < 1)
             CheckPosition(recordNumber, m_numRecords);
         TXDRec &line = LineOf(target != nullptr ? *target : *GetCurrentRecord());
@@ -273,7 +268,7 @@ void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 
 int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
-    return WithTrail("DataAppend()", [&] {
+    return KqWithCallpath("DataAppend()", kClassName, [&] {
         TXDRec &line = LineOf(record);
         SeekRecord(m_numRecords + 1);
         line.WriteRecord(m_io, GetPassword());
@@ -288,7 +283,7 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
 
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 {
-    return WithTrail("DataInsert()", [&] {
+    return KqWithCallpath("DataInsert()", kClassName, [&] {
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
@@ -306,7 +301,7 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 
 void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
-    WithTrail("DataDelete()", [&] {
+    KqWithCallpath("DataDelete()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
         SeekRecord(position);
@@ -327,7 +322,7 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 
 void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
-    WithTrail("DataModify()", [&] {
+    KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         if (GetBlobFile() != nullptr && position != m_currentRecordNumber)
             KqThrowException("TXD file can not handle out-of-place modifies when BLOBs are used",
@@ -349,7 +344,7 @@ void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *o
 
 void TXDFile::Empty()
 {
-    WithTrail("Empty()", [&] {
+    KqWithCallpath("Empty()", kClassName, [&] {
         if (GetBlobFile() != nullptr)
             GetBlobFile()->Empty();
         m_io.Truncate64(0);
@@ -400,7 +395,7 @@ void TXDFile::ReleaseBlobReferences()
 
 void TXDFile::ReadStructure(KqIniFile *ini)
 {
-    WithTrail("ReadStructure", [&] {
+    KqWithCallpath("ReadStructure", kClassName, [&] {
         std::unique_ptr<KqIniFile> own;
         if (ini == nullptr) {
             own.reset(GetIniFile(GetFileName()));
@@ -429,7 +424,7 @@ void TXDFile::ReadStructure(KqIniFile *ini)
 
 void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
 {
-    WithTrail("WriteStructure", [&] {
+    KqWithCallpath("WriteStructure", kClassName, [&] {
         // The file's own structure file is built anew; writing it replaces
         // the old one only once the new one is whole.
         std::unique_ptr<KqIniFile> own;
@@ -456,7 +451,7 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
 void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
                      bool buildIndexes)
 {
-    WithTrail("Create()", [&] {
+    KqWithCallpath("Create()", kClassName, [&] {
         KqString structure = CompanionName(name, kStructureExtension);
         KqString data = CompanionName(name, kExtension);
         // The structure file names the new data file and its key; this
@@ -498,7 +493,7 @@ void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_
 
 void TXDFile::Rename(const char *newName, const char *oldName, const char *)
 {
-    WithTrail("RenameFile()", [&] {
+    KqWithCallpath("RenameFile()", kClassName, [&] {
         KqString newData = CompanionName(newName, kExtension);
         KqString newStructure = CompanionName(newName, kStructureExtension);
         KqIOInterface::Rename(newData, CompanionName(oldName, kExtension));
@@ -512,7 +507,7 @@ void TXDFile::Rename(const char *newName, const char *oldName, const char *)
 
 void TXDFile::PackFields(KqPointerVector<KqField> &fields)
 {
-    WithTrail("PackFields()", [&] {
+    KqWithCallpath("PackFields()", kClassName, [&] {
         int16_t offset = 0;
         for (KqField *field : fields) {
             field->SetByteOffset(offset);
@@ -523,20 +518,23 @@ void TXDFile::PackFields(KqPointerVector<KqField> &fields)
 
 void TXDFile::SetRecordLengthToOriginal()
 {
-    WithTrail("SetRecordLengthToOriginal()", [&] {
-        KqIniFile ini(CompanionName(GetFileName(), kStructureExtension), true, false, kIniFlags);
-        int32_t count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
-        KqString name("Field");
-        name << count;
-        KqIniSection &last = *ini.GetSection(name);
-        m_recordLength =
-            static_cast<int16_t>(last.GetInt("ByteOffset", 0) + last.GetInt("Length", 0));
-    });
+    KqWithCallpath("SetRecordLengthToOriginal()", kClassName,
+                   [&] { m_recordLength = OriginalRecordLength(); });
+}
+
+int16_t TXDFile::OriginalRecordLength()
+{
+    KqIniFile ini(CompanionName(GetFileName(), kStructureExtension), true, false, kIniFlags);
+    int32_t count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
+    KqString name("Field");
+    name << count;
+    KqIniSection &last = *ini.GetSection(name);
+    return static_cast<int16_t>(last.GetInt("ByteOffset", 0) + last.GetInt("Length", 0));
 }
 
 // ---- Passwords ------------------------------------------------------------------------------
 
-KqString TXDFile::RewriteLines(const char *password)
+KqString TXDFile::RewriteLines(const char *password, int32_t dataLength)
 {
     // The new lines go to a file beside the data file, which replaces the
     // data file only once they are all written.
@@ -549,19 +547,16 @@ KqString TXDFile::RewriteLines(const char *password)
         std::unique_ptr<KqFileRecord> record(GetNewRecord());
         TXDRec &line = LineOf(*record);
         bool scramble = password != nullptr && *password != '\0';
-        // A scrambled file is opened with the line length of its structure
-        // file, since its bytes show no end of line: lines shorter than
-        // that are padded with blanks, which read as the blank fields that
-        // the short line held.
+        // Lines shorter than the length are padded with blanks, which read
+        // as the blank fields that the short line held.
         int32_t eolBytes = TXDRec::EolBytes(m_eolKind);
-        int32_t data = scramble ? m_recordLength : line.GetDataLength();
-        std::vector<char> copy(static_cast<size_t>(data + eolBytes));
-        int32_t kept = std::min(data, line.GetDataLength());
+        std::vector<char> copy(static_cast<size_t>(dataLength + eolBytes));
+        int32_t kept = std::min(dataLength, line.GetDataLength());
         for (int32_t i = 1; i <= m_numRecords; ++i) {
             GotoRecord(i, record.get());
             std::memset(copy.data(), ' ', copy.size());
             std::memcpy(copy.data(), line.GetLine(), static_cast<size_t>(kept));
-            std::memcpy(copy.data() + data, line.GetLine() + line.GetDataLength(),
+            std::memcpy(copy.data() + dataLength, line.GetLine() + line.GetDataLength(),
                         static_cast<size_t>(eolBytes));
             if (scramble)
                 KqFileRecord::Encrypt(copy.data(), static_cast<uint16_t>(copy.size()), password);
@@ -578,10 +573,11 @@ KqString TXDFile::RewriteLines(const char *password)
     return temporary;
 }
 
-template <class Body> KqString TXDFile::ReplaceLines(const char *password, Body &&newStructure)
+template <class Body>
+KqString TXDFile::ReplaceLines(const char *password, int32_t dataLength, Body &&newStructure)
 {
     KqString data(GetFileName());
-    KqString temporary = RewriteLines(password);
+    KqString temporary = RewriteLines(password, dataLength);
     try {
         newStructure();
     } catch (...) {
@@ -604,9 +600,11 @@ template <class Body> KqString TXDFile::ReplaceLines(const char *password, Body 
 
 void TXDFile::KqEncrypt(const char *password)
 {
-    WithTrail("KqEncrypt()", [&] {
+    KqWithCallpath("KqEncrypt()", kClassName, [&] {
         KqString oldPassword(GetPassword());
-        KqString data = ReplaceLines(password, [&] {
+        // A scrambled file is opened with the line length of its structure
+        // file, since its bytes show no end of line.
+        KqString data = ReplaceLines(password, m_recordLength, [&] {
             SetPassword(oldPassword, password);
             WriteStructure(nullptr, nullptr);
         });
@@ -616,14 +614,15 @@ void TXDFile::KqEncrypt(const char *password)
 
 void TXDFile::KqDecrypt(const char *password)
 {
-    WithTrail("KqDecrypt()", [&] {
-        // The plain lines keep their length: a record length below it would
-        // leave their ends out of reach and the file could not be opened.
-        int16_t written = static_cast<int16_t>(m_lineLength - TXDRec::EolBytes(m_eolKind));
-        KqString data = ReplaceLines(nullptr, [&] {
+    KqWithCallpath("KqDecrypt()", kClassName, [&] {
+        // The plain lines end where the last field ends, as the record
+        // length written beside them says: a longer line would put its end
+        // of line out of reach of the next Open. What is cut is the padding
+        // that scrambling gave lines shorter than the structure file's
+        // record length, or bytes that no field covers.
+        KqString data = ReplaceLines(nullptr, OriginalRecordLength(), [&] {
             SetPassword(password, "");
             SetRecordLengthToOriginal();
-            m_recordLength = std::max(m_recordLength, written);
             WriteStructure(nullptr, nullptr);
         });
         Open(data, kReopenFlags, nullptr, nullptr, nullptr);
@@ -634,7 +633,7 @@ void TXDFile::KqDecrypt(const char *password)
 
 void TXDFile::Lock(int mode)
 {
-    WithTrail("Lock()", [&] {
+    KqWithCallpath("Lock()", kClassName, [&] {
         m_io.Lock(mode, 0, 0);
         KqFile::Lock(mode);
     });
@@ -642,7 +641,7 @@ void TXDFile::Lock(int mode)
 
 bool TXDFile::TryLock(int mode)
 {
-    return WithTrail("TryLock()", [&] {
+    return KqWithCallpath("TryLock()", kClassName, [&] {
         bool locked = m_io.TryLock(mode, 0, 0);
         if (locked)
             KqFile::Lock(mode);
@@ -652,7 +651,7 @@ bool TXDFile::TryLock(int mode)
 
 bool TXDFile::Unlock(int mode)
 {
-    return WithTrail("Unlock()", [&] {
+    return KqWithCallpath("Unlock()", kClassName, [&] {
         bool released = m_io.UnLock(mode, 0, 0);
         bool fileReleased = KqFile::Unlock(mode);
         if (released != fileReleased)
@@ -663,14 +662,14 @@ bool TXDFile::Unlock(int mode)
 
 void TXDFile::Read(KqInputStreamInterface &)
 {
-    WithTrail("Read()",
-              [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+    KqWithCallpath("Read()", kClassName,
+                   [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
 void TXDFile::Write(KqOutputStreamInterface &)
 {
-    WithTrail("Write()",
-              [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
+    KqWithCallpath("Write()", kClassName,
+                   [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
 KqFileType &TXDFile::GetFileType()

@@ -96,13 +96,17 @@ private:
     // Refuses a position outside first..last.
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);
-    // Rewrites every line into a new file, scrambled with the password when
-    // one is given, and puts it in place of the data file.
-    KqString RewriteLines(const char *password);
+    // The end of the last field as the structure file gives it.
+    int16_t OriginalRecordLength();
+    // Rewrites every line into a new file with that many bytes of field
+    // text, scrambled with the password when one is given, and returns the
+    // new file's name.
+    KqString RewriteLines(const char *password, int32_t dataLength);
     // Rewrites the lines, lets the body set the new password and write the
     // structure file, then closes the file and puts the new lines in place.
     // Returns the data file's name.
-    template <class Body> KqString ReplaceLines(const char *password, Body &&newStructure);
+    template <class Body>
+    KqString ReplaceLines(const char *password, int32_t dataLength, Body &&newStructure);
 
     // The blob numbers of the BLOB fields of the record last loaded, whose
     // references the file keeps in step with its lines.

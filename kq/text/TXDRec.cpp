@@ -35,11 +35,6 @@ constexpr uint32_t kBlobValueBuffer = 255;
 
 constexpr char kBlank = ' ';
 
-template <class Body> decltype(auto) WithTrail(const char *method, Body &&body)
-{
-    return KqWithCallpath(method, kClassName, std::forward<Body>(body));
-}
-
 bool IsAllDigits(const char *text, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -73,7 +68,7 @@ TXDRec::TXDRec(KqPointerVector<KqField> &fields, KqBlobFile *blobFile, int32_t l
                int16_t eolKind)
     : KqFileRecord(fields, blobFile), m_eolKind(eolKind)
 {
-    WithTrail("Constructor", [&] {
+    KqWithCallpath("Constructor", kClassName, [&] {
         int eolBytes = EolBytes(eolKind);
         if (eolBytes == 0)
             KqThrowException("Invalid EOL flag", kClassName);
@@ -94,7 +89,7 @@ TXDRec::~TXDRec() = default;
 
 KqRecord *TXDRec::Clone() const
 {
-    return WithTrail("Clone()", [&] { return new TXDRec(*this); });
+    return KqWithCallpath("Clone()", kClassName, [&] { return new TXDRec(*this); });
 }
 
 void TXDRec::Clear()
@@ -126,7 +121,7 @@ TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
 
 void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool trim)
 {
-    WithTrail("GetAlpha()", [&] {
+    KqWithCallpath("GetAlpha()", kClassName, [&] {
         Span span = FieldSpan(fieldNumber);
         if (length < static_cast<uint32_t>(span.length) + 1)
             KqThrowException(
@@ -145,7 +140,7 @@ void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool 
 
 void TXDRec::PutAlpha(uint16_t fieldNumber, const char *text)
 {
-    WithTrail("PutAlpha()", [&] {
+    KqWithCallpath("PutAlpha()", kClassName, [&] {
         if (text == nullptr)
             text = "";
         if (std::strpbrk(text, "\r\n") != nullptr)
@@ -169,7 +164,7 @@ void TXDRec::PutAlpha(uint16_t fieldNumber, const char *text)
 
 void TXDRec::PutBlank(uint16_t fieldNumber)
 {
-    WithTrail("PutBlank()", [&] {
+    KqWithCallpath("PutBlank()", kClassName, [&] {
         Span span = FieldSpan(fieldNumber);
         std::memset(GetLine() + span.offset, kBlank, static_cast<size_t>(span.avail));
     });
@@ -177,7 +172,7 @@ void TXDRec::PutBlank(uint16_t fieldNumber)
 
 bool TXDRec::GetIsBlank(uint16_t fieldNumber)
 {
-    return WithTrail("GetIsBlank()", [&] {
+    return KqWithCallpath("GetIsBlank()", kClassName, [&] {
         Span span = FieldSpan(fieldNumber);
         const char *bytes = GetLine() + span.offset;
         return std::all_of(bytes, bytes + span.avail, [](char c) { return c == kBlank; });
@@ -201,7 +196,7 @@ void TXDRec::PutNumberText(uint16_t fieldNumber, const char *text)
 
 int32_t TXDRec::GetLong(uint16_t fieldNumber)
 {
-    return WithTrail("GetLong()", [&] {
+    return KqWithCallpath("GetLong()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return kBlankLong;
@@ -211,7 +206,7 @@ int32_t TXDRec::GetLong(uint16_t fieldNumber)
 
 int16_t TXDRec::GetShort(uint16_t fieldNumber)
 {
-    return WithTrail("GetShort()", [&] {
+    return KqWithCallpath("GetShort()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return kBlankShort;
@@ -221,7 +216,7 @@ int16_t TXDRec::GetShort(uint16_t fieldNumber)
 
 uint32_t TXDRec::GetUnsignedLong(uint16_t fieldNumber)
 {
-    return WithTrail("GetUnsignedLong()", [&] {
+    return KqWithCallpath("GetUnsignedLong()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return uint32_t{0};
@@ -231,7 +226,7 @@ uint32_t TXDRec::GetUnsignedLong(uint16_t fieldNumber)
 
 uint16_t TXDRec::GetUnsignedShort(uint16_t fieldNumber)
 {
-    return WithTrail("GetUnsignedShort()", [&] {
+    return KqWithCallpath("GetUnsignedShort()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return uint16_t{0};
@@ -241,7 +236,7 @@ uint16_t TXDRec::GetUnsignedShort(uint16_t fieldNumber)
 
 double TXDRec::GetNumber(uint16_t fieldNumber)
 {
-    return WithTrail("GetNumber()", [&] {
+    return KqWithCallpath("GetNumber()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return kBlankNumber;
@@ -251,7 +246,7 @@ double TXDRec::GetNumber(uint16_t fieldNumber)
 
 void TXDRec::PutLong(uint16_t fieldNumber, int32_t value)
 {
-    WithTrail("PutLong()", [&] {
+    KqWithCallpath("PutLong()", kClassName, [&] {
         char text[16];
         std::snprintf(text, sizeof text, "%-10d", value);
         PutNumberText(fieldNumber, text);
@@ -260,7 +255,7 @@ void TXDRec::PutLong(uint16_t fieldNumber, int32_t value)
 
 void TXDRec::PutShort(uint16_t fieldNumber, int16_t value)
 {
-    WithTrail("PutShort()", [&] {
+    KqWithCallpath("PutShort()", kClassName, [&] {
         char text[16];
         std::snprintf(text, sizeof text, "%-6d", static_cast<int>(value));
         PutNumberText(fieldNumber, text);
@@ -269,7 +264,7 @@ void TXDRec::PutShort(uint16_t fieldNumber, int16_t value)
 
 void TXDRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
 {
-    WithTrail("PutUnsignedShort()", [&] {
+    KqWithCallpath("PutUnsignedShort()", kClassName, [&] {
         char text[16];
         std::snprintf(text, sizeof text, "%-6d", static_cast<int>(value));
         PutNumberText(fieldNumber, text);
@@ -278,7 +273,7 @@ void TXDRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
 
 void TXDRec::PutUnsignedLong(uint16_t fieldNumber, uint32_t value)
 {
-    WithTrail("PutUnsignedLong()", [&] {
+    KqWithCallpath("PutUnsignedLong()", kClassName, [&] {
         // Stored as the signed text of the same 32 bits, which the reader
         // takes back as unsigned.
         char text[16];
@@ -289,7 +284,7 @@ void TXDRec::PutUnsignedLong(uint16_t fieldNumber, uint32_t value)
 
 void TXDRec::PutNumber(uint16_t fieldNumber, double value)
 {
-    WithTrail("PutNumber()", [&] {
+    KqWithCallpath("PutNumber()", kClassName, [&] {
         KqField &field = *GetFields()[fieldNumber];
         int precision = field.GetPrecision();
         int width = field.GetLength() - precision;
@@ -303,7 +298,7 @@ void TXDRec::PutNumber(uint16_t fieldNumber, double value)
 
 bool TXDRec::GetBoolean(uint16_t fieldNumber)
 {
-    return WithTrail("GetBoolean()", [&] {
+    return KqWithCallpath("GetBoolean()", kClassName, [&] {
         char text[kBooleanBuffer];
         ReadText(fieldNumber, text, sizeof text);
         return text[0] != '\0' && text[0] != '0';
@@ -312,7 +307,7 @@ bool TXDRec::GetBoolean(uint16_t fieldNumber)
 
 void TXDRec::PutBoolean(uint16_t fieldNumber, bool value)
 {
-    WithTrail("PutBoolean()", [&] { PutAlpha(fieldNumber, value ? "1" : "0"); });
+    KqWithCallpath("PutBoolean()", kClassName, [&] { PutAlpha(fieldNumber, value ? "1" : "0"); });
 }
 
 // ---- Dates and times ------------------------------------------------------------
@@ -335,17 +330,16 @@ bool TXDRec::GetDigits(uint16_t fieldNumber, char *digits, int count, const char
     const char *bytes = GetLine() + span.offset;
     if (std::all_of(bytes, bytes + count, [](char c) { return c == kBlank; }))
         return false;
+    // The stored characters are taken as they are: one odd field must not
+    // keep the rest of its record from being read.
     std::memcpy(digits, bytes, static_cast<size_t>(count));
     digits[count] = '\0';
-    if (!IsAllDigits(digits, count))
-        KqThrowException("Field %hu holds \"%s\", which is not a %s of %d digits", kClassName,
-                         fieldNumber, digits, what, count);
     return true;
 }
 
 void TXDRec::PutDate(uint16_t fieldNumber, const KqDate &date)
 {
-    WithTrail("PutDate()", [&] {
+    KqWithCallpath("PutDate()", kClassName, [&] {
         char text[kDateDigits + 1];
         std::memcpy(text, date.GetTimestamp().GetString(), kDateDigits);
         text[kDateDigits] = '\0';
@@ -355,7 +349,7 @@ void TXDRec::PutDate(uint16_t fieldNumber, const KqDate &date)
 
 void TXDRec::GetDate(uint16_t fieldNumber, KqDate &date)
 {
-    WithTrail("GetDate()", [&] {
+    KqWithCallpath("GetDate()", kClassName, [&] {
         char text[kDateBuffer];
         ReadText(fieldNumber, text, sizeof text);
         if (text[0] == '\0') {
@@ -376,14 +370,14 @@ void TXDRec::GetDate(uint16_t fieldNumber, KqDate &date)
 
 void TXDRec::PutTime(uint16_t fieldNumber, const KqTime &time)
 {
-    WithTrail("PutTime()", [&] {
+    KqWithCallpath("PutTime()", kClassName, [&] {
         PutDigits(fieldNumber, time.GetTimestamp().GetString() + kDateDigits, kTimeDigits, "time");
     });
 }
 
 void TXDRec::GetTime(uint16_t fieldNumber, KqTime &time)
 {
-    WithTrail("GetTime()", [&] {
+    KqWithCallpath("GetTime()", kClassName, [&] {
         char digits[kTimestampDigits + 1];
         std::memcpy(digits, KqRecord::kBlankTimestamp, kDateDigits);
         if (!GetDigits(fieldNumber, digits + kDateDigits, kTimeDigits, "time")) {
@@ -391,27 +385,27 @@ void TXDRec::GetTime(uint16_t fieldNumber, KqTime &time)
             return;
         }
         KqTimestamp timestamp;
-        timestamp.SetString(digits);
+        timestamp.SetStoredCharacters(digits);
         time.SetTimestamp(timestamp);
     });
 }
 
 void TXDRec::PutTimestamp(uint16_t fieldNumber, const KqTimestamp &timestamp)
 {
-    WithTrail("PutTimestamp()", [&] {
+    KqWithCallpath("PutTimestamp()", kClassName, [&] {
         PutDigits(fieldNumber, timestamp.GetString(), kTimestampDigits, "timestamp");
     });
 }
 
 void TXDRec::GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp)
 {
-    WithTrail("GetTimestamp()", [&] {
+    KqWithCallpath("GetTimestamp()", kClassName, [&] {
         char digits[kTimestampDigits + 1];
         if (!GetDigits(fieldNumber, digits, kTimestampDigits, "timestamp")) {
             timestamp = KqTimestamp();
             return;
         }
-        timestamp.SetString(digits);
+        timestamp.SetStoredCharacters(digits);
     });
 }
 
@@ -419,19 +413,19 @@ void TXDRec::GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp)
 
 void TXDRec::GetBinary(uint16_t, void *)
 {
-    WithTrail("GetBinary()",
-              [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
+    KqWithCallpath("GetBinary()", kClassName,
+                   [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
 }
 
 void TXDRec::PutBinary(uint16_t, const void *)
 {
-    WithTrail("PutBinary()",
-              [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
+    KqWithCallpath("PutBinary()", kClassName,
+                   [] { KqThrowException("TXDFiles do not support BINARY fields", kClassName); });
 }
 
 int32_t TXDRec::GetBLOBIndex(uint16_t fieldNumber)
 {
-    return WithTrail("GetBLOBIndex()", [&] {
+    return KqWithCallpath("GetBLOBIndex()", kClassName, [&] {
         char text[kBlobIndexBuffer];
         ReadText(fieldNumber, text, sizeof text);
         text[kBlobNumberWidth] = '\0';
@@ -443,7 +437,7 @@ int32_t TXDRec::GetBLOBIndex(uint16_t fieldNumber)
 
 void TXDRec::GetBLOB(uint16_t fieldNumber, KqBlob &blob)
 {
-    WithTrail("GetBLOB()", [&] {
+    KqWithCallpath("GetBLOB()", kClassName, [&] {
         if (GetBlobFile() == nullptr)
             KqThrowException("No BLOB file pointer available.", kClassName);
         int32_t blobNumber = GetBLOBIndex(fieldNumber);
@@ -465,7 +459,7 @@ void TXDRec::GetBLOB(uint16_t fieldNumber, KqBlob &blob)
 
 void TXDRec::PutBLOB(uint16_t fieldNumber, KqBlob &blob)
 {
-    WithTrail("PutBLOB()", [&] {
+    KqWithCallpath("PutBLOB()", kClassName, [&] {
         if (GetBlobFile() == nullptr)
             KqThrowException("No BLOB file pointer available.", kClassName);
         uint32_t size = blob.GetLength();
@@ -504,7 +498,7 @@ void TXDRec::PutBLOB(uint16_t fieldNumber, KqBlob &blob)
 
 void TXDRec::GetAllFields(char **values, uint16_t count, uint16_t start, uint32_t length)
 {
-    WithTrail("GetAllFields()", [&] {
+    KqWithCallpath("GetAllFields()", kClassName, [&] {
         uint32_t end = count != 0 ? static_cast<uint32_t>(start) + count : GetFieldCount();
         if (end > GetFieldCount())
             KqThrowException("Attempt to GetFields past end of record", kRecordClassName);
@@ -515,7 +509,7 @@ void TXDRec::GetAllFields(char **values, uint16_t count, uint16_t start, uint32_
 
 void TXDRec::PutAllFields(const char *const *values, uint16_t count, uint16_t start)
 {
-    WithTrail("PutAllFields()", [&] {
+    KqWithCallpath("PutAllFields()", kClassName, [&] {
         uint32_t end = count != 0 ? static_cast<uint32_t>(start) + count : GetFieldCount();
         if (end > GetFieldCount())
             KqThrowException("Attempt to PutFields past end of record", kRecordClassName);
@@ -544,7 +538,7 @@ void TXDRec::WriteRecord(KqOutputStreamInterface &stream) { WriteRecord(stream, 
 
 void TXDRec::ReadRecord(KqInputStreamInterface &stream, const char *password)
 {
-    WithTrail("ReadRecord()", [&] {
+    KqWithCallpath("ReadRecord()", kClassName, [&] {
         uint32_t length = m_line.GetSize();
         stream.Read(GetLine(), length, true);
         if (password != nullptr && *password != '\0')
@@ -554,7 +548,7 @@ void TXDRec::ReadRecord(KqInputStreamInterface &stream, const char *password)
 
 void TXDRec::WriteRecord(KqOutputStreamInterface &stream, const char *password)
 {
-    WithTrail("WriteRecord()", [&] {
+    KqWithCallpath("WriteRecord()", kClassName, [&] {
         uint32_t length = m_line.GetSize();
         if (password == nullptr || *password == '\0') {
             stream.Write(GetLine(), length);

@@ -6,10 +6,23 @@
 #include <QImage>
 #include <QPixmap>
 
+// The compiled pictures live in a static library: naming their start-up
+// routine keeps the linker from dropping them. (Outside any namespace, where
+// the routine is.)
+static void EnsurePictures()
+{
+    static const bool Done = [] {
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    (void)Done;
+}
+
 namespace {
 
 QString PathOf(const AnsiString &Name)
 {
+    EnsurePictures();
     return QStringLiteral(":/pictures/") + QString::fromStdString(Name) + QStringLiteral(".png");
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/vcl/Exception.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/vcl/TCanvas.h"
 
 // BMP file image layout (little-endian):
@@ -29,25 +30,19 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr int64_t MaxPixels = 64ll * 1024 * 1024;
 constexpr int32_t MaxSide = 32768;
 
-void Put16(std::vector<uint8_t> &B, uint16_t V)
+void PutLittleEndian(std::vector<uint8_t> &B, uint32_t V, int Count)
 {
-    B.push_back(static_cast<uint8_t>(V));
-    B.push_back(static_cast<uint8_t>(V >> 8));
+    B.resize(B.size() + static_cast<size_t>(Count));
+    os::StoreLittleEndian(B.data() + B.size() - Count, V, Count);
 }
 
-void Put32(std::vector<uint8_t> &B, uint32_t V)
-{
-    for (int I = 0; I < 4; ++I)
-        B.push_back(static_cast<uint8_t>(V >> (8 * I)));
-}
+void Put16(std::vector<uint8_t> &B, uint16_t V) { PutLittleEndian(B, V, 2); }
 
-uint32_t Get32(const uint8_t *P)
-{
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
+void Put32(std::vector<uint8_t> &B, uint32_t V) { PutLittleEndian(B, V, 4); }
 
-uint16_t Get16(const uint8_t *P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
+uint32_t Get32(const uint8_t *P) { return os::LoadLittleEndian32(P); }
+
+uint16_t Get16(const uint8_t *P) { return os::LoadLittleEndian16(P); }
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 

@@ -142,12 +142,7 @@ void TWriter::WriteValue(const TPropInfo &Info, const TPersistent *Object)
         if (!Nested) {
             WriteByte(vaNil);
         } else if (auto Collection = dynamic_cast<TCollection *>(Nested)) {
-            WriteByte(vaCollection);
-            for (int32_t I = 0; I < Collection->Count(); ++I) {
-                WriteByte(vaItem);
-                WriteProperties(Collection->Item(I));
-            }
-            WriteByte(vaEnd);
+            WriteCollection(Collection);
         } else if (GetPropTable(Nested) && !dynamic_cast<TComponent *>(Nested)) {
             WriteByte(vaObject);
             WriteProperties(Nested);
@@ -159,6 +154,16 @@ void TWriter::WriteValue(const TPropInfo &Info, const TPersistent *Object)
         break;
     }
     }
+}
+
+void TWriter::WriteCollection(TCollection *Collection)
+{
+    WriteByte(vaCollection);
+    for (int32_t I = 0; I < Collection->Count(); ++I) {
+        WriteByte(vaItem);
+        WriteProperties(Collection->Item(I));
+    }
+    WriteByte(vaEnd);
 }
 
 void TWriter::WriteProperties(TPersistent *Object)
@@ -423,17 +428,9 @@ void TReader::ReadPropValue(TPersistent *Object, const TPropInfo &Info)
             return;
         }
         if (Tag == vaCollection && dynamic_cast<TCollection *>(Nested)) {
-            ReadByte();
             auto Collection = static_cast<TCollection *>(Nested);
-            if (FDepth >= MaxDepth)
-                throw EReadError("Objects nest too deep");
-            DepthGuard Guard(FDepth, FCurrent, Collection);
             Collection->Clear();
-            for (uint8_t Item = ReadByte(); Item != vaEnd; Item = ReadByte()) {
-                if (Item != vaItem || Collection->Count() >= MaxItems)
-                    throw EReadError("Invalid property value");
-                ReadProperties(Collection->Add());
-            }
+            ReadCollection(Collection);
             return;
         }
         // A component reference by name, or an object the reader cannot
@@ -444,6 +441,21 @@ void TReader::ReadPropValue(TPersistent *Object, const TPropInfo &Info)
     }
     if (Info.Set)
         Info.Set(Object, Value);
+}
+
+void TReader::ReadCollection(TCollection *Collection)
+{
+    if (ReadByte() != vaCollection)
+        throw EReadError("Invalid property value");
+    if (FDepth >= MaxDepth)
+        throw EReadError("Objects nest too deep");
+    DepthGuard Guard(FDepth, FCurrent, Collection);
+    int32_t Items = 0;
+    for (uint8_t Item = ReadByte(); Item != vaEnd; Item = ReadByte()) {
+        if (Item != vaItem || ++Items > MaxItems)
+            throw EReadError("Invalid property value");
+        ReadProperties(Collection->Add());
+    }
 }
 
 void TReader::ReadProperties(TPersistent *Object)

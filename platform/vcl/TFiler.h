@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 
+class TCollection;
 class TComponent;
 class TPersistent;
 class TReader;
@@ -105,6 +106,8 @@ public:
     // The stored published properties of Object and those it defines.
     void WriteProperties(TPersistent *Object);
     void WriteListEnd() { WriteByte(vaEnd); }
+    // A collection value: each item with its properties.
+    void WriteCollection(TCollection *Collection);
     void WriteValue(const TPropInfo &Info, const TPersistent *Object);
 
     void DefineProperty(const AnsiString &Name, const TReaderProc &ReadData,
@@ -132,6 +135,8 @@ public:
     std::vector<uint8_t> ReadBinary();
     // Reads a property list into Object.
     void ReadProperties(TPersistent *Object);
+    // Reads a collection value, each item into a new item of Collection.
+    void ReadCollection(TCollection *Collection);
     // Reads and drops one value of any kind.
     void SkipValue();
 

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/TPersistent.h"
 
 #include <algorithm>
@@ -48,9 +49,97 @@ const TPropInfo *TPropTable::Find(const AnsiString &Name) const
     return nullptr;
 }
 
+namespace {
+
+// A font streams its name, height, style, colour, pitch and character set.
+const TPropTable &FontTable()
+{
+    static const TPropTable Table(
+        "TFont", nullptr,
+        {TPropInfo{"Charset",
+                   tkInteger,
+                   {},
+                   [](const TPersistent *O) {
+                       return Variant(int32_t{static_cast<const TFont *>(O)->Charset()});
+                   },
+                   [](TPersistent *O, const Variant &V) {
+                       static_cast<TFont *>(O)->SetCharset(static_cast<uint8_t>(V.AsInteger()));
+                   },
+                   false,
+                   Variant(),
+                   {}},
+         TPropInfo{
+             "Color",
+             tkInteger,
+             {},
+             [](const TPersistent *O) { return Variant(static_cast<const TFont *>(O)->Color()); },
+             [](TPersistent *O, const Variant &V) {
+                 static_cast<TFont *>(O)->SetColor(V.AsInteger());
+             },
+             false,
+             Variant(),
+             {}},
+         TPropInfo{
+             "Height",
+             tkInteger,
+             {},
+             [](const TPersistent *O) { return Variant(static_cast<const TFont *>(O)->Height()); },
+             [](TPersistent *O, const Variant &V) {
+                 static_cast<TFont *>(O)->SetHeight(V.AsInteger());
+             },
+             false,
+             Variant(),
+             {}},
+         TPropInfo{
+             "Name",
+             tkString,
+             {},
+             [](const TPersistent *O) { return Variant(static_cast<const TFont *>(O)->Name()); },
+             [](TPersistent *O, const Variant &V) {
+                 static_cast<TFont *>(O)->SetName(V.AsString());
+             },
+             false,
+             Variant(),
+             {}},
+         TPropInfo{"Pitch",
+                   tkEnumeration,
+                   {"fpDefault", "fpVariable", "fpFixed"},
+                   [](const TPersistent *O) {
+                       return Variant(int32_t{static_cast<const TFont *>(O)->Pitch()});
+                   },
+                   [](TPersistent *O, const Variant &V) {
+                       static_cast<TFont *>(O)->SetPitch(static_cast<TFontPitch>(V.AsInteger()));
+                   },
+                   true,
+                   Variant(int32_t{fpDefault}),
+                   {}},
+         TPropInfo{"Style",
+                   tkSet,
+                   {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+                   [](const TPersistent *O) {
+                       return Variant(int32_t{static_cast<const TFont *>(O)->Style().Bits()});
+                   },
+                   [](TPersistent *O, const Variant &V) {
+                       static_cast<TFont *>(O)->SetStyle(
+                           TFontStyles::FromBits(static_cast<uint8_t>(V.AsInteger())));
+                   },
+                   true,
+                   Variant(int32_t{0}),
+                   {}}});
+    return Table;
+}
+
+} // namespace
+
 const TPropTable *GetPropTable(const TPersistent *Object)
 {
-    return Object ? Object->PublishedProps() : nullptr;
+    if (!Object)
+        return nullptr;
+    if (const TPropTable *Table = Object->PublishedProps())
+        return Table;
+    if (dynamic_cast<const TFont *>(Object))
+        return &FontTable();
+    return nullptr;
 }
 
 const TPropInfo *GetPropInfo(const TPersistent *Object, const AnsiString &Name)

@@ -1,6 +1,9 @@
-// The buffered file against plain read and write calls that move the same
-// number of bytes per call as its buffer holds, sequentially and at random
-// places, over a 128 MB file that lives in a temporary directory for the run.
+// The buffered file against plain read and write calls, sequentially and at
+// random places, over a 128 MB file that lives in a temporary directory for
+// the run. Two pairs: the callers' own calls of one record each (the
+// buffered file against the same calls made straight to the system), and
+// calls that each move a whole buffer (what the buffered file costs over
+// the system when nothing is left for its buffer to save).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -81,7 +84,7 @@ void BM_SequentialRead_KqIO(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-void BM_SequentialRead_Plain(benchmark::State &state)
+void BM_SequentialRead_PlainWholeBuffer(benchmark::State &state)
 {
     const auto &path = BenchFile::Get().Path();
     std::vector<char> buffer(static_cast<size_t>(state.range(0)));
@@ -90,6 +93,35 @@ void BM_SequentialRead_Plain(benchmark::State &state)
         while (::read(fd, buffer.data(), buffer.size()) > 0)
             benchmark::DoNotOptimize(buffer.data());
         ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+// The same record-sized calls as the buffered file's callers make.
+void BM_SequentialRead_PlainRecords(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Path();
+    char record[kRecord];
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        while (::read(fd, record, kRecord) == kRecord)
+            benchmark::DoNotOptimize(record);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+// The buffered file asked for a whole buffer per call.
+void BM_SequentialRead_KqIOWholeBuffer(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Path();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    const auto size = static_cast<uint32_t>(buffer.size());
+    for (auto _ : state) {
+        KqIO file(path.c_str(), KQIO_READ);
+        file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+        while (file.Read(buffer.data(), size, false) == size)
+            benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
@@ -108,7 +140,7 @@ void BM_SequentialWrite_KqIO(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * (kFileSize / kRecord * kRecord));
 }
 
-void BM_SequentialWrite_Plain(benchmark::State &state)
+void BM_SequentialWrite_PlainWholeBuffer(benchmark::State &state)
 {
     const auto &path = BenchFile::Get().Scratch();
     std::vector<char> buffer(static_cast<size_t>(state.range(0)));
@@ -121,6 +153,37 @@ void BM_SequentialWrite_Plain(benchmark::State &state)
                 state.SkipWithError("write failed");
         }
         ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void BM_SequentialWrite_PlainRecords(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Scratch();
+    char record[kRecord] = {};
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int64_t done = 0; done + kRecord <= kFileSize; done += kRecord)
+            if (::write(fd, record, kRecord) != static_cast<ssize_t>(kRecord))
+                state.SkipWithError("write failed");
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * (kFileSize / kRecord * kRecord));
+}
+
+void BM_SequentialWrite_KqIOWholeBuffer(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Scratch();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        KqIO file(path.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+        for (int64_t done = 0; done < kFileSize; done += static_cast<int64_t>(buffer.size())) {
+            auto n = static_cast<uint32_t>(
+                std::min<int64_t>(static_cast<int64_t>(buffer.size()), kFileSize - done));
+            file.Write(buffer.data(), n);
+        }
+        file.Close();
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
@@ -156,7 +219,7 @@ void BM_RandomRead_KqIOReadFrom(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRandomAccesses);
 }
 
-void BM_RandomRead_Plain(benchmark::State &state)
+void BM_RandomRead_PlainWholeBuffer(benchmark::State &state)
 {
     const auto offsets = RandomOffsets();
     int fd = ::open(BenchFile::Get().Path().c_str(), O_RDONLY);
@@ -168,6 +231,37 @@ void BM_RandomRead_Plain(benchmark::State &state)
         }
     }
     ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+void BM_RandomRead_PlainRecords(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    int fd = ::open(BenchFile::Get().Path().c_str(), O_RDONLY);
+    char record[kRecord];
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            ::lseek(fd, offset, SEEK_SET);
+            benchmark::DoNotOptimize(::read(fd, record, kRecord));
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
+void BM_RandomRead_KqIOWholeBuffer(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    KqIO file(BenchFile::Get().Path().c_str(), KQIO_READ);
+    file.SetBufferSize(static_cast<int32_t>(state.range(0)));
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            file.Seek64Absolute(offset);
+            benchmark::DoNotOptimize(
+                file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()), false));
+        }
+    }
     state.SetItemsProcessed(state.iterations() * kRandomAccesses);
 }
 
@@ -189,7 +283,7 @@ void BM_RandomWrite_KqIO(benchmark::State &state)
 
 // A window of the buffer's size is read, changed and written back, as a
 // buffered writer would do by hand.
-void BM_RandomWrite_Plain(benchmark::State &state)
+void BM_RandomWrite_PlainWholeBuffer(benchmark::State &state)
 {
     const auto offsets = RandomOffsets();
     int fd = ::open(BenchFile::Get().Path().c_str(), O_RDWR);
@@ -206,15 +300,40 @@ void BM_RandomWrite_Plain(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRandomAccesses);
 }
 
+void BM_RandomWrite_PlainRecords(benchmark::State &state)
+{
+    const auto offsets = RandomOffsets();
+    int fd = ::open(BenchFile::Get().Path().c_str(), O_RDWR);
+    char record[kRecord] = {};
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            ::lseek(fd, offset, SEEK_SET);
+            if (::write(fd, record, kRecord) != static_cast<ssize_t>(kRecord))
+                state.SkipWithError("write failed");
+        }
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations() * kRandomAccesses);
+}
+
 #define IO_BENCH(name) BENCHMARK(name)->Arg(8000)->Arg(1024000)->Unit(benchmark::kMillisecond)
+// Record-sized calls: the buffered file against the same calls unbuffered.
 IO_BENCH(BM_SequentialRead_KqIO);
-IO_BENCH(BM_SequentialRead_Plain);
+IO_BENCH(BM_SequentialRead_PlainRecords);
 IO_BENCH(BM_SequentialWrite_KqIO);
-IO_BENCH(BM_SequentialWrite_Plain);
+IO_BENCH(BM_SequentialWrite_PlainRecords);
 IO_BENCH(BM_RandomRead_KqIO);
 IO_BENCH(BM_RandomRead_KqIOReadFrom);
-IO_BENCH(BM_RandomRead_Plain);
+IO_BENCH(BM_RandomRead_PlainRecords);
 IO_BENCH(BM_RandomWrite_KqIO);
-IO_BENCH(BM_RandomWrite_Plain);
+IO_BENCH(BM_RandomWrite_PlainRecords);
+// Whole-buffer calls on both sides.
+IO_BENCH(BM_SequentialRead_KqIOWholeBuffer);
+IO_BENCH(BM_SequentialRead_PlainWholeBuffer);
+IO_BENCH(BM_SequentialWrite_KqIOWholeBuffer);
+IO_BENCH(BM_SequentialWrite_PlainWholeBuffer);
+IO_BENCH(BM_RandomRead_KqIOWholeBuffer);
+IO_BENCH(BM_RandomRead_PlainWholeBuffer);
+IO_BENCH(BM_RandomWrite_PlainWholeBuffer);
 
 } // namespace

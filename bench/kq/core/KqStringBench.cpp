@@ -1,5 +1,6 @@
 // KqString beside std::string doing the same work: appending texts and
-// numbers, and formatting.
+// numbers, and formatting. The appends run to 65,536 pieces, where a string
+// that found its end by scanning would take time growing with its length.
 #include "kq/core/KqString.h"
 
 #include <benchmark/benchmark.h>
@@ -73,15 +74,22 @@ void KqStringFormat(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same strategy as KqString's printf: one snprintf into the room the
+// string already has, a second only when the text did not fit.
 void StdStringFormat(benchmark::State &state)
 {
     std::string text;
     int i = 0;
     for (auto _ : state) {
         const char *format = "%-10s %6d %12.4f";
-        int length = std::snprintf(nullptr, 0, format, "Age 40-44", i, 1234.5678);
+        text.resize(text.capacity());
+        int length = std::snprintf(text.data(), text.size() + 1, format, "Age 40-44", i, 1234.5678);
+        if (static_cast<size_t>(length) > text.size()) {
+            text.resize(static_cast<size_t>(length));
+            std::snprintf(text.data(), text.size() + 1, format, "Age 40-44", i, 1234.5678);
+        }
         text.resize(static_cast<size_t>(length));
-        std::snprintf(text.data(), text.size() + 1, format, "Age 40-44", i++, 1234.5678);
+        ++i;
         benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(state.iterations());

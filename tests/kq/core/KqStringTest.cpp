@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -416,6 +417,63 @@ TEST(KqString, Refusals)
     }
     EXPECT_STREQ(banana, "banana");
     EXPECT_STREQ(empty, "");
+}
+
+// The length is kept, not scanned: after every kind of change it must still
+// be where the text's NUL is, or later operations read past the text or
+// stop short of it.
+TEST(KqString, LengthFollowsEveryChange)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(KqString &)> change;
+        const char *text;
+    } cases[] = {
+        {"copy", [](KqString &s) { s = "abc"; }, "abc"},
+        {"append", [](KqString &s) { s.Append("xy").Append('z').Append(12); }, "hello worldxyz12"},
+        {"append itself", [](KqString &s) { s.Append(s.GetCString() + 6); }, "hello worldworld"},
+        {"a NUL set inside ends the text", [](KqString &s) { s.SetCharAt(5, '\0'); }, "hello"},
+        {"insert", [](KqString &s) { s.Insert(",", 5); }, "hello, world"},
+        {"insert NULs", [](KqString &s) { s.Insert('\0', 0, 3); }, "hello world"},
+        {"remove", [](KqString &s) { s.Remove(0, 6); }, "world"},
+        {"truncate", [](KqString &s) { s.Truncate(4); }, "hell"},
+        {"clear", [](KqString &s) { s.Clear(); }, ""},
+        {"deblank",
+         [](KqString &s) {
+             s = "  a b  ";
+             s.Deblank();
+         },
+         "a b"},
+        {"deblank left",
+         [](KqString &s) {
+             s = "  a ";
+             s.DeblankLeft();
+         },
+         "a "},
+        {"deblank right",
+         [](KqString &s) {
+             s = "  a ";
+             s.DeblankRight();
+         },
+         "  a"},
+        {"replace", [](KqString &s) { s.Replace("o", "00", true); }, "hell00 w00rld"},
+        {"printf", [](KqString &s) { s.printf("%s-%d", "n", 7); }, "n-7"},
+        {"printf of a NUL character", [](KqString &s) { s.printf("ab%cde", 0); }, "ab"},
+        {"init", [](KqString &s) { s.Init(32); }, ""},
+        {"assign a copy", [](KqString &s) { s = KqString("xyz"); }, "xyz"},
+        {"substring", [](KqString &s) { s = s.GetSubstring(6, 3); }, "wor"},
+    };
+    for (const Case &c : cases) {
+        KqString text("hello world");
+        c.change(text);
+        EXPECT_STREQ(text.GetCString(), c.text) << c.what;
+        EXPECT_EQ(text.GetLength(), static_cast<int32_t>(std::strlen(c.text))) << c.what;
+        KqString copy(text);
+        EXPECT_EQ(copy.GetLength(), text.GetLength()) << c.what;
+        copy.Append("!");
+        EXPECT_EQ(std::string(copy.GetCString()), std::string(c.text) + "!") << c.what;
+    }
 }
 
 TEST(KqString, PrintfNamesBothLevelsInTheTrail)

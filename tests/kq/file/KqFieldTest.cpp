@@ -118,11 +118,11 @@ TEST(KqField, FindsItsFormatInTheFormatLibrary)
 TEST(KqField, OwnsItsFilter)
 {
     KqField field;
-    field.SetFormat(KqField::kFiltered, "", new KqNumberFilter());
+    field.SetFormat(KqField::kFiltered, "", std::make_unique<KqNumberFilter>());
     std::unique_ptr<KqField> copy(field.Clone());
     ASSERT_NE(copy->GetFilter(), nullptr);
     EXPECT_NE(copy->GetFilter(), field.GetFilter());
-    copy->SetFormat(KqField::kFiltered, "", new KqNumberFilter());
+    copy->SetFormat(KqField::kFiltered, "", std::make_unique<KqNumberFilter>());
     copy->SetFormat(KqField::kPlain, "", nullptr);
     EXPECT_EQ(copy->GetFilter(), nullptr);
 }

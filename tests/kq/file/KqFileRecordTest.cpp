@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -328,12 +330,12 @@ protected:
 
 TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFilters)
 {
-    auto *numbers = new KqNumberFilter();
+    auto numbers = std::make_unique<KqNumberFilter>();
     numbers->SetDecimalPlaces(1);
     numbers->SetRoundingPlace(-1);
-    fields[0]->SetFormat(KqField::kFiltered, "", numbers);
-    fields[7]->SetFormat(KqField::kFiltered, "", new KqDateFilter("%M %d, %y"));
-    fields[8]->SetFormat(KqField::kFiltered, "", new KqTimeFilter("%h:%02n:%02s %p"));
+    fields[0]->SetFormat(KqField::kFiltered, "", std::move(numbers));
+    fields[7]->SetFormat(KqField::kFiltered, "", std::make_unique<KqDateFilter>("%M %d, %y"));
+    fields[8]->SetFormat(KqField::kFiltered, "", std::make_unique<KqTimeFilter>("%h:%02n:%02s %p"));
     record.values[0] = "3.14159";
     record.values[7] = "20010704000000000";
     record.values[8] = "00010101130509000";
@@ -358,7 +360,7 @@ TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFilters)
 TEST_F(KqFileRecordDisplayTest, RefusesAFilterOfTheWrongClassForItsType)
 {
     fields[1]->SetFormat(KqField::kFiltered, "",
-                         new KqTimestampFilter("%y", KqFilter::kNumberFilter));
+                         std::make_unique<KqTimestampFilter>("%y", KqFilter::kNumberFilter));
     record.values[1] = "5";
     try {
         Shown(1);

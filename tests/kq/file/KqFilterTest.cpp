@@ -28,7 +28,10 @@ class NamedFilter : public KqFilter
 {
 public:
     NamedFilter(int8_t type, const char *name) : m_type(type), m_name(name) {}
-    KqFilter *Clone() const override { return new NamedFilter(*this); }
+    std::unique_ptr<KqFilter> Clone() const override
+    {
+        return std::make_unique<NamedFilter>(*this);
+    }
     const char *GetClassnameCString() const override { return m_name; }
     int8_t GetFilterType() const override { return m_type; }
     using KqFilter::Read;
@@ -47,7 +50,10 @@ private:
 class AppNumberFilter : public KqNumberFilter
 {
 public:
-    KqFilter *Clone() const override { return new AppNumberFilter(*this); }
+    std::unique_ptr<KqFilter> Clone() const override
+    {
+        return std::make_unique<AppNumberFilter>(*this);
+    }
     const char *GetClassnameCString() const override { return "AppNumberFilter"; }
 };
 
@@ -56,7 +62,10 @@ class AppNumberFilterNamed : public KqNumberFilter
 {
 public:
     explicit AppNumberFilterNamed(const char *index) : m_index(index) {}
-    KqFilter *Clone() const override { return new AppNumberFilterNamed(*this); }
+    std::unique_ptr<KqFilter> Clone() const override
+    {
+        return std::make_unique<AppNumberFilterNamed>(*this);
+    }
     const char *GetRegistryIndex() const override { return m_index; }
 
 private:

@@ -123,6 +123,10 @@ TEST(KqStringFilter, Filter)
         // Counts that ask for more literals than any field shows.
         {"#*2147483647-", "1", nullptr, KqStringException::kFilterError},
         {"*{#*99999{*99999-}}", "12", nullptr, KqStringException::kFilterError},
+        // A finite repeat of an item that takes nothing and writes nothing
+        // stops after one pass; run out, these counts take years.
+        {"*{!*2147483647{*0}}", "a", "A", 0},
+        {"*{!*2147483647{*2147483647{*0}}}", "ab", "AB", 0},
     };
     for (const RunCase &c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " on " + c.input);
@@ -164,7 +168,9 @@ TEST(KqStringFilter, Unfilter)
         {"(###) ###-####", "123-456-7890", nullptr, KqStringException::kUnfilterError},
         {"###", "12", nullptr, KqStringException::kUnfilterError},
         {"###", "1234", nullptr, 0},
-        {"##-##", "12", nullptr, 0},
+        // A literal met after the input ran out.
+        {"##-##", "12", nullptr, KqStringException::kUnfilterError},
+        {"##;--", "12", nullptr, KqStringException::kUnfilterError},
     };
     for (const RunCase &c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " on " + c.input);
@@ -175,18 +181,14 @@ TEST(KqStringFilter, Unfilter)
             filter.UnfilterValue(text);
             EXPECT_STREQ(text.GetCString(), c.output);
         } else {
-            EXPECT_EQ(CodeOf([&] { filter.UnfilterValue(text); }), c.code);
+            std::string message;
+            EXPECT_EQ(CodeOf([&] { filter.UnfilterValue(text); }, &message), c.code);
+            if (c.code == KqStringException::kUnfilterError) {
+                EXPECT_EQ(message, "Unfilter Error");
+            }
             EXPECT_STREQ(text.GetCString(), c.input);
         }
     }
-
-    // A literal met after the input ran out is the string's own range error.
-    KqStringFilter filter;
-    filter.SetPictureString("##-##");
-    KqString text("12");
-    std::string message;
-    EXPECT_EQ(CodeOf([&] { filter.UnfilterValue(text); }, &message), 0);
-    EXPECT_EQ(message, "index (value=2) is out of range, [0, 1]");
 }
 
 TEST(KqStringFilter, MissingText)

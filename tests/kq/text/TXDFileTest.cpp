@@ -149,7 +149,7 @@ TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
         EXPECT_STREQ(name, "abc");
         file.WriteStructure(nullptr, nullptr);
     }
-    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, 0x301);
+    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, KQIO_READ_SHARED);
     KqIniSection &info = *ini.GetSection("FileInfo");
     EXPECT_EQ(info.GetInt("StartingCol", -1), 0);
     EXPECT_EQ(info.GetInt("RecordLength", -1), 10);
@@ -247,7 +247,7 @@ TEST_F(TXDFileWriteTest, CreateWritesTheStructureAndAnEmptyDataFile)
               "Precision=2\r\n\r\n"
               "[Field4]\r\nFieldName=Flag\r\nType=L\r\nLength=1\r\nByteOffset=14\r\n\r\n"
               "[Field5]\r\nFieldName=Day\r\nType=D\r\nLength=8\r\nByteOffset=15\r\n\r\n");
-    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, 0x301);
+    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, KQIO_READ_SHARED);
     KqIniSection &info = *ini.GetSection("FileInfo");
     EXPECT_EQ(info.GetInt("NumberOfFields", -1), 5);
     EXPECT_EQ(info.GetInt("RecordLength", -1), 23);
@@ -396,8 +396,8 @@ TEST_F(TXDFileTest, ScramblingLinesShorterThanTheRecordLengthKeepsThemReadable)
 {
     // The lines hold six bytes of the ten the structure file gives. A
     // scrambled file shows no end of line, so its lines take the structure
-    // file's length, padded with blanks; unscrambled again, the file keeps a
-    // record length that reaches its lines' ends, and opens.
+    // file's length, padded with blanks; unscrambled again, the record
+    // length is where the last field ends and the lines are as they were.
     WriteStructure(10);
     WriteWholeFile(DataName(), "001abc\r\n002def\r\n");
     {
@@ -411,9 +411,13 @@ TEST_F(TXDFileTest, ScramblingLinesShorterThanTheRecordLengthKeepsThemReadable)
         EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 2);
         file.KqDecrypt("pw");
         EXPECT_EQ(file.GetNumRecords(), 2);
-        EXPECT_EQ(file.GetRecordLength(), 10);
+        EXPECT_EQ(file.GetRecordLength(), 6);
+        file.GotoRecord(2, nullptr);
+        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 2);
     }
-    EXPECT_EQ(ReadWholeFile(DataName()), "001abc    \r\n002def    \r\n");
+    EXPECT_EQ(ReadWholeFile(DataName()), "001abc\r\n002def\r\n");
+    KqIniFile ini((scratch / "data.kqs").c_str(), true, false, KQIO_READ_SHARED);
+    EXPECT_EQ(ini.GetSection("FileInfo")->GetInt("RecordLength", 0), 6);
 }
 
 TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)
@@ -421,7 +425,7 @@ TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)
     TXDFile file;
     file.Rename((scratch / "moved.txd").c_str(), DataName().c_str(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(DataName()));
-    KqIniFile ini((scratch / "moved.kqs").c_str(), true, false, 0x301);
+    KqIniFile ini((scratch / "moved.kqs").c_str(), true, false, KQIO_READ_SHARED);
     EXPECT_STREQ(ini.GetSection("FileInfo")->GetString("FileName", ""), "moved.txd");
     TXDFile moved((scratch / "moved.txd").c_str());
     EXPECT_EQ(moved.GetNumFields(), 5);

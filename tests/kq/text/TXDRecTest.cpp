@@ -342,7 +342,7 @@ TEST_F(TXDRecTest, RefusalsOfTheRecord)
     EXPECT_EQ(Text(kAlpha), "keep  ");
 }
 
-TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
+TEST_F(TXDRecTest, DatesMustHoldTheirDigits)
 {
     KqTimestamp stamp;
     stamp.SetString("20240131101112013");
@@ -366,18 +366,6 @@ TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
              record->GetDate(kDate, d);
          },
          "Field 7 holds \"202401\", which is not a date of 8 digits"},
-        {"time with a blank inside", kTime, "1011 2013",
-         [&] {
-             KqTime t;
-             record->GetTime(kTime, t);
-         },
-         "Field 8 holds \"1011 2013\", which is not a time of 9 digits"},
-        {"timestamp cut short", kStamp, "2024013110",
-         [&] {
-             KqTimestamp t;
-             record->GetTimestamp(kStamp, t);
-         },
-         "Field 9 holds \"2024013110       \", which is not a timestamp of 17 digits"},
     };
     for (const Case &c : cases) {
         Poke(c.field, c.stored);
@@ -404,6 +392,24 @@ TEST_F(TXDRecTest, DatesAndTimesMustHoldTheirDigits)
               }),
               "Field 1 holds 8 bytes, too few for a time of 9 digits");
     EXPECT_EQ(std::string(line.GetLine(), 35), std::string(34, ' ') + "\n");
+}
+
+// Reading must not refuse a record for one odd time or timestamp field: the
+// stored characters come back as they are and are written back unchanged.
+TEST_F(TXDRecTest, TimesAndTimestampsAreReadAsStored)
+{
+    Poke(kTime, "1011 2013");
+    Poke(kStamp, "2024013110");
+    KqTime time;
+    record->GetTime(kTime, time);
+    EXPECT_STREQ(time.GetTimestamp().GetString(), "000101011011 2013");
+    KqTimestamp stamp;
+    record->GetTimestamp(kStamp, stamp);
+    EXPECT_STREQ(stamp.GetString(), "2024013110       ");
+
+    TXDRec copy(fields, nullptr, kDataLength + 2, TXDRec::kEolCRLF);
+    copy.LoadFieldsFrom(*record);
+    EXPECT_EQ(std::string(copy.GetLine(), copy.GetRecordLength()), Line());
 }
 
 TEST_F(TXDRecTest, WideNumericFieldsCannotBeRead)

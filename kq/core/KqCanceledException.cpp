@@ -1,5 +1,0 @@
-#include "kq/core/KqCanceledException.h"
-
-KqCanceledException::KqCanceledException() : KqException() { SetLevel(3); }
-
-KqCanceledException::~KqCanceledException() = default;

@@ -1,5 +1,0 @@
-#include "kq/core/KqFileOpenFailedException.h"
-
-KqFileOpenFailedException::KqFileOpenFailedException() : KqException() { SetClassName("KqIO"); }
-
-KqFileOpenFailedException::~KqFileOpenFailedException() = default;

@@ -1,5 +1,0 @@
-#include "kq/core/KqStringTokenizerException.h"
-
-KqStringTokenizerException::KqStringTokenizerException() : KqException() {}
-
-KqStringTokenizerException::~KqStringTokenizerException() = default;

@@ -1,5 +1,0 @@
-#include "kq/index/KqCommissionCanceled.h"
-
-KqCommissionCanceled::KqCommissionCanceled() = default;
-
-KqCommissionCanceled::~KqCommissionCanceled() = default;

@@ -1,5 +1,0 @@
-#include "kq/index/KqIndexBuildCanceled.h"
-
-KqIndexBuildCanceled::KqIndexBuildCanceled() = default;
-
-KqIndexBuildCanceled::~KqIndexBuildCanceled() = default;

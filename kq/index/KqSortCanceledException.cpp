@@ -1,5 +1,0 @@
-#include "kq/index/KqSortCanceledException.h"
-
-KqSortCanceledException::KqSortCanceledException() = default;
-
-KqSortCanceledException::~KqSortCanceledException() = default;

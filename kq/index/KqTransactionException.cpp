@@ -1,5 +1,0 @@
-#include "kq/index/KqTransactionException.h"
-
-KqTransactionException::KqTransactionException() = default;
-
-KqTransactionException::~KqTransactionException() = default;

@@ -698,6 +698,32 @@ public:
     // The cell last drawn, (-1, -1) when none.
     TGridCoord LastCellDrawn() const { return FLastDrawn; }
 
+    // Rescaling and text measurement. Columns and rows of the text
+    // operations are data numbers; row 0 is the heading.
+    virtual void ChangeScale(int32_t M, int32_t D);
+    virtual void ScaleRows(int32_t M, int32_t D);
+    virtual void ScaleCols(int32_t M, int32_t D);
+    virtual void ScaleCells(int32_t M, int32_t D);
+    int32_t CalcTextHeight();
+    void ComputeTextSize(int32_t Width, const AnsiString &Text, TFont *AFont,
+                         TtsHorzAlignment Alignment, TtsWordWrap WordWrap, int32_t &Lines,
+                         int32_t &Height);
+    virtual void GetTextSize(int32_t DataCol, int32_t DataRow, int32_t &Lines, int32_t &Height);
+    void GetHeadingTextSize(int32_t DataCol, int32_t &Lines, int32_t &Height);
+    int32_t GetCellTextHeight(int32_t DataCol, int32_t DataRow);
+    int32_t GetCellTextLines(int32_t DataCol, int32_t DataRow);
+    int32_t GetHeadingTextHeight(int32_t DataCol);
+    int32_t GetHeadingTextLines(int32_t DataCol);
+    // Announces a moved top-left cell once; the published grid fires its
+    // event from TopLeftChangedEvent.
+    virtual void CheckTopLeftChanged(bool ByUser);
+    virtual void TopLeftChangedEvent(int32_t OldCol, int32_t OldRow, int32_t NewCol, int32_t NewRow,
+                                     bool ByUser);
+    bool Scrolled() const { return FScrolled; }
+    void SetScrolled(bool Value) { FScrolled = Value; }
+    bool ColResizing() const { return FColResizing; }
+    bool RowResizing() const { return FRowResizing; }
+
 protected:
     virtual TtsGridCols *CreateCols();
     virtual TtsGridRows *CreateRows();
@@ -720,6 +746,7 @@ protected:
 
     // Painting and cell drawing.
     void WMPaint(TWMPaint &Message) override;
+    void TopLeftChanged() override;
     void Paint() override;
     void PaintGrid();
     void DrawGridLines(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos);
@@ -908,4 +935,9 @@ private:
     TGridCoord FLastDrawn{-1, -1};
     std::unique_ptr<TFont> FDrawFont;
     std::unique_ptr<TBitmap> FDrawBitmap;
+    bool FColResizing = false;
+    bool FRowResizing = false;
+    int32_t FTopLeftNesting = 0;
+    TGridCoord FAnnouncedTopLeft{-1, -1};
+    bool FScrolled = false;
 };

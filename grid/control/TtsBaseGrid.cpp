@@ -1952,13 +1952,34 @@ void TtsBaseGrid::SetHeadingFont(const TFont *Value)
 void TtsBaseGrid::SetHeadingParentFont(bool Value)
 {
     if (Value && Parent()) {
+        ++FHeadingFontLock;
         FHeadingFont->Assign(Parent()->Font());
+        --FHeadingFontLock;
     }
     FHeadingParentFont = Value;
 }
 
+void TtsBaseGrid::CMParentFontChanged(TCMParentFontChanged &Message)
+{
+    TCustomGrid_ts::CMParentFontChanged(Message);
+    if (!FHeadingParentFont)
+        return;
+    const TFont *From = Message.WParamSet ? static_cast<const TFont *>(Message.Font)
+                                          : (Parent() ? Parent()->Font() : nullptr);
+    if (!From)
+        return;
+    ++FHeadingFontLock;
+    FHeadingFont->Assign(From);
+    --FHeadingFontLock;
+}
+
 void TtsBaseGrid::HeadingFontChange()
 {
+    if (FHeadingFontLock > 0) {
+        if (GetHeadingOn())
+            CheckInvalidateRow(0);
+        return;
+    }
     for (int32_t I = 0; I < FColFonts.Count(); ++I)
         if (TtsCol *Col = FGridCols->Col(FColFonts.GetItem(I)))
             Col->CheckHeadingFont();

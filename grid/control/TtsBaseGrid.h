@@ -740,6 +740,7 @@ protected:
     void WMGetDlgCode(TWMGetDlgCode &Message) override;
     void WMTimer(TWMTimer &Message) override;
     void CMFontChanged(TMessage &Message) override;
+    void CMParentFontChanged(TCMParentFontChanged &Message) override;
     // One step of the hot-button check and of a held spin button.
     virtual void CheckMousePosition();
     virtual void SpinTimerEvent();
@@ -826,6 +827,9 @@ private:
     std::unique_ptr<Tts2DStorage> FStore;
     TStringList FImageListIds;
     std::unique_ptr<TFont> FHeadingFont;
+    // Raised while the grid copies a font into the heading font itself, so
+    // that the copy does not count as the user's own heading font.
+    int32_t FHeadingFontLock = 0;
     std::unique_ptr<TBitmap> FPictureMask;
     TColor FPictureMaskRGB = -1;
 

@@ -3,7 +3,9 @@
 // default is always stored.
 #include "grid/control/TtsGrid.h"
 
+#include "grid/parts/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
+#include "platform/vcl/TFiler.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TypInfo.h"
 
@@ -148,7 +150,12 @@ TPropTable MakeGridTable()
     T.Add(BOOL_PROP("CheckMouseFocus", G.CheckMouseFocus, G.CheckMouseFocus = B, DEF(true)));
     T.Add(BOOL_PROP("ColMoving", G.ColMoving, G.ColMoving = B, DEF(true)));
     T.Add(INT_PROP("Color", G.Color(), G.SetColor(I32), DEF(int32_t{clWindow})));
-    T.Add(INT_PROP("Cols", G.Cols(), G.SetCols(I32), NONE));
+    // Counts read from a stream are bounded like those of a stored layout.
+    T.Add(INT_PROP("Cols", G.Cols(),
+                   G.SetCols(G.Reading() ? TtsGridStreamComponent::CheckStoredCount(
+                                               I32, TtsGridStreamComponent::MaxLayoutCols)
+                                         : I32),
+                   NONE));
     T.Add(ENUM_PROP("ColSelectMode", ColSelectNames, G.ColSelectMode(),
                     G.SetColSelectMode(E(TtsColSelectMode)), DEF(int32_t{csMulti})));
     T.Add(OBJ_PROP("Constraints", &G.ControlFields.Constraints,
@@ -253,7 +260,11 @@ TPropTable MakeGridTable()
     T.Add(ENUM_PROP("RowChangedIndicator", IndicatorNames, G.RowChangedIndicator(),
                     G.SetRowChangedIndicator(E(TtsRowChangedIndicator)), DEF(int32_t{riOn})));
     T.Add(BOOL_PROP("RowMoving", G.RowMoving(), G.SetRowMoving(B), DEF(true)));
-    T.Add(INT_PROP("Rows", G.Rows(), G.SetRows(I32), NONE));
+    T.Add(INT_PROP("Rows", G.Rows(),
+                   G.SetRows(G.Reading() ? TtsGridStreamComponent::CheckStoredCount(
+                                               I32, TtsGridStreamComponent::MaxLayoutRows)
+                                         : I32),
+                   NONE));
     T.Add(ENUM_PROP("RowSelectMode", RowSelectNames, G.RowSelectMode(),
                     G.SetRowSelectMode(E(TtsRowSelectMode)), DEF(int32_t{rsMulti})));
     T.Add(ENUM_PROP("ScrollBars", ScrollNames, G.ScrollBars(), G.SetScrollBars(E(TScrollStyle)),

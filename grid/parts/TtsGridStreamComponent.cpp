@@ -221,6 +221,13 @@ TtsCell *TtsCellItem::GetCell() const
 
 // ---- The carrier ----
 
+int32_t TtsGridStreamComponent::CheckStoredCount(int32_t Count, int32_t Max)
+{
+    if (Count < 0 || Count > Max)
+        throw EReadError(Format("Stored count %d is out of bounds", static_cast<int>(Count)));
+    return Count;
+}
+
 TtsGridStreamComponent::TtsGridStreamComponent(TtsBaseGrid *AGrid)
     : TComponent(nullptr), FGrid(AGrid), FLoadGrid(nullptr)
 {
@@ -411,13 +418,16 @@ void TtsGridStreamComponent::DefineProperties(TFiler &Filer)
     Filer.DefineProperty(
         "Cols",
         [this](TReader &R) {
-            FStoredCols = R.ReadInteger();
+            FStoredCols = CheckStoredCount(R.ReadInteger(), MaxLayoutCols);
             if (FColMatch == cmaNone)
                 FLoadGrid->SetCols(FStoredCols);
         },
         [this](TWriter &W) { W.WriteInteger(FGrid->Cols()); }, Cols);
     Filer.DefineProperty(
-        "Rows", [this](TReader &R) { FLoadGrid->SetRows(R.ReadInteger()); },
+        "Rows",
+        [this](TReader &R) {
+            FLoadGrid->SetRows(CheckStoredCount(R.ReadInteger(), MaxLayoutRows));
+        },
         [this](TWriter &W) { W.WriteInteger(FGrid->Rows()); }, Rows && !WithGrid);
     Filer.DefineProperty(
         "DefaultColWidth", [this](TReader &R) { FLoadGrid->SetDefaultColWidth(R.ReadInteger()); },

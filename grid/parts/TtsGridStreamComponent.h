@@ -75,6 +75,14 @@ public:
 class TtsGridStreamComponent : public TComponent
 {
 public:
+    // The largest counts a stored layout may ask for: as many rows as a
+    // stored value form may hold, and columns to match. A damaged layout
+    // must not make the grid take all memory.
+    static constexpr int32_t MaxLayoutRows = 1 << 20;
+    static constexpr int32_t MaxLayoutCols = 1 << 14;
+    // The count read from a stream, or EReadError when it is out of bounds.
+    static int32_t CheckStoredCount(int32_t Count, int32_t Max);
+
     explicit TtsGridStreamComponent(TtsBaseGrid *AGrid);
     ~TtsGridStreamComponent() override;
 

@@ -401,6 +401,83 @@ TEST_F(CellProperties, RandomSettingsAgreeWithAModel)
         }
 }
 
+TEST_F(CellProperties, FixedCountsKeepOneScrollingColumn)
+{
+    Grid.SetFixedColCount(9);
+    EXPECT_EQ(Grid.FixedColCount(), 9);
+    EXPECT_EQ(Grid.FixedCols(), Grid.ColCount() - 1);
+    EXPECT_EQ(Grid.FixedColsInUse(), Grid.Cols() - 1);
+    Grid.SetFixedColCount(-1);
+    EXPECT_EQ(Grid.FixedColCount(), 9);
+    Grid.SetFixedColCount(1);
+    EXPECT_EQ(Grid.FixedCols(), 2);
+    EXPECT_EQ(Grid.FixedWidth(), 14 + 64);
+    Grid.SetFixedRowCount(2);
+    EXPECT_EQ(Grid.FixedRows(), 3);
+    EXPECT_EQ(Grid.FixedHeight(), 15 + 14 + 14);
+}
+
+TEST_F(CellProperties, FromNoColumnsToOneTheRowBarIsFixedAgain)
+{
+    Grid.SetCols(0);
+    EXPECT_EQ(Grid.FixedCols(), 0);
+    Grid.SetCols(1);
+    EXPECT_EQ(Grid.FixedCols(), 1);
+    EXPECT_EQ(Grid.GetColWidths(0), 14);
+}
+
+// Hiding and showing columns and rows at random keeps the lists of visible
+// display positions equal to the positions a plain set holds.
+TEST_F(CellProperties, VisiblePositionsFollowHidesAndMoves)
+{
+    constexpr int32_t N = 7;
+    Grid.SetCols(N);
+    Grid.SetRows(N);
+    std::set<int32_t> HiddenCols;
+    std::set<int32_t> HiddenRows;
+    std::mt19937 Random(7);
+    for (int Step = 0; Step < 300; ++Step) {
+        int32_t Data = 1 + static_cast<int32_t>(Random() % N);
+        bool Show = Random() % 2;
+        switch (Random() % 3) {
+        case 0:
+            Grid.Col(Data)->SetVisible(Show);
+            if (Show)
+                HiddenCols.erase(Data);
+            else
+                HiddenCols.insert(Data);
+            break;
+        case 1:
+            Grid.SetRowVisible(Data, Show);
+            if (Show)
+                HiddenRows.erase(Data);
+            else
+                HiddenRows.insert(Data);
+            break;
+        case 2:
+            Grid.Col(Data)->SetDisplayCol(1 + static_cast<int32_t>(Random() % N));
+            break;
+        }
+    }
+    std::vector<int32_t> Cols;
+    for (int32_t D = 1; D <= N; ++D)
+        if (!HiddenCols.count(Grid.GetDataCol(D)))
+            Cols.push_back(D);
+    ASSERT_EQ(Grid.VisibleCols().VisibleCount(), static_cast<int32_t>(Cols.size()));
+    for (size_t I = 0; I < Cols.size(); ++I)
+        EXPECT_EQ(Grid.VisibleCols().GetItem(static_cast<int32_t>(I) + 1), Cols[I]);
+    std::vector<int32_t> Rows;
+    for (int32_t D = 1; D <= N; ++D)
+        if (!HiddenRows.count(Grid.GetDataRow(D)))
+            Rows.push_back(D);
+    ASSERT_EQ(Grid.VisibleRows().VisibleCount(), static_cast<int32_t>(Rows.size()));
+    for (size_t I = 0; I < Rows.size(); ++I)
+        EXPECT_EQ(Grid.VisibleRows().GetItem(static_cast<int32_t>(I) + 1), Rows[I]);
+    for (int32_t C = 1; C <= N; ++C)
+        EXPECT_EQ(Grid.GetColWidths(Grid.GetDisplayCol(C)), HiddenCols.count(C) ? 0 : 64) << C;
+    EXPECT_EQ(Grid.GridRows()->ObjectCount(), 1 + static_cast<int32_t>(HiddenRows.size()));
+}
+
 TEST_F(CellProperties, DisplayMapsFollowAPermutation)
 {
     constexpr int32_t N = 8;

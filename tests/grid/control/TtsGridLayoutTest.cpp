@@ -207,3 +207,47 @@ TEST(GridLayout, TwoPictureColumnsOfOneNameIntoOneColumn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GridLayout, TheWholeGridTravelsUnderGrid)
+{
+    TtsGrid Source(nullptr);
+    Source.SetLineColor(clRed);
+    Source.SetGridMode(gmBrowse);
+    Source.SetCheckBoxValues("Y|N");
+    Source.HeadingFont()->SetName("Courier New");
+    Source.ControlFields.Anchors = 0x0F;
+    Bytes Data = Save(Source, PropKindBit(pkGrid), TtsProperties::All(), false);
+    EXPECT_NE(Find(Data, "Grid"), std::string::npos);
+    TtsGrid Target(nullptr);
+    Load(Target, Data, cmaNone);
+    EXPECT_EQ(Target.LineColor(), clRed);
+    EXPECT_EQ(Target.GridMode(), gmBrowse);
+    EXPECT_EQ(Target.CheckBoxValues(), "Y|N");
+    EXPECT_EQ(Target.HeadingFont()->Name(), "Courier New");
+    EXPECT_EQ(Target.ControlFields.Anchors, 0x0F);
+    EXPECT_FALSE(Target.InState(csLoading));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridLayout, CountsBeyondTheLayoutBoundsAreRefused)
+{
+    TtsGrid Source(nullptr);
+    Bytes Data =
+        Save(Source, PropKindBit(pkRows) | PropKindBit(pkCols), TtsProperties::All(), false);
+    for (const char *Name : {"Rows", "Cols"})
+        for (int32_t Count : {-1, 1 << 21, INT32_MAX}) {
+            Bytes Damaged = Data;
+            PatchInt(Damaged, Name, Count);
+            TtsGrid Target(nullptr);
+            EXPECT_THROW(Load(Target, Damaged, cmaNone), EReadError) << Name << " " << Count;
+            EXPECT_EQ(Target.Rows(), 4);
+            EXPECT_EQ(Target.Cols(), 4);
+        }
+}
+
+} // namespace

@@ -5,9 +5,12 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -108,23 +111,62 @@ TEST(GridWindow, CanvasToScreenUndoesOnlyWhatPrepareDid)
     EXPECT_NE(Grid.Canvas()->Pixel(45, 15), clRed);
 }
 
-TEST(GridWindow, InvalidRegionAfterACellSetterIsTheCell)
+// The region a setter leaves invalid covers the cells it changed and little
+// more: one cell, one column or one row.
+TEST(GridWindow, InvalidRegionAfterASetterIsTheCellColumnOrRow)
 {
     TtsGrid Grid(nullptr);
     Grid.SetBounds(0, 0, 400, 200);
     Grid.Show();
-    Grid.Update();
-    Grid.SetCellColor(2, 3, clRed);
-    TRect Invalid;
-    ASSERT_TRUE(Grid.GetUpdateRect(&Invalid));
-    TRect Cell = Grid.CellRect(Grid.GetDisplayCol(2), Grid.GetDisplayRow(3));
-    EXPECT_LE(Invalid.Left, Cell.Left);
-    EXPECT_LE(Invalid.Top, Cell.Top);
-    EXPECT_GE(Invalid.Right, Cell.Right);
-    EXPECT_GE(Invalid.Bottom, Cell.Bottom);
-    EXPECT_LE(Invalid.Width(), Cell.Width() + 2);
-    EXPECT_LE(Invalid.Height(), Cell.Height() + 2);
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Set;
+        TGridRect Cells;
+    };
+    const int32_t LastRow = Grid.RowCount() - 1;
+    const int32_t LastCol = Grid.ColCount() - 1;
+    const Case Cases[] = {
+        {"cell", [&] { Grid.SetCellColor(2, 3, clRed); }, TGridRect{2, 3, 2, 3}},
+        {"column", [&] { Grid.Col(3)->SetColor(clRed); }, TGridRect{3, 0, 3, LastRow}},
+        {"row", [&] { Grid.SetRowColor(2, clRed); }, TGridRect{0, 2, LastCol, 2}},
+    };
+    for (const Case &C : Cases) {
+        Grid.Update();
+        C.Set();
+        TRect Invalid;
+        ASSERT_TRUE(Grid.GetUpdateRect(&Invalid)) << C.Name;
+        TRect Expected;
+        Grid.GridRectToScreenRect(C.Cells, Expected, true);
+        EXPECT_LE(Invalid.Left, Expected.Left) << C.Name;
+        EXPECT_LE(Invalid.Top, Expected.Top) << C.Name;
+        EXPECT_GE(Invalid.Right, Expected.Right) << C.Name;
+        EXPECT_GE(Invalid.Bottom, Expected.Bottom) << C.Name;
+        EXPECT_LE(Invalid.Width(), Expected.Width() + 2) << C.Name;
+        EXPECT_LE(Invalid.Height(), Expected.Height() + 2) << C.Name;
+    }
     Grid.Hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST(GridWindow, HeadingFollowsTheParentFontUntilGivenItsOwn)
+{
+    TWinControl Panel(nullptr);
+    TtsGrid Grid(nullptr);
+    Grid.SetParent(&Panel);
+    Panel.Font()->SetName("Courier New");
+    EXPECT_EQ(Grid.HeadingFont()->Name(), "Courier New");
+    EXPECT_TRUE(Grid.HeadingParentFont());
+    TFont Own;
+    Own.SetName("Arial");
+    Grid.SetHeadingFont(&Own);
+    EXPECT_FALSE(Grid.HeadingParentFont());
+    Panel.Font()->SetName("Verdana");
+    EXPECT_EQ(Grid.HeadingFont()->Name(), "Arial");
+    Grid.SetParent(nullptr);
 }
 
 } // namespace

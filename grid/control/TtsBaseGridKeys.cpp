@@ -9,8 +9,8 @@
 namespace {
 
 const TShiftState NoShift{};
-const TShiftState ShiftOnly{ssShift};
-const TShiftState CtrlOnly{ssCtrl};
+const TShiftState ShiftOnly(ssShift);
+const TShiftState CtrlOnly(ssCtrl);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // buttons with their texts, data cells as text or empty, in the cell,
 // selection or focus colours, with their 3D edges and the focus rectangle.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/TBitmap.h"
@@ -127,6 +128,16 @@ void TtsBaseGrid::SetDrawRect(TtsDrawData &DD)
     DD.ButtonType =
         DD.DisplayCol >= 1 ? GiveCellButton(DD.DataCol, DD.DataRow, DD.DropDownStyle) : btNone;
     DD.HasButton = DD.ButtonType != btNone;
+    FCurrentButton = DD.HasButton ? GridCellButton(DD.DisplayCol, DD.ButtonType) : nullptr;
+    if (FCurrentButton) {
+        // The button takes the right end of the cell, never reaching into
+        // the text's 3-pixel margin.
+        int32_t W = FCurrentButton->FullWidth();
+        int32_t OldRight = DD.TextRect.Right;
+        DD.TextRect.Right -= W;
+        DD.ButtonRect = TRect{std::max(DD.TextRect.Left + 3, OldRight - W), DD.TextRect.Top,
+                              DD.TextRect.Right + W, DD.TextRect.Bottom};
+    }
 }
 
 void TtsBaseGrid::GetHeadDrawData(int32_t ACol, TtsDrawData &DD)
@@ -374,6 +385,8 @@ void TtsBaseGrid::DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Se
     }
     FillButtonPart(DD, Selected);
     DrawCellFocusRect(DD.DisplayCol, DD.DisplayRow);
+    if (DD.HasButton)
+        DrawButtonInCell(DD, Selected);
     FLastDrawn = TGridCoord{DD.DisplayCol, DD.DisplayRow};
 }
 
@@ -391,6 +404,11 @@ void TtsBaseGrid::DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selecte
         FillSelectionPart(ctText, DD, Selected);
     FillButtonPart(DD, Selected);
     DrawCellFocusRect(DD.DisplayCol, DD.DisplayRow);
+    // A read-only cell shows its button only when the grid detects buttons
+    // everywhere.
+    bool Editable = FGridMode != gmBrowse && !CellIsReadOnly(DD.DataCol, DD.DataRow);
+    if (DD.HasButton && FGridMode != gmListBox && (Editable || AlwaysDetectButton))
+        DrawButtonInCell(DD, Selected);
     FLastDrawn = TGridCoord{DD.DisplayCol, DD.DisplayRow};
 }
 

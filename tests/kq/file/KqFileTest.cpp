@@ -4,6 +4,7 @@
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCheckPoint.h"
 #include "kq/file/KqMultiFileListener.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -356,9 +357,8 @@ TEST_F(KqFileTest, ACheckpointOfAnotherRecordCountIsRefused)
 
 TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kqfile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch("kqfile");
+    const std::filesystem::path &dir = scratch.Path();
     std::string name = (dir / "data.mem").string();
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     EXPECT_NE(file.GetTransactionLog(), nullptr);
@@ -371,7 +371,6 @@ TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
     EXPECT_EQ(std::filesystem::file_size(dir / "data.klg"), 32u);
     EXPECT_EQ(file.GetTransactionLog(), nullptr);
     EXPECT_EQ(file.GetNumFields(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

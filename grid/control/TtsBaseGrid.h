@@ -499,6 +499,8 @@ public:
 
     // ---- Copying ----------------------------------------------------------------
     void Assign(const TPersistent *Source) override;
+    // The older "EditMode" a stream may still carry becomes the grid mode.
+    void DefineProperties(TFiler &Filer) override;
     // Copies the named kinds of properties (bit i for TtsPropKind i) from
     // another grid, with its values when AssignData.
     virtual void AssignPropKinds(const TtsBaseGrid *Source, TtsPropKinds Kinds, bool AssignData);

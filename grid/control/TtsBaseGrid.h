@@ -29,6 +29,7 @@
 
 class TBitmap;
 class TtsCustomButton;
+class TtsImage;
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
@@ -754,6 +755,12 @@ public:
     // them.
     void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
     void SetButtonUpCell(TGridCoord Cell) { FButtonUpCell = Cell; }
+    // Picture cells: a bitmap or an image-list picture drawn by the grid's
+    // picture options, with the selection or focus colour laid over it.
+    void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    void DrawPictureInRect(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    TColor PictureTransparentColor(TBitmap *Bitmap, TtsImage *Item);
+    void DrawPictureMask(const TRect &R, TColor Colour);
     bool ColResizing() const { return FColResizing; }
     bool RowResizing() const { return FRowResizing; }
 

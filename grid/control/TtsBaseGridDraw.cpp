@@ -6,6 +6,7 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
+#include "grid/support/TtsImageList.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/TBitmap.h"
 
@@ -355,8 +356,25 @@ void TtsBaseGrid::AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Se
     case ctText:
         DrawText(VarToStr(Value), DD, Selected);
         break;
+    case ctPicture: {
+        // A picture is a bitmap held by reference or the name of a picture
+        // of the grid's image list.
+        TBitmap *Bitmap = nullptr;
+        TtsImage *Item = nullptr;
+        if (Value.IsString()) {
+            auto *List = dynamic_cast<TtsImageList *>(ImageList());
+            if (List && List->IndexExists(Value)) {
+                Item = List->GetImage(Value);
+                Bitmap = Item ? Item->GetBitmap() : nullptr;
+            }
+        } else if (Value.IsNumeric()) {
+            Bitmap = dynamic_cast<TBitmap *>(VariantToObject(Value));
+        }
+        DrawPicture(Bitmap, Item, DD, Selected);
+        break;
+    }
     default:
-        // Check boxes and pictures come with their own drawing.
+        // Check boxes come with their own drawing.
         DrawEmpty(DD, DD.ControlType, Selected);
         break;
     }

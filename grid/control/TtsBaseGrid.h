@@ -29,6 +29,14 @@
 #include <vector>
 
 class TBitmap;
+class TtsCustomButton;
+class TtsImage;
+
+// Frees a grid's button objects where their class is known.
+struct TtsButtonDeleter
+{
+    void operator()(TtsCustomButton *Button) const;
+};
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
@@ -728,6 +736,36 @@ public:
                                      bool ByUser);
     bool Scrolled() const { return FScrolled; }
     void SetScrolled(bool Value) { FScrolled = Value; }
+    // Cell buttons: the grid's button object for a kind, made on first use,
+    // and the button's looks.
+    TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
+    TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    void DrawButtonInCell(TtsDrawData &DD, bool Selected);
+    void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
+    void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                      bool TopLine, bool LeftLine);
+    void DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                        bool TopLine, bool LeftLine);
+    void DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode);
+    TColor ButtonBrushColor(TColor Colour, const TtsDrawData &DD, bool Selected);
+    TColor ButtonColor(int32_t ACol, int32_t ARow);
+    bool DrawFlatButtonUp(int32_t ACol, int32_t ARow);
+    bool CanDrawButton(int32_t ACol, int32_t ARow, bool Check);
+    bool DrawCurrentButton(int32_t ACol, int32_t ARow);
+    static bool IsSpinButton(TtsButtonType Type)
+    {
+        return Type == btVertSpin || Type == btHorzSpin;
+    }
+    // The cells whose buttons show pressed or raised; the mouse code keeps
+    // them.
+    void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
+    void SetButtonUpCell(TGridCoord Cell) { FButtonUpCell = Cell; }
+    // Picture cells: a bitmap or an image-list picture drawn by the grid's
+    // picture options, with the selection or focus colour laid over it.
+    void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    void DrawPictureInRect(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    TColor PictureTransparentColor(TBitmap *Bitmap, TtsImage *Item);
+    void DrawPictureMask(const TRect &R, TColor Colour);
     bool ColResizing() const { return FColResizing; }
     bool RowResizing() const { return FRowResizing; }
 
@@ -1022,4 +1060,11 @@ private:
     int32_t FTopLeftNesting = 0;
     TGridCoord FAnnouncedTopLeft{-1, -1};
     bool FScrolled = false;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    TtsCustomButton *FCurrentButton = nullptr;
+    TGridCoord FButtonDownCell{-1, -1};
+    TGridCoord FButtonUpCell{-1, -1};
 };

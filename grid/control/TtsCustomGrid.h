@@ -3,6 +3,7 @@
 // event neither vetoes nor accepts.
 #pragma once
 
+#include "grid/control/TosXMLExport.h"
 #include "grid/control/TtsBaseGrid.h"
 
 #include <functional>
@@ -60,6 +61,17 @@ public:
     void DoColCountChanged(int32_t OldCount, int32_t NewCount) override;
     void DoRowCountChanged(int32_t OldCount, int32_t NewCount) override;
 
+    // Export: CSV in display order without hidden columns, XML in data
+    // order; both leave out picture columns.
+    const TosXMLExport &XMLExport() const { return FXMLExport; }
+    void SetXMLExport(const TosXMLExport &Value) { FXMLExport.Assign(&Value); }
+    virtual AnsiString GetXMLMetaData();
+    virtual AnsiString GetXMLData();
+    virtual AnsiString GetXMLRowData(const Variant &Row);
+    virtual AnsiString GetCSVRowData(int32_t Row);
+    virtual void ExportCSV(const AnsiString &FileName);
+    virtual void ExportXML(const AnsiString &FileName);
+
 protected:
     virtual void DoCellLoaded(int32_t DataCol, int32_t DataRow, Variant &Value);
     virtual void DoRowLoaded(int32_t DataRow);
@@ -68,4 +80,5 @@ private:
     // The row-loaded event fires when a cell of another row than the last
     // one loaded is asked for.
     int32_t FLastLoadedRow = -1;
+    TosXMLExport FXMLExport;
 };

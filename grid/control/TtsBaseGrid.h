@@ -756,6 +756,20 @@ public:
     {
         return Type == btVertSpin || Type == btHorzSpin;
     }
+    // Spin buttons: the increment half is the upper (vertical) or right
+    // (horizontal) one.
+    void GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetSpinRects(TtsButtonType Type, const TRect &R, TRect &Increment, TRect &Decrement,
+                      int32_t &HalfWidth, int32_t &HalfHeight);
+    void DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, TtsSpinButton Pressed,
+                         TColor Colour, TtsDrawData &DD, bool Selected);
+    void DrawSpinPicture(TtsButtonType Type, TtsSpinButton Half, const TRect &R, int32_t Width,
+                         int32_t Height, TBitmap *Picture, bool Pressed);
+    // 1 over the increment half, 2 over the decrement half, else 0.
+    int32_t GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     // The cells whose buttons show pressed or raised; the mouse code keeps
     // them.
     void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
@@ -1067,4 +1081,5 @@ private:
     TtsCustomButton *FCurrentButton = nullptr;
     TGridCoord FButtonDownCell{-1, -1};
     TGridCoord FButtonUpCell{-1, -1};
+    TtsSpinButton FPressedSpin = spbNone;
 };

@@ -1,5 +1,6 @@
 // A cell's button at its right end: flat, raised or pressed, with its
 // picture, in the button's colours or the cell's.
+#include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
@@ -104,8 +105,13 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
     } else {
         Colour = ButtonColor(DD.DisplayCol, DD.DisplayRow);
     }
-    if (IsSpinButton(DD.ButtonType))
-        return; // spin buttons draw their two halves themselves
+    if (IsSpinButton(DD.ButtonType)) {
+        if (Colour != clNone)
+            DrawSpinButtons(DD.ButtonType,
+                            SpinButtonBit(spbIncrement) | SpinButtonBit(spbDecrement),
+                            Down ? FPressedSpin : spbNone, Colour, DD, Selected);
+        return;
+    }
     if (Colour != clNone)
         DrawButtonBox(Colour, Mode, DD, Selected);
     DrawButtonPicture(DD, Colour, Mode);
@@ -239,4 +245,154 @@ void TtsBaseGrid::DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsBut
     } else {
         C->BrushCopy(T, Picture, Source, Button->GetTransparentColor());
     }
+}
+
+// ---- Spin buttons ----
+
+void TtsBaseGrid::GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decrement,
+                                   int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    int32_t Top = R.Top - HorzLineWidth() + 1;
+    int32_t H = std::max(3, (R.Bottom - Top) / 2);
+    if (FCurrentButton)
+        H = std::min(H, FCurrentButton->FullHeight() / 2);
+    Increment = TRect{std::min(R.Left + 1, R.Right), Top, R.Right, std::min(R.Bottom, Top + H)};
+    Decrement = Increment;
+    OffsetRect(Decrement, 0, H);
+    Decrement.Bottom = std::min(Decrement.Bottom, R.Bottom);
+    HalfWidth = Increment.Width();
+    HalfHeight = H;
+}
+
+void TtsBaseGrid::GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decrement,
+                                   int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    int32_t Left = R.Left + 1;
+    int32_t W = std::max(3, (R.Right - Left) / 2);
+    int32_t FullHeight = R.Height();
+    if (FCurrentButton) {
+        W = std::min(W, FCurrentButton->FullWidth() / 2);
+        FullHeight = FCurrentButton->FullHeight();
+    }
+    int32_t Top = R.Top - HorzLineWidth() + 1;
+    Decrement = TRect{std::min(Left, R.Right), Top, std::min(Left + W, R.Right),
+                      std::min(R.Bottom, Top + FullHeight)};
+    Increment = Decrement;
+    OffsetRect(Increment, W, 0);
+    Increment.Right = std::min(Increment.Right, R.Right);
+    // A pair narrower than the area ends at its right edge.
+    if (Increment.Right < R.Right) {
+        int32_t Shift = R.Right - Increment.Right;
+        OffsetRect(Increment, Shift, 0);
+        OffsetRect(Decrement, Shift, 0);
+    }
+    HalfWidth = W;
+    HalfHeight = Decrement.Height();
+}
+
+void TtsBaseGrid::GetSpinRects(TtsButtonType Type, const TRect &R, TRect &Increment,
+                               TRect &Decrement, int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    if (Type == btVertSpin)
+        GetVertSpinRects(R, Increment, Decrement, HalfWidth, HalfHeight);
+    else
+        GetHorzSpinRects(R, Increment, Decrement, HalfWidth, HalfHeight);
+}
+
+void TtsBaseGrid::DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, TtsSpinButton Pressed,
+                                  TColor Colour, TtsDrawData &DD, bool Selected)
+{
+    TRect Inc, Dec;
+    int32_t HW = 0, HH = 0;
+    FCurrentButton = GridCellButton(DD.DisplayCol, Type);
+    GetSpinRects(Type, DD.ButtonRect, Inc, Dec, HW, HH);
+    DrawCanvas()->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
+    int32_t Full = FCurrentButton ? FCurrentButton->FullWidth() : 0;
+    bool NoHorzLines = HorzLineWidth() == 0;
+    auto Half = [&](TtsSpinButton Which, const TRect &R, bool Left, bool Top, int32_t FW,
+                    int32_t FH, TtsUnitBitmap Arrow) {
+        if (!(Halves & SpinButtonBit(Which)) || Empty(R))
+            return;
+        if (Pressed == Which)
+            DrawDownButton(R, ButtonLine, FW, FH, Top, Left);
+        else
+            DrawUpButton(R, ButtonLine, FW, FH, Top, Left);
+        DrawSpinPicture(Type, Which, R, R.Width(), R.Height(), TSGridUnit::Bitmap(Arrow),
+                        Pressed == Which);
+    };
+    if (Type == btVertSpin) {
+        Half(spbIncrement, Inc, true, NoHorzLines, Full, HH, ubSpinUp);
+        Half(spbDecrement, Dec, true, false, Full, HH, ubSpinDown);
+    } else {
+        Half(spbDecrement, Dec, true, NoHorzLines, HW + 1, Dec.Height(), ubSpinLeft);
+        Half(spbIncrement, Inc, false, NoHorzLines, HW + 1, Inc.Height(), ubSpinRight);
+    }
+}
+
+void TtsBaseGrid::DrawSpinPicture(TtsButtonType Type, TtsSpinButton Half, const TRect &R,
+                                  int32_t Width, int32_t Height, TBitmap *Picture, bool Pressed)
+{
+    if (Empty(R) || !Picture || Picture->Empty())
+        return;
+    int32_t PW = Picture->Width(), PH = Picture->Height();
+    int32_t W = 0, H = 0;
+    bool Vert = Type == btVertSpin;
+    if (Vert) {
+        W = std::min(PW, Width - 3);
+        H = std::min(PH, Height - 4);
+        Width -= 1;
+    } else {
+        W = std::min(PW, Width - 4);
+        H = std::min(PH, Height - 2);
+    }
+    W = std::min(std::max(2, W), Width - 2);
+    H = std::min(std::max(2, H), Height - 2);
+    if (W <= 0 || H <= 0)
+        return;
+    TRect T{R.Left + (Width - W) / 2, R.Top + (Height - H) / 2, 0, 0};
+    if ((Height - H) % 2 != 0 && (!Vert || Half == spbDecrement))
+        T.Top += 1;
+    if ((Width - W) % 2 != 0 && !Vert && Half == spbIncrement)
+        T.Left += 1;
+    if (Pressed) {
+        T.Left += 1;
+        T.Top += 1;
+    }
+    T.Right = T.Left + W;
+    T.Bottom = T.Top + H;
+    TRect Clipped;
+    if (!IntersectRect(Clipped, T, R))
+        return;
+    TRect S{0, 0, 0, 0};
+    if (Vert) {
+        S.Left = (PW - W) / 2;
+        S.Top = Half == spbDecrement ? PH - H : 0;
+    } else if (Half == spbIncrement) {
+        S.Left = PW - W;
+    }
+    S.Left += Clipped.Left - T.Left;
+    S.Top += Clipped.Top - T.Top;
+    S.Right = S.Left + Clipped.Width();
+    S.Bottom = S.Top + Clipped.Height();
+    TCanvas *C = DrawCanvas();
+    TCopyMode Kept = C->CopyMode;
+    C->CopyMode = MERGECOPY;
+    C->CopyRect(Clipped, Picture->Canvas(), S);
+    C->CopyMode = Kept;
+}
+
+int32_t TtsBaseGrid::GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    TtsDrawData DD;
+    GetDrawData(ACol, ARow, false, DD);
+    if (!IsSpinButton(DD.ButtonType))
+        return 0;
+    TRect Inc, Dec;
+    int32_t HW = 0, HH = 0;
+    GetSpinRects(DD.ButtonType, DD.ButtonRect, Inc, Dec, HW, HH);
+    if (PtInRect(Inc, TPoint{X, Y}))
+        return 1;
+    if (PtInRect(Dec, TPoint{X, Y}))
+        return 2;
+    return 0;
 }

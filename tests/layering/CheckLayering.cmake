@@ -27,15 +27,16 @@ endif()
 # directly. kq/file and kq/index call each other.
 set(layers
     app dbui reports grid database engine
-    kq/clustered kq/text kq/index kq/file kq/core
+    kq/startup kq/clustered kq/text kq/index kq/file kq/core
     platform/vcl platform/os)
-set(deps_app dbui reports grid database engine kq/clustered kq/text kq/index kq/file kq/core
-             platform/vcl platform/os)
+set(deps_app dbui reports grid database engine kq/startup kq/clustered kq/text kq/index kq/file
+             kq/core platform/vcl platform/os)
 set(deps_dbui reports database grid)
 set(deps_reports engine database grid)
 set(deps_grid platform/vcl platform/os)
 set(deps_database engine kq/clustered kq/text kq/index kq/file kq/core)
 set(deps_engine kq/core)
+set(deps_kq/startup kq/clustered kq/text kq/index kq/file kq/core)
 set(deps_kq/clustered kq/file kq/index)
 set(deps_kq/text kq/file kq/index)
 set(deps_kq/index kq/file)

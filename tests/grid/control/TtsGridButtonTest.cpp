@@ -132,3 +132,43 @@ TEST(CellButtons, ARaisedButtonHasItsSeparatorAndEdges)
     EXPECT_EQ(I.pixel(140, 20), Rgb(clBtnShadow)) << "right edge: the button is whole";
     EXPECT_EQ(I.pixel(130, 15), Rgb(clBtnHighlight)) << "raised top edge";
 }
+
+TEST(CellButtons, SpinHalvesAndWhereAPointLies)
+{
+    TtsGrid G(nullptr);
+    ComboGrid(G);
+    G.Col(2)->SetButtonType(btVertSpin);
+    G.Col(3)->SetButtonType(btHorzSpin);
+    G.Show();
+    G.Update();
+    struct Case
+    {
+        const char *Name;
+        TtsButtonType Type;
+        int32_t Col;
+        TRect Increment;
+        TRect Decrement;
+    };
+    // Column 2's button area is x 126..141 and y 15..28 (the vertical
+    // spin's full width 15); column 3's is 15 + 4 wider for two halves of
+    // 9 (full width 19): x 186..205.
+    const Case Cases[] = {
+        {"vertical: upper half increments", btVertSpin, 2, Rect(127, 15, 141, 21),
+         Rect(127, 21, 141, 27)},
+        {"horizontal: right half increments", btHorzSpin, 3, Rect(196, 15, 205, 28),
+         Rect(187, 15, 196, 28)},
+    };
+    for (const Case &K : Cases) {
+        TtsDrawData DD;
+        G.GetDrawData(K.Col, 1, true, DD);
+        TRect Inc, Dec;
+        int32_t HW = 0, HH = 0;
+        G.GetSpinRects(K.Type, DD.ButtonRect, Inc, Dec, HW, HH);
+        EXPECT_EQ(Inc, K.Increment) << K.Name;
+        EXPECT_EQ(Dec, K.Decrement) << K.Name;
+        EXPECT_EQ(G.GetSpinButtonXY(Inc.Left + 1, Inc.Top + 1, K.Col, 1), 1) << K.Name;
+        EXPECT_EQ(G.GetSpinButtonXY(Dec.Left + 1, Dec.Top + 1, K.Col, 1), 2) << K.Name;
+    }
+    EXPECT_EQ(G.GetSpinButtonXY(20, 20, 1, 1), 0) << "no spin button there";
+    G.WindowImage().save("grid_spin.png");
+}

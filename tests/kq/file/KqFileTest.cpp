@@ -6,6 +6,8 @@
 #include "kq/file/KqMultiFileListener.h"
 #include "tests/support/ScratchDir.h"
 
+#include "tests/support/KqMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -369,7 +371,8 @@ TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     file.Close();
     EXPECT_EQ(std::filesystem::file_size(dir / "data.klg"), 32u);
-    EXPECT_EQ(file.GetTransactionLog(), nullptr);
+    EXPECT_EQ(MessageOf([&] { file.GetTransactionLog(); }),
+              "No transaction log available; file is either not open or read-only.");
     EXPECT_EQ(file.GetNumFields(), 0);
 }
 

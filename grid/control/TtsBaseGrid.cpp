@@ -2208,13 +2208,9 @@ void TtsBaseGrid::CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow)
     InvalidateCell(DisplayCol, DisplayRow);
 }
 
-void TtsBaseGrid::DrawCell(int32_t, int32_t, const TRect &, TGridDrawState) {}
-
 // ---- Operations the later parts of the grid fill in ----
 
 void TtsBaseGrid::RedisplayControl(bool) {}
-void TtsBaseGrid::ClearCurrentFocusRect() {}
-void TtsBaseGrid::DrawCurrentFocusRect() {}
 bool TtsBaseGrid::CheckEndEdit(int32_t, int32_t) { return true; }
 void TtsBaseGrid::SetControlMask() {}
 void TtsBaseGrid::SetMaxTextLength(int32_t) {}
@@ -2222,8 +2218,6 @@ void TtsBaseGrid::SetControlCheckBoxValues() {}
 void TtsBaseGrid::CheckCombo() {}
 void TtsBaseGrid::InitDateTime() {}
 void TtsBaseGrid::CheckSetMask(int32_t, int32_t) {}
-void TtsBaseGrid::SelectionsChanged() {}
-void TtsBaseGrid::GridStatusChanged() {}
 void TtsBaseGrid::CheckRowSelection(bool) {}
 void TtsBaseGrid::ColResized(int32_t) {}
 void TtsBaseGrid::RowResized(int32_t) {}
@@ -2252,20 +2246,6 @@ void TtsBaseGrid::MoveToNewRow()
         return;
     }
     FCurDisplayRow = std::clamp(FCurDisplayRow, 1, Rows() + FInsertionRows);
-}
-
-void TtsBaseGrid::CheckTopLeft() {}
-
-void TtsBaseGrid::SelectCols(int32_t From, int32_t To, bool Select)
-{
-    for (int32_t C = std::max(From, 1); C <= To && C < ColCount(); ++C)
-        FColSelection.SetSelected(C, Select);
-}
-
-void TtsBaseGrid::SelectRows(int32_t From, int32_t To, bool Select)
-{
-    for (int32_t R = std::max(From, 1); R <= To && R < RowCount(); ++R)
-        FRowSelection.SetSelected(R, Select);
 }
 
 void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
@@ -2534,6 +2514,8 @@ void TtsBaseGrid::CheckGridStatus()
         FGridStatus = grColSelect;
     else if (FRowSelection.Count() > 0)
         FGridStatus = grRowSelect;
+    else if (FSelRange.Right >= 1 && !FSelRange.IsEmpty())
+        FGridStatus = grCellSelect;
     else
         FGridStatus = grNormal;
 }

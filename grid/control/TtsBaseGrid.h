@@ -8,6 +8,7 @@
 #pragma once
 
 #include "grid/base/TCustomGrid_ts.h"
+#include "grid/control/TtsDrawData.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -23,10 +24,19 @@
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class TBitmap;
+class TtsCustomButton;
+class TtsImage;
+
+// Frees a grid's button objects where their class is known.
+struct TtsButtonDeleter
+{
+    void operator()(TtsCustomButton *Button) const;
+};
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
@@ -44,6 +54,10 @@ inline constexpr const char *SInvalidPictureValue =
 inline constexpr const char *SInvalidCheckBoxValues =
     "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
     "Grayed value is optional";
+
+// Which kind of selection changed, and where a click landed.
+enum TtsSelectType : uint8_t { stRowSelect, stColSelect, stCellSelect };
+enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
 
 // The two window timers of a grid.
 inline constexpr uint32_t ButtonTimerId = 1;
@@ -586,6 +600,260 @@ public:
     virtual void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
                                  TtsControlType ControlType);
 
+    // ---- Geometry, painting and cell drawing ----------------------------------------
+    // Display positions and client pixels; without a window every measure is
+    // 0, -1 or the empty rectangle.
+    int32_t CalcColOffset(int32_t ACol);
+    int32_t CalcRowOffset(int32_t ARow);
+    TRect CalcCellRect(int32_t ACol, int32_t ARow);
+    TRect CellRect(int32_t ACol, int32_t ARow);
+    TRect BoxRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    bool InClipRect(const TRect &R);
+    void ColFromX(int32_t X, int32_t &ACol);
+    void RowFromY(int32_t Y, int32_t &ARow);
+    void CellFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    void ColRowFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    int32_t GetVisibleColCount();
+    int32_t GetVisibleRowCount();
+    double GetVisibleCols();
+    double GetVisibleRows();
+    int32_t LastVisibleCol(int32_t ACol);
+    int32_t LastVisibleRow(int32_t ARow);
+    int32_t MaxVisibleCol();
+    int32_t MaxVisibleRow();
+    int32_t GetMaxTopRow();
+    int32_t GetMaxLeftCol();
+    TGridCoord GetMaxTopLeft();
+    int32_t MinLeftCol();
+    int32_t MinTopRow();
+    bool GetVisibleLeftCol(int32_t ACol, int32_t &NewCol);
+    bool GetVisibleTopRow(int32_t ARow, int32_t &NewRow);
+    void MoveTopLeft(int32_t ALeft, int32_t ATop) override;
+    void CheckTopLeft(bool NoPaintLock);
+    int32_t GetGridRowHeights(int32_t ARow);
+    bool ColInView(int32_t ACol);
+    bool RowInView(int32_t ARow);
+    bool CellVisible(int32_t ACol, int32_t ARow);
+    int32_t VertLineWidth() const { return FVertLines ? 1 : 0; }
+    int32_t HorzLineWidth() const { return FHorzLines ? 1 : 0; }
+
+    // Suspending and asking for paints.
+    bool CanPaint();
+    bool CanDrawCell(int32_t ACol, int32_t ARow);
+    void SetEnablePaint(bool Value);
+    bool GetEnablePaint() const { return FPaintDisabled == 0; }
+    void SetEnableRedraw(bool Value);
+    bool GetEnableRedraw() const { return FRedrawDisabled == 0; }
+    void BeginUpdate() { SetEnableRedraw(false); }
+    void EndUpdate() { SetEnableRedraw(true); }
+    void SetFastAssign(bool Value);
+    bool GetFastAssign() const { return FFastAssign > 0 || Reading(); }
+    void SetFocusRectDisabled(bool Value);
+    bool GetFocusRectDisabled() const { return FFocusRectDisabled > 0; }
+    TtsGridActions PendingActions() const { return FPendingActions; }
+    void InvalidateRow(int32_t ARow);
+    void InvalidateCol(int32_t ACol);
+    void InvalidateCell(int32_t ACol, int32_t ARow);
+    // The canvas drawing goes to: the shared off-screen canvas while the
+    // grid paints through it, else the window's own.
+    TCanvas *DrawCanvas();
+    bool FirstPaintDone() const { return FFirstPaintDone; }
+
+    // Showing selections by inversion or in the selection colours. A device
+    // context of none draws on the window itself.
+    void RectInvert(HDC DC, const TRect &R, bool Selected);
+    void GridRectInvert(HDC DC, const TGridRect &GridRect, bool Selected, const TRect &Clip);
+    void InvertRange(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom,
+                     const TRect &Clip, bool Selected, HDC DC);
+    void InvertCell(int32_t ACol, int32_t ARow, const TRect &Clip, bool Selected, HDC DC);
+    virtual void InvertRow(int32_t ARow, bool Selected, HDC DC);
+    void InvertCol(int32_t ACol, TtsInvert Kind, bool Selected, HDC DC);
+    void InvertHeading(bool Selected);
+    void InvertLabel(bool Selected);
+    void InvertGrid(bool Selected);
+    void InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    void InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+    // The cell range shown as selected; the selection code keeps it.
+    TGridRect ShownRange() const { return FShownRange; }
+    void SetShownRange(const TGridRect &R) { FShownRange = R; }
+    // Whether a display cell is shown as selected; while a cell is redrawn
+    // for a colour-mode selection change, the state being shown.
+    virtual bool IsCellSelected(int32_t ACol, int32_t ARow);
+    bool SelectionColorEnabled() const;
+
+    // The row bar's marks.
+    void DrawCurrent(int32_t ARow);
+    void DrawCurrentSelected(int32_t ARow);
+    bool DrawRowChangedIndicator(int32_t DataRow);
+    void ClearCurrent(int32_t ARow);
+    void DrawInsert();
+    virtual bool ButtonsActive() { return true; }
+    virtual bool CanDrawInsert() { return false; }
+    void PositionCell(int32_t ACol, int32_t ARow);
+
+    // One cell.
+    void DoDrawCell(int32_t ACol, int32_t ARow, bool Selected, const TRect &ARect);
+    void GetDrawData(int32_t ACol, int32_t ARow, bool Full, TtsDrawData &DD);
+    void UpdateDrawData(TtsDrawData &DD, bool Editing);
+    void SetDrawRect(TtsDrawData &DD);
+    void GetHeadDrawData(int32_t ACol, TtsDrawData &DD);
+    void GetEditColor(TtsDrawData &DD, bool Editing);
+    // A program's cell painting and draw info; the published grid fires them.
+    virtual bool PaintCell(TtsDrawData &DD, const TRect &ARect, bool Selected);
+    virtual bool ActivateDoGetDrawInfo() { return false; }
+    virtual void GetDrawInfo(int32_t DataCol, int32_t DataRow, TtsDrawInfo &Info);
+    void FocusChanged(bool WholeFrame);
+    bool FocusEnabled() const;
+    bool FocusRectActive() const;
+    bool DisplayFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
+    void InvalidateFocusRect(int32_t ACol, int32_t ARow, bool WholeFrame);
+    TtsPaintCellState GetPaintCellPars(int32_t ACol, int32_t ARow);
+    // The cell last drawn, (-1, -1) when none.
+    TGridCoord LastCellDrawn() const { return FLastDrawn; }
+
+    // Rescaling and text measurement. Columns and rows of the text
+    // operations are data numbers; row 0 is the heading.
+    virtual void ChangeScale(int32_t M, int32_t D);
+    virtual void ScaleRows(int32_t M, int32_t D);
+    virtual void ScaleCols(int32_t M, int32_t D);
+    virtual void ScaleCells(int32_t M, int32_t D);
+    int32_t CalcTextHeight();
+    void ComputeTextSize(int32_t Width, const AnsiString &Text, TFont *AFont,
+                         TtsHorzAlignment Alignment, TtsWordWrap WordWrap, int32_t &Lines,
+                         int32_t &Height);
+    virtual void GetTextSize(int32_t DataCol, int32_t DataRow, int32_t &Lines, int32_t &Height);
+    void GetHeadingTextSize(int32_t DataCol, int32_t &Lines, int32_t &Height);
+    int32_t GetCellTextHeight(int32_t DataCol, int32_t DataRow);
+    int32_t GetCellTextLines(int32_t DataCol, int32_t DataRow);
+    int32_t GetHeadingTextHeight(int32_t DataCol);
+    int32_t GetHeadingTextLines(int32_t DataCol);
+    // Announces a moved top-left cell once; the published grid fires its
+    // event from TopLeftChangedEvent.
+    virtual void CheckTopLeftChanged(bool ByUser);
+    virtual void TopLeftChangedEvent(int32_t OldCol, int32_t OldRow, int32_t NewCol, int32_t NewRow,
+                                     bool ByUser);
+    bool Scrolled() const { return FScrolled; }
+    void SetScrolled(bool Value) { FScrolled = Value; }
+    // Cell buttons: the grid's button object for a kind, made on first use,
+    // and the button's looks.
+    TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
+    TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    void DrawButtonInCell(TtsDrawData &DD, bool Selected);
+    void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
+    void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                      bool TopLine, bool LeftLine);
+    void DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                        bool TopLine, bool LeftLine);
+    void DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode);
+    TColor ButtonBrushColor(TColor Colour, const TtsDrawData &DD, bool Selected);
+    TColor ButtonColor(int32_t ACol, int32_t ARow);
+    bool DrawFlatButtonUp(int32_t ACol, int32_t ARow);
+    bool CanDrawButton(int32_t ACol, int32_t ARow, bool Check);
+    bool DrawCurrentButton(int32_t ACol, int32_t ARow);
+    static bool IsSpinButton(TtsButtonType Type)
+    {
+        return Type == btVertSpin || Type == btHorzSpin;
+    }
+    // Spin buttons: the increment half is the upper (vertical) or right
+    // (horizontal) one.
+    void GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetSpinRects(TtsButtonType Type, const TRect &R, TRect &Increment, TRect &Decrement,
+                      int32_t &HalfWidth, int32_t &HalfHeight);
+    void DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, TtsSpinButton Pressed,
+                         TColor Colour, TtsDrawData &DD, bool Selected);
+    void DrawSpinPicture(TtsButtonType Type, TtsSpinButton Half, const TRect &R, int32_t Width,
+                         int32_t Height, TBitmap *Picture, bool Pressed);
+    // 1 over the increment half, 2 over the decrement half, else 0.
+    int32_t GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // The cells whose buttons show pressed or raised; the mouse code keeps
+    // them.
+    void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
+    void SetButtonUpCell(TGridCoord Cell) { FButtonUpCell = Cell; }
+    // Picture cells: a bitmap or an image-list picture drawn by the grid's
+    // picture options, with the selection or focus colour laid over it.
+    void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    void DrawPictureInRect(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    TColor PictureTransparentColor(TBitmap *Bitmap, TtsImage *Item);
+    void DrawPictureMask(const TRect &R, TColor Colour);
+    bool ColResizing() const { return FColResizing; }
+    bool RowResizing() const { return FRowResizing; }
+
+    // ---- Selections, the view, clicks, keys and deleting ----------------------------
+    // Display positions unless named data; see TtsBaseGridSelection.cpp,
+    // TtsBaseGridScroll.cpp, TtsBaseGridMouse.cpp, TtsBaseGridKeys.cpp and
+    // TtsBaseGridDelete.cpp.
+    virtual void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
+    void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
+    void ResetSelection();
+    void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
+    void DeleteRangeSelection();
+    TGridRect CellRange() const { return FSelRange; }
+    TGridRect RangeAnchor() const { return FSelAnchor; }
+    bool CellSelected(int32_t DataCol, int32_t DataRow);
+    bool CellInGridSelection(int32_t ACol, int32_t ARow) const;
+    bool SelectionHolds(int32_t ACol, int32_t ARow) const;
+    bool RowRangeSelected(int32_t From, int32_t To);
+    bool ColRangeSelected(int32_t From, int32_t To);
+    bool RowRangeUnselected(int32_t From, int32_t To) const;
+    bool ColRangeUnselected(int32_t From, int32_t To) const;
+    void AddColSelection(int32_t From, int32_t To);
+    void DeleteColSelection(int32_t From, int32_t To);
+    void ChangeColSelection(int32_t From, int32_t To);
+    void DeleteAllColSelection();
+    virtual void AddRowSelection(int32_t From, int32_t To);
+    virtual void DeleteRowSelection(int32_t From, int32_t To);
+    virtual void ChangeRowSelection(int32_t From, int32_t To);
+    virtual void DeleteAllRowSelection();
+    void DeleteSelectedCellsCol(int32_t ACol);
+    void DeleteSelectedCellsRow(int32_t ARow);
+    void SetSelectChanged(TtsSelectType Kind) { FSelectChanged[Kind] = true; }
+    void SelectChanged(TtsSelectType Kind, bool ByUser);
+    void ReportSelections(bool ByUser);
+    virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
+    virtual void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus);
+    void SetTopLeft(int32_t ACol, int32_t ARow);
+    void SetCurrentCell(int32_t ACol, int32_t ARow);
+    virtual void DoKeyDown(uint16_t &Key, TShiftState Shift);
+    virtual bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp,
+                             int32_t DataRowUp, TtsClickPosition DownPos, TtsClickPosition UpPos);
+    static TtsClickPosition ClickPos(int32_t DataCol, int32_t DataRow);
+    virtual void DeleteCols(int32_t FromCol, int32_t ToCol);
+    virtual void DeleteRows(int32_t FromRow, int32_t ToRow);
+    void DeleteSelectedCols();
+    void DeleteSelectedRows();
+    int32_t NumberOfColsSelected(int32_t From, int32_t To) const;
+    int32_t NumberOfRowsSelected(int32_t From, int32_t To) const;
+    virtual void DoDeleteCol(int32_t DataCol, bool ByUser);
+    virtual void DoDeleteRow(int32_t DataRow, bool ByUser);
+    // While columns or rows are deleted, the moves they make are no news.
+    bool Deleting() const { return FDeleting > 0; }
+
+protected:
+    void KeyDown(uint16_t &Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoDeleteCols(int32_t FromCol, int32_t ToCol);
+    void RemoveDataCol(int32_t DataCol);
+    void RemoveDataRow(int32_t DataRow);
+    void RekeyCellElements(bool Cols, int32_t Index);
+    void InvertSelectedCols(int32_t From, int32_t To, bool On);
+    void InvertSelectedRows(int32_t From, int32_t To, bool On);
+    void InvertSelectedRange(bool On);
+
+private:
+    TGridRect FSelRange{};
+    TGridRect FSelAnchor{};
+    bool FSelectChanged[3] = {false, false, false};
+    TtsGridStatus FReportedStatus = grNormal;
+    TGridCoord FMouseDownCell{-1, -1};
+    bool FClickPending = false;
+    int32_t FDeleting = 0;
+
 protected:
     virtual TtsGridCols *CreateCols();
     virtual TtsGridRows *CreateRows();
@@ -606,6 +874,48 @@ protected:
     // One step of the hot-button check and of a held spin button.
     virtual void CheckMousePosition();
     virtual void SpinTimerEvent();
+
+    // Painting and cell drawing.
+    void WMPaint(TWMPaint &Message) override;
+    void TopLeftChanged() override;
+    void Paint() override;
+    void PaintGrid();
+    void DrawGridLines(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool Fixed, int32_t FirstColPos);
+    void DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool Fixed, int32_t FirstRowPos);
+    void DrawCells(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos,
+                   int64_t &RightExtent, int64_t &BottomExtent);
+    void DrawRowCells(int32_t ARow, int64_t Top, const TRect &Clip, int32_t FirstColPos,
+                      int64_t &RightExtent);
+    void DrawEmptyArea(int64_t X, int64_t Y);
+    void ClearRowBarCell(int32_t ARow);
+    void DrawBmpRowBar(int32_t ARow, TBitmap *Bitmap, bool ClearInsertRow, uint32_t Rop);
+    void SetGridDc(HDC DC);
+    void ResetGridDc();
+    void DrawFixedCellSelected(const TRect &R);
+    void DrawFixedCellUnselected(const TRect &R, int32_t ACol);
+    void DrawGridCellUnselected(const TRect &R);
+    void DrawFixedLines(const TRect &R, TColor Color);
+    void DrawHeadingText(int32_t ACol, const TRect &R);
+    void CellLoaded(TtsDrawData &DD, bool Selected);
+    void AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Selected);
+    void DrawEmptyCell(TtsDrawData &DD, bool Selected);
+    void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
+    void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
+    void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    void FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType ControlType,
+                      bool Selected);
+    void FillSelectionPart(TtsControlType ControlType, TtsDrawData &DD, bool Selected);
+    void FillButtonPart(TtsDrawData &DD, bool Selected);
+    void CellColors(const TtsDrawData &DD, bool Selected, TColor &Back, TColor &FontColor);
+    void DrawCellFocusRect(int32_t ACol, int32_t ARow);
+    void DrawFocusRect(TCanvas *ACanvas, int32_t ACol, int32_t ARow);
+    bool CheckCellFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
+    bool FocusRectVisible(int32_t ACol, int32_t ARow);
+    void FetchDrawInfo(TtsDrawData &DD);
+    void SetDrawFont(TtsDrawData &DD);
 
     bool FCreatingDefaults = false;
     bool FComboGrid = false;
@@ -745,4 +1055,31 @@ private:
     TComponent *FImageList = nullptr;
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
+
+    // Painting state.
+    bool FFirstPaintDone = false;
+    TCanvas *FPaintTarget = nullptr;
+    int32_t FPaintDisabled = 0;
+    int32_t FRedrawDisabled = 0;
+    int32_t FFocusRectDisabled = 0;
+    TtsGridActions FPendingActions = 0;
+    TGridRect FShownRange{-1, -1, -2, -2};
+    TGridCoord FInvertCell{-1, -1};
+    bool FInvertSelected = false;
+    TGridCoord FLastDrawn{-1, -1};
+    std::unique_ptr<TFont> FDrawFont;
+    std::unique_ptr<TBitmap> FDrawBitmap;
+    bool FColResizing = false;
+    bool FRowResizing = false;
+    int32_t FTopLeftNesting = 0;
+    TGridCoord FAnnouncedTopLeft{-1, -1};
+    bool FScrolled = false;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    TtsCustomButton *FCurrentButton = nullptr;
+    TGridCoord FButtonDownCell{-1, -1};
+    TGridCoord FButtonUpCell{-1, -1};
+    TtsSpinButton FPressedSpin = spbNone;
 };

@@ -3,6 +3,7 @@
 // event neither vetoes nor accepts.
 #pragma once
 
+#include "grid/control/TosXMLExport.h"
 #include "grid/control/TtsBaseGrid.h"
 
 #include <functional>
@@ -16,6 +17,15 @@ using TtsCountChangedEvent =
     std::function<void(TObject *Sender, int32_t OldCount, int32_t NewCount)>;
 using TtsInsertColEvent = std::function<void(TObject *Sender, int32_t DataCol)>;
 using TtsInsertRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
+using TtsSelectChangedEvent =
+    std::function<void(TObject *Sender, TtsSelectType SelectType, bool ByUser)>;
+using TtsGridStatusChangedEvent =
+    std::function<void(TObject *Sender, TtsGridStatus OldStatus, TtsGridStatus NewStatus)>;
+using TtsClickCellEvent =
+    std::function<void(TObject *Sender, int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp,
+                       int32_t DataRowUp, TtsClickPosition DownPos, TtsClickPosition UpPos)>;
+using TtsDeleteColEvent = std::function<void(TObject *Sender, int32_t DataCol, bool ByUser)>;
+using TtsDeleteRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
 
 class TtsCustomGrid : public TtsBaseGrid
 {
@@ -30,6 +40,17 @@ public:
     TtsCountChangedEvent OnRowCountChanged;
     TtsInsertColEvent OnInsertCol;
     TtsInsertRowEvent OnInsertRow;
+    TtsSelectChangedEvent OnSelectChanged;
+    TtsGridStatusChangedEvent OnGridStatusChanged;
+    TtsClickCellEvent OnClickCell;
+    TtsDeleteColEvent OnDeleteCol;
+    TtsDeleteRowEvent OnDeleteRow;
+    void DoSelectChanged(TtsSelectType Kind, bool ByUser) override;
+    void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus) override;
+    bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp, int32_t DataRowUp,
+                     TtsClickPosition DownPos, TtsClickPosition UpPos) override;
+    void DoDeleteCol(int32_t DataCol, bool ByUser) override;
+    void DoDeleteRow(int32_t DataRow, bool ByUser) override;
 
     void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
                          TtsControlType ControlType) override;
@@ -40,6 +61,17 @@ public:
     void DoColCountChanged(int32_t OldCount, int32_t NewCount) override;
     void DoRowCountChanged(int32_t OldCount, int32_t NewCount) override;
 
+    // Export: CSV in display order without hidden columns, XML in data
+    // order; both leave out picture columns.
+    const TosXMLExport &XMLExport() const { return FXMLExport; }
+    void SetXMLExport(const TosXMLExport &Value) { FXMLExport.Assign(&Value); }
+    virtual AnsiString GetXMLMetaData();
+    virtual AnsiString GetXMLData();
+    virtual AnsiString GetXMLRowData(const Variant &Row);
+    virtual AnsiString GetCSVRowData(int32_t Row);
+    virtual void ExportCSV(const AnsiString &FileName);
+    virtual void ExportXML(const AnsiString &FileName);
+
 protected:
     virtual void DoCellLoaded(int32_t DataCol, int32_t DataRow, Variant &Value);
     virtual void DoRowLoaded(int32_t DataRow);
@@ -48,4 +80,5 @@ private:
     // The row-loaded event fires when a cell of another row than the last
     // one loaded is asked for.
     int32_t FLastLoadedRow = -1;
+    TosXMLExport FXMLExport;
 };

@@ -5,6 +5,8 @@
 
 #include "grid/parts/TtsProperty.h"
 #include "grid/support/TSCommon.h"
+// The vertical alignment comes with the text layout that draws by it.
+#include "grid/support/Tsglib.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -19,7 +21,6 @@ enum TtsSelectionType : uint8_t { sltDefault, sltInvert, sltColor };
 enum TtsGridLines : uint8_t { glNone, glVertLines, glHorzLines, glBoth };
 enum TtsDrawOverlap : uint8_t { doDrawColOnTop, doDrawRowOnTop };
 enum TtsFocusBorder : uint8_t { fbNone, fbDot, fbSingle, fbDouble, fbDash };
-enum TtsVertAlignment : uint8_t { vtaTop, vtaBottom, vtaCenter, vtaDefault };
 enum TtsWordWrap : uint8_t { wwOn, wwOff, wwDefault };
 enum TtsHeadingButton : uint8_t { hbCell, hbButton, hbNone };
 enum TtsInactiveButtonState : uint8_t { ibsBackGround, ibsPicture, ibsNone };

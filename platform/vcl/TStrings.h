@@ -48,6 +48,8 @@ public:
     // a lone CR.
     AnsiString Text() const;
     void SetText(const AnsiString &Value);
+    // Writes Text to the file; a failed save keeps the old file.
+    void SaveToFile(const AnsiString &FileName) const;
     // Items separated by Delimiter; an item holding the delimiter, a quote,
     // a blank or a control character is quoted with QuoteChar (quotes
     // doubled). Reading also splits at blanks outside quotes when the

@@ -1,0 +1,562 @@
+// Where display cells lie in the client area, which cell lies under a
+// point, how much of the grid is in view, and how far the top-left cell may
+// move. Pixel sums run in 64 bits and are cut back to the 32-bit range, so
+// that a stored width or height near 2^31 cannot wrap a position.
+#include "grid/control/TtsBaseGrid.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace {
+
+int32_t Saturate(int64_t V)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The first visible display position at or after P, or -1.
+int32_t NextVisible(const TtsVisibleItems &Items, int32_t P)
+{
+    bool Found = false;
+    int32_t Pos = Items.Locate(P, Found);
+    return Pos >= 1 && Pos <= Items.VisibleCount() ? Items.GetItem(Pos) : -1;
+}
+
+// The last visible display position at or before P, or -1.
+int32_t PrevVisible(const TtsVisibleItems &Items, int32_t P)
+{
+    bool Found = false;
+    int32_t Pos = Items.Locate(P, Found);
+    if (!Found)
+        --Pos;
+    Pos = std::min(Pos, Items.VisibleCount());
+    return Pos >= 1 ? Items.GetItem(Pos) : -1;
+}
+
+bool IsVisible(const TtsVisibleItems &Items, int32_t P)
+{
+    bool Found = false;
+    Items.Locate(P, Found);
+    return Found;
+}
+
+// The extent of the fixed positions, row bar or heading included.
+int64_t FixedExtent(int32_t Fixed, const std::function<int32_t(int32_t)> &Extent)
+{
+    int64_t Sum = 0;
+    for (int32_t I = 0; I < Fixed; ++I)
+        Sum += Extent(I);
+    return Sum;
+}
+
+int32_t LastVisible(const TtsVisibleItems &Items)
+{
+    return Items.VisibleCount() > 0 ? Items.GetItem(Items.VisibleCount()) : 0;
+}
+
+// The walk of one axis, shared by columns and rows.
+struct Axis
+{
+    TtsVisibleItems &Items;
+    int32_t Lead;       // the row bar's width or the heading's height, 0 when off
+    int32_t LastFixed;  // the last fixed display position
+    int32_t FirstShown; // the left column or the top row
+    int32_t Client;     // the client width or height
+    int32_t Count;      // the display positions 0..Count-1
+    int32_t LineWidth;
+    std::function<int32_t(int32_t)> Extent;
+};
+
+int32_t AxisOffset(const Axis &A, int32_t Index)
+{
+    if (Index == 0)
+        return 0;
+    int64_t X = A.Lead;
+    int32_t N = A.Items.VisibleCount();
+    int32_t P = 1;
+    while (P <= N && A.Items.GetItem(P) <= A.LastFixed && A.Items.GetItem(P) < Index) {
+        X += A.Extent(A.Items.GetItem(P));
+        if (X > A.Client)
+            return -1;
+        ++P;
+    }
+    if (Index > A.LastFixed && P <= N) {
+        bool Found = false;
+        P = std::max(P, A.Items.Locate(A.FirstShown, Found));
+        while (P <= N && A.Items.GetItem(P) < Index) {
+            X += A.Extent(A.Items.GetItem(P));
+            if (X > A.Client)
+                return -1;
+            ++P;
+        }
+    }
+    if (P <= N && A.Items.GetItem(P) > Index)
+        return -1;
+    return X <= A.Client ? static_cast<int32_t>(X) : -1;
+}
+
+// Whole cells from the first shown one that fit after the fixed extent.
+int32_t AxisWholeCount(const Axis &A, int64_t Fixed)
+{
+    int64_t Sum = Fixed;
+    int32_t Count = 0;
+    for (int32_t I = A.FirstShown; I < A.Count && Sum < A.Client; ++I) {
+        int32_t E = A.Extent(I);
+        Sum += E;
+        if (A.Client >= Sum - (E > 0 ? A.LineWidth : 0))
+            ++Count;
+    }
+    return Count;
+}
+
+// Cells in view with the shown part of the next one. The fraction is taken
+// only while the fixed part leaves room, so it is never negative.
+double AxisFraction(const Axis &A)
+{
+    int64_t X = A.Lead;
+    double Count = 0;
+    auto Fraction = [&](int32_t From) {
+        int32_t Next = NextVisible(A.Items, From);
+        if (Next < 0 || Next >= A.Count || X >= A.Client)
+            return 0.0;
+        int32_t E = A.Extent(Next);
+        return E > 0 ? static_cast<double>(A.Client - X) / E : 0.0;
+    };
+    for (int32_t I = 1; I <= A.LastFixed && I < A.Count; ++I) {
+        int32_t E = A.Extent(I);
+        if (X + E > A.Client)
+            return Count + Fraction(I);
+        X += E;
+        if (IsVisible(A.Items, I))
+            ++Count;
+    }
+    for (int32_t I = std::max(A.FirstShown, A.LastFixed + 1); I < A.Count; ++I) {
+        int32_t E = A.Extent(I);
+        if (X + E > A.Client)
+            return Count + Fraction(I);
+        X += E;
+        if (IsVisible(A.Items, I))
+            ++Count;
+    }
+    return Count;
+}
+
+// The largest first shown cell that still shows the last one; Low and
+// High bound it.
+int32_t AxisMaxFirst(const Axis &A, int64_t Fixed, int32_t FixedCount, int32_t Low, int32_t High)
+{
+    int32_t R = A.Count - 1;
+    if (R < 0)
+        return FixedCount;
+    int64_t H = static_cast<int64_t>(A.Extent(R)) + Fixed;
+    while (R > FixedCount && H + A.Extent(R - 1) <= A.Client) {
+        --R;
+        H += A.Extent(R);
+    }
+    if (R > 0 && !IsVisible(A.Items, R)) {
+        int32_t Next = NextVisible(A.Items, R);
+        if (Next >= 0)
+            R = Next;
+    }
+    if (High < Low)
+        return FixedCount;
+    return std::max({std::min(R, High), Low, FixedCount});
+}
+
+} // namespace
+
+// ---- Offsets and rectangles ----
+
+int32_t TtsBaseGrid::CalcColOffset(int32_t ACol)
+{
+    Axis A{FVisibleCols,
+           GetRowBarOn() ? GetRowBarWidth() : 0,
+           std::max(FixedCols() - 1, 0),
+           LeftCol(),
+           ClientWidth(),
+           ColCount(),
+           VertLineWidth(),
+           [this](int32_t I) { return GetColWidths(I); }};
+    return AxisOffset(A, ACol);
+}
+
+int32_t TtsBaseGrid::CalcRowOffset(int32_t ARow)
+{
+    Axis A{FVisibleRows,
+           GetHeadingOn() ? GetHeadingHeight() : 0,
+           std::max(FixedRows() - 1, 0),
+           TopRow(),
+           ClientHeight(),
+           RowCount(),
+           HorzLineWidth(),
+           [this](int32_t I) { return GetRowHeights(I); }};
+    return AxisOffset(A, ARow);
+}
+
+TRect TtsBaseGrid::CalcCellRect(int32_t ACol, int32_t ARow)
+{
+    if (!HandleAllocated())
+        return TRect{};
+    int32_t X = CalcColOffset(ACol);
+    int32_t Y = CalcRowOffset(ARow);
+    if (X < 0 || Y < 0)
+        return TRect{};
+    int32_t W = ACol >= 0 && ACol < ColCount() ? GetColWidths(ACol) : 0;
+    int32_t H = ARow >= 0 && ARow < RowCount() ? GetRowHeights(ARow) : 0;
+    return TRect{X, Y, Saturate(std::min<int64_t>(int64_t(X) + W, ClientWidth())),
+                 Saturate(std::min<int64_t>(int64_t(Y) + H, ClientHeight()))};
+}
+
+TRect TtsBaseGrid::CellRect(int32_t ACol, int32_t ARow)
+{
+    if (!HandleAllocated())
+        return TRect{};
+    TRect R = CalcCellRect(ACol, ARow);
+    if (R == TRect{} || R.Left >= ClientWidth() || R.Top >= ClientHeight())
+        return TRect{};
+    int32_t W = ACol >= 0 && ACol < ColCount() ? GetColWidths(ACol) : 0;
+    int32_t H = ARow >= 0 && ARow < RowCount() ? GetRowHeights(ARow) : 0;
+    if (R.Right < ClientWidth() || R.Width() == W)
+        R.Right -= VertLineWidth();
+    if (R.Bottom < ClientHeight() || R.Height() == H)
+        R.Bottom -= HorzLineWidth();
+    return R;
+}
+
+TRect TtsBaseGrid::BoxRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
+{
+    if (ALeft > MaxVisibleCol() || ARight < 0 || ATop > MaxVisibleRow() || ABottom < 0)
+        return TRect{};
+    if ((GetRowBarOn() && GetHeadingOn()) || (ALeft >= FixedCols() && ATop >= FixedRows()))
+        return TCustomGrid_ts::BoxRect(ALeft, ATop, ARight, ABottom);
+    TRect R = TCustomGrid_ts::BoxRect(ALeft, ATop, ALeft, ATop);
+    if (ARight != ALeft || ABottom != ATop) {
+        TRect Last = TCustomGrid_ts::BoxRect(ARight, ABottom, ARight, ABottom);
+        R.Right = Last.Right;
+        R.Bottom = Last.Bottom;
+    }
+    return R;
+}
+
+bool TtsBaseGrid::InClipRect(const TRect &R)
+{
+    TRect Clip = DrawCanvas()->ClipRect();
+    return !(Clip.Right < R.Left || Clip.Left + VertLineWidth() - 1 >= R.Right ||
+             Clip.Bottom < R.Top || Clip.Top + HorzLineWidth() - 1 >= R.Bottom);
+}
+
+// ---- Hit testing ----
+
+void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
+{
+    ACol = -1;
+    if (HandleAllocated() && X >= 0 && X <= ClientWidth()) {
+        // One axis alone: a row bar or heading switched off must not make
+        // the other coordinate miss.
+        TGridDrawInfo Info;
+        CalcDrawInfo(Info);
+        ACol = CalcCoordFromPoint(X, 0, Info).X;
+    }
+}
+
+void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow)
+{
+    ARow = -1;
+    if (HandleAllocated() && Y >= 0 && Y <= ClientHeight()) {
+        TGridDrawInfo Info;
+        CalcDrawInfo(Info);
+        ARow = CalcCoordFromPoint(0, Y, Info).Y;
+    }
+}
+
+void TtsBaseGrid::CellFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow)
+{
+    ColFromX(X, ACol);
+    RowFromY(Y, ARow);
+}
+
+void TtsBaseGrid::ColRowFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow)
+{
+    CellFromXY(X, Y, ACol, ARow);
+    if (ACol == -1)
+        ACol = X > 0 ? ColCount() - 1 : 0;
+    if (ARow == -1)
+        ARow = Y > 0 ? RowCount() - 1 : 0;
+}
+
+// ---- What is in view ----
+
+int32_t TtsBaseGrid::GetVisibleColCount()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleCols,
+           0,
+           0,
+           LeftCol(),
+           ClientWidth(),
+           ColCount(),
+           VertLineWidth(),
+           [this](int32_t I) { return GetColWidths(I); }};
+    return AxisWholeCount(A,
+                          FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }));
+}
+
+int32_t TtsBaseGrid::GetVisibleRowCount()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleRows,
+           0,
+           0,
+           TopRow(),
+           ClientHeight(),
+           RowCount(),
+           HorzLineWidth(),
+           [this](int32_t I) { return GetRowHeights(I); }};
+    return AxisWholeCount(A,
+                          FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }));
+}
+
+double TtsBaseGrid::GetVisibleCols()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleCols,
+           GetRowBarOn() ? GetRowBarWidth() : 0,
+           std::max(FixedCols() - 1, 0),
+           LeftCol(),
+           ClientWidth(),
+           ColCount(),
+           VertLineWidth(),
+           [this](int32_t I) { return GetColWidths(I); }};
+    return AxisFraction(A);
+}
+
+double TtsBaseGrid::GetVisibleRows()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleRows,
+           GetHeadingOn() ? GetHeadingHeight() : 0,
+           std::max(FixedRows() - 1, 0),
+           TopRow(),
+           ClientHeight(),
+           RowCount(),
+           HorzLineWidth(),
+           [this](int32_t I) { return GetRowHeights(I); }};
+    return AxisFraction(A);
+}
+
+int32_t TtsBaseGrid::LastVisibleCol(int32_t ACol)
+{
+    if (!HandleAllocated())
+        return 0;
+    int64_t Sum = FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); });
+    int32_t N = 0;
+    for (int32_t I = ACol; I < ColCount() && Sum < ClientWidth(); ++I, ++N)
+        Sum += GetColWidths(I);
+    return ACol + std::max(N, 1) - 1;
+}
+
+int32_t TtsBaseGrid::LastVisibleRow(int32_t ARow)
+{
+    if (!HandleAllocated())
+        return 0;
+    int64_t Sum = FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); });
+    int32_t N = 0;
+    for (int32_t I = ARow; I < RowCount() && Sum < ClientHeight(); ++I, ++N)
+        Sum += GetRowHeights(I);
+    return ARow + std::max(N, 1) - 1;
+}
+
+int32_t TtsBaseGrid::MaxVisibleCol()
+{
+    if (!HandleAllocated())
+        return 0;
+    if (GetVisibleColCount() + LeftCol() == ColCount())
+        return LastVisible(FVisibleCols);
+    int32_t C = -1;
+    ColFromX(ClientWidth() - 1, C);
+    return C;
+}
+
+int32_t TtsBaseGrid::MaxVisibleRow()
+{
+    if (!HandleAllocated())
+        return 0;
+    if (GetVisibleRowCount() + TopRow() < RowCount()) {
+        int32_t R = -1;
+        RowFromY(ClientHeight() - 1, R);
+        return R;
+    }
+    if (GridMode() == gmEditInsert)
+        return RowCount() - 1;
+    return LastVisible(FVisibleRows);
+}
+
+// ---- Limits of the top-left cell ----
+
+int32_t TtsBaseGrid::GetMaxTopRow()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleRows,
+           0,
+           0,
+           TopRow(),
+           ClientHeight(),
+           RowCount(),
+           HorzLineWidth(),
+           [this](int32_t I) { return GetRowHeights(I); }};
+    int32_t Low = NextVisible(FVisibleRows, FixedRows());
+    int32_t High = GridMode() == gmEditInsert && InsertionRows() > 0 ? RowCount() - 1
+                                                                     : LastVisible(FVisibleRows);
+    if (Low < 0)
+        return FixedRows();
+    return AxisMaxFirst(A, FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }),
+                        FixedRows(), Low, High);
+}
+
+int32_t TtsBaseGrid::GetMaxLeftCol()
+{
+    if (!HandleAllocated())
+        return 0;
+    Axis A{FVisibleCols,
+           0,
+           0,
+           LeftCol(),
+           ClientWidth(),
+           ColCount(),
+           VertLineWidth(),
+           [this](int32_t I) { return GetColWidths(I); }};
+    int32_t Low = NextVisible(FVisibleCols, FixedCols());
+    if (Low < 0)
+        return FixedCols();
+    return AxisMaxFirst(A, FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }),
+                        FixedCols(), Low, LastVisible(FVisibleCols));
+}
+
+TGridCoord TtsBaseGrid::GetMaxTopLeft() { return TGridCoord{GetMaxLeftCol(), GetMaxTopRow()}; }
+
+int32_t TtsBaseGrid::MinLeftCol()
+{
+    int32_t C = FixedCols();
+    if (!IsVisible(FVisibleCols, C)) {
+        int32_t Next = NextVisible(FVisibleCols, C);
+        if (Next >= 0)
+            C = Next;
+    }
+    return C;
+}
+
+int32_t TtsBaseGrid::MinTopRow()
+{
+    int32_t R = FixedRows();
+    if (!IsVisible(FVisibleRows, R)) {
+        int32_t Next = NextVisible(FVisibleRows, R);
+        if (Next >= 0)
+            R = Next;
+    }
+    return R;
+}
+
+namespace {
+
+// The visible position nearest to Index, searching first towards the side
+// the view came from.
+bool NearestVisible(const TtsVisibleItems &Items, int32_t Index, int32_t Current, int32_t Fixed,
+                    int32_t &New)
+{
+    New = std::max(Index, Fixed);
+    if (IsVisible(Items, New))
+        return true;
+    auto Left = [&](int32_t From) {
+        int32_t P = PrevVisible(Items, From);
+        return P >= Fixed ? P : -1;
+    };
+    auto Right = [&](int32_t From) { return NextVisible(Items, From); };
+    int32_t Found = Index < Current ? Left(New) : Right(New);
+    if (Found < 0)
+        Found = Index < Current ? Right(New) : Left(New);
+    if (Found < 0)
+        return false;
+    New = Found;
+    return true;
+}
+
+} // namespace
+
+bool TtsBaseGrid::GetVisibleLeftCol(int32_t ACol, int32_t &NewCol)
+{
+    return NearestVisible(FVisibleCols, ACol, LeftCol(), FixedCols(), NewCol);
+}
+
+bool TtsBaseGrid::GetVisibleTopRow(int32_t ARow, int32_t &NewRow)
+{
+    return NearestVisible(FVisibleRows, ARow, TopRow(), FixedRows(), NewRow);
+}
+
+void TtsBaseGrid::MoveTopLeft(int32_t ALeft, int32_t ATop)
+{
+    if (GetFastAssign()) {
+        TCustomGrid_ts::MoveTopLeft(ALeft, ATop);
+        return;
+    }
+    int32_t NewLeft = 0;
+    // Limited from both sides: a column or row before the first scrolling
+    // one would reach the geometry as a negative offset.
+    if (!GetVisibleLeftCol(std::max(std::min(ALeft, GetMaxLeftCol()), MinLeftCol()), NewLeft))
+        NewLeft = LeftCol();
+    int32_t NewTop = 0;
+    if (!GetVisibleTopRow(std::max(std::min(ATop, GetMaxTopRow()), MinTopRow()), NewTop))
+        NewTop = TopRow();
+    if (NewLeft == LeftCol() && NewTop == TopRow())
+        return;
+    TCustomGrid_ts::MoveTopLeft(NewLeft, NewTop);
+}
+
+void TtsBaseGrid::CheckTopLeft() { CheckTopLeft(false); }
+
+void TtsBaseGrid::CheckTopLeft(bool NoPaintLock)
+{
+    if (GetFastAssign()) {
+        FPendingActions |= gacCheckTopLeft;
+        return;
+    }
+    if (!HandleAllocated())
+        return;
+    if (NoPaintLock) {
+        MoveTopLeft(LeftCol(), TopRow());
+        return;
+    }
+    SetEnablePaint(false);
+    struct Enable
+    {
+        TtsBaseGrid *G;
+        ~Enable() { G->SetEnablePaint(true); }
+    } Guard{this};
+    MoveTopLeft(LeftCol(), TopRow());
+}
+
+int32_t TtsBaseGrid::GetGridRowHeights(int32_t ARow)
+{
+    return ARow >= 0 && ARow < RowCount() ? GetRowHeights(ARow) : 0;
+}
+
+bool TtsBaseGrid::ColInView(int32_t ACol)
+{
+    return ACol > 0 && !(ACol < LeftCol() && ACol >= FixedCols()) && ACol <= MaxVisibleCol();
+}
+
+bool TtsBaseGrid::RowInView(int32_t ARow)
+{
+    return ARow > 0 && !(ARow < TopRow() && ARow >= FixedRows()) && ARow <= MaxVisibleRow();
+}
+
+bool TtsBaseGrid::CellVisible(int32_t ACol, int32_t ARow)
+{
+    return HandleAllocated() && CellRect(ACol, ARow).Right > 0;
+}

@@ -1,0 +1,63 @@
+#include "platform/vcl/FileReplace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/vcl/SysUtils.h"
+
+namespace {
+
+[[noreturn]] void CreateFailed(const AnsiString &FileName, int Error)
+{
+    throw EFCreateError(
+        Format("Cannot create file \"%s\". %s", FileName.c_str(), std::strerror(Error)));
+}
+
+// The permissions a new file gets: the old file's, else the usual ones.
+mode_t TargetMode(const AnsiString &FileName)
+{
+    struct stat Info;
+    if (::stat(FileName.c_str(), &Info) == 0)
+        return Info.st_mode & 07777;
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    return 0666 & ~Mask;
+}
+
+} // namespace
+
+void ReplaceFileContents(const AnsiString &FileName, const std::string &Bytes)
+{
+    std::string Temp = FileName + ".XXXXXX";
+    const int Fd = ::mkstemp(Temp.data());
+    if (Fd < 0)
+        CreateFailed(FileName, errno);
+    size_t Done = 0;
+    int Error = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            Error = errno;
+            break;
+        }
+        Done += static_cast<size_t>(N);
+    }
+    if (Error == 0 && ::fchmod(Fd, TargetMode(FileName)) != 0)
+        Error = errno;
+    if (Error == 0 && ::fsync(Fd) != 0)
+        Error = errno;
+    if (::close(Fd) != 0 && Error == 0)
+        Error = errno;
+    if (Error == 0 && std::rename(Temp.c_str(), FileName.c_str()) != 0)
+        Error = errno;
+    if (Error != 0) {
+        ::unlink(Temp.c_str());
+        CreateFailed(FileName, Error);
+    }
+}

@@ -1,0 +1,193 @@
+// The grid's CSV and XML exports, byte for byte, on a small grid with a
+// hidden, a moved and a picture column.
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "platform/vcl/FileReplace.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string &Name)
+{
+    std::ifstream In(Name, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+void WriteFile(const std::string &Name, const std::string &Bytes)
+{
+    std::ofstream Out(Name, std::ios::binary);
+    Out << Bytes;
+}
+
+class GridExport : public ::testing::Test
+{
+protected:
+    // Data columns: 1 "First name", 2 "Age" (hidden), 3 "Photo" (picture),
+    // 4 "Note"; column 4 shown first. Two rows.
+    GridExport()
+    {
+        Grid.SetName("tsGrid1");
+        Grid.SetStoreData(true);
+        Grid.SetRows(2);
+        Grid.Col(1)->SetHeading("First name");
+        Grid.Col(2)->SetHeading("Age");
+        Grid.Col(2)->SetVisible(false);
+        Grid.Col(3)->SetHeading("Photo");
+        Grid.Col(3)->SetControlType(ctPicture);
+        Grid.Col(4)->SetHeading("Note");
+        Grid.MoveDisplayCol(4, 1);
+        Grid.SetCellValue(1, 1, Variant("Ann"));
+        Grid.SetCellValue(2, 1, Variant(41));
+        Grid.SetCellValue(3, 1, Variant("pic"));
+        Grid.SetCellValue(4, 1, Variant("\"&'<"));
+        Grid.SetCellValue(1, 2, Variant("Bo, b"));
+        Grid.SetCellValue(4, 2, Variant("x"));
+    }
+
+    std::string Path(const char *Name) const { return Dir.filePath(Name).toStdString(); }
+
+    QTemporaryDir Dir;
+    TtsGrid Grid{nullptr};
+};
+
+TEST_F(GridExport, CsvFollowsDisplayOrderAndSkipsHiddenAndPictureColumns)
+{
+    ASSERT_EQ(Grid.GetDataColnr(1), 4);
+    struct Case
+    {
+        const char *Delimiter;
+        const char *Expected;
+    };
+    const Case Cases[] = {
+        {",", "\"Note\",\"First name\",\r\n\"\"\"&'<\",\"Ann\",\r\n\"x\",\"Bo, b\",\r\n"},
+        {"#9", "\"Note\"\t\"First name\"\t\r\n\"\"\"&'<\"\t\"Ann\"\t\r\n\"x\"\t\"Bo, b\"\t\r\n"},
+        {"ab", "\"Note\"ab\"First name\"ab\r\n\"\"\"&'<\"ab\"Ann\"ab\r\n\"x\"ab\"Bo, b\"ab\r\n"},
+    };
+    for (const Case &C : Cases) {
+        Grid.ExportDelimiter = C.Delimiter;
+        Grid.ExportCSV(Path("out.csv"));
+        EXPECT_EQ(ReadFile(Path("out.csv")), C.Expected) << C.Delimiter;
+    }
+}
+
+TEST_F(GridExport, CsvWithoutRowsOrVisibleColumns)
+{
+    Grid.SetRows(0);
+    Grid.ExportCSV(Path("a.csv"));
+    EXPECT_EQ(ReadFile(Path("a.csv")), "\"Note\",\"First name\",\r\n");
+
+    Grid.SetRows(2);
+    Grid.Col(1)->SetVisible(false);
+    Grid.Col(4)->SetVisible(false);
+    Grid.ExportCSV(Path("b.csv"));
+    EXPECT_EQ(ReadFile(Path("b.csv")), "\r\n\r\n\r\n");
+}
+
+// A bitmap's value is an object reference; its text must not reach the file.
+TEST_F(GridExport, CsvWritesACellOfOwnPictureTypeEmpty)
+{
+    Grid.SetCellControlType(1, 1, ctPicture);
+    Grid.ExportCSV(Path("p.csv"));
+    EXPECT_EQ(ReadFile(Path("p.csv")),
+              "\"Note\",\"First name\",\r\n\"\"\"&'<\",\"\",\r\n\"x\",\"Bo, b\",\r\n");
+}
+
+TEST_F(GridExport, XmlFollowsDataOrderWithHiddenColumnsByteForByte)
+{
+    Grid.ExportXML(Path("out.xml"));
+    const std::string Expected =
+        "<?xml version=\"1.0\"  standalone=\"yes\"?> <DATAPACKET Version=\"2.0\">"
+        "<METADATA><FIELDS><FIELD attrname=\"First_name\" fieldtype=\"string\" />"
+        "<FIELD attrname=\"Age\" fieldtype=\"string\" />"
+        "<FIELD attrname=\"Note\" fieldtype=\"string\" /></FIELDS>"
+        "<PARAMS LCID=\"1033\"/></METADATA> <ROWDATA> \r\n"
+        "\r\n"
+        "<ROW First_name=\"Ann\" Age=\"41\" Note=\"&quot;&amp;&apos;&lt;\" />\r\n"
+        "\r\n"
+        "<ROW First_name=\"Bo, b\" Age=\"\" Note=\"x\" />"
+        "</ROWDATA></DATAPACKET>\r\n";
+    EXPECT_EQ(ReadFile(Path("out.xml")), Expected);
+
+    Grid.SetRows(0);
+    TosXMLExport Settings;
+    Settings.Encoding = "UTF-8";
+    Settings.StandAlone = false;
+    Settings.DataPacketVersion = "";
+    Grid.SetXMLExport(Settings);
+    Grid.ExportXML(Path("none.xml"));
+    EXPECT_EQ(ReadFile(Path("none.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?> "
+              "<METADATA><FIELDS><FIELD attrname=\"First_name\" fieldtype=\"string\" />"
+              "<FIELD attrname=\"Age\" fieldtype=\"string\" />"
+              "<FIELD attrname=\"Note\" fieldtype=\"string\" /></FIELDS>"
+              "<PARAMS LCID=\"1033\"/></METADATA> <ROWDATA> </ROWDATA></DATAPACKET>\r\n");
+}
+
+// Headings that are no names, repeated headings and values with markup and
+// line breaks still give a file a reader takes, with the values intact.
+TEST_F(GridExport, XmlReadsBackWithNamesMadeValidAndValuesKept)
+{
+    Grid.Col(1)->SetHeading("1st <&\"%");
+    Grid.Col(2)->SetHeading("Note");
+    Grid.Col(3)->SetControlType(ctText);
+    Grid.Col(3)->SetHeading("Note");
+    Grid.SetCellValue(1, 1, Variant("a<b>&c\r\nd\te"));
+    Grid.SetCellValue(3, 2, Variant("  two  blanks "));
+    Grid.ExportXML(Path("r.xml"));
+
+    QFile File(QString::fromStdString(Path("r.xml")));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    QXmlStreamReader Reader(&File);
+    std::vector<std::string> Fields;
+    std::vector<std::map<std::string, std::string>> Rows;
+    while (!Reader.atEnd()) {
+        if (Reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (Reader.name() == QLatin1String("FIELD"))
+            Fields.push_back(Reader.attributes().value("attrname").toString().toStdString());
+        if (Reader.name() == QLatin1String("ROW")) {
+            std::map<std::string, std::string> Row;
+            for (const auto &A : Reader.attributes())
+                Row[A.name().toString().toStdString()] = A.value().toString().toStdString();
+            Rows.push_back(Row);
+        }
+    }
+    ASSERT_FALSE(Reader.hasError()) << Reader.errorString().toStdString();
+    EXPECT_EQ(Fields, (std::vector<std::string>{"_1st_____", "Note", "Note_2", "Note_3"}));
+    ASSERT_EQ(Rows.size(), 2U);
+    EXPECT_EQ(Rows[0]["_1st_____"], "a<b>&c\r\nd\te");
+    EXPECT_EQ(Rows[0]["Note"], "41");
+    EXPECT_EQ(Rows[0]["Note_3"], "\"&'<");
+    EXPECT_EQ(Rows[1]["Note_2"], "  two  blanks ");
+}
+
+// The export is written beside the file and takes its name only when whole:
+// a failure leaves the old file and no stray file behind.
+TEST_F(GridExport, FailedExportKeepsTheOldFile)
+{
+    WriteFile(Path("keep.csv"), "old");
+    Grid.OnCellLoaded = [](TObject *, int32_t C, int32_t R, Variant &V) {
+        if (C == 1 && R == 2)
+            V = Variant::MakeNull();
+    };
+    EXPECT_ANY_THROW(Grid.ExportCSV(Path("keep.csv")));
+    EXPECT_EQ(ReadFile(Path("keep.csv")), "old");
+    EXPECT_TRUE(Grid.GetEnableRedraw());
+
+    Grid.OnCellLoaded = nullptr;
+    EXPECT_THROW(Grid.ExportXML(Path("missing/dir.xml")), EFCreateError);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+}
+
+} // namespace

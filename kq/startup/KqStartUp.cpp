@@ -17,7 +17,9 @@
 #include "kq/file/KqRemoveAction.h"
 #include "kq/file/KqReplaceAction.h"
 #include "kq/file/KqUpdateAction.h"
+#include "kq/text/GZipFileType.h"
 #include "kq/text/TXDFileType.h"
+#include "kq/text/TXVFileType.h"
 
 namespace {
 constexpr int32_t kFileTypeCount = 5;
@@ -40,9 +42,11 @@ void KqStartUp()
 
     delete g_fileTypes;
     g_fileTypes = new KqVector<KqFileType *>(kFileTypeCount, 0, nullptr);
-    // Variable-line text, compressed binary, gzip-compressed text and
-    // clustered files take positions 2 to 5 once their formats exist.
+    // Compressed binary and clustered files take positions 3 and 5 once their
+    // formats exist.
     (*g_fileTypes)[0] = &TXDFileType::GetInstance();
+    (*g_fileTypes)[1] = &TXVFileType::GetInstance();
+    (*g_fileTypes)[3] = &GZipFileType::GetInstance();
 
     KqFlagType::FillFlagTable();
     KqIOSystem::SetOSCapabilities();

@@ -86,6 +86,23 @@ public:
     void CalculateEOLAndLineLengthFromData();
     void SetRecordLengthToOriginal();
 
+protected:
+    // The blob numbers of the BLOB fields of the record last loaded, whose
+    // references the file keeps in step with its lines.
+    void LoadBlobMap(KqFileRecord &record);
+
+    // The open data file, the record counts and the line layout; the
+    // variable-line file reads the same file differently.
+    KqIO m_io;
+    int32_t m_currentRecordNumber = 0;
+    int32_t m_numRecords = 0;
+    int16_t m_eolKind = 3;
+    int16_t m_structureFieldCount = 0;
+    int16_t m_recordLength = 0;
+    // Wider than the record length: 32767 bytes and two of end of line.
+    int32_t m_lineLength = 0;
+    KqBlobFieldMap m_blobMap;
+
 private:
     void Init();
     // The record as a record of this file's layout, refused otherwise.
@@ -109,19 +126,6 @@ private:
     template <class Body>
     KqString ReplaceLines(const char *password, int32_t dataLength, Body &&newStructure);
 
-    // The blob numbers of the BLOB fields of the record last loaded, whose
-    // references the file keeps in step with its lines.
-    void LoadBlobMap(KqFileRecord &record);
     void AddBlobReferences();
     void ReleaseBlobReferences();
-
-    KqIO m_io;
-    int32_t m_currentRecordNumber = 0;
-    int32_t m_numRecords = 0;
-    int16_t m_eolKind = 3;
-    int16_t m_structureFieldCount = 0;
-    int16_t m_recordLength = 0;
-    // Wider than the record length: 32767 bytes and two of end of line.
-    int32_t m_lineLength = 0;
-    KqBlobFieldMap m_blobMap;
 };

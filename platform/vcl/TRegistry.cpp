@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // In the settings a key is the group "<root name>/<name>/<name>...", which
 // the ini file shows as the section "[<root name>]" holding the entries
@@ -177,6 +179,107 @@ void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value)
             return;
     }
     throw ERegistryException("Failed to set data for '" + Name + "'");
+}
+
+namespace {
+
+constexpr const char *DwordTag = "dword:";
+constexpr const char *BinaryTag = "hex:";
+
+bool StartsWith(const AnsiString &S, const char *Prefix)
+{
+    return S.compare(0, std::strlen(Prefix), Prefix) == 0;
+}
+
+int HexDigit(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+int32_t TRegistry::ReadInteger(const AnsiString &Name)
+{
+    const AnsiString Raw = ValueExists(Name) ? ReadString(Name) : AnsiString();
+    const size_t Start = std::strlen(DwordTag);
+    if (StartsWith(Raw, DwordTag) && Raw.size() == Start + 8) {
+        uint32_t Bits = 0;
+        for (size_t I = Start; I < Raw.size(); ++I) {
+            const int D = HexDigit(Raw[I]);
+            if (D < 0)
+                break;
+            Bits = Bits << 4 | static_cast<uint32_t>(D);
+            if (I + 1 == Raw.size())
+                return static_cast<int32_t>(Bits);
+        }
+    }
+    throw ERegistryException("Invalid data type for '" + Name + "'");
+}
+
+void TRegistry::WriteInteger(const AnsiString &Name, int32_t Value)
+{
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "%08x", static_cast<uint32_t>(Value));
+    WriteString(Name, AnsiString(DwordTag) + Text);
+}
+
+bool TRegistry::ReadBool(const AnsiString &Name) { return ReadInteger(Name) != 0; }
+
+void TRegistry::WriteBool(const AnsiString &Name, bool Value) { WriteInteger(Name, Value ? 1 : 0); }
+
+double TRegistry::ReadFloat(const AnsiString &Name)
+{
+    const AnsiString Raw = ValueExists(Name) ? ReadString(Name) : AnsiString();
+    // "hex:" followed by eight bytes "xx,xx,...".
+    const size_t Start = std::strlen(BinaryTag);
+    if (StartsWith(Raw, BinaryTag) && Raw.size() == Start + 8 * 3 - 1) {
+        uint64_t Bits = 0;
+        bool Good = true;
+        for (int Byte = 0; Byte < 8 && Good; ++Byte) {
+            const size_t At = Start + static_cast<size_t>(Byte) * 3;
+            const int Hi = HexDigit(Raw[At]);
+            const int Lo = HexDigit(Raw[At + 1]);
+            Good = Hi >= 0 && Lo >= 0 && (Byte == 7 || Raw[At + 2] == ',');
+            Bits |= static_cast<uint64_t>(Hi * 16 + Lo) << (8 * Byte);
+        }
+        if (Good) {
+            double Value;
+            std::memcpy(&Value, &Bits, sizeof Value);
+            return Value;
+        }
+    }
+    throw ERegistryException("Invalid data type for '" + Name + "'");
+}
+
+void TRegistry::WriteFloat(const AnsiString &Name, double Value)
+{
+    uint64_t Bits;
+    std::memcpy(&Bits, &Value, sizeof Bits);
+    AnsiString Text = BinaryTag;
+    for (int Byte = 0; Byte < 8; ++Byte) {
+        char Pair[4];
+        std::snprintf(Pair, sizeof Pair, "%02x",
+                      static_cast<unsigned>((Bits >> (8 * Byte)) & 0xFF));
+        if (Byte > 0)
+            Text += ',';
+        Text += Pair;
+    }
+    WriteString(Name, Text);
+}
+
+bool TRegistry::DeleteValue(const AnsiString &Name)
+{
+    if (!ValueExists(Name))
+        return false;
+    m_Settings->remove(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+    m_Settings->sync();
+    return m_Settings->status() == QSettings::NoError;
 }
 
 AnsiString TRegistry::DefaultFileName()

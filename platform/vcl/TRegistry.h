@@ -50,6 +50,19 @@ public:
     // Empty when the value does not exist.
     AnsiString ReadString(const AnsiString &Name);
     void WriteString(const AnsiString &Name, const AnsiString &Value);
+    // Typed values, kept as the registry keeps them: booleans and integers
+    // as DWORDs ("dword:" and eight hex digits), floats as the eight bytes of
+    // a little-endian double ("hex:" and the bytes), so a float reads back
+    // bit for bit. Reading a value that is missing or of another type
+    // raises ERegistryException.
+    bool ReadBool(const AnsiString &Name);
+    void WriteBool(const AnsiString &Name, bool Value);
+    int32_t ReadInteger(const AnsiString &Name);
+    void WriteInteger(const AnsiString &Name, int32_t Value);
+    double ReadFloat(const AnsiString &Name);
+    void WriteFloat(const AnsiString &Name, double Value);
+    // False when there was no such value.
+    bool DeleteValue(const AnsiString &Name);
 
     // $XDG_CONFIG_HOME, else ~/.config, followed by "/Korvo, Inc./Perlix.ini".
     static AnsiString DefaultFileName();

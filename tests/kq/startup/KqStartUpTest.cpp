@@ -4,7 +4,9 @@
 #include "kq/file/KqFlagType.h"
 #include "kq/file/KqRecordAction.h"
 #include "kq/file/KqRecordActionAgain.h"
+#include "kq/text/GZipFileType.h"
 #include "kq/text/TXDFileType.h"
+#include "kq/text/TXVFileType.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,10 @@ TEST(KqStartUpTest, BuildsTheRegistriesOnceAndTakesThemDown)
     const KqVector<KqFileType *> &types = *KqGetFileTypeRegistry();
     ASSERT_EQ(types.size(), 5u);
     EXPECT_EQ(types[0], &TXDFileType::GetInstance());
-    for (int32_t i = 1; i < 5; ++i)
-        EXPECT_EQ(types[i], nullptr) << i;
+    EXPECT_EQ(types[1], &TXVFileType::GetInstance());
+    EXPECT_EQ(types[2], nullptr);
+    EXPECT_EQ(types[3], &GZipFileType::GetInstance());
+    EXPECT_EQ(types[4], nullptr);
 
     const KqVector<KqFlagType *> &flags = KqFlagType::GetStandardFlagTypes();
     ASSERT_EQ(flags.size(), 5u);

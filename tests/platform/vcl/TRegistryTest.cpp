@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -171,4 +172,36 @@ TEST_F(RegistryTest, AFileThatCannotBeWrittenIsReported)
     TRegistry R;
     EXPECT_FALSE(R.OpenKey("Software\\Test", true));
     EXPECT_THROW(R.WriteString("Name", "value"), ERegistryException);
+}
+
+TEST_F(RegistryTest, TypedValuesReadBackAndWrongTypesRaise)
+{
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey("Software\\Korvo, Inc.\\Perlix\\6.3.1", true));
+    const double Floats[] = {0.95, -0.0, 1e-300, 1000000.0, 0.1 + 0.2};
+    for (double F : Floats) {
+        R.WriteFloat("CIValue", F);
+        TRegistry Fresh;
+        ASSERT_TRUE(Fresh.OpenKey("Software\\Korvo, Inc.\\Perlix\\6.3.1", false));
+        const double Back = Fresh.ReadFloat("CIValue");
+        EXPECT_EQ(std::memcmp(&Back, &F, sizeof F), 0) << F;
+    }
+    for (int32_t I : {0, 1, -1, 2147483647, -2147483647 - 1}) {
+        R.WriteInteger("WinH", I);
+        EXPECT_EQ(R.ReadInteger("WinH"), I);
+    }
+    R.WriteBool("ShowCI", true);
+    EXPECT_TRUE(R.ReadBool("ShowCI"));
+    R.WriteBool("ShowCI", false);
+    EXPECT_FALSE(R.ReadBool("ShowCI"));
+
+    R.WriteString("Name", "text");
+    EXPECT_THROW(R.ReadInteger("Name"), ERegistryException);
+    EXPECT_THROW(R.ReadFloat("WinH"), ERegistryException);
+    EXPECT_THROW(R.ReadBool("Missing"), ERegistryException);
+
+    EXPECT_TRUE(R.DeleteValue("WinH"));
+    EXPECT_FALSE(R.ValueExists("WinH"));
+    EXPECT_FALSE(R.DeleteValue("WinH"));
+    EXPECT_TRUE(R.ValueExists("ShowCI"));
 }

@@ -1,0 +1,138 @@
+#pragma once
+// The settings of the whole run, as the options dialog keeps them: their
+// defaults, their setters with rules, the registry that stores them, the
+// old settings file imported once, and the output ages built from the
+// chosen interval type and fitted to each newly loaded database.
+// TfrmOptions is this object with the dialog around it.
+#include "engine/OutputAgeStruct.h"
+#include "platform/vcl/AnsiString.h"
+
+#include <cstdint>
+#include <vector>
+
+class KqException;
+class TRegistry;
+
+class OptionsSettings
+{
+public:
+    OptionsSettings();
+    virtual ~OptionsSettings() = default;
+
+    // The open end of the last interval in a list of output ages.
+    static constexpr double OpenEnd = 1000000.0;
+    // Output ages are counted in 16 bits: no list holds more.
+    static constexpr int32_t MaxOutputAges = 32767;
+
+    AnsiString RegistryKey;
+    bool ShowSplashScreen = true;
+    bool ShowExportWarning = true;
+    bool ShowZeroAgeWarning = true;
+    bool ReloadDatabase = false;
+    int16_t LoadDbType = -1;
+    int16_t LoadDbIndex = -1;
+    bool ReloadSession = false;
+    // The auto-save session file.
+    AnsiString LoadSession;
+    // A session file named on the command line: loaded at start-up, but
+    // never written or deleted as the auto-save file.
+    AnsiString CommandLineSession;
+    bool SessionFromCommandLine = false;
+    AnsiString CommandLineDatabaseFile;
+    bool OverwriteExistingAutoSaveFile = false;
+    bool DeleteAutoSaveFileOnLoad = true;
+    AnsiString ProtectedDbDir;
+    AnsiString UserDbDir;
+    AnsiString SADbDir;
+    bool AbsenceOfOtherCauses = false;
+    bool CalculateCI = true;
+    bool CIPossible = false;
+    double CIValue = 0.95;
+    double CIFlag = 1.0;
+    bool OptionsChangedFlag = false;
+
+    int16_t AgeIntervalType = 0;
+    double RangeStart = 0.0;
+    double RangeEnd = 0.0;
+    double RangeInterval = 5.0;
+    bool LastIntervalOpen = true;
+    bool DbOpenEnded = true;
+    bool OnlyFiveYearIntervals = false;
+    bool ResetIntervalsOnDbOpen = false;
+    double DbFirstAge = 0.0;
+    double DbLastAge = 0.0;
+    std::vector<double> OutputAges;
+
+    // Where the program lies: "perlix.ini" is looked for there, and the
+    // auto-save file goes there when the directory is writable.
+    AnsiString ProgramDirectory;
+
+    void SetShowSplashScreen(bool Value) { ShowSplashScreen = Value; }
+    void SetAbsenceOfOtherCauses(bool Value) { AbsenceOfOtherCauses = Value; }
+    void SetCalculateCI(bool Value) { CalculateCI = Value; }
+    void SetOverwriteExistingAutoSaveFile(bool Value) { OverwriteExistingAutoSaveFile = Value; }
+    void SetDeleteAutoSaveFileOnLoad(bool Value) { DeleteAutoSaveFileOnLoad = Value; }
+    void SetReloadDatabase(bool Value) { ReloadDatabase = Value; }
+    void SetResetIntervalsOnDbOpen(bool Value) { ResetIntervalsOnDbOpen = Value; }
+    // A value not strictly between 0 and 1 becomes 0.95.
+    void SetCIValue(double Value);
+    // A value not in (0, 1] becomes 1.0; the reports take it at once.
+    void SetCIFlag(double Value);
+    // True also sets ReloadDatabase.
+    void SetReloadSession(bool Value);
+    // A non-empty path also turns ReloadSession on.
+    void SetLoadSession(const AnsiString &Path);
+    void SetLoadDatabase(int16_t Kind, int16_t Number);
+    // Kind 0 the export warning, 1 the zero-age warning.
+    void SetShowWarning(int16_t Kind, bool Value);
+
+    // The settings in the registry. Reading stops silently at the first
+    // failure; CommandLine is the program's first argument.
+    void ReadSettings(const AnsiString &CommandLine);
+    // A partial write leaves out what only the end of the run knows (the
+    // window, directories, fonts, warnings and the auto-save file).
+    void WriteSettings(bool Partial);
+    // Reads "perlix.ini" beside the program once, stores what it held and
+    // deletes it.
+    void ImportOldIniFile();
+    // The auto-save file offered when none is set.
+    AnsiString DefaultAutoSaveFile() const;
+
+    // Output ages.
+    void SetAgeIntervalType(int16_t Type) { AgeIntervalType = Type; }
+    void SetRangeIntervals(double Size, double End, double Start);
+    void SetLastIntervalOpen(bool Value);
+    void SetDbOpenEnded(bool Value);
+    virtual void SetCIPossible(bool Value);
+    void SetOnlyFiveYearIntervals(bool Value);
+    void BuildOutputAges(bool AddZero);
+    // With no ages given, the ages of the page's rows.
+    void SetCustomIntervals(const std::vector<double> *Ages, bool AddZero);
+    void AddZeroInterval();
+    void GetOutputAgeStruct(OutputAgeStruct &Out) const;
+    void InitNewDatabase();
+
+    // The ages typed in the custom rows, with the open end when the last
+    // interval is open; without rows, the current list.
+    virtual std::vector<double> GetCustomIntervals();
+
+protected:
+    // Whether the page shows the last interval open (enabled and checked).
+    virtual bool LastIntervalOpenChecked() const { return DbOpenEnded && LastIntervalOpen; }
+
+private:
+    void ReadRegistry(TRegistry &Registry, const AnsiString &CommandLine);
+    void ResetToDefaultIntervals(const char *Message);
+};
+
+// Text helpers the settings and the dialog share.
+// The leading decimal number of a text, 0 when there is none.
+double LeadingNumber(const AnsiString &Text);
+// 0, 1 or 2: the fewest decimals (up to 2) that print the age exactly.
+int GetDecimalPlaces(double Age);
+// The age with those decimals.
+AnsiString AgeText(double Age);
+// True when two successive ages differ by more than 0 and less than 4.
+bool HasShortAgeInterval(const std::vector<double> &Ages);
+// "%<Width>.<Decimals>f" of the value.
+AnsiString Formatted(const char *Format, double Value);

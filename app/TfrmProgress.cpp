@@ -1,0 +1,147 @@
+#include "app/TfrmProgress.h"
+
+#include "engine/CancelException.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqString.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TColor.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TProgressBar.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+{
+    auto *C = new T(Form);
+    C->SetParent(Form);
+    C->SetBounds(Left, Top, Width, Height);
+    return C;
+}
+
+} // namespace
+
+TfrmProgress::TfrmProgress(TComponent *AOwner) : TForm(AOwner)
+{
+    SetName("frmProgress");
+    TForm::SetCaption("Status - Generating Reports");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(0);
+    SetPosition(poMainFormCenter);
+    SetBounds(0, 0, 440, 160);
+
+    lblText = Make<TLabel>(this, 8, 8, 110, 13);
+    lblText->SetCaption("Reports Completed:");
+    Label = Make<TLabel>(this, 124, 8, 300, 13);
+    Label1 = Make<TLabel>(this, 8, 28, 110, 13);
+    Label1->SetCaption("Processing:");
+    SubLabel = Make<TLabel>(this, 124, 28, 300, 13);
+    pbrTotal = Make<TProgressBar>(this, 8, 50, 416, 16);
+    pbrCurrent = Make<TProgressBar>(this, 8, 72, 416, 16);
+    btnCancel = Make<TButton>(this, 182, 96, 75, 25);
+    btnCancel->SetCaption("Cancel");
+    btnCancel->SetCancel(true);
+    btnCancel->OnClick = [this](TObject *S) { btnCancelClick(S); };
+    lblCISpeedMessage = Make<TLabel>(this, 8, 128, 416, 13);
+    lblCISpeedMessage->SetCaption(
+        "To increase processing speed, turn off confidence intervals under Options.");
+    SetActiveControl(btnCancel);
+
+    OnShow = [this](TObject *S) { FormShow(S); };
+    OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
+    FPreviousSink = ProgressSink::Install(this);
+}
+
+TfrmProgress::~TfrmProgress()
+{
+    if (&ProgressSink::Current() == this)
+        ProgressSink::Install(FPreviousSink);
+}
+
+void TfrmProgress::Init(int32_t Count, bool ShowHint)
+{
+    try {
+        if (Count <= 0)
+            throw KqException("Progress max must be greater than 0.", "frmProgress", 0);
+        pbrTotal->SetPosition(0);
+        pbrTotal->SetMax(Count);
+        TotalCount = Count;
+        lblCISpeedMessage->SetVisible(ShowHint);
+        SetHeight(ShowHint ? lblCISpeedMessage->Top() + lblCISpeedMessage->Height() + 31
+                           : lblCISpeedMessage->Top() + 26);
+    } catch (KqException &E) {
+        E.AddCallpath("Init(long, bool)", "TfrmProgress");
+        throw;
+    }
+}
+
+void TfrmProgress::SubInit(int32_t Max)
+{
+    try {
+        if (Max <= 0)
+            throw KqException("SubProgress max must be greater than 0.", "frmProgress", 0);
+        pbrCurrent->SetMax(Max);
+        // Many large items would pass the bar's range: it stops at the top.
+        const int64_t Total = static_cast<int64_t>(Max) * TotalCount;
+        pbrTotal->SetMax(
+            static_cast<int32_t>(std::min<int64_t>(Total, std::numeric_limits<int32_t>::max())));
+        pbrCurrent->SetPosition(0);
+    } catch (KqException &E) {
+        E.AddCallpath("SubInit(long)", "TfrmProgress");
+        throw;
+    }
+}
+
+void TfrmProgress::Step()
+{
+    if (!FRunning)
+        throw CancelException();
+    pbrCurrent->StepBy(1);
+    pbrTotal->StepBy(1);
+    Application->ProcessMessages();
+}
+
+void TfrmProgress::Skip()
+{
+    pbrTotal->StepBy(pbrCurrent->Max());
+    Application->ProcessMessages();
+}
+
+void TfrmProgress::SetLabel(const AnsiString &Text) { Label->SetCaption(Text); }
+
+void TfrmProgress::SetSubLabel(const AnsiString &Text) { SubLabel->SetCaption(Text); }
+
+void TfrmProgress::SetSubLabel(const KqString &Text) { SubLabel->SetCaption(Text.GetCString()); }
+
+void TfrmProgress::SetSubLabelColor(bool Valid)
+{
+    SubLabel->SetFontColor(Valid ? clBlack : static_cast<TColor>(255));
+}
+
+void TfrmProgress::ShowProgress(TForm *Owner)
+{
+    DisabledOwner = Owner;
+    Show();
+}
+
+void TfrmProgress::FormShow(TObject *)
+{
+    FRunning = true;
+    if (DisabledOwner)
+        DisabledOwner->SetEnabled(false);
+}
+
+void TfrmProgress::FormClose(TObject *, TCloseAction &)
+{
+    if (DisabledOwner)
+        DisabledOwner->SetEnabled(true);
+}
+
+void TfrmProgress::btnCancelClick(TObject *)
+{
+    FRunning = false;
+    Close();
+}

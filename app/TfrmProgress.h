@@ -1,0 +1,58 @@
+#pragma once
+// The one progress window: a total bar over every item, a current bar over
+// the item being worked on, two status lines and Cancel. Long work steps it
+// through the engine's progress sink, which this window installs; each step
+// lets pending window messages run and, once Cancel was pressed, raises
+// CancelException. While it shows, the window that opened it is disabled.
+#include "engine/ProgressSink.h"
+#include "platform/vcl/TForm.h"
+
+#include <cstdint>
+
+class TButton;
+class TLabel;
+class TProgressBar;
+
+class TfrmProgress : public TForm, public ProgressSink
+{
+public:
+    explicit TfrmProgress(TComponent *AOwner);
+    ~TfrmProgress() override;
+
+    // The total bar counts Count items; the hint about confidence intervals
+    // shows when asked, and the window's height follows it.
+    void Init(int32_t Count, bool ShowHint);
+    // The current item has Max units; the total bar spans Max units per
+    // item and keeps its position.
+    void SubInit(int32_t Max);
+    void Step() override;
+    void Skip() override;
+    void SetCaption(const AnsiString &Text) { TForm::SetCaption(Text); }
+    void SetLabel(const AnsiString &Text);
+    void SetSubLabel(const AnsiString &Text);
+    void SetSubLabel(const KqString &Text) override;
+    void SetSubLabelColor(bool Valid) override;
+    // Shows the window without blocking; Owner is disabled meanwhile.
+    void ShowProgress(TForm *Owner);
+
+    bool Running() const { return FRunning; }
+
+    TLabel *lblText;
+    TLabel *Label;
+    TLabel *Label1;
+    TLabel *SubLabel;
+    TProgressBar *pbrTotal;
+    TProgressBar *pbrCurrent;
+    TButton *btnCancel;
+    TLabel *lblCISpeedMessage;
+
+private:
+    void FormShow(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    void btnCancelClick(TObject *Sender);
+
+    bool FRunning = false;
+    TForm *DisabledOwner = nullptr;
+    int32_t TotalCount = 0;
+    ProgressSink *FPreviousSink = nullptr;
+};

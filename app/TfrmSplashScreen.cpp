@@ -1,0 +1,21 @@
+#include "app/TfrmSplashScreen.h"
+
+#include "app/FormBuilding.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TTimer.h"
+
+TfrmSplashScreen::TfrmSplashScreen(TComponent *AOwner) : TForm(AOwner)
+{
+    SetName("frmSplashScreen");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
+    SetPosition(poMainFormCenter);
+    SetBounds(0, 0, 446, 305);
+    Panel1 = MakeControl<TPanel>(this, this, 0, 0, 446, 305);
+    Panel1->SetCaption("Perlix 6.3.1");
+    Panel1->OnClick = [this](TObject *) { Close(); };
+    Timer1 = new TTimer(this);
+    Timer1->SetInterval(8000);
+    Timer1->OnTimer = [this](TObject *) { Close(); };
+    OnClose = [this](TObject *, TCloseAction &) { Timer1->SetEnabled(false); };
+}

@@ -1,0 +1,104 @@
+#include "app/WindowUtils.h"
+
+#include "platform/os/Os.h"
+#include "platform/os/OsFile.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TScreen.h"
+
+#include <algorithm>
+
+namespace {
+double g_ScreenScaleFactor = 0.0;
+}
+
+void ComputeScreenScaleFactor()
+{
+    g_ScreenScaleFactor = std::max(Screen->PixelsPerInch() / 96.0, 1.0);
+}
+
+double ScreenScaleFactor()
+{
+    if (g_ScreenScaleFactor == 0.0)
+        ComputeScreenScaleFactor();
+    return g_ScreenScaleFactor;
+}
+
+AnsiString GetExeDirectory() { return os::ExecutableDirectory(); }
+
+void GoToURL(const AnsiString &Address, const AnsiString &Label)
+{
+    if (!ShellOpen(Address))
+        Application->MessageBox("Cannot open Internet browser to view " + Label + " (" + Address +
+                                    ").",
+                                "Error", MB_OK);
+}
+
+AnsiString GetHelpFilePath(const AnsiString &Topic)
+{
+    return GetExeDirectory() + "help/" + Topic + ".htm";
+}
+
+void ShowHelpTopic(TForm *, const AnsiString &Topic)
+{
+    const AnsiString Path = GetHelpFilePath(Topic);
+    if (!os::PathExists(Path) || !ShellOpen("file://" + Path))
+        Application->MessageBox("The Perlix Help file was not found.", "Perlix Help Error",
+                                MB_OK | MB_ICONWARNING);
+}
+
+TForm *GetOwningForm(TControl *Control)
+{
+    for (TControl *C = Control; C; C = C->Parent())
+        if (auto *F = dynamic_cast<TForm *>(C))
+            return F;
+    return nullptr;
+}
+
+bool FilterDigitKey(char &Key)
+{
+    if ((Key >= '0' && Key <= '9') || Key == '\b')
+        return true;
+    Key = 0;
+    return false;
+}
+
+bool ValidFloat(AnsiString &Text, bool FractionMode)
+{
+    AnsiString Kept;
+    bool Point = false;
+    for (char C : Text) {
+        if ((C >= '0' && C <= '9') || C == '\b' || (C == '.' && !Point)) {
+            Point = Point || C == '.';
+            Kept += C;
+        }
+    }
+    bool Valid = Kept.size() == Text.size();
+    if (FractionMode && !Point) {
+        Kept = "0." + Kept;
+        Valid = false;
+    }
+    Text = Kept;
+    return Valid;
+}
+
+void AddListBoxScroll(TListBox *ListBox, TListView *Measure)
+{
+    int32_t Widest = 0;
+    for (int32_t I = 0; I < ListBox->Count(); ++I)
+        Widest = std::max(Widest, Measure->StringWidth(ListBox->Item(I)) + 5);
+    ListBox->SetHorizontalExtent(Widest);
+}
+
+bool AllVariablesSelected(TListView *ListView)
+{
+    for (int32_t I = 0; I < ListView->ItemCount(); ++I) {
+        const TListItem *Item = ListView->Item(I);
+        if (Item->SubItems.empty() || Item->SubItems[0].empty())
+            return false;
+    }
+    return true;
+}

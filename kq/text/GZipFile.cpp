@@ -1,0 +1,459 @@
+#include "kq/text/GZipFile.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileName.h"
+#include "kq/core/KqIOInterface.h"
+#include "kq/core/KqIOUnbuffered.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/file/KqField.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/text/GZipFileType.h"
+#include "kq/text/GZipRec.h"
+#include "kq/text/TXDRec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+constexpr const char *kClassName = "GZipFile";
+constexpr const char *kFileInfo = "[FileInfo]";
+constexpr int kIniFlags = 0x301;
+// The gzip format's identification bytes and the width of its ISIZE field.
+constexpr unsigned char kId1 = 0x1F;
+constexpr unsigned char kId2 = 0x8B;
+constexpr int kSizeBytes = 4;
+
+KqString Companion(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
+bool FlagIsYes(KqIniSection &section, const char *key)
+{
+    return section.GetString(key, "")[0] == 'Y';
+}
+
+// Reads up to count bytes from the start of a stream.
+std::string ReadBytes(gzFile stream, int64_t count)
+{
+    std::string bytes;
+    for (int64_t i = 0; i < count; ++i) {
+        int c = gzgetc(stream);
+        if (c == -1)
+            break;
+        bytes.push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+} // namespace
+
+GZipFile::GZipFile(const char *name, int openFlags, const char *password,
+                   const char *alternateStructure)
+{
+    KqWithCallpath("Constructor", kClassName, [&] {
+        if (name == nullptr || *name == '\0')
+            return;
+        try {
+            Open(name, openFlags, password, alternateStructure, nullptr);
+        } catch (...) {
+            // No destructor runs for an object whose constructor failed.
+            if (m_stream != nullptr)
+                gzclose(m_stream);
+            m_stream = nullptr;
+            throw;
+        }
+    });
+}
+
+GZipFile::~GZipFile()
+{
+    try {
+        Close();
+    } catch (KqException &) {
+        // A destructor cannot report; Close is where a caller learns of it.
+    }
+}
+
+void GZipFile::Close()
+{
+    KqWithCallpath("Close()", kClassName, [&] {
+        if (m_stream == nullptr)
+            return;
+        gzFile stream = m_stream;
+        m_stream = nullptr;
+        // Closing a stream being written writes its last block and trailer.
+        if (gzclose(stream) != Z_OK)
+            KqThrowFileException("Unable to finish writing \"%s\"", kClassName, GetFileName(),
+                                 GetFileName());
+    });
+}
+
+uint32_t GZipFile::GetUncompressedSize(const char *path)
+{
+    return KqWithCallpath("GetUncompressedSize()", kClassName, [&] {
+        KqIOUnbuffered io(path, KQIO_READ);
+        unsigned char id[2] = {0, 0};
+        io.Read(id, 2, false);
+        if (id[0] != kId1 || id[1] != kId2)
+            KqThrowException("Expected ID characters 0x1F and 0x8B at start of file, but found "
+                             "0x%02X and 0x%02X",
+                             kClassName, id[0], id[1]);
+        if (io.Seek64FromEnd(-kSizeBytes) <= 0)
+            KqThrowException("Error finding end of gzip file", kClassName);
+        unsigned char size[kSizeBytes];
+        if (io.Read(size, kSizeBytes, false) < static_cast<uint32_t>(kSizeBytes))
+            KqThrowException("Error reading size of gzip file", kClassName);
+        io.Close();
+        return static_cast<uint32_t>(size[0]) | static_cast<uint32_t>(size[1]) << 8 |
+               static_cast<uint32_t>(size[2]) << 16 | static_cast<uint32_t>(size[3]) << 24;
+    });
+}
+
+void GZipFile::CalculateEOLAndLineLengthFromData()
+{
+    KqWithCallpath("CalculateEOLAndLineLengthFromData()", kClassName, [&] {
+        gzFile stream = gzopen(GetFileName(), "rb");
+        if (stream == nullptr)
+            KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
+                                 GetFileName());
+        try {
+            m_uncompressedSize = GetUncompressedSize(GetFileName());
+            if (static_cast<uint32_t>(m_recordLength) < m_uncompressedSize) {
+                int64_t count = std::min<int64_t>(m_recordLength + 2, m_uncompressedSize);
+                std::string text = ReadBytes(stream, count);
+                size_t cr = text.find('\r');
+                size_t lf = text.find('\n');
+                if (cr == std::string::npos && lf == std::string::npos)
+                    KqThrowLRECLException("EOL indicator (CR or LF) not found at end of first "
+                                          "record.",
+                                          kClassName, GetFileName(), m_recordLength);
+                if (cr == std::string::npos) {
+                    m_eolKind = TXDRec::kEolLF;
+                    m_lineLength = static_cast<int32_t>(lf) + 1;
+                } else if (lf == cr + 1) {
+                    m_eolKind = TXDRec::kEolCRLF;
+                    m_lineLength = static_cast<int32_t>(lf) + 1;
+                } else {
+                    m_eolKind = TXDRec::kEolCR;
+                    m_lineLength = static_cast<int32_t>(cr) + 1;
+                }
+            } else {
+                m_eolKind = TXDRec::kEolCRLF;
+                m_lineLength = m_recordLength + 2;
+            }
+        } catch (...) {
+            gzclose(stream);
+            throw;
+        }
+        gzclose(stream);
+    });
+}
+
+void GZipFile::ReadNumberOfRecords()
+{
+    KqWithCallpath("ReadNumberOfRecords()", kClassName, [&] {
+        // ISIZE is unsigned and the sum is wider than it.
+        int64_t count = (static_cast<int64_t>(m_uncompressedSize) + 2) / m_lineLength;
+        m_numRecords = KqIOInterface::GetLongRepresentationOfNativeint(count);
+    });
+}
+
+void GZipFile::Reopen()
+{
+    if (m_stream != nullptr) {
+        gzFile stream = m_stream;
+        m_stream = nullptr;
+        gzclose(stream);
+    }
+    m_stream = gzopen(GetFileName(), m_mode.c_str());
+}
+
+void GZipFile::CheckSecondLine()
+{
+    const int32_t L = m_lineLength;
+    int64_t want =
+        std::min<int64_t>(static_cast<int64_t>(m_recordLength + 2) * 2, m_uncompressedSize);
+    std::string text = ReadBytes(m_stream, want);
+    std::string second = text.size() > static_cast<size_t>(L) ? text.substr(L) : "";
+    if (L > 2 &&
+        second.substr(0, static_cast<size_t>(L - 2)).find_first_of("\r\n") != std::string::npos)
+        KqThrowLRECLException(
+            ("CR or LF found in first " + std::to_string(L - 2) + " characters of second record.")
+                .c_str(),
+            kClassName, GetFileName(), L);
+    bool ends = text.size() >= 2 * static_cast<size_t>(L);
+    if (ends) {
+        char last = text[2 * static_cast<size_t>(L) - 1];
+        switch (m_eolKind) {
+        case TXDRec::kEolCR:
+            ends = last == '\r';
+            break;
+        case TXDRec::kEolLF:
+            ends = last == '\n';
+            break;
+        default:
+            ends = L >= 2 && last == '\n' && text[2 * static_cast<size_t>(L) - 2] == '\r';
+            break;
+        }
+    }
+    if (!ends)
+        KqThrowLRECLException("Invalid line length in second record.", kClassName, GetFileName(),
+                              L);
+}
+
+void GZipFile::Open(const char *name, int openFlags, const char *, const char *alternateStructure,
+                    KqIniFile *ini)
+{
+    KqWithCallpath("Open()", kClassName, [&] {
+        Close();
+        OpenSetup(name, openFlags, alternateStructure, ini);
+        KqPointerVector<KqField> &fields = GetFields();
+        if (std::any_of(fields.begin(), fields.end(),
+                        [](KqField *field) { return field->GetType() == 'B'; }))
+            OpenBlobFile(GetFileName(), openFlags);
+        m_lastRead = 0;
+        m_currentRecordNumber = 0;
+        if ((openFlags & KQIO_WRITE) != 0) {
+            m_mode = "wb";
+            m_stream = gzopen(GetFileName(), "wb");
+            if (m_stream == nullptr)
+                KqThrowFileException("Unable to open \"%s\" for writing", kClassName, GetFileName(),
+                                     GetFileName());
+            m_numRecords = 0;
+            if (TXDRec::EolBytes(m_eolKind) == 0)
+                m_eolKind = TXDRec::kEolCRLF;
+            m_lineLength = m_recordLength + TXDRec::EolBytes(m_eolKind);
+        } else {
+            m_mode = "rb";
+            m_stream = gzopen(GetFileName(), "rb");
+            if (m_stream == nullptr)
+                KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
+                                     GetFileName());
+            CalculateEOLAndLineLengthFromData();
+            ReadNumberOfRecords();
+            int32_t m = std::min(m_numRecords, 2);
+            if (m < 1)
+                m_numRecords = 0;
+            else if (m == 2)
+                CheckSecondLine();
+            Reopen();
+            if (m_stream != nullptr) {
+                ReadNumberOfRecords();
+                if (m_uncompressedSize < static_cast<int64_t>(m_numRecords) * m_lineLength)
+                    KqThrowException("The end-of-line indicator is missing from the last record.",
+                                     kClassName);
+            }
+        }
+        if (m_stream == nullptr)
+            KqThrowFileException("Unknown failure in opening \"%s\"", kClassName, GetFileName(),
+                                 GetFileName());
+        OpenFinish();
+    });
+}
+
+KqFileRecord *GZipFile::GetNewRecord()
+{
+    return KqWithCallpath("GetNewRecord()", kClassName, [&]() -> KqFileRecord * {
+        return new GZipRec(GetFields(), m_lineLength, m_eolKind);
+    });
+}
+
+void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
+{
+    KqWithCallpath("GotoRecord()", kClassName, [&] {
+        KqFileRecord *record = target != nullptr ? target : GetCurrentRecord();
+        auto *line = dynamic_cast<GZipRec *>(record);
+        if (line == nullptr)
+            KqThrowException("'pRecordBuffer' doesn't point to a record of type GZipRec.",
+                             kClassName);
+        // Going back to record 1 would reopen a stream being written and
+        // lose what it holds.
+        if (GetIsWriting())
+            KqThrowException("Cannot read records of \"%s\": it is open for writing", kClassName,
+                             GetFileName());
+        if (recordNumber != 1 && recordNumber != m_lastRead + 1)
+            KqThrowException("Non-sequential access attempted in gZip file", kClassName);
+        if (recordNumber == 1) {
+            Reopen();
+            if (m_stream == nullptr)
+                KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
+                                     GetFileName());
+        }
+        line->ReadZipRecord(m_stream);
+        m_lastRead = recordNumber;
+        m_currentRecordNumber = recordNumber;
+    });
+}
+
+int32_t GZipFile::DataAppend(KqFileRecord &record)
+{
+    return KqWithCallpath("DataAppend()", kClassName, [&] {
+        if (!GetIsWriting() || m_stream == nullptr)
+            KqThrowException("Cannot append to \"%s\": it is not open for writing", kClassName,
+                             GetFileName());
+        auto *line = dynamic_cast<GZipRec *>(&record);
+        if (line == nullptr || line->GetLineLength() != m_lineLength ||
+            line->GetEOLKind() != m_eolKind)
+            KqThrowException("'pRecordBuffer' doesn't point to a record of type GZipRec.",
+                             kClassName);
+        m_currentRecordNumber = m_numRecords + 1;
+        line->WriteZipRecord(m_stream);
+        return ++m_numRecords;
+    });
+}
+
+void GZipFile::DataDelete(int32_t, KqFileRecord *)
+{
+    KqWithCallpath("DataDelete()", kClassName, [] {
+        KqThrowException("GZipFiles do not support record deletion", kClassName);
+    });
+}
+
+int32_t GZipFile::DataModify(int32_t, KqFileRecord &, KqFileRecord *)
+{
+    return KqWithCallpath("DataModify()", kClassName, []() -> int32_t {
+        KqThrowException("GZipFiles do not support record modification", kClassName);
+    });
+}
+
+bool GZipFile::TryLock(int mode)
+{
+    KqFile::Lock(mode);
+    return true;
+}
+
+void GZipFile::Read(KqInputStreamInterface &)
+{
+    KqThrowNotImplementedError("GZipFile is not streamable", kClassName);
+}
+
+void GZipFile::Write(KqOutputStreamInterface &)
+{
+    KqThrowNotImplementedError("GZipFile is not streamable", kClassName);
+}
+
+void GZipFile::ReadStructure(KqIniFile *ini)
+{
+    KqWithCallpath("ReadStructure()", kClassName, [&] {
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(GetIniFile(GetFileName()));
+            ini = own.get();
+        }
+        KqFile::ReadStructure(ini);
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        m_structureFieldCount = static_cast<int16_t>(info.GetInt("NumberOfFields", 0));
+        m_numRecords = info.GetInt("NumberOfRecords", 0);
+        // The line length and the record count are sized from it.
+        int32_t recordLength = info.GetInt("RecordLength", 0);
+        if (recordLength < 1 || recordLength > kMaxRecordLength)
+            KqThrowException("Record length (value=%d) is out of range [1..%d]", kClassName,
+                             static_cast<int>(recordLength), static_cast<int>(kMaxRecordLength));
+        m_recordLength = static_cast<int16_t>(recordLength);
+        m_eolKind = 0;
+        if (FlagIsYes(info, "Use CR"))
+            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolCR);
+        if (FlagIsYes(info, "Use LF"))
+            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolLF);
+        int32_t startingColumn = info.GetInt("StartingCol", 0);
+        if (startingColumn != 0)
+            for (KqField *field : GetFields())
+                field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
+    });
+}
+
+void GZipFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("WriteStructure()", kClassName, [&] {
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(CreateIniFile(GetFileName()));
+            ini = own.get();
+        }
+        WriteStructureKeys(*ini, fields);
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        info.SetInt("NumberOfFields", m_structureFieldCount);
+        info.SetInt("NumberOfRecords", m_numRecords);
+        info.SetInt("StartingCol", 0);
+        info.SetInt("RecordLength", m_recordLength);
+        if (TXDRec::EolBytes(m_eolKind) != 0) {
+            info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
+            info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
+        }
+        if (ini->GetName() != nullptr)
+            ini->Write(true, kIniFlags);
+    });
+}
+
+void GZipFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                      bool buildIndexes)
+{
+    KqWithCallpath("Create()", kClassName, [&] {
+        KqString structure = Companion(name, kStructureExtension);
+        KqString data = Companion(name, kExtension);
+        KqString keptName(GetFileName());
+        uint16_t keptKey = GetPrimaryKeyFields();
+        int32_t keptRecords = m_numRecords;
+        auto restore = [&] {
+            SetFileName(keptName);
+            SetPrimaryKeyFields(keptKey);
+            m_numRecords = keptRecords;
+        };
+        try {
+            SetFileName(data);
+            if (KqIOInterface::Exists(structure))
+                KqThrowFileException("Header file \"%s\" already exists", kClassName, structure,
+                                     structure.GetCString());
+            {
+                KqIniFile ini(structure, true, true, kIniFlags);
+                SetPrimaryKeyFields(primaryKeyFields);
+                if (buildIndexes)
+                    BuildEmptyIndexes(data);
+                m_numRecords = 0;
+                WriteStructure(&ini, &fields);
+                KqIniSection &info = *ini.GetSection(kFileInfo);
+                info.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
+                info.SetInt("RecordLength", KqFileRecord::CalculateRecordLength(fields));
+                info.SetInt("NumberOfRecords", 0);
+                ini.Write(true, kIniFlags);
+            }
+            if (KqIOInterface::Exists(data))
+                KqThrowFileException("Data file \"%s\" already exists", kClassName, data,
+                                     data.GetCString());
+            gzFile created = gzopen(data, "wb");
+            if (created == nullptr || gzclose(created) != Z_OK)
+                KqThrowFileException("Unable to create \"%s\"", kClassName, data,
+                                     data.GetCString());
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    });
+}
+
+void GZipFile::Rename(const char *newName, const char *oldName, const char *)
+{
+    KqWithCallpath("Rename()", kClassName, [&] {
+        KqIOInterface::Rename(Companion(newName, kExtension), Companion(oldName, kExtension));
+        KqIOInterface::Rename(Companion(newName, kStructureExtension),
+                              Companion(oldName, kStructureExtension));
+    });
+}
+
+void GZipFile::PackFields(KqPointerVector<KqField> &fields)
+{
+    int16_t offset = 0;
+    for (KqField *field : fields) {
+        field->SetByteOffset(offset);
+        offset = static_cast<int16_t>(offset + field->GetLength());
+    }
+}
+
+KqFileType &GZipFile::GetFileType() { return GZipFileType::GetInstance(); }

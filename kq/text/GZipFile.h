@@ -1,0 +1,83 @@
+// The gzip-compressed text file (".gz"): a fixed-column text file inside a
+// gzip stream, read strictly in sequence (record 1 starts the stream again)
+// or written by appending. Besides decompressing through zlib it reads two
+// things of the gzip format itself:
+//   bytes 0..1      the identification bytes 0x1F 0x8B
+//   last 4 bytes    ISIZE, the uncompressed size modulo 2^32, little-endian
+// The structure file is the fixed-column file's, with [FileInfo]
+// NumberOfRecords besides.
+#pragma once
+
+#include "kq/core/KqIOInterface.h"
+#include "kq/file/KqFile.h"
+
+#include <cstdint>
+#include <string>
+
+#include <zlib.h>
+
+class GZipRec;
+
+class GZipFile : public KqFile
+{
+public:
+    static constexpr const char *kExtension = ".gz";
+    static constexpr const char *kStructureExtension = ".kqs";
+    static constexpr int16_t kTypeNumber = 666;
+    static constexpr int32_t kMaxRecordLength = 32767;
+
+    GZipFile(const char *name = nullptr, int openFlags = KQIO_READ, const char *password = nullptr,
+             const char *alternateStructure = nullptr);
+    ~GZipFile() override;
+
+    int32_t DataAppend(KqFileRecord &record) override;
+    void DataDelete(int32_t position, KqFileRecord *oldImage) override;
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    // Closes the stream; a stream being written that cannot be finished
+    // raises.
+    void Close() override;
+    void Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                bool buildIndexes) override;
+    void Read(KqInputStreamInterface &stream) override;
+    void ReadStructure(KqIniFile *ini) override;
+    void Rename(const char *newName, const char *oldName, const char *password) override;
+    void Write(KqOutputStreamInterface &stream) override;
+    void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields) override;
+    void Flush() override {}
+    int32_t GetCurrentRecordNumber() override { return m_currentRecordNumber; }
+    KqFileRecord *GetNewRecord() override;
+    int32_t GetNumRecords() override { return m_numRecords; }
+    void GotoRecord(int32_t recordNumber, KqFileRecord *target) override;
+    void Open(const char *name, int openFlags, const char *password, const char *alternateStructure,
+              KqIniFile *ini) override;
+    void PackFields(KqPointerVector<KqField> &fields) override;
+    bool TryLock(int mode) override;
+    KqFileType &GetFileType() override;
+
+    int16_t GetStructureFieldCount() const { return m_structureFieldCount; }
+    int16_t GetTypeNumber() const { return kTypeNumber; }
+    int16_t GetEOLKind() const { return m_eolKind; }
+    int32_t GetLineLength() const { return m_lineLength; }
+    bool GetIsWriting() const { return m_mode == "wb"; }
+
+    // ISIZE of a gzip file, after checking its identification bytes.
+    static uint32_t GetUncompressedSize(const char *path);
+    void CalculateEOLAndLineLengthFromData();
+    void ReadNumberOfRecords();
+
+private:
+    // Opens the data file's stream again in the file's mode.
+    void Reopen();
+    void CheckSecondLine();
+
+    gzFile m_stream = nullptr;
+    int16_t m_eolKind = 0;
+    int32_t m_currentRecordNumber = 0;
+    int32_t m_numRecords = 0;
+    int16_t m_structureFieldCount = 0;
+    int16_t m_recordLength = 0;
+    int32_t m_lineLength = 0;
+    uint32_t m_uncompressedSize = 0;
+    int32_t m_lastRead = 0;
+    std::string m_mode = "rb";
+};

@@ -1,0 +1,121 @@
+#include "platform/vcl/SimulatedInput.h"
+
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+int QtKeyOf(uint16_t Vk, char Char)
+{
+    switch (Vk) {
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_END:
+        return Qt::Key_End;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    default:
+        break;
+    }
+    if (Vk >= VK_F1 && Vk < VK_F1 + 24)
+        return Qt::Key_F1 + (Vk - VK_F1);
+    if ((Vk >= 'A' && Vk <= 'Z') || (Vk >= '0' && Vk <= '9'))
+        return Vk;
+    if (Char == '.')
+        return Qt::Key_Period;
+    if (Char != '\0')
+        return QChar(Char).toUpper().unicode();
+    return 0;
+}
+
+} // namespace
+
+namespace SimulatedInput {
+
+void Key(TForm *Form, uint16_t VirtualKey, char Char)
+{
+    QWidget *Window = Form->Widget()->window();
+    QWidget *Target = QApplication::focusWidget();
+    if (!Target || Target->window() != Window)
+        Target = Window->focusWidget() ? Window->focusWidget() : Window;
+    const int QtKey = QtKeyOf(VirtualKey, Char);
+    const QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
+    QKeyEvent Press(QEvent::KeyPress, QtKey, Qt::NoModifier, Typed);
+    QApplication::sendEvent(Target, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, QtKey, Qt::NoModifier, Typed);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
+                            &Release);
+}
+
+void Text(TForm *Form, const AnsiString &Chars)
+{
+    for (char C : Chars) {
+        uint16_t Vk = 0;
+        if (C >= '0' && C <= '9')
+            Vk = static_cast<uint16_t>(C);
+        else if (C >= 'a' && C <= 'z')
+            Vk = static_cast<uint16_t>(C - 'a' + 'A');
+        else if (C >= 'A' && C <= 'Z')
+            Vk = static_cast<uint16_t>(C);
+        else if (C == '.')
+            Vk = 0xBE;
+        Key(Form, Vk, C);
+    }
+}
+
+void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void Click(TControl *Control)
+{
+    QWidget *Outer = Control->Widget();
+    const QPoint Centre(Outer->width() / 2, Outer->height() / 2);
+    QWidget *Target = Outer->childAt(Centre);
+    if (!Target)
+        Target = Outer;
+    const QPoint At = Target->mapFrom(Outer, Centre);
+    const QPointF Global = Target->mapToGlobal(QPointF(At));
+    QMouseEvent Press(QEvent::MouseButtonPress, QPointF(At), Global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Target, &Press);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(At), Global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Release);
+}
+
+void CloseBox(TForm *Form) { Form->Widget()->close(); }
+
+bool HasFocus(const TControl *Control)
+{
+    QWidget *F = QApplication::focusWidget();
+    return F && (F == Control->Widget() || Control->Widget()->isAncestorOf(F));
+}
+
+bool SaveScreenshot(TControl *Control, const AnsiString &Path)
+{
+    QCoreApplication::processEvents();
+    return Control->Widget()->grab().save(QString::fromStdString(Path), "PNG");
+}
+
+} // namespace SimulatedInput

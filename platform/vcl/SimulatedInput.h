@@ -1,0 +1,32 @@
+#pragma once
+// Input as a user gives it, for the window tests: keys typed into the
+// focused control of a window pass through the same handlers real keys
+// reach (the form's dialog keys first), and a window can be asked to close
+// as the window manager asks. Also saves a window's picture.
+#include "platform/vcl/AnsiString.h"
+
+#include <cstdint>
+
+class TControl;
+class TForm;
+
+namespace SimulatedInput {
+
+// Types a key into whatever has the focus in the form's window (the form
+// itself when nothing has). Char is the character the key types, if any.
+void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
+// Types each character of the text.
+void Text(TForm *Form, const AnsiString &Chars);
+// Lets pending window messages run.
+void Settle();
+// A left click of the mouse in the middle of the control.
+void Click(TControl *Control);
+// The window manager's close box.
+void CloseBox(TForm *Form);
+// Whether the control's own Qt widget, or one inside it, has the focus.
+bool HasFocus(const TControl *Control);
+
+// Saves the control as it is drawn, as a PNG file; false on failure.
+bool SaveScreenshot(TControl *Control, const AnsiString &Path);
+
+} // namespace SimulatedInput

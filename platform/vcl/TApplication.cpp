@@ -1,0 +1,92 @@
+#include "platform/vcl/TApplication.h"
+
+#include "platform/vcl/TForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+TApplication TheApplication;
+}
+
+TApplication *Application = &TheApplication;
+
+int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Caption, uint32_t Flags)
+{
+    TShownMessage Shown{Caption, Text, Flags};
+    if (DialogScript::Installed())
+        return DialogScript::TakeAnswer(Shown);
+
+    QMessageBox Box;
+    Box.setWindowTitle(QString::fromStdString(Caption));
+    Box.setText(QString::fromStdString(Text));
+    switch (Flags & 0xF0) {
+    case MB_ICONERROR:
+        Box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        Box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        Box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        Box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    struct Choice
+    {
+        QMessageBox::StandardButton Button;
+        int32_t Answer;
+    };
+    std::vector<Choice> Choices;
+    switch (Flags & 0x0F) {
+    case MB_OKCANCEL:
+        Choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNOCANCEL:
+        Choices = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO:
+        Choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    default:
+        Choices = {{QMessageBox::Ok, IDOK}};
+        break;
+    }
+    QMessageBox::StandardButtons Buttons;
+    for (const Choice &C : Choices)
+        Buttons |= C.Button;
+    Box.setStandardButtons(Buttons);
+    const size_t Default = (Flags & MB_DEFBUTTON2) && Choices.size() > 1 ? 1 : 0;
+    Box.setDefaultButton(Choices[Default].Button);
+    const int Pressed = Box.exec();
+    for (const Choice &C : Choices)
+        if (C.Button == Pressed)
+            return C.Answer;
+    return Choices.size() > 1 ? IDCANCEL : IDOK;
+}
+
+void TApplication::ShowException(const std::exception &E)
+{
+    MessageBox(E.what(), FTitle, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::Run()
+{
+    if (FMainForm)
+        FMainForm->Show();
+    if (!FTerminated)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    QCoreApplication::quit();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The application: its title, the main form, message boxes, pumping the
+// pending window messages during long work, and showing an exception.
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/DialogScript.h"
+
+#include <cstdint>
+#include <exception>
+
+class TForm;
+
+class TApplication
+{
+public:
+    const AnsiString &Title() const { return FTitle; }
+    void SetTitle(const AnsiString &Value) { FTitle = Value; }
+
+    TForm *MainForm() const { return FMainForm; }
+    void SetMainForm(TForm *Value) { FMainForm = Value; }
+
+    // A box with the text, the caption and the buttons and icon of Flags;
+    // returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
+    int32_t MessageBox(const AnsiString &Text, const AnsiString &Caption, uint32_t Flags = MB_OK);
+    // The message of an exception in a box captioned with the title.
+    void ShowException(const std::exception &E);
+
+    // Handles every window message waiting now, then returns.
+    void ProcessMessages();
+    // The message loop, until the main form closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+
+private:
+    AnsiString FTitle;
+    TForm *FMainForm = nullptr;
+    bool FTerminated = false;
+};
+
+extern TApplication *Application;

@@ -1,0 +1,316 @@
+#include "platform/vcl/TForm.h"
+
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/private/StdControlInner.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+#include <map>
+
+namespace {
+
+std::map<QWidget *, TForm *> &Forms()
+{
+    static std::map<QWidget *, TForm *> M;
+    return M;
+}
+
+// Gives the form of the window a key is typed in the first look at it.
+class DialogKeyFilter : public QObject
+{
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
+            return false;
+        auto *Widget = static_cast<QWidget *>(Watched);
+        auto It = Forms().find(Widget->window());
+        if (It == Forms().end())
+            return false;
+        // A control that draws itself asks for its keys, and hands the form
+        // those it does not want, on its own.
+        if (auto *Own = dynamic_cast<TControlWidget *>(Widget))
+            if (Own->Control() != It->second)
+                return false;
+        auto *K = static_cast<QKeyEvent *>(Event);
+        const uint16_t Vk = VirtualKeyOfQtKey(K->key());
+        return Vk != 0 && It->second->DialogKey(Vk, ShiftOfQtModifiers(K->modifiers()));
+    }
+};
+
+void InstallDialogKeyFilter()
+{
+    static DialogKeyFilter *Filter = nullptr;
+    if (!Filter && qApp) {
+        Filter = new DialogKeyFilter;
+        qApp->installEventFilter(Filter);
+    }
+}
+
+void CollectButtons(const TWinControl *Parent, std::vector<TButton *> &Out)
+{
+    for (int I = 0; I < Parent->ControlCount(); ++I) {
+        TControl *C = Parent->Controls(I);
+        if (auto *B = dynamic_cast<TButton *>(C))
+            Out.push_back(B);
+        if (auto *W = dynamic_cast<TWinControl *>(C))
+            CollectButtons(W, Out);
+    }
+}
+
+} // namespace
+
+TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
+{
+    FVisible = false;
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    FWidget->setAttribute(Qt::WA_NoSystemBackground, false);
+    FWidget->setAutoFillBackground(true);
+    Forms()[FWidget] = this;
+    InstallDialogKeyFilter();
+    ApplyWindowFlags();
+}
+
+TForm::~TForm()
+{
+    Forms().erase(FWidget);
+    if (FLoop)
+        static_cast<QEventLoop *>(FLoop)->quit();
+}
+
+void TForm::SetCaption(const AnsiString &Value)
+{
+    FCaption = Value;
+    FWidget->setWindowTitle(QString::fromStdString(Value));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value)
+{
+    FBorderStyle = Value;
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(uint32_t Value)
+{
+    FBorderIcons = Value;
+    ApplyWindowFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle Value)
+{
+    FFormStyle = Value;
+    ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    Qt::WindowFlags F = FBorderStyle == bsNone
+                            ? Qt::Window | Qt::FramelessWindowHint
+                            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (FBorderStyle != bsNone && (FBorderIcons & biSystemMenu))
+        F |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) {
+        if (FBorderIcons & biMinimize)
+            F |= Qt::WindowMinimizeButtonHint;
+        if (FBorderIcons & biMaximize)
+            F |= Qt::WindowMaximizeButtonHint;
+    }
+    if (FFormStyle == fsStayOnTop)
+        F |= Qt::WindowStaysOnTopHint;
+    const bool WasVisible = FWidget->isVisible();
+    FWidget->setWindowFlags(F);
+    if (WasVisible)
+        FWidget->show();
+}
+
+void TForm::SetMinSize(int32_t AWidth, int32_t AHeight)
+{
+    FWidget->setMinimumSize(AWidth, AHeight);
+}
+
+void TForm::SetActiveControl(TWinControl *Value)
+{
+    FActiveControl = Value;
+    if (Value && FWidget->isVisible())
+        Value->SetFocus();
+}
+
+void TForm::PlaceOnScreen()
+{
+    QRect Around;
+    if (FPosition == poScreenCenter) {
+        if (QScreen *S = QGuiApplication::primaryScreen())
+            Around = S->availableGeometry();
+    } else if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
+        TForm *Main = FPosition == poOwnerFormCenter ? dynamic_cast<TForm *>(Owner()) : nullptr;
+        if (!Main)
+            Main = Application->MainForm();
+        if (Main && Main != this && Main->Widget()->isVisible())
+            Around = Main->Widget()->geometry();
+        else if (QScreen *S = QGuiApplication::primaryScreen())
+            Around = S->availableGeometry();
+    }
+    if (Around.isValid())
+        SetBounds(Around.x() + (Around.width() - Width()) / 2,
+                  Around.y() + (Around.height() - Height()) / 2, Width(), Height());
+}
+
+bool TForm::HandleQtEvent(QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::Show:
+        if (!Event->spontaneous())
+            DoShow();
+        break;
+    case QEvent::Hide:
+        if (!Event->spontaneous() && OnHide)
+            OnHide(this);
+        break;
+    case QEvent::Close: {
+        // The window manager's close: the form decides, and hides itself.
+        // A disabled form, such as the owner of a window that works, ignores
+        // it.
+        if (FClosing)
+            return false;
+        Event->ignore();
+        if (Enabled())
+            Close();
+        return true;
+    }
+    default:
+        break;
+    }
+    return TWinControl::HandleQtEvent(Event);
+}
+
+void TForm::DoShow()
+{
+    if (OnShow)
+        OnShow(this);
+    if (FActiveControl && FActiveControl->Visible() && FActiveControl->Enabled())
+        FActiveControl->SetFocus();
+}
+
+int32_t TForm::ShowModal()
+{
+    FModalResult = mrNone;
+    FModal = true;
+    PlaceOnScreen();
+    FWidget->setWindowModality(Qt::ApplicationModal);
+    Show();
+    std::function<void(TForm *)> Action;
+    if (DialogScript::TakeModal(Action)) {
+        Action(this);
+        if (FModalResult == mrNone && FModal)
+            FModalResult = mrCancel;
+    } else if (DialogScript::Installed()) {
+        // A test that did not say what this form does: it is cancelled
+        // rather than left waiting for input that never comes.
+        FModalResult = mrCancel;
+    } else if (FModalResult == mrNone) {
+        QEventLoop Loop;
+        FLoop = &Loop;
+        Loop.exec(QEventLoop::DialogExec);
+        FLoop = nullptr;
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    }
+    const int32_t Result = FModalResult;
+    if (FWidget->isVisible()) {
+        TCloseAction A = caHide;
+        DoClose(A);
+        Hide();
+    }
+    FWidget->setWindowModality(Qt::NonModal);
+    FModal = false;
+    return Result;
+}
+
+void TForm::SetModalResult(int32_t Value)
+{
+    FModalResult = Value;
+    if (Value != mrNone && FLoop)
+        static_cast<QEventLoop *>(FLoop)->quit();
+}
+
+void TForm::Close()
+{
+    if (OnCloseQuery) {
+        bool CanClose = true;
+        OnCloseQuery(this, CanClose);
+        if (!CanClose)
+            return;
+    }
+    if (FModal) {
+        // A modal form closes by its result; its closing runs once the
+        // modal show returns.
+        if (FModalResult == mrNone)
+            SetModalResult(mrCancel);
+        if (FLoop)
+            static_cast<QEventLoop *>(FLoop)->quit();
+        return;
+    }
+    TCloseAction A = caHide;
+    DoClose(A);
+    if (A != caNone)
+        Hide();
+}
+
+void TForm::DoClose(TCloseAction &Action)
+{
+    if (OnClose)
+        OnClose(this, Action);
+}
+
+TButton *TForm::FindButton(bool Default) const
+{
+    std::vector<TButton *> Buttons;
+    CollectButtons(this, Buttons);
+    for (TButton *B : Buttons)
+        if ((Default ? B->Default() : B->Cancel()) && B->Visible() && B->Enabled())
+            return B;
+    return nullptr;
+}
+
+void TForm::CMDialogKey(TCMDialogKey &Message)
+{
+    uint16_t Key = Message.CharCode;
+    HandleDialogKey(Key, KeyStates::ShiftState());
+    Message.Result = Key == 0 ? 1 : 0;
+}
+
+bool TForm::DialogKey(uint16_t Key, TShiftState Shift)
+{
+    uint16_t K = Key;
+    HandleDialogKey(K, Shift);
+    return K == 0;
+}
+
+void TForm::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    if (Shift != TShiftState())
+        return;
+    if (Key == VK_RETURN) {
+        // A focused button takes Enter itself.
+        QWidget *Focus = QApplication::focusWidget();
+        if (Focus && Focus->inherits("QPushButton"))
+            return;
+        if (TButton *B = FindButton(true)) {
+            B->Press();
+            Key = 0;
+        }
+    } else if (Key == VK_ESCAPE) {
+        if (TButton *B = FindButton(false)) {
+            B->Press();
+            Key = 0;
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// A form: a window of its own with a caption, a border, a place on the
+// screen, its events, a default and a cancel button, and a modal show that
+// ends when a modal result other than 0 is set. Keys pass through the
+// form's dialog-key handler before the focused control sees them.
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TWinControl.h"
+
+#include <cstdint>
+
+constexpr int32_t mrNone = 0;
+constexpr int32_t mrOk = 1;
+constexpr int32_t mrCancel = 2;
+constexpr int32_t mrAbort = 3;
+constexpr int32_t mrRetry = 4;
+constexpr int32_t mrIgnore = 5;
+constexpr int32_t mrYes = 6;
+constexpr int32_t mrNo = 7;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+enum TFormStyle { fsNormal, fsStayOnTop };
+// Border icons, as bits.
+constexpr uint32_t biSystemMenu = 1;
+constexpr uint32_t biMinimize = 2;
+constexpr uint32_t biMaximize = 4;
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TButton;
+
+using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+
+class TForm : public TWinControl
+{
+public:
+    explicit TForm(TComponent *AOwner);
+    ~TForm() override;
+
+    const AnsiString &Caption() const { return FCaption; }
+    void SetCaption(const AnsiString &Value);
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    uint32_t BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(uint32_t Value);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+
+    // The smallest size the user may give the window.
+    void SetMinSize(int32_t AWidth, int32_t AHeight);
+
+    // The control that gets the focus when the form shows.
+    TWinControl *ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl *Value);
+
+    // Shows the form and returns once a modal result is set (or the form
+    // closes another way, giving mrCancel).
+    int32_t ShowModal();
+    int32_t ModalResult() const { return FModalResult; }
+    void SetModalResult(int32_t Value);
+    bool Modal() const { return FModal; }
+    // Asks OnCloseQuery, then runs OnClose and hides the form.
+    void Close();
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    // The window layer hands a key here before the focused control; true
+    // when the form used it.
+    bool DialogKey(uint16_t Key, TShiftState Shift);
+
+    bool HandleQtEvent(QEvent *Event) override;
+
+protected:
+    // Enter presses the default button and Esc the cancel button; a
+    // handler that uses a key clears it.
+    virtual void HandleDialogKey(uint16_t &Key, TShiftState Shift);
+    // The same key handed on by a control of the form as a message.
+    void CMDialogKey(TCMDialogKey &Message) override;
+    virtual void DoShow();
+    virtual void DoClose(TCloseAction &Action);
+
+private:
+    void ApplyWindowFlags();
+    void PlaceOnScreen();
+    TButton *FindButton(bool Default) const;
+
+    AnsiString FCaption;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    uint32_t FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    TFormStyle FFormStyle = fsNormal;
+    TWinControl *FActiveControl = nullptr;
+    int32_t FModalResult = mrNone;
+    bool FModal = false;
+    bool FClosing = false;
+    void *FLoop = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// A framed group of controls with a caption.
+#include "platform/vcl/TStdControl.h"
+
+class TGroupBox : public TStdControl
+{
+public:
+    explicit TGroupBox(TComponent *AOwner);
+
+protected:
+    void TextChanged() override;
+};

@@ -1,0 +1,81 @@
+#include "platform/vcl/TListBox.h"
+
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/private/StdControlInner.h"
+
+#include <QListWidget>
+
+TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
+{
+    auto *L = new QListWidget;
+    L->setUniformItemSizes(true);
+    TStdControlInner::Embed(this, L);
+    QObject::connect(L, &QListWidget::itemDoubleClicked, [this](QListWidgetItem *) { DblClick(); });
+    QObject::connect(L, &QListWidget::itemClicked, [this](QListWidgetItem *) { Click(); });
+    SetBounds(0, 0, 121, 97);
+}
+
+void TListBox::Check(int32_t Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+int32_t TListBox::Count() const { return Inner()->As<QListWidget>()->count(); }
+
+void TListBox::Add(const AnsiString &Line)
+{
+    Inner()->As<QListWidget>()->addItem(QString::fromStdString(Line));
+}
+
+void TListBox::Clear() { Inner()->As<QListWidget>()->clear(); }
+
+AnsiString TListBox::Item(int32_t Index) const
+{
+    Check(Index);
+    return Inner()->As<QListWidget>()->item(Index)->text().toStdString();
+}
+
+void TListBox::SetMultiSelect(bool Value)
+{
+    FMultiSelect = Value;
+    Inner()->As<QListWidget>()->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+}
+
+bool TListBox::Selected(int32_t Index) const
+{
+    Check(Index);
+    return Inner()->As<QListWidget>()->item(Index)->isSelected();
+}
+
+void TListBox::SetSelected(int32_t Index, bool Value)
+{
+    Check(Index);
+    Inner()->As<QListWidget>()->item(Index)->setSelected(Value);
+}
+
+int32_t TListBox::ItemIndex() const { return Inner()->As<QListWidget>()->currentRow(); }
+
+void TListBox::SetItemIndex(int32_t Value)
+{
+    if (Value != -1)
+        Check(Value);
+    Inner()->As<QListWidget>()->setCurrentRow(Value);
+}
+
+void TListBox::SetHorizontalExtent(int32_t Pixels)
+{
+    FHorizontalExtent = Pixels;
+    auto *L = Inner()->As<QListWidget>();
+    L->setHorizontalScrollBarPolicy(Pixels > L->viewport()->width() ? Qt::ScrollBarAlwaysOn
+                                                                    : Qt::ScrollBarAsNeeded);
+}
+
+void TListBox::DoubleClickItem(int32_t Index)
+{
+    Check(Index);
+    auto *L = Inner()->As<QListWidget>();
+    L->setCurrentRow(Index);
+    emit L->itemDoubleClicked(L->item(Index));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A list of text lines; with MultiSelect several can be selected. A bad
+// index raises EListError.
+#include "platform/vcl/TStdControl.h"
+
+#include <vector>
+
+class TListBox : public TStdControl
+{
+public:
+    explicit TListBox(TComponent *AOwner);
+
+    int32_t Count() const;
+    void Add(const AnsiString &Line);
+    void Clear();
+    AnsiString Item(int32_t Index) const;
+
+    bool MultiSelect() const { return FMultiSelect; }
+    void SetMultiSelect(bool Value);
+    bool Selected(int32_t Index) const;
+    void SetSelected(int32_t Index, bool Value);
+    // The focused line, -1 when none.
+    int32_t ItemIndex() const;
+    void SetItemIndex(int32_t Value);
+    // How far the list scrolls sideways, in pixels.
+    void SetHorizontalExtent(int32_t Pixels);
+    int32_t HorizontalExtent() const { return FHorizontalExtent; }
+
+    // Double-clicks a line as the mouse would.
+    void DoubleClickItem(int32_t Index);
+
+private:
+    void Check(int32_t Index) const;
+    bool FMultiSelect = false;
+    int32_t FHorizontalExtent = 0;
+};

@@ -1,0 +1,93 @@
+#include "platform/vcl/TListView.h"
+
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/private/StdControlInner.h"
+
+#include <QFontMetrics>
+#include <QTreeWidget>
+
+TListView::TListView(TComponent *AOwner) : TStdControl(AOwner)
+{
+    auto *T = new QTreeWidget;
+    T->setRootIsDecorated(false);
+    T->setUniformRowHeights(true);
+    T->setColumnCount(0);
+    TStdControlInner::Embed(this, T);
+    SetBounds(0, 0, 250, 150);
+}
+
+TListView::~TListView()
+{
+    for (TListItem *I : FItems)
+        delete I;
+}
+
+void TListView::AddColumn(const AnsiString &Caption, int32_t Width)
+{
+    FColumns.push_back(Caption);
+    auto *T = Inner()->As<QTreeWidget>();
+    QStringList Labels;
+    for (const AnsiString &C : FColumns)
+        Labels << QString::fromStdString(C);
+    T->setColumnCount(static_cast<int>(FColumns.size()));
+    T->setHeaderLabels(Labels);
+    T->setColumnWidth(static_cast<int>(FColumns.size()) - 1, Width);
+}
+
+TListItem *TListView::AddItem()
+{
+    FItems.push_back(new TListItem);
+    Inner()->As<QTreeWidget>()->addTopLevelItem(new QTreeWidgetItem);
+    return FItems.back();
+}
+
+TListItem *TListView::Item(int32_t Index) const
+{
+    if (Index < 0 || Index >= ItemCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FItems[static_cast<size_t>(Index)];
+}
+
+void TListView::ItemChanged(int32_t Index)
+{
+    Item(Index);
+    if (FUpdating == 0)
+        Show(Index);
+}
+
+void TListView::Show(int32_t Index)
+{
+    const TListItem *I = FItems[static_cast<size_t>(Index)];
+    QTreeWidgetItem *Row = Inner()->As<QTreeWidget>()->topLevelItem(Index);
+    Row->setText(0, QString::fromStdString(I->Caption));
+    for (size_t S = 0; S < I->SubItems.size(); ++S)
+        Row->setText(static_cast<int>(S) + 1, QString::fromStdString(I->SubItems[S]));
+}
+
+void TListView::Clear()
+{
+    for (TListItem *I : FItems)
+        delete I;
+    FItems.clear();
+    Inner()->As<QTreeWidget>()->clear();
+}
+
+void TListView::BeginUpdate()
+{
+    if (FUpdating++ == 0)
+        Inner()->Widget()->setUpdatesEnabled(false);
+}
+
+void TListView::EndUpdate()
+{
+    if (FUpdating == 0 || --FUpdating > 0)
+        return;
+    for (int32_t I = 0; I < ItemCount(); ++I)
+        Show(I);
+    Inner()->Widget()->setUpdatesEnabled(true);
+}
+
+int32_t TListView::StringWidth(const AnsiString &Text) const
+{
+    return QFontMetrics(Inner()->Widget()->font()).horizontalAdvance(QString::fromStdString(Text));
+}

@@ -1,0 +1,79 @@
+#include "platform/vcl/TRadioGroup.h"
+
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/private/StdControlInner.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TRadioGroup::TRadioGroup(TComponent *AOwner) : TStdControl(AOwner)
+{
+    auto *G = new QGroupBox;
+    auto *L = new QVBoxLayout(G);
+    L->setContentsMargins(8, 4, 8, 4);
+    auto *Buttons = new QButtonGroup(G);
+    Buttons->setObjectName("buttons");
+    QObject::connect(Buttons, &QButtonGroup::idToggled, [this](int Id, bool On) {
+        if (!On)
+            return;
+        FItemIndex = Id;
+        Click();
+    });
+    TStdControlInner::Embed(this, G);
+    SetBounds(0, 0, 185, 105);
+}
+
+void TRadioGroup::TextChanged()
+{
+    Inner()->As<QGroupBox>()->setTitle(QString::fromStdString(FText));
+}
+
+void TRadioGroup::AddItem(const AnsiString &Caption)
+{
+    auto *G = Inner()->As<QGroupBox>();
+    auto *B = new QRadioButton(QString::fromStdString(Caption));
+    G->layout()->addWidget(B);
+    G->findChild<QButtonGroup *>("buttons")->addButton(B, static_cast<int>(FItems.size()));
+    FItems.push_back(Caption);
+}
+
+void TRadioGroup::SetItemIndex(int32_t Value)
+{
+    if (Value == FItemIndex)
+        return;
+    auto *Buttons = Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons");
+    if (Value < 0 || Value >= ItemCount()) {
+        // No item chosen.
+        Buttons->setExclusive(false);
+        if (QAbstractButton *B = Buttons->button(FItemIndex))
+            B->setChecked(false);
+        Buttons->setExclusive(true);
+        FItemIndex = -1;
+        return;
+    }
+    Buttons->button(Value)->setChecked(true);
+}
+
+void TRadioGroup::ClickItem(int32_t Index)
+{
+    if (Index < 0 || Index >= ItemCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons")->button(Index)->click();
+}
+
+void TRadioGroup::SetFocus()
+{
+    auto *Buttons = Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons");
+    QAbstractButton *B = Buttons->button(FItemIndex >= 0 ? FItemIndex : 0);
+    if (!B)
+        return;
+    QWidget *Top = B->window();
+    if (Top && Top->isVisible() && QApplication::activeWindow() != Top) {
+        Top->activateWindow();
+        QApplication::setActiveWindow(Top);
+    }
+    B->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The base of the standard controls (buttons, labels, edits, check boxes,
+// lists...): a windowed control whose face is a ready-made widget of the
+// platform filling it. Keys typed into that widget reach OnKeyDown and
+// OnKeyPress first (a handler that clears the key drops it), and its focus
+// changes arrive as OnEnter and OnExit.
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TWinControl.h"
+
+class TStdControlInner;
+
+class TStdControl : public TWinControl
+{
+public:
+    explicit TStdControl(TComponent *AOwner);
+    ~TStdControl() override;
+
+    // The caption of buttons, labels and boxes; the text of edits.
+    AnsiString Caption() const { return GetText(); }
+    void SetCaption(const AnsiString &Value) { SetText(Value); }
+    AnsiString Text() const { return GetText(); }
+    void SetText(const AnsiString &Value);
+
+    void SetFocus() override;
+    bool Focused() const;
+
+    // The colour of the text; the background is Color.
+    void SetFontColor(TColor Value);
+    TColor FontColor() const { return FFontColor; }
+
+    TStdControlInner *Inner() const { return FInner; }
+
+    // Called by the inner widget's filter; true drops the key.
+    bool InnerKeyDown(uint16_t Key, TShiftState Shift, char Char);
+    void InnerKeyUp(uint16_t Key, TShiftState Shift);
+    void InnerFocus(bool In);
+
+protected:
+    virtual AnsiString GetText() const;
+    virtual void TextChanged();
+    void CMColorChanged(TMessage &Message) override;
+
+    AnsiString FText;
+    TColor FFontColor = clWindowText;
+
+private:
+    friend class TStdControlInner;
+    void ApplyPalette();
+    TStdControlInner *FInner = nullptr;
+};

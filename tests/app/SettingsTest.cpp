@@ -1,0 +1,373 @@
+// The settings store: what a full and a partial write leave in the
+// registry, the start-up with its one thing to load, the stored window
+// height across starts, and the old settings file imported once.
+#include "AppTestSupport.h"
+#include "app/TfrmException.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPageControl.h"
+#include "app/TfrmOptions.h"
+#include "app/WindowUtils.h"
+#include "platform/vcl/TRegistry.h"
+#include "platform/vcl/TScreen.h"
+#include "tests/support/ScratchDir.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const char *const Key = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+
+class SettingsTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        TRegistry::SetFileName(Dir / "Perlix.ini");
+        Screen->SetPixelsPerInch(96);
+        ComputeScreenScaleFactor();
+    }
+    void TearDown() override
+    {
+        TRegistry::SetFileName("");
+        Screen->SetPixelsPerInch(0);
+        ComputeScreenScaleFactor();
+        WindowTest::TearDown();
+    }
+
+    // A fresh options object on the scratch directory, as a start makes it.
+    std::unique_ptr<TfrmOptions> Start(const std::string &CommandLine = "")
+    {
+        auto Options = std::make_unique<TfrmOptions>(nullptr);
+        Options->ProgramDirectory = Dir.Path().string() + "/";
+        frmOptions = Options.get();
+        Options->StartUp(CommandLine);
+        frmOptions = nullptr;
+        return Options;
+    }
+
+    static TRegistry &Open(TRegistry &R)
+    {
+        EXPECT_TRUE(R.OpenKey(Key, true));
+        return R;
+    }
+
+    std::string Session(const std::string &Name)
+    {
+        return Dir.Write(Name, std::string("PERLIX\0\x35\0\0\0", 11));
+    }
+
+    ScratchDir Dir;
+};
+
+TEST_F(SettingsTest, FullAndPartialWritesAsATable)
+{
+    OptionsSettings S;
+    S.SetLoadSession(Dir / "auto.lm");
+    S.AgeIntervalType = 1;
+    S.RangeStart = 20;
+    S.RangeEnd = 60;
+    S.RangeInterval = 10;
+    Main.Height = 750;
+    {
+        // Values an earlier write left that this one must clear.
+        TRegistry R;
+        Open(R).WriteFloat("CustomInterval0", 5);
+        R.WriteFloat("CustomInterval1", 10);
+        R.WriteInteger("LoadDbIndex", 2);
+    }
+    struct Row
+    {
+        const char *Name;
+        bool Full;
+        bool Partial;
+    };
+    const Row Rows[] = {
+        {"ShowSplashScreen", true, true},
+        {"LoadSession", true, true},
+        {"LoadDbType", false, false},
+        {"LoadDbIndex", false, false},
+        {"AbsenceOfOtherCauses", true, true},
+        {"CalculateCI", true, true},
+        {"CIValue", true, true},
+        {"CIFlag", true, true},
+        {"ShowCI", true, true},
+        {"OutputFormat", true, true},
+        {"AgeIntervalType", true, true},
+        {"RangeStart", true, true},
+        {"RangeEnd", true, true},
+        {"RangeInterval", true, true},
+        {"CustomInterval0", false, false},
+        {"LastIntervalOpen", true, true},
+        {"ResetIntervalsOnDbOpen", true, true},
+        {"WinIsMaximized", true, false},
+        {"WinX", true, false},
+        {"WinY", true, false},
+        {"WinW", true, false},
+        {"WinH", true, false},
+        {"ShowExportWarning", true, false},
+        {"ShowZeroAgeWarning", true, false},
+        {"ParamWRatio", true, false},
+        {"ProtectedDbDir", true, false},
+        {"UserDbDir", true, false},
+        {"SADbDir", true, false},
+        {"TableFontName", true, false},
+        {"TableFontSize", true, false},
+        {"TableFontColor", true, false},
+        {"TableFontStyle", true, false},
+        {"DeleteAutoSaveFileOnLoad", true, false},
+        {"OverwriteExistingAutoSaveFile", true, false},
+    };
+    for (bool Partial : {true, false}) {
+        std::filesystem::remove(Dir / "Perlix.ini");
+        Main.Log.clear();
+        S.WriteSettings(Partial);
+        TRegistry R;
+        Open(R);
+        for (const Row &Row : Rows)
+            EXPECT_EQ(R.ValueExists(Row.Name), Partial ? Row.Partial : Row.Full)
+                << Row.Name << (Partial ? " partial" : " full");
+        EXPECT_EQ(R.ReadString("LoadSession"), Dir / "auto.lm");
+        EXPECT_EQ(R.ReadFloat("RangeInterval"), 10);
+        // Only the full write saves the session, and only the auto-save file.
+        EXPECT_EQ(Main.Log, Partial
+                                ? std::vector<std::string>{}
+                                : std::vector<std::string>{"WriteSessionFile " + Dir / "auto.lm"});
+    }
+}
+
+TEST_F(SettingsTest, AFailedAutoSaveStillWritesTheRest)
+{
+    OptionsSettings S;
+    S.SetLoadSession(Dir / "auto.lm");
+    Main.WriteSessionFails = true;
+    S.WriteSettings(false);
+    TRegistry R;
+    Open(R);
+    EXPECT_TRUE(R.ValueExists("LoadSession"));
+    EXPECT_TRUE(R.ValueExists("WinH"));
+    EXPECT_TRUE(R.ValueExists("OverwriteExistingAutoSaveFile"));
+}
+
+TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults)
+{
+    auto O = Start();
+    EXPECT_TRUE(O->ShowSplashScreen);
+    EXPECT_TRUE(O->CalculateCI);
+    EXPECT_EQ(O->CIValue, 0.95);
+    EXPECT_EQ(O->CIFlag, 1.0);
+    EXPECT_FALSE(O->ReloadSession);
+    EXPECT_EQ(Db.Log,
+              (std::vector<std::string>{"SetDbDir 0 /home/user/Documents/Perlix/data/protected/",
+                                        "SetDbDir 1 /home/user/Documents/Perlix/data/user/",
+                                        "SetDbDir 2 /home/user/Documents/Perlix/data/SA/"}));
+    EXPECT_EQ(Main.Log, std::vector<std::string>{"LoadDefaultDatabase"});
+}
+
+TEST_F(SettingsTest, FirstRunMergesAndShowsTheSplashScreen)
+{
+    {
+        TRegistry R;
+        Open(R).WriteString("FirstRun", "1");
+        R.WriteBool("ShowSplashScreen", false);
+    }
+    bool FirstRunDuringDirectories = false;
+    Db.First = false;
+    auto O = Start();
+    FirstRunDuringDirectories = Db.Log.size() > 1 && Db.Log[0] == "MergePreviousVersions";
+    EXPECT_TRUE(FirstRunDuringDirectories);
+    EXPECT_FALSE(Db.First); // cleared after the directories were set
+    EXPECT_TRUE(O->ShowSplashScreen);
+    TRegistry R;
+    EXPECT_FALSE(Open(R).ValueExists("FirstRun"));
+}
+
+TEST_F(SettingsTest, WhatIsLoadedAtStartUp)
+{
+    struct Case
+    {
+        const char *Name;
+        bool CommandLineSession;
+        bool StoredSession;
+        bool DeleteOnLoad;
+        int32_t DbType, DbIndex;
+        std::vector<std::string> Loads;
+        bool AutoSaveRemains;
+    };
+    const std::string Cmd = Dir / "named.lm";
+    const std::string Auto = Dir / "auto.lm";
+    const Case Cases[] = {
+        {"command line over remembered",
+         true,
+         true,
+         true,
+         -1,
+         -1,
+         {"ReadSessionFile " + Cmd + " report"},
+         true},
+        {"auto-save deleted", false, true, true, -1, -1, {"ReadSessionFile " + Auto}, false},
+        {"auto-save kept", false, true, false, -1, -1, {"ReadSessionFile " + Auto}, true},
+        {"database", false, false, true, 0, 2, {"LoadDatabase 0 2"}, true},
+        {"database index 0", false, false, true, 0, 0, {"LoadDefaultDatabase"}, true},
+        {"database index past the end", false, false, true, 0, 4, {"LoadDefaultDatabase"}, true},
+        {"database of no kind", false, false, true, 3, 1, {"LoadDefaultDatabase"}, true},
+    };
+    for (const Case &C : Cases) {
+        std::filesystem::remove(Dir / "Perlix.ini");
+        Session("named.lm");
+        Session("auto.lm");
+        {
+            TRegistry R;
+            Open(R);
+            if (C.StoredSession)
+                R.WriteString("LoadSession", Auto);
+            R.WriteBool("DeleteAutoSaveFileOnLoad", C.DeleteOnLoad);
+            if (C.DbType >= 0) {
+                R.WriteInteger("LoadDbType", C.DbType);
+                R.WriteInteger("LoadDbIndex", C.DbIndex);
+            }
+        }
+        Main.Log.clear();
+        auto O = Start(C.CommandLineSession ? Cmd : "");
+        EXPECT_EQ(Main.Log, C.Loads) << C.Name;
+        EXPECT_TRUE(std::filesystem::exists(Cmd)) << C.Name;
+        EXPECT_EQ(std::filesystem::exists(Auto), C.AutoSaveRemains) << C.Name;
+        // The named file never becomes the auto-save file.
+        EXPECT_EQ(O->LoadSession, C.StoredSession ? Auto : "") << C.Name;
+        Main.Log.clear();
+        O->WriteSettings(false);
+        for (const std::string &Line : Main.Log)
+            EXPECT_EQ(Line.find(Cmd), std::string::npos) << C.Name;
+    }
+}
+
+TEST_F(SettingsTest, TheWindowHeightStaysTheSameOverThreeStartsAt120Ppi)
+{
+    Screen->SetPixelsPerInch(120);
+    ComputeScreenScaleFactor();
+    {
+        TRegistry R;
+        Open(R).WriteInteger("WinH", 600);
+        R.WriteInteger("WinW", 900);
+    }
+    for (int Run = 0; Run < 3; ++Run) {
+        auto O = Start();
+        EXPECT_EQ(Main.Height, 750) << Run;
+        EXPECT_EQ(Main.Width, 900) << Run;
+        O->WriteSettings(false);
+        TRegistry R;
+        EXPECT_EQ(Open(R).ReadInteger("WinH"), 600) << Run;
+    }
+}
+
+TEST_F(SettingsTest, TheOldSettingsFileIsImportedOnce)
+{
+    const std::string Ini = Dir.Write(
+        "perlix.ini", "[General]\r\nShowSplashScreen=false\r\nLoadDb=2\r\nLoadDbType=0\r\n"
+                      "[Calculations]\r\nAbsenceOfOtherCauses=true\r\nCalculateCI=true\r\n"
+                      "CIRange=0.9\r\n[AgeIntervals]\r\nType=Custom\r\nLastIntervalOpen=true\r\n"
+                      "CIFlag=0.5\r\n[CustomIntervals]\r\n1=10\r\n2=30\r\n3=50\r\n"
+                      "[Display]\r\nShowCI=false\r\nShowResultsAs=4\r\n");
+    // At start-up no database is current yet.
+    Db.CurrentType = -1;
+    Db.CurrentNumber = -1;
+    auto O = Start();
+    EXPECT_FALSE(std::filesystem::exists(Ini));
+    EXPECT_FALSE(O->ShowSplashScreen);
+    EXPECT_TRUE(O->AbsenceOfOtherCauses);
+    EXPECT_EQ(O->CIValue, 0.9);
+    EXPECT_EQ(O->CIFlag, 0.5);
+    EXPECT_EQ(O->AgeIntervalType, 2);
+    EXPECT_EQ(O->OutputAges, (std::vector<double>{0, 10, 30, 50, OptionsSettings::OpenEnd}));
+    EXPECT_EQ(Main.OutputFormat, 4);
+    EXPECT_EQ(Main.Log.back(), "LoadDatabase 0 2");
+    TRegistry R;
+    Open(R);
+    EXPECT_EQ(R.ReadFloat("CustomInterval3"), 50);
+    EXPECT_FALSE(R.ValueExists("WinH")); // a partial write
+
+    // The next start finds no old file and keeps what the registry holds.
+    auto Again = Start();
+    EXPECT_EQ(Again->OutputAges, O->OutputAges);
+    EXPECT_FALSE(Again->ShowSplashScreen);
+}
+
+TEST_F(SettingsTest, ABadDirectoryShowsTheDialogAndCancelClosesTheMainWindow)
+{
+    {
+        TRegistry R;
+        Open(R).WriteString("UserDbDir", Db.BadDir);
+    }
+    DialogScript::QueueModal([](TForm *F) {
+        auto *O = static_cast<TfrmOptions *>(F);
+        EXPECT_FALSE(O->tabCalc->TabVisible());
+        EXPECT_EQ(O->pgcOptions->ActivePage(), O->tabDataDirectories);
+        O->btnCancel->Press();
+    });
+    auto O = Start();
+    ASSERT_EQ(DialogScript::Messages().size(), 1u);
+    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Warning");
+    EXPECT_EQ(DialogScript::Messages()[0].Text,
+              "One or more of the database directories is not set properly.\r\nThey must be set "
+              "before continuing.\r\n\r\nCannot set the directory for /nowhere/");
+    EXPECT_TRUE(Main.Closed);
+    EXPECT_TRUE(O->tabCalc->TabVisible());
+}
+
+TEST_F(SettingsTest, ACatalogueFailureIsFatal)
+{
+    TfrmException Errors(nullptr);
+    frmException = &Errors;
+    Db.BadDir = "";
+    struct Throwing : FakeCatalog
+    {
+        int16_t GetNumDatabases(int16_t) override
+        {
+            throw KqException("%s", "DbMgr", 0, "descriptor damaged");
+        }
+    } Broken;
+    dbCatalog = &Broken;
+    {
+        TRegistry R;
+        Open(R).WriteInteger("LoadDbType", 0);
+        R.WriteInteger("LoadDbIndex", 1);
+    }
+    DialogScript::QueueModal([&](TForm *) {
+        EXPECT_EQ(Errors.memError->Text(),
+                  "Fatal Error: Cannot load default options.  Please re-install "
+                  "Perlix.\r\ndescriptor damaged");
+        Errors.btnOK->Press();
+    });
+    Start();
+    EXPECT_TRUE(Main.Closed);
+    frmException = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsTest, TheAutoSaveFileGoesBesideTheProgramOnlyWhenItCanBeWritten)
+{
+    const std::string Documents = Dir / "Documents";
+    ::setenv("XDG_DOCUMENTS_DIR", Documents.c_str(), 1);
+    struct Case
+    {
+        std::string Program;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {Dir.Path().string() + "/", Dir / "autoload.lm"},
+        {"/nonexistent-perlix-program/", Documents + "/Perlix/autoload.lm"},
+    };
+    for (const Case &C : Cases) {
+        OptionsSettings S;
+        S.ProgramDirectory = C.Program;
+        EXPECT_EQ(S.DefaultAutoSaveFile(), C.Expected) << C.Program;
+    }
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+} // namespace

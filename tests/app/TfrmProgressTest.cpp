@@ -1,0 +1,132 @@
+// The progress window: its bars, Cancel between two steps, its two
+// heights, and the sink through which the engine steps it.
+#include "app/TfrmProgress.h"
+#include "AppTestSupport.h"
+#include "engine/CancelException.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TProgressBar.h"
+
+namespace {
+
+class ProgressTest : public WindowTest
+{
+protected:
+    TfrmProgress Progress{nullptr};
+};
+
+TEST_F(ProgressTest, FiveItemsOfTenStepsFillBothBars)
+{
+    Progress.Init(5, true);
+    Progress.SubInit(10);
+    EXPECT_EQ(Progress.pbrTotal->Max(), 50);
+    Progress.ShowProgress(&Main.Window);
+    for (int Item = 0; Item < 5; ++Item) {
+        Progress.SubInit(10);
+        EXPECT_EQ(Progress.pbrCurrent->Position(), 0);
+        for (int Unit = 0; Unit < 10; ++Unit)
+            ProgressSink::Current().Step();
+        EXPECT_EQ(Progress.pbrCurrent->Position(), 10);
+        EXPECT_EQ(Progress.pbrTotal->Position(), 10 * (Item + 1));
+    }
+    Progress.Init(5, false);
+    Progress.SubInit(10);
+    ProgressSink::Current().Skip();
+    EXPECT_EQ(Progress.pbrTotal->Position(), 10);
+    Progress.Close();
+}
+
+TEST_F(ProgressTest, ZeroMaximaRaiseAndChangeNothing)
+{
+    Progress.Init(4, true);
+    Progress.SubInit(3);
+    const int32_t Height = Progress.Height();
+    struct Case
+    {
+        std::function<void()> Call;
+        const char *Message;
+        const char *Trail;
+    };
+    for (const Case &C : {Case{[&] { Progress.Init(0, false); },
+                               "Progress max must be greater than 0.", "Init(long, bool)"},
+                          Case{[&] { Progress.SubInit(0); },
+                               "SubProgress max must be greater than 0.", "SubInit(long)"}}) {
+        try {
+            C.Call();
+            ADD_FAILURE() << C.Message;
+        } catch (const KqException &E) {
+            EXPECT_STREQ(E.GetMessage(), C.Message);
+            EXPECT_NE(std::string(E.GetCallpath()).find(C.Trail), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Progress.pbrTotal->Max(), 12);
+    EXPECT_EQ(Progress.pbrCurrent->Max(), 3);
+    EXPECT_EQ(Progress.Height(), Height);
+    EXPECT_TRUE(Progress.lblCISpeedMessage->Visible());
+}
+
+TEST_F(ProgressTest, CancelBetweenStepsClosesAtOnceAndTheNextStepRaises)
+{
+    Progress.Init(1, false);
+    Progress.SubInit(5);
+    Progress.ShowProgress(&Main.Window);
+    EXPECT_FALSE(Main.Window.Enabled());
+    Progress.Step();
+    Progress.btnCancel->Press();
+    EXPECT_FALSE(Progress.Visible());
+    EXPECT_TRUE(Main.Window.Enabled());
+    EXPECT_THROW(ProgressSink::Current().Step(), CancelException);
+    EXPECT_FALSE(Progress.Running());
+}
+
+TEST_F(ProgressTest, TheOwnerIgnoresTheCloseBoxWhileTheWindowShows)
+{
+    int Closes = 0;
+    Main.Window.OnClose = [&](TObject *, TCloseAction &) { ++Closes; };
+    Main.Window.Show();
+    Progress.Init(1, false);
+    Progress.ShowProgress(&Main.Window);
+    SimulatedInput::CloseBox(&Main.Window);
+    EXPECT_EQ(Closes, 0);
+    EXPECT_TRUE(Main.Window.Visible());
+    Progress.Close();
+    SimulatedInput::CloseBox(&Main.Window);
+    EXPECT_EQ(Closes, 1);
+}
+
+TEST_F(ProgressTest, HeightFollowsTheHint)
+{
+    const TLabel *Hint = Progress.lblCISpeedMessage;
+    Progress.Init(3, true);
+    EXPECT_EQ(Progress.Height(), Hint->Top() + Hint->Height() + 31);
+    Progress.Init(3, false);
+    EXPECT_EQ(Progress.Height(), Hint->Top() + 26);
+    EXPECT_FALSE(Hint->Visible());
+}
+
+TEST_F(ProgressTest, TheWindowInstallsItselfAsTheProgressSink)
+{
+    EXPECT_EQ(&ProgressSink::Current(), &Progress);
+    {
+        TfrmProgress Second(nullptr);
+        EXPECT_EQ(&ProgressSink::Current(), &Second);
+    }
+    EXPECT_EQ(&ProgressSink::Current(), &Progress);
+}
+
+TEST_F(ProgressTest, Screenshot)
+{
+    Progress.Init(4, true);
+    Progress.SubInit(10);
+    Progress.SetLabel("2 / 4");
+    Progress.SetSubLabel("Sex=Female and Site=Breast");
+    Progress.SetSubLabelColor(false);
+    Progress.ShowProgress(&Main.Window);
+    for (int I = 0; I < 16; ++I)
+        Progress.Step();
+    Screenshot(&Progress, "progress");
+    Progress.Close();
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "kq/text/GZipFile.h"
+
+#include "TextTestFiles.h"
+
+#include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqFileType.h"
+#include "kq/text/GZipRec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <zlib.h>
+
+namespace {
+
+class GZipFileTest : public ::testing::Test
+{
+protected:
+    // Two fields, Code (3) and Name (7), in lines of the record length.
+    void WriteStructure(int recordLength = 10)
+    {
+        WriteWholeFile(scratch / "data.kqs",
+                       "[FileInfo]\r\nNumberOfFields=2\r\nNumberOfRecords=0\r\nRecordLength=" +
+                           std::to_string(recordLength) +
+                           "\r\nUse CR=Y\r\nUse LF=Y\r\n"
+                           "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=3\r\nByteOffset=0\r\n"
+                           "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=7\r\nByteOffset=3\r\n");
+    }
+    // The bytes compressed as a gzip file.
+    std::string WriteGzip(const std::string &bytes)
+    {
+        std::string path = scratch / "data.gz";
+        gzFile out = gzopen(path.c_str(), "wb");
+        gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(out);
+        return path;
+    }
+    static std::string Gunzip(const std::string &path)
+    {
+        gzFile in = gzopen(path.c_str(), "rb");
+        std::string bytes;
+        char buffer[4096];
+        int n;
+        while ((n = gzread(in, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<size_t>(n));
+        gzclose(in);
+        return bytes;
+    }
+    static std::string Code(GZipFile &file, int32_t n)
+    {
+        file.GotoRecord(n, nullptr);
+        char code[4];
+        file.GetCurrentRecord()->GetAlpha(0, code, sizeof code, true);
+        return code;
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(GZipFileTest, AppendedRecordsGunzipToTheFixedColumnBytes)
+{
+    WriteStructure();
+    std::string path = scratch / "data.gz";
+    {
+        GZipFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        EXPECT_TRUE(file.GetIsWriting());
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        const char *rows[][2] = {{"001", "abc"}, {"002", "defghij"}, {"003", ""}};
+        for (auto &row : rows) {
+            record->Clear();
+            record->PutAlpha(0, row[0]);
+            record->PutAlpha(1, row[1]);
+            file.DataAppend(*record);
+        }
+        EXPECT_EQ(file.DataInsert(1, *record), 4);
+        EXPECT_EQ(file.GetNumRecords(), 4);
+        EXPECT_EQ(MessageOf([&] { file.GotoRecord(1, nullptr); }),
+                  "Cannot read records of \"" + path + "\": it is open for writing");
+        file.Close();
+    }
+    EXPECT_EQ(Gunzip(path), "001abc    \r\n002defghij\r\n003       \r\n003       \r\n");
+    GZipFile file(path.c_str());
+    EXPECT_EQ(file.GetNumRecords(), 4);
+    EXPECT_EQ(file.GetLineLength(), 12);
+    EXPECT_EQ(Code(file, 1), "001");
+    EXPECT_EQ(Code(file, 2), "002");
+}
+
+TEST_F(GZipFileTest, CreateMakesAnEmptyFileAndItsStructure)
+{
+    KqPointerVector<KqField> fields;
+    texttest::AddFields(fields, {{"Code", 'A', 0, 3, 0}, {"Name", 'A', 3, 7, 0}});
+    std::string name = scratch / "made";
+    GZipFile maker;
+    maker.Create(name.c_str(), fields, 0, false);
+    EXPECT_EQ(Gunzip(name + ".gz"), "");
+    std::string structure = ReadWholeFile(name + ".kqs");
+    EXPECT_NE(structure.find("RecordLength=10"), std::string::npos) << structure;
+    EXPECT_NE(structure.find("NumberOfRecords=0"), std::string::npos) << structure;
+    EXPECT_EQ(MessageOf([&] { maker.Create(name.c_str(), fields, 0, false); }),
+              "Header file \"" + name + ".kqs\" already exists");
+    std::filesystem::remove(name + ".kqs");
+    EXPECT_EQ(MessageOf([&] { maker.Create(name.c_str(), fields, 0, false); }),
+              "Data file \"" + name + ".gz\" already exists");
+
+    // Written records are counted in the structure file when it is written.
+    GZipFile file((name + ".gz").c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutAlpha(0, "001");
+    file.DataAppend(*record);
+    file.DataAppend(*record);
+    file.WriteStructure(nullptr, nullptr);
+    file.Close();
+    structure = ReadWholeFile(name + ".kqs");
+    EXPECT_NE(structure.find("NumberOfRecords=2"), std::string::npos) << structure;
+    GZipFile reader((name + ".gz").c_str());
+    EXPECT_EQ(reader.GetNumRecords(), 2);
+}
+
+TEST_F(GZipFileTest, OpenCases)
+{
+    const std::string two = "0123456789\r\nabcdefghij\r\n";
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+        int32_t records;
+        int32_t lineLength;
+        const char *error;
+    } cases[] = {
+        {"two whole lines and nine bytes (33)", two + "klmnopqrs", 2, 12, nullptr},
+        {"ten bytes after two lines (34)", two + "klmnopqrst", 0, 0,
+         "The end-of-line indicator is missing from the last record."},
+        {"a CR after two lines (35)", two + "klmnopqrst\r", 0, 0,
+         "The end-of-line indicator is missing from the last record."},
+        {"LF lines", "0123456789\nabcdefghij\n", 2, 11, nullptr},
+        {"shorter than a record", "abc", 0, 12, nullptr},
+        {"empty", "", 0, 12, nullptr},
+        {"no end of line in the first record", "0123456789abcdefghij", 0, 0,
+         "EOL indicator (CR or LF) not found at end of first record."},
+        {"line end inside the second line", "0123456789\r\n01234\r\n6789\r\n", 0, 0,
+         "CR or LF found in first 10 characters of second record."},
+        {"second line too long", "0123456789\r\n0123456789X\r\n", 0, 0,
+         "Invalid line length in second record."},
+    };
+    WriteStructure();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WriteGzip(c.bytes);
+        std::unique_ptr<GZipFile> file;
+        std::string message = MessageOf([&] { file = std::make_unique<GZipFile>(path.c_str()); });
+        if (c.error != nullptr) {
+            EXPECT_EQ(message, c.error);
+            continue;
+        }
+        ASSERT_EQ(message, "(nothing raised)");
+        EXPECT_EQ(file->GetNumRecords(), c.records);
+        EXPECT_EQ(file->GetLineLength(), c.lineLength);
+    }
+}
+
+TEST_F(GZipFileTest, StoredNumbersAreChecked)
+{
+    WriteStructure();
+    std::string path = WriteGzip("0123456789\r\n");
+    std::string bytes = ReadWholeFile(path);
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+        const char *error;
+    } cases[] = {
+        {"identification bytes", "PK" + bytes.substr(2),
+         "Expected ID characters 0x1F and 0x8B at start of file, but found 0x50 and 0x4B"},
+        {"too short for a trailer", bytes.substr(0, 4), "Error finding end of gzip file"},
+        {"no byte at all", "",
+         "Expected ID characters 0x1F and 0x8B at start of file, but found 0x00 and 0x00"},
+    };
+    for (const Case &c : cases) {
+        WriteWholeFile(path, c.bytes);
+        EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }), c.error) << c.what;
+    }
+    // A forged ISIZE above 2 GiB is read unsigned; zlib then refuses the
+    // stream, and the open fails without a negative size anywhere.
+    path = WriteGzip("\n\n\n");
+    bytes = ReadWholeFile(path);
+    bytes.replace(bytes.size() - 4, 4, "\xFF\xFF\xFF\xFF");
+    WriteWholeFile(path, bytes);
+    EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
+              "EOL indicator (CR or LF) not found at end of first record.");
+    EXPECT_EQ(GZipFile::GetUncompressedSize(path.c_str()), 0xFFFFFFFFu);
+    // A record length the fixed-column file would refuse.
+    for (int length : {0, -5, 40000}) {
+        WriteStructure(length);
+        EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
+                  "Record length (value=" + std::to_string(length) +
+                      ") is out of range [1..32767]");
+    }
+}
+
+TEST_F(GZipFileTest, RecordsAreReadInSequence)
+{
+    WriteStructure();
+    std::string path = WriteGzip("001\r\n002\r\n003\r\n");
+    WriteStructure(3);
+    GZipFile file(path.c_str());
+    ASSERT_EQ(file.GetNumRecords(), 3);
+    EXPECT_EQ(Code(file, 1), "001");
+    EXPECT_EQ(Code(file, 2), "002");
+    EXPECT_EQ(Code(file, 3), "003");
+    EXPECT_EQ(MessageOf([&] { file.GotoRecord(4, nullptr); }), "GZIPEOF: End of file encountered");
+    EXPECT_EQ(Code(file, 1), "001");
+    EXPECT_EQ(MessageOf([&] { file.GotoRecord(3, nullptr); }),
+              "Non-sequential access attempted in gZip file");
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    EXPECT_EQ(MessageOf([&] { file.DataAppend(*record); }),
+              "Cannot append to \"" + path + "\": it is not open for writing");
+    EXPECT_EQ(MessageOf([&] { file.DataDelete(1, nullptr); }),
+              "GZipFiles do not support record deletion");
+    EXPECT_EQ(MessageOf([&] { file.DataModify(1, *record, nullptr); }),
+              "GZipFiles do not support record modification");
+    KqBlob stream;
+    EXPECT_THROW(file.Write(stream), KqNotImplementedError);
+    EXPECT_THROW(file.Read(stream), KqNotImplementedError);
+    EXPECT_EQ(file.GetTypeNumber(), 666);
+    EXPECT_STREQ(file.GetFileType().GetDescription(), "Compress UNIX Text File");
+}
+
+TEST_F(GZipFileTest, AFullDeviceIsReported)
+{
+    WriteStructure();
+    std::string path = scratch / "data.gz";
+    std::filesystem::create_symlink("/dev/full", path);
+    GZipFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutAlpha(1, "abcdefg");
+    // zlib keeps what it compresses until its buffer fills; a failure
+    // shows at the latest when the stream is finished.
+    std::string message = MessageOf([&] {
+        for (int i = 0; i < 100000; ++i)
+            file.DataAppend(*record);
+        file.Close();
+    });
+    EXPECT_TRUE(message == "Unable to write to the compressed stream" ||
+                message == "Unable to finish writing \"" + path + "\"")
+        << message;
+}
+
+} // namespace

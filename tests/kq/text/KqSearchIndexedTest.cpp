@@ -1,0 +1,234 @@
+#include "kq/text/KqSearch.h"
+
+#include "SearchTestFiles.h"
+
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/index/KqIndex.h"
+#include "kq/text/KqRelate.h"
+#include "kq/text/KqRelateNode.h"
+#include "kq/text/KqRelateTree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using searchtest::Column;
+using searchtest::CountingFile;
+
+namespace {
+
+#define REQUIRE_INDEXES()                                                                          \
+    if (!searchtest::IndexesAvailable())                                                           \
+    GTEST_SKIP() << "value indexes are not built yet"
+
+std::set<int32_t> Members(KqSet &set)
+{
+    std::set<int32_t> members;
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
+        members.insert(r);
+    return members;
+}
+
+// ---- The index pass spares the record pass ------------------------------------
+
+class KqSearchEconomyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_INDEXES();
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= 3000; ++i)
+            rows.push_back({std::to_string(i % 3), std::to_string(i % 5), std::to_string(i % 7)});
+        std::string path = searchtest::WriteTable(
+            scratch, "economy", {{"a", 'I', 2, 1}, {"b", 'I', 2}, {"c", 'I', 2, 1}}, rows);
+        file = std::make_unique<CountingFile>(path);
+        file->GetIndex(0, false);
+        file->GetIndex(2, false);
+    }
+
+    ScratchDir scratch;
+    std::unique_ptr<CountingFile> file;
+};
+
+TEST_F(KqSearchEconomyTest, DecidedRecordsAreNotRead)
+{
+    struct Case
+    {
+        const char *statement;
+        int32_t reads;
+        bool (*holds)(int);
+    } cases[] = {
+        {"{a}=1 AND {b}=2", 1000, [](int i) { return i % 3 == 1 && i % 5 == 2; }},
+        {"{a}=1 OR {b}=2", 2000, [](int i) { return i % 3 == 1 || i % 5 == 2; }},
+        {"NOT {a}=1 AND {b}=2", 2000, [](int i) { return i % 3 != 1 && i % 5 == 2; }},
+        {"{a}=1 AND {c}=3", 0, [](int i) { return i % 3 == 1 && i % 7 == 3; }},
+        {"{a}<=1 OR NOT {c}>=3", 0, [](int i) { return i % 3 <= 1 || i % 7 < 3; }},
+    };
+    for (const Case &c : cases) {
+        file->GetSystemSet().AllRecords();
+        file->reads = 0;
+        KqSearchFile(*file, c.statement, false, KqGlobalNullProgress);
+        EXPECT_EQ(file->reads, c.reads) << c.statement;
+        std::set<int32_t> expected;
+        for (int i = 1; i <= 3000; ++i)
+            if (c.holds(i))
+                expected.insert(i);
+        EXPECT_EQ(Members(file->GetSystemSet()), expected) << c.statement;
+    }
+}
+
+// ---- Relating record sets between files ---------------------------------------
+
+// An index that counts the lookups a relate makes in it.
+class CountingIndex : public KqIndex
+{
+public:
+    CountingIndex(KqFile &file, uint16_t field) : KqIndex(file, field, KqGlobalNullProgress) {}
+    void Search(const void *value, const void *upper, KqSet &result, bool alternate) override
+    {
+        ++lookups;
+        KqIndex::Search(value, upper, result, alternate);
+    }
+    int32_t lookups = 0;
+};
+
+// A file whose indexes count their lookups.
+class LookupFile : public TXDFile
+{
+public:
+    explicit LookupFile(const std::string &path) : TXDFile(path.c_str()) {}
+    KqIndex *GetIndex(uint16_t field, bool) override
+    {
+        std::unique_ptr<CountingIndex> &index = indexes[field];
+        if (index == nullptr)
+            index = std::make_unique<CountingIndex>(*this, field);
+        return index.get();
+    }
+    int32_t Lookups()
+    {
+        int32_t total = 0;
+        for (auto &[field, index] : indexes)
+            total += index->lookups;
+        return total;
+    }
+    std::map<uint16_t, std::unique_ptr<CountingIndex>> indexes;
+};
+
+class KqRelateJoinTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { REQUIRE_INDEXES(); }
+
+    // A parent and a child table joined on their first `width` fields.
+    void Build(int width, int parents, int children, int distinct, int keyLength)
+    {
+        std::mt19937 random(static_cast<unsigned>(width * 1000 + parents));
+        auto key = [&] {
+            std::vector<std::string> k;
+            for (int i = 0; i < width; ++i) {
+                std::string text = std::to_string(random() % static_cast<unsigned>(distinct));
+                // Long keys differ only past their first 32 bytes.
+                k.push_back(keyLength > 32 ? std::string(34, 'k') + text : text);
+            }
+            return k;
+        };
+        std::vector<Column> parentColumns, childColumns;
+        for (int i = 0; i < width; ++i) {
+            parentColumns.push_back(
+                {"p" + std::to_string(i), 'A', static_cast<int16_t>(keyLength), 1});
+            childColumns.push_back(
+                {"c" + std::to_string(i), 'A', static_cast<int16_t>(keyLength), 1});
+        }
+        std::vector<std::vector<std::string>> parentRows, childRows;
+        for (int i = 0; i < parents; ++i)
+            parentKeys.push_back(key()), parentRows.push_back(parentKeys.back());
+        for (int i = 0; i < children; ++i)
+            childKeys.push_back(key()), childRows.push_back(childKeys.back());
+        parent = std::make_unique<LookupFile>(
+            searchtest::WriteTable(scratch, "parent", parentColumns, parentRows));
+        child = std::make_unique<LookupFile>(
+            searchtest::WriteTable(scratch, "child", childColumns, childRows));
+        tree = std::make_unique<KqRelateTree>(parent.get());
+        KqRelateNode node(child.get());
+        for (int i = 0; i < width; ++i)
+            node.AddRelation(("c" + std::to_string(i)).c_str(), ("p" + std::to_string(i)).c_str());
+        tree->AddNode(tree->GetRoot().GetName(), node);
+    }
+    // The records of `to` whose key one of the selected records of `from`
+    // holds, by a multimap join.
+    static std::set<int32_t> Join(const std::vector<std::vector<std::string>> &from,
+                                  const std::set<int32_t> &selected,
+                                  const std::vector<std::vector<std::string>> &to)
+    {
+        std::multimap<std::vector<std::string>, int32_t> byKey;
+        for (size_t r = 0; r < to.size(); ++r)
+            byKey.emplace(to[r], static_cast<int32_t>(r + 1));
+        std::set<int32_t> joined;
+        for (int32_t r : selected) {
+            auto [first, last] = byKey.equal_range(from[static_cast<size_t>(r - 1)]);
+            for (auto it = first; it != last; ++it)
+                joined.insert(it->second);
+        }
+        return joined;
+    }
+    void CheckBothWays()
+    {
+        std::mt19937 random(3);
+        KqRelate relate(*tree);
+        for (int round = 0; round < 5; ++round) {
+            KqSet from(parent->GetNumRecords(), false);
+            std::set<int32_t> selected;
+            for (int32_t r = 1; r <= parent->GetNumRecords(); ++r)
+                if (random() % 3 == 0)
+                    from.SelectRecord(r, true), selected.insert(r);
+            KqSet to(child->GetNumRecords(), false);
+            relate.Relate(*parent, *child, &from, &to, 0, false, KqGlobalNullProgress);
+            EXPECT_EQ(Members(to), Join(parentKeys, selected, childKeys));
+            KqSet back(parent->GetNumRecords(), false);
+            relate.Relate(*child, *parent, &to, &back, 0, false, KqGlobalNullProgress);
+            EXPECT_EQ(Members(back), Join(childKeys, Members(to), parentKeys));
+        }
+    }
+
+    ScratchDir scratch;
+    std::vector<std::vector<std::string>> parentKeys, childKeys;
+    std::unique_ptr<LookupFile> parent, child;
+    std::unique_ptr<KqRelateTree> tree;
+};
+
+TEST_F(KqRelateJoinTest, OneFieldJoinEqualsAMultimapJoin)
+{
+    Build(1, 60, 90, 12, 4);
+    CheckBothWays();
+}
+
+TEST_F(KqRelateJoinTest, TwoFieldJoinEqualsAMultimapJoin)
+{
+    Build(2, 60, 90, 3, 4);
+    CheckBothWays();
+}
+
+TEST_F(KqRelateJoinTest, KeysLongerThanThirtyTwoBytes)
+{
+    Build(2, 40, 40, 4, 40);
+    CheckBothWays();
+}
+
+TEST_F(KqRelateJoinTest, EachDistinctKeyIsLookedUpOnce)
+{
+    Build(1, 1200, 30, 3, 2);
+    KqRelate relate(*tree);
+    KqSet to(child->GetNumRecords(), false);
+    relate.Relate(*parent, *child, nullptr, &to, 0, false, KqGlobalNullProgress);
+    EXPECT_EQ(child->Lookups(), 3);
+    EXPECT_EQ(Members(to), Join(parentKeys, Members(parent->GetSystemSet()), childKeys));
+}
+
+} // namespace

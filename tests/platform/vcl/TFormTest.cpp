@@ -1,0 +1,252 @@
+// Forms, their modal show and dialog keys, and the standard controls the
+// dialogs are built from, driven through the handlers real input reaches.
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMaskEdit.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Dialog : public TForm
+{
+public:
+    Dialog()
+        : TForm(nullptr), Ok(new TButton(this)), Cancel(new TButton(this)), Edit(new TEdit(this))
+    {
+        SetBounds(0, 0, 300, 150);
+        Ok->SetParent(this);
+        Ok->SetCaption("&OK");
+        Ok->SetDefault(true);
+        Ok->SetModalResult(mrOk);
+        Cancel->SetParent(this);
+        Cancel->SetCaption("&Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        Cancel->SetLeft(100);
+        Edit->SetParent(this);
+        Edit->SetTop(40);
+        SetActiveControl(Edit);
+    }
+
+    std::vector<uint16_t> DialogKeys;
+    TButton *Ok;
+    TButton *Cancel;
+    TEdit *Edit;
+
+protected:
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override
+    {
+        DialogKeys.push_back(Key);
+        if (Key == VK_F1) {
+            Key = 0;
+            return;
+        }
+        TForm::HandleDialogKey(Key, Shift);
+    }
+};
+
+class FormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DialogScript::Install(); }
+    void TearDown() override { DialogScript::Remove(); }
+};
+
+TEST_F(FormTest, ModalResultEndsTheModalShowAndZeroKeepsItOpen)
+{
+    Dialog D;
+    int Shows = 0;
+    D.OnShow = [&](TObject *) { ++Shows; };
+    std::vector<int32_t> Seen;
+    D.Ok->OnClick = [&](TObject *) { Seen.push_back(D.ModalResult()); };
+    DialogScript::QueueModal([&](TForm *F) {
+        F->SetModalResult(mrNone);
+        EXPECT_TRUE(F->Visible());
+        D.Ok->Press();
+    });
+    EXPECT_EQ(D.ShowModal(), mrOk);
+    EXPECT_EQ(Shows, 1);
+    EXPECT_FALSE(D.Visible());
+
+    // A form the script leaves open is cancelled.
+    DialogScript::QueueModal([](TForm *) {});
+    EXPECT_EQ(D.ShowModal(), mrCancel);
+}
+
+TEST_F(FormTest, EnterEscAndF1PassTheFormBeforeTheFocusedEdit)
+{
+    struct Case
+    {
+        uint16_t Key;
+        int32_t Result;
+    };
+    for (const Case &C : {Case{VK_RETURN, mrOk}, Case{VK_ESCAPE, mrCancel}}) {
+        Dialog D;
+        std::vector<char> Typed;
+        D.Edit->OnKeyPress = [&](TObject *, char &K) { Typed.push_back(K); };
+        DialogScript::QueueModal([&](TForm *F) {
+            EXPECT_TRUE(SimulatedInput::HasFocus(D.Edit));
+            SimulatedInput::Key(F, VK_F1);
+            EXPECT_EQ(F->ModalResult(), mrNone);
+            SimulatedInput::Text(F, "a");
+            SimulatedInput::Key(F, C.Key);
+        });
+        EXPECT_EQ(D.ShowModal(), C.Result);
+        EXPECT_EQ(D.Edit->Text(), "a");
+        EXPECT_EQ(Typed, std::vector<char>{'a'});
+        ASSERT_GE(D.DialogKeys.size(), 2u);
+        EXPECT_EQ(D.DialogKeys.front(), VK_F1);
+        EXPECT_EQ(D.DialogKeys.back(), C.Key);
+    }
+}
+
+TEST_F(FormTest, AKeyPressHandlerThatClearsTheKeyDropsIt)
+{
+    Dialog D;
+    D.Edit->OnKeyPress = [](TObject *, char &K) {
+        if (K < '0' || K > '9')
+            K = 0;
+    };
+    DialogScript::QueueModal([&](TForm *F) {
+        D.Edit->SetFocus();
+        SimulatedInput::Text(F, "1x2");
+        F->SetModalResult(mrOk);
+    });
+    D.ShowModal();
+    EXPECT_EQ(D.Edit->Text(), "12");
+}
+
+TEST_F(FormTest, MessageBoxesAnswerFromTheScriptAndAreLogged)
+{
+    DialogScript::QueueAnswer(IDNO);
+    EXPECT_EQ(Application->MessageBox("Continue?", "Warning", MB_YESNO), IDNO);
+    EXPECT_EQ(Application->MessageBox("Done.", "Alert"), IDOK);
+    ASSERT_EQ(DialogScript::Messages().size(), 2u);
+    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Warning");
+    EXPECT_EQ(DialogScript::Messages()[1].Text, "Done.");
+}
+
+TEST_F(FormTest, APageChangeCanBeRefused)
+{
+    TForm F(nullptr);
+    F.SetBounds(0, 0, 300, 200);
+    auto *Pages = new TPageControl(&F);
+    Pages->SetParent(&F);
+    auto *A = new TTabSheet(&F);
+    A->SetCaption("A");
+    A->SetPageControl(Pages);
+    auto *B = new TTabSheet(&F);
+    B->SetCaption("B");
+    B->SetPageControl(Pages);
+    bool Allow = false;
+    int Changes = 0;
+    Pages->OnChanging = [&](TObject *, bool &AllowChange) { AllowChange = Allow; };
+    Pages->OnChange = [&](TObject *) { ++Changes; };
+    F.Show();
+    Pages->SelectPage(B);
+    EXPECT_EQ(Pages->ActivePage(), A);
+    EXPECT_TRUE(A->Visible());
+    Allow = true;
+    Pages->SelectPage(B);
+    EXPECT_EQ(Pages->ActivePage(), B);
+    EXPECT_FALSE(A->Visible());
+    EXPECT_EQ(Changes, 1);
+    EXPECT_THROW(Pages->Pages(2), EListError);
+}
+
+TEST_F(FormTest, CheckBoxesAndRadioGroupsClickOnEveryChange)
+{
+    TForm F(nullptr);
+    auto *Check = new TCheckBox(&F);
+    Check->SetParent(&F);
+    int Clicks = 0;
+    Check->OnClick = [&](TObject *) { ++Clicks; };
+    Check->SetChecked(true);
+    Check->Toggle();
+    EXPECT_FALSE(Check->Checked());
+    EXPECT_EQ(Clicks, 2);
+
+    auto *Radio = new TRadioGroup(&F);
+    Radio->SetParent(&F);
+    for (const char *Item : {"One", "Two", "Three"})
+        Radio->AddItem(Item);
+    std::vector<int32_t> Chosen;
+    Radio->OnClick = [&](TObject *) { Chosen.push_back(Radio->ItemIndex()); };
+    Radio->SetItemIndex(1);
+    Radio->ClickItem(2);
+    EXPECT_EQ(Chosen, (std::vector<int32_t>{1, 2}));
+    EXPECT_THROW(Radio->ClickItem(3), EListError);
+}
+
+TEST_F(FormTest, MaskEditsTakeOptionalDigits)
+{
+    Dialog D;
+    auto *Mask = new TMaskEdit(&D);
+    Mask->SetParent(&D);
+    Mask->SetTop(80);
+    struct Case
+    {
+        const char *Mask;
+        const char *Typed;
+        const char *Text;
+    };
+    for (const Case &C : {Case{"99;1; ", "95", "95"}, Case{"99;1; ", "7", "7"},
+                          Case{"9\\.99;1; ", "125", "1.25"}, Case{"99;1; ", "a1", "1"}}) {
+        Mask->SetEditMask(C.Mask);
+        Mask->SetText("");
+        DialogScript::QueueModal([&](TForm *F) {
+            Mask->SetFocus();
+            SimulatedInput::Key(F, VK_HOME);
+            SimulatedInput::Text(F, C.Typed);
+            F->SetModalResult(mrOk);
+        });
+        D.ShowModal();
+        EXPECT_EQ(Mask->Text(), C.Text) << C.Mask << " " << C.Typed;
+    }
+}
+
+TEST(ScreenTest, PixelsPerInchSetByATest)
+{
+    Screen->SetPixelsPerInch(120);
+    EXPECT_EQ(Screen->PixelsPerInch(), 120);
+    Screen->SetPixelsPerInch(0);
+    EXPECT_GT(Screen->PixelsPerInch(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, FileDialogsTakeTheScriptedNames)
+{
+    TOpenDialog Open(nullptr);
+    TSaveDialog Save(nullptr);
+    Save.DefaultExt = "lmd";
+    DialogScript::QueueFileName("/data/in.txt");
+    DialogScript::QueueFileName("/data/out");
+    DialogScript::QueueFileName("");
+    EXPECT_TRUE(Open.Execute());
+    EXPECT_EQ(Open.FileName, "/data/in.txt");
+    EXPECT_TRUE(Save.Execute());
+    EXPECT_EQ(Save.FileName, "/data/out.lmd");
+    EXPECT_FALSE(Open.Execute()); // cancelled
+    EXPECT_EQ(Open.FileName, "/data/in.txt");
+    DialogScript::QueueFileName("/data/folder");
+    EXPECT_EQ(SelectDirectory("Select", "/", nullptr), "/data/folder");
+    EXPECT_EQ(SelectDirectory("Select", "/", nullptr), ""); // nothing queued: cancelled
+}
+
+} // namespace

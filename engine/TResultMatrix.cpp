@@ -15,17 +15,19 @@
 
 #include "engine/TResultMatrix.h"
 
-#include "database/DbMgr.h"
-#include "database/TLMDatabase.h"
 #include "engine/ChiSquareQuantile.h"
 #include "engine/ProgressSink.h"
+#include "engine/RawDataSource.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,10 +70,20 @@ template <class T> KqVector<KqVector<T>> MakeTriangle(int32_t n, const T &value)
     return triangle;
 }
 
-// A vector of n copies of a value, with index base 0.
-template <class T> KqVector<T> Filled(int32_t n, const T &value)
+// A vector of n copies of a value.
+template <class T> std::vector<T> Filled(int32_t n, const T &value)
 {
-    return KqVector<T>(static_cast<size_t>(n), 0, value);
+    return std::vector<T>(static_cast<size_t>(n), value);
+}
+
+// A work table shaped like the result triangle: row j with n - j entries.
+template <class T> std::vector<std::vector<T>> MakeWorkTriangle(int32_t n, const T &value)
+{
+    std::vector<std::vector<T>> triangle;
+    triangle.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        triangle.emplace_back(static_cast<size_t>(n - i), value);
+    return triangle;
 }
 
 // Limits at a gamma distribution of this mean and variance: variance /
@@ -92,36 +104,33 @@ constexpr double kMaxFineIntervals = 1.0e8;
 } // namespace
 
 TResultMatrix::LimitTables::LimitTables(int32_t n)
-    : plus(MakeTriangle(n, EstimatePair())), minus(MakeTriangle(n, EstimatePair())),
-      cells(MakeTriangle(n, Cell()))
+    : plus(MakeWorkTriangle(n, EstimatePair())), minus(MakeWorkTriangle(n, EstimatePair())),
+      cells(MakeWorkTriangle(n, Cell()))
 {
 }
 
-TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
-                             const KqString &searchString)
+TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source,
+                             int16_t cohortNumber, const KqString &searchString)
 {
-    try {
-        TLMDatabase *database =
-            dbMgr->GetDatabase(dbMgr->GetCurrentDbType(), dbMgr->GetCurrentDbNumber());
-        m_cohortNumber = cohortNumber;
-        m_dbUsesRates = database->GetUsesRates();
-        m_dbIncludesIncidence = database->GetDbIncludesIncidence();
-        SetSearchString(searchString, database);
+    KqWithCallpath(
+        "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, const KqString &)",
+        kClassName, [&] {
+            m_cohortNumber = cohortNumber;
+            m_dbUsesRates = source->GetUsesRates();
+            m_dbIncludesIncidence = source->GetDbIncludesIncidence();
+            SetSearchString(searchString, source);
 
-        m_outputAges = outputAges.outputAges;
-        m_outputKind = outputAges.kind;
-        m_firstAge = outputAges.firstAge;
-        m_lastAge = outputAges.lastAge;
-        m_intervalSize = outputAges.intervalSize;
-        m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
-        if (!m_lastIntervalOpen)
-            m_outputAges.push_back(kOpenAge);
-        m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
-        m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
-    } catch (KqException &error) {
-        error.AddCallpath("TResultMatrix(const OutputAgeStruct &, DbMgr *, short)", kClassName);
-        throw;
-    }
+            m_outputAges = outputAges.outputAges;
+            m_outputKind = outputAges.kind;
+            m_firstAge = outputAges.firstAge;
+            m_lastAge = outputAges.lastAge;
+            m_intervalSize = outputAges.intervalSize;
+            m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
+            if (!m_lastIntervalOpen)
+                m_outputAges.push_back(kOpenAge);
+            m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
+            m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
+        });
 }
 
 TResultMatrix::TResultMatrix(const TResultMatrix &other)
@@ -137,33 +146,33 @@ TResultMatrix::TResultMatrix(const TResultMatrix &other)
 {
 }
 
-TResultMatrix *TResultMatrix::Clone() const { return new TResultMatrix(*this); }
-
-void TResultMatrix::SetSearchString(const KqString &searchString, TLMDatabase *database)
+std::unique_ptr<TResultMatrix> TResultMatrix::Clone() const
 {
-    try {
+    return std::make_unique<TResultMatrix>(*this);
+}
+
+void TResultMatrix::SetSearchString(const KqString &searchString, RawDataSource *source)
+{
+    KqWithCallpath("SetSearchString(const KqString &, RawDataSource *)", kClassName, [&] {
         m_searchString = searchString;
         if (m_searchString.GetIsEmpty())
             return;
         m_rows.clear();
-        database->GetRawData(m_searchString, &m_dataFound, &m_rows, m_cohortNumber);
-        if (!m_dataFound || m_rows.empty() || database->IsOpenEnded(m_cohortNumber))
+        source->GetRawData(m_searchString, &m_dataFound, &m_rows, m_cohortNumber);
+        if (!m_dataFound || m_rows.empty() || source->IsOpenEnded(m_cohortNumber))
             return;
 
         // Close the last real group: a copy of it that starts 10 years beyond
-        // the database's last age end.
+        // the source's last age end.
         RawDataStruct closing = m_rows.back();
-        closing.age = database->GetLastAgeEnd(-1) + 10.0;
+        closing.age = source->GetLastAgeEnd(-1) + 10.0;
         if (!(closing.age > m_rows.back().age)) {
             KqGenerateException("The last age end %g of the database does not lie beyond the "
                                 "last age group, which starts at %g.",
                                 kClassName, closing.age - 10.0, m_rows.back().age);
         }
         m_rows.push_back(closing);
-    } catch (KqException &error) {
-        error.AddCallpath("SetSearchString(const KqString &, TLMDatabase *)", kClassName);
-        throw;
-    }
+    });
 }
 
 bool TResultMatrix::SetAbsenceOfOtherCauses(bool absence)
@@ -195,7 +204,14 @@ int32_t TResultMatrix::RowOfCount(int32_t g) const
 
 void TResultMatrix::Calculate()
 {
-    try {
+    // The work state is released however Calculate is left: at the end, on
+    // a cancel, or on an error.
+    struct ReleaseWorkState
+    {
+        TResultMatrix &matrix;
+        ~ReleaseWorkState() { matrix.ClearWorkState(); }
+    } release{*this};
+    KqWithCallpath("Calculate()", kClassName, [&] {
         PrepareGrids();
         const int32_t N = m_numOutputAges;
         const int32_t lastOutput = N - 1;
@@ -213,11 +229,7 @@ void TResultMatrix::Calculate()
             LowerLimits(tables);
             UpperLimits(tables, lastCoarse, lastFine);
         }
-        ClearWorkState();
-    } catch (KqException &error) {
-        error.AddCallpath("Calculate()", kClassName);
-        throw;
-    }
+    });
 }
 
 void TResultMatrix::CheckRowAges() const
@@ -227,11 +239,11 @@ void TResultMatrix::CheckRowAges() const
         KqGenerateException("There are no age groups to calculate.", kClassName);
     for (int32_t r = 1; r < n; ++r) {
         // Written so that a NaN age fails as well.
-        if (!(m_rows.data()[r].age > m_rows.data()[r - 1].age)) {
+        if (!(m_rows[r].age > m_rows[r - 1].age)) {
             KqGenerateException("The ages of the age groups must rise strictly, but age group "
                                 "%d starts at %g after one that starts at %g.",
-                                kClassName, static_cast<int>(r + 1), m_rows.data()[r].age,
-                                m_rows.data()[r - 1].age);
+                                kClassName, static_cast<int>(r + 1), m_rows[r].age,
+                                m_rows[r - 1].age);
         }
     }
 }
@@ -239,7 +251,7 @@ void TResultMatrix::CheckRowAges() const
 void TResultMatrix::CheckOutputAges() const
 {
     for (size_t o = 0; o < m_outputAges.size(); ++o) {
-        const double age = m_outputAges.data()[o];
+        const double age = m_outputAges[o];
         if (!(age >= 0.0 && age <= kOpenAge))
             KqGenerateException("The output age %g lies outside 0 to %g.", kClassName, age,
                                 kOpenAge);
@@ -252,7 +264,7 @@ void TResultMatrix::PrepareGrids()
     CheckOutputAges();
     const int32_t n = NumRows();
     const int32_t N = m_numOutputAges;
-    const RawDataStruct *rows = m_rows.data();
+    const std::span<const RawDataStruct> rows(m_rows);
 
     m_incidenceStart = 0;
     m_diseaseStart = n;
@@ -277,9 +289,9 @@ void TResultMatrix::PrepareGrids()
 
     m_counts = Filled(m_countTotal, int32_t(0));
     for (int32_t r = 0; r < n; ++r) {
-        m_counts.data()[m_incidenceStart + r] = rows[r].incidenceCount;
-        m_counts.data()[m_diseaseStart + r] = rows[r].cancerMortalityCount;
-        m_counts.data()[m_otherStart + r] =
+        m_counts[m_incidenceStart + r] = rows[r].incidenceCount;
+        m_counts[m_diseaseStart + r] = rows[r].cancerMortalityCount;
+        m_counts[m_otherStart + r] =
             m_absenceOfOtherCauses ? 0 : rows[r].allMortalityCount - rows[r].cancerMortalityCount;
     }
 
@@ -309,46 +321,46 @@ void TResultMatrix::PrepareGrids()
     }
     f[M] = kOpenAge;
 
-    for (KqVector<double> *v :
+    for (std::vector<double> *v :
          {&m_coarseIncidence, &m_coarseDisease, &m_coarseOther, &m_coarseTotal})
         *v = Filled(n + 2, 0.0);
-    for (KqVector<double> *v :
+    for (std::vector<double> *v :
          {&m_fineIncidence, &m_fineDisease, &m_fineOther, &m_fineTotal, &m_survDisease,
           &m_survOther, &m_survAll, &m_cumDeveloping, &m_cumDevelopingAlone, &m_cumDying})
         *v = Filled(M + 1, 0.0);
-    m_survDisease.data()[0] = m_survOther.data()[0] = m_survAll.data()[0] = 1.0;
-    for (KqVector<double> *v : {&m_decayDisease, &m_decayOther, &m_decayAll})
+    m_survDisease[0] = m_survOther[0] = m_survAll[0] = 1.0;
+    for (std::vector<double> *v : {&m_decayDisease, &m_decayOther, &m_decayAll})
         *v = Filled(M + 1, 1.0);
-    for (KqVector<double> *v : {&m_integralAll, &m_integralDisease})
+    for (std::vector<double> *v : {&m_integralAll, &m_integralDisease})
         *v = Filled(M + 1, 0.0);
-    for (KqVector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying, &m_atSurvDisease,
-                                &m_atSurvOther, &m_atSurvAll})
+    for (std::vector<double> *v : {&m_atDeveloping, &m_atDevelopingAlone, &m_atDying,
+                                   &m_atSurvDisease, &m_atSurvOther, &m_atSurvAll})
         *v = Filled(N, 0.0);
     m_coarseIndex = Filled(N, int32_t(-1));
     m_fineIndex = Filled(N, int32_t(-1));
 
     // Each output age's index is that of the last grid point at or below it,
     // found by one walk over both ascending lists.
-    const double *b = m_outputAges.data();
+    const std::span<const double> b(m_outputAges);
     int32_t coarse = 0, fine = 0;
     for (int32_t o = 0; o < N; ++o) {
         while (coarse + 1 <= n + 1 && g[coarse + 1] <= b[o])
             ++coarse;
         while (fine + 1 <= M && f[fine + 1] <= b[o])
             ++fine;
-        m_coarseIndex.data()[o] = coarse;
-        m_fineIndex.data()[o] = fine;
+        m_coarseIndex[o] = coarse;
+        m_fineIndex[o] = fine;
     }
     // The open age is the last point of both grids, even where the grid's
     // last group reaches beyond it.
-    m_coarseIndex.data()[N - 1] = n + 1;
-    m_fineIndex.data()[N - 1] = M;
+    m_coarseIndex[N - 1] = n + 1;
+    m_fineIndex[N - 1] = M;
 }
 
 bool TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
 {
     const int32_t r = i > 0 ? i - 1 : 0;
-    const RawDataStruct &row = m_rows.data()[r];
+    const RawDataStruct &row = m_rows[r];
     const int32_t *counts = m_counts.data();
     double *L = m_coarseIncidence.data();
     double *Md = m_coarseDisease.data();
@@ -385,26 +397,26 @@ bool TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
         return changed;
     // Interval 0 runs from 0 to the first fine point with the hazards of
     // point 0.
-    const double width = m_fineAges.data()[1] - m_fineAges.data()[0];
+    const double width = m_fineAges[1] - m_fineAges[0];
     if (families & kIncidence)
-        m_fineIncidence.data()[0] = L[0];
+        m_fineIncidence[0] = L[0];
     if (families & kDisease) {
-        m_fineDisease.data()[0] = Md[0];
-        m_decayDisease.data()[0] = Decay(Md[0], width);
+        m_fineDisease[0] = Md[0];
+        m_decayDisease[0] = Decay(Md[0], width);
     }
     if (families & kOther) {
-        m_fineOther.data()[0] = Mo[0];
-        m_decayOther.data()[0] = Decay(Mo[0], width);
+        m_fineOther[0] = Mo[0];
+        m_decayOther[0] = Decay(Mo[0], width);
     }
     if (families & kTotal) {
-        m_fineTotal.data()[0] = Mt[0];
-        m_decayAll.data()[0] = Decay(Mt[0], width);
+        m_fineTotal[0] = Mt[0];
+        m_decayAll[0] = Decay(Mt[0], width);
     }
-    m_cumDeveloping.data()[0] = L[0] * IntervalIntegral(Mt[0], width);
+    m_cumDeveloping[0] = L[0] * IntervalIntegral(Mt[0], width);
     if (families & (kIncidence | kDisease))
-        m_cumDevelopingAlone.data()[0] = L[0] * IntervalIntegral(Md[0], width);
+        m_cumDevelopingAlone[0] = L[0] * IntervalIntegral(Md[0], width);
     if (families & kTotal)
-        m_cumDying.data()[0] = Md[0] * IntervalIntegral(Mt[0], width);
+        m_cumDying[0] = Md[0] * IntervalIntegral(Mt[0], width);
     return changed;
 }
 
@@ -519,61 +531,60 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
 
 void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
 {
-    const double b = m_outputAges.data()[o];
+    const double b = m_outputAges[o];
     if (b == 0.0) {
         if (values & kAtDeveloping)
-            m_atDeveloping.data()[o] = 0.0;
+            m_atDeveloping[o] = 0.0;
         if (values & kAtDevelopingAlone)
-            m_atDevelopingAlone.data()[o] = 0.0;
+            m_atDevelopingAlone[o] = 0.0;
         if (values & kAtDying)
-            m_atDying.data()[o] = 0.0;
+            m_atDying[o] = 0.0;
         if (values & kAtSurvAll)
-            m_atSurvAll.data()[o] = 1.0;
+            m_atSurvAll[o] = 1.0;
         if (values & kAtSurvDisease)
-            m_atSurvDisease.data()[o] = 1.0;
+            m_atSurvDisease[o] = 1.0;
         if (values & kAtSurvOther)
-            m_atSurvOther.data()[o] = 1.0;
+            m_atSurvOther[o] = 1.0;
         return;
     }
 
     // From the fine point at or below the age (the first fine interval when
     // the age lies inside it) over the rest of that interval.
-    const bool inFirst = b < m_fineAges.data()[1];
-    const int32_t m = inFirst ? 0 : m_fineIndex.data()[o];
-    const double u = b - m_fineAges.data()[m];
-    auto before = [&](const KqVector<double> &cumulative) {
-        return inFirst ? 0.0 : cumulative.data()[m - 1];
+    const bool inFirst = b < m_fineAges[1];
+    const int32_t m = inFirst ? 0 : m_fineIndex[o];
+    const double u = b - m_fineAges[m];
+    auto before = [&](const std::vector<double> &cumulative) {
+        return inFirst ? 0.0 : cumulative[m - 1];
     };
-    const double Lf = m_fineIncidence.data()[m];
-    const double Mdf = m_fineDisease.data()[m];
-    const double Mof = m_fineOther.data()[m];
-    const double Mtf = m_fineTotal.data()[m];
-    const double St = m_survAll.data()[m];
-    const double Sd = m_survDisease.data()[m];
-    const double So = m_survOther.data()[m];
+    const double Lf = m_fineIncidence[m];
+    const double Mdf = m_fineDisease[m];
+    const double Mof = m_fineOther[m];
+    const double Mtf = m_fineTotal[m];
+    const double St = m_survAll[m];
+    const double Sd = m_survDisease[m];
+    const double So = m_survOther[m];
 
     if (values & kAtDeveloping)
-        m_atDeveloping.data()[o] = before(m_cumDeveloping) + St * Lf * IntervalIntegral(Mtf, u);
+        m_atDeveloping[o] = before(m_cumDeveloping) + St * Lf * IntervalIntegral(Mtf, u);
     if (values & kAtDevelopingAlone) {
-        m_atDevelopingAlone.data()[o] =
-            before(m_cumDevelopingAlone) + Sd * Lf * IntervalIntegral(Mdf, u);
+        m_atDevelopingAlone[o] = before(m_cumDevelopingAlone) + Sd * Lf * IntervalIntegral(Mdf, u);
     }
     if (values & kAtDying)
-        m_atDying.data()[o] = before(m_cumDying) + St * Mdf * IntervalIntegral(Mtf, u);
+        m_atDying[o] = before(m_cumDying) + St * Mdf * IntervalIntegral(Mtf, u);
     if (values & kAtSurvAll)
-        m_atSurvAll.data()[o] = St * std::exp(-u * Mtf);
+        m_atSurvAll[o] = St * std::exp(-u * Mtf);
     if (values & kAtSurvDisease)
-        m_atSurvDisease.data()[o] = Sd * std::exp(-u * Mdf);
+        m_atSurvDisease[o] = Sd * std::exp(-u * Mdf);
     if (values & kAtSurvOther)
-        m_atSurvOther.data()[o] = So * std::exp(-u * Mof);
+        m_atSurvOther[o] = So * std::exp(-u * Mof);
 }
 
 TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) const
 {
-    const double developing = m_atDeveloping.data()[k] - m_atDeveloping.data()[j];
-    const double free = (1.0 - m_atDevelopingAlone.data()[j]) * m_atSurvOther.data()[j];
-    const double dying = m_atDying.data()[k] - m_atDying.data()[j];
-    return {ResultEstimate(developing, free), ResultEstimate(dying, m_atSurvAll.data()[j])};
+    const double developing = m_atDeveloping[k] - m_atDeveloping[j];
+    const double free = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
+    const double dying = m_atDying[k] - m_atDying[j];
+    return {ResultEstimate(developing, free), ResultEstimate(dying, m_atSurvAll[j])};
 }
 
 // The full evaluation at the current counts. Mode 1 builds the work state
@@ -583,45 +594,42 @@ TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) c
 void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
                              KqVector<KqVector<TResult>> &results, PairTriangle &pairs)
 {
-    try {
-        for (int32_t i = 0; i <= lastCoarse; ++i)
-            ComputeCoarsePoint(i, kAllFamilies);
-        CopyToLastCoarsePoint(kAllFamilies);
-        if (lastFine > 0)
-            ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
-        if (mode == 1)
-            return;
+    KqWithCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
+                   "PairTriangle &)",
+                   kClassName, [&] {
+                       for (int32_t i = 0; i <= lastCoarse; ++i)
+                           ComputeCoarsePoint(i, kAllFamilies);
+                       CopyToLastCoarsePoint(kAllFamilies);
+                       if (lastFine > 0)
+                           ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
+                       if (mode == 1)
+                           return;
 
-        const int32_t N = m_numOutputAges;
-        for (int32_t o = 0; o < N; ++o)
-            ComputeOutputValues(o, kAtAll);
-        for (int32_t j = 0; j <= N - 2; ++j) {
-            if (mode == 2) {
-                EstimatePair *row = pairs.data()[j].data();
-                for (int32_t k = j + 1; k <= N - 1; ++k)
-                    row[k - j] = CellEstimates(j, k);
-                continue;
-            }
-            TResult *row = results.data()[j].data();
-            for (int32_t k = j + 1; k <= N - 1; ++k) {
-                TResult &cell = row[k - j];
-                cell.numeratorDeveloping = m_atDeveloping.data()[k] - m_atDeveloping.data()[j];
-                cell.denominatorDeveloping =
-                    (1.0 - m_atDevelopingAlone.data()[j]) * m_atSurvOther.data()[j];
-                cell.numeratorDying = m_atDying.data()[k] - m_atDying.data()[j];
-                cell.denominatorDying = m_atSurvAll.data()[j];
-            }
-            row[1].survivalAll = m_atSurvAll.data()[j];
-            row[1].survivalDisease = m_atSurvDisease.data()[j];
-            row[1].survivalOther = m_atSurvOther.data()[j];
-            ProgressSink::Current().Step();
-        }
-    } catch (KqException &error) {
-        error.AddCallpath("pmaj_all(const char, const short, const long, KqVector< "
-                          "KqVector<TResult> > &, KqVector< KqVector< KqVector <double> > > &)",
-                          kClassName);
-        throw;
-    }
+                       const int32_t N = m_numOutputAges;
+                       for (int32_t o = 0; o < N; ++o)
+                           ComputeOutputValues(o, kAtAll);
+                       for (int32_t j = 0; j <= N - 2; ++j) {
+                           if (mode == 2) {
+                               std::vector<EstimatePair> &row = pairs[j];
+                               for (int32_t k = j + 1; k <= N - 1; ++k)
+                                   row[k - j] = CellEstimates(j, k);
+                               continue;
+                           }
+                           const std::span<TResult> row(results[j]);
+                           for (int32_t k = j + 1; k <= N - 1; ++k) {
+                               TResult &cell = row[k - j];
+                               cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
+                               cell.denominatorDeveloping =
+                                   (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
+                               cell.numeratorDying = m_atDying[k] - m_atDying[j];
+                               cell.denominatorDying = m_atSurvAll[j];
+                           }
+                           row[1].survivalAll = m_atSurvAll[j];
+                           row[1].survivalDisease = m_atSurvDisease[j];
+                           row[1].survivalOther = m_atSurvOther[j];
+                           ProgressSink::Current().Step();
+                       }
+                   });
 }
 
 // The incremental evaluation of cell (j, k) after count g changed: from the
@@ -631,9 +639,9 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
 // ascending order, each undoing what the one before left in the state.
 TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
 {
-    try {
+    return KqWithCallpath("pmaj(int32_t, int32_t, int32_t)", kClassName, [&] {
         const int32_t n = NumRows();
-        const int32_t E = m_coarseIndex.data()[k];
+        const int32_t E = m_coarseIndex[k];
         const int32_t q = RowOfCount(g);
 
         unsigned families;
@@ -651,7 +659,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         if (m_absenceOfOtherCauses)
             families &= ~static_cast<unsigned>(kOther);
 
-        const int32_t lastCoarse = m_coarseAges.data()[E] == kOpenAge ? E - 1 : E;
+        const int32_t lastCoarse = m_coarseAges[E] == kOpenAge ? E - 1 : E;
         // Within a cell the fine intervals up to the cell's end always hold
         // the hazards of the coarse points they lie between, so only those
         // next to a point that changes now need new hazards.
@@ -667,7 +675,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
             lastChanged = n + 1;
         }
 
-        const int32_t lastFine = m_fineIndex.data()[k];
+        const int32_t lastFine = m_fineIndex[k];
         if (lastFine > 0)
             ComputeFinePoints(std::max(q - 1, 1), lastFine, families, firstChanged, lastChanged);
 
@@ -692,10 +700,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         ComputeOutputValues(j, atStart);
         ComputeOutputValues(k, atEnd);
         return CellEstimates(j, k);
-    } catch (KqException &error) {
-        error.AddCallpath("pmaj(const short, const short, const short)", kClassName);
-        throw;
-    }
+    });
 }
 
 // Every count in turn grows by one (and a death count also shrinks by one):
@@ -724,10 +729,10 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
 
         const double x = counts[g];
         for (int32_t j = 0; j <= N - 2; ++j) {
-            const TResult *results = m_results.data()[j].data();
-            const EstimatePair *plus = tables.plus.data()[j].data();
-            const EstimatePair *minus = tables.minus.data()[j].data();
-            LimitTables::Cell *cells = tables.cells.data()[j].data();
+            const std::span<const TResult> results(m_results[j]);
+            const std::vector<EstimatePair> &plus = tables.plus[j];
+            const std::vector<EstimatePair> &minus = tables.minus[j];
+            std::vector<LimitTables::Cell> &cells = tables.cells[j];
             for (int32_t c = 1; c <= N - 1 - j; ++c) {
                 LimitTables::Cell &cell = cells[c];
                 const double p0 = results[c].GetEstimate(kProbDeveloping);
@@ -771,8 +776,8 @@ void TResultMatrix::LowerLimits(LimitTables &tables)
     const double z = (1.0 - m_confidenceLevel) * 0.5;
     const int32_t *counts = m_counts.data();
     for (int32_t j = 0; j <= N - 2; ++j) {
-        TResult *results = m_results.data()[j].data();
-        LimitTables::Cell *cells = tables.cells.data()[j].data();
+        const std::span<TResult> results(m_results[j]);
+        std::vector<LimitTables::Cell> &cells = tables.cells[j];
         for (int32_t c = 1; c <= N - 1 - j; ++c) {
             TResult &result = results[c];
             LimitTables::Cell &cell = cells[c];
@@ -796,9 +801,9 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
                                double &varDeveloping, double &varDying)
 {
     const int32_t n = NumRows();
-    const int32_t E = m_coarseIndex.data()[k];
-    const LimitTables::Cell &cell = tables.cells.data()[j].data()[k - j];
-    EstimatePair &stored = plus.data()[j].data()[k - j];
+    const int32_t E = m_coarseIndex[k];
+    const LimitTables::Cell &cell = tables.cells[j][k - j];
+    EstimatePair &stored = plus[j][k - j];
     int32_t *counts = m_counts.data();
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
@@ -836,8 +841,8 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
     int32_t *counts = m_counts.data();
     for (int32_t j = 0; j <= N - 2; ++j) {
         for (int32_t k = j + 1; k <= N - 1; ++k) {
-            const LimitTables::Cell &cell = tables.cells.data()[j].data()[k - j];
-            TResult &result = m_results.data()[j].data()[k - j];
+            const LimitTables::Cell &cell = tables.cells[j][k - j];
+            TResult &result = m_results[j][k - j];
             double varDeveloping = 0.0;
             double varDying = 0.0;
             const bool shared = m_dbIncludesIncidence && cell.countDying == cell.countDeveloping &&
@@ -894,7 +899,7 @@ void ReadCell(KqIO &file, TResult &cell)
 
 void TResultMatrix::WriteToFile(KqIO &file) const
 {
-    try {
+    KqWithCallpath("WriteToFile(KqIO &)", kClassName, [&] {
         m_label.Write(file);
         m_searchString.Write(file);
         file.WriteBool(m_dataFound);
@@ -903,20 +908,17 @@ void TResultMatrix::WriteToFile(KqIO &file) const
         for (const KqVector<TResult> &row : m_results)
             for (const TResult &cell : row)
                 WriteCell(file, cell);
-    } catch (KqException &error) {
-        error.AddCallpath("WriteToFile(KqIO &)", kClassName);
-        throw;
-    }
+    });
 }
 
-void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
+void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
 {
-    try {
+    KqWithCallpath("ReadFromFile(KqIO &, RawDataSource *)", kClassName, [&] {
         m_label.Read(file);
         KqString searchString;
         searchString.Read(file);
-        SetSearchString(searchString, database);
-        // The stored flag holds, whatever the database reports today.
+        SetSearchString(searchString, source);
+        // The stored flag holds, whatever the source reports today.
         m_dataFound = file.ReadBool();
 
         ProgressSink &progress = ProgressSink::Current();
@@ -931,28 +933,25 @@ void TResultMatrix::ReadFromFile(KqIO &file, TLMDatabase *database)
                 ReadCell(file, cell);
             progress.Step();
         }
-    } catch (KqException &error) {
-        error.AddCallpath("ReadFromFile(KqIO &)", kClassName);
-        throw;
-    }
+    });
 }
 
+// Gives the memory back; swapping with an empty vector cannot throw, so this
+// is safe on the way out of an exception.
 void TResultMatrix::ClearWorkState()
 {
-    for (KqVector<double> *v : {&m_coarseAges,    &m_fineAges,      &m_coarseIncidence,
-                                &m_coarseDisease, &m_coarseOther,   &m_coarseTotal,
-                                &m_fineIncidence, &m_fineDisease,   &m_fineOther,
-                                &m_fineTotal,     &m_survDisease,   &m_survOther,
-                                &m_survAll,       &m_cumDeveloping, &m_cumDevelopingAlone,
-                                &m_cumDying,      &m_atDeveloping,  &m_atDevelopingAlone,
-                                &m_atDying,       &m_atSurvDisease, &m_atSurvOther,
-                                &m_atSurvAll,     &m_decayDisease,  &m_decayOther,
-                                &m_decayAll,      &m_integralAll,   &m_integralDisease}) {
-        v->clear();
-        v->shrink_to_fit();
+    for (std::vector<double> *v : {&m_coarseAges,    &m_fineAges,      &m_coarseIncidence,
+                                   &m_coarseDisease, &m_coarseOther,   &m_coarseTotal,
+                                   &m_fineIncidence, &m_fineDisease,   &m_fineOther,
+                                   &m_fineTotal,     &m_survDisease,   &m_survOther,
+                                   &m_survAll,       &m_cumDeveloping, &m_cumDevelopingAlone,
+                                   &m_cumDying,      &m_atDeveloping,  &m_atDevelopingAlone,
+                                   &m_atDying,       &m_atSurvDisease, &m_atSurvOther,
+                                   &m_atSurvAll,     &m_decayDisease,  &m_decayOther,
+                                   &m_decayAll,      &m_integralAll,   &m_integralDisease}) {
+        std::vector<double>().swap(*v);
     }
-    for (KqVector<int32_t> *v : {&m_counts, &m_steps, &m_fineIndex, &m_coarseIndex}) {
-        v->clear();
-        v->shrink_to_fit();
+    for (std::vector<int32_t> *v : {&m_counts, &m_steps, &m_fineIndex, &m_coarseIndex}) {
+        std::vector<int32_t>().swap(*v);
     }
 }

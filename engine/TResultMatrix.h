@@ -11,18 +11,19 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-class DbMgr;
 class KqIO;
-class TLMDatabase;
+class RawDataSource;
 
 class TResultMatrix
 {
 public:
-    // Loads the rows of the selection from the manager's current database
+    // Loads the rows of the selection from the source (the current database)
     // and lays out an empty result triangle. The caller sets both options
     // (SetAbsenceOfOtherCauses, SetCalculateCI) before Calculate.
-    TResultMatrix(const OutputAgeStruct &outputAges, DbMgr *dbMgr, int16_t cohortNumber,
+    TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source, int16_t cohortNumber,
                   const KqString &searchString);
     // Copies everything but the work state of a calculation.
     TResultMatrix(const TResultMatrix &other);
@@ -30,12 +31,12 @@ public:
     ~TResultMatrix() = default;
 
     // A deep copy owned by the caller.
-    TResultMatrix *Clone() const;
+    std::unique_ptr<TResultMatrix> Clone() const;
 
     // Stores the statement and, unless it is empty, loads its rows from the
-    // database; a database whose last age group is closed gets one more row
+    // source; a source whose last age group is closed gets one more row
     // beyond its end.
-    void SetSearchString(const KqString &searchString, TLMDatabase *database);
+    void SetSearchString(const KqString &searchString, RawDataSource *source);
     // With the flag set, other causes of death are taken to be absent.
     bool SetAbsenceOfOtherCauses(bool absence);
     // Whether Calculate computes confidence limits, and at which level (a
@@ -44,16 +45,25 @@ public:
 
     // Fills the result triangle from the rows: the estimates of every cell
     // and, when asked for, their confidence limits. Steps the progress sink
-    // once per start age, and once per cell for the limits.
+    // once per start age, and once per cell for the limits. The work state
+    // is released however it ends, a cancel or an error included.
+    //
+    // The upper limits of a cell that ends before the open age come from the
+    // incremental evaluation, which recomputes only the hazards one changed
+    // count can reach up to the cell's end and reads every other value from
+    // what the evaluations before it stored, in the order the method lays
+    // out. They therefore differ from a fresh evaluation of the changed
+    // counts (by up to a percent or two); cells that end at the open age,
+    // where every hazard is recomputed, and all lower limits agree with one.
     void Calculate();
 
     // The matrix's record in a session file: label, search statement, the
     // data-found flag and, with data, every cell of the triangle. The reader
     // must have been built with the writer's output ages (the record holds
     // no count of cells) and an empty search statement; reading loads the
-    // rows through the stored statement from the database.
+    // rows through the stored statement from the source.
     void WriteToFile(KqIO &file) const;
-    void ReadFromFile(KqIO &file, TLMDatabase *database);
+    void ReadFromFile(KqIO &file, RawDataSource *source);
 
     // The age that stands for "no upper end": an open last output interval,
     // an open last age group, the last point of every age grid.
@@ -91,7 +101,7 @@ private:
         double developing = 0.0;
         double dying = 0.0;
     };
-    using PairTriangle = KqVector<KqVector<EstimatePair>>;
+    using PairTriangle = std::vector<std::vector<EstimatePair>>;
 
     // The local tables of one calculation with confidence limits, shaped
     // like the result triangle.
@@ -116,7 +126,7 @@ private:
 
         PairTriangle plus;  // estimates with one count grown by one
         PairTriangle minus; // estimates with one death count shrunk by one
-        KqVector<KqVector<Cell>> cells;
+        std::vector<std::vector<Cell>> cells;
     };
 
     // Hazard families, as bits: which quantities an evaluation recomputes.
@@ -166,43 +176,46 @@ private:
 
     // Work state of Calculate; empty outside it. Indexes are 32-bit, so an
     // age grid reaching to the open age (two fine points a year up to a
-    // million years) still fits.
-    KqVector<double> m_coarseAges;      // g(0) .. g(n+1)
-    KqVector<double> m_fineAges;        // f(0) .. f(M)
-    KqVector<int32_t> m_counts;         // incidence, disease deaths, other deaths
-    KqVector<double> m_coarseIncidence; // hazards at the coarse points
-    KqVector<double> m_coarseDisease;
-    KqVector<double> m_coarseOther;
-    KqVector<double> m_coarseTotal;
-    KqVector<double> m_fineIncidence; // hazards of the fine intervals
-    KqVector<double> m_fineDisease;
-    KqVector<double> m_fineOther;
-    KqVector<double> m_fineTotal;
-    KqVector<double> m_survDisease; // survivals at the fine points
-    KqVector<double> m_survOther;
-    KqVector<double> m_survAll;
-    KqVector<double> m_cumDeveloping;      // cumulatives over (0, f(e+1))
-    KqVector<double> m_cumDevelopingAlone; // without other causes of death
-    KqVector<double> m_cumDying;
+    // million years) still fits. Plain vectors, sized once by PrepareGrids
+    // from the rows and the output ages: every index the loops form lies
+    // within those sizes by construction, so the inner loops index them
+    // without a range test.
+    std::vector<double> m_coarseAges;      // g(0) .. g(n+1)
+    std::vector<double> m_fineAges;        // f(0) .. f(M)
+    std::vector<int32_t> m_counts;         // incidence, disease deaths, other deaths
+    std::vector<double> m_coarseIncidence; // hazards at the coarse points
+    std::vector<double> m_coarseDisease;
+    std::vector<double> m_coarseOther;
+    std::vector<double> m_coarseTotal;
+    std::vector<double> m_fineIncidence; // hazards of the fine intervals
+    std::vector<double> m_fineDisease;
+    std::vector<double> m_fineOther;
+    std::vector<double> m_fineTotal;
+    std::vector<double> m_survDisease; // survivals at the fine points
+    std::vector<double> m_survOther;
+    std::vector<double> m_survAll;
+    std::vector<double> m_cumDeveloping;      // cumulatives over (0, f(e+1))
+    std::vector<double> m_cumDevelopingAlone; // without other causes of death
+    std::vector<double> m_cumDying;
     // exp(-h t) of each fine interval for the disease, other-cause and
     // total hazard, kept beside the hazard so that survival and the
     // interval integrals share one exponential.
-    KqVector<double> m_decayDisease;
-    KqVector<double> m_decayOther;
-    KqVector<double> m_decayAll;
+    std::vector<double> m_decayDisease;
+    std::vector<double> m_decayOther;
+    std::vector<double> m_decayAll;
     // IntervalIntegral of each fine interval for the total and the disease
     // hazard, formed with the decay factor.
-    KqVector<double> m_integralAll;
-    KqVector<double> m_integralDisease;
-    KqVector<double> m_atDeveloping; // the six values at each output age
-    KqVector<double> m_atDevelopingAlone;
-    KqVector<double> m_atDying;
-    KqVector<double> m_atSurvDisease;
-    KqVector<double> m_atSurvOther;
-    KqVector<double> m_atSurvAll;
-    KqVector<int32_t> m_steps;       // fine intervals of each coarse interval
-    KqVector<int32_t> m_fineIndex;   // of each output age
-    KqVector<int32_t> m_coarseIndex; // of each output age
+    std::vector<double> m_integralAll;
+    std::vector<double> m_integralDisease;
+    std::vector<double> m_atDeveloping; // the six values at each output age
+    std::vector<double> m_atDevelopingAlone;
+    std::vector<double> m_atDying;
+    std::vector<double> m_atSurvDisease;
+    std::vector<double> m_atSurvOther;
+    std::vector<double> m_atSurvAll;
+    std::vector<int32_t> m_steps;       // fine intervals of each coarse interval
+    std::vector<int32_t> m_fineIndex;   // of each output age
+    std::vector<int32_t> m_coarseIndex; // of each output age
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

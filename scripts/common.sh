@@ -2,7 +2,7 @@
 # configuring a build directory. Sourced, not run.
 
 PERLIX_PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev ccache
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev zlib1g-dev fonts-liberation
 )
@@ -33,4 +33,9 @@ perlix_configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@"
+}
+
+# The number of parallel jobs: PERLIX_JOBS when set, else every core.
+perlix_jobs() {
+  echo "${PERLIX_JOBS:-$(nproc)}"
 }

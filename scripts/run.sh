@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Perlix and starts it on its shipped
-# protected database.
+# protected database. It builds in build/run, which no test run shares, and
+# sets every option itself, so that nothing it leaves behind changes what
+# scripts/test.sh builds or runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 perlix_install_packages
-perlix_configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPERLIX_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)"
+perlix_configure build/run \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DPERLIX_BUILD_TESTS=OFF -DPERLIX_BUILD_BENCH=OFF -DPERLIX_BUILD_FUZZ=OFF \
+  -DPERLIX_SANITIZE=OFF -DPERLIX_BUILD_GUI=ON
+cmake --build build/run -j "$(perlix_jobs)"
 
-program=build/release/app/perlix
+program=build/run/app/perlix
 if [ ! -x "$program" ]; then
   echo "Perlix is built as far as it goes, but the program itself is not there yet."
   exit 0

@@ -800,14 +800,15 @@ void TCustomGrid_ts::TopLeftMoved(TGridCoord OldTopLeft)
     CalcDrawInfo(Info);
     // The pixels between the old and the new first scrolling cell, or no
     // scroll when that is more than the scrolling area.
+    // Summed in 64 bits: stored extents near 2^31 must not wrap.
     auto Distance = [](const TGridAxisDrawInfo &Axis, int32_t OldPos, int32_t NewPos,
                        int32_t &Amount) {
-        Amount = 0;
+        int64_t Sum = 0;
         for (int32_t I = std::min(OldPos, NewPos); I < std::max(OldPos, NewPos); ++I)
-            Amount += Axis.ExtentOf(I) + Axis.LineExtent;
-        if (NewPos > OldPos)
-            Amount = -Amount;
-        return std::abs(Amount) <= Axis.ScrollEdge - Axis.FixedEdge;
+            Sum += static_cast<int64_t>(Axis.ExtentOf(I)) + Axis.LineExtent;
+        bool Fits = Sum <= static_cast<int64_t>(Axis.ScrollEdge) - Axis.FixedEdge;
+        Amount = Fits ? static_cast<int32_t>(NewPos > OldPos ? -Sum : Sum) : 0;
+        return Fits;
     };
     int32_t DX = 0;
     int32_t DY = 0;

@@ -6,6 +6,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TFiler.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -2572,4 +2573,12 @@ void TtsBaseGrid::ResetPropKinds(TtsPropKinds Kinds)
     AssignPropKinds(Fresh.get(), Kinds, true);
     Fresh.reset();
     UpdateScrollRange();
+}
+
+void TtsBaseGrid::DefineProperties(TFiler &Filer)
+{
+    TCustomGrid_ts::DefineProperties(Filer);
+    Filer.DefineProperty(
+        "EditMode", [this](TReader &R) { SetEditMode(EditModeStrValue(R.ReadIdent())); }, nullptr,
+        false);
 }

@@ -28,6 +28,14 @@
 #include <vector>
 
 class TBitmap;
+class TtsCustomButton;
+class TtsImage;
+
+// Frees a grid's button objects where their class is known.
+struct TtsButtonDeleter
+{
+    void operator()(TtsCustomButton *Button) const;
+};
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
@@ -492,6 +500,8 @@ public:
 
     // ---- Copying ----------------------------------------------------------------
     void Assign(const TPersistent *Source) override;
+    // The older "EditMode" a stream may still carry becomes the grid mode.
+    void DefineProperties(TFiler &Filer) override;
     // Copies the named kinds of properties (bit i for TtsPropKind i) from
     // another grid, with its values when AssignData.
     virtual void AssignPropKinds(const TtsBaseGrid *Source, TtsPropKinds Kinds, bool AssignData);
@@ -721,6 +731,50 @@ public:
                                      bool ByUser);
     bool Scrolled() const { return FScrolled; }
     void SetScrolled(bool Value) { FScrolled = Value; }
+    // Cell buttons: the grid's button object for a kind, made on first use,
+    // and the button's looks.
+    TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
+    TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    void DrawButtonInCell(TtsDrawData &DD, bool Selected);
+    void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
+    void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                      bool TopLine, bool LeftLine);
+    void DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                        bool TopLine, bool LeftLine);
+    void DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode);
+    TColor ButtonBrushColor(TColor Colour, const TtsDrawData &DD, bool Selected);
+    TColor ButtonColor(int32_t ACol, int32_t ARow);
+    bool DrawFlatButtonUp(int32_t ACol, int32_t ARow);
+    bool CanDrawButton(int32_t ACol, int32_t ARow, bool Check);
+    bool DrawCurrentButton(int32_t ACol, int32_t ARow);
+    static bool IsSpinButton(TtsButtonType Type)
+    {
+        return Type == btVertSpin || Type == btHorzSpin;
+    }
+    // Spin buttons: the increment half is the upper (vertical) or right
+    // (horizontal) one.
+    void GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decrement, int32_t &HalfWidth,
+                          int32_t &HalfHeight);
+    void GetSpinRects(TtsButtonType Type, const TRect &R, TRect &Increment, TRect &Decrement,
+                      int32_t &HalfWidth, int32_t &HalfHeight);
+    void DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, TtsSpinButton Pressed,
+                         TColor Colour, TtsDrawData &DD, bool Selected);
+    void DrawSpinPicture(TtsButtonType Type, TtsSpinButton Half, const TRect &R, int32_t Width,
+                         int32_t Height, TBitmap *Picture, bool Pressed);
+    // 1 over the increment half, 2 over the decrement half, else 0.
+    int32_t GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // The cells whose buttons show pressed or raised; the mouse code keeps
+    // them.
+    void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
+    void SetButtonUpCell(TGridCoord Cell) { FButtonUpCell = Cell; }
+    // Picture cells: a bitmap or an image-list picture drawn by the grid's
+    // picture options, with the selection or focus colour laid over it.
+    void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    void DrawPictureInRect(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
+    TColor PictureTransparentColor(TBitmap *Bitmap, TtsImage *Item);
+    void DrawPictureMask(const TRect &R, TColor Colour);
     bool ColResizing() const { return FColResizing; }
     bool RowResizing() const { return FRowResizing; }
 
@@ -944,4 +998,12 @@ private:
     int32_t FTopLeftNesting = 0;
     TGridCoord FAnnouncedTopLeft{-1, -1};
     bool FScrolled = false;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    TtsCustomButton *FCurrentButton = nullptr;
+    TGridCoord FButtonDownCell{-1, -1};
+    TGridCoord FButtonUpCell{-1, -1};
+    TtsSpinButton FPressedSpin = spbNone;
 };

@@ -4,7 +4,9 @@
 // buttons with their texts, data cells as text or empty, in the cell,
 // selection or focus colours, with their 3D edges and the focus rectangle.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
+#include "grid/support/TtsImageList.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/TBitmap.h"
 
@@ -127,6 +129,16 @@ void TtsBaseGrid::SetDrawRect(TtsDrawData &DD)
     DD.ButtonType =
         DD.DisplayCol >= 1 ? GiveCellButton(DD.DataCol, DD.DataRow, DD.DropDownStyle) : btNone;
     DD.HasButton = DD.ButtonType != btNone;
+    FCurrentButton = DD.HasButton ? GridCellButton(DD.DisplayCol, DD.ButtonType) : nullptr;
+    if (FCurrentButton) {
+        // The button takes the right end of the cell, never reaching into
+        // the text's 3-pixel margin.
+        int32_t W = FCurrentButton->FullWidth();
+        int32_t OldRight = DD.TextRect.Right;
+        DD.TextRect.Right -= W;
+        DD.ButtonRect = TRect{std::max(DD.TextRect.Left + 3, OldRight - W), DD.TextRect.Top,
+                              DD.TextRect.Right + W, DD.TextRect.Bottom};
+    }
 }
 
 void TtsBaseGrid::GetHeadDrawData(int32_t ACol, TtsDrawData &DD)
@@ -344,8 +356,25 @@ void TtsBaseGrid::AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Se
     case ctText:
         DrawText(VarToStr(Value), DD, Selected);
         break;
+    case ctPicture: {
+        // A picture is a bitmap held by reference or the name of a picture
+        // of the grid's image list.
+        TBitmap *Bitmap = nullptr;
+        TtsImage *Item = nullptr;
+        if (Value.IsString()) {
+            auto *List = dynamic_cast<TtsImageList *>(ImageList());
+            if (List && List->IndexExists(Value)) {
+                Item = List->GetImage(Value);
+                Bitmap = Item ? Item->GetBitmap() : nullptr;
+            }
+        } else if (Value.IsNumeric()) {
+            Bitmap = dynamic_cast<TBitmap *>(VariantToObject(Value));
+        }
+        DrawPicture(Bitmap, Item, DD, Selected);
+        break;
+    }
     default:
-        // Check boxes and pictures come with their own drawing.
+        // Check boxes come with their own drawing.
         DrawEmpty(DD, DD.ControlType, Selected);
         break;
     }
@@ -374,6 +403,8 @@ void TtsBaseGrid::DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Se
     }
     FillButtonPart(DD, Selected);
     DrawCellFocusRect(DD.DisplayCol, DD.DisplayRow);
+    if (DD.HasButton)
+        DrawButtonInCell(DD, Selected);
     FLastDrawn = TGridCoord{DD.DisplayCol, DD.DisplayRow};
 }
 
@@ -391,6 +422,11 @@ void TtsBaseGrid::DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selecte
         FillSelectionPart(ctText, DD, Selected);
     FillButtonPart(DD, Selected);
     DrawCellFocusRect(DD.DisplayCol, DD.DisplayRow);
+    // A read-only cell shows its button only when the grid detects buttons
+    // everywhere.
+    bool Editable = FGridMode != gmBrowse && !CellIsReadOnly(DD.DataCol, DD.DataRow);
+    if (DD.HasButton && FGridMode != gmListBox && (Editable || AlwaysDetectButton))
+        DrawButtonInCell(DD, Selected);
     FLastDrawn = TGridCoord{DD.DisplayCol, DD.DisplayRow};
 }
 

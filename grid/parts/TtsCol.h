@@ -166,6 +166,8 @@ public:
     virtual void AssignProperties(const TtsCol &Source);
     void Assign(const TPersistent *Source) override;
     const TPropTable *PublishedProps() const override;
+    // Older streams: the alignment pairs, read but never written.
+    void DefineProperties(TFiler &Filer) override;
     // Returns each named property to its initial value.
     virtual void Reset(TtsProperties Props);
     virtual AnsiString XMLHeading() const;

@@ -4,6 +4,8 @@
 #include "grid/parts/TtsCell.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsRow.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TFiler.h"
 #include "platform/vcl/TypInfo.h"
 
 namespace {
@@ -241,4 +243,43 @@ const TPropTable *TtsCell::PublishedProps() const
 #undef G
 #undef AT
     return &Table;
+}
+
+namespace {
+
+// An older alignment identifier, compared without case; anything else is
+// left.
+TAlignment AlignmentFromName(const AnsiString &Name)
+{
+    if (CompareText(Name, "taRightJustify") == 0)
+        return taRightJustify;
+    if (CompareText(Name, "taCenter") == 0)
+        return taCenter;
+    return taLeftJustify;
+}
+
+} // namespace
+
+void TtsCol::DefineProperties(TFiler &Filer)
+{
+    Filer.DefineProperty(
+        "Alignment", [this](TReader &R) { SetAlignment(AlignmentFromName(R.ReadIdent())); },
+        nullptr, false);
+    Filer.DefineProperty(
+        "Align", [this](TReader &R) { SetAlign(R.ReadBoolean()); }, nullptr, false);
+    Filer.DefineProperty(
+        "HeadingAlignment",
+        [this](TReader &R) { SetHeadingAlignment(AlignmentFromName(R.ReadIdent())); }, nullptr,
+        false);
+    Filer.DefineProperty(
+        "HeadingAlign", [this](TReader &R) { SetHeadingAlign(R.ReadBoolean()); }, nullptr, false);
+}
+
+void TtsRow::DefineProperties(TFiler &Filer)
+{
+    Filer.DefineProperty(
+        "Alignment", [this](TReader &R) { SetAlignment(AlignmentFromName(R.ReadIdent())); },
+        nullptr, false);
+    Filer.DefineProperty(
+        "Align", [this](TReader &R) { SetAlign(R.ReadBoolean()); }, nullptr, false);
 }

@@ -104,6 +104,7 @@ public:
     virtual void AssignProperties(const TtsRow &Source);
     void Assign(const TPersistent *Source) override;
     const TPropTable *PublishedProps() const override;
+    void DefineProperties(TFiler &Filer) override;
     virtual void Reset(TtsProperties Props);
 
 private:

@@ -1,4 +1,5 @@
 #include "kq/file/KqBlobFile.h"
+#include "kq/file/KqBlobFieldMap.h"
 
 #include "kq/core/KqFileName.h"
 #include "kq/file/KqBlob.h"
@@ -256,6 +257,22 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
     });
 }
 
+void KqBlobFile::IncrementReferenceCounts(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("IncrementReferenceCounts()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers())
+            IncrementReferenceCount(blobNumber);
+    });
+}
+
+void KqBlobFile::DecrementReferenceCounts(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("DecrementReferenceCounts()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers())
+            DecrementReferenceCount(blobNumber);
+    });
+}
+
 void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
 {
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
@@ -461,5 +478,7 @@ void KqBlobFile::WriteDescriptors()
         nativeint size = m_file.GetFileSize64();
         if (size > end)
             m_file.Truncate64(size - end);
+        // Another reader of the store (a blob index) sees it whole.
+        m_file.Flush();
     });
 }

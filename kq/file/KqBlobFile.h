@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class KqBlob;
+class KqBlobFieldMap;
 
 class KqBlobFile
 {
@@ -41,6 +42,9 @@ public:
     void GetBlob(int32_t blobNumber, KqBlob &blob);
     void IncrementReferenceCount(int32_t blobNumber);
     void DecrementReferenceCount(int32_t blobNumber);
+    // One reference more, or less, for every blob of a record's map.
+    void IncrementReferenceCounts(const KqBlobFieldMap &map);
+    void DecrementReferenceCounts(const KqBlobFieldMap &map);
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
     void SetDelayedFree() { m_delayedFree = true; }

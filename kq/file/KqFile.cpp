@@ -5,17 +5,29 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSubProgress.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
+#include "kq/file/KqFileCanceledException.h"
 #include "kq/file/KqFileCheckPoint.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqFileType.h"
+#include "kq/file/KqFilter.h"
 #include "kq/file/KqPlainFCheckPoint.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 #include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqBlobIndex.h"
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
+#include "kq/index/KqSort.h"
+#include "kq/index/KqSortCKey.h"
+#include "kq/index/KqSortFileWrapper.h"
+#include "kq/index/KqRollbackFailure.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqModifyAction.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,11 +39,8 @@
 
 namespace {
 constexpr const char *kClassName = "KqFile";
-
-[[noreturn]] void NotImplemented(const char *what)
-{
-    KqThrowNotImplementedError("%s is not implemented", kClassName, what);
-}
+// The temporary run files of a file sort.
+constexpr uint32_t kSortFiles = 8;
 } // namespace
 
 KqFile::KqFile()
@@ -450,54 +459,6 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
     });
 }
 
-// ---- Transactions ----------------------------------------------------------------
-
-KqTransactionOld *KqFile::BeginTransaction(bool)
-{
-    return KqWithCallpath("BeginTransaction()", kClassName,
-                          []() -> KqTransactionOld * { NotImplemented("BeginTransaction"); });
-}
-
-void KqFile::RegisterTransaction(KqTransactionOld *transaction)
-{
-    KqWithCallpath("RegisterTransaction()", kClassName, [&] {
-        if (m_transaction != nullptr)
-            return;
-        if (m_sharedLocks > 0)
-            KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
-        m_transactionHoldsLock = false;
-        m_transaction = transaction;
-        m_listeners.FLTransactionBegun(*this);
-    });
-}
-
-void KqFile::EndTransaction(KqTransactionOld *transaction)
-{
-    KqWithCallpath("EndTransaction()", kClassName, [&] {
-        if (transaction == nullptr || transaction != m_transaction)
-            KqThrowException("No transaction in process.", kClassName);
-        // A transaction over several files belongs to whoever began it.
-        if (dynamic_cast<KqDatabaseTransactionOld *>(transaction) == nullptr)
-            delete transaction;
-        m_transaction = nullptr;
-        if (m_transactionHoldsLock) {
-            m_transactionHoldsLock = false;
-            Unlock(KQLOCK_WRITE);
-        }
-        m_listeners.FLTransactionEnded(*this);
-    });
-}
-
-KqTransactionNew *KqFile::StartTransaction(char, const char *)
-{
-    return KqWithCallpath("StartTransaction()", kClassName, [&]() -> KqTransactionNew * {
-        if (m_transactionLog == nullptr)
-            KqThrowException("New transactions require the ability to create a log file",
-                             kClassName);
-        NotImplemented("StartTransaction");
-    });
-}
-
 // ---- Indexes -----------------------------------------------------------------------
 
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
@@ -512,6 +473,26 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
     });
 }
 
+namespace {
+// Writes an index to its file, whole or not at all: a failure half-way
+// leaves no index file, so that the index is built again on next use.
+void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
+{
+    try {
+        KqIO io(fileName, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        index.Write(io, version);
+        io.Close();
+    } catch (KqException &) {
+        try {
+            if (KqIOInterface::Exists(fileName))
+                KqIOInterface::Delete(fileName);
+        } catch (KqException &) {
+        }
+        throw;
+    }
+}
+} // namespace
+
 void KqFile::ClearIndexes(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
@@ -523,14 +504,9 @@ void KqFile::ClearIndexes(bool remove)
                 KqString name;
                 GetIndexFileName(static_cast<uint16_t>(i), name);
                 try {
-                    NotImplemented("Writing an index file");
-                } catch (...) {
-                    // A half-written index is worse than none: it is rebuilt.
-                    try {
-                        if (KqIOInterface::Exists(name))
-                            KqIOInterface::Delete(name);
-                    } catch (...) {
-                    }
+                    WriteIndexFile(*slot, name, kIndexVersion);
+                } catch (KqException &) {
+                    // The file is gone; the index is built again when used.
                 }
             }
             delete slot;
@@ -556,6 +532,20 @@ void KqFile::DeleteIndexes()
     });
 }
 
+void KqFile::DeleteIndexesFor(const char *dataFileName, int32_t count)
+{
+    KqWithCallpath("DeleteIndexesFor()", kClassName, [&] {
+        for (int32_t i = 0; i < count; ++i) {
+            KqFileName path(dataFileName);
+            char extension[16];
+            std::snprintf(extension, sizeof extension, ".%03d", i % 1000);
+            path.SetExtension(extension);
+            if (KqIOInterface::Exists(path.GetFullPath()))
+                KqIOInterface::Delete(path.GetFullPath());
+        }
+    });
+}
+
 bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
 {
     return KqWithCallpath("GetIndexFileExists()", kClassName, [&] {
@@ -564,14 +554,122 @@ bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
     });
 }
 
-void KqFile::BuildEmptyIndexes(const char *)
+uint16_t KqFile::IndexedFieldOf(uint16_t fieldNumber)
 {
-    KqWithCallpath("BuildEmptyIndexes()", kClassName, [] { NotImplemented("BuildEmptyIndexes"); });
+    KqField &field = FieldGetInfo(fieldNumber);
+    if (!field.GetIsMapped())
+        return fieldNumber;
+    return GetFieldNumber(field.GetMappedFieldName());
 }
 
-void KqFile::AddIndex(uint16_t, bool, int32_t, int32_t, bool *, int16_t, KqProgressInterface &)
+KqIndex *KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
 {
-    KqWithCallpath("AddIndex()", kClassName, [] { NotImplemented("AddIndex"); });
+    return KqWithCallpath("GetNewIndex()", kClassName, [&]() -> KqIndex * {
+        if (type != 'B')
+            return new KqIndex(type, length, numRecords);
+        KqFileName blobName(GetFileName());
+        blobName.SetExtension(".kqb");
+        if (!KqIOInterface::Exists(blobName.GetFullPath()))
+            KqThrowException("Cannot create index on blob field without a blob file", kClassName);
+        // The index reads the store through a file of its own: what this
+        // file holds of it in memory goes to disk first.
+        if (m_blobFile != nullptr)
+            m_blobFile->WriteDescriptors();
+        auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
+        auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
+        store.release();
+        return index.release();
+    });
+}
+
+void KqFile::BuildEmptyIndexes(const char *fileName)
+{
+    KqWithCallpath("BuildEmptyIndexes()", kClassName, [&] {
+        KqString dataName(fileName != nullptr ? fileName : GetFileName());
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            KqField &field = *m_fields[static_cast<int32_t>(i)];
+            if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                continue;
+            KqFileName path(dataName);
+            char extension[16];
+            std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(i));
+            path.SetExtension(extension);
+            std::unique_ptr<KqIndex> index(GetNewIndex(field.GetType(), field.GetLength(), 0));
+            KqIO io(path.GetFullPath(), KQIO_WRITE | KQIO_CREATE);
+            index->Write(io, kIndexVersion);
+            io.Close();
+        }
+    });
+}
+
+void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *error,
+                      int16_t version, KqProgressInterface &progress)
+{
+    KqWithCallpath("AddIndex()", kClassName, [&] {
+        if (error != nullptr)
+            *error = false;
+        if (GetIndexFileExists(fieldNumber))
+            KqThrowException("Index already exists", kClassName);
+        KqField &field = FieldGetInfo(fieldNumber);
+        if (field.GetIsMapped())
+            KqThrowException("Cannot create an index on a mapped field", kClassName);
+        int32_t current = GetCurrentRecordNumber();
+        int32_t numRecords = GetNumRecords();
+        std::unique_ptr<KqIndex> index;
+        if (field.GetType() == 'B') {
+            index.reset(GetNewIndex('B', field.GetLength(), numRecords));
+            BuildBlobIndex(*index, fieldNumber, progress);
+        } else if (empty) {
+            index.reset(GetNewIndex(field.GetType(), field.GetLength(), 0));
+        } else if (version < 420) {
+            index = std::make_unique<KqIndex>(*this, fieldNumber, progress);
+        } else {
+            int32_t minimum = progress.GetMinimum();
+            int32_t split = (progress.GetMaximum() - minimum) * 3 / 4;
+            {
+                KqSubProgress build(progress, minimum, split);
+                index = std::make_unique<KqIndex>(*this, fieldNumber, build);
+            }
+            progress.SetPosition(progress.GetSubMaximum());
+            if (field.GetUseInverseIndex()) {
+                {
+                    KqSubProgress inverse(progress, split, progress.GetMaximum());
+                    index->BuildInverseIndex(inverse);
+                }
+                progress.SetPosition(progress.GetSubMaximum());
+            }
+        }
+        if (current > 0 && current <= GetNumRecords())
+            GotoRecord(current, nullptr);
+        index->SetIsDirty(true);
+        delete m_indexes[fieldNumber];
+        m_indexes[fieldNumber] = index.release();
+    });
+}
+
+void KqFile::BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress)
+{
+    KqField &field = FieldGetInfo(fieldNumber);
+    int32_t numRecords = GetNumRecords();
+    KqSetProgressCaption(progress, 64, "Indexing %d blobs...", numRecords);
+    KqSetProgressDetail(progress, 64, "Field \"%s\" of \"%s\"", field.GetName(), GetTableName());
+    progress.SetMinimum(1);
+    progress.SetMaximum(numRecords);
+    progress.SetPosition(1);
+    std::unique_ptr<KqFileRecord> record(GetNewRecord());
+    for (int32_t i = 1; i <= numRecords; ++i) {
+        GotoRecord(i, record.get());
+        int32_t blobNumber = record->GetBLOBIndex(fieldNumber);
+        if (blobNumber != 0)
+            index.SetRecord(i, &blobNumber);
+        if (i % 128 == 0) {
+            progress.SetPosition(i);
+            if (!progress.GetContinue())
+                throw KqException(
+                    "Build of blob index on field \"%s\" of file \"%s\" was cancelled by user.",
+                    kClassName, 1, field.GetName(), GetTableName());
+        }
+    }
 }
 
 void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, int16_t version,
@@ -580,10 +678,131 @@ void KqFile::AddIndex(uint16_t fieldNumber, int32_t a, int32_t b, bool *error, i
     AddIndex(fieldNumber, false, a, b, error, version, progress);
 }
 
-KqIndex *KqFile::GetIndex(uint16_t, bool)
+KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
 {
-    return KqWithCallpath("GetIndex()", kClassName,
-                          []() -> KqIndex * { NotImplemented("GetIndex"); });
+    return KqWithCallpath("GetIndex()", kClassName, [&]() -> KqIndex * {
+        uint16_t indexed = IndexedFieldOf(fieldNumber);
+        if (m_indexes[indexed] != nullptr)
+            return m_indexes[indexed];
+        KqField &field = FieldGetInfo(indexed);
+        auto missing = [&] {
+            KqThrowException("Index for field %hd of file \"%s\" does not exist", kClassName,
+                             static_cast<int16_t>(indexed), GetFileName());
+        };
+        if (field.GetIndexCount() == 0)
+            missing();
+        if (GetIndexFileExists(indexed)) {
+            KqString name;
+            KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
+            std::unique_ptr<KqIndex> index(
+                GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords()));
+            index->SetUseInverseIndex(field.GetUseInverseIndex());
+            index->Read(io, adding);
+            m_indexes[indexed] = index.release();
+        } else {
+            AddIndex(indexed, adding, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
+        }
+        if (m_indexes[indexed] == nullptr)
+            missing();
+        return m_indexes[indexed];
+    });
+}
+
+void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int16_t version)
+{
+    KqWithCallpath("VerifyIndexExists()", kClassName, [&] {
+        int16_t indexedCount = 0;
+        for (KqField *field : m_fields)
+            indexedCount = static_cast<int16_t>(indexedCount + (field->GetIndexCount() != 0));
+        progress.SetMinimum(0);
+        progress.SetMaximum(indexedCount * 100);
+        KqSetProgressCaption(progress, 64,
+                             "Ensuring the existence of secondary indexes for \"%s\"...",
+                             GetTableName());
+        progress.SetPosition(0);
+        bool goOn = progress.GetContinue();
+        KqString errors;
+        int16_t done = 0;
+        for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
+            KqField &field = *m_fields[static_cast<int32_t>(j)];
+            uint16_t number = static_cast<uint16_t>(j);
+            progress.SetPosition(done * 100);
+            goOn = progress.GetContinue();
+            KqSetProgressDetail(progress, 32, "%hd out of %hd", static_cast<int16_t>(done + 1),
+                                indexedCount);
+            bool exists = GetIndexFileExists(number);
+            bool indexed = field.GetIndexCount() != 0;
+            if (rebuild) {
+                // A loaded index goes too, written or not.
+                if (exists) {
+                    KqString name;
+                    KqIOInterface::Delete(GetIndexFileName(number, name));
+                }
+                delete m_indexes[number];
+                m_indexes[number] = nullptr;
+                exists = false;
+            }
+            if (indexed)
+                ++done;
+            if (indexed && !exists && !field.GetIsMapped() && m_indexes[number] == nullptr) {
+                progress.SetSubMinimum((done - 1) * 100);
+                progress.SetSubMaximum(done * 100 - 1);
+                KqProgressInterface &sub = progress.GetSubProgress();
+                try {
+                    AddIndex(number, false, 0, 0, nullptr, version, sub);
+                } catch (KqException &error) {
+                    errors << "Error in building index for " << field.GetName()
+                           << ", error = " << error.GetMessage() << "\r\n";
+                }
+                progress.ReleaseSubProgress(sub);
+            }
+            if (exists && !indexed && !field.GetIsMapped()) {
+                KqString name;
+                KqIOInterface::Delete(GetIndexFileName(number, name));
+            }
+            if (field.GetIsMapped()) {
+                bool found = false;
+                for (KqField *other : m_fields)
+                    found = found || strcasecmp(other->GetName(), field.GetMappedFieldName()) == 0;
+                if (!found)
+                    errors << "Field" << static_cast<int>(j)
+                           << " is mapped to a non-existent field."
+                           << "\r\n";
+            }
+        }
+        if (!errors.GetIsEmpty())
+            KqThrowException("%s", kClassName, errors.GetCString());
+    });
+}
+
+void KqFile::LoadIndexes()
+{
+    KqWithCallpath("LoadIndexes()", kClassName, [&] {
+        VerifyIndexExists(false, KqGlobalNullProgress, kIndexVersion);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[static_cast<int32_t>(i)]->GetIndexCount() != 0)
+                GetIndex(static_cast<uint16_t>(i), false);
+        }
+    });
+}
+
+void KqFile::SetIndexingState(bool on)
+{
+    KqWithCallpath("SetIndexingState()", kClassName, [&] {
+        if (!on && m_indexingEnabled)
+            ClearIndexes(false);
+        m_indexingEnabled = on;
+    });
+}
+
+void KqFile::Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,
+                    int32_t, bool alternate)
+{
+    KqWithCallpath("Search(single)", kClassName, [&] {
+        if (!m_indexingEnabled)
+            KqThrowException("Indexing must be enabled to perform a search.", kClassName);
+        GetIndex(fieldNumber, false)->Search(value, upper, result, alternate);
+    });
 }
 
 void KqFile::RemoveIndex(const char *fieldName)
@@ -600,12 +819,156 @@ void KqFile::RemoveIndex(uint16_t fieldNumber)
     });
 }
 
-// ---- Record changes, copying and sorting ---------------------------------------
+// ---- Transactions ----------------------------------------------------------------
 
-int32_t KqFile::GetRecordNumberByKey(KqFileRecord &)
+KqTransactionOld *KqFile::BeginTransaction(bool lock)
 {
-    return KqWithCallpath("GetRecordNumberByKey()", kClassName,
-                          []() -> int32_t { NotImplemented("GetRecordNumberByKey"); });
+    return KqWithCallpath("BeginTransaction()", kClassName, [&] {
+        if (m_transaction != nullptr)
+            KqThrowException(
+                "Transaction already in process.  Only one transaction allowed at a time.",
+                kClassName);
+        if (lock) {
+            if (m_sharedLocks > 0)
+                KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
+            Lock(KQLOCK_WRITE);
+        }
+        try {
+            auto transaction = std::make_unique<KqTransactionOld>(*this);
+            // Every index the file should have is loaded first, so that the
+            // changes of the transaction keep each of them in step.
+            LoadIndexes();
+            m_transaction = transaction.release();
+            m_transactionHoldsLock = lock;
+        } catch (...) {
+            if (lock)
+                Unlock(KQLOCK_WRITE);
+            throw;
+        }
+        m_listeners.FLTransactionBegun(*this);
+        return static_cast<KqTransactionOld *>(m_transaction);
+    });
+}
+
+void KqFile::RegisterTransaction(KqTransaction *transaction)
+{
+    KqWithCallpath("RegisterTransaction()", kClassName, [&] {
+        if (m_transaction != nullptr)
+            return;
+        if (m_sharedLocks > 0)
+            KqThrowException("File is under a shared lock; no writes are allowed.", kClassName);
+        m_transactionHoldsLock = false;
+        m_transaction = transaction;
+        m_listeners.FLTransactionBegun(*this);
+    });
+}
+
+void KqFile::EndTransaction(KqTransaction *transaction)
+{
+    KqWithCallpath("EndTransaction()", kClassName, [&] {
+        if (dynamic_cast<KqTransactionNew *>(transaction) != nullptr) {
+            delete transaction;
+            return;
+        }
+        bool old = dynamic_cast<KqTransactionOld *>(transaction) != nullptr;
+        bool database = dynamic_cast<KqDatabaseTransactionOld *>(transaction) != nullptr;
+        if (!old && !database)
+            return;
+        if (transaction != m_transaction)
+            KqThrowException("No transaction in process.", kClassName);
+        // A transaction over several files belongs to whoever began it.
+        if (old)
+            delete transaction;
+        m_transaction = nullptr;
+        if (m_transactionHoldsLock) {
+            m_transactionHoldsLock = false;
+            Unlock(KQLOCK_WRITE);
+        }
+        m_listeners.FLTransactionEnded(*this);
+    });
+}
+
+KqTransactionNew *KqFile::StartTransaction(int32_t number, const char *text)
+{
+    return KqWithCallpath("StartTransaction()", kClassName, [&] {
+        if (m_transactionLog == nullptr)
+            KqThrowException("New transactions require the ability to create a log file",
+                             kClassName);
+        return new KqTransactionNew(*this, number, text);
+    });
+}
+
+KqFileTransactionLog *KqFile::GetTransactionLog()
+{
+    return KqWithCallpath("GetTransactionLog()", kClassName, [&] {
+        if (m_transactionLog == nullptr)
+            KqThrowException("No transaction log available; file is either not open or read-only.",
+                             kClassName);
+        return m_transactionLog.get();
+    });
+}
+
+void KqFile::AppendRecord(KqTransaction *transaction, KqFileRecord *record)
+{
+    KqWithCallpath("AppendRecord()", kClassName, [&] {
+        if (transaction == nullptr)
+            KqThrowException("NULL transaction pointer passed to AppendRecord()", kClassName);
+        KqAppendAction action(record != nullptr ? *record : *m_currentRecord);
+        transaction->AddAction(*this, action);
+    });
+}
+
+void KqFile::SaveRecord(KqTransaction *transaction, int32_t recordNumber, KqFileRecord &record)
+{
+    KqWithCallpath("SaveRecord", kClassName, [&] {
+        if (transaction == nullptr)
+            KqThrowException("NULL transaction pointer passed to SaveRecord()", kClassName);
+        KqModifyAction action(static_cast<uint32_t>(recordNumber), record);
+        transaction->AddAction(*this, action);
+    });
+}
+
+// ---- Primary keys and record changes --------------------------------------------------
+
+namespace {
+// The native form of a field's value in a buffer sized for the field: text
+// and its NUL, the 17 timestamp digits and a NUL, or a number.
+std::vector<unsigned char> &NativeValue(KqFileRecord &record, uint16_t fieldNumber,
+                                        std::vector<unsigned char> &buffer)
+{
+    size_t size =
+        static_cast<size_t>(std::max<int16_t>(record.GetFieldLength(fieldNumber), 0)) + 32;
+    buffer.assign(size, 0);
+    record.GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(size));
+    return buffer;
+}
+} // namespace
+
+int32_t KqFile::GetRecordNumberByKey(KqFileRecord &key)
+{
+    return KqWithCallpath("GetRecordNumberByKey()", kClassName, [&] {
+        if (m_primaryKeyFields == 0)
+            KqThrowException("No primary key defined for this file", kClassName);
+        KqSet result(m_systemSet.GetNumRecords(), true);
+        KqSet scratch(m_systemSet.GetNumRecords(), false);
+        std::vector<unsigned char> value;
+        for (uint16_t i = 0; i < m_primaryKeyFields; ++i) {
+            scratch.ClearAllRecords();
+            Search(i, NativeValue(key, i, value).data(), nullptr, scratch, 0, false);
+            result.AndSet(scratch);
+        }
+        return result.GetNextInSet(0);
+    });
+}
+
+int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target)
+{
+    return KqWithCallpath("GotoRecordByPrimaryKeys()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(key);
+        if (n != 0)
+            GotoRecord(n, target);
+        return n;
+    });
 }
 
 int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
@@ -613,97 +976,229 @@ int32_t KqFile::DataInsert(int32_t, KqFileRecord &record)
     return KqWithCallpath("DataInsert()", kClassName, [&] { return DataAppend(record); });
 }
 
-void KqFile::DataReplace(KqFileRecord &, KqFileRecord &, KqFileRecord *, int32_t &, int32_t &)
+int32_t KqFile::DataAdd(KqFileRecord &record)
 {
-    KqWithCallpath("DataReplace()", kClassName, [] { NotImplemented("DataReplace"); });
+    return KqWithCallpath("DataAdd()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(record);
+        if (n != 0)
+            KqThrowException(
+                "Attempting to add new record, but the primary keys match those of record %d",
+                kClassName, n);
+        return DataAppend(record);
+    });
 }
 
-int32_t KqFile::DataAdd(KqFileRecord &)
+int32_t KqFile::DataRemove(KqFileRecord &key, KqFileRecord *oldImage)
 {
-    return KqWithCallpath("DataAdd()", kClassName, []() -> int32_t { NotImplemented("DataAdd"); });
+    return KqWithCallpath("DataRemove()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(key);
+        if (n == 0)
+            KqThrowException("Keys not found in file", kClassName);
+        DataDelete(n, oldImage);
+        return n;
+    });
 }
 
-int32_t KqFile::DataRemove(KqFileRecord &, KqFileRecord *)
+int32_t KqFile::DataUpdate(KqFileRecord &record, KqFileRecord *oldImage)
 {
-    return KqWithCallpath("DataRemove()", kClassName,
-                          []() -> int32_t { NotImplemented("DataRemove"); });
+    return KqWithCallpath("DataUpdate()", kClassName, [&] {
+        int32_t n = GetRecordNumberByKey(record);
+        if (n == 0)
+            KqThrowException("Keys not found in file", kClassName);
+        return DataModify(n, record, oldImage);
+    });
 }
 
-int32_t KqFile::DataUpdate(KqFileRecord &, KqFileRecord *)
+void KqFile::DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
+                         int32_t &oldNumber, int32_t &newNumber)
 {
-    return KqWithCallpath("DataUpdate()", kClassName,
-                          []() -> int32_t { NotImplemented("DataUpdate"); });
+    KqWithCallpath("DataReplace()", kClassName, [&] {
+        std::unique_ptr<KqFileRecord> own;
+        if (oldImage == nullptr) {
+            own.reset(GetNewRecord());
+            oldImage = own.get();
+        }
+        oldNumber = DataRemove(key, oldImage);
+        try {
+            newNumber = DataAdd(record);
+        } catch (KqException &error) {
+            // The removed record goes back; when it cannot, the caller must
+            // hear that the file lost it, not that nothing happened.
+            try {
+                DataAdd(*oldImage);
+            } catch (KqException &restore) {
+                ThrowKqRollbackFailure(
+                    "The replaced record could not be restored (\"%s\") after \"%s\"", kClassName,
+                    error.GetCallpath(), restore.GetMessage(), error.GetMessage());
+            }
+            throw;
+        }
+    });
 }
 
-void KqFile::FileMaintenanceAdd(int32_t, KqFileRecord &)
+KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
 {
-    KqWithCallpath("FileMaintenanceAdd()", kClassName,
-                   [] { NotImplemented("FileMaintenanceAdd"); });
+    // An index that is neither loaded nor stored is built from the data when
+    // it is next used, change included; one that is stored is read, whatever
+    // record count the change has left it with.
+    if (m_indexes[fieldNumber] != nullptr)
+        return m_indexes[fieldNumber];
+    if (!GetIndexFileExists(fieldNumber))
+        return nullptr;
+    return GetIndex(fieldNumber, true);
 }
 
-void KqFile::FileMaintenanceDelete(int32_t)
+void KqFile::DropIndex(uint16_t fieldNumber)
 {
-    KqWithCallpath("FileMaintenanceDelete()", kClassName,
-                   [] { NotImplemented("FileMaintenanceDelete"); });
+    delete m_indexes[fieldNumber];
+    m_indexes[fieldNumber] = nullptr;
+    RemoveIndex(fieldNumber);
 }
 
-void KqFile::FileMaintenanceModify(int32_t, KqFileRecord &, KqFileRecord &)
+void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 {
-    KqWithCallpath("FileMaintenanceModify()", kClassName,
-                   [] { NotImplemented("FileMaintenanceModify"); });
+    KqWithCallpath("FileMaintenanceAdd()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                // A blob index is built again from the blobs when next used.
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->InsertRecord(position, NativeValue(record, n, value).data());
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            m_systemSet.AddToSet(position, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(position, true);
+            m_listeners.FLRecordAdded(*this, position, record);
+        }
+    });
 }
 
-void KqFile::FileMaintenanceReplace(int32_t, int32_t, KqFileRecord &, KqFileRecord &)
+void KqFile::FileMaintenanceDelete(int32_t position)
 {
-    KqWithCallpath("FileMaintenanceReplace()", kClassName,
-                   [] { NotImplemented("FileMaintenanceReplace"); });
+    KqWithCallpath("FileMaintenanceDelete()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->DeleteRecord(position);
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            m_systemSet.DeleteFromSet(position);
+            m_allRecordsSet.DeleteFromSet(position);
+            m_listeners.FLRecordRemoved(*this, position, *m_scratchRecord);
+        }
+        if (GetCurrentRecordNumber() == position && GetNumRecords() > 0)
+            GotoRecord(std::max(position - 1, 1), nullptr);
+    });
 }
 
-int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &, KqFileRecord *)
+void KqFile::FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
+                                   KqFileRecord &newRecord)
 {
-    return KqWithCallpath("GotoRecordByPrimaryKeys()", kClassName,
-                          []() -> int32_t { NotImplemented("GotoRecordByPrimaryKeys"); });
+    KqWithCallpath("FileMaintenanceModify()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                // The native form of a blob field is its bytes, not the blob
+                // number its index wants.
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n))
+                    index->UpdateRecord(position, NativeValue(newRecord, n, value).data());
+            }
+        }
+        if (m_maintenanceEnabled)
+            m_listeners.FLRecordChanged(*this, position, oldRecord, position, newRecord);
+    });
 }
 
-void KqFile::CreateFrom(const char *, KqFile &, KqProgressInterface &, KqPointerVector<KqField> *)
+void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
+                                    KqFileRecord &oldRecord, KqFileRecord &record)
 {
-    KqWithCallpath("CreateFrom()", kClassName, [] { NotImplemented("CreateFrom"); });
+    KqWithCallpath("FileMaintenanceReplace()", kClassName, [&] {
+        if (m_indexingEnabled) {
+            std::vector<unsigned char> value;
+            for (size_t i = 0; i < m_fields.size(); ++i) {
+                uint16_t n = static_cast<uint16_t>(i);
+                KqField &field = *m_fields[n];
+                if (field.GetIndexCount() == 0 || field.GetIsMapped())
+                    continue;
+                if (field.GetType() == 'B') {
+                    DropIndex(n);
+                    continue;
+                }
+                if (KqIndex *index = MaintainedIndex(n)) {
+                    index->DeleteRecord(oldPosition);
+                    index->InsertRecord(newPosition, NativeValue(record, n, value).data());
+                }
+            }
+        }
+        if (m_maintenanceEnabled) {
+            m_cachedPosition = 0;
+            auto member = [](KqSet &set, int32_t r) {
+                if (r < 1 || r > set.GetNumRecords())
+                    KqThrowException("Set record value of %ld not valid for set with %ld records.",
+                                     kClassName, static_cast<long>(r),
+                                     static_cast<long>(set.GetNumRecords()));
+                return set.GetNextInSet(r - 1) == r;
+            };
+            bool wasSelected = member(m_systemSet, oldPosition);
+            bool wasInAll = member(m_allRecordsSet, oldPosition);
+            m_systemSet.DeleteFromSet(oldPosition);
+            m_allRecordsSet.DeleteFromSet(oldPosition);
+            m_systemSet.AddToSet(newPosition, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(newPosition, true);
+            m_listeners.FLRecordReplaced(*this, oldPosition, oldRecord, newPosition, record,
+                                         wasSelected, wasInAll);
+        }
+        GotoRecord(newPosition, nullptr);
+    });
 }
 
-void KqFile::CreateAndOpenFrom(const char *, KqFile &, KqPointerVector<KqField> *)
-{
-    KqWithCallpath("CreateAndOpenFrom()", kClassName, [] { NotImplemented("CreateAndOpenFrom"); });
-}
+// ---- Record changes, copying and sorting ---------------------------------------
 
-void KqFile::Copy(const char *, const char *, int32_t, bool, bool)
+void KqFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                  const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                  bool rebuildIndexes)
 {
-    KqWithCallpath("Copy()", kClassName, [] { NotImplemented("Copy"); });
-}
-
-void KqFile::Create(const char *, KqPointerVector<KqField> &, uint16_t, bool)
-{
-    KqWithCallpath("Create()", kClassName, [] { NotImplemented("Create"); });
-}
-
-void KqFile::DeleteFile(const char *, int32_t, bool, bool)
-{
-    KqWithCallpath("DeleteFile()", kClassName, [] { NotImplemented("DeleteFile"); });
-}
-
-void KqFile::Empty()
-{
-    KqWithCallpath("Empty()", kClassName, [] { NotImplemented("Empty"); });
-}
-
-void KqFile::Rename(const char *, const char *, const char *)
-{
-    KqWithCallpath("Rename()", kClassName, [] { NotImplemented("Rename"); });
-}
-
-void KqFile::Sort(KqVector<uint16_t> &, KqProgressInterface &, const char *, uint32_t, uint32_t,
-                  bool)
-{
-    KqWithCallpath("Sort()", kClassName, [] { NotImplemented("Sort"); });
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqSortFileWrapper wrapper(*this, keyFields);
+        KqSortCKey criterion(wrapper.GetKeyLength());
+        KqSort sort(criterion, temporaryDirectory, kSortFiles, recordsInMemory, cacheBytes);
+        KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
+        sort.Sort(wrapper, wrapper, progress);
+        if (rebuildIndexes) {
+            // Indexing is off while the wrapper lives; the indexes are built
+            // from the sorted records with it on.
+            SetIndexingState(true);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        }
+    });
 }
 
 void KqFile::KqDecrypt(const char *) {}
@@ -975,5 +1470,228 @@ void KqFile::WriteFieldArray(KqPointerVector<KqField> &fields, KqIniFile &ini,
                 *ini.GetSection(SectionName("Field", static_cast<int32_t>(i) + 1));
             fields[static_cast<int32_t>(i)]->Write(section, flagTypes);
         }
+    });
+}
+
+// ---- Copying, renaming, deleting and creating ------------------------------------
+
+namespace {
+// The path of a member of a data file's family: the name with another
+// extension.
+KqString Member(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
+KqString IndexMember(const char *name, int32_t fieldNumber)
+{
+    char extension[16];
+    std::snprintf(extension, sizeof extension, ".%03d", fieldNumber % 1000);
+    return Member(name, extension);
+}
+
+void DeleteIfThere(const char *path)
+{
+    if (KqIOInterface::Exists(path))
+        KqIOInterface::Delete(path);
+}
+
+constexpr const char *kBlobExtension = ".kqb";
+// Index files are looked for under every number their extension can hold.
+constexpr int32_t kIndexNumbers = 1000;
+// The index files a family without a structure file may have.
+constexpr int32_t kUnknownFieldCount = 500;
+} // namespace
+
+void KqFile::Copy(const char *target, const char *source, int32_t, bool structure, bool data)
+{
+    KqWithCallpath("Copy()", kClassName, [&] {
+        if (structure) {
+            KqString copied = Member(target, kStructureExtension);
+            KqIOInterface::Copy(copied, Member(source, kStructureExtension), KqGlobalNullProgress);
+            KqIniFile ini(copied, true, false, kStructureOpenFlags);
+            if (HasSection(ini, kFileInfo)) {
+                KqIniSection &info = *ini.GetSection(kFileInfo);
+                if (info.FindKey("FileName") >= 0) {
+                    KqFileName name(Member(target, GetFileTypeExtension()));
+                    info.SetString("FileName", name.GetCompleteFileName());
+                }
+            }
+            ini.Write(true, kStructureOpenFlags);
+        }
+        if (data) {
+            KqIOInterface::Copy(Member(target, GetFileTypeExtension()),
+                                Member(source, GetFileTypeExtension()), KqGlobalNullProgress);
+            CopyIndexes(target, source);
+            CopyBlobFile(target, source);
+        }
+    });
+}
+
+void KqFile::CopyIndexes(const char *target, const char *source)
+{
+    KqWithCallpath("CopyIndexes()", kClassName, [&] {
+        for (int32_t n = 0; n < static_cast<int32_t>(m_fields.size()); ++n) {
+            KqString from = IndexMember(source, n);
+            KqString to = IndexMember(target, n);
+            // An index the source lacks must not survive beside the copied
+            // data: it describes other records.
+            if (KqIOInterface::Exists(from))
+                KqIOInterface::Copy(to, from, KqGlobalNullProgress);
+            else
+                DeleteIfThere(to);
+        }
+    });
+}
+
+void KqFile::CopyBlobFile(const char *target, const char *source)
+{
+    KqWithCallpath("CopyBlobFile()", kClassName, [&] {
+        KqString from = Member(source, kBlobExtension);
+        if (KqIOInterface::Exists(from))
+            KqIOInterface::Copy(Member(target, kBlobExtension), from, KqGlobalNullProgress);
+    });
+}
+
+void KqFile::RenameCompanions(const char *newName, const char *oldName)
+{
+    KqWithCallpath("RenameCompanions()", kClassName, [&] {
+        for (int32_t n = 0; n < kIndexNumbers; ++n) {
+            KqString from = IndexMember(oldName, n);
+            if (KqIOInterface::Exists(from))
+                KqIOInterface::Rename(IndexMember(newName, n), from);
+        }
+        KqString blobs = Member(oldName, kBlobExtension);
+        if (KqIOInterface::Exists(blobs))
+            KqIOInterface::Rename(Member(newName, kBlobExtension), blobs);
+    });
+}
+
+void KqFile::Rename(const char *newName, const char *oldName, const char *password)
+{
+    KqWithCallpath("Rename()", kClassName, [&] {
+        if (password != nullptr && password[0] != '\0')
+            KqThrowFileException("KqFile's Rename can not handle passwords", kClassName, oldName);
+        KqIOInterface::Rename(Member(newName, GetFileTypeExtension()),
+                              Member(oldName, GetFileTypeExtension()));
+        KqIOInterface::Rename(Member(newName, kStructureExtension),
+                              Member(oldName, kStructureExtension));
+        // The index files and the blob store belong with the data.
+        RenameCompanions(newName, oldName);
+    });
+}
+
+void KqFile::DeleteFile(const char *name, int32_t, bool structure, bool data)
+{
+    KqWithCallpath("DeleteFile()", kClassName, [&] {
+        KqString structureName = Member(name, kStructureExtension);
+        if (data) {
+            int32_t count = kUnknownFieldCount;
+            if (KqIOInterface::Exists(structureName)) {
+                KqIniFile ini(structureName, true, true, kStructureOpenFlags);
+                count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
+            }
+            DeleteIndexesFor(name, count);
+            DeleteIfThere(Member(name, GetFileTypeExtension()));
+            DeleteIfThere(Member(name, kBlobExtension));
+            DeleteIfThere(Member(name, KqFileTransactionLog::kExtension));
+        }
+        if (structure)
+            DeleteIfThere(structureName);
+    });
+}
+
+void KqFile::Create(const char *name, KqPointerVector<KqField> &, uint16_t, bool)
+{
+    KqWithCallpath("Create()", kClassName, [&] {
+        KqThrowFileException("This driver can not create a new file.", kClassName, name);
+    });
+}
+
+void KqFile::Empty()
+{
+    KqWithCallpath("Empty()", kClassName, [&] {
+        KqThrowFileException("Empty function not supported", kClassName, GetFileName());
+    });
+}
+
+void KqFile::CreateAndOpenFrom(const char *newName, KqFile &source,
+                               KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("CreateAndOpenFrom()", kClassName, [&] {
+        KqPointerVector<KqField> built;
+        if (fields == nullptr) {
+            for (uint16_t i = 0; i < source.GetNumFields(); ++i) {
+                KqField &from = source.FieldGetInfo(i);
+                std::unique_ptr<KqField> field(GetNewField());
+                field->SetName(from.GetName(), "",
+                               from.GetIsMapped() ? from.GetMappedFieldName() : "",
+                               from.GetCategory());
+                field->SetAttributes(i, from.GetType(), from.GetLength(), from.GetPrecision(),
+                                     from.GetCategory());
+                field->SetFlags(from.GetFlags(false), false);
+                field->SetFlags(from.GetFlags(true), true);
+                field->SetFileFlags(from.GetFileFlags());
+                field->SetIndexCount(from.GetIndexCount());
+                field->SetUseInverseIndex(from.GetUseInverseIndex());
+                if (!from.GetIsMapped() && from.GetFormatOption() == 1)
+                    field->SetFormat(1, from.GetFormatName(), nullptr);
+                else if (!from.GetIsMapped() && from.GetFormatOption() == 2 &&
+                         from.GetFilter() != nullptr)
+                    field->SetFormat(2, nullptr, from.GetFilter()->Clone());
+                built.push_back(field.get());
+                field.release();
+            }
+            fields = &built;
+        }
+        for (KqFlagType *flag : source.GetUserFlagTypes())
+            m_userFlagTypes.push_back(new KqFlagType(*flag));
+        PackFields(*fields);
+        Create(newName, *fields, source.GetPrimaryKeyFields(), true);
+        Open(newName, KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE, nullptr, nullptr,
+             nullptr);
+    });
+}
+
+void KqFile::CreateFrom(const char *newName, KqFile &source, KqProgressInterface &progress,
+                        KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("CreateFrom()", kClassName, [&] {
+        CreateAndOpenFrom(newName, source, fields);
+        int32_t count = source.GetNumRecords();
+        progress.SetRange(1, count);
+        progress.OperationStarting();
+        KqSetProgressCaption(progress, 64, "Copying %d records...", count);
+        KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
+        SetIndexingState(false);
+        KqTransactionOld *transaction = BeginTransaction(true);
+        try {
+            for (int32_t i = 1; i <= count; ++i) {
+                source.GotoRecord(i, nullptr);
+                m_currentRecord->LoadFieldsFrom(*source.GetCurrentRecord());
+                AppendRecord(transaction, m_currentRecord.get());
+                if (i % 1000 == 0) {
+                    if (!progress.GetContinue())
+                        ThrowKqFileCanceledException(
+                            "Copying from \"%s\" to \"%s\" canceled by user", kClassName,
+                            source.GetTableName(), newName);
+                    progress.SetPosition(i);
+                }
+            }
+        } catch (...) {
+            // The records appended so far stay; their indexes are built
+            // when next used.
+            EndTransaction(transaction);
+            SetIndexingState(true);
+            DeleteIndexes();
+            throw;
+        }
+        EndTransaction(transaction);
+        // The records came in without index upkeep: the indexes are built
+        // once, from all of them.
+        SetIndexingState(true);
+        VerifyIndexExists(true, progress, kIndexVersion);
     });
 }

@@ -32,6 +32,8 @@ class KqIniSection;
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
 class KqProgressInterface;
+class KqRecordAction;
+class KqTransaction;
 class KqTransactionNew;
 class KqTransactionOld;
 
@@ -55,7 +57,8 @@ public:
     virtual int32_t DataAppend(KqFileRecord &record) = 0;
     virtual void DataDelete(int32_t position, KqFileRecord *oldImage) = 0;
     virtual int32_t DataInsert(int32_t position, KqFileRecord &record);
-    virtual void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) = 0;
+    // Answers the number the record has afterwards.
+    virtual int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) = 0;
     virtual void DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
                              int32_t &oldNumber, int32_t &newNumber);
     virtual int32_t DataAdd(KqFileRecord &record);
@@ -74,7 +77,11 @@ public:
                           KqProgressInterface &progress);
     virtual KqTransactionOld *BeginTransaction(bool lock);
     virtual void Close();
+    // Copies the structure file and/or the data file with its index files
+    // and blob store.
     virtual void Copy(const char *target, const char *source, int32_t, bool structure, bool data);
+    void CopyIndexes(const char *target, const char *source);
+    void CopyBlobFile(const char *target, const char *source);
     virtual void Create(const char *name, KqPointerVector<KqField> &fields,
                         uint16_t primaryKeyFields, bool flag);
     virtual void KqDecrypt(const char *password);
@@ -82,13 +89,20 @@ public:
     virtual void DeleteFile(const char *name, int32_t, bool structure, bool data);
     virtual void Empty();
     virtual void KqEncrypt(const char *password);
-    virtual void EndTransaction(KqTransactionOld *transaction);
+    // Ends the file's old-style transaction, or a logged one.
+    virtual void EndTransaction(KqTransaction *transaction);
     // The caller owns the checkpoint.
     virtual KqFileCheckPoint *GetNewCheckPoint();
     virtual const char *GetFileTypeExtension();
     virtual const char *GetFileTypeDescription();
     virtual double GetFractionUsed();
+    // The loaded index of a field (of the field it maps to), read from its
+    // index file or built; while a record is being added, a missing index
+    // starts empty and the stored record count is not compared.
     virtual KqIndex *GetIndex(uint16_t fieldNumber, bool adding);
+    // A new empty index for a field type; for a blob field over the blob
+    // store beside the data file.
+    virtual KqIndex *GetNewIndex(char type, int16_t length, int32_t numRecords);
     virtual bool GetIndexFileExists(uint16_t fieldNumber);
     virtual KqField *GetNewField();
     virtual const char *GetTableName();
@@ -100,7 +114,8 @@ public:
     // Reads the structure file; with null, the file's own.
     virtual void ReadStructure(KqIniFile *ini);
     virtual void Refresh();
-    virtual void RegisterTransaction(KqTransactionOld *transaction);
+    // Makes a transaction begun elsewhere the file's running one.
+    virtual void RegisterTransaction(KqTransaction *transaction);
     virtual void RemoveIndex(const char *fieldName);
     virtual void RemoveIndex(uint16_t fieldNumber);
     virtual void Rename(const char *newName, const char *oldName, const char *password);
@@ -108,7 +123,7 @@ public:
     virtual void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                       const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
                       bool rebuildIndexes);
-    virtual KqTransactionNew *StartTransaction(char kind, const char *text);
+    virtual KqTransactionNew *StartTransaction(int32_t number, const char *text);
     // Answers whether the last lock of that kind is gone.
     virtual bool Unlock(int mode);
     virtual void Write(KqOutputStreamInterface &stream) = 0;
@@ -161,6 +176,8 @@ public:
     KqSet &GetSystemSet() { return m_systemSet; }
     KqSet &GetAllRecordsSet() { return m_allRecordsSet; }
     KqFileRecord *GetCurrentRecord() { return m_currentRecord.get(); }
+    // The record that receives old images no caller asked to keep.
+    KqFileRecord *GetScratchRecord() { return m_scratchRecord.get(); }
     KqBlobFile *GetBlobFile() { return m_blobFile.get(); }
     int32_t GotoFirstRecord(KqFileRecord *target);
     int32_t NextRecord(KqFileRecord *target);
@@ -172,7 +189,11 @@ public:
     bool GetIsInTransaction() const { return m_transaction != nullptr; }
     int16_t GetWriteLockCount() const { return m_writeLocks; }
     int16_t GetSharedLockCount() const { return m_sharedLocks; }
-    KqFileTransactionLog *GetTransactionLog() { return m_transactionLog.get(); }
+    KqFileTransactionLog *GetTransactionLog();
+    // Hands an append of the record (the current record when null), or a
+    // modify of record n, to the transaction.
+    void AppendRecord(KqTransaction *transaction, KqFileRecord *record);
+    void SaveRecord(KqTransaction *transaction, int32_t recordNumber, KqFileRecord &record);
     // The path of a field's index file: the data file's with the field's
     // number as a three-digit extension.
     const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
@@ -196,6 +217,21 @@ public:
     // deletes the index files as well.
     void ClearIndexes(bool remove);
     void DeleteIndexes();
+    // Deletes the index files 000 .. count - 1 named after a data file.
+    static void DeleteIndexesFor(const char *dataFileName, int32_t count);
+    // Makes every indexed field's index exist, building the missing ones
+    // (with rebuild, every one), and deletes index files of fields that are
+    // no longer indexed.
+    void VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int16_t version);
+    void LoadIndexes();
+    // While off, record changes leave the indexes alone and searches are
+    // refused; switching off writes out and drops the loaded indexes.
+    void SetIndexingState(bool on);
+    bool GetIndexingState() const { return m_indexingEnabled; }
+    // The records of a field's value, or of a range of values, ORed into
+    // the result through the field's index.
+    void Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,
+                int32_t unused, bool alternate);
 
 protected:
     // A format's Open stores the opener's password first; the structure
@@ -211,9 +247,18 @@ protected:
     // The keys and sections that WriteStructure puts in the ini file, without
     // writing it: a format adds its own keys after them and then writes once.
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
+    // Moves the index files and the blob store of a renamed data file.
+    void RenameCompanions(const char *newName, const char *oldName);
 
 private:
     void ResetRecordSets(int32_t numRecords);
+    // The field whose index serves field n: the one it maps to, or itself.
+    uint16_t IndexedFieldOf(uint16_t fieldNumber);
+    void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);
+    // The index a record change updates, null when none is loaded or stored.
+    KqIndex *MaintainedIndex(uint16_t fieldNumber);
+    // Forgets a field's index and deletes its file.
+    void DropIndex(uint16_t fieldNumber);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;
@@ -242,6 +287,6 @@ private:
     std::unique_ptr<KqFileTransactionLog> m_transactionLog;
     std::unique_ptr<KqFileRecord> m_currentRecord;
     std::unique_ptr<KqFileRecord> m_scratchRecord;
-    KqTransactionOld *m_transaction;
+    KqTransaction *m_transaction;
     std::unique_ptr<KqBlobFile> m_blobFile;
 };

@@ -1,4 +1,7 @@
 #include "kq/file/KqFileRecord.h"
+#include "kq/core/KqOutputStreamInterface.h"
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqSet.h"
 
 #include "kq/core/KqConvertValue.h"
 #include "kq/core/KqDate.h"
@@ -343,17 +346,310 @@ uint16_t KqFileRecord::CalculateRecordLength(KqPointerVector<KqField> &fields)
     });
 }
 
-void KqFileRecord::ReadRecord(KqInputStreamInterface &)
+void KqFileRecord::ReadRecord(KqInputStreamInterface &stream)
 {
-    KqWithCallpath("ReadRecord()", kClassName, [] {
-        KqThrowNotImplementedError("The stream form of records is not implemented", kClassName);
+    KqWithStdCallpath("ReadRecord()", kClassName, [&] {
+        std::vector<unsigned char> buffer(GetRecordLength());
+        stream.Read(buffer.data(), static_cast<uint32_t>(buffer.size()), true);
+        SetRecordData(buffer.data());
     });
 }
 
-void KqFileRecord::WriteRecord(KqOutputStreamInterface &)
+void KqFileRecord::WriteRecord(KqOutputStreamInterface &stream)
 {
-    KqWithCallpath("WriteRecord()", kClassName, [] {
-        KqThrowNotImplementedError("The stream form of records is not implemented", kClassName);
+    KqWithStdCallpath("WriteRecord()", kClassName, [&] {
+        std::vector<unsigned char> buffer(GetRecordLength());
+        GetRecordData(buffer.data());
+        stream.Write(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    });
+}
+
+// ---- Serial form ----------------------------------------------------------------
+
+namespace {
+// A stored blob is read in pieces of this size, so that a damaged length
+// ends at the end of the stream instead of asking for the memory first.
+constexpr uint32_t kBlobPiece = 65536;
+} // namespace
+
+void KqFileRecord::RawSerialWrite(KqOutputStreamInterface &stream)
+{
+    KqWithCallpath("RawSerialWrite()", kClassName, [&] {
+        uint16_t count = GetFieldCount();
+        KqSet blanks(count, false);
+        for (uint16_t i = 0; i < count; ++i)
+            blanks.SelectRecord(i + 1, GetIsBlank(i));
+        WriteBlankVector(stream, blanks);
+        for (uint16_t i = 0; i < count; ++i) {
+            if (blanks.GetNextInSet(i) != i + 1)
+                WriteField(stream, i);
+        }
+    });
+}
+
+void KqFileRecord::RawSerialRead(KqInputStreamInterface &stream)
+{
+    KqWithCallpath("RawSerialRead()", kClassName, [&] {
+        uint16_t count = GetFieldCount();
+        KqSet blanks(count, false);
+        ReadBlankVector(stream, count, blanks);
+        for (uint16_t i = 0; i < count; ++i) {
+            if (blanks.GetNextInSet(i) == i + 1)
+                PutBlank(i);
+            else
+                ReadField(stream, i);
+        }
+    });
+}
+
+void KqFileRecord::WriteBlankVector(KqOutputStreamInterface &stream, KqSet &blanks)
+{
+    KqWithCallpath("WriteBlankVector()", kClassName, [&] {
+        int32_t count = blanks.GetNumRecords();
+        for (int32_t first = 0; first < count; first += 8) {
+            unsigned char byte = 0;
+            for (int32_t j = 0; j < 8 && first + j < count; ++j) {
+                if (blanks.GetNextInSet(first + j) == first + j + 1)
+                    byte = static_cast<unsigned char>(byte | (1u << j));
+            }
+            stream.Write(&byte, 1);
+        }
+    });
+}
+
+void KqFileRecord::ReadBlankVector(KqInputStreamInterface &stream, uint16_t count, KqSet &blanks)
+{
+    KqWithCallpath("ReadBlankVector()", kClassName, [&] {
+        blanks.Reset(count, false);
+        for (int32_t first = 0; first < count; first += 8) {
+            unsigned char byte = 0;
+            stream.Read(&byte, 1, true);
+            for (int32_t j = 0; j < 8 && first + j < count; ++j)
+                blanks.SelectRecord(first + j + 1, (byte & (1u << j)) != 0);
+        }
+    });
+}
+
+void KqFileRecord::WriteField(KqOutputStreamInterface &stream, uint16_t fieldNumber)
+{
+    KqWithStdCallpath("WriteField()", kClassName, [&] {
+        switch (GetFieldType(fieldNumber)) {
+        case 'N':
+        case '$':
+            stream.WriteDouble(GetNumber(fieldNumber));
+            break;
+        case 'I':
+            stream.WriteLong(GetLong(fieldNumber));
+            break;
+        case 'S':
+            stream.WriteShort(GetShort(fieldNumber));
+            break;
+        case 'U':
+            stream.WriteUnsignedShort(GetUnsignedShort(fieldNumber));
+            break;
+        case 'W':
+            stream.WriteUnsignedLong(GetUnsignedLong(fieldNumber));
+            break;
+        case 'L':
+            stream.WriteBool(GetBoolean(fieldNumber));
+            break;
+        case 'D': {
+            KqDate date;
+            GetDate(fieldNumber, date);
+            stream.WriteUnsignedLong(
+                static_cast<uint32_t>(date.GetTimestamp().GetJulianDayFromCalendarStart()));
+            break;
+        }
+        case 'T': {
+            KqTime time;
+            GetTime(fieldNumber, time);
+            stream.WriteUnsignedLong(
+                static_cast<uint32_t>(time.GetTimestamp().GetTimeInMilliseconds()));
+            break;
+        }
+        case '@': {
+            KqTimestamp timestamp;
+            GetTimestamp(fieldNumber, timestamp);
+            stream.WriteUnsignedLong(
+                static_cast<uint32_t>(timestamp.GetJulianDayFromCalendarStart()));
+            stream.WriteUnsignedLong(static_cast<uint32_t>(timestamp.GetTimeInMilliseconds()));
+            break;
+        }
+        case 'A': {
+            // The buffer is as long as the field, however long that is.
+            uint32_t length = static_cast<uint32_t>(GetFieldLength(fieldNumber));
+            std::vector<char> text(length + 1, '\0');
+            GetAlpha(fieldNumber, text.data(), length + 1, true);
+            stream.WriteString(text.data(), length, '\0');
+            break;
+        }
+        case 'Y': {
+            std::vector<unsigned char> bytes(static_cast<size_t>(GetFieldLength(fieldNumber)) + 1);
+            GetBinary(fieldNumber, bytes.data());
+            stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size() - 1));
+            break;
+        }
+        case 'B': {
+            KqBlob blob;
+            GetBLOB(fieldNumber, blob);
+            stream.WriteUnsignedLong(blob.GetLength());
+            stream.Write(blob.GetBytes(), blob.GetLength());
+            break;
+        }
+        default:
+            KqThrowException("Unknown field type", kClassName);
+        }
+    });
+}
+
+void KqFileRecord::ReadField(KqInputStreamInterface &stream, uint16_t fieldNumber)
+{
+    KqWithStdCallpath("ReadField()", kClassName, [&] {
+        switch (GetFieldType(fieldNumber)) {
+        case 'N':
+        case '$':
+            PutNumber(fieldNumber, stream.ReadDouble());
+            break;
+        case 'I':
+            PutLong(fieldNumber, stream.ReadLong());
+            break;
+        case 'S':
+            PutShort(fieldNumber, stream.ReadShort());
+            break;
+        case 'U':
+            PutUnsignedShort(fieldNumber, stream.ReadUnsignedShort());
+            break;
+        case 'W':
+            PutUnsignedLong(fieldNumber, stream.ReadUnsignedLong());
+            break;
+        case 'L':
+            PutBoolean(fieldNumber, stream.ReadBool());
+            break;
+        case 'D': {
+            KqTimestamp timestamp;
+            timestamp.SetString("00010101000000000");
+            timestamp.SetJulianDayFromCalendarStart(
+                static_cast<int32_t>(stream.ReadUnsignedLong()));
+            PutDate(fieldNumber, KqDate(timestamp));
+            break;
+        }
+        case 'T': {
+            KqTimestamp timestamp;
+            timestamp.SetString("00010101000000000");
+            timestamp.SetTimeInMilliseconds(static_cast<int32_t>(stream.ReadUnsignedLong()));
+            PutTime(fieldNumber, KqTime(timestamp));
+            break;
+        }
+        case '@': {
+            KqTimestamp timestamp;
+            timestamp.SetString("00010101000000000");
+            timestamp.SetJulianDayFromCalendarStart(
+                static_cast<int32_t>(stream.ReadUnsignedLong()));
+            timestamp.SetTimeInMilliseconds(static_cast<int32_t>(stream.ReadUnsignedLong()));
+            PutTimestamp(fieldNumber, timestamp);
+            break;
+        }
+        case 'A': {
+            uint32_t length = static_cast<uint32_t>(GetFieldLength(fieldNumber));
+            std::vector<char> text(length + 1, '\0');
+            stream.ReadString(text.data(), length, '\0');
+            text[length] = '\0';
+            PutAlpha(fieldNumber, text.data());
+            break;
+        }
+        case 'Y': {
+            std::vector<unsigned char> bytes(static_cast<size_t>(GetFieldLength(fieldNumber)) + 1);
+            stream.Read(bytes.data(), static_cast<uint32_t>(bytes.size() - 1), true);
+            PutBinary(fieldNumber, bytes.data());
+            break;
+        }
+        case 'B': {
+            uint32_t length = stream.ReadUnsignedLong();
+            KqBlob blob;
+            std::vector<unsigned char> piece;
+            for (uint32_t done = 0; done < length;) {
+                uint32_t size = std::min(kBlobPiece, length - done);
+                piece.resize(size);
+                stream.Read(piece.data(), size, true);
+                blob.Write(piece.data(), size);
+                done += size;
+            }
+            blob.Seek64Absolute(0);
+            PutBLOB(fieldNumber, blob);
+            break;
+        }
+        default:
+            KqThrowException("Unknown field type", kClassName);
+        }
+    });
+}
+
+KqString &operator<<(KqString &text, KqFileRecord &record)
+{
+    return KqWithCallpath("operator<<", "KqString", [&]() -> KqString & {
+        text << "(";
+        for (uint16_t i = 0; i < record.GetFieldCount(); ++i) {
+            text << " ";
+            switch (record.GetFieldType(i)) {
+            case 'N':
+            case '$':
+                text << record.GetNumber(i);
+                break;
+            case 'I':
+                text << static_cast<long>(record.GetLong(i));
+                break;
+            case 'S':
+                text << static_cast<short>(record.GetShort(i));
+                break;
+            case 'U':
+                text << static_cast<unsigned short>(record.GetUnsignedShort(i));
+                break;
+            case 'W':
+                text << static_cast<unsigned long>(record.GetUnsignedLong(i));
+                break;
+            case 'L':
+                text << (record.GetBoolean(i) ? "true" : "false");
+                break;
+            case 'D': {
+                KqDate date;
+                record.GetDate(i, date);
+                text << date;
+                break;
+            }
+            case 'T': {
+                KqTime time;
+                record.GetTime(i, time);
+                text << time;
+                break;
+            }
+            case '@': {
+                KqTimestamp timestamp;
+                record.GetTimestamp(i, timestamp);
+                text << KqDate(timestamp) << " " << KqTime(timestamp);
+                break;
+            }
+            case 'A': {
+                uint32_t length = static_cast<uint32_t>(record.GetFieldLength(i));
+                std::vector<char> value(length + 1, '\0');
+                record.GetAlpha(i, value.data(), length + 1, true);
+                text << "\"" << value.data() << "\"";
+                break;
+            }
+            case 'B':
+                text << "{BLOB}";
+                break;
+            case 'Y':
+                text << "{BINARY}";
+                break;
+            default:
+                break;
+            }
+            text << ",";
+        }
+        if (text.EndsWith(','))
+            text.Remove(text.GetLength() - 1, 1);
+        text << " )";
+        return text;
     });
 }
 

@@ -20,6 +20,8 @@
 #include <cstdint>
 
 class KqBlobFile;
+class KqSet;
+class KqString;
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
 
@@ -53,6 +55,7 @@ public:
     // Sets fields start .. end-1 from values indexed by field number.
     virtual void PutAllFields(const char *const *values, uint16_t count, uint16_t start);
     virtual void SetRecordData(const void *data) = 0;
+    // The raw form: the record buffer's GetRecordLength bytes as they are.
     virtual void ReadRecord(KqInputStreamInterface &stream);
     virtual void WriteRecord(KqOutputStreamInterface &stream);
     virtual void GetRecordData(void *data) = 0;
@@ -70,6 +73,23 @@ public:
     void GetField(uint16_t fieldNumber, char *buffer, uint32_t length, bool formatted);
     // Sets a field from text; an empty or null text makes it blank.
     void PutField(uint16_t fieldNumber, const char *text, int mode);
+
+    // The serial form, independent of a format's record buffer:
+    //   blank vector  ceil(n / 8) bytes, bit j of byte i set when field
+    //                 8i + j is blank
+    //   values        each field that is not blank, in number order:
+    //                 N $ double; I int32; S int16; U uint16; W uint32;
+    //                 L bool; D uint32 day number; T uint32 milliseconds;
+    //                 @ day number and milliseconds; A the trimmed text,
+    //                 at most the field's length, NUL-terminated when
+    //                 shorter; Y the field's bytes; B uint32 length and
+    //                 the blob's bytes
+    void RawSerialWrite(KqOutputStreamInterface &stream);
+    void RawSerialRead(KqInputStreamInterface &stream);
+    void WriteBlankVector(KqOutputStreamInterface &stream, KqSet &blanks);
+    void ReadBlankVector(KqInputStreamInterface &stream, uint16_t count, KqSet &blanks);
+    void WriteField(KqOutputStreamInterface &stream, uint16_t fieldNumber);
+    void ReadField(KqInputStreamInterface &stream, uint16_t fieldNumber);
 
     void IncrementBlobReferences();
     void DecrementBlobReferences();
@@ -103,3 +123,7 @@ private:
     KqPointerVector<KqField> &m_fields;
     KqBlobFile *m_blobFile;
 };
+
+// Appends the record's text form: "(", then per field a blank, the value and
+// a comma, the last comma replaced by " )"; texts stand in double quotes.
+KqString &operator<<(KqString &text, KqFileRecord &record);

@@ -1,25 +1,271 @@
 #include "kq/index/KqFileTransactionLog.h"
 
 #include "kq/core/KqFileName.h"
-#include "kq/core/KqIOListBase.h"
+#include "kq/core/KqIOProxy.h"
+#include "kq/file/KqBlob.h"
 #include "kq/file/KqFile.h"
+#include "kq/index/KqFileTransactionCommitter.h"
+#include "kq/index/KqFileTransactionInserter.h"
+#include "kq/index/KqFileTransactionStatus.h"
+#include "kq/index/KqRecordActionListWrapper.h"
 
-KqFileTransactionLog::KqFileTransactionLog(KqFile &file)
+#include <cstring>
+
+namespace {
+constexpr const char *kClassName = "KqFileTransactionLog";
+// The head of the transaction list.
+constexpr nativeint kTransactions = KqIOListBase::ListHead(0);
+
+uint64_t ReadWord(KqIOInterface &io, nativeint offset)
 {
-    KqWithCallpath("Constructor", "KqFileTransactionLog", [&] {
+    KqIOProxy at(io, offset);
+    return at.ReadUnsignedNative();
+}
+
+void WriteWord(KqIOInterface &io, nativeint offset, uint64_t value)
+{
+    KqIOProxy at(io, offset);
+    at.WriteUnsignedNative(value);
+}
+
+// The bytes of an object block: its size word, then the record.
+void ReadObject(KqIOInterface &io, nativeint offset, KqBlob &record)
+{
+    KqIOProxy at(io, offset);
+    uint32_t size = at.ReadUnsignedLong();
+    if (size < 4 || offset + static_cast<nativeint>(size) > io.GetFileSize64())
+        KqThrowException("Transaction log \"%s\" has a damaged record at %lld", kClassName,
+                         io.GetFileName(), static_cast<long long>(offset));
+    std::vector<unsigned char> bytes(size - 4);
+    at.Read(bytes.data(), size - 4, true);
+    record.SetBlob(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+} // namespace
+
+KqFileTransactionLog::KqFileTransactionLog(KqFile &file) : m_file(file)
+{
+    KqWithCallpath("KqFileTransactionLog()", kClassName, [&] {
         KqFileName name(file.GetFileName());
         name.SetExtension(kExtension);
         m_io.Open(name.GetFullPath(), kOpenFlags);
-        // One list: the transactions logged on the file.
         if (m_io.GetFileSize64() == 0)
             KqIOListBase::PrepareFile(m_io, kNumLists);
+        m_list = std::make_unique<KqIOListBase>(m_io);
     });
 }
 
 KqFileTransactionLog::~KqFileTransactionLog()
 {
+    m_list.reset();
     try {
         m_io.Close();
     } catch (...) {
     }
+}
+
+std::vector<nativeint> KqFileTransactionLog::Walk(nativeint head)
+{
+    return KqWithStdCallpath("Walk()", kClassName, [&] {
+        std::vector<nativeint> nodes;
+        nativeint limit = m_io.GetFileSize64() / KqIOListBase::kBlockSize;
+        KqIOListBase::void_iterator it(m_io, head, KQLOCK_READ);
+        for (; !it.GetIsEnd(); ++it) {
+            if (static_cast<nativeint>(nodes.size()) > limit)
+                KqThrowException("Transaction log \"%s\" has a list that does not end", kClassName,
+                                 m_io.GetFileName());
+            nodes.push_back(it.GetPosition());
+        }
+        return nodes;
+    });
+}
+
+void KqFileTransactionLog::ReadStatus(nativeint head, KqFileTransactionStatus &status)
+{
+    KqBlob record;
+    ReadObject(m_io, static_cast<nativeint>(ReadWord(m_io, head)), record);
+    status.Read(record);
+}
+
+void KqFileTransactionLog::WriteStatus(nativeint head, const KqFileTransactionStatus &status)
+{
+    KqBlob record;
+    status.Write(record);
+    nativeint offset = m_list->RewriteSerializedObject(static_cast<nativeint>(ReadWord(m_io, head)),
+                                                       record.GetBytes(), record.GetLength());
+    WriteWord(m_io, head, static_cast<uint64_t>(offset));
+}
+
+nativeint KqFileTransactionLog::FindTransaction(const KqTimestamp &id)
+{
+    return KqWithCallpath("FindTransaction()", kClassName, [&] {
+        for (nativeint node : Walk(kTransactions)) {
+            nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
+            KqFileTransactionStatus status;
+            ReadStatus(head, status);
+            if (std::strcmp(status.GetStartTime().GetString(), id.GetString()) == 0)
+                return head;
+        }
+        KqThrowException("Transaction not found", kClassName);
+    });
+}
+
+KqFileTransactionStatus KqFileTransactionLog::GetStatus(const KqTimestamp &id)
+{
+    return KqWithCallpath("GetStatus()", kClassName, [&] {
+        KqFileTransactionStatus status;
+        ReadStatus(FindTransaction(id), status);
+        return status;
+    });
+}
+
+KqTimestamp KqFileTransactionLog::CreateTransaction(uint32_t number, const char *description)
+{
+    return KqWithCallpath("CreateTransaction()", kClassName, [&] {
+        KqTimestamp id;
+        id.Now(false);
+        // Ids are unique and the list runs newest first: the new one goes
+        // before the first older transaction, a millisecond later than any
+        // it meets with its own id.
+        std::vector<nativeint> nodes = Walk(kTransactions);
+        size_t place = 0;
+        for (; place < nodes.size(); ++place) {
+            KqFileTransactionStatus status;
+            ReadStatus(static_cast<nativeint>(ReadWord(m_io, nodes[place])), status);
+            int order = std::strcmp(status.GetStartTime().GetString(), id.GetString());
+            if (order == 0)
+                id.AddMilliseconds(1);
+            else if (order < 0)
+                break;
+        }
+        KqFileTransactionStatus status(number, description, &id);
+        KqBlob record;
+        status.Write(record);
+        nativeint head = m_list->Allocate(KqIOListBase::kBlockSize);
+        WriteWord(m_io, head,
+                  static_cast<uint64_t>(
+                      m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
+        WriteWord(m_io, head + KqIOListBase::kLinkOffset, 0);
+        nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
+        WriteWord(m_io, node, static_cast<uint64_t>(head));
+        KqIOListBase::void_iterator it(m_io, kTransactions, KQLOCK_WRITE);
+        for (size_t i = 0; i < place; ++i)
+            ++it;
+        KqIOListBase::accessor_base element(m_io, node);
+        it.Insert(element);
+        return id;
+    });
+}
+
+template <class Change>
+void KqFileTransactionLog::ChangeStatus(const KqTimestamp &id, Change &&change)
+{
+    nativeint head = FindTransaction(id);
+    KqFileTransactionStatus status;
+    ReadStatus(head, status);
+    KqTimestamp now;
+    now.Now(false);
+    change(status, now);
+    WriteStatus(head, status);
+}
+
+std::unique_ptr<KqFileTransactionInserter>
+KqFileTransactionLog::BeginInsertion(const KqTimestamp &id)
+{
+    return KqWithCallpath("BeginInsertion()", kClassName, [&] {
+        ChangeStatus(
+            id, [](KqFileTransactionStatus &status, const KqTimestamp &) { status.Building(); });
+        return std::make_unique<KqFileTransactionInserter>(*this, FindTransaction(id));
+    });
+}
+
+std::unique_ptr<KqFileTransactionCommitter>
+KqFileTransactionLog::BeginCommission(const KqTimestamp &id)
+{
+    return KqWithCallpath("BeginCommission()", kClassName, [&] {
+        ChangeStatus(
+            id, [](KqFileTransactionStatus &status, const KqTimestamp &) { status.Committing(); });
+        return std::make_unique<KqFileTransactionCommitter>(*this, FindTransaction(id));
+    });
+}
+
+void KqFileTransactionLog::Stabilize(const KqTimestamp &id)
+{
+    KqWithCallpath("Stabilize()", kClassName, [&] {
+        ChangeStatus(id, [](KqFileTransactionStatus &status, const KqTimestamp &now) {
+            status.Stabilize(now);
+        });
+    });
+}
+
+void KqFileTransactionLog::Rollback(const KqTimestamp &id)
+{
+    KqWithCallpath("Rollback()", kClassName, [&] {
+        ChangeStatus(id, [](KqFileTransactionStatus &status, const KqTimestamp &now) {
+            status.Rolledback(now, false);
+        });
+    });
+}
+
+void KqFileTransactionLog::UncommittedRollback(const KqTimestamp &id)
+{
+    KqWithCallpath("UncommittedRollback()", kClassName, [&] {
+        ChangeStatus(id, [](KqFileTransactionStatus &status, const KqTimestamp &now) {
+            status.Rolledback(now, true);
+        });
+    });
+}
+
+void KqFileTransactionLog::EndCommission(const KqTimestamp &id, bool committed)
+{
+    KqWithCallpath("EndCommission()", kClassName, [&] {
+        ChangeStatus(id, [&](KqFileTransactionStatus &status, const KqTimestamp &now) {
+            if (committed)
+                status.Committed(now);
+            else
+                status.Failing(now);
+        });
+    });
+}
+
+void KqFileTransactionLog::AppendAction(nativeint head, KqRecordActionListWrapper &action)
+{
+    KqWithCallpath("AppendAction()", kClassName, [&] {
+        KqBlob record;
+        action.Write(record);
+        size_t count = Walk(head).size();
+        nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
+        WriteWord(m_io, node,
+                  static_cast<uint64_t>(
+                      m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
+        KqIOListBase::void_iterator it(m_io, head, KQLOCK_WRITE);
+        for (size_t i = 0; i < count; ++i)
+            ++it;
+        KqIOListBase::accessor_base element(m_io, node);
+        it.Insert(element);
+    });
+}
+
+std::vector<nativeint> KqFileTransactionLog::GetActionNodes(nativeint head)
+{
+    return KqWithCallpath("GetActionNodes()", kClassName, [&] { return Walk(head); });
+}
+
+void KqFileTransactionLog::ReadAction(nativeint node, KqRecordActionListWrapper &action)
+{
+    KqWithCallpath("ReadAction()", kClassName, [&] {
+        KqBlob record;
+        ReadObject(m_io, static_cast<nativeint>(ReadWord(m_io, node)), record);
+        action.Read(record);
+    });
+}
+
+void KqFileTransactionLog::RewriteAction(nativeint node, KqRecordActionListWrapper &action)
+{
+    KqWithCallpath("RewriteAction()", kClassName, [&] {
+        KqBlob record;
+        action.Write(record);
+        nativeint offset = m_list->RewriteSerializedObject(
+            static_cast<nativeint>(ReadWord(m_io, node)), record.GetBytes(), record.GetLength());
+        WriteWord(m_io, node, static_cast<uint64_t>(offset));
+    });
 }

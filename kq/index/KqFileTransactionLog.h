@@ -1,10 +1,26 @@
 // The transaction log beside a data file (its name with the extension
-// ".klg"), open while the data file is open for writing.
+// ".klg"), open while the data file is open for writing. It is a list file
+// with one list, the transactions, newest first; each transaction is a
+// 16-byte head block (the offset of its status record's block, then the
+// link to its first action node) whose action list holds its logged record
+// actions in the order they were added.
+//
+// Header, 32 bytes: "ListFile", uint16 540, six zero bytes, the free-block
+// link, the link to the first transaction node.
 #pragma once
 
+#include "kq/core/KqIOListBase.h"
 #include "kq/core/KqIOUnbuffered.h"
+#include "kq/core/KqTimestamp.h"
+
+#include <memory>
+#include <vector>
 
 class KqFile;
+class KqFileTransactionCommitter;
+class KqFileTransactionInserter;
+class KqFileTransactionStatus;
+class KqRecordActionListWrapper;
 
 class KqFileTransactionLog
 {
@@ -20,7 +36,38 @@ public:
     virtual ~KqFileTransactionLog();
 
     KqIOInterface &GetIO() { return m_io; }
+    KqFile &GetFile() { return m_file; }
+
+    // A new transaction in state Ready; answers its id, unique in the log.
+    KqTimestamp CreateTransaction(uint32_t number, const char *description);
+    // The offset of the transaction's head block; "Transaction not found"
+    // when the log has no such transaction.
+    nativeint FindTransaction(const KqTimestamp &id);
+    KqFileTransactionStatus GetStatus(const KqTimestamp &id);
+
+    std::unique_ptr<KqFileTransactionInserter> BeginInsertion(const KqTimestamp &id);
+    std::unique_ptr<KqFileTransactionCommitter> BeginCommission(const KqTimestamp &id);
+    void Stabilize(const KqTimestamp &id);
+    void Rollback(const KqTimestamp &id);
+    void UncommittedRollback(const KqTimestamp &id);
+    // Marks a committing transaction Committed, or Failed.
+    void EndCommission(const KqTimestamp &id, bool committed);
+
+    // The action list of a transaction, by the offset of its head block.
+    void AppendAction(nativeint head, KqRecordActionListWrapper &action);
+    std::vector<nativeint> GetActionNodes(nativeint head);
+    void ReadAction(nativeint node, KqRecordActionListWrapper &action);
+    void RewriteAction(nativeint node, KqRecordActionListWrapper &action);
 
 private:
+    // The nodes of a list, walked no further than the file has blocks, so
+    // that a damaged link that closes a cycle cannot hold the walk.
+    std::vector<nativeint> Walk(nativeint head);
+    void ReadStatus(nativeint head, KqFileTransactionStatus &status);
+    void WriteStatus(nativeint head, const KqFileTransactionStatus &status);
+    template <class Change> void ChangeStatus(const KqTimestamp &id, Change &&change);
+
+    KqFile &m_file;
     KqIOUnbuffered m_io;
+    std::unique_ptr<KqIOListBase> m_list;
 };

@@ -1,45 +1,663 @@
 #include "kq/index/KqIndex.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqHeader.h"
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqOutputStreamInterface.h"
+#include "kq/core/KqProgressInterface.h"
+#include "kq/core/KqSet.h"
+#include "kq/core/KqString.h"
+#include "kq/file/KqField.h"
+#include "kq/file/KqFile.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndexBuildCanceled.h"
+#include "kq/index/KqIndexKey.h"
+#include "kq/index/KqInverseIndex.h"
+#include "kq/index/KqRecordKey.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 constexpr const char *kClassName = "KqIndex";
+constexpr int16_t kVersion400 = 400;
+constexpr int16_t kVersion420 = 420;
+constexpr int16_t kVersion510 = 510;
+// How often a build reports its position and asks whether to go on.
+constexpr int32_t kStraightProgressStep = 128;
+constexpr int32_t kBlockProgressStep = 2048;
+// Every message about a damaged index file begins so; the search drops the
+// file's indexes and builds them again when it meets one.
+constexpr const char *kDamagedPrefix = "Index file ";
 
-[[noreturn]] void ThrowNotImplemented(const char *method)
+[[noreturn]] void ThrowBuildCanceled(const char *format, ...) KQ_PRINTF_FORMAT(1, 2);
+
+void ThrowBuildCanceled(const char *format, ...)
 {
-    KqWithCallpath(method, kClassName, [] {
-        KqThrowNotImplementedError("Value indexes are not implemented", kClassName);
-    });
-    __builtin_unreachable();
+    KqIndexBuildCanceled error;
+    va_list args;
+    va_start(args, format);
+    error.SetMessage(args, format);
+    va_end(args);
+    error.SetClassName(kClassName);
+    error.SetLevel(3);
+    throw error;
 }
+
+[[noreturn]] void ThrowDamaged(const KqString &fileName, const char *what)
+{
+    KqThrowException("Index file \"%s\" is damaged: %s", kClassName, fileName.GetCString(), what);
+}
+
+// One record's value during a build: its comparable encoding (in a shared
+// byte array) and its record number.
+struct BuildEntry
+{
+    uint32_t offset;
+    int32_t record;
+};
 } // namespace
 
-KqIndex::KqIndex(KqFile &, uint16_t, KqProgressInterface &) { ThrowNotImplemented("Constructor"); }
+// ---- Construction --------------------------------------------------------------
 
-KqIndex::KqIndex(char, int32_t, int32_t) { ThrowNotImplemented("Constructor"); }
-
-KqIndex::~KqIndex() = default;
-
-void KqIndex::MaskedSearch(const void *, const void *, KqSet &)
+void KqIndex::Init()
 {
-    ThrowNotImplemented("MaskedSearch()");
+    m_dirty = false;
+    m_type = 'S';
+    m_numRecords = 0;
+    m_template = nullptr;
+    m_alternate = nullptr;
+    m_inverse = nullptr;
+    m_useInverse = true;
 }
 
-void KqIndex::Search(const void *, const void *, KqSet &, bool) { ThrowNotImplemented("Search()"); }
-
-void KqIndex::SetRecord(int32_t, const void *) { ThrowNotImplemented("SetRecord()"); }
-
-void KqIndex::Read(KqInputStreamInterface &, bool) { ThrowNotImplemented("Read()"); }
-
-void KqIndex::Write(KqOutputStreamInterface &, int16_t) { ThrowNotImplemented("Write()"); }
-
-void KqIndex::InsertRecord(int32_t, const void *) { ThrowNotImplemented("InsertRecord()"); }
-
-void KqIndex::DeleteRecord(int32_t) { ThrowNotImplemented("DeleteRecord()"); }
-
-void KqIndex::UpdateRecord(int32_t, const void *) { ThrowNotImplemented("UpdateRecord()"); }
-
-void KqIndex::BuildInverseIndex(KqProgressInterface &)
+KqIndex::KqIndex(char type, int32_t length, int32_t numRecords)
 {
-    ThrowNotImplemented("BuildInverseIndex()");
+    Init();
+    KqWithCallpath("Constructor", kClassName, [&] {
+        try {
+            m_type = type;
+            m_numRecords = numRecords;
+            m_template = new KqIndexKey(type, length, numRecords);
+            if (type == 'A')
+                m_alternate = new KqVector<KqIndexKey *>();
+        } catch (...) {
+            delete m_template;
+            throw;
+        }
+    });
+}
+
+KqIndex::KqIndex(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress)
+{
+    Init();
+    KqWithCallpath("Constructor", kClassName, [&] {
+        try {
+            KqField &field = file.FieldGetInfo(fieldNumber);
+            m_numRecords = file.GetNumRecords();
+            m_type = field.GetType();
+            m_useInverse = field.GetUseInverseIndex();
+            m_template = new KqIndexKey(m_type, field.GetLength(), m_numRecords);
+            Build(file, fieldNumber, progress);
+            BuildAlternateOrderArray();
+        } catch (...) {
+            DestroyKeyArray();
+            delete m_alternate;
+            delete m_template;
+            throw;
+        }
+    });
+}
+
+KqIndex::~KqIndex()
+{
+    DestroyKeyArray();
+    delete m_alternate;
+    delete m_template;
+    delete m_inverse;
+}
+
+void KqIndex::DestroyKeyArray()
+{
+    for (KqIndexKey *key : m_keys)
+        delete key;
+    m_keys.clear();
+    if (m_alternate != nullptr)
+        m_alternate->clear();
+}
+
+uint16_t KqIndex::GetValueLength() const { return m_template->GetValue().GetLength(); }
+
+// ---- Building -------------------------------------------------------------------
+
+// The keys are made in one pass: every record's value is read and encoded,
+// the encodings are sorted, and each run of equal values becomes a key. The
+// keys, their order and the form of their records (a list, or a set once a
+// key holds more than one record in 32) come out as inserting the records
+// one by one, or appending whole blocks of 32768 records for larger files,
+// would leave them, without moving the key array once per new value.
+void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress)
+{
+    KqField &field = file.FieldGetInfo(fieldNumber);
+    const bool blockwise = m_numRecords > kBlockSize;
+    const int32_t step = blockwise ? kBlockProgressStep : kStraightProgressStep;
+    KqSetProgressCaption(progress, 64, "Indexing %d records...", m_numRecords);
+    KqSetProgressDetail(progress, 64, "Field \"%s\" of \"%s\"", field.GetName(),
+                        file.GetTableName());
+    progress.SetMinimum(1);
+    progress.SetMaximum(m_numRecords);
+    progress.SetPosition(1);
+
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    KqRecordKey &probe = m_template->GetValue();
+    const uint32_t width = probe.GetComparableKeyLength();
+    // Room for the native form of any field type: text and its NUL, the 17
+    // digits of a timestamp and a NUL, or a number.
+    std::vector<unsigned char> buffer(
+        std::max<size_t>({static_cast<size_t>(field.GetLength()) + 1, probe.GetLength() + 1u, 32}),
+        0);
+    std::vector<unsigned char> codes(static_cast<size_t>(width) * m_numRecords);
+    std::vector<BuildEntry> entries(static_cast<size_t>(m_numRecords));
+    for (int32_t i = 1; i <= m_numRecords; ++i) {
+        file.GotoRecord(i, record.get());
+        std::fill(buffer.begin(), buffer.end(), 0);
+        record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        probe.SetValue(buffer.data());
+        uint32_t offset = static_cast<uint32_t>(i - 1) * width;
+        probe.GetComparableKey(codes.data() + offset);
+        entries[static_cast<size_t>(i - 1)] = {offset, i};
+        if (i % step == 0) {
+            progress.SetPosition(i);
+            if (!progress.GetContinue())
+                ThrowBuildCanceled(
+                    "Build of index on field \"%s\" of file \"%s\" was halted by user.",
+                    field.GetName(), file.GetTableName());
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const BuildEntry &a, const BuildEntry &b) {
+        return std::memcmp(codes.data() + a.offset, codes.data() + b.offset, width) < 0;
+    });
+
+    std::unique_ptr<KqIndexKey> next(new KqIndexKey(*m_template));
+    std::vector<int32_t> records;
+    size_t run = 0;
+    while (run < entries.size()) {
+        // A run of equal values; doubles of -0.0 and +0.0 are equal values
+        // with neighbouring encodings. The key takes the value of the run's
+        // first record in file order, as the record-by-record build would.
+        size_t end = run;
+        BuildEntry first = entries[run];
+        next->GetValue().SetComparableKey(codes.data() + first.offset);
+        std::unique_ptr<KqRecordKey> other(probe.Clone());
+        while (end < entries.size()) {
+            other->SetComparableKey(codes.data() + entries[end].offset);
+            if (!other->IsEqualTo(next->GetValue()))
+                break;
+            if (entries[end].record < first.record)
+                first = entries[end];
+            ++end;
+        }
+        next->GetValue().SetComparableKey(codes.data() + first.offset);
+        records.clear();
+        for (size_t e = run; e < end; ++e)
+            records.push_back(entries[e].record);
+        std::sort(records.begin(), records.end());
+
+        bool asSet;
+        if (!blockwise) {
+            // A list turns into a set when it already holds the limit.
+            asSet = KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
+                                                      static_cast<uint32_t>(m_numRecords));
+        } else {
+            // The block build appends one block of records at a time and
+            // turns a list into a set when list and block together reach
+            // the limit; the last block is measured against the records
+            // before it.
+            const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+            int32_t block = (records.front() - 1) / kBlockSize;
+            uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
+            uint32_t listed = 0;
+            size_t position = 0;
+            asSet = false;
+            for (; block <= lastBlock && !asSet; ++block) {
+                uint32_t members = 0;
+                while (position < records.size() && (records[position] - 1) / kBlockSize == block) {
+                    ++members;
+                    ++position;
+                }
+                uint32_t total =
+                    block == lastBlock ? keyRecords : static_cast<uint32_t>(m_numRecords);
+                if (KqIndexKey::GetShouldConvertToSet(members + listed, total))
+                    asSet = true;
+                listed += members;
+                keyRecords += kBlockSize;
+            }
+        }
+        auto key = std::make_unique<KqIndexKey>(*next);
+        key->Resize(m_numRecords);
+        if (asSet) {
+            key->ConvertArrayToSet();
+            for (int32_t r : records)
+                key->GetRecordSet()->SelectRecord(r, true);
+            key->Compress();
+        } else {
+            for (int32_t r : records)
+                key->SetRecord(r);
+        }
+        m_keys.push_back(key.get());
+        key.release();
+        run = end;
+    }
+    progress.SetPosition(m_numRecords);
+    progress.SetDetail("");
+}
+
+void KqIndex::BuildAlternateOrderArray()
+{
+    KqWithStdCallpath("BuildAlternateOrderArray()", kClassName, [&] {
+        if (m_type != 'A' || m_alternate != nullptr)
+            return;
+        m_alternate = new KqVector<KqIndexKey *>();
+        // Inserting each key in key order before the first key that is not
+        // less leaves keys that are equal in this order in reverse key order.
+        std::vector<KqIndexKey *> sorted(m_keys.begin(), m_keys.end());
+        std::stable_sort(sorted.begin(), sorted.end(), KqIndexKey::AltLess);
+        for (size_t i = 0; i < sorted.size();) {
+            size_t j = i + 1;
+            while (j < sorted.size() && KqIndexKey::AltEqual(sorted[i], sorted[j]))
+                ++j;
+            std::reverse(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+        m_alternate->assign(sorted.begin(), sorted.end());
+    });
+}
+
+void KqIndex::InsertAlternate(KqIndexKey *key)
+{
+    if (m_alternate == nullptr)
+        return;
+    auto place =
+        std::lower_bound(m_alternate->begin(), m_alternate->end(), key,
+                         [](KqIndexKey *a, KqIndexKey *b) { return KqIndexKey::AltLess(a, b); });
+    m_alternate->insert(place, key);
+}
+
+// ---- Searching ------------------------------------------------------------------------
+
+const KqVector<KqIndexKey *> &KqIndex::Order(bool alternate) const
+{
+    if (!alternate)
+        return m_keys;
+    if (m_alternate == nullptr)
+        KqThrowException("Cannot search on the given order; no alternate key array.", kClassName);
+    return *m_alternate;
+}
+
+int32_t KqIndex::LowerBound(const KqRecordKey &value, bool alternate) const
+{
+    const KqVector<KqIndexKey *> &keys = Order(alternate);
+    auto place = std::lower_bound(keys.begin(), keys.end(), &value,
+                                  [alternate](const KqIndexKey *key, const KqRecordKey *probe) {
+                                      return alternate ? key->GetValue().IsAltLessThan(*probe)
+                                                       : key->GetValue().IsLessThan(*probe);
+                                  });
+    return static_cast<int32_t>(place - keys.begin());
+}
+
+void KqIndex::FindRange(const void *value, const void *upper, bool alternate, int32_t &first,
+                        int32_t &last)
+{
+    const KqVector<KqIndexKey *> &keys = Order(alternate);
+    std::unique_ptr<KqRecordKey> low(m_template->GetValue().Clone());
+    low->SetValue(value);
+    first = LowerBound(*low, alternate);
+    if (upper == nullptr) {
+        // Only the one key found contributes, even when further keys are
+        // equal in the alternate order.
+        bool found = first < static_cast<int32_t>(keys.size()) &&
+                     (alternate ? keys[first]->GetValue().IsAltEqualTo(*low)
+                                : keys[first]->GetValue().IsEqualTo(*low));
+        last = found ? first + 1 : first;
+        return;
+    }
+    std::unique_ptr<KqRecordKey> high(m_template->GetValue().Clone());
+    high->SetValue(upper);
+    auto place = std::upper_bound(keys.begin() + first, keys.end(), high.get(),
+                                  [alternate](const KqRecordKey *probe, const KqIndexKey *key) {
+                                      return alternate ? probe->IsAltLessThan(key->GetValue())
+                                                       : probe->IsLessThan(key->GetValue());
+                                  });
+    last = static_cast<int32_t>(place - keys.begin());
+}
+
+void KqIndex::Search(const void *value, const void *upper, KqSet &result, bool alternate)
+{
+    KqWithCallpath(upper == nullptr ? "SearchExact()" : "SearchRange()", kClassName, [&] {
+        int32_t first = 0;
+        int32_t last = 0;
+        FindRange(value, upper, alternate, first, last);
+        const KqVector<KqIndexKey *> &keys = Order(alternate);
+        for (int32_t k = first; k < last; ++k)
+            keys[k]->GetSet(result);
+    });
+}
+
+void KqIndex::MaskedSearch(const void *value, const void *upper, KqSet &result, const KqSet &mask,
+                           bool alternate)
+{
+    KqWithCallpath(upper == nullptr ? "MaskExact()" : "MaskRange()", kClassName, [&] {
+        int32_t first = 0;
+        int32_t last = 0;
+        FindRange(value, upper, alternate, first, last);
+        const KqVector<KqIndexKey *> &keys = Order(alternate);
+        for (int32_t k = first; k < last; ++k)
+            keys[k]->GetSet(result, mask);
+    });
+}
+
+void KqIndex::GetKeyByNumber(int32_t keyNumber, void *out) const
+{
+    KqWithCallpath("GetKeyByNumber()", kClassName,
+                   [&] { m_keys[keyNumber]->GetValue().GetValue(out); });
+}
+
+void KqIndex::GetKey(int32_t recordNumber, void *out, KqSet *records)
+{
+    KqWithCallpath("GetKey()", kClassName, [&] {
+        if (m_inverse == nullptr)
+            KqThrowException("No inverse index.", kClassName);
+        KqIndexKey &key = *m_keys[m_inverse->GetKeyNumber(recordNumber)];
+        key.GetValue().GetValue(out);
+        if (records != nullptr)
+            key.GetSet(*records);
+    });
+}
+
+void KqIndex::MaskRecordsForKey(uint32_t keyNumber, KqSet &result, const KqSet &mask)
+{
+    KqWithCallpath("MaskRecordsForKey()", kClassName,
+                   [&] { m_keys[static_cast<int32_t>(keyNumber)]->GetSet(result, mask); });
+}
+
+// ---- Record maintenance ----------------------------------------------------------------
+
+int32_t KqIndex::SetRecord(int32_t recordNumber, const void *value)
+{
+    return KqWithCallpath("SetRecord()", kClassName, [&] {
+        m_template->GetValue().SetValue(value);
+        int32_t position = LowerBound(m_template->GetValue(), false);
+        if (position < GetNumKeys() &&
+            m_keys[position]->GetValue().IsEqualTo(m_template->GetValue())) {
+            m_keys[position]->SetRecord(recordNumber);
+            return position;
+        }
+        auto key = std::make_unique<KqIndexKey>(*m_template);
+        key->SetRecord(recordNumber);
+        m_keys.insert(m_keys.begin() + position, key.get());
+        KqIndexKey *added = key.release();
+        InsertAlternate(added);
+        if (m_inverse != nullptr)
+            m_inverse->AddKeyNumber(position);
+        return position;
+    });
+}
+
+void KqIndex::InsertRecord(int32_t recordNumber, const void *value)
+{
+    KqWithCallpath("InsertRecord()", kClassName, [&] {
+        if (recordNumber < 1 || recordNumber > m_numRecords + 1)
+            KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
+                             static_cast<long>(recordNumber), static_cast<long>(m_numRecords + 1));
+        for (KqIndexKey *key : m_keys)
+            key->InsertRecord(recordNumber);
+        ++m_numRecords;
+        m_template->Resize(m_numRecords);
+        int32_t keyNumber = SetRecord(recordNumber, value);
+        if (m_inverse != nullptr)
+            m_inverse->InsertRecord(recordNumber, keyNumber);
+        m_dirty = true;
+    });
+}
+
+void KqIndex::DeleteRecord(int32_t recordNumber)
+{
+    KqWithCallpath("DeleteRecord()", kClassName, [&] {
+        if (recordNumber < 1 || recordNumber > m_numRecords)
+            KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
+                             static_cast<long>(recordNumber), static_cast<long>(m_numRecords));
+        for (int32_t k = GetNumKeys() - 1; k >= 0; --k) {
+            KqIndexKey *key = m_keys[k];
+            if (!key->DeleteRecordIsEmpty(recordNumber)) {
+                key->Compress();
+                continue;
+            }
+            m_keys.erase(m_keys.begin() + k);
+            if (m_alternate != nullptr) {
+                auto place = std::find(m_alternate->begin(), m_alternate->end(), key);
+                if (place == m_alternate->end())
+                    KqThrowException("Unable to find key %d in alternate index", kClassName, k);
+                m_alternate->erase(place);
+            }
+            if (m_inverse != nullptr)
+                m_inverse->RemoveKeyNumber(k);
+            delete key;
+        }
+        --m_numRecords;
+        m_template->Resize(m_numRecords);
+        if (m_inverse != nullptr)
+            m_inverse->RemoveRecord(recordNumber);
+        m_dirty = true;
+    });
+}
+
+void KqIndex::UpdateRecord(int32_t recordNumber, const void *value)
+{
+    KqWithCallpath("UpdateRecord()", kClassName, [&] {
+        // Without the inverse index the record's old key is not known; the
+        // record is taken out and put back with its new value.
+        if (m_inverse != nullptr) {
+            int32_t keyNumber = m_inverse->GetKeyNumber(recordNumber);
+            m_template->GetValue().SetValue(value);
+            if (m_template->GetValue().IsEqualTo(m_keys[keyNumber]->GetValue()))
+                return;
+        }
+        DeleteRecord(recordNumber);
+        InsertRecord(recordNumber, value);
+        m_dirty = true;
+    });
+}
+
+void KqIndex::DeleteInverseIndex()
+{
+    delete m_inverse;
+    m_inverse = nullptr;
+}
+
+void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
+{
+    KqWithCallpath("BuildInverseIndex()", kClassName, [&] {
+        if (m_inverse != nullptr)
+            return;
+        KqSet scratch(m_numRecords, false);
+        KqSetProgressCaption(progress, 64, "Building inverse index for %d keys...", GetNumKeys());
+        progress.SetRange(0, GetNumKeys());
+        progress.OperationStarting();
+        try {
+            m_inverse = new KqInverseIndex(m_numRecords);
+            for (int32_t k = 0; k < GetNumKeys(); ++k) {
+                scratch.ClearAllRecords();
+                m_keys[k]->GetSet(scratch);
+                m_keys[k]->Compress();
+                for (int32_t r = scratch.GetNextInSet(0); r != 0; r = scratch.GetNextInSet(r))
+                    m_inverse->SetKey(r, k);
+                progress.SetPosition(k);
+                if (!progress.GetContinue()) {
+                    DeleteInverseIndex();
+                    ThrowBuildCanceled("Build of inverse index interrupted by user.");
+                }
+            }
+        } catch (KqException &) {
+            DeleteInverseIndex();
+            throw;
+        }
+    });
+}
+
+// ---- The index file ------------------------------------------------------------------
+
+void KqIndex::Write(KqOutputStreamInterface &stream, int16_t version)
+{
+    KqWithCallpath("Write()", kClassName, [&] {
+        if (version != kVersion400 && version != kVersion420)
+            version = kVersion510;
+        stream.WriteKqHeader(KqHeader::kIndexFile, version);
+        stream.Write(&m_type, 1);
+        stream.WriteShort(static_cast<int16_t>(GetValueLength()));
+        stream.WriteLong(m_numRecords);
+        stream.WriteLong(GetNumKeys());
+        for (const KqIndexKey *key : m_keys)
+            key->Write(stream);
+        if (version == kVersion400)
+            return;
+        if (m_useInverse)
+            BuildInverseIndex(KqGlobalNullProgress);
+        stream.WriteBool(m_inverse != nullptr);
+        if (m_inverse == nullptr)
+            return;
+        if (version == kVersion420)
+            m_inverse->WriteV420(stream);
+        else
+            m_inverse->Write(stream);
+    });
+}
+
+void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
+{
+    KqWithCallpath("Read()", kClassName, [&] {
+        KqString fileName;
+        stream.GetFileName(fileName);
+        try {
+            int16_t version = stream.ReadKqHeader(KqHeader::kIndexFile);
+            char type = 0;
+            stream.Read(&type, 1, true);
+            int16_t valueLength = stream.ReadShort();
+            int32_t numRecords = stream.ReadLong();
+            if (valueLength != static_cast<int16_t>(GetValueLength()))
+                KqThrowException(
+                    "Index file \"%s\" has field length of %hd, but field length is %hd",
+                    kClassName, fileName.GetCString(), valueLength,
+                    static_cast<int16_t>(GetValueLength()));
+            if (!acceptRecordCount && numRecords != m_numRecords)
+                KqThrowException("Index file \"%s\" has %ld records, but file has %ld records",
+                                 kClassName, fileName.GetCString(), static_cast<long>(numRecords),
+                                 static_cast<long>(m_numRecords));
+            if (type != m_type)
+                KqThrowException(
+                    "Index file \"%s\" is for field of type '%c', but field  is of type '%c'",
+                    kClassName, fileName.GetCString(), type, m_type);
+            if (numRecords < 0)
+                ThrowDamaged(fileName, "negative record count");
+            m_numRecords = numRecords;
+            m_template->Resize(numRecords);
+            int32_t numKeys = stream.ReadLong();
+            // Every key holds at least one record.
+            if (numKeys < 0 || numKeys > numRecords)
+                ThrowDamaged(fileName, "key count out of range");
+            DestroyKeyArray();
+            DeleteInverseIndex();
+            for (int32_t k = 0; k < numKeys; ++k) {
+                auto key = std::make_unique<KqIndexKey>(*m_template);
+                key->Read(stream);
+                int32_t position = LowerBound(key->GetValue(), false);
+                if (position < GetNumKeys() &&
+                    m_keys[position]->GetValue().IsEqualTo(key->GetValue()))
+                    ThrowDamaged(fileName, "a value is stored twice");
+                m_keys.insert(m_keys.begin() + position, key.get());
+                InsertAlternate(key.release());
+            }
+            if (version > 419 && stream.ReadBool()) {
+                // The table grows as its entries arrive, so that a damaged
+                // record count cannot ask for the memory first.
+                m_inverse = new KqInverseIndex(0);
+                if (version == kVersion420)
+                    m_inverse->ReadV420(stream, m_numRecords);
+                else
+                    m_inverse->Read(stream);
+            }
+            CheckConsistency(fileName);
+        } catch (KqException &error) {
+            // An index left half read is of no use; its owner deletes it.
+            if (std::strncmp(error.GetMessage(), kDamagedPrefix, std::strlen(kDamagedPrefix)) !=
+                0) {
+                KqString message;
+                message.printf("Index file \"%s\" is damaged: %s", fileName.GetCString(),
+                               error.GetMessage());
+                error.SetMessageText(message);
+            }
+            throw;
+        }
+    });
+}
+
+// A stored index is trusted no further than it can be checked: every key
+// holds records of the index's range, none twice, and the inverse table
+// agrees with the keys.
+void KqIndex::CheckConsistency(const char *fileName)
+{
+    KqString name(fileName);
+    KqSet seen(m_numRecords, false);
+    int64_t total = 0;
+    for (int32_t k = 0; k < GetNumKeys(); ++k) {
+        KqIndexKey &key = *m_keys[k];
+        if (KqSet *set = key.GetRecordSet()) {
+            if (set->GetNumRecords() != m_numRecords)
+                ThrowDamaged(name, "a record set has the wrong size");
+            KqSet overlap(seen);
+            overlap.AndSet(*set);
+            if (overlap.GetCount() != 0)
+                ThrowDamaged(name, "a record belongs to two values");
+            seen.OrSet(*set);
+        } else {
+            const KqVector<int32_t> &list = *key.GetList();
+            if (list.GetLowerBound() != 0)
+                ThrowDamaged(name, "a record list has a lower bound");
+            int32_t previous = 0;
+            for (int32_t record : list) {
+                if (record <= previous || record > m_numRecords)
+                    ThrowDamaged(name, "a record number is out of order or out of range");
+                if (seen.GetNextInSet(record - 1) == record)
+                    ThrowDamaged(name, "a record belongs to two values");
+                seen.SelectRecord(record, true);
+                previous = record;
+            }
+        }
+        int32_t count = key.GetCount();
+        if (count == 0)
+            ThrowDamaged(name, "a value has no records");
+        total += count;
+    }
+    if (m_inverse == nullptr)
+        return;
+    if (m_inverse->GetNumRecords() != m_numRecords)
+        ThrowDamaged(name, "the inverse index has the wrong size");
+    if (m_inverse->GetEntry(0) != -1)
+        ThrowDamaged(name, "the inverse index is inconsistent");
+    int64_t assigned = 0;
+    for (int32_t r = 1; r <= m_numRecords; ++r) {
+        int32_t k = m_inverse->GetEntry(r);
+        if (k == -1)
+            continue;
+        if (k < 0 || k >= GetNumKeys() || !m_keys[k]->HasRecord(r))
+            ThrowDamaged(name, "the inverse index is inconsistent");
+        ++assigned;
+    }
+    if (assigned != total)
+        ThrowDamaged(name, "the inverse index is inconsistent");
 }

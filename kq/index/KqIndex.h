@@ -1,43 +1,124 @@
-// The in-memory value index of one field of a data file: its distinct values
-// in key order with the records of each, an alternate order for alpha
-// fields, and optionally an inverse index from record to key.
+// The in-memory value index of one field of a data file: the field's
+// distinct values in ascending order (KqIndexKey), each with the records
+// that hold it, so that the records of a value, or of a range of values,
+// are found by bisection. Text fields have a second, case-blind order of
+// the same keys. An optional inverse index gives each record's key number.
+// The file keeps the index in step with its records and stores it in the
+// field's index file.
+//
+// Index file (all integers little-endian):
+//   offset 0   int32  library header type 3
+//   offset 4   int16  version 400, 420 or 510
+//   offset 6   char   field type letter
+//   offset 7   int16  value length (text fields: field length + 1)
+//   offset 9   int32  record count
+//   offset 13  int32  key count
+//   offset 17  the keys in ascending order, each its value then its records
+//              (KqIndexKey): text values below 8 bytes in an 8-byte slot,
+//              longer ones as their n bytes and 2 zero bytes; other types in
+//              their stream form (a date as its uint32 day number)
+//   versions 420 and 510 then: bool, inverse index present; when present
+//              420 the record count + 1 entries as int32, 510 a
+//              KqVector<int32_t> stream
+//
+// Values passed as const void * have the raw form of the field type's key
+// (KqRecordKey.h): a NUL-terminated text, a native number, 8 date digits.
 #pragma once
+
+#include "kq/core/KqVector.h"
 
 #include <cstdint>
 
 class KqFile;
+class KqIndexKey;
 class KqInputStreamInterface;
+class KqInverseIndex;
 class KqOutputStreamInterface;
 class KqProgressInterface;
+class KqRecordKey;
 class KqSet;
 
 class KqIndex
 {
 public:
+    // Files above this many records are built block by block.
+    static constexpr int32_t kBlockSize = 32768;
+
     // Builds the index of one field from the file's records.
     KqIndex(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
-    // An empty index for a field type letter, a field length and a record count.
+    // An empty index for a field type letter, a field length and a record
+    // count; Read fills it.
     KqIndex(char type, int32_t length, int32_t numRecords);
     KqIndex(const KqIndex &) = delete;
     KqIndex &operator=(const KqIndex &) = delete;
-
     virtual ~KqIndex();
-    virtual void MaskedSearch(const void *value, const void *mask, KqSet &result);
-    // With no high value, ORs in the records of the key equal to low; with
-    // one, the records of the keys from low to high.
-    virtual void Search(const void *low, const void *high, KqSet &result, bool alternateOrder);
-    virtual void SetRecord(int32_t recordNumber, const void *value);
 
-    void Read(KqInputStreamInterface &stream, bool adding);
-    void Write(KqOutputStreamInterface &stream, int16_t version);
+    // The records of the key equal to value (upper null), or of the keys
+    // from value to upper, that are also in mask, ORed into result.
+    virtual void MaskedSearch(const void *value, const void *upper, KqSet &result,
+                              const KqSet &mask, bool alternate);
+    // The same without a mask. The result is not cleared first.
+    virtual void Search(const void *value, const void *upper, KqSet &result, bool alternate);
+    // Adds record n to the key of value, making the key when it is new, and
+    // answers the key's number.
+    virtual int32_t SetRecord(int32_t recordNumber, const void *value);
+
+    int32_t GetNumKeys() const { return static_cast<int32_t>(m_keys.size()); }
+    // Copies key k's raw value (GetValueLength bytes) to out.
+    void GetKeyByNumber(int32_t keyNumber, void *out) const;
+    // Copies the raw value of record n's key to out and, when records is
+    // given, ORs all that key's records into it. Needs the inverse index.
+    void GetKey(int32_t recordNumber, void *out, KqSet *records);
+    void MaskRecordsForKey(uint32_t keyNumber, KqSet &result, const KqSet &mask);
+
+    // Record maintenance: record n is the record's number after the change.
     void InsertRecord(int32_t recordNumber, const void *value);
     void DeleteRecord(int32_t recordNumber);
     void UpdateRecord(int32_t recordNumber, const void *value);
     void BuildInverseIndex(KqProgressInterface &progress);
 
+    void Read(KqInputStreamInterface &stream, bool acceptRecordCount);
+    // Versions 400 and 420 write those; any other value writes 510.
+    void Write(KqOutputStreamInterface &stream, int16_t version);
+
     void SetIsDirty(bool dirty) { m_dirty = dirty; }
     bool GetIsDirty() const { return m_dirty; }
+    char GetType() const { return m_type; }
+    int32_t GetNumRecords() const { return m_numRecords; }
+    // The bytes of a raw value: text fields the field length + 1.
+    uint16_t GetValueLength() const;
+    const KqIndexKey &GetKeyAt(int32_t keyNumber) const { return *m_keys[keyNumber]; }
+    KqInverseIndex *GetInverseIndex() const { return m_inverse; }
+    bool GetHasAlternateOrder() const { return m_alternate != nullptr; }
+    // The keys in the alternate order (text indexes only).
+    const KqVector<KqIndexKey *> *GetAlternateOrder() const { return m_alternate; }
+    void SetUseInverseIndex(bool use) { m_useInverse = use; }
+
+protected:
+    KqIndexKey &GetTemplateKey() { return *m_template; }
+    const KqVector<KqIndexKey *> &GetKeys() const { return m_keys; }
+    // The first key not less than the value in the given order.
+    int32_t LowerBound(const KqRecordKey &value, bool alternate) const;
 
 private:
-    bool m_dirty = false;
+    void Init();
+    void Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
+    void BuildAlternateOrderArray();
+    void InsertAlternate(KqIndexKey *key);
+    void DestroyKeyArray();
+    void DeleteInverseIndex();
+    const KqVector<KqIndexKey *> &Order(bool alternate) const;
+    // The range of key positions a search takes: [first, last).
+    void FindRange(const void *value, const void *upper, bool alternate, int32_t &first,
+                   int32_t &last);
+    void CheckConsistency(const char *fileName);
+
+    bool m_dirty;
+    char m_type;
+    int32_t m_numRecords;
+    KqIndexKey *m_template;
+    KqVector<KqIndexKey *> m_keys;
+    KqVector<KqIndexKey *> *m_alternate;
+    KqInverseIndex *m_inverse;
+    bool m_useInverse;
 };

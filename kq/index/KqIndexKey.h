@@ -1,22 +1,80 @@
-// One distinct value of a value index with the records that hold it, kept as
-// a list of record numbers or as a record set.
+// One distinct value of a value index with the records (1-based numbers)
+// that hold it: an ascending list of record numbers while the value is
+// rare, a record set once it holds more than one record in 32 of the file.
+// A key follows the file's numbering: inserting record n moves every number
+// from n up by one, deleting it moves every number above n down by one.
+//
+// Stored form (in an index file, after the value):
+//   bool   1 = record set, 0 = record list
+//   then   a KqSet stream, or a KqVector<int32_t> stream of the numbers
 #pragma once
 
-#include "kq/core/KqArrayPointerObject.h"
+#include "kq/core/KqVector.h"
 
+#include <cstdint>
+
+class KqInputStreamInterface;
+class KqOutputStreamInterface;
+class KqRecordKey;
 class KqSet;
 
-class KqIndexKey : public KqArrayPointerObject
+class KqIndexKey
 {
 public:
-    KqIndexKey();
+    KqIndexKey(char type, int32_t length, int32_t numRecords);
     KqIndexKey(const KqIndexKey &other);
     KqIndexKey &operator=(const KqIndexKey &) = delete;
-    ~KqIndexKey() override;
+    ~KqIndexKey();
 
-    // Sets the key's value from the raw bytes of a field value.
-    void SetValue(const void *value);
-    bool GetIsEqual(const KqIndexKey &other) const;
-    // ORs the key's records into the set.
-    void GetSet(KqSet &set) const;
+    KqRecordKey &GetValue() { return *m_value; }
+    const KqRecordKey &GetValue() const { return *m_value; }
+    int32_t GetNumRecords() const { return m_numRecords; }
+    bool GetIsSet() const { return m_set != nullptr; }
+    // The listed records; null when the key holds a set.
+    const KqVector<int32_t> *GetList() const { return m_list; }
+    KqSet *GetRecordSet() const { return m_set; }
+
+    // Whether a list of count records among total should become a set.
+    static bool GetShouldConvertToSet(uint32_t count, uint32_t total)
+    {
+        return count >= total / 32 + 1;
+    }
+    void ConvertArrayToSet();
+    void SetRecord(int32_t recordNumber);
+    void InsertRecord(int32_t recordNumber);
+    bool DeleteRecordIsEmpty(int32_t recordNumber);
+    void UpdateRecordNumbers(int32_t recordNumber, int16_t delta);
+    bool Empty();
+    // Sets the record count and empties the key's records.
+    void Resize(int32_t numRecords);
+    // Appends a block of records after the key's records; total 0 means the
+    // key's record count.
+    void AppendSet(KqSet &block, uint32_t total);
+    void Compress();
+    // ORs the key's records into the result; with a mask only those in it.
+    void GetSet(KqSet &result) const;
+    void GetSet(KqSet &result, const KqSet &mask) const;
+    // The number of records the key holds.
+    int32_t GetCount() const;
+    // Whether record n is one of the key's.
+    bool HasRecord(int32_t recordNumber) const;
+
+    bool operator<(const KqIndexKey &other) const;
+    bool operator==(const KqIndexKey &other) const;
+    static bool AltLess(const KqIndexKey *left, const KqIndexKey *right);
+    static bool AltEqual(const KqIndexKey *left, const KqIndexKey *right);
+
+    // The value in an index file's form for a value length (Part of the
+    // index file's layout) and the records.
+    void Write(KqOutputStreamInterface &stream) const;
+    void Read(KqInputStreamInterface &stream);
+    void ReadIndexSet(KqInputStreamInterface &stream);
+
+private:
+    void CheckPointers() const;
+
+    KqRecordKey *m_value;
+    KqVector<int32_t> *m_list;
+    KqSet *m_set;
+    int32_t m_numRecords;
 };

@@ -1,11 +1,71 @@
-// The key of one record as a sort compares it.
+// One typed value taken from one or more fields of a record: a text, a
+// binary string, a date or a number. Keys compare with keys of their own
+// class, copy themselves, move their value between a record, a raw buffer
+// and a stream, and give a comparable encoding: bytes whose unsigned
+// byte-by-byte order (memcmp) is the order of the values. The value index
+// keeps one per distinct value; the sort writes the encoding in front of
+// every record and sorts on those bytes.
+//
+// Raw values (SetValue and GetValue with a buffer), by field type letter:
+//   A        a NUL-terminated text; at most the key's length is taken
+//   Y        the key's length in bytes
+//   D        the 8 characters YYYYMMDD (no NUL); a text that is not a date,
+//            such as the empty text of a blank date, is 00010101
+//   S U I W  int16, uint16, int32, uint32 in native form
+//   N $      a double
+//   L        one byte, 0 or 1
+//
+// Comparing two keys of different classes raises std::bad_cast; keys are
+// only compared with keys made for the same field or fields.
 #pragma once
+
+#include "kq/core/KqVector.h"
+
+#include <cstdint>
+
+class KqInputStreamInterface;
+class KqOutputStreamInterface;
+class KqRecord;
+class KqString;
 
 class KqRecordKey
 {
 public:
     KqRecordKey() = default;
     KqRecordKey(const KqRecordKey &) = default;
-    KqRecordKey &operator=(const KqRecordKey &) = default;
+    KqRecordKey &operator=(const KqRecordKey &) = delete;
     virtual ~KqRecordKey();
+
+    virtual bool IsLessThan(const KqRecordKey &other) const = 0;
+    virtual bool IsEqualTo(const KqRecordKey &other) const = 0;
+    // The alternate order: the plain one, except for texts, which compare
+    // without regard to the case of a-z.
+    virtual bool IsAltLessThan(const KqRecordKey &other) const { return IsLessThan(other); }
+    virtual bool IsAltEqualTo(const KqRecordKey &other) const { return IsEqualTo(other); }
+    virtual KqRecordKey *Clone() const = 0;
+    virtual void GetComparableKey(unsigned char *out) const = 0;
+    virtual uint16_t GetComparableKeyLength() const = 0;
+    virtual void GetValue(void *out) const = 0;
+    virtual void GetValue(KqRecord &record, uint16_t fieldNumber) const = 0;
+    // Base: into the first field of the list.
+    virtual void GetValue(KqRecord &record, const KqVector<uint16_t> &fields) const;
+    virtual uint16_t GetLength() const = 0;
+    virtual void Read(KqInputStreamInterface &stream) = 0;
+    virtual void SetComparableKey(const unsigned char *in) = 0;
+    virtual void SetValue(const void *in) = 0;
+    virtual void SetValue(KqRecord &record, uint16_t fieldNumber) = 0;
+    // Base: from the first field of the list.
+    virtual void SetValue(KqRecord &record, const KqVector<uint16_t> &fields);
+    virtual void Write(KqOutputStreamInterface &stream) const = 0;
+    // Appends a readable form of the value.
+    virtual void Dump(KqString &out) const = 0;
+
+    // An empty key of the class a field type letter calls for.
+    static KqRecordKey *Instantiate(char type, int16_t length);
+    // A key holding the value of one field, or of several fields.
+    static KqRecordKey *Extract(KqRecord &record, uint16_t fieldNumber);
+    static KqRecordKey *Extract(KqRecord &record, const KqVector<uint16_t> &fields);
+    // One text or binary key over fields that are all of type 'A' or all of
+    // type 'Y', without a value yet; null otherwise.
+    static KqRecordKey *GetConsolidatedKey(KqRecord &record, const KqVector<uint16_t> &fields);
 };

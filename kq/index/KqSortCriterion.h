@@ -1,4 +1,5 @@
-// The comparison by which a sort orders its records.
+// The comparison by which a sort orders its records (byte strings of the
+// sort's record length).
 #pragma once
 
 class KqSortCriterion
@@ -8,4 +9,8 @@ public:
     KqSortCriterion(const KqSortCriterion &) = default;
     KqSortCriterion &operator=(const KqSortCriterion &) = default;
     virtual ~KqSortCriterion();
+    virtual bool IsEqualTo(const void *a, const void *b) const = 0;
+    virtual bool IsLessThan(const void *a, const void *b) const = 0;
+    virtual bool IsGreaterThan(const void *a, const void *b) const = 0;
+    virtual KqSortCriterion *Clone() const = 0;
 };

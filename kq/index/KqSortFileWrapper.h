@@ -1,6 +1,9 @@
-// Sorts a data file in place: the file's records in record-set order are the
-// sort's input, and the sorted records are written back through a locked
-// transaction with indexing and listeners switched off meanwhile.
+// A data file as the input and the output of a sort. Its sort record is the
+// comparable encoding of the record's key over the sort fields followed by
+// the record's image; records are read in record-number order 1 to N and
+// written back over records 1 to N through a locked transaction. While it
+// lives, the file keeps no indexes, raises no listener events, and frees no
+// blob until every record is back.
 #pragma once
 
 #include "kq/core/KqVector.h"
@@ -8,8 +11,12 @@
 #include "kq/index/KqSortOutput.h"
 
 #include <cstdint>
+#include <vector>
 
 class KqFile;
+class KqFileRecord;
+class KqRecordKey;
+class KqTransactionOld;
 
 class KqSortFileWrapper : public KqSortInput, public KqSortOutput
 {
@@ -19,6 +26,22 @@ public:
     KqSortFileWrapper &operator=(const KqSortFileWrapper &) = delete;
     ~KqSortFileWrapper() override;
 
+    bool GetIsAtEnd() override;
+    void GetNextRecord(void *buffer) override;
+    int32_t GetNumRecords() override;
+    uint32_t GetRecordLength() override;
+    void Rewind() override { m_counter = 0; }
+    void PutNextRecord(uint32_t length, const void *buffer) override;
+
+    uint16_t GetKeyLength() const { return m_keyLength; }
+
 private:
-    [[maybe_unused]] KqFile &m_file; // read by the sort, once it is written
+    KqFile &m_file;
+    KqFileRecord *m_record;
+    int32_t m_counter;
+    uint16_t m_keyLength;
+    KqTransactionOld *m_transaction;
+    KqRecordKey *m_key;
+    KqVector<uint16_t> m_fields;
+    std::vector<unsigned char> m_image;
 };

@@ -1,14 +1,32 @@
 // A logged transaction: its record actions are written to the file's
-// transaction log, to be committed or rolled back later.
+// transaction log and applied together at commit, all or nothing.
 #pragma once
 
-class KqFile;
+#include "kq/core/KqTimestamp.h"
+#include "kq/index/KqTransaction.h"
 
-class KqTransactionNew
+#include <cstdint>
+
+class KqTransactionNew : public KqTransaction
 {
 public:
-    KqTransactionNew(KqFile &file, char kind, const char *text);
-    KqTransactionNew(const KqTransactionNew &) = delete;
-    KqTransactionNew &operator=(const KqTransactionNew &) = delete;
-    virtual ~KqTransactionNew();
+    KqTransactionNew(KqFile &file, int32_t number, const char *text);
+    // A transaction never committed is rolled back; a committed one stays.
+    ~KqTransactionNew() override;
+
+    // Logs the action for the transaction's own file.
+    void AddAction(KqFile &file, KqRecordAction &action) override;
+    void Commit() override;
+    void Commit(KqProgressInterface &progress) override;
+    void Rollback() override;
+
+    const KqTimestamp &GetId() const { return m_id; }
+    bool GetIsCommitted() const { return m_committed; }
+    int32_t GetCount() const { return m_count; }
+
+private:
+    KqFile *m_file;
+    KqTimestamp m_id;
+    bool m_committed;
+    int32_t m_count;
 };

@@ -1,21 +1,24 @@
 // An old-style transaction on one data file: every record action added to it
-// is applied at once.
+// is applied at once and stays applied; there is nothing to commit and it
+// cannot be rolled back.
 #pragma once
 
-class KqFile;
-class KqRecordAction;
+#include "kq/index/KqTransaction.h"
 
-class KqTransactionOld
+class KqTransactionOld : public KqTransaction
 {
 public:
     explicit KqTransactionOld(KqFile &file);
-    KqTransactionOld(const KqTransactionOld &) = delete;
-    KqTransactionOld &operator=(const KqTransactionOld &) = delete;
-    virtual ~KqTransactionOld();
+    ~KqTransactionOld() override;
 
     // Refuses a file other than the transaction's.
-    virtual void AddAction(KqFile &file, KqRecordAction &action);
+    void AddAction(KqFile &file, KqRecordAction &action) override;
+    void Commit() override {}
+    using KqTransaction::Commit;
+    void Rollback() override;
 
-protected:
-    KqTransactionOld();
+    KqFile &GetFile() { return *m_file; }
+
+private:
+    KqFile *m_file;
 };

@@ -115,7 +115,9 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             m_io.Seek64Absolute(0);
         }
         m_currentRecordNumber = 0;
-        m_blobMap.clear();
+        m_blobMap.Clear();
+        if (GetBlobFile() != nullptr)
+            m_blobMap.RebindMap(fields);
         OpenFinish();
     });
 }
@@ -320,9 +322,9 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
     });
 }
 
-void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
+int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
-    KqWithCallpath("DataModify()", kClassName, [&] {
+    return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         if (GetBlobFile() != nullptr && position != m_currentRecordNumber)
             KqThrowException("TXD file can not handle out-of-place modifies when BLOBs are used",
@@ -339,6 +341,7 @@ void TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *o
             LoadBlobMap(line);
             AddBlobReferences();
         }
+        return position;
     });
 }
 
@@ -354,7 +357,8 @@ void TXDFile::Empty()
         CheckSystemSet();
         m_currentRecordNumber = 0;
         m_numRecords = 0;
-        m_blobMap.clear();
+        // The indexes of an empty file are empty, not missing.
+        BuildEmptyIndexes(nullptr);
     });
 }
 
@@ -362,33 +366,20 @@ void TXDFile::Empty()
 
 void TXDFile::LoadBlobMap(KqFileRecord &record)
 {
-    m_blobMap.clear();
-    if (GetBlobFile() == nullptr)
-        return;
-    for (uint16_t i = 0; i < GetNumFields(); ++i) {
-        if (FieldGetInfo(i).GetType() == 'B')
-            m_blobMap.push_back(record.GetBLOBIndex(i));
-    }
+    if (GetBlobFile() != nullptr)
+        m_blobMap.SetBlobIDs(record);
 }
 
 void TXDFile::AddBlobReferences()
 {
-    if (GetBlobFile() == nullptr)
-        return;
-    for (int32_t blobNumber : m_blobMap) {
-        if (blobNumber >= 1)
-            GetBlobFile()->IncrementReferenceCount(blobNumber);
-    }
+    if (GetBlobFile() != nullptr)
+        GetBlobFile()->IncrementReferenceCounts(m_blobMap);
 }
 
 void TXDFile::ReleaseBlobReferences()
 {
-    if (GetBlobFile() == nullptr)
-        return;
-    for (int32_t blobNumber : m_blobMap) {
-        if (blobNumber >= 1)
-            GetBlobFile()->DecrementReferenceCount(blobNumber);
-    }
+    if (GetBlobFile() != nullptr)
+        GetBlobFile()->DecrementReferenceCounts(m_blobMap);
 }
 
 // ---- Structure file -----------------------------------------------------------------------
@@ -502,6 +493,8 @@ void TXDFile::Rename(const char *newName, const char *oldName, const char *)
         KqFileName dataName(newData);
         ini.GetSection(kFileInfo)->SetString("FileName", dataName.GetCompleteFileName());
         ini.Write(true, kIniFlags);
+        // The index files and the blob store belong with the data.
+        RenameCompanions(newName, oldName);
     });
 }
 
@@ -672,8 +665,4 @@ void TXDFile::Write(KqOutputStreamInterface &)
                    [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
 }
 
-KqFileType &TXDFile::GetFileType()
-{
-    static TXDFileType type;
-    return type;
-}
+KqFileType &TXDFile::GetFileType() { return TXDFileType::GetInstance(); }

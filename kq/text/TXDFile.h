@@ -17,6 +17,7 @@
 
 #include "kq/core/KqIO.h"
 #include "kq/core/KqVector.h"
+#include "kq/file/KqBlobFieldMap.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileType.h"
 
@@ -42,7 +43,7 @@ public:
     int32_t DataAppend(KqFileRecord &record) override;
     void DataDelete(int32_t position, KqFileRecord *oldImage) override;
     int32_t DataInsert(int32_t position, KqFileRecord &record) override;
-    void DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
     void Close() override;
     void Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
                 bool buildIndexes) override;
@@ -122,5 +123,5 @@ private:
     int16_t m_recordLength = 0;
     // Wider than the record length: 32767 bytes and two of end of line.
     int32_t m_lineLength = 0;
-    KqVector<int32_t> m_blobMap;
+    KqBlobFieldMap m_blobMap;
 };

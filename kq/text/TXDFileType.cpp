@@ -6,6 +6,12 @@
 
 #include <memory>
 
+TXDFileType &TXDFileType::GetInstance()
+{
+    static TXDFileType type;
+    return type;
+}
+
 TXDFileType::~TXDFileType() = default;
 
 KqFileType *TXDFileType::Clone() const { return new TXDFileType; }

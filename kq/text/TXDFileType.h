@@ -8,6 +8,9 @@
 class TXDFileType : public KqFileType
 {
 public:
+    // The one type object of the format, built before any caller needs it.
+    static TXDFileType &GetInstance();
+
     ~TXDFileType() override;
     KqFileType *Clone() const override;
     void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;

@@ -281,6 +281,63 @@ TEST(Calculate, ProgressStepsOncePerStartAgeAndOncePerCellForLimits)
     }
 }
 
+TEST(Calculate, LeavingByCancelOrErrorReleasesTheWorkStateAndNamesTheSteps)
+{
+    // A sink that fails at a chosen step, as a progress window might.
+    class FailingSink : public CountingSink
+    {
+    public:
+        int failAt = 0;
+        void Step() override
+        {
+            CountingSink::Step();
+            if (steps == failAt)
+                KqGenerateException("The window went away.", "ProgressSink");
+        }
+    };
+    const int N = 5; // output ages 0, 10, 20, 30 and the open end
+    const struct
+    {
+        const char *what;
+        int cancelAt;
+        int failAt;
+        const char *trail; // for an error
+    } cases[] = {
+        {"cancel in the estimates", 2, 0, nullptr},
+        {"cancel in the upper limits", N + 1, 0, nullptr},
+        {"error in the estimates", 0, 2,
+         "pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, PairTriangle &) of "
+         "TResultMatrix\r\nCalculate() of TResultMatrix"},
+        {"error in the upper limits", 0, N + 1, "Calculate() of TResultMatrix"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MatrixSetup setup;
+        setup.database.rows = CountRows(10, 5);
+        auto matrix = setup.Make(Ages({0, 10, 20, 30}), true);
+        ASSERT_EQ(matrix->m_numOutputAges, N);
+        FailingSink sink;
+        sink.cancelAt = c.cancelAt;
+        sink.failAt = c.failAt;
+        if (c.trail == nullptr) {
+            EXPECT_THROW(matrix->Calculate(), CancelException);
+        } else {
+            try {
+                matrix->Calculate();
+                ADD_FAILURE() << "no exception";
+            } catch (const KqException &error) {
+                EXPECT_STREQ(error.GetCallpath(), c.trail);
+            }
+        }
+        EXPECT_TRUE(Access::WorkStateIsEmpty(*matrix));
+        // And the matrix calculates again from there.
+        sink.cancelAt = sink.failAt = 0;
+        matrix->Calculate();
+        EXPECT_TRUE(Access::WorkStateIsEmpty(*matrix));
+        EXPECT_GT(matrix->m_results[0][1].upperDying, matrix->m_results[0][1].lowerDying);
+    }
+}
+
 TEST(Calculate, CancellingDuringTheEstimatesLeavesTheRowsBefore)
 {
     MatrixSetup setup;
@@ -494,7 +551,11 @@ private:
 TEST(Calculate, LimitsAgreeWithEvaluationsFromScratch)
 {
     // The upper limits are checked where the incremental evaluation
-    // recomputes every hazard: cells that end at the open age.
+    // recomputes every hazard: cells that end at the open age. In a cell
+    // that ends before it, the incremental evaluation reads values that
+    // earlier evaluations stored, as the method lays out, so its upper
+    // limits differ from a fresh evaluation of the changed counts (by up to
+    // a percent or two: 1.4% in this very case) and are left out here.
     const std::vector<RawDataStruct> rows = CountRows(7, 5);
     const OutputAgeStruct ages = Ages({0, 10, 20});
     for (bool absence : {false, true}) {

@@ -1,12 +1,11 @@
-// A database and a database manager that hand the engine rows from memory,
-// and a progress sink that counts its steps.
+// A source that hands the engine rows from memory, as the current database
+// would, and a progress sink that counts its steps.
 #pragma once
 
-#include "database/DbMgr.h"
-#include "database/TLMDatabase.h"
 #include "engine/CancelException.h"
 #include "engine/OutputAgeStruct.h"
 #include "engine/ProgressSink.h"
+#include "engine/RawDataSource.h"
 #include "engine/RawDataStruct.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqString.h"
@@ -18,7 +17,7 @@
 
 namespace engine_test {
 
-class FakeDatabase : public TLMDatabase
+class FakeDatabase : public RawDataSource
 {
 public:
     bool usesRates = false;
@@ -44,20 +43,6 @@ public:
     }
     bool IsOpenEnded(int16_t) override { return openEnded; }
     double GetLastAgeEnd(int16_t) override { return openEnded ? 1000000.0 : lastAgeEnd; }
-};
-
-class FakeDbMgr : public DbMgr
-{
-public:
-    explicit FakeDbMgr(FakeDatabase *database) : m_pDatabase(database)
-    {
-        m_currentDbType = 1;
-        m_currentDbNumber = 1;
-    }
-    TLMDatabase *GetDatabase(int16_t, int16_t) override { return m_pDatabase; }
-
-private:
-    FakeDatabase *m_pDatabase;
 };
 
 // Counts the steps and skips, and raises CancelException at a chosen step
@@ -158,12 +143,11 @@ inline std::vector<RawDataStruct> CountRows(int count, double width)
 struct MatrixSetup
 {
     FakeDatabase database;
-    FakeDbMgr manager{&database};
 
     std::unique_ptr<TResultMatrix> Make(const OutputAgeStruct &ages, bool ci = false,
                                         bool absence = false, double level = 0.95)
     {
-        auto matrix = std::make_unique<TResultMatrix>(ages, &manager, 0, KqString("{SA}=1"));
+        auto matrix = std::make_unique<TResultMatrix>(ages, &database, 0, KqString("{SA}=1"));
         matrix->SetAbsenceOfOtherCauses(absence);
         matrix->SetCalculateCI(ci, level);
         return matrix;

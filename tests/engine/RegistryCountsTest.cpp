@@ -243,6 +243,12 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
                 const Spread &s = spread[j][k][kind];
                 EXPECT_NEAR(cell.GetConfidenceLimit(kind, false),
                             GammaLimit(z, p[kind], s.variance), 1e-9 * p[kind]);
+                // The upper limits of cells that end before the open age come
+                // from the incremental evaluation, which reads values that
+                // earlier evaluations stored, as the method lays out: they
+                // differ from a fresh evaluation of the changed counts (by up
+                // to a percent or two), so only the cells that reach the open age are
+                // compared here.
                 if (k != N - 1)
                     continue;
                 // For cells that reach the open age, the upper limit: the

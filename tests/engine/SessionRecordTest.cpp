@@ -5,58 +5,46 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace engine_test;
 
-// A session file in the test's temporary directory, removed afterwards.
+// A session file in a scratch directory of its own, removed afterwards.
 class SessionFile
 {
 public:
-    SessionFile()
-        : m_path(testing::TempDir() + "perlix_session_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(s_counter++) + ".tmp")
-    {
-    }
-    ~SessionFile() { std::remove(m_path.c_str()); }
-
     void Write(const TResultMatrix &matrix) const
     {
         KqIO file(m_path.c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         matrix.WriteToFile(file);
         file.Close();
     }
-    void Read(TResultMatrix &matrix, TLMDatabase *database) const
+    void Read(TResultMatrix &matrix, RawDataSource *database) const
     {
         KqIO file(m_path.c_str(), KQIO_READ);
         matrix.ReadFromFile(file, database);
     }
     std::vector<unsigned char> Bytes() const
     {
-        std::ifstream in(m_path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = ReadWholeFile(m_path);
+        return {bytes.begin(), bytes.end()};
     }
     void SetBytes(const std::vector<unsigned char> &bytes) const
     {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        WriteWholeFile(m_path, std::string(bytes.begin(), bytes.end()));
     }
 
 private:
-    static inline int s_counter = 0;
-    std::string m_path;
+    ScratchDir m_directory{"perlix-session"};
+    std::string m_path = m_directory / "session.tmp";
 };
 
 // The eleven doubles of a cell in their record order.
@@ -89,7 +77,7 @@ TEST(SessionRecord, RoundTripKeepsEveryCellBitForBit)
     SessionFile file;
     file.Write(*written);
 
-    TResultMatrix read(ages, &setup.manager, 0, KqString(""));
+    TResultMatrix read(ages, &setup.database, 0, KqString(""));
     CountingSink sink;
     file.Read(read, &setup.database);
 
@@ -161,7 +149,7 @@ TEST(SessionRecord, ARecordWithoutDataEndsAfterItsFlag)
     EXPECT_EQ(file.Bytes(), expected);
 
     // The stored flag wins over the database, which still finds the rows.
-    TResultMatrix read(Ages({0, 10, 20}), &setup.manager, 0, KqString(""));
+    TResultMatrix read(Ages({0, 10, 20}), &setup.database, 0, KqString(""));
     CountingSink sink;
     file.Read(read, &setup.database);
     EXPECT_FALSE(read.m_dataFound);
@@ -184,13 +172,15 @@ TEST(SessionRecord, AShortRecordRaisesWithTheReadersTrail)
     bytes.resize(bytes.size() - 8);
     file.SetBytes(bytes);
 
-    TResultMatrix read(Ages({0, 10}), &setup.manager, 0, KqString(""));
+    TResultMatrix read(Ages({0, 10}), &setup.database, 0, KqString(""));
     try {
         file.Read(read, &setup.database);
         FAIL() << "no exception";
     } catch (const KqException &error) {
         const std::string trail = error.GetCallpath();
-        EXPECT_NE(trail.find("ReadFromFile(KqIO &) of TResultMatrix"), std::string::npos) << trail;
+        EXPECT_NE(trail.find("ReadFromFile(KqIO &, RawDataSource *) of TResultMatrix"),
+                  std::string::npos)
+            << trail;
     }
 }
 
@@ -202,7 +192,7 @@ TEST(SessionRecord, CancellingWhileReadingPassesThrough)
     matrix->Calculate();
     SessionFile file;
     file.Write(*matrix);
-    TResultMatrix read(Ages({0, 10, 20}), &setup.manager, 0, KqString(""));
+    TResultMatrix read(Ages({0, 10, 20}), &setup.database, 0, KqString(""));
     CountingSink sink;
     sink.cancelAt = 1;
     EXPECT_THROW(file.Read(read, &setup.database), CancelException);

@@ -100,8 +100,9 @@ TEST(TResultMatrix, AClosingRowThatWouldNotLieBeyondTheLastGroupIsRefused)
         EXPECT_STREQ(error.GetClassName(), "TResultMatrix");
         EXPECT_NE(std::string(error.GetMessage()).find("does not lie beyond"), std::string::npos);
         EXPECT_STREQ(error.GetCallpath(),
-                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
-                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
+                     "SetSearchString(const KqString &, RawDataSource *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, "
+                     "const KqString &) of TResultMatrix");
     }
 }
 
@@ -109,7 +110,7 @@ TEST(TResultMatrix, AnEmptySearchStatementLoadsNothing)
 {
     MatrixSetup setup;
     setup.database.rows = CountRows(4, 5);
-    TResultMatrix matrix(Ages({0, 10}), &setup.manager, 0, KqString(""));
+    TResultMatrix matrix(Ages({0, 10}), &setup.database, 0, KqString(""));
     EXPECT_EQ(setup.database.calls, 0);
     EXPECT_FALSE(matrix.m_dataFound);
     EXPECT_TRUE(matrix.m_rows.empty());
@@ -136,15 +137,15 @@ TEST(TResultMatrix, ADatabaseFailureCarriesTheConstructorsTrail)
         }
     };
     FailingDatabase database;
-    FakeDbMgr manager(&database);
     try {
-        TResultMatrix matrix(Ages({0, 10}), &manager, 0, KqString("{A}=1"));
+        TResultMatrix matrix(Ages({0, 10}), &database, 0, KqString("{A}=1"));
         FAIL() << "no exception";
     } catch (const KqException &error) {
         EXPECT_STREQ(error.GetMessage(), "#LM_DBFILE_404#");
         EXPECT_STREQ(error.GetCallpath(),
-                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
-                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
+                     "SetSearchString(const KqString &, RawDataSource *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, "
+                     "const KqString &) of TResultMatrix");
     }
 }
 
@@ -155,7 +156,7 @@ TEST(TResultMatrix, ACloneSharesNothingWithItsSource)
     auto source = setup.Make(Ages({0, 10, 20}), true, true, 0.9);
     source->m_label = "Males / White";
     source->Calculate();
-    std::unique_ptr<TResultMatrix> copy(source->Clone());
+    const std::unique_ptr<TResultMatrix> copy = source->Clone();
 
     EXPECT_EQ(std::string(copy->m_label.GetCString()), "Males / White");
     EXPECT_EQ(std::string(copy->m_searchString.GetCString()), "{SA}=1");

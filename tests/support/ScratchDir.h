@@ -1,27 +1,36 @@
-// Scratch files for tests: a private directory that disappears with the
-// fixture, and whole-file reads and writes that bypass the library, so that
-// a test shows exactly the bytes a file holds.
+// Scratch files for tests, fuzz targets and benchmarks: a private directory
+// that disappears with its owner, and whole-file reads and writes that bypass
+// the library, so that a test shows exactly the bytes a file holds. It needs
+// nothing but the standard library, so a fuzz target or a benchmark can use
+// it as a test does.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <system_error>
 
 class ScratchDir
 {
 public:
-    ScratchDir()
+    // A new directory "<prefix>-XXXXXX" in the system's temporary directory;
+    // throws std::system_error when it cannot be made.
+    explicit ScratchDir(const std::string &prefix = "perlix")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "perlix-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp failed";
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         m_path = pattern;
     }
-    ~ScratchDir() { std::filesystem::remove_all(m_path); }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
 

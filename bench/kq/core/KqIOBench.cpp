@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "kq/core/KqIO.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -38,13 +38,8 @@ public:
 private:
     BenchFile()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kqio-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_dir = pattern;
-        m_path = m_dir + "/data.bin";
-        m_scratch = m_dir + "/scratch.bin";
+        m_path = m_dir / "data.bin";
+        m_scratch = m_dir / "scratch.bin";
         int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
@@ -54,9 +49,8 @@ private:
                 std::abort();
         ::close(fd);
     }
-    ~BenchFile() { std::filesystem::remove_all(m_dir); }
-
-    std::string m_dir, m_path, m_scratch;
+    ScratchDir m_dir{"kqio-bench"};
+    std::string m_path, m_scratch;
 };
 
 std::vector<int64_t> RandomOffsets()

@@ -1,14 +1,13 @@
 // Loading and saving an ini file of 10,000 lines: 100 heads with 99 key
 // lines each, and a comment before every tenth key besides.
 #include "kq/core/KqIniFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -21,11 +20,8 @@ class IniBenchFile
 {
 public:
     IniBenchFile()
-        : m_directory(std::filesystem::temp_directory_path() /
-                      ("bench-ini-" + std::to_string(::getpid())))
     {
-        std::filesystem::create_directories(m_directory);
-        m_path = (m_directory / "bench.ini").string();
+        m_path = m_directory / "bench.ini";
         std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
         for (int s = 0; s < kSections; ++s) {
             out << "[Section" << s << "]\r\n";
@@ -36,12 +32,10 @@ public:
             }
         }
     }
-    ~IniBenchFile() { std::filesystem::remove_all(m_directory); }
-
     const char *Path() const { return m_path.c_str(); }
 
 private:
-    std::filesystem::path m_directory;
+    ScratchDir m_directory{"bench-ini"};
     std::string m_path;
 };
 

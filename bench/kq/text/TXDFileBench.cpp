@@ -4,17 +4,15 @@
 // record layers cost over reading the bytes.
 #include "kq/file/KqFileRecord.h"
 #include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,12 +45,9 @@ class MillionRecordFile
 {
 public:
     MillionRecordFile()
-        : m_directory(std::filesystem::temp_directory_path() /
-                      ("bench-txd-" + std::to_string(::getpid())))
     {
-        std::filesystem::create_directories(m_directory);
-        m_path = (m_directory / "rates.txd").string();
-        std::ofstream(m_directory / "rates.kqs", std::ios::binary) << kStructure;
+        m_path = m_directory / "rates.txd";
+        m_directory.Write("rates.kqs", kStructure);
         std::FILE *out = std::fopen(m_path.c_str(), "wb");
         char line[kLineLength + 1];
         for (int32_t i = 0; i < kRecords; ++i) {
@@ -62,12 +57,10 @@ public:
         }
         std::fclose(out);
     }
-    ~MillionRecordFile() { std::filesystem::remove_all(m_directory); }
-
     const char *Path() const { return m_path.c_str(); }
 
 private:
-    std::filesystem::path m_directory;
+    ScratchDir m_directory{"bench-txd"};
     std::string m_path;
 };
 

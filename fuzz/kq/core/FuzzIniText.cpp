@@ -3,34 +3,15 @@
 // sections and keys through further rounds; only values may still lose a
 // pair of quotes or the control characters that a pair uncovers.
 #include "kq/core/KqIniFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kOpenFlags = KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE;
-
-// A directory of this process's own for one input, removed when it is done.
-class ScratchDirectory
-{
-public:
-    ScratchDirectory()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("fuzz-ini-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(m_path); }
-    std::string File(const char *name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The section names and the keys of each, one per line.
 std::string Shape(const std::string &path)
@@ -73,12 +54,10 @@ void ReadAndRewrite(const std::string &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ScratchDirectory directory;
-    std::string path = directory.File("fuzz.ini");
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    }
+    // A directory of its own for each input.
+    const ScratchDir directory("fuzz-ini");
+    const std::string path =
+        directory.Write("fuzz.ini", std::string(reinterpret_cast<const char *>(data), size));
     try {
         ReadAndRewrite(path);
     } catch (KqException &) {

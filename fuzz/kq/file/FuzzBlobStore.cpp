@@ -5,36 +5,17 @@
 #include "kq/core/KqException.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kOpenFlags = KQIO_READ | KQIO_WRITE;
-
-// A directory of this process's own, removed when the process ends.
-class ScratchDirectory
-{
-public:
-    ScratchDirectory()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("fuzz-blob-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(m_path); }
-    std::string File(const char *name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 void ReadEveryBlob(KqBlobFile &store)
 {
@@ -52,12 +33,10 @@ void ReadEveryBlob(KqBlobFile &store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ScratchDirectory directory;
-    std::string dataName = directory.File("data.txd");
-    {
-        std::ofstream out(directory.File("data.kqb"), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    }
+    // One directory for the whole run, removed when the process ends.
+    static const ScratchDir directory("fuzz-blob");
+    const std::string dataName = directory / "data.txd";
+    directory.Write("data.kqb", std::string(reinterpret_cast<const char *>(data), size));
     try {
         KqBlobFile store(dataName.c_str(), kOpenFlags);
         ReadEveryBlob(store);

@@ -137,15 +137,22 @@ void Build(Scenario &S, std::mt19937 &Rng)
     G.SetRowBarOn(Pick(0, 4) > 0);
     G.SetHeadingOn(Pick(0, 4) > 0);
     G.SetGridLines(static_cast<TtsGridLines>(Pick(0, 3)));
+    // At most one huge extent per axis: the base grid's own sums stay in
+    // 32 bits, the grid's are taken in 64.
+    bool HugeCol = false, HugeRow = false;
     for (int32_t C = 1; C <= NCols; ++C) {
         int Kind = Pick(0, 9);
-        G.Col(C)->SetWidth(Kind == 0 ? 2000000000 : Pick(1, 90));
+        bool Huge = Kind == 0 && !HugeCol;
+        HugeCol = HugeCol || Huge;
+        G.Col(C)->SetWidth(Huge ? 2000000000 : Pick(1, 90));
         if (Kind == 1)
             G.Col(C)->SetVisible(false);
     }
     for (int32_t R = 1; R <= NRows; ++R) {
         int Kind = Pick(0, 9);
-        G.SetRowHeight(R, Kind == 0 ? 2000000000 : Pick(1, 40));
+        bool Huge = Kind == 0 && !HugeRow;
+        HugeRow = HugeRow || Huge;
+        G.SetRowHeight(R, Huge ? 2000000000 : Pick(1, 40));
         if (Kind == 1)
             G.SetRowVisible(R, false);
     }

@@ -251,3 +251,43 @@ TEST(GridLayout, CountsBeyondTheLayoutBoundsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Older streams name alignments the older way and the grid mode as an edit
+// mode; both are read and turned into today's properties.
+TEST(GridLayout, OlderPropertiesAreReadIntoTodaysOnes)
+{
+    TMemoryStream S;
+    TWriter W(S);
+    W.WriteShortText("Alignment");
+    W.WriteIdent("TARIGHTJUSTIFY");
+    W.WriteShortText("Align");
+    W.WriteBoolean(true);
+    W.WriteShortText("HeadingAlignment");
+    W.WriteIdent("taCenter");
+    W.WriteShortText("HeadingAlign");
+    W.WriteBoolean(true);
+    W.WriteListEnd();
+    S.SetPosition(0);
+    TtsGrid Grid(nullptr);
+    TReader R(S);
+    R.ReadProperties(Grid.Col(1));
+    EXPECT_EQ(Grid.Col(1)->GetHorzAlignment(), htaRight);
+    EXPECT_EQ(Grid.Col(1)->HeadingHorzAlignment(), htaCenter);
+
+    TMemoryStream G;
+    TWriter GW(G);
+    GW.WriteShortText("EditMode");
+    GW.WriteIdent("emBrowse");
+    GW.WriteListEnd();
+    G.SetPosition(0);
+    TReader GR(G);
+    GR.ReadProperties(&Grid);
+    EXPECT_EQ(Grid.GridMode(), gmBrowse);
+    EXPECT_EQ(EditModeStrValue("EMNONE"), emNone);
+    EXPECT_EQ(EditModeStrValue("anything"), emEdit);
+    EXPECT_EQ(EditModeToGridMode(static_cast<TtsEditMode>(9)), gmEdit);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,9 @@ class KqBlobFileTest : public ::testing::Test
 protected:
     KqBlobFileTest()
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("kqblob-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
         dataName = (dir / "data.txd").string();
         storeName = dir / "data.kqb";
     }
-    ~KqBlobFileTest() override { std::filesystem::remove_all(dir); }
 
     std::unique_ptr<KqBlobFile> OpenStore()
     {
@@ -56,7 +52,8 @@ protected:
         return words;
     }
 
-    std::filesystem::path dir;
+    ScratchDir scratch{"kqblob"};
+    std::filesystem::path dir = scratch.Path();
     std::string dataName;
     std::filesystem::path storeName;
 };

@@ -4,6 +4,7 @@
 #include "kq/file/KqFormat.h"
 #include "kq/file/KqFormatLib.h"
 #include "kq/file/KqNumberFilter.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ TEST(KqField, FindsItsFormatInTheFormatLibrary)
     } catch (KqException &error) {
         EXPECT_STREQ(error.GetMessage(), "No format library set");
     }
-    std::filesystem::path dictionary =
-        std::filesystem::temp_directory_path() / ("kqfield-" + std::to_string(::getpid()) + ".fmt");
+    const ScratchDir scratch("kqfield");
+    const std::filesystem::path dictionary = scratch.Path() / "formats.fmt";
     std::ofstream(dictionary) << "[Format=AGEFMT]\r\n1=Young\r\n2=Old\r\n";
     KqFormatLib library;
     library.AddDictionary(dictionary.c_str(), false, 'I');
@@ -112,7 +113,6 @@ TEST(KqField, FindsItsFormatInTheFormatLibrary)
     EXPECT_NE(ownerCopy->GetFormat(), owner.GetFormat());
     EXPECT_STREQ(ownerCopy->GetFormatName(), "AGEFMT");
     KqField::SetFormatLibrary(nullptr);
-    std::filesystem::remove(dictionary);
 }
 
 TEST(KqField, OwnsItsFilter)

@@ -6,6 +6,7 @@
 #include "kq/file/KqNumberFilter.h"
 #include "kq/file/KqTimeFilter.h"
 #include "kq/file/KqTimestampFilter.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +290,8 @@ TEST(KqFileRecordScrambling, RefusesMissingAndEmptyKeys)
 
 TEST(KqFileRecordBlobs, MoveReferenceCountsBetweenImages)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kqrecblob-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch("kqrecblob");
+    const std::filesystem::path &dir = scratch.Path();
     {
         KqBlobFile store((dir / "data.txd").c_str(), KQIO_READ | KQIO_WRITE);
         KqPointerVector<KqField> blobFields;
@@ -315,7 +315,6 @@ TEST(KqFileRecordBlobs, MoveReferenceCountsBetweenImages)
         oldImage.UpdateBlobReferences(newImage);
         EXPECT_EQ(store.GetDescriptor(seven).m_countOrNext, 1);
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
@@ -373,8 +372,8 @@ TEST_F(KqFileRecordDisplayTest, RefusesAFilterOfTheWrongClassForItsType)
 
 TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFormats)
 {
-    std::filesystem::path dictionary = std::filesystem::temp_directory_path() /
-                                       ("kqrecfmt-" + std::to_string(::getpid()) + ".fmt");
+    const ScratchDir scratch("kqrecfmt");
+    const std::filesystem::path dictionary = scratch.Path() / "formats.fmt";
     std::ofstream(dictionary) << "[Format=AGEFMT]\r\n1=Young\r\n2-3=Old\r\n";
     KqFormatLib library;
     library.AddDictionary(dictionary.c_str(), false, 'I');
@@ -390,7 +389,6 @@ TEST_F(KqFileRecordDisplayTest, ShowsAndReadsValuesThroughFormats)
     record.PutField(1, "9", KqFileRecord::kPutFormatted);
     EXPECT_EQ(record.GetLong(1), 9);
     KqField::SetFormatLibrary(nullptr);
-    std::filesystem::remove(dictionary);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/file/KqFilter.h"
 #include "kq/file/KqNumberFilter.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +86,9 @@ protected:
     KqFileStructureTest()
     {
         KqFilter::InitializeRegistry();
-        dir = std::filesystem::temp_directory_path() /
-              ("kqkqs-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
         dataName = (dir / "incidence.mem").string();
         structureName = dir / "incidence.kqs";
     }
-    ~KqFileStructureTest() override { std::filesystem::remove_all(dir); }
 
     void WriteText(const std::filesystem::path &path, const std::string &text)
     {
@@ -108,7 +104,8 @@ protected:
         file.Open(dataName.c_str(), KQIO_READ, password, nullptr, nullptr);
     }
 
-    std::filesystem::path dir;
+    ScratchDir scratch{"kqkqs"};
+    std::filesystem::path dir = scratch.Path();
     std::string dataName;
     std::filesystem::path structureName;
 };

@@ -4,6 +4,9 @@
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCheckPoint.h"
 #include "kq/file/KqMultiFileListener.h"
+#include "tests/support/ScratchDir.h"
+
+#include "tests/support/KqMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -356,9 +359,8 @@ TEST_F(KqFileTest, ACheckpointOfAnotherRecordCountIsRefused)
 
 TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
 {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kqfile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch("kqfile");
+    const std::filesystem::path &dir = scratch.Path();
     std::string name = (dir / "data.mem").string();
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     EXPECT_NE(file.GetTransactionLog(), nullptr);
@@ -369,9 +371,9 @@ TEST_F(KqFileTest, OpeningForWritingCreatesTheTransactionLog)
     file.Open(name.c_str(), KQIO_READ | KQIO_WRITE, "", nullptr, nullptr);
     file.Close();
     EXPECT_EQ(std::filesystem::file_size(dir / "data.klg"), 32u);
-    EXPECT_EQ(file.GetTransactionLog(), nullptr);
+    EXPECT_EQ(MessageOf([&] { file.GetTransactionLog(); }),
+              "No transaction log available; file is either not open or read-only.");
     EXPECT_EQ(file.GetNumFields(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

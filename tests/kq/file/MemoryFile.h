@@ -201,7 +201,10 @@ public:
         return static_cast<int32_t>(rows.size());
     }
     void DataDelete(int32_t, KqFileRecord *) override {}
-    void DataModify(int32_t, KqFileRecord &, KqFileRecord *) override {}
+    int32_t DataModify(int32_t position, KqFileRecord &, KqFileRecord *) override
+    {
+        return position;
+    }
     void Read(KqInputStreamInterface &) override {}
     void Write(KqOutputStreamInterface &) override {}
     void Flush() override {}

@@ -14,19 +14,14 @@
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/OsTempFile.h"
 #include "platform/os/OsTime.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
 class OsFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "osfiles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { m_dir = m_scratch.Path().string() + "/"; }
 
     int OpenWith(const std::string &name, const std::string &bytes)
     {
@@ -36,6 +31,7 @@ protected:
         return os::OpenFile(m_dir + name, mode);
     }
 
+    ScratchDir m_scratch{"osfiles"};
     std::string m_dir;
 };
 

@@ -1,0 +1,398 @@
+// A cell's button at its right end: flat, raised or pressed, with its
+// picture, in the button's colours or the cell's.
+#include "grid/control/TSGridUnit.h"
+#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCustomButton.h"
+#include "platform/vcl/TBitmap.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr TColor ButtonLine = 0xC0C0C0; // the separator between text and button
+
+bool Empty(const TRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+} // namespace
+
+void TtsButtonDeleter::operator()(TtsCustomButton *Button) const { delete Button; }
+
+TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t, TtsButtonType Type)
+{
+    auto Make = [this](auto &Slot, auto Factory) {
+        if (!Slot)
+            Slot.reset(Factory());
+        return Slot.get();
+    };
+    switch (Type) {
+    case btCombo:
+    case btDateTimeDropDown:
+        return Make(FComboButton, [this] {
+            return new TtsComboButton(this, nullptr, clNone, DefaultButtonWidth,
+                                      DefaultButtonHeight);
+        });
+    case btNormal:
+    case btDateTimePopup:
+        return Make(FNormalButton, [this] {
+            return new TtsNormalButton(this, nullptr, clNone, DefaultButtonWidth,
+                                       DefaultButtonHeight);
+        });
+    case btVertSpin:
+        return Make(FVertSpinButton, [this] {
+            return new TtsVertSpinButton(this, SpinButtonWidth, SpinButtonHeight);
+        });
+    case btHorzSpin:
+        return Make(FHorzSpinButton, [this] {
+            return new TtsHorzSpinButton(this, SpinButtonHeight, SpinButtonWidth);
+        });
+    default:
+        return nullptr;
+    }
+}
+
+bool TtsBaseGrid::DrawCurrentButton(int32_t ACol, int32_t ARow)
+{
+    return ACol == FCurDisplayCol && ARow == FCurDisplayRow &&
+           (FGridMode == gmEdit || FGridMode == gmEditInsert) && !GetFocusRectDisabled();
+}
+
+bool TtsBaseGrid::CanDrawButton(int32_t ACol, int32_t ARow, bool Check)
+{
+    if (!Check)
+        return true;
+    return DrawCurrentButton(ACol, ARow) && !CellIsReadOnly(GetDataCol(ACol), GetDataRow(ARow));
+}
+
+bool TtsBaseGrid::DrawFlatButtonUp(int32_t ACol, int32_t ARow)
+{
+    if (FlatButtons)
+        return false;
+    if (InactiveButtonState == ibsBackGround)
+        return true;
+    return CanDrawButton(ACol, ARow, true);
+}
+
+TColor TtsBaseGrid::ButtonColor(int32_t ACol, int32_t ARow)
+{
+    if (InactiveButtonState == ibsBackGround)
+        return clBtnFace;
+    return CanDrawButton(ACol, ARow, true) ? clBtnFace : clNone;
+}
+
+TColor TtsBaseGrid::ButtonBrushColor(TColor Colour, const TtsDrawData &DD, bool Selected)
+{
+    if (Colour != clNone)
+        return Colour;
+    if (Selected && SelectionColorEnabled())
+        return FSelectionColor;
+    if (FFocusColor != clNone && DisplayFocusRect(DD.DisplayCol, DD.DisplayRow, true))
+        return FFocusColor;
+    return DD.Color;
+}
+
+void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
+{
+    TtsButtonMode Mode = bmFlat;
+    TColor Colour = clNone;
+    bool Down = FMouseStatus == msButtonDown && FButtonDownCell.X == DD.DisplayCol &&
+                FButtonDownCell.Y == DD.DisplayRow;
+    if (Down) {
+        Mode = bmDown;
+        Colour = clBtnFace;
+    } else if (FButtonUpCell.X == DD.DisplayCol && FButtonUpCell.Y == DD.DisplayRow) {
+        Mode = bmUp;
+        Colour = clBtnFace;
+    } else {
+        Colour = ButtonColor(DD.DisplayCol, DD.DisplayRow);
+    }
+    if (IsSpinButton(DD.ButtonType)) {
+        if (Colour != clNone)
+            DrawSpinButtons(DD.ButtonType,
+                            SpinButtonBit(spbIncrement) | SpinButtonBit(spbDecrement),
+                            Down ? FPressedSpin : spbNone, Colour, DD, Selected);
+        return;
+    }
+    if (Colour != clNone)
+        DrawButtonBox(Colour, Mode, DD, Selected);
+    DrawButtonPicture(DD, Colour, Mode);
+}
+
+void TtsBaseGrid::DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected)
+{
+    TtsCustomButton *Button = GridCellButton(DD.DisplayCol, DD.ButtonType);
+    if (Empty(DD.ButtonRect) || !Button)
+        return;
+    TRect R = DD.ButtonRect;
+    int32_t Height = 0;
+    bool FlatLook = Mode == bmFlat && FlatButtons;
+    if (!FlatLook) {
+        R.Left = std::min(R.Left + 1, R.Right);
+        R.Top += 1 - HorzLineWidth();
+        Height = Button->FullHeight();
+    } else {
+        R.Left = std::max(R.Left + ButtonEdgeWidth, R.Right - Button->GetWidth() - ButtonEdgeWidth);
+        R.Right = std::max(R.Left, R.Right - ButtonEdgeWidth);
+        R.Top += ButtonEdgeWidth;
+        Height = Button->GetHeight();
+    }
+    R.Bottom = std::min(R.Bottom, R.Top + Height);
+    TCanvas *C = DrawCanvas();
+    C->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
+    bool TopLine = HorzLineWidth() == 0;
+    if (Mode == bmUp || (Mode == bmFlat && DrawFlatButtonUp(DD.DisplayCol, DD.DisplayRow))) {
+        DrawUpButton(R, ButtonLine, Button->FullWidth(), Button->FullHeight(), TopLine, true);
+    } else if (Mode == bmDown) {
+        DrawDownButton(R, ButtonLine, Button->FullWidth(), Button->FullHeight(), TopLine, true);
+    } else {
+        C->FillRect(R);
+        bool Current = DD.DisplayCol == FCurDisplayCol && DD.DisplayRow == FCurDisplayRow;
+        bool FramedFocus = FFocusBorder != fbNone && FFocusBorder != fbSingle &&
+                           DisplayFocusRect(DD.DisplayCol, DD.DisplayRow, true);
+        bool EditingText = DD.Editing && DD.ControlType == ctText && FGridStatus == grNormal;
+        if (DD.Is3D && !(Current && (FramedFocus || EditingText))) {
+            TRect Edge = DD.ButtonRect;
+            C->DrawEdge(Edge, BDR_RAISEDINNER, BF_TOP);
+        }
+    }
+}
+
+void TtsBaseGrid::DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                               bool TopLine, bool LeftLine)
+{
+    TCanvas *C = DrawCanvas();
+    C->FillRect(R);
+    C->Pen()->SetColor(LineColour);
+    if (LeftLine) {
+        C->MoveTo(R.Left - 1, R.Top);
+        C->LineTo(R.Left - 1, R.Bottom);
+    }
+    if (TopLine) {
+        C->MoveTo(R.Left - 1, R.Top - 1);
+        C->LineTo(R.Right, R.Top - 1);
+    }
+    TRect E = R;
+    C->DrawEdge(E, BDR_RAISEDINNER, BF_TOPLEFT);
+    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
+    bool WholeHeight = R.Top + FullHeight <= R.Bottom;
+    E = R;
+    if (WholeWidth)
+        C->DrawEdge(E, BDR_RAISEDINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
+    else if (WholeHeight)
+        C->DrawEdge(E, BDR_RAISEDINNER, BF_BOTTOM);
+}
+
+void TtsBaseGrid::DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
+                                 bool TopLine, bool LeftLine)
+{
+    TCanvas *C = DrawCanvas();
+    C->FillRect(R);
+    C->Pen()->SetColor(LineColour);
+    if (LeftLine) {
+        C->MoveTo(R.Left - 1, R.Top);
+        C->LineTo(R.Left - 1, R.Bottom);
+    }
+    if (TopLine) {
+        C->MoveTo(R.Left - 1, R.Top - 1);
+        C->LineTo(R.Right, R.Top - 1);
+    }
+    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
+    bool WholeHeight = R.Top + FullHeight <= R.Bottom + 1;
+    TRect E = R;
+    if (WholeWidth)
+        C->DrawEdge(E, BDR_SUNKENINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
+    else if (WholeHeight)
+        C->DrawEdge(E, BDR_SUNKENINNER, BF_BOTTOM);
+    E = R;
+    C->DrawEdge(E, BDR_SUNKENOUTER, BF_TOPLEFT);
+}
+
+void TtsBaseGrid::DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode)
+{
+    if (DD.ButtonType == btNone || Empty(DD.ButtonRect))
+        return;
+    if (InactiveButtonState == ibsNone &&
+        !CanDrawButton(DD.DisplayCol, DD.DisplayRow, Mode == bmFlat))
+        return;
+    TtsCustomButton *Button = GridCellButton(DD.DisplayCol, DD.ButtonType);
+    TBitmap *Picture = Button ? Button->GetBitmap() : nullptr;
+    if (!Picture || Picture->Empty())
+        return;
+    TCanvas *C = DrawCanvas();
+    C->Brush()->SetColor(Colour == clNone ? DD.Color : Colour);
+    bool Pressed = Mode == bmDown;
+    int32_t PW = Picture->Width();
+    int32_t PH = Picture->Height();
+    const TRect &Cell = DD.CellRect;
+    int32_t Dx = std::max(0, (Button->GetWidth() - PW) / 2);
+    TRect T;
+    T.Left = std::max(Cell.Left + ButtonEdgeWidth + 3,
+                      Cell.Right + ButtonEdgeWidth - Button->FullWidth()) +
+             Dx + (Pressed ? 1 : 0);
+    T.Right = std::min(T.Left + PW, Cell.Right - ButtonEdgeWidth);
+    T.Top = Cell.Top + 1 - HorzLineWidth() + std::max(0, (Button->GetHeight() - PH) / 2) +
+            ButtonEdgeWidth + (Pressed ? 1 : 0);
+    T.Bottom = std::min(
+        T.Top + std::min(Pressed ? Button->GetHeight() - 1 : Button->GetHeight(), PH), Cell.Bottom);
+    if (Empty(T))
+        return;
+    TRect Source{0, 0, T.Width(), T.Height()};
+    if (Button->GetTransparentColor() == clNone) {
+        // Picture AND brush: the picture's white takes the button colour.
+        TCopyMode Kept = C->CopyMode;
+        C->CopyMode = MERGECOPY;
+        C->CopyRect(T, Picture->Canvas(), Source);
+        C->CopyMode = Kept;
+    } else {
+        C->BrushCopy(T, Picture, Source, Button->GetTransparentColor());
+    }
+}
+
+// ---- Spin buttons ----
+
+void TtsBaseGrid::GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decrement,
+                                   int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    int32_t Top = R.Top - HorzLineWidth() + 1;
+    int32_t H = std::max(3, (R.Bottom - Top) / 2);
+    if (FCurrentButton)
+        H = std::min(H, FCurrentButton->FullHeight() / 2);
+    Increment = TRect{std::min(R.Left + 1, R.Right), Top, R.Right, std::min(R.Bottom, Top + H)};
+    Decrement = Increment;
+    OffsetRect(Decrement, 0, H);
+    Decrement.Bottom = std::min(Decrement.Bottom, R.Bottom);
+    HalfWidth = Increment.Width();
+    HalfHeight = H;
+}
+
+void TtsBaseGrid::GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decrement,
+                                   int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    int32_t Left = R.Left + 1;
+    int32_t W = std::max(3, (R.Right - Left) / 2);
+    int32_t FullHeight = R.Height();
+    if (FCurrentButton) {
+        W = std::min(W, FCurrentButton->FullWidth() / 2);
+        FullHeight = FCurrentButton->FullHeight();
+    }
+    int32_t Top = R.Top - HorzLineWidth() + 1;
+    Decrement = TRect{std::min(Left, R.Right), Top, std::min(Left + W, R.Right),
+                      std::min(R.Bottom, Top + FullHeight)};
+    Increment = Decrement;
+    OffsetRect(Increment, W, 0);
+    Increment.Right = std::min(Increment.Right, R.Right);
+    // A pair narrower than the area ends at its right edge.
+    if (Increment.Right < R.Right) {
+        int32_t Shift = R.Right - Increment.Right;
+        OffsetRect(Increment, Shift, 0);
+        OffsetRect(Decrement, Shift, 0);
+    }
+    HalfWidth = W;
+    HalfHeight = Decrement.Height();
+}
+
+void TtsBaseGrid::GetSpinRects(TtsButtonType Type, const TRect &R, TRect &Increment,
+                               TRect &Decrement, int32_t &HalfWidth, int32_t &HalfHeight)
+{
+    if (Type == btVertSpin)
+        GetVertSpinRects(R, Increment, Decrement, HalfWidth, HalfHeight);
+    else
+        GetHorzSpinRects(R, Increment, Decrement, HalfWidth, HalfHeight);
+}
+
+void TtsBaseGrid::DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, TtsSpinButton Pressed,
+                                  TColor Colour, TtsDrawData &DD, bool Selected)
+{
+    TRect Inc, Dec;
+    int32_t HW = 0, HH = 0;
+    FCurrentButton = GridCellButton(DD.DisplayCol, Type);
+    GetSpinRects(Type, DD.ButtonRect, Inc, Dec, HW, HH);
+    DrawCanvas()->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
+    int32_t Full = FCurrentButton ? FCurrentButton->FullWidth() : 0;
+    bool NoHorzLines = HorzLineWidth() == 0;
+    auto Half = [&](TtsSpinButton Which, const TRect &R, bool Left, bool Top, int32_t FW,
+                    int32_t FH, TtsUnitBitmap Arrow) {
+        if (!(Halves & SpinButtonBit(Which)) || Empty(R))
+            return;
+        if (Pressed == Which)
+            DrawDownButton(R, ButtonLine, FW, FH, Top, Left);
+        else
+            DrawUpButton(R, ButtonLine, FW, FH, Top, Left);
+        DrawSpinPicture(Type, Which, R, R.Width(), R.Height(), TSGridUnit::Bitmap(Arrow),
+                        Pressed == Which);
+    };
+    if (Type == btVertSpin) {
+        Half(spbIncrement, Inc, true, NoHorzLines, Full, HH, ubSpinUp);
+        Half(spbDecrement, Dec, true, false, Full, HH, ubSpinDown);
+    } else {
+        Half(spbDecrement, Dec, true, NoHorzLines, HW + 1, Dec.Height(), ubSpinLeft);
+        Half(spbIncrement, Inc, false, NoHorzLines, HW + 1, Inc.Height(), ubSpinRight);
+    }
+}
+
+void TtsBaseGrid::DrawSpinPicture(TtsButtonType Type, TtsSpinButton Half, const TRect &R,
+                                  int32_t Width, int32_t Height, TBitmap *Picture, bool Pressed)
+{
+    if (Empty(R) || !Picture || Picture->Empty())
+        return;
+    int32_t PW = Picture->Width(), PH = Picture->Height();
+    int32_t W = 0, H = 0;
+    bool Vert = Type == btVertSpin;
+    if (Vert) {
+        W = std::min(PW, Width - 3);
+        H = std::min(PH, Height - 4);
+        Width -= 1;
+    } else {
+        W = std::min(PW, Width - 4);
+        H = std::min(PH, Height - 2);
+    }
+    W = std::min(std::max(2, W), Width - 2);
+    H = std::min(std::max(2, H), Height - 2);
+    if (W <= 0 || H <= 0)
+        return;
+    TRect T{R.Left + (Width - W) / 2, R.Top + (Height - H) / 2, 0, 0};
+    if ((Height - H) % 2 != 0 && (!Vert || Half == spbDecrement))
+        T.Top += 1;
+    if ((Width - W) % 2 != 0 && !Vert && Half == spbIncrement)
+        T.Left += 1;
+    if (Pressed) {
+        T.Left += 1;
+        T.Top += 1;
+    }
+    T.Right = T.Left + W;
+    T.Bottom = T.Top + H;
+    TRect Clipped;
+    if (!IntersectRect(Clipped, T, R))
+        return;
+    TRect S{0, 0, 0, 0};
+    if (Vert) {
+        S.Left = (PW - W) / 2;
+        S.Top = Half == spbDecrement ? PH - H : 0;
+    } else if (Half == spbIncrement) {
+        S.Left = PW - W;
+    }
+    S.Left += Clipped.Left - T.Left;
+    S.Top += Clipped.Top - T.Top;
+    S.Right = S.Left + Clipped.Width();
+    S.Bottom = S.Top + Clipped.Height();
+    TCanvas *C = DrawCanvas();
+    TCopyMode Kept = C->CopyMode;
+    C->CopyMode = MERGECOPY;
+    C->CopyRect(Clipped, Picture->Canvas(), S);
+    C->CopyMode = Kept;
+}
+
+int32_t TtsBaseGrid::GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    TtsDrawData DD;
+    GetDrawData(ACol, ARow, false, DD);
+    if (!IsSpinButton(DD.ButtonType))
+        return 0;
+    TRect Inc, Dec;
+    int32_t HW = 0, HH = 0;
+    GetSpinRects(DD.ButtonType, DD.ButtonRect, Inc, Dec, HW, HH);
+    if (PtInRect(Inc, TPoint{X, Y}))
+        return 1;
+    if (PtInRect(Dec, TPoint{X, Y}))
+        return 2;
+    return 0;
+}

@@ -1,0 +1,326 @@
+#include "kq/file/KqRecordAction.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqOutputStreamInterface.h"
+#include "kq/core/KqString.h"
+#include "kq/file/KqFile.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqRecordActionAgain.h"
+#include "kq/file/KqRecordActionUnknown.h"
+#include "kq/index/KqCommitFailure.h"
+#include "kq/index/KqRollbackFailure.h"
+
+#include <map>
+
+namespace {
+constexpr const char *kClassName = "KqRecordAction";
+
+std::map<char, KqRecordAction::Reader> &Registry()
+{
+    static std::map<char, KqRecordAction::Reader> readers;
+    return readers;
+}
+
+template <class Exception> [[noreturn]] void Raise(const char *format, int letter)
+{
+    Exception error;
+    error.SetMessage(format, letter, letter);
+    error.SetClassName(kClassName);
+    throw error;
+}
+
+// The texts of one two-stage change.
+struct Change
+{
+    const char *name; // e.g. "AtomicAdd"
+    const char *noun; // e.g. "addition"
+};
+
+[[noreturn]] void CommitFailed(const Change &change, const KqException *error)
+{
+    if (error != nullptr)
+        ThrowKqCommitFailure("The %s of a record failed with message \"%s\"", kClassName,
+                             error->GetCallpath(), change.noun, error->GetMessage());
+    ThrowKqCommitFailure("The %s of a record failed for an unknown reason", kClassName, nullptr,
+                         change.noun);
+}
+
+// Stage 1 changes the data, stage 2 does the bookkeeping; when stage 2
+// fails the data change is taken back. A rollback failure raised by stage 1
+// itself (the data file could not restore its own half-done change) passes
+// unchanged: the data is suspect, and a caller must not hear otherwise.
+template <class Data, class Books, class Back>
+int32_t TwoStages(const Change &change, Data &&data, Books &&books, Back &&back)
+{
+    int32_t n = 0;
+    try {
+        n = data();
+    } catch (KqRollbackFailure &) {
+        throw;
+    } catch (KqException &error) {
+        CommitFailed(change, &error);
+    } catch (...) {
+        CommitFailed(change, nullptr);
+    }
+    try {
+        books(n);
+    } catch (KqException &error) {
+        try {
+            back(n);
+        } catch (KqException &rollback) {
+            ThrowKqRollbackFailure(
+                "%s() rollback failed with message \"%s\" for an original exception of \"%s\"",
+                kClassName, error.GetCallpath(), change.name, rollback.GetMessage(),
+                error.GetMessage());
+        }
+        CommitFailed(change, &error);
+    } catch (...) {
+        try {
+            back(n);
+        } catch (KqException &rollback) {
+            ThrowKqRollbackFailure(
+                "%s() rollback failed with message \"%s\" for an unknown original exception",
+                kClassName, nullptr, change.name, rollback.GetMessage());
+        }
+        CommitFailed(change, nullptr);
+    }
+    return n;
+}
+
+// Runs one stage of an undo; a failure becomes a note on the error.
+template <class Stage>
+void UndoStage(KqException &error, const char *name, const char *what, Stage &&stage)
+{
+    KqString note;
+    try {
+        stage();
+        return;
+    } catch (KqException &failure) {
+        note << "(Could not " << name << "() of " << what << " : \"" << failure.GetMessage()
+             << "\")";
+    } catch (...) {
+        note << "(Could not " << name << "() of " << what << " : \"unknown error\")";
+    }
+    error.AddToMessage(note, false);
+}
+
+KqFileRecord &OldImage(KqFile &file, KqFileRecord *oldImage)
+{
+    return oldImage != nullptr ? *oldImage : *file.GetScratchRecord();
+}
+} // namespace
+
+KqRecordAction::~KqRecordAction() = default;
+
+void KqRecordAction::RegisterAction(char type, Reader reader)
+{
+    KqWithCallpath("RegisterAction()", kClassName, [&] {
+        if (Registry().count(type) != 0)
+            Raise<KqRecordActionAgain>("File action for type '%c' (%d) already exists", type);
+        Registry()[type] = reader;
+    });
+}
+
+bool KqRecordAction::GetIsRegistered(char type) { return Registry().count(type) != 0; }
+
+KqRecordAction *KqRecordAction::Read(KqFile &file, KqInputStreamInterface &stream)
+{
+    return KqWithCallpath("Read()", kClassName, [&] {
+        char type = 0;
+        stream.Read(&type, 1, true);
+        auto reader = Registry().find(type);
+        if (reader == Registry().end())
+            Raise<KqRecordActionUnknown>("Cannot use file action of type '%c' (%d)", type);
+        return reader->second(file, stream);
+    });
+}
+
+void KqRecordAction::Write(KqOutputStreamInterface &stream)
+{
+    KqWithCallpath("Write()", kClassName, [&] {
+        char type = GetType();
+        stream.Write(&type, 1);
+        WriteData(stream);
+    });
+}
+
+// ---- Two-stage changes --------------------------------------------------------------
+
+void KqRecordAction::AtomicAdd(KqFile &file, KqFileRecord &record)
+{
+    TwoStages(
+        {"AtomicAdd", "addition"}, [&] { return file.DataAdd(record); },
+        [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
+        [&](int32_t n) { file.DataDelete(n, nullptr); });
+}
+
+int32_t KqRecordAction::AtomicAppend(KqFile &file, KqFileRecord &record)
+{
+    return TwoStages(
+        {"AtomicAppend", "appending"}, [&] { return file.DataAppend(record); },
+        [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
+        [&](int32_t n) { file.DataDelete(n, nullptr); });
+}
+
+void KqRecordAction::AtomicDelete(KqFile &file, int32_t position, KqFileRecord *oldImage)
+{
+    KqFileRecord &image = OldImage(file, oldImage);
+    TwoStages(
+        {"AtomicDelete", "deletion"},
+        [&] {
+            file.DataDelete(position, &image);
+            return position;
+        },
+        [&](int32_t) { file.FileMaintenanceDelete(position); },
+        [&](int32_t) { file.DataInsert(position, image); });
+}
+
+int32_t KqRecordAction::AtomicInsert(KqFile &file, int32_t position, KqFileRecord &record)
+{
+    return TwoStages(
+        {"AtomicInsert", "insertion"}, [&] { return file.DataInsert(position, record); },
+        [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
+        [&](int32_t n) { file.DataDelete(n, nullptr); });
+}
+
+int32_t KqRecordAction::AtomicModify(KqFile &file, int32_t position, KqFileRecord &record,
+                                     KqFileRecord *oldImage)
+{
+    KqFileRecord &image = OldImage(file, oldImage);
+    return TwoStages(
+        {"AtomicModify", "modification"}, [&] { return file.DataModify(position, record, &image); },
+        [&](int32_t n) {
+            if (n == position)
+                file.FileMaintenanceModify(n, image, record);
+            else
+                OutOfPlaceModify(file, position, image, n, record);
+        },
+        [&](int32_t n) { file.DataModify(n, image, nullptr); });
+}
+
+int32_t KqRecordAction::AtomicRemove(KqFile &file, KqFileRecord &key, KqFileRecord *oldImage)
+{
+    KqFileRecord &image = OldImage(file, oldImage);
+    return TwoStages(
+        {"AtomicRemove", "removal"}, [&] { return file.DataRemove(key, &image); },
+        [&](int32_t n) { file.FileMaintenanceDelete(n); }, [&](int32_t) { file.DataAdd(image); });
+}
+
+void KqRecordAction::AtomicReplace(KqFile &file, KqFileRecord &remove, KqFileRecord &add)
+{
+    KqFileRecord &scratch = *file.GetScratchRecord();
+    int32_t removed = 0;
+    int32_t added = 0;
+    TwoStages(
+        {"AtomicReplace", "replacement"},
+        [&] {
+            file.DataReplace(remove, add, &scratch, removed, added);
+            return added;
+        },
+        [&](int32_t) { file.FileMaintenanceReplace(removed, added, scratch, add); },
+        [&](int32_t) {
+            int32_t back = 0;
+            int32_t restored = 0;
+            file.DataReplace(add, scratch, nullptr, back, restored);
+        });
+}
+
+int32_t KqRecordAction::AtomicUpdate(KqFile &file, KqFileRecord &record, KqFileRecord *oldImage)
+{
+    KqFileRecord &image = OldImage(file, oldImage);
+    return TwoStages(
+        {"AtomicUpdate", "updating"}, [&] { return file.DataUpdate(record, &image); },
+        [&](int32_t n) { file.FileMaintenanceModify(n, image, record); },
+        [&](int32_t) { file.DataUpdate(image, nullptr); });
+}
+
+void KqRecordAction::OutOfPlaceModify(KqFile &file, int32_t oldPosition, KqFileRecord &oldRecord,
+                                      int32_t newPosition, KqFileRecord &newRecord)
+{
+    KqWithCallpath("OutOfPlaceModify()", kClassName, [&] {
+        file.FileMaintenanceDelete(oldPosition);
+        try {
+            file.FileMaintenanceAdd(newPosition, newRecord);
+        } catch (KqException &error) {
+            try {
+                file.FileMaintenanceAdd(oldPosition, oldRecord);
+            } catch (KqException &rollback) {
+                KqString note;
+                note << "(OutOfPlaceModify() rollback failed with message \""
+                     << rollback.GetMessage() << "\")";
+                error.AddToMessage(note, false);
+            }
+            throw;
+        }
+    });
+}
+
+// ---- Undoing ----------------------------------------------------------------------------
+
+void KqRecordAction::UndoAdd(KqFile &file, KqException &error, KqFileRecord &record)
+{
+    int32_t n = 0;
+    UndoStage(error, "UndoAdd", "record", [&] { n = file.DataRemove(record, nullptr); });
+    UndoStage(error, "UndoAdd", "indexes", [&] { file.FileMaintenanceDelete(n); });
+}
+
+void KqRecordAction::UndoAppend(KqFile &file, KqException &error, int32_t position)
+{
+    UndoStage(error, "UndoAppend", "record", [&] { file.DataDelete(position, nullptr); });
+    UndoStage(error, "UndoAppend", "indexes", [&] { file.FileMaintenanceDelete(position); });
+}
+
+void KqRecordAction::UndoDelete(KqFile &file, KqException &error, int32_t position,
+                                KqFileRecord &record)
+{
+    UndoStage(error, "UndoDelete", "record", [&] { file.DataInsert(position, record); });
+    UndoStage(error, "UndoDelete", "indexes", [&] { file.FileMaintenanceAdd(position, record); });
+}
+
+void KqRecordAction::UndoInsert(KqFile &file, KqException &error, int32_t position)
+{
+    UndoStage(error, "UndoInsert", "record", [&] { file.DataDelete(position, nullptr); });
+    UndoStage(error, "UndoInsert", "indexes", [&] { file.FileMaintenanceDelete(position); });
+}
+
+void KqRecordAction::UndoModify(KqFile &file, KqException &error, KqFileRecord &oldRecord,
+                                int32_t position, KqFileRecord &newRecord)
+{
+    int32_t m = 0;
+    UndoStage(error, "UndoModify", "record",
+              [&] { m = file.DataModify(position, oldRecord, nullptr); });
+    UndoStage(error, "UndoModify", "indexes", [&] {
+        if (m == position)
+            file.FileMaintenanceModify(m, newRecord, oldRecord);
+        else
+            OutOfPlaceModify(file, position, newRecord, m, oldRecord);
+    });
+}
+
+void KqRecordAction::UndoRemove(KqFile &file, KqException &error, KqFileRecord &record)
+{
+    int32_t n = 0;
+    UndoStage(error, "UndoRemove", "record", [&] { n = file.DataAdd(record); });
+    UndoStage(error, "UndoRemove", "indexes", [&] { file.FileMaintenanceAdd(n, record); });
+}
+
+void KqRecordAction::UndoReplace(KqFile &file, KqException &error, KqFileRecord &removed,
+                                 KqFileRecord &added)
+{
+    int32_t r = 0;
+    int32_t a = 0;
+    UndoStage(error, "UndoReplace", "record",
+              [&] { file.DataReplace(added, removed, file.GetScratchRecord(), r, a); });
+    UndoStage(error, "UndoReplace", "indexes",
+              [&] { file.FileMaintenanceReplace(r, a, added, removed); });
+}
+
+void KqRecordAction::UndoUpdate(KqFile &file, KqException &error, KqFileRecord &oldRecord,
+                                KqFileRecord &newRecord)
+{
+    int32_t n = 0;
+    UndoStage(error, "UndoUpdate", "record", [&] { n = file.DataUpdate(oldRecord, nullptr); });
+    UndoStage(error, "UndoUpdate", "indexes",
+              [&] { file.FileMaintenanceModify(n, newRecord, oldRecord); });
+}

@@ -1,0 +1,174 @@
+// Cell buttons: their sizes, the pictures they keep, and how a combo
+// button looks in its cell.
+#include "grid/control/TSGridUnit.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCustomButton.h"
+#include "platform/vcl/TBitmap.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QRgb Rgb(TColor C)
+{
+    TColor V = ColorToRGB(C);
+    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
+}
+
+} // namespace
+
+TEST(CellButtons, FullSizesAddTheEdgesOrTheSecondHalf)
+{
+    TtsGrid G(nullptr);
+    ASSERT_EQ(G.ButtonEdgeWidth, 2);
+    TtsComboButton Combo(&G, nullptr, clNone, G.DefaultButtonWidth, G.DefaultButtonHeight);
+    TtsVertSpinButton Vert(&G, 11, 9);
+    TtsHorzSpinButton Horz(&G, 9, 11);
+    struct Case
+    {
+        const char *Name;
+        int32_t Got;
+        int32_t Want;
+    };
+    const Case Cases[] = {
+        {"combo width 11", Combo.FullWidth(), 15},
+        {"combo height 9", Combo.FullHeight(), 13},
+        {"vertical spin of height 9: two halves and a line", Vert.FullHeight(), 19},
+        {"vertical spin width 11", Vert.FullWidth(), 15},
+        {"horizontal spin of width 9", Horz.FullWidth(), 19},
+        {"horizontal spin height 11", Horz.FullHeight(), 15},
+    };
+    for (const Case &K : Cases)
+        EXPECT_EQ(K.Got, K.Want) << K.Name;
+}
+
+TEST(CellButtons, AProgramPictureIsCopiedAndBuiltInsAreShared)
+{
+    TtsGrid G(nullptr);
+    TtsComboButton Default(&G, TSGridUnit::Bitmap(ubArrowCombo), clNone, 11, 9);
+    EXPECT_TRUE(Default.IsDefault());
+    EXPECT_EQ(Default.GetBitmap(), TSGridUnit::Bitmap(ubArrowCombo));
+
+    auto Own = std::make_unique<TBitmap>(4, 3);
+    Own->Canvas()->Brush()->SetColor(clRed);
+    Own->Canvas()->FillRect(Rect(0, 0, 4, 3));
+    TtsComboButton Button(&G, Own.get(), clNone, 11, 9);
+    Own.reset(); // the program frees its picture
+    EXPECT_FALSE(Button.IsDefault());
+    ASSERT_NE(Button.GetBitmap(), nullptr);
+    EXPECT_EQ(Button.GetBitmap()->Canvas()->Pixel(1, 1), clRed);
+
+    // The same for a picture set later: the button owns a copy, so the
+    // program's freeing its own leaves the button whole.
+    auto Later = std::make_unique<TBitmap>(2, 2);
+    Later->Canvas()->Brush()->SetColor(clBlue);
+    Later->Canvas()->FillRect(Rect(0, 0, 2, 2));
+    Button.SetBitmap(Later.get());
+    EXPECT_NE(Button.GetBitmap(), Later.get());
+    Later.reset();
+    EXPECT_EQ(Button.GetBitmap()->Canvas()->Pixel(0, 0), clBlue);
+
+    TtsDateTimeButton Popup(&G, TSGridUnit::Bitmap(ubButDetail), clNone, 11, 9);
+    TtsDateTimeButton DropDown(&G, TSGridUnit::Bitmap(ubArrowCombo), clNone, 11, 9);
+    EXPECT_TRUE(Popup.Popup());
+    EXPECT_EQ(Popup.GetBitmap(), TSGridUnit::Bitmap(ubButDetail));
+    EXPECT_FALSE(DropDown.Popup());
+    EXPECT_EQ(DropDown.GetBitmap(), TSGridUnit::Bitmap(ubArrowCombo));
+}
+
+namespace {
+
+void ComboGrid(TtsGrid &G)
+{
+    G.SetBorderStyle(bsNone);
+    G.SetBounds(0, 0, 240, 100);
+    G.RowBarIndicator = false;
+    G.SetCols(3);
+    G.SetRows(3);
+    G.Col(2)->SetButtonType(btCombo);
+}
+
+} // namespace
+
+TEST(CellButtons, AComboCellShowsAFlatButtonInsetByItsEdges)
+{
+    TtsGrid G(nullptr);
+    ComboGrid(G);
+    G.Show();
+    G.Update();
+    TtsDrawData DD;
+    G.GetDrawData(2, 1, true, DD);
+    EXPECT_EQ(DD.ButtonType, btCombo);
+    EXPECT_EQ(DD.ButtonRect, Rect(126, 15, 141, 28));
+    G.WindowImage().save("grid_combo.png");
+    const QImage &I = G.WindowImage();
+    // Column 2 spans x 78..141 (its line at 141); the button takes the last
+    // 15 pixels, and flat it is inset by the edge width: x 128..138, y 17..25.
+    int Face = 0, Ink = 0;
+    for (int Y = 17; Y < 26; ++Y)
+        for (int X = 128; X < 139; ++X) {
+            Face += I.pixel(X, Y) == Rgb(clBtnFace);
+            Ink += qGray(I.pixel(X, Y)) < 100;
+        }
+    EXPECT_GT(Face, 40);
+    EXPECT_GT(Ink, 3) << "the arrow";
+    EXPECT_EQ(I.pixel(127, 20), Rgb(clWindow)) << "outside the inset button";
+    EXPECT_EQ(I.pixel(120, 20), Rgb(clWindow)) << "the text part";
+    // A column without a button shows none.
+    EXPECT_EQ(I.pixel(200, 20), Rgb(clWindow));
+}
+
+TEST(CellButtons, ARaisedButtonHasItsSeparatorAndEdges)
+{
+    TtsGrid G(nullptr);
+    ComboGrid(G);
+    G.SetButtonUpCell(TGridCoord{2, 1});
+    G.Show();
+    G.Update();
+    const QImage &I = G.WindowImage();
+    EXPECT_EQ(I.pixel(126, 20), Rgb(clSilver)) << "separator left of the button";
+    EXPECT_EQ(I.pixel(127, 20), Rgb(clBtnHighlight)) << "raised left edge";
+    EXPECT_EQ(I.pixel(140, 20), Rgb(clBtnShadow)) << "right edge: the button is whole";
+    EXPECT_EQ(I.pixel(130, 15), Rgb(clBtnHighlight)) << "raised top edge";
+}
+
+TEST(CellButtons, SpinHalvesAndWhereAPointLies)
+{
+    TtsGrid G(nullptr);
+    ComboGrid(G);
+    G.Col(2)->SetButtonType(btVertSpin);
+    G.Col(3)->SetButtonType(btHorzSpin);
+    G.Show();
+    G.Update();
+    struct Case
+    {
+        const char *Name;
+        TtsButtonType Type;
+        int32_t Col;
+        TRect Increment;
+        TRect Decrement;
+    };
+    // Column 2's button area is x 126..141 and y 15..28 (the vertical
+    // spin's full width 15); column 3's is 15 + 4 wider for two halves of
+    // 9 (full width 19): x 186..205.
+    const Case Cases[] = {
+        {"vertical: upper half increments", btVertSpin, 2, Rect(127, 15, 141, 21),
+         Rect(127, 21, 141, 27)},
+        {"horizontal: right half increments", btHorzSpin, 3, Rect(196, 15, 205, 28),
+         Rect(187, 15, 196, 28)},
+    };
+    for (const Case &K : Cases) {
+        TtsDrawData DD;
+        G.GetDrawData(K.Col, 1, true, DD);
+        TRect Inc, Dec;
+        int32_t HW = 0, HH = 0;
+        G.GetSpinRects(K.Type, DD.ButtonRect, Inc, Dec, HW, HH);
+        EXPECT_EQ(Inc, K.Increment) << K.Name;
+        EXPECT_EQ(Dec, K.Decrement) << K.Name;
+        EXPECT_EQ(G.GetSpinButtonXY(Inc.Left + 1, Inc.Top + 1, K.Col, 1), 1) << K.Name;
+        EXPECT_EQ(G.GetSpinButtonXY(Dec.Left + 1, Dec.Top + 1, K.Col, 1), 2) << K.Name;
+    }
+    EXPECT_EQ(G.GetSpinButtonXY(20, 20, 1, 1), 0) << "no spin button there";
+    G.WindowImage().save("grid_spin.png");
+}

@@ -1,0 +1,78 @@
+// Fixed-column text files built for the index, transaction and sort tests:
+// a structure file with the fields (each indexed unless told otherwise)
+// and the data lines, written byte by byte.
+#pragma once
+
+#include "kq/core/KqIOInterface.h"
+#include "kq/text/TXDFile.h"
+
+#include "tests/support/KqMessage.h"
+#include "tests/support/ScratchDir.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The message the expression raises, compared with the expected text.
+#define EXPECT_KQ_MESSAGE(expression, message)                                                     \
+    EXPECT_EQ(MessageOf([&] { (void)(expression); }), std::string(message))
+
+namespace indextest {
+
+struct Field
+{
+    const char *name;
+    char type;
+    int length;
+    bool indexed = true;
+};
+
+inline std::string Structure(const std::vector<Field> &fields)
+{
+    int offset = 0;
+    std::string fieldText;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        fieldText += "[Field" + std::to_string(i + 1) + "]\r\nFieldName=" + fields[i].name +
+                     "\r\nType=" + fields[i].type +
+                     "\r\nLength=" + std::to_string(fields[i].length) +
+                     "\r\nByteOffset=" + std::to_string(offset) + "\r\n";
+        if (fields[i].indexed)
+            fieldText += "Index=1\r\n";
+        offset += fields[i].length;
+    }
+    return "[FileInfo]\r\nNumberOfFields=" + std::to_string(fields.size()) +
+           "\r\nRecordLength=" + std::to_string(offset) + "\r\nUse CR=Y\r\nUse LF=Y\r\n" +
+           fieldText;
+}
+
+// Pads or cuts each value to its field's width.
+inline std::string Line(const std::vector<Field> &fields, const std::vector<std::string> &values)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        std::string value = i < values.size() ? values[i] : "";
+        value.resize(static_cast<size_t>(fields[i].length), ' ');
+        line += value;
+    }
+    return line + "\r\n";
+}
+
+// Writes name.kqs and name.txd and returns the data file's path.
+inline std::string WriteTextFile(const ScratchDir &dir, const std::string &name,
+                                 const std::vector<Field> &fields,
+                                 const std::vector<std::vector<std::string>> &rows)
+{
+    std::string data;
+    for (const auto &row : rows)
+        data += Line(fields, row);
+    dir.Write(name + ".kqs", Structure(fields));
+    return dir.Write(name + ".txd", data);
+}
+
+inline std::unique_ptr<TXDFile> OpenForWriting(const std::string &path)
+{
+    return std::make_unique<TXDFile>(path.c_str(), KQIO_READ | KQIO_WRITE);
+}
+
+} // namespace indextest

@@ -1,0 +1,154 @@
+#include "kq/file/KqFile.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/file/KqFileCanceledException.h"
+#include "kq/index/KqIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+class FileFamilyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        source = indextest::WriteTextFile(scratch, "src", fields, {{"ann", "7"}, {"bob", "3"}});
+        {
+            TXDFile file(source.c_str());
+            file.GetIndex(0, false); // src.000 only
+        }
+        scratch.Write("src.kqb", "blobs");
+        scratch.Write("dst.001", "stale");
+    }
+    std::set<std::string> Files()
+    {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    ScratchDir scratch;
+    std::vector<Field> fields = {{"Name", 'A', 5}, {"Age", 'I', 3}};
+    std::string source;
+};
+
+TEST_F(FileFamilyTest, CopyRenameAndDeleteMoveTheWholeFamily)
+{
+    std::string target = scratch / "dst";
+    std::string from = scratch / "src";
+    struct Case
+    {
+        const char *what;
+        std::function<void(TXDFile &)> run;
+        std::set<std::string> left;
+    } cases[] = {
+        {"copy both: the stale index the source lacks goes",
+         [&](TXDFile &file) { file.Copy(target.c_str(), from.c_str(), 0, true, true); },
+         {"src.txd", "src.kqs", "src.000", "src.kqb", "dst.txd", "dst.kqs", "dst.000", "dst.kqb"}},
+        {"copy the structure only",
+         [&](TXDFile &file) { file.Copy(target.c_str(), from.c_str(), 0, true, false); },
+         {"src.txd", "src.kqs", "src.000", "src.kqb", "dst.kqs", "dst.001"}},
+        {"rename takes index files and blobs along",
+         [&](TXDFile &file) { file.Rename(target.c_str(), from.c_str(), ""); },
+         {"dst.txd", "dst.kqs", "dst.000", "dst.kqb", "dst.001"}},
+        {"delete the data",
+         [&](TXDFile &file) { file.DeleteFile(from.c_str(), 0, false, true); },
+         {"src.kqs", "dst.001"}},
+        {"delete the structure only",
+         [&](TXDFile &file) { file.DeleteFile(from.c_str(), 0, true, false); },
+         {"src.txd", "src.000", "src.kqb", "dst.001"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &name : Files())
+            std::filesystem::remove(scratch.Path() / name);
+        SetUp();
+        {
+            // The operations work on names; the object only gives the format.
+            TXDFile file(source.c_str());
+            EXPECT_EQ(MessageOf([&] { c.run(file); }), "(nothing raised)");
+        }
+        EXPECT_EQ(Files(), c.left);
+    }
+    // A renamed file keeps its blobs and its index.
+    for (const auto &name : Files())
+        std::filesystem::remove(scratch.Path() / name);
+    SetUp();
+    TXDFile(source.c_str()).Rename(target.c_str(), from.c_str(), "");
+    TXDFile renamed((scratch / "dst.txd").c_str());
+    EXPECT_EQ(ReadWholeFile(scratch / "dst.kqb"), "blobs");
+    KqSet found(2, false);
+    renamed.Search(0, "bob", nullptr, found, 0, false);
+    EXPECT_EQ(found.GetNextInSet(0), 2);
+}
+
+TEST_F(FileFamilyTest, DeleteWithoutStructureTakesEveryIndexNumber)
+{
+    std::filesystem::remove(scratch / "src.kqs");
+    scratch.Write("src.499", "x");
+    scratch.Write("src.500", "y");
+    TXDFile format;
+    format.DeleteFile((scratch / "src").c_str(), 0, true, true);
+    EXPECT_EQ(Files(), (std::set<std::string>{"src.500", "dst.001"}));
+}
+
+class StopAt : public KqNullProgress
+{
+public:
+    explicit StopAt(int poll) : m_stopAt(poll) {}
+    bool GetContinue() override { return ++m_polls < m_stopAt; }
+    int m_polls = 0;
+
+private:
+    int m_stopAt;
+};
+
+TEST_F(FileFamilyTest, CreateFromCopiesRecordsAndBuildsIndexes)
+{
+    TXDFile from(source.c_str());
+    TXDFile made;
+    std::string name = scratch / "made.txd";
+    ASSERT_EQ(
+        MessageOf([&] { made.CreateFrom(name.c_str(), from, KqGlobalNullProgress, nullptr); }),
+        "(nothing raised)");
+    EXPECT_EQ(made.GetNumRecords(), 2);
+    int32_t three = 3;
+    KqSet found(2, false);
+    made.Search(1, &three, nullptr, found, 0, false);
+    EXPECT_EQ(found.GetNextInSet(0), 2);
+    made.Close();
+    EXPECT_TRUE(std::filesystem::exists(scratch / "made.000"));
+    EXPECT_EQ(ReadWholeFile(name), ReadWholeFile(source));
+
+    std::vector<std::vector<std::string>> rows(2500, {"x", "1"});
+    std::string big = indextest::WriteTextFile(scratch, "big", fields, rows);
+    TXDFile bigFile(big.c_str());
+    TXDFile part;
+    StopAt progress(2);
+    std::string partName = scratch / "part.txd";
+    bool canceled = false;
+    try {
+        part.CreateFrom(partName.c_str(), bigFile, progress, nullptr);
+    } catch (const KqFileCanceledException &error) {
+        canceled = true;
+        EXPECT_STREQ(error.GetMessage(),
+                     ("Copying from \"big\" to \"" + partName + "\" canceled by user").c_str());
+    }
+    EXPECT_TRUE(canceled);
+    EXPECT_EQ(part.GetNumRecords(), 2000);
+}
+
+} // namespace

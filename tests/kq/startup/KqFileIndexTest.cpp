@@ -1,0 +1,98 @@
+#include "kq/file/KqFile.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqIOInterface.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/index/KqIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+class FileIndexTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = indextest::WriteTextFile(scratch, "people", fields,
+                                        {{"Ann", "7"}, {"Bob", "3"}, {"ann", "7"}});
+    }
+    std::vector<int32_t> Find(KqFile &file, uint16_t field, const void *value)
+    {
+        KqSet result(file.GetNumRecords(), false);
+        file.Search(field, value, nullptr, result, 0, false);
+        std::vector<int32_t> records;
+        for (int32_t r = result.GetNextInSet(0); r != 0; r = result.GetNextInSet(r))
+            records.push_back(r);
+        return records;
+    }
+
+    ScratchDir scratch;
+    std::vector<Field> fields = {{"Name", 'A', 5}, {"Age", 'I', 3}, {"Note", 'A', 4, false}};
+    std::string path;
+};
+
+TEST_F(FileIndexTest, AMissingIndexIsBuiltOnUseAndWrittenAtClose)
+{
+    {
+        TXDFile file(path.c_str());
+        EXPECT_EQ(Find(file, 0, "Ann"), (std::vector<int32_t>{1}));
+        int32_t seven = 7;
+        EXPECT_EQ(Find(file, 1, &seven), (std::vector<int32_t>{1, 3}));
+        EXPECT_FALSE(std::filesystem::exists(scratch / "people.000"));
+        EXPECT_KQ_MESSAGE(file.GetIndex(2, false),
+                          "Index for field 2 of file \"" + path + "\" does not exist");
+    }
+    EXPECT_TRUE(std::filesystem::exists(scratch / "people.000"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "people.001"));
+    // Read back from its file, the index has its inverse table.
+    TXDFile file(path.c_str());
+    EXPECT_NE(file.GetIndex(0, false)->GetInverseIndex(), nullptr);
+    EXPECT_EQ(Find(file, 0, "ann"), (std::vector<int32_t>{3}));
+    file.SetIndexingState(false);
+    EXPECT_KQ_MESSAGE(Find(file, 0, "ann"), "Indexing must be enabled to perform a search.");
+}
+
+TEST_F(FileIndexTest, VerifyIndexExistsBuildsMissingAndDropsStaleFiles)
+{
+    scratch.Write("people.002", "stale");
+    TXDFile file(path.c_str());
+    file.VerifyIndexExists(false, KqGlobalNullProgress, 510);
+    file.Close();
+    EXPECT_TRUE(std::filesystem::exists(scratch / "people.000"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "people.001"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "people.002"));
+}
+
+// A damaged index file is refused with a message the search recognises,
+// and rebuilt once it is deleted.
+TEST_F(FileIndexTest, ADamagedIndexFileIsRefused)
+{
+    scratch.Write("people.000", std::string("\x03\0\0\0\xFE\x01", 6));
+    TXDFile file(path.c_str());
+    std::string message = MessageOf([&] { file.GetIndex(0, false); });
+    EXPECT_EQ(message.rfind("Index file ", 0), 0u) << message;
+    file.ClearIndexes(true);
+    EXPECT_EQ(Find(file, 0, "Bob"), (std::vector<int32_t>{2}));
+}
+
+TEST_F(FileIndexTest, EmptyIndexesAreWrittenForIndexedFields)
+{
+    TXDFile file(path.c_str());
+    std::string other = scratch / "other.txd";
+    file.BuildEmptyIndexes(other.c_str());
+    EXPECT_TRUE(std::filesystem::exists(scratch / "other.000"));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "other.001"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "other.002"));
+    KqFile::DeleteIndexesFor(other.c_str(), 3);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "other.000"));
+}
+
+} // namespace

@@ -1,0 +1,389 @@
+#include "kq/index/KqIndex.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqIO.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndexKey.h"
+#include "kq/index/KqInverseIndex.h"
+
+#include "tests/support/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+std::vector<int32_t> Members(KqSet &set)
+{
+    std::vector<int32_t> records;
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
+        records.push_back(r);
+    return records;
+}
+
+std::vector<int32_t> Inverse(const KqIndex &index)
+{
+    std::vector<int32_t> entries;
+    for (int32_t r = 0; r <= index.GetInverseIndex()->GetNumRecords(); ++r)
+        entries.push_back(index.GetInverseIndex()->GetEntry(r));
+    return entries;
+}
+
+std::string Hex(const std::vector<unsigned char> &bytes)
+{
+    std::string text;
+    char pair[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X ", b);
+        text += pair;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+class IndexFileTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<KqIndex> Build(const std::vector<Field> &fields,
+                                   const std::vector<std::vector<std::string>> &rows,
+                                   uint16_t field = 0)
+    {
+        path = indextest::WriteTextFile(scratch, "data", fields, rows);
+        file = std::make_unique<TXDFile>(path.c_str());
+        return std::make_unique<KqIndex>(*file, field, KqGlobalNullProgress);
+    }
+    std::vector<int32_t> Find(KqIndex &index, const char *low, const char *high, bool alternate)
+    {
+        KqSet result(index.GetNumRecords(), false);
+        index.Search(low, high, result, alternate);
+        return Members(result);
+    }
+
+    ScratchDir scratch;
+    std::string path;
+    std::unique_ptr<TXDFile> file;
+};
+
+TEST_F(IndexFileTest, SearchesInKeyAndAlternateOrder)
+{
+    auto index = Build({{"Name", 'A', 6}}, {{"ABC"}, {"abc"}, {"b"}, {"ABC"}, {"a"}});
+    EXPECT_EQ(index->GetNumKeys(), 4);
+    char first[7] = {};
+    index->GetKeyByNumber(0, first);
+    EXPECT_STREQ(first, "ABC");
+    // The alternate order keeps "abc" before "ABC": an exact search there
+    // takes the first of the two only, a range takes both.
+    EXPECT_EQ(Find(*index, "ABC", nullptr, false), (std::vector<int32_t>{1, 4}));
+    EXPECT_EQ(Find(*index, "ABC", nullptr, true), (std::vector<int32_t>{2}));
+    EXPECT_EQ(Find(*index, "abc", nullptr, true), (std::vector<int32_t>{2}));
+    EXPECT_EQ(Find(*index, "abc", "abc", true), (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_EQ(Find(*index, "a", "abc", false), (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(Find(*index, "b", "a", false), (std::vector<int32_t>{}));
+    EXPECT_EQ(Find(*index, "zzz", nullptr, false), (std::vector<int32_t>{}));
+
+    KqSet mask(5, false);
+    mask.SelectRecord(4, true);
+    KqSet result(5, false);
+    index->MaskedSearch("ABC", nullptr, result, mask, false);
+    EXPECT_EQ(Members(result), (std::vector<int32_t>{4}));
+    KqSet masked(5, false);
+    index->MaskRecordsForKey(0, masked, mask);
+    EXPECT_EQ(Members(masked), (std::vector<int32_t>{4}));
+
+    auto numbers = Build({{"Count", 'I', 4}}, {{"5"}, {"-3"}, {"5"}});
+    EXPECT_KQ_MESSAGE(Find(*numbers, "x", nullptr, true),
+                      "Cannot search on the given order; no alternate key array.");
+}
+
+TEST_F(IndexFileTest, MaintenanceRenumbersKeysAndRecords)
+{
+    auto index = Build({{"Name", 'A', 4}}, {{"a"}, {"b"}, {"a"}});
+    EXPECT_KQ_MESSAGE(index->GetKey(1, nullptr, nullptr), "No inverse index.");
+    index->BuildInverseIndex(KqGlobalNullProgress);
+    EXPECT_EQ(Inverse(*index), (std::vector<int32_t>{-1, 0, 1, 0}));
+    index->InsertRecord(2, "ab");
+    EXPECT_EQ(Inverse(*index), (std::vector<int32_t>{-1, 0, 1, 2, 0}));
+    EXPECT_TRUE(index->GetIsDirty());
+
+    char value[5] = {};
+    KqSet same(4, false);
+    index->GetKey(4, value, &same);
+    EXPECT_STREQ(value, "a");
+    EXPECT_EQ(Members(same), (std::vector<int32_t>{1, 4}));
+
+    // The only record of "b" goes: its key goes, the key numbers above drop.
+    index->DeleteRecord(3);
+    EXPECT_EQ(index->GetNumKeys(), 2);
+    EXPECT_EQ(Inverse(*index), (std::vector<int32_t>{-1, 0, 1, 0}));
+    EXPECT_EQ(Find(*index, "a", nullptr, false), (std::vector<int32_t>{1, 3}));
+
+    index->SetIsDirty(false);
+    index->UpdateRecord(3, "a");
+    EXPECT_FALSE(index->GetIsDirty());
+    index->UpdateRecord(3, "c");
+    EXPECT_TRUE(index->GetIsDirty());
+    EXPECT_EQ(Find(*index, "c", nullptr, false), (std::vector<int32_t>{3}));
+}
+
+// A modify on an index read without its inverse table used to fail; the
+// record is now taken out and put back.
+TEST_F(IndexFileTest, UpdateWithoutInverseIndexMovesTheRecord)
+{
+    auto index = Build({{"Name", 'A', 4}}, {{"a"}, {"b"}, {"a"}});
+    ASSERT_EQ(index->GetInverseIndex(), nullptr);
+    index->UpdateRecord(1, "b");
+    EXPECT_EQ(Find(*index, "b", nullptr, false), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Find(*index, "a", nullptr, false), (std::vector<int32_t>{3}));
+}
+
+TEST_F(IndexFileTest, IndexFilesByteForByte)
+{
+    // The version follows the header's type.
+    const std::string header6 = "03 00 00 00 %s 41 07 00 03 00 00 00 02 00 00 00";
+    const std::string key6 = "61 62 00 00 00 00 00 00";
+    const std::string cd6 = "63 64 00 00 00 00 00 00";
+    const std::string setAb = "01 0B 00 00 00 90 01 03 00 00 00 01 00 00 00 02 00 00 00 A0";
+    const std::string listCd =
+        "00 00 00 00 00 90 01 04 00 80 00 00 00 04 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00";
+    const std::string v420 = "01 FF FF FF FF 00 00 00 00 01 00 00 00 00 00 00 00";
+    const std::string v510 = "01 00 00 00 00 90 01 04 00 80 00 00 00 10 00 00 00 04 00 00 00 00 00 "
+                             "00 00 FF FF FF FF 00 00 00 00 01 00 00 00 00 00 00 00";
+    const std::string body6 = header6 + " " + key6 + " " + setAb + " " + cd6 + " " + listCd;
+    struct Case
+    {
+        const char *what;
+        int length;
+        int16_t version;
+        std::string bytes;
+    } cases[] = {
+        {"length 6, version 400", 6, 400, body6},
+        {"length 6, version 420", 6, 420, body6 + " " + v420},
+        {"length 6, version 510", 6, 510, body6 + " " + v510},
+        {"length 7, version 400", 7, 400,
+         "03 00 00 00 %s 41 08 00 03 00 00 00 02 00 00 00 61 62 00 00 00 00 00 00 00 " + setAb +
+             " 63 64 00 00 00 00 00 00 00 " + listCd},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto index = Build({{"Name", 'A', c.length}}, {{"ab"}, {"cd"}, {"ab"}});
+        MemoryStream stream;
+        index->Write(stream, c.version);
+        std::string expected = c.bytes;
+        const char *version = c.version == 400 ? "90 01" : c.version == 420 ? "A4 01" : "FE 01";
+        expected.replace(expected.find("%s"), 2, version);
+        EXPECT_EQ(Hex(stream.Bytes()), expected);
+
+        KqIndex back('A', c.length, 3);
+        stream.Rewind();
+        back.Read(stream, false);
+        EXPECT_EQ(back.GetNumKeys(), 2);
+        EXPECT_EQ(back.GetInverseIndex() != nullptr, c.version != 400);
+        EXPECT_EQ(Find(back, "ab", nullptr, false), (std::vector<int32_t>{1, 3}));
+        EXPECT_EQ(Find(back, "AB", nullptr, true), (std::vector<int32_t>{1, 3}));
+    }
+}
+
+TEST_F(IndexFileTest, ReadRefusesAFileOfAnotherFieldOrFile)
+{
+    auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
+    MemoryStream stream;
+    index->Write(stream, 510);
+    struct Case
+    {
+        char type;
+        int length;
+        int32_t records;
+        bool accept;
+        const char *message;
+    } cases[] = {
+        {'A', 7, 3, false, "Index file \"memory\" has field length of 7, but field length is 8"},
+        {'A', 6, 4, false, "Index file \"memory\" has 3 records, but file has 4 records"},
+        {'Y', 7, 3, false, "Index file \"memory\" has field length of 7, but field length is 7"},
+        {'Y', 6, 3, false, "Index file \"memory\" has field length of 7, but field length is 6"},
+        {'D', 8, 3, false, "Index file \"memory\" has field length of 7, but field length is 8"},
+        {'A', 6, 4, true, "(nothing raised)"},
+    };
+    for (const Case &c : cases) {
+        KqIndex other(c.type, c.length, c.records);
+        stream.Rewind();
+        std::string message = MessageOf([&] { other.Read(stream, c.accept); });
+        if (c.type == 'Y' && c.length == 7)
+            EXPECT_EQ(message,
+                      "Index file \"memory\" is for field of type 'A', but field  is of type 'Y'");
+        else
+            EXPECT_EQ(message, c.message);
+    }
+    KqIndex accepted('A', 6, 4);
+    stream.Rewind();
+    accepted.Read(stream, true);
+    EXPECT_EQ(accepted.GetNumRecords(), 3);
+}
+
+// Damaged index files are refused with a message that begins "Index file ",
+// on which the search drops the indexes and builds them again.
+TEST_F(IndexFileTest, ReadRefusesDamage)
+{
+    auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
+    MemoryStream stream;
+    index->Write(stream, 510);
+    const std::vector<unsigned char> good = stream.Bytes();
+    auto damaged = [&](size_t offset, std::vector<unsigned char> bytes) {
+        std::vector<unsigned char> copy = good;
+        std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(offset));
+        return copy;
+    };
+    // Offsets: 13 key count; 17 first value; 32 its set's record count; 45
+    // second value; 70 its list's count; 78 its record; 111 the inverse
+    // entry of record 1.
+    struct Case
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"bad header", damaged(0, {4})},
+        {"short file", std::vector<unsigned char>(good.begin(), good.begin() + 60)},
+        {"negative key count", damaged(13, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"key count above the records", damaged(13, {9})},
+        {"a value twice", damaged(45, {'a', 'b'})},
+        {"record beyond the file", damaged(78, {7})},
+        {"record in two keys", damaged(78, {1})},
+        {"set of another size", damaged(32, {9})},
+        {"inverse table disagrees", damaged(111, {1})},
+        {"huge list count", damaged(70, {0xFF, 0xFF, 0xFF, 0x7F})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStream bad(c.bytes);
+        KqIndex read('A', 6, 3);
+        std::string message = MessageOf([&] { read.Read(bad, false); });
+        EXPECT_EQ(message.rfind("Index file \"memory\"", 0), 0u) << c.what << ": " << message;
+    }
+}
+
+TEST_F(IndexFileTest, Version400ListsSkipTheirExtraBytes)
+{
+    auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
+    MemoryStream stream;
+    index->Write(stream, 400);
+    std::vector<unsigned char> bytes = stream.Bytes();
+    // The record list of "cd": its byte count says 8, and 4 more bytes follow.
+    size_t byteCount = bytes.size() - 29 + 12;
+    bytes[byteCount] = 8;
+    bytes.insert(bytes.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+    MemoryStream padded(bytes);
+    KqIndex read('A', 6, 3);
+    read.Read(padded, false);
+    EXPECT_EQ(Find(read, "cd", nullptr, false), (std::vector<int32_t>{2}));
+}
+
+// The index against a std::map of the same values, under random inserts,
+// deletes and updates, at the last size built record by record and the
+// first built block by block.
+class IndexModelTest : public IndexFileTest, public ::testing::WithParamInterface<int32_t>
+{};
+
+TEST_P(IndexModelTest, AgreesWithAMap)
+{
+    const int32_t count = GetParam();
+    std::mt19937 random(count);
+    const char *words[] = {"ab", "AB", "Ab", "b", "ba", "c", "cab", "zz", "a", "", "Zz"};
+    auto word = [&] { return std::string(words[random() % std::size(words)]); };
+    std::vector<std::string> values;
+    std::vector<std::vector<std::string>> rows;
+    for (int32_t i = 0; i < count; ++i) {
+        // One value is common enough to be kept as a set.
+        values.push_back(i % 3 == 0 ? "common" : word() + std::to_string(random() % 40));
+        rows.push_back({values.back()});
+    }
+    auto index = Build({{"Name", 'A', 8}}, rows);
+    index->BuildInverseIndex(KqGlobalNullProgress);
+
+    auto upper = [](std::string text) {
+        for (char &c : text)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        return text;
+    };
+    auto check = [&] {
+        std::map<std::string, std::vector<int32_t>> model;
+        for (size_t r = 0; r < values.size(); ++r)
+            model[values[r]].push_back(static_cast<int32_t>(r + 1));
+        ASSERT_EQ(index->GetNumKeys(), static_cast<int32_t>(model.size()));
+        ASSERT_EQ(index->GetNumRecords(), static_cast<int32_t>(values.size()));
+        std::vector<std::string> probes = {"common", "zz9", "ab1", "b", "AB3", "~"};
+        for (int i = 0; i < 6; ++i)
+            probes.push_back(word() + std::to_string(random() % 40));
+        for (const std::string &probe : probes) {
+            std::vector<int32_t> expected =
+                model.count(probe) ? model[probe] : std::vector<int32_t>{};
+            EXPECT_EQ(Find(*index, probe.c_str(), nullptr, false), expected) << probe;
+            // A case-blind range from the probe to itself gathers every
+            // spelling of it.
+            std::vector<int32_t> blind;
+            for (size_t r = 0; r < values.size(); ++r)
+                if (upper(values[r]) == upper(probe))
+                    blind.push_back(static_cast<int32_t>(r + 1));
+            EXPECT_EQ(Find(*index, probe.c_str(), probe.c_str(), true), blind) << probe;
+        }
+        std::string low = word(), high = word();
+        std::vector<int32_t> range;
+        for (size_t r = 0; r < values.size(); ++r)
+            if (values[r] >= low && values[r] <= high)
+                range.push_back(static_cast<int32_t>(r + 1));
+        EXPECT_EQ(Find(*index, low.c_str(), high.c_str(), false), range) << low << ".." << high;
+        // The inverse table names each record's key.
+        std::vector<std::string> keys;
+        for (const auto &entry : model)
+            keys.push_back(entry.first);
+        for (int32_t r = 1; r <= static_cast<int32_t>(values.size()); r += 97) {
+            int32_t k = index->GetInverseIndex()->GetKeyNumber(r);
+            ASSERT_EQ(keys[static_cast<size_t>(k)], values[static_cast<size_t>(r - 1)]) << r;
+        }
+    };
+    check();
+    for (int step = 0; step < 300; ++step) {
+        int32_t n = static_cast<int32_t>(values.size());
+        int32_t r = static_cast<int32_t>(random() % static_cast<uint32_t>(n)) + 1;
+        std::string value = word() + std::to_string(random() % 40);
+        switch (random() % 3) {
+        case 0:
+            index->InsertRecord(r, value.c_str());
+            values.insert(values.begin() + (r - 1), value);
+            break;
+        case 1:
+            index->DeleteRecord(r);
+            values.erase(values.begin() + (r - 1));
+            break;
+        default:
+            index->UpdateRecord(r, value.c_str());
+            values[static_cast<size_t>(r - 1)] = value;
+        }
+        if (step % 60 == 59)
+            check();
+    }
+    MemoryStream stream;
+    index->Write(stream, 510);
+    KqIndex back('A', 8, static_cast<int32_t>(values.size()));
+    stream.Rewind();
+    back.Read(stream, false);
+    index.reset(new KqIndex('A', 8, 0));
+    stream.Rewind();
+    index->Read(stream, true);
+    check();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, IndexModelTest, ::testing::Values(32768, 32769));
+
+} // namespace

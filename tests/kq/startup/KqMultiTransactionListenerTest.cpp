@@ -1,0 +1,51 @@
+#include "kq/index/KqMultiTransactionListener.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/index/KqTransactionOld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Recorder : public KqTransactionListener
+{
+public:
+    Recorder(std::vector<std::string> &calls, const char *name) : m_calls(calls), m_name(name) {}
+    void TLTransactionBegun(KqTransaction &) override { m_calls.push_back(m_name + " begun"); }
+    void TLTransactionEnded(KqTransaction &) override { m_calls.push_back(m_name + " ended"); }
+
+private:
+    std::vector<std::string> &m_calls;
+    std::string m_name;
+};
+
+TEST(KqMultiTransactionListenerTest, HigherPrioritiesHearFirstAndTiesInOrder)
+{
+    ScratchDir scratch;
+    std::string path = indextest::WriteTextFile(scratch, "data", {{"Id", 'I', 3}}, {{"1"}});
+    TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::vector<std::string> calls;
+    Recorder first(calls, "first"), high(calls, "high"), second(calls, "second");
+    KqMultiTransactionListener &global = KqMultiTransactionListener::GetGlobal();
+    global.AddTransactionListener(first, 5);
+    global.AddTransactionListener(high, 10);
+    global.AddTransactionListener(second, 5);
+    file.EndTransaction(file.BeginTransaction(false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"high begun", "first begun", "second begun",
+                                               "high ended", "first ended", "second ended"}));
+    calls.clear();
+    global.ChangePriority(second, 20);
+    file.EndTransaction(file.BeginTransaction(false));
+    EXPECT_EQ(calls.front(), "second begun");
+    Recorder stranger(calls, "stranger");
+    EXPECT_KQ_MESSAGE(global.ChangePriority(stranger, 1),
+                      "Given transaction listener is not registered");
+    for (Recorder *listener : {&first, &high, &second})
+        global.RemoveTransactionListener(*listener);
+}
+
+} // namespace

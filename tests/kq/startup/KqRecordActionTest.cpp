@@ -1,0 +1,338 @@
+#include "kq/file/KqRecordAction.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/core/KqString.h"
+#include "kq/file/KqAddAction.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqDeleteAction.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqInsertAction.h"
+#include "kq/file/KqModifyAction.h"
+#include "kq/file/KqNullAction.h"
+#include "kq/file/KqRemoveAction.h"
+#include "kq/file/KqReplaceAction.h"
+#include "kq/file/KqUpdateAction.h"
+#include "kq/index/KqIndex.h"
+#include "kq/index/KqDatabaseTransactionOld.h"
+#include "kq/index/KqIndexKey.h"
+#include "kq/index/KqRollbackFailure.h"
+#include "kq/index/KqTransactionOld.h"
+
+#include "tests/support/MemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+std::string Hex(const std::vector<unsigned char> &bytes)
+{
+    std::string text;
+    char pair[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X ", b);
+        text += pair;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+class ActionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string structure = indextest::Structure(fields);
+        structure.insert(structure.find("Use CR"), "PrimaryKeyFields=1\r\n");
+        scratch.Write("data.kqs", structure);
+        original = indextest::Line(fields, {"1", "ann", "x"}) +
+                   indextest::Line(fields, {"2", "bob", "y"}) +
+                   indextest::Line(fields, {"3", "cy", ""});
+        path = scratch.Write("data.txd", original);
+        file = indextest::OpenForWriting(path);
+    }
+    std::unique_ptr<KqFileRecord> Record(int32_t id, const char *name, const char *note = "")
+    {
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        record->PutLong(0, id);
+        record->PutAlpha(1, name);
+        record->PutAlpha(2, note);
+        return record;
+    }
+    std::string Text(KqFileRecord &record)
+    {
+        KqString text;
+        text << record;
+        return text.GetCString();
+    }
+
+    ScratchDir scratch;
+    std::vector<Field> fields = {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Note", 'A', 4, false}};
+    std::string original;
+    std::string path;
+    std::unique_ptr<TXDFile> file;
+};
+
+TEST_F(ActionTest, SerialFormByteForByte)
+{
+    auto record = Record(5, "abc");
+    record->PutBlank(2);
+    MemoryStream stream;
+    record->RawSerialWrite(stream);
+    // Field 2 blank: the blank vector is 04; then the long 5 and "abc" NUL.
+    EXPECT_EQ(Hex(stream.Bytes()), "04 05 00 00 00 61 62 63 00");
+    auto full = Record(-1, "abcdef", "zz");
+    MemoryStream whole;
+    full->RawSerialWrite(whole);
+    // A text as long as its field has no NUL after it.
+    EXPECT_EQ(Hex(whole.Bytes()), "00 FF FF FF FF 61 62 63 64 65 66 7A 7A 00");
+
+    auto back = Record(0, "");
+    stream.Rewind();
+    back->RawSerialRead(stream);
+    EXPECT_EQ(Text(*back), Text(*record));
+    whole.Rewind();
+    back->RawSerialRead(whole);
+    EXPECT_EQ(Text(*back), "( -1, \"abcdef\", \"zz\" )");
+
+    MemoryStream shortStream(std::string("\x00\x05\x00", 3));
+    EXPECT_EQ(MessageOf([&] { back->RawSerialRead(shortStream); }).rfind("Unable to perform", 0),
+              0u);
+}
+
+// Texts longer than a fixed work buffer used to overrun it: the serial
+// and text forms size their buffers from the field.
+TEST_F(ActionTest, LongTextsTravelWhole)
+{
+    ScratchDir other;
+    std::vector<Field> wide = {{"Long", 'A', 700, false}};
+    std::string text(650, 'x');
+    text += "end";
+    std::string path700 = indextest::WriteTextFile(other, "wide", wide, {{text}});
+    TXDFile file700(path700.c_str());
+    file700.GotoRecord(1, nullptr);
+    MemoryStream stream;
+    file700.GetCurrentRecord()->RawSerialWrite(stream);
+    EXPECT_EQ(stream.Bytes().size(), 1u + text.size() + 1u);
+    std::unique_ptr<KqFileRecord> back(file700.GetNewRecord());
+    stream.Rewind();
+    back->RawSerialRead(stream);
+    EXPECT_EQ(Text(*back), "( \"" + text + "\" )");
+}
+
+TEST_F(ActionTest, SerialFormOfManyFieldsAndTheTextForm)
+{
+    ScratchDir other;
+    std::vector<Field> nine;
+    const char *names[] = {"F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+    for (const char *name : names)
+        nine.push_back({name, 'I', 3, false});
+    std::string wide =
+        indextest::WriteTextFile(other, "nine", nine, {{"1", "", "", "", "", "", "", "", ""}});
+    TXDFile file9(wide.c_str());
+    std::unique_ptr<KqFileRecord> record(file9.GetNewRecord());
+    file9.GotoRecord(1, record.get());
+    MemoryStream stream;
+    record->RawSerialWrite(stream);
+    // Fields 1 to 8 blank: FE, then 01 for field 8 alone.
+    EXPECT_EQ(Hex(std::vector<unsigned char>(stream.Bytes().begin(), stream.Bytes().begin() + 2)),
+              "FE 01");
+
+    std::vector<Field> two = {{"Count", 'I', 3, false}, {"Name", 'A', 5, false}};
+    std::string small = indextest::WriteTextFile(other, "two", two, {{"5", "Bob"}});
+    TXDFile file2(small.c_str());
+    file2.GotoRecord(1, nullptr);
+    EXPECT_EQ(Text(*file2.GetCurrentRecord()), "( 5, \"Bob\" )");
+}
+
+TEST_F(ActionTest, ActionsStreamAsTheirLetterAndData)
+{
+    KqInsertAction insert(5, *Record(9, "ivy"));
+    std::unique_ptr<KqRecordAction> copy(insert.Clone());
+    MemoryStream stream;
+    copy->Write(stream);
+    MemoryStream serial;
+    Record(9, "ivy")->RawSerialWrite(serial);
+    EXPECT_EQ(stream.Text(), "I" + serial.Text() + std::string("\x05\0\0\0", 4));
+    stream.Rewind();
+    std::unique_ptr<KqRecordAction> back(KqRecordAction::Read(*file, stream));
+    EXPECT_EQ(back->GetType(), 'I');
+    KqString description;
+    back->AppendDescription(description);
+    EXPECT_STREQ(description.GetCString(), "insert the record ( 9, \"ivy\", \"\" ) at 5");
+
+    MemoryStream unknown(std::string("X"));
+    EXPECT_KQ_MESSAGE(KqRecordAction::Read(*file, unknown),
+                      "Cannot use file action of type 'X' (88)");
+    EXPECT_KQ_MESSAGE(KqRecordAction::RegisterAction('A', KqAddAction::ReadData),
+                      "File action for type 'A' (65) already exists");
+    MemoryStream null(std::string("\0\x7F", 2));
+    std::unique_ptr<KqRecordAction> nothing(KqRecordAction::Read(*file, null));
+    EXPECT_EQ(null.Position(), 1u);
+
+    KqString modify;
+    KqModifyAction(7, *Record(1, "a")).AppendDescription(modify);
+    EXPECT_STREQ(modify.GetCString(), "modify the record at 7to be ( 1, \"a\", \"\" )");
+    EXPECT_KQ_MESSAGE(
+        KqModifyAction(7, *Record(1, "a")).GenerateInverse(*file),
+        "Cannot perform delayed rollbacks on modifications; do not know the original value");
+}
+
+// The records of every key of an index, to compare with a fresh build.
+std::vector<std::pair<std::string, std::vector<int32_t>>> Contents(KqIndex &index)
+{
+    std::vector<std::pair<std::string, std::vector<int32_t>>> contents;
+    for (int32_t k = 0; k < index.GetNumKeys(); ++k) {
+        std::vector<unsigned char> value(index.GetValueLength() + 1u, 0);
+        index.GetKeyByNumber(k, value.data());
+        KqSet records(index.GetNumRecords(), false);
+        index.GetKeyAt(k).GetSet(records);
+        std::vector<int32_t> members;
+        for (int32_t r = records.GetNextInSet(0); r != 0; r = records.GetNextInSet(r))
+            members.push_back(r);
+        contents.emplace_back(Hex(value), members);
+    }
+    return contents;
+}
+
+TEST_F(ActionTest, EveryActionIsUndoneByItsInverse)
+{
+    struct Case
+    {
+        const char *what;
+        int32_t current; // the current record before the commit
+        std::function<KqRecordAction *()> make;
+    } cases[] = {
+        {"null", 1, [] { return new KqNullAction(); }},
+        {"add", 1, [&] { return new KqAddAction(*Record(4, "dan", "n")); }},
+        {"append", 3, [&] { return new KqAppendAction(*Record(5, "eve")); }},
+        {"delete the current record", 2, [] { return new KqDeleteAction(2); }},
+        {"insert", 1, [&] { return new KqInsertAction(2, *Record(6, "fay")); }},
+        {"modify", 3, [&] { return new KqModifyAction(3, *Record(3, "CY", "w")); }},
+        {"remove", 3, [&] { return new KqRemoveAction(*Record(3, "")); }},
+        {"update", 2, [&] { return new KqUpdateAction(*Record(2, "BOB", "q")); }},
+        {"replace", 1, [&] { return new KqReplaceAction(*Record(3, ""), *Record(7, "gus")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        file.reset();
+        WriteWholeFile(path, original);
+        KqFile::DeleteIndexesFor(path.c_str(), 3);
+        file = indextest::OpenForWriting(path);
+        std::unique_ptr<KqRecordAction> action(c.make());
+        KqTransactionOld *transaction = file->BeginTransaction(false);
+        file->GotoRecord(c.current, nullptr);
+        std::unique_ptr<KqRecordAction> inverse(action->Commit(*file));
+        file->Flush();
+        EXPECT_EQ(ReadWholeFile(path) != original, std::string(c.what) != "null");
+        std::unique_ptr<KqRecordAction> again(inverse->Commit(*file));
+        file->Flush();
+        EXPECT_EQ(ReadWholeFile(path), original);
+        file->EndTransaction(transaction);
+        // The maintained indexes hold what a fresh build finds.
+        for (uint16_t field : {0, 1}) {
+            KqIndex fresh(*file, field, KqGlobalNullProgress);
+            EXPECT_EQ(Contents(*file->GetIndex(field, false)), Contents(fresh)) << field;
+        }
+        EXPECT_EQ(file->GetSystemSet().GetNumRecords(), 3);
+    }
+}
+
+TEST_F(ActionTest, KeyActionsNeedAPrimaryKey)
+{
+    ScratchDir other;
+    std::string plain = indextest::WriteTextFile(other, "plain", fields, {{"1", "a", ""}});
+    TXDFile keyless(plain.c_str());
+    auto record = Record(1, "a");
+    KqAddAction add(*record);
+    KqRemoveAction remove(*record);
+    KqUpdateAction update(*record);
+    KqReplaceAction replace(*record, *record);
+    KqAppendAction append(*record);
+    KqDeleteAction erase(1);
+    for (KqRecordAction *action :
+         std::initializer_list<KqRecordAction *>{&add, &remove, &update, &replace})
+        EXPECT_FALSE(action->GetIsApplicable(keyless)) << action->GetType();
+    EXPECT_TRUE(append.GetIsApplicable(keyless));
+    EXPECT_TRUE(erase.GetIsApplicable(keyless));
+    EXPECT_TRUE(add.GetIsApplicable(*file));
+}
+
+TEST_F(ActionTest, AddingADuplicateKeyFailsBeforeAnythingChanges)
+{
+    KqTransactionOld *transaction = file->BeginTransaction(true);
+    KqAddAction add(*Record(2, "dup"));
+    std::string message = MessageOf([&] { transaction->AddAction(*file, add); });
+    EXPECT_EQ(message,
+              "The addition of a record failed with message \"Attempting to add new record, "
+              "but the primary keys match those of record 2\"");
+    EXPECT_EQ(file->GetNumRecords(), 3);
+    KqAppendAction append(*Record(8, "hal"));
+    transaction->AddAction(*file, append);
+    EXPECT_EQ(file->GetNumRecords(), 4);
+    EXPECT_KQ_MESSAGE(file->BeginTransaction(false),
+                      "Transaction already in process.  Only one transaction allowed at a time.");
+    KqDatabaseTransactionOld notRunning;
+    EXPECT_KQ_MESSAGE(file->EndTransaction(&notRunning), "No transaction in process.");
+    file->EndTransaction(transaction);
+    int32_t eight = 8;
+    KqSet found(4, false);
+    file->Search(0, &eight, nullptr, found, 0, false);
+    EXPECT_EQ(found.GetNextInSet(0), 4);
+
+    TXDFile other(path.c_str());
+    KqTransactionOld *mine = file->BeginTransaction(false);
+    KqDeleteAction erase(1);
+    EXPECT_KQ_MESSAGE(mine->AddAction(other, erase),
+                      "This transaction was created for \"data\", but was used on \"data\"");
+    EXPECT_KQ_MESSAGE(mine->Rollback(), "Old-style transactions cannot be rolled back");
+    file->EndTransaction(mine);
+}
+
+// A file whose adds all fail, so that a replacement cannot put back the
+// record it removed.
+class NoAdds : public TXDFile
+{
+public:
+    using TXDFile::TXDFile;
+    int32_t DataAdd(KqFileRecord &) override
+    {
+        KqThrowException("No room for the record", "NoAdds");
+    }
+};
+
+// A replacement whose add failed and whose restore failed too used to
+// reach the caller as a clean commit failure, though the record was gone.
+TEST_F(ActionTest, AReplacementThatCannotRestoreReportsARollbackFailure)
+{
+    file.reset();
+    NoAdds broken(path.c_str(), KQIO_READ | KQIO_WRITE);
+    KqTransactionOld *transaction = broken.BeginTransaction(false);
+    std::unique_ptr<KqFileRecord> key(broken.GetNewRecord());
+    key->PutLong(0, 2);
+    std::unique_ptr<KqFileRecord> added(broken.GetNewRecord());
+    added->PutLong(0, 9);
+    KqReplaceAction replace(*key, *added);
+    bool rollbackFailure = false;
+    try {
+        transaction->AddAction(broken, replace);
+    } catch (const KqRollbackFailure &failure) {
+        rollbackFailure = true;
+        EXPECT_STREQ(failure.GetMessage(), "The replaced record could not be restored (\"No room "
+                                           "for the record\") after \"No room for the record\"");
+    }
+    EXPECT_TRUE(rollbackFailure);
+    broken.EndTransaction(transaction);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "kq/index/KqTransactionNew.h"
+
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqSet.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqDeleteAction.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/index/KqCommitFailure.h"
+#include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqFileTransactionStatus.h"
+#include "kq/index/KqRecordActionListWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+class LoggedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = indextest::WriteTextFile(scratch, "log", fields, {{"1", "ann"}, {"2", "bob"}});
+        original = ReadWholeFile(path);
+        file = indextest::OpenForWriting(path);
+    }
+    std::unique_ptr<KqFileRecord> Record(int32_t id, const char *name)
+    {
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        record->PutLong(0, id);
+        record->PutAlpha(1, name);
+        return record;
+    }
+    std::string States(KqTransactionNew &transaction)
+    {
+        KqFileTransactionLog &log = *file->GetTransactionLog();
+        std::string states;
+        for (nativeint node : log.GetActionNodes(log.FindTransaction(transaction.GetId()))) {
+            KqRecordActionListWrapper action(*file);
+            log.ReadAction(node, action);
+            states += action.GetState();
+        }
+        return states;
+    }
+    char Status(KqTransactionNew &transaction)
+    {
+        return file->GetTransactionLog()->GetStatus(transaction.GetId()).GetState();
+    }
+
+    ScratchDir scratch;
+    std::vector<Field> fields = {{"Id", 'I', 3}, {"Name", 'A', 5}};
+    std::string path;
+    std::string original;
+    std::unique_ptr<TXDFile> file;
+};
+
+TEST_F(LoggedTest, TheLogStartsAsAnEmptyListFile)
+{
+    EXPECT_EQ(ReadWholeFile(scratch / "log.klg"),
+              std::string("ListFile\x1C\x02", 10) + std::string(22, '\0'));
+    TXDFile readOnly(path.c_str());
+    EXPECT_KQ_MESSAGE(readOnly.StartTransaction(1, "x"),
+                      "New transactions require the ability to create a log file");
+}
+
+TEST_F(LoggedTest, ActionsApplyOnlyAtCommitAndInOrder)
+{
+    std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(7, "three"));
+    KqAppendAction first(*Record(3, "cy"));
+    KqAppendAction second(*Record(4, "dan"));
+    KqDeleteAction third(1);
+    transaction->AddAction(*file, first);
+    transaction->AddAction(*file, second);
+    transaction->AddAction(*file, third);
+    file->Flush();
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_EQ(Status(*transaction), 'K');
+    KqFileTransactionStatus status = file->GetTransactionLog()->GetStatus(transaction->GetId());
+    EXPECT_EQ(status.GetNumber(), 7u);
+    EXPECT_STREQ(status.GetDescription(), "three");
+    EXPECT_STREQ(status.GetEndTime().GetString(), "00010101000000000");
+
+    transaction->Commit();
+    file->Flush();
+    EXPECT_EQ(ReadWholeFile(path), indextest::Line(fields, {"2", "bob"}) +
+                                       indextest::Line(fields, {"3", "cy"}) +
+                                       indextest::Line(fields, {"4", "dan"}));
+    EXPECT_EQ(States(*transaction), "KKK");
+    // A committed transaction is marked so and cannot be rolled back.
+    EXPECT_EQ(Status(*transaction), 'C');
+    EXPECT_KQ_MESSAGE(transaction->Rollback(),
+                      "Cannot rollback a transaction which is \"Committed\"");
+    KqTimestamp id = transaction->GetId();
+    transaction.reset();
+    EXPECT_EQ(file->GetTransactionLog()->GetStatus(id).GetState(), 'C');
+}
+
+TEST_F(LoggedTest, AFailureAtTheSecondActionLeavesTheFileAsItWas)
+{
+    std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "fails"));
+    KqAppendAction first(*Record(3, "cy"));
+    KqDeleteAction missing(9);
+    KqAppendAction third(*Record(4, "dan"));
+    transaction->AddAction(*file, first);
+    transaction->AddAction(*file, missing);
+    transaction->AddAction(*file, third);
+    bool commitFailure = false;
+    try {
+        transaction->Commit();
+    } catch (const KqCommitFailure &failure) {
+        commitFailure = true;
+        EXPECT_EQ(std::string(failure.GetMessage()).rfind("The commit failed because \"", 0), 0u)
+            << failure.GetMessage();
+    }
+    EXPECT_TRUE(commitFailure);
+    file->Flush();
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_EQ(States(*transaction), "RFK");
+    EXPECT_EQ(Status(*transaction), 'F');
+    EXPECT_EQ(file->GetNumRecords(), 2);
+}
+
+TEST_F(LoggedTest, ATransactionNeverCommittedIsRolledBack)
+{
+    KqTimestamp id;
+    {
+        std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "dropped"));
+        KqAppendAction first(*Record(3, "cy"));
+        transaction->AddAction(*file, first);
+        id = transaction->GetId();
+        std::unique_ptr<KqTransactionNew> second(file->StartTransaction(2, "second"));
+        EXPECT_STRNE(second->GetId().GetString(), id.GetString());
+    }
+    file->Flush();
+    EXPECT_EQ(ReadWholeFile(path), original);
+    EXPECT_EQ(file->GetTransactionLog()->GetStatus(id).GetState(), 'R');
+    KqTimestamp unknown;
+    unknown.SetString("19990101000000000");
+    EXPECT_KQ_MESSAGE(file->GetTransactionLog()->Stabilize(unknown), "Transaction not found");
+    EXPECT_KQ_MESSAGE(file->GetTransactionLog()->Stabilize(id),
+                      "Unable to examine transaction in state \"Rolled Back\"");
+}
+
+// A log whose links close a cycle is refused instead of walked for ever.
+TEST_F(LoggedTest, ALogWalkEndsOnACycle)
+{
+    std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "cycle"));
+    KqTimestamp id = transaction->GetId();
+    transaction.reset();
+    file.reset();
+    std::string log = ReadWholeFile(scratch / "log.klg");
+    // The first transaction node's link word points back at the node.
+    uint64_t node = 0;
+    std::memcpy(&node, log.data() + 24, 8);
+    std::memcpy(log.data() + node + 8, &node, 8);
+    WriteWholeFile(scratch / "log.klg", log);
+    file = indextest::OpenForWriting(path);
+    std::string message = MessageOf([&] { file->GetTransactionLog()->GetStatus(id); });
+    EXPECT_NE(message.find("does not end"), std::string::npos) << message;
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+# Runs the layering check over a small tree of made-up files, some breaking
+# the rules and some keeping them, and fails unless the check names exactly
+# the breaking ones.
+#
+#   cmake -DCHECK=<CheckLayering.cmake> -DWORK=<scratch dir> -P CheckLayeringSelfTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+# path|contents; a "!" after the path marks a file whose include must be named.
+set(files
+    "engine/Up.cpp!|#include \"database/Catalogue.h\""
+    "engine/CMakeLists.txt!|perlix_library(engine DEPS kq_core database)"
+    "database/CMakeLists.txt|perlix_library(database DEPS engine kq_core)"
+    "tests/grid/CMakeLists.txt|perlix_test(test_grid QT DEPS grid_base grid_support)"
+    "bench/kq/core/CMakeLists.txt!|perlix_bench(bench_kq SOURCES B.cpp DEPS kq_text)"
+    "engine/Down.cpp|#include \"kq/core/KqString.h\""
+    "engine/Beside.cpp|#include \"Down.h\""
+    "engine/Down.h|"
+    "database/Catalogue.h|#include \"engine/RawDataSource.h\""
+    "kq/core/KqString.h|#include \"platform/os/OsFile.h\""
+    "kq/core/Sideways.cpp!|#include \"kq/file/KqFile.h\""
+    "kq/file/KqFile.h|#include \"kq/index/KqIndex.h\""
+    "grid/Cell.cpp|#include \"platform/vcl/TCanvas.h\""
+    "grid/Table.cpp!|#include \"database/Catalogue.h\""
+    "tests/engine/Fixture.h|#include \"tests/support/ScratchDir.h\""
+    "tests/engine/Case.cpp!|#include \"reports/Report.h\""
+    "bench/engine/Bench.cpp|#include \"tests/engine/Fixture.h\""
+    "bench/kq/core/Bench.cpp!|#include \"tests/engine/Fixture.h\""
+    "engine/Helper.cpp!|#include \"tests/support/ScratchDir.h\""
+    "grid/Paint.cpp!|#include <QPainter>"
+    "platform/vcl/TFont.h!|#include <QFont>"
+    "platform/vcl/private/FontBridge.h|#include <QFont>"
+    "platform/vcl/TFont.cpp|#include <QFontMetrics>"
+    "tests/platform/vcl/FontTest.cpp|#include <QFont>"
+    "tests/grid/MouseTest.cpp|#include <QMouseEvent>"
+    "bench/grid/TableBench.cpp|#include <QTableWidget>"
+    "tests/engine/TextTest.cpp!|#include <QString>"
+    "fuzz/kq/core/Fuzz.cpp!|#include <QByteArray>")
+set(expected_order "")
+set(expected_qt "")
+foreach(entry IN LISTS files)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} path)
+  math(EXPR start "${bar} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 contents)
+  if(path MATCHES "!$")
+    string(REGEX REPLACE "!$" "" path "${path}")
+    if(contents MATCHES "<Q")
+      list(APPEND expected_qt "${path}:1:")
+    else()
+      list(APPEND expected_order "${path}:1:")
+    endif()
+  endif()
+  file(WRITE "${WORK}/${path}" "${contents}\n")
+endforeach()
+
+foreach(rules IN ITEMS order qt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DRULES=${rules} -P ${CHECK}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  if(result EQUAL 0)
+    message(FATAL_ERROR "The ${rules} check passed a tree that breaks it:\n${report}")
+  endif()
+  string(REGEX MATCHALL "[A-Za-z/._]+:1:" named "${report}")
+  list(SORT named)
+  set(expected ${expected_${rules}})
+  list(SORT expected)
+  if(NOT named STREQUAL expected)
+    message(FATAL_ERROR "The ${rules} check named\n  ${named}\ninstead of\n  ${expected}\n${report}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")

@@ -2218,8 +2218,6 @@ void TtsBaseGrid::SetControlCheckBoxValues() {}
 void TtsBaseGrid::CheckCombo() {}
 void TtsBaseGrid::InitDateTime() {}
 void TtsBaseGrid::CheckSetMask(int32_t, int32_t) {}
-void TtsBaseGrid::SelectionsChanged() {}
-void TtsBaseGrid::GridStatusChanged() {}
 void TtsBaseGrid::CheckRowSelection(bool) {}
 void TtsBaseGrid::ColResized(int32_t) {}
 void TtsBaseGrid::RowResized(int32_t) {}
@@ -2248,18 +2246,6 @@ void TtsBaseGrid::MoveToNewRow()
         return;
     }
     FCurDisplayRow = std::clamp(FCurDisplayRow, 1, Rows() + FInsertionRows);
-}
-
-void TtsBaseGrid::SelectCols(int32_t From, int32_t To, bool Select)
-{
-    for (int32_t C = std::max(From, 1); C <= To && C < ColCount(); ++C)
-        FColSelection.SetSelected(C, Select);
-}
-
-void TtsBaseGrid::SelectRows(int32_t From, int32_t To, bool Select)
-{
-    for (int32_t R = std::max(From, 1); R <= To && R < RowCount(); ++R)
-        FRowSelection.SetSelected(R, Select);
 }
 
 void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
@@ -2528,6 +2514,8 @@ void TtsBaseGrid::CheckGridStatus()
         FGridStatus = grColSelect;
     else if (FRowSelection.Count() > 0)
         FGridStatus = grRowSelect;
+    else if (FSelRange.Right >= 1 && !FSelRange.IsEmpty())
+        FGridStatus = grCellSelect;
     else
         FGridStatus = grNormal;
 }

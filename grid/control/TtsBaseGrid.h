@@ -24,6 +24,7 @@
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,10 @@ inline constexpr const char *SInvalidPictureValue =
 inline constexpr const char *SInvalidCheckBoxValues =
     "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
     "Grayed value is optional";
+
+// Which kind of selection changed, and where a click landed.
+enum TtsSelectType : uint8_t { stRowSelect, stColSelect, stCellSelect };
+enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
 
 // The two window timers of a grid.
 inline constexpr uint32_t ButtonTimerId = 1;
@@ -777,6 +782,77 @@ public:
     void DrawPictureMask(const TRect &R, TColor Colour);
     bool ColResizing() const { return FColResizing; }
     bool RowResizing() const { return FRowResizing; }
+
+    // ---- Selections, the view, clicks, keys and deleting ----------------------------
+    // Display positions unless named data; see TtsBaseGridSelection.cpp,
+    // TtsBaseGridScroll.cpp, TtsBaseGridMouse.cpp, TtsBaseGridKeys.cpp and
+    // TtsBaseGridDelete.cpp.
+    virtual void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
+    void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
+    void ResetSelection();
+    void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
+    void DeleteRangeSelection();
+    TGridRect CellRange() const { return FSelRange; }
+    TGridRect RangeAnchor() const { return FSelAnchor; }
+    bool CellSelected(int32_t DataCol, int32_t DataRow);
+    bool CellInGridSelection(int32_t ACol, int32_t ARow) const;
+    bool SelectionHolds(int32_t ACol, int32_t ARow) const;
+    bool RowRangeSelected(int32_t From, int32_t To);
+    bool ColRangeSelected(int32_t From, int32_t To);
+    bool RowRangeUnselected(int32_t From, int32_t To) const;
+    bool ColRangeUnselected(int32_t From, int32_t To) const;
+    void AddColSelection(int32_t From, int32_t To);
+    void DeleteColSelection(int32_t From, int32_t To);
+    void ChangeColSelection(int32_t From, int32_t To);
+    void DeleteAllColSelection();
+    virtual void AddRowSelection(int32_t From, int32_t To);
+    virtual void DeleteRowSelection(int32_t From, int32_t To);
+    virtual void ChangeRowSelection(int32_t From, int32_t To);
+    virtual void DeleteAllRowSelection();
+    void DeleteSelectedCellsCol(int32_t ACol);
+    void DeleteSelectedCellsRow(int32_t ARow);
+    void SetSelectChanged(TtsSelectType Kind) { FSelectChanged[Kind] = true; }
+    void SelectChanged(TtsSelectType Kind, bool ByUser);
+    void ReportSelections(bool ByUser);
+    virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
+    virtual void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus);
+    void SetTopLeft(int32_t ACol, int32_t ARow);
+    void SetCurrentCell(int32_t ACol, int32_t ARow);
+    virtual void DoKeyDown(uint16_t &Key, TShiftState Shift);
+    virtual bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp,
+                             int32_t DataRowUp, TtsClickPosition DownPos, TtsClickPosition UpPos);
+    static TtsClickPosition ClickPos(int32_t DataCol, int32_t DataRow);
+    virtual void DeleteCols(int32_t FromCol, int32_t ToCol);
+    virtual void DeleteRows(int32_t FromRow, int32_t ToRow);
+    void DeleteSelectedCols();
+    void DeleteSelectedRows();
+    int32_t NumberOfColsSelected(int32_t From, int32_t To) const;
+    int32_t NumberOfRowsSelected(int32_t From, int32_t To) const;
+    virtual void DoDeleteCol(int32_t DataCol, bool ByUser);
+    virtual void DoDeleteRow(int32_t DataRow, bool ByUser);
+    // While columns or rows are deleted, the moves they make are no news.
+    bool Deleting() const { return FDeleting > 0; }
+
+protected:
+    void KeyDown(uint16_t &Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoDeleteCols(int32_t FromCol, int32_t ToCol);
+    void RemoveDataCol(int32_t DataCol);
+    void RemoveDataRow(int32_t DataRow);
+    void RekeyCellElements(bool Cols, int32_t Index);
+    void InvertSelectedCols(int32_t From, int32_t To, bool On);
+    void InvertSelectedRows(int32_t From, int32_t To, bool On);
+    void InvertSelectedRange(bool On);
+
+private:
+    TGridRect FSelRange{};
+    TGridRect FSelAnchor{};
+    bool FSelectChanged[3] = {false, false, false};
+    TtsGridStatus FReportedStatus = grNormal;
+    TGridCoord FMouseDownCell{-1, -1};
+    bool FClickPending = false;
+    int32_t FDeleting = 0;
 
 protected:
     virtual TtsGridCols *CreateCols();

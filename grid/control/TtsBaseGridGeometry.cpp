@@ -506,10 +506,12 @@ void TtsBaseGrid::MoveTopLeft(int32_t ALeft, int32_t ATop)
         return;
     }
     int32_t NewLeft = 0;
-    if (!GetVisibleLeftCol(std::min(ALeft, GetMaxLeftCol()), NewLeft))
+    // Limited from both sides: a column or row before the first scrolling
+    // one would reach the geometry as a negative offset.
+    if (!GetVisibleLeftCol(std::max(std::min(ALeft, GetMaxLeftCol()), MinLeftCol()), NewLeft))
         NewLeft = LeftCol();
     int32_t NewTop = 0;
-    if (!GetVisibleTopRow(std::min(ATop, GetMaxTopRow()), NewTop))
+    if (!GetVisibleTopRow(std::max(std::min(ATop, GetMaxTopRow()), MinTopRow()), NewTop))
         NewTop = TopRow();
     if (NewLeft == LeftCol() && NewTop == TopRow())
         return;

@@ -483,7 +483,7 @@ bool TtsBaseGrid::IsCellSelected(int32_t ACol, int32_t ARow)
     // a change of what is shown takes the state being shown.
     if (ACol == FInvertCell.X && ARow == FInvertCell.Y)
         return FInvertSelected;
-    return false;
+    return SelectionHolds(ACol, ARow);
 }
 
 void TtsBaseGrid::RectInvert(HDC DC, const TRect &R, bool)

@@ -32,13 +32,13 @@ void TtsCustomGrid::DoRowLoaded(int32_t DataRow)
 
 void TtsCustomGrid::DoColMoved(int32_t ToDisplayCol, bool ByUser)
 {
-    if (OnColMoved && CanActivateEvent())
+    if (OnColMoved && CanActivateEvent() && !Deleting())
         OnColMoved(this, ToDisplayCol, ByUser);
 }
 
 void TtsCustomGrid::DoRowMoved(int32_t ToDisplayRow, bool ByUser)
 {
-    if (OnRowMoved && CanActivateEvent())
+    if (OnRowMoved && CanActivateEvent() && !Deleting())
         OnRowMoved(this, ToDisplayRow, ByUser);
 }
 

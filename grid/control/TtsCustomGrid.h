@@ -16,6 +16,15 @@ using TtsCountChangedEvent =
     std::function<void(TObject *Sender, int32_t OldCount, int32_t NewCount)>;
 using TtsInsertColEvent = std::function<void(TObject *Sender, int32_t DataCol)>;
 using TtsInsertRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
+using TtsSelectChangedEvent =
+    std::function<void(TObject *Sender, TtsSelectType SelectType, bool ByUser)>;
+using TtsGridStatusChangedEvent =
+    std::function<void(TObject *Sender, TtsGridStatus OldStatus, TtsGridStatus NewStatus)>;
+using TtsClickCellEvent =
+    std::function<void(TObject *Sender, int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp,
+                       int32_t DataRowUp, TtsClickPosition DownPos, TtsClickPosition UpPos)>;
+using TtsDeleteColEvent = std::function<void(TObject *Sender, int32_t DataCol, bool ByUser)>;
+using TtsDeleteRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
 
 class TtsCustomGrid : public TtsBaseGrid
 {
@@ -30,6 +39,17 @@ public:
     TtsCountChangedEvent OnRowCountChanged;
     TtsInsertColEvent OnInsertCol;
     TtsInsertRowEvent OnInsertRow;
+    TtsSelectChangedEvent OnSelectChanged;
+    TtsGridStatusChangedEvent OnGridStatusChanged;
+    TtsClickCellEvent OnClickCell;
+    TtsDeleteColEvent OnDeleteCol;
+    TtsDeleteRowEvent OnDeleteRow;
+    void DoSelectChanged(TtsSelectType Kind, bool ByUser) override;
+    void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus) override;
+    bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp, int32_t DataRowUp,
+                     TtsClickPosition DownPos, TtsClickPosition UpPos) override;
+    void DoDeleteCol(int32_t DataCol, bool ByUser) override;
+    void DoDeleteRow(int32_t DataRow, bool ByUser) override;
 
     void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
                          TtsControlType ControlType) override;

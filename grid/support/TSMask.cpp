@@ -1,0 +1,1227 @@
+#include "grid/support/TSMask.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "grid/support/Tsmbcs.h"
+#include "platform/vcl/SysUtils.h"
+
+namespace {
+
+bool IsMaskChar(char C) { return C == '#' || C == '?' || C == '&' || C == '@' || C == '!'; }
+
+bool IsSpecial(char C) { return std::strchr("!#&*,<>?@[]^{}", C) != nullptr && C != '\0'; }
+
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\0'; }
+
+// Bytes of the character at the 1-based position, at least 1 inside the text.
+int32_t CharLen(const std::string &S, int32_t Pos)
+{
+    if (Pos < 1 || Pos > static_cast<int32_t>(S.size()))
+        return 0;
+    return std::max<int32_t>(1, CharLengthAt(S.c_str(), Pos - 1));
+}
+
+// Letters and their cases: ASCII and the Latin-1 letters. A conversion that
+// would change a character's byte length is not made.
+uint32_t Decode(const std::string &Ch)
+{
+    const auto *B = reinterpret_cast<const unsigned char *>(Ch.data());
+    if (Ch.size() == 1)
+        return B[0];
+    if (Ch.size() == 2 && (B[0] & 0xE0) == 0xC0)
+        return ((B[0] & 0x1Fu) << 6) | (B[1] & 0x3Fu);
+    return 0xFFFFFFFF;
+}
+
+std::string Encode(uint32_t Code)
+{
+    if (Code < 0x80)
+        return std::string(1, static_cast<char>(Code));
+    return {static_cast<char>(0xC0 | (Code >> 6)), static_cast<char>(0x80 | (Code & 0x3F))};
+}
+
+bool IsUpperCode(uint32_t C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 0xC0 && C <= 0xDE && C != 0xD7);
+}
+bool IsLowerCode(uint32_t C)
+{
+    return (C >= 'a' && C <= 'z') || (C >= 0xDF && C <= 0xFF && C != 0xF7);
+}
+
+bool IsLetter(const std::string &Ch)
+{
+    const uint32_t C = Decode(Ch);
+    return IsUpperCode(C) || IsLowerCode(C);
+}
+
+std::string ToUpperChar(const std::string &Ch)
+{
+    const uint32_t C = Decode(Ch);
+    if (!IsLowerCode(C) || C == 0xDF || C == 0xFF)
+        return Ch;
+    return Encode(C - 0x20);
+}
+
+std::string ToLowerChar(const std::string &Ch)
+{
+    const uint32_t C = Decode(Ch);
+    if (!IsUpperCode(C))
+        return Ch;
+    return Encode(C + 0x20);
+}
+
+bool EqualIgnoringCase(const std::string &A, const std::string &B)
+{
+    if (A.size() != B.size())
+        return false;
+    size_t I = 0;
+    while (I < A.size()) {
+        const int32_t N = std::max<int32_t>(1, CharLengthAt(A.c_str(), static_cast<int32_t>(I)));
+        const std::string CA = A.substr(I, static_cast<size_t>(N));
+        const std::string CB = B.substr(I, static_cast<size_t>(N));
+        if (CA != CB && ToUpperChar(CA) != ToUpperChar(CB))
+            return false;
+        I += static_cast<size_t>(N);
+    }
+    return true;
+}
+
+constexpr TtsMaskOptions CaseOptions = MaskOptionBit(moUpper) | MaskOptionBit(moOptUpper) |
+                                       MaskOptionBit(moLower) | MaskOptionBit(moOptLower);
+
+enum class TCaseRule { None, StrictUpper, StrictLower, TypedUpper, TypedLower };
+
+} // namespace
+
+// --- parse stack -----------------------------------------------------------
+
+int32_t TtsParseStack::Push(int32_t ParentIndex, const TtsPictureNode *Node, int32_t Repetition,
+                            int32_t PushPos)
+{
+    FEntries.push_back({ParentIndex, Node, Repetition, PushPos});
+    return Count();
+}
+
+void TtsParseStack::Pop()
+{
+    if (!FEntries.empty())
+        FEntries.pop_back();
+}
+
+// --- case settings ---------------------------------------------------------
+
+void TtsTextCase::Assign(const TPersistent *Source)
+{
+    if (const auto *Other = dynamic_cast<const TtsTextCase *>(Source)) {
+        FCaseType = Other->FCaseType;
+        FOptional = Other->FOptional;
+        if (FMask)
+            FMask->Changed();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TtsTextCase::SetCaseType(TtsCaseType Value)
+{
+    if (Value == FCaseType)
+        return;
+    FCaseType = Value;
+    if (FMask)
+        FMask->Changed();
+}
+
+void TtsTextCase::SetOptional(bool Value)
+{
+    if (Value == FOptional)
+        return;
+    FOptional = Value;
+    if (FMask)
+        FMask->Changed();
+}
+
+// --- parsing ---------------------------------------------------------------
+
+int32_t TtsTextMask::CharCount(int32_t Pos) const
+{
+    return std::max<int32_t>(1, CharLen(FParsed, Pos));
+}
+
+void TtsTextMask::InvalidChar(int32_t Pos) const
+{
+    const AnsiString Name = FMask ? FMask->GetName() : AnsiString();
+    const AnsiString Msg = Format(
+        "Error in mask %s, invalid character '%s' at position %d", Name.c_str(),
+        FParsed.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(CharCount(Pos))).c_str(),
+        Pos);
+    if (FMask)
+        FMask->InvalidOp(Msg);
+    throw EtsMaskError(Msg);
+}
+
+void TtsTextMask::Expected(char Closing, int32_t Pos) const
+{
+    const AnsiString Name = FMask ? FMask->GetName() : AnsiString();
+    const AnsiString Msg =
+        Format("Error in mask %s, expected '%c' at position %d", Name.c_str(), Closing, Pos);
+    if (FMask)
+        FMask->InvalidOp(Msg);
+    throw EtsMaskError(Msg);
+}
+
+void TtsTextMask::UnexpectedEnd() const
+{
+    const AnsiString Name = FMask ? FMask->GetName() : AnsiString();
+    const AnsiString Msg = Format("Error in mask %s, unexpected end of picture", Name.c_str());
+    if (FMask)
+        FMask->InvalidOp(Msg);
+    throw EtsMaskError(Msg);
+}
+
+std::unique_ptr<TtsPictureNode> TtsTextMask::NewNode(TtsPictureNodeType Type) const
+{
+    auto Node = std::make_unique<TtsPictureNode>();
+    Node->NodeType = Type;
+    Node->StartPos = FPos;
+    return Node;
+}
+
+void TtsTextMask::ParsePicture(bool Build)
+{
+    FPictureValid = true;
+    FParsed = FPicture.empty() && Build ? AnsiString("[*@]") : FPicture;
+    FPictureLength = static_cast<int32_t>(FParsed.size());
+    if (FParsed.empty())
+        return;
+    FBuildTree = Build;
+    FPos = 1;
+    try {
+        auto First = GetNextAlternative('\0');
+        if (Build) {
+            auto Root = std::make_unique<TtsPictureNode>();
+            Root->NodeType = pntGroup;
+            Root->StartPos = 1;
+            Root->Length = FPictureLength;
+            Root->FirstChild = std::move(First);
+            FList.Root = std::move(Root);
+        }
+    } catch (...) {
+        FPictureValid = false;
+        throw;
+    }
+}
+
+std::unique_ptr<TtsPictureNode> TtsTextMask::GetNextAlternative(char Closing)
+{
+    std::unique_ptr<TtsPictureNode> First;
+    TtsPictureNode *Last = nullptr;
+    while (FPos <= FPictureLength && FParsed[FPos - 1] != Closing && FParsed[FPos - 1] != ',') {
+        auto Item = GetNextItem();
+        TtsPictureNode *Raw = Item.get();
+        if (Last)
+            Last->NextNode = std::move(Item);
+        else
+            First = std::move(Item);
+        Last = Raw;
+    }
+    if (FPos <= FPictureLength && FParsed[FPos - 1] == ',')
+        ++FPos;
+    return First;
+}
+
+std::unique_ptr<TtsPictureNode> TtsTextMask::GetNextItem()
+{
+    int32_t Count = 1;
+    bool Counted = false;
+    if (FParsed[FPos - 1] == '*') {
+        Counted = true;
+        const int32_t DigitsStart = ++FPos;
+        while (FPos <= FPictureLength && FParsed[FPos - 1] >= '0' && FParsed[FPos - 1] <= '9')
+            ++FPos;
+        Count = FPos == DigitsStart
+                    ? -1
+                    : StrToInt(FParsed.substr(static_cast<size_t>(DigitsStart - 1),
+                                              static_cast<size_t>(FPos - DigitsStart)));
+        if (FPos > FPictureLength)
+            UnexpectedEnd();
+    }
+    const char C = FParsed[FPos - 1];
+    std::unique_ptr<TtsPictureNode> Node;
+    if (C == ';') {
+        if (FPos >= FPictureLength)
+            UnexpectedEnd();
+        Node = NewNode(pntLiteralChars);
+        Node->Length = 1 + CharCount(FPos + 1);
+    } else if (!IsSpecial(C)) {
+        Node = NewNode(pntLiteralChars);
+        Node->Length = CharCount(FPos);
+    } else if (IsMaskChar(C)) {
+        Node = NewNode(pntMaskChars);
+        Node->Length = 1;
+        if (!Counted)
+            while (FPos + Node->Length <= FPictureLength &&
+                   IsMaskChar(FParsed[FPos + Node->Length - 1]))
+                ++Node->Length;
+    } else if (C == '[' || C == '{') {
+        Node = GetGroup(Count);
+        Node->Count = Count;
+        return Node;
+    } else if ((C == '<' || C == '>') && !Counted) {
+        Node = NewNode(pntCase);
+        const char Next = FPos < FPictureLength ? FParsed[FPos] : '\0';
+        Node->Length =
+            (C == '<' && (Next == '<' || Next == '>')) || (C == '>' && Next == '>') ? 2 : 1;
+    } else {
+        InvalidChar(FPos);
+    }
+    FPos += Node->Length;
+    Node->Count = Count;
+    return Node;
+}
+
+bool TtsTextMask::IsRange(int32_t &Low, int32_t &High, bool &Negate) const
+{
+    int32_t P = FPos;
+    const char Closing = FParsed[FPos - 2] == '[' ? ']' : '}';
+    auto Literal = [&](int32_t &At) {
+        if (P > FPictureLength)
+            return false;
+        if (FParsed[P - 1] == ';') {
+            if (P >= FPictureLength)
+                return false;
+            At = P + 1;
+            P += 1 + CharCount(P + 1);
+            return true;
+        }
+        if (IsSpecial(FParsed[P - 1]))
+            return false;
+        At = P;
+        P += CharCount(P);
+        return true;
+    };
+    Negate = P <= FPictureLength && FParsed[P - 1] == '^';
+    if (Negate)
+        ++P;
+    if (!Literal(Low) || P > FPictureLength || FParsed[P - 1] != '-')
+        return false;
+    ++P;
+    if (!Literal(High))
+        return false;
+    return P <= FPictureLength && FParsed[P - 1] == Closing;
+}
+
+std::unique_ptr<TtsPictureNode> TtsTextMask::GetGroup(int32_t Count)
+{
+    auto Group = NewNode(pntGroup);
+    const char Opening = FParsed[FPos - 1];
+    const char Closing = Opening == '[' ? ']' : '}';
+    Group->IsOptional = Opening == '[';
+    Group->Count = 1;
+    ++FPos;
+    int32_t Low = 0, High = 0;
+    bool Negate = false;
+    if (FPos <= FPictureLength && IsRange(Low, High, Negate)) {
+        auto Range = NewNode(pntRange);
+        Range->Negate = Negate;
+        Range->StartPos = Low;
+        Range->HighPos = High;
+        Range->Length = High + CharCount(High) - FPos;
+        FPos += Range->Length;
+        Group->FirstChild = std::move(Range);
+    } else {
+        TtsPictureNode *LastAlternative = nullptr;
+        while (FPos <= FPictureLength && FParsed[FPos - 1] != Closing) {
+            auto Alternative = GetNextAlternative(Closing);
+            if (!Alternative)
+                continue;
+            TtsPictureNode *Raw = Alternative.get();
+            if (LastAlternative)
+                LastAlternative->NextAlternative = std::move(Alternative);
+            else
+                Group->FirstChild = std::move(Alternative);
+            LastAlternative = Raw;
+        }
+    }
+    if (FPos > FPictureLength || FParsed[FPos - 1] != Closing)
+        Expected(Closing, FPos);
+    ++FPos;
+    Group->Length = FPos - Group->StartPos;
+    (void)Count;
+    return Group;
+}
+
+void TtsTextMask::SetPicture(const AnsiString &Value)
+{
+    if (Value == FPicture)
+        return;
+    FList.Root.reset();
+    FTreeBuilt = false;
+    FPicture = Value;
+    ParsePicture(false);
+}
+
+const TtsPictureNode *TtsTextMask::GetPictureList()
+{
+    if (!FTreeBuilt && FPictureValid) {
+        ParsePicture(true);
+        FTreeBuilt = true;
+    }
+    return FPictureValid ? FList.Root.get() : nullptr;
+}
+
+// --- matching --------------------------------------------------------------
+
+// One search of a text against the tree. The two operations of the search,
+// matching a node at a repetition and continuing after a stack entry, call
+// each other once per matched item; they run here as frames on a heap
+// vector so that the depth of the search is bounded by memory, not by the
+// thread's stack. A frame saves the record as positions: the text position
+// is the entry's, the text's in-place changes are undone through a log and
+// the literal fill is cut back to its saved length.
+struct TtsTextMask::Search
+{
+    Search(const AnsiString &APicture, TtsCaseType ACaseType, bool ACaseOptional)
+        : Picture(APicture), CaseType(ACaseType), CaseOptional(ACaseOptional)
+    {
+    }
+
+    const AnsiString &Picture;
+    TtsCaseType CaseType;
+    bool CaseOptional;
+
+    std::string Text;
+    int32_t Pos = 1;
+    int32_t InputStart = 0;
+    int32_t InputLength = 0;
+    std::string FillLiterals;
+    std::string ResultLiterals, CommonLiterals, ResultInput;
+    int32_t Counter = 0;
+
+    struct Undo
+    {
+        int32_t At;
+        std::string Old;
+    };
+    std::vector<Undo> UndoLog;
+    TtsParseStack Stack;
+
+    enum TKind : uint8_t { kMatch, kNext };
+    enum TStage : uint8_t { sAfterCall, sAfterLiteral };
+    struct Frame
+    {
+        TKind Kind;
+        TStage Stage;
+        TtsMaskOptions Opts;
+        int32_t E;
+        int32_t UndoLength;
+        int32_t FillLength;
+        int32_t CounterBefore;
+        bool FromText;
+        bool FirstEntry; // entered as the start of an alternative, not as a repetition
+    };
+    std::vector<Frame> Frames;
+
+    int32_t Length() const { return static_cast<int32_t>(Text.size()); }
+    bool Typed(int32_t At) const
+    {
+        return InputStart > 0 && At >= InputStart && At < InputStart + InputLength;
+    }
+
+    void Replace(int32_t At, const std::string &New)
+    {
+        const std::string Old = Text.substr(static_cast<size_t>(At - 1), New.size());
+        if (Old == New)
+            return;
+        UndoLog.push_back({At, Old});
+        Text.replace(static_cast<size_t>(At - 1), New.size(), New);
+    }
+
+    void Restore(const Frame &F)
+    {
+        while (static_cast<int32_t>(UndoLog.size()) > F.UndoLength) {
+            const Undo &U = UndoLog.back();
+            Text.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
+            UndoLog.pop_back();
+        }
+        FillLiterals.resize(static_cast<size_t>(F.FillLength));
+        Pos = Stack[F.E].PushPos;
+    }
+
+    TCaseRule GetCaseType(TtsMaskOptions Opts, TCaseRule Default) const
+    {
+        if (Opts & MaskOptionBit(moUpper))
+            return TCaseRule::StrictUpper;
+        if (Opts & MaskOptionBit(moLower))
+            return TCaseRule::StrictLower;
+        if (Opts & MaskOptionBit(moOptUpper))
+            return TCaseRule::TypedUpper;
+        if (Opts & MaskOptionBit(moOptLower))
+            return TCaseRule::TypedLower;
+        const TCaseRule Upper = CaseOptional ? TCaseRule::TypedUpper : TCaseRule::StrictUpper;
+        switch (CaseType) {
+        case cstUpper:
+            return Upper;
+        case cstLower:
+            return CaseOptional ? TCaseRule::TypedLower : TCaseRule::StrictLower;
+        case cstSentence:
+            return SentenceStart() ? Upper : Default;
+        case cstTitle:
+            return Pos == 1 || IsBlank(Text[static_cast<size_t>(Pos - 2)]) ? Upper : Default;
+        default:
+            return Default;
+        }
+    }
+
+    bool SentenceStart() const
+    {
+        if (Pos == 1)
+            return true;
+        for (int32_t I = Pos - 1; I >= 1; --I)
+            if (!IsBlank(Text[static_cast<size_t>(I - 1)]))
+                return Text[static_cast<size_t>(I - 1)] == '.';
+        return false;
+    }
+
+    bool CanConvertCase(TtsMaskOptions Opts, TCaseRule Rule) const
+    {
+        return Typed(Pos) && Rule != TCaseRule::None && (Opts & MaskOptionBit(moConvertInput));
+    }
+
+    // A letter under a case rule; converts it in place when allowed.
+    bool ApplyRule(TtsMaskOptions Opts, TCaseRule Rule, const std::string &Ch)
+    {
+        const bool Upper = Rule == TCaseRule::StrictUpper || Rule == TCaseRule::TypedUpper;
+        if (CanConvertCase(Opts, Rule)) {
+            const std::string New = Upper ? ToUpperChar(Ch) : ToLowerChar(Ch);
+            if (New.size() == Ch.size())
+                Replace(Pos, New);
+            return true;
+        }
+        if (Rule == TCaseRule::None)
+            return true;
+        const bool InCase = (Upper ? ToUpperChar(Ch) : ToLowerChar(Ch)) == Ch;
+        if (Rule == TCaseRule::StrictUpper || Rule == TCaseRule::StrictLower)
+            return InCase;
+        return !Typed(Pos) || InCase;
+    }
+
+    bool UpperOnly(TtsMaskOptions Opts, TCaseRule Rule, const std::string &Ch)
+    {
+        if (CanConvertCase(Opts, Rule)) {
+            const std::string New = ToUpperChar(Ch);
+            if (New.size() == Ch.size())
+                Replace(Pos, New);
+            return ToUpperChar(Text.substr(static_cast<size_t>(Pos - 1), Ch.size())) ==
+                   Text.substr(static_cast<size_t>(Pos - 1), Ch.size());
+        }
+        return ToUpperChar(Ch) == Ch;
+    }
+
+    bool CheckMaskChar(char M, TtsMaskOptions Opts)
+    {
+        if (Pos > Length())
+            return false;
+        const int32_t N = CharLen(Text, Pos);
+        const std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        bool Ok = false;
+        switch (M) {
+        case '#':
+            Ok = N == 1 && Ch[0] >= '0' && Ch[0] <= '9';
+            break;
+        case '?':
+            Ok = IsLetter(Ch) && ApplyRule(Opts, GetCaseType(Opts, TCaseRule::None), Ch);
+            break;
+        case '@':
+            Ok = !IsLetter(Ch) || ApplyRule(Opts, GetCaseType(Opts, TCaseRule::None), Ch);
+            break;
+        case '&':
+            Ok = IsLetter(Ch) && UpperOnly(Opts, GetCaseType(Opts, TCaseRule::StrictUpper), Ch);
+            break;
+        case '!':
+            Ok = !IsLetter(Ch) || UpperOnly(Opts, GetCaseType(Opts, TCaseRule::None), Ch);
+            break;
+        default:
+            break;
+        }
+        if (Ok)
+            Pos += N;
+        return Ok;
+    }
+
+    std::string PictureChar(int32_t At) const
+    {
+        return Picture.substr(static_cast<size_t>(At - 1),
+                              static_cast<size_t>(CharLen(Picture, At)));
+    }
+
+    bool CheckRange(const TtsPictureNode *Node, TtsMaskOptions Opts)
+    {
+        if (Pos > Length())
+            return false;
+        const int32_t N = CharLen(Text, Pos);
+        std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        const std::string Low = PictureChar(Node->StartPos), High = PictureChar(Node->HighPos);
+        auto InRange = [&](const std::string &C) {
+            if (C.size() == 1 && Low.size() == 1 && High.size() == 1) {
+                const auto B = static_cast<unsigned char>(C[0]);
+                return B >= static_cast<unsigned char>(Low[0]) &&
+                       B <= static_cast<unsigned char>(High[0]);
+            }
+            return C.compare(Low) >= 0 && C.compare(High) <= 0;
+        };
+        bool In = InRange(Ch);
+        if (!In && Typed(Pos) && (Opts & MaskOptionBit(moConvertInput)) && IsLetter(Ch) &&
+            !Node->Negate) {
+            const std::string Flipped = ToUpperChar(Ch) == Ch ? ToLowerChar(Ch) : ToUpperChar(Ch);
+            if (Flipped.size() == Ch.size() && InRange(Flipped)) {
+                Replace(Pos, Flipped);
+                In = true;
+            }
+        }
+        const bool Ok = In != Node->Negate;
+        if (Ok)
+            Pos += N;
+        return Ok;
+    }
+
+    bool CheckItem(const TtsPictureNode *Node, TtsMaskOptions Opts)
+    {
+        const bool Full = Opts & MaskOptionBit(moFullCompare);
+        if (Pos > Length() && !Full)
+            return true;
+        if (Node->NodeType == pntRange)
+            return CheckRange(Node, Opts);
+        for (int32_t I = 0; I < Node->Length; ++I) {
+            if (Pos > Length() && !Full)
+                return true;
+            if (!CheckMaskChar(Picture[static_cast<size_t>(Node->StartPos - 1 + I)], Opts))
+                return false;
+        }
+        return true;
+    }
+
+    bool CanInsertLiteral(TtsMaskOptions Opts, int32_t At) const
+    {
+        return At == InputStart && (Opts & MaskOptionBit(moInsertLiteral));
+    }
+
+    bool CheckLiterals(const TtsPictureNode *Node, TtsMaskOptions Opts, bool Force, bool &FromText)
+    {
+        FromText = false;
+        if (Pos > Length() && !(Opts & MaskOptionBit(moFullCompare)))
+            return true;
+        const bool Escaped = Picture[static_cast<size_t>(Node->StartPos - 1)] == ';';
+        const std::string L =
+            Picture.substr(static_cast<size_t>(Node->StartPos - 1 + (Escaped ? 1 : 0)),
+                           static_cast<size_t>(Node->Length - (Escaped ? 1 : 0)));
+        const int32_t LLength = static_cast<int32_t>(L.size());
+        if (!Force && Length() - Pos + 1 >= LLength) {
+            const std::string Seg = Text.substr(static_cast<size_t>(Pos - 1), L.size());
+            const bool Equal = Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))
+                                   ? EqualIgnoringCase(Seg, L)
+                                   : Seg == L;
+            if (Equal) {
+                Replace(Pos, L);
+                Pos += LLength;
+                FromText = true;
+                return true;
+            }
+        }
+        if (CanInsertLiteral(Opts, Pos)) {
+            FillLiterals += L;
+            return true;
+        }
+        return false;
+    }
+
+    std::string TypedRange() const
+    {
+        if (InputStart < 1)
+            return {};
+        return Text.substr(static_cast<size_t>(InputStart - 1), static_cast<size_t>(InputLength));
+    }
+
+    // The result bookkeeping of a successful match: answers whether the
+    // success stands (ending the search) or the search goes on.
+    bool Bookkeeping(TtsMaskOptions Opts)
+    {
+        if (!(Opts & MaskOptionBit(moCheckUnique))) {
+            if (Counter == 0) {
+                Counter = 1;
+                ResultLiterals = FillLiterals;
+                ResultInput = TypedRange();
+            }
+            return true;
+        }
+        if (Counter > 1 && CommonLiterals.empty())
+            return true;
+        if (Counter == 0) {
+            Counter = 1;
+            ResultLiterals = CommonLiterals = FillLiterals;
+            ResultInput = TypedRange();
+            return false;
+        }
+        if (FillLiterals == CommonLiterals) {
+            Counter = 1;
+            ResultLiterals = FillLiterals;
+            return false;
+        }
+        size_t K = 0;
+        while (K < CommonLiterals.size() && K < FillLiterals.size() &&
+               CommonLiterals[K] == FillLiterals[K])
+            ++K;
+        while (K > 0 && K < CommonLiterals.size() &&
+               IsTrailByte(static_cast<unsigned char>(CommonLiterals[K])))
+            --K;
+        if (K == 0) {
+            ++Counter;
+            CommonLiterals.clear();
+            return true;
+        }
+        if (ResultLiterals != CommonLiterals)
+            ++Counter;
+        CommonLiterals.resize(K);
+        if (FillLiterals == CommonLiterals) {
+            Counter = 1;
+            ResultLiterals = FillLiterals;
+        }
+        return false;
+    }
+
+    static TtsMaskOptions CaseTokenOptions(const AnsiString &Picture, const TtsPictureNode *Node,
+                                           TtsMaskOptions Opts)
+    {
+        Opts &= static_cast<TtsMaskOptions>(~CaseOptions);
+        const std::string Token = Picture.substr(static_cast<size_t>(Node->StartPos - 1),
+                                                 static_cast<size_t>(Node->Length));
+        if (Token == ">")
+            Opts |= MaskOptionBit(moOptUpper);
+        else if (Token == ">>")
+            Opts |= MaskOptionBit(moUpper);
+        else if (Token == "<")
+            Opts |= MaskOptionBit(moOptLower);
+        else if (Token == "<<")
+            Opts |= MaskOptionBit(moLower);
+        return Opts;
+    }
+
+    bool Run(const TtsPictureNode *Root, TtsMaskOptions PassOptions)
+    {
+        enum { aMatch, aNext, aReturn } Action = aMatch;
+        const TtsPictureNode *Node = Root;
+        int32_t Rep = 0, Parent = 0, E = 0;
+        TtsMaskOptions Opts = PassOptions;
+        bool Ret = false;
+        const bool Full = PassOptions & MaskOptionBit(moFullCompare);
+        Frames.clear();
+        Stack.Reset();
+        for (;;) {
+            if (Action == aMatch) {
+                const bool FirstEntry = Rep == 0;
+                if (Node && Rep == 0 && !Node->IsOptional)
+                    Rep = 1;
+                if (!Node || (Node->Count != -1 && Node->Count < Rep)) {
+                    Ret = false;
+                    Action = aReturn;
+                    continue;
+                }
+                E = Stack.Push(Parent, Node, Rep, Pos);
+                Frame F{kMatch,
+                        sAfterCall,
+                        Opts,
+                        E,
+                        static_cast<int32_t>(UndoLog.size()),
+                        static_cast<int32_t>(FillLiterals.size()),
+                        Counter,
+                        false,
+                        FirstEntry};
+                if (Rep == 0) {
+                    Frames.push_back(F);
+                    Action = aNext;
+                    continue;
+                }
+                switch (Node->NodeType) {
+                case pntCase:
+                    Frames.push_back(F);
+                    Opts = CaseTokenOptions(Picture, Node, Opts);
+                    Action = aNext;
+                    break;
+                case pntGroup:
+                    Frames.push_back(F);
+                    Node = Node->FirstChild.get();
+                    Rep = 0;
+                    Parent = E;
+                    Action = aMatch;
+                    break;
+                case pntLiteralChars: {
+                    bool FromText = false;
+                    const bool Ok = CheckLiterals(Node, Opts, false, FromText);
+                    F.FromText = FromText;
+                    F.Stage = sAfterLiteral;
+                    Frames.push_back(F);
+                    if (Ok && (Pos <= Length() || Full))
+                        Action = aNext;
+                    else {
+                        Frames.back().Stage = sAfterCall;
+                        Ret = Ok;
+                        Action = aReturn;
+                    }
+                    break;
+                }
+                default: {
+                    const bool Ok = CheckItem(Node, Opts);
+                    Frames.push_back(F);
+                    if (Ok && (Pos <= Length() || Full))
+                        Action = aNext;
+                    else {
+                        Ret = Ok;
+                        Action = aReturn;
+                    }
+                    break;
+                }
+                }
+                continue;
+            }
+            if (Action == aNext) {
+                if (E == 0) {
+                    Ret = Pos > Length();
+                    Action = aReturn;
+                    continue;
+                }
+                const TtsParseStack::Entry Entry = Stack[E];
+                const TtsPictureNode *N = Entry.Node;
+                if (N->IsOptional && Entry.Repetition > 0 && Entry.PushPos == Pos) {
+                    Ret = false;
+                    Action = aReturn;
+                    continue;
+                }
+                Frames.push_back({kNext, sAfterCall, Opts, E, 0, 0, Counter, false, false});
+                Parent = Entry.ParentIndex;
+                if (!N->IsOptional && Entry.Repetition < N->Count) {
+                    Node = N;
+                    Rep = Entry.Repetition + 1;
+                    Action = aMatch;
+                } else if (N->NextNode) {
+                    Node = N->NextNode.get();
+                    Rep = 0;
+                    Action = aMatch;
+                } else {
+                    E = Parent;
+                    Action = aNext;
+                }
+                continue;
+            }
+            // Returning Ret to the frame on top.
+            if (Frames.empty())
+                return Ret;
+            Frame &F = Frames.back();
+            const TtsParseStack::Entry Entry = Stack[F.E];
+            if (F.Kind == kNext) {
+                const bool More =
+                    !Ret && Counter < 2 &&
+                    (Entry.Repetition == 0 || Counter != F.CounterBefore || Entry.PushPos < Pos);
+                Opts = F.Opts;
+                Frames.pop_back();
+                if (More) {
+                    Node = Entry.Node;
+                    Rep = Entry.Repetition + 1;
+                    Parent = Entry.ParentIndex;
+                    Action = aMatch;
+                }
+                continue;
+            }
+            if (F.Stage == sAfterLiteral) {
+                F.Stage = sAfterCall;
+                if (!Ret && F.FromText && Counter == F.CounterBefore &&
+                    CanInsertLiteral(F.Opts, Entry.PushPos)) {
+                    Restore(F);
+                    bool FromText = false;
+                    const bool Ok = CheckLiterals(Entry.Node, F.Opts, true, FromText);
+                    if (Ok && (Pos <= Length() || Full)) {
+                        E = F.E;
+                        Opts = F.Opts;
+                        Action = aNext;
+                    } else
+                        Ret = Ok;
+                    continue;
+                }
+            }
+            if (Ret && Bookkeeping(PassOptions)) {
+                Frames.pop_back();
+                continue;
+            }
+            Ret = false;
+            Restore(F);
+            Stack.Truncate(F.E - 1);
+            Opts = F.Opts;
+            const bool FirstEntry = F.FirstEntry;
+            Frames.pop_back();
+            // The other alternatives of a group are tried where the group's
+            // content starts, never after repetitions of an alternative's
+            // first item: "a" is no beginning of "{*2a,b}".
+            if (FirstEntry && Entry.Node->NextAlternative) {
+                Node = Entry.Node->NextAlternative.get();
+                Rep = 0;
+                Parent = Entry.ParentIndex;
+                Action = aMatch;
+            }
+        }
+    }
+};
+
+bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
+{
+    const TtsPictureNode *Root = GetPictureList();
+    if (!Root)
+        return true;
+    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
+    Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+    S.Text = Text;
+    return S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
+}
+
+bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t InsertPos,
+                             bool FullCompare, bool AutoFill)
+{
+    const TtsPictureNode *Root = GetPictureList();
+    if (!Root)
+        return true;
+    const int32_t Length = static_cast<int32_t>(Text.size());
+    InsertPos = std::clamp<int32_t>(InsertPos, 1, Length + 1);
+    const std::string Work = Text.substr(0, static_cast<size_t>(InsertPos - 1)) + Insert;
+    const TtsMaskOptions Base = FullCompare ? MaskOptionBit(moFullCompare) : 0;
+    const TtsMaskOptions Fill = MaskOptionBit(moInsertLiteral) | MaskOptionBit(moCheckUnique);
+    const TtsMaskOptions Passes[4] = {Base, TtsMaskOptions(Base | MaskOptionBit(moConvertInput)),
+                                      TtsMaskOptions(Base | Fill),
+                                      TtsMaskOptions(Base | MaskOptionBit(moConvertInput) | Fill)};
+    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
+    for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
+        Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+        S.Text = Work;
+        S.InputStart = InsertPos;
+        S.InputLength = static_cast<int32_t>(Insert.size());
+        S.Run(Root, Passes[I]);
+        if (S.Counter == 1) {
+            Insert = S.ResultLiterals + S.ResultInput;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- named masks -----------------------------------------------------------
+
+TtsMask::TtsMask(TCollection *ACollection)
+    : TtsMaskItem(ACollection), FTextMask(std::make_unique<TtsTextMask>(this)),
+      FTextCase(std::make_unique<TtsTextCase>(this))
+{
+    if (auto *Masks = dynamic_cast<TtsMaskCollection *>(ACollection))
+        if (TtsMaskDefs *Defs = Masks->GetOwner())
+            FOnParseError = [Defs](TObject *Sender, const AnsiString &Msg, bool &RaiseError) {
+                Defs->DoParseError(Sender, Msg, RaiseError);
+            };
+}
+
+TtsMask::~TtsMask() = default;
+
+void TtsMask::SetAutoFill(TtsMaskChecks Value)
+{
+    if (Value == FAutoFill)
+        return;
+    FAutoFill = Value;
+    Changed();
+}
+
+void TtsMask::SetEvaluate(TtsMaskChecks Value)
+{
+    if (Value == FEvaluate)
+        return;
+    FEvaluate = Value;
+    Changed();
+}
+
+void TtsMask::SetName(const AnsiString &Value)
+{
+    if (Value == FName)
+        return;
+    if (auto *Masks = dynamic_cast<TtsMaskCollection *>(Collection())) {
+        for (int32_t I = 0; I < Masks->Count(); ++I) {
+            TtsMask *Other = Masks->Items(I);
+            if (Other != this && SameText(Other->FName, Value))
+                InvalidOp(
+                    Format("Mask '%s' already exists. Mask names must be unique", Value.c_str()));
+        }
+    }
+    FName = Value;
+    Changed();
+}
+
+void TtsMask::SetPicture(const AnsiString &Value)
+{
+    struct StoreBack
+    {
+        TtsMask &Mask;
+        ~StoreBack()
+        {
+            Mask.FPicture = Mask.FTextMask->Picture();
+            Mask.Changed();
+        }
+    } Store{*this};
+    try {
+        FTextMask->SetPicture(Value);
+    } catch (const EtsMaskError &Error) {
+        bool RaiseError = true;
+        DoParseError(Error.Message(), RaiseError);
+        TtsMaskDefsComponent *Defs = ParentComponent();
+        const bool DesignReading = Defs && Defs->InState(csReading) && Defs->InState(csDesigning);
+        if (RaiseError && !DesignReading)
+            throw;
+    }
+}
+
+void TtsMask::SetTextCase(const TtsTextCase *Value)
+{
+    if (Value == FTextCase.get() || !Value)
+        return;
+    BeginUpdate();
+    try {
+        FTextCase->Assign(Value);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+bool TtsMask::ValidText(const AnsiString &Text, bool FullCompare)
+{
+    if (FPicture.empty() && (FTextCase->CaseType() == cstNone || FTextCase->Optional()))
+        return true;
+    return FTextMask->ValidText(Text, FullCompare);
+}
+
+bool TtsMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t InsertPos,
+                         bool FullCompare, bool AutoFill)
+{
+    if (FPicture.empty() && FTextCase->CaseType() == cstNone)
+        return true;
+    return FTextMask->ValidInput(Text, Insert, InsertPos, FullCompare, AutoFill);
+}
+
+void TtsMask::Assign(const TPersistent *Source)
+{
+    const auto *Other = dynamic_cast<const TtsMask *>(Source);
+    if (!Other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        SetAutoFill(Other->FAutoFill);
+        SetEvaluate(Other->FEvaluate);
+        SetName(Other->FName);
+        SetTextCase(Other->FTextCase.get());
+        SetPicture(Other->FPicture);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+TtsMaskDefsComponent *TtsMask::ParentComponent() const
+{
+    if (auto *Masks = dynamic_cast<TtsMaskCollection *>(Collection()))
+        return Masks->GetOwner();
+    return nullptr;
+}
+
+void TtsMask::Changed()
+{
+    if (FUpdateCount == 0)
+        DoChange();
+}
+
+void TtsMask::DoChange()
+{
+    if (FOnChange)
+        FOnChange(this);
+}
+
+void TtsMask::EndUpdate()
+{
+    if (FUpdateCount > 0)
+        --FUpdateCount;
+    Changed();
+}
+
+void TtsMask::InvalidOp(const AnsiString &Msg) const
+{
+    if (TtsMaskDefsComponent *Defs = ParentComponent())
+        throw EtsMaskError(Defs->Name() + ": " + Msg);
+    throw EtsMaskError(Msg);
+}
+
+void TtsMask::DoParseError(const AnsiString &Msg, bool &RaiseError)
+{
+    if (FOnParseError)
+        FOnParseError(this, Msg, RaiseError);
+}
+
+// --- the collection and the component --------------------------------------
+
+TtsMaskCollection::TtsMaskCollection(TtsMaskDefs *AOwner)
+    : TCollection([](TCollection *C) { return new TtsMask(C); }), FOwner(AOwner)
+{
+}
+
+TtsMask *TtsMaskCollection::Add()
+{
+    auto *Mask = static_cast<TtsMask *>(TCollection::Add());
+    if (!FOwner || !FOwner->InState(csReading)) {
+        const int32_t Index = Count() - 1;
+        AnsiString Name = "Mask" + IntToStr(Index);
+        if (NameIndex(Name) >= 0)
+            Name = FindUniqueName(Mask);
+        Mask->SetName(Name);
+    }
+    Update(Mask);
+    return Mask;
+}
+
+void TtsMaskCollection::Delete(int32_t Index)
+{
+    TCollection::Delete(Index);
+    Update(nullptr);
+}
+
+TtsMask *TtsMaskCollection::Items(int32_t Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", Index));
+    return static_cast<TtsMask *>(Item(Index));
+}
+
+int32_t TtsMaskCollection::NameIndex(const AnsiString &Name) const
+{
+    for (int32_t I = 0; I < Count(); ++I)
+        if (SameText(Items(I)->GetName(), Name))
+            return I;
+    return -1;
+}
+
+TtsMask *TtsMaskCollection::GetMask(const AnsiString &Name) const
+{
+    const int32_t Index = NameIndex(Name);
+    return Index < 0 ? nullptr : Items(Index);
+}
+
+TtsMask *TtsMaskCollection::GetMask(int32_t Index) const { return Items(Index); }
+
+void TtsMaskCollection::SetMask(const AnsiString &Name, const TtsMaskItem *Mask)
+{
+    const auto *Source = dynamic_cast<const TtsMask *>(Mask);
+    if (TtsMask *Target = GetMask(Name); Target && Source)
+        Target->Assign(Source);
+}
+
+void TtsMaskCollection::SetMask(int32_t Index, const TtsMaskItem *Mask)
+{
+    if (const auto *Source = dynamic_cast<const TtsMask *>(Mask))
+        Items(Index)->Assign(Source);
+}
+
+AnsiString TtsMaskCollection::FindUniqueName(const TtsMask *Item) const
+{
+    for (int32_t N = Item ? Item->Index() : 0;; ++N) {
+        const AnsiString Name = "Mask" + IntToStr(N);
+        if (NameIndex(Name) < 0)
+            return Name;
+    }
+}
+
+void TtsMaskCollection::Update(TtsMask *Item)
+{
+    if (FOwner)
+        FOwner->Changed(Item);
+}
+
+TtsMaskDefs::TtsMaskDefs(TComponent *AOwner)
+    : TtsMaskDefsComponent(AOwner), FMasks(std::make_unique<TtsMaskCollection>(this))
+{
+}
+
+TtsMaskDefs::~TtsMaskDefs()
+{
+    while (!FLinks.empty()) {
+        TtsMaskLink *Link = FLinks.back();
+        RemoveLink(Link);
+        Link->MaskDefsDeleted();
+    }
+}
+
+void TtsMaskDefs::RemoveLink(TtsMaskLink *Link)
+{
+    Link->FMaskDefs = nullptr;
+    FLinks.erase(std::remove(FLinks.begin(), FLinks.end(), Link), FLinks.end());
+}
+
+void TtsMaskDefs::AddLink(TtsMaskLink *Link)
+{
+    FLinks.push_back(Link);
+    Link->FMaskDefs = this;
+}
+
+TtsMaskItem *TtsMaskDefs::GetMask(const AnsiString &Name) const { return FMasks->GetMask(Name); }
+TtsMaskItem *TtsMaskDefs::GetMask(int32_t Index) const { return FMasks->GetMask(Index); }
+void TtsMaskDefs::SetMask(const AnsiString &Name, const TtsMaskItem *Item)
+{
+    FMasks->SetMask(Name, Item);
+}
+void TtsMaskDefs::SetMask(int32_t Index, const TtsMaskItem *Item) { FMasks->SetMask(Index, Item); }
+
+void TtsMaskDefs::Changed(TtsMask *Mask)
+{
+    auto Install = [this](TtsMask *M) {
+        M->SetOnParseError([this](TObject *Sender, const AnsiString &Msg, bool &RaiseError) {
+            DoParseError(Sender, Msg, RaiseError);
+        });
+    };
+    if (Mask)
+        Install(Mask);
+    else
+        for (int32_t I = 0; I < FMasks->Count(); ++I)
+            Install(FMasks->Items(I));
+    const std::vector<TtsMaskLink *> Links = FLinks;
+    for (TtsMaskLink *Link : Links)
+        Link->MaskChanged(Mask);
+}
+
+void TtsMaskDefs::DoParseError(TObject *, const AnsiString &, bool &RaiseError)
+{
+    // While a form is read, a bad stored picture must not stop the read; the
+    // picture stays and accepts everything.
+    if (InState(csReading))
+        RaiseError = false;
+}
+
+TtsMaskLink::~TtsMaskLink() { SetMaskDefs(nullptr); }
+
+void TtsMaskLink::SetMaskDefs(TtsMaskDefsComponent *Value)
+{
+    if (Value == FMaskDefs)
+        return;
+    if (FMaskDefs)
+        FMaskDefs->RemoveLink(this);
+    if (Value)
+        Value->AddLink(this);
+}
+
+TtsMaskItem *TtsMaskLink::GetMask(const AnsiString &Name) const
+{
+    if (Name.empty() || !FMaskDefs)
+        return nullptr;
+    return FMaskDefs->GetMask(Name);
+}

@@ -19,7 +19,7 @@ void TtsButtonDeleter::operator()(TtsCustomButton *Button) const { delete Button
 
 TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t, TtsButtonType Type)
 {
-    auto Make = [this](auto &Slot, auto Factory) {
+    auto Make = [](auto &Slot, auto Factory) {
         if (!Slot)
             Slot.reset(Factory());
         return Slot.get();

@@ -216,9 +216,17 @@ nativeint KqIOListBase::Allocate(nativeint size)
         if (size % kBlockSize != 0)
             KqGenerateException("Must allocate a multiple of %d bytes from list", kClass,
                                 static_cast<int>(kBlockSize));
+        // A damaged file can link its free blocks into a cycle: no list holds
+        // more blocks than the file has room for, so a longer walk is refused.
+        m_file->Flush();
+        const nativeint limit = m_file->GetFileSize64() / kBlockSize + 1;
+        nativeint steps = 0;
         void_iterator free(*m_file, kFreeListHead, KQLOCK_WRITE);
-        while (!free.GetIsEnd() && AsOffset(ReadWord(*m_file, free.GetPosition())) < size)
+        while (!free.GetIsEnd() && AsOffset(ReadWord(*m_file, free.GetPosition())) < size) {
+            if (++steps > limit)
+                KqGenerateException("List file has a free list that does not end", kClass);
             ++free;
+        }
         if (free.GetIsEnd())
             return AllocateFromEnd(size);
         nativeint offset = free.GetPosition();

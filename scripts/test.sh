@@ -11,7 +11,9 @@
 # is built here. CTest fails a run that finds no tests.
 #
 # PERLIX_JOBS sets the number of parallel jobs (default: every core);
-# PERLIX_FUZZ_SECONDS the time each fuzz target runs (default 20) and
+# PERLIX_FUZZ_RUNS the inputs each fuzz target tries (default 30000),
+# PERLIX_FUZZ_SECONDS the most time it may take for them (default 20),
+# PERLIX_FUZZ_SEED the seed of its mutations (default 1) and
 # PERLIX_FUZZ_TIMEOUT the seconds one input may take (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +52,9 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null || compgen -G "fuzz/*/*/CMakeLi
   cmake --build build/fuzz -j "$jobs" --target fuzz_all
   # Inputs that crash or hang a target are kept under build/fuzz/artifacts;
   # each run mutates a copy of the seed corpus, never the corpus itself.
+  # The seed is fixed, so a run tries the same inputs each time and a slower
+  # machine tries a prefix of them: the same tree passes or fails alike
+  # everywhere. Longer runs with other seeds are for finding new faults.
   rm -rf build/fuzz/artifacts build/fuzz/work
   # Targets whose known fault is still open are built but not run, so that a
   # finding already on record does not hide new ones: the picture mask's
@@ -69,7 +74,8 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null || compgen -G "fuzz/*/*/CMakeLi
     [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
     echo "-- $name"
     log="build/fuzz/work/$name.log"
-    if ! "$target" -max_total_time="${PERLIX_FUZZ_SECONDS:-20}" \
+    if ! "$target" -seed="${PERLIX_FUZZ_SEED:-1}" -runs="${PERLIX_FUZZ_RUNS:-30000}" \
+      -max_total_time="${PERLIX_FUZZ_SECONDS:-20}" \
       -timeout="${PERLIX_FUZZ_TIMEOUT:-10}" -print_final_stats=0 \
       -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1; then
       cat "$log"

@@ -3,6 +3,7 @@
 #include "kq/core/KqException.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -25,6 +26,19 @@ void WriteWord(KqIOInterface &file, nativeint offset, uint64_t value)
 }
 
 nativeint AsOffset(uint64_t word) { return static_cast<nativeint>(word); }
+
+// A link word comes from the file, so a damaged file can hold any value
+// there: one that is negative, or too near the top of the offset range to
+// address a block's two words, is refused before anything adds to it.
+nativeint LinkAt(KqIOInterface &file, nativeint position)
+{
+    uint64_t word = ReadWord(file, position + KqIOListBase::kLinkOffset);
+    constexpr uint64_t kHighest =
+        static_cast<uint64_t>(std::numeric_limits<nativeint>::max()) - 2 * KqIOListBase::kWordSize;
+    if (word > kHighest)
+        KqGenerateException("List file has a link outside the file", kClass);
+    return AsOffset(word);
+}
 
 } // namespace
 
@@ -117,7 +131,7 @@ KqIOListBase::void_iterator::void_iterator(KqIOInterface &file, nativeint head, 
 {
     KqWithCallpath("void_iterator()", kIteratorClass, [&] {
         m_link.Acquire(m_mode, kLinkOffset, *this);
-        m_cursor.Seek64Absolute(AsOffset(ReadWord(*m_file, head + kLinkOffset)));
+        m_cursor.Seek64Absolute(LinkAt(*m_file, head));
         m_element.Acquire(m_mode, 0, *this);
     });
 }
@@ -135,7 +149,7 @@ KqIOListBase::void_iterator &KqIOListBase::void_iterator::operator++()
         old.Swap(m_link);
         m_link.Acquire(m_mode, kLinkOffset, *this);
         old.Release();
-        m_cursor.Seek64Absolute(AsOffset(ReadWord(*m_file, GetPosition() + kLinkOffset)));
+        m_cursor.Seek64Absolute(LinkAt(*m_file, GetPosition()));
         old.Swap(m_element);
         m_element.Acquire(m_mode, 0, *this);
         old.Release();
@@ -161,7 +175,7 @@ void KqIOListBase::void_iterator::Drop()
             KqGenerateException("Cannot drop the end() iterator", kIteratorClass);
         accessor_lock dropped(*m_file);
         dropped.Acquire(m_mode, kLinkOffset, *this);
-        m_cursor.Seek64Absolute(AsOffset(ReadWord(*m_file, GetPosition() + kLinkOffset)));
+        m_cursor.Seek64Absolute(LinkAt(*m_file, GetPosition()));
         if (GetIsEnd())
             m_element.Release();
         else

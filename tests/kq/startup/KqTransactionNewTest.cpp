@@ -166,4 +166,26 @@ TEST_F(LoggedTest, ALogWalkEndsOnACycle)
     EXPECT_NE(message.find("does not end"), std::string::npos) << message;
 }
 
+// A link word is read from the file, so one that cannot be an offset in it
+// is refused instead of added to and followed.
+TEST_F(LoggedTest, ALogLinkOutsideTheFileIsRefused)
+{
+    std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "far"));
+    KqTimestamp id = transaction->GetId();
+    transaction.reset();
+    file.reset();
+    const std::string log = ReadWholeFile(scratch / "log.klg");
+    for (uint64_t link : {uint64_t{0x7ffffffffffffffc}, ~uint64_t{7}, uint64_t{1} << 62}) {
+        std::string damaged = log;
+        uint64_t node = 0;
+        std::memcpy(&node, damaged.data() + 24, 8);
+        std::memcpy(damaged.data() + node + 8, &link, 8);
+        WriteWholeFile(scratch / "log.klg", damaged);
+        file = indextest::OpenForWriting(path);
+        std::string message = MessageOf([&] { file->GetTransactionLog()->GetStatus(id); });
+        EXPECT_FALSE(message.empty()) << link;
+        file.reset();
+    }
+}
+
 } // namespace

@@ -476,14 +476,19 @@ void TXDRec::PutBLOB(uint16_t fieldNumber, KqBlob &blob)
             ++printable;
         int32_t blobNumber = 0;
         uint32_t preview = size;
-        // Printable text shorter than the room stays in the line; anything
-        // else goes to the blob file and the line keeps a preview.
+        // Printable text shorter than the room, not ending in a blank, stays
+        // in the line; anything else goes to the blob file and the line
+        // keeps a preview.
         if (printable == scan && size >= room) {
             blobNumber = GetBlobFile()->AddBlob(new KqBlob(blob));
             preview = scan;
         } else if (printable < scan) {
             blobNumber = GetBlobFile()->AddBlob(new KqBlob(blob));
             preview = printable;
+        } else if (bytes[size - 1] == kBlank) {
+            // The line is read back without its trailing blanks, so text
+            // that ends in one would come back shorter, or as no value.
+            blobNumber = GetBlobFile()->AddBlob(new KqBlob(blob));
         }
         std::vector<char> text(kBlobNumberWidth + 16 + preview + 1);
         int prefix = std::snprintf(text.data(), text.size(), "%-*d", kBlobNumberWidth,

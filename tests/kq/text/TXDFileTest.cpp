@@ -512,6 +512,27 @@ TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
               longText);
 }
 
+// Lines are read back without trailing blanks, so a short blob that ends in
+// blanks must not be kept in the line.
+TEST_F(TXDFileTest, ABlobEndingInBlanksReadsBackWhole)
+{
+    KqPointerVector<KqField> fields;
+    AddFields(fields, {{"Code", 'I', 0, 3, 0}, {"Memo", 'B', 3, 14, 0}});
+    TXDFile maker;
+    maker.Create(DataName().c_str(), fields, 0, false);
+    TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (std::string text : {" ", "ab  "}) {
+        KqBlob value(text.data(), static_cast<uint32_t>(text.size()));
+        record->PutBLOB(1, value);
+        EXPECT_FALSE(record->GetIsBlank(1)) << '"' << text << '"';
+        KqBlob read;
+        record->GetBLOB(1, read);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(read.GetBytes()), read.GetLength()),
+                  text);
+    }
+}
+
 // A database's data as it ships: counts by sex and age group in fixed
 // columns, numbers right-aligned, the open last age group with no end.
 TEST_F(TXDFileTest, ReadsPopulationCountsInFixedColumns)

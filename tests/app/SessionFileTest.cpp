@@ -21,22 +21,6 @@ namespace {
 
 constexpr double kOpen = 1000000.0;
 
-KqVector<int16_t> Picks(int16_t sex, int16_t race)
-{
-    KqVector<int16_t> picks;
-    picks.push_back(sex);
-    picks.push_back(race);
-    return picks;
-}
-
-OutputAgeStruct CustomAges(std::vector<double> ages)
-{
-    OutputAgeStruct out;
-    out.kind = 2;
-    out.outputAges.assign(ages.begin(), ages.end());
-    return out;
-}
-
 class SessionFileTest : public ::testing::Test
 {
 protected:
@@ -55,23 +39,9 @@ protected:
         return s;
     }
 
-    // One computed matrix per combination of the picks, first variable
-    // fastest, as the calculation orders them.
     void Compute(SessionStruct &s, const OutputAgeStruct &ages, bool ci)
     {
-        const char *const sexes[] = {"Male", "Female"};
-        const char *const races[] = {"White", "Black", "Other"};
-        for (int16_t race : {0, 2})
-            for (int16_t sex : {0, 1}) {
-                auto m = std::make_unique<TResultMatrix>(ages, Test(), 0,
-                                                         Test()->GetSearchString(Picks(sex, race)));
-                m->SetCalculateCI(ci, 0.9);
-                m->SetAbsenceOfOtherCauses(false);
-                m->m_label = (std::string(sexes[sex]) + " / " + races[race]).c_str();
-                if (m->m_dataFound)
-                    m->Calculate();
-                s.matrices.push_back(std::move(m));
-            }
+        s.matrices = ComputeMatrices(Test(), ages, ci);
     }
 
     // Reads with the options as the main window applies them.

@@ -10,6 +10,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>

@@ -210,8 +210,7 @@ TEST_F(DatabaseSelectTest, AUserDatabaseThatFailsItsCheckCanBeDeleted)
             D.btnOK->Press();
             EXPECT_EQ(D.ModalResult(), mrNone);
             // The last line went, so the new last line is chosen.
-            EXPECT_EQ(Lines(D.lbDatabases),
-                      (std::vector<std::string>{"Alpha", "Broken", "Other"}));
+            EXPECT_EQ(Lines(D.lbDatabases), (std::vector<std::string>{"Alpha", "Broken", "Other"}));
             EXPECT_EQ(D.lbDatabases->ItemIndex(), 2);
             EXPECT_EQ(D.lblDbName->Caption(), "Other");
         },

@@ -129,7 +129,7 @@ private:
 // The leading decimal number of a text, 0 when there is none.
 double LeadingNumber(const AnsiString &Text);
 // 0, 1 or 2: the fewest decimals (up to 2) that print the age exactly; the
-// shared helper of database/lmUtils, declared here as it is there.
+// catalogue's own (database/lmUtils.h), which the reports share.
 int16_t GetDecimalPlaces(double Age);
 // The age with those decimals.
 AnsiString AgeText(double Age);

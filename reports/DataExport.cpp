@@ -238,12 +238,11 @@ std::string DataExport::RecordHead(int16_t risk, const KqVector<int16_t> &values
         head = (quote ? Quoted(type) : type) + fd + (quote ? Quoted(riskName) : riskName) + fd;
     }
     if (IsSensitivityAnalysis()) {
-        // A workspace's one variable is its cohort: its number, or the name
-        // the calculation gave the matrix.
-        head +=
-            settings.byVarFormat == 0
-                ? std::to_string(m_matrices[static_cast<size_t>(combination)]->m_cohortNumber + 1)
-                : Label(m_matrices[static_cast<size_t>(combination)]->m_label.GetCString());
+        // A workspace's one variable is its cohort, computed in order: its
+        // number, or the name the calculation gave its matrix.
+        head += settings.byVarFormat == 0
+                    ? std::to_string(combination + 1)
+                    : Label(m_matrices[static_cast<size_t>(combination)]->m_label.GetCString());
         return head + fd;
     }
     for (int16_t v = 0; v < m_database->GetNumCohortVariables(); ++v) {

@@ -66,6 +66,9 @@ public:
         {{"1", "Male"}, {"2", "Female"}},
         {{"10", "Lung, Bronchus"}, {"20", "All Sites"}, {"30", "Colon"}}};
     int keyCallsBeforeFailure = -1; // fails the call after this many
+    int16_t cohorts = 0;            // of a sensitivity-analysis database
+
+    int16_t GetNumCohorts() override { return cohorts; }
 
     int16_t GetVariableFormatCount(int16_t v) override
     {
@@ -306,6 +309,29 @@ TEST_F(DataExportFixture, WritersStopAtTheLastMatrix)
         for (const std::string &site : sites)
             EXPECT_EQ(site, "10") << "type " << type;
     }
+}
+
+// A sensitivity-analysis database's one variable is its cohort: the
+// cohort's number, or its name as the calculation labelled the matrix.
+TEST_F(DataExportFixture, WorkspaceCohortsAreNumberedAndNamed)
+{
+    database.type = 2;
+    database.cohorts = 2;
+    database.variables = {"Cohort"};
+    database.values = {{}};
+    matrices.resize(2);
+    matrices[1]->m_label = "Higher, incidence";
+    DataExport exporter = Make(kExportLifeTable, 3);
+    exporter.settings = kLayouts[1].settings;
+    exporter.settings.outputVarNames = false;
+    std::string data = Data(exporter);
+    EXPECT_NE(data.find("Life Table,Dying,Male / Lung,0 <= Age < 50,"), std::string::npos) << data;
+    EXPECT_NE(data.find("Life Table,Dying,\"Higher, incidence\",Age >= 85,"), std::string::npos);
+    exporter.settings.byVarFormat = 0;
+    data = Data(exporter);
+    EXPECT_NE(data.find("0,1,2,2,"), std::string::npos) << data;
+    EXPECT_NE(exporter.GetDictionaryText().find("[Format=Cohort]\n\n[Format=Age Intervals]"),
+              std::string::npos);
 }
 
 TEST_F(DataExportFixture, WithoutIncidenceOnlyDyingRecordsAreWritten)

@@ -383,6 +383,18 @@ TEST_F(DataExportFixture, FailuresKeepTheOldFiles)
         }
     }
     EXPECT_EQ(ReadFile((scratch.Path() / "export.dic").string()), "old export.dic");
+
+    // A file replaced whole keeps its permissions.
+    auto data = scratch.Path() / "export.txt";
+    std::filesystem::permissions(data, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    database.keyCallsBeforeFailure = -1;
+    exporter.ExportReports();
+    EXPECT_NE(ReadFile(data.string()), "old export.txt");
+    EXPECT_EQ(std::filesystem::status(data).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
 }
 
 // ---- The shipped database ----

@@ -38,14 +38,6 @@ std::string Printed(const char *format, double value)
 
 std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
 
-// The ages need at most two decimals; 1000000 never adds any.
-std::string Age(double age, int16_t decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, age);
-    return text;
-}
-
 // Writes the text beside the file and renames it into place, so that a
 // failure half-way keeps the old file. A file that cannot be made gains the
 // hint that another program may hold it.
@@ -202,7 +194,13 @@ bool DataExport::Flag(const TResultMatrix &matrix, int32_t start, int32_t offset
     return ratio > ciFlag;
 }
 
-std::string DataExport::AgeText(double age, int16_t decimals) const { return Age(age, decimals); }
+// The ages need at most two decimals; 1000000 never adds any.
+std::string DataExport::AgeText(double age, int16_t decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, age);
+    return text;
+}
 
 // The label of life table and intermediate-results row h: its two ages, or
 // for the open last row "Age >= " (life table) or "Age > " and its start.
@@ -211,8 +209,9 @@ std::string DataExport::IntervalLabel(int32_t row, bool greaterOrEqual) const
     int16_t decimals = AgeDecimals();
     bool openRow = lastIntervalOpen && row == static_cast<int32_t>(outputAges.size()) - 2;
     if (openRow)
-        return (greaterOrEqual ? "Age >= " : "Age > ") + Age(outputAges[row], decimals);
-    return Age(outputAges[row], decimals) + " <= Age < " + Age(outputAges[row + 1], decimals);
+        return (greaterOrEqual ? "Age >= " : "Age > ") + AgeText(outputAges[row], decimals);
+    return AgeText(outputAges[row], decimals) + " <= Age < " +
+           AgeText(outputAges[row + 1], decimals);
 }
 
 std::string DataExport::Header(const std::vector<const char *> &before,
@@ -359,9 +358,9 @@ void DataExport::ExportAgeCond(int16_t risk, std::string &out, const Sink &sink)
                         out += std::to_string(k) + fd + std::to_string(u) + fd;
                     } else {
                         std::string end = u == n - 1 && m.m_lastIntervalOpen
-                                              ? Age(m.m_outputAges[u - 1], decimals) + "+"
-                                              : Age(m.m_outputAges[u], decimals);
-                        out += Quoted(Age(m.m_outputAges[k], decimals)) + fd + Quoted(end) + fd;
+                                              ? AgeText(m.m_outputAges[u - 1], decimals) + "+"
+                                              : AgeText(m.m_outputAges[u], decimals);
+                        out += Quoted(AgeText(m.m_outputAges[k], decimals)) + fd + Quoted(end) + fd;
                     }
                     bool limits = m.m_calculateCI && (!m.m_absenceOfOtherCauses ||
                                                       m.m_outputAges[u] != TResultMatrix::kOpenAge);

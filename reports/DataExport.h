@@ -93,7 +93,8 @@ private:
     std::string WholeNumber(double value, bool rounded) const;
     std::string GetFormatedValue(double value, int16_t part, bool flagged) const;
     bool Flag(const TResultMatrix &matrix, int32_t start, int32_t offset, int16_t risk) const;
-    std::string AgeText(double age, int16_t decimals) const;
+    // An age with the decimals the output ages need.
+    static std::string AgeText(double age, int16_t decimals);
     std::string IntervalLabel(int32_t row, bool greaterOrEqual) const;
     int16_t AgeDecimals() const;
     bool FirstMatrixHasLimits() const;

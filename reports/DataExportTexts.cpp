@@ -16,13 +16,6 @@ namespace {
 
 constexpr const char *kClassName = "TfrmDataExport";
 
-std::string Age(double age, int16_t decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, age);
-    return text;
-}
-
 std::string PrintTrueFalse(bool value) { return value ? "true\n" : "false\n"; }
 
 // A cohort variable's name as SAS takes it: blanks become "_".
@@ -256,19 +249,19 @@ std::string DataExport::GetDictionaryText()
             for (int32_t k = 0; k < n; ++k) {
                 text += std::to_string(k) + "=";
                 if (k == n - 1 && lastIntervalOpen && k > 0)
-                    text += Age(outputAges[k - 1], decimals) + "+\n";
+                    text += AgeText(outputAges[k - 1], decimals) + "+\n";
                 else
-                    text += Age(outputAges[k], decimals) + "\n";
+                    text += AgeText(outputAges[k], decimals) + "\n";
             }
         } else {
             text += "[Format=Age Intervals]\n";
             for (int32_t j = 0; j + 1 < n; ++j) {
                 text += std::to_string(j) + "=";
                 if (j == n - 2 && lastIntervalOpen)
-                    text += "Age>" + Age(outputAges[j], decimals) + "\n";
+                    text += "Age>" + AgeText(outputAges[j], decimals) + "\n";
                 else
-                    text += Age(outputAges[j], decimals) + "<=Age<" +
-                            Age(outputAges[j + 1], decimals) + "\n";
+                    text += AgeText(outputAges[j], decimals) + "<=Age<" +
+                            AgeText(outputAges[j + 1], decimals) + "\n";
             }
         }
         return text;
@@ -317,17 +310,17 @@ std::string DataExport::GetSASText()
                 text += "  value Age_Groupf" + nl;
                 for (int32_t k = 0; k < n; ++k) {
                     std::string age = k == n - 1 && lastIntervalOpen && k > 0
-                                          ? Age(outputAges[k - 1], decimals) + "+"
-                                          : Age(outputAges[k], decimals);
+                                          ? AgeText(outputAges[k - 1], decimals) + "+"
+                                          : AgeText(outputAges[k], decimals);
                     text += "    " + std::to_string(k) + " = " + q + age + q + nl;
                 }
             } else {
                 text += "  value Age_Intervalf" + nl;
                 for (int32_t j = 0; j + 1 < n; ++j) {
                     std::string label = j == n - 2 && lastIntervalOpen
-                                            ? "Age>" + Age(outputAges[j], decimals)
-                                            : Age(outputAges[j], decimals) + "<=Age<" +
-                                                  Age(outputAges[j + 1], decimals);
+                                            ? "Age>" + AgeText(outputAges[j], decimals)
+                                            : AgeText(outputAges[j], decimals) + "<=Age<" +
+                                                  AgeText(outputAges[j + 1], decimals);
                     text += "    " + std::to_string(j) + " = " + q + label + q + nl;
                 }
             }

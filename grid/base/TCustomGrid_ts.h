@@ -113,8 +113,9 @@ public:
     virtual void MoveTopLeft(int32_t ALeft, int32_t ATop);
     void ScrollData(int32_t DX, int32_t DY);
     void ModifyScrollBar(int32_t ScrollBar, int32_t ScrollCode, int32_t Pos, bool UseRightToLeft);
-    void UpdateScrollPos();
-    void UpdateScrollRange();
+    // The grid control maps its own bars; the base grid's calls reach it.
+    virtual void UpdateScrollPos();
+    virtual void UpdateScrollRange();
     bool Sizing(int32_t X, int32_t Y);
 
     // Hooks for a test or a caller that reads the interaction state.

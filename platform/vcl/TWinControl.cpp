@@ -465,11 +465,16 @@ void TWinControl::WMMove(TWMMove &) {}
 void TWinControl::WMSetFocus(TWMSetFocus &) { Perform(CM_ENTER); }
 void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
 
-void TWinControl::SetWindowCursor(TCursor Cursor) { FWidget->setCursor(TCursors::Get(Cursor)); }
+void TWinControl::SetWindowCursor(TCursor Cursor)
+{
+    FWindowCursor = Cursor;
+    FWidget->setCursor(TCursors::Get(Cursor));
+}
 
 void TWinControl::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT) {
+        FWindowCursor = FCursor;
         FWidget->setCursor(TCursors::Get(FCursor));
         Message.Result = 1;
     } else {

@@ -5,6 +5,7 @@
 // by the layer's clock; the next mouse or key message stops the timer, so
 // nothing waits in a loop.
 #include "grid/control/TtsBaseGrid.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/TMouse.h"
 
 #include <algorithm>
@@ -261,6 +262,8 @@ void TtsBaseGrid::AutoScrollTick()
             ScrollGrid(Left, Top, smWindow);
         Follow();
         Update();
+        // The next wait starts with this step.
+        FScrollWaitStart = std::max<uint32_t>(GetTickCount(), 1);
     }
     // The next pass waits for the delay by the clock; a mouse or key
     // message to the grid stops the timer first.

@@ -131,6 +131,11 @@ protected:
 
     void CreateParams(TCreateParams &Params) override;
     void Initialize();
+    // Lines, fixed and scrolling cells around DrawCell, and the window's
+    // colour beyond the last cell.
+    void Paint() override;
+    // Mirrors the canvas's mapping while a right-to-left grid paints.
+    void ChangeGridOrientation(bool RightToLeft);
 
     virtual void ScrollDataInfo(int32_t DX, int32_t DY, const TGridDrawInfo &Info);
     virtual void TopLeftMoved(TGridCoord OldTopLeft);

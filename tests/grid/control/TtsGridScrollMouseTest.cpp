@@ -495,6 +495,7 @@ TEST_F(GridMouse, TheVariableDelayDependsOnTheDepthInTheZone)
 
 TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
 {
+    Grid.SetStoreData(true);
     for (int32_t C = 1; C <= 8; ++C)
         for (int32_t R = 1; R <= 40; ++R)
             Grid.SetCellValue(C, R, Variant(AnsiString(std::to_string(C * 100 + R))));

@@ -481,6 +481,11 @@ bool SizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMov
 void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
+    // A drag and drop of the grid ends with the drop, not with a click.
+    if (Dragging()) {
+        TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
+        return;
+    }
     TtsMouseStatus Status = FMouseStatus;
     if (Button == mbLeft) {
         struct Normal

@@ -10,6 +10,8 @@
 namespace {
 // The control that holds the mouse capture, if any.
 TControl *CaptureControl = nullptr;
+// The control being dragged, if any.
+TControl *DragControl = nullptr;
 } // namespace
 
 TControl::TControl(TComponent *AOwner)
@@ -31,6 +33,8 @@ TControl::~TControl()
     SetComponentStateFlag(csDestroying, true);
     if (CaptureControl == this)
         CaptureControl = nullptr;
+    if (DragControl == this)
+        DragControl = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
     if (auto *W = dynamic_cast<TControlWidget *>(FWidget))
@@ -184,6 +188,24 @@ void TControl::SetCursor(TCursor Value)
 }
 
 void SetCapture(TControl *Control) { CaptureControl = Control; }
+
+void TControl::BeginDrag(bool)
+{
+    DragControl = this;
+    SetMouseCapture(true);
+}
+
+bool TControl::Dragging() const { return DragControl == this; }
+
+void TControl::EndDrag(bool Drop)
+{
+    if (DragControl != this)
+        return;
+    DragControl = nullptr;
+    SetMouseCapture(false);
+    if (OnEndDrag)
+        OnEndDrag(this, Drop);
+}
 void ReleaseCapture() { CaptureControl = nullptr; }
 TControl *GetCapture() { return CaptureControl; }
 

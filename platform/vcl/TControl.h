@@ -97,6 +97,14 @@ public:
     bool MouseCapture() const;
     void SetMouseCapture(bool Value);
 
+    // Dragging the control (drag and drop): BeginDrag starts it and takes
+    // the mouse; the release of the button ends it with a drop, Escape
+    // without. OnEndDrag hears either end.
+    void BeginDrag(bool Immediate);
+    bool Dragging() const;
+    void EndDrag(bool Drop);
+    std::function<void(TObject *Sender, bool Dropped)> OnEndDrag;
+
     // Sends a message to the control's handlers at once.
     intptr_t Perform(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
     // Queues a message for the control; queued messages run in the order

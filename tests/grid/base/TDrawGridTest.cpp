@@ -145,3 +145,28 @@ TEST(StringGrid, CellsFollowMovedColumnsAndRows)
     EXPECT_EQ(G.GetEditText(2, 2), "new");
     EXPECT_EQ(Sets, 1);
 }
+
+// Extents near 2^31 are summed in 64 bits: two of them must not wrap round
+// to an edge that seems to fit in the window.
+TEST(BaseGridGeometry, HugeExtentsDoNotWrapTheDrawInfo)
+{
+    TDrawGrid_ts G(nullptr);
+    G.SetBorderStyle(bsNone);
+    G.SetScrollBars(ssNone);
+    G.SetColCount(5);
+    G.SetBounds(0, 0, 200, 100);
+    G.SetColWidths(1, 2147483600);
+    G.SetColWidths(2, 2147483600);
+    G.Show();
+    TGridDrawInfo Info;
+    G.CalcDrawInfo(Info);
+    EXPECT_EQ(Info.Horz.ScrollEdge, 200);
+    EXPECT_EQ(Info.Horz.LastWholeCell, 1);
+    EXPECT_EQ(Info.Horz.WholeCellsEdge, Info.Horz.FixedEdge);
+    // A huge fixed column saturates the fixed edge instead of wrapping.
+    G.SetColWidths(0, 2147483600);
+    G.SetFixedCols(2);
+    G.CalcDrawInfo(Info);
+    EXPECT_EQ(Info.Horz.FixedEdge, 2147483647);
+    EXPECT_GE(Info.Horz.ScrollEdge, 0);
+}

@@ -527,3 +527,23 @@ TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
     EXPECT_EQ(Grid.ScrollMode(), smWindow);
     SimulatedInput::SaveScreenshot(&Grid, "grid_scrolled.png");
 }
+
+TEST_F(GridMouse, TheCursorShowsTheSizingEdgeAndTheMove)
+{
+    auto Hover = [&](int32_t X, int32_t Y) {
+        TPoint S = Grid.ClientToScreen(TPoint{X, Y});
+        intptr_t Hit = Grid.Perform(WM_NCHITTEST, 0, Pos(S.X, S.Y));
+        Grid.Perform(WM_SETCURSOR, 0, (Hit & 0xFFFF) | (WM_MOUSEMOVE << 16));
+        return Grid.WindowCursor();
+    };
+    int32_t Edge = ColX(3) - 1;
+    EXPECT_EQ(Hover(Edge, 5), crHSplit);
+    EXPECT_EQ(Hover(5, RowY(3) - 1), crVSplit);
+    EXPECT_EQ(Hover(Edge - 10, 5), Grid.Cursor());
+    // A press on a selected heading shows the drag cursor until the release.
+    Grid.SelectCols(2, 2, true);
+    Down(ColX(2) + 10, 5);
+    EXPECT_EQ(Grid.WindowCursor(), Grid.DragCursor);
+    Up(ColX(2) + 10, 5);
+    EXPECT_EQ(Grid.WindowCursor(), Grid.Cursor());
+}

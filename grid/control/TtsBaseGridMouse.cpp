@@ -166,7 +166,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     Handled = false;
     bool Selected = FRowSelection.GetSelected(ARow);
     if (((IsPlain(Shift) && Selected) || FRowSelectMode == rsNone) && !FixedRowsSelected() &&
-        FRowMoving) {
+        FRowMoving && ARow >= FixedRows()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
         StartRowMoving(ARow);
@@ -258,7 +258,7 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
 {
     bool Selected = FColSelection.GetSelected(ACol);
     if (((IsPlain(Shift) && Selected) || FColSelectMode == csNone) && ColMoving &&
-        !FixedColsSelected()) {
+        !FixedColsSelected() && ACol >= FixedCols()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
         StartColMoving(ACol);

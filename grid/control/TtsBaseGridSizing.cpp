@@ -212,11 +212,10 @@ void TtsBaseGrid::MUResizedCol(int32_t X, int32_t, bool Apply)
     } Clear{FSizingDblClick};
     int32_t Index = FGridSizingIndex;
     int32_t Left = Index == 0 ? 0 : TCustomGrid_ts::CellRect(Index, TopRow()).Left;
-    if (Index >= FixedCols() && Index < LeftCol())
-        return;
     if (FSizingLineDrawn)
         DrawSizingLine();
-    if (!Apply)
+    // A column scrolled out of view meanwhile has no edge to size from.
+    if (!Apply || (Index >= FixedCols() && Index < LeftCol()))
         return;
     int32_t Line;
     if (GetColWidths(Index) + Left == FGridSizingLine + 1 && FSizingDblClick)
@@ -249,11 +248,9 @@ void TtsBaseGrid::MUResizedRow(int32_t, int32_t Y, bool Apply)
     } Clear{FSizingDblClick};
     int32_t Index = FGridSizingIndex;
     int32_t Top = Index == 0 ? 0 : TCustomGrid_ts::CellRect(LeftCol(), Index).Top;
-    if (Index >= FixedRows() && Index < TopRow())
-        return;
     if (FSizingLineDrawn)
         DrawSizingLine();
-    if (!Apply)
+    if (!Apply || (Index >= FixedRows() && Index < TopRow()))
         return;
     int32_t Line;
     if (GetRowHeights(Index) + Top == FGridSizingLine + 1 && FSizingDblClick)
@@ -557,6 +554,12 @@ std::vector<int32_t> MovedOrder(int32_t First, int32_t Last, int32_t From, int32
 {
     std::vector<int32_t> Unselected;
     std::vector<int32_t> Block;
+    // A source or target outside the movable positions moves nothing.
+    if (From < First || From > Last || To < First || To > Last) {
+        for (int32_t P = First; P <= Last; ++P)
+            Unselected.push_back(P);
+        return Unselected;
+    }
     for (int32_t P = First; P <= Last; ++P)
         (Selected.GetSelected(P) ? Block : Unselected).push_back(P);
     int32_t Anchor = From;

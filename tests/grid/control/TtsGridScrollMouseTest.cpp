@@ -547,3 +547,24 @@ TEST_F(GridMouse, TheCursorShowsTheSizingEdgeAndTheMove)
     Up(ColX(2) + 10, 5);
     EXPECT_EQ(Grid.WindowCursor(), Grid.Cursor());
 }
+
+// A fixed column cannot be dragged away: the press selects nothing and
+// moves nothing.
+TEST_F(GridMouse, FixedColumnsAreNotMoved)
+{
+    Grid.SetFixedColCount(1);
+    Grid.SetColSelectMode(csNone);
+    Down(ColX(1) + 10, 5);
+    EXPECT_EQ(Grid.MouseStatus(), msNormal);
+    Move(ColX(3) + 10, 5);
+    Up(ColX(3) + 10, 5);
+    EXPECT_EQ(Grid.GetDataCol(1), 1);
+    // A scrolling one still moves alone, the fixed one staying first.
+    Down(ColX(2) + 10, 5);
+    EXPECT_EQ(Grid.MouseStatus(), msColMove);
+    Move(ColX(4) + 10, 5);
+    Up(ColX(4) + 10, 5);
+    EXPECT_EQ(Grid.GetDataCol(1), 1);
+    EXPECT_EQ(Grid.GetDataCol(4), 2);
+    EXPECT_EQ(Grid.GetDataCol(2), 3);
+}

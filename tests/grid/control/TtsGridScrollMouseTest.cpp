@@ -568,3 +568,22 @@ TEST_F(GridMouse, FixedColumnsAreNotMoved)
     EXPECT_EQ(Grid.GetDataCol(4), 2);
     EXPECT_EQ(Grid.GetDataCol(2), 3);
 }
+
+// One tall scrolling row that does not fit is no reason for a bar: there
+// is nothing to scroll to.
+TEST(GridScrollBars, ASingleTallRowShowsNoBar)
+{
+    TtsGrid G(nullptr);
+    G.SetBorderStyle(bsNone);
+    G.SetCols(1);
+    G.SetRows(1);
+    G.SetBounds(0, 0, 200, 100);
+    G.SetRowHeight(1, 300);
+    G.Show();
+    G.Update();
+    G.UpdateScrollRange();
+    EXPECT_FALSE(G.VertScrollBarShown());
+    G.SetRows(2);
+    G.UpdateScrollRange();
+    EXPECT_TRUE(G.VertScrollBarShown());
+}

@@ -2,7 +2,7 @@
 // The base grid's shared records: cell positions and ranges, the grid
 // options, draw states, interaction states and the per-axis geometry of
 // the current view, with the small functions on cell ranges.
-#include "platform/vcl/BorderStyles.h"
+#include "platform/vcl/TBorderStyle.h"
 #include "platform/vcl/TRect.h"
 
 #include <array>
@@ -70,7 +70,7 @@ enum TGridScrollDirectionFlag : uint8_t {
 };
 using TGridScrollDirection = uint8_t;
 
-// A grid's border is none or single.
+// A grid's border: bsNone or bsSingle of the window layer's border styles.
 using TGridBorderStyle = TFormBorderStyle;
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 

@@ -3,7 +3,7 @@
 // screen, its events, a default and a cancel button, and a modal show that
 // ends when a modal result other than 0 is set. Keys pass through the
 // form's dialog-key handler before the focused control sees them.
-#include "platform/vcl/BorderStyles.h"
+#include "platform/vcl/TBorderStyle.h"
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TWinControl.h"
 

@@ -161,8 +161,10 @@ protected:
 
     // The in-place editor's side, which the editor's own unit fills in;
     // here the grid only keeps the editor mode.
-    virtual void ShowEditor();
-    virtual void HideEditor();
+    // Not virtual: the grid control opens and closes its own in-cell editor
+    // through a pair of the same names that answers whether it could.
+    void ShowEditor();
+    void HideEditor();
     virtual void ShowEditorChar(char Ch);
     virtual void HideEdit();
     virtual void UpdateEdit();

@@ -9,6 +9,7 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
+#include "grid/control/TtsGridEvents.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -914,8 +915,6 @@ public:
 
     // ---- Mouse status, presses and sizing (TtsBaseGridSizing.cpp,
     // TtsBaseGridMouseSelect.cpp) --------------------------------------------------
-    void SetMouseStatus(TtsMouseStatus Value);
-    virtual void DoMouseStatusChanged(TtsMouseStatus OldStatus, TtsMouseStatus NewStatus);
     TtsMouseStatus GetSizingState(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void CalcColSizingState(int32_t X, TtsMouseStatus &Status);
     void CalcRowSizingState(int32_t Y, TtsMouseStatus &Status);
@@ -1275,7 +1274,6 @@ private:
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
     // Mouse state.
-    TtsMouseStatus FReportedMouseStatus = msNormal;
     int32_t FGridSizingIndex = 0;
     int32_t FGridSizingLine = 0;
     int32_t FGridSizingOfs = 0;
@@ -1297,4 +1295,123 @@ private:
     enum TAutoScroll : uint8_t { asNone, asLeft, asRight, asUp, asDown };
     TAutoScroll FAutoScrollDir = asNone;
     TPoint FAutoScrollStart{};
+    // ---- Events (TtsBaseGridEvents.cpp) ----
+    // The grid's own events of geometry, status and keys are fired here; the
+    // cell, row, edit, button, combo, date-time, print and paint events are
+    // the grid control's (TtsCustomGrid), which overrides the operations
+    // declared for them below. Each one does nothing while its event is
+    // unassigned; those not fired while the grid is read from a form check
+    // CanActivateEvent.
+public:
+    TtsCanStartDragEvent OnCanStartDrag;
+    TtsColChangedEvent OnColChanged;
+    TtsResizedEvent OnColResized;
+    TtsResizedEvent OnRowResized;
+    TtsComboCompareValueEvent OnComboCompareValue;
+    TtsComboLCompareValueEvent OnComboLCompareValue;
+    TtsEditTextResizedEvent OnEditTextResized;
+    TtsHeadingClickEvent OnHeadingClick;
+    TtsHeadingClickEvent OnHeadingDown;
+    TtsHeadingClickEvent OnHeadingUp;
+    TtsMouseStatusChangedEvent OnMouseStatusChanged;
+    TNotifyEvent OnPaint;
+
+    virtual void DoCanStartDrag();
+    virtual void DoColChanged(int32_t OldCol, int32_t NewCol);
+    virtual void DoColResized(int32_t RowColnr);
+    virtual void DoRowResized(int32_t RowColnr);
+    virtual void DoComboCompareValue(const AnsiString &ComboString,
+                                     const AnsiString &CurrentCellString, int32_t &CompareRes);
+    virtual void DoComboLCompareValue(const AnsiString &ComboString,
+                                      const AnsiString &CurrentCellString, int32_t Len,
+                                      int32_t &CompareRes);
+    virtual void DoKeyUp(uint16_t &Key, TShiftState Shift);
+    virtual void DoKeyPress(char &Key);
+    virtual void DoEditTextResized(bool ByUser);
+    virtual void DoPaint();
+    virtual void DoResize();
+    virtual void DoHeadingClick(int32_t DataCol);
+    // The button is not passed on to the handlers.
+    virtual void DoHeadingDown(int32_t DataCol, TMouseButton Button);
+    virtual void DoHeadingUp(int32_t DataCol, TMouseButton Button);
+    virtual void DoMouseStatusChanged(TtsMouseStatus OldStatus, TtsMouseStatus NewStatus);
+    // The mask events for the current cell.
+    void ActivateInvalidMaskValue(bool &Accept);
+    void ActivateInvalidMaskEdit(const AnsiString &Keys, bool &Accept);
+
+    // Fired by the grid control; the row key is the data row.
+    virtual void DoButtonClick(int32_t DataCol, const Variant &DataRow);
+    virtual void DoButtonDown(int32_t DataCol, const Variant &DataRow);
+    virtual void DoButtonUp(int32_t DataCol, const Variant &DataRow);
+    virtual void DoSpinButtonClick(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button);
+    virtual void DoSpinButtonDown(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button);
+    virtual void DoSpinButtonUp(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button);
+    virtual void DoSpinRepeat(int32_t DataCol, const Variant &DataRow, int32_t Count,
+                              TtsSpinButton Button);
+    // The answers stay as the caller set them when the event is unassigned.
+    virtual void DoSpinIncrement(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button,
+                                 Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept);
+    virtual void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser);
+    virtual void DoComboDropDown(int32_t DataCol, const Variant &DataRow);
+    virtual void DoComboGetValue(int32_t DataCol, const Variant &DataRow,
+                                 const Variant &ComboDataRow, Variant &Value);
+    virtual void DoComboInit(int32_t DataCol, const Variant &DataRow);
+    virtual void DoComboRollUp(int32_t DataCol, const Variant &DataRow);
+    virtual void DoDateTimeInit(TtsDateTimeDefComponent *Def, int32_t DataCol,
+                                const Variant &DataRow);
+    virtual void DoDateTimeDropDown(TtsDateTimeDefComponent *Def, int32_t DataCol,
+                                    const Variant &DataRow);
+    virtual void DoDateTimeRollUp(TtsDateTimeDefComponent *Def, int32_t DataCol,
+                                  const Variant &DataRow);
+    virtual void DoDateTimeGetValue(TtsDateTimeDefComponent *Def, int32_t DataCol,
+                                    const Variant &DataRow, Variant &Value);
+    virtual void DoDblClickCell(int32_t DataCol, const Variant &DataRow, TtsClickPosition Pos);
+    virtual void DoEndCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    virtual void DoEndRowEdit(const Variant &DataRow, bool &Cancel);
+    virtual void DoInvalidMaskValue(int32_t DataCol, const Variant &DataRow, bool &Accept);
+    virtual void DoInvalidMaskEdit(const AnsiString &Keys, int32_t DataCol, const Variant &DataRow,
+                                   bool &Accept);
+    virtual void DoCellChanged(int32_t OldCol, int32_t NewCol, const Variant &OldRow,
+                               const Variant &NewRow);
+    virtual void DoRowChanged(const Variant &OldRow, const Variant &NewRow);
+    virtual void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    virtual void DoStartRowEdit(const Variant &DataRow, bool &Cancel);
+    virtual void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser, bool &Cancel);
+    virtual void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel);
+    virtual void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+
+    // Reports of the current cell's moves, after every move: the column and
+    // row last reported are compared with the current ones.
+    virtual bool CheckColChanged(int32_t &OldCol);
+    virtual bool CheckRowChanged(int32_t &OldRow);
+    void CheckRowColChanged();
+    virtual void ActivateCellChanged(int32_t OldCol, int32_t OldRow);
+    int32_t LastDataCol() const { return FLastDataCol; }
+    int32_t LastDataRow() const { return FLastDataRow; }
+    // The mouse status, reported to the application when it changes.
+    void SetMouseStatus(TtsMouseStatus Status);
+    void MouseStatusChanged();
+
+    // ---- Editing (TtsBaseGridEdit.cpp) ----
+    // Opens the in-cell editor on the current cell when an edit may start;
+    // false when it stays closed.
+    bool StartShowEditor(bool UpdateNow);
+    // Undoes the open cell edit and, with EndAll or when no cell edit is
+    // open, the open row edit; false when a handler kept the edit.
+    // WasEditing tells whether anything was open, RestoreText whether the
+    // control should show its old text again.
+    bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
+    bool CellEditing() const { return FCellEditing; }
+    bool RowEditing() const { return FRowEditing; }
+
+protected:
+    void KeyUp(uint16_t &Key, TShiftState Shift) override;
+    void KeyPress(char &Key) override;
+    void Resize() override;
+
+private:
+    int32_t FLastDataCol = 1;
+    int32_t FLastDataRow = 1;
+    TtsMouseStatus FReportedMouseStatus = msNormal;
+    bool FRowEditing = false;
 };

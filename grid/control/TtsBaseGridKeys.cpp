@@ -51,6 +51,7 @@ void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
     if (Left != LeftCol() || Top != TopRow())
         MoveTopLeft(Left, Top);
     DrawCurrentFocusRect();
+    CheckRowColChanged();
 }
 
 namespace {

@@ -64,6 +64,7 @@ void TtsBaseGrid::Paint()
         // The first paint goes straight to the window.
         FPaintTarget = Target;
         PaintGrid();
+        DoPaint();
         FFirstPaintDone = true;
         return;
     }
@@ -80,6 +81,7 @@ void TtsBaseGrid::Paint()
     Shared.SetObjects(Clip);
     FPaintTarget = Shared.MemoryContext();
     PaintGrid();
+    DoPaint();
     Clip.Right = std::min(Clip.Right, ClientWidth());
     Clip.Bottom = std::min(Clip.Bottom, ClientHeight());
     if (Clip.Right > Clip.Left && Clip.Bottom > Clip.Top)

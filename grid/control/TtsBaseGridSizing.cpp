@@ -28,23 +28,6 @@ struct FlagScope
 
 } // namespace
 
-// ---- The mouse status ----
-
-void TtsBaseGrid::SetMouseStatus(TtsMouseStatus Value)
-{
-    FMouseStatus = Value;
-    if (Value == FReportedMouseStatus)
-        return;
-    if (Value >= msRowSelect && Value <= msAllRowSelect && GridMode() != gmListBox &&
-        GridMode() != gmBrowse)
-        CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
-    TtsMouseStatus Old = FReportedMouseStatus;
-    FReportedMouseStatus = Value;
-    DoMouseStatusChanged(Old, Value);
-}
-
-void TtsBaseGrid::DoMouseStatusChanged(TtsMouseStatus, TtsMouseStatus) {}
-
 bool TtsBaseGrid::IsFocused() { return Focused(); }
 
 // ---- Sizing zones ----

@@ -48,11 +48,7 @@ void TtsCustomGrid::DoInsertCol(int32_t DataCol)
         OnInsertCol(this, DataCol);
 }
 
-void TtsCustomGrid::RowInserted(int32_t DataRow, bool ByUser)
-{
-    if (OnInsertRow && CanActivateEvent())
-        OnInsertRow(this, DataRow, ByUser);
-}
+void TtsCustomGrid::RowInserted(int32_t DataRow, bool ByUser) { DoInsertRow(DataRow, ByUser); }
 
 void TtsCustomGrid::DoColCountChanged(int32_t OldCount, int32_t NewCount)
 {

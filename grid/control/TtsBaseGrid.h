@@ -29,7 +29,13 @@
 #include <vector>
 
 class TBitmap;
+class TPopupMenu;
+class TReader;
+class TRegistry;
+class TStream;
 class TtsCustomButton;
+class TtsGridStreamComponent;
+enum TtsColMatch : uint8_t;
 class TtsImage;
 
 // Frees a grid's button objects where their class is known.
@@ -498,7 +504,9 @@ public:
     virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
     virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
     TComponent *GridReport() const { return FGridReport; }
-    void SetGridReport(TComponent *Value) { FGridReport = Value; }
+    // A report of another form may go first: the grid is told and forgets
+    // it.
+    void SetGridReport(TComponent *Value);
 
     virtual AnsiString GetVersion() const { return SGridVersion; }
     virtual void SetVersion(const AnsiString &) {}
@@ -524,14 +532,77 @@ public:
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
+    // ---- Saved layouts (TtsBaseGridLayoutStore.cpp) ---------------------------------
+    // While the layout carrier writes the grid's own properties it raises
+    // this count, so that the grid writes neither its collections nor its
+    // values: the carrier writes those itself.
+    void SetSaveAllProps(bool Value);
+    bool GetSaveAllProps() const { return FSaveAllPropsCount == 0; }
+    bool LayoutReading() const { return FLayoutReading; }
+    bool LayoutWriting() const { return FLayoutWriting; }
+    // How the columns of the layout being loaded find the grid's columns;
+    // cmaNone outside a load.
+    TtsColMatch LoadColMatch() const;
+    virtual TtsGridStreamComponent *CreateStreamComponent();
+    virtual void SaveToStream(TStream &Stream, bool SaveData);
+    virtual void SavePropToStream(TStream &Stream, TtsPropKinds Kinds, TtsProperties Props,
+                                  bool SaveData);
+    // Files are written beside the target and take its name at the end, so
+    // a failed save leaves the old layout whole.
+    void SaveToFile(const AnsiString &FileName, bool SaveData);
+    virtual void SavePropToFile(const AnsiString &FileName, TtsPropKinds Kinds, TtsProperties Props,
+                                bool SaveData);
+    virtual void SaveToRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                const AnsiString &FileName, bool SaveData);
+    virtual void SavePropToRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                    const AnsiString &FileName, TtsPropKinds Kinds,
+                                    TtsProperties Props, bool SaveData);
+    virtual void LoadFromStream(TStream &Stream, TtsColMatch ColMatch);
+    virtual void LoadFromFile(const AnsiString &FileName, TtsColMatch ColMatch);
+    // Whether a layout was found under the key's value.
+    virtual bool LoadFromRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                  TtsColMatch ColMatch);
+    bool ReadStreamFromRegistry(TRegistry &Registry, const AnsiString &ValueName,
+                                TtsColMatch ColMatch);
+    bool ReadFileFromRegistry(TRegistry &Registry, const AnsiString &ValueName,
+                              TtsColMatch ColMatch);
+    // The two properties older form descriptions still carry.
+    virtual void ReadEditMode(TReader &Reader);
+    virtual void ReadHeadingAlignment(TReader &Reader);
+    // 0 left, 1 right, 2 centre; the heading's horizontal alignment follows.
+    int32_t HeadingAlignment() const { return FHeadingAlignment; }
+    void SetHeadingAlignment(int32_t Value);
+    // "ColWidths", "RowHeights", "EditMode", "HeadingAlignment",
+    // "ImageListIds", the column, row and cell items and "Data".
+    void DefineLayoutProperties(TFiler &Filer);
+    virtual bool StoreCols() const { return true; }
+    virtual bool StoreRows() const { return true; }
+
+    // ---- Print, export and the grid menu (TtsBaseGridPrint.cpp) ----------------------
+    // The published grid prints through its report component and exports
+    // through the save dialog.
+    virtual void Print();
+    virtual void PrintPreview();
+    virtual void ExportGrid();
+    // The grid's own menu, made on first use; none at first.
+    TPopupMenu *GridMenu() const { return FGridMenu; }
+    virtual void ConfigureGridMenu();
+    virtual void AddGridMenuItems(TPopupMenu *Menu);
+    virtual void ShowGridMenu(int32_t X, int32_t Y);
+    void OnPreviewGridClick(TObject *Sender);
+    void OnPrintGridClick(TObject *Sender);
+    void OnExportGridClick(TObject *Sender);
+    // The tag of the menu items the grid adds.
+    static constexpr int32_t GridMenuTag = 999;
+
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
     virtual bool CanActivateEvent() const;
-    bool Reading() const { return InState(csReading) || InState(csLoading); }
-    bool Writing() const { return InState(csWriting); }
+    bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
+    bool Writing() const { return FLayoutWriting || InState(csWriting); }
     bool Destroying() const { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
@@ -834,6 +905,10 @@ public:
     bool Deleting() const { return FDeleting > 0; }
 
 protected:
+    void DoContextPopup(TPoint MousePos, bool &Handled) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+protected:
     void KeyDown(uint16_t &Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -919,6 +994,11 @@ protected:
 
     bool FCreatingDefaults = false;
     bool FComboGrid = false;
+    int32_t FSaveAllPropsCount = 0;
+    bool FLayoutReading = false;
+    bool FLayoutWriting = false;
+    uint8_t FLoadColMatch = 1;
+    int32_t FHeadingAlignment = 0;
     bool FCellEditing = false;
     // The focus rectangle is drawn on the current cell.
     bool FFocusRectShown = false;
@@ -1055,6 +1135,7 @@ private:
     TComponent *FImageList = nullptr;
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
+    TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
     bool FFirstPaintDone = false;

@@ -71,6 +71,11 @@ public:
     virtual AnsiString GetCSVRowData(int32_t Row);
     virtual void ExportCSV(const AnsiString &FileName);
     virtual void ExportXML(const AnsiString &FileName);
+    // Printing goes through the grid's report component; export asks for
+    // a file and its kind in the save dialog.
+    void Print() override;
+    void PrintPreview() override;
+    void ExportGrid() override;
 
 protected:
     virtual void DoCellLoaded(int32_t DataCol, int32_t DataRow, Variant &Value);

@@ -34,6 +34,7 @@ class TReader;
 class TRegistry;
 class TStream;
 class TtsCustomButton;
+class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
 enum TtsColMatch : uint8_t;
 class TtsImage;
@@ -42,6 +43,12 @@ class TtsImage;
 struct TtsButtonDeleter
 {
     void operator()(TtsCustomButton *Button) const;
+};
+
+// Frees the grid's date-time link where its class is known.
+struct TtsDateTimeLinkDeleter
+{
+    void operator()(TtsGridDateTimeLink *Link) const;
 };
 
 // The grid's fixed texts.
@@ -494,7 +501,11 @@ public:
     // The components the grid links to; the image list, mask, date-time and
     // report code gives them their effect.
     TComponent *DateTimeDef() const { return FDateTimeDef; }
-    void SetDateTimeDef(TComponent *Value) { FDateTimeDef = Value; }
+    // The grid registers with the definition it names, so that a freed
+    // definition is forgotten (TtsBaseGridDateTime.cpp).
+    void SetDateTimeDef(TComponent *Value);
+    // A definition the grid names is going: every reference to it goes.
+    virtual void DateTimeDefDeleted(TComponent *Definition);
     TComponent *ImageList() const { return FImageList; }
     void SetImageList(TComponent *Value)
     {
@@ -1135,6 +1146,7 @@ private:
     TComponent *FImageList = nullptr;
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
+    std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

@@ -34,6 +34,8 @@ class TReader;
 class TRegistry;
 class TStream;
 class TtsCustomButton;
+class TtsCombo;
+class TtsComboGrid;
 class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
 enum TtsColMatch : uint8_t;
@@ -43,6 +45,12 @@ class TtsImage;
 struct TtsButtonDeleter
 {
     void operator()(TtsCustomButton *Button) const;
+};
+
+// Frees the grid's combo settings where their class is known.
+struct TtsComboDeleter
+{
+    void operator()(TtsCombo *Combo) const;
 };
 
 // Frees the grid's date-time link where its class is known.
@@ -606,6 +614,18 @@ public:
     // The tag of the menu items the grid adds.
     static constexpr int32_t GridMenuTag = 999;
 
+    // ---- Combo lists (TtsBaseGridCombo.cpp) ------------------------------------------
+    // The grid's own combo settings, made on first use.
+    TtsCombo *GetCombo();
+    bool HasCombo() const { return FCombo != nullptr; }
+    // A new list for a combo of this grid.
+    virtual TtsComboGrid *CreateComboGrid();
+    // Gives a new list the grid's looks and the settings of a list.
+    virtual void InitializeComboSettings(TtsComboGrid *ComboGrid);
+    // The default list settings of a new combo; the list keeps no values of
+    // its own until the program turns StoreData on.
+    virtual void InitCombo(TtsCombo *Combo);
+
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);
@@ -1147,6 +1167,7 @@ private:
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
+    std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

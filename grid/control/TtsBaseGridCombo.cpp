@@ -50,9 +50,11 @@ void TtsBaseGrid::InitializeComboSettings(TtsComboGrid *ComboGrid)
     // ways; at run time it behaves as a list.
     bool Design = GetInDesignMode();
     ComboGrid->SetCols(Design ? 2 : 1);
-    ComboGrid->SetRowSelectMode(Design ? rsMulti : rsSingle);
-    ComboGrid->SetColSelectMode(Design ? csMulti : csNone);
-    ComboGrid->SetGridMode(Design ? gmEdit : gmListBox);
+    // A list refuses mode changes at run time, so its modes are set here.
+    ComboGrid->FRowSelectMode = Design ? rsMulti : rsSingle;
+    ComboGrid->FColSelectMode = Design ? csMulti : csNone;
+    ComboGrid->FGridMode = Design ? gmEdit : gmListBox;
+    ComboGrid->FEditMode = GridModeToEditMode(ComboGrid->FGridMode);
     ComboGrid->SetRowMoving(Design);
     ComboGrid->ColMoving = Design;
     ComboGrid->SetAlwaysShowEditor(!Design);
@@ -60,7 +62,6 @@ void TtsBaseGrid::InitializeComboSettings(TtsComboGrid *ComboGrid)
     ComboGrid->SetFocusBorder(Design ? fbDouble : fbDot);
     ComboGrid->ResizeCols = Design ? rcSingle : rcNone;
     ComboGrid->ResizeRows = Design ? rrAll : rrNone;
-    ComboGrid->SetEditMode(GridModeToEditMode(ComboGrid->GridMode()));
 }
 
 void TtsBaseGrid::InitCombo(TtsCombo *Combo)

@@ -341,12 +341,12 @@ TEST(GridLayoutStore, OlderFormPropertiesAreRead)
 
     const std::vector<std::pair<const char *, TtsHorzAlignment>> Alignments = {
         {"TACENTER", htaCenter}, {"taLeftJustify", htaDefault}, {"other", htaDefault}};
-    for (const auto &[Name, Expected] : Alignments) {
+    for (const auto &Case : Alignments) {
         ReadProps(Grid, Properties([&](TWriter &W) {
                       W.WriteShortText("HeadingAlignment");
-                      W.WriteIdent(Name);
+                      W.WriteIdent(Case.first);
                   }));
-        EXPECT_EQ(Grid.HeadingHorzAlignment(), Expected) << Name;
+        EXPECT_EQ(Grid.HeadingHorzAlignment(), Case.second) << Case.first;
     }
 
     // Entry 0 is the row bar; entries past the last column are dropped.

@@ -7,6 +7,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TPrinter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,48 @@ void TtsBitmapPages::Abort()
 {
     FPages.clear();
     FPrinting = false;
+}
+
+int32_t TtsPrinterPages::PageWidth() const { return FPrinter->PageWidth(); }
+
+int32_t TtsPrinterPages::PageHeight() const { return FPrinter->PageHeight(); }
+
+int32_t TtsPrinterPages::PixelsPerInch() const { return TPrinter::Resolution; }
+
+void TtsPrinterPages::BeginDoc(const AnsiString &Title)
+{
+    FPrinter->Title = Title;
+    FPrinter->BeginDoc();
+    FOnFirstPage = true;
+}
+
+void TtsPrinterPages::NewPage()
+{
+    if (FOnFirstPage)
+        FOnFirstPage = false;
+    else
+        FPrinter->NewPage();
+}
+
+void TtsPrinterPages::EndDoc() { FPrinter->EndDoc(); }
+
+void TtsPrinterPages::Abort() { FPrinter->Abort(); }
+
+void TtsPrinterPages::SetFont(const TFont *Font) { FPrinter->Canvas()->Font()->Assign(Font); }
+
+void TtsPrinterPages::TextOut(int32_t X, int32_t Y, const AnsiString &Text)
+{
+    FPrinter->Canvas()->TextOut(X, Y, Text);
+}
+
+int32_t TtsPrinterPages::TextWidth(const AnsiString &Text)
+{
+    return FPrinter->Canvas()->TextWidth(Text);
+}
+
+int32_t TtsPrinterPages::TextHeight(const AnsiString &Text)
+{
+    return FPrinter->Canvas()->TextHeight(Text);
 }
 
 // ---- Report settings ----
@@ -173,11 +216,8 @@ void TosGridReport::PrintTo(TtsBaseGrid *Grid, TtsReportPages &Pages)
     TFont Body;
     if (Grid->PrintWithGridFormats)
         Body.Assign(Grid->Font());
-    // The fonts are sized for the screen; the page may have more pixels.
-    Body.SetHeight(static_cast<int32_t>(std::lround(Body.Height() * Scale)));
     TFont Title;
     Title.Assign(TitleFont());
-    Title.SetHeight(static_cast<int32_t>(std::lround(Title.Height() * Scale)));
 
     // The columns: visible, not pictures, in display order, as many as
     // PrintCols allows; narrowed together when wider than the page.

@@ -32,8 +32,8 @@ public:
     virtual void SetFont(const TFont *Font);
     virtual void TextOut(int32_t X, int32_t Y, const AnsiString &Text);
     virtual void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
-    int32_t TextWidth(const AnsiString &Text);
-    int32_t TextHeight(const AnsiString &Text);
+    virtual int32_t TextWidth(const AnsiString &Text);
+    virtual int32_t TextHeight(const AnsiString &Text);
 };
 
 // Pages kept as white bitmaps: the print preview, and what tests look at.
@@ -64,4 +64,33 @@ private:
     AnsiString FTitle;
     bool FPrinting = false;
     std::vector<std::unique_ptr<TBitmap>> FPages;
+};
+
+class TPrinter;
+
+// The printer's pages. The printer draws text only, so a report printed
+// here has its texts and no ruled lines.
+class TtsPrinterPages : public TtsReportPages
+{
+public:
+    explicit TtsPrinterPages(TPrinter *APrinter) : FPrinter(APrinter) {}
+
+    int32_t PageWidth() const override;
+    int32_t PageHeight() const override;
+    int32_t PixelsPerInch() const override;
+    void BeginDoc(const AnsiString &Title) override;
+    // The printer's job starts on its first page.
+    void NewPage() override;
+    TCanvas *Canvas() override { return nullptr; }
+    void EndDoc() override;
+    void Abort() override;
+    void SetFont(const TFont *Font) override;
+    void TextOut(int32_t X, int32_t Y, const AnsiString &Text) override;
+    void Line(int32_t, int32_t, int32_t, int32_t) override {}
+    int32_t TextWidth(const AnsiString &Text) override;
+    int32_t TextHeight(const AnsiString &Text) override;
+
+private:
+    TPrinter *FPrinter;
+    bool FOnFirstPage = false;
 };

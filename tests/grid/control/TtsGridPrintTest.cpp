@@ -8,6 +8,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TPopupMenu.h"
+#include "platform/vcl/TPrinter.h"
 #include "tests/support/ScratchDir.h"
 
 #include <QImage>
@@ -386,6 +387,36 @@ TEST(GridPrint, ThePreviewIsDrawnOnBitmapPages)
                 Dark += qGray(Image.pixel(X, Y)) < 128;
         EXPECT_GT(Dark, 100) << "table of page " << P + 1;
     }
+}
+
+// The printer's pages: the same report as text lines on the printer.
+TEST(GridPrint, TheReportGoesToThePrinter)
+{
+    ScratchDir Dir("gridprinter");
+    TtsGrid Grid(nullptr);
+    FillGrid(Grid, 100);
+    TosGridReport Report(nullptr);
+    Report.DateTimeText = [] { return AnsiString("3/5/2024"); };
+    TPrinter P;
+    P.SetOutputFileName((Dir.Path() / "grid.pdf").string());
+    TtsPrinterPages Pages(&P);
+    Report.Printer = &Pages;
+    Grid.SetGridReport(&Report);
+    Grid.Print();
+    const auto &Printed = P.PrintedPages();
+    ASSERT_EQ(Printed.size(), 3u);
+    auto Has = [&](size_t Page, const std::string &Text) {
+        return std::any_of(Printed[Page].begin(), Printed[Page].end(),
+                           [&](const TPrintedLine &L) { return L.Text == Text; });
+    };
+    EXPECT_TRUE(Has(0, "Page: 1") && Has(0, "age 1") && Has(0, "age 40") && !Has(0, "age 41"));
+    EXPECT_TRUE(Has(1, "Page: 2") && Has(1, "age 41"));
+    EXPECT_TRUE(Has(2, "100 Records") && Has(2, "*** END OF REPORT ***"));
+    EXPECT_EQ(P.Title, "Cases by age");
+    EXPECT_TRUE(std::filesystem::exists(Dir.Path() / "grid.pdf"));
+    for (const auto &Page : Printed)
+        for (const TPrintedLine &L : Page)
+            EXPECT_LE(L.X + P.Canvas()->TextWidth(L.Text), P.PageWidth()) << L.Text;
 }
 
 } // namespace

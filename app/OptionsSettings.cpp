@@ -72,16 +72,6 @@ double LeadingNumber(const AnsiString &Text)
     return std::isfinite(Value) ? Value : 0.0;
 }
 
-int GetDecimalPlaces(double Age)
-{
-    for (int I = 0; I < 2; ++I) {
-        const double Scaled = Age * std::pow(10.0, I);
-        if (Scaled == std::floor(Scaled))
-            return I;
-    }
-    return 2;
-}
-
 AnsiString AgeText(double Age)
 {
     char Text[64];

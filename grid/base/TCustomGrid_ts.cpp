@@ -319,9 +319,10 @@ void TCustomGrid_ts::CalcFixedInfo(TGridDrawInfo &Info) const
         Axis.FirstScrollCell = First;
         Axis.CellCount = Count;
         Axis.ExtentOf = TGetExtentsFunc{this, Extent};
-        Axis.FixedEdge = 0;
+        int64_t Edge = 0;
         for (int32_t I = 0; I < FixedCount; ++I)
-            Axis.FixedEdge += Axis.ExtentOf(I) + Axis.LineExtent;
+            Edge += static_cast<int64_t>(Axis.ExtentOf(I)) + Axis.LineExtent;
+        Axis.FixedEdge = static_cast<int32_t>(std::min<int64_t>(Edge, INT32_MAX));
     };
     Fixed(Info.Horz, goFixedVertLine | goVertLine, FFixedCols, FTopLeft.X, FColCount,
           &TCustomGrid_ts::GetColWidths);
@@ -337,13 +338,17 @@ void TCustomGrid_ts::CalcDrawInfoXY(TGridDrawInfo &Info, int32_t Width, int32_t 
         Axis.ScrollEdge = Axis.FixedEdge;
         Axis.WholeCellsEdge = Axis.FixedEdge;
         Axis.LastWholeCell = Axis.FirstScrollCell;
+        // Summed in 64 bits: two extents near 2^31 must not wrap round to
+        // an edge that seems to fit.
+        int64_t Edge = Axis.FixedEdge;
         for (int32_t I = Axis.FirstScrollCell; I < Axis.CellCount; ++I) {
-            Axis.ScrollEdge += Axis.ExtentOf(I) + Axis.LineExtent;
+            Edge += static_cast<int64_t>(Axis.ExtentOf(I)) + Axis.LineExtent;
             // The cell does not fit even with its trailing line outside.
-            if (Axis.ScrollEdge > Extent + Axis.LineExtent) {
+            if (Edge > static_cast<int64_t>(Extent) + Axis.LineExtent) {
                 Axis.ScrollEdge = Extent;
                 break;
             }
+            Axis.ScrollEdge = static_cast<int32_t>(Edge);
             Axis.LastWholeCell = I;
             Axis.WholeCellsEdge = Axis.ScrollEdge;
         }

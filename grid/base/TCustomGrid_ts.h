@@ -113,8 +113,9 @@ public:
     virtual void MoveTopLeft(int32_t ALeft, int32_t ATop);
     void ScrollData(int32_t DX, int32_t DY);
     void ModifyScrollBar(int32_t ScrollBar, int32_t ScrollCode, int32_t Pos, bool UseRightToLeft);
-    void UpdateScrollPos();
-    void UpdateScrollRange();
+    // The grid control maps its own bars; the base grid's calls reach it.
+    virtual void UpdateScrollPos();
+    virtual void UpdateScrollRange();
     bool Sizing(int32_t X, int32_t Y);
 
     // Hooks for a test or a caller that reads the interaction state.
@@ -130,6 +131,11 @@ protected:
 
     void CreateParams(TCreateParams &Params) override;
     void Initialize();
+    // Lines, fixed and scrolling cells around DrawCell, and the window's
+    // colour beyond the last cell.
+    void Paint() override;
+    // Mirrors the canvas's mapping while a right-to-left grid paints.
+    void ChangeGridOrientation(bool RightToLeft);
 
     virtual void ScrollDataInfo(int32_t DX, int32_t DY, const TGridDrawInfo &Info);
     virtual void TopLeftMoved(TGridCoord OldTopLeft);

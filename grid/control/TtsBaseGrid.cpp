@@ -2126,6 +2126,11 @@ void TtsBaseGrid::CheckRestartSpinTimer()
 
 void TtsBaseGrid::WMTimer(TWMTimer &Message)
 {
+    // The auto-scroll timer's next pass.
+    if (Message.TimerID == 3) {
+        AutoScrollTick();
+        return;
+    }
     if (Message.TimerID == ButtonTimerId && FButtonTimer != 0)
         CheckMousePosition();
     else if (Message.TimerID == SpinTimerId && FSpinTimer != 0)

@@ -460,12 +460,12 @@ public:
     bool AlwaysShowFocus() const { return FAlwaysShowFocus; }
     void SetAlwaysShowFocus(bool Value) { FAlwaysShowFocus = Value; }
     TScrollStyle AlwaysShowScrollBar() const { return FAlwaysShowScrollBar; }
-    void SetAlwaysShowScrollBar(TScrollStyle Value) { FAlwaysShowScrollBar = Value; }
+    void SetAlwaysShowScrollBar(TScrollStyle Value) { SetGridAlwaysShowScrollBar(Value); }
     bool SkipReadOnly() const { return FSkipReadOnly; }
     void SetSkipReadOnly(bool Value) { FSkipReadOnly = Value; }
     // The scroll bars the grid shows itself; the base grid's own are off.
     TScrollStyle ScrollBars() const { return FScrollBarsValue; }
-    void SetScrollBars(TScrollStyle Value) { FScrollBarsValue = Value; }
+    void SetScrollBars(TScrollStyle Value) { SetGridScrollBars(Value); }
     bool LoadFieldState() const { return FLoadFieldState; }
     void SetLoadFieldState(bool Value) { FLoadFieldState = Value; }
     bool AutoScale() const { return FAutoScale; }
@@ -935,6 +935,172 @@ public:
     // While columns or rows are deleted, the moves they make are no news.
     bool Deleting() const { return FDeleting > 0; }
 
+    // ---- Scroll bars (TtsBaseGridScrollBars.cpp) ------------------------------
+    // The bars count visible scrolling rows and columns only, and map more
+    // than 32767 of them in proportion so that a position fits 16 bits.
+    void UpdateScrollRange() override;
+    void UpdateScrollPos() override;
+    virtual void GetVertScrollRange(int32_t &Range, int32_t &Max, int32_t &First, int32_t &Last,
+                                    bool &Proportional);
+    virtual void GetHorzScrollRange(int32_t &Range, int32_t &Max, int32_t &First, int32_t &Last,
+                                    bool &Proportional);
+    virtual int32_t GetVertScrollPos();
+    int32_t GetHorzScrollPos();
+    virtual int32_t VertScrollPageSize(int32_t Max, int32_t Range, int32_t Last);
+    int32_t HorzScrollPageSize(int32_t Max, int32_t Range, int32_t Last);
+    void GetScrollBarInfo(int32_t Bar, TScrollInfo &Current, TScrollInfo &New);
+    void SetHorzVisible(bool Show);
+    void SetVertVisible(bool Show);
+    virtual bool ShowHorzScrollBar(int32_t Width);
+    virtual bool ShowVertScrollBar(int32_t Height);
+    virtual bool CanShowHorzScrollBar();
+    virtual bool CanShowVertScrollBar();
+    bool GetHorzScrollBarVisible();
+    bool GetVertScrollBarVisible();
+    bool AlwaysShowHorzScrollBar() const;
+    bool AlwaysShowVertScrollBar() const;
+    int32_t GetHorzScrollBarHeight() const;
+    int32_t GetVertScrollBarWidth() const;
+    int32_t CalcVertScrollBar(int32_t ScrollCode, int32_t Pos);
+    int32_t CalcHorzScrollBar(int32_t ScrollCode, int32_t Pos);
+    void ModifyVertScrollBar(TWMScroll &Message);
+    void ModifyHorzScrollBar(TWMScroll &Message);
+    int32_t GetMaxScrollRow();
+    int32_t GetMaxScrollCol();
+    int32_t VisibleScrollRows();
+    int32_t VisibleScrollCols();
+    int32_t PrevScrollRows();
+    int32_t PrevScrollCols();
+    bool HorzScrollBarShown() const { return FHorzShown; }
+    bool VertScrollBarShown() const { return FVertShown; }
+    void SetGridScrollBars(TScrollStyle Value);
+    void SetGridAlwaysShowScrollBar(TScrollStyle Value);
+
+    // ---- Window scrolling and the auto-scroll delay (TtsBaseGridWindowScroll.cpp)
+    void ScrollDataInfo(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo) override;
+    void ScrollGrid(int32_t ALeft, int32_t ATop, TtsScrollMode Mode);
+    void SetScrollMode(TtsScrollMode Mode);
+    void ResetScrollMode() { FScrollMode = smWindow; }
+    TtsScrollMode ScrollMode() const { return FScrollMode; }
+    void SetControlRect(int32_t ACol, int32_t ARow);
+    void SetRowSelectRect(int32_t ARow);
+    void ScrollWindowArea(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
+    void ScrollControl(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
+    void ScrollRowSelect(int32_t DY);
+    void ScrollUp(int32_t DY);
+    void ScrollDown(int32_t DY);
+    void ScrollLeft(int32_t DX);
+    void ScrollRight(int32_t DX);
+    void ScrollControlVertical(int32_t DY);
+    void ScrollControlHorizontal(int32_t DX);
+    void ScrollRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Amount,
+                    bool Horizontal);
+    int32_t GetScrollHeight(int32_t DY);
+    int32_t GetScrollWidth(int32_t DX);
+    int32_t GetMaxScrollHeight();
+    int32_t GetMaxScrollWidth();
+    void HideControlBeforeScroll(bool InvalidateCurrent);
+    void ShowControlAfterScroll();
+    // Direction 0 horizontal, 1 vertical, 2 both; X and Y on the screen.
+    bool ScrollDelay(int32_t X, int32_t Y, int32_t Direction);
+    uint32_t WaitingTime(int32_t X, int32_t Y, int32_t Direction);
+    bool CheckEscape();
+    uint32_t FastScrollDelay() const { return FFastDelay; }
+    uint32_t SlowScrollDelay() const { return FSlowDelay; }
+    uint32_t ScrollWaitStart() const { return FScrollWaitStart; }
+    void SetFocusFrameTouchesFixed(bool Top, bool Left)
+    {
+        FFocusTopFlag = Top;
+        FFocusLeftFlag = Left;
+    }
+
+    // ---- Mouse status, presses and sizing (TtsBaseGridSizing.cpp,
+    // TtsBaseGridMouseSelect.cpp) --------------------------------------------------
+    void SetMouseStatus(TtsMouseStatus Value);
+    virtual void DoMouseStatusChanged(TtsMouseStatus OldStatus, TtsMouseStatus NewStatus);
+    TtsMouseStatus GetSizingState(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void CalcColSizingState(int32_t X, TtsMouseStatus &Status);
+    void CalcRowSizingState(int32_t Y, TtsMouseStatus &Status);
+    int32_t NextSizingCol(int32_t ACol);
+    int32_t NextSizingRow(int32_t ARow);
+    bool MDSizing(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void RowBarSizingArea(TRect &R);
+    void HeadingSizingArea(TRect &R);
+    void MouseDownResize();
+    void DrawSizingLine();
+    void MUResizedCol(int32_t X, int32_t Y, bool Apply);
+    void MUResizedRow(int32_t X, int32_t Y, bool Apply);
+    void ChangeAllColWidths(int32_t Width, bool KeepPosition);
+    void ChangeAllRowHeights(int32_t Height, bool KeepPosition);
+    void SetNewLeftCol(int32_t ACol, int32_t W, int32_t OldLeft);
+    virtual void SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop);
+    int32_t ColsInView(int32_t W);
+    int32_t RowsInView(int32_t H, int32_t FixedHeight);
+    int32_t GridSizingIndex() const { return FGridSizingIndex; }
+    int32_t GridSizingLine() const { return FGridSizingLine; }
+    // The sizes a double click on a border restores: the last ones set
+    // other than by sizing with the mouse.
+    int32_t StoredColWidth(int32_t DisplayCol);
+    int32_t StoredRowHeight(int32_t DisplayRow);
+
+    // Moving columns and rows.
+    void StartColMoving(int32_t ACol);
+    void StartRowMoving(int32_t ARow);
+    void DrawColMove();
+    void DrawRowMove();
+    void ChangeColMovePos(int32_t ACol);
+    void ChangeRowMovePos(int32_t ARow);
+    void MouseMoveColMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveRowMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void EndColMoving(bool Apply);
+    void EndRowMoving(bool Apply);
+    void MoveColRange(int32_t FromCol, int32_t ToCol);
+    void MoveRowRange(int32_t FromRow, int32_t ToRow);
+    int32_t MoveSource() const { return FMoveFromIndex; }
+    int32_t MoveTarget() const { return FMoveToIndex; }
+    bool MoveMarkDrawn() const { return FColMoveDrawn || FRowMoveDrawn; }
+    // How many columns or rows the last move by the mouse moved.
+    int32_t LastMovedCount() const { return FLastMovedCount; }
+    bool IsFocused();
+
+    // Presses by zone.
+    void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+                                  int32_t ARow);
+    virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    virtual void MDSelectAll(bool ByMouse);
+    void SelectAll() { MDSelectAll(false); }
+    void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
+    void MouseSelectCols(TShiftState Shift, int32_t ACol);
+    void StartCellSelection(int32_t ACol, int32_t ARow);
+    void ChangeCellSelection(int32_t ACol, int32_t ARow);
+    bool CanSelect(int32_t ACol, int32_t ARow) const;
+    bool InDragArea(int32_t ACol, int32_t ARow);
+    bool FixedColsSelected() const;
+    bool FixedRowsSelected() const;
+    bool InRowSelectModeSingle() const;
+    int32_t ColSelectionEnd() const { return FColSelEnd; }
+    int32_t RowSelectionEnd() const { return FRowSelEnd; }
+
+    // Drags and auto-scroll (TtsBaseGridDrag.cpp).
+    void MouseMoveColSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow);
+    bool ScrollCols(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    virtual bool ScrollRows(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
+    void SelectColsTo(int32_t ACol);
+    void SelectRowsTo(int32_t ARow);
+    void EndColSelecting(bool Apply);
+    void EndRowSelecting(bool Apply);
+    void EndCellSelecting(bool Apply);
+    void CancelMouseAction();
+    bool AutoScrolling() const { return FAutoScrollDir != asNone; }
+    // One auto-scroll pass as the auto-scroll timer runs it.
+    void AutoScrollTick();
+    void StopAutoScroll();
+
 protected:
     void DoContextPopup(TPoint MousePos, bool &Handled) override;
     void Notification(TComponent *AComponent, TOperation Operation) override;
@@ -1196,4 +1362,53 @@ private:
     TGridCoord FButtonDownCell{-1, -1};
     TGridCoord FButtonUpCell{-1, -1};
     TtsSpinButton FPressedSpin = spbNone;
+
+protected:
+    void WMHScroll(TWMScroll &Message) override;
+    void WMVScroll(TWMScroll &Message) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void WMSetCursor(TWMSetCursor &Message) override;
+    void WMCancelMode(TWMCancelMode &Message) override;
+    void CMCancelMode(TCMCancelMode &Message) override;
+
+private:
+    // Scroll bars.
+    bool FHorzShown = false;
+    bool FVertShown = false;
+    bool FRangePending = false;
+    bool FRangeAgain = false;
+    bool FPosPending = false;
+    bool FUpdatingRange = false;
+    // Window scrolling.
+    TtsScrollMode FScrollMode = smWindow;
+    TRect FControlRect{};
+    TRect FRowSelectRect{};
+    bool FFocusTopFlag = false;
+    bool FFocusLeftFlag = false;
+    uint32_t FFastDelay = 0;
+    uint32_t FSlowDelay = 200;
+    uint32_t FScrollWaitStart = 0;
+    // Mouse state.
+    TtsMouseStatus FReportedMouseStatus = msNormal;
+    int32_t FGridSizingIndex = 0;
+    int32_t FGridSizingLine = 0;
+    int32_t FGridSizingOfs = 0;
+    bool FSizingDblClick = false;
+    bool FSizingLineDrawn = false;
+    bool FMouseConsumed = false;
+    bool FColMoveDrawn = false;
+    bool FRowMoveDrawn = false;
+    bool FColMoveFarEnd = false;
+    bool FRowMoveFarEnd = false;
+    int32_t FLastMovedCount = 0;
+    int32_t FColSelEnd = 0;
+    int32_t FRowSelEnd = 0;
+    int32_t FStoredDefaultColWidth = 64;
+    int32_t FStoredDefaultRowHeight = 14;
+    int32_t FMouseDefaultColWidth = -1;
+    int32_t FMouseDefaultRowHeight = -1;
+    // Auto-scroll: which pass runs and the pointer it started from.
+    enum TAutoScroll : uint8_t { asNone, asLeft, asRight, asUp, asDown };
+    TAutoScroll FAutoScrollDir = asNone;
+    TPoint FAutoScrollStart{};
 };

@@ -69,6 +69,13 @@ int32_t NextPosition(int32_t P, int32_t Step, int32_t Last, Visible IsVisible)
 
 void TtsBaseGrid::KeyDown(uint16_t &Key, TShiftState Shift)
 {
+    // A key ends automatic scrolling; Escape ends the drag itself.
+    StopAutoScroll();
+    if (Key == VK_ESCAPE && FMouseStatus != msNormal && FMouseStatus != msButtonDown) {
+        CancelMouseAction();
+        Key = 0;
+        return;
+    }
     DoKeyDown(Key, Shift);
     if (Key == 0 || Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
         return;

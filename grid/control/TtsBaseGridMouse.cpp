@@ -1,6 +1,25 @@
-// Presses and releases: a press on a data cell makes it current, and the
-// release reports the click with the cells under the press and the release.
+// The grid's answer to the mouse. A press acts by where it lands: a border
+// starts sizing, the row bar and the headings select rows and columns (or
+// start moving a selected block), the corner selects all rows, a cell's
+// left edge starts a cell range, and a data cell becomes current. The
+// mouse status says which action a drag continues and the release
+// completes; the release reports the click with the cells under the press
+// and the release.
 #include "grid/control/TtsBaseGrid.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <algorithm>
+
+namespace {
+
+// Shift states compared by mask: the button flags a press carries do not
+// count.
+bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl); }
+bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
+bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
+bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
+
+} // namespace
 
 TtsClickPosition TtsBaseGrid::ClickPos(int32_t DataCol, int32_t DataRow)
 {
@@ -21,37 +40,659 @@ bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPositi
     return false;
 }
 
+// ---- What may be selected ----
+
+bool TtsBaseGrid::CanSelect(int32_t ACol, int32_t ARow) const
+{
+    if (SelectFixed())
+        return true;
+    if (ACol >= 1 && ACol < FixedCols())
+        return false;
+    if (ARow >= 1 && ARow < FixedRows())
+        return false;
+    return true;
+}
+
+bool TtsBaseGrid::FixedColsSelected() const
+{
+    return FColSelection.Count() > 0 && FColSelection.First() < FixedCols();
+}
+
+bool TtsBaseGrid::FixedRowsSelected() const
+{
+    return FRowSelection.Count() > 0 && FRowSelection.First() < FixedRows();
+}
+
+bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
+{
+    if (!SelectionHolds(ACol, ARow))
+        return false;
+    if (ARow == 0 && FColSelectMode == csMulti && ColMoving && !FixedColsSelected())
+        return false;
+    if (ACol == 0 && FRowMoving && !FixedRowsSelected())
+        return false;
+    return true;
+}
+
+// ---- Presses by zone ----
+
+void TtsBaseGrid::MDSelectNone(TShiftState, int32_t, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (FGridMode == gmListBox && FRowSelectMode != rsNone) {
+        MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
+        return;
+    }
+    if (ARow < 1 || ARow > Rows() || ACol < 1)
+        return;
+    if (!CheckEndEdit(GetDataCol(ACol), GetDataRow(ARow)))
+        return;
+    // A read-only cell skipped over moves only the current row.
+    TtsCol *Col = FGridCols->Col(GetDataCol(ACol));
+    if (Col && Col->GetReadOnly() && SkipReadOnly() && FGridMode != gmListBox)
+        ACol = FCurDisplayCol;
+    ResetSelection();
+    SetCurrentCell(ACol, ARow);
+}
+
+void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
+{
+    ClearCurrentFocusRect();
+    DeleteSelections({}, true);
+    ReportSelections(true);
+    if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
+        SetCurrentCell(ACol, ARow);
+    FSelAnchor = TGridRect{ACol, ARow, ACol, ARow};
+    FSelRange = FSelAnchor;
+    FShownRange = FSelRange;
+    FGridStatus = grCellSelect;
+    InvertSelectedRange(true);
+    SetSelectChanged(stCellSelect);
+}
+
+void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
+{
+    ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
+    ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
+    TGridRect New =
+        NormalizedGridRect(TGridCoord{FSelAnchor.Left, FSelAnchor.Top}, TGridCoord{ACol, ARow});
+    if (FGridStatus == grCellSelect && New == FSelRange)
+        return;
+    InvertSelectedRange(false);
+    FSelRange = New;
+    FShownRange = New;
+    FGridStatus = grCellSelect;
+    InvertSelectedRange(true);
+    SetSelectChanged(stCellSelect);
+}
+
+void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t ACol, int32_t ARow)
+{
+    if (!CanSelect(ACol, ARow) || !CheckEndEdit(-1, -1))
+        return;
+    SetMouseStatus(msCellSelect);
+    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && FGridStatus == grCellSelect) {
+        ChangeCellSelection(ACol, ARow);
+        return;
+    }
+    TGridRect Cell{ACol, ARow, ACol, ARow};
+    if (FGridStatus == grCellSelect && FSelRange == Cell && FSelAnchor == Cell)
+        return;
+    StartCellSelection(ACol, ARow);
+}
+
+// Selects exactly the rows between the current row and ARow, or with Add
+// adds them to what is selected.
+namespace {
+
+template <class Grid> void ShowRows(Grid &G, int32_t From, int32_t To, bool Select)
+{
+    for (int32_t R = From; R <= To; ++R) {
+        if (G.RowSelection().GetSelected(R) == Select)
+            continue;
+        if (Select) {
+            G.AddRowSelection(R, R);
+            G.InvertRow(R, true, nullptr);
+        } else {
+            G.InvertRow(R, false, nullptr);
+            G.DeleteRowSelection(R, R);
+        }
+    }
+}
+
+} // namespace
+
+void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled)
+{
+    Handled = false;
+    bool Selected = FRowSelection.GetSelected(ARow);
+    if (((IsPlain(Shift) && Selected) || FRowSelectMode == rsNone) && !FixedRowsSelected() &&
+        FRowMoving && ARow >= FixedRows()) {
+        RedisplayControl(false);
+        ClearCurrentFocusRect();
+        StartRowMoving(ARow);
+        Handled = true;
+        return;
+    }
+    if (FRowSelectMode == rsNone)
+        return;
+    RedisplayControl(false);
+    SetMouseStatus(msRowSelect);
+    DeleteSelections({grColSelect, grCellSelect}, true);
+    ClearCurrentFocusRect();
+    ReportSelections(true);
+    int32_t Cur = FCurDisplayRow;
+    auto OnlyRow = [&] {
+        for (int32_t R = FRowSelection.First(); R != -1;) {
+            int32_t Next = FRowSelection.Next(R);
+            if (R != ARow)
+                ShowRows(*this, R, R, false);
+            R = Next;
+        }
+        ShowRows(*this, ARow, ARow, true);
+        SetCurrentCell(FCurDisplayCol, ARow);
+    };
+    if (FGridStatus != grRowSelect || FRowSelectMode == rsSingle) {
+        if (IsCtrl(Shift) && !InRowSelectModeSingle()) {
+            ShowRows(*this, ARow, ARow, !Selected);
+            SetCurrentCell(FCurDisplayCol, ARow);
+        } else {
+            OnlyRow();
+        }
+    } else if (IsShiftCtrl(Shift)) {
+        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow), true);
+        SetCurrentCell(FCurDisplayCol, ARow);
+    } else if (IsShift(Shift)) {
+        // From the current row, which stays current.
+        if (FRowSelection.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ARow);
+            int32_t Hi = std::max(Cur, ARow);
+            for (int32_t R = FRowSelection.First(); R != -1;) {
+                int32_t Next = FRowSelection.Next(R);
+                if (R < Lo || R > Hi)
+                    ShowRows(*this, R, R, false);
+                R = Next;
+            }
+            ShowRows(*this, Lo, Hi, true);
+        } else {
+            DeleteSelections({grRowSelect}, true);
+            SetCurrentCell(FCurDisplayCol, ARow);
+        }
+    } else if (IsCtrl(Shift)) {
+        ShowRows(*this, ARow, ARow, !Selected);
+        SetCurrentCell(FCurDisplayCol, ARow);
+    } else {
+        OnlyRow();
+    }
+    FRowSelEnd = ARow;
+    DrawCurrentFocusRect();
+}
+
+bool TtsBaseGrid::InRowSelectModeSingle() const
+{
+    return FGridMode == gmListBox && FRowSelectMode == rsSingle;
+}
+
+void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int32_t ARow)
+{
+    if (!CanSelect(-1, ARow) || ARow < 1 || ARow > Rows())
+        return;
+    bool Handled = false;
+    if (FRowSelectMode != rsNone) {
+        if ((ARow != FCurDisplayRow || !FRowSelection.GetSelected(FCurDisplayRow)) &&
+            !CheckEndEdit(-1, -1))
+            return;
+        MouseSelectRows(Shift, ARow, Handled);
+    } else {
+        if (ARow != FCurDisplayRow) {
+            if (!CheckEndEdit(GetCurrentDataCol(), GetDataRow(ARow)))
+                return;
+            SetCurrentCell(FCurDisplayCol, ARow);
+        }
+        if (FRowMoving)
+            MouseSelectRows(Shift, ARow, Handled);
+    }
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
+{
+    bool Selected = FColSelection.GetSelected(ACol);
+    if (((IsPlain(Shift) && Selected) || FColSelectMode == csNone) && ColMoving &&
+        !FixedColsSelected() && ACol >= FixedCols()) {
+        RedisplayControl(false);
+        ClearCurrentFocusRect();
+        StartColMoving(ACol);
+        return;
+    }
+    if (FColSelectMode != csMulti)
+        return;
+    RedisplayControl(false);
+    SetMouseStatus(msColSelect);
+    DeleteSelections({grRowSelect, grCellSelect}, true);
+    ClearCurrentFocusRect();
+    ReportSelections(true);
+    int32_t Cur = FCurDisplayCol;
+    auto Show = [this](int32_t From, int32_t To, bool Select) {
+        for (int32_t C = From; C <= To; ++C) {
+            if (FColSelection.GetSelected(C) == Select)
+                continue;
+            if (Select) {
+                AddColSelection(C, C);
+                InvertSelectedCols(C, C, true);
+            } else {
+                InvertSelectedCols(C, C, false);
+                DeleteColSelection(C, C);
+            }
+        }
+    };
+    auto OnlyCol = [&] {
+        for (int32_t C = FColSelection.First(); C != -1;) {
+            int32_t Next = FColSelection.Next(C);
+            if (C != ACol)
+                Show(C, C, false);
+            C = Next;
+        }
+        Show(ACol, ACol, true);
+        SetCurrentCell(ACol, FCurDisplayRow);
+    };
+    if (FColSelection.Count() == 0) {
+        OnlyCol();
+    } else if (IsShiftCtrl(Shift)) {
+        if (FColSelection.GetSelected(Cur))
+            Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
+        SetCurrentCell(ACol, FCurDisplayRow);
+    } else if (IsShift(Shift)) {
+        if (FColSelection.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ACol);
+            int32_t Hi = std::max(Cur, ACol);
+            for (int32_t C = FColSelection.First(); C != -1;) {
+                int32_t Next = FColSelection.Next(C);
+                if (C < Lo || C > Hi)
+                    Show(C, C, false);
+                C = Next;
+            }
+            Show(Lo, Hi, true);
+        } else {
+            DeleteSelections({grColSelect}, true);
+            SetCurrentCell(ACol, FCurDisplayRow);
+        }
+    } else if (IsCtrl(Shift)) {
+        Show(ACol, ACol, !Selected);
+        SetCurrentCell(ACol, FCurDisplayRow);
+    } else {
+        OnlyCol();
+    }
+    FColSelEnd = ACol;
+    DrawCurrentFocusRect();
+}
+
+void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (!CanSelect(ACol, -1) || ACol < 1)
+        return;
+    if (FColSelectMode == csMulti || ColMoving) {
+        if (!CheckEndEdit(-1, -1))
+            return;
+        MouseSelectCols(Shift, ACol);
+    } else {
+        MDSelectNone(Shift, X, Y, ACol, FCurDisplayRow);
+    }
+    (void)ARow;
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::MDSelectAll(bool ByMouse)
+{
+    if (FRowSelectMode != rsMulti || !CheckEndEdit(-1, -1))
+        return;
+    RedisplayControl(false);
+    if (ByMouse)
+        SetMouseStatus(msAllRowSelect);
+    struct Back
+    {
+        TtsBaseGrid *G;
+        bool On;
+        ~Back()
+        {
+            if (On)
+                G->SetMouseStatus(msNormal);
+        }
+    } Guard{this, ByMouse};
+    bool All = ByMouse && RowRangeSelected(1, Rows()) && FRowSelection.Count() > 0;
+    DoRowSelection(1, Rows(), !All, true);
+}
+
+// ---- The handlers ----
+
 void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    StopAutoScroll();
+    FMouseConsumed = false;
     FClickPending = true;
-    if (CanFocus() && !Focused())
+    if (Button != mbMiddle && CanFocus() && !Focused())
         SetFocus();
+    bool Refused = CheckMouseFocus && Button != mbMiddle && !Focused();
     int32_t Col = -1;
     int32_t Row = -1;
-    CellFromXY(X, Y, Col, Row);
+    if (!Refused)
+        CellFromXY(X, Y, Col, Row);
     FMouseDownCell = TGridCoord{Col, Row};
-    if (Button == mbLeft && Col >= 1 && Row >= 1 && Row <= Rows() &&
-        CheckEndEdit(GetDataCol(Col), GetDataRow(Row))) {
-        ResetSelection();
-        SetCurrentCell(Col, Row);
+    if (!Refused && Button == mbLeft) {
+        struct Normal
+        {
+            TtsBaseGrid *G;
+            ~Normal()
+            {
+                if (!G->MouseCapture() && G->FMouseStatus != msHeadingDown)
+                    G->SetMouseStatus(msNormal);
+            }
+        } Guard{this};
+        bool OnEdge = MDSizing(X, Y, Col, Row);
+        if (OnEdge) {
+            FSizingDblClick = Shift.Contains(ssDouble);
+            SetMouseCapture(true);
+            MouseDownResize();
+        } else if (Shift.Contains(ssDouble)) {
+            DblClick();
+        } else if (Col >= 0 && Row >= 0) {
+            TRect R = TCustomGrid_ts::CellRect(Col, Row);
+            bool Edit = FGridMode == gmEdit || FGridMode == gmEditInsert || FGridMode == gmBrowse;
+            if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
+                GetCellSelectMode() == cmRange) {
+                MDRangeSelecting(Shift, X, Y, Col, Row);
+            } else if (FGridStatus == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) &&
+                       Col > 0 && Row > 0) {
+                MDRangeSelecting(Shift, X, Y, Col, Row);
+            } else if (Col == 0 && Row > 0) {
+                MDRowSelect(Shift, X, Y, Col, Row);
+            } else if (Col > 0 && Row == 0) {
+                MDColSelect(Shift, X, Y, Col, Row);
+            } else if (Col == 0 && Row == 0) {
+                MDSelectAll(true);
+            } else {
+                MDSelectNone(Shift, X, Y, Col, Row);
+            }
+            if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
+                SetMouseCapture(true);
+            CheckRowSelection(false);
+            ReportSelections(true);
+        }
     }
     TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
+void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
+{
+    StopAutoScroll();
+    int32_t Col = 0;
+    int32_t Row = 0;
+    ColRowFromXY(X, Y, Col, Row);
+    if (Shift.Contains(ssLeft) && !FMouseConsumed) {
+        switch (FMouseStatus) {
+        case msRowSelect:
+            MouseMoveRowSelecting(X, Y, Col, Row);
+            break;
+        case msColSelect:
+            MouseMoveColSelecting(X, Y, Col, Row);
+            break;
+        case msCellSelect: {
+            int32_t PX = X;
+            int32_t PY = Y;
+            MouseMoveSetPosition(PX, PY, Col, Row);
+            MouseMoveRangeSelecting(PX, PY, Col, Row);
+            break;
+        }
+        case msRowResize:
+        case msHeadingResize:
+            if (FSizingLineDrawn)
+                DrawSizingLine();
+            FGridSizingLine = Y + FGridSizingOfs;
+            DrawSizingLine();
+            break;
+        case msColResize:
+        case msRowBarResize:
+            if (FSizingLineDrawn)
+                DrawSizingLine();
+            FGridSizingLine = X + FGridSizingOfs;
+            DrawSizingLine();
+            break;
+        case msRowMove:
+            MouseMoveRowMoving(X, Y, Col, Row);
+            break;
+        case msColMove:
+            MouseMoveColMoving(X, Y, Col, Row);
+            break;
+        default:
+            break;
+        }
+        if (!MouseCapture() && FMouseStatus != msHeadingDown && FMouseStatus != msButtonDown)
+            SetMouseStatus(msNormal);
+    }
+    TCustomGrid_ts::MouseMove(Shift, X, Y);
+}
+
+namespace {
+
+bool SizingStatus(TtsMouseStatus S) { return S >= msRowResize && S <= msRowBarResize; }
+bool SizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMove; }
+
+} // namespace
+
 void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    TCustomControl::MouseUp(Button, Shift, X, Y);
-    if (!FClickPending)
+    StopAutoScroll();
+    // A drag and drop of the grid ends with the drop, not with a click.
+    if (Dragging()) {
+        TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
         return;
+    }
+    TtsMouseStatus Status = FMouseStatus;
+    if (Button == mbLeft) {
+        struct Normal
+        {
+            TtsBaseGrid *G;
+            ~Normal()
+            {
+                G->SetMouseStatus(msNormal);
+                G->SetMouseCapture(false);
+            }
+        } Guard{this};
+        switch (Status) {
+        case msRowSelect:
+            EndRowSelecting(true);
+            break;
+        case msColSelect:
+            EndColSelecting(true);
+            break;
+        case msCellSelect:
+            EndCellSelecting(true);
+            break;
+        case msRowResize:
+        case msHeadingResize:
+            MUResizedRow(X, Y, true);
+            break;
+        case msColResize:
+        case msRowBarResize:
+            MUResizedCol(X, Y, true);
+            break;
+        case msRowMove:
+            EndRowMoving(true);
+            break;
+        case msColMove:
+            EndColMoving(true);
+            break;
+        default:
+            break;
+        }
+    }
+    if (SizingStatus(Status))
+        Update();
+    GridStatusChanged();
+    bool Click = !FMouseConsumed && FClickPending && !SizingOrMoving(Status);
+    FMouseConsumed = false;
     FClickPending = false;
-    int32_t Col = -1;
-    int32_t Row = -1;
-    CellFromXY(X, Y, Col, Row);
-    auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
-    auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
-    int32_t DownCol = DataCol(FMouseDownCell.X);
-    int32_t DownRow = DataRow(FMouseDownCell.Y);
-    int32_t UpCol = DataCol(Col);
-    int32_t UpRow = DataRow(Row);
-    DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow), ClickPos(UpCol, UpRow));
+    if (Click) {
+        int32_t Col = -1;
+        int32_t Row = -1;
+        CellFromXY(X, Y, Col, Row);
+        auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
+        auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
+        int32_t DownCol = DataCol(FMouseDownCell.X);
+        int32_t DownRow = DataRow(FMouseDownCell.Y);
+        int32_t UpCol = DataCol(Col);
+        int32_t UpRow = DataRow(Row);
+        DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
+                    ClickPos(UpCol, UpRow));
+    }
+    try {
+        TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
+    } catch (const EInvalidGridOperation &E) {
+        // The base grid's own index complaint about a cell the grid control
+        // laid out itself is no news.
+        if (AnsiString(E.Message()) != AnsiString(SIndexOutOfRange))
+            throw;
+    }
+}
+
+// ---- Ending a drag ----
+
+void TtsBaseGrid::EndColSelecting(bool Apply)
+{
+    if (!Apply && FColSelEnd != 0) {
+        int32_t Lo = std::min(FCurDisplayCol, FColSelEnd);
+        int32_t Hi = std::max(FCurDisplayCol, FColSelEnd);
+        for (int32_t C = Lo; C <= Hi; ++C)
+            if (C != FCurDisplayCol && FColSelection.GetSelected(C)) {
+                InvertSelectedCols(C, C, false);
+                DeleteColSelection(C, C);
+            }
+    }
+    SetMouseCapture(false);
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::EndRowSelecting(bool Apply)
+{
+    if (!Apply && FRowSelEnd != 0 && !InRowSelectModeSingle()) {
+        int32_t Lo = std::min(FCurDisplayRow, FRowSelEnd);
+        int32_t Hi = std::max(FCurDisplayRow, FRowSelEnd);
+        for (int32_t R = Lo; R <= Hi; ++R)
+            if (R != FCurDisplayRow && FRowSelection.GetSelected(R)) {
+                InvertRow(R, false, nullptr);
+                DeleteRowSelection(R, R);
+            }
+    }
+    SetMouseCapture(false);
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::EndCellSelecting(bool Apply)
+{
+    if (!Apply && FGridStatus == grCellSelect) {
+        InvertSelectedRange(false);
+        DeleteRangeSelection();
+    }
+    SetMouseCapture(false);
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::CancelMouseAction()
+{
+    StopAutoScroll();
+    TtsMouseStatus Status = FMouseStatus;
+    struct Normal
+    {
+        TtsBaseGrid *G;
+        ~Normal()
+        {
+            G->SetMouseStatus(msNormal);
+            G->SetMouseCapture(false);
+        }
+    } Guard{this};
+    switch (Status) {
+    case msRowSelect:
+        EndRowSelecting(false);
+        break;
+    case msColSelect:
+        EndColSelecting(false);
+        break;
+    case msCellSelect:
+        EndCellSelecting(false);
+        break;
+    case msRowResize:
+    case msHeadingResize:
+        MUResizedRow(0, 0, false);
+        break;
+    case msColResize:
+    case msRowBarResize:
+        MUResizedCol(0, 0, false);
+        break;
+    case msRowMove:
+        EndRowMoving(false);
+        break;
+    case msColMove:
+        EndColMoving(false);
+        break;
+    default:
+        break;
+    }
+    if (SizingStatus(Status))
+        Update();
+    GridStatusChanged();
+}
+
+void TtsBaseGrid::WMCancelMode(TWMCancelMode &Message)
+{
+    CancelMouseAction();
+    TCustomGrid_ts::WMCancelMode(Message);
+}
+
+void TtsBaseGrid::CMCancelMode(TCMCancelMode &Message)
+{
+    CancelMouseAction();
+    TCustomGrid_ts::CMCancelMode(Message);
+}
+
+// ---- The cursor ----
+
+void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
+{
+    if (Message.HitTest == HTCLIENT && !InState(csDesigning)) {
+        TCursor Shape = 1;
+        switch (FMouseStatus) {
+        case msRowResize:
+        case msHeadingResize:
+            Shape = crHSplit;
+            break;
+        case msColResize:
+        case msRowBarResize:
+            Shape = crVSplit;
+            break;
+        case msNormal: {
+            int32_t Col = -1;
+            int32_t Row = -1;
+            CellFromXY(FHitTest.X, FHitTest.Y, Col, Row);
+            int32_t KeepIndex = FGridSizingIndex;
+            int32_t KeepLine = FGridSizingLine;
+            int32_t KeepOfs = FGridSizingOfs;
+            TtsMouseStatus Edge = GetSizingState(FHitTest.X, FHitTest.Y, Col, Row);
+            FGridSizingIndex = KeepIndex;
+            FGridSizingLine = KeepLine;
+            FGridSizingOfs = KeepOfs;
+            if (Edge == msRowResize || Edge == msHeadingResize)
+                Shape = crVSplit;
+            else if (Edge == msColResize || Edge == msRowBarResize)
+                Shape = crHSplit;
+            break;
+        }
+        default:
+            break;
+        }
+        if (Shape != 1) {
+            SetWindowCursor(Shape);
+            Message.Result = 1;
+            return;
+        }
+    }
+    TCustomGrid_ts::WMSetCursor(Message);
 }

@@ -38,6 +38,13 @@ void TtsBaseGrid::WMPaint(TWMPaint &Message)
     if (!CanPaint())
         return;
     TCustomGrid_ts::WMPaint(Message);
+    // Scroll-bar updates asked for while the grid could not paint.
+    if (FRangePending || FRangeAgain) {
+        FRangeAgain = false;
+        UpdateScrollRange();
+    }
+    if (FPosPending)
+        UpdateScrollPos();
 }
 
 void TtsBaseGrid::Paint()

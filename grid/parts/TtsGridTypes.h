@@ -29,6 +29,10 @@ enum TtsResizeCols : uint8_t { rcNone, rcSingle, rcAll };
 enum TtsResizeRows : uint8_t { rrNone, rrSingle, rrAll };
 enum TtsRowChangedIndicator : uint8_t { riOn, riOff, riAutoReset };
 enum TtsScrollSpeed : uint8_t { spHigh, spLow, spVariable };
+// How a move of the top-left cell reaches the screen: by blitting the
+// window, or leaving out the in-cell control or the current row.
+enum TtsScrollMode : uint8_t { smWindow, smGridControl, smRowSelect };
+enum TtsMoveDirection : uint8_t { mdLeft, mdRight, mdUp, mdDown };
 enum TtsPrintMode : uint8_t { pmPortrait, pmLandscape };
 enum TtsControlType : uint8_t { ctNone, ctText, ctCheck, ctPicture, ctDefault };
 enum TtsButtonType : uint8_t {

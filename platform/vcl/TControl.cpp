@@ -5,6 +5,14 @@
 #include "platform/vcl/TWinControl.h"
 
 #include <QEvent>
+#include <QMetaObject>
+
+namespace {
+// The control that holds the mouse capture, if any.
+TControl *CaptureControl = nullptr;
+// The control being dragged, if any.
+TControl *DragControl = nullptr;
+} // namespace
 
 TControl::TControl(TComponent *AOwner)
     : TComponent(AOwner), FWidget(new TControlWidget(this)), FFont(std::make_unique<TFont>())
@@ -23,6 +31,10 @@ TControl::TControl(TComponent *AOwner)
 TControl::~TControl()
 {
     SetComponentStateFlag(csDestroying, true);
+    if (CaptureControl == this)
+        CaptureControl = nullptr;
+    if (DragControl == this)
+        DragControl = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
     if (auto *W = dynamic_cast<TControlWidget *>(FWidget))
@@ -173,6 +185,47 @@ void TControl::SetCursor(TCursor Value)
         return;
     FCursor = Value;
     Perform(CM_CURSORCHANGED);
+}
+
+void SetCapture(TControl *Control) { CaptureControl = Control; }
+
+void TControl::BeginDrag(bool)
+{
+    DragControl = this;
+    SetMouseCapture(true);
+}
+
+bool TControl::Dragging() const { return DragControl == this; }
+
+void TControl::EndDrag(bool Drop)
+{
+    if (DragControl != this)
+        return;
+    DragControl = nullptr;
+    SetMouseCapture(false);
+    if (OnEndDrag)
+        OnEndDrag(this, Drop);
+}
+void ReleaseCapture() { CaptureControl = nullptr; }
+TControl *GetCapture() { return CaptureControl; }
+
+bool TControl::MouseCapture() const { return CaptureControl == this; }
+
+void TControl::SetMouseCapture(bool Value)
+{
+    if (Value)
+        SetCapture(this);
+    else if (CaptureControl == this)
+        ReleaseCapture();
+}
+
+void TControl::PostMessage(uint32_t Msg, intptr_t WParam, intptr_t LParam)
+{
+    // The widget is the call's context: a control destroyed before the
+    // loop gets there takes its queued messages with it.
+    QMetaObject::invokeMethod(
+        FWidget, [this, Msg, WParam, LParam] { Perform(Msg, WParam, LParam); },
+        Qt::QueuedConnection);
 }
 
 intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam)

@@ -91,8 +91,25 @@ public:
     bool IsRightToLeft() const { return false; }
     bool UseRightToLeftAlignment() const { return false; }
 
+    // The mouse capture: while a control holds it, the mouse messages of a
+    // drag belong to it. Taken at a press, dropped at the release, and lost
+    // when a modal window opens.
+    bool MouseCapture() const;
+    void SetMouseCapture(bool Value);
+
+    // Dragging the control (drag and drop): BeginDrag starts it and takes
+    // the mouse; the release of the button ends it with a drop, Escape
+    // without. OnEndDrag hears either end.
+    void BeginDrag(bool Immediate);
+    bool Dragging() const;
+    void EndDrag(bool Drop);
+    std::function<void(TObject *Sender, bool Dropped)> OnEndDrag;
+
     // Sends a message to the control's handlers at once.
     intptr_t Perform(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
+    // Queues a message for the control; queued messages run in the order
+    // they were posted, once the event loop gets to them.
+    void PostMessage(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
     virtual void WndProc(TMessage &Message);
 
     QWidget *Widget() const { return FWidget; }
@@ -167,3 +184,8 @@ protected:
     TCursor FCursor = crDefault;
     TPopupMenu *FPopupMenu = nullptr;
 };
+
+// The platform's capture calls.
+void SetCapture(TControl *Control);
+void ReleaseCapture();
+TControl *GetCapture();

@@ -203,6 +203,12 @@ int32_t TForm::ShowModal()
 {
     FModalResult = mrNone;
     FModal = true;
+    // A modal window takes the mouse from whatever held it: the holder is
+    // told to cancel its drag.
+    if (TControl *Holder = GetCapture()) {
+        ReleaseCapture();
+        Holder->Perform(WM_CANCELMODE);
+    }
     PlaceOnScreen();
     FWidget->setWindowModality(Qt::ApplicationModal);
     Show();

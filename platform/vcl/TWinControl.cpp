@@ -465,11 +465,16 @@ void TWinControl::WMMove(TWMMove &) {}
 void TWinControl::WMSetFocus(TWMSetFocus &) { Perform(CM_ENTER); }
 void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
 
-void TWinControl::SetWindowCursor(TCursor Cursor) { FWidget->setCursor(TCursors::Get(Cursor)); }
+void TWinControl::SetWindowCursor(TCursor Cursor)
+{
+    FWindowCursor = Cursor;
+    FWidget->setCursor(TCursors::Get(Cursor));
+}
 
 void TWinControl::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT) {
+        FWindowCursor = FCursor;
         FWidget->setCursor(TCursors::Get(FCursor));
         Message.Result = 1;
     } else {
@@ -495,6 +500,12 @@ void TWinControl::WMGetDlgCode(TWMGetDlgCode &Message) { Message.Result = 0; }
 
 void TWinControl::WMKeyDown(TWMKeyDown &Message)
 {
+    // Escape ends a drag without a drop.
+    if (Message.CharCode == VK_ESCAPE && Dragging()) {
+        EndDrag(false);
+        Message.Result = 1;
+        return;
+    }
     uint16_t Key = Message.CharCode;
     KeyDown(Key, KeyShiftState(Message.KeyData));
     Message.CharCode = Key;
@@ -531,6 +542,12 @@ void TWinControl::DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool
 
 void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
 {
+    // The release drops what is being dragged.
+    if (Button == mbLeft && Dragging()) {
+        MouseUp(Button, MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
+        EndDrag(true);
+        return;
+    }
     TRect R = ClientRect();
     if (FClickEvents && Button == mbLeft && Message.XPos >= 0 && Message.YPos >= 0 &&
         Message.XPos < R.Right && Message.YPos < R.Bottom)

@@ -49,6 +49,8 @@ public:
     // Shows Cursor over the window until the next WM_SETCURSOR chooses
     // again (the platform's SetCursor, as a WM_SETCURSOR handler uses it).
     void SetWindowCursor(TCursor Cursor);
+    // The cursor the window shows now.
+    TCursor WindowCursor() const { return FWindowCursor; }
 
     // The wheel movement not yet turned into whole notches.
     int32_t WheelAccumulator() const { return FWheelAccumulator; }
@@ -163,4 +165,5 @@ private:
     TPoint FLastDownPos;
     bool FLastDownValid = false;
     int32_t FWheelAccumulator = 0;
+    TCursor FWindowCursor = crDefault;
 };

@@ -249,6 +249,8 @@ TEST(GridGeometry, TenRowsAndAQuarterAreInView)
     G.SetBorderStyle(bsNone);
     G.SetRows(30);
     G.SetDefaultRowHeight(20);
+    // Scroll bars would take room from the rows counted here.
+    G.SetScrollBars(ssNone);
     G.SetBounds(0, 0, 200, 15 + 10 * 20 + 5);
     G.HandleNeeded();
     EXPECT_DOUBLE_EQ(G.GetVisibleRows(), 10.25);

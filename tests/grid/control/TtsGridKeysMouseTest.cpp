@@ -26,6 +26,8 @@ protected:
     {
         KeyStates::Reset();
         Grid.SetBorderStyle(bsNone);
+        // Without scroll bars, ten rows and four columns fill the window.
+        Grid.SetScrollBars(ssNone);
         Grid.SetBounds(0, 0, RowBarW + 4 * ColW, HeadH + 10 * RowH);
         Grid.SetCols(6);
         Grid.SetRows(40);
@@ -151,8 +153,9 @@ TEST_F(GridKeys, ClicksReportTheCellsUnderPressAndRelease)
         {3, 4, 3, 4, {3, 4, 3, 4, cpCell, cpCell}, 3, 4},
         {2, 2, 4, 6, {2, 2, 4, 7, cpCell, cpCell}, 2, 2}, // row 5 is hidden
         {2, 0, 2, 0, {2, 0, 2, 0, cpHeading, cpHeading}, 2, 2},
-        {0, 3, 0, 3, {0, 3, 0, 3, cpRowBar, cpRowBar}, 2, 2},
-        {0, 0, 1, 1, {0, 0, 1, 1, cpUpperLeft, cpCell}, 2, 2},
+        // A press on the row bar selects that row and makes it current.
+        {0, 3, 0, 3, {0, 3, 0, 3, cpRowBar, cpRowBar}, 2, 3},
+        {0, 0, 1, 1, {0, 0, 1, 1, cpUpperLeft, cpCell}, 2, 3},
     };
     for (const Case &K : Cases) {
         Clicks.clear();

@@ -1,0 +1,274 @@
+// Following the mouse while the left button is held after a press that
+// started a selection or a move, and scrolling by itself while the mouse is
+// held beyond an edge of the scrolling area. Each automatic step is a tick
+// of the grid's auto-scroll timer, taken once the scroll delay has passed
+// by the layer's clock; the next mouse or key message stops the timer, so
+// nothing waits in a loop.
+#include "grid/control/TtsBaseGrid.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/TMouse.h"
+
+#include <algorithm>
+
+namespace {
+
+// The grid's own timer for automatic scrolling (1 and 2 are the button and
+// spin timers).
+constexpr uint32_t AutoScrollTimerId = 3;
+
+int32_t NextShown(const TtsVisibleItems &Items, int32_t P)
+{
+    bool Found = false;
+    int32_t Pos = Items.Locate(P, Found);
+    return Pos >= 1 && Pos <= Items.VisibleCount() ? Items.GetItem(Pos) : -1;
+}
+
+int32_t PrevShown(const TtsVisibleItems &Items, int32_t P)
+{
+    bool Found = false;
+    int32_t Pos = Items.Locate(P, Found);
+    if (!Found)
+        --Pos;
+    Pos = std::min(Pos, Items.VisibleCount());
+    return Pos >= 1 ? Items.GetItem(Pos) : -1;
+}
+
+} // namespace
+
+// ---- Extending a selection to the mouse ----
+
+void TtsBaseGrid::SelectColsTo(int32_t ACol)
+{
+    ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
+    if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
+        return;
+    int32_t Cur = FCurDisplayCol;
+    int32_t OldLo = std::min(Cur, FColSelEnd);
+    int32_t OldHi = std::max(Cur, FColSelEnd);
+    int32_t NewLo = std::min(Cur, ACol);
+    int32_t NewHi = std::max(Cur, ACol);
+    // Only the columns whose state changes are drawn.
+    for (int32_t C = OldLo; C <= OldHi; ++C)
+        if ((C < NewLo || C > NewHi) && FColSelection.GetSelected(C)) {
+            InvertSelectedCols(C, C, false);
+            DeleteColSelection(C, C);
+        }
+    for (int32_t C = NewLo; C <= NewHi; ++C)
+        if (!FColSelection.GetSelected(C)) {
+            AddColSelection(C, C);
+            InvertSelectedCols(C, C, true);
+        }
+    FColSelEnd = ACol;
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::SelectRowsTo(int32_t ARow)
+{
+    ARow = std::clamp(ARow, std::max(FixedRows(), 1), std::max(Rows(), 1));
+    if (!CanSelect(-1, ARow) || FRowSelEnd == 0 || ARow == FRowSelEnd)
+        return;
+    if (FRowSelectMode != rsMulti) {
+        // One selected row, the current one, follows the mouse.
+        if (FRowSelection.GetSelected(FCurDisplayRow)) {
+            InvertRow(FCurDisplayRow, false, nullptr);
+            DeleteRowSelection(FCurDisplayRow, FCurDisplayRow);
+        }
+        SetCurrentCell(FCurDisplayCol, ARow);
+        AddRowSelection(ARow, ARow);
+        InvertRow(ARow, true, nullptr);
+        FRowSelEnd = ARow;
+        ReportSelections(true);
+        return;
+    }
+    int32_t Cur = FCurDisplayRow;
+    int32_t OldLo = std::min(Cur, FRowSelEnd);
+    int32_t OldHi = std::max(Cur, FRowSelEnd);
+    int32_t NewLo = std::min(Cur, ARow);
+    int32_t NewHi = std::max(Cur, ARow);
+    for (int32_t R = OldLo; R <= OldHi; ++R)
+        if ((R < NewLo || R > NewHi) && FRowSelection.GetSelected(R)) {
+            InvertRow(R, false, nullptr);
+            DeleteRowSelection(R, R);
+        }
+    for (int32_t R = NewLo; R <= NewHi; ++R)
+        if (!FRowSelection.GetSelected(R)) {
+            AddRowSelection(R, R);
+            InvertRow(R, true, nullptr);
+        }
+    FRowSelEnd = ARow;
+    ReportSelections(true);
+}
+
+void TtsBaseGrid::MouseMoveColSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (ScrollCols(X, Y, ACol, ARow))
+        return;
+    SelectColsTo(ACol);
+}
+
+void TtsBaseGrid::MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    ARow = std::min(ARow, Rows());
+    if (ScrollRows(X, Y, ACol, ARow))
+        return;
+    SelectRowsTo(ARow);
+}
+
+void TtsBaseGrid::MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow)
+{
+    TRect Last = TCustomGrid_ts::CellRect(MaxVisibleCol(), MaxVisibleRow());
+    bool Right = Last.Right > 0 && X > Last.Right;
+    bool Below = Last.Bottom > 0 && Y > Last.Bottom;
+    if (Right) {
+        ACol = MaxVisibleCol();
+        if (!Below)
+            X = Last.Right + VertLineWidth();
+    }
+    if (Below) {
+        ARow = MaxVisibleRow();
+        Y = Last.Bottom + HorzLineWidth();
+    }
+}
+
+void TtsBaseGrid::MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    bool Scrolled = ScrollCols(X, Y, ACol, ARow);
+    if (!Scrolled)
+        Scrolled = ScrollRows(X, Y, ACol, ARow);
+    if (!Scrolled)
+        ChangeCellSelection(ACol, ARow);
+}
+
+// ---- Auto-scroll triggers ----
+
+bool TtsBaseGrid::ScrollCols(int32_t X, int32_t, int32_t &, int32_t &)
+{
+    if (!HandleAllocated())
+        return false;
+    if (X >= ClientWidth() && NextShown(FVisibleCols, FixedCols()) >= 0) {
+        if (LeftCol() >= GetMaxLeftCol())
+            return false;
+        FAutoScrollDir = asLeft;
+    } else if (X < CalcHorzFixedWidth() && LeftCol() > MinLeftCol()) {
+        if (FGridStatus == grCellSelect && FSelRange.Right < FixedCols())
+            return false;
+        FAutoScrollDir = asRight;
+    } else {
+        return false;
+    }
+    FAutoScrollStart = TMouse::CursorPos();
+    FScrollWaitStart = 0;
+    AutoScrollTick();
+    return true;
+}
+
+bool TtsBaseGrid::ScrollRows(int32_t, int32_t Y, int32_t &, int32_t &)
+{
+    if (!HandleAllocated())
+        return false;
+    if (Y >= ClientHeight() && NextShown(FVisibleRows, FixedRows()) >= 0) {
+        if (TopRow() >= GetMaxTopRow())
+            return false;
+        FAutoScrollDir = asUp;
+    } else if (Y < CalcVertFixedHeight() && TopRow() > MinTopRow()) {
+        if (FGridStatus == grCellSelect && FSelRange.Bottom < FixedRows())
+            return false;
+        FAutoScrollDir = asDown;
+    } else {
+        return false;
+    }
+    FAutoScrollStart = TMouse::CursorPos();
+    FScrollWaitStart = 0;
+    AutoScrollTick();
+    return true;
+}
+
+void TtsBaseGrid::StopAutoScroll()
+{
+    if (FAutoScrollDir == asNone)
+        return;
+    FAutoScrollDir = asNone;
+    FScrollWaitStart = 0;
+    KillTimer(AutoScrollTimerId);
+}
+
+// ---- One pass ----
+
+void TtsBaseGrid::AutoScrollTick()
+{
+    if (FAutoScrollDir == asNone)
+        return;
+    bool Horizontal = FAutoScrollDir == asLeft || FAutoScrollDir == asRight;
+    TPoint Screen = TMouse::CursorPos();
+    TPoint P = ScreenToClient(Screen);
+    int32_t MouseCol = 0;
+    int32_t MouseRow = 0;
+    ColRowFromXY(P.X, P.Y, MouseCol, MouseRow);
+    // The selection or mark follows the view before each step.
+    auto Follow = [&] {
+        int32_t Col = FAutoScrollDir == asLeft    ? MaxVisibleCol()
+                      : FAutoScrollDir == asRight ? LeftCol()
+                                                  : MouseCol;
+        int32_t Row = FAutoScrollDir == asUp     ? MaxVisibleRow()
+                      : FAutoScrollDir == asDown ? TopRow()
+                                                 : MouseRow;
+        switch (FMouseStatus) {
+        case msColSelect:
+            SelectColsTo(Col);
+            break;
+        case msRowSelect:
+            SelectRowsTo(Row);
+            break;
+        case msCellSelect:
+            ChangeCellSelection(Col, std::min(Row, Rows()));
+            break;
+        case msColMove:
+            ChangeColMovePos(std::min(Col, ColCount() - 1));
+            break;
+        case msRowMove:
+            ChangeRowMovePos(std::min(Row, Rows()));
+            break;
+        default:
+            break;
+        }
+    };
+    Follow();
+    bool More = FAutoScrollDir == asLeft    ? LeftCol() < GetMaxLeftCol()
+                : FAutoScrollDir == asRight ? LeftCol() > MinLeftCol()
+                : FAutoScrollDir == asUp    ? TopRow() < GetMaxTopRow()
+                                            : TopRow() > MinTopRow();
+    if (!More) {
+        StopAutoScroll();
+        return;
+    }
+    if (ScrollDelay(Screen.X, Screen.Y, Horizontal ? 0 : 1)) {
+        int32_t Left = LeftCol();
+        int32_t Top = TopRow();
+        switch (FAutoScrollDir) {
+        case asLeft:
+            Left = NextShown(FVisibleCols, Left + 1);
+            break;
+        case asRight:
+            Left = PrevShown(FVisibleCols, Left - 1);
+            break;
+        case asUp:
+            Top = NextShown(FVisibleRows, Top + 1);
+            break;
+        default:
+            Top = PrevShown(FVisibleRows, Top - 1);
+            break;
+        }
+        if (Left >= 0 && Top >= 0)
+            ScrollGrid(Left, Top, smWindow);
+        Follow();
+        Update();
+        // The next wait starts with this step.
+        FScrollWaitStart = std::max<uint32_t>(GetTickCount(), 1);
+    }
+    // The next pass waits for the delay by the clock; a mouse or key
+    // message to the grid stops the timer first.
+    uint32_t Wait = ScrollSpeed == spHigh  ? FastScrollDelay()
+                    : ScrollSpeed == spLow ? SlowScrollDelay()
+                                           : WaitingTime(Screen.X, Screen.Y, Horizontal ? 0 : 1);
+    SetTimer(AutoScrollTimerId, std::max<uint32_t>(Wait, 1));
+}

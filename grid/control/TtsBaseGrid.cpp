@@ -2571,7 +2571,5 @@ void TtsBaseGrid::ResetPropKinds(TtsPropKinds Kinds)
 void TtsBaseGrid::DefineProperties(TFiler &Filer)
 {
     TCustomGrid_ts::DefineProperties(Filer);
-    Filer.DefineProperty(
-        "EditMode", [this](TReader &R) { SetEditMode(EditModeStrValue(R.ReadIdent())); }, nullptr,
-        false);
+    DefineLayoutProperties(Filer);
 }

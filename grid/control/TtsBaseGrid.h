@@ -30,13 +30,34 @@
 #include <vector>
 
 class TBitmap;
+class TPopupMenu;
+class TReader;
+class TRegistry;
+class TStream;
 class TtsCustomButton;
+class TtsCombo;
+class TtsComboGrid;
+class TtsGridDateTimeLink;
+class TtsGridStreamComponent;
+enum TtsColMatch : uint8_t;
 class TtsImage;
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
 {
     void operator()(TtsCustomButton *Button) const;
+};
+
+// Frees the grid's combo settings where their class is known.
+struct TtsComboDeleter
+{
+    void operator()(TtsCombo *Combo) const;
+};
+
+// Frees the grid's date-time link where its class is known.
+struct TtsDateTimeLinkDeleter
+{
+    void operator()(TtsGridDateTimeLink *Link) const;
 };
 
 // The grid's fixed texts.
@@ -489,7 +510,11 @@ public:
     // The components the grid links to; the image list, mask, date-time and
     // report code gives them their effect.
     TComponent *DateTimeDef() const { return FDateTimeDef; }
-    void SetDateTimeDef(TComponent *Value) { FDateTimeDef = Value; }
+    // The grid registers with the definition it names, so that a freed
+    // definition is forgotten (TtsBaseGridDateTime.cpp).
+    void SetDateTimeDef(TComponent *Value);
+    // A definition the grid names is going: every reference to it goes.
+    virtual void DateTimeDefDeleted(TComponent *Definition);
     TComponent *ImageList() const { return FImageList; }
     void SetImageList(TComponent *Value)
     {
@@ -499,7 +524,9 @@ public:
     virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
     virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
     TComponent *GridReport() const { return FGridReport; }
-    void SetGridReport(TComponent *Value) { FGridReport = Value; }
+    // A report of another form may go first: the grid is told and forgets
+    // it.
+    void SetGridReport(TComponent *Value);
 
     virtual AnsiString GetVersion() const { return SGridVersion; }
     virtual void SetVersion(const AnsiString &) {}
@@ -525,14 +552,89 @@ public:
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
+    // ---- Saved layouts (TtsBaseGridLayoutStore.cpp) ---------------------------------
+    // While the layout carrier writes the grid's own properties it raises
+    // this count, so that the grid writes neither its collections nor its
+    // values: the carrier writes those itself.
+    void SetSaveAllProps(bool Value);
+    bool GetSaveAllProps() const { return FSaveAllPropsCount == 0; }
+    bool LayoutReading() const { return FLayoutReading; }
+    bool LayoutWriting() const { return FLayoutWriting; }
+    // How the columns of the layout being loaded find the grid's columns;
+    // cmaNone outside a load.
+    TtsColMatch LoadColMatch() const;
+    virtual TtsGridStreamComponent *CreateStreamComponent();
+    virtual void SaveToStream(TStream &Stream, bool SaveData);
+    virtual void SavePropToStream(TStream &Stream, TtsPropKinds Kinds, TtsProperties Props,
+                                  bool SaveData);
+    // Files are written beside the target and take its name at the end, so
+    // a failed save leaves the old layout whole.
+    void SaveToFile(const AnsiString &FileName, bool SaveData);
+    virtual void SavePropToFile(const AnsiString &FileName, TtsPropKinds Kinds, TtsProperties Props,
+                                bool SaveData);
+    virtual void SaveToRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                const AnsiString &FileName, bool SaveData);
+    virtual void SavePropToRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                    const AnsiString &FileName, TtsPropKinds Kinds,
+                                    TtsProperties Props, bool SaveData);
+    virtual void LoadFromStream(TStream &Stream, TtsColMatch ColMatch);
+    virtual void LoadFromFile(const AnsiString &FileName, TtsColMatch ColMatch);
+    // Whether a layout was found under the key's value.
+    virtual bool LoadFromRegistry(const AnsiString &Key, const AnsiString &ValueName,
+                                  TtsColMatch ColMatch);
+    bool ReadStreamFromRegistry(TRegistry &Registry, const AnsiString &ValueName,
+                                TtsColMatch ColMatch);
+    bool ReadFileFromRegistry(TRegistry &Registry, const AnsiString &ValueName,
+                              TtsColMatch ColMatch);
+    // The two properties older form descriptions still carry.
+    virtual void ReadEditMode(TReader &Reader);
+    virtual void ReadHeadingAlignment(TReader &Reader);
+    // 0 left, 1 right, 2 centre; the heading's horizontal alignment follows.
+    int32_t HeadingAlignment() const { return FHeadingAlignment; }
+    void SetHeadingAlignment(int32_t Value);
+    // "ColWidths", "RowHeights", "EditMode", "HeadingAlignment",
+    // "ImageListIds", the column, row and cell items and "Data".
+    void DefineLayoutProperties(TFiler &Filer);
+    virtual bool StoreCols() const { return true; }
+    virtual bool StoreRows() const { return true; }
+
+    // ---- Print, export and the grid menu (TtsBaseGridPrint.cpp) ----------------------
+    // The published grid prints through its report component and exports
+    // through the save dialog.
+    virtual void Print();
+    virtual void PrintPreview();
+    virtual void ExportGrid();
+    // The grid's own menu, made on first use; none at first.
+    TPopupMenu *GridMenu() const { return FGridMenu; }
+    virtual void ConfigureGridMenu();
+    virtual void AddGridMenuItems(TPopupMenu *Menu);
+    virtual void ShowGridMenu(int32_t X, int32_t Y);
+    void OnPreviewGridClick(TObject *Sender);
+    void OnPrintGridClick(TObject *Sender);
+    void OnExportGridClick(TObject *Sender);
+    // The tag of the menu items the grid adds.
+    static constexpr int32_t GridMenuTag = 999;
+
+    // ---- Combo lists (TtsBaseGridCombo.cpp) ------------------------------------------
+    // The grid's own combo settings, made on first use.
+    TtsCombo *GetCombo();
+    bool HasCombo() const { return FCombo != nullptr; }
+    // A new list for a combo of this grid.
+    virtual TtsComboGrid *CreateComboGrid();
+    // Gives a new list the grid's looks and the settings of a list.
+    virtual void InitializeComboSettings(TtsComboGrid *ComboGrid);
+    // The default list settings of a new combo; the list keeps no values of
+    // its own until the program turns StoreData on.
+    virtual void InitCombo(TtsCombo *Combo);
+
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
     virtual bool CanActivateEvent() const;
-    bool Reading() const { return InState(csReading) || InState(csLoading); }
-    bool Writing() const { return InState(csWriting); }
+    bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
+    bool Writing() const { return FLayoutWriting || InState(csWriting); }
     bool Destroying() const { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
@@ -999,6 +1101,10 @@ public:
     void StopAutoScroll();
 
 protected:
+    void DoContextPopup(TPoint MousePos, bool &Handled) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+protected:
     void KeyDown(uint16_t &Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -1084,6 +1190,11 @@ protected:
 
     bool FCreatingDefaults = false;
     bool FComboGrid = false;
+    int32_t FSaveAllPropsCount = 0;
+    bool FLayoutReading = false;
+    bool FLayoutWriting = false;
+    uint8_t FLoadColMatch = 1;
+    int32_t FHeadingAlignment = 0;
     bool FCellEditing = false;
     // The focus rectangle is drawn on the current cell.
     bool FFocusRectShown = false;
@@ -1220,6 +1331,9 @@ private:
     TComponent *FImageList = nullptr;
     TComponent *FMaskDefs = nullptr;
     TComponent *FGridReport = nullptr;
+    std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
+    std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
     bool FFirstPaintDone = false;

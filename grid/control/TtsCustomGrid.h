@@ -73,6 +73,11 @@ public:
     virtual AnsiString GetCSVRowData(int32_t Row);
     virtual void ExportCSV(const AnsiString &FileName);
     virtual void ExportXML(const AnsiString &FileName);
+    // Printing goes through the grid's report component; export asks for
+    // a file and its kind in the save dialog.
+    void Print() override;
+    void PrintPreview() override;
+    void ExportGrid() override;
 
     // ---- The cell, row, edit, button, combo, date-time and print events
     // (TtsCustomGridEditEvents.cpp) ----

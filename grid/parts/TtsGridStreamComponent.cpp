@@ -410,7 +410,18 @@ void TtsGridStreamComponent::DefineProperties(TFiler &Filer)
         [](TWriter &W) { W.WriteBoolean(true); }, true);
     Filer.DefineBinaryProperty(
         "Grid", [this](TStream &S) { ReadComponent(S, FLoadGrid); },
-        [this](TStream &S) { WriteComponent(S, FGrid); }, WithGrid);
+        [this](TStream &S) {
+            // The carrier writes the collections and values itself.
+            FGrid->SetSaveAllProps(false);
+            try {
+                WriteComponent(S, FGrid);
+            } catch (...) {
+                FGrid->SetSaveAllProps(true);
+                throw;
+            }
+            FGrid->SetSaveAllProps(true);
+        },
+        WithGrid);
     // Everything after the grid comes from a copy in which the properties
     // not chosen are back at their defaults.
     if (Writer && !FOwnedGrid && !(FProps == TtsProperties::All()))
@@ -463,6 +474,24 @@ void TtsGridStreamComponent::DefineProperties(TFiler &Filer)
             FLoadGrid->Store()->LoadFromStream(S, Mapped ? &FColumnMap : nullptr);
         },
         [this](TStream &S) { FGrid->Store()->SaveToStream(S); }, SaveData && FGrid->StoreData());
+}
+
+void TtsGridStreamComponent::SetLoadGrid(TtsBaseGrid *Grid, TtsColMatch Match)
+{
+    FLoadGrid = Grid;
+    FColMatch = Match;
+}
+
+void TtsGridStreamComponent::ReadItems(TReader &Reader, TtsPropKind Kind)
+{
+    TtsPropCollection Items(this, [Kind](TCollection *C) -> TCollectionItem * {
+        if (Kind == pkCols)
+            return new TtsColItem(C);
+        if (Kind == pkRows)
+            return new TtsRowItem(C);
+        return new TtsCellItem(C);
+    });
+    Reader.ReadCollection(&Items);
 }
 
 void TtsGridStreamComponent::SaveLayout(TtsBaseGrid &Grid, TStream &Stream, TtsPropKinds Kinds,

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TFiler;
+class TReader;
 class TStream;
 class TtsBaseGrid;
 class TtsCol;
@@ -110,13 +111,19 @@ public:
     bool SaveData = false;
     bool AllProperties = false;
 
+    // The grid's own form description stores its columns, rows and cells
+    // through a carrier as well: one item per column, row and cell with
+    // settings of its own, read back by column number.
+    void SetLoadGrid(TtsBaseGrid *Grid, TtsColMatch Match);
+    std::unique_ptr<TtsPropCollection> FillCols();
+    std::unique_ptr<TtsPropCollection> FillRows();
+    std::unique_ptr<TtsPropCollection> FillCells();
+    void ReadItems(TReader &Reader, TtsPropKind Kind);
+
 private:
     void CopyGrid();
     void ResetGrid(TtsPropKinds Kinds, TtsProperties Props);
     void ResetBeforeLoading();
-    std::unique_ptr<TtsPropCollection> FillCols();
-    std::unique_ptr<TtsPropCollection> FillRows();
-    std::unique_ptr<TtsPropCollection> FillCells();
 
     TtsBaseGrid *FGrid;     // the grid written from, possibly a private copy
     TtsBaseGrid *FLoadGrid; // the grid a load goes into

@@ -38,6 +38,12 @@ PERLIX_VCL_EXCEPTION(EListError, Exception);
 PERLIX_VCL_EXCEPTION(EStringListError, Exception);
 PERLIX_VCL_EXCEPTION(EBitsError, Exception);
 PERLIX_VCL_EXCEPTION(EConvertError, Exception);
+// An operation a class only declares, for a descendant to supply.
+class EAbstractError : public Exception
+{
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+};
 PERLIX_VCL_EXCEPTION(EOutOfResources, Exception);
 PERLIX_VCL_EXCEPTION(EInvalidGraphic, Exception);
 PERLIX_VCL_EXCEPTION(EVariantError, Exception);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,4 +61,33 @@ void ReplaceFileContents(const AnsiString &FileName, const std::string &Bytes)
         ::unlink(Temp.c_str());
         CreateFailed(FileName, Error);
     }
+}
+
+std::string ReadFileContents(const AnsiString &FileName)
+{
+    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int Error = Fd < 0 ? errno : 0;
+    std::string Bytes;
+    struct stat Info;
+    if (Error == 0 && (::fstat(Fd, &Info) != 0 || S_ISDIR(Info.st_mode)))
+        Error = S_ISDIR(Info.st_mode) ? EISDIR : errno;
+    char Buffer[65536];
+    while (Error == 0) {
+        const ssize_t N = ::read(Fd, Buffer, sizeof Buffer);
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            Error = errno;
+        } else if (N == 0) {
+            break;
+        } else {
+            Bytes.append(Buffer, static_cast<size_t>(N));
+        }
+    }
+    if (Fd >= 0)
+        ::close(Fd);
+    if (Error != 0)
+        throw EFOpenError(
+            Format("Cannot open file \"%s\". %s", FileName.c_str(), std::strerror(Error)));
+    return Bytes;
 }

@@ -8,6 +8,11 @@
 #include "platform/vcl/TStream.h"
 
 PERLIX_VCL_EXCEPTION(EFCreateError, EStreamError);
+PERLIX_VCL_EXCEPTION(EFOpenError, EStreamError);
 
 // Raises EFCreateError when the file cannot be written or renamed.
 void ReplaceFileContents(const AnsiString &FileName, const std::string &Bytes);
+
+// The whole file. Raises EFOpenError "Cannot open file "<name>". <reason>"
+// when it cannot be opened or read.
+std::string ReadFileContents(const AnsiString &FileName);

@@ -1,6 +1,8 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/ConstInit.h"
 
+#include <QDir>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -640,4 +642,12 @@ TDateTime StrToTime(const AnsiString &S)
     if (!TryStrToTime(S, V))
         throw EConvertError("'" + S + "' is not a valid time");
     return V;
+}
+
+AnsiString ExpandFileName(const AnsiString &FileName)
+{
+    if (FileName.empty())
+        return FileName;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(FileName)))
+        .toStdString();
 }

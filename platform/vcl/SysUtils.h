@@ -100,3 +100,7 @@ TDateTime StrToTime(const AnsiString &S);
 bool TryStrToDateTime(const AnsiString &S, TDateTime &Value);
 bool TryStrToDate(const AnsiString &S, TDateTime &Value);
 bool TryStrToTime(const AnsiString &S, TDateTime &Value);
+
+// The absolute, normalised path of a file name, taken against the working
+// directory; the file need not exist.
+AnsiString ExpandFileName(const AnsiString &FileName);

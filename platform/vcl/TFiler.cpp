@@ -324,6 +324,18 @@ std::vector<uint8_t> TReader::ReadBinary()
     return Bytes;
 }
 
+void TReader::ReadListBegin()
+{
+    if (ReadByte() != vaList)
+        throw EReadError("Invalid property value");
+}
+
+void TReader::ReadListEnd()
+{
+    if (ReadByte() != vaEnd)
+        throw EReadError("Invalid property value");
+}
+
 void TReader::SkipValue()
 {
     switch (ReadByte()) {
@@ -359,6 +371,19 @@ void TReader::SkipValue()
         DepthGuard Guard(FDepth, FCurrent, FCurrent);
         while (!ReadShortText().empty())
             SkipValue();
+        break;
+    }
+    case vaList: {
+        if (FDepth >= MaxDepth)
+            throw EReadError("Objects nest too deep");
+        DepthGuard Guard(FDepth, FCurrent, FCurrent);
+        int32_t Items = 0;
+        while (!EndOfList()) {
+            if (++Items > MaxItems)
+                throw EReadError("Invalid property value");
+            SkipValue();
+        }
+        ReadByte();
         break;
     }
     case vaCollection: {
@@ -416,12 +441,14 @@ void TReader::ReadPropValue(TPersistent *Object, const TPropInfo &Info)
         break;
     }
     case tkClass: {
+        // A getter may make the object it answers, so a stored nil does
+        // not ask for it.
         TValueType Tag = NextValue();
-        TPersistent *Nested = Info.Get ? ObjectAt(Info.Get(Object)) : nullptr;
         if (Tag == vaNil) {
             ReadByte();
             return;
         }
+        TPersistent *Nested = Info.Get ? ObjectAt(Info.Get(Object)) : nullptr;
         if (Tag == vaObject && Nested) {
             ReadByte();
             ReadProperties(Nested);

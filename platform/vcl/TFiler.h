@@ -22,6 +22,7 @@
 //               list; the byte 0 ends the sequence
 //  12 Nil       no object
 //  13 Int64     8 bytes, little-endian
+//  14 List      a sequence of values; the byte 0 ends it
 // A short text is a length byte and that many bytes.
 //
 // Reading bounds everything: a length never reaches past the stream's end
@@ -57,6 +58,7 @@ enum TValueType : uint8_t {
     vaItem = 11,
     vaNil = 12,
     vaInt64 = 13,
+    vaList = 14,
 };
 
 using TReaderProc = std::function<void(TReader &)>;
@@ -106,6 +108,8 @@ public:
     // The stored published properties of Object and those it defines.
     void WriteProperties(TPersistent *Object);
     void WriteListEnd() { WriteByte(vaEnd); }
+    // A list value: WriteListBegin, the values, WriteListEnd.
+    void WriteListBegin() { WriteByte(vaList); }
     // A collection value: each item with its properties.
     void WriteCollection(TCollection *Collection);
     void WriteValue(const TPropInfo &Info, const TPersistent *Object);
@@ -137,6 +141,10 @@ public:
     void ReadProperties(TPersistent *Object);
     // Reads a collection value, each item into a new item of Collection.
     void ReadCollection(TCollection *Collection);
+    // A list value: ReadListBegin, values while not EndOfList, ReadListEnd.
+    void ReadListBegin();
+    bool EndOfList() { return NextValue() == vaEnd; }
+    void ReadListEnd();
     // Reads and drops one value of any kind.
     void SkipValue();
 

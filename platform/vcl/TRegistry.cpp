@@ -273,6 +273,50 @@ void TRegistry::WriteFloat(const AnsiString &Name, double Value)
     WriteString(Name, Text);
 }
 
+std::vector<uint8_t> TRegistry::ReadBinaryData(const AnsiString &Name)
+{
+    const AnsiString Raw = ValueExists(Name) ? ReadString(Name) : AnsiString();
+    const size_t Start = std::strlen(BinaryTag);
+    bool Good =
+        StartsWith(Raw, BinaryTag) && (Raw.size() == Start || (Raw.size() - Start) % 3 == 2);
+    std::vector<uint8_t> Bytes;
+    for (size_t At = Start; Good && At < Raw.size(); At += 3) {
+        const int Hi = HexDigit(Raw[At]);
+        const int Lo = HexDigit(Raw[At + 1]);
+        Good = Hi >= 0 && Lo >= 0 && (At + 2 == Raw.size() || Raw[At + 2] == ',');
+        Bytes.push_back(static_cast<uint8_t>(Hi * 16 + Lo));
+    }
+    if (!Good)
+        throw ERegistryException("Invalid data type for '" + Name + "'");
+    return Bytes;
+}
+
+void TRegistry::WriteBinaryData(const AnsiString &Name, const std::vector<uint8_t> &Bytes)
+{
+    AnsiString Text = BinaryTag;
+    Text.reserve(Text.size() + Bytes.size() * 3);
+    for (size_t I = 0; I < Bytes.size(); ++I) {
+        char Pair[4];
+        std::snprintf(Pair, sizeof Pair, "%02x", static_cast<unsigned>(Bytes[I]));
+        if (I > 0)
+            Text += ',';
+        Text += Pair;
+    }
+    WriteString(Name, Text);
+}
+
+TRegDataType TRegistry::GetDataType(const AnsiString &Name)
+{
+    if (!ValueExists(Name))
+        return rdUnknown;
+    const AnsiString Raw = ReadString(Name);
+    if (StartsWith(Raw, DwordTag) && Raw.size() == std::strlen(DwordTag) + 8)
+        return rdInteger;
+    if (StartsWith(Raw, BinaryTag))
+        return rdBinary;
+    return rdString;
+}
+
 bool TRegistry::DeleteValue(const AnsiString &Name)
 {
     if (!ValueExists(Name))

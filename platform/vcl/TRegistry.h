@@ -6,12 +6,16 @@
 // Inc.\Perlix\6.3.1") begins the names of its entries there.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/TObject.h"
 
 class QSettings;
+
+// The kinds of value a key holds.
+enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 PERLIX_VCL_EXCEPTION(ERegistryException, Exception);
 
@@ -61,6 +65,12 @@ public:
     void WriteInteger(const AnsiString &Name, int32_t Value);
     double ReadFloat(const AnsiString &Name);
     void WriteFloat(const AnsiString &Name, double Value);
+    // Binary values, kept as "hex:" and the bytes ("hex:0a,ff"). Reading a
+    // value that is missing or of another type raises ERegistryException.
+    std::vector<uint8_t> ReadBinaryData(const AnsiString &Name);
+    void WriteBinaryData(const AnsiString &Name, const std::vector<uint8_t> &Bytes);
+    // The kind of a value by the form it is kept in: rdUnknown when missing.
+    TRegDataType GetDataType(const AnsiString &Name);
     // False when there was no such value.
     bool DeleteValue(const AnsiString &Name);
 

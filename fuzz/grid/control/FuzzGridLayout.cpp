@@ -1,9 +1,11 @@
 // Reads untrusted bytes as a saved grid layout into a grid, by column
-// number and by field name. Whatever is accepted must leave a grid whose
-// layout saves and loads again.
+// number and by field name, twice into the same grid; and as a grid's own
+// form description with its stored names. Whatever is accepted must leave a
+// grid whose layout saves and loads again.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsGridStreamComponent.h"
 #include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"
 
 #include <cstddef>
@@ -19,11 +21,36 @@ bool Load(TtsGrid &Grid, const uint8_t *Data, size_t Size, TtsColMatch Match)
         In.WriteBuffer(Data, static_cast<int32_t>(Size));
     In.SetPosition(0);
     try {
-        TtsGridStreamComponent::LoadLayout(Grid, In, Match);
+        Grid.LoadFromStream(In, Match);
     } catch (const std::exception &) {
         return false;
     }
     return true;
+}
+
+// The bytes after the carrier's signature and class name, read as the
+// grid's form description.
+void LoadForm(const uint8_t *Data, size_t Size)
+{
+    TMemoryStream In;
+    static const char Head[] = "PXC1\x07TtsGrid\x00";
+    In.WriteBuffer(Head, sizeof Head - 1);
+    if (Size)
+        In.WriteBuffer(Data, static_cast<int32_t>(Size));
+    In.SetPosition(0);
+    TtsGrid Grid(nullptr);
+    try {
+        ReadComponent(In, &Grid);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (Grid.Cols() > 200 || Grid.Rows() > 2000)
+        return;
+    TMemoryStream Out;
+    WriteComponent(Out, &Grid);
+    Out.SetPosition(0);
+    TtsGrid Again(nullptr);
+    ReadComponent(Out, &Again);
 }
 
 } // namespace
@@ -36,16 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     for (TtsColMatch Match : {cmaNone, cmaFieldName}) {
         TtsGrid Grid(nullptr);
         Grid.Col(1)->SetFieldName("Age");
-        if (!Load(Grid, Data, Size, Match))
+        if (!Load(Grid, Data, Size, Match) || !Load(Grid, Data, Size, Match))
             continue;
         // Keep the grid small enough that saving it stays quick.
         if (Grid.Cols() > 200 || Grid.Rows() > 2000)
             continue;
         TMemoryStream Out;
-        TtsGridStreamComponent::SaveLayout(Grid, Out, AllPropKinds, TtsProperties::All(), true);
+        Grid.SaveToStream(Out, true);
         TtsGrid Again(nullptr);
         Out.SetPosition(0);
-        TtsGridStreamComponent::LoadLayout(Again, Out, cmaNone);
+        Again.LoadFromStream(Out, cmaNone);
     }
+    LoadForm(Data, Size);
     return 0;
 }

@@ -250,3 +250,46 @@ TEST(PropertyStream, NestingDepthIsBounded)
 }
 
 } // namespace
+
+namespace {
+
+// A list value: read item by item by the property that defined it, and
+// skipped whole, nested lists included, where nobody reads it.
+TEST(PropertyStream, ListsAreReadAndSkipped)
+{
+    TMemoryStream S;
+    TWriter W(S);
+    W.WriteListBegin();
+    W.WriteInteger(5);
+    W.WriteListBegin();
+    W.WriteString("inner");
+    W.WriteListEnd();
+    W.WriteInteger(-7);
+    W.WriteListEnd();
+    W.WriteInteger(42);
+    S.SetPosition(0);
+    TReader R(S);
+    R.SkipValue();
+    EXPECT_EQ(R.ReadInteger(), 42);
+
+    S.SetPosition(0);
+    TReader Items(S);
+    Items.ReadListBegin();
+    EXPECT_FALSE(Items.EndOfList());
+    EXPECT_EQ(Items.ReadInteger(), 5);
+    Items.SkipValue();
+    EXPECT_EQ(Items.ReadInteger(), -7);
+    EXPECT_TRUE(Items.EndOfList());
+    Items.ReadListEnd();
+
+    // A list that never ends runs into the end of the stream.
+    TMemoryStream Open;
+    TWriter OW(Open);
+    OW.WriteListBegin();
+    OW.WriteInteger(1);
+    Open.SetPosition(0);
+    TReader OR(Open);
+    EXPECT_THROW(OR.SkipValue(), EReadError);
+}
+
+} // namespace

@@ -205,3 +205,28 @@ TEST_F(RegistryTest, TypedValuesReadBackAndWrongTypesRaise)
     EXPECT_FALSE(R.DeleteValue("WinH"));
     EXPECT_TRUE(R.ValueExists("ShowCI"));
 }
+
+namespace {
+
+TEST_F(RegistryTest, BinaryValuesKeepEveryByteAndSayTheirType)
+{
+    TRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKey("\\Software\\Bytes", true));
+    const std::vector<std::vector<uint8_t>> Cases = {{}, {0}, {0xFF, 0x00, 0x0A, 0x2C, 0x3D}};
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        Reg.WriteBinaryData("V", Cases[I]);
+        EXPECT_EQ(Reg.GetDataType("V"), rdBinary) << I;
+        EXPECT_EQ(Reg.ReadBinaryData("V"), Cases[I]) << I;
+    }
+    Reg.WriteString("S", "text");
+    Reg.WriteInteger("N", 7);
+    EXPECT_EQ(Reg.GetDataType("S"), rdString);
+    EXPECT_EQ(Reg.GetDataType("N"), rdInteger);
+    EXPECT_EQ(Reg.GetDataType("Missing"), rdUnknown);
+    for (const char *Bad : {"S", "N", "Missing"})
+        EXPECT_THROW(Reg.ReadBinaryData(Bad), ERegistryException) << Bad;
+    Reg.WriteString("Broken", "hex:0g,12");
+    EXPECT_THROW(Reg.ReadBinaryData("Broken"), ERegistryException);
+}
+
+} // namespace

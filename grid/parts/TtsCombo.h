@@ -1,0 +1,121 @@
+#pragma once
+// A combo drop-down: the list (TtsComboGrid, a complete grid with ten
+// settings that say how it behaves as a list) and the combo settings object
+// that the grid, a column, a row or a cell owns, which owns one list and
+// forwards every setting to it.
+#include "grid/control/TtsGrid.h"
+
+#include <cstdint>
+#include <memory>
+
+class TtsCombo;
+
+enum TtsComboCompareType : uint8_t { ctCaseSensitive, ctCaseInsensitive, ctOwn };
+enum TtsComboAutoSearchType : uint8_t { asNone, asTop, asBottom, asCenter };
+enum TtsConvertCase : uint8_t { afcOnEdit, afcOnExit, afcNone };
+
+// The list. It publishes what a stored combo carries: the ten list
+// settings and the grid properties that concern a list.
+class TtsComboGrid : public TtsGrid
+{
+public:
+    TtsComboGrid(TComponent *AOwner, TtsBaseGrid *AParentGrid);
+    ~TtsComboGrid() override;
+
+    const TPropTable *PublishedProps() const override;
+    TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const override;
+
+    TtsComboGrid *Grid() { return FGrid; }
+    TtsBaseGrid *GetParentGrid() const override { return FParentGrid; }
+    void SetParentGrid(TtsBaseGrid *Value) { FParentGrid = Value; }
+    TtsCombo *GetParentGridCombo() const { return FParentGridCombo; }
+    void SetParentGridCombo(TtsCombo *Value) { FParentGridCombo = Value; }
+
+    int32_t GetDropDownRows() const { return FDropDownRows; }
+    virtual void SetDropDownRows(int32_t Value);
+    int32_t GetDropDownCols() const { return FDropDownCols; }
+    virtual void SetDropDownCols(int32_t Value);
+    int32_t GetValueCol() const { return FValueCol; }
+    virtual void SetValueCol(int32_t Value) { FValueCol = Value; }
+    int32_t ComboDisplayCol() const { return FComboDisplayCol; }
+    void SetComboDisplayCol(int32_t Value) { FComboDisplayCol = Value; }
+    bool GetValueColSorted() const { return FValueColSorted; }
+    virtual void SetValueColSorted(bool Value) { FValueColSorted = Value; }
+    TtsComboCompareType GetCompareType() const { return FCompareType; }
+    virtual void SetCompareType(TtsComboCompareType Value) { FCompareType = Value; }
+    TtsComboAutoSearchType GetAutoSearch() const { return FAutoSearch; }
+    virtual void SetAutoSearch(TtsComboAutoSearchType Value) { FAutoSearch = Value; }
+    bool GetAutoFill() const { return FAutoFill; }
+    // Filling in typed text needs a search: turning it on outside a load
+    // starts searching from the top.
+    virtual void SetAutoFill(bool Value);
+    TtsConvertCase AutoFillConvertCase() const { return FAutoFillConvertCase; }
+    void SetAutoFillConvertCase(TtsConvertCase Value) { FAutoFillConvertCase = Value; }
+    TtsDropDownStyle GetDropDownStyle() const { return FDropDownStyle; }
+    virtual void SetDropDownStyle(TtsDropDownStyle Value);
+    // Kept for stored layouts: always false.
+    bool GetAutoLookup() const { return false; }
+    void SetAutoLookup(bool) {}
+
+    // Fits the list to its drop-down counts while it is shown.
+    virtual void AdjustComboGridExtents();
+
+private:
+    TtsComboGrid *FGrid;
+    TtsBaseGrid *FParentGrid;
+    TtsCombo *FParentGridCombo = nullptr;
+    int32_t FDropDownRows = 4;
+    int32_t FDropDownCols = 1;
+    int32_t FValueCol = 1;
+    int32_t FComboDisplayCol = 1;
+    bool FValueColSorted = false;
+    TtsComboCompareType FCompareType = ctCaseInsensitive;
+    TtsComboAutoSearchType FAutoSearch = asNone;
+    bool FAutoFill = false;
+    TtsConvertCase FAutoFillConvertCase = afcOnEdit;
+    TtsDropDownStyle FDropDownStyle = ddDropDown;
+};
+
+// The combo settings of a grid, column, row or cell.
+class TtsCombo : public TPersistent
+{
+public:
+    explicit TtsCombo(TtsBaseGrid *AGrid);
+    ~TtsCombo() override;
+    TtsCombo(const TtsCombo &) = delete;
+    TtsCombo &operator=(const TtsCombo &) = delete;
+
+    TtsComboGrid *GetGrid() const { return FComboGrid.get(); }
+    void Assign(const TPersistent *Source) override;
+
+    virtual int32_t GetDropDownRows() const { return FComboGrid->GetDropDownRows(); }
+    virtual int32_t GetDropDownCols() const { return FComboGrid->GetDropDownCols(); }
+    virtual int32_t GetValueCol() const { return FComboGrid->GetValueCol(); }
+    virtual int32_t GetComboDisplayCol() const { return FComboGrid->ComboDisplayCol(); }
+    virtual bool GetValueColSorted() const { return FComboGrid->GetValueColSorted(); }
+    virtual TtsComboCompareType GetCompareType() const { return FComboGrid->GetCompareType(); }
+    virtual TtsComboAutoSearchType GetAutoSearch() const { return FComboGrid->GetAutoSearch(); }
+    virtual bool GetAutoFill() const { return FComboGrid->GetAutoFill(); }
+    virtual TtsConvertCase GetAutoFillConvertCase() const
+    {
+        return FComboGrid->AutoFillConvertCase();
+    }
+    virtual bool GetAutoLookup() const { return FComboGrid->GetAutoLookup(); }
+    virtual TtsDropDownStyle GetDropDownStyle() const { return FComboGrid->GetDropDownStyle(); }
+    virtual void SetDropDownRows(int32_t Value);
+    virtual void SetDropDownCols(int32_t Value);
+    virtual void SetValueCol(int32_t Value);
+    virtual void SetComboDisplayCol(int32_t Value);
+    virtual void SetValueColSorted(bool Value);
+    virtual void SetCompareType(TtsComboCompareType Value);
+    virtual void SetAutoSearch(TtsComboAutoSearchType Value);
+    virtual void SetAutoFill(bool Value);
+    virtual void SetAutoFillConvertCase(TtsConvertCase Value);
+    virtual void SetAutoLookup(bool Value);
+    virtual void SetDropDownStyle(TtsDropDownStyle Value);
+    // Every property of the list back at its defaults.
+    virtual void Reset();
+
+private:
+    std::unique_ptr<TtsComboGrid> FComboGrid;
+};

@@ -72,7 +72,7 @@ double LeadingNumber(const AnsiString &Text)
     return std::isfinite(Value) ? Value : 0.0;
 }
 
-int GetDecimalPlaces(double Age)
+int AgeDecimalPlaces(double Age)
 {
     for (int I = 0; I < 2; ++I) {
         const double Scaled = Age * std::pow(10.0, I);
@@ -85,7 +85,7 @@ int GetDecimalPlaces(double Age)
 AnsiString AgeText(double Age)
 {
     char Text[64];
-    std::snprintf(Text, sizeof Text, "%.*f", GetDecimalPlaces(Age), Age);
+    std::snprintf(Text, sizeof Text, "%.*f", AgeDecimalPlaces(Age), Age);
     return Text;
 }
 

@@ -129,7 +129,7 @@ private:
 // The leading decimal number of a text, 0 when there is none.
 double LeadingNumber(const AnsiString &Text);
 // 0, 1 or 2: the fewest decimals (up to 2) that print the age exactly.
-int GetDecimalPlaces(double Age);
+int AgeDecimalPlaces(double Age);
 // The age with those decimals.
 AnsiString AgeText(double Age);
 // True when two successive ages differ by more than 0 and less than 4.

@@ -1,0 +1,174 @@
+#include "platform/vcl/TTabControl.h"
+
+#include "platform/vcl/Exception.h"
+
+#include <QTabBar>
+#include <algorithm>
+
+namespace {
+// The height of the tab row when no tab height is set.
+constexpr int32_t DefaultRowHeight = 24;
+
+void CheckIndex(int32_t Index, int32_t Count)
+{
+    if (Index < 0 || Index >= Count)
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+// A tab row whose tabs may all have one fixed size.
+class FixedTabBar : public QTabBar
+{
+public:
+    explicit FixedTabBar(QWidget *Parent) : QTabBar(Parent) {}
+    int FixedWidth = 0;
+    int FixedHeight = 0;
+
+protected:
+    QSize tabSizeHint(int Index) const override
+    {
+        QSize S = QTabBar::tabSizeHint(Index);
+        if (FixedWidth > 0)
+            S.setWidth(FixedWidth);
+        if (FixedHeight > 0)
+            S.setHeight(FixedHeight);
+        return S;
+    }
+};
+} // namespace
+
+class TTabControl::Impl
+{
+public:
+    FixedTabBar *Bar = nullptr;
+};
+
+int32_t TTabStrings::Count() const { return FControl->FImpl->Bar->count(); }
+
+AnsiString TTabStrings::Get(int32_t Index) const
+{
+    CheckIndex(Index, Count());
+    return FControl->FImpl->Bar->tabText(Index).toStdString();
+}
+
+void TTabStrings::Put(int32_t Index, const AnsiString &S)
+{
+    CheckIndex(Index, Count());
+    FControl->FImpl->Bar->setTabText(Index, QString::fromStdString(S));
+}
+
+void TTabStrings::Insert(int32_t Index, const AnsiString &S)
+{
+    CheckIndex(Index, Count() + 1);
+    FControl->FUpdating = true;
+    FControl->FImpl->Bar->insertTab(Index, QString::fromStdString(S));
+    FControl->FUpdating = false;
+    FControl->FShownTab = FControl->FImpl->Bar->currentIndex();
+}
+
+void TTabStrings::Delete(int32_t Index)
+{
+    CheckIndex(Index, Count());
+    FControl->FUpdating = true;
+    FControl->FImpl->Bar->removeTab(Index);
+    FControl->FUpdating = false;
+    FControl->FShownTab = FControl->FImpl->Bar->currentIndex();
+}
+
+void TTabStrings::Clear()
+{
+    FControl->FUpdating = true;
+    while (FControl->FImpl->Bar->count() > 0)
+        FControl->FImpl->Bar->removeTab(0);
+    FControl->FUpdating = false;
+    FControl->FShownTab = -1;
+}
+
+TTabControl::TTabControl(TComponent *AOwner)
+    : TWinControl(AOwner), FImpl(std::make_unique<Impl>()),
+      FTabs(std::make_unique<TTabStrings>(this))
+{
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    FWidget->setAttribute(Qt::WA_NoSystemBackground, false);
+    FImpl->Bar = new FixedTabBar(FWidget);
+    FImpl->Bar->setDrawBase(true);
+    FImpl->Bar->setExpanding(false);
+    QObject::connect(FImpl->Bar, &QTabBar::currentChanged, [this](int Tab) { TabClicked(Tab); });
+    SetTabStop(true);
+    SetBounds(0, 0, 289, 193);
+}
+
+TTabControl::~TTabControl() = default;
+
+int32_t TTabControl::TabIndex() const { return FImpl->Bar->currentIndex(); }
+
+void TTabControl::SetTabIndex(int32_t Value)
+{
+    if (Value < 0 || Value >= Tabs()->Count())
+        return;
+    FUpdating = true;
+    FImpl->Bar->setCurrentIndex(Value);
+    FUpdating = false;
+    FShownTab = Value;
+}
+
+void TTabControl::SelectTab(int32_t Index)
+{
+    CheckIndex(Index, Tabs()->Count());
+    if (Enabled())
+        FImpl->Bar->setCurrentIndex(Index);
+}
+
+void TTabControl::TabClicked(int Tab)
+{
+    if (FUpdating || Tab == FShownTab)
+        return;
+    bool Allow = true;
+    if (OnChanging)
+        OnChanging(this, Allow);
+    if (!Allow) {
+        // The tab that stays shows as chosen again.
+        FUpdating = true;
+        FImpl->Bar->setCurrentIndex(FShownTab);
+        FUpdating = false;
+        return;
+    }
+    FShownTab = Tab;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TTabControl::SetTabWidth(int32_t Value)
+{
+    FTabWidth = std::max(Value, 0);
+    FImpl->Bar->FixedWidth = FTabWidth;
+    PlaceTabs();
+}
+
+void TTabControl::SetTabHeight(int32_t Value)
+{
+    FTabHeight = std::max(Value, 0);
+    FImpl->Bar->FixedHeight = FTabHeight;
+    PlaceTabs();
+}
+
+int32_t TTabControl::RowHeight() const { return FTabHeight > 0 ? FTabHeight : DefaultRowHeight; }
+
+TRect TTabControl::DisplayRect() const
+{
+    return Rect(2, RowHeight() + 2, std::max(Width() - 2, 2),
+                std::max(Height() - 2, RowHeight() + 2));
+}
+
+void TTabControl::PlaceTabs()
+{
+    // Qt measures tabs again only when told their sizes changed.
+    FImpl->Bar->setIconSize(FImpl->Bar->iconSize());
+    FImpl->Bar->setGeometry(0, 0, Width(), RowHeight());
+}
+
+void TTabControl::BoundsChanged(bool Moved, bool Sized)
+{
+    TWinControl::BoundsChanged(Moved, Sized);
+    if (Sized)
+        PlaceTabs();
+}

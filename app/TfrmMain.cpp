@@ -17,6 +17,7 @@
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TImageList.h"
 #include "platform/vcl/TLabel.h"
@@ -327,9 +328,12 @@ void TfrmMain::BuildToolBar()
     btnExecute = Button(actExecute);
     btnOptions = Button(actOptions);
     btnHelp = Button(actHelp);
-    cmbOutputFormat = MakeControl<TPanel>(this, pnlSpeedButton, 0, 0, 145, 23);
-    cmbOutputFormat->SetBevelOuter(bvLowered);
-    cmbOutputFormat->SetCaption(OutputFormatName(FOutputFormat));
+    cmbOutputFormat = MakeControl<TComboBox>(this, pnlSpeedButton, 0, 0, 145, 23);
+    cmbOutputFormat->SetStyle(csDropDownList);
+    for (int32_t Format = 0; Format < 8; ++Format)
+        cmbOutputFormat->Items()->Add(OutputFormatName(Format));
+    cmbOutputFormat->SetItemIndex(3);
+    cmbOutputFormat->OnChange = [this](TObject *) { OutputFormatChange(); };
     pnlSpeedButton->Arrange();
 }
 
@@ -399,7 +403,7 @@ void TfrmMain::FormCreate()
         FReportManager = std::make_unique<ReportMgr>(FDbManager.get());
         FReportManager->SetCrossCohortAges(-1, -1);
         FReportManager->SetRiskType(0);
-        FReportManager->SetOutputFormat(static_cast<int16_t>(FOutputFormat));
+        FReportManager->SetOutputFormat(static_cast<int16_t>(cmbOutputFormat->ItemIndex()));
         FReportManager->SetShowConfidenceInterval(mitShowConfidenceInterval->Checked());
     } catch (KqException &E) {
         ShowDeferredError(E.GetMessage());
@@ -608,21 +612,21 @@ void TfrmMain::ShowConfidenceIntervalClick()
     });
 }
 
-int32_t TfrmMain::OutputFormatCount() { return 8; }
+int32_t TfrmMain::OutputFormatCount() { return cmbOutputFormat->Items()->Count(); }
+
+int32_t TfrmMain::OutputFormatIndex() { return cmbOutputFormat->ItemIndex(); }
 
 void TfrmMain::SetOutputFormatIndex(int32_t Value)
 {
-    if (Value < 0 || Value >= OutputFormatCount())
-        return;
-    FOutputFormat = Value;
-    cmbOutputFormat->SetCaption(OutputFormatName(Value));
+    if (Value >= 0 && Value < OutputFormatCount())
+        cmbOutputFormat->SetItemIndex(Value);
 }
 
 void TfrmMain::OutputFormatChange()
 {
     Handle("cmbOutputFormatChange()", [&] {
         if (FReportManager)
-            FReportManager->SetOutputFormat(static_cast<int16_t>(FOutputFormat));
+            FReportManager->SetOutputFormat(static_cast<int16_t>(cmbOutputFormat->ItemIndex()));
         UpdateReport();
     });
 }

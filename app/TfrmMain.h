@@ -20,6 +20,7 @@ class KqException;
 class KqString;
 class ReportMgr;
 class TAction;
+class TComboBox;
 class TActionList;
 class TGroupBox;
 class TImageList;
@@ -68,7 +69,7 @@ public:
     void SetShowConfidenceIntervalChecked(bool Value) override;
     void ShowConfidenceIntervalClick() override;
     int32_t OutputFormatCount() override;
-    int32_t OutputFormatIndex() override { return FOutputFormat; }
+    int32_t OutputFormatIndex() override;
     void SetOutputFormatIndex(int32_t Value) override;
     void OutputFormatChange() override;
     bool Maximized() override { return FMaximized; }
@@ -139,9 +140,7 @@ public:
     TToolBar *pnlSpeedButton;
     TSpeedButton *btnNewSession, *btnOpenSession, *btnSaveSession, *btnPrint, *btnExecute,
         *btnOptions, *btnHelp;
-    // Stands for the output-format combo box until the window layer has
-    // one: it shows the chosen format's name.
-    TPanel *cmbOutputFormat;
+    TComboBox *cmbOutputFormat;
 
     // The parameter panel.
     TPanel *pnlParameters;
@@ -227,7 +226,6 @@ private:
     double FVarColumnRatio = 0.33;
     bool FAlive = false;
     double FParamSplitRatio = 0;
-    int32_t FOutputFormat = 3;
     bool FMaximized = false;
     TableFont FTableFont;
     double FScale = 1.0;

@@ -14,6 +14,7 @@
 #include "engine/TResultMatrix.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TListBox.h"
@@ -24,6 +25,7 @@
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/TSplitter.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
 #include <QTimer>
@@ -204,6 +206,15 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
     EXPECT_EQ(Main->Width(), 801);
     EXPECT_EQ(Main->Height(), 698);
     EXPECT_TRUE(Messages().empty());
+
+    // The output format: "1 in Number" at first; the user's choice reaches
+    // the reports.
+    ASSERT_EQ(Main->cmbOutputFormat->Items()->Count(), 8);
+    EXPECT_EQ(Main->cmbOutputFormat->Text(), "1 in Number");
+    EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 3);
+    Main->cmbOutputFormat->ChooseItem(5);
+    EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 5);
+    EXPECT_EQ(Main->OutputFormatIndex(), 5);
 }
 
 TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)

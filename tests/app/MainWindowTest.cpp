@@ -5,6 +5,7 @@
 // of a brute-force product; Cancel keeps what was finished; selections too
 // large to count are refused.
 #include "AppTestSupport.h"
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
@@ -14,6 +15,9 @@
 #include "engine/TResultMatrix.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/TTimer.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
@@ -496,6 +500,78 @@ TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
     Start();
     EXPECT_EQ(Main->Width(), 1001);
     EXPECT_EQ(Main->Height(), 872);
+}
+
+TEST_F(MainWindowTest, HelpOptionsAndCommandsNotYetThere)
+{
+    Start();
+    // F1 opens the window's help page whichever control has the focus.
+    SimulatedInput::Key(Main.get(), VK_F1);
+    Main->mitHelpFrequentlyAskedQuestions->Click();
+    Main->mitWhatsNew->Click();
+    const std::vector<AnsiString> &Urls = DialogScript::OpenedUrls();
+    ASSERT_GE(Urls.size(), 3u);
+    const std::string Pages[] = {"About_PERLIX.htm", "Frequently_Asked_Questions.htm",
+                                 "What_s_New_.htm"};
+    for (size_t I = 0; I < 3; ++I) {
+        const AnsiString &Url = Urls[Urls.size() - 3 + I];
+        EXPECT_EQ(Url.substr(Url.size() - Pages[I].size()), Pages[I]);
+    }
+
+    // A command whose window is not part of the program yet says so.
+    Main->actNewSession->Execute();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"This command is not available in this version of Perlix."});
+
+    // Options changed with results shown: the export question, then the
+    // window goes back to picking without the results.
+    Pick(0, {0});
+    Pick(1, {1});
+    Main->actExecute->Execute();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    DialogScript::QueueModal([](TForm *F) {
+        auto *Dialog = static_cast<TfrmOptions *>(F);
+        Dialog->chkAbsenceOC->SetChecked(!Dialog->chkAbsenceOC->Checked());
+        Dialog->btnOK->Press();
+    });
+    DialogScript::QueueModal(
+        [](TForm *F) { static_cast<TdlgQuestionWithDoNotAskAgain *>(F)->btnNo->Press(); });
+    Main->actOptions->Execute();
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_TRUE(Main->lvVariables->Visible());
+}
+
+TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
+{
+    Start();
+    Main->ShowDeferredError("first");
+    Main->ShowDeferredError("second");
+    EXPECT_TRUE(Main->tmrErrorMessage->Enabled());
+    Main->tmrErrorMessage->Fire();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"second"});
+    EXPECT_FALSE(Main->tmrErrorMessage->Enabled());
+    EXPECT_TRUE(Main->Visible());
+
+    Main->ShowDeferredError("Fatal Error: Cannot load default options.");
+    Main->tmrErrorMessage->Fire();
+    EXPECT_FALSE(Main->Visible());
+    // Closing wrote the settings and let go of both managers.
+    EXPECT_EQ(Main->DbManager(), nullptr);
+    EXPECT_EQ(Main->ReportManager(), nullptr);
+    EXPECT_FALSE(Main->HaveResults());
+}
+
+TEST_F(MainWindowTest, ExitClosesAfterAnExecute)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    Main->actExecute->Execute();
+    ASSERT_EQ(Main->MatrixCount(), 2);
+    Main->mitExit->Click();
+    EXPECT_FALSE(Main->Visible());
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_EQ(Main->DbManager(), nullptr);
 }
 
 } // namespace

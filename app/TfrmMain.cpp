@@ -495,9 +495,8 @@ void TfrmMain::SetResultsLayout(bool Results)
 
 void TfrmMain::FormResize(TObject *)
 {
+    // The report area follows pnlReports and rewraps its notes itself.
     LayoutControls();
-    if (HaveResults())
-        UpdateReport();
 }
 
 void TfrmMain::LayoutControls()

@@ -32,9 +32,6 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
             lbValues->SetEnabled(false);
             return;
         }
-        // Nothing may point at the old database's results once it goes.
-        EmptyMatrices();
-        FCurrentDb = nullptr;
         FDbManager->LoadDatabase(Kind, Number, KeepSelection);
         FCurrentDb = FDbManager->GetDatabase(FDbManager->GetCurrentDbType(),
                                              FDbManager->GetCurrentDbNumber());
@@ -42,6 +39,8 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
         if (frmOptions)
             frmOptions->InitNewDatabase();
         FDbManager->FillCoVarLV(lvVariables, nullptr);
+        // The results of the old database go, after the report manager let
+        // go of them.
         EmptyMatrices();
         UpdateWindowForNewDb(!KeepSelection);
     });

@@ -26,6 +26,7 @@
 #include "platform/vcl/TMainMenu.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPrinter.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TSplitter.h"
 #include "platform/vcl/TTimer.h"
@@ -242,7 +243,9 @@ void TfrmMain::BuildMenu()
     mitFileExportDataReports = Linked(mitFileExportData, actExportReports);
     AddItem(mnuFile, "-");
     mitPrint = Linked(mnuFile, actPrint);
-    mitPrintSetup = AddItem(mnuFile, "Print Set&up....", NotYet("mitPrintSetupClick()"));
+    mitPrintSetup =
+        AddItem(mnuFile, "Print Set&up....", [this](TObject *S) { mitPrintSetupClick(S); });
+    dlgPrinterSetup = new TPrinterSetupDialog(this);
     AddItem(mnuFile, "-");
     mitExit = AddItem(mnuFile, "E&xit", [this](TObject *S) { mitExitClick(S); });
 

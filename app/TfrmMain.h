@@ -32,6 +32,7 @@ class TMainMenu;
 class TMemo;
 class TMenuItem;
 class TPanel;
+class TPrinterSetupDialog;
 class TResultMatrix;
 class TSpeedButton;
 class TSplitter;
@@ -131,6 +132,7 @@ public:
     TMenuItem *mitHelpContents, *mitHelpFrequentlyAskedQuestions, *mitWhatsNew, *mnuPerlixontheWeb,
         *mitWebPerlixHomepage, *mitWebFrequentyAskedQuestions, *mitWebPublisherSite,
         *mitAboutPerlix;
+    TPrinterSetupDialog *dlgPrinterSetup;
     TActionList *ActionList1;
     TImageList *ImageList1;
     TAction *actNewSession, *actOpenSession, *actSaveSession, *actExportReports, *actPrint,
@@ -209,6 +211,7 @@ private:
     void actIconUpdate(TObject *Sender);
     void mitExitClick(TObject *Sender);
     void mitAboutPerlixClick(TObject *Sender);
+    void mitPrintSetupClick(TObject *Sender);
     void mitDefaultFontClick(TObject *Sender);
     // A command whose window is not part of the program yet.
     TNotifyEvent NotYet(const char *Handler);

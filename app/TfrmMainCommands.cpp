@@ -13,6 +13,7 @@
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/TPrinter.h"
 #include "platform/vcl/VirtualKeys.h"
 
 namespace {
@@ -88,6 +89,15 @@ void TfrmMain::mitAboutPerlixClick(TObject *)
     Handle("mitAboutPerlixClick()", [&] {
         TfrmAbout About(this);
         About.ShowModal();
+    });
+}
+
+void TfrmMain::mitPrintSetupClick(TObject *)
+{
+    Handle("mitPrintSetupClick()", [&] {
+        // Reports are printed across the page.
+        Printer()->SetOrientation(poLandscape);
+        dlgPrinterSetup->Execute();
     });
 }
 

@@ -24,6 +24,7 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPrinter.h"
 #include "platform/vcl/TProgressBar.h"
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TScreen.h"
@@ -517,6 +518,14 @@ TEST_F(MainWindowTest, HelpOptionsAndCommandsNotYetThere)
         const AnsiString &Url = Urls[Urls.size() - 3 + I];
         EXPECT_EQ(Url.substr(Url.size() - Pages[I].size()), Pages[I]);
     }
+
+    // The printer set-up turns the page across first.
+    Printer()->SetOrientation(poPortrait);
+    Main->mitPrintSetup->Click();
+    EXPECT_EQ(Printer()->Orientation(), poLandscape);
+    ASSERT_EQ(DialogScript::Messages().size(), 1u);
+    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
+    DialogScript::ClearMessages();
 
     // A command whose window is not part of the program yet says so.
     Main->actNewSession->Execute();

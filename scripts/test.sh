@@ -57,9 +57,8 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null || compgen -G "fuzz/*/*/CMakeLi
   # everywhere. Longer runs with other seeds are for finding new faults.
   rm -rf build/fuzz/artifacts build/fuzz/work
   # Targets whose known fault is still open are built but not run, so that a
-  # finding already on record does not hide new ones: the picture mask's
-  # matcher backtracks for an exponential time on some crafted pictures.
-  known_open="fuzz_picture_mask"
+  # finding already on record does not hide new ones.
+  known_open=""
   for target in build/fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")

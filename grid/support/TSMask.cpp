@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "grid/support/Tsmbcs.h"
 #include "platform/vcl/SysUtils.h"
@@ -367,6 +369,18 @@ const TtsPictureNode *TtsTextMask::GetPictureList()
     if (!FTreeBuilt && FPictureValid) {
         ParsePicture(true);
         FTreeBuilt = true;
+        FNodeCount = 0;
+        std::vector<const TtsPictureNode *> Pending{FList.Root.get()};
+        while (!Pending.empty()) {
+            const TtsPictureNode *Node = Pending.back();
+            Pending.pop_back();
+            if (!Node)
+                continue;
+            ++FNodeCount;
+            Pending.push_back(Node->FirstChild.get());
+            Pending.push_back(Node->NextNode.get());
+            Pending.push_back(Node->NextAlternative.get());
+        }
     }
     return FPictureValid ? FList.Root.get() : nullptr;
 }
@@ -390,6 +404,89 @@ struct TtsTextMask::Search
     const AnsiString &Picture;
     TtsCaseType CaseType;
     bool CaseOptional;
+
+    // Backtracking over nested repetitions can take exponential time on a
+    // crafted picture, and a picture comes from a stored layout. Every step
+    // of the search and every character copied or compared on its behalf is
+    // counted; a search that uses up its allowance is refused.
+    int64_t Budget = 0;
+    mutable int64_t Steps = 0;
+    bool Exhausted = false;
+    void Charge(size_t Work) const { Steps += static_cast<int64_t>(Work); }
+
+    // Matching a node at a repetition under an entry, with all that comes
+    // after it, depends only on the node, the repetition, the entries above,
+    // the text position, the options and whether the match counter is below
+    // 2: the text from the position on is as given, and what a path changed
+    // before it (case, literals overwritten with the picture's case) does
+    // not change what is a blank or a period. An entry's start position is
+    // only ever compared with the current position, which is never before
+    // it, and start positions do not fall going inwards; so of the entries
+    // above, only which innermost ones started where their parent did
+    // matters. A match that failed without reaching a success fails again in
+    // the same state, and is not searched twice. Entries with equal chains
+    // above them share one chain number.
+    struct ChainKey
+    {
+        int64_t Parent;
+        const TtsPictureNode *Node;
+        int32_t Repetition;
+        bool SameStartAsParent;
+        bool operator==(const ChainKey &) const = default;
+    };
+    struct ChainHash
+    {
+        size_t operator()(const ChainKey &K) const
+        {
+            size_t H = std::hash<const void *>()(K.Node);
+            H = H * 1000003u ^ std::hash<int64_t>()(K.Parent);
+            H = H * 1000003u ^ std::hash<int32_t>()(K.Repetition);
+            return H * 2 + K.SameStartAsParent;
+        }
+    };
+    struct FailKey
+    {
+        int64_t Chain;
+        int32_t Pos;
+        uint32_t OptsAndCounter;
+        bool operator==(const FailKey &) const = default;
+    };
+    struct FailHash
+    {
+        size_t operator()(const FailKey &K) const
+        {
+            size_t H = std::hash<int64_t>()(K.Chain);
+            H = H * 1000003u ^ std::hash<int32_t>()(K.Pos);
+            return H * 1000003u ^ std::hash<uint32_t>()(K.OptsAndCounter);
+        }
+    };
+    std::unordered_map<ChainKey, int64_t, ChainHash> Chains;
+    std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none
+    std::unordered_set<FailKey, FailHash> Failed;
+    int64_t Successes = 0;
+
+    int32_t PushEntry(int32_t Parent, const TtsPictureNode *Node, int32_t Rep)
+    {
+        const int32_t E = Stack.Push(Parent, Node, Rep, Pos);
+        // Past the first, repetitions without an upper limit differ only in
+        // whether there were any.
+        const int32_t Key = Node->Count == -1 ? std::min(Rep, 1) : Rep;
+        const auto Found =
+            Chains.try_emplace(ChainKey{EntryChain[static_cast<size_t>(Parent)], Node, Key,
+                                        Parent != 0 && Stack[Parent].PushPos == Pos},
+                               static_cast<int64_t>(Chains.size()) + 1);
+        EntryChain.resize(static_cast<size_t>(E));
+        EntryChain.push_back(Found.first->second);
+        return E;
+    }
+
+    // Matching a node at a repetition (without the alternatives after it)
+    // is keyed by the entry it pushes and the position it starts from.
+    FailKey FailKeyOf(int32_t E, TtsMaskOptions Opts) const
+    {
+        return {EntryChain[static_cast<size_t>(E)], Stack[E].PushPos,
+                uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
+    }
 
     std::string Text;
     int32_t Pos = 1;
@@ -420,6 +517,8 @@ struct TtsTextMask::Search
         int32_t CounterBefore;
         bool FromText;
         bool FirstEntry; // entered as the start of an alternative, not as a repetition
+        int64_t SuccessesBefore = 0;
+        int64_t StepsBefore = 0;
     };
     std::vector<Frame> Frames;
 
@@ -478,7 +577,7 @@ struct TtsTextMask::Search
     {
         if (Pos == 1)
             return true;
-        for (int32_t I = Pos - 1; I >= 1; --I)
+        for (int32_t I = Pos - 1; I >= 1; --I, Charge(1))
             if (!IsBlank(Text[static_cast<size_t>(I - 1)]))
                 return Text[static_cast<size_t>(I - 1)] == '.';
         return false;
@@ -647,8 +746,10 @@ struct TtsTextMask::Search
     // success stands (ending the search) or the search goes on.
     bool Bookkeeping(TtsMaskOptions Opts)
     {
+        ++Successes;
         if (!(Opts & MaskOptionBit(moCheckUnique))) {
             if (Counter == 0) {
+                Charge(FillLiterals.size() + static_cast<size_t>(InputLength));
                 Counter = 1;
                 ResultLiterals = FillLiterals;
                 ResultInput = TypedRange();
@@ -657,7 +758,9 @@ struct TtsTextMask::Search
         }
         if (Counter > 1 && CommonLiterals.empty())
             return true;
+        Charge(FillLiterals.size() + CommonLiterals.size() + ResultLiterals.size());
         if (Counter == 0) {
+            Charge(static_cast<size_t>(InputLength));
             Counter = 1;
             ResultLiterals = CommonLiterals = FillLiterals;
             ResultInput = TypedRange();
@@ -718,6 +821,11 @@ struct TtsTextMask::Search
         Frames.clear();
         Stack.Reset();
         for (;;) {
+            if (++Steps > Budget) {
+                Exhausted = true;
+                Counter = 0;
+                return false;
+            }
             if (Action == aMatch) {
                 const bool FirstEntry = Rep == 0;
                 if (Node && Rep == 0 && !Node->IsOptional)
@@ -727,7 +835,18 @@ struct TtsTextMask::Search
                     Action = aReturn;
                     continue;
                 }
-                E = Stack.Push(Parent, Node, Rep, Pos);
+                E = PushEntry(Parent, Node, Rep);
+                if (Failed.count(FailKeyOf(E, Opts))) {
+                    Stack.Truncate(E - 1);
+                    if (FirstEntry && Node->NextAlternative) {
+                        Node = Node->NextAlternative.get();
+                        Rep = 0;
+                    } else {
+                        Ret = false;
+                        Action = aReturn;
+                    }
+                    continue;
+                }
                 Frame F{kMatch,
                         sAfterCall,
                         Opts,
@@ -736,7 +855,9 @@ struct TtsTextMask::Search
                         static_cast<int32_t>(FillLiterals.size()),
                         Counter,
                         false,
-                        FirstEntry};
+                        FirstEntry,
+                        Successes,
+                        Steps};
                 if (Rep == 0) {
                     Frames.push_back(F);
                     Action = aNext;
@@ -854,6 +975,9 @@ struct TtsTextMask::Search
             }
             Ret = false;
             Restore(F);
+            // Only failures that took some work are worth remembering.
+            if (Successes == F.SuccessesBefore && Steps - F.StepsBefore > 16)
+                Failed.insert(FailKeyOf(F.E, F.Opts));
             Stack.Truncate(F.E - 1);
             Opts = F.Opts;
             const bool FirstEntry = F.FirstEntry;
@@ -871,20 +995,31 @@ struct TtsTextMask::Search
     }
 };
 
+int64_t TtsTextMask::WorkAllowance(size_t TextLength) const
+{
+    return BaseWorkAllowance +
+           WorkPerCharAndNode * (static_cast<int64_t>(TextLength) + 1) * (FNodeCount + 1);
+}
+
 bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
 {
+    FExhausted = false;
     const TtsPictureNode *Root = GetPictureList();
     if (!Root)
         return true;
     const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
     Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
     S.Text = Text;
-    return S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
+    S.Budget = WorkAllowance(Text.size());
+    const bool Valid = S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
+    FExhausted = S.Exhausted;
+    return Valid;
 }
 
 bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t InsertPos,
                              bool FullCompare, bool AutoFill)
 {
+    FExhausted = false;
     const TtsPictureNode *Root = GetPictureList();
     if (!Root)
         return true;
@@ -897,12 +1032,21 @@ bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t
                                       TtsMaskOptions(Base | Fill),
                                       TtsMaskOptions(Base | MaskOptionBit(moConvertInput) | Fill)};
     const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
+    // One allowance serves all the passes, so that a refused insertion
+    // costs no more than one search may.
+    int64_t Left = WorkAllowance(Work.size());
     for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
         Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
         S.Text = Work;
         S.InputStart = InsertPos;
         S.InputLength = static_cast<int32_t>(Insert.size());
+        S.Budget = Left;
         S.Run(Root, Passes[I]);
+        Left -= S.Steps;
+        if (S.Exhausted) {
+            FExhausted = true;
+            return false;
+        }
         if (S.Counter == 1) {
             Insert = S.ResultLiterals + S.ResultInput;
             return true;

@@ -139,10 +139,20 @@ public:
     bool ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t InsertPos, bool FullCompare,
                     bool AutoFill);
 
+    // A check may take at most this much work: a fixed part, and a part for
+    // each character of the text with each node of the picture. Pictures
+    // written for real fields use a few steps per character; a crafted one
+    // that would backtrack for longer is refused, and WorkExhausted tells
+    // that the last check was refused for this reason and not by the picture.
+    static constexpr int64_t BaseWorkAllowance = 100000;
+    static constexpr int64_t WorkPerCharAndNode = 64;
+    bool WorkExhausted() const { return FExhausted; }
+
 private:
     struct Search;
 
     void ParsePicture(bool Build);
+    int64_t WorkAllowance(size_t TextLength) const;
     const TtsPictureNode *GetPictureList();
     std::unique_ptr<TtsPictureNode> GetNextAlternative(char Closing);
     std::unique_ptr<TtsPictureNode> GetNextItem();
@@ -163,6 +173,8 @@ private:
     bool FPictureValid = true;
     bool FBuildTree = false;
     bool FTreeBuilt = false;
+    bool FExhausted = false;
+    int64_t FNodeCount = 0;
 };
 
 class TtsMaskItem : public TCollectionItem
@@ -218,6 +230,9 @@ public:
     bool ValidText(const AnsiString &Text, bool FullCompare) override;
     bool ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t InsertPos, bool FullCompare,
                     bool AutoFill) override;
+
+    // Whether the last check was refused because it took too much work.
+    bool WorkExhausted() const { return FTextMask->WorkExhausted(); }
 
     void Assign(const TPersistent *Source) override;
     AnsiString GetDisplayName() const { return FName; }

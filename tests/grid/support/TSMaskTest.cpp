@@ -318,7 +318,62 @@ TEST(MaskMatcher, AgreesWithRegularExpressionsOnRandomPictures)
                 Text += "01ab"[Rng() % 4];
             ASSERT_EQ(F.Mask->ValidText(Text, true), std::regex_match(Text, Re))
                 << "picture '" << G.Picture << "' regex '" << G.Regex << "' text '" << Text << "'";
+            ASSERT_FALSE(F.Mask->WorkExhausted()) << "picture '" << G.Picture << "'";
         }
+    }
+}
+
+// Pictures crafted so that backtracking would take exponential time, or
+// that fill thousands of literals, are refused once the search has used up
+// its allowance; a picture of the same shape on a text it can match at once
+// is still judged.
+struct CraftedCase
+{
+    const char *Picture;
+    std::string Text;
+    bool Valid;
+};
+
+class MaskCraftedTest : public testing::TestWithParam<CraftedCase>
+{};
+
+TEST_P(MaskCraftedTest, IsJudgedWithoutBacktrackingForEver)
+{
+    const CraftedCase &C = GetParam();
+    MaskFixture F(C.Picture);
+    EXPECT_EQ(F.Mask->ValidText(C.Text, true), C.Valid);
+    EXPECT_FALSE(F.Mask->WorkExhausted());
+    std::string Insert = C.Text;
+    EXPECT_EQ(F.Mask->ValidInput("", Insert, 1, true, true), C.Valid);
+    EXPECT_FALSE(F.Mask->WorkExhausted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crafted, MaskCraftedTest,
+    testing::Values(CraftedCase{"*{*[a]}b", std::string(200, 'a') + "c", false},
+                    CraftedCase{"*{*[a]}b", std::string(200, 'a') + "b", true},
+                    CraftedCase{"*{*[a],*[a]}b", std::string(200, 'a') + "c", false},
+                    CraftedCase{"*[*[*[a]]a]b", std::string(200, 'a') + "c", false},
+                    CraftedCase{"*{b,*2[0-1]*2[0-1]*2[0-1]}*b{{*a*3{0-1}}*b}",
+                                std::string(60, '0') + "a", false}));
+
+// A picture that repeats a literal is matched inserting it where the text
+// is used up; a search past the allowance of work is refused and says so.
+TEST(MaskMatcher, WorkBeyondTheAllowanceIsRefused)
+{
+    MaskFixture F("\".*100\x14");
+    std::string Insert;
+    EXPECT_TRUE(F.Mask->ValidInput("\".", Insert, 3, true, true));
+    EXPECT_EQ(Insert, std::string(100, '\x14'));
+    EXPECT_FALSE(F.Mask->WorkExhausted());
+    for (const char *Picture : {"\".*9121\x14", "*999999999a"}) {
+        MaskFixture Huge(Picture);
+        Insert.clear();
+        EXPECT_FALSE(Huge.Mask->ValidInput("", Insert, 1, true, true)) << Picture;
+        EXPECT_TRUE(Huge.Mask->WorkExhausted()) << Picture;
+        EXPECT_EQ(Insert, "");
+        EXPECT_TRUE(Huge.Mask->ValidText("", false));
+        EXPECT_FALSE(Huge.Mask->WorkExhausted());
     }
 }
 

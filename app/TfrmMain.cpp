@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr const char *ClassName = "TfrmMain";
 // The window as designed, at 96 pixels per inch.
 constexpr int32_t DesignWidth = 801;
 constexpr int32_t DesignHeight = 698;

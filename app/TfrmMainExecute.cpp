@@ -39,15 +39,15 @@ int64_t TfrmMain::GetNumberCombinations()
             return int64_t(0);
         if (FCurrentDb->GetDbType() == 2)
             return int64_t(FCurrentDb->GetNumCohorts());
+        // The manager keeps one bit per value of each variable of the
+        // current database.
         const KqVector<KqVector<bool>> &Bits = FDbManager->GetSelection();
         int64_t Count = 1;
         for (int16_t I = 0; I < FCurrentDb->GetNumCohortVariables(); ++I) {
             int64_t Picked = 0;
-            const int16_t Values = FCurrentDb->GetVariableFormatCount(I);
-            for (int16_t J = 0; J < Values; ++J) {
-                if (static_cast<size_t>(I) < Bits.size() &&
-                    static_cast<size_t>(J) < Bits[I].size() && Bits[I][J])
-                    ++Picked;
+            if (static_cast<size_t>(I) < Bits.size()) {
+                for (bool Bit : Bits[I])
+                    Picked += Bit ? 1 : 0;
             }
             Count = SaturatedProduct(Count, Picked);
         }

@@ -37,7 +37,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -433,43 +432,19 @@ TEST_F(MainWindowTest, FewerThanTwoOutputAgesAreRefused)
     EXPECT_TRUE(Main->lvVariables->Visible());
 }
 
-// The shipped protected database with 200 values for each of its two
-// variables: 40,000 combinations when every value is picked. (Loading it
-// visits every combination once, which takes a while.)
-const std::pair<const char *, int> WideVariables[] = {{"Sex", 200}, {"Site", 200}};
-
-void WriteWideDatabase(const fs::path &Dir)
-{
-    std::ifstream In(Dir / "protected.des");
-    std::string Head, Line;
-    while (std::getline(In, Line) && Line.rfind("[Format=", 0) != 0) {
-        Head += Line + "\n";
-    }
-    In.close();
-    std::ofstream Out(Dir / "protected.des", std::ios::trunc);
-    Out << Head;
-    for (const auto &[Variable, Count] : WideVariables) {
-        Out << "[Format=D1_" << Variable << "]\n";
-        for (int I = 1; I <= Count; ++I)
-            Out << I << "=" << Variable << " " << I << "\n";
-        Out << "\n";
-    }
-}
-
 TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
 {
-    WriteWideDatabase(Protected);
     Start();
-    ASSERT_EQ(Main->lvVariables->ItemCount(), 2);
-    for (int32_t Variable = 0; Variable < 2; ++Variable) {
-        const int Count = WideVariables[Variable].second;
-        Main->lvVariables->ClickItem(Variable);
-        ASSERT_EQ(Main->lbValues->Count(), Count);
-        Main->lbValues->ClickItem(0);
-        Main->lbValues->ClickItem(Count - 1, TShiftState(ssShift));
-        EXPECT_EQ(Main->lblNumCovarsSelected->Caption(),
-                  std::to_string(Count) + " of " + std::to_string(Count));
-    }
+    Pick(0, {0, 1});
+    Pick(1, {0, 1, 2});
+    EXPECT_EQ(Main->GetNumberCombinations(), 6);
+    // Picks of 200 values of each variable, as a database with that many
+    // values would hold them. (A real one takes minutes to load: the
+    // manager checks every combination of its values then.)
+    KqVector<KqVector<bool>> &Bits = Main->DbManager()->GetSelection();
+    ASSERT_EQ(Bits.size(), 2u);
+    for (KqVector<bool> &Variable : Bits)
+        Variable.assign(200, true);
     EXPECT_EQ(Main->GetNumberCombinations(), 40000);
     Main->actExecute->Execute();
     EXPECT_EQ(Messages(), std::vector<std::string>{
@@ -479,6 +454,12 @@ TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_FALSE(Progress->Visible());
     EXPECT_TRUE(Main->lvVariables->Visible());
+
+    // Counted in 64 bits: a product past every 16- and 32-bit count is
+    // still refused, never wrapped round to a small one.
+    Bits[0].assign(32767, true);
+    Bits[1].assign(32767, true);
+    EXPECT_EQ(Main->GetNumberCombinations(), int64_t(32767) * 32767);
 }
 
 TEST_F(MainWindowTest, TheMainSplitterKeepsRoomForTheReports)

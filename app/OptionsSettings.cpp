@@ -72,20 +72,10 @@ double LeadingNumber(const AnsiString &Text)
     return std::isfinite(Value) ? Value : 0.0;
 }
 
-int AgeDecimalPlaces(double Age)
-{
-    for (int I = 0; I < 2; ++I) {
-        const double Scaled = Age * std::pow(10.0, I);
-        if (Scaled == std::floor(Scaled))
-            return I;
-    }
-    return 2;
-}
-
 AnsiString AgeText(double Age)
 {
     char Text[64];
-    std::snprintf(Text, sizeof Text, "%.*f", AgeDecimalPlaces(Age), Age);
+    std::snprintf(Text, sizeof Text, "%.*f", GetDecimalPlaces(Age), Age);
     return Text;
 }
 

@@ -38,6 +38,8 @@ public:
     void SetSortColumn(int32_t column);
     int32_t GetSortColumn() const { return m_sortColumn; }
     bool GetDescending() const { return m_descending; }
+    // Which of the matrices the summary includes, one flag per matrix.
+    const KqVector<bool> &GetInclude() const { return m_include; }
 
 protected:
     const char *ClassName() const override { return "CrossCohortReport"; }

@@ -2,6 +2,7 @@
 // The base grid's shared records: cell positions and ranges, the grid
 // options, draw states, interaction states and the per-axis geometry of
 // the current view, with the small functions on cell ranges.
+#include "platform/vcl/TBorderStyle.h"
 #include "platform/vcl/TRect.h"
 
 #include <array>
@@ -69,7 +70,8 @@ enum TGridScrollDirectionFlag : uint8_t {
 };
 using TGridScrollDirection = uint8_t;
 
-enum TGridBorderStyle : uint8_t { bsNone, bsSingle };
+// A grid's border: bsNone or bsSingle of the window layer's border styles.
+using TGridBorderStyle = TFormBorderStyle;
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // An axis's extent function: the column widths or the row heights.

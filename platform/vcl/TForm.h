@@ -3,6 +3,7 @@
 // screen, its events, a default and a cancel button, and a modal show that
 // ends when a modal result other than 0 is set. Keys pass through the
 // form's dialog-key handler before the focused control sees them.
+#include "platform/vcl/TBorderStyle.h"
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TWinControl.h"
 
@@ -17,7 +18,6 @@ constexpr int32_t mrIgnore = 5;
 constexpr int32_t mrYes = 6;
 constexpr int32_t mrNo = 7;
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
 enum TFormStyle { fsNormal, fsStayOnTop };
 // Border icons, as bits.

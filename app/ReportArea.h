@@ -1,0 +1,199 @@
+#pragma once
+// The report area of the main window: the report tabs and their sub-tabs,
+// the title and the report grid, the notes with the cross-cohort options
+// and the age-conditional example, and the output-format list of the tool
+// bar. It maps the tabs to the report manager's slots, refills the grid
+// when the user changes what is shown, sorts the cross-cohort summary by a
+// column, and keeps the user's rectangle of selected cells for copying.
+//
+// The main window owns the report manager, the matrices and the list of
+// completed combinations; the area reaches them through ReportAreaHost.
+#include "kq/core/KqVector.h"
+#include "platform/vcl/TComponent.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TShiftState.h"
+
+#include <cstdint>
+#include <vector>
+
+class KqString;
+class ReportMgr;
+class TComboBox;
+class TGroupBox;
+class TLMDatabase;
+class TLabel;
+class TListBox;
+class TListView;
+class TMemo;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TRadioButton;
+class TResultMatrix;
+class TTabControl;
+class TWinControl;
+class TtsGrid;
+enum TtsClickPosition : uint8_t;
+
+// What the area asks of the window it lies in.
+class ReportAreaHost
+{
+public:
+    virtual ~ReportAreaHost() = default;
+
+    // Null until the window made it.
+    virtual ReportMgr *ReportManager() = 0;
+    // Null when no database is loaded.
+    virtual TLMDatabase *CurrentDb() = 0;
+    // One matrix per completed combination, in the order of the list.
+    virtual KqVector<TResultMatrix *> Matrices() = 0;
+    // lbCompletedReports: the completed combinations.
+    virtual TListBox *CompletedReports() = 0;
+    // lbSACohorts: the cohorts of a sensitivity-analysis database (or null).
+    virtual TListBox *SACohorts() = 0;
+    // lvVariables, in whose font the combination list is measured.
+    virtual TListView *Variables() = 0;
+    // The output ages of the options, and whether the last interval is open.
+    virtual std::vector<double> OutputAges() = 0;
+    virtual bool LastIntervalOpen() = 0;
+    // The width of the window, which the notes memo follows.
+    virtual int32_t WindowWidth() = 0;
+};
+
+class ReportArea : public TComponent
+{
+public:
+    // Builds the controls on Parent; the output-format list goes on ToolBar.
+    ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *ToolBar,
+               ReportAreaHost *AHost);
+    ~ReportArea() override;
+
+    // Tabs of tbcReports.
+    enum Tab : int32_t {
+        tabLifeTable,
+        tabAgeConditional,
+        tabRawData,
+        tabIntResults,
+        tabCrossCohort
+    };
+
+    TTabControl *tbcReports;
+    TLabel *lblLifeTableInc;
+    TLabel *lblAgeCondInc;
+    TLabel *lblRawData;
+    TLabel *lblIntResults;
+    TLabel *lblCrossCohortReport;
+    TTabControl *tbcLifeTable;
+    TTabControl *tbcAgeConditional;
+    TTabControl *tbcIntermediateResults;
+    TPanel *pnlReport;
+    TLabel *lblReportTitle;
+    TtsGrid *tsReportGrid;
+    TListView *lvStringWidth;
+    TPanel *Panel1;
+    TLabel *lblNotes;
+    TMemo *memReportNotes;
+    TGroupBox *gbxCrossCohortReportOptions;
+    TLabel *lblStartAge;
+    TComboBox *cmbAgeStart;
+    TLabel *lblEndAge;
+    TComboBox *cmbAgeEnd;
+    TRadioButton *rdoDeveloping;
+    TRadioButton *rdoDying;
+    TPanel *pnlReportTitleNotes;
+    TLabel *lblAgeCondRiskAge;
+    TLabel *lblAgeCondFreeAge;
+    TtsGrid *tsAgeCondExample;
+    TComboBox *cmbOutputFormat;
+    TPopupMenu *popReport;
+    TMenuItem *mitReportCopy;
+    TMenuItem *mitReportSelectAll;
+
+    // The report slot shown last.
+    int16_t ShownSlot = 0;
+    // The selection model of the report grid: cells counted from 1 (row 1
+    // holds the report's headers), -1 for none.
+    bool MouseIsDown = false;
+    bool ClickInSelection = false;
+    int32_t CurCol = -1;
+    int32_t CurRow = -1;
+    int32_t AnchorCol = -1;
+    int32_t AnchorRow = -1;
+    int32_t SelLeft = -1;
+    int32_t SelTop = -1;
+    int32_t SelRight = -1;
+    int32_t SelBottom = -1;
+
+    // "&Show Confidence Interval" of the View menu: its check mark.
+    bool ShowConfidenceIntervalChecked() const { return FShowConfidenceInterval; }
+    void SetShowConfidenceIntervalChecked(bool Value) { FShowConfidenceInterval = Value; }
+
+    // Places the controls in the parent's client area; runs whenever the
+    // parent changes its size.
+    void ArrangeControls();
+
+    int16_t GetCurrentSlot();
+    void SelectReportTab(int32_t TabIndex);
+    void InitializeReport();
+    void UpdateReport();
+    void SetSelectedMatrix(int16_t Index);
+    void SetReportNotesMemo(int16_t Slot);
+    void SetUpAgeConditionalExample(bool Dying);
+    void InitCrossCohortReportOptions();
+    void ResetCrossCohortOptions();
+    void ResortCrossCohortReport();
+
+    void tbcReportsChange(TObject *Sender);
+    void tbcSubTabChange(TObject *Sender);
+    void lbCompletedReportsClick(TObject *Sender);
+    void cmbAgeChange(TObject *Sender);
+    void rdoDevelopingDyingClick(TObject *Sender);
+    void cmbOutputFormatChange(TObject *Sender);
+    void mitShowConfidenceIntervalClick(TObject *Sender);
+    void tsReportGridHeadingClick(TObject *Sender, int32_t DataCol);
+
+    void tsReportGridMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void tsReportGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void tsReportGridMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void tsReportGridClickCell(TObject *Sender, int32_t DataColDown, int32_t DataRowDown,
+                               int32_t DataColUp, int32_t DataRowUp, TtsClickPosition DownPos,
+                               TtsClickPosition UpPos);
+    void tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    void actCopyExecute(TObject *Sender);
+    void actSelectAllExecute(TObject *Sender);
+    // Whether copying has anything to copy: the grid has a selected
+    // rectangle (the Edit menu's and the pop-up menu's copy items).
+    bool CanCopy();
+    void popReportPopup(TObject *Sender);
+    // The text the copy command puts on the clipboard.
+    AnsiString SelectedText();
+
+    // The order the cross-cohort summary sorts two rows in (rows as their
+    // cells joined by "\r\n"): below 0 when A goes first, 0 when equal.
+    // Column counts from 1; CohortColumns are compared as text.
+    static int CompareCrossCohortRows(const AnsiString &A, const AnsiString &B, int32_t Column,
+                                      int32_t CohortColumns, bool Descending);
+
+private:
+    void BuildReportTabs(TWinControl *Parent);
+    void BuildNotesPanel(TWinControl *Parent);
+    void BuildGrid();
+    void FillOutputFormats();
+    void ApplyDyingRule();
+    bool DbHasIncidence();
+    bool IsSADatabase();
+    void PlaceReportPanel();
+    void PlaceNotes();
+    void SelectCompletedLines();
+    void FitHeadingRow(TtsGrid *Grid);
+    void SortCrossCohortRows();
+    int32_t CohortColumnCount();
+    void ShowError(const class KqException &Failure, const char *Method);
+
+    ReportAreaHost *Host;
+    TWinControl *FParent;
+    bool FShowConfidenceInterval = true;
+    TNotifyEvent FParentResize;
+};

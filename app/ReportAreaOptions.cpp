@@ -1,0 +1,159 @@
+// The cross-cohort summary's options (age range, developing or dying) and
+// the display settings the user changes (output format, limits), with the
+// error window the area's handlers report to.
+#include "app/ReportArea.h"
+
+#include "app/TfrmException.h"
+#include "database/TLMDatabase.h"
+#include "database/lmUtils.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TRadioButton.h"
+#include "reports/CrossCohortReport.h"
+#include "reports/ReportMgr.h"
+
+#include <cstdio>
+
+namespace {
+constexpr const char *kClassName = "TfrmMain";
+}
+
+void ReportArea::FillOutputFormats()
+{
+    for (int16_t F = 0; F < 8; ++F)
+        cmbOutputFormat->Items()->Add(GetOutputFormatName(F).GetCString());
+    cmbOutputFormat->SetItemIndex(3);
+}
+
+// ---- Cross-cohort options ----
+
+void ReportArea::InitCrossCohortReportOptions()
+{
+    KqWithCallpath("InitCrossCohortReportOptions()", kClassName, [&] {
+        ReportMgr *Reports = Host->ReportManager();
+        CrossCohortReport *Cross = Reports ? Reports->GetCrossCohortReport() : nullptr;
+        const std::vector<double> Ages = Host->OutputAges();
+        int16_t Start = 0;
+        int16_t End = 0;
+        if (Cross && Cross->GetStartAgeIndex() >= 0 && Cross->GetEndAgeIndex() >= 0 &&
+            cmbAgeStart->Items()->Count() > 0 && cmbAgeEnd->Items()->Count() > 0) {
+            Start = Cross->GetStartAgeIndex();
+            End = Cross->GetEndAgeIndex();
+        } else {
+            KqVector<double> List;
+            for (double Age : Ages)
+                List.push_back(Age);
+            const int Decimals = GetMaxDecimalPlaces(List);
+            cmbAgeStart->Items()->Clear();
+            cmbAgeEnd->Items()->Clear();
+            const bool Open = Host->LastIntervalOpen();
+            for (size_t I = 0; I < Ages.size(); ++I) {
+                char Text[64];
+                if (Open && Ages[I] == 1000000.0 && I > 0) {
+                    std::snprintf(Text, sizeof Text, "%.*f+", Decimals, Ages[I - 1]);
+                } else {
+                    std::snprintf(Text, sizeof Text, "%.*f", Decimals, Ages[I]);
+                }
+                if (I > 0)
+                    cmbAgeEnd->Items()->Add(Text);
+                if (I + 1 < Ages.size())
+                    cmbAgeStart->Items()->Add(Text);
+            }
+            End = static_cast<int16_t>(cmbAgeEnd->Items()->Count());
+        }
+        cmbAgeStart->SetItemIndex(Start);
+        cmbAgeEnd->SetItemIndex(End - 1);
+        if (!rdoDeveloping->Checked() && !rdoDying->Checked())
+            rdoDeveloping->SetChecked(true);
+        rdoDeveloping->SetEnabled(DbHasIncidence());
+        if (!rdoDeveloping->Enabled())
+            rdoDying->SetChecked(true);
+        if (Cross) {
+            Cross->SetRiskType(rdoDeveloping->Checked() ? 0 : 1);
+            Cross->SetAgeRange(Start, End);
+        }
+    });
+}
+
+void ReportArea::ResetCrossCohortOptions()
+{
+    cmbAgeStart->Items()->Clear();
+    cmbAgeEnd->Items()->Clear();
+    if (ReportMgr *Reports = Host->ReportManager())
+        Reports->SetCrossCohortAges(-1, -1);
+    rdoDeveloping->SetChecked(false);
+    rdoDying->SetChecked(false);
+}
+
+void ReportArea::cmbAgeChange(TObject *)
+{
+    try {
+        KqWithCallpath("cmbAgeChange()", kClassName, [&] {
+            ReportMgr *Reports = Host->ReportManager();
+            const int32_t S = cmbAgeStart->ItemIndex();
+            const int32_t E = cmbAgeEnd->ItemIndex();
+            if (S <= E) {
+                if (Reports)
+                    Reports->SetCrossCohortAges(static_cast<int16_t>(S),
+                                                static_cast<int16_t>(E + 1));
+                UpdateReport();
+                return;
+            }
+            Application->MessageBox("End age must be greater than start age.", "Invalid Selection",
+                                    MB_OK);
+            if (CrossCohortReport *Cross = Reports ? Reports->GetCrossCohortReport() : nullptr) {
+                cmbAgeStart->SetItemIndex(Cross->GetStartAgeIndex());
+                cmbAgeEnd->SetItemIndex(Cross->GetEndAgeIndex() - 1);
+            }
+        });
+    } catch (const KqException &E) {
+        ShowError(E, nullptr);
+    }
+}
+
+void ReportArea::rdoDevelopingDyingClick(TObject *Sender)
+{
+    try {
+        KqWithCallpath("rdoDevelopingDyingClick()", kClassName, [&] {
+            // The buttons stand in one group: checking one has unchecked the
+            // other. Unchecking runs no click, so only the checked one is here.
+            if (Sender != rdoDeveloping && Sender != rdoDying)
+                return;
+            if (ReportMgr *Reports = Host->ReportManager()) {
+                Reports->SetRiskType(rdoDeveloping->Checked() ? 0 : 1);
+                UpdateReport();
+            }
+        });
+    } catch (const KqException &E) {
+        ShowError(E, nullptr);
+    }
+}
+
+void ReportArea::cmbOutputFormatChange(TObject *)
+{
+    try {
+        KqWithCallpath("cmbOutputFormatChange()", kClassName, [&] {
+            ReportMgr *Reports = Host->ReportManager();
+            if (!Reports)
+                return;
+            Reports->SetOutputFormat(static_cast<int16_t>(cmbOutputFormat->ItemIndex()));
+            UpdateReport();
+        });
+    } catch (const KqException &E) {
+        ShowError(E, nullptr);
+    }
+}
+
+// ---- Errors ----
+
+void ReportArea::ShowError(const KqException &Failure, const char *Method)
+{
+    KqException E(Failure);
+    if (Method)
+        E.AddCallpath(Method, kClassName);
+    if (frmException)
+        frmException->ShowException(E);
+    else
+        Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}

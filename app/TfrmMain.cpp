@@ -18,6 +18,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TImageList.h"
 #include "platform/vcl/TLabel.h"
@@ -35,6 +36,7 @@
 #include "reports/ReportMgr.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -81,6 +83,8 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     pnlReports->SetBevelOuter(bvNone);
     memErrorMessage = MakeControl<TMemo>(this, pnlReports, 0, 0, 10, 10);
     memErrorMessage->SetVisible(false);
+    Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
+    pnlSpeedButton->Arrange();
 
     tmrSplashScreen = new TTimer(this);
     tmrSplashScreen->SetInterval(1);
@@ -96,6 +100,7 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     FAlive = true;
     Application->SetTitle(AnsiString("Perlix ") + Version);
     SetBounds(Left(), Top(), Truncated(DesignWidth * FScale), Truncated(DesignHeight * FScale));
+    Report->memReportNotes->SetWidth(Width() - 56);
     SetActiveControl(lvVariables);
     FormCreate();
     SetResultsLayout(false);
@@ -197,9 +202,10 @@ void TfrmMain::BuildActions()
                            [this](TObject *S) { actOptionsExecute(S); });
     actHelp =
         AddAction("Contents", "Help", VK_F1, 0, 12, [this](TObject *S) { actHelpExecute(S); });
-    actCopy = AddAction("&Copy", "", scCtrl | 'C', 0, 0, NotYet("actCopyExecute()"));
-    actSelectAll =
-        AddAction("Select &All", "", scCtrl | 'A', 0, -1, NotYet("actSelectAllExecute()"));
+    actCopy = AddAction("&Copy", "", scCtrl | 'C', 0, 0,
+                        [this](TObject *S) { Report->actCopyExecute(S); });
+    actSelectAll = AddAction("Select &All", "", scCtrl | 'A', 0, -1,
+                             [this](TObject *S) { Report->actSelectAllExecute(S); });
     for (TAction *A : {actExportReports, actPrint, actExecute}) {
         A->SetEnabled(false);
         A->OnUpdate = [this](TObject *S) { actIconUpdate(S); };
@@ -330,12 +336,6 @@ void TfrmMain::BuildToolBar()
     btnExecute = Button(actExecute);
     btnOptions = Button(actOptions);
     btnHelp = Button(actHelp);
-    cmbOutputFormat = MakeControl<TComboBox>(this, pnlSpeedButton, 0, 0, 145, 23);
-    cmbOutputFormat->SetStyle(csDropDownList);
-    for (int32_t Format = 0; Format < 8; ++Format)
-        cmbOutputFormat->Items()->Add(OutputFormatName(Format));
-    cmbOutputFormat->SetItemIndex(3);
-    cmbOutputFormat->OnChange = [this](TObject *) { OutputFormatChange(); };
     pnlSpeedButton->Arrange();
 }
 
@@ -389,9 +389,6 @@ void TfrmMain::BuildParameters()
 
     lbCompletedReports =
         MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
-    lbCompletedReports->OnClick = [this](TObject *) {
-        Handle("lbCompletedReportsClick()", [&] { UpdateReport(); });
-    };
 }
 
 // ---- Start-up and shut-down ------------------------------------------------------
@@ -405,7 +402,7 @@ void TfrmMain::FormCreate()
         FReportManager = std::make_unique<ReportMgr>(FDbManager.get());
         FReportManager->SetCrossCohortAges(-1, -1);
         FReportManager->SetRiskType(0);
-        FReportManager->SetOutputFormat(static_cast<int16_t>(cmbOutputFormat->ItemIndex()));
+        FReportManager->SetOutputFormat(static_cast<int16_t>(Report->cmbOutputFormat->ItemIndex()));
         FReportManager->SetShowConfidenceInterval(mitShowConfidenceInterval->Checked());
     } catch (KqException &E) {
         ShowDeferredError(E.GetMessage());
@@ -491,14 +488,20 @@ void TfrmMain::SetResultsLayout(bool Results)
     pnlParametersLeft->SetVisible(Parameters);
     pnlParametersRight->SetVisible(Parameters);
     lbCompletedReports->SetVisible(Results);
+    for (TControl *C : std::initializer_list<TControl *>{Report->rdoDeveloping, Report->rdoDying,
+                                                         Report->cmbAgeStart, Report->cmbAgeEnd,
+                                                         Report->memReportNotes})
+        C->SetEnabled(Results);
     gbxParameters->SetCaption(Results ? "Cohorts" : "Parameters");
     ActionList1->UpdateActions();
 }
 
 void TfrmMain::FormResize(TObject *)
 {
-    // The report area follows pnlReports and rewraps its notes itself.
     LayoutControls();
+    // The notes are wrapped to the memo's width.
+    if (HaveResults())
+        Handle("FormResize()", [&] { Report->SetReportNotesMemo(Report->GetCurrentSlot()); });
 }
 
 void TfrmMain::LayoutControls()
@@ -601,36 +604,28 @@ bool TfrmMain::ShowConfidenceIntervalChecked() { return mitShowConfidenceInterva
 void TfrmMain::SetShowConfidenceIntervalChecked(bool Value)
 {
     mitShowConfidenceInterval->SetChecked(Value);
+    Report->SetShowConfidenceIntervalChecked(Value);
 }
 
 void TfrmMain::ShowConfidenceIntervalClick()
 {
-    Handle("mitShowConfidenceIntervalClick()", [&] {
-        mitShowConfidenceInterval->SetChecked(!mitShowConfidenceInterval->Checked());
-        if (FReportManager)
-            FReportManager->SetShowConfidenceInterval(mitShowConfidenceInterval->Checked());
-        UpdateReport();
-    });
+    // The report area turns the limits on or off in the reports and keeps
+    // the same rows in view.
+    mitShowConfidenceInterval->SetChecked(!mitShowConfidenceInterval->Checked());
+    Report->mitShowConfidenceIntervalClick(mitShowConfidenceInterval);
 }
 
-int32_t TfrmMain::OutputFormatCount() { return cmbOutputFormat->Items()->Count(); }
+int32_t TfrmMain::OutputFormatCount() { return Report->cmbOutputFormat->Items()->Count(); }
 
-int32_t TfrmMain::OutputFormatIndex() { return cmbOutputFormat->ItemIndex(); }
+int32_t TfrmMain::OutputFormatIndex() { return Report->cmbOutputFormat->ItemIndex(); }
 
 void TfrmMain::SetOutputFormatIndex(int32_t Value)
 {
     if (Value >= 0 && Value < OutputFormatCount())
-        cmbOutputFormat->SetItemIndex(Value);
+        Report->cmbOutputFormat->SetItemIndex(Value);
 }
 
-void TfrmMain::OutputFormatChange()
-{
-    Handle("cmbOutputFormatChange()", [&] {
-        if (FReportManager)
-            FReportManager->SetOutputFormat(static_cast<int16_t>(cmbOutputFormat->ItemIndex()));
-        UpdateReport();
-    });
-}
+void TfrmMain::OutputFormatChange() { Report->cmbOutputFormatChange(Report->cmbOutputFormat); }
 
 void TfrmMain::SetReportCIFlag(double Value)
 {
@@ -669,14 +664,25 @@ void TfrmMain::EmptyMatrices()
 
 // ---- Report area ----------------------------------------------------------------------
 
-void TfrmMain::InitializeReport()
-{
-    // The report area that fills pnlReports shows the first matrix here
-    // once it is part of the window.
-}
+void TfrmMain::InitializeReport() { Report->InitializeReport(); }
 
 void TfrmMain::UpdateReport()
 {
-    // The report area refills its grid from the report manager here once
-    // it is part of the window.
+    if (HaveResults())
+        Report->UpdateReport();
 }
+
+KqVector<TResultMatrix *> TfrmMain::Matrices()
+{
+    KqVector<TResultMatrix *> All;
+    for (const auto &M : FMatrices)
+        All.push_back(M.get());
+    return All;
+}
+
+std::vector<double> TfrmMain::OutputAges()
+{
+    return frmOptions ? frmOptions->OutputAges : std::vector<double>();
+}
+
+bool TfrmMain::LastIntervalOpen() { return frmOptions && frmOptions->LastIntervalOpen; }

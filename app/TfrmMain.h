@@ -7,6 +7,7 @@
 // (picking) and the results layout (reading the reports). The report area
 // itself is built on pnlReports by the report area's own class.
 #include "app/MainWindow.h"
+#include "app/ReportArea.h"
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ class TTimer;
 class TToolBar;
 template <class T> class KqVector;
 
-class TfrmMain : public TForm, public MainWindow
+class TfrmMain : public TForm, public MainWindow, public ReportAreaHost
 {
 public:
     // The program's version as the captions show it.
@@ -108,8 +109,17 @@ public:
     void UpdateReport();
 
     DbMgr *DbManager() const { return FDbManager.get(); }
-    TLMDatabase *CurrentDb() const { return FCurrentDb; }
-    ReportMgr *ReportManager() const { return FReportManager.get(); }
+
+    // ---- What the report area asks of the window ----
+    ReportMgr *ReportManager() override { return FReportManager.get(); }
+    TLMDatabase *CurrentDb() override { return FCurrentDb; }
+    KqVector<TResultMatrix *> Matrices() override;
+    TListBox *CompletedReports() override { return lbCompletedReports; }
+    TListBox *SACohorts() override { return lbSACohorts; }
+    TListView *Variables() override { return lvVariables; }
+    std::vector<double> OutputAges() override;
+    bool LastIntervalOpen() override;
+    int32_t WindowWidth() override { return Width(); }
     // One entry per combination; empty entries only during a run.
     int32_t MatrixCount() const { return static_cast<int32_t>(FMatrices.size()); }
     TResultMatrix *Matrix(int32_t Index) const;
@@ -142,7 +152,9 @@ public:
     TToolBar *pnlSpeedButton;
     TSpeedButton *btnNewSession, *btnOpenSession, *btnSaveSession, *btnPrint, *btnExecute,
         *btnOptions, *btnHelp;
-    TComboBox *cmbOutputFormat;
+    // The report area on pnlReports; its output-format list lies on the
+    // tool bar.
+    ReportArea *Report;
 
     // The parameter panel.
     TPanel *pnlParameters;

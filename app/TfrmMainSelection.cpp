@@ -17,6 +17,7 @@
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TMenuItem.h"
+#include "grid/control/TtsGrid.h"
 #include "reports/ReportMgr.h"
 
 namespace {
@@ -113,6 +114,11 @@ void TfrmMain::ResetWindow(bool ClearSelection)
         lbCompletedReports->Clear();
         lbSACohorts->SetItemIndex(-1);
         memSANotes->SetText("");
+        Report->tsReportGrid->SetCols(0);
+        Report->tsReportGrid->SetRows(0);
+        Report->lblReportTitle->SetCaption("");
+        Report->memReportNotes->SetText("");
+        Report->ResetCrossCohortOptions();
         ActionList1->UpdateActions();
     });
 }
@@ -209,8 +215,7 @@ void TfrmMain::lbSACohortsClick(TObject *)
         Notes.Replace("\n\n", "\r\n", true);
         memSANotes->SetText(Notes.GetCString());
         if (!FMatrices.empty()) {
-            // The report area shows the cohort's matrix here once it is
-            // part of the window.
+            Report->SetSelectedMatrix(static_cast<int16_t>(I));
             UpdateReport();
         }
     });

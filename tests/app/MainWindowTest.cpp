@@ -213,10 +213,10 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 
     // The output format: "1 in Number" at first; the user's choice reaches
     // the reports.
-    ASSERT_EQ(Main->cmbOutputFormat->Items()->Count(), 8);
-    EXPECT_EQ(Main->cmbOutputFormat->Text(), "1 in Number");
+    ASSERT_EQ(Main->Report->cmbOutputFormat->Items()->Count(), 8);
+    EXPECT_EQ(Main->Report->cmbOutputFormat->Text(), "1 in Number");
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 3);
-    Main->cmbOutputFormat->ChooseItem(5);
+    Main->Report->cmbOutputFormat->ChooseItem(5);
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 5);
     EXPECT_EQ(Main->OutputFormatIndex(), 5);
 }

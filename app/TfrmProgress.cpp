@@ -24,6 +24,8 @@ template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width
 
 } // namespace
 
+TfrmProgress *frmProgress = nullptr;
+
 TfrmProgress::TfrmProgress(TComponent *AOwner) : TForm(AOwner)
 {
     SetName("frmProgress");
@@ -69,6 +71,9 @@ void TfrmProgress::Init(int32_t Count, bool ShowHint)
         pbrTotal->SetPosition(0);
         pbrTotal->SetMax(Count);
         TotalCount = Count;
+        TotalUnits = Count;
+        TotalDone = 0;
+        TotalScale = 1;
         lblCISpeedMessage->SetVisible(ShowHint);
         SetHeight(ShowHint ? lblCISpeedMessage->Top() + lblCISpeedMessage->Height() + 31
                            : lblCISpeedMessage->Top() + 26);
@@ -84,10 +89,10 @@ void TfrmProgress::SubInit(int32_t Max)
         if (Max <= 0)
             throw KqException("SubProgress max must be greater than 0.", "frmProgress", 0);
         pbrCurrent->SetMax(Max);
-        // Many large items would pass the bar's range: it stops at the top.
-        const int64_t Total = static_cast<int64_t>(Max) * TotalCount;
-        pbrTotal->SetMax(
-            static_cast<int32_t>(std::min<int64_t>(Total, std::numeric_limits<int32_t>::max())));
+        TotalUnits = static_cast<int64_t>(Max) * TotalCount;
+        TotalScale = TotalUnits / std::numeric_limits<int32_t>::max() + 1;
+        pbrTotal->SetMax(static_cast<int32_t>(TotalUnits / TotalScale));
+        ShowTotal();
         pbrCurrent->SetPosition(0);
     } catch (KqException &E) {
         E.AddCallpath("SubInit(long)", "TfrmProgress");
@@ -100,14 +105,21 @@ void TfrmProgress::Step()
     if (!FRunning)
         throw CancelException();
     pbrCurrent->StepBy(1);
-    pbrTotal->StepBy(1);
+    ++TotalDone;
+    ShowTotal();
     Application->ProcessMessages();
 }
 
 void TfrmProgress::Skip()
 {
-    pbrTotal->StepBy(pbrCurrent->Max());
+    TotalDone += pbrCurrent->Max();
+    ShowTotal();
     Application->ProcessMessages();
+}
+
+void TfrmProgress::ShowTotal()
+{
+    pbrTotal->SetPosition(static_cast<int32_t>(std::min(TotalDone, TotalUnits) / TotalScale));
 }
 
 void TfrmProgress::SetLabel(const AnsiString &Text) { Label->SetCaption(Text); }

@@ -54,5 +54,14 @@ private:
     bool FRunning = false;
     TForm *DisabledOwner = nullptr;
     int32_t TotalCount = 0;
+    // The total bar in units: many large items pass the bar's 32-bit
+    // range, so the bar shows the units divided by TotalScale.
+    int64_t TotalUnits = 0;
+    int64_t TotalDone = 0;
+    int64_t TotalScale = 1;
+    void ShowTotal();
     ProgressSink *FPreviousSink = nullptr;
 };
+
+// The progress window of the run, made at start-up.
+extern TfrmProgress *frmProgress;

@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <clocale>
+#include <memory>
+
 namespace {
 TApplication TheApplication;
-}
+std::unique_ptr<QApplication> TheQtApplication;
+} // namespace
 
 TApplication *Application = &TheApplication;
 
@@ -76,6 +80,14 @@ void TApplication::ShowException(const std::exception &E)
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::Initialize(int &Argc, char **Argv)
+{
+    if (QApplication::instance())
+        return;
+    TheQtApplication = std::make_unique<QApplication>(Argc, Argv);
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 void TApplication::Run()
 {

@@ -12,6 +12,11 @@ class TForm;
 class TApplication
 {
 public:
+    // Makes the one application object of the window system, on the
+    // program's command line, before the first window; numbers keep their
+    // '.' whatever the user's locale. Nothing when one exists already.
+    void Initialize(int &Argc, char **Argv);
+
     const AnsiString &Title() const { return FTitle; }
     void SetTitle(const AnsiString &Value) { FTitle = Value; }
 

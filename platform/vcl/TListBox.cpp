@@ -5,6 +5,8 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+
 TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
 {
     auto *L = new QListWidget;
@@ -78,4 +80,22 @@ void TListBox::DoubleClickItem(int32_t Index)
     auto *L = Inner()->As<QListWidget>();
     L->setCurrentRow(Index);
     emit L->itemDoubleClicked(L->item(Index));
+}
+
+void TListBox::ClickItem(int32_t Index, TShiftState Shift)
+{
+    Check(Index);
+    auto *L = Inner()->As<QListWidget>();
+    QListWidgetItem *Line = L->item(Index);
+    if (FMultiSelect && Shift.Contains(ssShift) && L->currentRow() >= 0) {
+        const int From = std::min(L->currentRow(), Index), To = std::max(L->currentRow(), Index);
+        for (int I = From; I <= To; ++I)
+            L->item(I)->setSelected(true);
+        L->setCurrentItem(Line, QItemSelectionModel::NoUpdate);
+    } else if (FMultiSelect && Shift.Contains(ssCtrl)) {
+        L->setCurrentItem(Line, QItemSelectionModel::Toggle);
+    } else {
+        L->setCurrentItem(Line, QItemSelectionModel::ClearAndSelect);
+    }
+    emit L->itemClicked(Line);
 }

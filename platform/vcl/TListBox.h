@@ -28,6 +28,10 @@ public:
 
     // Double-clicks a line as the mouse would.
     void DoubleClickItem(int32_t Index);
+    // Clicks a line as the mouse would: in a multi-select list Ctrl toggles
+    // the line and Shift adds the lines from the focused one to it;
+    // otherwise the line alone becomes selected.
+    void ClickItem(int32_t Index, TShiftState Shift = TShiftState());
 
 private:
     void Check(int32_t Index) const;

@@ -4,6 +4,7 @@
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QFontMetrics>
+#include <QPalette>
 #include <QTreeWidget>
 
 TListView::TListView(TComponent *AOwner) : TStdControl(AOwner)
@@ -12,7 +13,13 @@ TListView::TListView(TComponent *AOwner) : TStdControl(AOwner)
     T->setRootIsDecorated(false);
     T->setUniformRowHeights(true);
     T->setColumnCount(0);
+    T->setSelectionMode(QAbstractItemView::SingleSelection);
+    T->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TStdControlInner::Embed(this, T);
+    QObject::connect(T, &QTreeWidget::itemSelectionChanged, [this] {
+        if (OnSelectItem)
+            OnSelectItem(this);
+    });
     SetBounds(0, 0, 250, 150);
 }
 
@@ -39,6 +46,81 @@ TListItem *TListView::AddItem()
     FItems.push_back(new TListItem);
     Inner()->As<QTreeWidget>()->addTopLevelItem(new QTreeWidgetItem);
     return FItems.back();
+}
+
+int32_t TListView::ColumnWidth(int32_t Index) const
+{
+    if (Index < 0 || Index >= ColumnCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return Inner()->As<QTreeWidget>()->columnWidth(Index);
+}
+
+void TListView::SetColumnWidth(int32_t Index, int32_t Width)
+{
+    ColumnWidth(Index);
+    Inner()->As<QTreeWidget>()->setColumnWidth(Index, Width);
+}
+
+int32_t TListView::ItemIndex() const
+{
+    auto *T = Inner()->As<QTreeWidget>();
+    const QList<QTreeWidgetItem *> Chosen = T->selectedItems();
+    return Chosen.isEmpty() ? -1 : T->indexOfTopLevelItem(Chosen.first());
+}
+
+void TListView::SetItemIndex(int32_t Value)
+{
+    auto *T = Inner()->As<QTreeWidget>();
+    if (Value == -1) {
+        T->clearSelection();
+        return;
+    }
+    Item(Value);
+    T->clearSelection();
+    T->topLevelItem(Value)->setSelected(true);
+}
+
+int32_t TListView::FocusedItem() const
+{
+    auto *T = Inner()->As<QTreeWidget>();
+    return T->currentItem() ? T->indexOfTopLevelItem(T->currentItem()) : -1;
+}
+
+void TListView::SetFocusedItem(int32_t Value)
+{
+    auto *T = Inner()->As<QTreeWidget>();
+    if (Value != -1)
+        Item(Value);
+    const QModelIndex Where =
+        Value == -1 ? QModelIndex() : T->model()->index(Value, 0, QModelIndex());
+    T->selectionModel()->setCurrentIndex(Where, QItemSelectionModel::NoUpdate);
+}
+
+void TListView::SetHideSelection(bool Value)
+{
+    // Qt draws an inactive selection unless told otherwise; hiding it means
+    // drawing it in the base colour when the view has no focus.
+    auto *T = Inner()->As<QTreeWidget>();
+    QPalette P = T->palette();
+    if (Value) {
+        P.setColor(QPalette::Inactive, QPalette::Highlight, P.color(QPalette::Base));
+        P.setColor(QPalette::Inactive, QPalette::HighlightedText, P.color(QPalette::Text));
+    } else {
+        P.setColor(QPalette::Inactive, QPalette::Highlight,
+                   P.color(QPalette::Active, QPalette::Highlight));
+        P.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   P.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    T->setPalette(P);
+}
+
+void TListView::ClickItem(int32_t Index)
+{
+    Item(Index);
+    auto *T = Inner()->As<QTreeWidget>();
+    T->setCurrentItem(T->topLevelItem(Index));
+    SetItemIndex(Index);
+    Click();
 }
 
 TListItem *TListView::Item(int32_t Index) const

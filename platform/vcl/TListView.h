@@ -35,6 +35,22 @@ public:
     // The width of the text in pixels, in the view's font.
     int32_t StringWidth(const AnsiString &Text) const;
 
+    int32_t ColumnWidth(int32_t Index) const;
+    void SetColumnWidth(int32_t Index, int32_t Width);
+    // The selected item, -1 when none; setting -1 selects none. A change
+    // of the selection runs OnSelectItem.
+    int32_t ItemIndex() const;
+    void SetItemIndex(int32_t Value);
+    // The item with the focus rectangle (not selected by it), -1 when none.
+    int32_t FocusedItem() const;
+    void SetFocusedItem(int32_t Value);
+    // Whether the selection stays visible when the view loses the focus.
+    void SetHideSelection(bool Value);
+    // Clicks the item as the mouse would: it alone becomes selected.
+    void ClickItem(int32_t Index);
+
+    TNotifyEvent OnSelectItem;
+
 private:
     void Show(int32_t Index);
     std::vector<AnsiString> FColumns;

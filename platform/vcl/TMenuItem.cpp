@@ -1,6 +1,7 @@
 #include "platform/vcl/TMenuItem.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/TAction.h"
 
 #include <algorithm>
 
@@ -57,8 +58,54 @@ int TMenuItem::IndexOf(const TMenuItem *Item) const
     return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
 }
 
+AnsiString TMenuItem::Caption() const { return FAction ? FAction->Caption() : FCaption; }
+
+bool TMenuItem::Checked() const { return FAction ? FAction->Checked() : FChecked; }
+
+bool TMenuItem::Enabled() const { return FAction ? FAction->Enabled() : FEnabled; }
+
+uint16_t TMenuItem::ShortCut() const { return FAction ? FAction->ShortCut() : FShortCut; }
+
+int32_t TMenuItem::ImageIndex() const { return FAction ? FAction->ImageIndex() : FImageIndex; }
+
+void TMenuItem::SetAction(TAction *Value)
+{
+    if (FAction)
+        FAction->RemoveClient(this);
+    FAction = Value;
+    // The entry reads the action's state whenever it is shown.
+    if (FAction)
+        FAction->AddClient(this, [] {});
+}
+
+void TMenuItem::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FAction)
+        FAction = nullptr;
+}
+
 void TMenuItem::Click()
 {
+    if (FAction) {
+        FAction->Execute();
+        return;
+    }
     if (FEnabled && OnClick)
         OnClick(this);
+}
+
+TMenuItem *TMenuItem::FindShortCut(uint16_t ShortCutKey)
+{
+    if (ShortCutKey == 0)
+        return nullptr;
+    for (TMenuItem *Item : FItems) {
+        if (!Item->Visible() || !Item->Enabled())
+            continue;
+        if (Item->Count() == 0 && Item->ShortCut() == ShortCutKey)
+            return Item;
+        if (TMenuItem *Found = Item->FindShortCut(ShortCutKey))
+            return Found;
+    }
+    return nullptr;
 }

@@ -37,6 +37,30 @@ TEST_F(ProgressTest, FiveItemsOfTenStepsFillBothBars)
     Progress.Close();
 }
 
+// The most combinations, each with the units of 400 output ages and
+// confidence limits, pass the bar's 32-bit range: the bar is scaled, so it
+// fills exactly when the last combination ends, and moves on the way.
+TEST_F(ProgressTest, TheTotalBarIsScaledPastItsRange)
+{
+    const int32_t Items = 32767, Units = 400 * 401 / 2;
+    Progress.Init(Items, true);
+    Progress.SubInit(Units);
+    EXPECT_GT(Progress.pbrTotal->Max(), 0);
+    Progress.ShowProgress(&Main.Window);
+    int32_t Last = -1;
+    for (int32_t Item = 0; Item < Items; ++Item) {
+        Progress.SubInit(Units);
+        ProgressSink::Current().Skip();
+        if (Item == Items / 2) {
+            EXPECT_GT(Progress.pbrTotal->Position(), Last);
+            EXPECT_LT(Progress.pbrTotal->Position(), Progress.pbrTotal->Max());
+        }
+        Last = Progress.pbrTotal->Position();
+    }
+    EXPECT_EQ(Progress.pbrTotal->Position(), Progress.pbrTotal->Max());
+    Progress.Close();
+}
+
 TEST_F(ProgressTest, ZeroMaximaRaiseAndChangeNothing)
 {
     Progress.Init(4, true);

@@ -1,0 +1,688 @@
+// The main window's construction, its two layouts, its timers, its resizing
+// rules and its closing.
+#include "app/TfrmMain.h"
+
+#include "app/DbCatalog.h"
+#include "app/FormBuilding.h"
+#include "app/TfrmException.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmOptions.h"
+#include "app/ValueTexts.h"
+#include "app/WindowUtils.h"
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "engine/TResultMatrix.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/TAction.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TImageList.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPrinter.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TSplitter.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TToolBar.h"
+#include "platform/vcl/VirtualKeys.h"
+#include "reports/ReportMgr.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// The window as designed, at 96 pixels per inch.
+constexpr int32_t DesignWidth = 801;
+constexpr int32_t DesignHeight = 698;
+constexpr int32_t MinWidth = 536;
+constexpr int32_t MinHeight = 415;
+constexpr int32_t ParametersHeight = 124;
+constexpr int32_t ParametersMinHeight = 124;
+constexpr int32_t ToolBarHeight = 30;
+constexpr int32_t SplitterSize = 4;
+// Inside the group box: the frame and the caption above the panels.
+constexpr int32_t GroupInset = 8;
+constexpr int32_t GroupCaption = 18;
+
+int32_t Truncated(double Value) { return static_cast<int32_t>(std::trunc(Value)); }
+
+} // namespace
+
+TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
+{
+    SetCaption("Perlix");
+    SetPosition(poScreenCenter);
+    FScale = ScreenScaleFactor();
+    SetMinSize(MinWidth, MinHeight);
+
+    BuildImages();
+    BuildActions();
+    BuildMenu();
+    BuildToolBar();
+    BuildParameters();
+
+    splitMainForm = MakeControl<TSplitter>(this, this, 0, 0, 100, SplitterSize);
+    splitMainForm->SetKind(skHorizontal);
+    splitMainForm->SetControl(pnlParameters);
+    splitMainForm->SetMinSize(ParametersMinHeight);
+    splitMainForm->OnCanResize = [this](TObject *S, int32_t &N, bool &A) {
+        splitMainFormCanResize(S, N, A);
+    };
+    splitMainForm->OnMoved = [this](TObject *) { LayoutControls(); };
+
+    pnlReports = MakeControl<TPanel>(this, this, 0, 0, 100, 100);
+    pnlReports->SetBevelOuter(bvNone);
+    memErrorMessage = MakeControl<TMemo>(this, pnlReports, 0, 0, 10, 10);
+    memErrorMessage->SetVisible(false);
+    Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
+    pnlSpeedButton->Arrange();
+
+    tmrSplashScreen = new TTimer(this);
+    tmrSplashScreen->SetInterval(1);
+    tmrSplashScreen->OnTimer = [this](TObject *S) { tmrSplashScreenTimer(S); };
+    tmrErrorMessage = new TTimer(this);
+    tmrErrorMessage->SetEnabled(false);
+    tmrErrorMessage->SetInterval(1);
+    tmrErrorMessage->OnTimer = [this](TObject *S) { tmrErrorMessageTimer(S); };
+
+    OnResize = [this](TObject *S) { FormResize(S); };
+    OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
+
+    FAlive = true;
+    Application->SetTitle(AnsiString("Perlix ") + Version);
+    SetBounds(Left(), Top(), Truncated(DesignWidth * FScale), Truncated(DesignHeight * FScale));
+    Report->memReportNotes->SetWidth(Width() - 56);
+    SetActiveControl(lvVariables);
+    FormCreate();
+    SetResultsLayout(false);
+    LayoutControls();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FAlive = false;
+    if (frmMain == this)
+        frmMain = nullptr;
+    // The report manager refers to the matrices and the databases: it goes
+    // first, then the matrices, then the manager that owns the databases.
+    FReportManager.reset();
+    FMatrices.clear();
+    if (dbCatalog == FCatalog.get())
+        dbCatalog = nullptr;
+    FCatalog.reset();
+    FDbManager.reset();
+}
+
+// ---- Construction -------------------------------------------------------------
+
+void TfrmMain::BuildImages()
+{
+    ImageList1 = new TImageList(this);
+    ImageList1->SetSize(16, 16);
+    // One picture per command, each a coloured tile with the command's
+    // letter; the disabled forms are grey.
+    struct Picture
+    {
+        TColor Color;
+        const char *Letter;
+    };
+    const TColor Grey = static_cast<TColor>(0x909090);
+    const Picture Pictures[] = {
+        {static_cast<TColor>(0x806000), "C"}, // 0 copy
+        {static_cast<TColor>(0x008000), "N"}, // 1 new session
+        {static_cast<TColor>(0x00A0C0), "O"}, // 2 open session
+        {static_cast<TColor>(0x800000), "S"}, // 3 save session
+        {Grey, "E"},                          // 4 export, disabled
+        {static_cast<TColor>(0x606000), "E"}, // 5 export
+        {Grey, ""},                           // 6
+        {Grey, ""},                           // 7
+        {Grey, "P"},                          // 8 print, disabled
+        {static_cast<TColor>(0x404040), "P"}, // 9 print
+        {Grey, "X"},                          // 10 execute, disabled
+        {static_cast<TColor>(0x0000C0), "X"}, // 11 execute
+        {static_cast<TColor>(0xC00000), "?"}, // 12 help
+        {Grey, ""},                           // 13
+        {static_cast<TColor>(0x800080), "T"}, // 14 options
+    };
+    for (const Picture &P : Pictures) {
+        TBitmap Tile(16, 16);
+        TCanvas *C = Tile.Canvas();
+        C->Brush()->SetColor(clWhite);
+        C->FillRect(Rect(0, 0, 16, 16));
+        C->Brush()->SetColor(P.Color);
+        C->FillRect(Rect(1, 1, 15, 15));
+        C->Font()->SetColor(clWhite);
+        C->Font()->SetSize(8);
+        C->Font()->SetStyle(fsBold);
+        C->TextOut(4, 1, P.Letter);
+        ImageList1->Add(&Tile);
+    }
+}
+
+TAction *TfrmMain::AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t Cut,
+                             int32_t Tag, int32_t Image, TNotifyEvent Execute)
+{
+    auto *A = new TAction(this);
+    A->SetActionList(ActionList1);
+    A->SetCaption(Caption);
+    A->SetHint(Hint);
+    A->SetShortCut(Cut);
+    A->Tag = Tag;
+    A->SetImageIndex(Image);
+    A->OnExecute = std::move(Execute);
+    return A;
+}
+
+void TfrmMain::BuildActions()
+{
+    ActionList1 = new TActionList(this);
+    ActionList1->SetImages(ImageList1);
+    actNewSession = AddAction("&New Session...", "New Session", scCtrl | 'N', 0, 1,
+                              NotYet("actNewSessionExecute()"));
+    actOpenSession = AddAction("&Open Session...", "Open Session", scCtrl | 'O', 0, 2,
+                               NotYet("actOpenSessionExecute()"));
+    actSaveSession = AddAction("&Save Session...", "Save Session", scCtrl | 'S', 0, 3,
+                               NotYet("actSaveSessionExecute()"));
+    actExportReports = AddAction("Reports...", "Export Reports", scNone, 4, 4,
+                                 NotYet("mitFileExportDataReportsClick()"));
+    actPrint =
+        AddAction("Print...", "Print Reports", scCtrl | 'P', 8, 8, NotYet("actPrintExecute()"));
+    actExecute = AddAction("Execute", "Execute Session", VK_F9, 10, 10,
+                           [this](TObject *S) { actExecuteExecute(S); });
+    actOptions = AddAction("&Options...", "Options", scNone, 0, 14,
+                           [this](TObject *S) { actOptionsExecute(S); });
+    actHelp =
+        AddAction("Contents", "Help", VK_F1, 0, 12, [this](TObject *S) { actHelpExecute(S); });
+    actCopy = AddAction("&Copy", "", scCtrl | 'C', 0, 0,
+                        [this](TObject *S) { Report->actCopyExecute(S); });
+    actSelectAll = AddAction("Select &All", "", scCtrl | 'A', 0, -1,
+                             [this](TObject *S) { Report->actSelectAllExecute(S); });
+    for (TAction *A : {actExportReports, actPrint, actExecute}) {
+        A->SetEnabled(false);
+        A->OnUpdate = [this](TObject *S) { actIconUpdate(S); };
+        A->Update();
+    }
+}
+
+TMenuItem *TfrmMain::AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click)
+{
+    auto *Item = new TMenuItem(this);
+    Item->SetCaption(Caption);
+    Item->OnClick = std::move(Click);
+    Parent->Add(Item);
+    return Item;
+}
+
+void TfrmMain::BuildMenu()
+{
+    MainMenu1 = new TMainMenu(this);
+    TMenuItem *Bar = MainMenu1->Items();
+    auto Linked = [this](TMenuItem *Parent, TAction *Action) {
+        TMenuItem *Item = AddItem(Parent, "");
+        Item->SetAction(Action);
+        return Item;
+    };
+
+    mnuFile = AddItem(Bar, "&File");
+    mitNewSession = Linked(mnuFile, actNewSession);
+    mitOpenSession = Linked(mnuFile, actOpenSession);
+    mitSaveSession = Linked(mnuFile, actSaveSession);
+    AddItem(mnuFile, "-");
+    mitFileExportData = AddItem(mnuFile, "Export");
+    mitFileExportData->SetEnabled(false);
+    mitFileExportDataLifeTable =
+        AddItem(mitFileExportData, "Life Table...", NotYet("mitFileExportDataLifeTableClick()"));
+    mitFileExportDataAgeConditional = AddItem(mitFileExportData, "Age Conditional...",
+                                              NotYet("mitFileExportDataAgeConditionalClick()"));
+    mitFileExportDataIntermediate = AddItem(mitFileExportData, "Intermediate Results...",
+                                            NotYet("mitFileExportDataIntermediateClick()"));
+    mitFileExportDataReports = Linked(mitFileExportData, actExportReports);
+    AddItem(mnuFile, "-");
+    mitPrint = Linked(mnuFile, actPrint);
+    mitPrintSetup =
+        AddItem(mnuFile, "Print Set&up....", [this](TObject *S) { mitPrintSetupClick(S); });
+    dlgPrinterSetup = new TPrinterSetupDialog(this);
+    AddItem(mnuFile, "-");
+    mitExit = AddItem(mnuFile, "E&xit", [this](TObject *S) { mitExitClick(S); });
+
+    mnuEdit = AddItem(Bar, "&Edit");
+    mitCopy = Linked(mnuEdit, actCopy);
+    AddItem(mnuEdit, "-");
+    mitSelectAll = Linked(mnuEdit, actSelectAll);
+
+    mnuView = AddItem(Bar, "&View");
+    mitShowConfidenceInterval = AddItem(mnuView, "&Show Confidence Interval",
+                                        [this](TObject *) { ShowConfidenceIntervalClick(); });
+    AddItem(mnuView, "-");
+    mitFont = AddItem(mnuView, "Report &Font...", NotYet("mitFontClick()"));
+    mitDefaultFont =
+        AddItem(mnuView, "Restore &Default Font", [this](TObject *S) { mitDefaultFontClick(S); });
+
+    mnuSession = AddItem(Bar, "&Session");
+    mitExecute = Linked(mnuSession, actExecute);
+    AddItem(mnuSession, "-");
+    mitOptions = Linked(mnuSession, actOptions);
+
+    mnuDatabase = AddItem(Bar, "&Database");
+    mitSelectDatabase = AddItem(mnuDatabase, "&Select...", NotYet("mitSelectDatabaseClick()"));
+    mitSelectDatabase->SetShortCut(scCtrl | 'D');
+    mitEditViewData = AddItem(mnuDatabase, "Edit Data...", NotYet("mitEditViewDataClick()"));
+    mitEditDatabaseDefinition = AddItem(mnuDatabase, "Edit Database De&fintion...",
+                                        NotYet("mitEditDatabaseDefinitionClick()"));
+    mitDeleteDatabase =
+        AddItem(mnuDatabase, "&Delete Open Database", NotYet("mitDeleteDatabaseClick()"));
+    AddItem(mnuDatabase, "-");
+    mitCreateSADatabase = AddItem(mnuDatabase, "Create Sensitivity &Analysis/Workspace Database...",
+                                  NotYet("mitCreateSADatabaseClick()"));
+    mitCreateUserDatabase = AddItem(mnuDatabase, "Create &User Defined Database...",
+                                    NotYet("mitCreateUserDatabaseClick()"));
+    AddItem(mnuDatabase, "-");
+    mitImportDatabase =
+        AddItem(mnuDatabase, "&Import Database...", NotYet("mitImportDatabaseClick()"));
+    mitExportDatabase =
+        AddItem(mnuDatabase, "&Export Database...", NotYet("mitExportDatabaseClick()"));
+    AddItem(mnuDatabase, "-");
+    mitTabulorImport =
+        AddItem(mnuDatabase, "Import &Tabulor Data...", NotYet("mitTabulorImportClick()"));
+
+    mnuHelp = AddItem(Bar, "&Help");
+    mitHelpContents = Linked(mnuHelp, actHelp);
+    AddItem(mnuHelp, "-");
+    mitHelpFrequentlyAskedQuestions =
+        AddItem(mnuHelp, "&Frequently Asked Questions (FAQs)",
+                [this](TObject *) { ShowHelpTopic(this, "Frequently_Asked_Questions"); });
+    AddItem(mnuHelp, "-");
+    mitWhatsNew =
+        AddItem(mnuHelp, "&What's New", [this](TObject *) { ShowHelpTopic(this, "What_s_New_"); });
+    mnuPerlixontheWeb = AddItem(mnuHelp, "&Perlix on the Web");
+    mitWebPerlixHomepage = AddItem(mnuPerlixontheWeb, "Perlix Home Page",
+                                   [](TObject *) { GoToURL(ProductWebPage, "Perlix Home Page"); });
+    mitWebFrequentyAskedQuestions =
+        AddItem(mnuPerlixontheWeb, "&Frequenty Asked Questions (FAQs)",
+                [](TObject *) { GoToURL(AnsiString(ProductWebPage) + "faq/", "Perlix Web site"); });
+    AddItem(mnuPerlixontheWeb, "-");
+    mitWebPublisherSite = AddItem(mnuPerlixontheWeb, "Korvo, Inc. Web Site", [](TObject *) {
+        GoToURL("https://korvo.example/", "Korvo, Inc. Web site");
+    });
+    AddItem(mnuHelp, "-");
+    mitAboutPerlix =
+        AddItem(mnuHelp, "&About Perlix", [this](TObject *S) { mitAboutPerlixClick(S); });
+
+    MainMenu1->Attach(this);
+}
+
+void TfrmMain::BuildToolBar()
+{
+    pnlSpeedButton = MakeControl<TToolBar>(this, this, 0, 0, DesignWidth, ToolBarHeight);
+    auto Button = [this](TAction *Action) {
+        auto *B = MakeControl<TSpeedButton>(this, pnlSpeedButton, 0, 0, 25, 25);
+        B->SetImages(ImageList1);
+        B->SetAction(Action);
+        return B;
+    };
+    btnNewSession = Button(actNewSession);
+    btnOpenSession = Button(actOpenSession);
+    btnSaveSession = Button(actSaveSession);
+    btnPrint = Button(actPrint);
+    btnExecute = Button(actExecute);
+    btnOptions = Button(actOptions);
+    btnHelp = Button(actHelp);
+    pnlSpeedButton->Arrange();
+}
+
+void TfrmMain::BuildParameters()
+{
+    pnlParameters = MakeControl<TPanel>(this, this, 0, 0, DesignWidth, ParametersHeight);
+    pnlParameters->SetBevelOuter(bvNone);
+    gbxParameters = MakeControl<TGroupBox>(this, pnlParameters, 4, 0, DesignWidth - 8, 120);
+    gbxParameters->SetCaption("Parameters");
+
+    pnlParametersLeft = MakeControl<TPanel>(this, gbxParameters, GroupInset, GroupCaption, 330, 90);
+    pnlParametersLeft->SetBevelOuter(bvNone);
+    splitParameters =
+        MakeControl<TSplitter>(this, gbxParameters, 338, GroupCaption, SplitterSize, 90);
+    splitParameters->SetControl(pnlParametersLeft);
+    splitParameters->SetMinSize(130);
+    splitParameters->OnCanResize = [this](TObject *, int32_t &NewSize, bool &Accept) {
+        // The values keep their minimum width on the right.
+        const int32_t Room = gbxParameters->Width() - 2 * GroupInset - SplitterSize - 130;
+        Accept = NewSize <= Room;
+    };
+    splitParameters->OnMoved = [this](TObject *S) {
+        LayoutParameters();
+        splitParametersMoved(S);
+    };
+    pnlParametersRight = MakeControl<TPanel>(this, gbxParameters, 342, GroupCaption, 400, 90);
+    pnlParametersRight->SetBevelOuter(bvNone);
+
+    lvVariables = MakeControl<TListView>(this, pnlParametersLeft, 0, 0, 330, 90);
+    lvVariables->AddColumn("Cohort Variable", 105);
+    lvVariables->AddColumn("Selected Value", 218);
+    lvVariables->SetHideSelection(false);
+    lvVariables->SetTabStop(true);
+    lvVariables->OnSelectItem = [this](TObject *S) { lvVariablesSelectItem(S); };
+    lblSACohort = MakeControl<TLabel>(this, pnlParametersLeft, 0, 0, 60, 16);
+    lblSACohort->SetCaption("Cohort:");
+    lbSACohorts = MakeControl<TListBox>(this, pnlParametersLeft, 0, 18, 330, 72);
+    lbSACohorts->OnClick = [this](TObject *S) { lbSACohortsClick(S); };
+
+    lblItemsSelected = MakeControl<TLabel>(this, pnlParametersRight, 0, 0, 90, 16);
+    lblItemsSelected->SetCaption("Items Selected:");
+    lblNumCovarsSelected = MakeControl<TLabel>(this, pnlParametersRight, 300, 0, 100, 16);
+    lblNumCovarsSelected->SetAlignment(taRightJustify);
+    lbValues = MakeControl<TListBox>(this, pnlParametersRight, 0, 18, 400, 72);
+    lbValues->SetMultiSelect(true);
+    lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
+    memSANotes = MakeControl<TMemo>(this, pnlParametersRight, 0, 0, 400, 90);
+    memSANotes->SetReadOnly(true);
+    memSANotes->SetWordWrap(false);
+    memSANotes->SetVerticalScrollBar(true);
+
+    lbCompletedReports =
+        MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
+}
+
+// ---- Start-up and shut-down ------------------------------------------------------
+
+void TfrmMain::FormCreate()
+{
+    try {
+        mitShowConfidenceInterval->SetChecked(true);
+        FDbManager = std::make_unique<DbMgr>();
+        FCatalog = std::make_unique<DbCatalog>(FDbManager.get());
+        FReportManager = std::make_unique<ReportMgr>(FDbManager.get());
+        FReportManager->SetCrossCohortAges(-1, -1);
+        FReportManager->SetRiskType(0);
+        FReportManager->SetOutputFormat(static_cast<int16_t>(Report->cmbOutputFormat->ItemIndex()));
+        FReportManager->SetShowConfidenceInterval(mitShowConfidenceInterval->Checked());
+    } catch (KqException &E) {
+        ShowDeferredError(E.GetMessage());
+    }
+    frmMain = this;
+    if (FCatalog)
+        dbCatalog = FCatalog.get();
+}
+
+void TfrmMain::ShowDeferredError(const AnsiString &Text)
+{
+    memErrorMessage->SetText(Text);
+    tmrErrorMessage->SetEnabled(true);
+}
+
+void TfrmMain::tmrErrorMessageTimer(TObject *)
+{
+    tmrErrorMessage->SetEnabled(false);
+    const AnsiString Text = memErrorMessage->Text();
+    if (!Text.empty()) {
+        Application->MessageBox(Text, "Error", MB_OK);
+        if (Text.find("Fatal Error: ") != AnsiString::npos)
+            Close();
+    }
+    memErrorMessage->SetText("");
+}
+
+void TfrmMain::tmrSplashScreenTimer(TObject *)
+{
+    tmrSplashScreen->SetEnabled(false);
+    if (frmOptions && frmOptions->ShowSplashScreen && SplashScreen &&
+        memErrorMessage->Text().find("Fatal Error: ") == AnsiString::npos)
+        SplashScreen->Show();
+}
+
+void TfrmMain::FormClose(TObject *, TCloseAction &)
+{
+    try {
+        if (frmOptions)
+            frmOptions->WriteSettings(false);
+        EmptyMatrices();
+        FReportManager.reset();
+        if (dbCatalog == FCatalog.get())
+            dbCatalog = nullptr;
+        FCatalog.reset();
+        FDbManager.reset();
+        FCurrentDb = nullptr;
+    } catch (KqException &) {
+        // Closing goes on whatever failed; the managers go in any case.
+        FReportManager.reset();
+        FMatrices.clear();
+        if (dbCatalog == FCatalog.get())
+            dbCatalog = nullptr;
+        FCatalog.reset();
+        FDbManager.reset();
+        FCurrentDb = nullptr;
+    }
+    Application->Terminate();
+}
+
+void TfrmMain::mitExitClick(TObject *) { Close(); }
+
+// ---- Layouts ----------------------------------------------------------------------
+
+void TfrmMain::SetResultsLayout(bool Results)
+{
+    const int16_t Kind = FCurrentDb ? FCurrentDb->GetDbType() : -1;
+    actPrint->SetEnabled(Results);
+    actExportReports->SetEnabled(Results);
+    mitFileExportData->SetEnabled(Results);
+    mitFileExportData->SetImageIndex(4 + (Results ? 1 : 0));
+    mitShowConfidenceInterval->SetEnabled(Results && !FMatrices.empty() && FMatrices[0] &&
+                                          FMatrices[0]->m_calculateCI);
+    const bool Parameters = !Results;
+    lbSACohorts->SetVisible(Parameters && Kind == 2);
+    memSANotes->SetVisible(Parameters && Kind == 2);
+    lblSACohort->SetVisible(Parameters && Kind == 2);
+    lvVariables->SetVisible(Parameters && Kind != 2);
+    lbValues->SetVisible(Parameters && Kind != 2);
+    lblItemsSelected->SetVisible(Parameters && Kind != 2);
+    lblNumCovarsSelected->SetVisible(Parameters && Kind != 2);
+    splitParameters->SetVisible(Parameters);
+    pnlParametersLeft->SetVisible(Parameters);
+    pnlParametersRight->SetVisible(Parameters);
+    lbCompletedReports->SetVisible(Results);
+    for (TControl *C : std::initializer_list<TControl *>{Report->rdoDeveloping, Report->rdoDying,
+                                                         Report->cmbAgeStart, Report->cmbAgeEnd,
+                                                         Report->memReportNotes})
+        C->SetEnabled(Results);
+    gbxParameters->SetCaption(Results ? "Cohorts" : "Parameters");
+    ActionList1->UpdateActions();
+}
+
+void TfrmMain::FormResize(TObject *)
+{
+    LayoutControls();
+    // The notes are wrapped to the memo's width.
+    if (HaveResults())
+        Handle("FormResize()", [&] { Report->SetReportNotesMemo(Report->GetCurrentSlot()); });
+}
+
+void TfrmMain::LayoutControls()
+{
+    const int32_t W = ClientWidth();
+    const int32_t H = ClientHeight();
+    int32_t Y = MainMenu1->Height();
+    pnlSpeedButton->SetBounds(0, Y, W, ToolBarHeight);
+    pnlSpeedButton->Arrange();
+    Y += ToolBarHeight;
+    if (pnlParameters->Width() != W)
+        pnlParametersCanResize();
+    pnlParameters->SetBounds(0, Y, W, pnlParameters->Height());
+    Y += pnlParameters->Height();
+    splitMainForm->SetBounds(0, Y, W, SplitterSize);
+    Y += SplitterSize;
+    pnlReports->SetBounds(0, Y, W, std::max(H - Y, 0));
+    gbxParameters->SetBounds(4, 0, W - 8, pnlParameters->Height() - 4);
+    pnlParametersResize();
+    LayoutParameters();
+}
+
+void TfrmMain::LayoutParameters()
+{
+    const int32_t Inner = gbxParameters->Height() - GroupCaption - GroupInset;
+    const int32_t Split = splitParameters->Left();
+    pnlParametersLeft->SetBounds(GroupInset, GroupCaption, Split - GroupInset, Inner);
+    splitParameters->SetBounds(Split, GroupCaption, SplitterSize, Inner);
+    const int32_t Right = Split + SplitterSize;
+    pnlParametersRight->SetBounds(Right, GroupCaption,
+                                  std::max(gbxParameters->Width() - GroupInset - Right, 0), Inner);
+    lbCompletedReports->SetBounds(GroupInset, GroupCaption, gbxParameters->Width() - 2 * GroupInset,
+                                  Inner);
+
+    const int32_t LW = pnlParametersLeft->Width();
+    lvVariables->SetBounds(0, 0, LW, Inner);
+    lblSACohort->SetBounds(0, 0, LW, 16);
+    lbSACohorts->SetBounds(0, 18, LW, std::max(Inner - 18, 0));
+    const int32_t RW = pnlParametersRight->Width();
+    lblItemsSelected->SetBounds(0, 0, 90, 16);
+    lblNumCovarsSelected->SetBounds(std::max(RW - 100, 90), 0, 100, 16);
+    lbValues->SetBounds(0, 18, RW, std::max(Inner - 18, 0));
+    memSANotes->SetBounds(0, 0, RW, Inner);
+}
+
+void TfrmMain::splitMainFormCanResize(TObject *, int32_t &NewSize, bool &Accept)
+{
+    Accept = ClientHeight() - NewSize > 300 * FScale;
+}
+
+void TfrmMain::pnlParametersCanResize()
+{
+    const int32_t Inner = pnlParameters->Width() - 2 * gbxParameters->Left();
+    if (FParamSplitRatio == 0 && Inner > 0)
+        FParamSplitRatio = static_cast<double>(splitParameters->Left()) / Inner;
+    const int32_t ListWidth = lvVariables->Width() - 5;
+    if (ListWidth > 0)
+        FVarColumnRatio = static_cast<double>(lvVariables->ColumnWidth(0)) / ListWidth;
+}
+
+void TfrmMain::pnlParametersResize()
+{
+    if (FParamSplitRatio == 0)
+        return;
+    const int32_t X =
+        Truncated(FParamSplitRatio * (pnlParameters->Width() - 2 * gbxParameters->Left()) + 0.5);
+    splitParameters->SetLeft(X);
+    LayoutParameters();
+    splitParametersMoved(splitParameters);
+    FParamSplitRatio = 0;
+}
+
+void TfrmMain::splitParametersMoved(TObject *)
+{
+    const int32_t W = lvVariables->Width() - 5;
+    const int32_t First = Truncated(W * FVarColumnRatio);
+    lvVariables->SetColumnWidth(0, First);
+    lvVariables->SetColumnWidth(1, W - First);
+}
+
+// ---- Placement and the settings' controls --------------------------------------------
+
+void TfrmMain::SetMaximized(bool Value) { FMaximized = Value; }
+
+void TfrmMain::GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight)
+{
+    ALeft = Left();
+    ATop = Top();
+    AWidth = Width();
+    AHeight = Height();
+}
+
+void TfrmMain::SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    SetBounds(ALeft, ATop, std::max(AWidth, MinWidth), std::max(AHeight, MinHeight));
+}
+
+bool TfrmMain::ShowConfidenceIntervalChecked() { return mitShowConfidenceInterval->Checked(); }
+
+void TfrmMain::SetShowConfidenceIntervalChecked(bool Value)
+{
+    mitShowConfidenceInterval->SetChecked(Value);
+    Report->SetShowConfidenceIntervalChecked(Value);
+}
+
+void TfrmMain::ShowConfidenceIntervalClick()
+{
+    // The report area turns the limits on or off in the reports and keeps
+    // the same rows in view.
+    mitShowConfidenceInterval->SetChecked(!mitShowConfidenceInterval->Checked());
+    Report->mitShowConfidenceIntervalClick(mitShowConfidenceInterval);
+}
+
+int32_t TfrmMain::OutputFormatCount() { return Report->cmbOutputFormat->Items()->Count(); }
+
+int32_t TfrmMain::OutputFormatIndex() { return Report->cmbOutputFormat->ItemIndex(); }
+
+void TfrmMain::SetOutputFormatIndex(int32_t Value)
+{
+    if (Value >= 0 && Value < OutputFormatCount())
+        Report->cmbOutputFormat->SetItemIndex(Value);
+}
+
+void TfrmMain::OutputFormatChange() { Report->cmbOutputFormatChange(Report->cmbOutputFormat); }
+
+void TfrmMain::SetReportCIFlag(double Value)
+{
+    if (FReportManager)
+        FReportManager->SetCIFlag(Value);
+    UpdateReport();
+}
+
+void TfrmMain::SetTableFont(const TableFont &Font) { FTableFont = Font; }
+
+void TfrmMain::mitDefaultFontClick(TObject *)
+{
+    SetTableFont(TableFont());
+    UpdateReport();
+}
+
+bool TfrmMain::HaveResults() { return FAlive && !FMatrices.empty(); }
+
+TResultMatrix *TfrmMain::Matrix(int32_t Index) const
+{
+    if (Index < 0 || Index >= MatrixCount())
+        return nullptr;
+    return FMatrices[static_cast<size_t>(Index)].get();
+}
+
+void TfrmMain::EmptyMatrices()
+{
+    // The report manager and the cross-cohort report point into the
+    // matrices: they let go of them before the matrices go.
+    if (FReportManager && !FMatrices.empty()) {
+        FReportManager->SetResultMatrices(KqVector<TResultMatrix *>());
+        FReportManager->CreateReports();
+    }
+    FMatrices.clear();
+}
+
+// ---- Report area ----------------------------------------------------------------------
+
+void TfrmMain::InitializeReport() { Report->InitializeReport(); }
+
+void TfrmMain::UpdateReport()
+{
+    if (HaveResults())
+        Report->UpdateReport();
+}
+
+KqVector<TResultMatrix *> TfrmMain::Matrices()
+{
+    KqVector<TResultMatrix *> All;
+    for (const auto &M : FMatrices)
+        All.push_back(M.get());
+    return All;
+}
+
+std::vector<double> TfrmMain::OutputAges()
+{
+    return frmOptions ? frmOptions->OutputAges : std::vector<double>();
+}
+
+bool TfrmMain::LastIntervalOpen() { return frmOptions && frmOptions->LastIntervalOpen; }

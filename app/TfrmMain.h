@@ -1,0 +1,247 @@
+#pragma once
+// The main window: the first window made and the one whose closing ends the
+// program. It owns the database manager, the report manager and the result
+// matrices of the last calculation; it shows the current database's cohort
+// variables and values for the user to pick, runs the calculation of every
+// combination of picked values, and switches between the parameter layout
+// (picking) and the results layout (reading the reports). The report area
+// itself is built on pnlReports by the report area's own class.
+#include "app/MainWindow.h"
+#include "app/ReportArea.h"
+#include "platform/vcl/TForm.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DbCatalog;
+class DbMgr;
+class KqException;
+class KqString;
+class ReportMgr;
+class TAction;
+class TComboBox;
+class TActionList;
+class TGroupBox;
+class TImageList;
+class TLabel;
+class TLMDatabase;
+class TListBox;
+class TListView;
+class TMainMenu;
+class TMemo;
+class TMenuItem;
+class TPanel;
+class TPrinterSetupDialog;
+class TResultMatrix;
+class TSpeedButton;
+class TSplitter;
+class TTimer;
+class TToolBar;
+template <class T> class KqVector;
+
+class TfrmMain : public TForm, public MainWindow, public ReportAreaHost
+{
+public:
+    // The program's version as the captions show it.
+    static constexpr const char *Version = "6.3.1";
+    // Combinations are counted and stored in 16 bits by the sessions and
+    // the reports: no run computes more.
+    static constexpr int64_t MaxCombinations = 32767;
+
+    explicit TfrmMain(TComponent *AOwner);
+    ~TfrmMain() override;
+
+    // ---- What the shell's other windows ask of the main window ----
+    TForm *Form() override { return this; }
+    void LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection) override;
+    void LoadDefaultDatabase() override;
+    bool ImportDatabaseFromFile(const AnsiString &Path) override;
+    bool ReadSessionFile(const AnsiString &Path, bool ReportProblems) override;
+    void WriteSessionFile(const AnsiString &Path) override;
+    bool HaveResults() override;
+    bool WarnUserAboutClearingReports(const AnsiString &Text) override;
+    void SetReportCIFlag(double Value) override;
+    void SetTableFont(const TableFont &Font) override;
+    TableFont GetTableFont() override { return FTableFont; }
+    double ParamSplitRatio() override { return FParamSplitRatio; }
+    void SetParamSplitRatio(double Value) override { FParamSplitRatio = Value; }
+    bool ShowConfidenceIntervalChecked() override;
+    void SetShowConfidenceIntervalChecked(bool Value) override;
+    void ShowConfidenceIntervalClick() override;
+    int32_t OutputFormatCount() override;
+    int32_t OutputFormatIndex() override;
+    void SetOutputFormatIndex(int32_t Value) override;
+    void OutputFormatChange() override;
+    bool Maximized() override { return FMaximized; }
+    void SetMaximized(bool Value) override;
+    void GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight) override;
+    void SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    void Close() override { TForm::Close(); }
+
+    // ---- Start-up, layouts and shut-down ----
+    void ShowDeferredError(const AnsiString &Text);
+    void SetResultsLayout(bool Results);
+
+    // ---- Database display and cohort selection ----
+    void UpdateWindowForNewDb(bool ClearSelection);
+    void UpdateWindowForNewSADb();
+    void ResetWindow(bool ClearSelection);
+    void RestoreSelections();
+    bool AnyValuesSelected();
+
+    // ---- Calculation ----
+    // The number of combinations of picked values (the cohorts of a
+    // sensitivity-analysis database), counted in 64 bits.
+    int64_t GetNumberCombinations();
+    // The values of one combination, joined by " / ".
+    AnsiString GetPageLabel(const KqVector<int16_t> &Indexes);
+    // Fills Matrices, one per combination; raises on failure (after
+    // cleaning up) and returns normally after a Cancel.
+    void CalculateAllCombinations();
+
+    // ---- Report area ----
+    // Gives the matrices to the report area after a calculation or a
+    // session, and shows the first.
+    void InitializeReport();
+    // Shows the reports again after a setting changed.
+    void UpdateReport();
+
+    DbMgr *DbManager() const { return FDbManager.get(); }
+
+    // ---- What the report area asks of the window ----
+    ReportMgr *ReportManager() override { return FReportManager.get(); }
+    TLMDatabase *CurrentDb() override { return FCurrentDb; }
+    KqVector<TResultMatrix *> Matrices() override;
+    TListBox *CompletedReports() override { return lbCompletedReports; }
+    TListBox *SACohorts() override { return lbSACohorts; }
+    TListView *Variables() override { return lvVariables; }
+    std::vector<double> OutputAges() override;
+    bool LastIntervalOpen() override;
+    int32_t WindowWidth() override { return Width(); }
+    // One entry per combination; empty entries only during a run.
+    int32_t MatrixCount() const { return static_cast<int32_t>(FMatrices.size()); }
+    TResultMatrix *Matrix(int32_t Index) const;
+    // Deletes the matrices, after taking them from the report manager.
+    void EmptyMatrices();
+
+    // Menus and actions.
+    TMainMenu *MainMenu1;
+    TMenuItem *mnuFile, *mnuEdit, *mnuView, *mnuSession, *mnuDatabase, *mnuHelp;
+    TMenuItem *mitNewSession, *mitOpenSession, *mitSaveSession, *mitFileExportData;
+    TMenuItem *mitFileExportDataLifeTable, *mitFileExportDataAgeConditional;
+    TMenuItem *mitFileExportDataIntermediate, *mitFileExportDataReports;
+    TMenuItem *mitPrint, *mitPrintSetup, *mitExit;
+    TMenuItem *mitCopy, *mitSelectAll;
+    TMenuItem *mitShowConfidenceInterval, *mitFont, *mitDefaultFont;
+    TMenuItem *mitExecute, *mitOptions;
+    TMenuItem *mitSelectDatabase, *mitEditViewData, *mitEditDatabaseDefinition, *mitDeleteDatabase,
+        *mitCreateSADatabase, *mitCreateUserDatabase, *mitImportDatabase, *mitExportDatabase,
+        *mitTabulorImport;
+    TMenuItem *mitHelpContents, *mitHelpFrequentlyAskedQuestions, *mitWhatsNew, *mnuPerlixontheWeb,
+        *mitWebPerlixHomepage, *mitWebFrequentyAskedQuestions, *mitWebPublisherSite,
+        *mitAboutPerlix;
+    TPrinterSetupDialog *dlgPrinterSetup;
+    TActionList *ActionList1;
+    TImageList *ImageList1;
+    TAction *actNewSession, *actOpenSession, *actSaveSession, *actExportReports, *actPrint,
+        *actExecute, *actOptions, *actHelp, *actCopy, *actSelectAll;
+
+    // The tool bar.
+    TToolBar *pnlSpeedButton;
+    TSpeedButton *btnNewSession, *btnOpenSession, *btnSaveSession, *btnPrint, *btnExecute,
+        *btnOptions, *btnHelp;
+    // The report area on pnlReports; its output-format list lies on the
+    // tool bar.
+    ReportArea *Report;
+
+    // The parameter panel.
+    TPanel *pnlParameters;
+    TGroupBox *gbxParameters;
+    TPanel *pnlParametersLeft;
+    TSplitter *splitParameters;
+    TPanel *pnlParametersRight;
+    TListView *lvVariables;
+    TListBox *lbValues;
+    TLabel *lblItemsSelected;
+    TLabel *lblNumCovarsSelected;
+    TLabel *lblSACohort;
+    TListBox *lbSACohorts;
+    TMemo *memSANotes;
+    TListBox *lbCompletedReports;
+
+    TSplitter *splitMainForm;
+    // The report panel: the report area is built on it.
+    TPanel *pnlReports;
+    TMemo *memErrorMessage;
+
+    TTimer *tmrSplashScreen;
+    TTimer *tmrErrorMessage;
+    // The splash screen made at start-up, shown once the loop runs.
+    TForm *SplashScreen = nullptr;
+
+protected:
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
+
+private:
+    // Construction.
+    void BuildImages();
+    void BuildMenu();
+    void BuildActions();
+    void BuildToolBar();
+    void BuildParameters();
+    TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
+    TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,
+                       int32_t Tag, int32_t Image, TNotifyEvent Execute);
+
+    // Start-up and shut-down.
+    void FormCreate();
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormResize(TObject *Sender);
+    void tmrErrorMessageTimer(TObject *Sender);
+    void tmrSplashScreenTimer(TObject *Sender);
+
+    // Layout.
+    void LayoutControls();
+    void LayoutParameters();
+    void splitMainFormCanResize(TObject *Sender, int32_t &NewSize, bool &Accept);
+    void pnlParametersCanResize();
+    void pnlParametersResize();
+    void splitParametersMoved(TObject *Sender);
+
+    // Cohort selection.
+    void lvVariablesSelectItem(TObject *Sender);
+    void lbValuesClick(TObject *Sender);
+    void lbSACohortsClick(TObject *Sender);
+    void ShowValueCount();
+
+    // Commands.
+    void actExecuteExecute(TObject *Sender);
+    void actOptionsExecute(TObject *Sender);
+    void actHelpExecute(TObject *Sender);
+    void actIconUpdate(TObject *Sender);
+    void mitExitClick(TObject *Sender);
+    void mitAboutPerlixClick(TObject *Sender);
+    void mitPrintSetupClick(TObject *Sender);
+    void mitDefaultFontClick(TObject *Sender);
+    // A command whose window is not part of the program yet.
+    TNotifyEvent NotYet(const char *Handler);
+    // An event handler's failure, shown in the error window.
+    void ShowError(const KqException &Failure, const char *Handler);
+    // Runs a handler's body; a KqException goes to the error window.
+    void Handle(const char *Handler, const std::function<void()> &Run);
+
+    std::unique_ptr<DbMgr> FDbManager;
+    std::unique_ptr<DbCatalog> FCatalog;
+    std::unique_ptr<ReportMgr> FReportManager;
+    TLMDatabase *FCurrentDb = nullptr;
+    std::vector<std::unique_ptr<TResultMatrix>> FMatrices;
+
+    double FVarColumnRatio = 0.33;
+    bool FAlive = false;
+    double FParamSplitRatio = 0;
+    bool FMaximized = false;
+    TableFont FTableFont;
+    double FScale = 1.0;
+};

@@ -1,0 +1,134 @@
+// The main window's commands that reach windows of their own: options,
+// help, about and exit, the keys that reach the menus and actions, and the
+// commands whose windows are not part of the program yet.
+#include "app/TfrmMain.h"
+
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "app/TfrmAbout.h"
+#include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
+#include "app/WindowUtils.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqNotImplementedError.h"
+#include "platform/vcl/TAction.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/TPrinter.h"
+#include "platform/vcl/VirtualKeys.h"
+
+namespace {
+constexpr const char *ClassName = "TfrmMain";
+} // namespace
+
+void TfrmMain::ShowError(const KqException &Failure, const char *Handler)
+{
+    KqException E(Failure);
+    E.AddCallpath(Handler, ClassName);
+    if (frmException)
+        frmException->ShowException(E);
+    else
+        Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}
+
+void TfrmMain::Handle(const char *Handler, const std::function<void()> &Run)
+{
+    try {
+        Run();
+    } catch (const KqException &E) {
+        ShowError(E, Handler);
+    }
+}
+
+TNotifyEvent TfrmMain::NotYet(const char *Handler)
+{
+    return [this, Handler](TObject *) {
+        Handle(Handler, [&] {
+            KqThrowNotImplementedError("This command is not available in this version of Perlix.",
+                                       ClassName);
+        });
+    };
+}
+
+void TfrmMain::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    // F1 anywhere in the window opens the help, whichever control has the
+    // focus; the menus' and actions' shortcuts come before the controls.
+    if (MainMenu1->IsShortCut(Key, Shift) || ActionList1->IsShortCut(Key, Shift)) {
+        Key = 0;
+        return;
+    }
+    TForm::HandleDialogKey(Key, Shift);
+}
+
+void TfrmMain::actOptionsExecute(TObject *)
+{
+    Handle("actOptionsExecute()", [&] {
+        if (!frmOptions)
+            return;
+        if (frmOptions->ShowModal() == mrOk && frmOptions->OptionsChangedFlag) {
+            ResetWindow(false);
+            EmptyMatrices();
+        }
+        UpdateReport();
+    });
+}
+
+void TfrmMain::actHelpExecute(TObject *)
+{
+    Handle("actHelpExecute()", [&] { ShowHelpTopic(this, "About_PERLIX"); });
+}
+
+void TfrmMain::actIconUpdate(TObject *Sender)
+{
+    auto *A = static_cast<TAction *>(Sender);
+    A->SetImageIndex(A->Tag + (A->Enabled() ? 1 : 0));
+}
+
+void TfrmMain::mitAboutPerlixClick(TObject *)
+{
+    Handle("mitAboutPerlixClick()", [&] {
+        TfrmAbout About(this);
+        About.ShowModal();
+    });
+}
+
+void TfrmMain::mitPrintSetupClick(TObject *)
+{
+    Handle("mitPrintSetupClick()", [&] {
+        // Reports are printed across the page.
+        Printer()->SetOrientation(poLandscape);
+        dlgPrinterSetup->Execute();
+    });
+}
+
+bool TfrmMain::WarnUserAboutClearingReports(const AnsiString &Text)
+{
+    if (FMatrices.empty())
+        return true;
+    const int32_t Answer = TdlgQuestionWithDoNotAskAgain::Ask(
+        Text + "\r\nDo you wish to export the current reports?", "Warning", mrNo, 0);
+    if (Answer == mrCancel)
+        return false;
+    if (Answer == mrYes)
+        mitFileExportDataReports->Click();
+    return true;
+}
+
+bool TfrmMain::ImportDatabaseFromFile(const AnsiString &)
+{
+    KqThrowNotImplementedError("Importing a database export file is not available in this "
+                               "version of Perlix.",
+                               ClassName);
+}
+
+bool TfrmMain::ReadSessionFile(const AnsiString &, bool)
+{
+    KqThrowNotImplementedError("Session files are not available in this version of Perlix.",
+                               ClassName);
+}
+
+void TfrmMain::WriteSessionFile(const AnsiString &)
+{
+    KqThrowNotImplementedError("Session files are not available in this version of Perlix.",
+                               ClassName);
+}

@@ -1,0 +1,211 @@
+// The calculation: one result matrix for every combination of picked
+// cohort values (every cohort of a sensitivity-analysis database), with
+// the progress window showing how far it got and offering Cancel.
+#include "app/TfrmMain.h"
+
+#include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
+#include "app/TfrmProgress.h"
+#include "app/ValueTexts.h"
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "engine/CancelException.h"
+#include "engine/TResultMatrix.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/TListBox.h"
+#include "reports/ReportMgr.h"
+
+#include <limits>
+
+namespace {
+
+constexpr const char *ClassName = "TfrmMain";
+
+// a × b, or the largest count when that does not fit.
+int64_t SaturatedProduct(int64_t A, int64_t B)
+{
+    int64_t Product = 0;
+    if (__builtin_mul_overflow(A, B, &Product))
+        return std::numeric_limits<int64_t>::max();
+    return Product;
+}
+
+} // namespace
+
+int64_t TfrmMain::GetNumberCombinations()
+{
+    return KqWithCallpath("GetNumberCombinations()", ClassName, [&] {
+        if (!FCurrentDb)
+            return int64_t(0);
+        if (FCurrentDb->GetDbType() == 2)
+            return int64_t(FCurrentDb->GetNumCohorts());
+        // The manager keeps one bit per value of each variable of the
+        // current database.
+        const KqVector<KqVector<bool>> &Bits = FDbManager->GetSelection();
+        int64_t Count = 1;
+        for (int16_t I = 0; I < FCurrentDb->GetNumCohortVariables(); ++I) {
+            int64_t Picked = 0;
+            if (static_cast<size_t>(I) < Bits.size()) {
+                for (bool Bit : Bits[I])
+                    Picked += Bit ? 1 : 0;
+            }
+            Count = SaturatedProduct(Count, Picked);
+        }
+        return Count;
+    });
+}
+
+AnsiString TfrmMain::GetPageLabel(const KqVector<int16_t> &Indexes)
+{
+    return KqWithCallpath("GetPageLabel(KqVector<short>)", ClassName, [&] {
+        AnsiString Label;
+        for (int16_t I = 0; I < FCurrentDb->GetNumCohortVariables(); ++I) {
+            if (I > 0)
+                Label += " / ";
+            Label +=
+                FCurrentDb->GetVariableValue(I, Indexes.at(static_cast<size_t>(I))).GetCString();
+        }
+        return Label;
+    });
+}
+
+void TfrmMain::actExecuteExecute(TObject *)
+{
+    Handle("actExecuteExecute()", [&] {
+        EmptyMatrices();
+        lbCompletedReports->Clear();
+        CalculateAllCombinations();
+        if (!FMatrices.empty()) {
+            KqVector<TResultMatrix *> All;
+            for (const auto &M : FMatrices)
+                All.push_back(M.get());
+            FReportManager->SetResultMatrices(All);
+            InitializeReport();
+        }
+    });
+}
+
+void TfrmMain::CalculateAllCombinations()
+{
+    int64_t Done = 0;
+    try {
+        if (!FCurrentDb || !frmOptions || !frmProgress)
+            KqThrowException("There is no database to calculate.", ClassName);
+        KqVector<int16_t> Indexes;
+        Indexes.assign(static_cast<size_t>(FCurrentDb->GetNumCohortVariables()), int16_t(0));
+
+        // Custom ages come from the stored list, which every way of setting
+        // them (the page's OK, the settings, a database fit) keeps; the
+        // page's rows may hold an edit the user cancelled.
+        if (frmOptions->AgeIntervalType == 2) {
+            const std::vector<double> Ages = frmOptions->OutputAges;
+            frmOptions->SetCustomIntervals(&Ages, true);
+        } else {
+            frmOptions->BuildOutputAges(true);
+        }
+        const std::vector<double> Ages = frmOptions->OutputAges;
+        int64_t N = static_cast<int64_t>(Ages.size());
+        if (N < 2)
+            KqThrowException("%s", ClassName,
+                             "There must be at least two output age intervals defined.\r\n"
+                             "Please set the output age intervals in the Options dialog.");
+
+        const bool SA = FCurrentDb->GetDbType() == 2;
+        const bool CI = frmOptions->CalculateCI;
+        const int64_t Combinations = GetNumberCombinations();
+        if (Combinations > MaxCombinations)
+            KqThrowException("%s", ClassName,
+                             (AnsiString("The selected cohort values make ") +
+                              CountWithCommas(Combinations) + " combinations; no more than " +
+                              CountWithCommas(MaxCombinations) +
+                              " can be calculated at once.\r\nPlease select fewer values.")
+                                 .c_str());
+
+        if (!SA) {
+            const KqVector<KqVector<bool>> &Bits = FDbManager->GetSelection();
+            for (size_t I = 0; I < Indexes.size(); ++I)
+                Indexes[I] = I < Bits.size() ? FDbManager->GetFirstSelected(Bits[I]) : 0;
+        }
+        if (!frmOptions->LastIntervalOpen)
+            ++N;
+        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
+
+        OutputAgeStruct AgeStruct;
+        frmOptions->GetOutputAgeStruct(AgeStruct);
+        frmProgress->Init(static_cast<int32_t>(Combinations), CI);
+        frmProgress->SetCaption("Generating Reports");
+        frmProgress->ShowProgress(this);
+        FMatrices.clear();
+        FMatrices.resize(static_cast<size_t>(Combinations));
+        try {
+            for (Done = 0; Done < Combinations; ++Done) {
+                frmProgress->SetLabel(CountWithCommas(Done) + " / " +
+                                      CountWithCommas(Combinations));
+                KqString Search;
+                AnsiString Label;
+                int16_t Cohort = 0;
+                if (SA) {
+                    Search = "{SA}=1";
+                    Label = lbSACohorts->Item(static_cast<int32_t>(Done));
+                    Cohort = static_cast<int16_t>(Done);
+                    if (Ages.back() == TResultMatrix::kOpenAge && !FCurrentDb->IsOpenEnded(Cohort))
+                        KqThrowException(
+                            "%s", ClassName,
+                            "The last output age group is open-ended, but the input data is not.  "
+                            "Please uncheck the \"Last Interval Open Ended\" option under the "
+                            "Options dialog, or double-check the database has been defined "
+                            "properly.");
+                } else {
+                    Search = FCurrentDb->GetSearchString(Indexes);
+                    Label = GetPageLabel(Indexes);
+                }
+                frmProgress->SubInit(static_cast<int32_t>(
+                    std::min<int64_t>(Units, std::numeric_limits<int32_t>::max())));
+                frmProgress->SetSubLabel(Label);
+                frmProgress->SetSubLabelColor(true);
+
+                auto &Slot = FMatrices[static_cast<size_t>(Done)];
+                Slot = std::make_unique<TResultMatrix>(AgeStruct, FCurrentDb, Cohort, Search);
+                Slot->SetCalculateCI(CI, frmOptions->CIValue);
+                Slot->SetAbsenceOfOtherCauses(frmOptions->AbsenceOfOtherCauses);
+                Slot->m_label = Label.c_str();
+                if (Slot->m_dataFound) {
+                    try {
+                        Slot->Calculate();
+                    } catch (KqException &) {
+                        throw;
+                    } catch (CancelException &) {
+                        throw;
+                    } catch (...) {
+                        KqThrowException("Miscellaneous calculation error.  Check the data.",
+                                         ClassName);
+                    }
+                } else {
+                    frmProgress->Skip();
+                }
+                if (Done == 0)
+                    SetResultsLayout(true);
+                if (!SA)
+                    FDbManager->GetNextCombination(Indexes, FCurrentDb);
+                lbCompletedReports->Add(Label);
+            }
+            frmProgress->Close();
+        } catch (CancelException &) {
+            if (Done > 0) {
+                FMatrices.resize(static_cast<size_t>(Done));
+            } else {
+                ResetWindow(false);
+                FMatrices.clear();
+            }
+            frmProgress->Close();
+        }
+    } catch (KqException &E) {
+        if (frmProgress)
+            frmProgress->Close();
+        ResetWindow(false);
+        FMatrices.clear();
+        E.AddToMessage("Error calculating risk estimates:\r\n", true);
+        E.AddCallpath("CalculateAllCombinations()", ClassName);
+        throw;
+    }
+}

@@ -1,0 +1,567 @@
+// The real main window, offscreen, on the shipped database in a scratch
+// home prepared as scripts/run.sh prepares one: the lists show the cohort
+// variables and values, the user's clicks pick them, and Execute computes
+// one matrix per combination, each equal to the engine's own, in the order
+// of a brute-force product; Cancel keeps what was finished; selections too
+// large to count are refused.
+#include "AppTestSupport.h"
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmOptions.h"
+#include "app/TfrmProgress.h"
+#include "app/WindowUtils.h"
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "engine/TResultMatrix.h"
+#include "platform/vcl/TAction.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/TTimer.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TPrinter.h"
+#include "platform/vcl/TProgressBar.h"
+#include "platform/vcl/TRegistry.h"
+#include "platform/vcl/TScreen.h"
+#include "platform/vcl/TSplitter.h"
+#include "platform/vcl/VirtualKeys.h"
+#include "reports/ReportMgr.h"
+#include "tests/support/ScratchDir.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const Sexes[] = {"Male", "Female"};
+const char *const Sites[] = {
+    "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",
+    "Breast (C50)"};
+
+// Sets an environment variable for the life of the object.
+class EnvVar
+{
+public:
+    EnvVar(const char *Name, const std::optional<std::string> &Value) : FName(Name)
+    {
+        if (const char *Old = std::getenv(Name))
+            FOld = Old;
+        if (Value)
+            ::setenv(Name, Value->c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+    ~EnvVar()
+    {
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+
+private:
+    const char *FName;
+    std::optional<std::string> FOld;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DialogScript::Install();
+        TRegistry::SetFileName("");
+        Screen->SetPixelsPerInch(96);
+        ComputeScreenScaleFactor();
+        const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";
+        for (const char *Kind : {"protected", "user", "SA"})
+            fs::create_directories(Data / Kind);
+        fs::create_directories(Home.Path() / ".config");
+        for (const auto &File : fs::directory_iterator(PERLIX_PROTECTED_DIR))
+            fs::copy_file(File.path(), Data / "protected" / File.path().filename());
+        Protected = Data / "protected";
+    }
+
+    // The windows the program makes at start-up, and the start-up itself.
+    void Start()
+    {
+        Main = std::make_unique<TfrmMain>(nullptr);
+        Progress = std::make_unique<TfrmProgress>(nullptr);
+        frmProgress = Progress.get();
+        Options = std::make_unique<TfrmOptions>(nullptr);
+        frmOptions = Options.get();
+        Options->ProgramDirectory = Home.Path().string() + "/";
+        Options->StartUp("");
+        Main->Show();
+        SimulatedInput::Settle();
+    }
+
+    void TearDown() override
+    {
+        frmOptions = nullptr;
+        Options.reset();
+        frmProgress = nullptr;
+        Progress.reset();
+        Main.reset();
+        Screen->SetPixelsPerInch(0);
+        ComputeScreenScaleFactor();
+        DialogScript::Remove();
+    }
+
+    // Picks the values of a variable as the user does: a click on the
+    // variable, then a click on each value (Ctrl held after the first).
+    void Pick(int32_t Variable, const std::vector<int32_t> &Values)
+    {
+        Main->lvVariables->ClickItem(Variable);
+        for (size_t I = 0; I < Values.size(); ++I)
+            Main->lbValues->ClickItem(Values[I], I == 0 ? TShiftState() : TShiftState(ssCtrl));
+    }
+
+    void Screenshot(const std::string &Name)
+    {
+        fs::create_directories("screenshots");
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Main.get(), "screenshots/" + Name + ".png"));
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> Texts;
+        for (const TShownMessage &M : DialogScript::Messages())
+            Texts.push_back(M.Text);
+        return Texts;
+    }
+
+    // The engine's own matrix for one combination, with the window's ages
+    // and options.
+    std::unique_ptr<TResultMatrix> Expected(int16_t Sex, int16_t Site)
+    {
+        KqVector<int16_t> Indexes;
+        Indexes.push_back(Sex);
+        Indexes.push_back(Site);
+        OutputAgeStruct Ages;
+        Options->GetOutputAgeStruct(Ages);
+        TLMDatabase *Db = Main->CurrentDb();
+        auto M = std::make_unique<TResultMatrix>(Ages, Db, 0, Db->GetSearchString(Indexes));
+        M->SetCalculateCI(Options->CalculateCI, Options->CIValue);
+        M->SetAbsenceOfOtherCauses(Options->AbsenceOfOtherCauses);
+        if (M->m_dataFound)
+            M->Calculate();
+        return M;
+    }
+
+    ScratchDir Home{"perlix-main"};
+    EnvVar HomeVar{"HOME", Home.Path().string()};
+    EnvVar ConfigVar{"XDG_CONFIG_HOME", (Home.Path() / ".config").string()};
+    EnvVar DocumentsVar{"XDG_DOCUMENTS_DIR", std::nullopt};
+    fs::path Protected;
+    std::unique_ptr<TfrmMain> Main;
+    std::unique_ptr<TfrmProgress> Progress;
+    std::unique_ptr<TfrmOptions> Options;
+};
+
+void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)
+{
+    EXPECT_EQ(Got.m_dataFound, Want.m_dataFound);
+    EXPECT_EQ(Got.m_searchString, Want.m_searchString);
+    ASSERT_EQ(Got.m_outputAges.size(), Want.m_outputAges.size());
+    for (size_t I = 0; I < Want.m_outputAges.size(); ++I)
+        EXPECT_EQ(Got.m_outputAges[I], Want.m_outputAges[I]);
+    ASSERT_EQ(Got.m_results.size(), Want.m_results.size());
+    for (size_t R = 0; R < Want.m_results.size(); ++R) {
+        ASSERT_EQ(Got.m_results[R].size(), Want.m_results[R].size());
+        for (size_t C = 0; C < Want.m_results[R].size(); ++C) {
+            const TResult &G = Got.m_results[R][C], &W = Want.m_results[R][C];
+            // The same computation on the same rows: the same bits.
+            EXPECT_EQ(G.GetEstimate(kProbDeveloping), W.GetEstimate(kProbDeveloping));
+            EXPECT_EQ(G.GetEstimate(kProbDying), W.GetEstimate(kProbDying));
+            EXPECT_EQ(G.lowerDeveloping, W.lowerDeveloping);
+            EXPECT_EQ(G.upperDeveloping, W.upperDeveloping);
+            EXPECT_EQ(G.lowerDying, W.lowerDying);
+            EXPECT_EQ(G.upperDying, W.upperDying);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
+{
+    Start();
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+    ASSERT_EQ(Main->lvVariables->ItemCount(), 2);
+    EXPECT_EQ(Main->lvVariables->Item(0)->Caption, "Sex");
+    EXPECT_EQ(Main->lvVariables->Item(1)->Caption, "Site");
+    EXPECT_FALSE(Main->actExecute->Enabled());
+    EXPECT_EQ(Main->actExecute->ImageIndex(), 10);
+    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_FALSE(Main->lbCompletedReports->Visible());
+    EXPECT_FALSE(Main->lbSACohorts->Visible());
+    EXPECT_EQ(Main->gbxParameters->Caption(), "Parameters");
+    EXPECT_FALSE(Main->HaveResults());
+    EXPECT_EQ(Main->Width(), 801);
+    EXPECT_EQ(Main->Height(), 698);
+    EXPECT_TRUE(Messages().empty());
+
+    // The output format: "1 in Number" at first; the user's choice reaches
+    // the reports.
+    ASSERT_EQ(Main->Report->cmbOutputFormat->Items()->Count(), 8);
+    EXPECT_EQ(Main->Report->cmbOutputFormat->Text(), "1 in Number");
+    EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 3);
+    Main->Report->cmbOutputFormat->ChooseItem(5);
+    EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 5);
+    EXPECT_EQ(Main->OutputFormatIndex(), 5);
+}
+
+TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
+{
+    Start();
+    Main->lvVariables->ClickItem(0);
+    ASSERT_EQ(Main->lbValues->Count(), 2);
+    EXPECT_EQ(Main->lbValues->Item(0), "Male");
+    EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), "0 of 2");
+
+    struct Case
+    {
+        int32_t Variable;
+        std::vector<int32_t> Values;
+        const char *Text;
+        const char *Count;
+        bool ExecuteEnabled;
+    };
+    const Case Cases[] = {
+        {0, {1}, "Female", "1 of 2", false},
+        {0, {0, 1}, "Male, Female", "2 of 2", false},
+        {1,
+         {0, 2},
+         "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44), "
+         "Breast (C50)",
+         "2 of 3",
+         true},
+        {1, {2}, "Breast (C50)", "1 of 3", true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Text);
+        Pick(C.Variable, C.Values);
+        EXPECT_EQ(Main->lvVariables->Item(C.Variable)->SubItems.at(0), C.Text);
+        EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), C.Count);
+        EXPECT_EQ(Main->actExecute->Enabled(), C.ExecuteEnabled);
+        EXPECT_EQ(Main->actExecute->ImageIndex(), C.ExecuteEnabled ? 11 : 10);
+    }
+    // Clicking the last picked value again with Ctrl leaves none.
+    Main->lbValues->ClickItem(2, TShiftState(ssCtrl));
+    EXPECT_EQ(Main->lvVariables->Item(1)->SubItems.at(0), "");
+    EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), "0 of 3");
+    EXPECT_FALSE(Main->actExecute->Enabled());
+    EXPECT_TRUE(Main->AnyValuesSelected());
+
+    // Going back to a variable shows its picks again.
+    Main->lvVariables->ClickItem(0);
+    EXPECT_TRUE(Main->lbValues->Selected(0));
+    EXPECT_TRUE(Main->lbValues->Selected(1));
+}
+
+TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
+{
+    Start();
+    Screenshot("main_window_parameters");
+    // Selections as a table; each run's combinations against a brute-force
+    // product with the first variable moving fastest.
+    struct Case
+    {
+        std::vector<int32_t> SexPicks, SitePicks;
+    };
+    const Case Cases[] = {{{0, 1}, {0, 1, 2}}, {{1}, {0, 2}}, {{0}, {2}}};
+    for (const Case &C : Cases) {
+        Pick(0, C.SexPicks);
+        Pick(1, C.SitePicks);
+        std::vector<std::pair<int16_t, int16_t>> Product;
+        for (int32_t Site : C.SitePicks)
+            for (int32_t Sex : C.SexPicks)
+                Product.emplace_back(static_cast<int16_t>(Sex), static_cast<int16_t>(Site));
+        EXPECT_EQ(Main->GetNumberCombinations(), static_cast<int64_t>(Product.size()));
+
+        // F9 runs Execute from anywhere in the window.
+        SimulatedInput::Key(Main.get(), VK_F9);
+        EXPECT_TRUE(Messages().empty());
+        ASSERT_EQ(Main->MatrixCount(), static_cast<int32_t>(Product.size()));
+        ASSERT_EQ(Main->lbCompletedReports->Count(), static_cast<int32_t>(Product.size()));
+        for (size_t I = 0; I < Product.size(); ++I) {
+            const auto [Sex, Site] = Product[I];
+            const std::string Label = std::string(Sexes[Sex]) + " / " + Sites[Site];
+            SCOPED_TRACE(Label);
+            const TResultMatrix *Got = Main->Matrix(static_cast<int32_t>(I));
+            ASSERT_NE(Got, nullptr);
+            EXPECT_EQ(std::string(Got->m_label.GetCString()), Label);
+            EXPECT_EQ(Main->lbCompletedReports->Item(static_cast<int32_t>(I)), Label);
+            ExpectSameResults(*Got, *Expected(Sex, Site));
+        }
+        // Male breast cancer has no data in the shipped database: its
+        // matrix stays, empty.
+        for (size_t I = 0; I < Product.size(); ++I) {
+            if (Product[I] == std::make_pair<int16_t, int16_t>(0, 2)) {
+                EXPECT_FALSE(Main->Matrix(static_cast<int32_t>(I))->m_dataFound);
+            }
+        }
+
+        EXPECT_TRUE(Main->HaveResults());
+        EXPECT_TRUE(Main->lbCompletedReports->Visible());
+        EXPECT_FALSE(Main->lvVariables->Visible());
+        EXPECT_EQ(Main->gbxParameters->Caption(), "Cohorts");
+        EXPECT_TRUE(Main->actPrint->Enabled());
+        EXPECT_FALSE(Progress->Visible());
+        EXPECT_TRUE(Main->Enabled());
+        if (&C == &Cases[0]) {
+            Screenshot("main_window_results");
+        }
+        // Back to picking, keeping the picks; cleared for the next case.
+        Main->ResetWindow(true);
+    }
+}
+
+TEST_F(MainWindowTest, EachCombinationHasItsShareOfTheBars)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {1});
+    for (const bool CI : {true, false}) {
+        SCOPED_TRACE(CI);
+        Options->CalculateCI = CI;
+        Main->actExecute->Execute();
+        ASSERT_EQ(Main->MatrixCount(), 2);
+        int64_t N = static_cast<int64_t>(Options->OutputAges.size());
+        if (!Options->LastIntervalOpen)
+            ++N;
+        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
+        EXPECT_EQ(Progress->pbrCurrent->Max(), Units);
+        EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Units);
+        EXPECT_EQ(Progress->lblCISpeedMessage->Visible(), CI);
+        EXPECT_EQ(Progress->Label->Caption(), "1 / 2");
+    }
+}
+
+// Presses Cancel once the first status line shows the combination.
+class CancelAt
+{
+public:
+    CancelAt(TfrmProgress *Progress, const std::string &Line)
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [Progress, Line] {
+            if (Progress->Visible() && Progress->Running() && Progress->Label->Caption() == Line)
+                Progress->btnCancel->Press();
+        });
+        Timer.start(0);
+    }
+
+private:
+    QTimer Timer;
+};
+
+TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
+{
+    Start();
+    struct Case
+    {
+        const char *Line;
+        int32_t Kept;
+        bool Results;
+    };
+    const Case Cases[] = {{"2 / 6", 2, true}, {"0 / 6", 0, false}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Line);
+        Pick(0, {0, 1});
+        Pick(1, {0, 1, 2});
+        {
+            CancelAt Cancel(Progress.get(), C.Line);
+            Main->actExecute->Execute();
+        }
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(Main->MatrixCount(), C.Kept);
+        EXPECT_EQ(Main->lbCompletedReports->Count(), C.Kept);
+        EXPECT_EQ(Main->lbCompletedReports->Visible(), C.Results);
+        EXPECT_EQ(Main->lvVariables->Visible(), !C.Results);
+        EXPECT_FALSE(Progress->Visible());
+        EXPECT_TRUE(Main->Enabled());
+        for (int32_t I = 0; I < C.Kept; ++I)
+            EXPECT_NE(Main->Matrix(I), nullptr);
+        Main->ResetWindow(true);
+    }
+}
+
+TEST_F(MainWindowTest, CustomAgesComeFromTheStoredListNotThePageRows)
+{
+    Start();
+    Options->AgeIntervalType = 2;
+    Options->OutputAges = {0, 20, 50, OptionsSettings::OpenEnd};
+    // A row the user typed on the page and then cancelled.
+    Options->AddCustomIntervalRow(30);
+    Pick(0, {1});
+    Pick(1, {1});
+    Main->actExecute->Execute();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
+    ASSERT_EQ(Ages.size(), 4u);
+    EXPECT_EQ(Ages[0], 0);
+    EXPECT_EQ(Ages[1], 20);
+    EXPECT_EQ(Ages[2], 50);
+    EXPECT_EQ(Ages[3], OptionsSettings::OpenEnd);
+}
+
+TEST_F(MainWindowTest, FewerThanTwoOutputAgesAreRefused)
+{
+    Start();
+    Options->AgeIntervalType = 2;
+    Options->OutputAges.clear();
+    Pick(0, {1});
+    Pick(1, {1});
+    Main->actExecute->Execute();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Error calculating risk estimates:\r\n"
+                                       "There must be at least two output age intervals "
+                                       "defined.\r\nPlease set the output age intervals in the "
+                                       "Options dialog."});
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_TRUE(Main->lvVariables->Visible());
+}
+
+TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0, 1, 2});
+    EXPECT_EQ(Main->GetNumberCombinations(), 6);
+    // Picks of 200 values of each variable, as a database with that many
+    // values would hold them. (A real one takes minutes to load: the
+    // manager checks every combination of its values then.)
+    KqVector<KqVector<bool>> &Bits = Main->DbManager()->GetSelection();
+    ASSERT_EQ(Bits.size(), 2u);
+    for (KqVector<bool> &Variable : Bits)
+        Variable.assign(200, true);
+    EXPECT_EQ(Main->GetNumberCombinations(), 40000);
+    Main->actExecute->Execute();
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Error calculating risk estimates:\r\nThe selected cohort values "
+                              "make 40,000 combinations; no more than 32,767 can be calculated "
+                              "at once.\r\nPlease select fewer values."});
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_FALSE(Progress->Visible());
+    EXPECT_TRUE(Main->lvVariables->Visible());
+
+    // Counted in 64 bits: a product past every 16- and 32-bit count is
+    // still refused, never wrapped round to a small one.
+    Bits[0].assign(32767, true);
+    Bits[1].assign(32767, true);
+    EXPECT_EQ(Main->GetNumberCombinations(), int64_t(32767) * 32767);
+}
+
+TEST_F(MainWindowTest, TheMainSplitterKeepsRoomForTheReports)
+{
+    Start();
+    const int32_t Before = Main->pnlParameters->Height();
+    // 698 - 300 leaves at most 398 for the parameters and what is above.
+    EXPECT_FALSE(Main->splitMainForm->MoveTo(Main->ClientHeight() - 300));
+    EXPECT_EQ(Main->pnlParameters->Height(), Before);
+    EXPECT_TRUE(Main->splitMainForm->MoveTo(200));
+    EXPECT_EQ(Main->pnlParameters->Height(), 200);
+    EXPECT_EQ(Main->splitMainForm->Top(), Main->pnlParameters->Top() + 200);
+    EXPECT_EQ(Main->pnlReports->Top(), Main->splitMainForm->Top() + Main->splitMainForm->Height());
+}
+
+TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
+{
+    Screen->SetPixelsPerInch(120);
+    ComputeScreenScaleFactor();
+    Start();
+    EXPECT_EQ(Main->Width(), 1001);
+    EXPECT_EQ(Main->Height(), 872);
+}
+
+TEST_F(MainWindowTest, HelpOptionsAndCommandsNotYetThere)
+{
+    Start();
+    // F1 opens the window's help page whichever control has the focus.
+    SimulatedInput::Key(Main.get(), VK_F1);
+    Main->mitHelpFrequentlyAskedQuestions->Click();
+    Main->mitWhatsNew->Click();
+    const std::vector<AnsiString> &Urls = DialogScript::OpenedUrls();
+    ASSERT_GE(Urls.size(), 3u);
+    const std::string Pages[] = {"About_PERLIX.htm", "Frequently_Asked_Questions.htm",
+                                 "What_s_New_.htm"};
+    for (size_t I = 0; I < 3; ++I) {
+        const AnsiString &Url = Urls[Urls.size() - 3 + I];
+        EXPECT_EQ(Url.substr(Url.size() - Pages[I].size()), Pages[I]);
+    }
+
+    // The printer set-up turns the page across first.
+    Printer()->SetOrientation(poPortrait);
+    Main->mitPrintSetup->Click();
+    EXPECT_EQ(Printer()->Orientation(), poLandscape);
+    ASSERT_EQ(DialogScript::Messages().size(), 1u);
+    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
+    DialogScript::ClearMessages();
+
+    // A command whose window is not part of the program yet says so.
+    Main->actNewSession->Execute();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"This command is not available in this version of Perlix."});
+
+    // Options changed with results shown: the export question, then the
+    // window goes back to picking without the results.
+    Pick(0, {0});
+    Pick(1, {1});
+    Main->actExecute->Execute();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    DialogScript::QueueModal([](TForm *F) {
+        auto *Dialog = static_cast<TfrmOptions *>(F);
+        Dialog->chkAbsenceOC->SetChecked(!Dialog->chkAbsenceOC->Checked());
+        Dialog->btnOK->Press();
+    });
+    DialogScript::QueueModal(
+        [](TForm *F) { static_cast<TdlgQuestionWithDoNotAskAgain *>(F)->btnNo->Press(); });
+    Main->actOptions->Execute();
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_TRUE(Main->lvVariables->Visible());
+}
+
+TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
+{
+    Start();
+    Main->ShowDeferredError("first");
+    Main->ShowDeferredError("second");
+    EXPECT_TRUE(Main->tmrErrorMessage->Enabled());
+    Main->tmrErrorMessage->Fire();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"second"});
+    EXPECT_FALSE(Main->tmrErrorMessage->Enabled());
+    EXPECT_TRUE(Main->Visible());
+
+    Main->ShowDeferredError("Fatal Error: Cannot load default options.");
+    Main->tmrErrorMessage->Fire();
+    EXPECT_FALSE(Main->Visible());
+    // Closing wrote the settings and let go of both managers.
+    EXPECT_EQ(Main->DbManager(), nullptr);
+    EXPECT_EQ(Main->ReportManager(), nullptr);
+    EXPECT_FALSE(Main->HaveResults());
+}
+
+TEST_F(MainWindowTest, ExitClosesAfterAnExecute)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    Main->actExecute->Execute();
+    ASSERT_EQ(Main->MatrixCount(), 2);
+    Main->mitExit->Click();
+    EXPECT_FALSE(Main->Visible());
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_EQ(Main->DbManager(), nullptr);
+}
+
+} // namespace

@@ -1095,7 +1095,7 @@ public:
     void EndRowSelecting(bool Apply);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
-    bool AutoScrolling() const { return FAutoScrollDir != asNone; }
+    bool AutoScrolling() const { return FAutoScrollDir != TAutoScroll::None; }
     // One auto-scroll pass as the auto-scroll timer runs it.
     void AutoScrollTick();
     void StopAutoScroll();
@@ -1406,8 +1406,8 @@ private:
     int32_t FMouseDefaultColWidth = -1;
     int32_t FMouseDefaultRowHeight = -1;
     // Auto-scroll: which pass runs and the pointer it started from.
-    enum TAutoScroll : uint8_t { asNone, asLeft, asRight, asUp, asDown };
-    TAutoScroll FAutoScrollDir = asNone;
+    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
+    TAutoScroll FAutoScrollDir = TAutoScroll::None;
     TPoint FAutoScrollStart{};
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the

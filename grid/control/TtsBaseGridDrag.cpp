@@ -148,11 +148,11 @@ bool TtsBaseGrid::ScrollCols(int32_t X, int32_t, int32_t &, int32_t &)
     if (X >= ClientWidth() && NextShown(FVisibleCols, FixedCols()) >= 0) {
         if (LeftCol() >= GetMaxLeftCol())
             return false;
-        FAutoScrollDir = asLeft;
+        FAutoScrollDir = TAutoScroll::Left;
     } else if (X < CalcHorzFixedWidth() && LeftCol() > MinLeftCol()) {
         if (FGridStatus == grCellSelect && FSelRange.Right < FixedCols())
             return false;
-        FAutoScrollDir = asRight;
+        FAutoScrollDir = TAutoScroll::Right;
     } else {
         return false;
     }
@@ -169,11 +169,11 @@ bool TtsBaseGrid::ScrollRows(int32_t, int32_t Y, int32_t &, int32_t &)
     if (Y >= ClientHeight() && NextShown(FVisibleRows, FixedRows()) >= 0) {
         if (TopRow() >= GetMaxTopRow())
             return false;
-        FAutoScrollDir = asUp;
+        FAutoScrollDir = TAutoScroll::Up;
     } else if (Y < CalcVertFixedHeight() && TopRow() > MinTopRow()) {
         if (FGridStatus == grCellSelect && FSelRange.Bottom < FixedRows())
             return false;
-        FAutoScrollDir = asDown;
+        FAutoScrollDir = TAutoScroll::Down;
     } else {
         return false;
     }
@@ -185,9 +185,9 @@ bool TtsBaseGrid::ScrollRows(int32_t, int32_t Y, int32_t &, int32_t &)
 
 void TtsBaseGrid::StopAutoScroll()
 {
-    if (FAutoScrollDir == asNone)
+    if (FAutoScrollDir == TAutoScroll::None)
         return;
-    FAutoScrollDir = asNone;
+    FAutoScrollDir = TAutoScroll::None;
     FScrollWaitStart = 0;
     KillTimer(AutoScrollTimerId);
 }
@@ -196,9 +196,9 @@ void TtsBaseGrid::StopAutoScroll()
 
 void TtsBaseGrid::AutoScrollTick()
 {
-    if (FAutoScrollDir == asNone)
+    if (FAutoScrollDir == TAutoScroll::None)
         return;
-    bool Horizontal = FAutoScrollDir == asLeft || FAutoScrollDir == asRight;
+    bool Horizontal = FAutoScrollDir == TAutoScroll::Left || FAutoScrollDir == TAutoScroll::Right;
     TPoint Screen = TMouse::CursorPos();
     TPoint P = ScreenToClient(Screen);
     int32_t MouseCol = 0;
@@ -206,12 +206,12 @@ void TtsBaseGrid::AutoScrollTick()
     ColRowFromXY(P.X, P.Y, MouseCol, MouseRow);
     // The selection or mark follows the view before each step.
     auto Follow = [&] {
-        int32_t Col = FAutoScrollDir == asLeft    ? MaxVisibleCol()
-                      : FAutoScrollDir == asRight ? LeftCol()
-                                                  : MouseCol;
-        int32_t Row = FAutoScrollDir == asUp     ? MaxVisibleRow()
-                      : FAutoScrollDir == asDown ? TopRow()
-                                                 : MouseRow;
+        int32_t Col = FAutoScrollDir == TAutoScroll::Left    ? MaxVisibleCol()
+                      : FAutoScrollDir == TAutoScroll::Right ? LeftCol()
+                                                             : MouseCol;
+        int32_t Row = FAutoScrollDir == TAutoScroll::Up     ? MaxVisibleRow()
+                      : FAutoScrollDir == TAutoScroll::Down ? TopRow()
+                                                            : MouseRow;
         switch (FMouseStatus) {
         case msColSelect:
             SelectColsTo(Col);
@@ -233,10 +233,10 @@ void TtsBaseGrid::AutoScrollTick()
         }
     };
     Follow();
-    bool More = FAutoScrollDir == asLeft    ? LeftCol() < GetMaxLeftCol()
-                : FAutoScrollDir == asRight ? LeftCol() > MinLeftCol()
-                : FAutoScrollDir == asUp    ? TopRow() < GetMaxTopRow()
-                                            : TopRow() > MinTopRow();
+    bool More = FAutoScrollDir == TAutoScroll::Left    ? LeftCol() < GetMaxLeftCol()
+                : FAutoScrollDir == TAutoScroll::Right ? LeftCol() > MinLeftCol()
+                : FAutoScrollDir == TAutoScroll::Up    ? TopRow() < GetMaxTopRow()
+                                                       : TopRow() > MinTopRow();
     if (!More) {
         StopAutoScroll();
         return;
@@ -245,13 +245,13 @@ void TtsBaseGrid::AutoScrollTick()
         int32_t Left = LeftCol();
         int32_t Top = TopRow();
         switch (FAutoScrollDir) {
-        case asLeft:
+        case TAutoScroll::Left:
             Left = NextShown(FVisibleCols, Left + 1);
             break;
-        case asRight:
+        case TAutoScroll::Right:
             Left = PrevShown(FVisibleCols, Left - 1);
             break;
-        case asUp:
+        case TAutoScroll::Up:
             Top = NextShown(FVisibleRows, Top + 1);
             break;
         default:

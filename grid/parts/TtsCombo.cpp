@@ -88,7 +88,7 @@ const TPropTable *TtsComboGrid::PublishedProps() const
                  afcOnEdit, {"afcOnEdit", "afcOnExit", "afcNone"}));
         T.Add(Enum("AutoSearch", &E::Search,
                    [](G &X, int32_t V) { X.SetAutoSearch(static_cast<TtsComboAutoSearchType>(V)); },
-                   asNone, {"asNone", "asTop", "asBottom", "asCenter"}));
+                   ::asNone, {"asNone", "asTop", "asBottom", "asCenter"}));
         T.Add(Enum("CompareType", &E::Compare,
                    [](G &X, int32_t V) { X.SetCompareType(static_cast<TtsComboCompareType>(V)); },
                    ctCaseInsensitive, {"ctCaseSensitive", "ctCaseInsensitive", "ctOwn"}));
@@ -186,7 +186,7 @@ void TtsComboGrid::SetDropDownCols(int32_t Value)
 void TtsComboGrid::SetAutoFill(bool Value)
 {
     FAutoFill = Value;
-    if (Value && !Reading() && FAutoSearch == asNone)
+    if (Value && !Reading() && FAutoSearch == ::asNone)
         FAutoSearch = asTop;
 }
 

@@ -70,7 +70,7 @@ private:
     int32_t FComboDisplayCol = 1;
     bool FValueColSorted = false;
     TtsComboCompareType FCompareType = ctCaseInsensitive;
-    TtsComboAutoSearchType FAutoSearch = asNone;
+    TtsComboAutoSearchType FAutoSearch = ::asNone;
     bool FAutoFill = false;
     TtsConvertCase FAutoFillConvertCase = afcOnEdit;
     TtsDropDownStyle FDropDownStyle = ddDropDown;

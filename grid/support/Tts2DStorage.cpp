@@ -282,6 +282,10 @@ void Tts2DStorage::SetValue(int32_t col, int32_t row, const Variant &value, TtsV
 void Tts2DStorage::FreeRow(int32_t row)
 {
     RowTables &r = Rows[static_cast<size_t>(row)];
+    // A store may hold millions of rows that never had a cell: they have
+    // nothing to free, and clearing them one by one would take seconds.
+    if (r.ColCapacity == 0 && r.Values.empty() && r.ValueTypes.empty())
+        return;
     for (int32_t col = 1; col <= r.ColCapacity; ++col)
         ClearValue(col, row);
     r = RowTables();

@@ -1176,6 +1176,11 @@ protected:
     void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
     void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
     void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    // The rectangle a cell's text is laid out in: the text rectangle, less
+    // the text margin at the bottom for lines wrapped to the bottom.
+    TRect WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height);
+    // The pixels between a cell's edge and its text.
+    static constexpr int32_t CellTextMargin = 3;
     void FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType ControlType,
                       bool Selected);
     void FillSelectionPart(TtsControlType ControlType, TtsDrawData &DD, bool Selected);

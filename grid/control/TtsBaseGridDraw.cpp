@@ -319,7 +319,8 @@ void TtsBaseGrid::DrawHeadingText(int32_t ACol, const TRect &)
     C->Brush()->SetColor(DD.Color);
     C->SetFont(DD.Font);
     if (DD.TextRect.Width() >= 3 && !Text.empty())
-        DisplayText(*C, Text.c_str(), GetHeadingHeight(), DD.TextRect, DD.TextRect.Left + 3,
+        DisplayText(*C, Text.c_str(), GetHeadingHeight(),
+                    WrappedTextRect(*C, DD, GetHeadingHeight()), DD.TextRect.Left + 3,
                     DD.TextRect.Top, HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,
                     DD.WordWrap != wwOff, Accel);
     if (DD.Is3D && !HeadingHeldAsCell(ACol)) {
@@ -449,6 +450,24 @@ void TtsBaseGrid::CellColors(const TtsDrawData &DD, bool Selected, TColor &Back,
     }
 }
 
+TRect TtsBaseGrid::WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height)
+{
+    // Lines wrapped to the bottom end the text margin above the cell's
+    // lower edge, as they start that margin right of its left edge, so that
+    // descenders stay clear of the line below. The strip left is filled
+    // with the cell's colour first.
+    TRect R = DD.TextRect;
+    if (DD.WordWrap == wwOff || DD.VertAlignment != vtaBottom)
+        return R;
+    const int32_t LineHeight = C.TextHeight("Ag");
+    if (LineHeight <= 0 || !IsMultiLineText(Height, LineHeight) ||
+        R.Bottom - R.Top < LineHeight + CellTextMargin)
+        return R;
+    C.FillRect(R);
+    R.Bottom -= CellTextMargin;
+    return R;
+}
+
 void TtsBaseGrid::DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool)
 {
     TCanvas *C = DrawCanvas();
@@ -458,9 +477,10 @@ void TtsBaseGrid::DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool S
     CellColors(DD, Selected, Back, FontColor);
     C->Brush()->SetColor(Back);
     C->Font()->SetColor(FontColor);
-    DisplayText(*C, Text.c_str(), GetRowHeights(DD.DisplayRow) - HorzLineWidth(), DD.TextRect,
-                DD.TextRect.Left + 3, DD.TextRect.Top, HorzAlignmentToAlignment(DD.HorzAlignment),
-                DD.VertAlignment, DD.WordWrap != wwOff, 0);
+    const int32_t Height = GetRowHeights(DD.DisplayRow) - HorzLineWidth();
+    DisplayText(*C, Text.c_str(), Height, WrappedTextRect(*C, DD, Height), DD.TextRect.Left + 3,
+                DD.TextRect.Top, HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,
+                DD.WordWrap != wwOff, 0);
     if (DD.Is3D) {
         TRect R = DD.TextRect;
         C->DrawEdge(R, BDR_RAISEDINNER, BF_TOPLEFT);

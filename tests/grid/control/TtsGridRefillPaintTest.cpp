@@ -4,6 +4,7 @@
 // reports do, with the heading off and fixed rows, or with a scroll bar
 // that goes away with the rows it was for).
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 
 #include <QImage>
@@ -123,5 +124,51 @@ TEST(GridRefillPaint, TheBandBelowTheNewLastRowTakesTheGridColour)
             G.Invalidate();
             G.Update();
         }
+    }
+}
+
+// Lines wrapped to a cell's bottom end the text margin above its lower
+// edge, so that descenders keep clear of the line below; the lines start
+// no higher than the cell's top.
+TEST(GridTextMargin, WrappedLinesAtTheBottomLeaveTheMarginBelowThem)
+{
+    TtsGrid G(nullptr);
+    G.SetBorderStyle(bsNone);
+    G.SetBounds(0, 0, 200, 120);
+    G.SetScrollBars(ssNone);
+    G.RowBarIndicator = false;
+    G.SetStoreData(true);
+    G.SetCols(2);
+    G.SetRows(2);
+    G.Col(1)->SetWidth(50);
+    TCanvas Measure;
+    Measure.SetFont(G.Font());
+    const int32_t LineH = Measure.TextHeight("Ag");
+    // Two lines and the row's own spare pixels, as the report headings are
+    // sized.
+    G.SetRowHeight(1, 2 * LineH + 4);
+    for (bool Is3D : {false, true}) {
+        G.SetCellIs3D(1, 1, Is3D);
+        G.SetCellWordWrap(1, 1, wwOn);
+        G.SetCellVertAlignment(1, 1, vtaBottom);
+        G.SetCellValue(1, 1, Variant("gjpq gyjq gjpq gyjq"));
+        G.Show();
+        G.Invalidate();
+        G.Update();
+        TtsDrawData DD;
+        G.GetDrawData(1, 1, true, DD);
+        const QImage &I = G.WindowImage();
+        auto Ink = [&](int32_t Top, int32_t Bottom) {
+            for (int32_t Y = Top; Y < Bottom; ++Y)
+                for (int32_t X = DD.TextRect.Left + 1; X < DD.TextRect.Right; ++X)
+                    if (qGray(I.pixel(X, Y)) < 128)
+                        return true;
+            return false;
+        };
+        const int32_t Bottom = DD.TextRect.Bottom;
+        EXPECT_FALSE(Ink(Bottom - 3, Bottom)) << "3D " << Is3D << ": the margin stays clear";
+        EXPECT_TRUE(Ink(Bottom - 3 - LineH, Bottom - 3)) << "3D " << Is3D << ": the last line";
+        EXPECT_TRUE(Ink(DD.TextRect.Top, DD.TextRect.Top + LineH))
+            << "3D " << Is3D << ": the first line";
     }
 }

@@ -416,8 +416,9 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
         EXPECT_EQ(Main->GetTableFont().Style, C.Style.Bits());
         // The dialog starts from the font in use next time.
         EXPECT_EQ(Main->dlgGridFont->Font()->Name(), C.Name);
+        if (&C == &Cases[0])
+            Screenshot("main_window_report_font");
     }
-    Screenshot("main_window_report_font");
 
     // Cancel keeps the font.
     DialogScript::QueueAnswer(IDCANCEL);

@@ -575,6 +575,26 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
     Start(Out / "shipped.lmd");
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland from the command line\"");
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
+    Stop();
+
+    // A damaged one is reported and the run goes on with the default
+    // database; nothing of it is added.
+    const std::string Whole = ReadWholeFile(Out / "shipped.lmd");
+    const std::string Cut = Out / "cut.lmd";
+    std::ofstream(Cut, std::ios::binary) << Whole.substr(0, Whole.size() / 2);
+    DialogScript::ClearMessages();
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        D->Edit->SetText("Scotland cut short");
+        D->btnOK->Press();
+    });
+    Start(Cut);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().rfind("Error importing database from " + Cut + ":\r\n", 0), 0u)
+        << Messages().back();
+    EXPECT_TRUE(Main->Visible());
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
 }
 
 TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)

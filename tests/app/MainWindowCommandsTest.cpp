@@ -551,7 +551,9 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
 {
     Start();
     ExecuteAll();
-    const std::vector<std::string> Before = EveryCell();
+    std::vector<std::unique_ptr<TResultMatrix>> Before;
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I)
+        Before.push_back(Main->Matrix(I)->Clone());
     DialogScript::QueueFileName(Out / "named.lm");
     Main->mitSaveSession->Click();
     KqVector<int32_t> First;
@@ -563,7 +565,11 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
     Main->tmrErrorMessage->Fire();
     EXPECT_TRUE(Messages().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
-    EXPECT_EQ(EveryCell(), Before);
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
+        EXPECT_STREQ(Main->Matrix(I)->m_label.GetCString(),
+                     Before[static_cast<size_t>(I)]->m_label.GetCString());
+        ExpectSameResults(*Main->Matrix(I), *Before[static_cast<size_t>(I)]);
+    }
     Stop();
 
     // A database export file: imported under another name, and loaded.

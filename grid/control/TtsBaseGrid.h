@@ -54,6 +54,15 @@ struct TtsComboDeleter
     void operator()(TtsCombo *Combo) const;
 };
 
+// Frees the grid's image and mask links where their classes are known.
+class TtsGridImageLink;
+class TtsGridMaskLink;
+struct TtsGridLinkDeleter
+{
+    void operator()(TtsGridImageLink *Link) const;
+    void operator()(TtsGridMaskLink *Link) const;
+};
+
 // Frees the grid's date-time link where its class is known.
 struct TtsDateTimeLinkDeleter
 {
@@ -515,14 +524,15 @@ public:
     void SetDateTimeDef(TComponent *Value);
     // A definition the grid names is going: every reference to it goes.
     virtual void DateTimeDefDeleted(TComponent *Definition);
+    // The grid links to its image list and mask definitions, so that it
+    // hears when they change or go (TtsBaseGridLinks.cpp).
     TComponent *ImageList() const { return FImageList; }
-    void SetImageList(TComponent *Value)
-    {
-        if (!FComboGrid)
-            FImageList = Value;
-    }
+    void SetImageList(TComponent *Value);
+    virtual void ImageChanged(TtsImage *Image);
+    virtual void ImageListDeleted();
     virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
-    virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
+    virtual void SetMaskDefs(TComponent *Value);
+    virtual void MaskDefsDeleted();
     TComponent *GridReport() const { return FGridReport; }
     // A report of another form may go first: the grid is told and forgets
     // it.
@@ -1398,6 +1408,8 @@ private:
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
+    std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
     TtsCombo *FLastUsedCombo = nullptr;
     bool FComboInitDone = false;
     TComponent *FLastUsedDateTime = nullptr;

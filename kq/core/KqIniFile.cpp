@@ -119,13 +119,11 @@ KqIniSection *KqIniFile::AddSection(KqIniSection *section)
 KqIniSection *KqIniFile::AddSection(const KqIniSection &section)
 {
     return KqWithCallpath("AddSection(const KqIniSection& Section)", kClass, [&] {
-        KqIniSection *copy = section.Clone();
-        try {
-            return AddSection(copy);
-        } catch (...) {
-            delete copy;
-            throw;
-        }
+        std::unique_ptr<KqIniSection> copy = section.Clone();
+        KqIniSection *added = AddSection(copy.get());
+        // The file holds the copy from here on.
+        copy.release();
+        return added;
     });
 }
 

@@ -1048,25 +1048,34 @@ void KqFile::DropIndex(uint16_t fieldNumber)
     RemoveIndex(fieldNumber);
 }
 
+template <class Change> void KqFile::UpdateIndexes(Change &&change)
+{
+    if (!m_indexingEnabled)
+        return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        uint16_t n = static_cast<uint16_t>(i);
+        KqField &field = *m_fields[n];
+        if (field.GetIndexCount() == 0 || field.GetIsMapped())
+            continue;
+        // A blob index is built again from the blobs when next used: the
+        // native form of a blob field is its bytes, not the blob number its
+        // index wants.
+        if (field.GetType() == 'B') {
+            DropIndex(n);
+            continue;
+        }
+        if (KqIndex *index = MaintainedIndex(n))
+            change(*index, n);
+    }
+}
+
 void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 {
     KqWithCallpath("FileMaintenanceAdd()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                // A blob index is built again from the blobs when next used.
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->InsertRecord(position, NativeValue(record, n, value).data());
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.InsertRecord(position, NativeValue(record, n, value).data());
+        });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             m_systemSet.AddToSet(position, m_newRecordsSelected);
@@ -1079,20 +1088,7 @@ void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 void KqFile::FileMaintenanceDelete(int32_t position)
 {
     KqWithCallpath("FileMaintenanceDelete()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->DeleteRecord(position);
-            }
-        }
+        UpdateIndexes([&](KqIndex &index, uint16_t) { index.DeleteRecord(position); });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             m_systemSet.DeleteFromSet(position);
@@ -1108,23 +1104,10 @@ void KqFile::FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
                                    KqFileRecord &newRecord)
 {
     KqWithCallpath("FileMaintenanceModify()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                // The native form of a blob field is its bytes, not the blob
-                // number its index wants.
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->UpdateRecord(position, NativeValue(newRecord, n, value).data());
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.UpdateRecord(position, NativeValue(newRecord, n, value).data());
+        });
         if (m_maintenanceEnabled)
             m_listeners.FLRecordChanged(*this, position, oldRecord, position, newRecord);
     });
@@ -1134,23 +1117,11 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
                                     KqFileRecord &oldRecord, KqFileRecord &record)
 {
     KqWithCallpath("FileMaintenanceReplace()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n)) {
-                    index->DeleteRecord(oldPosition);
-                    index->InsertRecord(newPosition, NativeValue(record, n, value).data());
-                }
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.DeleteRecord(oldPosition);
+            index.InsertRecord(newPosition, NativeValue(record, n, value).data());
+        });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             auto member = [](KqSet &set, int32_t r) {

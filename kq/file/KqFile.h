@@ -259,6 +259,10 @@ private:
     KqIndex *MaintainedIndex(uint16_t fieldNumber);
     // Forgets a field's index and deletes its file.
     void DropIndex(uint16_t fieldNumber);
+    // While indexing is on, applies a record change to the index of every
+    // indexed field that keeps one (change(index, fieldNumber)); a blob
+    // field's index is dropped instead.
+    template <class Change> void UpdateIndexes(Change &&change);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;

@@ -54,7 +54,7 @@ void ReplaceBytes(const char *path, const std::string &bytes)
     if (!bytes.empty())
         file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.Close();
-    KqIOInterface::Rename(path, temporary);
+    KqIOInterface::PutInPlace(path, temporary);
 }
 
 // Removes a database that failed half-way through its making: its files
@@ -413,7 +413,7 @@ void DbMgr::ExportDB(const char *path, KqVector<int32_t> indexes)
                 file.Write(kEndOfDatabase, static_cast<uint32_t>(std::strlen(kEndOfDatabase) + 1));
             }
             file.Close();
-            KqIOInterface::Rename(path, temporary);
+            KqIOInterface::PutInPlace(path, temporary);
         } catch (...) {
             try {
                 if (KqIOInterface::Exists(temporary))

@@ -427,6 +427,7 @@ TEST(RightToLeftGrid, CellsDrawInPlainCoordinatesOnTheirMirroredPlace)
         }
     EXPECT_GT(Ink, 0);
     EXPECT_EQ(Bad, 0);
+    SimulatedInput::SaveScreenshot(&R, "string_grid_right_to_left.png");
 }
 
 TEST(RightToLeftGrid, HitTestsKeysAndScrollingRunTheOtherWay)

@@ -25,8 +25,10 @@ class EditGrid : public TStringGrid_ts
 public:
     using TStringGrid_ts::TStringGrid_ts;
     int32_t Limit = 0;
+    bool Digits = false; // only digits accepted
     std::vector<std::string> Sets;
     int32_t GetEditLimit() override { return Limit; }
+    bool CanEditAcceptKey(char Key) override { return !Digits || (Key >= '0' && Key <= '9'); }
     void SetEditText(int32_t ACol, int32_t ARow, const AnsiString &Value) override
     {
         Sets.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + Value);
@@ -234,6 +236,17 @@ TEST_F(InplaceEditing, AReadOnlyCellRefusesEveryChange)
     Editor()->SetSel(0, 1);
     Editor()->Perform(WM_CLEAR);
     EXPECT_EQ(Grid.GetCells(1, 2), "ed");
+}
+
+// A character the grid does not accept is dropped with a beep.
+TEST_F(InplaceEditing, ARefusedCharacterBeeps)
+{
+    Grid.Digits = true;
+    Key(VK_F2);
+    const uint32_t Beeps = MessageBeepCount();
+    Type("1x2");
+    EXPECT_EQ(Grid.GetCells(1, 1), "c1112");
+    EXPECT_EQ(MessageBeepCount(), Beeps + 1);
 }
 
 TEST_F(InplaceEditing, PressesShowTheEditorAndADoubleClickReachesTheGrid)

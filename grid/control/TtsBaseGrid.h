@@ -54,6 +54,15 @@ struct TtsComboDeleter
     void operator()(TtsCombo *Combo) const;
 };
 
+// Frees the grid's image and mask links where their classes are known.
+class TtsGridImageLink;
+class TtsGridMaskLink;
+struct TtsGridLinkDeleter
+{
+    void operator()(TtsGridImageLink *Link) const;
+    void operator()(TtsGridMaskLink *Link) const;
+};
+
 // Frees the grid's date-time link where its class is known.
 struct TtsDateTimeLinkDeleter
 {
@@ -515,14 +524,15 @@ public:
     void SetDateTimeDef(TComponent *Value);
     // A definition the grid names is going: every reference to it goes.
     virtual void DateTimeDefDeleted(TComponent *Definition);
+    // The grid links to its image list and mask definitions, so that it
+    // hears when they change or go (TtsBaseGridLinks.cpp).
     TComponent *ImageList() const { return FImageList; }
-    void SetImageList(TComponent *Value)
-    {
-        if (!FComboGrid)
-            FImageList = Value;
-    }
+    void SetImageList(TComponent *Value);
+    virtual void ImageChanged(TtsImage *Image);
+    virtual void ImageListDeleted();
     virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
-    virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
+    virtual void SetMaskDefs(TComponent *Value);
+    virtual void MaskDefsDeleted();
     TComponent *GridReport() const { return FGridReport; }
     // A report of another form may go first: the grid is told and forgets
     // it.
@@ -626,6 +636,71 @@ public:
     // The default list settings of a new combo; the list keeps no values of
     // its own until the program turns StoreData on.
     virtual void InitCombo(TtsCombo *Combo);
+
+    // ---- Combo, date-time and button settings of columns, rows and cells ----------
+    // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
+    // cell accessors for them, and the marks of what was last applied, which
+    // the parts clear when their settings change or go.
+    virtual TtsCombo *CreateCombo();
+    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
+    virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
+    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
+    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
+    bool ComboInitDone() const { return FComboInitDone; }
+    void SetLastUsedCombo(TtsCombo *Combo) { FLastUsedCombo = Combo; }
+    void SetComboInitDone(bool Value) { FComboInitDone = Value; }
+    void ResetComboInit(bool ResetSettings);
+    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
+    void ResetLastUsedCombo() { FLastUsedCombo = nullptr; }
+    void CheckLastUsedCombo(TtsCombo *Combo);
+    TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
+    bool DateTimeInitDone() const { return FDateTimeInitDone; }
+    void SetLastUsedDateTime(TComponent *Def) { FLastUsedDateTime = Def; }
+    void SetDateTimeInitDone(bool Value) { FDateTimeInitDone = Value; }
+    void ResetDateTimeInit();
+    void CheckResetDateTimeInit(TComponent *Def);
+    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
+    void CheckLastUsedDateTime(TComponent *Def);
+    // One registration with the definition per reference the grid's parts
+    // hold (TtsBaseGridDateTime.cpp).
+    void AddDateTime(TComponent *Def);
+    void RemoveDateTime(TComponent *Def);
+    void RemoveRowDateTimeDef(TComponent *Def);
+    void RemoveCellDateTimeDef(TComponent *Def);
+
+    TtsCombo *GetRowCombo(int32_t DataRow);
+    void SetRowCombo(int32_t DataRow, TtsCombo *Value);
+    void AssignRowCombo(int32_t DataRow);
+    void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
+    bool GetRowParentCombo(int32_t DataRow);
+    void SetRowParentCombo(int32_t DataRow, bool Value);
+    TComponent *GetRowDateTimeDef(int32_t DataRow);
+    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
+    TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
+    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowCenterPicture(int32_t DataRow);
+    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
+    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
+    bool GetRowAutoCreateFont(int32_t DataRow);
+    void SetRowAutoCreateFont(int32_t DataRow, bool Value);
+    bool GetRowSelected(int32_t DataRow);
+    void SetRowSelected(int32_t DataRow, bool Value);
+
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    void AssignCellCombo(int32_t DataCol, int32_t DataRow);
+    void ResetCellCombo(int32_t DataCol, int32_t DataRow)
+    {
+        SetCellCombo(DataCol, DataRow, nullptr);
+    }
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
+    void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
@@ -1338,6 +1413,12 @@ private:
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
+    std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
+    TtsCombo *FLastUsedCombo = nullptr;
+    bool FComboInitDone = false;
+    TComponent *FLastUsedDateTime = nullptr;
+    bool FDateTimeInitDone = false;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

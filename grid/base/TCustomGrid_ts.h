@@ -34,6 +34,9 @@ public:
     void SetDefaultColWidth(int32_t Value);
     int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
     void SetDefaultRowHeight(int32_t Value);
+    // Whether any row has a height of its own; a new default height gives
+    // every row the default.
+    bool RowHeightsSet() const { return FRowHeights.Exists(); }
     int32_t GetColWidths(int32_t Index) const;
     void SetColWidths(int32_t Index, int32_t Value);
     int32_t GetRowHeights(int32_t Index) const;

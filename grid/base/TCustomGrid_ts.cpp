@@ -39,8 +39,11 @@ TCustomGrid_ts::TCustomGrid_ts(TComponent *AOwner) : TCustomControl(AOwner)
 
 TCustomGrid_ts::~TCustomGrid_ts()
 {
-    // The editor goes before the grid it points at.
-    delete FInplaceEdit;
+    // The editor goes before the grid it points at, forgotten first so that
+    // nothing its going sets off reaches it.
+    TInplaceEdit *Editor = FInplaceEdit;
+    FInplaceEdit = nullptr;
+    delete Editor;
 }
 
 void TCustomGrid_ts::Initialize()

@@ -259,15 +259,18 @@ TEST_F(InplaceEditing, PressesShowTheEditorAndADoubleClickReachesTheGrid)
     EXPECT_EQ(Grid.Col(), 3);
     EXPECT_EQ(Grid.Row(), 2);
     EXPECT_FALSE(Editing());
+    // Messages sent here carry the time set for them.
     Clock::Set(100000);
+    Clock::SetMessageTime(100000);
     Press(3, 2);
     ASSERT_TRUE(Editing());
     EXPECT_EQ(Editor()->Text(), "c32");
     // The editor's first press soon after the grid's is the second half of
     // a double click; a later one is not.
-    Clock::Advance(GetDoubleClickTime() / 2);
+    Clock::SetMessageTime(100000 + GetDoubleClickTime() / 2);
     Editor()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
     EXPECT_EQ(DoubleClicks, 1);
+    Clock::SetMessageTime(100001 + GetDoubleClickTime() / 2);
     Editor()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
     EXPECT_EQ(DoubleClicks, 1);
     // A press elsewhere writes the text back and moves the editor.

@@ -62,20 +62,20 @@ std::unique_ptr<TXDFile> OpenIndexed(const KqString &path)
     return file;
 }
 
-// Leaves the records the statement selects among all the file's records as
-// its record set.
-void Select(TXDFile &file, const KqString &statement)
+// Leaves the records the statement selects as the file's record set: among
+// those of the set it has, or among all its records.
+void Select(TXDFile &file, const KqString &statement, bool withinCurrentSet)
 {
     KqNullProgress progress;
     try {
-        KqSearchFile(file, statement, false, progress);
+        KqSearchFile(file, statement, withinCurrentSet, progress);
     } catch (KqException &error) {
         if (std::strncmp(error.GetMessage(), "Index file ", 11) != 0)
             throw;
         // A damaged index: built again once, silently.
         file.ClearIndexes(true);
         file.VerifyIndexExists(false, progress, kIndexVersion);
-        KqSearchFile(file, statement, false, progress);
+        KqSearchFile(file, statement, withinCurrentSet, progress);
     }
 }
 
@@ -84,7 +84,7 @@ void Select(TXDFile &file, const KqString &statement)
 std::unique_ptr<TXDFile> OpenSelected(const KqString &path, const KqString &statement)
 {
     std::unique_ptr<TXDFile> file = OpenIndexed(path);
-    Select(*file, statement);
+    Select(*file, statement, true);
     return file;
 }
 
@@ -273,7 +273,7 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     for (int16_t v = 0; v < variables; ++v) {
         value[v].assign(static_cast<size_t>(count) + 1, kNone);
         for (int16_t j = 0; j < GetVariableFormatCount(v); ++j) {
-            Select(file, GetSearchTerm(v, j));
+            Select(file, GetSearchTerm(v, j), false);
             KqSet &selected = file.GetSystemSet();
             for (int32_t r = selected.GetNextInSet(0); r != 0; r = selected.GetNextInSet(r)) {
                 if (value[v][r] == kNone)

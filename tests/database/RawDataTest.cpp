@@ -323,24 +323,32 @@ TEST_F(RawData, AllCombinationsAtOnceMatchSearchingEachAlone)
 {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    int sound = 0, damaged = 0;
+    int soundSeen = 0, damagedSeen = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         int sexes = 1 + pick(3);
         int races = 1 + pick(3);
         std::vector<DataRow> mortality, incidence;
+        // A third of the databases have damage of every kind the checks
+        // look for: counts out of order, a population of 0, an age twice or
+        // no age 0, incidence without mortality or the other way round.
+        bool damaged = pick(3) == 0;
+        auto fault = [&](int odds) { return damaged && pick(odds) == 0; };
         // Codes one past the values belong to no combination.
         for (int s = 1; s <= sexes + 1; ++s) {
             for (int r = 1; r <= races; ++r) {
                 int groups = pick(4);
                 for (int g = 0; g < groups; ++g) {
-                    long population = pick(8) == 0 ? 0 : 1 + pick(1000);
-                    long all = pick(1000);
-                    long cancer = pick(1000);
-                    double age = pick(10) == 0 ? 5.0 * pick(groups) : 5.0 * g + (pick(6) == 0);
+                    long population = fault(8) ? 0 : 1 + pick(1000);
+                    long all = fault(4) ? population + 1 : pick(static_cast<int>(population) + 1);
+                    long cancer = fault(4) ? all + 1 : pick(static_cast<int>(all) + 1);
+                    double age = fault(10) ? 5.0 * pick(groups) : 5.0 * g + fault(6);
                     mortality.push_back({s, r, age, cancer, all, population});
-                    if (pick(6) != 0)
-                        incidence.push_back({s, r, age, pick(100), 1 + pick(1000), 0});
+                    if (!fault(6)) {
+                        long atRisk = 1 + pick(1000);
+                        incidence.push_back(
+                            {s, r, age, pick(static_cast<int>(atRisk) + 1), atRisk, 0});
+                    }
                 }
             }
         }
@@ -434,7 +442,7 @@ TEST_F(RawData, AllCombinationsAtOnceMatchSearchingEachAlone)
             });
         EXPECT_EQ(visited, withRecords);
         EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(db); }), firstFailure);
-        ++(firstFailure == "(nothing raised)" ? sound : damaged);
+        ++(firstFailure == "(nothing raised)" ? soundSeen : damagedSeen);
         double got = -1.0;
         EXPECT_EQ(MessageOf([&] { got = manager.GetLastAgeStart(db); }), firstRowsFailure);
         if (firstRowsFailure == "(nothing raised)") {
@@ -442,8 +450,8 @@ TEST_F(RawData, AllCombinationsAtOnceMatchSearchingEachAlone)
         }
     }
     // Both kinds of database were met.
-    EXPECT_GT(sound, 5);
-    EXPECT_GT(damaged, 5);
+    EXPECT_GT(soundSeen, 5);
+    EXPECT_GT(damagedSeen, 5);
 }
 
 #endif

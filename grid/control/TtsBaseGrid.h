@@ -630,6 +630,71 @@ public:
     // its own until the program turns StoreData on.
     virtual void InitCombo(TtsCombo *Combo);
 
+    // ---- Combo, date-time and button settings of columns, rows and cells ----------
+    // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
+    // cell accessors for them, and the marks of what was last applied, which
+    // the parts clear when their settings change or go.
+    virtual TtsCombo *CreateCombo();
+    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
+    virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
+    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
+    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
+    bool ComboInitDone() const { return FComboInitDone; }
+    void SetLastUsedCombo(TtsCombo *Combo) { FLastUsedCombo = Combo; }
+    void SetComboInitDone(bool Value) { FComboInitDone = Value; }
+    void ResetComboInit(bool ResetSettings);
+    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
+    void ResetLastUsedCombo() { FLastUsedCombo = nullptr; }
+    void CheckLastUsedCombo(TtsCombo *Combo);
+    TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
+    bool DateTimeInitDone() const { return FDateTimeInitDone; }
+    void SetLastUsedDateTime(TComponent *Def) { FLastUsedDateTime = Def; }
+    void SetDateTimeInitDone(bool Value) { FDateTimeInitDone = Value; }
+    void ResetDateTimeInit();
+    void CheckResetDateTimeInit(TComponent *Def);
+    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
+    void CheckLastUsedDateTime(TComponent *Def);
+    // One registration with the definition per reference the grid's parts
+    // hold (TtsBaseGridDateTime.cpp).
+    void AddDateTime(TComponent *Def);
+    void RemoveDateTime(TComponent *Def);
+    void RemoveRowDateTimeDef(TComponent *Def);
+    void RemoveCellDateTimeDef(TComponent *Def);
+
+    TtsCombo *GetRowCombo(int32_t DataRow);
+    void SetRowCombo(int32_t DataRow, TtsCombo *Value);
+    void AssignRowCombo(int32_t DataRow);
+    void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
+    bool GetRowParentCombo(int32_t DataRow);
+    void SetRowParentCombo(int32_t DataRow, bool Value);
+    TComponent *GetRowDateTimeDef(int32_t DataRow);
+    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
+    TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
+    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowCenterPicture(int32_t DataRow);
+    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
+    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
+    bool GetRowAutoCreateFont(int32_t DataRow);
+    void SetRowAutoCreateFont(int32_t DataRow, bool Value);
+    bool GetRowSelected(int32_t DataRow);
+    void SetRowSelected(int32_t DataRow, bool Value);
+
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    void AssignCellCombo(int32_t DataCol, int32_t DataRow);
+    void ResetCellCombo(int32_t DataCol, int32_t DataRow)
+    {
+        SetCellCombo(DataCol, DataRow, nullptr);
+    }
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
+    void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
+
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);
@@ -1336,6 +1401,10 @@ private:
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    TtsCombo *FLastUsedCombo = nullptr;
+    bool FComboInitDone = false;
+    TComponent *FLastUsedDateTime = nullptr;
+    bool FDateTimeInitDone = false;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

@@ -787,9 +787,35 @@ TEST_F(GridEdit, TheCurrentCellTakesValuesFromTheApplication)
               (std::vector<std::string>{"StartCellEdit 1 1", "StartRowEdit 1"}));
     EXPECT_EQ(Text(1, 1), "set");
     EXPECT_TRUE(Grid.CellEditing());
-    Grid.Col(1)->SetMaxLength(4);
-    Clipboard()->SetAsText("long text");
     Grid.EndEdit(false);
+    // The cell's text counts against the column's limit even before it was
+    // read into the buffer: "set" and "ab" make five characters of four.
+    Grid.Col(1)->SetMaxLength(4);
+    Cell->Refresh();
+    Clipboard()->SetAsText("ab");
+    Log.clear();
     EXPECT_FALSE(Cell->PasteFromClipboard());
     EXPECT_EQ(Text(1, 1), "set");
+    EXPECT_TRUE(Log.empty()) << "no edit starts";
+}
+
+// A handler that raises while a row edit ends does not leave the grid
+// refusing to end edits for good.
+TEST_F(GridEdit, ARaisingRowEndLeavesNoEditLocked)
+{
+    bool Throw = true;
+    Grid.OnEndRowEdit = [&](TObject *, int32_t R, bool &) {
+        Log.push_back(Str("EndRowEdit", {R}));
+        if (Throw)
+            throw std::runtime_error("no");
+    };
+    Type(Focus(), "x");
+    EXPECT_THROW(Press(Focus(), VK_DOWN), std::runtime_error);
+    KeyStates::Reset();
+    EXPECT_EQ(Grid.CurDisplayRow(), 1);
+    Throw = false;
+    Log.clear();
+    Press(Focus(), VK_DOWN);
+    EXPECT_EQ(Log, (std::vector<std::string>{"EndRowEdit 1", "RowChanged 1 2"}));
+    EXPECT_EQ(Grid.CurDisplayRow(), 2);
 }

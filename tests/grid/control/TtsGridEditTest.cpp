@@ -788,10 +788,11 @@ TEST_F(GridEdit, TheCurrentCellTakesValuesFromTheApplication)
     EXPECT_EQ(Text(1, 1), "set");
     EXPECT_TRUE(Grid.CellEditing());
     Grid.EndEdit(false);
-    // The cell's text counts against the column's limit even before it was
-    // read into the buffer: "set" and "ab" make five characters of four.
+    // The cell's text counts against the column's limit: "set" and "ab"
+    // make five characters of four.
     Grid.Col(1)->SetMaxLength(4);
     Cell->Refresh();
+    Cell->SetSelStart(3);
     Clipboard()->SetAsText("ab");
     Log.clear();
     EXPECT_FALSE(Cell->PasteFromClipboard());

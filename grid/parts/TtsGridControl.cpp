@@ -2,9 +2,12 @@
 // the dialog keys, and the double click that spans the grid and the
 // control.
 #include "grid/parts/TtsGridControl.h"
+#include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/VirtualKeys.h"
+
+#include <algorithm>
 
 bool LastPressLackedButton = false;
 
@@ -17,7 +20,15 @@ TtsGridControl::TtsGridControl(TComponent *AOwner) : TCustomControl(AOwner)
     SetTabStop(true);
 }
 
-TtsGridControl::~TtsGridControl() = default;
+TtsGridControl::~TtsGridControl()
+{
+    if (!FCanvasPrepared)
+        return;
+    TtsMemoryCanvas &Shared = TtsMemoryCanvas::ControlCanvas();
+    Shared.Lock(this);
+    Shared.Release();
+    Shared.Unlock();
+}
 
 bool TtsGridControl::CheckCanChange(bool ByUser)
 {
@@ -87,6 +98,8 @@ void TtsGridControl::WMMove(TWMMove &Message)
 
 void TtsGridControl::WMLButtonDown(TWMMouse &Message)
 {
+    // A left press takes the mouse, so that the release comes back here.
+    SetMouseCapture(true);
     DblClickPending = (KeyEdit || MouseSelect) && AllowDblClick && (Message.Keys & MK_LBUTTON);
     MouseDownInControl = true;
     uint32_t Now = GetTickCount();
@@ -135,9 +148,44 @@ void TtsGridControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
+void TtsGridControl::PaintWindow()
+{
+    TtsMemoryCanvas &Shared = TtsMemoryCanvas::ControlCanvas();
+    Shared.Lock(this);
+    struct Done
+    {
+        TtsMemoryCanvas &S;
+        TCanvas *&Target;
+        ~Done()
+        {
+            Target = nullptr;
+            S.Unlock();
+        }
+    } Guard{Shared, FPaintCanvas};
+    TCanvas *Window = Canvas();
+    int32_t W = std::max(ClientWidth(), 1);
+    int32_t H = std::max(ClientHeight(), 1);
+    if (FCanvasPrepared) {
+        Shared.Resize(Window, W, H);
+    } else {
+        Shared.Prepare(Window, W, H);
+        FCanvasPrepared = true;
+    }
+    TRect Clip;
+    Window->GetClipBox(Clip);
+    Shared.SetObjects(Clip);
+    FPaintCanvas = Shared.MemoryContext();
+    Paint();
+    Clip.Right = std::min(Clip.Right, ClientWidth());
+    Clip.Bottom = std::min(Clip.Bottom, ClientHeight());
+    if (Clip.Right > Clip.Left && Clip.Bottom > Clip.Top)
+        Window->BitBlt(Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FPaintCanvas, Clip.Left,
+                       Clip.Top, SRCCOPY);
+}
+
 void TtsGridControl::Paint()
 {
-    TCanvas *C = Canvas();
+    TCanvas *C = PaintCanvas();
     C->Brush()->SetColor(Color());
     C->FillRect(ClientRect());
 }

@@ -26,6 +26,11 @@ using TtsControlWantKeyEvent = std::function<void(TObject *Sender, uint16_t Key,
 using TtsControlInvalidKeysEvent =
     std::function<void(TObject *Sender, const AnsiString &Keys, bool &Accept)>;
 using TtsControlTextResizedEvent = std::function<void(TObject *Sender, bool ByUser)>;
+using TtsEditEvent = TtsControlEditEvent;
+using TtsCanChangeEvent = TtsControlCanChangeEvent;
+using TtsNotifyChangedEvent = TtsControlNotifyChangedEvent;
+using TtsChangedEvent = TtsControlChangedEvent;
+using TtsUndoChangedEvent = TtsControlUndoChangedEvent;
 
 // Whether the last press recorded by any in-cell control came without the
 // left button in its key state.
@@ -52,8 +57,10 @@ public:
     bool AllowDblClick = true;
     bool WantTabs = true;
     bool AlwaysShowFocus = false;
-    bool CanvasPrepared = false;
     bool MouseSelect = true;
+    bool Ctl3D = false;
+    // The control has prepared the shared off-screen canvas.
+    bool CanvasPrepared() const { return FCanvasPrepared; }
 
     TKeyEvent OnEndKeyDown;
     TKeyEvent OnEndKeyUp;
@@ -96,4 +103,13 @@ protected:
     void WMMove(TWMMove &Message) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Paint() override;
+    // Paints into the shared off-screen canvas of the in-cell controls and
+    // copies the painted part to the window.
+    void PaintWindow() override;
+    // The canvas Paint draws on while painting.
+    TCanvas *PaintCanvas() { return FPaintCanvas ? FPaintCanvas : Canvas(); }
+
+private:
+    TCanvas *FPaintCanvas = nullptr;
+    bool FCanvasPrepared = false;
 };

@@ -1192,7 +1192,7 @@ void TtsGridEditBox::DrawControl(TCanvas *ACanvas, int32_t AHeight, const TRect 
 
 void TtsGridEditBox::Paint()
 {
-    TCanvas *C = Canvas();
+    TCanvas *C = PaintCanvas();
     C->Brush()->SetColor(Color());
     C->Font()->Assign(Font());
     DrawControl(C, Height(), GetDrawRect(), 0, 0);

@@ -1,4 +1,6 @@
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/parts/TtsCustomGridControl.h"
 
 #include "grid/control/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
@@ -125,6 +127,13 @@ TtsBaseGrid::~TtsBaseGrid()
 {
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
+    // The in-cell controls go while the grid's window still holds them.
+    FActiveControl = nullptr;
+    FEditControl.reset();
+    FCheckControl.reset();
+    FPictureControl.reset();
+    FDefaultControl.reset();
+    FCurrentCell.reset();
     if (FSurfacePrepared) {
         TtsMemoryCanvas &Shared = TtsMemoryCanvas::GridCanvas();
         Shared.Lock(this);
@@ -592,6 +601,8 @@ Variant TtsBaseGrid::GetCellValue(int32_t DataCol, int32_t DataRow)
         return Variant();
     if (!CheckGetCell())
         return Variant();
+    if (FCurrentCell && FCurrentCell->ValueSet(DataCol, DataRow))
+        return FCurrentCell->BufferValue();
     struct LoadingMark
     {
         TtsBaseGrid *Grid;
@@ -2213,10 +2224,6 @@ void TtsBaseGrid::CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow)
 
 // ---- Operations the later parts of the grid fill in ----
 
-void TtsBaseGrid::RedisplayControl(bool) {}
-bool TtsBaseGrid::CheckEndEdit(int32_t, int32_t) { return true; }
-void TtsBaseGrid::SetControlMask() {}
-void TtsBaseGrid::SetMaxTextLength(int32_t) {}
 void TtsBaseGrid::SetControlCheckBoxValues() {}
 void TtsBaseGrid::CheckCombo() {}
 void TtsBaseGrid::InitDateTime() {}

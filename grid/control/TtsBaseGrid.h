@@ -35,6 +35,9 @@ class TReader;
 class TRegistry;
 class TStream;
 class TtsCustomButton;
+class TtsCurrentCell;
+class TtsCustomGridControl;
+class TtsEditGridControl;
 class TtsCombo;
 class TtsComboGrid;
 class TtsGridDateTimeLink;
@@ -1592,7 +1595,28 @@ public:
     void SetMouseStatus(TtsMouseStatus Status);
     void MouseStatusChanged();
 
-    // ---- Editing (TtsBaseGridEdit.cpp) ----
+    // ---- Editing (TtsGridEditLifeCycle.cpp) ----
+    // A cell edit lives inside a row edit; each is opened and ended with
+    // events that may refuse. The in-cell editor is open while
+    // EditorEnabled.
+    bool StartEdit();
+    bool Edit() { return StartEdit(); }
+    bool EditRow();
+    virtual bool StartCellEdit();
+    virtual bool StartRowEdit();
+    virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    virtual bool EndCellEdit();
+    virtual bool EndRowEdit();
+    virtual bool CheckMaskValue();
+    virtual bool CanEndCellEdit(bool ByUser);
+    virtual bool CanEndRowEdit(bool ByUser);
+    virtual bool CanEndEdit(bool ByUser);
+    // What must end before the current cell moves to the data cell (-1, -1
+    // for any cell); false keeps the current cell where it is.
+    bool CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    bool EndEdit(bool Cancel);
+    void ResetCellEdit();
+    void ResetEdit(int32_t DataRow);
     // Opens the in-cell editor on the current cell when an edit may start;
     // false when it stays closed.
     bool StartShowEditor(bool UpdateNow);
@@ -1601,19 +1625,118 @@ public:
     // WasEditing tells whether anything was open, RestoreText whether the
     // control should show its old text again.
     bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
+    virtual bool UndoCellEdit(bool ByUser);
+    virtual bool UndoRowEdit(bool ByUser, bool Undo);
+    virtual void CheckUndoRowEdit(bool EndAll, bool &Undo);
+    bool ShowEditor();
+    bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
+    bool HideEditor();
+    bool EditorActive();
+    bool EditorEnabled() const { return FEditorEnabled; }
+    void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
+    TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
+    void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
+    // Asked before a cell's value may change; a descendant may refuse.
+    virtual bool StartCellChange(int32_t, bool) { return true; }
+    void SetEnableStartEdit(bool Value);
+    bool GetEnableStartEdit() const { return FStartEditLock == 0; }
+    void ClearControlBuffer();
+    void ClearCellBuffer();
+    void MoveCellBuffer(int32_t DataCol, int32_t DataRow);
+    // Gives the current cell's value to the in-cell control, as an edit or
+    // as a plain value.
+    void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
     bool CellEditing() const { return FCellEditing; }
     bool RowEditing() const { return FRowEditing; }
+    bool CellEditEnded() const { return FCellEditEnded; }
+    TtsCurrentCell *CurrentCell();
+
+    // ---- The in-cell control (TtsGridEditPlacement.cpp) ----
+    TtsCustomGridControl *ActiveControl();
+    TtsCustomGridControl *GridCellControl(TtsControlType ControlType);
+    TtsEditGridControl *EditControl();
+    void ShowGridControl();
+    void HideGridControl(bool Invalidate);
+    void DoHideControl(bool Invalidate);
+    bool CheckHideControl(bool Force);
+    void SetGridControl(TtsControlType ControlType);
+    virtual void SetControlProperties(TtsCustomGridControl *Adapter);
+    bool GridControlActive();
+    virtual bool CanSetControl();
+    bool ControlDisplayed() const { return FControlShown && FEditorEnabled; }
+    bool ControlShown() const { return FControlShown; }
+    bool CurrentCellInView();
+    void MakeGridControlVisible();
+    bool FocusToGridControl();
+    void SetCanProcessKey(bool Value);
+    bool GetCanProcessKey() const { return FKeyLock == 0; }
+    // The grid's own key processing after the application heard the key.
+    void ProcessKeyDown(uint16_t &Key, TShiftState Shift);
 
 protected:
     void KeyUp(uint16_t &Key, TShiftState Shift) override;
     void KeyPress(char &Key) override;
     void Resize() override;
 
+public:
+    void SetFocus() override;
+
+protected:
+    void DoExit() override;
+    void WMSetFocus(TWMSetFocus &Message) override;
+
 private:
+    void InitGridControls();
+    void BindControlEvents(TtsCustomGridControl *Adapter);
+    void CurrentCellMoved();
+    bool EditKeyDown(uint16_t &Key, TShiftState Shift);
+    void HandPressToControl(int32_t X, int32_t Y, uint32_t Keys);
+    void ControlCellLoaded(const TtsDrawData &DD);
+    // The control's reports.
+    void CtrlOnEdit(TObject *Sender, bool &Cancel);
+    void CtrlOnCanChange(TObject *Sender, bool ByUser, bool &Cancel);
+    void CtrlOnNotifyChanged(TObject *Sender, bool ValueChanged);
+    void CtrlOnChanged(TObject *Sender, bool Edited, bool ByKey, bool Position);
+    void CtrlOnUndoChanged(TObject *Sender, bool ByUser, bool &Cancel);
+    void CtrlOnInvalidMaskEdit(TObject *Sender, const AnsiString &Keys, bool &Accept);
+    void CtrlOnWantKey(TObject *Sender, uint16_t Key, bool &Want);
+    void CtrlOnKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void CtrlOnKeyPress(TObject *Sender, char &Key);
+    void CtrlOnEndKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void CtrlOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void CtrlOnMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void CtrlOnMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void CtrlOnClick(TObject *Sender);
+    void CtrlOnDblClick(TObject *Sender);
+
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
     TtsMouseStatus FReportedMouseStatus = msNormal;
     bool FRowEditing = false;
+    // Editing state.
+    bool FEditorEnabled = true;
+    TtsTextSelectMode FTextSelectMode = tsAll;
+    int32_t FStartEditLock = 0;
+    bool FCurrentRowChanged = false;
+    bool FCellEditEnded = false;
+    bool FUndoBusy = false;
+    bool FEndEditBusy = false;
+    std::unique_ptr<TtsCurrentCell> FCurrentCell;
+    // The in-cell control and its adapters.
+    bool FControlShown = false;
+    bool FControlHidden = false;
+    bool FHidingControl = false;
+    bool FControlPending = false;
+    bool FForwardingMouse = false;
+    bool FPlacingAfterPaint = false;
+    bool FInGridFocus = false;
+    int32_t FKeyLock = 0;
+    TtsCustomGridControl *FActiveControl = nullptr;
+    std::unique_ptr<TtsCustomGridControl> FEditControl;
+    std::unique_ptr<TtsCustomGridControl> FCheckControl;
+    std::unique_ptr<TtsCustomGridControl> FPictureControl;
+    std::unique_ptr<TtsCustomGridControl> FDefaultControl;
 
     // ---- Cell buttons, spin buttons, heading presses and the button and
     // spin timers (TtsBaseGridButtonPress.cpp) ----
@@ -1678,9 +1801,6 @@ public:
     virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
     virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
     bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    // Whether the in-cell control may be placed on the current cell; there
-    // is no in-cell control in this class.
-    virtual bool CanSetControl();
 
 protected:
     void DblClick() override;

@@ -42,7 +42,6 @@ bool TtsBaseGrid::MouseOverCombo(int32_t, int32_t) { return false; }
 void TtsBaseGrid::ComboButtonDown(int32_t, int32_t) {}
 void TtsBaseGrid::DateTimeDropDownButton(int32_t, int32_t) {}
 void TtsBaseGrid::DateTimePopupButton(int32_t, int32_t) {}
-bool TtsBaseGrid::CanSetControl() { return false; }
 void TtsBaseGrid::CheckSpinIncrement(int32_t, int32_t, TtsSpinButton) {}
 
 // ---- Hit tests ----

@@ -4,6 +4,7 @@
 // buttons with their texts, data cells as text or empty, in the cell,
 // selection or focus colours, with their 3D edges and the focus rectangle.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
 #include "grid/support/TtsImageList.h"
@@ -343,9 +344,15 @@ void TtsBaseGrid::CellLoaded(TtsDrawData &DD, bool Selected)
         FLoadingCol = DD.DataCol;
         FLoadingRow = DD.DataRow;
         FInCellLoaded = true;
-        FLoadedValue = GetDataValue(DD.DataCol, DD.DataRow, DD.ControlType);
-        CellLoadedEvent(DD.DataCol, DD.DataRow, FLoadedValue, DD.ControlType);
+        // The cell being edited shows its buffer, not the stored value.
+        if (FCurrentCell && FCurrentCell->ValueSet(DD.DataCol, DD.DataRow)) {
+            FLoadedValue = FCurrentCell->BufferValue();
+        } else {
+            FLoadedValue = GetDataValue(DD.DataCol, DD.DataRow, DD.ControlType);
+            CellLoadedEvent(DD.DataCol, DD.DataRow, FLoadedValue, DD.ControlType);
+        }
     }
+    ControlCellLoaded(DD);
     if (!FLoadedValue.IsEmpty())
         AssignCellValue(FLoadedValue, DD, Selected);
     if (FLastDrawn.X != DD.DisplayCol || FLastDrawn.Y != DD.DisplayRow)

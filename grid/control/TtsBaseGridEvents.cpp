@@ -2,6 +2,7 @@
 // current cell's moves and of the mouse status, and the empty operations the
 // grid control overrides to fire its cell, row and edit events.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCustomGridControl.h"
 
 void TtsBaseGrid::DoCanStartDrag()
 {
@@ -215,6 +216,20 @@ void TtsBaseGrid::KeyUp(uint16_t &Key, TShiftState Shift) { DoKeyUp(Key, Shift);
 
 // Characters that do not start the editor go to the application only; the
 // base grid's own editor is not the grid control's.
-void TtsBaseGrid::KeyPress(char &Key) { DoKeyPress(Key); }
+void TtsBaseGrid::KeyPress(char &Key)
+{
+    DoKeyPress(Key);
+    if (Key == 0 || FKeyLock > 0 || (FGridMode != gmEdit && FGridMode != gmEditInsert))
+        return;
+    // A character typed on the grid opens the editor and is typed into it.
+    TtsCustomGridControl *A = ActiveControl();
+    if (!A->IsEditKey(Key) || !A->GetKeyEdit() || !StartShowEditor(true))
+        return;
+    if (A->GetVisible()) {
+        char Typed = Key;
+        Key = 0;
+        A->ControlWindow()->Perform(WM_CHAR, static_cast<uint8_t>(Typed));
+    }
+}
 
 void TtsBaseGrid::Resize() { DoResize(); }

@@ -50,6 +50,7 @@ void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
     }
     if (Left != LeftCol() || Top != TopRow())
         MoveTopLeft(Left, Top);
+    CurrentCellMoved();
     DrawCurrentFocusRect();
     CheckRowColChanged();
 }
@@ -78,9 +79,20 @@ void TtsBaseGrid::KeyDown(uint16_t &Key, TShiftState Shift)
         return;
     }
     DoKeyDown(Key, Shift);
+    // A key from the in-cell control is the control's first: the grid's
+    // own processing sees it only if the control leaves it.
+    if (FKeyLock > 0)
+        return;
+    ProcessKeyDown(Key, Shift);
+}
+
+void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
+{
     if (Key == 0 || Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
         return;
     if (FMouseStatus != msNormal && FMouseStatus != msButtonDown)
+        return;
+    if (EditKeyDown(Key, Shift) || Key == 0)
         return;
     auto RowShown = [this](int32_t R) { return IsRowVisible(GetDataRow(R)); };
     auto ColShown = [this](int32_t C) {

@@ -6,6 +6,7 @@
 // completes; the release reports the click with the cells under the press
 // and the release.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
@@ -392,7 +393,9 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         if (CanFocus() && !Focused())
             SetFocus();
     }
-    bool Refused = CheckMouseFocus && Button != mbMiddle && !Focused();
+    // The grid's own in-cell control holding the focus counts as the grid.
+    bool HasFocus = Focused() || (FActiveControl && FActiveControl->Focused());
+    bool Refused = CheckMouseFocus && Button != mbMiddle && !HasFocus;
     bool TimerRan = false;
     int32_t Col = -1;
     int32_t Row = -1;
@@ -488,6 +491,7 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
         MDButtonDown(Shift, X, Y, Col, Row);
     } else {
         MDSelectNone(Shift, X, Y, Col, Row);
+        HandPressToControl(X, Y, MK_LBUTTON);
     }
     if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
         SetMouseCapture(true);

@@ -45,6 +45,7 @@ void TtsBaseGrid::WMPaint(TWMPaint &Message)
     }
     if (FPosPending)
         UpdateScrollPos();
+    MakeGridControlVisible();
 }
 
 void TtsBaseGrid::Paint()

@@ -433,6 +433,15 @@ void TtsBaseGrid::GridStatusChanged()
         return;
     TtsGridStatus Old = FReportedStatus;
     FReportedStatus = FGridStatus;
+    if (FGridStatus != grNormal) {
+        // A selection ends what the control showed: no control stands over
+        // a selected cell.
+        ClearControlBuffer();
+        FEditorEnabled = AlwaysShowEditor();
+        FTextSelectMode = tsAll;
+        if (FControlShown)
+            RedisplayControl(false);
+    }
     DoGridStatusChanged(Old, FGridStatus);
 }
 

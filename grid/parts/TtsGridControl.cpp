@@ -1,10 +1,24 @@
+// The in-cell control window: questions to the grid, the keys it wants from
+// the dialog keys, and the double click that spans the grid and the
+// control.
 #include "grid/parts/TtsGridControl.h"
-
 #include "grid/support/TtsMemoryCanvas.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 
-TtsGridControl::TtsGridControl(TComponent *AOwner) : TCustomControl(AOwner) {}
+bool LastPressLackedButton = false;
+
+TtsGridControl::TtsGridControl(TComponent *AOwner) : TCustomControl(AOwner)
+{
+    // Clicks are reported on release by the control itself, once, also
+    // when the press reached it through the grid.
+    SetClickEvents(false);
+    SetOpaque(true);
+    SetTabStop(true);
+}
 
 TtsGridControl::~TtsGridControl()
 {
@@ -34,12 +48,104 @@ bool TtsGridControl::CheckCanEdit(bool ByUser)
     return !Cancel && CheckCanChange(true);
 }
 
-bool TtsGridControl::IsEditKey(char) { return false; }
+bool TtsGridControl::WantKey(uint16_t Key)
+{
+    bool Want = false;
+    if (OnWantKey)
+        OnWantKey(this, Key, Want);
+    return Want;
+}
+
+void TtsGridControl::SetFocus()
+{
+    if (!Focused())
+        TCustomControl::SetFocus();
+}
+
+void TtsGridControl::WndProc(TMessage &Message) { TCustomControl::WndProc(Message); }
+
+void TtsGridControl::WMEraseBkgnd(TWMEraseBkgnd &Message)
+{
+    // The paint covers the whole control.
+    Message.Result = 1;
+}
+
+void TtsGridControl::WMKillFocus(TWMKillFocus &Message)
+{
+    TCustomControl::WMKillFocus(Message);
+    if (!InState(csDestroying) && OnKillFocus)
+        OnKillFocus(this);
+}
+
+void TtsGridControl::WMGetDlgCode(TWMGetDlgCode &Message)
+{
+    TCustomControl::WMGetDlgCode(Message);
+    Message.Result |= DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (WantTabs && GetKeyState(VK_CONTROL) >= 0)
+        Message.Result |= DLGC_WANTTAB;
+    // Escape only when the grid has a use for it (an edit to undo, a list
+    // to close); otherwise the dialog's cancel button gets it.
+    bool WantEscape = WantKey(VK_ESCAPE);
+    if ((WantEscape && GetKeyState(VK_ESCAPE) < 0) || GetKeyState(VK_RETURN) < 0)
+        Message.Result |= DLGC_WANTALLKEYS;
+}
+
+void TtsGridControl::WMMove(TWMMove &Message)
+{
+    LastDownTick = 0;
+    TCustomControl::WMMove(Message);
+}
 
 void TtsGridControl::WMLButtonDown(TWMMouse &Message)
 {
+    // A left press takes the mouse, so that the release comes back here.
     SetMouseCapture(true);
+    DblClickPending = (KeyEdit || MouseSelect) && AllowDblClick && (Message.Keys & MK_LBUTTON);
+    MouseDownInControl = true;
+    uint32_t Now = GetTickCount();
+    if (DblClickPending && !LastPressLackedButton && LastDownTick != 0 && Now >= LastDownTick &&
+        Now - LastDownTick <= GetDoubleClickTime() && Message.XPos == LastDownX &&
+        Message.YPos == LastDownY) {
+        LastDownTick = 0;
+        intptr_t Pos =
+            (Message.XPos & 0xFFFF) | (static_cast<intptr_t>(Message.YPos & 0xFFFF) << 16);
+        Perform(WM_LBUTTONDBLCLK, Message.Keys, Pos);
+        return;
+    }
+    LastPressLackedButton = (Message.Keys & MK_LBUTTON) == 0;
+    LastDownTick = Now;
+    LastDownX = Message.XPos;
+    LastDownY = Message.YPos;
     TCustomControl::WMLButtonDown(Message);
+}
+
+void TtsGridControl::WMLButtonDblClk(TWMMouse &Message)
+{
+    LastDownTick = 0;
+    if (DblClickPending) {
+        DblClickPending = false;
+        DblClick();
+        TCustomControl::WMLButtonDblClk(Message);
+    } else {
+        TCustomControl::WMLButtonDown(Message);
+    }
+}
+
+void TtsGridControl::WMLButtonUp(TWMMouse &Message)
+{
+    ClickPending = MouseDownInControl || Focused();
+    TCustomControl::WMLButtonUp(Message);
+}
+
+void TtsGridControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (ClickPending && Button == mbLeft)
+        Click();
+    if (Button == mbLeft) {
+        ClickPending = false;
+        MouseDownInControl = false;
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TtsGridControl::PaintWindow()
@@ -75,4 +181,11 @@ void TtsGridControl::PaintWindow()
     if (Clip.Right > Clip.Left && Clip.Bottom > Clip.Top)
         Window->BitBlt(Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), FPaintCanvas, Clip.Left,
                        Clip.Top, SRCCOPY);
+}
+
+void TtsGridControl::Paint()
+{
+    TCanvas *C = PaintCanvas();
+    C->Brush()->SetColor(Color());
+    C->FillRect(ClientRect());
 }

@@ -1,21 +1,40 @@
+// The window the grid lays over its current cell to show and edit the
+// cell's value. It paints only when asked (never erasing first, so it never
+// flickers), forms a double click from a press that reached it through the
+// grid and the press that follows on it, tells the dialog keys which keys
+// it wants, and asks the grid before every change. The text editor and the
+// check box derive from it; a plain one stands over cells without editor.
 #pragma once
-// The base window of the in-cell controls the grid lays over its current
-// cell. This is the part the check box stands on: the settings and events
-// through which a control asks the grid before it changes a value and
-// reports what it changed, the capture of a left press, and painting
-// through the process-wide off-screen canvas of the in-cell controls.
+
+#include "grid/parts/TtsGridTypes.h"
+#include "grid/support/Tsglib.h"
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TAlignment.h"
 #include "platform/vcl/TCustomControl.h"
-#include "platform/vcl/TWinControl.h"
 
 #include <cstdint>
 #include <functional>
 
-using TtsEditEvent = std::function<void(TObject *Sender, bool &Cancel)>;
-using TtsCanChangeEvent = std::function<void(TObject *Sender, bool ByUser, bool &Cancel)>;
-using TtsNotifyChangedEvent = std::function<void(TObject *Sender, bool ValueChanged)>;
-using TtsChangedEvent =
-    std::function<void(TObject *Sender, bool Edited, bool ByKey, int32_t Position)>;
-using TtsUndoChangedEvent = std::function<void(TObject *Sender, bool ByUser, bool &Cancel)>;
+// The grid's answers and the control's reports.
+using TtsControlEditEvent = std::function<void(TObject *Sender, bool &Cancel)>;
+using TtsControlCanChangeEvent = std::function<void(TObject *Sender, bool ByUser, bool &Cancel)>;
+using TtsControlNotifyChangedEvent = std::function<void(TObject *Sender, bool ValueChanged)>;
+using TtsControlChangedEvent =
+    std::function<void(TObject *Sender, bool Edited, bool ByKey, bool Position)>;
+using TtsControlUndoChangedEvent = std::function<void(TObject *Sender, bool ByUser, bool &Cancel)>;
+using TtsControlWantKeyEvent = std::function<void(TObject *Sender, uint16_t Key, bool &Want)>;
+using TtsControlInvalidKeysEvent =
+    std::function<void(TObject *Sender, const AnsiString &Keys, bool &Accept)>;
+using TtsControlTextResizedEvent = std::function<void(TObject *Sender, bool ByUser)>;
+using TtsEditEvent = TtsControlEditEvent;
+using TtsCanChangeEvent = TtsControlCanChangeEvent;
+using TtsNotifyChangedEvent = TtsControlNotifyChangedEvent;
+using TtsChangedEvent = TtsControlChangedEvent;
+using TtsUndoChangedEvent = TtsControlUndoChangedEvent;
+
+// Whether the last press recorded by any in-cell control came without the
+// left button in its key state.
+extern bool LastPressLackedButton;
 
 class TtsGridControl : public TCustomControl
 {
@@ -23,39 +42,72 @@ public:
     explicit TtsGridControl(TComponent *AOwner);
     ~TtsGridControl() override;
 
-    // The grid the control serves; not owned.
     TWinControl *Grid = nullptr;
-    // The user may change the value with the keyboard and the mouse.
+    uint32_t LastDownTick = 0;
+    int32_t LastDownX = 0;
+    int32_t LastDownY = 0;
+    bool DblClickPending = false;
+    TAlignment Alignment = taLeftJustify;
+    TtsVertAlignment VertAlignment = vtaDefault;
+    TtsWordWrap WordWrap = wwOn;
+    int32_t LeftMargin = 0;
+    bool ClickPending = false;
+    bool MouseDownInControl = false;
     bool KeyEdit = true;
     bool AllowDblClick = true;
     bool WantTabs = true;
-    // The focus is shown even when neither the control nor the grid has it.
     bool AlwaysShowFocus = false;
     bool MouseSelect = true;
     bool Ctl3D = false;
+    // The control has prepared the shared off-screen canvas.
     bool CanvasPrepared() const { return FCanvasPrepared; }
 
-    TtsEditEvent OnEdit;
-    TtsCanChangeEvent OnCanChange;
-    TtsNotifyChangedEvent OnNotifyChanged;
-    TtsChangedEvent OnChanged;
-    TtsUndoChangedEvent OnUndoChanged;
+    TKeyEvent OnEndKeyDown;
+    TKeyEvent OnEndKeyUp;
+    TKeyPressEvent OnEndKeyPress;
+    TtsControlEditEvent OnEdit;
+    TtsControlCanChangeEvent OnCanChange;
+    TtsControlNotifyChangedEvent OnNotifyChanged;
+    TtsControlChangedEvent OnChanged;
+    TtsControlUndoChangedEvent OnUndoChanged;
+    TNotifyEvent OnKillFocus;
+    TtsControlWantKeyEvent OnWantKey;
+    TtsControlInvalidKeysEvent OnInvalidKeys;
+    TtsControlTextResizedEvent OnEditTextResized;
 
-    // Fires OnCanChange; true when not cancelled.
+    virtual void SetAlignment(TAlignment Value) { Alignment = Value; }
+    virtual void SetVertAlignment(TtsVertAlignment Value) { VertAlignment = Value; }
+    virtual void SetWordWrap(TtsWordWrap Value) { WordWrap = Value; }
     virtual bool CheckCanChange(bool ByUser);
-    // False for the user without KeyEdit; else fires OnEdit and, when not
-    // cancelled, asks CheckCanChange.
     virtual bool CheckCanEdit(bool ByUser);
-    virtual bool IsEditKey(char Key);
+    virtual bool IsEditKey(char) { return false; }
+    bool WantKey(uint16_t Key);
+    // Takes the focus only when it does not have it.
+    void SetFocus() override;
+    // Scaling a form leaves the control as the grid placed it.
+    void ChangeScale(int32_t, int32_t) {}
+    // Makes the control react to a double click or a press as the messages
+    // would; the grid hands a press on to the control this way.
+    using TCustomControl::DblClick;
+    using TCustomControl::MouseDown;
+    using TCustomControl::MouseUp;
 
 protected:
+    void WndProc(TMessage &Message) override;
+    void WMEraseBkgnd(TWMEraseBkgnd &Message) override;
+    void WMKillFocus(TWMKillFocus &Message) override;
+    void WMLButtonDown(TWMMouse &Message) override;
+    void WMLButtonUp(TWMMouse &Message) override;
+    void WMLButtonDblClk(TWMMouse &Message) override;
+    void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    void WMMove(TWMMove &Message) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Paint() override;
     // Paints into the shared off-screen canvas of the in-cell controls and
     // copies the painted part to the window.
     void PaintWindow() override;
     // The canvas Paint draws on while painting.
     TCanvas *PaintCanvas() { return FPaintCanvas ? FPaintCanvas : Canvas(); }
-    // A left press takes the mouse, so that the release comes back here.
-    void WMLButtonDown(TWMMouse &Message) override;
 
 private:
     TCanvas *FPaintCanvas = nullptr;

@@ -1,0 +1,498 @@
+// The editing life cycle: a cell edit nested in a row edit, each opened and
+// ended with events that may refuse; the value while it is typed; the mask
+// check when a cell edit ends; undo of the cell and of the row; opening
+// and closing the editor; the grid's own editing keys. Every busy flag is
+// put back in a final step, so that a handler that raises never leaves the
+// grid refusing edits or keys for good.
+#include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/support/TSMask.h"
+#include "platform/vcl/VirtualKeys.h"
+
+namespace {
+
+struct FlagScope
+{
+    bool &Flag;
+    explicit FlagScope(bool &F) : Flag(F) { Flag = true; }
+    ~FlagScope() { Flag = false; }
+};
+
+} // namespace
+
+TtsCurrentCell *TtsBaseGrid::CurrentCell()
+{
+    if (!FCurrentCell)
+        FCurrentCell = std::make_unique<TtsCurrentCell>(this);
+    return FCurrentCell.get();
+}
+
+void TtsBaseGrid::SetEnableStartEdit(bool Value)
+{
+    if (!Value)
+        ++FStartEditLock;
+    else if (FStartEditLock > 0)
+        --FStartEditLock;
+}
+
+void TtsBaseGrid::ClearControlBuffer()
+{
+    if (FCurrentCell)
+        FCurrentCell->ClearBuffer();
+}
+
+void TtsBaseGrid::ClearCellBuffer()
+{
+    ClearControlBuffer();
+    FTextSelectMode = tsAll;
+}
+
+void TtsBaseGrid::MoveCellBuffer(int32_t DataCol, int32_t DataRow)
+{
+    CurrentCell()->MoveBuffer(DataCol, DataRow);
+}
+
+void TtsBaseGrid::SetControlValue(const Variant &Value, bool AsEdit, bool ByKey)
+{
+    TtsCustomGridControl *A = ActiveControl();
+    Variant Shown = CheckStrValue(CurCellControlType(), Value);
+    if (AsEdit)
+        A->SetEditValue(Shown, ByKey);
+    else
+        A->SetValue(Shown);
+    if (FTextSelectMode == tsAll)
+        A->SelectAll();
+    else if (FTextSelectMode == tsNone)
+        A->SetSelLength(0);
+    if (FTextSelectMode != tsCurrent && A->IsEditControl()) {
+        // The selection just made is the cell's own.
+        CurrentCell()->SetSelection(A->GetSelStart(), A->GetSelLength());
+    }
+    FTextSelectMode = tsCurrent;
+}
+
+// A move of the current cell to another cell drops the buffer and closes
+// the editor back to its resting state, then brings the control along.
+void TtsBaseGrid::CurrentCellMoved()
+{
+    ClearControlBuffer();
+    FTextSelectMode = tsAll;
+    FEditorEnabled = AlwaysShowEditor();
+    if (!FEditControl && !HandleAllocated())
+        return;
+    ShowGridControl();
+    if (FControlShown && FActiveControl && FActiveControl->IsEditControl())
+        CurrentCell()->FetchCellValue();
+}
+
+// ---- Starting ----
+
+bool TtsBaseGrid::StartCellEdit()
+{
+    if (FCellEditing)
+        return true;
+    bool Cancel = false;
+    DoStartCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
+    return !Cancel;
+}
+
+bool TtsBaseGrid::StartRowEdit()
+{
+    if (FRowEditing)
+        return true;
+    bool Cancel = false;
+    DoStartRowEdit(Variant(GetCurrentDataRow()), Cancel);
+    if (!Cancel && StoreData())
+        Store()->BackupRow(GetCurrentDataRow());
+    return !Cancel;
+}
+
+bool TtsBaseGrid::StartEdit()
+{
+    if (!CurrentCell()->EditState())
+        return false;
+    if (!StartCellEdit() || !StartRowEdit())
+        return false;
+    FCellEditing = true;
+    FRowEditing = true;
+    FCurrentRowChanged = true;
+    CheckInvalidateCell(0, FCurDisplayRow);
+    return true;
+}
+
+bool TtsBaseGrid::EditRow()
+{
+    if (FRowEditing)
+        return true;
+    if (!StartRowEdit())
+        return false;
+    FRowEditing = true;
+    FCurrentRowChanged = true;
+    return true;
+}
+
+void TtsBaseGrid::CtrlOnEdit(TObject *, bool &Cancel)
+{
+    Cancel = !StartCellEdit();
+    if (!Cancel)
+        Cancel = !StartRowEdit();
+}
+
+void TtsBaseGrid::CtrlOnCanChange(TObject *, bool ByUser, bool &Cancel)
+{
+    Cancel = false;
+    if (InCellLoaded())
+        return;
+    if (FStartEditLock == 0 && ByUser)
+        Cancel = !StartCellChange(GetCurrentDataCol(), true);
+}
+
+// ---- The value while it is typed ----
+
+void TtsBaseGrid::CtrlOnNotifyChanged(TObject *, bool ValueChanged)
+{
+    if (InCellLoaded() || !FActiveControl)
+        return;
+    TtsCurrentCell *Cell = CurrentCell();
+    Cell->SetSelection(FActiveControl->GetSelStart(), FActiveControl->GetSelLength());
+    if (!ValueChanged)
+        return;
+    Variant Value = FActiveControl->GetValue();
+    Cell->SetBuffer(Value, false);
+    int32_t Col = GetCurrentDataCol();
+    int32_t Row = GetCurrentDataRow();
+    if (StoreData() && FStartEditLock == 0 && Col >= 1 && Row >= 1)
+        SetDataValue(Col, Row, CurCellControlType(), Value);
+}
+
+void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool)
+{
+    if (!Edited || InCellLoaded())
+        return;
+    FCellEditing = true;
+    FCurrentRowChanged = true;
+    if (RowBarIndicator)
+        CheckInvalidateCell(0, FCurDisplayRow);
+    CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
+    if (!FRowEditing)
+        FRowEditing = FCellEditing;
+}
+
+void TtsBaseGrid::CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
+{
+    if (StoreData() && FCurrentCell && FCurrentCell->ValueSet(DataCol, DataRow))
+        SetDataValue(DataCol, DataRow, CurCellControlType(), FCurrentCell->BufferValue());
+    DoCellEdit(DataCol, Variant(DataRow), ByUser);
+}
+
+void TtsBaseGrid::CtrlOnInvalidMaskEdit(TObject *, const AnsiString &Keys, bool &Accept)
+{
+    ActivateInvalidMaskEdit(Keys, Accept);
+}
+
+// ---- Ending ----
+
+bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
+{
+    return CheckEndEdit(DataCol, DataRow, true);
+}
+
+bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
+{
+    if (FEndEditBusy)
+        return true;
+    if (!FCellEditing && !FRowEditing)
+        return true;
+    FlagScope Busy(FEndEditBusy);
+    if (DataRow != GetCurrentDataRow())
+        return CanEndEdit(ByUser);
+    if (DataCol == GetCurrentDataCol())
+        return true;
+    return CanEndCellEdit(ByUser);
+}
+
+bool TtsBaseGrid::CanEndEdit(bool ByUser)
+{
+    return CanEndCellEdit(ByUser) && CanEndRowEdit(ByUser);
+}
+
+bool TtsBaseGrid::CanEndCellEdit(bool)
+{
+    if (!FCellEditing)
+        return true;
+    if (!CheckMaskValue() || !EndCellEdit())
+        return false;
+    ResetCellEdit();
+    return true;
+}
+
+bool TtsBaseGrid::EndCellEdit()
+{
+    bool Cancel = false;
+    try {
+        DoEndCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
+    } catch (...) {
+        // A handler that fails keeps the cell edit open, as a refusal does.
+        return false;
+    }
+    return !Cancel;
+}
+
+bool TtsBaseGrid::CanEndRowEdit(bool)
+{
+    if (!FRowEditing)
+        return true;
+    if (!EndRowEdit())
+        return false;
+    ResetEdit(GetCurrentDataRow());
+    return true;
+}
+
+bool TtsBaseGrid::EndRowEdit()
+{
+    bool Cancel = false;
+    DoEndRowEdit(Variant(GetCurrentDataRow()), Cancel);
+    if (!Cancel && StoreData())
+        Store()->ClearBackupRow();
+    return !Cancel;
+}
+
+void TtsBaseGrid::ResetCellEdit()
+{
+    FCellEditing = false;
+    FCellEditEnded = true;
+}
+
+void TtsBaseGrid::ResetEdit(int32_t DataRow)
+{
+    if (!FRowEditing)
+        return;
+    if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
+        DataRow < ChangedRows().Size())
+        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || FCurrentRowChanged);
+    FRowEditing = false;
+    FCellEditEnded = false;
+    FCellEditing = false;
+    FCurrentRowChanged = false;
+}
+
+bool TtsBaseGrid::EndEdit(bool Cancel)
+{
+    if (Cancel) {
+        bool WasEditing = false;
+        bool RestoreText = false;
+        return UndoEdit(true, false, WasEditing, RestoreText);
+    }
+    return CheckEndEdit(-1, -1, false);
+}
+
+bool TtsBaseGrid::CheckMaskValue()
+{
+    if (CurCellControlType() != ctText)
+        return true;
+    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs());
+    AnsiString Name = CurCellMaskName();
+    TtsMaskItem *Mask = Defs && !Name.empty() ? Defs->GetMask(Name) : nullptr;
+    if (!Mask || !(Mask->GetEvaluate() & MaskCheckBit(mcOnExit)))
+        return true;
+    AnsiString Text = VarToStr(CurrentCell()->GetValue());
+    AnsiString Fill;
+    bool AutoFill = (Mask->GetAutoFill() & MaskCheckBit(mcOnExit)) != 0;
+    if (!Mask->ValidInput(Text, Fill, static_cast<int32_t>(Text.size()) + 1, true, AutoFill)) {
+        bool Accept = false;
+        ActivateInvalidMaskValue(Accept);
+        return Accept;
+    }
+    if (!Fill.empty()) {
+        // The completed text becomes the value, the caret after it.
+        AnsiString Whole = Text + Fill;
+        SetControlValue(Variant(Whole), true, false);
+        FActiveControl->SetSelStart(static_cast<int32_t>(Whole.size()));
+    }
+    return true;
+}
+
+// ---- Undo ----
+
+void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
+{
+    Undo = FRowEditing;
+    if (!EndAll && FCellEditing && FCellEditEnded)
+        Undo = false;
+}
+
+bool TtsBaseGrid::UndoCellEdit(bool ByUser)
+{
+    bool Cancel = false;
+    DoUndoCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), ByUser, Cancel);
+    return !Cancel;
+}
+
+bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
+{
+    if (!Undo)
+        return true;
+    bool Cancel = false;
+    DoUndoRowEdit(Variant(GetCurrentDataRow()), ByUser, Cancel);
+    if (!Cancel && StoreData())
+        Store()->RestoreBackupRow(GetCurrentDataRow());
+    return !Cancel;
+}
+
+bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
+{
+    FlagScope Busy(FUndoBusy);
+    bool RowUndo = false;
+    CheckUndoRowEdit(EndAll, RowUndo);
+    bool Cell = FCellEditing;
+    WasEditing = RowUndo || Cell;
+    RestoreText = false;
+    bool Ok = true;
+    if (Cell)
+        Ok = UndoCellEdit(ByUser);
+    if (RowUndo && Ok)
+        Ok = UndoRowEdit(ByUser, RowUndo);
+    if (!Ok)
+        return false;
+    RestoreText = true;
+    bool Reload = (Cell && !ByUser) || (RowUndo && !Cell);
+    if (Reload) {
+        // The cell shows the stored value again.
+        ClearControlBuffer();
+        RestoreText = false;
+    }
+    if (RowUndo) {
+        FCellEditing = false;
+        FRowEditing = false;
+        FCellEditEnded = false;
+        FCurrentRowChanged = false;
+        CheckInvalidateCell(0, FCurDisplayRow);
+        InvalidateRow(FCurDisplayRow);
+    } else if (Cell) {
+        FCellEditing = false;
+        CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
+    }
+    if (Reload && FControlShown && FActiveControl) {
+        FTextSelectMode = tsAll;
+        CurrentCell()->FetchCellValue();
+    }
+    return true;
+}
+
+void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
+{
+    bool WasEditing = false;
+    bool RestoreText = false;
+    Cancel = !(UndoEdit(false, ByUser, WasEditing, RestoreText) && RestoreText);
+}
+
+// ---- The editor ----
+
+bool TtsBaseGrid::EditorActive()
+{
+    return GridControlActive() && FEditorEnabled && CurrentCell()->EditState();
+}
+
+void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
+{
+    if (FEditorEnabled == Enable)
+        return;
+    FEditorEnabled = Enable;
+    if (EditorActive()) {
+        FTextSelectMode = SelectMode;
+        if (SelectMode == tsAll)
+            ActiveControl()->SelectAll();
+        else if (SelectMode == tsNone)
+            ActiveControl()->SetSelLength(0);
+    }
+    if (Redisplay)
+        RedisplayControl(true);
+}
+
+bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
+{
+    if (!CurrentCell()->EditState() || FEditorEnabled || !GridControlActive())
+        return false;
+    bool Cancel = false;
+    DoShowEditor(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
+    if (Cancel)
+        return false;
+    ClearCurrentFocusRect();
+    CheckEnableControl(true, true, SelectMode);
+    if (UpdateNow)
+        Update();
+    return FEditorEnabled;
+}
+
+bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
+
+bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
+{
+    if (!GridControlActive() || !CurrentCell()->EditState())
+        return false;
+    if (!StartEdit() || !StartCellChange(GetCurrentDataCol(), true))
+        return false;
+    return FEditorEnabled || InternalShowEditor(tsAll, UpdateNow);
+}
+
+bool TtsBaseGrid::HideEditor()
+{
+    if (!FEditorEnabled || AlwaysShowEditor())
+        return false;
+    if (!CheckEndEdit(GetCurrentDataCol(), GetCurrentDataRow(), true))
+        return false;
+    CheckEnableControl(false, true, FTextSelectMode);
+    DrawCurrentFocusRect();
+    Invalidate();
+    return !FEditorEnabled;
+}
+
+// ---- The grid's own editing keys ----
+
+bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
+{
+    if (FGridMode != gmEdit && FGridMode != gmEditInsert)
+        return false;
+    const TShiftState None{};
+    const TShiftState CtrlOnly(ssCtrl);
+    const TShiftState ShiftOnly(ssShift);
+    if ((Key == VK_ESCAPE && Shift == None) || (Key == 'Z' && Shift == CtrlOnly)) {
+        bool WasEditing = false;
+        bool RestoreText = false;
+        if (UndoEdit(false, true, WasEditing, RestoreText) && !AlwaysShowEditor()) {
+            HideEditor();
+            CurrentCell()->SelectAll();
+        }
+        if (WasEditing)
+            Key = 0;
+        return true;
+    }
+    if (Key == VK_F2 && Shift == None && !FEditorEnabled) {
+        InternalShowEditor(tsNone, false);
+        ActiveControl()->SetSelLength(0);
+        Update();
+        Key = 0;
+        return true;
+    }
+    bool Copy = Shift == CtrlOnly && (Key == 'C' || Key == VK_INSERT);
+    bool Cut = (Shift == CtrlOnly && Key == 'X') || (Shift == ShiftOnly && Key == VK_DELETE);
+    bool Paste = (Shift == CtrlOnly && Key == 'V') || (Shift == ShiftOnly && Key == VK_INSERT);
+    if (Copy || Cut || Paste) {
+        bool Done = false;
+        if (Copy) {
+            Done = CurrentCell()->CopyToClipboard();
+        } else if (CurCellControlType() == ctText && CurrentCell()->EditState() &&
+                   ActiveControl()->GetKeyEdit() && StartShowEditor(false)) {
+            Done = Cut ? CurrentCell()->InternalCutToClipboard(true)
+                       : CurrentCell()->InternalPasteFromClipboard(true);
+        }
+        if (Done)
+            Key = 0;
+        return true;
+    }
+    // Enter in edit mode goes on to the next cell as Tab does.
+    if (Key == VK_RETURN && Shift == None)
+        Key = VK_TAB;
+    return false;
+}

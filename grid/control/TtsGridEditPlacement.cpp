@@ -1,0 +1,514 @@
+// Keeping the in-cell control over the current cell: which adapter serves
+// the cell's control type, where the control lies, which look it takes
+// from the cell, when it shows, hides and takes the focus, and how its
+// keys, mouse and clicks reach the grid as if they happened on the grid.
+#include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/support/TSMask.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <algorithm>
+
+void TtsBaseGrid::InitGridControls()
+{
+    if (FEditControl)
+        return;
+    FEditControl = std::make_unique<TtsEditGridControl>(this);
+    // The check box's own control comes with the check-box cells; until
+    // then a check cell shows a control that edits nothing.
+    FCheckControl = std::make_unique<TtsDefaultGridControl>(this);
+    FPictureControl = std::make_unique<TtsDefaultGridControl>(this);
+    FDefaultControl = std::make_unique<TtsDefaultGridControl>(this);
+    for (TtsCustomGridControl *A :
+         {FEditControl.get(), FCheckControl.get(), FPictureControl.get(), FDefaultControl.get()}) {
+        A->SetGrid(this);
+        A->SetParent(this);
+        BindControlEvents(A);
+    }
+    FActiveControl = FDefaultControl.get();
+}
+
+void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
+{
+    TtsGridControl *C = Adapter->ControlWindow();
+    C->OnEdit = [this](TObject *S, bool &Cancel) { CtrlOnEdit(S, Cancel); };
+    C->OnCanChange = [this](TObject *S, bool ByUser, bool &Cancel) {
+        CtrlOnCanChange(S, ByUser, Cancel);
+    };
+    C->OnNotifyChanged = [this](TObject *S, bool Changed) { CtrlOnNotifyChanged(S, Changed); };
+    C->OnChanged = [this](TObject *S, bool Edited, bool ByKey, bool Position) {
+        CtrlOnChanged(S, Edited, ByKey, Position);
+    };
+    C->OnUndoChanged = [this](TObject *S, bool ByUser, bool &Cancel) {
+        CtrlOnUndoChanged(S, ByUser, Cancel);
+    };
+    C->OnInvalidKeys = [this](TObject *S, const AnsiString &Keys, bool &Accept) {
+        CtrlOnInvalidMaskEdit(S, Keys, Accept);
+    };
+    C->OnWantKey = [this](TObject *S, uint16_t Key, bool &Want) { CtrlOnWantKey(S, Key, Want); };
+    C->OnEditTextResized = [this](TObject *, bool ByUser) { DoEditTextResized(ByUser); };
+    C->OnKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
+        CtrlOnKeyDown(S, Key, Shift);
+    };
+    C->OnKeyUp = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
+        CtrlOnKeyUp(S, Key, Shift);
+    };
+    C->OnKeyPress = [this](TObject *S, char &Key) { CtrlOnKeyPress(S, Key); };
+    C->OnEndKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
+        CtrlOnEndKeyDown(S, Key, Shift);
+    };
+    C->OnMouseDown = [this](TObject *S, TMouseButton B, TShiftState Shift, int X, int Y) {
+        CtrlOnMouseDown(S, B, Shift, X, Y);
+    };
+    C->OnMouseUp = [this](TObject *S, TMouseButton B, TShiftState Shift, int X, int Y) {
+        CtrlOnMouseUp(S, B, Shift, X, Y);
+    };
+    C->OnMouseMove = [this](TObject *S, TShiftState Shift, int X, int Y) {
+        CtrlOnMouseMove(S, Shift, X, Y);
+    };
+    C->OnClick = [this](TObject *S) { CtrlOnClick(S); };
+    C->OnDblClick = [this](TObject *S) { CtrlOnDblClick(S); };
+}
+
+TtsCustomGridControl *TtsBaseGrid::ActiveControl()
+{
+    InitGridControls();
+    return FActiveControl;
+}
+
+TtsEditGridControl *TtsBaseGrid::EditControl()
+{
+    InitGridControls();
+    return static_cast<TtsEditGridControl *>(FEditControl.get());
+}
+
+TtsCustomGridControl *TtsBaseGrid::GridCellControl(TtsControlType ControlType)
+{
+    InitGridControls();
+    switch (ControlType) {
+    case ctText:
+        return FEditControl.get();
+    case ctCheck:
+        return FCheckControl.get();
+    case ctPicture:
+        return FPictureControl.get();
+    default:
+        return FDefaultControl.get();
+    }
+}
+
+// ---- Conditions ----
+
+bool TtsBaseGrid::GridControlActive()
+{
+    if (FGridStatus != grNormal || (FGridMode != gmEdit && FGridMode != gmEditInsert))
+        return false;
+    int32_t Col = GetCurrentDataCol();
+    int32_t Row = GetCurrentDataRow();
+    if (Col < 1 || Row < 1 || CellIsReadOnly(Col, Row))
+        return false;
+    return !IsCellSelected(FCurDisplayCol, FCurDisplayRow);
+}
+
+bool TtsBaseGrid::CurrentCellInView()
+{
+    if (FCurDisplayRow >= FixedRows() && FCurDisplayRow < TopRow())
+        return false;
+    if (FCurDisplayCol >= FixedCols() && FCurDisplayCol < LeftCol())
+        return false;
+    return FCurDisplayRow <= LastVisibleRow(TopRow()) &&
+           FCurDisplayCol <= LastVisibleCol(LeftCol()) && FCurDisplayRow > 0 && FCurDisplayCol > 0;
+}
+
+bool TtsBaseGrid::CanSetControl()
+{
+    return !GetInDesignMode() && CurrentCellInView() && GridControlActive();
+}
+
+bool TtsBaseGrid::FocusToGridControl()
+{
+    TtsCustomGridControl *A = ActiveControl();
+    return (Focused() || A->Focused()) && A->GetVisible() && !FForwardingMouse &&
+           !GetInDesignMode();
+}
+
+void TtsBaseGrid::SetCanProcessKey(bool Value)
+{
+    if (!Value)
+        ++FKeyLock;
+    else if (FKeyLock > 0)
+        --FKeyLock;
+}
+
+// ---- Placing ----
+
+void TtsBaseGrid::SetGridControl(TtsControlType ControlType)
+{
+    TtsCustomGridControl *A = GridCellControl(ControlType);
+    if (A == FActiveControl)
+        return;
+    DoHideControl(true);
+    FActiveControl = A;
+    ClearControlBuffer();
+}
+
+void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
+{
+    if (!HandleAllocated() || GetInDesignMode())
+        return;
+    int32_t Col = GetCurrentDataCol();
+    int32_t Row = GetCurrentDataRow();
+    bool Cell3D = GiveCell3D(Col, Row);
+    TFont *CellFont = GiveCellFont(Col, Row);
+    TColor Colour = GiveCellColor(Col, Row, Cell3D);
+    TColor FontColour = CellFont ? CellFont->Color() : clNone;
+    if (Adapter->IsEditControl()) {
+        if (EditColor() != clNone)
+            Colour = EditColor();
+        if (EditFontColor() != clNone)
+            FontColour = EditFontColor();
+    }
+    int32_t W = GetColWidths(FCurDisplayCol) - VertLineWidth() - 3;
+    int32_t H = GetRowHeights(FCurDisplayRow) - HorzLineWidth();
+    Adapter->SetKeyEdit(true);
+    Adapter->SetMouseSelect(true);
+    TtsDropDownStyle Style = ddDropDown;
+    TtsButtonType Button = GiveCellButton(Col, Row, Style);
+    if (Button != btNone) {
+        FCurrentButton = GridCellButton(FCurDisplayCol, Button);
+        W = std::max(0, W - DefaultButtonWidth);
+        if (IsSpinButton(Button)) {
+            TtsSpinOptions Options = GiveCellSpinOptions(Col, Row);
+            Adapter->SetKeyEdit((Options & (1u << spoKeyEdit)) != 0);
+        } else if (Button == btCombo || Button == btDateTimeDropDown || Button == btDateTimePopup) {
+            Adapter->SetKeyEdit(Style != ddDropDownList);
+            Adapter->SetMouseSelect(Style != ddDropDownList);
+        }
+    } else if (Cell3D && !VertLinesOn()) {
+        --W;
+    }
+    if (Cell3D && !HorzLinesOn())
+        --H;
+    W = std::max(W, 0);
+    H = std::max(H, 0);
+    if (CanSetControl()) {
+        TRect R = CellRect(FCurDisplayCol, FCurDisplayRow);
+        Adapter->ControlWindow()->SetBounds(R.Left + 3, R.Top, W, H);
+    }
+    Adapter->SetColor(Colour);
+    if (CellFont) {
+        Adapter->SetFont(CellFont);
+        if (FontColour != clNone)
+            Adapter->GetFont()->SetColor(FontColour);
+    }
+    Adapter->SetAlignment(GiveCellAlignment(Col, Row));
+    Adapter->SetVertAlignment(GiveCellVertAlignment(Col, Row));
+    Adapter->SetWordWrap(GiveCellWordWrap(Col, Row) == wwOn ? wwOn : wwOff);
+    if (TtsCol *C = this->Col(Col))
+        Adapter->SetMaxLength(C->MaxLength());
+    Adapter->SetWantTabs(WantTabs);
+    Adapter->SetAlwaysShowFocus(AlwaysShowFocus());
+}
+
+void TtsBaseGrid::SetControlMask()
+{
+    TtsCustomGridControl *A = ActiveControl();
+    A->SetMaskDefs(dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs()));
+    A->SetMaskName(CurCellMaskName());
+}
+
+void TtsBaseGrid::SetMaxTextLength(int32_t DataCol)
+{
+    if (DataCol != GetCurrentDataCol() || (FGridMode != gmEdit && FGridMode != gmEditInsert))
+        return;
+    if (TtsCol *C = Col(DataCol))
+        ActiveControl()->SetMaxLength(C->MaxLength());
+}
+
+void TtsBaseGrid::ShowGridControl()
+{
+    if (GetInDesignMode() || !HandleAllocated() || FastAssign())
+        return;
+    InitGridControls();
+    FControlHidden = false;
+    if (CanSetControl()) {
+        bool WasShown = FControlShown;
+        FControlShown = true;
+        SetGridControl(CurCellControlType());
+        TtsCustomGridControl *A = FActiveControl;
+        if (A->GetVisible() || WasShown) {
+            int32_t OldCol = -1;
+            int32_t OldRow = -1;
+            CellFromXY(A->GetLeft(), A->GetTop(), OldCol, OldRow);
+            DoHideControl(false);
+            if ((OldCol != FCurDisplayCol || OldRow != FCurDisplayRow) && OldCol > 0 &&
+                OldRow > 0 && !Scrolled())
+                CheckInvalidateCell(OldCol, OldRow);
+        }
+        SetControlProperties(A);
+        SetControlMask();
+        if (!Painting() && !FPlacingAfterPaint)
+            CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
+        return;
+    }
+    FActiveControl = GridCellControl(CurCellControlType());
+    TtsCustomGridControl *A = FActiveControl;
+    A->ControlWindow()->SetBounds(-A->GetWidth(), -A->GetHeight(), A->GetWidth(), A->GetHeight());
+    SetControlMask();
+}
+
+// ---- Hiding ----
+
+void TtsBaseGrid::DoHideControl(bool Invalidate)
+{
+    if (!HandleAllocated() || FastAssign() || !FActiveControl)
+        return;
+    struct Busy
+    {
+        bool &Flag;
+        explicit Busy(bool &F) : Flag(F) { Flag = true; }
+        ~Busy() { Flag = false; }
+    } Guard(FHidingControl);
+    TtsCustomGridControl *A = FActiveControl;
+    bool HadFocus = A->Focused();
+    A->SetVisible(false);
+    if (HadFocus && Visible())
+        TWinControl::SetFocus();
+    FControlPending = !Invalidate;
+    if (Invalidate) {
+        int32_t Col = -1;
+        int32_t Row = -1;
+        CellFromXY(A->GetLeft(), A->GetTop(), Col, Row);
+        if (Col > 0 && Row > 0)
+            CheckInvalidateCell(Col, Row);
+    }
+}
+
+void TtsBaseGrid::HideGridControl(bool Invalidate)
+{
+    if (GetInDesignMode() || !HandleAllocated() || FastAssign())
+        return;
+    FControlHidden = true;
+    FControlShown = false;
+    DoHideControl(Invalidate);
+}
+
+bool TtsBaseGrid::CheckHideControl(bool Force)
+{
+    bool Was = FControlShown;
+    if (!FastAssign() && (Force || FControlShown)) {
+        FControlShown = false;
+        DoHideControl(Force);
+    }
+    return Was;
+}
+
+void TtsBaseGrid::RedisplayControl(bool Force)
+{
+    if (!FEditControl)
+        return;
+    CheckHideControl(Force);
+    ShowGridControl();
+}
+
+void TtsBaseGrid::MakeGridControlVisible()
+{
+    if (GetInDesignMode() || !HandleAllocated() ||
+        (FGridMode != gmEdit && FGridMode != gmEditInsert) || !FEditorEnabled ||
+        !CurrentCellInView())
+        return;
+    // The first paint places the control over the first current cell.
+    if (!FControlShown && !FControlHidden && !FastAssign()) {
+        // The paint just done drew the cell: placing asks for no new one.
+        FPlacingAfterPaint = true;
+        ShowGridControl();
+        FPlacingAfterPaint = false;
+        if (FControlShown && FActiveControl->IsEditControl())
+            CurrentCell()->FetchCellValue();
+    }
+    if (!FControlShown || !FActiveControl)
+        return;
+    TtsCustomGridControl *A = FActiveControl;
+    if (!A->GetVisible()) {
+        // The control shows what the cell holds; the buffer keeps an edit
+        // in progress.
+        if (A->IsEditControl())
+            CurrentCell()->FetchCellValue();
+        A->SetVisible(true);
+        if (FTextSelectMode == tsAll)
+            A->SelectAll();
+    }
+    if (FocusToGridControl() && !FInGridFocus)
+        A->SetFocus();
+    A->Invalidate();
+}
+
+void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
+{
+    // The current cell painted from its stored value hands that value to
+    // the control standing over it, so that both show the same.
+    if (!FControlShown || !FActiveControl || DD.DisplayCol != FCurDisplayCol ||
+        DD.DisplayRow != FCurDisplayRow || CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
+        return;
+    struct Lock
+    {
+        TtsBaseGrid *G;
+        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
+        ~Lock() { G->SetEnableStartEdit(true); }
+    } Guard(this);
+    SetControlValue(FLoadedValue, false, false);
+}
+
+void TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys)
+{
+    if (!FControlShown || !FEditorEnabled || !FActiveControl)
+        return;
+    MakeGridControlVisible();
+    TtsCustomGridControl *A = FActiveControl;
+    if (!A->GetVisible())
+        return;
+    TRect B = A->ControlWindow()->BoundsRect();
+    if (X < B.Left || X >= B.Right || Y < B.Top || Y >= B.Bottom)
+        return;
+    // The press the grid had becomes the control's, so that the caret goes
+    // where the user pointed and a second press forms a double click.
+    struct Forwarding
+    {
+        bool &Flag;
+        explicit Forwarding(bool &F) : Flag(F) { Flag = true; }
+        ~Forwarding() { Flag = false; }
+    } Guard(FForwardingMouse);
+    intptr_t Pos = ((X - B.Left) & 0xFFFF) | (static_cast<intptr_t>((Y - B.Top) & 0xFFFF) << 16);
+    A->ControlWindow()->Perform(WM_LBUTTONDOWN, Keys, Pos);
+    A->ControlWindow()->MouseDownInControl = false;
+}
+
+// ---- Focus ----
+
+void TtsBaseGrid::SetFocus()
+{
+    struct InFocus
+    {
+        bool &Flag;
+        explicit InFocus(bool &F) : Flag(F) { Flag = true; }
+        ~InFocus() { Flag = false; }
+    } Guard(FInGridFocus);
+    TCustomGrid_ts::SetFocus();
+}
+
+void TtsBaseGrid::WMSetFocus(TWMSetFocus &Message)
+{
+    TCustomGrid_ts::WMSetFocus(Message);
+    if (FHidingControl)
+        return;
+    // The focus goes on to the control while it stands over the cell.
+    if (FActiveControl && FControlShown && FEditorEnabled && FActiveControl->GetVisible() &&
+        !FControlHidden)
+        FActiveControl->SetFocus();
+}
+
+void TtsBaseGrid::DoExit()
+{
+    if (FHidingControl)
+        return;
+    // Focus passing to the grid's own control is no exit.
+    if (FActiveControl && FActiveControl->Focused())
+        return;
+    if (!CanEndCellEdit(true)) {
+        if (CanFocus())
+            TWinControl::SetFocus();
+        return;
+    }
+    TCustomGrid_ts::DoExit();
+}
+
+// ---- Forwarding ----
+
+void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
+{
+    Want = true;
+    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing &&
+        (FMouseStatus == msNormal || FMouseStatus == msButtonDown))
+        Want = false;
+}
+
+void TtsBaseGrid::CtrlOnKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
+{
+    struct Locked
+    {
+        TtsBaseGrid *G;
+        explicit Locked(TtsBaseGrid *AG) : G(AG) { G->SetCanProcessKey(false); }
+        ~Locked() { G->SetCanProcessKey(true); }
+    } Guard(this);
+    KeyDown(Key, Shift);
+}
+
+void TtsBaseGrid::CtrlOnKeyUp(TObject *, uint16_t &Key, TShiftState Shift) { KeyUp(Key, Shift); }
+
+void TtsBaseGrid::CtrlOnKeyPress(TObject *, char &Key)
+{
+    struct Locked
+    {
+        TtsBaseGrid *G;
+        explicit Locked(TtsBaseGrid *AG) : G(AG) { G->SetCanProcessKey(false); }
+        ~Locked() { G->SetCanProcessKey(true); }
+    } Guard(this);
+    KeyPress(Key);
+}
+
+void TtsBaseGrid::CtrlOnEndKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
+{
+    ProcessKeyDown(Key, Shift);
+}
+
+namespace {
+
+TPoint ToGrid(TtsCustomGridControl *A, int X, int Y)
+{
+    return TPoint{X + A->GetLeft(), Y + A->GetTop()};
+}
+
+} // namespace
+
+void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (FForwardingMouse || (!Focused() && !FActiveControl->Focused() && CheckMouseFocus))
+        return;
+    TPoint P = ToGrid(FActiveControl, X, Y);
+    if (Button == mbLeft)
+        CellFromXY(P.X, P.Y, FMouseDownCell.X, FMouseDownCell.Y);
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, P.X, P.Y);
+}
+
+void TtsBaseGrid::CtrlOnMouseUp(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TPoint P = ToGrid(FActiveControl, X, Y);
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, P.X, P.Y);
+}
+
+void TtsBaseGrid::CtrlOnMouseMove(TObject *, TShiftState Shift, int X, int Y)
+{
+    TPoint P = ToGrid(FActiveControl, X, Y);
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, P.X, P.Y);
+}
+
+void TtsBaseGrid::CtrlOnClick(TObject *)
+{
+    if (OnClick)
+        OnClick(this);
+    int32_t Col = GetCurrentDataCol();
+    int32_t Row = GetCurrentDataRow();
+    DoClickCell(Col, Row, Col, Row, cpCell, cpCell);
+}
+
+void TtsBaseGrid::CtrlOnDblClick(TObject *)
+{
+    if (OnDblClick)
+        OnDblClick(this);
+    DoDblClickCell(GetCurrentDataCol(), Variant(GetCurrentDataRow()), cpCell);
+}

@@ -1,0 +1,18 @@
+// The adapters' construction: each makes its control hidden and tiny; the
+// grid places it.
+#include "grid/parts/TtsCustomGridControl.h"
+
+TtsCustomGridControl::~TtsCustomGridControl() = default;
+
+TtsDefaultGridControl::TtsDefaultGridControl(TComponent *)
+    : TtsCustomGridControl(new TtsGridControl(nullptr))
+{
+    Control->SetVisible(false);
+}
+
+TtsEditGridControl::TtsEditGridControl(TComponent *)
+    : TtsCustomGridControl(new TtsGridEditBox(nullptr))
+{
+    Control->SetVisible(false);
+    Control->SetBounds(Control->Left(), Control->Top(), 1, 1);
+}

@@ -1,0 +1,822 @@
+// Editing in cells as a user does it: keys typed into the grid's edit box
+// and into a grid in edit mode, through the same key and mouse messages
+// real input sends. The edit box is checked as a key table (text, caret,
+// selection, whether the key was used); the grid as event logs of the
+// edit transactions with the value left in the cell.
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/parts/TtsGridEditBox.h"
+#include "grid/support/TSMask.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One key as the window layer delivers it: key down, its character unless
+// the key-down was taken, key up; the modifiers held meanwhile. Answers
+// whether the key-down was taken.
+bool Press(TWinControl *Target, uint16_t Vk, TShiftState Shift = {}, char Ch = '\0',
+           bool Release = true)
+{
+    KeyStates::SetDown(VK_SHIFT, Shift.Contains(ssShift));
+    KeyStates::SetDown(VK_CONTROL, Shift.Contains(ssCtrl));
+    bool Taken = Target->Perform(WM_KEYDOWN, Vk, 0) != 0;
+    if (!Taken && Ch != '\0')
+        Target->Perform(WM_CHAR, static_cast<uint8_t>(Ch), 0);
+    if (Release)
+        Target->Perform(WM_KEYUP, Vk, 0);
+    KeyStates::Reset();
+    return Taken;
+}
+
+void Type(TWinControl *Target, const std::string &Text)
+{
+    for (char C : Text) {
+        uint16_t Vk = C >= 'a' && C <= 'z' ? static_cast<uint16_t>(C - 'a' + 'A')
+                                           : static_cast<uint16_t>(static_cast<unsigned char>(C));
+        Press(Target, Vk, {}, C);
+    }
+}
+
+const TShiftState None{};
+const TShiftState ShiftKey(ssShift);
+const TShiftState Ctrl(ssCtrl);
+
+// An edit box on a form, focused, 120 × 18 pixels.
+class EditBox : public ::testing::Test
+{
+protected:
+    EditBox()
+    {
+        KeyStates::Reset();
+        Form.SetBounds(0, 0, 200, 100);
+        Box->SetParent(&Form);
+        Box->SetBounds(10, 10, 120, 18);
+        Form.Show();
+        Box->SetFocus();
+        SimulatedInput::Settle();
+    }
+    ~EditBox() override { KeyStates::Reset(); }
+
+    TForm Form{nullptr};
+    TtsGridEditBox *Box = new TtsGridEditBox(&Form);
+};
+
+struct KeyStep
+{
+    uint16_t Vk;
+    TShiftState Shift;
+    char Ch;
+    bool Release;
+};
+
+struct BoxCase
+{
+    const char *Name;
+    std::string Start; // the text given as a plain value
+    int32_t MaxLength; // 0: no limit
+    int32_t SelStart;  // bytes, -1: leave as set
+    int32_t SelLength;
+    std::vector<KeyStep> Keys;
+    std::string Want;
+    int32_t WantCaret;
+    int32_t WantSelStart;
+    int32_t WantSelLength;
+    bool LastTaken; // whether the last key-down was used by the box
+};
+
+} // namespace
+
+TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
+{
+    const std::string Smile = "\xF0\x9F\x98\x80"; // four bytes
+    const std::string E = "\xC3\xA9";             // two bytes
+    const std::vector<BoxCase> Cases{
+        {"typing appends",
+         "",
+         0,
+         0,
+         0,
+         {{'A', None, 'a', true}, {'B', None, 'b', true}},
+         "ab",
+         2,
+         2,
+         0,
+         false},
+        {"a typed key replaces the selection",
+         "xyz",
+         0,
+         0,
+         3,
+         {{'Q', None, 'q', true}},
+         "q",
+         1,
+         1,
+         0,
+         false},
+        {"backspace removes a whole line break",
+         "ab\r\ncd",
+         0,
+         4,
+         0,
+         {{VK_BACK, None, '\b', true}},
+         "abcd",
+         2,
+         2,
+         0,
+         true},
+        {"backspace removes a whole character",
+         "a" + E,
+         0,
+         3,
+         0,
+         {{VK_BACK, None, '\b', true}},
+         "a",
+         1,
+         1,
+         0,
+         true},
+        {"delete removes a whole character",
+         E + "b",
+         0,
+         0,
+         0,
+         {{VK_DELETE, None, 0, true}},
+         "b",
+         0,
+         0,
+         0,
+         true},
+        {"maximum length refuses a fourth character",
+         "abc",
+         3,
+         3,
+         0,
+         {{'X', None, 'x', true}},
+         "abc",
+         3,
+         3,
+         0,
+         false},
+        {"maximum length lets a character replace one",
+         "abc",
+         3,
+         1,
+         1,
+         {{'X', None, 'x', true}},
+         "axc",
+         2,
+         2,
+         0,
+         false},
+        {"Ctrl+Enter is a line break counting two",
+         "ab",
+         3,
+         2,
+         0,
+         {{VK_RETURN, Ctrl, 0, true}},
+         "ab",
+         2,
+         2,
+         0,
+         true},
+        {"Ctrl+Enter inserts CR LF",
+         "ab",
+         0,
+         2,
+         0,
+         {{VK_RETURN, Ctrl, 0, true}},
+         "ab\r\n",
+         4,
+         4,
+         0,
+         true},
+        {"a four-byte character typed one byte a message",
+         "",
+         0,
+         0,
+         0,
+         {{0, None, Smile[0], true},
+          {0, None, Smile[1], true},
+          {0, None, Smile[2], true},
+          {0, None, Smile[3], true}},
+         Smile,
+         4,
+         4,
+         0,
+         false},
+        {"left steps over a whole character",
+         "a" + Smile,
+         0,
+         5,
+         0,
+         {{VK_LEFT, None, 0, true}},
+         "a" + Smile,
+         1,
+         1,
+         0,
+         true},
+        {"left at the start goes to the grid once",
+         "ab",
+         0,
+         0,
+         0,
+         {{VK_LEFT, None, 0, true}},
+         "ab",
+         0,
+         0,
+         0,
+         false},
+        {"left at the start is kept while repeating",
+         "ab",
+         0,
+         0,
+         0,
+         {{VK_LEFT, None, 0, false}, {VK_LEFT, None, 0, true}},
+         "ab",
+         0,
+         0,
+         0,
+         true},
+        {"left with all selected goes to the grid",
+         "ab",
+         0,
+         0,
+         2,
+         {{VK_LEFT, None, 0, true}},
+         "ab",
+         0,
+         0,
+         2,
+         false},
+        {"shift+left selects a character",
+         "abc",
+         0,
+         3,
+         0,
+         {{VK_LEFT, ShiftKey, 0, true}},
+         "abc",
+         2,
+         2,
+         1,
+         true},
+        {"shift+home selects to the start",
+         "abc",
+         0,
+         2,
+         0,
+         {{VK_HOME, ShiftKey, 0, true}},
+         "abc",
+         0,
+         0,
+         2,
+         true},
+        {"Ctrl+A selects everything",
+         "abc",
+         0,
+         1,
+         0,
+         {{'A', Ctrl, '\x01', true}},
+         "abc",
+         0,
+         0,
+         3,
+         true},
+        {"escape undoes to the text before the first change",
+         "old",
+         0,
+         3,
+         0,
+         {{'X', None, 'x', true}, {'Y', None, 'y', true}, {VK_ESCAPE, None, '\x1b', true}},
+         "old",
+         0,
+         0,
+         0,
+         true},
+        {"a second escape has nothing to undo",
+         "old",
+         0,
+         3,
+         0,
+         {{'X', None, 'x', true}, {VK_ESCAPE, None, '\x1b', true}, {VK_ESCAPE, None, '\x1b', true}},
+         "old",
+         0,
+         0,
+         0,
+         false},
+        {"escape without a change goes to the grid",
+         "old",
+         0,
+         3,
+         0,
+         {{VK_ESCAPE, None, '\x1b', true}},
+         "old",
+         3,
+         3,
+         0,
+         false},
+    };
+    for (const BoxCase &C : Cases) {
+        Box->SetMaxLength(C.MaxLength);
+        Box->SetText(C.Start);
+        Box->SetSelByteStart(C.SelStart);
+        Box->SetSelByteLength(C.SelLength);
+        // The caret stands where the selection begins.
+        Box->TextPosToSelStart();
+        if (C.SelLength == 0 && C.SelStart == 0)
+            Box->TextPosToSelStart();
+        bool Taken = false;
+        for (const KeyStep &K : C.Keys) {
+            if (K.Vk == 0) {
+                Box->Perform(WM_CHAR, static_cast<uint8_t>(K.Ch), 0);
+                continue;
+            }
+            Taken = Press(Box, K.Vk, K.Shift, K.Ch, K.Release);
+        }
+        EXPECT_EQ(Box->Text(), C.Want) << C.Name;
+        EXPECT_EQ(Box->CaretPos(), C.WantCaret) << C.Name;
+        EXPECT_EQ(Box->SelByteStart(), C.WantSelStart) << C.Name;
+        EXPECT_EQ(Box->SelByteLength(), C.WantSelLength) << C.Name;
+        EXPECT_EQ(Taken, C.LastTaken) << C.Name;
+    }
+}
+
+// The caret stands right after the text typed, one pixel wide and a line
+// tall; the selection is counted in characters outside.
+TEST_F(EditBox, CaretAndSelectionInPixelsAndCharacters)
+{
+    Box->SetText("");
+    Type(Box, "ab");
+    TCanvas Probe;
+    Probe.Font()->Assign(Box->Font());
+    TRect Caret = Box->CaretRect();
+    EXPECT_EQ(Caret.Left, Probe.TextWidth("ab"));
+    EXPECT_EQ(Caret.Width(), 1);
+    EXPECT_EQ(Caret.Height(), Probe.GetTextMetrics().tmHeight);
+    Box->SetText("\xC3\xA9\xC3\xA9x");
+    Box->SetSelStart(1);
+    Box->SetSelLength(2);
+    EXPECT_EQ(Box->SelByteStart(), 2);
+    EXPECT_EQ(Box->SelByteLength(), 3);
+    EXPECT_EQ(Box->GetSelStart(), 1);
+    EXPECT_EQ(Box->GetSelLength(), 2);
+    EXPECT_EQ(Box->GetSelText(), "\xC3\xA9x");
+}
+
+// Cut, copy and paste through the clipboard keys; a paste longer than the
+// limit is refused whole.
+TEST_F(EditBox, ClipboardKeys)
+{
+    Box->SetText("hello");
+    Box->SelectAll();
+    Press(Box, 'C', Ctrl, '\x03');
+    EXPECT_EQ(Clipboard()->AsText(), "hello");
+    Box->SetSelByteStart(5);
+    Box->TextPosToSelStart();
+    Press(Box, 'V', Ctrl, '\x16');
+    EXPECT_EQ(Box->Text(), "hellohello");
+    Box->SetMaxLength(12);
+    Press(Box, 'V', Ctrl, '\x16');
+    EXPECT_EQ(Box->Text(), "hellohello");
+    Box->SelectAll();
+    Press(Box, 'X', Ctrl, '\x18');
+    EXPECT_EQ(Box->Text(), "");
+    EXPECT_EQ(Clipboard()->AsText(), "hellohello");
+}
+
+// A press and a second press at the same point within the double-click
+// time form a double click, which selects the whole text; a press one
+// pixel away does not.
+TEST_F(EditBox, TwoPressesAtOnePointAreADoubleClick)
+{
+    Box->SetText("some text");
+    int DblClicks = 0;
+    Box->OnDblClick = [&](TObject *) { ++DblClicks; };
+    struct ClockRelease
+    {
+        ~ClockRelease() { Clock::Release(); }
+    } Restore;
+    auto PressAt = [&](int X, int Y) {
+        intptr_t Pos = X | (Y << 16);
+        Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos);
+        Box->Perform(WM_LBUTTONUP, 0, Pos);
+    };
+    Clock::Set(100000);
+    PressAt(5, 5);
+    EXPECT_EQ(Box->SelByteLength(), 0);
+    Clock::Set(100100);
+    PressAt(6, 5);
+    EXPECT_EQ(DblClicks, 0);
+    Clock::Set(100200);
+    PressAt(6, 5);
+    EXPECT_EQ(DblClicks, 1);
+    EXPECT_TRUE(Box->AllSelected());
+    Clock::Set(100300 + GetDoubleClickTime());
+    PressAt(6, 5);
+    Clock::Set(100400 + 3 * GetDoubleClickTime());
+    PressAt(6, 5);
+    EXPECT_EQ(DblClicks, 1);
+}
+
+namespace {
+
+std::string Str(const char *Name, std::initializer_list<int32_t> Args)
+{
+    std::string S = Name;
+    for (int32_t A : Args)
+        S += " " + std::to_string(A);
+    return S;
+}
+
+constexpr int32_t RowBarW = 14;
+constexpr int32_t HeadH = 15;
+constexpr int32_t ColW = 64;
+constexpr int32_t RowH = 18;
+
+// A grid in edit mode of 3 columns and 5 rows that keeps its values, on a
+// form, with every edit event logged.
+class GridEdit : public ::testing::Test
+{
+public:
+    GridEdit()
+    {
+        KeyStates::Reset();
+        Form.SetBounds(0, 0, 400, 300);
+        Grid.SetParent(&Form);
+        Grid.SetBorderStyle(bsNone);
+        Grid.SetScrollBars(ssNone);
+        Grid.SetBounds(0, 0, RowBarW + 3 * ColW + 4, HeadH + 5 * RowH + 4);
+        Grid.SetCols(3);
+        Grid.SetRows(5);
+        Grid.SetDefaultRowHeight(RowH);
+        Grid.SetStoreData(true);
+        Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
+        Grid.SetCellValue(2, 1, Variant(AnsiString("two")));
+        Form.Show();
+        Grid.SetFocus();
+        SimulatedInput::Settle();
+        Grid.Update();
+        Grid.OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+            Log.push_back(Str("StartCellEdit", {C, R}));
+            Cancel = RefuseStartCell;
+        };
+        Grid.OnStartRowEdit = [this](TObject *, int32_t R, bool &) {
+            Log.push_back(Str("StartRowEdit", {R}));
+        };
+        Grid.OnCellEdit = [this](TObject *, int32_t C, int32_t R, bool ByUser) {
+            Log.push_back(Str("CellEdit", {C, R, ByUser}));
+        };
+        Grid.OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+            Log.push_back(Str("EndCellEdit", {C, R}));
+            if (ThrowInEndCell)
+                throw std::runtime_error("no");
+            Cancel = RefuseEndCell;
+        };
+        Grid.OnEndRowEdit = [this](TObject *, int32_t R, bool &Cancel) {
+            Log.push_back(Str("EndRowEdit", {R}));
+            Cancel = RefuseEndRow;
+        };
+        Grid.OnUndoCellEdit = [this](TObject *, int32_t C, int32_t R, bool ByUser, bool &) {
+            Log.push_back(Str("UndoCellEdit", {C, R, ByUser}));
+        };
+        Grid.OnUndoRowEdit = [this](TObject *, int32_t R, bool ByUser, bool &) {
+            Log.push_back(Str("UndoRowEdit", {R, ByUser}));
+        };
+        Grid.OnShowEditor = [this](TObject *, int32_t C, int32_t R, bool &) {
+            Log.push_back(Str("ShowEditor", {C, R}));
+        };
+        Grid.OnInvalidMaskValue = [this](TObject *, int32_t C, int32_t R, bool &Accept) {
+            Log.push_back(Str("InvalidMaskValue", {C, R}));
+            Accept = AcceptMask;
+        };
+        Grid.OnColChanged = [this](TObject *, int32_t Old, int32_t New) {
+            Log.push_back(Str("ColChanged", {Old, New}));
+        };
+        Grid.OnRowChanged = [this](TObject *, int32_t Old, int32_t New) {
+            Log.push_back(Str("RowChanged", {Old, New}));
+        };
+    }
+    ~GridEdit() override { KeyStates::Reset(); }
+
+    // Whatever has the focus in the form: the edit box over the cell, or
+    // the grid.
+    TWinControl *Focus()
+    {
+        TWinControl *F = TWinControl::FocusedControl();
+        return F ? F : &Grid;
+    }
+
+    std::string Text(int32_t Col, int32_t Row) { return VarToStr(Grid.GetCellValue(Col, Row)); }
+
+    TForm Form{nullptr};
+    TtsGrid Grid{nullptr};
+    std::vector<std::string> Log;
+    bool RefuseStartCell = false;
+    bool RefuseEndCell = false;
+    bool RefuseEndRow = false;
+    bool ThrowInEndCell = false;
+    bool AcceptMask = false;
+};
+
+} // namespace
+
+// The editor stands over the current cell, 3 pixels in, narrower by the
+// grid line, and shows the cell's text selected.
+TEST_F(GridEdit, TheEditorStandsOverTheCurrentCell)
+{
+    TtsCustomGridControl *A = Grid.ActiveControl();
+    ASSERT_TRUE(A->IsEditControl());
+    EXPECT_TRUE(A->GetVisible());
+    TRect Cell = Grid.CellRect(1, 1);
+    EXPECT_EQ(A->GetLeft(), Cell.Left + 3);
+    EXPECT_EQ(A->GetTop(), Cell.Top);
+    EXPECT_EQ(A->GetWidth(), Grid.GetColWidths(1) - 1 - 3);
+    EXPECT_EQ(A->GetHeight(), Grid.GetRowHeights(1) - 1);
+    EXPECT_EQ(VarToStr(A->GetValue()), "one");
+    EXPECT_EQ(A->GetSelLength(), 3);
+    EXPECT_TRUE(A->Focused());
+    // In browse mode the control is parked off-screen.
+    Grid.SetGridMode(gmBrowse);
+    Grid.SetCurrentCell(2, 2);
+    EXPECT_LT(Grid.ActiveControl()->GetLeft(), 0);
+}
+
+struct LifeCase
+{
+    const char *Name;
+    std::function<void(GridEdit &)> Setup;
+    std::function<void(GridEdit &)> Act;
+    std::vector<std::string> Want;
+    std::string WantCell11; // the value of cell (1, 1) afterwards
+    int32_t WantCol;        // current display cell afterwards
+    int32_t WantRow;
+};
+
+TEST_F(GridEdit, EditLifeCycleAsEventLogs)
+{
+    const std::vector<LifeCase> Cases{
+        {"typing starts the cell and row edits and stores every key",
+         nullptr,
+         [](GridEdit &G) { Type(G.Focus(), "ab"); },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "CellEdit 1 1 1"},
+         "ab",
+         1,
+         1},
+        {"Enter ends the cell edit and moves on as Tab",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_RETURN, {}, '\r');
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "ColChanged 1 2"},
+         "x",
+         2,
+         1},
+        {"a move to another row ends the cell and then the row",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_DOWN);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "EndRowEdit 1", "RowChanged 1 2"},
+         "x",
+         1,
+         2},
+        {"a refused row end keeps the cell in its row",
+         [](GridEdit &G) { G.RefuseEndRow = true; },
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_DOWN);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "EndRowEdit 1"},
+         "x",
+         1,
+         1},
+        {"a handler that raises at the cell end refuses the move",
+         [](GridEdit &G) { G.ThrowInEndCell = true; },
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_DOWN);
+             G.ThrowInEndCell = false;
+             Press(G.Focus(), VK_DOWN);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "EndCellEdit 1 1", "EndRowEdit 1", "RowChanged 1 2"},
+         "x",
+         1,
+         2},
+        {"escape undoes the only cell edit with its row",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "xy");
+             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "CellEdit 1 1 1",
+          "UndoCellEdit 1 1 1", "UndoRowEdit 1 1"},
+         "one",
+         1,
+         1},
+        {"two escapes: the cell, then the row",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_TAB, {}, '\t');
+             Type(G.Focus(), "y");
+             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
+             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "ColChanged 1 2", "StartCellEdit 2 1", "CellEdit 2 1 1", "UndoCellEdit 2 1 1",
+          "UndoRowEdit 1 1"},
+         "one",
+         2,
+         1},
+        {"EndEdit(true) undoes cell and row at once, not by the user",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             G.Grid.EndEdit(true);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "UndoCellEdit 1 1 0",
+          "UndoRowEdit 1 0"},
+         "one",
+         1,
+         1},
+        {"a refused start changes nothing",
+         [](GridEdit &G) { G.RefuseStartCell = true; },
+         [](GridEdit &G) { Type(G.Focus(), "x"); },
+         {"StartCellEdit 1 1"},
+         "one",
+         1,
+         1},
+        {"a move within the row ends only the cell",
+         nullptr,
+         [](GridEdit &G) {
+             Type(G.Focus(), "x");
+             Press(G.Focus(), VK_TAB, {}, '\t');
+             Press(G.Focus(), VK_TAB, {}, '\t');
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
+          "ColChanged 1 2", "ColChanged 2 3"},
+         "x",
+         3,
+         1},
+        {"with the editor closed a key opens it: starts, then shows",
+         [](GridEdit &G) {
+             G.Grid.SetAlwaysShowEditor(false);
+             G.Grid.SetCurrentCell(2, 2);
+             G.Grid.SetCurrentCell(1, 1);
+             G.Grid.SetFocus();
+             G.Grid.Update();
+         },
+         [](GridEdit &G) { Type(G.Focus(), "z"); },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "ShowEditor 1 1", "CellEdit 1 1 1"},
+         "z",
+         1,
+         1},
+    };
+    for (const LifeCase &C : Cases) {
+        Grid.EndEdit(true);
+        Grid.SetAlwaysShowEditor(true);
+        Grid.SetCurrentCell(1, 1);
+        Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
+        Grid.CurrentCell()->Refresh();
+        RefuseStartCell = RefuseEndCell = RefuseEndRow = ThrowInEndCell = false;
+        Grid.SetFocus();
+        Grid.Update();
+        if (C.Setup)
+            C.Setup(*this);
+        Log.clear();
+        C.Act(*this);
+        Grid.Update();
+        EXPECT_EQ(Log, C.Want) << C.Name;
+        EXPECT_EQ(Text(1, 1), C.WantCell11) << C.Name;
+        EXPECT_EQ(Grid.CurDisplayCol(), C.WantCol) << C.Name;
+        EXPECT_EQ(Grid.CurDisplayRow(), C.WantRow) << C.Name;
+        RefuseEndRow = false;
+        Grid.EndEdit(true);
+    }
+}
+
+// Picture masks: typing is checked as it goes; leaving the cell checks the
+// whole value, refusing an incomplete one unless the application accepts
+// it, and completing literals the mask fills in.
+TEST_F(GridEdit, MasksAreCheckedWhenTheCellIsLeft)
+{
+    TtsMaskDefs Defs{nullptr};
+    TtsMask *Decimal = Defs.Masks().Add();
+    Decimal->SetName("Decimal");
+    Decimal->SetPicture("#.*8#");
+    TtsMask *Code = Defs.Masks().Add();
+    Code->SetName("Code");
+    Code->SetPicture("##-");
+    Grid.SetMaskDefs(&Defs);
+    Grid.Col(1)->SetMaskName("Decimal");
+    Grid.Col(2)->SetMaskName("Code");
+    Grid.SetCellValue(1, 1, Variant(AnsiString("")));
+    Grid.SetCellValue(2, 1, Variant(AnsiString("")));
+    Grid.SetCurrentCell(2, 1);
+    Grid.SetCurrentCell(1, 1);
+    Grid.Update();
+
+    Type(Focus(), "1x");
+    EXPECT_EQ(Text(1, 1), "1") << "a letter is refused while typing";
+    Press(Focus(), VK_TAB, {}, '\t');
+    EXPECT_EQ(Grid.CurDisplayCol(), 1) << "an incomplete value keeps the cell";
+    EXPECT_EQ(Log.back(), "InvalidMaskValue 1 1");
+    AcceptMask = true;
+    Press(Focus(), VK_TAB, {}, '\t');
+    EXPECT_EQ(Grid.CurDisplayCol(), 2) << "accepted by the application";
+
+    Type(Focus(), "12");
+    Press(Focus(), VK_TAB, {}, '\t');
+    EXPECT_EQ(Text(2, 1), "12-") << "the literal is filled in";
+    EXPECT_EQ(Grid.CurDisplayCol(), 3);
+    Grid.SetMaskDefs(nullptr);
+}
+
+// A click on another cell moves the editor there; the press lands in it.
+TEST_F(GridEdit, AClickMovesTheEditorAndTypingGoesThere)
+{
+    int32_t X = RowBarW + ColW + 20;
+    int32_t Y = HeadH + RowH + 5;
+    Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, X | (Y << 16));
+    Grid.Perform(WM_LBUTTONUP, 0, X | (Y << 16));
+    Grid.Update();
+    EXPECT_EQ(Grid.CurDisplayCol(), 2);
+    EXPECT_EQ(Grid.CurDisplayRow(), 2);
+    TtsCustomGridControl *A = Grid.ActiveControl();
+    EXPECT_TRUE(A->GetVisible());
+    EXPECT_EQ(A->GetTop(), Grid.CellRect(2, 2).Top);
+    Type(Focus(), "new");
+    Grid.Update();
+    EXPECT_EQ(Text(2, 2), "new");
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_editor_open.png"));
+}
+
+// The current cell answers the application: SetValue in browse mode
+// changes nothing; in edit mode it starts the edits without the editor.
+TEST_F(GridEdit, TheCurrentCellTakesValuesFromTheApplication)
+{
+    TtsCurrentCell *Cell = Grid.CurrentCell();
+    EXPECT_EQ(VarToStr(Cell->GetValue()), "one");
+    EXPECT_EQ(Cell->GetDataCol(), 1);
+    Grid.SetGridMode(gmBrowse);
+    EXPECT_FALSE(Cell->SetEditValue(Variant(AnsiString("b")), false, true));
+    Grid.SetGridMode(gmEdit);
+    Log.clear();
+    Cell->SetValue(Variant(AnsiString("set")));
+    EXPECT_EQ((std::vector<std::string>{Log.begin(), Log.begin() + 2}),
+              (std::vector<std::string>{"StartCellEdit 1 1", "StartRowEdit 1"}));
+    EXPECT_EQ(Text(1, 1), "set");
+    EXPECT_TRUE(Grid.CellEditing());
+    Grid.EndEdit(false);
+    // The cell's text counts against the column's limit: "set" and "ab"
+    // make five characters of four.
+    Grid.Col(1)->SetMaxLength(4);
+    Cell->Refresh();
+    Cell->SetSelStart(3);
+    Clipboard()->SetAsText("ab");
+    Log.clear();
+    EXPECT_FALSE(Cell->PasteFromClipboard());
+    EXPECT_EQ(Text(1, 1), "set");
+    EXPECT_TRUE(Log.empty()) << "no edit starts";
+}
+
+// A handler that raises while a row edit ends does not leave the grid
+// refusing to end edits for good.
+TEST_F(GridEdit, ARaisingRowEndLeavesNoEditLocked)
+{
+    bool Throw = true;
+    Grid.OnEndRowEdit = [&](TObject *, int32_t R, bool &) {
+        Log.push_back(Str("EndRowEdit", {R}));
+        if (Throw)
+            throw std::runtime_error("no");
+    };
+    Type(Focus(), "x");
+    EXPECT_THROW(Press(Focus(), VK_DOWN), std::runtime_error);
+    KeyStates::Reset();
+    EXPECT_EQ(Grid.CurDisplayRow(), 1);
+    Throw = false;
+    Log.clear();
+    Press(Focus(), VK_DOWN);
+    EXPECT_EQ(Log, (std::vector<std::string>{"EndRowEdit 1", "RowChanged 1 2"}));
+    EXPECT_EQ(Grid.CurDisplayRow(), 2);
+}

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -119,6 +120,22 @@ void ClickAt(TControl *Control, int32_t X, int32_t Y)
     QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(Target, &Release);
+}
+
+void Wheel(TControl *Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift)
+{
+    Qt::KeyboardModifiers Mods = Qt::NoModifier;
+    if (Shift.Contains(ssShift))
+        Mods |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Mods |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Mods |= Qt::AltModifier;
+    QWidget *Target = Control->Widget();
+    const QPointF At(X, Y);
+    QWheelEvent E(At, Target->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton, Mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Target, &E);
 }
 
 bool ShowsCursor(const TControl *Control, TCursor Cursor)

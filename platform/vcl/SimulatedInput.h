@@ -7,6 +7,7 @@
 // picture.
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TCursor.h"
+#include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
 
@@ -28,6 +29,10 @@ void Click(TControl *Control);
 // A left click at (X, Y) of the control's own bounds: the press and the
 // release, as the mouse gives them.
 void ClickAt(TControl *Control, int32_t X, int32_t Y);
+// A turn of the mouse wheel over (X, Y) of the control's own bounds, with
+// the keys of Shift held: Delta in eighths of a degree, 120 a notch, below 0
+// towards the user.
+void Wheel(TControl *Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift = {});
 // Whether the control's widget shows the cursor of that number now.
 bool ShowsCursor(const TControl *Control, TCursor Cursor);
 // A click on a part of a custom control's scroll bar (SB_HORZ, SB_VERT):

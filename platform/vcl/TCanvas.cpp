@@ -251,6 +251,15 @@ QRect TCanvas::Device::Rect(const TRect &R) const
     auto Device = [](int32_t V, int32_t Origin) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) - Origin, -Far, Far));
     };
+    if (C.m_Mirrored) {
+        // Mirrored: the right edge lands on the left.
+        auto Mirror = [](int32_t V, int32_t Origin) {
+            return static_cast<int32_t>(std::clamp<int64_t>(int64_t(Origin) - V, -Far, Far));
+        };
+        const TRect D{Mirror(R.Right, C.m_Origin.X), Device(R.Top, C.m_Origin.Y),
+                      Mirror(R.Left, C.m_Origin.X), Device(R.Bottom, C.m_Origin.Y)};
+        return ToQRect(D);
+    }
     const TRect D{Device(R.Left, C.m_Origin.X), Device(R.Top, C.m_Origin.Y),
                   Device(R.Right, C.m_Origin.X), Device(R.Bottom, C.m_Origin.Y)};
     return ToQRect(D);
@@ -270,7 +279,15 @@ int32_t TCanvas::GetClipBox(TRect &R) const
     R = FromQRect(Area.boundingRect());
     if (Area.isEmpty())
         return NULLREGION;
-    OffsetRect(R, m_Origin.X, m_Origin.Y);
+    if (m_Mirrored) {
+        const int32_t Left = m_Origin.X - R.Right;
+        R.Right = m_Origin.X - R.Left;
+        R.Left = Left;
+        R.Top += m_Origin.Y;
+        R.Bottom += m_Origin.Y;
+    } else {
+        OffsetRect(R, m_Origin.X, m_Origin.Y);
+    }
     return Area.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -324,7 +341,7 @@ bool TCanvas::RectVisible(const TRect &R) const
 
 bool TCanvas::PtVisible(int32_t X, int32_t Y) const
 {
-    return m_Device->Drawable().contains(QPoint(X - m_Origin.X, Y - m_Origin.Y));
+    return m_Device->Drawable().contains(QPoint(DeviceX(X), Y - m_Origin.Y));
 }
 
 TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
@@ -338,7 +355,7 @@ TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
 
 TColor TCanvas::Pixel(int32_t X, int32_t Y) const
 {
-    const int DX = X - m_Origin.X, DY = Y - m_Origin.Y;
+    const int DX = DeviceX(X), DY = Y - m_Origin.Y;
     if (m_Device->Target == nullptr || !m_Device->Target->rect().contains(DX, DY))
         return clNone;
     return PixelToColor(
@@ -347,8 +364,7 @@ TColor TCanvas::Pixel(int32_t X, int32_t Y) const
 
 void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
 {
-    const QRegion Area =
-        m_Device->Drawable().intersected(QRect(X - m_Origin.X, Y - m_Origin.Y, 1, 1));
+    const QRegion Area = m_Device->Drawable().intersected(QRect(DeviceX(X), Y - m_Origin.Y, 1, 1));
     m_Device->FillArea(Area, ColorToPixel(Color));
 }
 
@@ -425,6 +441,18 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
     if (m_Device->Target == nullptr || m_Pen->Style() == TPenStyle::psClear ||
         m_Pen->Mode() == TPenMode::pmNop || From == To)
         return;
+    if (m_Mirrored) {
+        // Drawn in device columns, as an unmirrored line from the mirrored
+        // points.
+        const int32_t OX = m_Origin.X;
+        const TPoint A{DeviceX(From.X), From.Y}, B{DeviceX(To.X), To.Y};
+        m_Mirrored = false;
+        m_Origin.X = 0;
+        DrawSegment(A, B);
+        m_Origin.X = OX;
+        m_Mirrored = true;
+        return;
+    }
     const int OX = m_Origin.X, OY = m_Origin.Y;
     const int W = m_Pen->Width();
     const int64_t Span =
@@ -614,7 +642,7 @@ void TCanvas::Polygon(const TPoint *Points, int32_t Count)
     if (m_Brush->Style() != TBrushStyle::bsClear && Count >= 3) {
         QPolygon Shape;
         for (int32_t I = 0; I < Count; ++I)
-            Shape << QPoint(Points[I].X - m_Origin.X, Points[I].Y - m_Origin.Y);
+            Shape << QPoint(DeviceX(Points[I].X), Points[I].Y - m_Origin.Y);
         const QRegion Inside = QRegion(Shape, Qt::OddEvenFill).intersected(m_Device->Drawable());
         m_Device->ApplyRop3(Inside, PATCOPY, nullptr, 0, 0);
     }
@@ -782,7 +810,10 @@ void TCanvas::Device::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t 
     if (Target == nullptr || Bytes == nullptr || Count <= 0 || Area.isEmpty())
         return;
     const QFontMetrics &Metrics = QtBridge::Metrics(*C.m_Font);
-    const QPoint Origin(X - C.m_Origin.X, Y - C.m_Origin.Y);
+    // Mirrored, the text's box is mirrored and the text within it is not.
+    const QPoint Origin(C.m_Mirrored ? C.DeviceX(X) - C.m_Font->TextWidth(Bytes, Count)
+                                     : X - C.m_Origin.X,
+                        Y - C.m_Origin.Y);
     // Nothing to do when the text's box, widened by a line height all round
     // for glyphs that reach past their advance, misses the clip.
     const QRect Reach(Origin.x() - Metrics.height(), Origin.y() - Metrics.height(),
@@ -868,7 +899,11 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
     if (Area.isEmpty())
         return;
     const QImage *From = Source->m_Device->Target;
-    const int SX = XSrc - Source->m_Origin.X, SY = YSrc - Source->m_Origin.Y;
+    // A mirrored source is read from its mirrored place, left to right.
+    const int SX = Source->m_Mirrored
+                       ? Source->m_Device->Rect(Bounds(XSrc, YSrc, Width, Height)).left()
+                       : XSrc - Source->m_Origin.X;
+    const int SY = YSrc - Source->m_Origin.Y;
     // Only the pixels whose source lies on the source's surface take part.
     const QRegion Inside =
         Area.intersected(QRect(Dest.left() - SX, Dest.top() - SY, From->width(), From->height()));

@@ -1,4 +1,5 @@
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TForm.h"

@@ -1,4 +1,5 @@
 #include "platform/vcl/Resources.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/TBitmap.h"
 
@@ -33,7 +34,7 @@ bool LoadBitmapResource(TBitmap &Bitmap, const AnsiString &Name)
     QImage Image(PathOf(Name));
     if (Image.isNull())
         return false;
-    Bitmap.SetImage(Image);
+    QtBridge::SetImage(Bitmap, Image);
     return true;
 }
 
@@ -42,6 +43,6 @@ bool LoadCursorResource(TCursor Number, const AnsiString &Name, int32_t HotX, in
     QPixmap Picture(PathOf(Name));
     if (Picture.isNull())
         return false;
-    TCursors::Set(Number, QCursor(Picture, HotX, HotY));
+    QtBridge::SetCursor(Number, QCursor(Picture, HotX, HotY));
     return true;
 }

@@ -1,12 +1,17 @@
 #include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/private/TControlWidget.h"
 
+#include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -102,6 +107,75 @@ void Click(TControl *Control)
     QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(At), Global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &Release);
+}
+
+void ClickAt(TControl *Control, int32_t X, int32_t Y)
+{
+    QWidget *Target = Control->Widget();
+    const QPointF At(X, Y);
+    const QPointF Global = Target->mapToGlobal(At);
+    QMouseEvent Press(QEvent::MouseButtonPress, At, Global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Target, &Press);
+    QMouseEvent Release(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(Target, &Release);
+}
+
+void Wheel(TControl *Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift)
+{
+    Qt::KeyboardModifiers Mods = Qt::NoModifier;
+    if (Shift.Contains(ssShift))
+        Mods |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Mods |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Mods |= Qt::AltModifier;
+    QWidget *Target = Control->Widget();
+    const QPointF At(X, Y);
+    QWheelEvent E(At, Target->mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton, Mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Target, &E);
+}
+
+bool ShowsCursor(const TControl *Control, TCursor Cursor)
+{
+    return Control->Widget()->cursor().shape() == QtBridge::Cursor(Cursor).shape();
+}
+
+void ScrollBarClick(TCustomControl *Control, int32_t Bar, int32_t Code)
+{
+    QScrollBar *W = QtBridge::ScrollBarWidget(*Control, Bar);
+    if (W == nullptr)
+        return;
+    switch (Code) {
+    case SB_LINEUP:
+        W->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case SB_LINEDOWN:
+        W->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case SB_PAGEUP:
+        W->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case SB_PAGEDOWN:
+        W->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case SB_TOP:
+        W->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case SB_BOTTOM:
+        W->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar)
+{
+    const QScrollBar *W = QtBridge::ScrollBarWidget(*Control, Bar);
+    return W ? W->value() : 0;
 }
 
 void CloseBox(TForm *Form) { Form->Widget()->close(); }

@@ -2,12 +2,17 @@
 // Input as a user gives it, for the window tests: keys typed into the
 // focused control of a window pass through the same handlers real keys
 // reach (the form's dialog keys first), and a window can be asked to close
-// as the window manager asks. Also saves a window's picture.
+// as the window manager asks. The mouse and the scroll bars are worked
+// through the controls' widgets, as a user works them. Also saves a window's
+// picture.
 #include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TCursor.h"
+#include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
 
 class TControl;
+class TCustomControl;
 class TForm;
 
 namespace SimulatedInput {
@@ -21,6 +26,21 @@ void Text(TForm *Form, const AnsiString &Chars);
 void Settle();
 // A left click of the mouse in the middle of the control.
 void Click(TControl *Control);
+// A left click at (X, Y) of the control's own bounds: the press and the
+// release, as the mouse gives them.
+void ClickAt(TControl *Control, int32_t X, int32_t Y);
+// A turn of the mouse wheel over (X, Y) of the control's own bounds, with
+// the keys of Shift held: Delta in eighths of a degree, 120 a notch, below 0
+// towards the user.
+void Wheel(TControl *Control, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift = {});
+// Whether the control's widget shows the cursor of that number now.
+bool ShowsCursor(const TControl *Control, TCursor Cursor);
+// A click on a part of a custom control's scroll bar (SB_HORZ, SB_VERT):
+// Code is SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_TOP or
+// SB_BOTTOM, the part's scroll message.
+void ScrollBarClick(TCustomControl *Control, int32_t Bar, int32_t Code);
+// The position the scroll bar's thumb shows.
+int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar);
 // The window manager's close box.
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.

@@ -8,6 +8,7 @@
 #include "platform/vcl/Exception.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/private/QtBridge.h"
 
 // BMP file image layout (little-endian):
 //   file header, 14 bytes: "BM", u32 file size, u32 reserved, u32 offset of
@@ -48,7 +49,13 @@ uint16_t Get16(const uint8_t *P) { return os::LoadLittleEndian16(P); }
 
 } // namespace
 
-TBitmap::TBitmap() : m_Image(std::make_unique<QImage>()) {}
+struct TBitmap::Pixels : QImage
+{
+    using QImage::QImage;
+    Pixels(const QImage &I) : QImage(I) {}
+};
+
+TBitmap::TBitmap() : m_Image(std::make_unique<Pixels>()) {}
 
 TBitmap::TBitmap(int32_t Width, int32_t Height) : TBitmap() { SetSize(Width, Height); }
 
@@ -75,23 +82,45 @@ void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight)
     }
     *m_Image = Resized;
     if (m_Canvas)
-        m_Canvas->SetTarget(m_Image.get());
+        QtBridge::SetTarget(*m_Canvas, m_Image.get());
     Changed();
 }
 
 TCanvas *TBitmap::Canvas()
 {
-    if (!m_Canvas)
-        m_Canvas = std::make_unique<TCanvas>(m_Image.get());
+    if (!m_Canvas) {
+        m_Canvas = std::make_unique<TCanvas>();
+        QtBridge::SetTarget(*m_Canvas, m_Image.get());
+    }
     return m_Canvas.get();
 }
 
-void TBitmap::SetImage(const QImage &Image)
+const QImage &QtBridge::Image(const TBitmap &Bitmap) { return *Bitmap.m_Image; }
+
+void QtBridge::SetImage(TBitmap &Bitmap, const QImage &Image)
 {
-    *m_Image = Image.convertToFormat(QImage::Format_RGB32);
-    if (m_Canvas)
-        m_Canvas->SetTarget(m_Image.get());
-    Changed();
+    *Bitmap.m_Image = Image.convertToFormat(QImage::Format_RGB32);
+    if (Bitmap.m_Canvas)
+        QtBridge::SetTarget(*Bitmap.m_Canvas, Bitmap.m_Image.get());
+    Bitmap.Changed();
+}
+
+TColor TBitmap::Pixel(int32_t X, int32_t Y) const
+{
+    if (!m_Image->valid(X, Y))
+        return clNone;
+    return PixelToColor(m_Image->pixel(X, Y));
+}
+
+bool TBitmap::SamePixels(const TBitmap &Other) const
+{
+    // The pixels are kept in one format, so equal images have equal colours.
+    return *m_Image == *Other.m_Image;
+}
+
+bool TBitmap::SaveToPng(const AnsiString &Path) const
+{
+    return m_Image->save(QString::fromStdString(Path), "PNG");
 }
 
 TColor TBitmap::TransparentColor() const
@@ -114,7 +143,7 @@ void TBitmap::Assign(const TPersistent *Source)
         return;
     Transparent = B->Transparent;
     m_TransparentColor = B->m_TransparentColor;
-    SetImage(*B->m_Image);
+    QtBridge::SetImage(*this, *B->m_Image);
 }
 
 std::vector<uint8_t> TBitmap::SaveToBmp() const
@@ -320,7 +349,7 @@ void TBitmap::LoadFromBmp(const uint8_t *Data, size_t Size, size_t *Consumed)
             Dst[X] = Pixel;
         }
     }
-    SetImage(Image);
+    QtBridge::SetImage(*this, Image);
     if (Consumed != nullptr)
         *Consumed = Start + static_cast<size_t>(ImageSize);
 }

@@ -1,15 +1,15 @@
 #pragma once
-// A picture of pixels with its own canvas, over a Qt image of 32-bit
-// pixels. Its stored form is a BMP file image.
+// A picture of pixels with its own canvas, kept as 32-bit pixels. Its
+// stored form is a BMP file image.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TColor.h"
 #include "platform/vcl/TGraphicsObject.h"
 
-class QImage;
 class TCanvas;
 
 class TBitmap : public TGraphicsObject
@@ -32,10 +32,12 @@ public:
 
     // The canvas drawing on this bitmap, made on first use.
     TCanvas *Canvas();
-    // The pixels, for the layer's own drawing code.
-    const QImage &Image() const { return *m_Image; }
-    // Replaces the pixels (converted to 32-bit pixels).
-    void SetImage(const QImage &Image);
+    // The colour of the pixel at (X, Y); clNone outside the bitmap.
+    TColor Pixel(int32_t X, int32_t Y) const;
+    // Same size and the same colour in every pixel.
+    bool SamePixels(const TBitmap &Other) const;
+    // Writes the pixels as a PNG file; false when it cannot be written.
+    bool SaveToPng(const AnsiString &Path) const;
 
     // When Transparent, drawing the bitmap leaves its pixels of the
     // transparent colour out. That colour is the bottom-left pixel unless
@@ -62,7 +64,10 @@ public:
     static size_t BmpLength(const uint8_t *Data, size_t Size);
 
 private:
-    std::unique_ptr<QImage> m_Image; // never null
+    // The pixels as the layer's drawing code keeps them (TBitmap.cpp).
+    struct Pixels;
+    friend struct QtBridge;
+    std::unique_ptr<Pixels> m_Image; // never null
     std::unique_ptr<TCanvas> m_Canvas;
     TColor m_TransparentColor = clDefault;
 };

@@ -167,9 +167,27 @@ template <typename F> void ForEachPixel(QImage &Image, const QRegion &Area, F &&
 
 // ---- Life ------------------------------------------------------------------
 
+struct TCanvas::Device
+{
+    explicit Device(TCanvas &Owner) : C(Owner) {}
+
+    // A rectangle of logical coordinates on the device.
+    QRect Rect(const TRect &R) const;
+    // The surface within the clip region.
+    QRegion Drawable() const;
+    void FillArea(const QRegion &DeviceArea, uint32_t Pixel);
+    void ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY);
+    void ApplyPen(const QRegion &Area);
+    void DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, const QRegion &Area);
+
+    TCanvas &C;
+    QImage *Target = nullptr;
+    std::unique_ptr<QRegion> Clip; // device coordinates; none: no clip
+};
+
 TCanvas::TCanvas()
-    : m_Font(std::make_unique<TFont>()), m_Pen(std::make_unique<TPen>()),
-      m_Brush(std::make_unique<TBrush>())
+    : m_Device(std::make_unique<Device>(*this)), m_Font(std::make_unique<TFont>()),
+      m_Pen(std::make_unique<TPen>()), m_Brush(std::make_unique<TBrush>())
 {
     m_Font->OnChange = [this](TObject *) { FontChanged(); };
     m_Brush->OnChange = [this](TObject *) { BrushChanged(); };
@@ -177,18 +195,22 @@ TCanvas::TCanvas()
     BrushChanged();
 }
 
-TCanvas::TCanvas(QImage *Target) : TCanvas() { SetTarget(Target); }
-
 TCanvas::~TCanvas() = default;
 
-void TCanvas::SetTarget(QImage *Target)
+void QtBridge::SetTarget(TCanvas &Canvas, QImage *Target)
 {
     if (Target != nullptr && !Target->isNull() && Target->format() != QImage::Format_RGB32)
         *Target = Target->convertToFormat(QImage::Format_RGB32);
-    m_Target = Target;
-    m_Clip.reset();
-    m_Origin = TPoint{};
+    Canvas.m_Device->Target = Target;
+    Canvas.m_Device->Clip.reset();
+    Canvas.m_Origin = TPoint{};
 }
+
+QImage *QtBridge::Target(const TCanvas &Canvas) { return Canvas.m_Device->Target; }
+
+bool TCanvas::HandleAllocated() const { return m_Device->Target != nullptr; }
+
+bool TCanvas::HasClipRegion() const { return m_Device->Clip != nullptr; }
 
 void TCanvas::FontChanged() { m_TextColor = m_Font->Color(); }
 
@@ -221,7 +243,7 @@ TColor TCanvas::SetTextColor(TColor Color)
 
 // ---- Coordinates and clipping ---------------------------------------------
 
-QRect TCanvas::DeviceRect(const TRect &R) const
+QRect TCanvas::Device::Rect(const TRect &R) const
 {
     // Far-off coordinates are pulled in to a range no surface reaches, so
     // that the arithmetic on them cannot overflow.
@@ -229,31 +251,31 @@ QRect TCanvas::DeviceRect(const TRect &R) const
     auto Device = [](int32_t V, int32_t Origin) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) - Origin, -Far, Far));
     };
-    if (m_Mirrored) {
+    if (C.m_Mirrored) {
         // Mirrored: the right edge lands on the left.
         auto Mirror = [](int32_t V, int32_t Origin) {
             return static_cast<int32_t>(std::clamp<int64_t>(int64_t(Origin) - V, -Far, Far));
         };
-        const TRect D{Mirror(R.Right, m_Origin.X), Device(R.Top, m_Origin.Y),
-                      Mirror(R.Left, m_Origin.X), Device(R.Bottom, m_Origin.Y)};
+        const TRect D{Mirror(R.Right, C.m_Origin.X), Device(R.Top, C.m_Origin.Y),
+                      Mirror(R.Left, C.m_Origin.X), Device(R.Bottom, C.m_Origin.Y)};
         return ToQRect(D);
     }
-    const TRect D{Device(R.Left, m_Origin.X), Device(R.Top, m_Origin.Y),
-                  Device(R.Right, m_Origin.X), Device(R.Bottom, m_Origin.Y)};
+    const TRect D{Device(R.Left, C.m_Origin.X), Device(R.Top, C.m_Origin.Y),
+                  Device(R.Right, C.m_Origin.X), Device(R.Bottom, C.m_Origin.Y)};
     return ToQRect(D);
 }
 
-QRegion TCanvas::Drawable() const
+QRegion TCanvas::Device::Drawable() const
 {
-    if (m_Target == nullptr || m_Target->isNull())
+    if (Target == nullptr || Target->isNull())
         return QRegion();
-    const QRegion Surface(m_Target->rect());
-    return m_Clip ? Surface.intersected(*m_Clip) : Surface;
+    const QRegion Surface(Target->rect());
+    return Clip ? Surface.intersected(*Clip) : Surface;
 }
 
 int32_t TCanvas::GetClipBox(TRect &R) const
 {
-    const QRegion Area = Drawable();
+    const QRegion Area = m_Device->Drawable();
     R = FromQRect(Area.boundingRect());
     if (Area.isEmpty())
         return NULLREGION;
@@ -279,45 +301,47 @@ TRect TCanvas::ClipRect() const
 int32_t TCanvas::SelectClipRgn(const TRegion *Region)
 {
     if (Region == nullptr)
-        m_Clip.reset();
+        m_Device->Clip.reset();
     else
-        m_Clip = std::make_unique<QRegion>(Region->Qt());
-    return TRegion(Drawable()).Kind();
+        m_Device->Clip = std::make_unique<QRegion>(QtBridge::Region(*Region));
+    return QtBridge::Region(m_Device->Drawable()).Kind();
 }
 
 int32_t TCanvas::IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
 {
-    const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
-    m_Clip = std::make_unique<QRegion>(m_Clip ? m_Clip->intersected(R) : R);
-    return TRegion(Drawable()).Kind();
+    const QRegion R(m_Device->Rect(TRect{Left, Top, Right, Bottom}));
+    m_Device->Clip = std::make_unique<QRegion>(m_Device->Clip ? m_Device->Clip->intersected(R) : R);
+    return QtBridge::Region(m_Device->Drawable()).Kind();
 }
 
 int32_t TCanvas::ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
 {
-    const QRegion R(DeviceRect(TRect{Left, Top, Right, Bottom}));
+    const QRegion R(m_Device->Rect(TRect{Left, Top, Right, Bottom}));
     const QRegion Base =
-        m_Clip ? *m_Clip : (m_Target != nullptr ? QRegion(m_Target->rect()) : QRegion());
-    m_Clip = std::make_unique<QRegion>(Base.subtracted(R));
-    return TRegion(Drawable()).Kind();
+        m_Device->Clip
+            ? *m_Device->Clip
+            : (m_Device->Target != nullptr ? QRegion(m_Device->Target->rect()) : QRegion());
+    m_Device->Clip = std::make_unique<QRegion>(Base.subtracted(R));
+    return QtBridge::Region(m_Device->Drawable()).Kind();
 }
 
 bool TCanvas::GetClipRgn(TRegion &Region) const
 {
-    if (!m_Clip)
+    if (!m_Device->Clip)
         return false;
-    Region = TRegion(*m_Clip);
+    Region = QtBridge::Region(*m_Device->Clip);
     return true;
 }
 
 bool TCanvas::RectVisible(const TRect &R) const
 {
-    const QRect D = DeviceRect(R);
-    return !D.isEmpty() && Drawable().intersects(D);
+    const QRect D = m_Device->Rect(R);
+    return !D.isEmpty() && m_Device->Drawable().intersects(D);
 }
 
 bool TCanvas::PtVisible(int32_t X, int32_t Y) const
 {
-    return Drawable().contains(QPoint(DeviceX(X), Y - m_Origin.Y));
+    return m_Device->Drawable().contains(QPoint(DeviceX(X), Y - m_Origin.Y));
 }
 
 TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
@@ -332,22 +356,23 @@ TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
 TColor TCanvas::Pixel(int32_t X, int32_t Y) const
 {
     const int DX = DeviceX(X), DY = Y - m_Origin.Y;
-    if (m_Target == nullptr || !m_Target->rect().contains(DX, DY))
+    if (m_Device->Target == nullptr || !m_Device->Target->rect().contains(DX, DY))
         return clNone;
-    return PixelToColor(reinterpret_cast<const uint32_t *>(m_Target->constScanLine(DY))[DX]);
+    return PixelToColor(
+        reinterpret_cast<const uint32_t *>(m_Device->Target->constScanLine(DY))[DX]);
 }
 
 void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
 {
-    const QRegion Area = Drawable().intersected(QRect(DeviceX(X), Y - m_Origin.Y, 1, 1));
-    FillArea(Area, ColorToPixel(Color));
+    const QRegion Area = m_Device->Drawable().intersected(QRect(DeviceX(X), Y - m_Origin.Y, 1, 1));
+    m_Device->FillArea(Area, ColorToPixel(Color));
 }
 
-void TCanvas::FillArea(const QRegion &DeviceArea, uint32_t Pixel)
+void TCanvas::Device::FillArea(const QRegion &DeviceArea, uint32_t Pixel)
 {
-    if (m_Target == nullptr || DeviceArea.isEmpty())
+    if (Target == nullptr || DeviceArea.isEmpty())
         return;
-    ForEachPixel(*m_Target, DeviceArea, [Pixel](int, int, uint32_t &D) { D = Pixel; });
+    ForEachPixel(*Target, DeviceArea, [Pixel](int, int, uint32_t &D) { D = Pixel; });
 }
 
 uint32_t TCanvas::PatternPixel(int X, int Y) const
@@ -358,22 +383,23 @@ uint32_t TCanvas::PatternPixel(int X, int Y) const
         // device's origin.
         const int W = std::min(8, Pattern->Width()), H = std::min(8, Pattern->Height());
         const int PX = ((X % W) + W) % W, PY = ((Y % H) + H) % H;
-        return reinterpret_cast<const uint32_t *>(Pattern->Image().constScanLine(PY))[PX];
+        return reinterpret_cast<const uint32_t *>(QtBridge::Image(*Pattern).constScanLine(PY))[PX];
     }
     return ColorToPixel(m_Brush->Color());
 }
 
-void TCanvas::ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY)
+void TCanvas::Device::ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX,
+                                int SY)
 {
-    if (m_Target == nullptr || Area.isEmpty())
+    if (Target == nullptr || Area.isEmpty())
         return;
     const uint8_t Code = static_cast<uint8_t>(Rop >> 16);
     const bool UsesPattern = RopUsesPattern(Code);
-    const bool PlainPattern = m_Brush->Bitmap() == nullptr || m_Brush->Bitmap()->Empty();
-    const uint32_t Solid = ColorToPixel(m_Brush->Color());
-    if (UsesPattern && m_Brush->Style() == TBrushStyle::bsClear)
+    const bool PlainPattern = C.m_Brush->Bitmap() == nullptr || C.m_Brush->Bitmap()->Empty();
+    const uint32_t Solid = ColorToPixel(C.m_Brush->Color());
+    if (UsesPattern && C.m_Brush->Style() == TBrushStyle::bsClear)
         return; // a clear brush paints nothing
-    ForEachPixel(*m_Target, Area, [&](int X, int Y, uint32_t &D) {
+    ForEachPixel(*Target, Area, [&](int X, int Y, uint32_t &D) {
         uint32_t S = 0;
         if (Source != nullptr) {
             const int X2 = X + SX, Y2 = Y + SY;
@@ -381,18 +407,18 @@ void TCanvas::ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source,
                 return;
             S = reinterpret_cast<const uint32_t *>(Source->constScanLine(Y2))[X2];
         }
-        const uint32_t P = !UsesPattern ? 0 : (PlainPattern ? Solid : PatternPixel(X, Y));
+        const uint32_t P = !UsesPattern ? 0 : (PlainPattern ? Solid : C.PatternPixel(X, Y));
         D = Opaque | MixRop3(Code, P, S, D);
     });
 }
 
-void TCanvas::ApplyPenToPixels(const QRegion &Area)
+void TCanvas::Device::ApplyPen(const QRegion &Area)
 {
-    if (m_Target == nullptr || Area.isEmpty())
+    if (Target == nullptr || Area.isEmpty())
         return;
-    const uint32_t P = ColorToPixel(m_Pen->Color());
-    const TPenMode Mode = m_Pen->Mode();
-    ForEachPixel(*m_Target, Area, [&](int, int, uint32_t &D) { D = Opaque | MixPen(Mode, P, D); });
+    const uint32_t P = ColorToPixel(C.m_Pen->Color());
+    const TPenMode Mode = C.m_Pen->Mode();
+    ForEachPixel(*Target, Area, [&](int, int, uint32_t &D) { D = Opaque | MixPen(Mode, P, D); });
 }
 
 // ---- Lines and shapes -----------------------------------------------------
@@ -412,7 +438,7 @@ void TCanvas::LineTo(int32_t X, int32_t Y)
 
 void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
 {
-    if (m_Target == nullptr || m_Pen->Style() == TPenStyle::psClear ||
+    if (m_Device->Target == nullptr || m_Pen->Style() == TPenStyle::psClear ||
         m_Pen->Mode() == TPenMode::pmNop || From == To)
         return;
     if (m_Mirrored) {
@@ -444,11 +470,11 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
             // The end point stays out whichever way the line runs.
             const int Left = From.X < To.X ? From.X : To.X + 1;
             const int Right = From.X < To.X ? To.X : From.X + 1;
-            Line = QRegion(DeviceRect(TRect{Left, From.Y - Back, Right, From.Y - Back + W}));
+            Line = QRegion(m_Device->Rect(TRect{Left, From.Y - Back, Right, From.Y - Back + W}));
         } else {
             const int Top = From.Y < To.Y ? From.Y : To.Y + 1;
             const int Bottom = From.Y < To.Y ? To.Y : From.Y + 1;
-            Line = QRegion(DeviceRect(TRect{From.X - Back, Top, From.X - Back + W, Bottom}));
+            Line = QRegion(m_Device->Rect(TRect{From.X - Back, Top, From.X - Back + W, Bottom}));
         }
     } else {
         // Bresenham's walk from From towards To, the end point excluded;
@@ -465,7 +491,7 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
                         Near(int64_t(std::min(From.Y, To.Y)) - W),
                         Near(int64_t(std::max(From.X, To.X)) + W + 1),
                         Near(int64_t(std::max(From.Y, To.Y)) + W + 1)};
-        if (!Drawable().intersects(DeviceRect(Box))) {
+        if (!m_Device->Drawable().intersects(m_Device->Rect(Box))) {
             m_DashPhase += static_cast<uint32_t>(Span);
             return;
         }
@@ -486,7 +512,7 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         if (DX == 0 || DY == 0) {
             // A straight dashed line: only the steps over the drawable area
             // are walked; the pattern moves on over the others.
-            const QRect Area = Drawable().boundingRect();
+            const QRect Area = m_Device->Drawable().boundingRect();
             const bool Across = DY == 0;
             const int64_t Start = Across ? From.X : From.Y;
             const int64_t Step = Across ? StepX : StepY;
@@ -522,14 +548,15 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         }
         if (W == 1) {
             // One pixel each, none twice: set them without building a region.
-            const QRegion Clip = Drawable();
+            const QRegion Clip = m_Device->Drawable();
             const QRect Box = Clip.boundingRect();
             const bool SimpleClip = Clip.rectCount() == 1;
             const TPenMode Mode = m_Pen->Mode();
             auto Mix = [&](const QPoint &At, uint32_t P) {
                 if (!(SimpleClip ? Box.contains(At) : Clip.contains(At)))
                     return;
-                uint32_t &D = reinterpret_cast<uint32_t *>(m_Target->scanLine(At.y()))[At.x()];
+                uint32_t &D =
+                    reinterpret_cast<uint32_t *>(m_Device->Target->scanLine(At.y()))[At.x()];
                 D = Opaque | MixPen(Mode, P, D);
             };
             const uint32_t Ink = ColorToPixel(m_Pen->Color());
@@ -543,7 +570,7 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
         for (const QRect &R : Pixels)
             Line += R;
     }
-    ApplyPenToPixels(Line.intersected(Drawable()));
+    m_Device->ApplyPen(Line.intersected(m_Device->Drawable()));
 }
 
 void TCanvas::DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span)
@@ -551,7 +578,7 @@ void TCanvas::DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span)
     // A slanted line far longer than any surface: only its part over the
     // surface (with a margin) is walked, from where it enters to where it
     // leaves, and the dash pattern moves on by the steps left out.
-    const QRect Area = Drawable().boundingRect();
+    const QRect Area = m_Device->Drawable().boundingRect();
     if (Area.isEmpty()) {
         m_DashPhase += static_cast<uint32_t>(Span);
         return;
@@ -610,14 +637,14 @@ void TCanvas::PolyPolyline(const TPoint *Points, const int32_t *Counts, int32_t 
 
 void TCanvas::Polygon(const TPoint *Points, int32_t Count)
 {
-    if (Points == nullptr || Count < 2 || m_Target == nullptr)
+    if (Points == nullptr || Count < 2 || m_Device->Target == nullptr)
         return;
     if (m_Brush->Style() != TBrushStyle::bsClear && Count >= 3) {
         QPolygon Shape;
         for (int32_t I = 0; I < Count; ++I)
             Shape << QPoint(DeviceX(Points[I].X), Points[I].Y - m_Origin.Y);
-        const QRegion Inside = QRegion(Shape, Qt::OddEvenFill).intersected(Drawable());
-        ApplyRop3(Inside, PATCOPY, nullptr, 0, 0);
+        const QRegion Inside = QRegion(Shape, Qt::OddEvenFill).intersected(m_Device->Drawable());
+        m_Device->ApplyRop3(Inside, PATCOPY, nullptr, 0, 0);
     }
     Polyline(Points, Count);
     LineTo(Points[0].X, Points[0].Y);
@@ -629,28 +656,29 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     if (IsRectEmpty(R))
         return;
     if (m_Brush->Style() != TBrushStyle::bsClear)
-        ApplyRop3(QRegion(DeviceRect(R)).intersected(Drawable()), PATCOPY, nullptr, 0, 0);
+        m_Device->ApplyRop3(QRegion(m_Device->Rect(R)).intersected(m_Device->Drawable()), PATCOPY,
+                            nullptr, 0, 0);
     if (m_Pen->Style() == TPenStyle::psClear)
         return;
     // The outline lies on the edge pixels, widening inwards.
     const int W = std::min({m_Pen->Width(), (R.Width() + 1) / 2, (R.Height() + 1) / 2});
     TRect Inner = R;
     InflateRect(Inner, -W, -W);
-    QRegion Frame(DeviceRect(R));
+    QRegion Frame(m_Device->Rect(R));
     if (!IsRectEmpty(Inner))
-        Frame -= DeviceRect(Inner);
-    ApplyPenToPixels(Frame.intersected(Drawable()));
+        Frame -= m_Device->Rect(Inner);
+    m_Device->ApplyPen(Frame.intersected(m_Device->Drawable()));
 }
 
 void TCanvas::FillRect(const TRect &R)
 {
     if (m_Brush->Style() == TBrushStyle::bsClear)
         return;
-    const QRegion Area = Drawable().intersected(DeviceRect(R));
+    const QRegion Area = m_Device->Drawable().intersected(m_Device->Rect(R));
     if (m_Brush->Bitmap() == nullptr)
-        FillArea(Area, ColorToPixel(m_Brush->Color()));
+        m_Device->FillArea(Area, ColorToPixel(m_Brush->Color()));
     else
-        ApplyRop3(Area, PATCOPY, nullptr, 0, 0);
+        m_Device->ApplyRop3(Area, PATCOPY, nullptr, 0, 0);
 }
 
 void TCanvas::FrameRect(const TRect &R)
@@ -659,26 +687,27 @@ void TCanvas::FrameRect(const TRect &R)
         return;
     TRect Inner = R;
     InflateRect(Inner, -1, -1);
-    QRegion Frame(DeviceRect(R));
+    QRegion Frame(m_Device->Rect(R));
     if (!IsRectEmpty(Inner))
-        Frame -= DeviceRect(Inner);
-    ApplyRop3(Frame.intersected(Drawable()), PATCOPY, nullptr, 0, 0);
+        Frame -= m_Device->Rect(Inner);
+    m_Device->ApplyRop3(Frame.intersected(m_Device->Drawable()), PATCOPY, nullptr, 0, 0);
 }
 
 void TCanvas::DrawFocusRect(const TRect &R)
 {
-    if (m_Target == nullptr || IsRectEmpty(R))
+    if (m_Device->Target == nullptr || IsRectEmpty(R))
         return;
     TRect Inner = R;
     InflateRect(Inner, -1, -1);
-    QRegion Frame(DeviceRect(R));
+    QRegion Frame(m_Device->Rect(R));
     if (!IsRectEmpty(Inner))
-        Frame -= DeviceRect(Inner);
+        Frame -= m_Device->Rect(Inner);
     // Every other pixel, on a checkerboard fixed to the device, is inverted.
-    ForEachPixel(*m_Target, Frame.intersected(Drawable()), [](int X, int Y, uint32_t &D) {
-        if (((X + Y) & 1) == 0)
-            D = Opaque | (D ^ 0x00FFFFFFu);
-    });
+    ForEachPixel(*m_Device->Target, Frame.intersected(m_Device->Drawable()),
+                 [](int X, int Y, uint32_t &D) {
+                     if (((X + Y) & 1) == 0)
+                         D = Opaque | (D ^ 0x00FFFFFFu);
+                 });
 }
 
 bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
@@ -707,10 +736,10 @@ bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
         InnerTL = InnerBR = InnerTL == clNone ? clNone : clBtnFace;
     }
     TRect Work = R;
-    const QRegion Clip = Drawable();
+    const QRegion Clip = m_Device->Drawable();
     auto Paint = [&](const TRect &Band, TColor Color) {
         if (!IsRectEmpty(Band))
-            FillArea(Clip.intersected(DeviceRect(Band)), ColorToPixel(Color));
+            m_Device->FillArea(Clip.intersected(m_Device->Rect(Band)), ColorToPixel(Color));
     };
     for (const auto &[TL, BR] : {std::pair{OuterTL, OuterBR}, std::pair{InnerTL, InnerBR}}) {
         if (TL == clNone || IsRectEmpty(Work))
@@ -746,7 +775,7 @@ bool TCanvas::DrawEdge(TRect &R, uint32_t Edge, uint32_t Flags)
 
 TSize TCanvas::TextExtent(const char *Text, int32_t Count) const
 {
-    return TSize{m_Font->TextWidth(Text, Count), m_Font->QtMetrics().height()};
+    return TSize{m_Font->TextWidth(Text, Count), QtBridge::Metrics(*m_Font).height()};
 }
 
 TSize TCanvas::TextExtent(const AnsiString &Text) const
@@ -756,8 +785,8 @@ TSize TCanvas::TextExtent(const AnsiString &Text) const
 
 TTextMetric TCanvas::GetTextMetrics() const
 {
-    const QFont &Font = m_Font->QtFont();
-    const QFontMetrics &Metrics = m_Font->QtMetrics();
+    const QFont &Font = QtBridge::Font(*m_Font);
+    const QFontMetrics &Metrics = QtBridge::Metrics(*m_Font);
     TTextMetric TM;
     TM.tmAscent = Metrics.ascent();
     TM.tmDescent = Metrics.descent();
@@ -775,45 +804,48 @@ TTextMetric TCanvas::GetTextMetrics() const
     return TM;
 }
 
-void TCanvas::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, const QRegion &Clip)
+void TCanvas::Device::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count,
+                               const QRegion &Area)
 {
-    if (m_Target == nullptr || Bytes == nullptr || Count <= 0 || Clip.isEmpty())
+    if (Target == nullptr || Bytes == nullptr || Count <= 0 || Area.isEmpty())
         return;
-    const QFontMetrics &Metrics = m_Font->QtMetrics();
+    const QFontMetrics &Metrics = QtBridge::Metrics(*C.m_Font);
     // Mirrored, the text's box is mirrored and the text within it is not.
-    const QPoint Origin(m_Mirrored ? DeviceX(X) - m_Font->TextWidth(Bytes, Count) : X - m_Origin.X,
-                        Y - m_Origin.Y);
+    const QPoint Origin(C.m_Mirrored ? C.DeviceX(X) - C.m_Font->TextWidth(Bytes, Count)
+                                     : X - C.m_Origin.X,
+                        Y - C.m_Origin.Y);
     // Nothing to do when the text's box, widened by a line height all round
     // for glyphs that reach past their advance, misses the clip.
     const QRect Reach(Origin.x() - Metrics.height(), Origin.y() - Metrics.height(),
-                      m_Font->TextWidth(Bytes, Count) + 2 * Metrics.height(), 3 * Metrics.height());
-    if (!Clip.intersects(Reach))
+                      C.m_Font->TextWidth(Bytes, Count) + 2 * Metrics.height(),
+                      3 * Metrics.height());
+    if (!Area.intersects(Reach))
         return;
     const QString Text = FromBytes(Bytes, Count);
-    QPainter Painter(m_Target);
-    if (Clip.rectCount() == 1)
-        Painter.setClipRect(Clip.boundingRect());
+    QPainter Painter(Target);
+    if (Area.rectCount() == 1)
+        Painter.setClipRect(Area.boundingRect());
     else
-        Painter.setClipRegion(Clip);
-    Painter.setFont(m_Font->QtFont());
-    Painter.setPen(ToQColor(m_TextColor));
+        Painter.setClipRegion(Area);
+    Painter.setFont(QtBridge::Font(*C.m_Font));
+    Painter.setPen(ToQColor(C.m_TextColor));
     Painter.drawText(QPoint(Origin.x(), Origin.y() + Metrics.ascent()), Text);
 }
 
 bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R, const char *Text,
                          int32_t Count)
 {
-    QRegion Clip = Drawable();
+    QRegion Clip = m_Device->Drawable();
     if (R != nullptr && (Options & ETO_OPAQUE))
-        FillArea(Clip.intersected(DeviceRect(*R)), ColorToPixel(m_BkColor));
+        m_Device->FillArea(Clip.intersected(m_Device->Rect(*R)), ColorToPixel(m_BkColor));
     if (R != nullptr && (Options & ETO_CLIPPED))
-        Clip = Clip.intersected(DeviceRect(*R));
+        Clip = Clip.intersected(m_Device->Rect(*R));
     if (m_BkMode == OPAQUE && !(R != nullptr && (Options & ETO_OPAQUE))) {
         const TSize Size = TextExtent(Text, Count);
-        FillArea(Clip.intersected(DeviceRect(Bounds(X, Y, Size.cx, Size.cy))),
-                 ColorToPixel(m_BkColor));
+        m_Device->FillArea(Clip.intersected(m_Device->Rect(Bounds(X, Y, Size.cx, Size.cy))),
+                           ColorToPixel(m_BkColor));
     }
-    DrawText(X, Y, Text, Count, Clip);
+    m_Device->DrawText(X, Y, Text, Count, Clip);
     return true;
 }
 
@@ -844,29 +876,33 @@ void TCanvas::PatBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32
         Y += Height;
         Height = -Height;
     }
-    ApplyRop3(Drawable().intersected(DeviceRect(Bounds(X, Y, Width, Height))), Rop, nullptr, 0, 0);
+    m_Device->ApplyRop3(
+        m_Device->Drawable().intersected(m_Device->Rect(Bounds(X, Y, Width, Height))), Rop, nullptr,
+        0, 0);
 }
 
 void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const TCanvas *Source,
                      int32_t XSrc, int32_t YSrc, uint32_t Rop)
 {
-    if (m_Target == nullptr || Width <= 0 || Height <= 0)
+    if (m_Device->Target == nullptr || Width <= 0 || Height <= 0)
         return;
     const uint8_t Code = static_cast<uint8_t>(Rop >> 16);
     if (!RopUsesSource(Code)) {
         PatBlt(X, Y, Width, Height, Rop);
         return;
     }
-    if (Source == nullptr || Source->m_Target == nullptr || Source->m_Target->isNull())
+    if (Source == nullptr || Source->m_Device->Target == nullptr ||
+        Source->m_Device->Target->isNull())
         return;
-    const QRect Dest = DeviceRect(Bounds(X, Y, Width, Height));
-    const QRegion Area = Drawable().intersected(Dest);
+    const QRect Dest = m_Device->Rect(Bounds(X, Y, Width, Height));
+    const QRegion Area = m_Device->Drawable().intersected(Dest);
     if (Area.isEmpty())
         return;
-    const QImage *From = Source->m_Target;
+    const QImage *From = Source->m_Device->Target;
     // A mirrored source is read from its mirrored place, left to right.
-    const int SX = Source->m_Mirrored ? Source->DeviceRect(Bounds(XSrc, YSrc, Width, Height)).left()
-                                      : XSrc - Source->m_Origin.X;
+    const int SX = Source->m_Mirrored
+                       ? Source->m_Device->Rect(Bounds(XSrc, YSrc, Width, Height)).left()
+                       : XSrc - Source->m_Origin.X;
     const int SY = YSrc - Source->m_Origin.Y;
     // Only the pixels whose source lies on the source's surface take part.
     const QRegion Inside =
@@ -878,11 +914,11 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
         // every source row before it is overwritten when the areas overlap.
         const QRect R = Inside.boundingRect();
         const int DX = SX - Dest.left(), DY = SY - Dest.top();
-        uchar *Bits = m_Target->bits();
-        const qsizetype Stride = m_Target->bytesPerLine();
-        const uchar *SourceBits = From == m_Target ? Bits : From->constBits();
+        uchar *Bits = m_Device->Target->bits();
+        const qsizetype Stride = m_Device->Target->bytesPerLine();
+        const uchar *SourceBits = From == m_Device->Target ? Bits : From->constBits();
         const qsizetype SourceStride = From->bytesPerLine();
-        const bool Upwards = From == m_Target && DY < 0;
+        const bool Upwards = From == m_Device->Target && DY < 0;
         for (int I = 0; I < R.height(); ++I) {
             const int Row = Upwards ? R.bottom() - I : R.top() + I;
             const auto *Src =
@@ -896,12 +932,12 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
     // The source pixels as they were before the call: the transfer may read
     // what it writes.
     const QImage Pixels = From->copy(SX, SY, Width, Height);
-    ApplyRop3(Inside, Rop, &Pixels, -Dest.left(), -Dest.top());
+    m_Device->ApplyRop3(Inside, Rop, &Pixels, -Dest.left(), -Dest.top());
 }
 
 void TCanvas::CopyRect(const TRect &Dest, const TCanvas *Source, const TRect &SourceRect)
 {
-    if (Source == nullptr || Source->m_Target == nullptr || IsRectEmpty(Dest) ||
+    if (Source == nullptr || Source->m_Device->Target == nullptr || IsRectEmpty(Dest) ||
         IsRectEmpty(SourceRect))
         return;
     if (Dest.Width() == SourceRect.Width() && Dest.Height() == SourceRect.Height()) {
@@ -909,11 +945,12 @@ void TCanvas::CopyRect(const TRect &Dest, const TCanvas *Source, const TRect &So
                SourceRect.Top, CopyMode);
         return;
     }
-    QImage Part = Source->m_Target->copy(Source->DeviceRect(SourceRect));
+    QImage Part = Source->m_Device->Target->copy(Source->m_Device->Rect(SourceRect));
     QImage Scaled =
         Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
             .convertToFormat(QImage::Format_RGB32);
-    TCanvas Stretched(&Scaled);
+    TCanvas Stretched;
+    QtBridge::SetTarget(Stretched, &Scaled);
     BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Stretched, 0, 0, CopyMode);
 }
 
@@ -926,15 +963,16 @@ void TCanvas::Draw(int32_t X, int32_t Y, const TBitmap *Bitmap)
 
 void TCanvas::StretchDraw(const TRect &Dest, const TBitmap *Bitmap)
 {
-    if (Bitmap == nullptr || Bitmap->Empty() || m_Target == nullptr || IsRectEmpty(Dest))
+    if (Bitmap == nullptr || Bitmap->Empty() || m_Device->Target == nullptr || IsRectEmpty(Dest))
         return;
-    QImage Pixels = Bitmap->Image();
+    QImage Pixels = QtBridge::Image(*Bitmap);
     if (Pixels.width() != Dest.Width() || Pixels.height() != Dest.Height())
         Pixels =
             Pixels
                 .scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
                 .convertToFormat(QImage::Format_RGB32);
-    TCanvas Source(&Pixels);
+    TCanvas Source;
+    QtBridge::SetTarget(Source, &Pixels);
     if (!Bitmap->Transparent) {
         BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Source, 0, 0, CopyMode);
         return;
@@ -955,9 +993,10 @@ void TCanvas::StretchDraw(const TRect &Dest, const TBitmap *Bitmap)
             }
         }
     }
-    const QRect D = DeviceRect(Dest);
+    const QRect D = m_Device->Rect(Dest);
     Keep.translate(D.topLeft());
-    ApplyRop3(Drawable().intersected(Keep), CopyMode, &Pixels, -D.left(), -D.top());
+    m_Device->ApplyRop3(m_Device->Drawable().intersected(Keep), CopyMode, &Pixels, -D.left(),
+                        -D.top());
 }
 
 void TCanvas::BrushCopy(const TRect &Dest, const TBitmap *Bitmap, const TRect &SourceRect,
@@ -965,20 +1004,21 @@ void TCanvas::BrushCopy(const TRect &Dest, const TBitmap *Bitmap, const TRect &S
 {
     if (Bitmap == nullptr || Bitmap->Empty() || IsRectEmpty(Dest) || IsRectEmpty(SourceRect))
         return;
-    QImage Part = Bitmap->Image().copy(ToQRect(SourceRect));
+    QImage Part = QtBridge::Image(*Bitmap).copy(ToQRect(SourceRect));
     if (Part.width() != Dest.Width() || Part.height() != Dest.Height())
         Part =
             Part.scaled(Dest.Width(), Dest.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
                 .convertToFormat(QImage::Format_RGB32);
     // The pixels of Color take the brush, aligned to the destination.
     const uint32_t Match = ColorToPixel(Color) & 0x00FFFFFFu;
-    const QRect D = DeviceRect(Dest);
+    const QRect D = m_Device->Rect(Dest);
     for (int Y = 0; Y < Part.height(); ++Y) {
         auto *Row = reinterpret_cast<uint32_t *>(Part.scanLine(Y));
         for (int X = 0; X < Part.width(); ++X)
             if ((Row[X] & 0x00FFFFFFu) == Match)
                 Row[X] = PatternPixel(X + D.left(), Y + D.top());
     }
-    TCanvas Source(&Part);
+    TCanvas Source;
+    QtBridge::SetTarget(Source, &Part);
     BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), &Source, 0, 0, SRCCOPY);
 }

@@ -4,9 +4,9 @@
 // platform (bit transfers with raster operations, edges, focus rectangles,
 // text output with metrics, clip regions, window origin).
 //
-// Pixels are 0xFFRRGGBB (Qt's 32-bit RGB image format). Raster operations are done
-// pixel by pixel on the image, so that an inverting or XOR drawing done
-// twice gives back the pixels it started from; text goes through QPainter.
+// Pixels are 0xFFRRGGBB (32-bit RGB). Raster operations are done pixel by
+// pixel on the image, so that an inverting or XOR drawing done twice gives
+// back the pixels it started from; text is drawn by the toolkit's painter.
 //
 // Coordinates given to the canvas are logical: a pixel's device position is
 // its logical position minus the window origin (SetWindowOrg). Clip regions
@@ -21,9 +21,6 @@
 #include "platform/vcl/TRect.h"
 #include "platform/vcl/TRegion.h"
 
-class QImage;
-class QRect;
-class QRegion;
 class TBitmap;
 
 // Raster operations of bit transfers: how the brush pattern P, the source
@@ -113,18 +110,13 @@ class TCanvas : public TPersistent
 {
 public:
     // A canvas without a surface: drawing does nothing, measuring works.
+    // The window layer binds it to a bitmap's or a window's image.
     TCanvas();
-    // A canvas drawing on Target, which it does not own; an image of another
-    // format is converted to Format_RGB32 in place.
-    explicit TCanvas(QImage *Target);
     ~TCanvas() override;
     TCanvas(const TCanvas &) = delete;
     TCanvas &operator=(const TCanvas &) = delete;
 
-    // Binds the canvas to another surface (or none); clip and origin reset.
-    void SetTarget(QImage *Target);
-    QImage *Target() const { return m_Target; }
-    bool HandleAllocated() const { return m_Target != nullptr; }
+    bool HandleAllocated() const;
     // The device context of the platform's graphics calls (Gdi.h) is the
     // canvas itself.
     TCanvas *Handle() { return this; }
@@ -225,7 +217,7 @@ public:
     // Narrow the clip region by a logical rectangle; answer the kind.
     int32_t IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
     int32_t ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
-    bool HasClipRegion() const { return m_Clip != nullptr; }
+    bool HasClipRegion() const;
     // A copy of the clip region (device coordinates); false when none.
     bool GetClipRgn(TRegion &Region) const;
     bool RectVisible(const TRect &R) const;
@@ -244,29 +236,26 @@ public:
 private:
     void FontChanged();
     void BrushChanged();
-    QRect DeviceRect(const TRect &R) const;
     // The device column of a logical x, and of x under a given origin.
     int DeviceX(int32_t X) const { return DeviceXOf(X, m_Origin.X); }
     int DeviceXOf(int32_t X, int32_t OriginX) const
     {
         return static_cast<int>(m_Mirrored ? int64_t(OriginX) - X : int64_t(X) - OriginX);
     }
-    QRegion Drawable() const;
     uint32_t PatternPixel(int X, int Y) const;
-    void ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY);
-    void ApplyPenToPixels(const QRegion &Area);
     void DrawSegment(const TPoint &From, const TPoint &To);
     void DrawFarSegment(const TPoint &From, const TPoint &To, int64_t Span);
-    void FillArea(const QRegion &DeviceArea, uint32_t Pixel);
-    void DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, const QRegion &Clip);
 
-    QImage *m_Target = nullptr;
+    // The surface drawn on, the clip region, and the drawing steps that work
+    // on the surface's pixels (TCanvas.cpp).
+    struct Device;
+    friend struct QtBridge;
+    std::unique_ptr<Device> m_Device; // never null, made first
     std::unique_ptr<TFont> m_Font;
     std::unique_ptr<TPen> m_Pen;
     std::unique_ptr<TBrush> m_Brush;
     TPoint m_PenPos;
     TPoint m_Origin;
-    std::unique_ptr<QRegion> m_Clip; // device coordinates; none: no clip
     int32_t m_BkMode = OPAQUE;
     TColor m_BkColor = clWhite;
     TColor m_TextColor = clWindowText;

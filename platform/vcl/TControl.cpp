@@ -1,5 +1,6 @@
 #include "platform/vcl/TControl.h"
 
+#include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TWinControl.h"
@@ -18,12 +19,12 @@ TControl::TControl(TComponent *AOwner)
     : TComponent(AOwner), FWidget(new TControlWidget(this)), FFont(std::make_unique<TFont>())
 {
     FWidget->hide();
-    FWidget->setFont(FFont->QtFont());
+    FWidget->setFont(QtBridge::Font(*FFont));
     FFont->OnChange = [this](TObject *) {
         // A font set on the control itself no longer follows the parent's.
         if (!FTakingParentFont)
             FParentFont = false;
-        FWidget->setFont(FFont->QtFont());
+        FWidget->setFont(QtBridge::Font(*FFont));
         Perform(CM_FONTCHANGED);
     };
 }
@@ -37,12 +38,9 @@ TControl::~TControl()
         DragControl = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
-    if (auto *W = dynamic_cast<TControlWidget *>(FWidget))
-        W->Detach();
+    FWidget->Detach();
     delete FWidget;
 }
-
-void TControl::AdoptWidget(QWidget *AWidget) { FWidget = AWidget; }
 
 void TControl::SetParent(TWinControl *AParent)
 {
@@ -282,7 +280,7 @@ void TControl::WndProc(TMessage &Message)
     }
 }
 
-bool TControl::HandleQtEvent(QEvent *) { return false; }
+bool TControl::HandleWidgetEvent(TWidgetEvent &) { return false; }
 
 void TControl::Click()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The base of every control: a component with a parent, a place and a size,
 // a client area, visibility, enabling, a colour, a cursor, and the mouse
-// hooks with their events. Each control stands on one Qt widget of its own.
+// hooks with their events. Each control stands on a widget of its own, which
+// only the layer's sources see (platform/vcl/private/TControlWidget.h).
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TColor.h"
 #include "platform/vcl/TComponent.h"
@@ -14,10 +15,11 @@
 #include <functional>
 #include <memory>
 
-class QEvent;
-class QWidget;
+class TControlWidget;
 class TPopupMenu;
 class TWinControl;
+// An event of the widget under a control (platform/vcl/private/QtBridge.h).
+struct TWidgetEvent;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -124,7 +126,8 @@ public:
     void PostMessage(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
     virtual void WndProc(TMessage &Message);
 
-    QWidget *Widget() const { return FWidget; }
+    // The widget under the control, for the window layer's own sources.
+    TControlWidget *Widget() const { return FWidget; }
 
     // Whether the window layer itself turns presses and releases into
     // Click and DblClick (controls that do it on their own turn it off).
@@ -141,8 +144,8 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
 
-    // The Qt side of the control hands its events here.
-    virtual bool HandleQtEvent(QEvent *Event);
+    // The widget under the control hands its events here.
+    virtual bool HandleWidgetEvent(TWidgetEvent &Event);
 
 protected:
     virtual void Click();
@@ -175,11 +178,8 @@ protected:
     // After the bounds changed, for windowed controls to report.
     virtual void BoundsChanged(bool Moved, bool Sized);
 
-    // The widget a derived class made before this base existed, if any.
-    void AdoptWidget(QWidget *AWidget);
-
     TWinControl *FParent = nullptr;
-    QWidget *FWidget = nullptr;
+    TControlWidget *FWidget = nullptr;
     int32_t FLeft = 0;
     int32_t FTop = 0;
     int32_t FWidth = 0;

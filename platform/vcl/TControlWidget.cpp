@@ -1,6 +1,7 @@
 #include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/TControl.h"
+#include "platform/vcl/private/QtBridge.h"
 
 TControlWidget::TControlWidget(TControl *AControl) : FControl(AControl)
 {
@@ -12,7 +13,8 @@ TControlWidget::TControlWidget(TControl *AControl) : FControl(AControl)
 
 bool TControlWidget::event(QEvent *Event)
 {
-    if (FControl && FControl->HandleQtEvent(Event))
+    TWidgetEvent Handed{Event};
+    if (FControl && FControl->HandleWidgetEvent(Handed))
         return true;
     return QWidget::event(Event);
 }

@@ -1,4 +1,5 @@
 #include "platform/vcl/TCursor.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include <QCursor>
 
@@ -45,7 +46,7 @@ constexpr BuiltIn BuiltIns[] = {
 
 } // namespace
 
-QCursor TCursors::Get(TCursor Cursor)
+QCursor QtBridge::Cursor(TCursor Cursor)
 {
     auto It = Added().find(Cursor);
     if (It != Added().end())
@@ -56,7 +57,7 @@ QCursor TCursors::Get(TCursor Cursor)
     return QCursor(Qt::ArrowCursor);
 }
 
-void TCursors::Set(TCursor Cursor, const QCursor &Shape) { Added()[Cursor] = Shape; }
+void QtBridge::SetCursor(TCursor Cursor, const QCursor &Shape) { Added()[Cursor] = Shape; }
 
 bool TCursors::Has(TCursor Cursor)
 {

@@ -3,8 +3,6 @@
 // are negative, a program adds its own under positive numbers.
 #include <cstdint>
 
-class QCursor;
-
 using TCursor = int16_t;
 
 constexpr TCursor crDefault = 0;
@@ -34,10 +32,7 @@ constexpr TCursor crSizeAll = -22;
 class TCursors
 {
 public:
-    // The cursor shown for a number; an unknown number shows the arrow
-    // (the Qt shape, for the layer's own code).
-    static QCursor Get(TCursor Cursor);
-    // Adds or replaces a program cursor (made from a picture, or a shape).
-    static void Set(TCursor Cursor, const QCursor &Shape);
+    // Whether a number stands for a cursor, built-in or added. The shapes
+    // themselves are the window layer's own (QtBridge::Cursor, SetCursor).
     static bool Has(TCursor Cursor);
 };

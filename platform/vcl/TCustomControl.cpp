@@ -1,5 +1,7 @@
 #include "platform/vcl/TCustomControl.h"
+#include "platform/vcl/private/TControlWidget.h"
 
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TRegion.h"
 #include "platform/vcl/private/QtBridge.h"
 
@@ -73,11 +75,16 @@ struct TCustomControl::Surface
     QImage Image;
     QRegion Invalid;
     QRegion PaintRegion;
+    QScrollBar *BarWidgets[2] = {nullptr, nullptr};
+
+    // The sunken edge and the corner between two scroll bars.
+    static void PaintFrame(const TCustomControl &Control, QPainter &P);
 };
 
 TCustomControl::TCustomControl(TComponent *AOwner)
-    : TWinControl(AOwner), FSurface(std::make_unique<Surface>()), FCanvas(&FSurface->Image)
+    : TWinControl(AOwner), FSurface(std::make_unique<Surface>())
 {
+    QtBridge::SetTarget(FCanvas, &FSurface->Image);
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
         auto *W = new QScrollBar(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
         W->setFocusPolicy(Qt::NoFocus);
@@ -93,12 +100,13 @@ TCustomControl::TCustomControl(TComponent *AOwner)
                 return false;
             }
             if (E->type() == QEvent::Wheel) {
-                QtWheel(static_cast<QWheelEvent *>(E));
+                TWidgetEvent Handed{E};
+                WidgetWheel(Handed);
                 return true;
             }
             return false;
         }));
-        FBarWidgets[Bar] = W;
+        FSurface->BarWidgets[Bar] = W;
     }
 }
 
@@ -108,10 +116,23 @@ TCustomControl::~TCustomControl()
         FWidget->killTimer(T.first);
 }
 
-TRegion TCustomControl::UpdateRegion() const { return TRegion(FSurface->Invalid); }
-QImage &TCustomControl::WindowImage() { return FSurface->Image; }
-const QImage &TCustomControl::WindowImage() const { return FSurface->Image; }
-const QRegion &TCustomControl::PaintRegion() const { return FSurface->PaintRegion; }
+TRegion TCustomControl::UpdateRegion() const { return QtBridge::Region(FSurface->Invalid); }
+QImage &QtBridge::WindowImage(TCustomControl &Control) { return Control.FSurface->Image; }
+const QImage &QtBridge::WindowImage(const TCustomControl &Control)
+{
+    return Control.FSurface->Image;
+}
+const QRegion &QtBridge::PaintRegion(const TCustomControl &Control)
+{
+    return Control.FSurface->PaintRegion;
+}
+
+std::unique_ptr<TBitmap> TCustomControl::CopyWindowImage() const
+{
+    auto Copy = std::make_unique<TBitmap>();
+    QtBridge::SetImage(*Copy, FSurface->Image);
+    return Copy;
+}
 
 void TCustomControl::InvertLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width)
 {
@@ -150,7 +171,7 @@ void TCustomControl::CreateWnd()
     FBars[SB_HORZ].Shown = (P.Style & WS_HSCROLL) != 0;
     FBars[SB_VERT].Shown = (P.Style & WS_VSCROLL) != 0;
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
-        FBarWidgets[Bar]->setVisible(FBars[Bar].Shown);
+        FSurface->BarWidgets[Bar]->setVisible(FBars[Bar].Shown);
         SyncBar(Bar);
     }
     TWinControl::CreateWnd();
@@ -167,7 +188,7 @@ void TCustomControl::DestroyWnd()
     FTimersById.clear();
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
         FBars[Bar].Shown = false;
-        FBarWidgets[Bar]->hide();
+        FSurface->BarWidgets[Bar]->hide();
     }
     FSurface->Invalid = QRegion();
     TWinControl::DestroyWnd();
@@ -183,11 +204,11 @@ TRect TCustomControl::ClientRect() const
     return R;
 }
 
-QRect TCustomControl::ClientQRect() const
+TRect TCustomControl::ClientBounds() const
 {
     TPoint O = ClientOffset();
     TRect R = ClientRect();
-    return QRect(O.X, O.Y, R.Right, R.Bottom);
+    return Bounds(O.X, O.Y, R.Right, R.Bottom);
 }
 
 void TCustomControl::FrameChanged()
@@ -204,10 +225,10 @@ void TCustomControl::LayoutBars()
     int32_t HExt = GetSystemMetrics(SM_CYHSCROLL);
     bool V = FBars[SB_VERT].Shown;
     bool H = FBars[SB_HORZ].Shown;
-    FBarWidgets[SB_VERT]->setGeometry(FWidth - B - VExt, B, VExt,
-                                      std::max(0, FHeight - 2 * B - (H ? HExt : 0)));
-    FBarWidgets[SB_HORZ]->setGeometry(B, FHeight - B - HExt,
-                                      std::max(0, FWidth - 2 * B - (V ? VExt : 0)), HExt);
+    FSurface->BarWidgets[SB_VERT]->setGeometry(FWidth - B - VExt, B, VExt,
+                                               std::max(0, FHeight - 2 * B - (H ? HExt : 0)));
+    FSurface->BarWidgets[SB_HORZ]->setGeometry(B, FHeight - B - HExt,
+                                               std::max(0, FWidth - 2 * B - (V ? VExt : 0)), HExt);
 }
 
 void TCustomControl::ResizeImage()
@@ -225,7 +246,7 @@ void TCustomControl::ResizeImage()
         P.drawImage(Kept.topLeft(), FSurface->Image, Kept);
     }
     FSurface->Image = std::move(Image);
-    FCanvas.SetTarget(&FSurface->Image);
+    QtBridge::SetTarget(FCanvas, &FSurface->Image);
     // What the new size uncovers needs painting; the rest keeps its pixels.
     QRegion All(QRect(QPoint(0, 0), New));
     FSurface->Invalid = FSurface->Invalid.intersected(All);
@@ -249,14 +270,15 @@ void TCustomControl::InvalidateRect(const TRect *R, bool Erase)
     QRect Area = QRect(QPoint(0, 0), FSurface->Image.size());
     if (R)
         Area = Area.intersected(ToQRect(*R));
-    InvalidateRgn(QRegion(Area), Erase);
+    InvalidateRgn(QtBridge::Region(QRegion(Area)), Erase);
 }
 
-void TCustomControl::InvalidateRgn(const QRegion &Region, bool Erase)
+void TCustomControl::InvalidateRgn(const TRegion &Region, bool Erase)
 {
     if (!HandleAllocated())
         return;
-    QRegion Inside = Region.intersected(QRect(QPoint(0, 0), FSurface->Image.size()));
+    QRegion Inside =
+        QtBridge::Region(Region).intersected(QRect(QPoint(0, 0), FSurface->Image.size()));
     if (Inside.isEmpty())
         return;
     FSurface->Invalid += Inside;
@@ -298,7 +320,7 @@ void TCustomControl::DispatchPaint()
     if (FPainting || !HandleAllocated() || FSurface->Invalid.isEmpty())
         return;
     Perform(WM_PAINT);
-    FWidget->update(ClientQRect());
+    FWidget->update(ToQRect(ClientBounds()));
 }
 
 void TCustomControl::SchedulePaint()
@@ -315,7 +337,7 @@ void TCustomControl::SchedulePaint()
 
 void TCustomControl::FlushImage(const TRect *R)
 {
-    QRect C = ClientQRect();
+    QRect C = ToQRect(ClientBounds());
     if (R)
         FWidget->update(ToQRect(*R).translated(C.topLeft()).intersected(C));
     else
@@ -336,7 +358,7 @@ void TCustomControl::WMPaint(TWMPaint &)
     FEraseWanted = false;
     {
         PaintScope Scope(FPainting);
-        TRegion Clip(FSurface->PaintRegion);
+        TRegion Clip = QtBridge::Region(FSurface->PaintRegion);
         FCanvas.SelectClipRgn(&Clip);
         try {
             if (Erase)
@@ -364,9 +386,11 @@ void TCustomControl::WMEraseBkgnd(TWMEraseBkgnd &Message)
     Message.Result = 1;
 }
 
-void TCustomControl::PaintFrame(QPainter &P) const
+void TCustomControl::Surface::PaintFrame(const TCustomControl &Control, QPainter &P)
 {
-    int32_t B = BorderExtent();
+    const int32_t FWidth = Control.FWidth, FHeight = Control.FHeight;
+    const BarState *FBars = Control.FBars;
+    int32_t B = Control.BorderExtent();
     QRect All(0, 0, FWidth, FHeight);
     if (B > 0) {
         // A sunken edge: dark above and left, light below and right.
@@ -415,7 +439,7 @@ void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll,
         FSurface->Invalid += QRegion(Area).subtracted(QRegion(Dest));
         FEraseWanted = FEraseWanted || (Flags & SW_ERASE) != 0;
     }
-    FWidget->update(ClientQRect());
+    FWidget->update(ToQRect(ClientBounds()));
 }
 
 void TCustomControl::ScrollWindow(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip)
@@ -435,9 +459,9 @@ bool TCustomControl::ScrollBarEnabled(int32_t Bar) const
     return (Bar == SB_HORZ || Bar == SB_VERT) && FBars[Bar].Enabled;
 }
 
-QScrollBar *TCustomControl::ScrollBarWidget(int32_t Bar) const
+QScrollBar *QtBridge::ScrollBarWidget(const TCustomControl &Control, int32_t Bar)
 {
-    return (Bar == SB_HORZ || Bar == SB_VERT) ? FBarWidgets[Bar] : nullptr;
+    return (Bar == SB_HORZ || Bar == SB_VERT) ? Control.FSurface->BarWidgets[Bar] : nullptr;
 }
 
 namespace {
@@ -460,7 +484,7 @@ void TCustomControl::RecomputeShown(int32_t Bar)
     if (Want == S.Shown)
         return;
     S.Shown = Want;
-    FBarWidgets[Bar]->setVisible(Want);
+    FSurface->BarWidgets[Bar]->setVisible(Want);
     FrameChanged();
     ReportClientSize();
 }
@@ -468,7 +492,7 @@ void TCustomControl::RecomputeShown(int32_t Bar)
 void TCustomControl::SyncBar(int32_t Bar)
 {
     const BarState &S = FBars[Bar];
-    QScrollBar *W = FBarWidgets[Bar];
+    QScrollBar *W = FSurface->BarWidgets[Bar];
     bool Was = FSyncingBar;
     FSyncingBar = true;
     W->setRange(S.Min, MaxPos(S.Min, S.Max, S.Page));
@@ -566,7 +590,7 @@ void TCustomControl::ShowScrollBar(int32_t Bar, bool Show)
         if (FBars[B].Shown == Show)
             continue;
         FBars[B].Shown = Show;
-        FBarWidgets[B]->setVisible(Show);
+        FSurface->BarWidgets[B]->setVisible(Show);
         Changed = true;
     }
     if (Changed) {
@@ -596,7 +620,7 @@ void TCustomControl::BarAction(int32_t Bar, int Action)
 {
     if (FSyncingBar)
         return;
-    QScrollBar *W = FBarWidgets[Bar];
+    QScrollBar *W = FSurface->BarWidgets[Bar];
     BarState &S = FBars[Bar];
     int32_t Code = -1;
     switch (Action) {
@@ -640,7 +664,7 @@ void TCustomControl::BarAction(int32_t Bar, int Action)
 void TCustomControl::BarReleased(int32_t Bar)
 {
     BarState &S = FBars[Bar];
-    S.TrackPos = FBarWidgets[Bar]->sliderPosition();
+    S.TrackPos = FSurface->BarWidgets[Bar]->sliderPosition();
     SendScroll(Bar, SB_THUMBPOSITION, S.TrackPos);
     FBarGesture[Bar] = false;
     SendScroll(Bar, SB_ENDSCROLL, S.Pos);
@@ -757,16 +781,17 @@ void TCustomControl::CMShowingChanged(TMessage &Message)
         FWidget->update();
 }
 
-bool TCustomControl::HandleQtEvent(QEvent *Event)
+bool TCustomControl::HandleWidgetEvent(TWidgetEvent &Handed)
 {
+    QEvent *Event = Handed.Event;
     switch (Event->type()) {
     case QEvent::Paint: {
         if (HandleAllocated() && FRedraw && !FSurface->Invalid.isEmpty())
             DispatchPaint();
         QPainter P(FWidget);
         P.setClipRegion(static_cast<QPaintEvent *>(Event)->region());
-        PaintFrame(P);
-        QRect C = ClientQRect();
+        Surface::PaintFrame(*this, P);
+        QRect C = ToQRect(ClientBounds());
         P.drawImage(C.topLeft(), FSurface->Image);
         P.end();
         // A paint the control declined is asked for again.
@@ -782,6 +807,6 @@ bool TCustomControl::HandleQtEvent(QEvent *Event)
         return true;
     }
     default:
-        return TWinControl::HandleQtEvent(Event);
+        return TWinControl::HandleWidgetEvent(Handed);
     }
 }

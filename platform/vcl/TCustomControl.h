@@ -1,10 +1,10 @@
 #pragma once
 // A control that draws itself. Its window keeps an image of the client area
 // that stands for its screen: painting and any drawing outside the paint
-// cycle go into that image, and the Qt paint event only copies it out. The
+// cycle go into that image, and the widget's paint event only copies it out. The
 // control keeps its invalid region itself and sends WM_PAINT for it; a paint
 // the control declines (leaving the region invalid) is asked for again.
-// The two scroll bars are Qt scroll bars beside the client area whose
+// The two scroll bars are scroll-bar widgets beside the client area whose
 // gestures arrive as WM_HSCROLL and WM_VSCROLL, each ending with
 // SB_ENDSCROLL; the control owns their range and position. Window timers
 // arrive as WM_TIMER.
@@ -16,11 +16,7 @@
 #include <map>
 #include <memory>
 
-class QImage;
-class QPainter;
-class QRect;
-class QRegion;
-class QScrollBar;
+class TBitmap;
 
 // Flags of ScrollWindowEx.
 constexpr uint32_t SW_INVALIDATE = 0x0002;
@@ -58,7 +54,7 @@ public:
     // Invalidation: the layer's own region, painted by the next WM_PAINT.
     virtual void Invalidate();
     void InvalidateRect(const TRect *R, bool Erase);
-    void InvalidateRgn(const QRegion &Region, bool Erase);
+    void InvalidateRgn(const TRegion &Region, bool Erase);
     void ValidateRect(const TRect *R);
     bool GetUpdateRect(TRect *R) const;
     TRegion UpdateRegion() const;
@@ -81,10 +77,9 @@ public:
     HDC GetDC() { return &FCanvas; }
     void ReleaseDC(HDC DC);
 
-    // The image that stands for the client area on the screen, for the
-    // layer's own code.
-    QImage &WindowImage();
-    const QImage &WindowImage() const;
+    // A copy of the image that stands for the client area on the screen, as
+    // it is now: what the window shows once its drawing is flushed.
+    std::unique_ptr<TBitmap> CopyWindowImage() const;
     // Inverts a horizontal or vertical line on the window's image, outside
     // the paint cycle and without a clip: every other pixel when Width is
     // 1 (a dotted line), a solid band Width pixels across otherwise. The
@@ -92,8 +87,6 @@ public:
     void InvertLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width);
     // Drawing outside the paint cycle is done: show it.
     void FlushImage(const TRect *R = nullptr);
-    // The region being painted while a paint is in progress.
-    const QRegion &PaintRegion() const;
     bool Painting() const { return FPainting; }
     bool RedrawEnabled() const { return FRedraw; }
 
@@ -108,14 +101,13 @@ public:
     bool EnableScrollBar(int32_t Bar, uint32_t Arrows);
     bool ScrollBarVisible(int32_t Bar) const;
     bool ScrollBarEnabled(int32_t Bar) const;
-    QScrollBar *ScrollBarWidget(int32_t Bar) const;
 
     // Window timers: a timer of the same number replaces the running one.
     uint32_t SetTimer(uint32_t IDEvent, uint32_t Elapse);
     bool KillTimer(uint32_t IDEvent);
     bool TimerRunning(uint32_t IDEvent) const;
 
-    bool HandleQtEvent(QEvent *Event) override;
+    bool HandleWidgetEvent(TWidgetEvent &Event) override;
 
 protected:
     // Draws the control into its image; the paint region clips nothing by
@@ -165,11 +157,12 @@ private:
     void BarAction(int32_t Bar, int Action);
     void BarReleased(int32_t Bar);
     void SendScroll(int32_t Bar, int32_t Code, int32_t Pos);
-    QRect ClientQRect() const;
-    void PaintFrame(QPainter &P) const;
+    // The client area within the control's bounds.
+    TRect ClientBounds() const;
 
-    // The image and the regions the window keeps.
+    // The image, the regions and the scroll-bar widgets the window keeps.
     struct Surface;
+    friend struct QtBridge;
     std::unique_ptr<Surface> FSurface;
     TCanvas FCanvas;
     bool FEraseWanted = false;
@@ -178,7 +171,6 @@ private:
     bool FOpaque = false;
     bool FRepaintQueued = false;
     BarState FBars[2];
-    QScrollBar *FBarWidgets[2] = {nullptr, nullptr};
     bool FSyncingBar = false;
     bool FBarGesture[2] = {false, false};
     std::map<int, uint32_t> FTimersByQt;

@@ -1,4 +1,5 @@
 #include "platform/vcl/TFont.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -97,7 +98,7 @@ bool TFont::Equals(const TFont &Other) const
            m_Color == Other.m_Color && m_Pitch == Other.m_Pitch && m_Charset == Other.m_Charset;
 }
 
-QString TFont::FamilyFor(const AnsiString &Name, TFontPitch Pitch)
+QString QtBridge::FamilyFor(const AnsiString &Name, TFontPitch Pitch)
 {
     const AnsiString N = UpperCase(Name);
     if (N == "ARIAL" || N == "MS SANS SERIF" || N == "MICROSOFT SANS SERIF" || N == "TAHOMA" ||
@@ -113,11 +114,15 @@ QString TFont::FamilyFor(const AnsiString &Name, TFontPitch Pitch)
     return QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size()));
 }
 
-const QFont &TFont::QtFont() const
+const QFont &QtBridge::Font(const TFont &Font) { return Font.DrawnFace().Font; }
+
+const QFontMetrics &QtBridge::Metrics(const TFont &Font) { return Font.DrawnFace().Metrics; }
+
+const TFont::QtFace &TFont::DrawnFace() const
 {
     if (m_QFontValid)
-        return m_Face->Font;
-    QFont F(FamilyFor(m_Name, m_Pitch));
+        return *m_Face;
+    QFont F(QtBridge::FamilyFor(m_Name, m_Pitch));
     if (m_Pitch == TFontPitch::fpFixed)
         F.setStyleHint(QFont::Monospace);
     F.setBold(m_Style.Contains(fsBold));
@@ -142,20 +147,14 @@ const QFont &TFont::QtFont() const
     m_Face = std::make_unique<QtFace>(F);
     m_AsciiWidths.fill(-1);
     m_QFontValid = true;
-    return m_Face->Font;
-}
-
-const QFontMetrics &TFont::QtMetrics() const
-{
-    QtFont();
-    return m_Face->Metrics;
+    return *m_Face;
 }
 
 int32_t TFont::TextWidth(const char *Text, int32_t Count) const
 {
     if (Text == nullptr || Count <= 0)
         return 0;
-    const QFontMetrics &Metrics = QtMetrics();
+    const QFontMetrics &Metrics = DrawnFace().Metrics;
     int32_t Width = 0;
     for (int32_t I = 0; I < Count; ++I) {
         const unsigned char C = static_cast<unsigned char>(Text[I]);

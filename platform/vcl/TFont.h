@@ -47,10 +47,6 @@ constexpr TFontStyles operator+(TFontStyle A, TFontStyle B)
 
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 
-class QFont;
-class QFontMetrics;
-class QString;
-
 class TFont : public TGraphicsObject
 {
 public:
@@ -81,18 +77,11 @@ public:
     // Same name, height, style, colour, pitch and character set.
     bool Equals(const TFont &Other) const;
 
-    // The Qt font this font draws with (rebuilt after every change), for
-    // the layer's own drawing code.
-    const QFont &QtFont() const;
-    // Its metrics, kept with it.
-    const QFontMetrics &QtMetrics() const;
     // The width of Count bytes of UTF-8 text. Printable ASCII text is summed
     // from a table of character widths kept with the font (the fonts are
     // measured without kerning, so widths add up); other text is measured
     // whole.
     int32_t TextWidth(const char *Text, int32_t Count) const;
-    // The installed family a face name stands for.
-    static QString FamilyFor(const AnsiString &Name, TFontPitch Pitch);
 
 private:
     void Change();
@@ -102,8 +91,11 @@ private:
     TFontStyles m_Style;
     TColor m_Color = clWindowText;
     TFontPitch m_Pitch = TFontPitch::fpDefault;
-    uint8_t m_Charset = 1;                            // the default character set
-    struct QtFace;                                    // the Qt font and its metrics
+    uint8_t m_Charset = 1; // the default character set
+    friend struct QtBridge;
+    struct QtFace; // the drawn font and its metrics
+    // The face, made again after a change.
+    const QtFace &DrawnFace() const;
     mutable std::unique_ptr<QtFace> m_Face;           // none until drawn or measured
     mutable std::array<int16_t, 128> m_AsciiWidths{}; // -1: not measured yet
     mutable bool m_QFontValid = false;

@@ -1,4 +1,5 @@
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -163,8 +164,9 @@ void TForm::PlaceOnScreen()
                   Around.y() + (Around.height() - Height()) / 2, Width(), Height());
 }
 
-bool TForm::HandleQtEvent(QEvent *Event)
+bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
 {
+    QEvent *Event = Handed.Event;
     switch (Event->type()) {
     case QEvent::Show:
         if (!Event->spontaneous())
@@ -188,7 +190,7 @@ bool TForm::HandleQtEvent(QEvent *Event)
     default:
         break;
     }
-    return TWinControl::HandleQtEvent(Event);
+    return TWinControl::HandleWidgetEvent(Handed);
 }
 
 void TForm::DoShow()

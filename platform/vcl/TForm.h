@@ -74,7 +74,7 @@ public:
     // when the form used it.
     bool DialogKey(uint16_t Key, TShiftState Shift);
 
-    bool HandleQtEvent(QEvent *Event) override;
+    bool HandleWidgetEvent(TWidgetEvent &Event) override;
 
 protected:
     // Enter presses the default button and Esc the cancel button; a

@@ -1,4 +1,5 @@
 #include "platform/vcl/TImageList.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/TBitmap.h"
 
@@ -23,9 +24,9 @@ int32_t TImageList::Add(const TBitmap *Source)
     Pixels.fill(Qt::white);
     if (Source) {
         QPainter P(&Pixels);
-        P.drawImage(0, 0, Source->Image());
+        P.drawImage(0, 0, QtBridge::Image(*Source));
     }
-    Copy->SetImage(Pixels);
+    QtBridge::SetImage(*Copy, Pixels);
     FImages.push_back(std::move(Copy));
     return Count() - 1;
 }

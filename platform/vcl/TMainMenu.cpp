@@ -1,4 +1,5 @@
 #include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TForm.h"

@@ -1,4 +1,5 @@
 #include "platform/vcl/TPageControl.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/Exception.h"
 

@@ -1,4 +1,5 @@
 #include "platform/vcl/TPopupMenu.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,6 +33,9 @@ void Fill(QMenu *Menu, TMenuItem *Items)
 
 } // namespace
 
+struct TPopupMenu::MenuWidget : QMenu
+{};
+
 TPopupMenu::TPopupMenu(TComponent *AOwner)
     : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr))
 {
@@ -43,8 +47,23 @@ void TPopupMenu::Popup(int32_t X, int32_t Y)
 {
     if (OnPopup)
         OnPopup(this);
-    FMenu = std::make_unique<QMenu>();
+    FMenu = std::make_unique<MenuWidget>();
     FMenu->setAttribute(Qt::WA_DeleteOnClose, false);
     Fill(FMenu.get(), FItems.get());
     FMenu->popup(QPoint(X, Y));
+}
+
+QMenu *QtBridge::Menu(const TPopupMenu &Popup) { return Popup.FMenu.get(); }
+
+bool TPopupMenu::Showing() const { return FMenu && FMenu->isVisible(); }
+
+int32_t TPopupMenu::ShownItemCount() const
+{
+    return Showing() ? static_cast<int32_t>(FMenu->actions().size()) : 0;
+}
+
+void TPopupMenu::CloseUp()
+{
+    if (FMenu)
+        FMenu->close();
 }

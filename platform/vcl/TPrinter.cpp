@@ -1,4 +1,5 @@
 #include "platform/vcl/TPrinter.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/os/OsTempFile.h"
 #include "platform/vcl/DialogScript.h"
@@ -32,7 +33,7 @@ QString Q(const AnsiString &Text)
 // The font at the printer's resolution: a point is Resolution / 72 units.
 QFont PrinterFont(const TFont &Font)
 {
-    QFont F(TFont::FamilyFor(Font.Name(), Font.Pitch()));
+    QFont F(QtBridge::FamilyFor(Font.Name(), Font.Pitch()));
     if (Font.Pitch() == TFontPitch::fpFixed)
         F.setStyleHint(QFont::Monospace);
     F.setBold(Font.Style().Contains(fsBold));

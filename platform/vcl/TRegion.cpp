@@ -18,10 +18,24 @@ TRect FromQRect(const QRect &R)
     return TRect{R.left(), R.top(), R.left() + R.width(), R.top() + R.height()};
 }
 
-TRegion::TRegion() : m_Region(std::make_unique<QRegion>()) {}
-TRegion::TRegion(const TRect &R) : m_Region(std::make_unique<QRegion>(ToQRect(R))) {}
-TRegion::TRegion(const QRegion &R) : m_Region(std::make_unique<QRegion>(R)) {}
-TRegion::TRegion(const TRegion &Other) : m_Region(std::make_unique<QRegion>(*Other.m_Region)) {}
+struct TRegion::Area : QRegion
+{
+    using QRegion::QRegion;
+    Area(const QRegion &R) : QRegion(R) {}
+};
+
+TRegion::TRegion() : m_Region(std::make_unique<Area>()) {}
+TRegion::TRegion(const TRect &R) : m_Region(std::make_unique<Area>(ToQRect(R))) {}
+TRegion::TRegion(const TRegion &Other) : m_Region(std::make_unique<Area>(*Other.m_Region)) {}
+
+TRegion QtBridge::Region(const QRegion &Area)
+{
+    TRegion Result;
+    *Result.m_Region = Area;
+    return Result;
+}
+
+const QRegion &QtBridge::Region(const TRegion &Region) { return *Region.m_Region; }
 TRegion::TRegion(TRegion &&Other) noexcept : TRegion() { m_Region.swap(Other.m_Region); }
 TRegion &TRegion::operator=(const TRegion &Other)
 {

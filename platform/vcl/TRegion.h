@@ -14,14 +14,11 @@ inline constexpr int32_t NULLREGION = 1;
 inline constexpr int32_t SIMPLEREGION = 2;
 inline constexpr int32_t COMPLEXREGION = 3;
 
-class QRegion;
-
 class TRegion
 {
 public:
     TRegion();
     explicit TRegion(const TRect &R);
-    explicit TRegion(const QRegion &R);
     TRegion(const TRegion &Other);
     TRegion(TRegion &&Other) noexcept;
     TRegion &operator=(const TRegion &Other);
@@ -45,10 +42,11 @@ public:
     void Offset(int32_t DX, int32_t DY);
     void Clear();
 
-    // The Qt region, for the layer's own drawing code.
-    const QRegion &Qt() const { return *m_Region; }
     friend bool operator==(const TRegion &A, const TRegion &B);
 
 private:
-    std::unique_ptr<QRegion> m_Region; // never null
+    // The area as the layer's drawing code keeps it (TRegion.cpp).
+    struct Area;
+    friend struct QtBridge;
+    std::unique_ptr<Area> m_Region; // never null
 };

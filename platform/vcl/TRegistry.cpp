@@ -78,9 +78,13 @@ AnsiString JoinedPath(const AnsiString &Base, const AnsiString &Key)
 
 } // namespace
 
+struct TRegistry::Store : QSettings
+{
+    using QSettings::QSettings;
+};
+
 TRegistry::TRegistry()
-    : m_Settings(
-          std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
+    : m_Settings(std::make_unique<Store>(QString::fromStdString(FileName()), QSettings::IniFormat))
 {
 }
 

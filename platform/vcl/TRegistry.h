@@ -1,6 +1,6 @@
 #pragma once
 // The registry: keys under four roots, each holding named string values.
-// Here it is a settings file kept by QSettings in ini form, by default
+// Here it is a settings file in ini form, by default
 // "Korvo, Inc./Perlix.ini" under the user's configuration directory. Each
 // root is a section of the file, and a key's backslash path ("Software\Korvo,
 // Inc.\Perlix\6.3.1") begins the names of its entries there.
@@ -11,8 +11,6 @@
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/TObject.h"
-
-class QSettings;
 
 // The kinds of value a key holds.
 enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
@@ -89,5 +87,7 @@ private:
     HKEY m_RootKey = HKEY_CURRENT_USER;
     AnsiString m_CurrentPath;
     bool m_HasCurrentKey = false;
-    std::unique_ptr<QSettings> m_Settings;
+    // The settings file (TRegistry.cpp).
+    struct Store;
+    std::unique_ptr<Store> m_Settings;
 };

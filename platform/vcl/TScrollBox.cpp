@@ -1,4 +1,5 @@
 #include "platform/vcl/TScrollBox.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/private/StdControlInner.h"
 

@@ -1,4 +1,5 @@
 #include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TBitmap.h"
@@ -101,7 +102,7 @@ void TSpeedButton::ShowState()
     const TBitmap *Picture = FImages ? FImages->Image(ImageIndex()) : nullptr;
     if (Picture) {
         // White stands for the picture's background.
-        QPixmap Pixels = QPixmap::fromImage(Picture->Image());
+        QPixmap Pixels = QPixmap::fromImage(QtBridge::Image(*Picture));
         Pixels.setMask(Pixels.createMaskFromColor(Qt::white));
         B->setIcon(QIcon(Pixels));
         B->setIconSize(QSize(FImages->Width(), FImages->Height()));

@@ -1,4 +1,5 @@
 #include "platform/vcl/TSplitter.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include <QWidget>
 

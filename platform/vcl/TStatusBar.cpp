@@ -1,4 +1,5 @@
 #include "platform/vcl/TStatusBar.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/private/StdControlInner.h"

@@ -1,4 +1,5 @@
 #include "platform/vcl/TStdControl.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/FocusTrack.h"

@@ -1,4 +1,5 @@
 #include "platform/vcl/TWinControl.h"
+#include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
@@ -489,14 +490,14 @@ void TWinControl::WMKillFocus(TWMKillFocus &) { Perform(CM_EXIT); }
 void TWinControl::SetWindowCursor(TCursor Cursor)
 {
     FWindowCursor = Cursor;
-    FWidget->setCursor(TCursors::Get(Cursor));
+    FWidget->setCursor(QtBridge::Cursor(Cursor));
 }
 
 void TWinControl::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT) {
         FWindowCursor = FCursor;
-        FWidget->setCursor(TCursors::Get(FCursor));
+        FWidget->setCursor(QtBridge::Cursor(FCursor));
         Message.Result = 1;
     } else {
         FWidget->unsetCursor();
@@ -658,8 +659,9 @@ void TWinControl::DoExit()
 
 // ---- The Qt side ----
 
-bool TWinControl::HandleQtEvent(QEvent *Event)
+bool TWinControl::HandleWidgetEvent(TWidgetEvent &Handed)
 {
+    QEvent *Event = Handed.Event;
     switch (Event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -675,19 +677,19 @@ bool TWinControl::HandleQtEvent(QEvent *Event)
         return false;
     }
     case QEvent::KeyPress:
-        QtKeyPress(static_cast<QKeyEvent *>(Event));
+        WidgetKeyPress(Handed);
         return Event->isAccepted();
     case QEvent::KeyRelease:
-        QtKeyRelease(static_cast<QKeyEvent *>(Event));
+        WidgetKeyRelease(Handed);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
-        QtMouse(static_cast<QMouseEvent *>(Event));
+        WidgetMouse(Handed);
         return true;
     case QEvent::Wheel:
-        QtWheel(static_cast<QWheelEvent *>(Event));
+        WidgetWheel(Handed);
         return true;
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
@@ -715,7 +717,7 @@ bool TWinControl::HandleQtEvent(QEvent *Event)
         return false;
     }
     default:
-        return TControl::HandleQtEvent(Event);
+        return TControl::HandleWidgetEvent(Handed);
     }
 }
 
@@ -731,8 +733,9 @@ void TWinControl::QtShowingChanged()
         Perform(CM_SHOWINGCHANGED);
 }
 
-void TWinControl::QtKeyPress(QKeyEvent *Event)
+void TWinControl::WidgetKeyPress(TWidgetEvent &Handed)
 {
+    auto *Event = static_cast<QKeyEvent *>(Handed.Event);
     Clock::SetMessageTime(Clock::TickCount());
     NoteModifiers(Event->modifiers());
     uint16_t Vk = VirtualKey(Event->key());
@@ -812,8 +815,9 @@ void TWinControl::QtKeyPress(QKeyEvent *Event)
     Event->accept();
 }
 
-void TWinControl::QtKeyRelease(QKeyEvent *Event)
+void TWinControl::WidgetKeyRelease(TWidgetEvent &Handed)
 {
+    auto *Event = static_cast<QKeyEvent *>(Handed.Event);
     Clock::SetMessageTime(Clock::TickCount());
     NoteModifiers(Event->modifiers());
     uint16_t Vk = VirtualKey(Event->key());
@@ -837,8 +841,9 @@ void TWinControl::SendSetCursor(uint32_t MouseMsg, TPoint Screen)
             (Hit & 0xFFFF) | (static_cast<intptr_t>(MouseMsg) << 16));
 }
 
-void TWinControl::QtMouse(QMouseEvent *Event)
+void TWinControl::WidgetMouse(TWidgetEvent &Handed)
 {
+    auto *Event = static_cast<QMouseEvent *>(Handed.Event);
     if (!FHandleAllocated)
         return;
     Clock::SetMessageTime(Clock::TickCount());
@@ -908,8 +913,9 @@ void TWinControl::QtMouse(QMouseEvent *Event)
     }
 }
 
-void TWinControl::QtWheel(QWheelEvent *Event)
+void TWinControl::WidgetWheel(TWidgetEvent &Handed)
 {
+    auto *Event = static_cast<QWheelEvent *>(Handed.Event);
     if (!FHandleAllocated)
         return;
     NoteModifiers(Event->modifiers());

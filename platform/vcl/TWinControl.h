@@ -1,15 +1,11 @@
 #pragma once
 // A control with a window: it holds child controls, takes the focus, turns
-// the Qt widget's events into window messages for its handlers, and gets
+// the widget's events into window messages for its handlers, and gets
 // its window (the "has a window" flag and the creation step) the first time
 // it is shown.
 #include "platform/vcl/TControl.h"
 
 #include <vector>
-
-class QKeyEvent;
-class QMouseEvent;
-class QWheelEvent;
 
 // Window styles read at window creation.
 constexpr uint32_t WS_TABSTOP = 0x00010000;
@@ -67,7 +63,7 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
-    bool HandleQtEvent(QEvent *Event) override;
+    bool HandleWidgetEvent(TWidgetEvent &Event) override;
 
     // The control a window handle stands for; the focused one of ours.
     static TWinControl *FocusedControl();
@@ -138,12 +134,13 @@ protected:
     // moves and is reported again.
     virtual void FrameChanged();
 
-    // Hooks for the Qt side.
+    // Hooks for the widget's events (key presses and releases, mouse
+    // buttons and moves, the wheel), which turn them into window messages.
     virtual void QtShowingChanged();
-    virtual void QtKeyPress(QKeyEvent *Event);
-    virtual void QtKeyRelease(QKeyEvent *Event);
-    virtual void QtMouse(QMouseEvent *Event);
-    virtual void QtWheel(QWheelEvent *Event);
+    virtual void WidgetKeyPress(TWidgetEvent &Event);
+    virtual void WidgetKeyRelease(TWidgetEvent &Event);
+    virtual void WidgetMouse(TWidgetEvent &Event);
+    virtual void WidgetWheel(TWidgetEvent &Event);
 
 private:
     void SendMouse(uint32_t Msg, int X, int Y, uint32_t Keys);

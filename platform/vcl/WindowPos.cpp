@@ -1,4 +1,5 @@
 #include "platform/vcl/WindowPos.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -33,7 +33,6 @@
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>

@@ -171,15 +171,16 @@ class CancelAt
 public:
     CancelAt(TfrmProgress *Progress, const std::string &Line)
     {
-        QObject::connect(&Timer, &QTimer::timeout, [Progress, Line] {
+        Timer.OnTimer = [Progress, Line](TObject *) {
             if (Progress->Visible() && Progress->Running() && Progress->Label->Caption() == Line)
                 Progress->btnCancel->Press();
-        });
-        Timer.start(0);
+        };
+        // As often as the progress window lets messages run.
+        Timer.SetInterval(1);
     }
 
 private:
-    QTimer Timer;
+    TTimer Timer{nullptr};
 };
 
 TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)

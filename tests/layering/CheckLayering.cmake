@@ -9,11 +9,14 @@
 # may, their own layer's test helpers, and tests/support.
 #
 # RULES=qt: of the program's code only platform/vcl includes Qt headers, and
-# a public header directly in platform/vcl/ never does: the headers that face
-# Qt lie in platform/vcl/private/. The tests and benchmarks of the window layer
-# and of the layers over it may include Qt too (they drive windows with Qt's
-# events and compare with Qt's widgets), as may the window tests' entry point,
-# which has to create the QApplication.
+# a public header directly in platform/vcl/ neither includes Qt nor names a Qt
+# type (outside its comments): the headers that face Qt lie in
+# platform/vcl/private/, and only the sources of platform/vcl and its own
+# tests, benchmarks and fuzz targets include those. The tests and fuzz targets
+# of the layers over the window layer reach it through its public headers
+# alone (SimulatedInput drives its windows); their benchmarks may include Qt
+# to measure the layer beside Qt's own widgets, and the window tests' entry
+# point may, as it creates the QApplication.
 #
 # Every breach is listed as "file:line: what"; any breach fails the check.
 
@@ -113,6 +116,15 @@ foreach(source IN LISTS sources)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
+    if(RULES STREQUAL "qt" AND kind STREQUAL "code" AND source MATCHES "^platform/vcl/[^/]+\\.h$")
+      # A public header of the window layer names no Qt type, not even
+      # declared ahead: a comment may speak of Qt.
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(NOT code MATCHES "^[ \t]*#" AND code MATCHES "(^|[^A-Za-z0-9_])(Q[A-Z][A-Za-z0-9_]*|Qt::)")
+        list(APPEND breaches
+             "${source}:${number}: a public header of platform/vcl names ${CMAKE_MATCH_2}")
+      endif()
+    endif()
     if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
       continue()
     endif()
@@ -120,23 +132,31 @@ foreach(source IN LISTS sources)
     set(header "${CMAKE_MATCH_2}")
 
     if(RULES STREQUAL "qt")
+      set(public_header FALSE)
+      if(kind STREQUAL "code" AND source MATCHES "^platform/vcl/[^/]+\\.h$")
+        set(public_header TRUE)
+      endif()
       if(open STREQUAL "<" AND header MATCHES "^Q")
-        set(qt_allowed FALSE)
-        if(layer STREQUAL "platform/vcl")
-          set(qt_allowed TRUE)
-          if(kind STREQUAL "code" AND source MATCHES "^platform/vcl/[^/]+\\.h$")
-            set(qt_allowed FALSE)
-            list(APPEND breaches
-                 "${source}:${number}: a public header of platform/vcl includes <${header}>")
-          endif()
+        if(public_header)
+          list(APPEND breaches
+               "${source}:${number}: a public header of platform/vcl includes <${header}>")
+        elseif(layer STREQUAL "platform/vcl")
+          # The layer's sources, private headers, tests, benchmarks and fuzz
+          # targets.
         elseif(source STREQUAL "tests/support/QtTestMain.cpp")
-          set(qt_allowed TRUE)
-        elseif(kind STREQUAL "test" AND "platform/vcl" IN_LIST allowed)
-          # The tests and benchmarks of a layer over the window layer drive
-          # its windows with Qt's events and measure it against Qt's widgets.
-          set(qt_allowed TRUE)
+        elseif(source MATCHES "^bench/" AND "platform/vcl" IN_LIST allowed)
+          # Benchmarks of a layer over the window layer measure it beside
+          # Qt's own widgets.
         else()
           list(APPEND breaches "${source}:${number}: includes <${header}> outside platform/vcl")
+        endif()
+      elseif(open STREQUAL "\"" AND header MATCHES "^platform/vcl/private/")
+        if(public_header)
+          list(APPEND breaches
+               "${source}:${number}: a public header of platform/vcl includes \"${header}\"")
+        elseif(NOT layer STREQUAL "platform/vcl")
+          list(APPEND breaches
+               "${source}:${number}: includes \"${header}\" outside platform/vcl")
         endif()
       endif()
       continue()

@@ -6,7 +6,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
-# path|contents; a "!" after the path marks a file whose include must be named.
+# path|contents; a "!" after the path marks a file that breaks the order of
+# the layers, a "%" one that breaks the rule on Qt: the check must name it.
 set(files
     "engine/Up.cpp!|#include \"database/Catalogue.h\""
     "engine/CMakeLists.txt!|perlix_library(engine DEPS kq_core database)"
@@ -27,15 +28,26 @@ set(files
     "bench/engine/Bench.cpp|#include \"tests/engine/Fixture.h\""
     "bench/kq/core/Bench.cpp!|#include \"tests/engine/Fixture.h\""
     "engine/Helper.cpp!|#include \"tests/support/ScratchDir.h\""
-    "grid/Paint.cpp!|#include <QPainter>"
-    "platform/vcl/TFont.h!|#include <QFont>"
+    "grid/Paint.cpp%|#include <QPainter>"
+    "platform/vcl/TFont.h%|#include <QFont>"
+    "platform/vcl/TImage.h%|class QImage\\;"
+    "platform/vcl/TMenu.h%|    QMenu *Menu() const\\;"
+    "platform/vcl/TKeys.h%|    int Key = Qt::Key_Return\\;"
+    "platform/vcl/TRegion.h|    const TRect &Bounds() const\\; // the bounding box of the QRegion"
+    "platform/vcl/TBridged.h%|#include \"platform/vcl/private/FontBridge.h\""
     "platform/vcl/private/FontBridge.h|#include <QFont>"
-    "platform/vcl/TFont.cpp|#include <QFontMetrics>"
+    "platform/vcl/TFont.cpp|#include \"platform/vcl/private/FontBridge.h\""
     "tests/platform/vcl/FontTest.cpp|#include <QFont>"
-    "tests/grid/MouseTest.cpp|#include <QMouseEvent>"
+    "tests/platform/vcl/BridgeTest.cpp|#include \"platform/vcl/private/FontBridge.h\""
+    "bench/platform/vcl/FontBench.cpp|#include \"platform/vcl/private/FontBridge.h\""
+    "tests/grid/MouseTest.cpp%|#include <QMouseEvent>"
+    "tests/grid/PixelTest.cpp%|#include \"platform/vcl/private/FontBridge.h\""
+    "grid/Window.cpp%|#include \"platform/vcl/private/FontBridge.h\""
+    "fuzz/grid/Fuzz.cpp%|#include <QImage>"
     "bench/grid/TableBench.cpp|#include <QTableWidget>"
-    "tests/engine/TextTest.cpp!|#include <QString>"
-    "fuzz/kq/core/Fuzz.cpp!|#include <QByteArray>")
+    "bench/grid/Peek.cpp%|#include \"platform/vcl/private/FontBridge.h\""
+    "tests/engine/TextTest.cpp%|#include <QString>"
+    "fuzz/kq/core/Fuzz.cpp%|#include <QByteArray>")
 set(expected_order "")
 set(expected_qt "")
 foreach(entry IN LISTS files)
@@ -45,11 +57,10 @@ foreach(entry IN LISTS files)
   string(SUBSTRING "${entry}" ${start} -1 contents)
   if(path MATCHES "!$")
     string(REGEX REPLACE "!$" "" path "${path}")
-    if(contents MATCHES "<Q")
-      list(APPEND expected_qt "${path}:1:")
-    else()
-      list(APPEND expected_order "${path}:1:")
-    endif()
+    list(APPEND expected_order "${path}:1:")
+  elseif(path MATCHES "%$")
+    string(REGEX REPLACE "%$" "" path "${path}")
+    list(APPEND expected_qt "${path}:1:")
   endif()
   file(WRITE "${WORK}/${path}" "${contents}\n")
 endforeach()

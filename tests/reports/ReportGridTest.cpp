@@ -8,11 +8,11 @@
 #include "database/TLMDatabase.h"
 #include "database/lmUtils.h"
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TBitmap.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -391,10 +391,10 @@ TEST(ReportGrid, PicturesOfEverySlot)
         reports.FillGrid(&grid, slot);
         grid.Show();
         grid.Repaint();
-        ASSERT_NE(grid.Canvas()->Target(), nullptr);
+        ASSERT_TRUE(grid.Canvas()->HandleAllocated());
         std::string path =
             std::string(PERLIX_SCREENSHOT_DIR) + "/report_slot" + std::to_string(slot) + ".png";
-        EXPECT_TRUE(grid.Canvas()->Target()->save(path.c_str())) << path;
+        EXPECT_TRUE(grid.CopyWindowImage()->SaveToPng(path)) << path;
         grid.Hide();
     }
 }

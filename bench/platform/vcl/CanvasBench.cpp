@@ -8,6 +8,7 @@
 
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/private/QtBridge.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ void NeedApplication()
 struct Window
 {
     QImage Image{Width, Height, QImage::Format_RGB32};
-    TCanvas Canvas{&Image};
+    TCanvas Canvas;
     Window()
     {
         NeedApplication();
         Image.fill(Qt::white);
+        QtBridge::SetTarget(Canvas, &Image);
     }
 };
 

@@ -3,14 +3,11 @@
 #include "ColourGrid.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QApplication>
-#include <QImage>
-#include <QMouseEvent>
-#include <QScrollBar>
-#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -480,11 +477,11 @@ TEST(BaseGridScrolling, ScrollBarFollowsTheViewAndItsGesturesScroll)
     int32_t Max = -1;
     G.GetScrollRange(SB_VERT, &Min, &Max);
     EXPECT_EQ(Max, 127);
-    G.ScrollBarWidget(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    SimulatedInput::ScrollBarClick(&G, SB_VERT, SB_LINEDOWN);
     EXPECT_EQ(G.TopRow(), 2);
     G.Perform(WM_VSCROLL, SB_BOTTOM);
     EXPECT_EQ(G.GetScrollPos(SB_VERT), 127);
-    EXPECT_EQ(G.ScrollBarWidget(SB_VERT)->value(), 127);
+    EXPECT_EQ(SimulatedInput::ShownScrollPos(&G, SB_VERT), 127);
 
     // Once the whole grid fits, the bar goes and the view returns home.
     G.SetBounds(0, 0, 400, 2000);
@@ -550,7 +547,7 @@ TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
         B.MoveTopLeft(A.LeftCol(), A.TopRow());
         B.Invalidate();
         B.Update();
-        EXPECT_EQ(A.WindowImage(), B.WindowImage()) << K.Name;
+        EXPECT_TRUE(A.CopyWindowImage()->SamePixels(*B.CopyWindowImage())) << K.Name;
     }
 }
 
@@ -602,10 +599,10 @@ TEST(BaseGridMouse, SizingSetsTheWidthUnlessItWouldBeOneOrLess)
     G.OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { ++MouseDowns; };
     // Over a border the cursor says so, and a press starts sizing without
     // a mouse-down event.
-    QPoint Border = G.Widget()->mapToGlobal(QPoint(129, 5));
-    G.Perform(WM_NCHITTEST, 0, (Border.x() & 0xFFFF) | (Border.y() << 16));
+    const TPoint Border = G.ClientToScreen(TPoint{129, 5});
+    G.Perform(WM_NCHITTEST, 0, (Border.X & 0xFFFF) | (Border.Y << 16));
     G.Perform(WM_SETCURSOR, 0, HTCLIENT);
-    EXPECT_EQ(G.Widget()->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_TRUE(SimulatedInput::ShowsCursor(&G, crHSplit));
     Mouse(G, WM_LBUTTONDOWN, 129, 5, MK_LBUTTON);
     EXPECT_EQ(G.GridState(), gsColSizing);
     EXPECT_EQ(MouseDowns, 0);
@@ -667,14 +664,7 @@ TEST(BaseGridMouse, DoubleClickIsReportedOnce)
     G.OnDblClick = [&](TObject *) { ++DblClicks; };
     Clock::Set(1000);
     for (int I = 0; I < 2; ++I) {
-        QMouseEvent Down(QEvent::MouseButtonPress, QPointF(140, 60),
-                         G.Widget()->mapToGlobal(QPointF(140, 60)), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(G.Widget(), &Down);
-        QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(140, 60),
-                       G.Widget()->mapToGlobal(QPointF(140, 60)), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
-        QApplication::sendEvent(G.Widget(), &Up);
+        SimulatedInput::ClickAt(&G, 140, 60);
         Clock::Advance(100);
     }
     Clock::Release();

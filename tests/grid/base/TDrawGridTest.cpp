@@ -3,10 +3,10 @@
 // last cell, and the draw and string grids' events and cells.
 #include "grid/base/TDrawGrid_ts.h"
 #include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TStringList.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,15 +32,15 @@ void Layout(TCustomGrid_ts &G, TGridOptions Options)
     G.Update();
 }
 
-uint32_t Rgb(const TCustomGrid_ts &G, int32_t X, int32_t Y)
-{
-    return G.WindowImage().pixel(X, Y) & 0xFFFFFFu;
-}
-
 uint32_t Rgb(TColor C)
 {
     TColor V = ColorToRGB(C);
     return ((V & 0xFF) << 16) | (V & 0xFF00) | ((V >> 16) & 0xFF);
+}
+
+uint32_t Rgb(const TCustomGrid_ts &G, int32_t X, int32_t Y)
+{
+    return Rgb(G.CopyWindowImage()->Pixel(X, Y));
 }
 
 } // namespace

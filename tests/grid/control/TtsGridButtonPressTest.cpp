@@ -8,13 +8,10 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
 
-#include <QApplication>
-#include <QImage>
-#include <QWheelEvent>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -36,11 +33,7 @@ std::string Str(const char *Name, std::initializer_list<int32_t> Args)
 
 intptr_t Pos(int32_t X, int32_t Y) { return static_cast<intptr_t>((Y << 16) | (X & 0xFFFF)); }
 
-QRgb Rgb(TColor C)
-{
-    TColor V = ColorToRGB(C);
-    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
-}
+TColor Rgb(TColor C) { return ColorToRGB(C); }
 
 // Five columns, twelve rows on a focused form, in edit mode: column 2 has a
 // normal button, 3 a vertical spin button that repeats, 4 a combo button,
@@ -267,7 +260,7 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     // Pressed: the sunken look has its dark edge at the button's left,
     // right of the separator.
     const int32_t Left = ColX(2) + ColW - 1 - 15 + 1;
-    EXPECT_NE(Grid.WindowImage().pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
+    EXPECT_NE(Grid.CopyWindowImage()->Pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
     // Sliding off lets it go without a click; back on, it is pressed again.
     Move(ColX(5) + 5, Y);
     EXPECT_EQ(Grid.ButtonDownCell().X, -1);
@@ -279,7 +272,7 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     // Released over it, the button is the hot one, drawn raised.
     EXPECT_EQ(Grid.ButtonUpCell(), (TGridCoord{2, 2}));
     Grid.Update();
-    EXPECT_EQ(Grid.WindowImage().pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
+    EXPECT_EQ(Grid.CopyWindowImage()->Pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
     // The button timer notices the mouse gone and lays it flat.
     TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{ColX(5) + 5, Y}));
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
@@ -355,9 +348,9 @@ TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
     Grid.SetHeadingButton(hbCell);
     auto Corner = [&] {
         Grid.Update();
-        return Grid.WindowImage().pixel(ColX(2) + 2, 0);
+        return Grid.CopyWindowImage()->Pixel(ColX(2) + 2, 0);
     };
-    const QRgb Raised = Corner();
+    const TColor Raised = Corner();
     EXPECT_EQ(Raised, Rgb(clBtnHighlight));
     struct Case
     {
@@ -499,25 +492,22 @@ TEST_F(GridButtons, RightClicksMakeAnUnselectedCellCurrent)
 
 TEST_F(GridButtons, TheWheelScrollsItsLinesUnlessAHandlerTakesIt)
 {
-    auto Wheel = [&](int Delta, Qt::KeyboardModifiers Mods) {
-        QPointF P(50, 50);
-        QWheelEvent E(P, P, QPoint(), QPoint(0, Delta), Qt::NoButton, Mods, Qt::NoScrollPhase,
-                      false);
-        QApplication::sendEvent(Grid.Widget(), &E);
+    auto Wheel = [&](int Delta, TShiftState Shift) {
+        SimulatedInput::Wheel(&Grid, 50, 50, Delta, Shift);
     };
     EXPECT_EQ(Grid.TopRow(), 1);
-    Wheel(-120, Qt::NoModifier);
+    Wheel(-120, {});
     EXPECT_EQ(Grid.TopRow(), 1 + TMouse::WheelScrollLines());
-    Wheel(120, Qt::NoModifier);
+    Wheel(120, {});
     EXPECT_EQ(Grid.TopRow(), 1);
-    Wheel(-120, Qt::ControlModifier);
+    Wheel(-120, ssCtrl);
     EXPECT_EQ(Grid.TopRow(), 1) << "Ctrl leaves the wheel to others";
     bool Heard = false;
     Grid.OnMouseWheelDown = [&](TObject *, TShiftState, TPoint, bool &Handled) {
         Heard = true;
         Handled = true;
     };
-    Wheel(-120, Qt::NoModifier);
+    Wheel(-120, {});
     EXPECT_TRUE(Heard);
     EXPECT_EQ(Grid.TopRow(), 1);
 }

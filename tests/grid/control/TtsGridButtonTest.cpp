@@ -5,16 +5,14 @@
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
 
-QRgb Rgb(TColor C)
-{
-    TColor V = ColorToRGB(C);
-    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
-}
+TColor Rgb(TColor C) { return ColorToRGB(C); }
+
+// The lightness of a pixel, 0 (black) to 255 (white).
+int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
 
 } // namespace
 
@@ -101,22 +99,22 @@ TEST(CellButtons, AComboCellShowsAFlatButtonInsetByItsEdges)
     G.GetDrawData(2, 1, true, DD);
     EXPECT_EQ(DD.ButtonType, btCombo);
     EXPECT_EQ(DD.ButtonRect, Rect(126, 15, 141, 28));
-    G.WindowImage().save("grid_combo.png");
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    I->SaveToPng("grid_combo.png");
     // Column 2 spans x 78..141 (its line at 141); the button takes the last
     // 15 pixels, and flat it is inset by the edge width: x 128..138, y 17..25.
     int Face = 0, Ink = 0;
     for (int Y = 17; Y < 26; ++Y)
         for (int X = 128; X < 139; ++X) {
-            Face += I.pixel(X, Y) == Rgb(clBtnFace);
-            Ink += qGray(I.pixel(X, Y)) < 100;
+            Face += I->Pixel(X, Y) == Rgb(clBtnFace);
+            Ink += Gray(I->Pixel(X, Y)) < 100;
         }
     EXPECT_GT(Face, 40);
     EXPECT_GT(Ink, 3) << "the arrow";
-    EXPECT_EQ(I.pixel(127, 20), Rgb(clWindow)) << "outside the inset button";
-    EXPECT_EQ(I.pixel(120, 20), Rgb(clWindow)) << "the text part";
+    EXPECT_EQ(I->Pixel(127, 20), Rgb(clWindow)) << "outside the inset button";
+    EXPECT_EQ(I->Pixel(120, 20), Rgb(clWindow)) << "the text part";
     // A column without a button shows none.
-    EXPECT_EQ(I.pixel(200, 20), Rgb(clWindow));
+    EXPECT_EQ(I->Pixel(200, 20), Rgb(clWindow));
 }
 
 TEST(CellButtons, ARaisedButtonHasItsSeparatorAndEdges)
@@ -126,11 +124,11 @@ TEST(CellButtons, ARaisedButtonHasItsSeparatorAndEdges)
     G.SetButtonUpCell(TGridCoord{2, 1});
     G.Show();
     G.Update();
-    const QImage &I = G.WindowImage();
-    EXPECT_EQ(I.pixel(126, 20), Rgb(clSilver)) << "separator left of the button";
-    EXPECT_EQ(I.pixel(127, 20), Rgb(clBtnHighlight)) << "raised left edge";
-    EXPECT_EQ(I.pixel(140, 20), Rgb(clBtnShadow)) << "right edge: the button is whole";
-    EXPECT_EQ(I.pixel(130, 15), Rgb(clBtnHighlight)) << "raised top edge";
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    EXPECT_EQ(I->Pixel(126, 20), Rgb(clSilver)) << "separator left of the button";
+    EXPECT_EQ(I->Pixel(127, 20), Rgb(clBtnHighlight)) << "raised left edge";
+    EXPECT_EQ(I->Pixel(140, 20), Rgb(clBtnShadow)) << "right edge: the button is whole";
+    EXPECT_EQ(I->Pixel(130, 15), Rgb(clBtnHighlight)) << "raised top edge";
 }
 
 TEST(CellButtons, SpinHalvesAndWhereAPointLies)
@@ -170,5 +168,5 @@ TEST(CellButtons, SpinHalvesAndWhereAPointLies)
         EXPECT_EQ(G.GetSpinButtonXY(Dec.Left + 1, Dec.Top + 1, K.Col, 1), 2) << K.Name;
     }
     EXPECT_EQ(G.GetSpinButtonXY(20, 20, 1, 1), 0) << "no spin button there";
-    G.WindowImage().save("grid_spin.png");
+    G.CopyWindowImage()->SaveToPng("grid_spin.png");
 }

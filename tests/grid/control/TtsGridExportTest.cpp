@@ -3,12 +3,11 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/FileReplace.h"
+#include "tests/support/ScratchDir.h"
 
-#include <QDir>
-#include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,6 +27,108 @@ void WriteFile(const std::string &Name, const std::string &Bytes)
 {
     std::ofstream Out(Name, std::ios::binary);
     Out << Bytes;
+}
+
+// A start tag of an XML text, its attribute values read as an XML reader
+// reads them: references decoded, and a tab or line end written as itself
+// taken as a blank.
+struct XmlElement
+{
+    std::string Name;
+    std::map<std::string, std::string> Attributes;
+};
+
+// Appends the UTF-8 form of a character.
+void AppendUtf8(std::string &Out, unsigned long Code)
+{
+    if (Code < 0x80) {
+        Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+        Out += static_cast<char>(0xC0 | (Code >> 6));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+        Out += static_cast<char>(0xE0 | (Code >> 12));
+        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+}
+
+// The start tags of Text in order; Error names the first thing that is not
+// XML as this reader knows it (an unquoted value, an unknown reference, a
+// "<" or "&" left bare in a value).
+std::vector<XmlElement> StartTags(const std::string &Text, std::string &Error)
+{
+    std::vector<XmlElement> Tags;
+    size_t At = 0;
+    auto Fail = [&](const std::string &What) {
+        if (Error.empty())
+            Error = What + " at byte " + std::to_string(At);
+    };
+    auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+    while ((At = Text.find('<', At)) != std::string::npos) {
+        ++At;
+        if (At < Text.size() && (Text[At] == '?' || Text[At] == '!' || Text[At] == '/'))
+            continue;
+        XmlElement E;
+        while (At < Text.size() && !Blank(Text[At]) && Text[At] != '>' && Text[At] != '/')
+            E.Name += Text[At++];
+        for (;;) {
+            while (At < Text.size() && Blank(Text[At]))
+                ++At;
+            if (At >= Text.size()) {
+                Fail("an unended tag");
+                return Tags;
+            }
+            if (Text[At] == '>' || Text[At] == '/')
+                break;
+            std::string Name;
+            while (At < Text.size() && Text[At] != '=' && !Blank(Text[At]))
+                Name += Text[At++];
+            if (At >= Text.size() || Text[At] != '=' || At + 1 >= Text.size() ||
+                (Text[At + 1] != '"' && Text[At + 1] != '\'')) {
+                Fail("an unquoted value");
+                return Tags;
+            }
+            const char Quote = Text[At + 1];
+            At += 2;
+            std::string Value;
+            while (At < Text.size() && Text[At] != Quote) {
+                const char C = Text[At];
+                if (C == '<') {
+                    Fail("a bare '<' in a value");
+                    return Tags;
+                }
+                if (C != '&') {
+                    Value += Blank(C) ? ' ' : C;
+                    ++At;
+                    continue;
+                }
+                const size_t End = Text.find(';', At);
+                if (End == std::string::npos) {
+                    Fail("an unended reference");
+                    return Tags;
+                }
+                const std::string Ref = Text.substr(At + 1, End - At - 1);
+                static const std::map<std::string, char> Named{
+                    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+                if (Named.count(Ref))
+                    Value += Named.at(Ref);
+                else if (Ref.size() > 2 && Ref[0] == '#' && Ref[1] == 'x')
+                    AppendUtf8(Value, std::stoul(Ref.substr(2), nullptr, 16));
+                else if (Ref.size() > 1 && Ref[0] == '#')
+                    AppendUtf8(Value, std::stoul(Ref.substr(1)));
+                else {
+                    Fail("an unknown reference &" + Ref + ";");
+                    return Tags;
+                }
+                At = End + 1;
+            }
+            ++At;
+            E.Attributes[Name] = Value;
+        }
+        Tags.push_back(E);
+    }
+    return Tags;
 }
 
 class GridExport : public ::testing::Test
@@ -55,9 +156,9 @@ protected:
         Grid.SetCellValue(4, 2, Variant("x"));
     }
 
-    std::string Path(const char *Name) const { return Dir.filePath(Name).toStdString(); }
+    std::string Path(const char *Name) const { return Dir / Name; }
 
-    QTemporaryDir Dir;
+    ScratchDir Dir{"gridexport"};
     TtsGrid Grid{nullptr};
 };
 
@@ -146,24 +247,16 @@ TEST_F(GridExport, XmlReadsBackWithNamesMadeValidAndValuesKept)
     Grid.SetCellValue(3, 2, Variant("  two  blanks "));
     Grid.ExportXML(Path("r.xml"));
 
-    QFile File(QString::fromStdString(Path("r.xml")));
-    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    QXmlStreamReader Reader(&File);
     std::vector<std::string> Fields;
     std::vector<std::map<std::string, std::string>> Rows;
-    while (!Reader.atEnd()) {
-        if (Reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (Reader.name() == QLatin1String("FIELD"))
-            Fields.push_back(Reader.attributes().value("attrname").toString().toStdString());
-        if (Reader.name() == QLatin1String("ROW")) {
-            std::map<std::string, std::string> Row;
-            for (const auto &A : Reader.attributes())
-                Row[A.name().toString().toStdString()] = A.value().toString().toStdString();
-            Rows.push_back(Row);
-        }
+    std::string Error;
+    for (const XmlElement &E : StartTags(ReadFile(Path("r.xml")), Error)) {
+        if (E.Name == "FIELD")
+            Fields.push_back(E.Attributes.count("attrname") ? E.Attributes.at("attrname") : "");
+        if (E.Name == "ROW")
+            Rows.push_back(E.Attributes);
     }
-    ASSERT_FALSE(Reader.hasError()) << Reader.errorString().toStdString();
+    ASSERT_TRUE(Error.empty()) << Error;
     EXPECT_EQ(Fields, (std::vector<std::string>{"_1st_____", "Note", "Note_2", "Note_3"}));
     ASSERT_EQ(Rows.size(), 2U);
     EXPECT_EQ(Rows[0]["_1st_____"], "a<b>&c\r\nd\te");
@@ -187,7 +280,10 @@ TEST_F(GridExport, FailedExportKeepsTheOldFile)
 
     Grid.OnCellLoaded = nullptr;
     EXPECT_THROW(Grid.ExportXML(Path("missing/dir.xml")), EFCreateError);
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+    std::vector<std::string> Left;
+    for (const auto &Entry : std::filesystem::directory_iterator(Dir.Path()))
+        Left.push_back(Entry.path().filename().string());
+    EXPECT_EQ(Left, std::vector<std::string>{"keep.csv"});
 }
 
 } // namespace

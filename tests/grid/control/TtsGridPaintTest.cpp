@@ -3,19 +3,21 @@
 // one, single-cell redraws, texts by probes, and selections shown by
 // inversion against a fresh paint inverted by hand.
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
-QRgb Rgb(TColor C)
-{
-    TColor V = ColorToRGB(C);
-    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
-}
+TColor Rgb(TColor C) { return ColorToRGB(C); }
+
+// The lightness of a pixel, 0 (black) to 255 (white).
+int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
 
 // A grid whose client area is exactly W x H.
 void Bare(TtsGrid &G, int32_t W, int32_t H)
@@ -51,15 +53,15 @@ void MakeReport(TtsGrid &G)
 // pixel row and column of each data cell (the fixed row's in the fixed line
 // colour, the 3D cell's gray), vertical lines over horizontal ones, data
 // cells filled inside their lines, the 3D cell with a white top-left edge.
-QImage ExpectedReport(const TtsGrid &G)
+std::unique_ptr<TBitmap> ExpectedReport(const TtsGrid &G)
 {
-    QImage E(240, 100, QImage::Format_RGB32);
-    E.fill(Rgb(G.Color()));
-    auto Fill = [&](int L, int T, int R, int B, QRgb C) {
+    auto E = std::make_unique<TBitmap>(240, 100);
+    auto Fill = [&](int L, int T, int R, int B, TColor C) {
         for (int Y = T; Y < B; ++Y)
             for (int X = L; X < R; ++X)
-                E.setPixel(X, Y, C);
+                E->Canvas()->SetPixel(X, Y, C);
     };
+    Fill(0, 0, 240, 100, Rgb(G.Color()));
     auto Fixed = [&](int X, int Y, int W, int H) {
         Fill(X, Y, X + W - 1, Y + H - 1, Rgb(clBtnFace));
         Fill(X, Y, X + W - 1, Y + 1, Rgb(clBtnHighlight));
@@ -78,10 +80,10 @@ QImage ExpectedReport(const TtsGrid &G)
         for (int C = 1; C <= 3; ++C) {
             bool Is3D = C == 1 && R == 2;
             int X = ColX(C), Y = RowY(R);
-            QRgb Line = Is3D ? Rgb(clGray) : Rgb(clSilver);
+            TColor Line = Is3D ? Rgb(clGray) : Rgb(clSilver);
             Fill(X, Y + RowH - 1, X + ColW, Y + RowH, R == 1 ? Rgb(clBlack) : Line);
             Fill(X + ColW - 1, Y, X + ColW, Y + RowH, Line);
-            QRgb Back = Is3D ? Rgb(clBtnFace) : C == 2 && R == 3 ? Rgb(clYellow) : Rgb(clWindow);
+            TColor Back = Is3D ? Rgb(clBtnFace) : C == 2 && R == 3 ? Rgb(clYellow) : Rgb(clWindow);
             Fill(X, Y, X + ColW - 1, Y + RowH - 1, Back);
             if (Is3D) {
                 Fill(X, Y, X + ColW - 1, Y + 1, Rgb(clBtnHighlight));
@@ -91,29 +93,30 @@ QImage ExpectedReport(const TtsGrid &G)
     return E;
 }
 
-int Differences(const QImage &A, const QImage &B, QString *First = nullptr)
+int Differences(const TBitmap &A, const TBitmap &B, std::string *First = nullptr)
 {
     int N = 0;
-    for (int Y = 0; Y < std::min(A.height(), B.height()); ++Y)
-        for (int X = 0; X < std::min(A.width(), B.width()); ++X)
-            if ((A.pixel(X, Y) & 0xFFFFFF) != (B.pixel(X, Y) & 0xFFFFFF)) {
-                if (N == 0 && First)
-                    *First = QString("(%1, %2): %3 against %4")
-                                 .arg(X)
-                                 .arg(Y)
-                                 .arg(A.pixel(X, Y) & 0xFFFFFF, 6, 16)
-                                 .arg(B.pixel(X, Y) & 0xFFFFFF, 6, 16);
+    for (int Y = 0; Y < std::min(A.Height(), B.Height()); ++Y)
+        for (int X = 0; X < std::min(A.Width(), B.Width()); ++X)
+            if (A.Pixel(X, Y) != B.Pixel(X, Y)) {
+                if (N == 0 && First) {
+                    char Text[80];
+                    std::snprintf(Text, sizeof Text, "(%d, %d): %06x against %06x", X, Y,
+                                  static_cast<unsigned>(A.Pixel(X, Y)),
+                                  static_cast<unsigned>(B.Pixel(X, Y)));
+                    *First = Text;
+                }
                 ++N;
             }
     return N;
 }
 
 // Whether a dark pixel (text) lies in the part of a cell.
-bool HasInk(const QImage &I, int L, int T, int R, int B)
+bool HasInk(const TBitmap &I, int L, int T, int R, int B)
 {
     for (int Y = T; Y < B; ++Y)
         for (int X = L; X < R; ++X)
-            if (qGray(I.pixel(X, Y)) < 100)
+            if (Gray(I.Pixel(X, Y)) < 100)
                 return true;
     return false;
 }
@@ -127,14 +130,14 @@ TEST(GridPaint, ReportGridMatchesTheRulesPixelForPixel)
     G.Show();
     G.Update();
     ASSERT_TRUE(G.FirstPaintDone());
-    QString Where;
-    EXPECT_EQ(Differences(G.WindowImage(), ExpectedReport(G), &Where), 0) << Where.toStdString();
+    std::string Where;
+    EXPECT_EQ(Differences(*G.CopyWindowImage(), *ExpectedReport(G), &Where), 0) << Where;
 
     // Every later paint goes through the shared canvas and gives the same.
-    const QImage Direct = G.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Direct = G.CopyWindowImage();
     G.Invalidate();
     G.Update();
-    EXPECT_EQ(Differences(G.WindowImage(), Direct, &Where), 0) << Where.toStdString();
+    EXPECT_EQ(Differences(*G.CopyWindowImage(), *Direct, &Where), 0) << Where;
 }
 
 TEST(GridPaint, AChangedValueRedrawsItsCellAlone)
@@ -143,7 +146,7 @@ TEST(GridPaint, AChangedValueRedrawsItsCellAlone)
     MakeReport(G);
     G.Show();
     G.Update();
-    const QImage Before = G.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Before = G.CopyWindowImage();
     G.SetCellValue(2, 2, Variant("Wide text"));
     TRect Box = G.BoxRect(2, 2, 2, 2);
     EXPECT_EQ(Box, Rect(RowBarW + ColW, HeadH + RowH, RowBarW + 2 * ColW, HeadH + 2 * RowH));
@@ -151,15 +154,15 @@ TEST(GridPaint, AChangedValueRedrawsItsCellAlone)
     ASSERT_TRUE(G.GetUpdateRect(&Invalid));
     EXPECT_EQ(Invalid, Box);
     G.Update();
-    const QImage &After = G.WindowImage();
+    const std::unique_ptr<TBitmap> After = G.CopyWindowImage();
     for (int Y = 0; Y < 100; ++Y)
         for (int X = 0; X < 240; ++X) {
             bool Inside = X >= Box.Left && X < Box.Right && Y >= Box.Top && Y < Box.Bottom;
             if (!Inside) {
-                ASSERT_EQ(After.pixel(X, Y), Before.pixel(X, Y)) << X << "," << Y;
+                ASSERT_EQ(After->Pixel(X, Y), Before->Pixel(X, Y)) << X << "," << Y;
             }
         }
-    EXPECT_TRUE(HasInk(After, Box.Left, Box.Top, Box.Right - 1, Box.Bottom - 1));
+    EXPECT_TRUE(HasInk(*After, Box.Left, Box.Top, Box.Right - 1, Box.Bottom - 1));
 }
 
 TEST(GridPaint, TextsFollowTheirAlignmentAndTheHeadingShowsItsText)
@@ -172,15 +175,15 @@ TEST(GridPaint, TextsFollowTheirAlignmentAndTheHeadingShowsItsText)
     G.SetCellValue(3, 3, Variant("12"));
     G.Show();
     G.Update();
-    G.WindowImage().save("grid_report.png");
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    I->SaveToPng("grid_report.png");
     int Y = HeadH + 2 * RowH;
     int Col1 = RowBarW, Col3 = RowBarW + 2 * ColW;
-    EXPECT_TRUE(HasInk(I, Col1, Y, Col1 + ColW / 2, Y + RowH - 1));
-    EXPECT_FALSE(HasInk(I, Col1 + ColW / 2, Y, Col1 + ColW - 1, Y + RowH - 1));
-    EXPECT_FALSE(HasInk(I, Col3, Y, Col3 + ColW / 2, Y + RowH - 1));
-    EXPECT_TRUE(HasInk(I, Col3 + ColW / 2, Y, Col3 + ColW - 1, Y + RowH - 1));
-    EXPECT_TRUE(HasInk(I, Col1 + 1, 1, Col1 + ColW / 2, HeadH - 1)) << "the heading text";
+    EXPECT_TRUE(HasInk(*I, Col1, Y, Col1 + ColW / 2, Y + RowH - 1));
+    EXPECT_FALSE(HasInk(*I, Col1 + ColW / 2, Y, Col1 + ColW - 1, Y + RowH - 1));
+    EXPECT_FALSE(HasInk(*I, Col3, Y, Col3 + ColW / 2, Y + RowH - 1));
+    EXPECT_TRUE(HasInk(*I, Col3 + ColW / 2, Y, Col3 + ColW - 1, Y + RowH - 1));
+    EXPECT_TRUE(HasInk(*I, Col1 + 1, 1, Col1 + ColW / 2, HeadH - 1)) << "the heading text";
 }
 
 TEST(GridPaint, EdgeCasesOfLinesAndEmptyArea)
@@ -193,16 +196,16 @@ TEST(GridPaint, EdgeCasesOfLinesAndEmptyArea)
     G.SetFixedRowCount(0);
     G.Show();
     G.Update();
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     int X1 = RowBarW, Y2 = HeadH + RowH;
-    EXPECT_EQ(I.pixel(X1 + ColW - 1, Y2 + 5), Rgb(clGray)) << "3D cell's right line";
-    EXPECT_EQ(I.pixel(X1 + 5, Y2 + RowH - 1), Rgb(clGray)) << "3D cell's bottom line";
-    EXPECT_EQ(I.pixel(X1 + ColW + 5, Y2 + RowH - 1), Rgb(clWindow)) << "no line elsewhere";
-    EXPECT_EQ(I.pixel(X1 + ColW - 1, Y2 + RowH + 5), Rgb(clWindow));
+    EXPECT_EQ(I->Pixel(X1 + ColW - 1, Y2 + 5), Rgb(clGray)) << "3D cell's right line";
+    EXPECT_EQ(I->Pixel(X1 + 5, Y2 + RowH - 1), Rgb(clGray)) << "3D cell's bottom line";
+    EXPECT_EQ(I->Pixel(X1 + ColW + 5, Y2 + RowH - 1), Rgb(clWindow)) << "no line elsewhere";
+    EXPECT_EQ(I->Pixel(X1 + ColW - 1, Y2 + RowH + 5), Rgb(clWindow));
     // The band below the last row and the strip right of the last column
     // take the grid colour.
-    EXPECT_EQ(I.pixel(100, 90), Rgb(G.Color()));
-    EXPECT_EQ(I.pixel(230, 5), Rgb(G.Color()));
+    EXPECT_EQ(I->Pixel(100, 90), Rgb(G.Color()));
+    EXPECT_EQ(I->Pixel(230, 5), Rgb(G.Color()));
 }
 
 TEST(GridPaint, RowBarShowsTheCurrentRowArrow)
@@ -212,24 +215,24 @@ TEST(GridPaint, RowBarShowsTheCurrentRowArrow)
     G.RowBarIndicator = true;
     G.Show();
     G.Update();
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     // The current row is the first data row; the others keep the plain
     // fixed look.
-    EXPECT_TRUE(HasInk(I, 1, HeadH + 1, RowBarW - 1, HeadH + RowH - 1));
-    EXPECT_FALSE(HasInk(I, 1, HeadH + RowH + 1, RowBarW - 1, HeadH + 2 * RowH - 2));
+    EXPECT_TRUE(HasInk(*I, 1, HeadH + 1, RowBarW - 1, HeadH + RowH - 1));
+    EXPECT_FALSE(HasInk(*I, 1, HeadH + RowH + 1, RowBarW - 1, HeadH + 2 * RowH - 2));
 }
 
 namespace {
 
 // Inverts the pixels of the cells of a range by hand, on an image.
-void InvertCells(TtsGrid &G, QImage &I, const TGridRect &R)
+void InvertCells(TtsGrid &G, TBitmap &I, const TGridRect &R)
 {
     if (R.Right < R.Left || R.Bottom < R.Top)
         return;
     TRect B = G.BoxRect(R.Left, R.Top, R.Right, R.Bottom);
     for (int Y = B.Top; Y < B.Bottom; ++Y)
         for (int X = B.Left; X < B.Right; ++X)
-            I.setPixel(X, Y, I.pixel(X, Y) ^ 0x00FFFFFF);
+            I.Canvas()->SetPixel(X, Y, I.Pixel(X, Y) ^ 0x00FFFFFF);
 }
 
 } // namespace
@@ -243,7 +246,7 @@ TEST(GridInversion, RangeChangesInvertExactlyTheNewRange)
     G.SetSelectionType(sltInvert);
     G.Show();
     G.Update();
-    const QImage Plain = G.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Plain = G.CopyWindowImage();
     std::mt19937 Rng(7);
     std::uniform_int_distribution<int> Col(1, 6), Row(1, 10);
     for (int Step = 0; Step < 60; ++Step) {
@@ -259,14 +262,15 @@ TEST(GridInversion, RangeChangesInvertExactlyTheNewRange)
         if (Shown.Right < Shown.Left || Shown.Bottom < Shown.Top)
             Shown = G.ShownRange();
         G.SetShownRange(Shown);
-        QImage Expected = Plain.copy();
+        TBitmap Expected;
+        Expected.Assign(Plain.get());
         InvertCells(G, Expected, Shown);
-        ASSERT_EQ(Differences(G.WindowImage(), Expected), 0) << "step " << Step;
+        ASSERT_EQ(Differences(*G.CopyWindowImage(), Expected), 0) << "step " << Step;
     }
     // Inverting the shown range once more gives back the plain grid.
     TGridRect S = G.ShownRange();
     G.InvertRange(S.Left, S.Top, S.Right, S.Bottom, TRect{}, false, nullptr);
-    EXPECT_EQ(Differences(G.WindowImage(), Plain), 0);
+    EXPECT_EQ(Differences(*G.CopyWindowImage(), *Plain), 0);
 }
 
 TEST(GridInversion, ColourModeRedrawsCellsAndKeepsHeadingsInverted)
@@ -279,15 +283,16 @@ TEST(GridInversion, ColourModeRedrawsCellsAndKeepsHeadingsInverted)
     G.SetSelectionColor(clBlue);
     G.Show();
     G.Update();
-    const QImage Plain = G.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Plain = G.CopyWindowImage();
     G.InvertRange(0, 2, 3, 2, TRect{}, true, nullptr);
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     TRect Cell = G.BoxRect(2, 2, 2, 2);
-    EXPECT_EQ(I.pixel(Cell.Left + 5, Cell.Top + 5), Rgb(clBlue));
+    EXPECT_EQ(I->Pixel(Cell.Left + 5, Cell.Top + 5), Rgb(clBlue));
     TRect Bar = G.BoxRect(0, 2, 0, 2);
-    EXPECT_EQ(I.pixel(Bar.Left + 5, Bar.Top + 5),
-              Plain.pixel(Bar.Left + 5, Bar.Top + 5) ^ 0x00FFFFFF);
+    EXPECT_EQ(I->Pixel(Bar.Left + 5, Bar.Top + 5),
+              Plain->Pixel(Bar.Left + 5, Bar.Top + 5) ^ 0x00FFFFFF);
     // Shown as not selected again, the cells take their own colour back.
     G.InvertRange(1, 2, 3, 2, TRect{}, false, nullptr);
-    EXPECT_EQ(I.pixel(Cell.Left + 5, Cell.Top + 5), Plain.pixel(Cell.Left + 5, Cell.Top + 5));
+    EXPECT_EQ(G.CopyWindowImage()->Pixel(Cell.Left + 5, Cell.Top + 5),
+              Plain->Pixel(Cell.Left + 5, Cell.Top + 5));
 }

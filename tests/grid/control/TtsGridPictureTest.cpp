@@ -5,7 +5,6 @@
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TBitmap.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,14 +46,14 @@ TEST(GridPictures, TransparentBitmapsDoNotRepaintEachOtherForEver)
     TRect Invalid;
     EXPECT_FALSE(G.GetUpdateRect(&Invalid)) << "nothing asks for another paint";
     G.Update();
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     TRect Cell = G.BoxRect(1, 1, 1, 1);
     // The picture sits at the top-left of the content area; its transparent
     // red takes the cell's white, its blue corner stays.
-    EXPECT_EQ(I.pixel(Cell.Left + 0, Cell.Top), qRgb(0, 0, 255));
-    EXPECT_EQ(I.pixel(Cell.Left + 3, Cell.Top + 3), qRgb(255, 255, 255));
+    EXPECT_EQ(I->Pixel(Cell.Left + 0, Cell.Top), clBlue);
+    EXPECT_EQ(I->Pixel(Cell.Left + 3, Cell.Top + 3), clWhite);
     TRect Cell2 = G.BoxRect(1, 2, 1, 2);
-    EXPECT_EQ(I.pixel(Cell2.Left + 3, Cell2.Top + 3), qRgb(255, 255, 255));
+    EXPECT_EQ(I->Pixel(Cell2.Left + 3, Cell2.Top + 3), clWhite);
 }
 
 TEST(GridPictures, ColourModeSelectionKeepsEveryOtherPixel)
@@ -77,14 +76,14 @@ TEST(GridPictures, ColourModeSelectionKeepsEveryOtherPixel)
     G.Update();
     ASSERT_TRUE(G.SelectionColorEnabled());
     G.InvertRange(1, 1, 1, 1, TRect{}, true, nullptr);
-    const QImage &I = G.WindowImage();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     TRect Cell = G.BoxRect(1, 1, 1, 1);
     int Blue = 0, Kept = 0;
     for (int Y = 0; Y < 8; ++Y)
         for (int X = 0; X < 8; ++X) {
-            QRgb P = I.pixel(Cell.Left + X, Cell.Top + Y);
-            Blue += P == qRgb(0, 0, 255);
-            Kept += P == qRgb(255, 0, 0);
+            TColor P = I->Pixel(Cell.Left + X, Cell.Top + Y);
+            Blue += P == clBlue;
+            Kept += P == clRed;
         }
     EXPECT_EQ(Blue, 32);
     EXPECT_EQ(Kept, 32);

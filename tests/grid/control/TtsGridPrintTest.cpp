@@ -11,8 +11,6 @@
 #include "platform/vcl/TPrinter.h"
 #include "tests/support/ScratchDir.h"
 
-#include <QImage>
-#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// The lightness of a pixel, 0 (black) to 255 (white).
+int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
 
 // A report that counts what the grid asks of it.
 class CountingReport : public TosCustomGridReport
@@ -144,8 +145,7 @@ TEST(GridPrint, TheGridMenuAddsItsItemsOnce)
         TPopupMenu *Shown = C.WithPopupMenu ? &Popup : Grid.GridMenu();
         ASSERT_NE(Shown, nullptr) << C.Name;
         EXPECT_EQ(Captions(Shown), C.Want) << C.Name;
-        if (Shown->Menu())
-            Shown->Menu()->close();
+        Shown->CloseUp();
         Grid.SetPopupMenu(nullptr);
     }
 }
@@ -154,13 +154,13 @@ TEST(GridPrint, ANewReportRebuildsTheItemsWithItsCaptions)
 {
     TtsGrid Grid(nullptr);
     Grid.ShowGridMenu(1, 1);
-    Grid.GridMenu()->Menu()->close();
+    Grid.GridMenu()->CloseUp();
     CountingReport Report(nullptr);
     Report.SetMenuOptionsText("Look|Out|Save");
     Grid.SetGridReport(&Report);
     EXPECT_TRUE(Captions(Grid.GridMenu()).empty());
     Grid.ShowGridMenu(1, 1);
-    Grid.GridMenu()->Menu()->close();
+    Grid.GridMenu()->CloseUp();
     EXPECT_EQ(Captions(Grid.GridMenu()), (std::vector<std::string>{"Look", "Out", "Save"}));
     Grid.GridMenu()->Items()->Items(1)->Click();
     EXPECT_EQ(Report.Prints, 1);
@@ -180,10 +180,9 @@ TEST(GridPrint, ARightClickShowsTheMenuWhenTheGridOffersIt)
         Grid.Perform(WM_RBUTTONUP, 0, (20 << 16) | 40);
         ASSERT_EQ(Grid.GridMenu() != nullptr, Offer);
         if (Offer) {
-            ASSERT_NE(Grid.GridMenu()->Menu(), nullptr);
-            EXPECT_TRUE(Grid.GridMenu()->Menu()->isVisible());
-            EXPECT_EQ(Grid.GridMenu()->Menu()->actions().size(), 3);
-            Grid.GridMenu()->Menu()->close();
+            EXPECT_TRUE(Grid.GridMenu()->Showing());
+            EXPECT_EQ(Grid.GridMenu()->ShownItemCount(), 3);
+            Grid.GridMenu()->CloseUp();
         }
     }
 }
@@ -373,18 +372,18 @@ TEST(GridPrint, ThePreviewIsDrawnOnBitmapPages)
     ASSERT_NE(Report.PreviewPages(), nullptr);
     ASSERT_EQ(Report.PreviewPages()->PageCount(), 2);
     for (int32_t P = 0; P < 2; ++P) {
-        const QImage &Image = Report.PreviewPages()->Page(P)->Image();
-        Image.save(QString("grid_print_page%1.png").arg(P + 1));
+        const TBitmap &Image = *Report.PreviewPages()->Page(P);
+        Image.SaveToPng("grid_print_page" + std::to_string(P + 1) + ".png");
         // Something dark is drawn in the table's area, nothing in the margin.
         int Dark = 0;
-        for (int Y = 0; Y < Image.height(); ++Y)
+        for (int Y = 0; Y < Image.Height(); ++Y)
             for (int X = 0; X < 20; ++X)
-                Dark += qGray(Image.pixel(X, Y)) < 128;
+                Dark += Gray(Image.Pixel(X, Y)) < 128;
         EXPECT_EQ(Dark, 0) << "left margin of page " << P + 1;
         Dark = 0;
         for (int Y = 60; Y < 300; ++Y)
             for (int X = 26; X < 200; ++X)
-                Dark += qGray(Image.pixel(X, Y)) < 128;
+                Dark += Gray(Image.Pixel(X, Y)) < 128;
         EXPECT_GT(Dark, 100) << "table of page " << P + 1;
     }
 }

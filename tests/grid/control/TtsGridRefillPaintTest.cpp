@@ -4,20 +4,17 @@
 // reports do, with the heading off and fixed rows, or with a scroll bar
 // that goes away with the rows it was for).
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
 
-QRgb Rgb(TColor C)
-{
-    TColor V = ColorToRGB(C);
-    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
-}
+TColor Rgb(TColor C) { return ColorToRGB(C); }
 
 // Fills the grid the way a report does: the counts, a value in every cell,
 // every other row coloured so that a stale row would show.
@@ -63,11 +60,11 @@ std::string StaleBelowLastRow(TtsGrid &G)
 {
     int32_t Last = G.RowCount() - 1;
     int32_t Top = G.BoxRect(1, Last, 1, Last).Bottom;
-    const QImage &I = G.WindowImage();
-    QRgb Want = Rgb(G.Color());
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    TColor Want = Rgb(G.Color());
     for (int32_t Y = Top; Y < G.ClientHeight(); ++Y)
         for (int32_t X = 0; X < G.ClientWidth(); ++X)
-            if ((I.pixel(X, Y) & 0xFFFFFF) != (Want & 0xFFFFFF))
+            if (I->Pixel(X, Y) != Want)
                 return "(" + std::to_string(X) + ", " + std::to_string(Y) + ") below row end " +
                        std::to_string(Top);
     return "";
@@ -157,11 +154,15 @@ TEST(GridTextMargin, WrappedLinesAtTheBottomLeaveTheMarginBelowThem)
         G.Update();
         TtsDrawData DD;
         G.GetDrawData(1, 1, true, DD);
-        const QImage &I = G.WindowImage();
+        const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+        auto Dark = [](TColor C) {
+            const int32_t R = C & 0xFF, Gr = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
+            return (R * 11 + Gr * 16 + B * 5) / 32 < 128;
+        };
         auto Ink = [&](int32_t Top, int32_t Bottom) {
             for (int32_t Y = Top; Y < Bottom; ++Y)
                 for (int32_t X = DD.TextRect.Left + 1; X < DD.TextRect.Right; ++X)
-                    if (qGray(I.pixel(X, Y)) < 128)
+                    if (Dark(I->Pixel(X, Y)))
                         return true;
             return false;
         };

@@ -2,6 +2,7 @@
 // automatic scrolling past an edge, all through the window's message
 // handlers with the layer's clock.
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -10,7 +11,6 @@
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QImage>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -235,21 +235,22 @@ TEST_F(GridMouse, BorderZonesOfColumnsAndRows)
 TEST_F(GridMouse, DraggingABorderSizesTheColumnAndADoubleClickRestoresIt)
 {
     int32_t Edge = ColX(3) - 1;
-    QImage Clean = Grid.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Clean = Grid.CopyWindowImage();
     Down(Edge, 5);
     EXPECT_EQ(Grid.MouseStatus(), msColResize);
     EXPECT_TRUE(Grid.MouseCapture());
     // The dotted line: every other pixel of the column at the line is
     // inverted, and drawing it again (as the next move does) gives them back.
-    auto Inverted = [](QRgb P) { return P ^ 0x00FFFFFFu; };
-    EXPECT_EQ(Grid.WindowImage().pixel(Edge, 40), Inverted(Clean.pixel(Edge, 40)));
-    EXPECT_EQ(Grid.WindowImage().pixel(Edge, 41), Clean.pixel(Edge, 41));
+    auto Inverted = [](TColor P) { return P ^ 0x00FFFFFFu; };
+    const std::unique_ptr<TBitmap> Drawn = Grid.CopyWindowImage();
+    EXPECT_EQ(Drawn->Pixel(Edge, 40), Inverted(Clean->Pixel(Edge, 40)));
+    EXPECT_EQ(Drawn->Pixel(Edge, 41), Clean->Pixel(Edge, 41));
     Move(Edge + 30, 5);
-    const QImage &After = Grid.WindowImage();
+    const std::unique_ptr<TBitmap> After = Grid.CopyWindowImage();
     int32_t Line = Edge + 30;
-    EXPECT_EQ(After.pixel(Line, 40), Inverted(Clean.pixel(Line, 40)));
-    EXPECT_EQ(After.pixel(Line, 41), Clean.pixel(Line, 41));
-    EXPECT_EQ(After.pixel(Edge, 40), Clean.pixel(Edge, 40)) << "the old line is erased";
+    EXPECT_EQ(After->Pixel(Line, 40), Inverted(Clean->Pixel(Line, 40)));
+    EXPECT_EQ(After->Pixel(Line, 41), Clean->Pixel(Line, 41));
+    EXPECT_EQ(After->Pixel(Edge, 40), Clean->Pixel(Edge, 40)) << "the old line is erased";
     Up(Edge + 30, 5);
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     EXPECT_FALSE(Grid.MouseCapture());
@@ -519,10 +520,10 @@ TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
     for (const Step &S : Steps) {
         S.Do();
         Grid.Update();
-        QImage Scrolled = Grid.WindowImage().copy();
+        const std::unique_ptr<TBitmap> Scrolled = Grid.CopyWindowImage();
         Grid.Invalidate();
         Grid.Update();
-        EXPECT_TRUE(Scrolled == Grid.WindowImage()) << S.Name;
+        EXPECT_TRUE(Scrolled->SamePixels(*Grid.CopyWindowImage())) << S.Name;
     }
     EXPECT_EQ(Grid.ScrollMode(), smWindow);
     SimulatedInput::SaveScreenshot(&Grid, "grid_scrolled.png");

@@ -2,8 +2,8 @@
 // of their notices, membership of every cell against a model under random
 // steps, and the picture of a selected range against a fresh paint.
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TBitmap.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -233,26 +233,27 @@ TEST_F(GridSelection, ShownSelectionsEqualAFreshPaint)
     Grid.SetSelectionType(sltInvert);
     Grid.Show();
     Grid.Update();
-    const QImage Plain = Grid.WindowImage().copy();
+    const std::unique_ptr<TBitmap> Plain = Grid.CopyWindowImage();
     Grid.SelectCells(5, 8, 2, 3);
     Grid.Update();
-    QImage Expected = Plain.copy();
+    TBitmap Expected;
+    Expected.Assign(Plain.get());
     TRect B = Grid.BoxRect(2, 3, 5, 8);
     for (int Y = B.Top; Y < B.Bottom; ++Y)
         for (int X = B.Left; X < B.Right; ++X)
-            Expected.setPixel(X, Y, Expected.pixel(X, Y) ^ 0x00FFFFFF);
-    const QImage Shown = Grid.WindowImage().copy();
-    Shown.save("grid_selected_range.png");
-    EXPECT_TRUE(Shown == Expected);
+            Expected.Canvas()->SetPixel(X, Y, Expected.Pixel(X, Y) ^ 0x00FFFFFF);
+    const std::unique_ptr<TBitmap> Shown = Grid.CopyWindowImage();
+    Shown->SaveToPng("grid_selected_range.png");
+    EXPECT_TRUE(Shown->SamePixels(Expected));
 
     for (auto Select : std::vector<std::function<void()>>{
              [&] { Grid.SelectCols(2, 3, true); }, [&] { Grid.SelectRows(4, 6, true); },
              [&] { Grid.SelectCells(1, 1, 3, 2); }, [&] { Grid.ResetSelection(); }}) {
         Select();
         Grid.Update();
-        const QImage Drawn = Grid.WindowImage().copy();
+        const std::unique_ptr<TBitmap> Drawn = Grid.CopyWindowImage();
         Grid.Invalidate();
         Grid.Update();
-        EXPECT_TRUE(Drawn == Grid.WindowImage());
+        EXPECT_TRUE(Drawn->SamePixels(*Grid.CopyWindowImage()));
     }
 }

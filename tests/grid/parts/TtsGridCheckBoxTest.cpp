@@ -4,10 +4,10 @@
 #include "grid/parts/TtsGridCheckBox.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -280,13 +280,19 @@ TEST_F(CheckBox, FlatPicturesTakeTheBackgroundAndThe3DOnesKeepWhite)
     }
 }
 
-bool HasPixel(const QImage &I, int X0, int Y0, int X1, int Y1, TColor Colour)
+// Saves the picture at 160 x 80, large enough to look at.
+void SaveEnlarged(const TBitmap &I, const char *Path)
 {
-    uint32_t Want =
-        0xFF000000u | ((Colour & 0xFF) << 16) | (Colour & 0xFF00) | ((Colour >> 16) & 0xFF);
+    TBitmap Large(160, 80);
+    Large.Canvas()->StretchDraw(TRect{0, 0, 160, 80}, &I);
+    Large.SaveToPng(Path);
+}
+
+bool HasPixel(const TBitmap &I, int X0, int Y0, int X1, int Y1, TColor Colour)
+{
     for (int Y = Y0; Y <= Y1; ++Y)
         for (int X = X0; X <= X1; ++X)
-            if (I.pixel(X, Y) == Want)
+            if (I.Pixel(X, Y) == Colour)
                 return true;
     return false;
 }
@@ -298,21 +304,21 @@ TEST_F(CheckBox, PaintsThroughTheSharedCanvasWithThePressedLook)
     Box.Invalidate();
     Box.Update();
     EXPECT_TRUE(Box.CanvasPrepared());
-    const QImage &Up = Box.WindowImage();
-    EXPECT_TRUE(HasPixel(Up, 0, 0, 5, 19, 0x00FFFF)) << "the control's colour around the box";
-    EXPECT_TRUE(HasPixel(Up, 14, 5, 22, 13, White));
-    EXPECT_FALSE(HasPixel(Up, 14, 5, 22, 13, Silver));
-    Up.scaled(160, 80).save("checkbox_unchecked.png");
+    const std::unique_ptr<TBitmap> Up = Box.CopyWindowImage();
+    EXPECT_TRUE(HasPixel(*Up, 0, 0, 5, 19, 0x00FFFF)) << "the control's colour around the box";
+    EXPECT_TRUE(HasPixel(*Up, 14, 5, 22, 13, White));
+    EXPECT_FALSE(HasPixel(*Up, 14, 5, 22, 13, Silver));
+    SaveEnlarged(*Up, "checkbox_unchecked.png");
 
     Press();
     Box.Update();
-    EXPECT_TRUE(HasPixel(Box.WindowImage(), 14, 5, 22, 13, Silver)) << "pressed while held";
+    EXPECT_TRUE(HasPixel(*Box.CopyWindowImage(), 14, 5, 22, 13, Silver)) << "pressed while held";
     Release();
     Box.Update();
-    const QImage &Checked = Box.WindowImage();
-    EXPECT_TRUE(HasPixel(Checked, 13, 5, 23, 14, Black)) << "the check mark";
-    EXPECT_FALSE(HasPixel(Checked, 14, 5, 22, 13, Silver));
-    Checked.scaled(160, 80).save("checkbox_checked.png");
+    const std::unique_ptr<TBitmap> Checked = Box.CopyWindowImage();
+    EXPECT_TRUE(HasPixel(*Checked, 13, 5, 23, 14, Black)) << "the check mark";
+    EXPECT_FALSE(HasPixel(*Checked, 14, 5, 22, 13, Silver));
+    SaveEnlarged(*Checked, "checkbox_checked.png");
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "grid/support/TSCommon.h"
 
 #include "platform/vcl/Exception.h"
+#include "tests/support/ScratchDir.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -345,8 +345,7 @@ class RegistryHelpers : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        TRegistry::SetFileName(dir.filePath("registry.ini").toStdString());
+        TRegistry::SetFileName(dir / "registry.ini");
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(programKey, true));
         registry.WriteString("Folder", "/srv/perlix");
@@ -354,7 +353,7 @@ protected:
     void TearDown() override { TRegistry::SetFileName(""); }
 
     static constexpr const char *programKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
-    QTemporaryDir dir;
+    ScratchDir dir{"registryhelpers"};
 };
 
 } // namespace

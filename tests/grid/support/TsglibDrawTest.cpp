@@ -1,19 +1,18 @@
 // Drawing cell texts on a real canvas in a fixed-pitch font. The checks
 // compare two drawings, or look where ink fell, rather than exact glyphs.
 #include "grid/support/Tsglib.h"
+#include "platform/vcl/TBitmap.h"
 
 #include <gtest/gtest.h>
-
-#include <QImage>
 
 namespace {
 
 class Surface
 {
 public:
-    Surface() : Image(160, 60, QImage::Format_RGB32), Canvas(&Image)
+    // A new bitmap is white.
+    Surface() : Image(160, 60), Canvas(*Image.Canvas())
     {
-        Image.fill(Qt::white);
         Canvas.Font()->SetName("Courier New");
         Canvas.Font()->SetSize(10);
         Canvas.Font()->SetColor(clBlack);
@@ -23,23 +22,33 @@ public:
     // The band of rows [top, bottom) and columns [left, right) holds ink.
     bool Ink(int left, int top, int right, int bottom) const
     {
-        for (int y = std::max(0, top); y < std::min(bottom, Image.height()); ++y)
-            for (int x = std::max(0, left); x < std::min(right, Image.width()); ++x)
-                if (Image.pixel(x, y) != qRgb(255, 255, 255))
+        for (int y = std::max(0, top); y < std::min(bottom, Image.Height()); ++y)
+            for (int x = std::max(0, left); x < std::min(right, Image.Width()); ++x)
+                if (Image.Pixel(x, y) != clWhite)
                     return true;
         return false;
     }
-    bool HasColor(QRgb color) const
+    bool HasColor(TColor color) const
     {
-        for (int y = 0; y < Image.height(); ++y)
-            for (int x = 0; x < Image.width(); ++x)
-                if (Image.pixel(x, y) == color)
+        for (int y = 0; y < Image.Height(); ++y)
+            for (int x = 0; x < Image.Width(); ++x)
+                if (Image.Pixel(x, y) == color)
                     return true;
         return false;
+    }
+    bool Same(const Surface &Other) const { return Image.SamePixels(Other.Image); }
+    // The same pixels inside R.
+    bool SameIn(const Surface &Other, const TRect &R) const
+    {
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                if (Image.Pixel(x, y) != Other.Image.Pixel(x, y))
+                    return false;
+        return true;
     }
 
-    QImage Image;
-    TCanvas Canvas;
+    TBitmap Image;
+    TCanvas &Canvas;
 };
 
 const TRect Cell{10, 5, 110, 55};
@@ -58,7 +67,7 @@ TEST(TsglibDraw, LineBreakShowsAsOneSpaceOnASingleLine)
         Surface withSpace;
         DisplayText(withBreak.Canvas, c.text, 20, Cell, 12, 6, c.alignment, vtaTop, false, 0);
         DisplayText(withSpace.Canvas, "ab cd", 20, Cell, 12, 6, c.alignment, vtaTop, false, 0);
-        EXPECT_EQ(withBreak.Image, withSpace.Image) << c.text;
+        EXPECT_TRUE(withBreak.Same(withSpace)) << c.text;
         EXPECT_TRUE(withBreak.Ink(Cell.Left, Cell.Top, Cell.Right, Cell.Bottom));
     }
 }
@@ -72,8 +81,8 @@ TEST(TsglibDraw, RightAlignedTextWiderThanTheCellShowsItsEnd)
                 false, 0);
     DisplayText(endOnly.Canvas, "i", 20, narrow, 12, 6, taRightJustify, vtaTop, false, 0);
     int32_t width = endOnly.Canvas.TextWidth("i");
-    QRect tail(narrow.Right - width - 1, narrow.Top, width + 1, narrow.Height());
-    EXPECT_EQ(longText.Image.copy(tail), endOnly.Image.copy(tail));
+    const TRect tail{narrow.Right - width - 1, narrow.Top, narrow.Right, narrow.Bottom};
+    EXPECT_TRUE(longText.SameIn(endOnly, tail));
     EXPECT_FALSE(longText.Ink(narrow.Right, 0, 160, 60)); // clipped to the cell
     EXPECT_FALSE(longText.Ink(0, 0, narrow.Left, 60));
 }
@@ -88,9 +97,9 @@ TEST(TsglibDraw, AcceleratorUnderlinesInItsOwnLineOnly)
     DisplayText(plain.Canvas, text, 50, cell, 12, 6, taLeftJustify, vtaTop, true, 0);
     DisplayText(marked.Canvas, text, 50, cell, 12, 6, taLeftJustify, vtaTop, true, 4); // the "c"
     int32_t lineHeight = plain.Canvas.GetTextMetrics().tmHeight;
-    QRect firstLine(0, 0, 160, 6 + lineHeight);
-    EXPECT_EQ(plain.Image.copy(firstLine), marked.Image.copy(firstLine));
-    EXPECT_NE(plain.Image, marked.Image);
+    const TRect firstLine{0, 0, 160, 6 + lineHeight};
+    EXPECT_TRUE(plain.SameIn(marked, firstLine));
+    EXPECT_FALSE(plain.Same(marked));
     EXPECT_TRUE(plain.Ink(0, 6 + lineHeight, 160, 6 + 2 * lineHeight)); // two lines drawn
 }
 
@@ -113,10 +122,10 @@ TEST(TsglibDraw, SelectionIsHighlightedOverItsCharactersOnly)
                      taLeftJustify, vtaTop, false);
     int32_t before = s.Canvas.TextWidth("ab");
     int32_t selected = s.Canvas.TextWidth("cd");
-    QRgb blue = qRgb(0, 0, 255);
-    EXPECT_EQ(s.Image.pixel(12 + before + selected / 2, 7), blue);
-    EXPECT_NE(s.Image.pixel(12 + before - 2, 7), blue);
-    EXPECT_NE(s.Image.pixel(12 + before + selected + 2, 7), blue);
+    const TColor blue = clBlue;
+    EXPECT_EQ(s.Image.Pixel(12 + before + selected / 2, 7), blue);
+    EXPECT_NE(s.Image.Pixel(12 + before - 2, 7), blue);
+    EXPECT_NE(s.Image.Pixel(12 + before + selected + 2, 7), blue);
     EXPECT_FALSE(s.Ink(Cell.Right, 0, 160, 60));
 
     Surface none;
@@ -137,7 +146,7 @@ TEST(TsglibDraw, WrappedEditedTextStartsAtTheTopLine)
     DisplayTextLines(fromSecond.Canvas, "abc def", 50, cell, 10, 6, 1, 0, &lines, 0, 0, clWhite,
                      clBlue, taLeftJustify, vtaTop, true);
     DisplayText(secondAlone.Canvas, "def", 50, cell, 10, 6, taLeftJustify, vtaTop, true, 0);
-    EXPECT_EQ(fromSecond.Image, secondAlone.Image);
+    EXPECT_TRUE(fromSecond.Same(secondAlone));
 }
 
 TEST(TsglibDraw, MeasuringThroughTheCanvas)

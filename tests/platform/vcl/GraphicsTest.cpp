@@ -56,22 +56,22 @@ TEST(Font, SizeAndHeightFollowEachOther)
     EXPECT_EQ(F.Height(), -11);
     F.SetSize(10);
     EXPECT_EQ(F.Height(), -13);
-    EXPECT_EQ(F.QtFont().pixelSize(), 13);
+    EXPECT_EQ(QtBridge::Font(F).pixelSize(), 13);
     F.SetHeight(20); // a whole cell of 20 pixels
-    EXPECT_LE(QFontMetrics(F.QtFont()).height(), 20);
-    EXPECT_GE(QFontMetrics(F.QtFont()).height(), 17);
+    EXPECT_LE(QFontMetrics(QtBridge::Font(F)).height(), 20);
+    EXPECT_GE(QFontMetrics(QtBridge::Font(F)).height(), 17);
 }
 
 TEST(Font, FacesStandForTheInstalledFonts)
 {
-    EXPECT_EQ(TFont::FamilyFor("Arial", fpDefault), "Liberation Sans");
-    EXPECT_EQ(TFont::FamilyFor("ms sans serif", fpDefault), "Liberation Sans");
-    EXPECT_EQ(TFont::FamilyFor("Courier New", fpDefault), "Liberation Mono");
-    EXPECT_EQ(TFont::FamilyFor("Some Face", fpFixed), "Liberation Mono");
+    EXPECT_EQ(QtBridge::FamilyFor("Arial", fpDefault), "Liberation Sans");
+    EXPECT_EQ(QtBridge::FamilyFor("ms sans serif", fpDefault), "Liberation Sans");
+    EXPECT_EQ(QtBridge::FamilyFor("Courier New", fpDefault), "Liberation Mono");
+    EXPECT_EQ(QtBridge::FamilyFor("Some Face", fpFixed), "Liberation Mono");
     TFont F;
     F.SetName("Courier New");
-    EXPECT_TRUE(QFontInfo(F.QtFont()).fixedPitch());
-    EXPECT_EQ(QFontInfo(F.QtFont()).family(), "Liberation Mono");
+    EXPECT_TRUE(QFontInfo(QtBridge::Font(F)).fixedPitch());
+    EXPECT_EQ(QFontInfo(QtBridge::Font(F)).family(), "Liberation Mono");
 }
 
 TEST(Font, ChangesAreNotifiedOnlyWhenSomethingChanges)
@@ -85,8 +85,8 @@ TEST(Font, ChangesAreNotifiedOnlyWhenSomethingChanges)
     F.SetName(""); // refused
     F.SetSize(8);  // unchanged height
     EXPECT_EQ(Changes, 2);
-    EXPECT_TRUE(F.QtFont().bold());
-    EXPECT_TRUE(F.QtFont().italic());
+    EXPECT_TRUE(QtBridge::Font(F).bold());
+    EXPECT_TRUE(QtBridge::Font(F).italic());
     TFont G;
     G.Assign(&F);
     EXPECT_TRUE(G.Equals(F));
@@ -100,9 +100,9 @@ TEST(Bitmap, ResizingKeepsPixelsAndWhitensTheRest)
     TBitmap B(2, 1);
     B.Canvas()->SetPixel(0, 0, clRed);
     B.SetSize(3, 2);
-    EXPECT_EQ(Picture(B.Image()), "r..|...");
+    EXPECT_EQ(Picture(QtBridge::Image(B)), "r..|...");
     B.Canvas()->SetPixel(2, 1, clBlue); // the canvas follows the new image
-    EXPECT_EQ(Picture(B.Image()), "r..|..b");
+    EXPECT_EQ(Picture(QtBridge::Image(B)), "r..|..b");
     EXPECT_EQ(B.TransparentColor(), clWhite); // the bottom-left pixel
     B.SetSize(-1, 5);
     EXPECT_TRUE(B.Empty());
@@ -111,7 +111,7 @@ TEST(Bitmap, ResizingKeepsPixelsAndWhitensTheRest)
 TEST(Bitmap, BmpImageRoundTrip)
 {
     TBitmap B;
-    B.SetImage(FromPicture("rgb.#|ycm#."));
+    QtBridge::SetImage(B, FromPicture("rgb.#|ycm#."));
     const std::vector<uint8_t> Bytes = B.SaveToBmp();
     ASSERT_GE(Bytes.size(), 54u);
     EXPECT_EQ(Bytes[0], 'B');
@@ -124,7 +124,7 @@ TEST(Bitmap, BmpImageRoundTrip)
     size_t Consumed = 0;
     C.LoadFromBmp(Stream.data(), Stream.size(), &Consumed);
     EXPECT_EQ(Consumed, Bytes.size());
-    EXPECT_EQ(Picture(C.Image()), "rgb.#|ycm#.");
+    EXPECT_EQ(Picture(QtBridge::Image(C)), "rgb.#|ycm#.");
 }
 
 // A one-bit, top-down picture with a two-colour table.
@@ -148,7 +148,7 @@ TEST(Bitmap, ReadsPalettedPictures)
     size_t Consumed = 0;
     C.LoadFromBmp(B.data(), B.size(), &Consumed);
     EXPECT_EQ(Consumed, B.size());
-    EXPECT_EQ(Picture(C.Image()), ".r.|r.r");
+    EXPECT_EQ(Picture(QtBridge::Image(C)), ".r.|r.r");
 }
 
 TEST(Bitmap, RejectsDamagedPictures)

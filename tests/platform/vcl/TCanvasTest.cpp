@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PixelPicture.h"
+#include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/Gdi.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
@@ -26,7 +27,8 @@ TEST_P(CanvasDrawing, GivesThePixels)
 {
     const DrawCase &C = GetParam();
     QImage Image = FromPicture(C.Before);
-    TCanvas Canvas(&Image);
+    TCanvas Canvas;
+    QtBridge::SetTarget(Canvas, &Image);
     C.Draw(Canvas);
     EXPECT_EQ(Picture(Image), C.After);
 }
@@ -66,7 +68,7 @@ const DrawCase DrawCases[] = {
     {"PatternBrushRepeatsFromDeviceOrigin", "....|....",
      [](TCanvas &C) {
          static TBitmap Pattern;
-         Pattern.SetImage(FromPicture("#r|r#"));
+         QtBridge::SetImage(Pattern, FromPicture("#r|r#"));
          C.Brush()->SetBitmap(&Pattern);
          C.FillRect(Rect(1, 0, 4, 2));
      },
@@ -178,7 +180,7 @@ const DrawCase DrawCases[] = {
     {"DestinationAndPatternKeepsPixelsUnderWhite", "rrr|rrr",
      [](TCanvas &C) {
          static TBitmap Pattern;
-         Pattern.SetImage(FromPicture("#.|.#"));
+         QtBridge::SetImage(Pattern, FromPicture("#.|.#"));
          C.Brush()->SetBitmap(&Pattern);
          C.PatBlt(0, 0, 3, 2, 0x00A000C9);
      },
@@ -233,7 +235,7 @@ const DrawCase DrawCases[] = {
          static QImage Other;
          Other = FromPicture("rgb|ycm");
          static TCanvas Source;
-         Source.SetTarget(&Other);
+         QtBridge::SetTarget(Source, &Other);
          Source.SetWindowOrg(10, 10);
          C.SetWindowOrg(-1, 0);
          BitBlt(C.Handle(), 0, 0, 2, 2, Source.Handle(), 11, 10, SRCCOPY);
@@ -251,7 +253,7 @@ const DrawCase DrawCases[] = {
     {"BrushCopyReplacesOneColourWithTheBrush", "....",
      [](TCanvas &C) {
          TBitmap Bitmap;
-         Bitmap.SetImage(FromPicture("r#r"));
+         QtBridge::SetImage(Bitmap, FromPicture("r#r"));
          C.Brush()->SetColor(clBlue);
          C.BrushCopy(Rect(1, 0, 4, 1), &Bitmap, Rect(0, 0, 3, 1), clRed);
      },
@@ -259,7 +261,7 @@ const DrawCase DrawCases[] = {
     {"TransparentBitmapLeavesItsTransparentColourOut", "....",
      [](TCanvas &C) {
          TBitmap Bitmap;
-         Bitmap.SetImage(FromPicture("r#g"));
+         QtBridge::SetImage(Bitmap, FromPicture("r#g"));
          Bitmap.Transparent = true;
          Bitmap.SetTransparentColor(clRed);
          C.Draw(1, 0, &Bitmap);
@@ -268,7 +270,7 @@ const DrawCase DrawCases[] = {
     {"OpaqueBitmapIsCopiedWhole", "....",
      [](TCanvas &C) {
          TBitmap Bitmap;
-         Bitmap.SetImage(FromPicture("r#g"));
+         QtBridge::SetImage(Bitmap, FromPicture("r#g"));
          C.Draw(1, 0, &Bitmap);
      },
      ".r#g"},
@@ -333,9 +335,11 @@ TEST(Canvas, InvertingTwiceRestoresEveryPixel)
 {
     const std::string Start = "rgb.#|ycm#.|.#rgb|sdl.r";
     QImage Image = FromPicture(Start);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     QImage Source = FromPicture("rgbyc|#.#.#|.....|m.m.m");
-    TCanvas S(&Source);
+    TCanvas S;
+    QtBridge::SetTarget(S, &Source);
     auto Once = [&] {
         C.Pen()->SetColor(clBlack);
         C.Brush()->SetColor(clWhite);
@@ -362,7 +366,8 @@ TEST(Canvas, InvertingTwiceRestoresEveryPixel)
 TEST(Canvas, ClipBoxAnswersTheDrawableArea)
 {
     QImage Image = MakeImage(10, 8);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     TRect R;
     EXPECT_EQ(C.GetClipBox(R), SIMPLEREGION);
     EXPECT_EQ(R, Rect(0, 0, 10, 8));
@@ -404,7 +409,8 @@ int Inked(const QImage &Image, const QRect &Area, TColor Paper = clWhite)
 TEST(CanvasText, ClippedOutputStaysInsideItsRectangle)
 {
     QImage Image = MakeImage(60, 20);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     C.SetBkMode(TRANSPARENT);
     const TRect R = Rect(0, 0, 12, 20);
     ExtTextOutA(C.Handle(), 0, 0, ETO_CLIPPED, &R, "WWWWWW", 6);
@@ -415,7 +421,8 @@ TEST(CanvasText, ClippedOutputStaysInsideItsRectangle)
 TEST(CanvasText, OnlyTheGivenBytesAreWritten)
 {
     QImage Image = MakeImage(60, 20);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     C.SetBkMode(TRANSPARENT);
     const int32_t W = C.TextWidth("WW");
     C.ExtTextOut(0, 0, 0, nullptr, "WWWWWW", 2);
@@ -426,7 +433,8 @@ TEST(CanvasText, BackgroundModeDecidesWhetherTheExtentIsFilled)
 {
     for (const int32_t Mode : {TRANSPARENT, OPAQUE}) {
         QImage Image = MakeImage(60, 20);
-        TCanvas C(&Image);
+        TCanvas C;
+        QtBridge::SetTarget(C, &Image);
         C.SetBkColor(clRed);
         C.SetBkMode(Mode);
         C.TextOut(0, 0, "ab");
@@ -441,7 +449,8 @@ TEST(CanvasText, BackgroundModeDecidesWhetherTheExtentIsFilled)
 TEST(CanvasText, OpaqueOptionFillsTheRectangleWithTheBackground)
 {
     QImage Image = MakeImage(30, 20);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     C.SetBkColor(clBlue);
     const TRect R = Rect(2, 2, 28, 18);
     C.ExtTextOut(4, 4, ETO_OPAQUE | ETO_CLIPPED, &R, "", 0);
@@ -515,7 +524,7 @@ TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
             for (const char *T : Texts) {
                 const QString Whole = QString::fromUtf8(T);
                 EXPECT_EQ(F.TextWidth(T, static_cast<int32_t>(strlen(T))),
-                          F.QtMetrics().horizontalAdvance(Whole))
+                          QtBridge::Metrics(F).horizontalAdvance(Whole))
                     << Face << " " << int(Style.Bits()) << " " << T;
             }
         }
@@ -536,7 +545,8 @@ TEST(CanvasText, Utf8CharactersMeasureAsOne)
 TEST(Canvas, AMirroredMappingRunsLeftwardsFromTheOrigin)
 {
     QImage Image = MakeImage(20, 4);
-    TCanvas C(&Image);
+    TCanvas C;
+    QtBridge::SetTarget(C, &Image);
     C.SetWindowOrg(20, 0);
     C.SetMirrored(true);
     C.Brush()->SetColor(clRed);
@@ -566,8 +576,10 @@ TEST(Canvas, AMirroredMappingRunsLeftwardsFromTheOrigin)
     // left-to-right text starting at the same x would start.
     QImage Plain = MakeImage(60, 20);
     QImage Mirrored = MakeImage(60, 20);
-    TCanvas P(&Plain);
-    TCanvas M(&Mirrored);
+    TCanvas P;
+    QtBridge::SetTarget(P, &Plain);
+    TCanvas M;
+    QtBridge::SetTarget(M, &Mirrored);
     M.SetWindowOrg(60, 0);
     M.SetMirrored(true);
     P.TextOut(10, 2, "Ab");

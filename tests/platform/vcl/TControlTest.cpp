@@ -1,6 +1,8 @@
 // The component and control base: ownership, parents, font and colour
 // that follow the parent with their notifications, cursors and focus.
 #include "platform/vcl/TCustomControl.h"
+#include "platform/vcl/private/QtBridge.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -182,15 +184,15 @@ TEST(PopupMenu, ShowsTheVisibleEntriesAndClicksTheChosenOne)
     bool Announced = false;
     Menu.OnPopup = [&](TObject *) { Announced = true; };
     Menu.Popup(10, 10);
-    ASSERT_NE(Menu.Menu(), nullptr);
+    ASSERT_NE(QtBridge::Menu(Menu), nullptr);
     EXPECT_TRUE(Announced);
-    QList<QAction *> Actions = Menu.Menu()->actions();
+    QList<QAction *> Actions = QtBridge::Menu(Menu)->actions();
     ASSERT_EQ(Actions.size(), 3);
     EXPECT_TRUE(Actions[1]->isSeparator());
     EXPECT_FALSE(Actions[2]->isEnabled());
     Actions[0]->trigger();
     EXPECT_EQ(Clicked, 1);
-    Menu.Menu()->close();
+    QtBridge::Menu(Menu)->close();
 }
 
 } // namespace

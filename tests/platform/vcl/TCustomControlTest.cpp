@@ -2,6 +2,8 @@
 // inside border and scroll bars, the layer's invalid region and paint
 // cycle, pixel scrolling, scroll-bar gestures, keys, mouse and timers.
 #include "platform/vcl/TCustomControl.h"
+#include "platform/vcl/private/QtBridge.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -67,9 +69,9 @@ protected:
     void Paint() override
     {
         ++Paints;
-        LastPaintRegion = PaintRegion();
-        QPainter P(&WindowImage());
-        for (const QRect &R : PaintRegion())
+        LastPaintRegion = QtBridge::PaintRegion(*this);
+        QPainter P(&QtBridge::WindowImage(*this));
+        for (const QRect &R : QtBridge::PaintRegion(*this))
             P.fillRect(R, PaintColour);
     }
     void WMSize(TWMSize &Message) override
@@ -141,7 +143,7 @@ TEST(CustomControlWindow, WindowIsCreatedOnceAtFirstShowAndReportsItsClientSize)
     Recorder C;
     EXPECT_FALSE(C.HandleAllocated());
     C.Invalidate(); // without a window this does nothing
-    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
+    EXPECT_TRUE(QtBridge::Region(C.UpdateRegion()).isEmpty());
     C.Show();
     EXPECT_TRUE(C.HandleAllocated());
     EXPECT_EQ(C.Creates, 1);
@@ -179,7 +181,8 @@ TEST(CustomControlWindow, ClientAreaLiesInsideBorderAndScrollBars)
         C.Show();
         EXPECT_EQ(C.ClientWidth(), 200 - 2 * K.Border - (K.VBar ? Bar : 0)) << K.Name;
         EXPECT_EQ(C.ClientHeight(), 100 - 2 * K.Border - (K.HBar ? Bar : 0)) << K.Name;
-        EXPECT_EQ(C.WindowImage().size(), QSize(C.ClientWidth(), C.ClientHeight())) << K.Name;
+        EXPECT_EQ(QtBridge::WindowImage(C).size(), QSize(C.ClientWidth(), C.ClientHeight()))
+            << K.Name;
         EXPECT_EQ(C.ScrollBarVisible(SB_VERT), K.VBar) << K.Name;
         // A press at client (0, 0) arrives there, whatever lies around it.
         C.Log.clear();
@@ -196,19 +199,19 @@ TEST(CustomControlPaint, PaintCoversTheInvalidRegionAndTheScreenShowsTheImage)
     Recorder C;
     C.Show();
     C.Update();
-    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
+    EXPECT_TRUE(QtBridge::Region(C.UpdateRegion()).isEmpty());
     C.Paints = 0;
 
     TRect R = Rect(10, 10, 30, 20);
     C.PaintColour = Qt::blue;
     C.InvalidateRect(&R, false);
-    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(10, 10, 20, 10));
+    EXPECT_EQ(QtBridge::Region(C.UpdateRegion()), QRegion(10, 10, 20, 10));
     C.Update();
     EXPECT_EQ(C.Paints, 1);
     EXPECT_EQ(C.LastPaintRegion, QRegion(10, 10, 20, 10));
-    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
-    EXPECT_EQ(C.WindowImage().pixelColor(15, 15), QColor(Qt::blue));
-    EXPECT_EQ(C.WindowImage().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_TRUE(QtBridge::Region(C.UpdateRegion()).isEmpty());
+    EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(15, 15), QColor(Qt::blue));
+    EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(5, 5), QColor(Qt::red));
 
     // The paint event copies the image out unchanged.
     QImage Screen = C.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -221,30 +224,31 @@ TEST(CustomControlPaint, InvertedLineIsDottedWhenThinABandWhenWideAndUndoneByIts
     Recorder C;
     C.Show();
     C.Update();
-    const QImage Before = C.WindowImage().copy();
+    const QImage Before = QtBridge::WindowImage(C).copy();
     const QColor Red(Qt::red);
     const QColor Inverted(Qt::cyan);
 
     C.InvertLine(10, 5, 20, 5, 1); // from 10 up to 20, every other pixel
     for (int X = 8; X < 22; ++X) {
         bool On = X >= 10 && X < 20 && (X - 10) % 2 == 0;
-        EXPECT_EQ(C.WindowImage().pixelColor(X, 5), On ? Inverted : Red) << X;
+        EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(X, 5), On ? Inverted : Red) << X;
     }
     C.InvertLine(10, 5, 20, 5, 1);
-    EXPECT_EQ(C.WindowImage(), Before);
+    EXPECT_EQ(QtBridge::WindowImage(C), Before);
 
     C.InvertLine(50, 30, 50, 0, 3); // three pixels across, centred on 50
     for (int X = 47; X < 54; ++X)
-        EXPECT_EQ(C.WindowImage().pixelColor(X, 10), X >= 49 && X <= 51 ? Inverted : Red) << X;
-    EXPECT_EQ(C.WindowImage().pixelColor(50, 30), Red);
+        EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(X, 10), X >= 49 && X <= 51 ? Inverted : Red)
+            << X;
+    EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(50, 30), Red);
     C.InvertLine(50, 30, 50, 0, 3);
-    EXPECT_EQ(C.WindowImage(), Before);
+    EXPECT_EQ(QtBridge::WindowImage(C), Before);
 
     // Only the part on the image is drawn.
     C.InvertLine(190, 50, 400, 50, 2);
-    EXPECT_EQ(C.WindowImage().pixelColor(199, 50), Inverted);
+    EXPECT_EQ(QtBridge::WindowImage(C).pixelColor(199, 50), Inverted);
     C.InvertLine(190, 50, 400, 50, 2);
-    EXPECT_EQ(C.WindowImage(), Before);
+    EXPECT_EQ(QtBridge::WindowImage(C), Before);
 }
 
 TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
@@ -255,16 +259,16 @@ TEST(CustomControlPaint, ValidatedAreaIsNotPaintedAndADeclinedPaintStaysInvalid)
     C.Invalidate();
     TRect Left = Rect(0, 0, 100, 100);
     C.ValidateRect(&Left);
-    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(100, 0, 100, 100));
+    EXPECT_EQ(QtBridge::Region(C.UpdateRegion()), QRegion(100, 0, 100, 100));
 
     C.DeclinePaint = true;
     C.Update();
-    EXPECT_FALSE(C.UpdateRegion().Qt().isEmpty());
+    EXPECT_FALSE(QtBridge::Region(C.UpdateRegion()).isEmpty());
     C.DeclinePaint = false;
     C.Paints = 0;
     Pump(30); // asked for again without anyone invalidating
     EXPECT_GE(C.Paints, 1);
-    EXPECT_TRUE(C.UpdateRegion().Qt().isEmpty());
+    EXPECT_TRUE(QtBridge::Region(C.UpdateRegion()).isEmpty());
 }
 
 TEST(CustomControlPaint, RedrawOffHoldsPaintingUntilTurnedOn)
@@ -289,7 +293,7 @@ TEST(CustomControlPaint, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     C.Show();
     C.Update();
     // A gradient so every pixel is told apart.
-    QImage &Img = C.WindowImage();
+    QImage &Img = QtBridge::WindowImage(C);
     for (int Y = 0; Y < Img.height(); ++Y)
         for (int X = 0; X < Img.width(); ++X)
             Img.setPixelColor(X, Y, QColor(X, Y, 7));
@@ -299,14 +303,15 @@ TEST(CustomControlPaint, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     for (int Y = 10; Y < 95; ++Y)
         ASSERT_EQ(Img.pixel(50, Y), Before.pixel(50, Y + 5)) << Y;
     EXPECT_EQ(Img.pixel(10, 10), Before.pixel(10, 10)); // outside the area
-    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(20, 95, 180, 5));
+    EXPECT_EQ(QtBridge::Region(C.UpdateRegion()), QRegion(20, 95, 180, 5));
 
     // An invalid part of the area moves with its pixels.
     C.ValidateRect(nullptr);
     TRect Cell = Rect(40, 40, 50, 50);
     C.InvalidateRect(&Cell, false);
     C.ScrollWindowEx(10, 0, &Area, &Area, SW_INVALIDATE);
-    EXPECT_EQ(C.UpdateRegion().Qt(), QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
+    EXPECT_EQ(QtBridge::Region(C.UpdateRegion()),
+              QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
 }
 
 TEST(CustomControlScrollBars, RangeShowsAndHidesTheBarAndResizesTheClient)
@@ -343,7 +348,7 @@ TEST(CustomControlScrollBars, RangeShowsAndHidesTheBarAndResizesTheClient)
     C.ShowScrollBar(SB_HORZ, true);
     C.EnableScrollBar(SB_HORZ, ESB_DISABLE_BOTH);
     EXPECT_TRUE(C.ScrollBarVisible(SB_HORZ));
-    EXPECT_FALSE(C.ScrollBarWidget(SB_HORZ)->isEnabled());
+    EXPECT_FALSE(QtBridge::ScrollBarWidget(C, SB_HORZ)->isEnabled());
 }
 
 TEST(CustomControlScrollBars, GesturesBecomeScrollMessagesEndingWithEndScroll)
@@ -352,7 +357,7 @@ TEST(CustomControlScrollBars, GesturesBecomeScrollMessagesEndingWithEndScroll)
     C.Show();
     C.SetScrollRange(SB_VERT, 0, 127, true);
     C.SetScrollPos(SB_VERT, 40, true);
-    QScrollBar *W = C.ScrollBarWidget(SB_VERT);
+    QScrollBar *W = QtBridge::ScrollBarWidget(C, SB_VERT);
     C.Log.clear();
 
     // A click on the arrow: one line message, the bar stays where the

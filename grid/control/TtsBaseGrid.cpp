@@ -1,4 +1,5 @@
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsDropDownForm.h"
 
 #include "grid/control/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
@@ -122,6 +123,12 @@ TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
 
 TtsBaseGrid::~TtsBaseGrid()
 {
+    // An open drop-down goes with the grid, and the hooks forget the grid.
+    RemoveDropDownGrid(this);
+    if (FComboForm)
+        FComboForm->Hide();
+    if (FDateTimeForm)
+        FDateTimeForm->Hide();
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
     if (FSurfacePrepared) {

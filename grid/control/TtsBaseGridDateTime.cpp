@@ -61,4 +61,7 @@ void TtsBaseGrid::DateTimeDefDeleted(TComponent *Definition)
 {
     if (FDateTimeDef == Definition)
         FDateTimeDef = nullptr;
+    // The settings copied from it are gone with it.
+    CheckLastUsedDateTime(Definition);
+    CheckResetDateTimeInit(Definition);
 }

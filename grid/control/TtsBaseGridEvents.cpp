@@ -178,8 +178,15 @@ void TtsBaseGrid::CheckRowColChanged()
     int32_t OldRow = 0;
     const bool ColChanged = CheckColChanged(OldCol);
     const bool RowChanged = CheckRowChanged(OldRow);
-    if (ColChanged || RowChanged)
+    if (ColChanged || RowChanged) {
+        // A drop-down's settings and typed search belong to the cell left.
+        if (!IsComboGrid()) {
+            ResetComboInit(false);
+            ResetDateTimeInit();
+            ResetComboSearchValue();
+        }
         ActivateCellChanged(OldCol, OldRow);
+    }
 }
 
 void TtsBaseGrid::ActivateCellChanged(int32_t OldCol, int32_t OldRow)
@@ -215,6 +222,15 @@ void TtsBaseGrid::KeyUp(uint16_t &Key, TShiftState Shift) { DoKeyUp(Key, Shift);
 
 // Characters that do not start the editor go to the application only; the
 // base grid's own editor is not the grid control's.
-void TtsBaseGrid::KeyPress(char &Key) { DoKeyPress(Key); }
+void TtsBaseGrid::KeyPress(char &Key)
+{
+    DoKeyPress(Key);
+    // A character typed in a cell whose list takes no free text picks a row.
+    if (Key != 0 && static_cast<unsigned char>(Key) >= ' ' &&
+        GiveCellButtonType(GetCurrentDataCol(), GetCurrentDataRow()) == btCombo &&
+        GiveCellDropDownStyle(GetCurrentDataCol(), GetCurrentDataRow()) == ddDropDownList &&
+        (FGridMode == gmEdit || FGridMode == gmEditInsert))
+        ProcessKeyDropDownList(Key);
+}
 
 void TtsBaseGrid::Resize() { DoResize(); }

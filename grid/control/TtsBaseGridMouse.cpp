@@ -414,6 +414,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             }
             if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
                 SetMouseCapture(true);
+            PressComboButton(X, Col, Row);
             CheckRowSelection(false);
             ReportSelections(true);
         }
@@ -424,6 +425,11 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
+    // A drag from the combo button hands the mouse to the open list.
+    if (FCaptureToCombo && Shift.Contains(ssLeft)) {
+        MouseCaptureToCombo();
+        return;
+    }
     int32_t Col = 0;
     int32_t Row = 0;
     ColRowFromXY(X, Y, Col, Row);

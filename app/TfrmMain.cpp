@@ -3,6 +3,8 @@
 #include "app/TfrmMain.h"
 
 #include "app/DbCatalog.h"
+#include "app/TdlgClearSel.h"
+#include "app/TdlgDeleteDb.h"
 #include "app/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmAbout.h"
@@ -12,12 +14,16 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
+#include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/FontDialog.h"
 #include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TImageList.h"
@@ -52,6 +58,9 @@ constexpr int32_t SplitterSize = 4;
 // Inside the group box: the frame and the caption above the panels.
 constexpr int32_t GroupInset = 8;
 constexpr int32_t GroupCaption = 18;
+
+// Larger sizes come only from a damaged setting.
+constexpr int32_t MaxTableFontSize = 72;
 
 int32_t Truncated(double Value) { return static_cast<int32_t>(std::trunc(Value)); }
 
@@ -187,15 +196,15 @@ void TfrmMain::BuildActions()
     ActionList1 = new TActionList(this);
     ActionList1->SetImages(ImageList1);
     actNewSession = AddAction("&New Session...", "New Session", scCtrl | 'N', 0, 1,
-                              NotYet("actNewSessionExecute()"));
+                              [this](TObject *S) { actNewSessionExecute(S); });
     actOpenSession = AddAction("&Open Session...", "Open Session", scCtrl | 'O', 0, 2,
-                               NotYet("actOpenSessionExecute()"));
+                               [this](TObject *S) { actOpenSessionExecute(S); });
     actSaveSession = AddAction("&Save Session...", "Save Session", scCtrl | 'S', 0, 3,
-                               NotYet("actSaveSessionExecute()"));
+                               [this](TObject *S) { actSaveSessionExecute(S); });
     actExportReports = AddAction("Reports...", "Export Reports", scNone, 4, 4,
-                                 NotYet("mitFileExportDataReportsClick()"));
-    actPrint =
-        AddAction("Print...", "Print Reports", scCtrl | 'P', 8, 8, NotYet("actPrintExecute()"));
+                                 [this](TObject *S) { mitFileExportDataReportsClick(S); });
+    actPrint = AddAction("Print...", "Print Reports", scCtrl | 'P', 8, 8,
+                         [this](TObject *S) { actPrintExecute(S); });
     actExecute = AddAction("Execute", "Execute Session", VK_F9, 10, 10,
                            [this](TObject *S) { actExecuteExecute(S); });
     actOptions = AddAction("&Options...", "Options", scNone, 0, 14,
@@ -239,18 +248,23 @@ void TfrmMain::BuildMenu()
     AddItem(mnuFile, "-");
     mitFileExportData = AddItem(mnuFile, "Export");
     mitFileExportData->SetEnabled(false);
-    mitFileExportDataLifeTable =
-        AddItem(mitFileExportData, "Life Table...", NotYet("mitFileExportDataLifeTableClick()"));
-    mitFileExportDataAgeConditional = AddItem(mitFileExportData, "Age Conditional...",
-                                              NotYet("mitFileExportDataAgeConditionalClick()"));
-    mitFileExportDataIntermediate = AddItem(mitFileExportData, "Intermediate Results...",
-                                            NotYet("mitFileExportDataIntermediateClick()"));
+    mitFileExportDataLifeTable = AddItem(mitFileExportData, "Life Table...", [this](TObject *) {
+        ExportData(0, "mitFileExportDataLifeTableClick()");
+    });
+    mitFileExportDataAgeConditional =
+        AddItem(mitFileExportData, "Age Conditional...",
+                [this](TObject *) { ExportData(1, "mitFileExportDataAgeCondClick()"); });
+    mitFileExportDataIntermediate =
+        AddItem(mitFileExportData, "Intermediate Results...", [this](TObject *) {
+            ExportData(2, "mitFileExportDataIntermediateResultsClick()");
+        });
     mitFileExportDataReports = Linked(mitFileExportData, actExportReports);
     AddItem(mnuFile, "-");
     mitPrint = Linked(mnuFile, actPrint);
     mitPrintSetup =
         AddItem(mnuFile, "Print Set&up....", [this](TObject *S) { mitPrintSetupClick(S); });
     dlgPrinterSetup = new TPrinterSetupDialog(this);
+    BuildFileDialogs();
     AddItem(mnuFile, "-");
     mitExit = AddItem(mnuFile, "E&xit", [this](TObject *S) { mitExitClick(S); });
 
@@ -263,7 +277,7 @@ void TfrmMain::BuildMenu()
     mitShowConfidenceInterval = AddItem(mnuView, "&Show Confidence Interval",
                                         [this](TObject *) { ShowConfidenceIntervalClick(); });
     AddItem(mnuView, "-");
-    mitFont = AddItem(mnuView, "Report &Font...", NotYet("mitFontClick()"));
+    mitFont = AddItem(mnuView, "Report &Font...", [this](TObject *S) { mitFontClick(S); });
     mitDefaultFont =
         AddItem(mnuView, "Restore &Default Font", [this](TObject *S) { mitDefaultFontClick(S); });
 
@@ -273,26 +287,28 @@ void TfrmMain::BuildMenu()
     mitOptions = Linked(mnuSession, actOptions);
 
     mnuDatabase = AddItem(Bar, "&Database");
-    mitSelectDatabase = AddItem(mnuDatabase, "&Select...", NotYet("mitSelectDatabaseClick()"));
+    mitSelectDatabase =
+        AddItem(mnuDatabase, "&Select...", [this](TObject *S) { mitSelectDatabaseClick(S); });
     mitSelectDatabase->SetShortCut(scCtrl | 'D');
-    mitEditViewData = AddItem(mnuDatabase, "Edit Data...", NotYet("mitEditViewDataClick()"));
+    mitEditViewData =
+        AddItem(mnuDatabase, "Edit Data...", [this](TObject *S) { mitEditViewDataClick(S); });
     mitEditDatabaseDefinition = AddItem(mnuDatabase, "Edit Database De&fintion...",
-                                        NotYet("mitEditDatabaseDefinitionClick()"));
-    mitDeleteDatabase =
-        AddItem(mnuDatabase, "&Delete Open Database", NotYet("mitDeleteDatabaseClick()"));
+                                        [this](TObject *S) { mitEditDatabaseDefinitionClick(S); });
+    mitDeleteDatabase = AddItem(mnuDatabase, "&Delete Open Database",
+                                [this](TObject *S) { mitDeleteDatabaseClick(S); });
     AddItem(mnuDatabase, "-");
     mitCreateSADatabase = AddItem(mnuDatabase, "Create Sensitivity &Analysis/Workspace Database...",
-                                  NotYet("mitCreateSADatabaseClick()"));
+                                  [this](TObject *S) { mitCreateSADatabaseClick(S); });
     mitCreateUserDatabase = AddItem(mnuDatabase, "Create &User Defined Database...",
-                                    NotYet("mitCreateUserDatabaseClick()"));
+                                    [this](TObject *S) { mitCreateUserDatabaseClick(S); });
     AddItem(mnuDatabase, "-");
-    mitImportDatabase =
-        AddItem(mnuDatabase, "&Import Database...", NotYet("mitImportDatabaseClick()"));
-    mitExportDatabase =
-        AddItem(mnuDatabase, "&Export Database...", NotYet("mitExportDatabaseClick()"));
+    mitImportDatabase = AddItem(mnuDatabase, "&Import Database...",
+                                [this](TObject *S) { mitImportDatabaseClick(S); });
+    mitExportDatabase = AddItem(mnuDatabase, "&Export Database...",
+                                [this](TObject *S) { mitExportDatabaseClick(S); });
     AddItem(mnuDatabase, "-");
-    mitTabulorImport =
-        AddItem(mnuDatabase, "Import &Tabulor Data...", NotYet("mitTabulorImportClick()"));
+    mitTabulorImport = AddItem(mnuDatabase, "Import &Tabulor Data...",
+                               [this](TObject *S) { mitTabulorImportClick(S); });
 
     mnuHelp = AddItem(Bar, "&Help");
     mitHelpContents = Linked(mnuHelp, actHelp);
@@ -318,6 +334,30 @@ void TfrmMain::BuildMenu()
         AddItem(mnuHelp, "&About Perlix", [this](TObject *S) { mitAboutPerlixClick(S); });
 
     MainMenu1->Attach(this);
+}
+
+void TfrmMain::BuildFileDialogs()
+{
+    dlgOpenSession = new TOpenDialog(this);
+    dlgOpenSession->Title = "Open Session";
+    dlgOpenSession->DefaultExt = "lm";
+    dlgOpenSession->Filter = "Perlix Sessions (*.lm)|*.LM|All Files (*.*)|*.*";
+    dlgSaveSession = new TSaveDialog(this);
+    dlgSaveSession->Title = "Save Session";
+    dlgSaveSession->DefaultExt = "lm";
+    dlgSaveSession->Filter = "Perlix Sessions (*.lm)|*.lm|All Files (*.*)|*.*";
+    dlgImportDatabase = new TOpenDialog(this);
+    dlgImportDatabase->Title = "Import Database";
+    dlgImportDatabase->DefaultExt = "lmd";
+    dlgImportDatabase->Filter = "Perlix Databases (*.lmd)|*.lmd|All Files (*.*)|*.*";
+    dlgCreateUserDefinedDb = new TOpenDialog(this);
+    dlgCreateUserDefinedDb->Title = "Select Data File";
+    dlgCreateUserDefinedDb->DefaultExt = "txd";
+    dlgCreateUserDefinedDb->Filter = "CSV Files (*.csv)|*.csv|TXD Files (*.txd)|*.txd|TXT Files "
+                                     "(*.txt)|*.txt|All Files (*.*)|*.*";
+    dlgGridFont = new TFontDialog(this);
+    dlgClearSel = new TdlgClearSel(this);
+    dlgDeleteDb = new TdlgDeleteDb(this);
 }
 
 void TfrmMain::BuildToolBar()
@@ -634,12 +674,56 @@ void TfrmMain::SetReportCIFlag(double Value)
     UpdateReport();
 }
 
-void TfrmMain::SetTableFont(const TableFont &Font) { FTableFont = Font; }
+void TfrmMain::SetTableFont(const TableFont &Font)
+{
+    // A stored font with no face or no size (a damaged setting) falls back
+    // to the default's, so that the report stays readable.
+    FTableFont = Font;
+    if (FTableFont.Name.empty())
+        FTableFont.Name = TableFont().Name;
+    if (FTableFont.Size <= 0 || FTableFont.Size > MaxTableFontSize)
+        FTableFont.Size = TableFont().Size;
+    FTableFont.Style &= 15;
+    TFont Body;
+    Body.SetName(FTableFont.Name);
+    Body.SetSize(FTableFont.Size);
+    Body.SetColor(static_cast<TColor>(FTableFont.Color));
+    Body.SetStyle(TFontStyles::FromBits(static_cast<uint8_t>(FTableFont.Style)));
+    dlgGridFont->Font()->Assign(&Body);
+    Report->tsReportGrid->SetFont(&Body);
+    // The headings stand out: bigger when the body is bold already,
+    // otherwise bold.
+    TFont Heading;
+    Heading.Assign(&Body);
+    if (Body.Style() == TFontStyles(fsBold))
+        Heading.SetSize(FTableFont.Size + 2);
+    else
+        Heading.SetStyle(Body.Style() + fsBold);
+    Report->tsReportGrid->SetHeadingFont(&Heading);
+}
+
+void TfrmMain::mitFontClick(TObject *)
+{
+    Handle("mitFontClick()", [&] {
+        if (!dlgGridFont->Execute())
+            return;
+        const TFont *Chosen = dlgGridFont->Font();
+        TableFont Font;
+        Font.Name = Chosen->Name();
+        Font.Size = Chosen->Size();
+        Font.Color = static_cast<uint32_t>(Chosen->Color());
+        Font.Style = Chosen->Style().Bits();
+        SetTableFont(Font);
+        UpdateReport();
+    });
+}
 
 void TfrmMain::mitDefaultFontClick(TObject *)
 {
-    SetTableFont(TableFont());
-    UpdateReport();
+    Handle("mitDefaultFontClick()", [&] {
+        SetTableFont(TableFont());
+        UpdateReport();
+    });
 }
 
 bool TfrmMain::HaveResults() { return FAlive && !FMatrices.empty(); }

@@ -8,6 +8,8 @@
 // itself is built on pnlReports by the report area's own class.
 #include "app/MainWindow.h"
 #include "app/ReportArea.h"
+#include "app/ReportPrinting.h"
+#include "app/TfrmDatabaseSelect.h"
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
@@ -23,6 +25,11 @@ class ReportMgr;
 class TAction;
 class TComboBox;
 class TActionList;
+class TFontDialog;
+class TdlgClearSel;
+class TdlgDeleteDb;
+class TOpenDialog;
+class TSaveDialog;
 class TGroupBox;
 class TImageList;
 class TLabel;
@@ -41,7 +48,7 @@ class TTimer;
 class TToolBar;
 template <class T> class KqVector;
 
-class TfrmMain : public TForm, public MainWindow, public ReportAreaHost
+class TfrmMain : public TForm, public MainWindow, public ReportAreaHost, public DatabaseSelectHost
 {
 public:
     // The program's version as the captions show it.
@@ -89,7 +96,10 @@ public:
     void UpdateWindowForNewSADb();
     void ResetWindow(bool ClearSelection);
     void RestoreSelections();
-    bool AnyValuesSelected();
+    bool AnyValuesSelected() override;
+    // The "Loading" message the database selection shows while a database
+    // loads.
+    TForm *MakeLoadingMessage(TForm *Owner) override;
 
     // ---- Calculation ----
     // The number of combinations of picked values (the cohorts of a
@@ -143,6 +153,15 @@ public:
         *mitWebPerlixHomepage, *mitWebFrequentyAskedQuestions, *mitWebPublisherSite,
         *mitAboutPerlix;
     TPrinterSetupDialog *dlgPrinterSetup;
+    TOpenDialog *dlgOpenSession;
+    TSaveDialog *dlgSaveSession;
+    TOpenDialog *dlgImportDatabase;
+    TOpenDialog *dlgCreateUserDefinedDb;
+    TFontDialog *dlgGridFont;
+    // The program's clear-selection and delete-database dialogs, which
+    // remember the user's last choice.
+    TdlgClearSel *dlgClearSel;
+    TdlgDeleteDb *dlgDeleteDb;
     TActionList *ActionList1;
     TImageList *ImageList1;
     TAction *actNewSession, *actOpenSession, *actSaveSession, *actExportReports, *actPrint,
@@ -191,6 +210,7 @@ private:
     void BuildActions();
     void BuildToolBar();
     void BuildParameters();
+    void BuildFileDialogs();
     TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
     TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,
                        int32_t Tag, int32_t Image, TNotifyEvent Execute);
@@ -217,6 +237,24 @@ private:
     void ShowValueCount();
 
     // Commands.
+    void actNewSessionExecute(TObject *Sender);
+    void actOpenSessionExecute(TObject *Sender);
+    void actSaveSessionExecute(TObject *Sender);
+    void actPrintExecute(TObject *Sender);
+    void mitFileExportDataReportsClick(TObject *Sender);
+    // The data export of one type: 0 life table, 1 age conditional, 2
+    // intermediate results.
+    void ExportData(int16_t ExportType, const char *Handler);
+    void mitFontClick(TObject *Sender);
+    void mitSelectDatabaseClick(TObject *Sender);
+    void mitEditViewDataClick(TObject *Sender);
+    void mitEditDatabaseDefinitionClick(TObject *Sender);
+    void mitDeleteDatabaseClick(TObject *Sender);
+    void mitCreateSADatabaseClick(TObject *Sender);
+    void mitCreateUserDatabaseClick(TObject *Sender);
+    void mitImportDatabaseClick(TObject *Sender);
+    void mitExportDatabaseClick(TObject *Sender);
+    void mitTabulorImportClick(TObject *Sender);
     void actExecuteExecute(TObject *Sender);
     void actOptionsExecute(TObject *Sender);
     void actHelpExecute(TObject *Sender);
@@ -225,12 +263,33 @@ private:
     void mitAboutPerlixClick(TObject *Sender);
     void mitPrintSetupClick(TObject *Sender);
     void mitDefaultFontClick(TObject *Sender);
-    // A command whose window is not part of the program yet.
-    TNotifyEvent NotYet(const char *Handler);
-    // An event handler's failure, shown in the error window.
+    // An event handler's failure, shown in the error window; a null
+    // handler adds nothing to the trail.
     void ShowError(const KqException &Failure, const char *Handler);
     // Runs a handler's body; a KqException goes to the error window.
     void Handle(const char *Handler, const std::function<void()> &Run);
+
+    // Sessions.
+    void TakeSessionSelections(std::vector<std::vector<bool>> &Selections);
+    void ApplySessionSelections(const std::vector<std::vector<bool>> &Selections);
+    // Shows why a session could not be read.
+    void ReportSessionProblem(const KqException &Failure);
+
+    // Printing and the report text export: the options dialog in mode 0
+    // (export) or 1 (print), and the reports it chose; false on Cancel.
+    bool ChooseReports(int16_t Mode, KqVector<ReportStruct> &List);
+    ReportOutputChoice ReportChoice();
+    ReportOutputHost ReportHost();
+    // The output format and the shown cohort, as they were before a print
+    // or an export.
+    void RestoreShownReport(int32_t Format);
+
+    // The database manager rebuilds a kind's database objects when one is
+    // deleted or fails to import: the window and the report manager let go
+    // of the current database and the results first, and afterwards load
+    // the manager's current database again, else the default one.
+    void ReleaseCurrentDatabase();
+    void ReloadCurrentDatabase();
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

@@ -1,6 +1,6 @@
 // The main window's commands that reach windows of their own: options,
-// help, about and exit, the keys that reach the menus and actions, and the
-// commands whose windows are not part of the program yet.
+// help, about and the printer set-up, and the keys that reach the menus and
+// actions.
 #include "app/TfrmMain.h"
 
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
@@ -9,7 +9,6 @@
 #include "app/TfrmOptions.h"
 #include "app/WindowUtils.h"
 #include "kq/core/KqException.h"
-#include "kq/core/KqNotImplementedError.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TMainMenu.h"
@@ -23,7 +22,8 @@ constexpr const char *ClassName = "TfrmMain";
 void TfrmMain::ShowError(const KqException &Failure, const char *Handler)
 {
     KqException E(Failure);
-    E.AddCallpath(Handler, ClassName);
+    if (Handler)
+        E.AddCallpath(Handler, ClassName);
     if (frmException)
         frmException->ShowException(E);
     else
@@ -37,16 +37,6 @@ void TfrmMain::Handle(const char *Handler, const std::function<void()> &Run)
     } catch (const KqException &E) {
         ShowError(E, Handler);
     }
-}
-
-TNotifyEvent TfrmMain::NotYet(const char *Handler)
-{
-    return [this, Handler](TObject *) {
-        Handle(Handler, [&] {
-            KqThrowNotImplementedError("This command is not available in this version of Perlix.",
-                                       ClassName);
-        });
-    };
 }
 
 void TfrmMain::HandleDialogKey(uint16_t &Key, TShiftState Shift)
@@ -112,23 +102,4 @@ bool TfrmMain::WarnUserAboutClearingReports(const AnsiString &Text)
     if (Answer == mrYes)
         mitFileExportDataReports->Click();
     return true;
-}
-
-bool TfrmMain::ImportDatabaseFromFile(const AnsiString &)
-{
-    KqThrowNotImplementedError("Importing a database export file is not available in this "
-                               "version of Perlix.",
-                               ClassName);
-}
-
-bool TfrmMain::ReadSessionFile(const AnsiString &, bool)
-{
-    KqThrowNotImplementedError("Session files are not available in this version of Perlix.",
-                               ClassName);
-}
-
-void TfrmMain::WriteSessionFile(const AnsiString &)
-{
-    KqThrowNotImplementedError("Session files are not available in this version of Perlix.",
-                               ClassName);
 }

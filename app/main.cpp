@@ -2,10 +2,14 @@
 // windows of the shell in the order they depend on each other (the options
 // dialog loads the first database or session into the main window), the
 // message loop until the main window closes, and the library's shut-down.
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TdlgTextEntry.h"
 #include "app/TfrmException.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmOptions.h"
+#include "app/TfrmPrintExportOptions.h"
+#include "app/TfrmPrintExportOptionsAgeCond.h"
+#include "app/TfrmPrintExportOptionsCrossCohort.h"
 #include "app/TfrmProgress.h"
 #include "app/TfrmSplashScreen.h"
 #include "app/WindowUtils.h"
@@ -24,6 +28,10 @@ int main(int argc, char **argv)
     std::unique_ptr<TfrmProgress> Progress;
     std::unique_ptr<TfrmOptions> Options;
     std::unique_ptr<TfrmSplashScreen> Splash;
+    std::unique_ptr<TdlgQuestionWithDoNotAskAgain> Question;
+    std::unique_ptr<TfrmPrintExportOptions> PrintOptions;
+    std::unique_ptr<TfrmPrintExportOptionsAgeCond> PrintAgeCond;
+    std::unique_ptr<TfrmPrintExportOptionsCrossCohort> PrintCrossCohort;
     try {
         Application->Initialize(argc, argv);
         ComputeScreenScaleFactor();
@@ -41,6 +49,14 @@ int main(int argc, char **argv)
         Options->StartUp(argc > 1 ? argv[1] : "");
         Splash = std::make_unique<TfrmSplashScreen>(nullptr);
         Main->SplashScreen = Splash.get();
+        Question = std::make_unique<TdlgQuestionWithDoNotAskAgain>(nullptr);
+        dlgQuestionWithDoNotAskAgain = Question.get();
+        PrintOptions = std::make_unique<TfrmPrintExportOptions>(nullptr);
+        frmPrintExportOptions = PrintOptions.get();
+        PrintAgeCond = std::make_unique<TfrmPrintExportOptionsAgeCond>(nullptr);
+        frmPrintExportOptionsAgeCond = PrintAgeCond.get();
+        PrintCrossCohort = std::make_unique<TfrmPrintExportOptionsCrossCohort>(nullptr);
+        frmPrintExportOptionsCrossCohort = PrintCrossCohort.get();
         Application->Run();
     } catch (const std::exception &E) {
         Application->ShowException(E);
@@ -50,6 +66,14 @@ int main(int argc, char **argv)
     if (Main)
         Main->SplashScreen = nullptr;
     Splash.reset();
+    frmPrintExportOptionsCrossCohort = nullptr;
+    PrintCrossCohort.reset();
+    frmPrintExportOptionsAgeCond = nullptr;
+    PrintAgeCond.reset();
+    frmPrintExportOptions = nullptr;
+    PrintOptions.reset();
+    dlgQuestionWithDoNotAskAgain = nullptr;
+    Question.reset();
     frmOptions = nullptr;
     Options.reset();
     frmProgress = nullptr;

@@ -636,6 +636,19 @@ public:
     // its own until the program turns StoreData on.
     virtual void InitCombo(TtsCombo *Combo);
 
+    // ---- Combo, date-time and button settings of columns, rows and cells ----------
+    // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
+    // cell accessors for them, and the marks of what was last applied, which
+    // the parts clear when their settings change or go.
+    virtual TtsCombo *CreateCombo();
+    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
+    virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
+    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
+    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
+    bool ComboInitDone() const { return FComboInitDone; }
+    void SetLastUsedCombo(TtsCombo *Combo) { FLastUsedCombo = Combo; }
+    void SetComboInitDone(bool Value) { FComboInitDone = Value; }
+
     // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
     // The list the combo events name: the grid's combo's, none before the
     // grid has a combo.
@@ -644,7 +657,6 @@ public:
     TtsDropDownForm *GetComboForm();
     // The combo settings that apply to a cell: its own, its column's or its
     // row's; none means the grid's combo with default settings.
-    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
     virtual void InitializeDropDownForm(TtsDropDownForm *Form);
     // Whether a cell may open a drop-down of one of the button types.
     bool CanDropDown(int32_t DataCol, int32_t DataRow, std::initializer_list<TtsButtonType> Types);
@@ -671,8 +683,6 @@ public:
     bool DropDownVisible();
     int32_t ComboDataCol() const { return FComboDataCol; }
     int32_t ComboDataRow() const { return FComboDataRow; }
-    bool ComboInitDone() const { return FComboInitDone; }
-    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
     // Sizes: the list's width for its drop-down columns and height for its
     // drop-down rows.
     virtual int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols);
@@ -758,7 +768,8 @@ public:
     // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
     TtsDropDownForm *GetDateTimeForm();
     TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimePicker; }
-    virtual TtsDateTimeDefComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
+    // The definition that applies to a cell, as a picker definition.
+    TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
     void DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType);
     void ShowDateTime();
@@ -787,11 +798,54 @@ public:
     bool IsDateTimeHandle(TWinControl *Window);
     bool DateTimeControlAssigned();
     bool DateTimeModal() const { return FDateTimeModal; }
-    void ResetDateTimeInit() { FDateTimeInitDone = false; }
-    void CheckResetDateTimeInit(TComponent *Definition);
-    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
-    void CheckLastUsedDateTime(TComponent *Definition);
     TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
+    bool DateTimeInitDone() const { return FDateTimeInitDone; }
+    void SetLastUsedDateTime(TComponent *Def) { FLastUsedDateTime = Def; }
+    void SetDateTimeInitDone(bool Value) { FDateTimeInitDone = Value; }
+    void ResetDateTimeInit();
+    void CheckResetDateTimeInit(TComponent *Def);
+    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
+    void CheckLastUsedDateTime(TComponent *Def);
+    // One registration with the definition per reference the grid's parts
+    // hold (TtsBaseGridDateTime.cpp).
+    void AddDateTime(TComponent *Def);
+    void RemoveDateTime(TComponent *Def);
+    void RemoveRowDateTimeDef(TComponent *Def);
+    void RemoveCellDateTimeDef(TComponent *Def);
+
+    TtsCombo *GetRowCombo(int32_t DataRow);
+    void SetRowCombo(int32_t DataRow, TtsCombo *Value);
+    void AssignRowCombo(int32_t DataRow);
+    void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
+    bool GetRowParentCombo(int32_t DataRow);
+    void SetRowParentCombo(int32_t DataRow, bool Value);
+    TComponent *GetRowDateTimeDef(int32_t DataRow);
+    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
+    TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
+    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowCenterPicture(int32_t DataRow);
+    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
+    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
+    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
+    bool GetRowAutoCreateFont(int32_t DataRow);
+    void SetRowAutoCreateFont(int32_t DataRow, bool Value);
+    bool GetRowSelected(int32_t DataRow);
+    void SetRowSelected(int32_t DataRow, bool Value);
+
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    void AssignCellCombo(int32_t DataCol, int32_t DataRow);
+    void ResetCellCombo(int32_t DataCol, int32_t DataRow)
+    {
+        SetCellCombo(DataCol, DataRow, nullptr);
+    }
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
+    void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
     bool GetInDesignMode() const;
@@ -1499,20 +1553,20 @@ private:
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    TtsCombo *FLastUsedCombo = nullptr;
+    bool FComboInitDone = false;
+    TComponent *FLastUsedDateTime = nullptr;
+    bool FDateTimeInitDone = false;
     // The drop-down forms and the state of an open drop-down.
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
-    bool FComboInitDone = false;
     bool FInComboInit = false;
-    TtsCombo *FLastUsedCombo = nullptr;
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
     bool FCaptureToCombo = false;
     AnsiString FComboSearchText;
     uint32_t FComboSearchTick = 0;
     TtsDateTimeDefComponent *FDateTimePicker = nullptr;
-    TComponent *FLastUsedDateTime = nullptr;
-    bool FDateTimeInitDone = false;
     bool FDateTimeSelected = false;
     bool FDateTimeCancelled = false;
     bool FDateTimeModal = false;

@@ -10,7 +10,7 @@ void TtsComboDeleter::operator()(TtsCombo *Combo) const { delete Combo; }
 TtsCombo *TtsBaseGrid::GetCombo()
 {
     if (!FCombo) {
-        FCombo.reset(new TtsCombo(this));
+        FCombo.reset(CreateCombo());
         // The grid's own list is the one shown: it sits visible in the
         // hidden form.
         TtsComboGrid *List = FCombo->GetGrid();

@@ -61,7 +61,29 @@ void TtsBaseGrid::DateTimeDefDeleted(TComponent *Definition)
 {
     if (FDateTimeDef == Definition)
         FDateTimeDef = nullptr;
-    // The settings copied from it are gone with it.
-    CheckLastUsedDateTime(Definition);
+    for (int32_t DataCol = 1; DataCol <= Cols(); ++DataCol) {
+        TtsCol *Col = GridCols()->Col(DataCol);
+        if (Col && Col->DateTimeDef() == Definition)
+            Col->ClearDateTimeDef();
+    }
+    RemoveRowDateTimeDef(Definition);
+    RemoveCellDateTimeDef(Definition);
     CheckResetDateTimeInit(Definition);
+}
+
+void TtsBaseGrid::AddDateTime(TComponent *Def)
+{
+    auto *Component = dynamic_cast<TtsDateTimeDefComponent *>(Def);
+    if (!Component)
+        return;
+    if (!FDateTimeLink)
+        FDateTimeLink.reset(new TtsGridDateTimeLink(this));
+    FDateTimeLink->Register(Component);
+}
+
+void TtsBaseGrid::RemoveDateTime(TComponent *Def)
+{
+    auto *Component = dynamic_cast<TtsDateTimeDefComponent *>(Def);
+    if (Component && FDateTimeLink)
+        FDateTimeLink->Unregister(Component);
 }

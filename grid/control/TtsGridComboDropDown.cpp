@@ -42,38 +42,6 @@ void TtsBaseGrid::InitializeDropDownForm(TtsDropDownForm *Form)
     Form->Font()->Assign(Font());
 }
 
-// ---- Which settings apply ----
-
-TtsCombo *TtsBaseGrid::GiveCellCombo(int32_t DataCol, int32_t DataRow)
-{
-    if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > RowCount() - 1)
-        return nullptr;
-    bool Design = GetInDesignMode();
-    if (TtsCellElement *Cell = GetCellElement(DataCol, DataRow, false))
-        if (Cell->ButtonType == btCombo && (!Cell->ParentCombo || Design) && Cell->Combo())
-            return Cell->Combo();
-    TtsCol *Col = FGridCols->Col(DataCol);
-    TtsRow *Row = FGridRows->GetRow(DataRow);
-    auto FromCol = [&](bool Parent) -> TtsCombo * {
-        if (Col && Col->ButtonType() == btCombo && (!Parent || !Col->ParentCombo() || Design))
-            return Col->Combo();
-        return nullptr;
-    };
-    auto FromRow = [&](bool Parent) -> TtsCombo * {
-        if (Row && Row->ButtonType() == btCombo && (!Parent || !Row->ParentCombo() || Design))
-            return Row->Combo();
-        return nullptr;
-    };
-    if (FDrawOverlap == doDrawColOnTop) {
-        if (TtsCombo *C = FromCol(true))
-            return C;
-        return FromRow(false);
-    }
-    if (TtsCombo *C = FromRow(true))
-        return C;
-    return FromCol(false);
-}
-
 bool TtsBaseGrid::CanDropDown(int32_t DataCol, int32_t DataRow,
                               std::initializer_list<TtsButtonType> Types)
 {
@@ -527,28 +495,6 @@ void TtsBaseGrid::ResetCombo()
         GetCombo()->Reset();
     FComboInitDone = false;
     FLastUsedCombo = nullptr;
-}
-
-void TtsBaseGrid::ResetComboInit(bool ResetSettings)
-{
-    if (IsComboGrid())
-        return;
-    FComboInitDone = false;
-    if (ResetSettings && FLastUsedCombo && HasCombo())
-        GetCombo()->Reset();
-    FLastUsedCombo = nullptr;
-}
-
-void TtsBaseGrid::CheckResetComboInit(TtsCombo *Combo, bool ResetSettings)
-{
-    if (Combo && Combo == FLastUsedCombo)
-        ResetComboInit(ResetSettings);
-}
-
-void TtsBaseGrid::CheckLastUsedCombo(TtsCombo *Combo)
-{
-    if (Combo && Combo == FLastUsedCombo)
-        FLastUsedCombo = nullptr;
 }
 
 // ---- Mouse and keys ----

@@ -24,39 +24,14 @@ TtsDropDownForm *TtsBaseGrid::GetDateTimeForm()
     return FDateTimeForm.get();
 }
 
-namespace {
-
-bool IsDateTimeButton(TtsButtonType T) { return T == btDateTimeDropDown || T == btDateTimePopup; }
-
-} // namespace
-
-TtsDateTimeDefComponent *TtsBaseGrid::GiveCellDateTime(int32_t DataCol, int32_t DataRow)
+TtsDateTimeDefComponent *TtsBaseGrid::CellDateTimeDef(int32_t DataCol, int32_t DataRow)
 {
-    if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > Rows())
-        return nullptr;
-    TComponent *Def = nullptr;
-    TtsCellElement *Cell = GetCellElement(DataCol, DataRow, false);
-    if (Cell && IsDateTimeButton(Cell->ButtonType)) {
-        Def = Cell->DateTimeDef;
-    } else {
-        TtsCol *Col = FGridCols->Col(DataCol);
-        TtsRow *Row = FGridRows->GetRow(DataRow);
-        bool RowFirst = FDrawOverlap == doDrawRowOnTop;
-        bool RowHas = Row && IsDateTimeButton(Row->ButtonType());
-        bool ColHas = Col && IsDateTimeButton(Col->ButtonType());
-        if (RowFirst)
-            Def = RowHas ? Row->DateTimeDef() : (Col ? Col->DateTimeDef() : nullptr);
-        else
-            Def = ColHas ? Col->DateTimeDef() : (Row ? Row->DateTimeDef() : nullptr);
-    }
-    if (!Def)
-        Def = FDateTimeDef;
-    return dynamic_cast<TtsDateTimeDefComponent *>(Def);
+    return dynamic_cast<TtsDateTimeDefComponent *>(GiveCellDateTime(DataCol, DataRow));
 }
 
 void TtsBaseGrid::CheckCreateDateTime(int32_t DataCol, int32_t DataRow)
 {
-    TtsDateTimeDefComponent *Def = GiveCellDateTime(DataCol, DataRow);
+    TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
     if (FDateTimePicker && (!Def || typeid(*FDateTimePicker) != typeid(*Def))) {
         delete FDateTimePicker;
         FDateTimePicker = nullptr;
@@ -76,7 +51,7 @@ void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType B
 {
     if (FDateTimeInitDone)
         return;
-    TtsDateTimeDefComponent *Def = GiveCellDateTime(DataCol, DataRow);
+    TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
     if (Def && Def != FLastUsedDateTime) {
         FLastUsedDateTime = Def;
         FDateTimePicker->Assign(Def);
@@ -427,16 +402,4 @@ bool TtsBaseGrid::TurnDateTimeOff(bool, bool UpdateNow)
     if (UpdateNow)
         Update();
     return true;
-}
-
-void TtsBaseGrid::CheckResetDateTimeInit(TComponent *Definition)
-{
-    if (Definition && Definition == FLastUsedDateTime)
-        FDateTimeInitDone = false;
-}
-
-void TtsBaseGrid::CheckLastUsedDateTime(TComponent *Definition)
-{
-    if (Definition && Definition == FLastUsedDateTime)
-        FLastUsedDateTime = nullptr;
 }

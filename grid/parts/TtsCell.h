@@ -17,6 +17,16 @@ public:
     }
 
     const TPropTable *PublishedProps() const override;
+    // "Combo": the cell's own combo list, while the cell shows a combo.
+    void DefineProperties(TFiler &Filer) override;
+    // From another cell, of this grid or another: every published property,
+    // the combo settings, and the font only where the source has its own.
+    void Assign(const TPersistent *Source) override;
+
+    TtsBaseGrid *GetGrid() const { return Grid; }
+    void SetGrid(TtsBaseGrid *Value) { Grid = Value; }
+    bool GetAutoCreateFont() const;
+    void SetAutoCreateFont(bool Value);
 
     TtsBaseGrid *Grid;
     int32_t DataCol;

@@ -2,6 +2,7 @@
 
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TSGridHelpers.h"
+#include "grid/parts/TtsCombo.h"
 #include "grid/support/TSCommon.h"
 
 namespace {
@@ -17,7 +18,81 @@ Variant ObjectValue(const void *P)
 
 // ---- Elements ----
 
-TtsCustomPropElement::~TtsCustomPropElement() = default;
+TtsCustomPropElement::TtsCustomPropElement(TtsBaseGrid *AGrid) : FGrid(AGrid) {}
+
+TtsCustomPropElement::~TtsCustomPropElement()
+{
+    if (FCombo)
+        FGrid->CheckResetComboInit(FCombo.get(), false);
+    if (DateTimeDef) {
+        FGrid->CheckResetDateTimeInit(DateTimeDef);
+        FGrid->RemoveDateTime(DateTimeDef);
+    }
+}
+
+void TtsCustomPropElement::AssignCombo()
+{
+    if (FCombo)
+        return;
+    FCombo.reset(FGrid->CreateCombo());
+    ParentCombo = false;
+    FCombo->SetDropDownStyle(DropDownStyle);
+}
+
+void TtsCustomPropElement::SetCombo(const TtsCombo *Value)
+{
+    if (FGrid->IsComboGrid())
+        return;
+    if (!Value) {
+        ResetCombo();
+        return;
+    }
+    AssignCombo();
+    if (Value != FCombo.get())
+        FCombo->Assign(Value);
+    DropDownStyle = FCombo->GetDropDownStyle();
+    FGrid->CheckResetComboInit(FCombo.get(), false);
+}
+
+void TtsCustomPropElement::ResetCombo()
+{
+    // A cell without a combo of its own follows the grid's.
+    ParentCombo = true;
+    if (!FCombo)
+        return;
+    FGrid->CheckResetComboInit(FCombo.get(), false);
+    FGrid->CheckLastUsedCombo(FCombo.get());
+    FCombo.reset();
+}
+
+void TtsCustomPropElement::SetParentCombo(bool Value)
+{
+    if (Value)
+        ResetCombo();
+    else
+        ParentCombo = false;
+}
+
+void TtsCustomPropElement::SetDropDownStyle(TtsDropDownStyle Value)
+{
+    DropDownStyle = Value;
+    if (FCombo)
+        FCombo->SetDropDownStyle(Value);
+}
+
+void TtsCustomPropElement::SetDateTimeDef(TComponent *Value)
+{
+    if (Value == DateTimeDef)
+        return;
+    TComponent *Old = DateTimeDef;
+    DateTimeDef = Value;
+    if (Old) {
+        FGrid->CheckResetDateTimeInit(Old);
+        FGrid->RemoveDateTime(Old);
+    }
+    if (Value)
+        FGrid->AddDateTime(Value);
+}
 
 Variant TtsCustomPropElement::GetPropValue(TtsProperty Prop, int32_t SubProp) const
 {
@@ -47,7 +122,7 @@ Variant TtsCustomPropElement::GetPropValue(TtsProperty Prop, int32_t SubProp) co
     case prMask:
         return Variant(MaskName);
     case prCombo:
-        return ObjectValue(FCombo);
+        return ObjectValue(FCombo.get());
     case prParentCombo:
         return Variant(ParentCombo);
     case prPicture:
@@ -127,7 +202,7 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
         break;
     }
     case prDropDownStyle:
-        DropDownStyle = AsEnum<TtsDropDownStyle>(Value);
+        SetDropDownStyle(AsEnum<TtsDropDownStyle>(Value));
         break;
     case prCellReadOnly:
         CellReadOnly = AsEnum<TtsReadOnly>(Value);
@@ -138,8 +213,11 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
     case prMask:
         MaskName = Value.AsString();
         break;
+    case prCombo:
+        SetCombo(static_cast<const TtsCombo *>(VariantToObject(Value)));
+        break;
     case prParentCombo:
-        ParentCombo = Value.AsBoolean();
+        SetParentCombo(Value.AsBoolean());
         break;
     case prPicture:
         switch (SubProp) {
@@ -175,8 +253,7 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
         VertAlignment = AsEnum<TtsVertAlignment>(Value);
         break;
     case prDateTime:
-        DateTimeDef = static_cast<TComponent *>(VariantToObject(Value));
-        FGrid->InitDateTime();
+        SetDateTimeDef(static_cast<TComponent *>(VariantToObject(Value)));
         break;
     case prTag:
         Tag = Value.AsInteger();
@@ -185,7 +262,7 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
         Data = VariantToObject(Value);
         break;
     default:
-        // The combo settings and the numbers no element holds.
+        // The numbers no element holds.
         break;
     }
 }
@@ -261,6 +338,7 @@ void TtsCustomPropElement::AssignProperties(const TtsCustomPropElement &Source)
     DropDownStyle = Source.DropDownStyle;
     CellReadOnly = Source.CellReadOnly;
     MaskName = Source.MaskName;
+    SetCombo(Source.FCombo.get());
     ParentCombo = Source.ParentCombo;
     StretchPicture = Source.StretchPicture;
     ShrinkPicture = Source.ShrinkPicture;
@@ -269,7 +347,7 @@ void TtsCustomPropElement::AssignProperties(const TtsCustomPropElement &Source)
     ControlType = Source.ControlType;
     SpinOptions = Source.SpinOptions;
     SpinIncrement = Source.SpinIncrement;
-    DateTimeDef = Source.DateTimeDef;
+    SetDateTimeDef(Source.DateTimeDef);
     if (Source.FParentFont) {
         FParentFont = true;
         CheckFont();
@@ -340,6 +418,15 @@ void TtsCellElement::CheckFont()
         FFont->Assign(FGrid->GiveCellFont(DataCol, DataRow));
         --ChangeFontLock;
     }
+}
+
+void TtsCellElement::AssignCombo()
+{
+    if (FCombo)
+        return;
+    TtsCustomPropElement::AssignCombo();
+    if (DataCol >= 1 && DataCol <= FGrid->Cols())
+        FCombo->GetGrid()->SetDefaultColWidth(FGrid->Col(DataCol)->Width());
 }
 
 void TtsCellElement::RemoveFonts()

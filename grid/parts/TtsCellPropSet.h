@@ -20,7 +20,7 @@ class TComponent;
 class TtsCustomPropElement : public TtsSetElement
 {
 public:
-    explicit TtsCustomPropElement(TtsBaseGrid *AGrid) : FGrid(AGrid) {}
+    explicit TtsCustomPropElement(TtsBaseGrid *AGrid);
     ~TtsCustomPropElement() override;
 
     TtsBaseGrid *Grid() const { return FGrid; }
@@ -35,6 +35,14 @@ public:
     virtual void SetFont(const TFont *Value);
     virtual void SetParentFont(bool Value);
     virtual void CheckFont();
+    // Gives the element combo settings of its own.
+    virtual void AssignCombo();
+    // Copies the settings into the own combo; none goes back to the grid's.
+    void SetCombo(const TtsCombo *Value);
+    void ResetCombo();
+    void SetParentCombo(bool Value);
+    void SetDropDownStyle(TtsDropDownStyle Value);
+    void SetDateTimeDef(TComponent *Value);
 
     TColor Color = clNone;
     TAlignment Alignment = taLeftJustify;
@@ -64,7 +72,7 @@ public:
 
     TFont *Font() const { return FFont.get(); }
     bool ParentFont() const { return FParentFont; }
-    TtsCombo *Combo() const { return FCombo; }
+    TtsCombo *Combo() const { return FCombo.get(); }
 
 protected:
     void MakeOwnFont(const TFont *From);
@@ -74,7 +82,7 @@ protected:
     TtsBaseGrid *FGrid;
     std::unique_ptr<TFont> FFont;
     bool FParentFont = true;
-    TtsCombo *FCombo = nullptr;
+    std::unique_ptr<TtsCombo> FCombo;
 };
 
 class TtsCellElement : public TtsCustomPropElement
@@ -91,6 +99,7 @@ public:
     void FontChange() override;
     void SetParentFont(bool Value) override;
     void CheckFont() override;
+    void AssignCombo() override;
     void SetKey(int32_t ACol, int32_t ARow)
     {
         DataCol = ACol;

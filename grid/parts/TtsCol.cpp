@@ -1,11 +1,21 @@
 #include "grid/parts/TtsCol.h"
 
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
 
 TtsCol::TtsCol(TtsBaseGrid *AGrid) : FGrid(AGrid) {}
 
-TtsCol::~TtsCol() = default;
+TtsCol::~TtsCol()
+{
+    if (FCombo)
+        FGrid->CheckResetComboInit(FCombo.get(), false);
+    if (FDateTimeDef) {
+        FGrid->CheckResetDateTimeInit(FDateTimeDef);
+        FGrid->RemoveDateTime(FDateTimeDef);
+    }
+}
 
 int32_t TtsCol::GetDataCol() const { return FGrid->GetDataCol(FDisplayCol); }
 
@@ -174,13 +184,18 @@ void TtsCol::SetButtonType(TtsButtonType Value)
         FGrid->InitDateTime();
 }
 
-TtsDropDownStyle TtsCol::GetDropDownStyle() const { return FDropDownStyle; }
+TtsDropDownStyle TtsCol::GetDropDownStyle() const
+{
+    return FCombo ? FCombo->GetDropDownStyle() : FDropDownStyle;
+}
 
 void TtsCol::SetDropDownStyle(TtsDropDownStyle Value)
 {
-    if (Value == FDropDownStyle)
+    if (Value == GetDropDownStyle() && Value == FDropDownStyle)
         return;
     FDropDownStyle = Value;
+    if (FCombo)
+        FCombo->SetDropDownStyle(Value);
     if (IsCurrentCol())
         FGrid->RedisplayControl(true);
 }
@@ -588,6 +603,11 @@ void TtsCol::AssignProperties(const TtsCol &Source)
     FFieldName = Source.FFieldName;
     FCheckBoxValues = Source.FCheckBoxValues;
     SetButtonType(Source.FButtonType);
+    SetDateTimeDef(Source.FDateTimeDef);
+    SetCombo(Source.FCombo.get());
+    if (!Source.FParentCombo && !Source.FCombo)
+        FParentCombo = false;
+    SetButton(Source.FButton.get());
     if (Source.FParentFont) {
         FParentFont = true;
         CheckFont();
@@ -660,8 +680,10 @@ void TtsCol::Reset(TtsProperties Props)
         SetMaskName("");
     if (Props.Contains(prButtonType))
         SetButtonType(btDefault);
+    if (Props.Contains(prCombo))
+        ResetCombo();
     if (Props.Contains(prParentCombo))
-        FParentCombo = true;
+        SetParentCombo(true);
     if (Props.Contains(prPicture)) {
         SetStretchPicture(dopDefault);
         SetShrinkPicture(dopDefault);
@@ -672,6 +694,8 @@ void TtsCol::Reset(TtsProperties Props)
         FSpinOptions = AllSpinOptions;
     if (Props.Contains(prSpinIncrement))
         FSpinIncrement = 1.0;
+    if (Props.Contains(prDateTime))
+        SetDateTimeDef(nullptr);
     if (Props.Contains(prSelected) && GetSelected())
         FGrid->SelectCols(FDisplayCol, FDisplayCol, false);
     if (Props.Contains(prTag))

@@ -14,7 +14,9 @@
 #include <memory>
 
 class TtsBaseGrid;
+class TBitmap;
 class TtsCombo;
+class TtsCustomButton;
 class TComponent;
 
 class TtsCol : public TPersistent
@@ -129,8 +131,23 @@ public:
     AnsiString MaskName() const { return FMaskName; }
     virtual void SetMaskName(const AnsiString &Value);
 
-    TtsCombo *Combo() const { return FCombo; }
+    // The column's own combo settings; none while it uses the grid's.
+    TtsCombo *Combo() const { return FCombo.get(); }
+    TtsCombo *GetCombo() const { return FCombo.get(); }
+    // Copies the settings into the own combo; none goes back to the grid's.
+    void SetCombo(const TtsCombo *Value);
+    // Gives the column combo settings of its own.
+    void AssignCombo();
+    void ResetCombo();
     bool ParentCombo() const { return FParentCombo; }
+    void SetParentCombo(bool Value);
+
+    // The column's own normal button, with a picture of the program's.
+    TtsCustomButton *Button() const { return FButton.get(); }
+    void SetButton(const TtsCustomButton *Value);
+    void CreateButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                      int32_t Height);
+    void DestroyButton();
 
     TtsDrawOption StretchPicture() const { return FStretchPicture; }
     void SetStretchPicture(TtsDrawOption Value);
@@ -147,6 +164,9 @@ public:
     void SetSpinIncrement(double Value) { FSpinIncrement = Value; }
 
     TComponent *DateTimeDef() const { return FDateTimeDef; }
+    void SetDateTimeDef(TComponent *Value);
+    // The definition went: forgotten without unlinking.
+    void ClearDateTimeDef() { FDateTimeDef = nullptr; }
     AnsiString CheckBoxValues() const { return FCheckBoxValues; }
     void SetCheckBoxValues(const AnsiString &Value);
     virtual bool UseCheckBoxValues() const { return true; }
@@ -162,7 +182,7 @@ public:
 
     // True when every field holds its initial value.
     virtual bool DefaultProps() const;
-    virtual bool Empty() const { return DefaultProps(); }
+    virtual bool Empty() const { return DefaultProps() && !FButton; }
     virtual void AssignProperties(const TtsCol &Source);
     void Assign(const TPersistent *Source) override;
     const TPropTable *PublishedProps() const override;
@@ -218,7 +238,8 @@ private:
     int32_t FId = 0;
     bool FAutoCreateFont = false;
     int32_t FChangeFontLock = 0;
-    TtsCombo *FCombo = nullptr;
+    std::unique_ptr<TtsCombo> FCombo;
+    std::unique_ptr<TtsCustomButton> FButton;
     bool FParentCombo = true;
     TtsDrawOption FStretchPicture = dopDefault;
     TtsDrawOption FShrinkPicture = dopDefault;

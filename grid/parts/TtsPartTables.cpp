@@ -3,6 +3,8 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCell.h"
 #include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsComboStream.h"
+#include "grid/parts/TtsDesignRow.h"
 #include "grid/parts/TtsRow.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TFiler.h"
@@ -77,7 +79,16 @@ TPropInfo Entry(const char *Name, TTypeKind Kind, const Names *Enum, Variant (*G
     Entry<Class>(                                                                                  \
         Name, tkClass, nullptr, [](Class const &X) { return Address(GetExpr); },                   \
         [](Class &X, const Variant &V) { SetStmt; }, NONE)
+// A reference to another component, stored only when there is one.
+#define REF(Class, Name, GetExpr, SetStmt)                                                         \
+    Entry<Class>(                                                                                  \
+        Name, tkClass, nullptr, [](Class const &X) { return Address(GetExpr); },                   \
+        [](Class &X, const Variant &V) { SetStmt; }, DEF(int32_t{0}))
 #define E(T) static_cast<T>(V.AsInteger())
+TComponent *ComponentAt(const Variant &V)
+{
+    return reinterpret_cast<TComponent *>(static_cast<intptr_t>(V.AsInt64()));
+}
 
 } // namespace
 
@@ -91,6 +102,7 @@ const TPropTable *TtsCol::PublishedProps() const
              X.SetButtonType(E(TtsButtonType)), DEF(int32_t{btDefault})),
          TEXT(C, "CheckBoxValues", X.CheckBoxValues(), X.SetCheckBoxValues(V.AsString()),
               DEF(AnsiString())),
+         REF(C, "DateTimeDef", X.DateTimeDef(), X.SetDateTimeDef(ComponentAt(V))),
          ORD(C, "CenterPicture", tkEnumeration, &DrawNames, X.CenterPicture(),
              X.SetCenterPicture(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
          ORD(C, "Color", tkInteger, nullptr, X.Color(), X.SetColor(V.AsInteger()),
@@ -124,7 +136,7 @@ const TPropTable *TtsCol::PublishedProps() const
          TEXT(C, "MaskName", X.MaskName(), X.SetMaskName(V.AsString()), DEF(AnsiString())),
          ORD(C, "MaxLength", tkInteger, nullptr, X.MaxLength(), X.SetMaxLength(V.AsInteger()),
              DEF(int32_t{0})),
-         BOOL(C, "ParentCombo", X.ParentCombo(), ((void)X, (void)V), DEF(true)),
+         BOOL(C, "ParentCombo", X.ParentCombo(), X.SetParentCombo(V.AsBoolean()), DEF(true)),
          BOOL(C, "ParentFont", X.ParentFont(), X.SetParentFont(V.AsBoolean()), DEF(true)),
          BOOL(C, "ReadOnly", X.GetReadOnly(), X.SetReadOnly(V.AsBoolean()), DEF(false)),
          ORD(C, "ShrinkPicture", tkEnumeration, &DrawNames, X.ShrinkPicture(),
@@ -158,6 +170,7 @@ const TPropTable *TtsRow::PublishedProps() const
         "TtsRow", nullptr,
         {ORD(C, "ButtonType", tkEnumeration, &ButtonNames, X.ButtonType(),
              X.SetButtonType(E(TtsButtonType)), DEF(int32_t{btDefault})),
+         REF(C, "DateTimeDef", X.DateTimeDef(), X.SetDateTimeDef(ComponentAt(V))),
          ORD(C, "CenterPicture", tkEnumeration, &DrawNames, X.CenterPicture(),
              X.SetCenterPicture(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
          ORD(C, "Color", tkInteger, nullptr, X.Color(), X.SetColor(V.AsInteger()),
@@ -206,6 +219,8 @@ const TPropTable *TtsCell::PublishedProps() const
         "TtsCell", nullptr,
         {ORD(C, "ButtonType", tkEnumeration, &ButtonNames, G->GetCellButtonType(AT),
              G->SetCellButtonType(AT, E(TtsButtonType)), DEF(int32_t{btDefault})),
+         REF(C, "DateTimeDef", G->GetCellDateTimeDef(AT),
+             G->SetCellDateTimeDef(AT, ComponentAt(V))),
          ORD(C, "CenterPicture", tkEnumeration, &DrawNames, G->GetCellCenterPicture(AT),
              G->SetCellCenterPicture(AT, E(TtsDrawOption)), DEF(int32_t{dopDefault})),
          ORD(C, "Color", tkInteger, nullptr, G->GetCellColor(AT),
@@ -222,6 +237,8 @@ const TPropTable *TtsCell::PublishedProps() const
              G->SetCellKeepAspectRatio(AT, E(TtsDrawOption)), DEF(int32_t{dopDefault})),
          TEXT(C, "MaskName", G->GetCellMaskName(AT), G->SetCellMaskName(AT, V.AsString()),
               DEF(AnsiString())),
+         BOOL(C, "ParentCombo", G->GetCellParentCombo(AT), G->SetCellParentCombo(AT, V.AsBoolean()),
+              DEF(true)),
          BOOL(C, "ParentFont", G->GetCellParentFont(AT), G->SetCellParentFont(AT, V.AsBoolean()),
               DEF(true)),
          ORD(C, "ReadOnly", tkEnumeration, &ReadOnlyNames, G->IsCellReadOnly(AT),
@@ -242,6 +259,53 @@ const TPropTable *TtsCell::PublishedProps() const
              G->SetCellWordWrap(AT, E(TtsWordWrap)), DEF(int32_t{wwDefault}))});
 #undef G
 #undef AT
+    return &Table;
+}
+
+const TPropTable *TtsDesignRow::PublishedProps() const
+{
+    using C = TtsDesignRow;
+    static const TPropTable Table(
+        "TtsDesignRow", nullptr,
+        {ORD(C, "ButtonType", tkEnumeration, &ButtonNames, X.GetButtonType(),
+             X.SetButtonType(E(TtsButtonType)), DEF(int32_t{btDefault})),
+         REF(C, "DateTimeDef", X.GetDateTimeDef(), X.SetDateTimeDef(ComponentAt(V))),
+         ORD(C, "CenterPicture", tkEnumeration, &DrawNames, X.GetCenterPicture(),
+             X.SetCenterPicture(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
+         ORD(C, "Color", tkInteger, nullptr, X.GetColor(), X.SetColor(V.AsInteger()),
+             DEF(int32_t{clNone})),
+         ORD(C, "ControlType", tkEnumeration, &ControlNames, X.GetControlType(),
+             X.SetControlType(E(TtsControlType)), DEF(int32_t{ctDefault})),
+         ORD(C, "DisplayRow", tkInteger, nullptr, X.GetDisplayRow(), X.SetDisplayRow(V.AsInteger()),
+             NONE, [](const C &X) { return X.StoreDisplayRow(); }),
+         ORD(C, "DropDownStyle", tkEnumeration, &DropNames, X.GetDropDownStyle(),
+             X.SetDropDownStyle(E(TtsDropDownStyle)), DEF(int32_t{ddDropDown})),
+         OBJ(C, "Font", X.GetFont(), X.SetFont(FontAt(V))),
+         ORD(C, "Height", tkInteger, nullptr, X.GetHeight(), X.SetHeight(V.AsInteger()), NONE,
+             [](const C &X) { return X.StoreHeight(); }),
+         ORD(C, "HorzAlignment", tkEnumeration, &HorzNames, X.GetHorzAlignment(),
+             X.SetHorzAlignment(E(TtsHorzAlignment)), DEF(int32_t{htaDefault})),
+         BOOL(C, "Is3D", X.GetIs3D(), X.SetIs3D(V.AsBoolean()), DEF(false)),
+         ORD(C, "KeepAspectRatio", tkEnumeration, &DrawNames, X.GetKeepAspectRatio(),
+             X.SetKeepAspectRatio(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
+         TEXT(C, "MaskName", X.GetMaskName(), X.SetMaskName(V.AsString()), DEF(AnsiString())),
+         BOOL(C, "ParentCombo", X.GetParentCombo(), X.SetParentCombo(V.AsBoolean()), DEF(true)),
+         BOOL(C, "ParentFont", X.GetParentFont(), X.SetParentFont(V.AsBoolean()), DEF(true)),
+         BOOL(C, "ReadOnly", X.GetReadOnly(), X.SetReadOnly(V.AsBoolean()), DEF(false)),
+         ORD(C, "ShrinkPicture", tkEnumeration, &DrawNames, X.GetShrinkPicture(),
+             X.SetShrinkPicture(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
+         FLOAT(C, "SpinIncrement", X.GetSpinIncrement(), X.SetSpinIncrement(V.AsDouble()), NONE,
+               [](const C &X) { return X.GetSpinIncrement() != 1.0; }),
+         ORD(C, "SpinOptions", tkSet, &SpinNames, X.GetSpinOptions(),
+             X.SetSpinOptions(static_cast<TtsSpinOptions>(V.AsInteger())),
+             DEF(int32_t{AllSpinOptions})),
+         ORD(C, "StretchPicture", tkEnumeration, &DrawNames, X.GetStretchPicture(),
+             X.SetStretchPicture(E(TtsDrawOption)), DEF(int32_t{dopDefault})),
+         ORD(C, "VertAlignment", tkEnumeration, &VertNames, X.GetVertAlignment(),
+             X.SetVertAlignment(E(TtsVertAlignment)), DEF(int32_t{vtaDefault})),
+         BOOL(C, "Visible", X.GetVisible(), X.SetVisible(V.AsBoolean()), DEF(true)),
+         ORD(C, "WordWrap", tkEnumeration, &WrapNames, X.GetWordWrap(),
+             X.SetWordWrap(E(TtsWordWrap)), DEF(int32_t{wwDefault}))});
     return &Table;
 }
 
@@ -273,6 +337,10 @@ void TtsCol::DefineProperties(TFiler &Filer)
         false);
     Filer.DefineProperty(
         "HeadingAlign", [this](TReader &R) { SetHeadingAlign(R.ReadBoolean()); }, nullptr, false);
+    DefineComboProperty(Filer, FGrid, Combo(), FButtonType, [this] {
+        AssignCombo();
+        return Combo();
+    });
 }
 
 void TtsRow::DefineProperties(TFiler &Filer)
@@ -282,4 +350,30 @@ void TtsRow::DefineProperties(TFiler &Filer)
         nullptr, false);
     Filer.DefineProperty(
         "Align", [this](TReader &R) { SetAlign(R.ReadBoolean()); }, nullptr, false);
+    DefineComboProperty(Filer, FGrid, Combo(), FButtonType, [this] {
+        AssignCombo();
+        return Combo();
+    });
+}
+
+void TtsDesignRow::DefineProperties(TFiler &Filer)
+{
+    Filer.DefineProperty(
+        "Alignment", [this](TReader &R) { SetAlignment(AlignmentFromName(R.ReadIdent())); },
+        nullptr, false);
+    Filer.DefineProperty(
+        "Align", [this](TReader &R) { SetAlign(R.ReadBoolean()); }, nullptr, false);
+    DefineComboProperty(Filer, FGrid, GetCombo(), GetButtonType(), [this] {
+        AssignCombo();
+        return GetCombo();
+    });
+}
+
+void TtsCell::DefineProperties(TFiler &Filer)
+{
+    DefineComboProperty(Filer, Grid, Grid->GetCellCombo(DataCol, DataRow),
+                        Grid->GetCellButtonType(DataCol, DataRow), [this] {
+                            Grid->AssignCellCombo(DataCol, DataRow);
+                            return Grid->GetCellCombo(DataCol, DataRow);
+                        });
 }

@@ -1,6 +1,7 @@
 #include "grid/parts/TtsRow.h"
 
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCombo.h"
 #include "grid/support/TSCommon.h"
 
 TtsRow::TtsRow(TtsBaseGrid *AGrid) : FGrid(AGrid)
@@ -9,7 +10,15 @@ TtsRow::TtsRow(TtsBaseGrid *AGrid) : FGrid(AGrid)
     FOldHeight = FHeight;
 }
 
-TtsRow::~TtsRow() = default;
+TtsRow::~TtsRow()
+{
+    if (FCombo)
+        FGrid->CheckResetComboInit(FCombo.get(), false);
+    if (FDateTimeDef) {
+        FGrid->CheckResetDateTimeInit(FDateTimeDef);
+        FGrid->RemoveDateTime(FDateTimeDef);
+    }
+}
 
 int32_t TtsRow::GetDisplayRow() const { return FGrid->GetDisplayRow(FDataRow); }
 
@@ -161,18 +170,96 @@ void TtsRow::SetButtonType(TtsButtonType Value)
         FGrid->InitDateTime();
 }
 
-TtsDropDownStyle TtsRow::GetDropDownStyle() const { return FDropDownStyle; }
+TtsDropDownStyle TtsRow::GetDropDownStyle() const
+{
+    return FCombo ? FCombo->GetDropDownStyle() : FDropDownStyle;
+}
 
 void TtsRow::SetDropDownStyle(TtsDropDownStyle Value)
 {
-    if (Value == FDropDownStyle)
+    if (Value == GetDropDownStyle() && Value == FDropDownStyle)
         return;
     FDropDownStyle = Value;
+    if (FCombo)
+        FCombo->SetDropDownStyle(Value);
     if (IsCurrentRow())
         FGrid->RedisplayControl(true);
 }
 
-void TtsRow::SetParentCombo(bool Value) { FParentCombo = Value; }
+void TtsRow::AssignCombo()
+{
+    if (FCombo)
+        return;
+    FCombo.reset(FGrid->CreateCombo());
+    FParentCombo = false;
+    FCombo->SetDropDownStyle(FDropDownStyle);
+    if (IsCurrentRow()) {
+        FGrid->RedisplayControl(true);
+        FGrid->ResetComboInit(false);
+    }
+}
+
+void TtsRow::SetCombo(const TtsCombo *Value)
+{
+    if (FGrid->IsComboGrid())
+        return;
+    if (!Value) {
+        ResetCombo();
+        return;
+    }
+    AssignCombo();
+    if (Value != FCombo.get())
+        FCombo->Assign(Value);
+    FDropDownStyle = FCombo->GetDropDownStyle();
+    if (IsCurrentRow()) {
+        FGrid->ResetComboInit(false);
+        if (FGrid->GetInDesignMode() && FCombo->GetDropDownStyle() == ddDropDownList)
+            FGrid->RedisplayControl(true);
+    } else {
+        FGrid->CheckLastUsedCombo(FCombo.get());
+    }
+}
+
+void TtsRow::ResetCombo()
+{
+    // A row without a combo of its own follows the grid's.
+    FParentCombo = true;
+    if (!FCombo)
+        return;
+    if (IsCurrentRow()) {
+        FGrid->RedisplayControl(true);
+        FGrid->CheckResetComboInit(FCombo.get(), false);
+    } else {
+        FGrid->CheckLastUsedCombo(FCombo.get());
+    }
+    FCombo.reset();
+}
+
+void TtsRow::SetParentCombo(bool Value)
+{
+    if (Value == FParentCombo)
+        return;
+    if (Value)
+        ResetCombo();
+    else
+        FParentCombo = false;
+}
+
+void TtsRow::SetDateTimeDef(TComponent *Value)
+{
+    if (Value == FDateTimeDef)
+        return;
+    TComponent *Old = FDateTimeDef;
+    FDateTimeDef = Value;
+    if (IsCurrentRow())
+        FGrid->ResetDateTimeInit();
+    else if (Old)
+        FGrid->CheckLastUsedDateTime(Old);
+    if (Old)
+        FGrid->RemoveDateTime(Old);
+    if (Value)
+        FGrid->AddDateTime(Value);
+}
 
 void TtsRow::SetMaskName(const AnsiString &Value)
 {
@@ -380,6 +467,10 @@ void TtsRow::AssignProperties(const TtsRow &Source)
     FSpinOptions = Source.FSpinOptions;
     FSpinIncrement = Source.FSpinIncrement;
     SetButtonType(Source.FButtonType);
+    SetDateTimeDef(Source.FDateTimeDef);
+    SetCombo(Source.FCombo.get());
+    if (!Source.FParentCombo && !Source.FCombo)
+        FParentCombo = false;
     if (Source.FParentFont) {
         FParentFont = true;
         CheckFont();
@@ -437,8 +528,10 @@ void TtsRow::Reset(TtsProperties Props)
         SetMaskName("");
     if (Props.Contains(prButtonType))
         SetButtonType(btDefault);
+    if (Props.Contains(prCombo))
+        ResetCombo();
     if (Props.Contains(prParentCombo))
-        FParentCombo = true;
+        SetParentCombo(true);
     if (Props.Contains(prPicture)) {
         SetStretchPicture(dopDefault);
         SetShrinkPicture(dopDefault);
@@ -449,6 +542,8 @@ void TtsRow::Reset(TtsProperties Props)
         FSpinOptions = AllSpinOptions;
     if (Props.Contains(prSpinIncrement))
         FSpinIncrement = 1.0;
+    if (Props.Contains(prDateTime))
+        SetDateTimeDef(nullptr);
     if (Props.Contains(prDropDownStyle))
         SetDropDownStyle(ddDropDown);
 }

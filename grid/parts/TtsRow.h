@@ -79,7 +79,13 @@ public:
     void SetButtonType(TtsButtonType Value);
     TtsDropDownStyle GetDropDownStyle() const;
     void SetDropDownStyle(TtsDropDownStyle Value);
-    TtsCombo *Combo() const { return FCombo; }
+    // The row's own combo settings; none while it uses the grid's.
+    TtsCombo *Combo() const { return FCombo.get(); }
+    TtsCombo *GetCombo() const { return FCombo.get(); }
+    // Copies the settings into the own combo; none goes back to the grid's.
+    void SetCombo(const TtsCombo *Value);
+    void AssignCombo();
+    void ResetCombo();
     bool ParentCombo() const { return FParentCombo; }
     void SetParentCombo(bool Value);
 
@@ -98,6 +104,9 @@ public:
     double SpinIncrement() const { return FSpinIncrement; }
     void SetSpinIncrement(double Value) { FSpinIncrement = Value; }
     TComponent *DateTimeDef() const { return FDateTimeDef; }
+    void SetDateTimeDef(TComponent *Value);
+    // The definition went: forgotten without unlinking.
+    void ClearDateTimeDef() { FDateTimeDef = nullptr; }
 
     virtual bool DefaultProps() const;
     virtual bool Empty() const { return DefaultProps(); }
@@ -133,7 +142,7 @@ private:
     int32_t FChangeFontLock = 0;
     TtsButtonType FButtonType = btDefault;
     TtsDropDownStyle FDropDownStyle = ddDropDown;
-    TtsCombo *FCombo = nullptr;
+    std::unique_ptr<TtsCombo> FCombo;
     bool FParentCombo = true;
     TtsDrawOption FStretchPicture = dopDefault;
     TtsDrawOption FShrinkPicture = dopDefault;

@@ -4,194 +4,11 @@
 // one matrix per combination, each equal to the engine's own, in the order
 // of a brute-force product; Cancel keeps what was finished; selections too
 // large to count are refused.
-#include "AppTestSupport.h"
-#include "app/TdlgQuestionWithDoNotAskAgain.h"
-#include "app/TfrmMain.h"
-#include "app/TfrmOptions.h"
-#include "app/TfrmProgress.h"
-#include "app/WindowUtils.h"
-#include "database/DbMgr.h"
-#include "database/TLMDatabase.h"
-#include "engine/TResultMatrix.h"
-#include "platform/vcl/TAction.h"
-#include "platform/vcl/TButton.h"
-#include "platform/vcl/TCheckBox.h"
-#include "platform/vcl/TMainMenu.h"
-#include "platform/vcl/TTimer.h"
-#include "platform/vcl/TComboBox.h"
-#include "platform/vcl/TGroupBox.h"
-#include "platform/vcl/TLabel.h"
-#include "platform/vcl/TListBox.h"
-#include "platform/vcl/TListView.h"
-#include "platform/vcl/TPanel.h"
-#include "platform/vcl/TPrinter.h"
-#include "platform/vcl/TProgressBar.h"
-#include "platform/vcl/TRegistry.h"
-#include "platform/vcl/TScreen.h"
-#include "platform/vcl/TSplitter.h"
-#include "platform/vcl/VirtualKeys.h"
-#include "reports/ReportMgr.h"
-#include "tests/support/ScratchDir.h"
+#include "MainWindowFixture.h"
 
-#include <QTimer>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <optional>
-
-namespace fs = std::filesystem;
+using namespace mainwindowtest;
 
 namespace {
-
-const char *const Sexes[] = {"Male", "Female"};
-const char *const Sites[] = {
-    "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",
-    "Breast (C50)"};
-
-// Sets an environment variable for the life of the object.
-class EnvVar
-{
-public:
-    EnvVar(const char *Name, const std::optional<std::string> &Value) : FName(Name)
-    {
-        if (const char *Old = std::getenv(Name))
-            FOld = Old;
-        if (Value)
-            ::setenv(Name, Value->c_str(), 1);
-        else
-            ::unsetenv(Name);
-    }
-    ~EnvVar()
-    {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char *FName;
-    std::optional<std::string> FOld;
-};
-
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        DialogScript::Install();
-        TRegistry::SetFileName("");
-        Screen->SetPixelsPerInch(96);
-        ComputeScreenScaleFactor();
-        const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";
-        for (const char *Kind : {"protected", "user", "SA"})
-            fs::create_directories(Data / Kind);
-        fs::create_directories(Home.Path() / ".config");
-        for (const auto &File : fs::directory_iterator(PERLIX_PROTECTED_DIR))
-            fs::copy_file(File.path(), Data / "protected" / File.path().filename());
-        Protected = Data / "protected";
-    }
-
-    // The windows the program makes at start-up, and the start-up itself.
-    void Start()
-    {
-        Main = std::make_unique<TfrmMain>(nullptr);
-        Progress = std::make_unique<TfrmProgress>(nullptr);
-        frmProgress = Progress.get();
-        Options = std::make_unique<TfrmOptions>(nullptr);
-        frmOptions = Options.get();
-        Options->ProgramDirectory = Home.Path().string() + "/";
-        Options->StartUp("");
-        Main->Show();
-        SimulatedInput::Settle();
-    }
-
-    void TearDown() override
-    {
-        frmOptions = nullptr;
-        Options.reset();
-        frmProgress = nullptr;
-        Progress.reset();
-        Main.reset();
-        Screen->SetPixelsPerInch(0);
-        ComputeScreenScaleFactor();
-        DialogScript::Remove();
-    }
-
-    // Picks the values of a variable as the user does: a click on the
-    // variable, then a click on each value (Ctrl held after the first).
-    void Pick(int32_t Variable, const std::vector<int32_t> &Values)
-    {
-        Main->lvVariables->ClickItem(Variable);
-        for (size_t I = 0; I < Values.size(); ++I)
-            Main->lbValues->ClickItem(Values[I], I == 0 ? TShiftState() : TShiftState(ssCtrl));
-    }
-
-    void Screenshot(const std::string &Name)
-    {
-        fs::create_directories("screenshots");
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Main.get(), "screenshots/" + Name + ".png"));
-    }
-
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> Texts;
-        for (const TShownMessage &M : DialogScript::Messages())
-            Texts.push_back(M.Text);
-        return Texts;
-    }
-
-    // The engine's own matrix for one combination, with the window's ages
-    // and options.
-    std::unique_ptr<TResultMatrix> Expected(int16_t Sex, int16_t Site)
-    {
-        KqVector<int16_t> Indexes;
-        Indexes.push_back(Sex);
-        Indexes.push_back(Site);
-        OutputAgeStruct Ages;
-        Options->GetOutputAgeStruct(Ages);
-        TLMDatabase *Db = Main->CurrentDb();
-        auto M = std::make_unique<TResultMatrix>(Ages, Db, 0, Db->GetSearchString(Indexes));
-        M->SetCalculateCI(Options->CalculateCI, Options->CIValue);
-        M->SetAbsenceOfOtherCauses(Options->AbsenceOfOtherCauses);
-        if (M->m_dataFound)
-            M->Calculate();
-        return M;
-    }
-
-    ScratchDir Home{"perlix-main"};
-    EnvVar HomeVar{"HOME", Home.Path().string()};
-    EnvVar ConfigVar{"XDG_CONFIG_HOME", (Home.Path() / ".config").string()};
-    EnvVar DocumentsVar{"XDG_DOCUMENTS_DIR", std::nullopt};
-    fs::path Protected;
-    std::unique_ptr<TfrmMain> Main;
-    std::unique_ptr<TfrmProgress> Progress;
-    std::unique_ptr<TfrmOptions> Options;
-};
-
-void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)
-{
-    EXPECT_EQ(Got.m_dataFound, Want.m_dataFound);
-    EXPECT_EQ(Got.m_searchString, Want.m_searchString);
-    ASSERT_EQ(Got.m_outputAges.size(), Want.m_outputAges.size());
-    for (size_t I = 0; I < Want.m_outputAges.size(); ++I)
-        EXPECT_EQ(Got.m_outputAges[I], Want.m_outputAges[I]);
-    ASSERT_EQ(Got.m_results.size(), Want.m_results.size());
-    for (size_t R = 0; R < Want.m_results.size(); ++R) {
-        ASSERT_EQ(Got.m_results[R].size(), Want.m_results[R].size());
-        for (size_t C = 0; C < Want.m_results[R].size(); ++C) {
-            const TResult &G = Got.m_results[R][C], &W = Want.m_results[R][C];
-            // The same computation on the same rows: the same bits.
-            EXPECT_EQ(G.GetEstimate(kProbDeveloping), W.GetEstimate(kProbDeveloping));
-            EXPECT_EQ(G.GetEstimate(kProbDying), W.GetEstimate(kProbDying));
-            EXPECT_EQ(G.lowerDeveloping, W.lowerDeveloping);
-            EXPECT_EQ(G.upperDeveloping, W.upperDeveloping);
-            EXPECT_EQ(G.lowerDying, W.lowerDying);
-            EXPECT_EQ(G.upperDying, W.upperDying);
-        }
-    }
-}
 
 TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 {
@@ -484,7 +301,7 @@ TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
     EXPECT_EQ(Main->Height(), 872);
 }
 
-TEST_F(MainWindowTest, HelpOptionsAndCommandsNotYetThere)
+TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
 {
     Start();
     // F1 opens the window's help page whichever control has the focus.
@@ -507,11 +324,6 @@ TEST_F(MainWindowTest, HelpOptionsAndCommandsNotYetThere)
     ASSERT_EQ(DialogScript::Messages().size(), 1u);
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
     DialogScript::ClearMessages();
-
-    // A command whose window is not part of the program yet says so.
-    Main->actNewSession->Execute();
-    EXPECT_EQ(Messages(),
-              std::vector<std::string>{"This command is not available in this version of Perlix."});
 
     // Options changed with results shown: the export question, then the
     // window goes back to picking without the results.

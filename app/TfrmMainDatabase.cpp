@@ -1,0 +1,320 @@
+// The main window's Database menu: choosing, viewing, editing, deleting,
+// creating, importing and exporting databases, and the import of a
+// database export file, also named on the command line.
+#include "app/TfrmMain.h"
+
+#include "app/Catalog.h"
+#include "app/DatabaseWindows.h"
+#include "app/FormBuilding.h"
+#include "app/TdlgDeleteDb.h"
+#include "app/TdlgExportDatabase.h"
+#include "app/TdlgTextEntry.h"
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "database/lmUtils.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TLabel.h"
+#include "reports/ReportMgr.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char *ClassName = "TfrmMain";
+// A database export file: "PERLIX_DATABASE" and a NUL, then an int16
+// version; then per database its name (CString), its kind (int16) and the
+// rest of its record, which the database manager reads.
+constexpr uint32_t DatabaseMagicBytes = 16;
+
+// The message the database selection shows while a database loads.
+class TfrmDBLoadMsg : public TForm
+{
+public:
+    explicit TfrmDBLoadMsg(TComponent *AOwner) : TForm(AOwner)
+    {
+        SetCaption("Loading");
+        SetBorderStyle(bsSingle);
+        SetBorderIcons(0);
+        SetBounds(0, 0, 247, 88);
+        Label1 = MakeControl<TLabel>(this, this, 72, 34, 150, 16);
+        Label1->SetCaption("Loading Database...");
+    }
+
+    TLabel *Label1;
+};
+
+// A file shorter than the magic is no database export file either; the
+// check itself raises on it.
+bool IsDatabaseExportFile(const AnsiString &Path)
+{
+    try {
+        return IsPerlixDatabaseFile(Path.c_str());
+    } catch (const KqException &) {
+        return false;
+    }
+}
+
+} // namespace
+
+TForm *TfrmMain::MakeLoadingMessage(TForm *Owner) { return new TfrmDBLoadMsg(Owner); }
+
+// ---- Letting go of a database the manager rebuilds ------------------------------------
+
+void TfrmMain::ReleaseCurrentDatabase()
+{
+    EmptyMatrices();
+    if (FReportManager)
+        FReportManager->SetDatabase(nullptr);
+    FCurrentDb = nullptr;
+}
+
+void TfrmMain::ReloadCurrentDatabase()
+{
+    const int16_t Kind = FDbManager->GetCurrentDbType();
+    const int16_t Number = FDbManager->GetCurrentDbNumber();
+    if (Kind >= 0 && Number >= 1 && Number <= FDbManager->GetNumDatabases(Kind)) {
+        try {
+            LoadDatabase(Kind, Number, true);
+            return;
+        } catch (const KqException &) {
+            // The default database stands in for one that cannot be loaded.
+        }
+    }
+    LoadDefaultDatabase();
+}
+
+// ---- Importing a database export file --------------------------------------------------
+
+bool TfrmMain::ImportDatabaseFromFile(const AnsiString &Path)
+{
+    return KqWithCallpath("ImportDatabaseFromFile(const KqString &)", ClassName, [&] {
+        const AnsiString NotADatabase = Path + " is not a valid Perlix database file.";
+        if (!IsDatabaseExportFile(Path)) {
+            Application->MessageBox(NotADatabase, "Invalid File", MB_OK | MB_ICONWARNING);
+            return true;
+        }
+        KqIO File(Path.c_str(), KQIO_READ);
+        char Magic[DatabaseMagicBytes];
+        File.Read(Magic, DatabaseMagicBytes, true);
+        File.ReadShort(); // the version: every version is read alike
+        KqString Name;
+        Name.Read(File);
+        const int16_t Kind = File.ReadShort();
+        // Only the three kinds of database exist; another kind is a damaged
+        // or foreign file, refused before anything is added.
+        if (Kind < 0 || Kind > 2) {
+            Application->MessageBox(NotADatabase, "Invalid File", MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        while (FDbManager->GetDbNameIsInUse(Name.GetCString(), false)) {
+            Application->MessageBox(AnsiString("The name '") + Name.GetCString() +
+                                        "' is already being used by another database.",
+                                    "Duplicate Database Name", MB_OK | MB_ICONWARNING);
+            for (;;) {
+                std::unique_ptr<TdlgTextEntry> Own;
+                TdlgTextEntry *Prompt = dlgTextEntry;
+                if (!Prompt) {
+                    Own = std::make_unique<TdlgTextEntry>(this);
+                    Prompt = Own.get();
+                }
+                const AnsiString Other =
+                    Prompt->GetUniqueDatabaseName(*dbCatalog, "Import database");
+                if (!Other.empty()) {
+                    Name = Other.c_str();
+                    break;
+                }
+                if (Application->MessageBox("This will abort the database import.  Are you sure?",
+                                            "Import database", MB_YESNO | MB_ICONQUESTION) == IDYES)
+                    return false;
+            }
+        }
+        FDbManager->ImportDB(Path.c_str(), File, Kind, Name);
+        try {
+            LoadDatabase(Kind, FDbManager->GetNumDatabases(Kind), false);
+        } catch (const KqException &) {
+            // The new database goes again, with its files; deleting it
+            // rebuilds the kind's databases, which the window lets go of
+            // first.
+            ReleaseCurrentDatabase();
+            try {
+                FDbManager->DeleteDb(true, Kind, FDbManager->GetNumDatabases(Kind));
+            } catch (const KqException &) {
+                // What failed first is what the user hears of.
+            }
+            try {
+                ReloadCurrentDatabase();
+            } catch (const KqException &) {
+            }
+            throw;
+        }
+        File.Close();
+        return true;
+    });
+}
+
+// ---- The Database menu -------------------------------------------------------------------
+
+void TfrmMain::mitSelectDatabaseClick(TObject *)
+{
+    Handle("mitSelectDatabaseClick()", [&] {
+        int16_t Counts[3];
+        for (int16_t Kind = 0; Kind < 3; ++Kind)
+            Counts[Kind] = FDbManager->GetNumDatabases(Kind);
+        TfrmDatabaseSelect Dialog(this, FDbManager.get(), this, dlgClearSel, dlgDeleteDb);
+        const int32_t Result = Dialog.ShowModal();
+        // A database the dialog deleted rebuilt its kind's databases; one
+        // it loaded afterwards is current and whole already.
+        bool Deleted = false;
+        for (int16_t Kind = 0; Kind < 3; ++Kind)
+            Deleted = Deleted || Counts[Kind] != FDbManager->GetNumDatabases(Kind);
+        if (Deleted && Result != mrOk) {
+            ReleaseCurrentDatabase();
+            ReloadCurrentDatabase();
+        }
+    });
+}
+
+void TfrmMain::mitEditViewDataClick(TObject *)
+{
+    Handle("mitEditViewDataClick()", [&] {
+        if (!FCurrentDb)
+            return;
+        const int16_t Kind = FCurrentDb->GetDbType();
+        const char *const Warning =
+            "If any changes are made to the data, the current reports will be lost.";
+        if (Kind == 2) {
+            TfrmSAEditData Workspace(this);
+            if (!WarnUserAboutClearingReports(Warning))
+                return;
+            const int16_t Number = FCurrentDb->GetDbNumber();
+            if (Workspace.Execute(1) == mrOk) {
+                ResetWindow(false);
+                EmptyMatrices();
+            }
+            if (Workspace.DataChanged()) {
+                ReleaseCurrentDatabase();
+                LoadDatabase(2, Number, false);
+            }
+            return;
+        }
+        TfrmEditViewData Viewer(this);
+        if (Kind == 1 && !WarnUserAboutClearingReports(Warning))
+            return;
+        if (Viewer.ShowModal() == mrOk) {
+            ResetWindow(false);
+            EmptyMatrices();
+        }
+    });
+}
+
+void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
+{
+    Handle("mitEditDatabaseDefinitionClick()", [&] {
+        if (!FCurrentDb || FCurrentDb->GetDbType() == 0)
+            return;
+        TfrmDefineDatabaseFromFile Define(this);
+        if (!WarnUserAboutClearingReports("If any changes are made to the database layout, the "
+                                          "current reports will be lost."))
+            return;
+        const int16_t Number = FCurrentDb->GetDbNumber();
+        if (Define.Execute(1) == mrOk) {
+            const bool Keep = !Define.CohortVariablesChanged();
+            ReleaseCurrentDatabase();
+            LoadDatabase(1, Number, Keep);
+        }
+    });
+}
+
+void TfrmMain::mitDeleteDatabaseClick(TObject *)
+{
+    Handle("mitDeleteDatabaseClick()", [&] {
+        if (!FCurrentDb)
+            return;
+        const int16_t Kind = FCurrentDb->GetDbType();
+        if (Kind == 0 && !FCurrentDb->GetDbImported()) {
+            Application->MessageBox("You may not delete this database; it is protected", "Alert",
+                                    MB_OK | MB_ICONWARNING);
+            return;
+        }
+        dlgDeleteDb->Init(Kind, FCurrentDb->GetDbNumber());
+        if (dlgDeleteDb->ShowModal() != mrOk)
+            return;
+        const int16_t Number = FCurrentDb->GetDbNumber();
+        ReleaseCurrentDatabase();
+        try {
+            FDbManager->DeleteDb(dlgDeleteDb->DeleteDataFiles, Kind, Number);
+        } catch (const KqException &) {
+            ReloadCurrentDatabase();
+            throw;
+        }
+        LoadDefaultDatabase();
+    });
+}
+
+void TfrmMain::mitCreateSADatabaseClick(TObject *)
+{
+    Handle("mitCreateSADatabaseClick()", [&] {
+        TfrmSAEditData Workspace(this);
+        const AnsiString Name =
+            dlgTextEntry ? dlgTextEntry->GetUniqueDatabaseName(*dbCatalog, "Sensitivity Analysis")
+                         : AnsiString();
+        if (Name.empty())
+            return;
+        FDbManager->CreateDb(Name.c_str(), 2);
+        LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
+        if (Workspace.Execute(0) == mrOk ||
+            (FCurrentDb && AnsiString(FCurrentDb->GetDbName().GetCString()) == Name))
+            UpdateWindowForNewSADb();
+    });
+}
+
+void TfrmMain::mitCreateUserDatabaseClick(TObject *)
+{
+    Handle("mitCreateUserDatabaseClick()", [&] {
+        TfrmDefineDatabaseFromFile Define(this);
+        if (!dlgCreateUserDefinedDb->Execute())
+            return;
+        Define.SetInputFile(dlgCreateUserDefinedDb->FileName);
+        if (Define.Execute(0) == mrOk)
+            LoadDatabase(1, FDbManager->GetNumDatabases(1), false);
+    });
+}
+
+void TfrmMain::mitImportDatabaseClick(TObject *)
+{
+    Handle("mitImportDatabaseClick()", [&] {
+        if (!WarnUserAboutClearingReports(
+                "Importing a database will cause all current reports to be lost."))
+            return;
+        if (!dlgImportDatabase->Execute())
+            return;
+        const AnsiString Path = dlgImportDatabase->FileName;
+        try {
+            ImportDatabaseFromFile(Path);
+        } catch (KqException &E) {
+            E.AddToMessage(("Error importing database from " + Path + ":\r\n").c_str(), true);
+            throw;
+        }
+    });
+}
+
+void TfrmMain::mitExportDatabaseClick(TObject *)
+{
+    Handle("mitExportDatabaseClick()", [&] {
+        TdlgExportDatabase Dialog(this);
+        Dialog.ShowModal();
+    });
+}
+
+void TfrmMain::mitTabulorImportClick(TObject *)
+{
+    Handle("mitTabulorImportClick()", [&] {
+        TfrmImportTabulor Import(this);
+        if (Import.ShowModal() == mrOk)
+            LoadDatabase(1, Import.CreatedDatabase(), false);
+    });
+}

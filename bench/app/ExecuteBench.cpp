@@ -1,0 +1,135 @@
+// Execute on the real main window, offscreen, over every combination of the
+// shipped database's values with confidence limits: the progress window,
+// the list of combinations and the report area around the engine. Beside
+// it, the same matrices computed in a plain loop with the do-nothing
+// progress sink, so the cost of the window around the engine shows.
+#include "app/TfrmMain.h"
+#include "app/TfrmOptions.h"
+#include "app/TfrmProgress.h"
+#include "app/WindowUtils.h"
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "engine/ProgressSink.h"
+#include "engine/TResultMatrix.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/TAction.h"
+#include "platform/vcl/TRegistry.h"
+#include "platform/vcl/TScreen.h"
+#include "tests/support/ScratchDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's windows on the shipped database in a scratch home, every
+// value of every variable picked; made once for the run.
+struct ShippedWindow
+{
+    ShippedWindow()
+    {
+        EnsureOffscreenApplication();
+        DialogScript::Install();
+        ::setenv("HOME", Home.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (Home.Path() / ".config").c_str(), 1);
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+        TRegistry::SetFileName("");
+        Screen->SetPixelsPerInch(96);
+        ComputeScreenScaleFactor();
+        const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";
+        for (const char *Kind : {"protected", "user", "SA"})
+            fs::create_directories(Data / Kind);
+        fs::create_directories(Home.Path() / ".config");
+        for (const auto &File : fs::directory_iterator(PERLIX_PROTECTED_DIR))
+            fs::copy_file(File.path(), Data / "protected" / File.path().filename());
+
+        Main = std::make_unique<TfrmMain>(nullptr);
+        Progress = std::make_unique<TfrmProgress>(nullptr);
+        frmProgress = Progress.get();
+        Options = std::make_unique<TfrmOptions>(nullptr);
+        frmOptions = Options.get();
+        Options->ProgramDirectory = Home.Path().string() + "/";
+        Options->StartUp("");
+        Options->CalculateCI = true;
+        KqVector<KqVector<bool>> &Bits = Main->DbManager()->GetSelection();
+        for (KqVector<bool> &Variable : Bits)
+            Variable.assign(Variable.size(), true);
+        Main->RestoreSelections();
+        Main->actExecute->SetEnabled(true);
+    }
+    ~ShippedWindow()
+    {
+        frmOptions = nullptr;
+        Options.reset();
+        frmProgress = nullptr;
+        Progress.reset();
+        Main.reset();
+        DialogScript::Remove();
+    }
+
+    ScratchDir Home{"perlix-bench"};
+    std::unique_ptr<TfrmMain> Main;
+    std::unique_ptr<TfrmProgress> Progress;
+    std::unique_ptr<TfrmOptions> Options;
+};
+
+ShippedWindow &Shipped()
+{
+    static ShippedWindow Window;
+    return Window;
+}
+
+void BM_ExecuteOnTheMainWindow(benchmark::State &State)
+{
+    ShippedWindow &W = Shipped();
+    int64_t Combinations = 0;
+    for (auto _ : State) {
+        W.Main->actExecute->Execute();
+        Combinations += W.Main->MatrixCount();
+    }
+    if (W.Main->MatrixCount() != W.Main->GetNumberCombinations())
+        State.SkipWithError("Execute did not compute every combination");
+    State.SetItemsProcessed(Combinations);
+}
+BENCHMARK(BM_ExecuteOnTheMainWindow)->Unit(benchmark::kMillisecond);
+
+// The same combinations in the same order, each matrix made and computed as
+// Execute makes it, without a window.
+void BM_PlainLoopOfTheEngine(benchmark::State &State)
+{
+    ShippedWindow &W = Shipped();
+    TLMDatabase *Db = W.Main->CurrentDb();
+    DbMgr *Manager = W.Main->DbManager();
+    W.Options->BuildOutputAges(true);
+    OutputAgeStruct Ages;
+    W.Options->GetOutputAgeStruct(Ages);
+    const int64_t Count = W.Main->GetNumberCombinations();
+    ProgressSink *Window = ProgressSink::Install(nullptr);
+    int64_t Combinations = 0;
+    for (auto _ : State) {
+        KqVector<int16_t> Indexes;
+        for (const KqVector<bool> &Bits : Manager->GetSelection())
+            Indexes.push_back(Manager->GetFirstSelected(Bits));
+        for (int64_t I = 0; I < Count; ++I) {
+            TResultMatrix M(Ages, Db, 0, Db->GetSearchString(Indexes));
+            M.SetCalculateCI(W.Options->CalculateCI, W.Options->CIValue);
+            M.SetAbsenceOfOtherCauses(W.Options->AbsenceOfOtherCauses);
+            if (M.m_dataFound)
+                M.Calculate();
+            benchmark::DoNotOptimize(M.m_results.data());
+            Manager->GetNextCombination(Indexes, Db);
+        }
+        Combinations += Count;
+    }
+    ProgressSink::Install(Window);
+    State.SetItemsProcessed(Combinations);
+}
+BENCHMARK(BM_PlainLoopOfTheEngine)->Unit(benchmark::kMillisecond);
+
+} // namespace

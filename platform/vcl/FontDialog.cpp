@@ -1,0 +1,86 @@
+#include "platform/vcl/FontDialog.h"
+
+#include "platform/vcl/DialogScript.h"
+
+#include <QFont>
+#include <QFontDialog>
+
+#include <deque>
+
+namespace {
+
+struct QueuedFont
+{
+    AnsiString Name;
+    int32_t Size;
+    TFontStyles Style;
+};
+
+std::deque<QueuedFont> &Queue()
+{
+    static std::deque<QueuedFont> Choices;
+    return Choices;
+}
+
+QFont ToQt(const TFont &Font)
+{
+    QFont Q(QString::fromStdString(Font.Name()));
+    Q.setPointSize(Font.Size() > 0 ? Font.Size() : 8);
+    Q.setBold(Font.Style().Contains(fsBold));
+    Q.setItalic(Font.Style().Contains(fsItalic));
+    Q.setUnderline(Font.Style().Contains(fsUnderline));
+    Q.setStrikeOut(Font.Style().Contains(fsStrikeOut));
+    return Q;
+}
+
+TFontStyles StylesOf(const QFont &Q)
+{
+    TFontStyles Style;
+    if (Q.bold())
+        Style += fsBold;
+    if (Q.italic())
+        Style += fsItalic;
+    if (Q.underline())
+        Style += fsUnderline;
+    if (Q.strikeOut())
+        Style += fsStrikeOut;
+    return Style;
+}
+
+} // namespace
+
+TFontDialog::TFontDialog(TComponent *AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
+{
+}
+
+TFontDialog::~TFontDialog() = default;
+
+void TFontDialog::QueueChoice(const AnsiString &Name, int32_t Size, TFontStyles Style)
+{
+    Queue().push_back({Name, Size, Style});
+}
+
+bool TFontDialog::Execute()
+{
+    if (DialogScript::Installed()) {
+        if (DialogScript::TakeAnswer(TShownMessage{"Font", "", MB_OKCANCEL}) != IDOK)
+            return false;
+        if (!Queue().empty()) {
+            const QueuedFont Choice = Queue().front();
+            Queue().pop_front();
+            FFont->SetName(Choice.Name);
+            FFont->SetSize(Choice.Size);
+            FFont->SetStyle(Choice.Style);
+        }
+        return true;
+    }
+    bool Accepted = false;
+    const QFont Chosen = QFontDialog::getFont(&Accepted, ToQt(*FFont), nullptr, "Font");
+    if (!Accepted)
+        return false;
+    FFont->SetName(Chosen.family().toStdString());
+    if (Chosen.pointSize() > 0)
+        FFont->SetSize(Chosen.pointSize());
+    FFont->SetStyle(StylesOf(Chosen));
+    return true;
+}

@@ -1,0 +1,587 @@
+// The main window's File, View and Database commands, end to end through
+// their menu items on the real window offscreen: sessions saved and opened
+// again give the same grid, printing to a PDF gives the pages the
+// pagination makes, the report text export and the data export write what
+// their writers write, Cancel in each dialog leaves no file, the report
+// font reaches the grid, database export files are imported, and the
+// database windows not in this version say so.
+#include "MainWindowFixture.h"
+#include "PaginatedTiles.h"
+
+#include "app/ReportPrinting.h"
+#include "app/TdlgTextEntry.h"
+#include "app/TfrmDataExport.h"
+#include "app/TfrmPrintExportOptions.h"
+#include "app/TfrmPrintExportOptionsAgeCond.h"
+#include "app/TfrmPrintExportOptionsCrossCohort.h"
+#include "grid/control/TtsGrid.h"
+#include "platform/vcl/FontDialog.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TFont.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "platform/vcl/TTabControl.h"
+#include "platform/vcl/Variant.h"
+#include "reports/DataExport.h"
+
+#include <cstring>
+#include <fstream>
+
+using namespace mainwindowtest;
+
+namespace {
+
+std::string Cell(TtsGrid *Grid, int32_t Col, int32_t Row)
+{
+    return VarToStr(Grid->GetCellValue(Col, Row));
+}
+
+// Each tab and sub-tab, as the user reaches it.
+struct Place
+{
+    int32_t Tab;
+    int32_t Sub;
+};
+const Place Places[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, -1}, {3, 0}, {3, 1}, {3, 2}, {4, -1}};
+
+std::vector<std::string> Files(const fs::path &Dir)
+{
+    std::vector<std::string> Names;
+    for (const auto &Entry : fs::directory_iterator(Dir))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+class MainWindowCommands : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        frmPrintExportOptionsAgeCond = &AgeCond;
+        frmPrintExportOptionsCrossCohort = &Rows;
+        frmPrintExportOptions = &PrintOptions;
+        dlgTextEntry = &TextEntry;
+    }
+    void TearDown() override
+    {
+        dlgTextEntry = nullptr;
+        frmPrintExportOptions = nullptr;
+        frmPrintExportOptionsCrossCohort = nullptr;
+        frmPrintExportOptionsAgeCond = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    // Both sexes and every site, executed.
+    void ExecuteAll()
+    {
+        Pick(0, {0, 1});
+        Pick(1, {0, 1, 2});
+        Main->mitExecute->Click();
+        ASSERT_EQ(Main->MatrixCount(), 6);
+    }
+
+    void GoTo(const Place &P)
+    {
+        ReportArea &A = *Main->Report;
+        A.SelectReportTab(P.Tab);
+        TTabControl *Sub = P.Tab == 0   ? A.tbcLifeTable
+                           : P.Tab == 1 ? A.tbcAgeConditional
+                           : P.Tab == 3 ? A.tbcIntermediateResults
+                                        : nullptr;
+        if (Sub && Sub->TabIndex() != P.Sub)
+            Sub->SelectTab(P.Sub);
+    }
+
+    // Every cell of the report grid, on every tab, for every combination as
+    // the user picks it in the list.
+    std::vector<std::string> EveryCell()
+    {
+        std::vector<std::string> All;
+        TtsGrid *Grid = Main->Report->tsReportGrid;
+        for (int32_t Line = 0; Line < Main->lbCompletedReports->Count(); ++Line) {
+            Main->lbCompletedReports->ClickItem(Line);
+            for (const Place &P : Places) {
+                GoTo(P);
+                All.push_back(Main->lbCompletedReports->Item(Line) + " tab " +
+                              std::to_string(P.Tab) + "." + std::to_string(P.Sub) + " " +
+                              std::to_string(Grid->Cols()) + "x" + std::to_string(Grid->Rows()));
+                for (int32_t R = 1; R <= Grid->Rows(); ++R)
+                    for (int32_t C = 1; C <= Grid->Cols(); ++C)
+                        All.push_back(Cell(Grid, C, R));
+            }
+        }
+        GoTo(Places[0]);
+        Main->lbCompletedReports->ClickItem(0);
+        return All;
+    }
+
+    // Answers the print or export options with what Init chose (the report
+    // the window shows) and the cohort choice given.
+    void AnswerOptions(bool AllCohorts, bool Ok = true)
+    {
+        DialogScript::QueueModal([AllCohorts, Ok](TForm *F) {
+            auto *D = static_cast<TfrmPrintExportOptions *>(F);
+            D->rgpCohortSelection->SetItemIndex(AllCohorts ? 1 : 0);
+            (Ok ? D->btnOK : D->btnCancel)->Press();
+        });
+    }
+
+    // The entries the options dialog gives for the shown report.
+    KqVector<ReportStruct> ShownReport(int16_t Mode)
+    {
+        PrintOptions.Init(Mode, true, Main->Report->GetCurrentSlot(),
+                          static_cast<int16_t>(Main->OutputFormatIndex()),
+                          static_cast<int16_t>(Main->Report->cmbAgeStart->ItemIndex()),
+                          static_cast<int16_t>(Main->Report->cmbAgeEnd->ItemIndex()));
+        KqVector<ReportStruct> List;
+        PrintOptions.GetSelectedReports(List);
+        return List;
+    }
+
+    TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
+    TfrmPrintExportOptionsCrossCohort Rows{nullptr};
+    TfrmPrintExportOptions PrintOptions{nullptr};
+    TdlgTextEntry TextEntry{nullptr};
+    ScratchDir Out{"perlix-out"};
+};
+
+TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
+{
+    Start();
+    ExecuteAll();
+    Main->Report->cmbOutputFormat->ChooseItem(5);
+    const std::vector<std::string> Before = EveryCell();
+    ASSERT_GT(Before.size(), 1000u);
+
+    // File > Save Session..., the name chosen in the save dialog; the
+    // extension comes with it.
+    DialogScript::QueueFileName(Out / "shipped");
+    Main->mitSaveSession->Click();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_TRUE(fs::exists(Out / "shipped.lm"));
+    EXPECT_EQ(ReadWholeFile(Out / "shipped.lm").substr(0, 7), std::string("PERLIX\0", 7));
+
+    // Something else is computed, then the session comes back through
+    // File > Open Session....
+    Main->ResetWindow(true);
+    Pick(0, {1});
+    Pick(1, {1});
+    Main->mitExecute->Click();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    DialogScript::QueueFileName(Out / "shipped.lm");
+    Main->mitOpenSession->Click();
+    EXPECT_TRUE(Messages().empty());
+    Main->tmrErrorMessage->Fire();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Main->MatrixCount(), 6);
+    EXPECT_TRUE(Main->lbCompletedReports->Visible());
+    EXPECT_TRUE(Main->actPrint->Enabled());
+    EXPECT_EQ(EveryCell(), Before);
+    // The picks came back too: both sexes, every site.
+    EXPECT_EQ(Main->lvVariables->Item(0)->SubItems.at(0), "Male, Female");
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I)
+        EXPECT_EQ(Main->Matrix(I)->m_label.GetCString(), Main->lbCompletedReports->Item(I));
+
+    // Cancel in either dialog writes and reads nothing.
+    DialogScript::QueueFileName("");
+    Main->actSaveSession->Execute();
+    DialogScript::QueueFileName("");
+    Main->actOpenSession->Execute();
+    EXPECT_EQ(Files(Out.Path()), std::vector<std::string>{"shipped.lm"});
+    EXPECT_EQ(Main->MatrixCount(), 6);
+}
+
+TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
+{
+    Start();
+    ExecuteAll();
+    // A file that is no session: the reason, once the loop runs, and the
+    // default database without results.
+    const std::string Foreign = Out / "foreign.lm";
+    std::ofstream(Foreign) << "not a session";
+    DialogScript::QueueFileName(Foreign);
+    Main->mitOpenSession->Click();
+    Main->tmrErrorMessage->Fire();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The file " + Foreign +
+                                                   " is not a valid Perlix session file."});
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+
+    // A directory that cannot be written: the error, no file, the old one
+    // kept.
+    DialogScript::ClearMessages();
+    ExecuteAll();
+    const std::string Missing = Out / "missing/s.lm";
+    DialogScript::QueueFileName(Missing);
+    Main->mitSaveSession->Click();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Error saving session file " + Missing +
+                                      ".\r\n\r\nError writing session file " + Missing + ":\r\n",
+                                  0),
+              0u)
+        << Messages()[0];
+    EXPECT_EQ(Files(Out.Path()), std::vector<std::string>{"foreign.lm"});
+    EXPECT_EQ(Main->MatrixCount(), 6);
+}
+
+TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
+{
+    Start();
+    ExecuteAll();
+    // The second combination, on the age-conditional tab: the options
+    // choose that report, and the print covers that cohort.
+    Main->lbCompletedReports->ClickItem(1);
+    GoTo(Places[2]);
+    const KqVector<ReportStruct> List = ShownReport(1);
+    ASSERT_EQ(List.size(), 1u);
+    EXPECT_EQ(List[0].slot, 1);
+
+    const std::string Pdf = Out / "reports.pdf";
+    AnswerOptions(false);
+    DialogScript::QueueFileName(Pdf);
+    Main->mitPrint->Click();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_TRUE(fs::exists(Pdf));
+    EXPECT_FALSE(Progress->Visible());
+    EXPECT_TRUE(Main->Enabled());
+
+    // The grid shows what it showed before: the format and the cohort.
+    EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), Main->OutputFormatIndex());
+    EXPECT_EQ(Main->ReportManager()->GetResultMatrix(), Main->Matrix(1));
+
+    TPrinter &P = *Printer();
+    const std::vector<std::string> Tiles = PaginatedTiles(*Main->ReportManager(), P, List);
+    ASSERT_EQ(P.PrintedPages().size(), Tiles.size());
+    const int32_t H = P.Canvas()->TextHeight("A");
+    for (size_t Page = 0; Page < Tiles.size(); ++Page) {
+        const auto &Drawn = P.PrintedPages()[Page];
+        ASSERT_FALSE(Drawn.empty());
+        std::string Text;
+        for (size_t L = 0; L < Drawn.size(); ++L) {
+            EXPECT_EQ(Drawn[L].X, kPrintMargin);
+            EXPECT_EQ(Drawn[L].Y, kPrintMargin + static_cast<int32_t>(L) * H);
+            Text += (L ? "\n" : "") + Drawn[L].Text;
+        }
+        std::string Want;
+        for (char C : Tiles[Page])
+            if (C != '\r')
+                Want += C;
+        EXPECT_EQ(Text, Want) << "page " << Page;
+    }
+    // Cancel in the options or in the print dialog prints nothing.
+    fs::remove(Pdf);
+    AnswerOptions(false, false);
+    Main->actPrint->Execute();
+    AnswerOptions(false);
+    DialogScript::QueueFileName("");
+    Main->actPrint->Execute();
+    EXPECT_TRUE(Files(Out.Path()).empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
+{
+    Start();
+    ExecuteAll();
+    GoTo(Places[4]);
+    const KqVector<ReportStruct> List = ShownReport(0);
+    ASSERT_EQ(List.size(), 1u);
+
+    const std::string Txt = Out / "reports.txt";
+    AnswerOptions(true);
+    DialogScript::QueueFileName(Txt);
+    Main->mitFileExportDataReports->Click();
+    EXPECT_TRUE(Messages().empty());
+
+    std::string Want;
+    ReportMgr &Reports = *Main->ReportManager();
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
+        Reports.SetResultMatrix(Main->Matrix(I), static_cast<int16_t>(I));
+        for (const ReportStruct &E : List) {
+            Reports.SetOutputFormat(E.format);
+            const KqString Form = Reports.GetTextReport(E.slot, true, E.risk);
+            for (const char *C = Form.GetCString(); *C; ++C)
+                Want += *C == '\n' ? std::string("\r\n") : std::string(1, *C);
+            Want += "\r\n\r\n\r\n";
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(Txt), Want);
+
+    // Cancel in the options or in the save dialog writes nothing.
+    fs::remove(Txt);
+    AnswerOptions(true, false);
+    Main->actExportReports->Execute();
+    AnswerOptions(true);
+    DialogScript::QueueFileName("");
+    Main->actExportReports->Execute();
+    EXPECT_TRUE(Files(Out.Path()).empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatrices)
+{
+    Start();
+    ExecuteAll();
+    struct Case
+    {
+        TMenuItem *TfrmMain::*Item;
+        int16_t Type;
+    };
+    const Case Cases[] = {{&TfrmMain::mitFileExportDataLifeTable, kExportLifeTable},
+                          {&TfrmMain::mitFileExportDataAgeConditional, kExportAgeConditional},
+                          {&TfrmMain::mitFileExportDataIntermediate, kExportIntermediateResults}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Type);
+        const ScratchDir Got{"perlix-got"};
+        ExportSettings Settings;
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmDataExport *>(F);
+            W->edtFileName->SetText(Got / "data.txt");
+            W->edtDicName->SetText(Got / "data.dic");
+            W->btnOk->Press();
+            Settings = W->Settings();
+        });
+        (Main.get()->*C.Item)->Click();
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(Files(Got.Path()), (std::vector<std::string>{"data.dic", "data.txt"}));
+
+        const std::string Data = ReadWholeFile(Got / "data.txt");
+        const std::string Dictionary = ReadWholeFile(Got / "data.dic");
+        EXPECT_GT(Data.size(), 1000u);
+
+        // The writer itself, over the window's matrices, into the same
+        // files (the dictionary names the data file).
+        std::vector<const TResultMatrix *> All;
+        for (int32_t I = 0; I < Main->MatrixCount(); ++I)
+            All.push_back(Main->Matrix(I));
+        DataExport Writer(Main->DbManager(), Main->CurrentDb(), All,
+                          Main->ReportManager()->GetOutputFormat(), C.Type);
+        Writer.settings = Settings;
+        for (double Age : Options->OutputAges)
+            Writer.outputAges.push_back(Age);
+        Writer.lastIntervalOpen = Options->LastIntervalOpen;
+        Writer.ciFlag = Options->CIFlag;
+        Writer.dataFileName = (Got / "data.txt").c_str();
+        Writer.dictionaryFileName = (Got / "data.dic").c_str();
+        Writer.CreateDictionaryFile();
+        Writer.ExportReports();
+        EXPECT_EQ(Data, ReadWholeFile(Got / "data.txt"));
+        EXPECT_EQ(Dictionary, ReadWholeFile(Got / "data.dic"));
+
+        // Cancel writes nothing.
+        const ScratchDir None{"perlix-none"};
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmDataExport *>(F);
+            W->edtFileName->SetText(None / "data.txt");
+            W->edtDicName->SetText(None / "data.dic");
+            W->btnCancel->Press();
+        });
+        (Main.get()->*C.Item)->Click();
+        EXPECT_TRUE(Files(None.Path()).empty());
+    }
+}
+
+TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
+{
+    Start();
+    ExecuteAll();
+    TtsGrid *Grid = Main->Report->tsReportGrid;
+    struct Case
+    {
+        const char *Name;
+        int32_t Size;
+        TFontStyles Style;
+        int32_t HeadingSize;
+        TFontStyles HeadingStyle;
+    };
+    // A bold body gets bigger headings; any other, bold ones.
+    const Case Cases[] = {
+        {"Courier New", 12, TFontStyles(fsItalic), 12, fsItalic + fsBold},
+        {"Times New Roman", 10, TFontStyles(fsBold), 12, TFontStyles(fsBold)},
+        {"Arial", 9, TFontStyles(), 9, TFontStyles(fsBold)},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFontDialog::QueueChoice(C.Name, C.Size, C.Style);
+        Main->mitFont->Click();
+        EXPECT_EQ(Grid->Font()->Name(), C.Name);
+        EXPECT_EQ(Grid->Font()->Size(), C.Size);
+        EXPECT_EQ(Grid->Font()->Style(), C.Style);
+        EXPECT_EQ(Grid->HeadingFont()->Size(), C.HeadingSize);
+        EXPECT_EQ(Grid->HeadingFont()->Style(), C.HeadingStyle);
+        EXPECT_EQ(Main->GetTableFont().Name, C.Name);
+        EXPECT_EQ(Main->GetTableFont().Size, C.Size);
+        EXPECT_EQ(Main->GetTableFont().Style, C.Style.Bits());
+        // The dialog starts from the font in use next time.
+        EXPECT_EQ(Main->dlgGridFont->Font()->Name(), C.Name);
+        if (&C == &Cases[0])
+            Screenshot("main_window_report_font");
+    }
+
+    // Cancel keeps the font.
+    DialogScript::QueueAnswer(IDCANCEL);
+    Main->mitFont->Click();
+    EXPECT_EQ(Grid->Font()->Size(), 9);
+    EXPECT_EQ(DialogScript::Messages().back().Caption, "Font");
+
+    // Restore Default Font: Arial 8 with bold headings.
+    TFontDialog::QueueChoice("Courier New", 14, TFontStyles());
+    Main->mitFont->Click();
+    Main->mitDefaultFont->Click();
+    EXPECT_EQ(Grid->Font()->Name(), "Arial");
+    EXPECT_EQ(Grid->Font()->Size(), 8);
+    EXPECT_EQ(Grid->HeadingFont()->Style(), TFontStyles(fsBold));
+
+    // A damaged stored font keeps the report readable.
+    TableFont Damaged;
+    Damaged.Name = "";
+    Damaged.Size = -3;
+    Main->SetTableFont(Damaged);
+    EXPECT_EQ(Grid->Font()->Name(), "Arial");
+    EXPECT_EQ(Grid->Font()->Size(), 8);
+}
+
+// A database export file of one record with the given kind, cut from a
+// real export of the shipped database.
+std::string WithKind(const std::string &Export, int16_t Kind)
+{
+    // Magic (16), version (2), name (int32 length + text with NUL), kind.
+    int32_t Length = 0;
+    std::memcpy(&Length, Export.data() + 18, 4);
+    std::string Changed = Export;
+    std::memcpy(Changed.data() + 22 + Length, &Kind, 2);
+    return Changed;
+}
+
+TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
+{
+    Start();
+    const std::string Export = Out / "shipped.lmd";
+    KqVector<int32_t> First;
+    First.push_back(0);
+    Main->DbManager()->ExportDB(Export.c_str(), First);
+    const int16_t Protected = Main->DbManager()->GetNumDatabases(0);
+
+    struct Case
+    {
+        const char *What;
+        int16_t Kind;
+        std::vector<std::string> Messages;
+        bool Result;
+    };
+    const std::string Bad = Out / "bad.lmd";
+    const Case Cases[] = {
+        {"a kind past the three", 3, {Bad + " is not a valid Perlix database file."}, false},
+        {"a negative kind", -1, {Bad + " is not a valid Perlix database file."}, false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        std::ofstream(Bad, std::ios::binary) << WithKind(ReadWholeFile(Export), C.Kind);
+        EXPECT_EQ(Main->ImportDatabaseFromFile(Bad), C.Result);
+        EXPECT_EQ(Messages(), C.Messages);
+        EXPECT_EQ(DialogScript::Messages().back().Caption, "Invalid File");
+        for (int16_t Kind = 0; Kind < 3; ++Kind)
+            EXPECT_EQ(Main->DbManager()->GetNumDatabases(Kind), Kind == 0 ? Protected : 0);
+        DialogScript::ClearMessages();
+    }
+    // A file that is no database export at all.
+    const std::string Text = Out / "text.lmd";
+    std::ofstream(Text) << "PERLIX";
+    EXPECT_TRUE(Main->ImportDatabaseFromFile(Text));
+    EXPECT_EQ(Messages(), std::vector<std::string>{Text + " is not a valid Perlix database file."});
+    DialogScript::ClearMessages();
+
+    // Its name is in use: the duplicate box, then the name prompt; Cancel
+    // there and Yes to the abort question imports nothing.
+    DialogScript::QueueModal([](TForm *F) { static_cast<TdlgTextEntry *>(F)->btnCancel->Press(); });
+    DialogScript::QueueAnswer(IDOK);
+    DialogScript::QueueAnswer(IDYES);
+    DialogScript::QueueFileName(Export);
+    Main->mitImportDatabase->Click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "The name 'Scotland 2012-2016' is already being used by another "
+                              "database.",
+                              "This will abort the database import.  Are you sure?"}));
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected);
+    DialogScript::ClearMessages();
+
+    // No to the abort question asks again; the name given is used and the
+    // new database loads.
+    DialogScript::QueueModal([](TForm *F) { static_cast<TdlgTextEntry *>(F)->btnCancel->Press(); });
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        D->Edit->SetText("Scotland again");
+        D->btnOK->Press();
+    });
+    DialogScript::QueueAnswer(IDOK);
+    DialogScript::QueueAnswer(IDNO);
+    DialogScript::QueueFileName(Export);
+    Main->mitImportDatabase->Click();
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected + 1);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland again\"");
+    // The imported copy computes what the shipped one does.
+    Pick(0, {1});
+    Pick(1, {1});
+    Main->mitExecute->Click();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
+}
+
+TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
+{
+    Start();
+    ExecuteAll();
+    // The shipped database is protected: it cannot be deleted.
+    EXPECT_FALSE(Main->mitDeleteDatabase->Enabled());
+    struct Case
+    {
+        TMenuItem *TfrmMain::*Item;
+        const char *Message;
+    };
+    const Case Cases[] = {
+        {&TfrmMain::mitEditViewData,
+         "Viewing and editing database data is not available in this version of Perlix."},
+        {&TfrmMain::mitCreateUserDatabase,
+         "Defining a database from a file is not available in this version of Perlix."},
+        {&TfrmMain::mitCreateSADatabase,
+         "The sensitivity analysis workspace is not available in this version of Perlix."},
+        {&TfrmMain::mitTabulorImport,
+         "Importing Tabulor data is not available in this version of Perlix."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Message);
+        DialogScript::ClearMessages();
+        (Main.get()->*C.Item)->Click();
+        EXPECT_EQ(Messages(), std::vector<std::string>{C.Message});
+        // Nothing was changed: the results and the database stay.
+        EXPECT_EQ(Main->MatrixCount(), 6);
+        EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 0);
+        EXPECT_EQ(Main->DbManager()->GetNumDatabases(1), 0);
+    }
+}
+
+TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMessage)
+{
+    Start();
+    std::unique_ptr<TForm> Message(Main->MakeLoadingMessage(Main.get()));
+    EXPECT_EQ(Message->Caption(), "Loading");
+    Message->Show();
+    SimulatedInput::Settle();
+    fs::create_directories("screenshots");
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Message.get(), "screenshots/db_load_message.png"));
+    Message.reset();
+
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TfrmDatabaseSelect *>(F);
+        D->lbDatabases->SetItemIndex(0);
+        D->btnOK->Press();
+    });
+    Main->mitSelectDatabase->Click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+}
+
+} // namespace

@@ -23,6 +23,8 @@
 #include <QWidget>
 #include <functional>
 #include <filesystem>
+#include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -75,7 +77,11 @@ public:
             Log.push_back("rollup " + std::to_string(Col) + "," + std::to_string(Row));
         };
         Form.Show();
-        SimulatedInput::Settle();
+        // The window system's activation of the form arrives before a list
+        // opens, so that it is not taken for a change of activation.
+        Form.Widget()->activateWindow();
+        for (int I = 0; I < 200 && QApplication::activeWindow() != Form.Widget(); ++I)
+            SimulatedInput::Settle();
         Grid->SetFocus();
         Grid->SetCurrentCell(1, 2);
     }

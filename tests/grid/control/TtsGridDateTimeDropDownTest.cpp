@@ -15,6 +15,8 @@
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <typeinfo>
@@ -117,6 +119,11 @@ public:
             Log.push_back("rollup " + std::to_string(C) + "," + std::to_string(R));
         };
         Form.Show();
+        // The window system's activation of the form arrives before a list
+        // opens, so that it is not taken for a change of activation.
+        Form.Widget()->activateWindow();
+        for (int I = 0; I < 200 && QApplication::activeWindow() != Form.Widget(); ++I)
+            SimulatedInput::Settle();
         Grid->SetFocus();
         Grid->SetCurrentCell(1, 1);
     }

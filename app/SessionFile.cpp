@@ -391,7 +391,7 @@ void WriteSessionFile(const AnsiString &path, const SessionStruct &session)
                 KqIO file(temp.GetCString(), KQIO_WRITE | KQIO_TRUNCATE);
                 WriteBody(file, session);
                 file.Close();
-                KqIOInterface::Rename(path.c_str(), temp.GetCString());
+                KqIOInterface::PutInPlace(path.c_str(), temp.GetCString());
             } catch (const std::exception &error) {
                 throw KqException(error, "WriteSessionFile(const char *)", kClassName);
             }

@@ -252,7 +252,7 @@ void TfrmMain::RestoreShownReport(int32_t Format)
         FReportManager->SetOutputFormat(static_cast<int16_t>(Format));
         const int32_t Start = Report->cmbAgeStart->ItemIndex();
         const int32_t End = Report->cmbAgeEnd->ItemIndex();
-        if (Start >= 0 && End >= 0)
+        if (Start >= 0 && Start <= End)
             FReportManager->SetCrossCohortAges(static_cast<int16_t>(Start),
                                                static_cast<int16_t>(End + 1));
         Report->SetSelectedMatrix(-1);

@@ -271,7 +271,18 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
 
             bool Loaded = false;
             if (!CommandLineDatabaseFile.empty()) {
-                Loaded = frmMain->ImportDatabaseFromFile(CommandLineDatabaseFile);
+                // A damaged file the user named is reported, and the run
+                // goes on with the default database.
+                try {
+                    Loaded = frmMain->ImportDatabaseFromFile(CommandLineDatabaseFile);
+                } catch (KqException &E) {
+                    E.AddToMessage(
+                        ("Error importing database from " + CommandLineDatabaseFile + ":\r\n")
+                            .c_str(),
+                        true);
+                    Fail(E, "FormCreate()");
+                    Loaded = false;
+                }
             } else if (!CommandLineSession.empty()) {
                 // A file the user named: loaded, never deleted.
                 Loaded = frmMain->ReadSessionFile(CommandLineSession, true);

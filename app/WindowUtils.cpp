@@ -27,8 +27,6 @@ double ScreenScaleFactor()
     return g_ScreenScaleFactor;
 }
 
-AnsiString GetExeDirectory() { return os::ExecutableDirectory(); }
-
 void GoToURL(const AnsiString &Address, const AnsiString &Label)
 {
     if (!ShellOpen(Address))
@@ -39,7 +37,7 @@ void GoToURL(const AnsiString &Address, const AnsiString &Label)
 
 AnsiString GetHelpFilePath(const AnsiString &Topic)
 {
-    return GetExeDirectory() + "help/" + Topic + ".htm";
+    return AnsiString(GetExeDirectory()) + "help/" + Topic + ".htm";
 }
 
 void ShowHelpTopic(TForm *, const AnsiString &Topic)

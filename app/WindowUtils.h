@@ -2,6 +2,7 @@
 // Small services many windows share: the screen scale, web pages and
 // mail links, the help pages, the owning form of a control, and the key
 // and number filters of edit boxes.
+#include "database/lmUtils.h"
 #include "platform/vcl/AnsiString.h"
 
 class TControl;
@@ -13,8 +14,7 @@ class TForm;
 double ScreenScaleFactor();
 void ComputeScreenScaleFactor();
 
-// The program's directory, ending in '/'.
-AnsiString GetExeDirectory();
+// The program's directory is the data library's GetExeDirectory.
 
 // Opens the address in the browser; when none opens it, a box "Error" says
 // so with the label.

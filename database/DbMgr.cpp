@@ -54,7 +54,7 @@ void ReplaceBytes(const char *path, const std::string &bytes)
     if (!bytes.empty())
         file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.Close();
-    KqIOInterface::Rename(path, temporary);
+    KqIOInterface::PutInPlace(path, temporary);
 }
 
 // Removes a database that failed half-way through its making: its files
@@ -217,18 +217,22 @@ double DbMgr::GetLastAgeStart(TLMDatabase *database)
         if (result != 0.0 || database->GetDbType() == DatabaseTypeStruct::kSensitivityAnalysis)
             return result;
         KqVector<KqVector<bool>> saved = m_selection;
+        // The smallest of the combinations' last ages, in the odometer's
+        // order: a combination whose last age is 0 starts the search again.
+        auto take = [&](const KqVector<RawDataStruct> &rows, bool found) {
+            if (!found)
+                return;
+            double largest = 0.0;
+            for (const RawDataStruct &row : rows)
+                largest = std::max(largest, row.age);
+            result = result > 0.0 ? std::min(result, largest) : largest;
+        };
         try {
-            SelectAll(database);
-            ForEachCombination(database, [&](const KqVector<int16_t> &combination) {
+            ForEachCombinationRows(database, -1, take, [&](const KqVector<int16_t> &combination) {
                 bool found = false;
                 KqVector<RawDataStruct> rows;
                 database->GetRawData(database->GetSearchString(combination), &found, &rows, -1);
-                if (!found)
-                    return;
-                double largest = 0.0;
-                for (const RawDataStruct &row : rows)
-                    largest = std::max(largest, row.age);
-                result = result > 0.0 ? std::min(result, largest) : largest;
+                take(rows, found);
             });
         } catch (...) {
             m_selection = saved;
@@ -413,7 +417,7 @@ void DbMgr::ExportDB(const char *path, KqVector<int32_t> indexes)
                 file.Write(kEndOfDatabase, static_cast<uint32_t>(std::strlen(kEndOfDatabase) + 1));
             }
             file.Close();
-            KqIOInterface::Rename(path, temporary);
+            KqIOInterface::PutInPlace(path, temporary);
         } catch (...) {
             try {
                 if (KqIOInterface::Exists(temporary))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/DatabaseTypeStruct.h"
+#include "engine/RawDataStruct.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
@@ -127,5 +128,18 @@ private:
     // Visits every combination of picked values, first to last.
     void ForEachCombination(TLMDatabase *database,
                             const std::function<void(const KqVector<int16_t> &)> &visit);
+    // Visits every combination of all the database's values that has
+    // records, in the odometer's order, with the rows GetRawRows gives its
+    // statement for the cohort: check(rows, found). The files are read once
+    // for all of them. When that reading or a check fails, the combinations
+    // from the one it failed at on are taken again one by one through their
+    // statements, as again(combination) does, so that what is raised is what
+    // that combination's own search raises.
+    void
+    ForEachCombinationRows(TLMDatabase *database, int16_t cohort,
+                           const std::function<void(const KqVector<RawDataStruct> &, bool)> &check,
+                           const std::function<void(const KqVector<int16_t> &)> &again);
+    // The verification checks of one combination's rows.
+    void CheckCohortRows(const KqVector<RawDataStruct> &rows, TLMDatabase *database);
     void Alert(const KqString &text, const KqString &caption);
 };

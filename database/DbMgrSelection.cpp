@@ -133,73 +133,107 @@ void DbMgr::ForEachCombination(TLMDatabase *database,
     }
 }
 
+void DbMgr::CheckCohortRows(const KqVector<RawDataStruct> &rows, TLMDatabase *database)
+{
+    // A selection without records has nothing to check; the calculation
+    // reports it as having no data.
+    if (rows.empty())
+        return;
+    bool rates = database->GetUsesRates();
+    bool incidence = database->GetDbIncludesIncidence();
+    bool ageZero = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const RawDataStruct &row = rows.at(r);
+        for (size_t e = 0; e < r; ++e) {
+            if (rows.at(e).age == row.age) {
+                KqGenerateException("%s%.*f", kClassName, kAgeTwice, GetDecimalPlaces(row.age),
+                                    row.age);
+            }
+        }
+        ageZero = ageZero || row.age == 0.0;
+        if (rates) {
+            if (!WithinUnit(row.cancerMortalityRate) || !WithinUnit(row.allMortalityRate))
+                Invalid("Some of the mortality data is invalid (rate > 1 or rate < 0).  "
+                        "Double-check your data.");
+            if (!(row.allMortalityRate >= row.cancerMortalityRate))
+                Invalid("Some of the data is invalid (cancer mortality rate > all causes "
+                        "mortality rate).  Double-check your data.");
+            if (incidence && !WithinUnit(row.incidenceRate))
+                Invalid("Some of the incidence data is invalid (rate > 1 or rate < 0).  "
+                        "Double-check your data.");
+            continue;
+        }
+        if (row.cancerMortalityCount < 0)
+            Invalid("Some of the data is invalid (cancer mortality count < 0).  "
+                    "Double-check your data.");
+        if (row.allMortalityCount < 0)
+            Invalid("Some of the data is invalid (all causes mortality count < 0).  "
+                    "Double-check your data.");
+        if (row.mortalityPopulation < 1)
+            Invalid("Some of the data is invalid (mortality population <= 0).  "
+                    "Double-check your data.");
+        if (row.allMortalityCount < row.cancerMortalityCount)
+            Invalid("Some of the data is invalid (cancer mortality count > all causes "
+                    "mortality count).  Double-check your data.");
+        if (row.mortalityPopulation < row.cancerMortalityCount)
+            Invalid("Some of the data is invalid (cancer mortality count > mortality "
+                    "population).  Double-check your data.");
+        if (row.mortalityPopulation < row.allMortalityCount)
+            Invalid("Some of the data is invalid (all causes mortality count > mortality "
+                    "population).  Double-check your data.");
+        if (!incidence)
+            continue;
+        if (row.incidenceCount < 0)
+            Invalid("Some of the data is invalid (cancer count < 0).  Double-check your "
+                    "data.");
+        if (row.incidencePopulation < 1)
+            Invalid("Some of the data is invalid (incidence population <= 0).  "
+                    "Double-check your data.");
+        if (row.incidencePopulation < row.incidenceCount)
+            Invalid("Some of the data is invalid (cancer count > incidence population).  "
+                    "Double-check your data.");
+    }
+    if (!ageZero)
+        KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
+}
+
+void DbMgr::ForEachCombinationRows(
+    TLMDatabase *database, int16_t cohort,
+    const std::function<void(const KqVector<RawDataStruct> &, bool)> &check,
+    const std::function<void(const KqVector<int16_t> &)> &again)
+{
+    KqVector<int16_t> failedAt;
+    try {
+        database->ForEachCombinationRows(
+            cohort, [&](const KqVector<int16_t> &combination, const TLMDatabase::RowsReader &read) {
+                failedAt = combination;
+                bool found = false;
+                KqVector<RawDataStruct> rows;
+                read(&found, &rows);
+                check(rows, found);
+            });
+        return;
+    } catch (KqException &) {
+        // Taken again below. Every combination before the one it failed at
+        // was sound; one that failed before any was reached starts over.
+    }
+    SelectAll(database);
+    bool reached = failedAt.empty();
+    ForEachCombination(database, [&](const KqVector<int16_t> &combination) {
+        reached = reached || combination == failedAt;
+        if (reached)
+            again(combination);
+    });
+}
+
 void DbMgr::VerifyCohort(const KqString &searchString, TLMDatabase *database)
 {
     KqWithCallpath("VerifyCohort(KqString, TLMDatabase *)", kClassName, [&] {
         try {
-            bool rates = database->GetUsesRates();
-            bool incidence = database->GetDbIncludesIncidence();
             bool found = false;
             KqVector<RawDataStruct> rows;
             database->GetRawRows(searchString, &found, &rows, 0);
-            // A selection without records has nothing to check; the
-            // calculation reports it as having no data.
-            if (rows.empty())
-                return;
-            bool ageZero = false;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                const RawDataStruct &row = rows.at(r);
-                for (size_t e = 0; e < r; ++e) {
-                    if (rows.at(e).age == row.age) {
-                        KqGenerateException("%s%.*f", kClassName, kAgeTwice,
-                                            GetDecimalPlaces(row.age), row.age);
-                    }
-                }
-                ageZero = ageZero || row.age == 0.0;
-                if (rates) {
-                    if (!WithinUnit(row.cancerMortalityRate) || !WithinUnit(row.allMortalityRate))
-                        Invalid("Some of the mortality data is invalid (rate > 1 or rate < 0).  "
-                                "Double-check your data.");
-                    if (!(row.allMortalityRate >= row.cancerMortalityRate))
-                        Invalid("Some of the data is invalid (cancer mortality rate > all causes "
-                                "mortality rate).  Double-check your data.");
-                    if (incidence && !WithinUnit(row.incidenceRate))
-                        Invalid("Some of the incidence data is invalid (rate > 1 or rate < 0).  "
-                                "Double-check your data.");
-                    continue;
-                }
-                if (row.cancerMortalityCount < 0)
-                    Invalid("Some of the data is invalid (cancer mortality count < 0).  "
-                            "Double-check your data.");
-                if (row.allMortalityCount < 0)
-                    Invalid("Some of the data is invalid (all causes mortality count < 0).  "
-                            "Double-check your data.");
-                if (row.mortalityPopulation < 1)
-                    Invalid("Some of the data is invalid (mortality population <= 0).  "
-                            "Double-check your data.");
-                if (row.allMortalityCount < row.cancerMortalityCount)
-                    Invalid("Some of the data is invalid (cancer mortality count > all causes "
-                            "mortality count).  Double-check your data.");
-                if (row.mortalityPopulation < row.cancerMortalityCount)
-                    Invalid("Some of the data is invalid (cancer mortality count > mortality "
-                            "population).  Double-check your data.");
-                if (row.mortalityPopulation < row.allMortalityCount)
-                    Invalid("Some of the data is invalid (all causes mortality count > mortality "
-                            "population).  Double-check your data.");
-                if (!incidence)
-                    continue;
-                if (row.incidenceCount < 0)
-                    Invalid("Some of the data is invalid (cancer count < 0).  Double-check your "
-                            "data.");
-                if (row.incidencePopulation < 1)
-                    Invalid("Some of the data is invalid (incidence population <= 0).  "
-                            "Double-check your data.");
-                if (row.incidencePopulation < row.incidenceCount)
-                    Invalid("Some of the data is invalid (cancer count > incidence population).  "
-                            "Double-check your data.");
-            }
-            if (!ageZero)
-                KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
+            CheckCohortRows(rows, database);
         } catch (KqException &error) {
             KqString message(error.GetMessage());
             if (message == kNoAgeZero) {
@@ -244,10 +278,14 @@ void DbMgr::VerifyDatabase(TLMDatabase *database)
                     KqGenerateException("%s", kClassName, kFileMissing);
             }
             if (plain) {
-                SelectAll(database);
-                ForEachCombination(database, [&](const KqVector<int16_t> &combination) {
-                    VerifyCohort(database->GetSearchString(combination), database);
-                });
+                ForEachCombinationRows(
+                    database, 0,
+                    [&](const KqVector<RawDataStruct> &rows, bool) {
+                        CheckCohortRows(rows, database);
+                    },
+                    [&](const KqVector<int16_t> &combination) {
+                        VerifyCohort(database->GetSearchString(combination), database);
+                    });
             }
         } catch (KqException &error) {
             m_selection = saved;

@@ -377,31 +377,8 @@ KqString TLMDatabase::GetSearchString(const KqVector<int16_t> &selection)
     return KqWithCallpath("GetSearchString(KqVector<short>)", ClassName(), [&] {
         try {
             KqString statement;
-            for (int16_t i = 0; i < GetNumCohortVariables(); ++i) {
-                statement << (i == 0 ? "{" : " AND {") << GetVariableName(i) << "}=";
-                KqString code = GetVariableKey(i, selection[i]);
-                // A code with blanks, commas, dashes or other punctuation would
-                // be read as a list, a range or an operator: it goes in quotes.
-                bool plain = !code.GetIsEmpty();
-                for (int32_t c = 0; c < code.GetLength(); ++c) {
-                    char ch = code.GetCharAt(c);
-                    plain = plain && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') ||
-                                      (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_');
-                }
-                if (plain) {
-                    statement << code;
-                } else {
-                    // The language has no escapes: the quote is the kind the
-                    // code does not hold.
-                    bool hasDouble = code.Find('"') >= 0;
-                    if (hasDouble && code.Find('\'') >= 0)
-                        KqGenerateException("The value code %s holds both kinds of quote.",
-                                            "TLMDatabase", code.GetCString());
-                    const char *quote = hasDouble ? "'" : "\"";
-                    statement << quote << code << quote;
-                }
-                statement << "\r\n";
-            }
+            for (int16_t i = 0; i < GetNumCohortVariables(); ++i)
+                statement << (i == 0 ? "" : " AND ") << GetSearchTerm(i, selection[i]);
             return statement;
         } catch (KqException &error) {
             error.AddToMessage("Cannot construct search string for database.  Please contact "
@@ -410,6 +387,35 @@ KqString TLMDatabase::GetSearchString(const KqVector<int16_t> &selection)
             throw;
         }
     });
+}
+
+KqString TLMDatabase::GetSearchTerm(int16_t variable, int16_t value)
+{
+    KqString term("{");
+    term << GetVariableName(variable) << "}=";
+    KqString code = GetVariableKey(variable, value);
+    // A code with blanks, commas, dashes or other punctuation would be read
+    // as a list, a range or an operator: it goes in quotes.
+    bool plain = !code.GetIsEmpty();
+    for (int32_t c = 0; c < code.GetLength(); ++c) {
+        char ch = code.GetCharAt(c);
+        plain = plain && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') ||
+                          (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_');
+    }
+    if (plain) {
+        term << code;
+    } else {
+        // The language has no escapes: the quote is the kind the code does
+        // not hold.
+        bool hasDouble = code.Find('"') >= 0;
+        if (hasDouble && code.Find('\'') >= 0)
+            KqGenerateException("The value code %s holds both kinds of quote.", "TLMDatabase",
+                                code.GetCString());
+        const char *quote = hasDouble ? "'" : "\"";
+        term << quote << code << quote;
+    }
+    term << "\r\n";
+    return term;
 }
 
 KqString TLMDatabase::GetSubmission()

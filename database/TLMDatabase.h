@@ -14,11 +14,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
 class KqIO;
 class KqIniFile;
 class KqIniSection;
 class KqInputStreamInterface;
+class TXDFile;
 
 // 0 "protected", 1 "user-defined", 2 "sensitivity analysis " (with its
 // trailing blank), any other "unknown": the word messages name a kind with.
@@ -84,7 +88,22 @@ public:
     virtual void GetRawRows(const KqString &searchString, bool *dataFound,
                             KqVector<RawDataStruct> *rows, int16_t cohort);
     virtual KqString GetSearchLabel(const KqVector<int16_t> &selection);
+    // The variables' terms joined by AND.
     virtual KqString GetSearchString(const KqVector<int16_t> &selection);
+    // The statement's term that selects one value of one variable.
+    KqString GetSearchTerm(int16_t variable, int16_t value);
+    // Reads a combination's rows: the found flag and rows GetRawRows gives.
+    using RowsReader = std::function<void(bool *dataFound, KqVector<RawDataStruct> *rows)>;
+    // Every combination of the variables' values that a cohort's files hold
+    // records of, in the order the manager's odometer reaches them (the first
+    // variable turning fastest), with the reader of the rows GetRawRows gives
+    // its search statement. Each file is opened once and searched once per
+    // value, so the work follows the records, not the number of
+    // combinations. A combination without records is passed over: its
+    // statement selects nothing.
+    virtual void ForEachCombinationRows(
+        int16_t cohort,
+        const std::function<void(const KqVector<int16_t> &, const RowsReader &)> &visit);
     virtual KqString GetSubmission();
     bool GetUsesRates() override;
     virtual int16_t GetVariableFormatCount(int16_t variable);
@@ -133,6 +152,12 @@ protected:
     // Completes the first mortalityRows rows from the incidence file.
     void ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
                        size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows);
+    // For each combination of values, the records of an open data file that
+    // its statement selects, in file order. The key is the combination read
+    // from its last variable to its first, so that the map's order is the
+    // odometer's.
+    void GroupByCombination(TXDFile &file,
+                            std::map<std::vector<int16_t>, std::vector<int32_t>> &records);
 
     bool m_sectionCreated = false;
     double m_lastAgeStart = 0.0;

@@ -14,7 +14,10 @@
 #include "platform/os/OsFile.h"
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,118 +51,120 @@ bool HasStaleIndex(TXDFile &file)
     return false;
 }
 
-// Opens a data file for reading and leaves the records the statement
-// selects as its record set.
-std::unique_ptr<TXDFile> OpenSelected(const KqString &path, const KqString &statement)
+// Opens a data file for reading with its indexes sound.
+std::unique_ptr<TXDFile> OpenIndexed(const KqString &path)
 {
     std::unique_ptr<TXDFile> file(new TXDFile(path, KQIO_READ, nullptr, nullptr));
     KqNullProgress progress;
     if (HasStaleIndex(*file))
         file->ClearIndexes(true);
     file->VerifyIndexExists(false, progress, kIndexVersion);
+    return file;
+}
+
+// Leaves the records the statement selects among all the file's records as
+// its record set.
+void Select(TXDFile &file, const KqString &statement)
+{
+    KqNullProgress progress;
     try {
-        KqSearchFile(*file, statement, true, progress);
+        KqSearchFile(file, statement, false, progress);
     } catch (KqException &error) {
         if (std::strncmp(error.GetMessage(), "Index file ", 11) != 0)
             throw;
         // A damaged index: built again once, silently.
-        file->ClearIndexes(true);
-        file->VerifyIndexExists(false, progress, kIndexVersion);
-        KqSearchFile(*file, statement, true, progress);
+        file.ClearIndexes(true);
+        file.VerifyIndexExists(false, progress, kIndexVersion);
+        KqSearchFile(file, statement, false, progress);
     }
+}
+
+// Opens a data file for reading and leaves the records the statement
+// selects as its record set.
+std::unique_ptr<TXDFile> OpenSelected(const KqString &path, const KqString &statement)
+{
+    std::unique_ptr<TXDFile> file = OpenIndexed(path);
+    Select(*file, statement);
     return file;
 }
 
-} // namespace
+// Reads the records a cohort's rows come from, in file order, into the
+// record: the first one when asked, else the next; false past the last.
+using RecordWalk = std::function<bool(KqFileRecord &record, bool first)>;
 
-void TLMDatabase::GetRawData(const KqString &searchString, bool *dataFound,
-                             KqVector<RawDataStruct> *rows, int16_t cohort)
+RecordWalk SelectedRecords(TXDFile &file)
 {
-    KqWithCallpath("GetRawData(const KqString &, bool *, KqVector <RawDataStruct> *, short)",
-                   ClassName(), [&] {
-                       GetRawRows(searchString, dataFound, rows, cohort);
-                       if (!*dataFound)
-                           rows->clear();
-                   });
+    return [&file](KqFileRecord &record, bool first) {
+        return (first ? file.GotoFirstRecord(&record) : file.NextRecord(&record)) != 0;
+    };
 }
 
-void TLMDatabase::GetRawRows(const KqString &searchString, bool *dataFound,
-                             KqVector<RawDataStruct> *rows, int16_t cohort)
+RecordWalk ListedRecords(TXDFile &file, const std::vector<int32_t> &numbers)
 {
-    KqWithCallpath("GetRawRows(const KqString &, bool *, KqVector <RawDataStruct> *, short)",
-                   ClassName(), [&] {
-                       try {
-                           bool rates = GetUsesRates();
-                           KqString mortalityPath, incidencePath;
-                           GetFilePath(kMortalityFile, cohort, mortalityPath, true);
-                           GetFilePath(kIncidenceFile, cohort, incidencePath, true);
-                           if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath))
-                               KqGenerateException("%s", "TLMDatabase", kFileMissing);
-
-                           std::unique_ptr<TXDFile> mortality =
-                               OpenSelected(mortalityPath, searchString);
-                           std::unique_ptr<KqFileRecord> record(mortality->GetNewRecord());
-                           uint16_t age = record->GetFieldNumber("Age");
-                           uint16_t first = 0, second = 0, third = 0;
-                           if (rates) {
-                               first = record->GetFieldNumber("All Causes Mortality Rate");
-                               second = record->GetFieldNumber("Cancer Mortality Rate");
-                           } else {
-                               first = record->GetFieldNumber("Cancer Mortality Count");
-                               second = record->GetFieldNumber("All Causes Mortality Count");
-                               third = record->GetFieldNumber("Mortality Population");
-                           }
-                           size_t row = 0;
-                           bool seenAgeZero = false;
-                           *dataFound = mortality->GotoFirstRecord(record.get()) != 0;
-                           for (bool more = *dataFound; more;
-                                more = mortality->NextRecord(record.get()) != 0) {
-                               double startAge = record->GetNumber(age);
-                               seenAgeZero = seenAgeZero || startAge == 0.0;
-                               for (size_t j = 0; j < row; ++j) {
-                                   if (rows->at(j).age == startAge)
-                                       AgeDefinedTwice(startAge);
-                               }
-                               if (rows->size() <= row)
-                                   rows->push_back(RawDataStruct());
-                               RawDataStruct &target = rows->at(row);
-                               if (rates) {
-                                   target.allMortalityRate = record->GetNumber(first);
-                                   target.cancerMortalityRate = record->GetNumber(second);
-                                   target.otherMortalityRate =
-                                       target.allMortalityRate - target.cancerMortalityRate;
-                               } else {
-                                   target.cancerMortalityCount = record->GetLong(first);
-                                   target.allMortalityCount = record->GetLong(second);
-                                   target.mortalityPopulation = record->GetLong(third);
-                                   if (!(target.mortalityPopulation > 0))
-                                       *dataFound = false;
-                               }
-                               target.age = startAge;
-                               ++row;
-                           }
-                           if (*dataFound && !seenAgeZero)
-                               KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
-                           record.reset();
-                           mortality.reset();
-                           if (incidencePath.GetIsEmpty())
-                               return;
-                           ReadIncidence(incidencePath, searchString, rates, row, dataFound, rows);
-                       } catch (KqException &) {
-                           *dataFound = false;
-                           throw;
-                       }
-                   });
+    return [&file, &numbers, next = size_t(0)](KqFileRecord &record, bool first) mutable {
+        if (first)
+            next = 0;
+        if (next == numbers.size())
+            return false;
+        file.GotoRecord(numbers[next++], &record);
+        return true;
+    };
 }
 
-void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
-                                size_t mortalityRows, bool *dataFound,
-                                KqVector<RawDataStruct> *rows)
+// The mortality rows of the walked records, one per record; gives their
+// count. Found is whether there were any and every population is above 0.
+size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *dataFound,
+                     KqVector<RawDataStruct> *rows)
 {
-    if (!KqIOInterface::Exists(path))
-        KqGenerateException("%s", "TLMDatabase", kFileMissing);
-    std::unique_ptr<TXDFile> incidence = OpenSelected(path, searchString);
-    std::unique_ptr<KqFileRecord> record(incidence->GetNewRecord());
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    uint16_t age = record->GetFieldNumber("Age");
+    uint16_t first = 0, second = 0, third = 0;
+    if (rates) {
+        first = record->GetFieldNumber("All Causes Mortality Rate");
+        second = record->GetFieldNumber("Cancer Mortality Rate");
+    } else {
+        first = record->GetFieldNumber("Cancer Mortality Count");
+        second = record->GetFieldNumber("All Causes Mortality Count");
+        third = record->GetFieldNumber("Mortality Population");
+    }
+    size_t row = 0;
+    bool seenAgeZero = false;
+    *dataFound = walk(*record, true);
+    for (bool more = *dataFound; more; more = walk(*record, false)) {
+        double startAge = record->GetNumber(age);
+        seenAgeZero = seenAgeZero || startAge == 0.0;
+        for (size_t j = 0; j < row; ++j) {
+            if (rows->at(j).age == startAge)
+                AgeDefinedTwice(startAge);
+        }
+        if (rows->size() <= row)
+            rows->push_back(RawDataStruct());
+        RawDataStruct &target = rows->at(row);
+        if (rates) {
+            target.allMortalityRate = record->GetNumber(first);
+            target.cancerMortalityRate = record->GetNumber(second);
+            target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
+        } else {
+            target.cancerMortalityCount = record->GetLong(first);
+            target.allMortalityCount = record->GetLong(second);
+            target.mortalityPopulation = record->GetLong(third);
+            if (!(target.mortalityPopulation > 0))
+                *dataFound = false;
+        }
+        target.age = startAge;
+        ++row;
+    }
+    if (*dataFound && !seenAgeZero)
+        KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
+    return row;
+}
+
+// Each walked incidence record completes the mortality row of its own age; a
+// record without one, or a row left without one, is a mismatch.
+void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mortalityRows,
+                   bool *dataFound, KqVector<RawDataStruct> *rows)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
     uint16_t age = record->GetFieldNumber("Age");
     uint16_t first = 0, second = 0;
     if (rates) {
@@ -168,11 +173,8 @@ void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchStri
         first = record->GetFieldNumber("Cancer Incidence Count");
         second = record->GetFieldNumber("Incidence Population");
     }
-    // Each incidence record completes the mortality row of its own age; a
-    // record without one, or a row left without one, is a mismatch.
     std::vector<bool> paired(mortalityRows, false);
-    for (int32_t n = incidence->GotoFirstRecord(record.get()); n != 0;
-         n = incidence->NextRecord(record.get())) {
+    for (bool more = walk(*record, true); more; more = walk(*record, false)) {
         double startAge = record->GetNumber(age);
         size_t row = 0;
         while (row < mortalityRows && rows->at(row).age != startAge)
@@ -203,4 +205,159 @@ void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchStri
                                 "TLMDatabase", GetDecimalPlaces(startAge), startAge);
         }
     }
+}
+
+} // namespace
+
+void TLMDatabase::GetRawData(const KqString &searchString, bool *dataFound,
+                             KqVector<RawDataStruct> *rows, int16_t cohort)
+{
+    KqWithCallpath("GetRawData(const KqString &, bool *, KqVector <RawDataStruct> *, short)",
+                   ClassName(), [&] {
+                       GetRawRows(searchString, dataFound, rows, cohort);
+                       if (!*dataFound)
+                           rows->clear();
+                   });
+}
+
+void TLMDatabase::GetRawRows(const KqString &searchString, bool *dataFound,
+                             KqVector<RawDataStruct> *rows, int16_t cohort)
+{
+    KqWithCallpath("GetRawRows(const KqString &, bool *, KqVector <RawDataStruct> *, short)",
+                   ClassName(), [&] {
+                       try {
+                           bool rates = GetUsesRates();
+                           KqString mortalityPath, incidencePath;
+                           GetFilePath(kMortalityFile, cohort, mortalityPath, true);
+                           GetFilePath(kIncidenceFile, cohort, incidencePath, true);
+                           if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath))
+                               KqGenerateException("%s", "TLMDatabase", kFileMissing);
+
+                           std::unique_ptr<TXDFile> mortality =
+                               OpenSelected(mortalityPath, searchString);
+                           size_t row = ReadMortality(*mortality, SelectedRecords(*mortality),
+                                                      rates, dataFound, rows);
+                           mortality.reset();
+                           if (incidencePath.GetIsEmpty())
+                               return;
+                           ReadIncidence(incidencePath, searchString, rates, row, dataFound, rows);
+                       } catch (KqException &) {
+                           *dataFound = false;
+                           throw;
+                       }
+                   });
+}
+
+void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
+                                size_t mortalityRows, bool *dataFound,
+                                KqVector<RawDataStruct> *rows)
+{
+    if (!KqIOInterface::Exists(path))
+        KqGenerateException("%s", "TLMDatabase", kFileMissing);
+    std::unique_ptr<TXDFile> incidence = OpenSelected(path, searchString);
+    PairIncidence(*incidence, SelectedRecords(*incidence), rates, mortalityRows, dataFound, rows);
+}
+
+void TLMDatabase::GroupByCombination(TXDFile &file,
+                                     std::map<std::vector<int16_t>, std::vector<int32_t>> &records)
+{
+    constexpr int16_t kNone = -1;
+    int16_t variables = GetNumCohortVariables();
+    int32_t count = file.GetNumRecords();
+    // Each record's value of each variable, found by searching for each
+    // value as a combination's statement does. A record that the terms of
+    // two values select (codes that compare equal) is in both, as it is in
+    // both combinations' selections.
+    std::vector<std::vector<int16_t>> value(static_cast<size_t>(variables));
+    std::vector<std::multimap<int32_t, int16_t>> alsoHeld(static_cast<size_t>(variables));
+    for (int16_t v = 0; v < variables; ++v) {
+        value[v].assign(static_cast<size_t>(count) + 1, kNone);
+        for (int16_t j = 0; j < GetVariableFormatCount(v); ++j) {
+            Select(file, GetSearchTerm(v, j));
+            KqSet &selected = file.GetSystemSet();
+            for (int32_t r = selected.GetNextInSet(0); r != 0; r = selected.GetNextInSet(r)) {
+                if (value[v][r] == kNone)
+                    value[v][r] = j;
+                else
+                    alsoHeld[v].emplace(r, j);
+            }
+        }
+    }
+    std::vector<std::vector<int16_t>> held(static_cast<size_t>(variables));
+    std::vector<size_t> turn(static_cast<size_t>(variables));
+    std::vector<int16_t> key(static_cast<size_t>(variables));
+    for (int32_t r = 1; r <= count; ++r) {
+        bool inSome = variables > 0;
+        for (int16_t v = 0; v < variables && inSome; ++v) {
+            inSome = value[v][r] != kNone;
+            held[v].assign(1, value[v][r]);
+            auto [from, to] = alsoHeld[v].equal_range(r);
+            for (auto it = from; it != to; ++it)
+                held[v].push_back(it->second);
+        }
+        if (!inSome)
+            continue;
+        // Every combination of the values the record holds; nearly always one.
+        std::fill(turn.begin(), turn.end(), 0);
+        for (size_t v = 0; v < turn.size();) {
+            for (size_t w = 0; w < key.size(); ++w)
+                key[key.size() - 1 - w] = held[w][turn[w]];
+            records[key].push_back(r);
+            for (v = 0; v < turn.size() && ++turn[v] == held[v].size(); ++v)
+                turn[v] = 0;
+        }
+    }
+}
+
+void TLMDatabase::ForEachCombinationRows(
+    int16_t cohort, const std::function<void(const KqVector<int16_t> &, const RowsReader &)> &visit)
+{
+    KqWithCallpath("ForEachCombinationRows(short)", ClassName(), [&] {
+        bool rates = GetUsesRates();
+        KqString mortalityPath, incidencePath;
+        GetFilePath(kMortalityFile, cohort, mortalityPath, true);
+        GetFilePath(kIncidenceFile, cohort, incidencePath, true);
+        if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath) ||
+            (!incidencePath.GetIsEmpty() && !KqIOInterface::Exists(incidencePath)))
+            KqGenerateException("%s", "TLMDatabase", kFileMissing);
+        std::map<std::vector<int16_t>, std::vector<int32_t>> mortalityRecords, incidenceRecords;
+        std::unique_ptr<TXDFile> mortality = OpenIndexed(mortalityPath);
+        GroupByCombination(*mortality, mortalityRecords);
+        std::unique_ptr<TXDFile> incidence;
+        if (!incidencePath.GetIsEmpty()) {
+            incidence = OpenIndexed(incidencePath);
+            GroupByCombination(*incidence, incidenceRecords);
+        }
+        // A combination with incidence records alone is visited too: its
+        // rows are a mismatch.
+        std::map<std::vector<int16_t>, bool> combinations;
+        for (const auto &entry : mortalityRecords)
+            combinations.emplace(entry.first, true);
+        for (const auto &entry : incidenceRecords)
+            combinations.emplace(entry.first, true);
+        const std::vector<int32_t> none;
+        KqVector<int16_t> combination;
+        for (const auto &entry : combinations) {
+            combination.assign(entry.first.rbegin(), entry.first.rend());
+            auto find = [&none](const auto &records,
+                                const std::vector<int16_t> &key) -> const std::vector<int32_t> & {
+                auto found = records.find(key);
+                return found == records.end() ? none : found->second;
+            };
+            const std::vector<int32_t> &fromMortality = find(mortalityRecords, entry.first);
+            const std::vector<int32_t> &fromIncidence = find(incidenceRecords, entry.first);
+            visit(combination, [&](bool *dataFound, KqVector<RawDataStruct> *rows) {
+                try {
+                    size_t row = ReadMortality(*mortality, ListedRecords(*mortality, fromMortality),
+                                               rates, dataFound, rows);
+                    if (incidence != nullptr)
+                        PairIncidence(*incidence, ListedRecords(*incidence, fromIncidence), rates,
+                                      row, dataFound, rows);
+                } catch (KqException &) {
+                    *dataFound = false;
+                    throw;
+                }
+            });
+        }
+    });
 }

@@ -11,9 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -66,12 +64,7 @@ void WriteBeside(const char *path, const std::function<void(KqIO &)> &write, boo
     try {
         write(*file);
         file->Close();
-        // A file that is replaced keeps who may read it.
-        std::error_code ignored;
-        auto status = std::filesystem::status(path, ignored);
-        if (!ignored && std::filesystem::exists(status))
-            std::filesystem::permissions(temporary.GetCString(), status.permissions(), ignored);
-        KqIOInterface::Rename(path, temporary);
+        KqIOInterface::PutInPlace(path, temporary);
     } catch (...) {
         file.reset();
         removeTemporary();

@@ -1,4 +1,6 @@
 #include "grid/base/TCustomGrid_ts.h"
+#include "grid/base/TInplaceEdit.h"
+#include "platform/vcl/Clock.h"
 
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/SysUtils.h"
@@ -35,7 +37,11 @@ TCustomGrid_ts::TCustomGrid_ts(TComponent *AOwner) : TCustomControl(AOwner)
     Initialize();
 }
 
-TCustomGrid_ts::~TCustomGrid_ts() = default;
+TCustomGrid_ts::~TCustomGrid_ts()
+{
+    // The editor goes before the grid it points at.
+    delete FInplaceEdit;
+}
 
 void TCustomGrid_ts::Initialize()
 {
@@ -299,10 +305,13 @@ int32_t TCustomGrid_ts::GridHeight() const
 
 void TCustomGrid_ts::SetEditorMode(bool Value)
 {
-    if (Value)
+    if (Value) {
         ShowEditor();
-    else
+        if (FInplaceEdit)
+            FInplaceEdit->Deselect();
+    } else {
         HideEditor();
+    }
 }
 
 // ---- Geometry ----
@@ -484,7 +493,7 @@ void TCustomGrid_ts::GridRectToScreenRect(const TGridRect &GridRect, TRect &Scre
         return;
     if (!AxisSpan(Info.Vert, GridRect.Top, GridRect.Bottom, R.Top, R.Bottom, IncludeLine))
         return;
-    if (UseRightToLeftAlignment()) {
+    if (UseRightToLeftAlignment() && !FCanvasMirrored) {
         int32_t L = ClientWidth() - R.Right;
         R.Right = ClientWidth() - R.Left;
         R.Left = L;
@@ -757,7 +766,32 @@ bool TCustomGrid_ts::CanEditShow()
 {
     return (FOptions & goEditing) && !(FOptions & goRowSelect) && FEditorWanted &&
            !InState(csDesigning) && HandleAllocated() &&
-           ((FOptions & goAlwaysShowEditor) || Focused());
+           ((FOptions & goAlwaysShowEditor) || IsActiveControl());
+}
+
+bool TCustomGrid_ts::IsActiveControl()
+{
+    // The editor holds the focus on the grid's behalf, so the grid counts
+    // as active while any window inside it has the focus.
+    for (TControl *C = TWinControl::FocusedControl(); C; C = C->Parent())
+        if (C == this)
+            return true;
+    return false;
+}
+
+bool TCustomGrid_ts::CanEditModify() { return FCanEditModify; }
+bool TCustomGrid_ts::CanEditAcceptKey(char) { return true; }
+AnsiString TCustomGrid_ts::GetEditMask(int32_t, int32_t) { return AnsiString(); }
+AnsiString TCustomGrid_ts::GetEditText(int32_t, int32_t) { return AnsiString(); }
+int32_t TCustomGrid_ts::GetEditLimit() { return 0; }
+void TCustomGrid_ts::SetEditText(int32_t, int32_t, const AnsiString &) {}
+
+TInplaceEdit *TCustomGrid_ts::CreateEditor() { return new TInplaceEdit(this); }
+
+bool TCustomGrid_ts::IsEditorWindow(const void *Wnd) const
+{
+    return FInplaceEdit &&
+           Wnd == static_cast<const void *>(static_cast<TWinControl *>(FInplaceEdit));
 }
 
 void TCustomGrid_ts::ShowEditor()
@@ -772,10 +806,64 @@ void TCustomGrid_ts::HideEditor()
     HideEdit();
 }
 
-void TCustomGrid_ts::ShowEditorChar(char) { ShowEditor(); }
-void TCustomGrid_ts::HideEdit() {}
-void TCustomGrid_ts::UpdateEdit() {}
-void TCustomGrid_ts::UpdateText() {}
+void TCustomGrid_ts::ShowEditorChar(char Ch)
+{
+    ShowEditor();
+    // Posted, so that it arrives once the editor has taken the focus.
+    if (FInplaceEdit)
+        FInplaceEdit->PostMessage(WM_CHAR, static_cast<uint8_t>(Ch));
+}
+
+void TCustomGrid_ts::HideEdit()
+{
+    if (!FInplaceEdit)
+        return;
+    struct Hidden
+    {
+        TCustomGrid_ts *Grid;
+        ~Hidden()
+        {
+            Grid->FEditorCell = TGridCoord{-1, -1};
+            Grid->FInplaceEdit->Hide();
+        }
+    } Guard{this};
+    UpdateText();
+}
+
+void TCustomGrid_ts::UpdateEdit()
+{
+    if (!CanEditShow())
+        return;
+    auto Load = [this] {
+        FEditorCell = FCurrent;
+        FInplaceEdit->UpdateContents();
+        FCanEditModify = FInplaceEdit->MaxLength() != -1;
+        FInplaceEdit->SelectAll();
+    };
+    if (!FInplaceEdit) {
+        FInplaceEdit = CreateEditor();
+        FInplaceEdit->SetGrid(this);
+        FInplaceEdit->SetParent(this);
+        Load();
+    } else if (FEditorCell != FCurrent) {
+        HideEdit();
+        Load();
+    }
+    if (CanEditShow())
+        FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+}
+
+void TCustomGrid_ts::UpdateText()
+{
+    if (FInplaceEdit && FEditorCell.X != -1 && FEditorCell.Y != -1)
+        SetEditText(FEditorCell.X, FEditorCell.Y, FInplaceEdit->Text());
+}
+
+void TCustomGrid_ts::InvalidateEditor()
+{
+    FEditorCell = TGridCoord{-1, -1};
+    UpdateEdit();
+}
 
 bool TCustomGrid_ts::BeginColumnDrag(int32_t &, int32_t &, TPoint) { return true; }
 bool TCustomGrid_ts::BeginRowDrag(int32_t &, int32_t &, TPoint) { return true; }
@@ -825,7 +913,11 @@ void TCustomGrid_ts::TopLeftMoved(TGridCoord OldTopLeft)
     TopLeftChanged();
 }
 
-void TCustomGrid_ts::TopLeftChanged() {}
+void TCustomGrid_ts::TopLeftChanged()
+{
+    if (FEditorWanted && FInplaceEdit)
+        FInplaceEdit->UpdateLoc(CellRect(FCurrent.X, FCurrent.Y));
+}
 
 void TCustomGrid_ts::ScrollData(int32_t DX, int32_t DY)
 {
@@ -1752,20 +1844,46 @@ void TCustomGrid_ts::CMWantSpecialKey(TCMWantSpecialKey &Message)
         Message.Result = 1;
 }
 
-void TCustomGrid_ts::WMCommand(TWMCommand &Message) { TCustomControl::WMCommand(Message); }
+void TCustomGrid_ts::WMCommand(TWMCommand &Message)
+{
+    // Every change the user makes in the editor goes to the cell at once.
+    if (IsEditorWindow(Message.Ctl) && Message.NotifyCode == EN_CHANGE)
+        UpdateText();
+}
 
+// The editor holds the focus for the grid: passing it between them is
+// neither an exit from the grid nor an entry into it.
 void TCustomGrid_ts::WMKillFocus(TWMKillFocus &Message)
 {
-    TCustomControl::WMKillFocus(Message);
+    const bool ToEditor = IsEditorWindow(Message.FocusedWnd);
+    if (!ToEditor)
+        TCustomControl::WMKillFocus(Message);
     InvalidateRect(Selection());
-    HideEdit();
+    if (!ToEditor)
+        HideEdit();
 }
 
 void TCustomGrid_ts::WMSetFocus(TWMSetFocus &Message)
 {
+    if (IsEditorWindow(Message.FocusedWnd))
+        return;
     TCustomControl::WMSetFocus(Message);
     InvalidateRect(Selection());
     UpdateEdit();
+}
+
+void TCustomGrid_ts::WMLButtonDown(TWMMouse &Message)
+{
+    TCustomControl::WMLButtonDown(Message);
+    if (FInplaceEdit)
+        FInplaceEdit->SetClickTime(GetMessageTime());
+}
+
+void TCustomGrid_ts::CMFontChanged(TMessage &Message)
+{
+    if (FInplaceEdit)
+        FInplaceEdit->SetFont(Font());
+    TCustomControl::CMFontChanged(Message);
 }
 
 void TCustomGrid_ts::WMSize(TWMSize &Message)
@@ -1793,6 +1911,8 @@ void TCustomGrid_ts::WMCancelMode(TWMCancelMode &Message)
 
 void TCustomGrid_ts::CMCancelMode(TCMCancelMode &Message)
 {
+    if (FInplaceEdit)
+        FInplaceEdit->Perform(CM_CANCELMODE);
     TCustomControl::CMCancelMode(Message);
     CancelMode();
 }

@@ -11,6 +11,8 @@
 #include "grid/base/TGridExtentTable.h"
 #include "platform/vcl/TCustomControl.h"
 
+class TInplaceEdit;
+
 class TCustomGrid_ts : public TCustomControl
 {
 public:
@@ -32,6 +34,9 @@ public:
     void SetDefaultColWidth(int32_t Value);
     int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
     void SetDefaultRowHeight(int32_t Value);
+    // Whether any row has a height of its own; a new default height gives
+    // every row the default.
+    bool RowHeightsSet() const { return FRowHeights.Exists(); }
     int32_t GetColWidths(int32_t Index) const;
     void SetColWidths(int32_t Index, int32_t Value);
     int32_t GetRowHeights(int32_t Index) const;
@@ -75,6 +80,19 @@ public:
     int32_t PixelColOffset() const { return FPixelColOffset; }
     bool EditorMode() const { return FEditorWanted; }
     void SetEditorMode(bool Value);
+
+    // What the editor shows and where its text goes, for descendants to
+    // supply: the cell's mask, its text, the longest text (0: no limit; -1:
+    // the cell is read-only), and the text written back on every change.
+    virtual AnsiString GetEditMask(int32_t ACol, int32_t ARow);
+    virtual AnsiString GetEditText(int32_t ACol, int32_t ARow);
+    virtual int32_t GetEditLimit();
+    virtual void SetEditText(int32_t ACol, int32_t ARow, const AnsiString &Value);
+    // The editor, once made; nil before the first edit.
+    TInplaceEdit *InplaceEditor() const { return FInplaceEdit; }
+    TGridCoord EditorCell() const { return FEditorCell; }
+    // The editor loads the current cell afresh.
+    void InvalidateEditor();
 
     // Geometry.
     void CalcDrawInfo(TGridDrawInfo &Info) const;
@@ -165,6 +183,11 @@ protected:
     // through a pair of the same names that answers whether it could.
     void ShowEditor();
     void HideEditor();
+    virtual TInplaceEdit *CreateEditor();
+    virtual bool CanEditModify();
+    virtual bool CanEditAcceptKey(char Key);
+    // The grid, or its editor, has the focus of its form.
+    bool IsActiveControl();
     virtual void ShowEditorChar(char Ch);
     virtual void HideEdit();
     virtual void UpdateEdit();
@@ -197,6 +220,8 @@ protected:
     void WMGetDlgCode(TWMGetDlgCode &Message) override;
     void WMChar(TWMChar &Message) override;
     void WMCommand(TWMCommand &Message) override;
+    void WMLButtonDown(TWMMouse &Message) override;
+    void CMFontChanged(TMessage &Message) override;
     void WMTimer(TWMTimer &Message) override;
     void WMHScroll(TWMScroll &Message) override;
     void WMVScroll(TWMScroll &Message) override;
@@ -223,8 +248,13 @@ protected:
     bool FStoreExtents = true;
     bool FCanEditModify = true;
     TGridCoord FEditorCell{-1, -1};
+    TInplaceEdit *FInplaceEdit = nullptr;
+    // While a right-to-left grid paints, its canvas draws mirrored.
+    bool FCanvasMirrored = false;
 
 private:
+    friend class TInplaceEdit;
+    bool IsEditorWindow(const void *Wnd) const;
     int32_t AxisStart(const TGridAxisDrawInfo &Axis, int32_t Index) const;
     bool AxisSpan(const TGridAxisDrawInfo &Axis, int32_t A, int32_t B, int32_t &Min, int32_t &Max,
                   bool IncludeLine) const;

@@ -14,7 +14,7 @@ namespace {
 // The lines of one direction over a bounds rectangle: one stroke of two
 // points per line, all out in one call.
 void DrawAxisLines(TCanvas *C, const TGridAxisDrawInfo &Axis, int32_t Start, bool Vertical,
-                   const TRect &Bounds, TColor Colour, int32_t Width)
+                   const TRect &Bounds, TColor Colour, int32_t Width, bool Mirrored)
 {
     if (Axis.LineExtent == 0)
         return;
@@ -25,8 +25,10 @@ void DrawAxisLines(TCanvas *C, const TGridAxisDrawInfo &Axis, int32_t Start, boo
     int32_t End = Vertical ? Bounds.Right : Bounds.Bottom;
     std::vector<TPoint> Points;
     std::vector<int32_t> Counts;
+    // Mirrored, a point lands one column right of the pixel it names, so a
+    // vertical line moves one further to stay beside its cell.
     int64_t Pos = static_cast<int64_t>(From) + Axis.LineExtent / 2 +
-                  (Start < Axis.CellCount ? Axis.ExtentOf(Start) : 0);
+                  (Start < Axis.CellCount ? Axis.ExtentOf(Start) : 0) + (Vertical && Mirrored);
     int32_t Cell = Start;
     do {
         int32_t P = static_cast<int32_t>(Pos);
@@ -50,9 +52,11 @@ void DrawAxisLines(TCanvas *C, const TGridAxisDrawInfo &Axis, int32_t Start, boo
 
 void TCustomGrid_ts::ChangeGridOrientation(bool RightToLeft)
 {
-    // The layer's controls read left to right, so the mapping stays plain;
-    // a mirrored grid would swap its origin here.
-    (void)RightToLeft;
+    // Mirrored, x runs leftwards from the client area's right edge.
+    TCanvas *C = Canvas();
+    C->SetWindowOrg(RightToLeft ? ClientWidth() : 0, 0);
+    C->SetMirrored(RightToLeft);
+    FCanvasMirrored = RightToLeft;
 }
 
 void TCustomGrid_ts::Paint()
@@ -79,11 +83,11 @@ void TCustomGrid_ts::Paint()
             TColor Off = Fixed ? FFixedColor : Color();
             auto Vert = [&] {
                 DrawAxisLines(C, H, StartCol, true, Bounds, (FOptions & VertOpt) ? On : Off,
-                              FGridLineWidth);
+                              FGridLineWidth, FCanvasMirrored);
             };
             auto Horz = [&] {
                 DrawAxisLines(C, V, StartRow, false, Bounds, (FOptions & HorzOpt) ? On : Off,
-                              FGridLineWidth);
+                              FGridLineWidth, FCanvasMirrored);
             };
             // The enabled kind ends up on top.
             if (FOptions & HorzOpt) {
@@ -162,6 +166,8 @@ void TCustomGrid_ts::Paint()
                     DrawEdge(C, &Edge, BDR_RAISEDINNER, EdgesA);
                     DrawEdge(C, &Edge, BDR_RAISEDINNER, EdgesB);
                 }
+                // The mirrored canvas keeps the rectangle's sides in order,
+                // so it needs no swapping of left and right.
                 if (FDefaultDrawing && !Designing && (State & gdFocused) &&
                     !((FOptions & goEditing) && (FOptions & goAlwaysShowEditor)) &&
                     !(FOptions & goRowSelect))

@@ -1,6 +1,9 @@
 #include "grid/base/TDrawGrid_ts.h"
 #include "grid/base/TStringSparseList.h"
 
+#include <algorithm>
+#include <memory>
+
 // ---- The draw grid ----
 
 AnsiString TDrawGrid_ts::GetEditMask(int32_t ACol, int32_t ARow)
@@ -27,8 +30,23 @@ void TDrawGrid_ts::SetEditText(int32_t ACol, int32_t ARow, const AnsiString &Val
 
 void TDrawGrid_ts::DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect, TGridDrawState AState)
 {
-    if (OnDrawCell)
+    if (!OnDrawCell)
+        return;
+    if (!UseRightToLeftAlignment()) {
         OnDrawCell(this, ACol, ARow, ARect, AState);
+        return;
+    }
+    // The handler draws in plain coordinates, on the cell's mirrored place.
+    TRect Where = ARect;
+    Where.Left = ClientWidth() - ARect.Right;
+    Where.Right = ClientWidth() - ARect.Left;
+    ChangeGridOrientation(false);
+    struct Mirrored
+    {
+        TDrawGrid_ts *Grid;
+        ~Mirrored() { Grid->ChangeGridOrientation(true); }
+    } Guard{this};
+    OnDrawCell(this, ACol, ARow, Where, AState);
 }
 
 bool TDrawGrid_ts::SelectCell(int32_t ACol, int32_t ARow)
@@ -61,12 +79,19 @@ void TDrawGrid_ts::TopLeftChanged()
 // ---- The string grid ----
 
 TStringGrid_ts::TStringGrid_ts(TComponent *AOwner)
-    : TDrawGrid_ts(AOwner), FCellData(RowCount() > 256)
+    : TDrawGrid_ts(AOwner), FCellData(RowCount() > 256), FRowViews(RowCount() > 256),
+      FColViews(ColCount() > 512)
 {
 }
 
 TStringGrid_ts::~TStringGrid_ts()
 {
+    auto FreeView = [](int32_t, void *Item) {
+        delete static_cast<TStringGridStrings *>(Item);
+        return 0;
+    };
+    FRowViews.ForEachItem(FreeView);
+    FColViews.ForEachItem(FreeView);
     FCellData.ForEachItem([](int32_t, void *Item) {
         delete static_cast<TStringSparseList *>(Item);
         return 0;
@@ -96,9 +121,34 @@ AnsiString TStringGrid_ts::GetCells(int32_t ACol, int32_t ARow) const
     return Row && ACol >= 0 && ACol < Row->Count() ? Row->Get(ACol) : AnsiString();
 }
 
+TStringGridStrings *TStringGrid_ts::EnsureColRow(int32_t Index, bool IsCol)
+{
+    TSparseList &Views = IsCol ? FColViews : FRowViews;
+    auto *View = static_cast<TStringGridStrings *>(Views.Get(Index));
+    if (!View) {
+        auto Made = std::make_unique<TStringGridStrings>(this, IsCol ? -(Index + 1) : Index + 1);
+        Views.Put(Index, Made.get());
+        View = Made.release();
+    }
+    return View;
+}
+
+TStrings *TStringGrid_ts::GetRows(int32_t ARow) { return EnsureColRow(ARow, false); }
+TStrings *TStringGrid_ts::GetCols(int32_t ACol) { return EnsureColRow(ACol, true); }
+void TStringGrid_ts::SetRows(int32_t ARow, const TStrings *Value)
+{
+    EnsureColRow(ARow, false)->Assign(Value);
+}
+void TStringGrid_ts::SetCols(int32_t ACol, const TStrings *Value)
+{
+    EnsureColRow(ACol, true)->Assign(Value);
+}
+
 void TStringGrid_ts::SetCells(int32_t ACol, int32_t ARow, const AnsiString &Value)
 {
     EnsureDataRow(ARow)->Put(ACol, Value);
+    EnsureColRow(ACol, true);
+    EnsureColRow(ARow, false);
     UpdateCell(ACol, ARow);
 }
 
@@ -111,16 +161,21 @@ TObject *TStringGrid_ts::GetObjects(int32_t ACol, int32_t ARow) const
 void TStringGrid_ts::SetObjects(int32_t ACol, int32_t ARow, TObject *Value)
 {
     EnsureDataRow(ARow)->PutObject(ACol, Value);
+    EnsureColRow(ACol, true);
+    EnsureColRow(ARow, false);
     UpdateCell(ACol, ARow);
 }
 
 void TStringGrid_ts::UpdateCell(int32_t ACol, int32_t ARow)
 {
-    if (FUpdating) {
+    if (FUpdating)
         FNeedsUpdating = true;
-        return;
-    }
-    InvalidateCell(ACol, ARow);
+    else
+        InvalidateCell(ACol, ARow);
+    // A cell changed under the editor: the editor shows the new text. Its
+    // own changes come back here while they are written and stay.
+    if (ACol == Col() && ARow == Row() && FEditUpdateCount == 0)
+        InvalidateEditor();
 }
 
 void TStringGrid_ts::SetUpdateState(bool Updating)
@@ -188,3 +243,117 @@ void TStringGrid_ts::RowMoved(int32_t FromIndex, int32_t ToIndex)
     InvalidateGrid();
     TDrawGrid_ts::RowMoved(FromIndex, ToIndex);
 }
+
+// ---- The row and column views ----
+
+TStringGridStrings::TStringGridStrings(TStringGrid_ts *AGrid, int32_t AViewIndex)
+    : FGrid(AGrid), FViewIndex(AViewIndex)
+{
+}
+
+bool TStringGridStrings::CellOf(int32_t Index, int32_t &ACol, int32_t &ARow) const
+{
+    if (FViewIndex > 0) {
+        ACol = Index;
+        ARow = FViewIndex - 1;
+    } else if (FViewIndex < 0) {
+        ACol = -FViewIndex - 1;
+        ARow = Index;
+    }
+    return FViewIndex != 0;
+}
+
+int32_t TStringGridStrings::Count() const
+{
+    if (FViewIndex == 0)
+        return 0;
+    return FViewIndex > 0 ? FGrid->ColCount() : FGrid->RowCount();
+}
+
+AnsiString TStringGridStrings::Get(int32_t Index) const
+{
+    int32_t C = 0, R = 0;
+    return CellOf(Index, C, R) ? FGrid->GetCells(C, R) : AnsiString();
+}
+
+TObject *TStringGridStrings::GetObject(int32_t Index) const
+{
+    int32_t C = 0, R = 0;
+    return CellOf(Index, C, R) ? FGrid->GetObjects(C, R) : nullptr;
+}
+
+void TStringGridStrings::Put(int32_t Index, const AnsiString &S)
+{
+    int32_t C = 0, R = 0;
+    if (CellOf(Index, C, R))
+        FGrid->SetCells(C, R, S);
+}
+
+void TStringGridStrings::PutObject(int32_t Index, TObject *Obj)
+{
+    int32_t C = 0, R = 0;
+    if (CellOf(Index, C, R))
+        FGrid->SetObjects(C, R, Obj);
+}
+
+int32_t TStringGridStrings::Add(const AnsiString &S)
+{
+    for (int32_t I = 0, N = Count(); I < N; ++I)
+        if (Get(I).empty()) {
+            Put(I, S.empty() ? AnsiString(" ") : S);
+            return I;
+        }
+    return -1;
+}
+
+void TStringGridStrings::Insert(int32_t, const AnsiString &)
+{
+    throw EInvalidGridOperation("Cannot insert or delete rows from grid");
+}
+
+void TStringGridStrings::Delete(int32_t)
+{
+    throw EInvalidGridOperation("Cannot insert or delete rows from grid");
+}
+
+void TStringGridStrings::Clear()
+{
+    if (FViewIndex > 0) {
+        // Only the cells the row holds an entry for; from the last, since
+        // blanking the last entry shortens the row.
+        const int32_t Row = FViewIndex - 1;
+        const TStringSparseList *Data = FGrid->DataRow(Row);
+        for (int32_t C = Data ? Data->Count() - 1 : -1; C >= 0; --C)
+            if (!FGrid->GetCells(C, Row).empty() || FGrid->GetObjects(C, Row)) {
+                FGrid->SetObjects(C, Row, nullptr);
+                FGrid->SetCells(C, Row, AnsiString());
+            }
+    } else if (FViewIndex < 0) {
+        for (int32_t I = Count() - 1; I >= 0; --I) {
+            PutObject(I, nullptr);
+            Put(I, AnsiString());
+        }
+    }
+}
+
+void TStringGridStrings::Assign(const TPersistent *Source)
+{
+    const auto *From = dynamic_cast<const TStrings *>(Source);
+    if (!From) {
+        TStrings::Assign(Source);
+        return;
+    }
+    BeginUpdate();
+    struct Ended
+    {
+        TStringGridStrings *View;
+        ~Ended() { View->EndUpdate(); }
+    } Guard{this};
+    const int32_t N = std::min(From->Count(), Count());
+    for (int32_t I = 0; I < N; ++I) {
+        Put(I, From->Get(I));
+        PutObject(I, From->GetObject(I));
+    }
+}
+
+void TStringGridStrings::SetUpdateState(bool Updating) { FGrid->SetUpdateState(Updating); }

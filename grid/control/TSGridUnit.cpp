@@ -1,4 +1,5 @@
 #include "grid/control/TSGridUnit.h"
+#include "grid/parts/TtsGridCheckBox.h"
 
 #include "platform/vcl/Resources.h"
 #include "platform/vcl/TBitmap.h"
@@ -58,6 +59,7 @@ void TSGridUnit::ShutDown()
     for (auto &B : S.Bitmaps)
         B.reset();
     S.Pattern.reset();
+    TtsGridCheckBox::DeleteCheckBoxBitmaps();
 }
 
 int32_t TSGridUnit::StartCount() { return State().Count; }

@@ -4,6 +4,7 @@
 #include "grid/control/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TtsMemoryCanvas.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
@@ -2119,6 +2120,7 @@ void TtsBaseGrid::StartSpinTimer(bool First)
         return;
     FSpinRestart = First;
     FSpinInterval = static_cast<uint32_t>(First ? SpinStartDelay : SpinRepeatDelay);
+    FSpinStartTick = GetTickCount();
     StartTimer(FSpinTimer, SpinTimerId, false, FSpinInterval);
 }
 
@@ -2144,10 +2146,6 @@ void TtsBaseGrid::WMTimer(TWMTimer &Message)
         SpinTimerEvent();
     TCustomGrid_ts::WMTimer(Message);
 }
-
-void TtsBaseGrid::CheckMousePosition() {}
-
-void TtsBaseGrid::SpinTimerEvent() { CheckRestartSpinTimer(); }
 
 void TtsBaseGrid::WMGetDlgCode(TWMGetDlgCode &Message)
 {

@@ -57,6 +57,15 @@ struct TtsComboDeleter
     void operator()(TtsCombo *Combo) const;
 };
 
+// Frees the grid's image and mask links where their classes are known.
+class TtsGridImageLink;
+class TtsGridMaskLink;
+struct TtsGridLinkDeleter
+{
+    void operator()(TtsGridImageLink *Link) const;
+    void operator()(TtsGridMaskLink *Link) const;
+};
+
 // Frees the grid's date-time link where its class is known.
 // Frees a drop-down form where its class is known.
 struct TtsDropDownFormDeleter
@@ -524,14 +533,15 @@ public:
     void SetDateTimeDef(TComponent *Value);
     // A definition the grid names is going: every reference to it goes.
     virtual void DateTimeDefDeleted(TComponent *Definition);
+    // The grid links to its image list and mask definitions, so that it
+    // hears when they change or go (TtsBaseGridLinks.cpp).
     TComponent *ImageList() const { return FImageList; }
-    void SetImageList(TComponent *Value)
-    {
-        if (!FComboGrid)
-            FImageList = Value;
-    }
+    void SetImageList(TComponent *Value);
+    virtual void ImageChanged(TtsImage *Image);
+    virtual void ImageListDeleted();
     virtual TComponent *GetMaskDefs() const { return FMaskDefs; }
-    virtual void SetMaskDefs(TComponent *Value) { FMaskDefs = Value; }
+    virtual void SetMaskDefs(TComponent *Value);
+    virtual void MaskDefsDeleted();
     TComponent *GridReport() const { return FGridReport; }
     // A report of another form may go first: the grid is told and forgets
     // it.
@@ -663,9 +673,6 @@ public:
     void ShowCombo();
     void DisplayCombo(int32_t DataCol, int32_t DataRow);
     void HideCombo() { CheckDropDownOff(false); }
-    // The combo button was pressed: closes the list open on this cell, else
-    // opens it.
-    void ComboButtonDown(int32_t DataCol, int32_t DataRow);
     // F4 and Alt+Down: presses the current cell's drop-down button.
     bool KeyDropDown();
     bool KeyDropDownCombo();
@@ -713,9 +720,6 @@ public:
     void CheckLastUsedCombo(TtsCombo *Combo);
     void SetComboPoint() { FCaptureToCombo = !GetInDesignMode(); }
     bool CaptureToCombo() const { return FCaptureToCombo; }
-    // A left press at X on a cell: on the current cell's combo button it
-    // opens or closes the list.
-    void PressComboButton(int32_t X, int32_t ACol, int32_t ARow);
     // A drag from the combo button into the list: the list takes the mouse.
     void MouseCaptureToCombo();
     // Enter, Escape and Tab while the list is open; true when consumed.
@@ -1553,6 +1557,8 @@ private:
     TComponent *FGridReport = nullptr;
     std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
+    std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
     TtsCombo *FLastUsedCombo = nullptr;
     bool FComboInitDone = false;
     TComponent *FLastUsedDateTime = nullptr;
@@ -1767,4 +1773,109 @@ private:
     int32_t FLastDataRow = 1;
     TtsMouseStatus FReportedMouseStatus = msNormal;
     bool FRowEditing = false;
+
+    // ---- Cell buttons, spin buttons, heading presses and the button and
+    // spin timers (TtsBaseGridButtonPress.cpp) ----
+    // Display columns and rows; events carry data numbers.
+public:
+    // Whether a cell shows a button of the type that the mouse can hit: a
+    // data cell in an editable mode, not read-only, unless the grid detects
+    // buttons always.
+    bool ValidButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow, TtsButtonType Type);
+    bool MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether a press there is a button press: on the button, or anywhere
+    // in a drop-down-list cell.
+    bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether the point lies over an open drop-down; none opens here.
+    virtual bool MouseOverCombo(int32_t X, int32_t Y);
+    void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MUButtonUp(int32_t X, int32_t Y);
+    void ResetButton();
+    void ResetButtonUp();
+    void ResetButtonDown();
+    void CheckResetButtons();
+    bool SpinTimerActive();
+    void ResetSpinTimer();
+    TGridCoord ButtonDownCell() const { return FButtonDownCell; }
+    TGridCoord ButtonUpCell() const { return FButtonUpCell; }
+    TtsSpinButton PressedSpin() const { return FPressedSpin; }
+    int32_t SpinRepeatCount() const { return FSpinCount; }
+    // The button and spin events for a data cell.
+    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
+    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
+    // One step of a held spin button on the cell's value; it works through
+    // the in-cell editor, so without one nothing changes.
+    virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    // A combo button pressed: the drop-down opens or closes; a date-time
+    // button's drop-down or popup opens. No drop-down exists in this class.
+    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
+    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
+    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
+
+    // Heading buttons: a small button in the heading, or the whole heading.
+    bool ButtonInColHeading(int32_t ACol);
+    bool IsColHeadingButton(int32_t ACol);
+    bool MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol);
+    bool CanClickHeading(int32_t X, int32_t Y, int32_t ACol);
+    void MUHeadingUp(TMouseButton Button);
+    // The data column whose heading is held, -1 when none, and whether it
+    // shows pressed.
+    int32_t HeadingDownCol() const { return FHeadingDownCol; }
+    bool HeadingDrawnPressed() const { return FHeadingPressed; }
+    // Whether the heading of a display column is held down as a whole cell.
+    bool HeadingHeldAsCell(int32_t ACol) const;
+
+    // Whether the current cell may move there: not below or right of a
+    // client area the fixed rows or columns fill.
+    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
+    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
+    bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether the in-cell control may be placed on the current cell; there
+    // is no in-cell control in this class.
+    virtual bool CanSetControl();
+
+protected:
+    void DblClick() override;
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+
+private:
+    void InvalidateButton(TGridCoord Cell);
+    void SetButtonUp(TGridCoord Cell, TtsSpinButton Spin);
+    void ClearButtonDown();
+    void MouseWheelScroll(bool Down);
+    // Presses by zone and the heading press, for MouseDown.
+    void MDHeadingDown(TMouseButton Button);
+    void MouseDownRight(int32_t ACol, int32_t ARow);
+    void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+
+    int32_t FHeadingDownCol = -1;
+    bool FHeadingPressed = false;
+    bool FHeadingByButton = false;
+    bool FButtonIsDown = false;
+    bool FPressOnButton = false;
+    TtsSpinButton FDownSpin = spbNone;
+    TtsSpinButton FUpSpin = spbNone;
+    int32_t FSpinCount = 0;
+    bool FFirstSpin = true;
+    // When the spin timer last started or stepped, by the layer's clock: a
+    // tick before its interval has passed is early and steps nothing.
+    uint32_t FSpinStartTick = 0;
+    // A double click's OnDblClick is the grid's own, fired with the press.
+    bool FInDblClickPress = false;
+
+    // ---- Rows kept at their own screen heights (TtsBaseGridRowHeights.cpp)
+protected:
+    void RowHeightsChanged() override;
+
+private:
+    bool FKeepingRowHeights = false;
 };

@@ -254,7 +254,10 @@ void TtsBaseGrid::DrawFixedCellUnselected(const TRect &R, int32_t ACol)
     TRect Inner{R.Left, R.Top, R.Right - 1, R.Bottom - 1};
     C->Brush()->SetColor(ACol <= 0 ? FHeadingColor : GiveCellColor(GetDataCol(ACol), 0, false));
     C->FillRect(Inner);
-    if (FHeading3D)
+    // A heading held down as a button shows sunken, whatever the 3D look.
+    if (ACol != -1 && HeadingHeldAsCell(ACol))
+        C->DrawEdge(Inner, BDR_SUNKENINNER, BF_TOPLEFT);
+    else if (FHeading3D)
         C->DrawEdge(Inner, BDR_RAISEDINNER, BF_TOPLEFT);
 }
 
@@ -319,7 +322,7 @@ void TtsBaseGrid::DrawHeadingText(int32_t ACol, const TRect &)
         DisplayText(*C, Text.c_str(), GetHeadingHeight(), DD.TextRect, DD.TextRect.Left + 3,
                     DD.TextRect.Top, HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,
                     DD.WordWrap != wwOff, Accel);
-    if (DD.Is3D) {
+    if (DD.Is3D && !HeadingHeldAsCell(ACol)) {
         TRect Edge = DD.CellRect;
         C->DrawEdge(Edge, BDR_RAISEDINNER, BF_TOPLEFT);
     }

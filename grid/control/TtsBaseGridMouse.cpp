@@ -364,19 +364,45 @@ void TtsBaseGrid::MDSelectAll(bool ByMouse)
 
 // ---- The handlers ----
 
+void TtsBaseGrid::MouseDownRight(int32_t ACol, int32_t ARow)
+{
+    // A right click on a cell that is neither current nor selected makes
+    // it current: a heading its column, a row-bar cell its row.
+    if (ACol < 0 || ARow < 0 || (ACol == 0 && ARow == 0))
+        return;
+    if ((ACol == FCurDisplayCol && ARow == FCurDisplayRow) || SelectionHolds(ACol, ARow))
+        return;
+    if (ARow == 0)
+        ARow = FCurDisplayRow;
+    else if (ACol == 0)
+        ACol = FCurDisplayCol;
+    MDSelectNone(TShiftState(ssRight), 0, 0, ACol, ARow);
+    ReportSelections(true);
+}
+
 void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
     FMouseConsumed = false;
     FClickPending = true;
-    if (Button != mbMiddle && CanFocus() && !Focused())
-        SetFocus();
+    if (Button != mbMiddle) {
+        FHeadingDownCol = -1;
+        FHeadingPressed = false;
+        FHeadingByButton = false;
+        if (CanFocus() && !Focused())
+            SetFocus();
+    }
     bool Refused = CheckMouseFocus && Button != mbMiddle && !Focused();
+    bool TimerRan = false;
     int32_t Col = -1;
     int32_t Row = -1;
-    if (!Refused)
+    if (!Refused || !CheckMouseFocus) {
+        TimerRan = StopTimer(FButtonTimer);
         CellFromXY(X, Y, Col, Row);
+    }
     FMouseDownCell = TGridCoord{Col, Row};
+    if (!Refused && Button == mbRight)
+        MouseDownRight(Col, Row);
     if (!Refused && Button == mbLeft) {
         struct Normal
         {
@@ -388,38 +414,85 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             }
         } Guard{this};
         bool OnEdge = MDSizing(X, Y, Col, Row);
-        if (OnEdge) {
-            FSizingDblClick = Shift.Contains(ssDouble);
-            SetMouseCapture(true);
-            MouseDownResize();
-        } else if (Shift.Contains(ssDouble)) {
-            DblClick();
-        } else if (Col >= 0 && Row >= 0) {
-            TRect R = TCustomGrid_ts::CellRect(Col, Row);
-            bool Edit = FGridMode == gmEdit || FGridMode == gmEditInsert || FGridMode == gmBrowse;
-            if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
-                GetCellSelectMode() == cmRange) {
-                MDRangeSelecting(Shift, X, Y, Col, Row);
-            } else if (FGridStatus == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) &&
-                       Col > 0 && Row > 0) {
-                MDRangeSelecting(Shift, X, Y, Col, Row);
-            } else if (Col == 0 && Row > 0) {
-                MDRowSelect(Shift, X, Y, Col, Row);
-            } else if (Col > 0 && Row == 0) {
-                MDColSelect(Shift, X, Y, Col, Row);
-            } else if (Col == 0 && Row == 0) {
-                MDSelectAll(true);
-            } else {
-                MDSelectNone(Shift, X, Y, Col, Row);
-            }
-            if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
+        bool OnButton = Col >= 1 && Row >= 1 && DrawButtonDown(X, Y, Col, Row);
+        bool HeadingClick = Col >= 1 && Row == 0 && CanClickHeading(X, Y, Col);
+        if (Shift.Contains(ssDouble) && !OnButton && (!HeadingClick || OnEdge)) {
+            if (OnEdge) {
+                FSizingDblClick = true;
                 SetMouseCapture(true);
-            PressComboButton(X, Col, Row);
-            CheckRowSelection(false);
-            ReportSelections(true);
+                MouseDownResize();
+            } else {
+                struct Flag
+                {
+                    bool &F;
+                    ~Flag() { F = false; }
+                } Reset{FInDblClickPress};
+                FInDblClickPress = true;
+                DblClick();
+                FInDblClickPress = false;
+                auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
+                auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
+                DblClickCell(DataCol(Col), DataRow(Row));
+                if (!DblClickSelectNone(Shift, X, Y, Col, Row))
+                    FMouseConsumed = true;
+            }
+        } else {
+            ResetButtonDown();
+            if (OnEdge) {
+                FSizingDblClick = false;
+                SetMouseCapture(true);
+                MouseDownResize();
+            } else if (Col >= 0 && Row >= 0) {
+                MouseDownLeft(Shift, X, Y, Col, Row);
+            }
         }
     }
+    MDHeadingDown(Button);
+    bool Restart = TimerRan && !MouseCapture();
+    if (Button == mbMiddle || Refused) {
+        bool Ran = StopTimer(FButtonTimer);
+        Restart = Ran || TimerRan;
+    }
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Restart)
+        StartButtonTimer();
+}
+
+void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t Col, int32_t Row)
+{
+    // A press on a selection may start dragging it away.
+    if (InDragArea(Col, Row) && IsPlain(Shift)) {
+        DoCanStartDrag();
+        if (Dragging())
+            return;
+    }
+    TRect R = TCustomGrid_ts::CellRect(Col, Row);
+    bool Edit = FGridMode == gmEdit || FGridMode == gmEditInsert || FGridMode == gmBrowse;
+    if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
+        GetCellSelectMode() == cmRange) {
+        MDRangeSelecting(Shift, X, Y, Col, Row);
+    } else if (FGridStatus == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
+               Row > 0) {
+        MDRangeSelecting(Shift, X, Y, Col, Row);
+    } else if (Col == 0 && Row > 0) {
+        MDRowSelect(Shift, X, Y, Col, Row);
+    } else if (Col > 0 && Row == 0) {
+        bool Plain = IsPlain(Shift) && !Shift.Contains(ssAlt);
+        if (CanClickHeading(X, Y, Col) && Plain)
+            FHeadingDownCol = GetDataCol(Col);
+        else if (FMouseStatus != msHeadingDown)
+            MDColSelect(Shift, X, Y, Col, Row);
+    } else if (Col == 0 && Row == 0) {
+        MDSelectAll(true);
+    } else if (DrawButtonDown(X, Y, Col, Row)) {
+        MDButtonDown(Shift, X, Y, Col, Row);
+    } else {
+        MDSelectNone(Shift, X, Y, Col, Row);
+    }
+    if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
+        SetMouseCapture(true);
+    CheckRowSelection(false);
+    ReportSelections(true);
 }
 
 void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
@@ -468,13 +541,38 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         case msColMove:
             MouseMoveColMoving(X, Y, Col, Row);
             break;
+        case msButtonDown:
+            MouseMoveButtonDown(X, Y, Col, Row);
+            break;
         default:
             break;
         }
-        if (!MouseCapture() && FMouseStatus != msHeadingDown && FMouseStatus != msButtonDown)
+        if (!MouseCapture())
             SetMouseStatus(msNormal);
     }
+    if (FMouseStatus == msHeadingDown && (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
+        MouseMoveHeadingDown(X, Y, Col, Row);
+    else if (!Shift.Contains(ssMiddle) && !FMouseConsumed)
+        MouseMoveDrawButton(X, Y, Col, Row);
     TCustomGrid_ts::MouseMove(Shift, X, Y);
+}
+
+void TtsBaseGrid::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    int32_t Held = GetDisplayColnr(FHeadingDownCol);
+    bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
+    bool Small = ButtonInColHeading(Held);
+    bool Show = FHeadingPressed;
+    if (!OnHeld)
+        Show = false;
+    else if (Small)
+        Show = MouseOverHeadingButton(X, Y, Held);
+    else if (IsColHeadingButton(Held))
+        Show = true;
+    if (Show != FHeadingPressed) {
+        FHeadingPressed = Show;
+        InvalidateCell(Held, 0);
+    }
 }
 
 namespace {
@@ -492,8 +590,20 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
         return;
     }
+    StopTimer(FButtonTimer);
     TtsMouseStatus Status = FMouseStatus;
-    if (Button == mbLeft) {
+    if (Status == msHeadingDown && Button != mbMiddle) {
+        struct Normal
+        {
+            TtsBaseGrid *G;
+            ~Normal()
+            {
+                G->SetMouseStatus(msNormal);
+                G->SetMouseCapture(false);
+            }
+        } Guard{this};
+        MUHeadingUp(Button);
+    } else if (Button == mbLeft) {
         struct Normal
         {
             TtsBaseGrid *G;
@@ -527,6 +637,9 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         case msColMove:
             EndColMoving(true);
             break;
+        case msButtonDown:
+            MUButtonUp(X, Y);
+            break;
         default:
             break;
         }
@@ -534,10 +647,12 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (SizingStatus(Status))
         Update();
     GridStatusChanged();
-    bool Click = !FMouseConsumed && FClickPending && !SizingOrMoving(Status);
+    bool Click = !FMouseConsumed && (FClickPending || Focused()) && !SizingOrMoving(Status) &&
+                 Status != msButtonDown;
     FMouseConsumed = false;
     FClickPending = false;
     if (Click) {
+        TControl::Click();
         int32_t Col = -1;
         int32_t Row = -1;
         CellFromXY(X, Y, Col, Row);
@@ -558,6 +673,10 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         if (AnsiString(E.Message()) != AnsiString(SIndexOutOfRange))
             throw;
     }
+    int32_t Col = -1;
+    int32_t Row = -1;
+    CellFromXY(X, Y, Col, Row);
+    MouseMoveDrawButton(X, Y, Col, Row);
 }
 
 // ---- Ending a drag ----

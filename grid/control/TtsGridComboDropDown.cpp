@@ -69,13 +69,18 @@ void TtsBaseGrid::ShowCombo()
     DisplayCombo(DataCol, DataRow);
 }
 
-void TtsBaseGrid::ComboButtonDown(int32_t DataCol, int32_t DataRow)
+// The combo button of a display cell was pressed: the list open on this
+// cell closes, else it opens.
+void TtsBaseGrid::ComboButtonDown(int32_t ACol, int32_t ARow)
 {
+    int32_t DataCol = GetDataCol(ACol);
+    int32_t DataRow = GetDataRow(ARow);
     if (ComboVisible() && FComboDataCol == DataCol && FComboDataRow == DataRow) {
         CheckDropDownOff(true);
         return;
     }
-    DisplayCombo(DataCol, DataRow);
+    if (CanDropDown(DataCol, DataRow, {btCombo}))
+        DisplayCombo(DataCol, DataRow);
 }
 
 bool TtsBaseGrid::KeyDropDown() { return KeyDropDownCombo() || KeyDropDownDateTime(); }
@@ -86,7 +91,7 @@ bool TtsBaseGrid::KeyDropDownCombo()
     int32_t DataRow = GetCurrentDataRow();
     if (!CanDropDown(DataCol, DataRow, {btCombo}))
         return false;
-    ComboButtonDown(DataCol, DataRow);
+    ComboButtonDown(FCurDisplayCol, FCurDisplayRow);
     return true;
 }
 
@@ -498,22 +503,6 @@ void TtsBaseGrid::ResetCombo()
 }
 
 // ---- Mouse and keys ----
-
-void TtsBaseGrid::PressComboButton(int32_t X, int32_t ACol, int32_t ARow)
-{
-    if (ACol != FCurDisplayCol || ARow != FCurDisplayRow || ACol < 1 || ARow < 1)
-        return;
-    int32_t DataCol = GetDataCol(ACol);
-    int32_t DataRow = GetDataRow(ARow);
-    if (!CanDropDown(DataCol, DataRow, {btCombo}))
-        return;
-    TtsCustomButton *Button = GridCellButton(ACol, btCombo);
-    TRect R = CellRect(ACol, ARow);
-    int32_t Width = Button ? Button->FullWidth() : 0;
-    if (X < R.Right - Width)
-        return;
-    ComboButtonDown(DataCol, DataRow);
-}
 
 void TtsBaseGrid::MouseCaptureToCombo()
 {

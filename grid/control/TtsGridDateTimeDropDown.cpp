@@ -62,6 +62,11 @@ void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType B
     FDateTimeInitDone = true;
 }
 
+void TtsBaseGrid::DateTimeDropDownButton(int32_t ACol, int32_t ARow)
+{
+    DateTimeButtonDown(GetDataCol(ACol), GetDataRow(ARow));
+}
+
 bool TtsBaseGrid::KeyDropDownDateTime()
 {
     return DateTimeButtonDown(GetCurrentDataCol(), GetCurrentDataRow());

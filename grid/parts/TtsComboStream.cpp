@@ -15,6 +15,10 @@ void DefineComboProperty(TFiler &Filer, TtsBaseGrid *Grid, TtsCombo *Own, TtsBut
                 Combo->Reset();
             else
                 Combo = Make();
+            // A cell outside the grid, on a grid that does not raise, gets
+            // none: its stored list is dropped.
+            if (!Combo)
+                return;
             ReadComponent(Stream, Combo->GetGrid());
             Combo->GetGrid()->SetName("");
         };

@@ -6,7 +6,7 @@ KqDate::KqDate(const KqTimestamp &timestamp) { SetTimestamp(timestamp); }
 
 KqDate::~KqDate() = default;
 
-KqDate *KqDate::Clone() const { return new KqDate(*this); }
+std::unique_ptr<KqDate> KqDate::Clone() const { return std::make_unique<KqDate>(*this); }
 
 void KqDate::SetTimestamp(const KqTimestamp &timestamp)
 {

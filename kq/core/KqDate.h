@@ -4,6 +4,8 @@
 
 #include "kq/core/KqTimestamp.h"
 
+#include <memory>
+
 class KqDate
 {
 public:
@@ -14,7 +16,7 @@ public:
     KqDate(const KqDate &other) = default;
     KqDate &operator=(const KqDate &other) = default;
     virtual ~KqDate();
-    virtual KqDate *Clone() const;
+    virtual std::unique_ptr<KqDate> Clone() const;
 
     bool operator==(const KqDate &other) const { return m_timestamp == other.m_timestamp; }
 

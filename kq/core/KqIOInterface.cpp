@@ -200,6 +200,16 @@ void KqIOInterface::Rename(const char *newName, const char *oldName)
     });
 }
 
+void KqIOInterface::PutInPlace(const char *target, const char *written)
+{
+    KqWithCallpath("PutInPlace()", kClass, [&] {
+        // Where permissions cannot be set (some shared file systems), the
+        // file keeps what it has: it is saved all the same.
+        os::GiveReplacementMode(written, target);
+        Rename(target, written);
+    });
+}
+
 void KqIOInterface::Copy(const char *destination, const char *source, KqProgressInterface &progress)
 {
     KqWithCallpath("Copy()", kClass, [&] {

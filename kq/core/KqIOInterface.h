@@ -97,6 +97,10 @@ public:
     static void Delete(const char *name);
     // Replaces an existing target; across file systems copies and deletes.
     static void Rename(const char *newName, const char *oldName);
+    // Puts a file written beside target in its place: it takes the
+    // permissions of the file it replaces, or those of any new file, and is
+    // renamed over target.
+    static void PutInPlace(const char *target, const char *written);
     static void Copy(const char *destination, const char *source, KqProgressInterface &progress);
     // Moves count bytes inside one stream; the ranges may overlap.
     static void CopyBlock(KqIOInterface &stream, nativeint destinationOffset,

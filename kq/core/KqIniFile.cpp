@@ -7,8 +7,6 @@
 #include "kq/core/KqString.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -61,17 +59,6 @@ private:
     bool m_held = false;
 };
 
-// The new file takes the old one's permissions: a temporary file is made
-// readable by its owner only. Where they cannot be read or set, the file
-// keeps what it has.
-void KeepPermissions(const char *oldPath, const char *newPath)
-{
-    std::error_code error;
-    std::filesystem::perms permissions = std::filesystem::status(oldPath, error).permissions();
-    if (!error)
-        std::filesystem::permissions(newPath, permissions, error);
-}
-
 bool IsHead(const KqString &line)
 {
     int32_t length = line.GetLength();
@@ -119,13 +106,11 @@ KqIniSection *KqIniFile::AddSection(KqIniSection *section)
 KqIniSection *KqIniFile::AddSection(const KqIniSection &section)
 {
     return KqWithCallpath("AddSection(const KqIniSection& Section)", kClass, [&] {
-        KqIniSection *copy = section.Clone();
-        try {
-            return AddSection(copy);
-        } catch (...) {
-            delete copy;
-            throw;
-        }
+        std::unique_ptr<KqIniSection> copy = section.Clone();
+        KqIniSection *added = AddSection(copy.get());
+        // The file holds the copy from here on.
+        copy.release();
+        return added;
     });
 }
 
@@ -345,8 +330,7 @@ void KqIniFile::Write(bool loadFirst, int openFlags)
             for (KqIniSection *section : m_sections)
                 section->Write(m_io);
             m_io.Close();
-            KeepPermissions(m_path, temporary.GetCString());
-            KqIOInterface::Rename(m_path, temporary.GetCString());
+            KqIOInterface::PutInPlace(m_path, temporary.GetCString());
         } catch (...) {
             // The old file is untouched: drop the temporary one and stand
             // on the old file again. The first error is the one to report.

@@ -50,7 +50,7 @@ KqIniLine::~KqIniLine()
     KqFree(m_value);
 }
 
-KqIniLine *KqIniLine::Clone() const { return new KqIniLine(*this); }
+std::unique_ptr<KqIniLine> KqIniLine::Clone() const { return std::make_unique<KqIniLine>(*this); }
 
 void KqIniLine::Copy(const KqIniLine &other)
 {

@@ -2,6 +2,8 @@
 // kept as given.
 #pragma once
 
+#include <memory>
+
 class KqIniLine
 {
 public:
@@ -12,7 +14,7 @@ public:
     KqIniLine(const KqIniLine &other);
     KqIniLine &operator=(const KqIniLine &other);
     virtual ~KqIniLine();
-    virtual KqIniLine *Clone() const;
+    virtual std::unique_ptr<KqIniLine> Clone() const;
 
     void Copy(const KqIniLine &other);
 

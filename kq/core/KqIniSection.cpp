@@ -76,7 +76,10 @@ KqIniSection::~KqIniSection()
     KqFree(m_scratch);
 }
 
-KqIniSection *KqIniSection::Clone() const { return new KqIniSection(*this); }
+std::unique_ptr<KqIniSection> KqIniSection::Clone() const
+{
+    return std::make_unique<KqIniSection>(*this);
+}
 
 void KqIniSection::CopyFrom(const KqIniSection &other)
 {

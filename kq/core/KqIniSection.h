@@ -16,6 +16,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqIOInterface;
 
@@ -27,7 +28,7 @@ public:
     KqIniSection(const KqIniSection &other);
     KqIniSection &operator=(const KqIniSection &other);
     virtual ~KqIniSection();
-    virtual KqIniSection *Clone() const;
+    virtual std::unique_ptr<KqIniSection> Clone() const;
 
     // A line 'key=value' (the value is not trimmed); a null or empty text
     // adds nothing.

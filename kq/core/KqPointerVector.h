@@ -94,7 +94,9 @@ public:
 private:
     static T *CopyOf(const T *element)
     {
-        if constexpr (requires { element->Clone(); })
+        if constexpr (requires { element->Clone().release(); })
+            return static_cast<T *>(element->Clone().release());
+        else if constexpr (requires { element->Clone(); })
             return static_cast<T *>(element->Clone());
         else
             return new T(*element);

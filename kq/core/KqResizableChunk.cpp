@@ -44,7 +44,10 @@ KqResizableChunk &KqResizableChunk::operator=(const KqResizableChunk &other)
 
 KqResizableChunk::~KqResizableChunk() { std::free(m_pBuffer); }
 
-KqResizableChunk *KqResizableChunk::Clone() const { return new KqResizableChunk(*this); }
+std::unique_ptr<KqResizableChunk> KqResizableChunk::Clone() const
+{
+    return std::make_unique<KqResizableChunk>(*this);
+}
 
 void KqResizableChunk::Resize(int32_t newSize)
 {

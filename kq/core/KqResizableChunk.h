@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class KqResizableChunk
 {
@@ -16,7 +17,7 @@ public:
     KqResizableChunk &operator=(const KqResizableChunk &other);
 
     virtual ~KqResizableChunk();
-    virtual KqResizableChunk *Clone() const;
+    virtual std::unique_ptr<KqResizableChunk> Clone() const;
 
     uint32_t GetSize() const { return m_size; }
 

@@ -117,7 +117,7 @@ KqSet &KqSet::operator=(const KqSet &other)
 
 KqSet::~KqSet() = default;
 
-KqSet *KqSet::Clone() const { return new KqSet(*this); }
+std::unique_ptr<KqSet> KqSet::Clone() const { return std::make_unique<KqSet>(*this); }
 
 unsigned char *KqSet::Bits() { return reinterpret_cast<unsigned char *>(m_bytes.AsPtr<char>()); }
 

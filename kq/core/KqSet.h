@@ -22,6 +22,7 @@
 #include "kq/core/KqResizableChunk.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -35,7 +36,7 @@ public:
     KqSet(const KqSet &other);
     KqSet &operator=(const KqSet &other);
     virtual ~KqSet();
-    virtual KqSet *Clone() const;
+    virtual std::unique_ptr<KqSet> Clone() const;
 
     int32_t GetNumRecords() const { return m_numRecords; }
     int32_t GetNumBytes() const { return m_numBytes; }

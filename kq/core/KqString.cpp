@@ -39,7 +39,7 @@ KqString::KqString(const KqString &other)
 
 KqString::~KqString() = default;
 
-KqString *KqString::Clone() const { return new KqString(*this); }
+std::unique_ptr<KqString> KqString::Clone() const { return std::make_unique<KqString>(*this); }
 
 void KqString::ResizeStringBuffer(int32_t wantedLength, KqResizableChunk &chunk, int32_t blockSize)
 {

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -33,7 +34,7 @@ public:
     explicit KqString(char c);
     KqString(const KqString &other);
     ~KqString() override;
-    virtual KqString *Clone() const;
+    virtual std::unique_ptr<KqString> Clone() const;
 
     void Init(int32_t blockSize);
 

@@ -6,7 +6,7 @@ KqTime::KqTime(const KqTimestamp &timestamp) { SetTimestamp(timestamp); }
 
 KqTime::~KqTime() = default;
 
-KqTime *KqTime::Clone() const { return new KqTime(*this); }
+std::unique_ptr<KqTime> KqTime::Clone() const { return std::make_unique<KqTime>(*this); }
 
 void KqTime::SetTimestamp(const KqTimestamp &timestamp)
 {

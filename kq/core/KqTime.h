@@ -4,6 +4,8 @@
 
 #include "kq/core/KqTimestamp.h"
 
+#include <memory>
+
 class KqTime
 {
 public:
@@ -14,7 +16,7 @@ public:
     KqTime(const KqTime &other) = default;
     KqTime &operator=(const KqTime &other) = default;
     virtual ~KqTime();
-    virtual KqTime *Clone() const;
+    virtual std::unique_ptr<KqTime> Clone() const;
 
     bool operator==(const KqTime &other) const { return m_timestamp == other.m_timestamp; }
 

@@ -51,7 +51,10 @@ KqTimestamp::KqTimestamp() { std::memcpy(m_digits, "00010101000000000", sizeof m
 
 KqTimestamp::~KqTimestamp() = default;
 
-KqTimestamp *KqTimestamp::Clone() const { return new KqTimestamp(*this); }
+std::unique_ptr<KqTimestamp> KqTimestamp::Clone() const
+{
+    return std::make_unique<KqTimestamp>(*this);
+}
 
 bool KqTimestamp::operator==(const KqTimestamp &other) const
 {

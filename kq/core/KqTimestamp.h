@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class KqTimestamp
 {
@@ -18,7 +19,7 @@ public:
     KqTimestamp(const KqTimestamp &other) = default;
     KqTimestamp &operator=(const KqTimestamp &other) = default;
     virtual ~KqTimestamp();
-    virtual KqTimestamp *Clone() const;
+    virtual std::unique_ptr<KqTimestamp> Clone() const;
 
     bool operator==(const KqTimestamp &other) const;
 

@@ -92,7 +92,7 @@ void WriteFlagBits(KqIniSection &section, const Flags &flags, uint32_t &word, Fi
 KqField::KqField() = default;
 
 KqField::KqField(const KqField &other)
-    : KqArrayPointerObject(other), m_ownsFormat(false), m_type(other.m_type), m_name(other.m_name),
+    : KqArrayPointerObject(other), m_type(other.m_type), m_name(other.m_name),
       m_description(other.m_description), m_mappedTo(other.m_mappedTo),
       m_userDefined(other.m_userDefined), m_length(other.m_length), m_precision(other.m_precision),
       m_formatName(other.m_formatName), m_formatOption(other.m_formatOption), m_format(nullptr),
@@ -105,26 +105,21 @@ KqField::KqField(const KqField &other)
     KqWithCallpath("Copy Constructor", kClassName, [&] {
         if (other.m_filter != nullptr)
             m_filter = other.m_filter->Clone();
-        if (other.m_format != nullptr && other.m_ownsFormat) {
-            m_format = other.m_format->Clone();
-            m_ownsFormat = true;
+        if (other.m_ownFormat != nullptr) {
+            m_ownFormat = other.m_ownFormat->Clone();
+            m_format = m_ownFormat.get();
         } else {
             m_format = other.m_format;
         }
     });
 }
 
-KqField::~KqField()
-{
-    try {
-        ClearFormat();
-    } catch (...) {
-    }
-}
+KqField::~KqField() = default;
 
-KqField *KqField::Clone() const
+std::unique_ptr<KqField> KqField::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqField(*this); });
+    return KqWithStdCallpath("Clone()", kClassName,
+                             [&] { return std::make_unique<KqField>(*this); });
 }
 
 KqFormatLib *KqField::GetFormatLibrary() { return g_formatLibrary; }
@@ -138,7 +133,6 @@ KqFormat *KqField::GetFormat()
             m_format = g_formatLibrary->GetFormat(m_formatName);
         else
             m_format = g_formatLibrary->GetFormat(m_formatName, m_type);
-        m_ownsFormat = false;
     }
     return m_format;
 }
@@ -202,12 +196,12 @@ void KqField::SetFilter(std::unique_ptr<KqFilter> filter) { m_filter = std::move
 void KqField::SetFormat(const KqFormat &format)
 {
     KqWithCallpath("SetFormat()", kClassName, [&] {
-        KqFormat *copy = format.Clone();
+        std::unique_ptr<KqFormat> copy = format.Clone();
         ClearFormat();
         m_formatOption = kFormatted;
         m_formatName = format.GetName();
-        m_format = copy;
-        m_ownsFormat = true;
+        m_ownFormat = std::move(copy);
+        m_format = m_ownFormat.get();
     });
 }
 
@@ -225,10 +219,8 @@ void KqField::SetFormat(char option, const char *formatName, std::unique_ptr<KqF
 
 void KqField::ClearFormat()
 {
-    if (m_ownsFormat)
-        delete m_format;
     m_format = nullptr;
-    m_ownsFormat = false;
+    m_ownFormat.reset();
     m_formatOption = kPlain;
 }
 

@@ -40,7 +40,7 @@ public:
     virtual void ReadMappedField(uint16_t number, KqIniSection &section,
                                  KqPointerVector<KqFlagType> *fileFlagTypes);
     virtual void Write(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes);
-    virtual KqField *Clone() const;
+    virtual std::unique_ptr<KqField> Clone() const;
 
     const char *GetName() const { return m_name; }
     const char *GetDescription() const { return m_description; }
@@ -111,7 +111,6 @@ private:
     void CheckNotFilteredAndFormatted(KqIniSection &section);
     void SetFilter(std::unique_ptr<KqFilter> filter);
 
-    bool m_ownsFormat = false;
     char m_type = 0;
     KqString m_name;
     KqString m_description;
@@ -121,7 +120,10 @@ private:
     int16_t m_precision = 0;
     KqString m_formatName;
     char m_formatOption = kPlain;
+    // The format shown through: the field's own copy, or one the format
+    // library holds; null until it is looked up or set.
     KqFormat *m_format = nullptr;
+    std::unique_ptr<KqFormat> m_ownFormat;
     std::unique_ptr<KqFilter> m_filter;
     bool m_unregisteredFilterRaises = true;
     uint16_t m_fieldNumber = kNoFieldNumber;

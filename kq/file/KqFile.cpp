@@ -80,8 +80,7 @@ KqFile::~KqFile()
     }
     // In this order: the records refer to the blob file.
     m_transactionLog.reset();
-    for (KqIndex *index : m_indexes)
-        delete index;
+    m_indexes.clear();
     m_currentRecord.reset();
     m_scratchRecord.reset();
     m_blobFile.reset();
@@ -114,7 +113,7 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
             ReadStructureFrom(alternateStructure);
         }
         m_indexes.clear();
-        m_indexes.resize(m_fields.size(), nullptr);
+        m_indexes.resize(m_fields.size());
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
@@ -497,7 +496,7 @@ void KqFile::ClearIndexes(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
-            KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
+            std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
             if (slot == nullptr)
                 continue;
             if (slot->GetIsDirty() && !remove) {
@@ -509,8 +508,7 @@ void KqFile::ClearIndexes(bool remove)
                     // The file is gone; the index is built again when used.
                 }
             }
-            delete slot;
-            slot = nullptr;
+            slot.reset();
         }
         if (remove)
             DeleteIndexes();
@@ -521,9 +519,7 @@ void KqFile::DeleteIndexes()
 {
     KqWithCallpath("DeleteIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
-            KqIndex *&slot = m_indexes[static_cast<int32_t>(i)];
-            delete slot;
-            slot = nullptr;
+            m_indexes[static_cast<int32_t>(i)].reset();
             KqString name;
             GetIndexFileName(static_cast<uint16_t>(i), name);
             if (KqIOInterface::Exists(name))
@@ -562,11 +558,11 @@ uint16_t KqFile::IndexedFieldOf(uint16_t fieldNumber)
     return GetFieldNumber(field.GetMappedFieldName());
 }
 
-KqIndex *KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
+std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
 {
-    return KqWithCallpath("GetNewIndex()", kClassName, [&]() -> KqIndex * {
+    return KqWithCallpath("GetNewIndex()", kClassName, [&]() -> std::unique_ptr<KqIndex> {
         if (type != 'B')
-            return new KqIndex(type, length, numRecords);
+            return std::make_unique<KqIndex>(type, length, numRecords);
         KqFileName blobName(GetFileName());
         blobName.SetExtension(".kqb");
         if (!KqIOInterface::Exists(blobName.GetFullPath()))
@@ -578,7 +574,7 @@ KqIndex *KqFile::GetNewIndex(char type, int16_t length, int32_t numRecords)
         auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
         auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
         store.release();
-        return index.release();
+        return index;
     });
 }
 
@@ -594,7 +590,7 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
             char extension[16];
             std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(i));
             path.SetExtension(extension);
-            std::unique_ptr<KqIndex> index(GetNewIndex(field.GetType(), field.GetLength(), 0));
+            std::unique_ptr<KqIndex> index = GetNewIndex(field.GetType(), field.GetLength(), 0);
             KqIO io(path.GetFullPath(), KQIO_WRITE | KQIO_CREATE);
             index->Write(io, kIndexVersion);
             io.Close();
@@ -617,10 +613,10 @@ void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *
         int32_t numRecords = GetNumRecords();
         std::unique_ptr<KqIndex> index;
         if (field.GetType() == 'B') {
-            index.reset(GetNewIndex('B', field.GetLength(), numRecords));
+            index = GetNewIndex('B', field.GetLength(), numRecords);
             BuildBlobIndex(*index, fieldNumber, progress);
         } else if (empty) {
-            index.reset(GetNewIndex(field.GetType(), field.GetLength(), 0));
+            index = GetNewIndex(field.GetType(), field.GetLength(), 0);
         } else if (version < 420) {
             index = std::make_unique<KqIndex>(*this, fieldNumber, progress);
         } else {
@@ -642,8 +638,7 @@ void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *
         if (current > 0 && current <= GetNumRecords())
             GotoRecord(current, nullptr);
         index->SetIsDirty(true);
-        delete m_indexes[fieldNumber];
-        m_indexes[fieldNumber] = index.release();
+        m_indexes[fieldNumber] = std::move(index);
     });
 }
 
@@ -683,7 +678,7 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
     return KqWithCallpath("GetIndex()", kClassName, [&]() -> KqIndex * {
         uint16_t indexed = IndexedFieldOf(fieldNumber);
         if (m_indexes[indexed] != nullptr)
-            return m_indexes[indexed];
+            return m_indexes[indexed].get();
         KqField &field = FieldGetInfo(indexed);
         auto missing = [&] {
             KqThrowException("Index for field %hd of file \"%s\" does not exist", kClassName,
@@ -694,17 +689,17 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
         if (GetIndexFileExists(indexed)) {
             KqString name;
             KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
-            std::unique_ptr<KqIndex> index(
-                GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords()));
+            std::unique_ptr<KqIndex> index =
+                GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords());
             index->SetUseInverseIndex(field.GetUseInverseIndex());
             index->Read(io, adding);
-            m_indexes[indexed] = index.release();
+            m_indexes[indexed] = std::move(index);
         } else {
             AddIndex(indexed, adding, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
         }
         if (m_indexes[indexed] == nullptr)
             missing();
-        return m_indexes[indexed];
+        return m_indexes[indexed].get();
     });
 }
 
@@ -738,8 +733,7 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                     KqString name;
                     KqIOInterface::Delete(GetIndexFileName(number, name));
                 }
-                delete m_indexes[number];
-                m_indexes[number] = nullptr;
+                m_indexes[number].reset();
                 exists = false;
             }
             if (indexed)
@@ -1042,7 +1036,7 @@ KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
     // it is next used, change included; one that is stored is read, whatever
     // record count the change has left it with.
     if (m_indexes[fieldNumber] != nullptr)
-        return m_indexes[fieldNumber];
+        return m_indexes[fieldNumber].get();
     if (!GetIndexFileExists(fieldNumber))
         return nullptr;
     return GetIndex(fieldNumber, true);
@@ -1050,30 +1044,38 @@ KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
 
 void KqFile::DropIndex(uint16_t fieldNumber)
 {
-    delete m_indexes[fieldNumber];
-    m_indexes[fieldNumber] = nullptr;
+    m_indexes[fieldNumber].reset();
     RemoveIndex(fieldNumber);
+}
+
+template <class Change> void KqFile::UpdateIndexes(Change &&change)
+{
+    if (!m_indexingEnabled)
+        return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        uint16_t n = static_cast<uint16_t>(i);
+        KqField &field = *m_fields[n];
+        if (field.GetIndexCount() == 0 || field.GetIsMapped())
+            continue;
+        // A blob index is built again from the blobs when next used: the
+        // native form of a blob field is its bytes, not the blob number its
+        // index wants.
+        if (field.GetType() == 'B') {
+            DropIndex(n);
+            continue;
+        }
+        if (KqIndex *index = MaintainedIndex(n))
+            change(*index, n);
+    }
 }
 
 void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 {
     KqWithCallpath("FileMaintenanceAdd()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                // A blob index is built again from the blobs when next used.
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->InsertRecord(position, NativeValue(record, n, value).data());
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.InsertRecord(position, NativeValue(record, n, value).data());
+        });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             m_systemSet.AddToSet(position, m_newRecordsSelected);
@@ -1086,20 +1088,7 @@ void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 void KqFile::FileMaintenanceDelete(int32_t position)
 {
     KqWithCallpath("FileMaintenanceDelete()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->DeleteRecord(position);
-            }
-        }
+        UpdateIndexes([&](KqIndex &index, uint16_t) { index.DeleteRecord(position); });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             m_systemSet.DeleteFromSet(position);
@@ -1115,23 +1104,10 @@ void KqFile::FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
                                    KqFileRecord &newRecord)
 {
     KqWithCallpath("FileMaintenanceModify()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                // The native form of a blob field is its bytes, not the blob
-                // number its index wants.
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n))
-                    index->UpdateRecord(position, NativeValue(newRecord, n, value).data());
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.UpdateRecord(position, NativeValue(newRecord, n, value).data());
+        });
         if (m_maintenanceEnabled)
             m_listeners.FLRecordChanged(*this, position, oldRecord, position, newRecord);
     });
@@ -1141,23 +1117,11 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
                                     KqFileRecord &oldRecord, KqFileRecord &record)
 {
     KqWithCallpath("FileMaintenanceReplace()", kClassName, [&] {
-        if (m_indexingEnabled) {
-            std::vector<unsigned char> value;
-            for (size_t i = 0; i < m_fields.size(); ++i) {
-                uint16_t n = static_cast<uint16_t>(i);
-                KqField &field = *m_fields[n];
-                if (field.GetIndexCount() == 0 || field.GetIsMapped())
-                    continue;
-                if (field.GetType() == 'B') {
-                    DropIndex(n);
-                    continue;
-                }
-                if (KqIndex *index = MaintainedIndex(n)) {
-                    index->DeleteRecord(oldPosition);
-                    index->InsertRecord(newPosition, NativeValue(record, n, value).data());
-                }
-            }
-        }
+        std::vector<unsigned char> value;
+        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+            index.DeleteRecord(oldPosition);
+            index.InsertRecord(newPosition, NativeValue(record, n, value).data());
+        });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             auto member = [](KqSet &set, int32_t r) {

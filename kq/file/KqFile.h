@@ -102,7 +102,7 @@ public:
     virtual KqIndex *GetIndex(uint16_t fieldNumber, bool adding);
     // A new empty index for a field type; for a blob field over the blob
     // store beside the data file.
-    virtual KqIndex *GetNewIndex(char type, int16_t length, int32_t numRecords);
+    virtual std::unique_ptr<KqIndex> GetNewIndex(char type, int16_t length, int32_t numRecords);
     virtual bool GetIndexFileExists(uint16_t fieldNumber);
     virtual KqField *GetNewField();
     virtual const char *GetTableName();
@@ -259,6 +259,10 @@ private:
     KqIndex *MaintainedIndex(uint16_t fieldNumber);
     // Forgets a field's index and deletes its file.
     void DropIndex(uint16_t fieldNumber);
+    // While indexing is on, applies a record change to the index of every
+    // indexed field that keeps one (change(index, fieldNumber)); a blob
+    // field's index is dropped instead.
+    template <class Change> void UpdateIndexes(Change &&change);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;
@@ -281,7 +285,7 @@ private:
     KqPointerVector<KqFlagType> m_userFlagTypes;
     KqVector<KqString> m_categories;
     KqPointerVector<KqField> m_fields;
-    KqVector<KqIndex *> m_indexes;
+    KqVector<std::unique_ptr<KqIndex>> m_indexes;
     KqVector<KqString> m_relateFields;
     KqMultiFileListener m_listeners;
     std::unique_ptr<KqFileTransactionLog> m_transactionLog;

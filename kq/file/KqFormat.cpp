@@ -71,9 +71,10 @@ KqFormat &KqFormat::operator=(const KqFormat &other)
 
 KqFormat::~KqFormat() = default;
 
-KqFormat *KqFormat::Clone() const
+std::unique_ptr<KqFormat> KqFormat::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqFormat(*this); });
+    return KqWithStdCallpath("Clone()", kClassName,
+                             [&] { return std::make_unique<KqFormat>(*this); });
 }
 
 void KqFormat::Init()

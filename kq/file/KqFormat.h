@@ -12,6 +12,7 @@
 #include "kq/file/KqFormatLine.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqIniSection;
 
@@ -25,7 +26,7 @@ public:
     KqFormat(const KqFormat &other);
     KqFormat &operator=(const KqFormat &other);
     virtual ~KqFormat();
-    virtual KqFormat *Clone() const;
+    virtual std::unique_ptr<KqFormat> Clone() const;
 
     void Init();
 

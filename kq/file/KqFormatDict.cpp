@@ -65,9 +65,10 @@ KqFormatDict::KqFormatDict(const KqFormatDict &other)
 
 KqFormatDict::~KqFormatDict() = default;
 
-KqFormatDict *KqFormatDict::Clone() const
+std::unique_ptr<KqFormatDict> KqFormatDict::Clone() const
 {
-    return KqWithStdCallpath("Clone()", kClassName, [&] { return new KqFormatDict(*this); });
+    return KqWithStdCallpath("Clone()", kClassName,
+                             [&] { return std::make_unique<KqFormatDict>(*this); });
 }
 
 void KqFormatDict::Init() { m_defaultDataType = 'I'; }

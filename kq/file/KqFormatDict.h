@@ -10,6 +10,7 @@
 #include "kq/file/KqFormat.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqFormatDict
 {
@@ -21,7 +22,7 @@ public:
     KqFormatDict(const KqFormatDict &other);
     KqFormatDict &operator=(const KqFormatDict &) = delete;
     virtual ~KqFormatDict();
-    virtual KqFormatDict *Clone() const;
+    virtual std::unique_ptr<KqFormatDict> Clone() const;
 
     void Init();
 

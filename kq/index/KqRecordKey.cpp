@@ -26,6 +26,21 @@ void KqRecordKey::SetValue(KqRecord &record, const KqVector<uint16_t> &fields)
     KqWithCallpath("SetValue()", kClassName, [&] { SetValue(record, fields[0]); });
 }
 
+void KqRecordKey::ForEachFieldPart(
+    KqRecord &record, const KqVector<uint16_t> &fields, uint16_t length, const char *className,
+    const std::function<void(uint16_t field, uint32_t offset, uint32_t width)> &part)
+{
+    uint32_t offset = 0;
+    for (uint16_t field : fields) {
+        uint32_t width = static_cast<uint32_t>(record.GetFieldLength(field));
+        if (offset + width > length)
+            KqThrowException("Key of length %u is too short for its fields", className,
+                             static_cast<unsigned>(length));
+        part(field, offset, width);
+        offset += width;
+    }
+}
+
 KqRecordKey *KqRecordKey::Instantiate(char type, int16_t length)
 {
     return KqWithCallpath("Instantiate()", kClassName, [&]() -> KqRecordKey * {

@@ -22,6 +22,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <functional>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -68,4 +69,28 @@ public:
     // One text or binary key over fields that are all of type 'A' or all of
     // type 'Y', without a value yet; null otherwise.
     static KqRecordKey *GetConsolidatedKey(KqRecord &record, const KqVector<uint16_t> &fields);
+
+protected:
+    // Keys of bytes order by their common bytes under compare (memcmp's
+    // answer), then the shorter first; they are equal only at one length.
+    template <class Compare>
+    static bool BytesLess(const void *left, uint16_t leftLength, const void *right,
+                          uint16_t rightLength, Compare compare)
+    {
+        uint16_t common = leftLength < rightLength ? leftLength : rightLength;
+        int order = compare(left, right, common);
+        return order < 0 || (order == 0 && leftLength < rightLength);
+    }
+    template <class Compare>
+    static bool BytesEqual(const void *left, uint16_t leftLength, const void *right,
+                           uint16_t rightLength, Compare compare)
+    {
+        return leftLength == rightLength && compare(left, right, leftLength) == 0;
+    }
+    // The fields of a key of length bytes lie side by side: part(field,
+    // offset, width) for each in turn. Fields wider than the key are refused
+    // in the class's name before any part is reached beyond it.
+    static void ForEachFieldPart(
+        KqRecord &record, const KqVector<uint16_t> &fields, uint16_t length, const char *className,
+        const std::function<void(uint16_t field, uint32_t offset, uint32_t width)> &part);
 };

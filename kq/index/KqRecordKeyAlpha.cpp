@@ -17,6 +17,17 @@ const KqRecordKeyAlpha &Same(const KqRecordKey &other)
 {
     return dynamic_cast<const KqRecordKeyAlpha &>(other);
 }
+
+int PlainCompare(const void *left, const void *right, uint16_t length)
+{
+    return std::memcmp(left, right, length);
+}
+
+int FoldedCompare(const void *left, const void *right, uint16_t length)
+{
+    return KqRecordKeyAlpha::AltCompare(static_cast<const char *>(left),
+                                        static_cast<const char *>(right), length);
+}
 } // namespace
 
 KqRecordKeyAlpha::KqRecordKeyAlpha(uint16_t length, const char *text)
@@ -56,15 +67,13 @@ KqRecordKeyAlpha::~KqRecordKeyAlpha() { KqFree(m_text); }
 bool KqRecordKeyAlpha::IsLessThan(const KqRecordKey &other) const
 {
     const KqRecordKeyAlpha &right = Same(other);
-    uint16_t common = m_length < right.m_length ? m_length : right.m_length;
-    int order = std::memcmp(m_text, right.m_text, common);
-    return order < 0 || (order == 0 && m_length < right.m_length);
+    return BytesLess(m_text, m_length, right.m_text, right.m_length, PlainCompare);
 }
 
 bool KqRecordKeyAlpha::IsEqualTo(const KqRecordKey &other) const
 {
     const KqRecordKeyAlpha &right = Same(other);
-    return m_length == right.m_length && std::memcmp(m_text, right.m_text, m_length) == 0;
+    return BytesEqual(m_text, m_length, right.m_text, right.m_length, PlainCompare);
 }
 
 int KqRecordKeyAlpha::AltCompare(const char *left, const char *right, uint16_t length)
@@ -81,15 +90,13 @@ int KqRecordKeyAlpha::AltCompare(const char *left, const char *right, uint16_t l
 bool KqRecordKeyAlpha::IsAltLessThan(const KqRecordKey &other) const
 {
     const KqRecordKeyAlpha &right = Same(other);
-    uint16_t common = m_length < right.m_length ? m_length : right.m_length;
-    int order = AltCompare(m_text, right.m_text, common);
-    return order < 0 || (order == 0 && m_length < right.m_length);
+    return BytesLess(m_text, m_length, right.m_text, right.m_length, FoldedCompare);
 }
 
 bool KqRecordKeyAlpha::IsAltEqualTo(const KqRecordKey &other) const
 {
     const KqRecordKeyAlpha &right = Same(other);
-    return m_length == right.m_length && AltCompare(m_text, right.m_text, m_length) == 0;
+    return BytesEqual(m_text, m_length, right.m_text, right.m_length, FoldedCompare);
 }
 
 KqRecordKey *KqRecordKeyAlpha::Clone() const
@@ -116,17 +123,12 @@ void KqRecordKeyAlpha::GetValue(KqRecord &record, const KqVector<uint16_t> &fiel
 {
     KqWithCallpath("GetValue()", kClassName, [&] {
         std::vector<char> part;
-        uint32_t offset = 0;
-        for (uint16_t field : fields) {
-            uint32_t width = static_cast<uint32_t>(record.GetFieldLength(field));
-            if (offset + width > m_length)
-                KqThrowException("Key of length %u is too short for its fields", kClassName,
-                                 static_cast<unsigned>(m_length));
-            part.assign(m_text + offset, m_text + offset + width);
-            part.push_back('\0');
-            record.PutAlpha(field, part.data());
-            offset += width;
-        }
+        ForEachFieldPart(record, fields, m_length, kClassName,
+                         [&](uint16_t field, uint32_t offset, uint32_t width) {
+                             part.assign(m_text + offset, m_text + offset + width);
+                             part.push_back('\0');
+                             record.PutAlpha(field, part.data());
+                         });
     });
 }
 
@@ -168,17 +170,12 @@ void KqRecordKeyAlpha::SetValue(KqRecord &record, const KqVector<uint16_t> &fiel
         // after it keep their places and every byte takes part in the order.
         std::memset(m_text, 0, static_cast<size_t>(m_length) + 1);
         std::vector<char> part;
-        uint32_t offset = 0;
-        for (uint16_t field : fields) {
-            uint32_t width = static_cast<uint32_t>(record.GetFieldLength(field));
-            if (offset + width > m_length)
-                KqThrowException("Key of length %u is too short for its fields", kClassName,
-                                 static_cast<unsigned>(m_length));
-            part.assign(width + 1, '\0');
-            record.GetAlpha(field, part.data(), width + 1, true);
-            std::memcpy(m_text + offset, part.data(), strnlen(part.data(), width));
-            offset += width;
-        }
+        ForEachFieldPart(record, fields, m_length, kClassName,
+                         [&](uint16_t field, uint32_t offset, uint32_t width) {
+                             part.assign(width + 1, '\0');
+                             record.GetAlpha(field, part.data(), width + 1, true);
+                             std::memcpy(m_text + offset, part.data(), strnlen(part.data(), width));
+                         });
     });
 }
 

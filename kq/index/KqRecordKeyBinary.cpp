@@ -19,6 +19,11 @@ const KqRecordKeyBinary &Same(const KqRecordKey &other)
     return dynamic_cast<const KqRecordKeyBinary &>(other);
 }
 
+int PlainCompare(const void *left, const void *right, uint16_t length)
+{
+    return std::memcmp(left, right, length);
+}
+
 unsigned char *AllocateZeroed(uint16_t length)
 {
     // One byte more than asked, so that a key of length 0 still owns a block.
@@ -60,15 +65,13 @@ KqRecordKeyBinary::~KqRecordKeyBinary() { KqFree(m_bytes); }
 bool KqRecordKeyBinary::IsLessThan(const KqRecordKey &other) const
 {
     const KqRecordKeyBinary &right = Same(other);
-    uint16_t common = m_length < right.m_length ? m_length : right.m_length;
-    int order = std::memcmp(m_bytes, right.m_bytes, common);
-    return order < 0 || (order == 0 && m_length < right.m_length);
+    return BytesLess(m_bytes, m_length, right.m_bytes, right.m_length, PlainCompare);
 }
 
 bool KqRecordKeyBinary::IsEqualTo(const KqRecordKey &other) const
 {
     const KqRecordKeyBinary &right = Same(other);
-    return m_length == right.m_length && std::memcmp(m_bytes, right.m_bytes, m_length) == 0;
+    return BytesEqual(m_bytes, m_length, right.m_bytes, right.m_length, PlainCompare);
 }
 
 KqRecordKey *KqRecordKeyBinary::Clone() const
@@ -91,15 +94,10 @@ void KqRecordKeyBinary::GetValue(KqRecord &record, uint16_t fieldNumber) const
 void KqRecordKeyBinary::GetValue(KqRecord &record, const KqVector<uint16_t> &fields) const
 {
     KqWithCallpath("GetValue()", kClassName, [&] {
-        uint32_t offset = 0;
-        for (uint16_t field : fields) {
-            uint32_t width = static_cast<uint32_t>(record.GetFieldLength(field));
-            if (offset + width > m_length)
-                KqThrowException("Key of length %u is too short for its fields", kClassName,
-                                 static_cast<unsigned>(m_length));
-            record.PutBinary(field, m_bytes + offset);
-            offset += width;
-        }
+        ForEachFieldPart(record, fields, m_length, kClassName,
+                         [&](uint16_t field, uint32_t offset, uint32_t) {
+                             record.PutBinary(field, m_bytes + offset);
+                         });
     });
 }
 
@@ -128,15 +126,10 @@ void KqRecordKeyBinary::SetValue(KqRecord &record, uint16_t fieldNumber)
 void KqRecordKeyBinary::SetValue(KqRecord &record, const KqVector<uint16_t> &fields)
 {
     KqWithCallpath("SetValue()", kClassName, [&] {
-        uint32_t offset = 0;
-        for (uint16_t field : fields) {
-            uint32_t width = static_cast<uint32_t>(record.GetFieldLength(field));
-            if (offset + width > m_length)
-                KqThrowException("Key of length %u is too short for its fields", kClassName,
-                                 static_cast<unsigned>(m_length));
-            record.GetBinary(field, m_bytes + offset);
-            offset += width;
-        }
+        ForEachFieldPart(record, fields, m_length, kClassName,
+                         [&](uint16_t field, uint32_t offset, uint32_t) {
+                             record.GetBinary(field, m_bytes + offset);
+                         });
     });
 }
 

@@ -36,6 +36,72 @@ template <class Leaf, class... Args> KqSearchLeaf *Make(bool invert, Args &&...a
 {
     KqThrowException("%s fields do not support given operator", kClassName, kind);
 }
+
+using Factory = KqSearchLeafFactory;
+
+// What every leaf is built from.
+struct Operands
+{
+    KqRelateNode &node;
+    uint16_t field;
+    const KqVector<const char *> &singles;
+    const KqVector<const char *> &ranges;
+    const KqVector<uint16_t> &fields;
+};
+
+template <class Leaf, class... Extra>
+KqSearchLeaf *MakeLeaf(bool invert, const Operands &operands, Extra &...extra)
+{
+    return Make<Leaf>(invert, operands.node, operands.field, operands.singles, operands.ranges,
+                      operands.fields, extra...);
+}
+
+// "Is blank" and "is not blank", which every field type answers alike; null
+// for any other operator.
+KqSearchLeaf *MakeBlankTest(char op, const Operands &operands)
+{
+    if (op != Factory::kIsBlank && op != Factory::kIsNotBlank)
+        return nullptr;
+    return Make<KqSearchLeafNull>(op == Factory::kIsNotBlank, operands.node, operands.field,
+                                  char(Factory::kIsBlank), operands.singles, operands.ranges,
+                                  operands.fields);
+}
+
+// Equality and the two one-sided comparisons, each negated for its opposite
+// operator, and the blank tests; null for any other operator.
+template <class Equals, class AtMost, class AtLeast, class... Extra>
+KqSearchLeaf *MakeOrdered(char op, const Operands &operands, Extra &...extra)
+{
+    switch (op) {
+    case Factory::kEquals:
+    case Factory::kNotEquals:
+        return MakeLeaf<Equals>(op == Factory::kNotEquals, operands, extra...);
+    case Factory::kLessOrEqual:
+    case Factory::kGreater:
+        return MakeLeaf<AtMost>(op == Factory::kGreater, operands, extra...);
+    case Factory::kGreaterOrEqual:
+    case Factory::kLess:
+        return MakeLeaf<AtLeast>(op == Factory::kLess, operands, extra...);
+    default:
+        return MakeBlankTest(op, operands);
+    }
+}
+
+// "Contains", "does not contain" and "begins with"; null for any other
+// operator.
+template <class Contains, class Begins>
+KqSearchLeaf *MakeTextTest(char op, const Operands &operands)
+{
+    switch (op) {
+    case Factory::kContains:
+    case Factory::kNotContains:
+        return MakeLeaf<Contains>(op == Factory::kNotContains, operands);
+    case Factory::kBeginsWith:
+        return MakeLeaf<Begins>(false, operands);
+    default:
+        return nullptr;
+    }
+}
 } // namespace
 
 KqSearchLeafFactory::KqSearchLeafFactory(const char *dateFormat)
@@ -109,32 +175,10 @@ KqSearchLeaf *KqSearchLeafFactory::CreateNumeric(char op, KqRelateNode &node, ui
                                                  const KqVector<uint16_t> &fields)
 {
     return KqWithCallpath("CreateNumeric()", kClassName, [&] {
-        KqSearchLeaf *leaf = nullptr;
-        switch (op) {
-        case kEquals:
-        case kNotEquals:
-            leaf = Make<KqSearchLeafNumericEquals<T>>(op == kNotEquals, node, field, singles,
-                                                      ranges, fields);
-            break;
-        case kLessOrEqual:
-        case kGreater:
-            leaf = Make<KqSearchLeafNumericLTEquals<T>>(op == kGreater, node, field, singles,
-                                                        ranges, fields);
-            break;
-        case kGreaterOrEqual:
-        case kLess:
-            leaf = Make<KqSearchLeafNumericGTEquals<T>>(op == kLess, node, field, singles, ranges,
-                                                        fields);
-            break;
-        case kIsBlank:
-        case kIsNotBlank:
-            leaf = Make<KqSearchLeafNull>(op == kIsNotBlank, node, field, char(kIsBlank), singles,
-                                          ranges, fields);
-            break;
-        default:
-            Refuse("Numeric");
-        }
-        return MakeGeneralized(leaf);
+        const Operands operands{node, field, singles, ranges, fields};
+        return Finish(MakeOrdered<KqSearchLeafNumericEquals<T>, KqSearchLeafNumericLTEquals<T>,
+                                  KqSearchLeafNumericGTEquals<T>>(op, operands),
+                      "Numeric");
     });
 }
 
@@ -145,41 +189,14 @@ KqSearchLeaf *KqSearchLeafFactory::CreateAlpha(char op, KqRelateNode &node, uint
 {
     using Policy = KqAlphaCompareNoCase;
     return KqWithCallpath("CreateAlpha()", kClassName, [&] {
-        KqSearchLeaf *leaf = nullptr;
-        switch (op) {
-        case kEquals:
-        case kNotEquals:
-            leaf = Make<KqSearchLeafAlphaEquals<Policy>>(op == kNotEquals, node, field, singles,
-                                                         ranges, fields);
-            break;
-        case kLessOrEqual:
-        case kGreater:
-            leaf = Make<KqSearchLeafAlphaLTEquals<Policy>>(op == kGreater, node, field, singles,
-                                                           ranges, fields);
-            break;
-        case kGreaterOrEqual:
-        case kLess:
-            leaf = Make<KqSearchLeafAlphaGTEquals<Policy>>(op == kLess, node, field, singles,
-                                                           ranges, fields);
-            break;
-        case kContains:
-        case kNotContains:
-            leaf = Make<KqSearchLeafAlphaContains<Policy>>(op == kNotContains, node, field, singles,
-                                                           ranges, fields);
-            break;
-        case kBeginsWith:
-            leaf =
-                Make<KqSearchLeafAlphaBegins<Policy>>(false, node, field, singles, ranges, fields);
-            break;
-        case kIsBlank:
-        case kIsNotBlank:
-            leaf = Make<KqSearchLeafNull>(op == kIsNotBlank, node, field, char(kIsBlank), singles,
-                                          ranges, fields);
-            break;
-        default:
-            Refuse("Alpha");
-        }
-        return MakeGeneralized(leaf);
+        const Operands operands{node, field, singles, ranges, fields};
+        KqSearchLeaf *leaf =
+            MakeTextTest<KqSearchLeafAlphaContains<Policy>, KqSearchLeafAlphaBegins<Policy>>(
+                op, operands);
+        if (leaf == nullptr)
+            leaf = MakeOrdered<KqSearchLeafAlphaEquals<Policy>, KqSearchLeafAlphaLTEquals<Policy>,
+                               KqSearchLeafAlphaGTEquals<Policy>>(op, operands);
+        return Finish(leaf, "Alpha");
     });
 }
 
@@ -190,26 +207,13 @@ KqSearchLeaf *KqSearchLeafFactory::CreateBLOB(char op, KqRelateNode &node, uint1
 {
     using Policy = KqAlphaCompareNoCase;
     return KqWithCallpath("CreateBLOB()", kClassName, [&] {
-        KqSearchLeaf *leaf = nullptr;
-        switch (op) {
-        case kContains:
-        case kNotContains:
-            leaf = Make<KqSearchLeafMemoContains<Policy>>(op == kNotContains, node, field, singles,
-                                                          ranges, fields);
-            break;
-        case kBeginsWith:
-            leaf =
-                Make<KqSearchLeafMemoBegins<Policy>>(false, node, field, singles, ranges, fields);
-            break;
-        case kIsBlank:
-        case kIsNotBlank:
-            leaf = Make<KqSearchLeafNull>(op == kIsNotBlank, node, field, char(kIsBlank), singles,
-                                          ranges, fields);
-            break;
-        default:
-            Refuse("Blob");
-        }
-        return MakeGeneralized(leaf);
+        const Operands operands{node, field, singles, ranges, fields};
+        KqSearchLeaf *leaf =
+            MakeTextTest<KqSearchLeafMemoContains<Policy>, KqSearchLeafMemoBegins<Policy>>(
+                op, operands);
+        if (leaf == nullptr)
+            leaf = MakeBlankTest(op, operands);
+        return Finish(leaf, "Blob");
     });
 }
 
@@ -219,22 +223,11 @@ KqSearchLeaf *KqSearchLeafFactory::CreateBoolean(char op, KqRelateNode &node, ui
                                                  const KqVector<uint16_t> &fields)
 {
     return KqWithCallpath("CreateBoolean()", kClassName, [&] {
-        KqSearchLeaf *leaf = nullptr;
-        switch (op) {
-        case kEquals:
-        case kNotEquals:
-            leaf = Make<KqSearchLeafBooleanEquals>(op == kNotEquals, node, field, singles, ranges,
-                                                   fields);
-            break;
-        case kIsBlank:
-        case kIsNotBlank:
-            leaf = Make<KqSearchLeafNull>(op == kIsNotBlank, node, field, char(kIsBlank), singles,
-                                          ranges, fields);
-            break;
-        default:
-            Refuse("Boolean");
-        }
-        return MakeGeneralized(leaf);
+        const Operands operands{node, field, singles, ranges, fields};
+        KqSearchLeaf *leaf = op == kEquals || op == kNotEquals
+                                 ? MakeLeaf<KqSearchLeafBooleanEquals>(op == kNotEquals, operands)
+                                 : MakeBlankTest(op, operands);
+        return Finish(leaf, "Boolean");
     });
 }
 
@@ -244,31 +237,17 @@ KqSearchLeaf *KqSearchLeafFactory::CreateDate(char op, KqRelateNode &node, uint1
                                               const KqVector<uint16_t> &fields)
 {
     return KqWithCallpath("CreateDate()", kClassName, [&] {
-        KqSearchLeaf *leaf = nullptr;
-        switch (op) {
-        case kEquals:
-        case kNotEquals:
-            leaf = Make<KqSearchLeafDateEquals>(op == kNotEquals, node, field, singles, ranges,
-                                                fields, m_dateFilter);
-            break;
-        case kLessOrEqual:
-        case kGreater:
-            leaf = Make<KqSearchLeafDateLTEquals>(op == kGreater, node, field, singles, ranges,
-                                                  fields, m_dateFilter);
-            break;
-        case kGreaterOrEqual:
-        case kLess:
-            leaf = Make<KqSearchLeafDateGTEquals>(op == kLess, node, field, singles, ranges, fields,
-                                                  m_dateFilter);
-            break;
-        case kIsBlank:
-        case kIsNotBlank:
-            leaf = Make<KqSearchLeafNull>(op == kIsNotBlank, node, field, char(kIsBlank), singles,
-                                          ranges, fields);
-            break;
-        default:
-            Refuse("Date");
-        }
-        return MakeGeneralized(leaf);
+        const Operands operands{node, field, singles, ranges, fields};
+        return Finish(
+            MakeOrdered<KqSearchLeafDateEquals, KqSearchLeafDateLTEquals, KqSearchLeafDateGTEquals>(
+                op, operands, m_dateFilter),
+            "Date");
     });
+}
+
+KqSearchLeaf *KqSearchLeafFactory::Finish(KqSearchLeaf *leaf, const char *kind)
+{
+    if (leaf == nullptr)
+        Refuse(kind);
+    return MakeGeneralized(leaf);
 }

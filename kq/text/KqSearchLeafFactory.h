@@ -66,6 +66,9 @@ private:
                              const KqVector<const char *> &singles,
                              const KqVector<const char *> &ranges,
                              const KqVector<uint16_t> &fields);
+    // The generalized leaf; a null leaf is an operator the field type does
+    // not support, refused in the kind's name.
+    KqSearchLeaf *Finish(KqSearchLeaf *leaf, const char *kind);
 
     KqDateFilter m_dateFilter;
 };

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -580,14 +579,8 @@ KqString TXDFile::ReplaceLines(const char *password, int32_t dataLength, Body &&
         }
         throw;
     }
-    // The new file keeps the old one's permissions.
-    std::error_code error;
-    std::filesystem::perms permissions =
-        std::filesystem::status(data.GetCString(), error).permissions();
-    if (!error)
-        std::filesystem::permissions(temporary.GetCString(), permissions, error);
     Close();
-    KqIOInterface::Rename(data, temporary);
+    KqIOInterface::PutInPlace(data, temporary);
     return data;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/os/OsTempFile.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,39 @@ bool CreateTempFile(const std::string &directory, const std::string &prefix, std
     ::close(fd);
     name = text.data();
     return true;
+}
+
+namespace {
+
+// The process's umask. The system's own report is read where there is one:
+// asking umask() sets it, and for that moment another thread's new files
+// would be made without it.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+unsigned ReplacementMode(const std::string &target)
+{
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+bool GiveReplacementMode(const std::string &written, const std::string &target)
+{
+    return ::chmod(written.c_str(), static_cast<mode_t>(ReplacementMode(target))) == 0;
 }
 
 } // namespace os

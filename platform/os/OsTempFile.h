@@ -13,4 +13,14 @@ std::string TempDirectory();
 // its name; false with errno set when none could be made.
 bool CreateTempFile(const std::string &directory, const std::string &prefix, std::string &name);
 
+// A file is saved by writing it beside its name and renaming it over the
+// old one. The temporary file is made readable by its owner only, so before
+// the rename it takes the permissions the saved file should have: those of
+// the file it replaces, or for a new file the ones any new file gets (0666
+// less the umask).
+unsigned ReplacementMode(const std::string &target);
+// Gives the written file those permissions; false with errno set when they
+// could not be given.
+bool GiveReplacementMode(const std::string &written, const std::string &target);
+
 } // namespace os

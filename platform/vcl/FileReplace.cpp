@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/OsTempFile.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -16,17 +17,6 @@ namespace {
 {
     throw EFCreateError(
         Format("Cannot create file \"%s\". %s", FileName.c_str(), std::strerror(Error)));
-}
-
-// The permissions a new file gets: the old file's, else the usual ones.
-mode_t TargetMode(const AnsiString &FileName)
-{
-    struct stat Info;
-    if (::stat(FileName.c_str(), &Info) == 0)
-        return Info.st_mode & 07777;
-    const mode_t Mask = ::umask(0);
-    ::umask(Mask);
-    return 0666 & ~Mask;
 }
 
 } // namespace
@@ -49,7 +39,7 @@ void ReplaceFileContents(const AnsiString &FileName, const std::string &Bytes)
         }
         Done += static_cast<size_t>(N);
     }
-    if (Error == 0 && ::fchmod(Fd, TargetMode(FileName)) != 0)
+    if (Error == 0 && ::fchmod(Fd, os::ReplacementMode(FileName)) != 0)
         Error = errno;
     if (Error == 0 && ::fsync(Fd) != 0)
         Error = errno;

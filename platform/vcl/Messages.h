@@ -47,6 +47,19 @@ constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_CUT = 0x0300;
 constexpr uint32_t WM_COPY = 0x0301;
 constexpr uint32_t WM_PASTE = 0x0302;
+constexpr uint32_t WM_CLEAR = 0x0303;
+
+// Edit-control messages: the selection in bytes of the text (EM_GETSEL
+// answers start and stop as MAKELONG, EM_SETSEL takes them in WParam and
+// LParam), the formatting rectangle without redraw (LParam: the TRect), and
+// scrolling the caret into view.
+constexpr uint32_t EM_GETSEL = 0x00B0;
+constexpr uint32_t EM_SETSEL = 0x00B1;
+constexpr uint32_t EM_SETRECTNP = 0x00B4;
+constexpr uint32_t EM_SCROLLCARET = 0x00B7;
+// The notification an edit sends its parent, in WM_COMMAND's high word,
+// after the user changed its text.
+constexpr uint16_t EN_CHANGE = 0x0300;
 
 // The class library's own control notifications.
 constexpr uint32_t CM_BASE = 0xB000;

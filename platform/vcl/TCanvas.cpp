@@ -229,6 +229,15 @@ QRect TCanvas::DeviceRect(const TRect &R) const
     auto Device = [](int32_t V, int32_t Origin) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t(V) - Origin, -Far, Far));
     };
+    if (m_Mirrored) {
+        // Mirrored: the right edge lands on the left.
+        auto Mirror = [](int32_t V, int32_t Origin) {
+            return static_cast<int32_t>(std::clamp<int64_t>(int64_t(Origin) - V, -Far, Far));
+        };
+        const TRect D{Mirror(R.Right, m_Origin.X), Device(R.Top, m_Origin.Y),
+                      Mirror(R.Left, m_Origin.X), Device(R.Bottom, m_Origin.Y)};
+        return ToQRect(D);
+    }
     const TRect D{Device(R.Left, m_Origin.X), Device(R.Top, m_Origin.Y),
                   Device(R.Right, m_Origin.X), Device(R.Bottom, m_Origin.Y)};
     return ToQRect(D);
@@ -248,7 +257,15 @@ int32_t TCanvas::GetClipBox(TRect &R) const
     R = FromQRect(Area.boundingRect());
     if (Area.isEmpty())
         return NULLREGION;
-    OffsetRect(R, m_Origin.X, m_Origin.Y);
+    if (m_Mirrored) {
+        const int32_t Left = m_Origin.X - R.Right;
+        R.Right = m_Origin.X - R.Left;
+        R.Left = Left;
+        R.Top += m_Origin.Y;
+        R.Bottom += m_Origin.Y;
+    } else {
+        OffsetRect(R, m_Origin.X, m_Origin.Y);
+    }
     return Area.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -300,7 +317,7 @@ bool TCanvas::RectVisible(const TRect &R) const
 
 bool TCanvas::PtVisible(int32_t X, int32_t Y) const
 {
-    return Drawable().contains(QPoint(X - m_Origin.X, Y - m_Origin.Y));
+    return Drawable().contains(QPoint(DeviceX(X), Y - m_Origin.Y));
 }
 
 TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
@@ -314,7 +331,7 @@ TPoint TCanvas::SetWindowOrg(int32_t X, int32_t Y)
 
 TColor TCanvas::Pixel(int32_t X, int32_t Y) const
 {
-    const int DX = X - m_Origin.X, DY = Y - m_Origin.Y;
+    const int DX = DeviceX(X), DY = Y - m_Origin.Y;
     if (m_Target == nullptr || !m_Target->rect().contains(DX, DY))
         return clNone;
     return PixelToColor(reinterpret_cast<const uint32_t *>(m_Target->constScanLine(DY))[DX]);
@@ -322,7 +339,7 @@ TColor TCanvas::Pixel(int32_t X, int32_t Y) const
 
 void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
 {
-    const QRegion Area = Drawable().intersected(QRect(X - m_Origin.X, Y - m_Origin.Y, 1, 1));
+    const QRegion Area = Drawable().intersected(QRect(DeviceX(X), Y - m_Origin.Y, 1, 1));
     FillArea(Area, ColorToPixel(Color));
 }
 
@@ -398,6 +415,18 @@ void TCanvas::DrawSegment(const TPoint &From, const TPoint &To)
     if (m_Target == nullptr || m_Pen->Style() == TPenStyle::psClear ||
         m_Pen->Mode() == TPenMode::pmNop || From == To)
         return;
+    if (m_Mirrored) {
+        // Drawn in device columns, as an unmirrored line from the mirrored
+        // points.
+        const int32_t OX = m_Origin.X;
+        const TPoint A{DeviceX(From.X), From.Y}, B{DeviceX(To.X), To.Y};
+        m_Mirrored = false;
+        m_Origin.X = 0;
+        DrawSegment(A, B);
+        m_Origin.X = OX;
+        m_Mirrored = true;
+        return;
+    }
     const int OX = m_Origin.X, OY = m_Origin.Y;
     const int W = m_Pen->Width();
     const int64_t Span =
@@ -586,7 +615,7 @@ void TCanvas::Polygon(const TPoint *Points, int32_t Count)
     if (m_Brush->Style() != TBrushStyle::bsClear && Count >= 3) {
         QPolygon Shape;
         for (int32_t I = 0; I < Count; ++I)
-            Shape << QPoint(Points[I].X - m_Origin.X, Points[I].Y - m_Origin.Y);
+            Shape << QPoint(DeviceX(Points[I].X), Points[I].Y - m_Origin.Y);
         const QRegion Inside = QRegion(Shape, Qt::OddEvenFill).intersected(Drawable());
         ApplyRop3(Inside, PATCOPY, nullptr, 0, 0);
     }
@@ -751,7 +780,9 @@ void TCanvas::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t Count, c
     if (m_Target == nullptr || Bytes == nullptr || Count <= 0 || Clip.isEmpty())
         return;
     const QFontMetrics &Metrics = m_Font->QtMetrics();
-    const QPoint Origin(X - m_Origin.X, Y - m_Origin.Y);
+    // Mirrored, the text's box is mirrored and the text within it is not.
+    const QPoint Origin(m_Mirrored ? DeviceX(X) - m_Font->TextWidth(Bytes, Count) : X - m_Origin.X,
+                        Y - m_Origin.Y);
     // Nothing to do when the text's box, widened by a line height all round
     // for glyphs that reach past their advance, misses the clip.
     const QRect Reach(Origin.x() - Metrics.height(), Origin.y() - Metrics.height(),
@@ -833,7 +864,10 @@ void TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, const 
     if (Area.isEmpty())
         return;
     const QImage *From = Source->m_Target;
-    const int SX = XSrc - Source->m_Origin.X, SY = YSrc - Source->m_Origin.Y;
+    // A mirrored source is read from its mirrored place, left to right.
+    const int SX = Source->m_Mirrored ? Source->DeviceRect(Bounds(XSrc, YSrc, Width, Height)).left()
+                                      : XSrc - Source->m_Origin.X;
+    const int SY = YSrc - Source->m_Origin.Y;
     // Only the pixels whose source lies on the source's surface take part.
     const QRegion Inside =
         Area.intersected(QRect(Dest.left() - SX, Dest.top() - SY, From->width(), From->height()));

@@ -233,11 +233,24 @@ public:
     // The logical point shown at the device's top-left; answers the old one.
     TPoint SetWindowOrg(int32_t X, int32_t Y);
     TPoint WindowOrg() const { return m_Origin; }
+    // The mirrored mapping of a right-to-left window: logical x grows
+    // leftwards from the window origin, a point at x showing at device
+    // column origin.X - x and a rectangle from Left to Right covering the
+    // device columns origin.X - Right to origin.X - Left. Text and bitmaps
+    // keep their own direction: only their places are mirrored.
+    void SetMirrored(bool Value) { m_Mirrored = Value; }
+    bool Mirrored() const { return m_Mirrored; }
 
 private:
     void FontChanged();
     void BrushChanged();
     QRect DeviceRect(const TRect &R) const;
+    // The device column of a logical x, and of x under a given origin.
+    int DeviceX(int32_t X) const { return DeviceXOf(X, m_Origin.X); }
+    int DeviceXOf(int32_t X, int32_t OriginX) const
+    {
+        return static_cast<int>(m_Mirrored ? int64_t(OriginX) - X : int64_t(X) - OriginX);
+    }
     QRegion Drawable() const;
     uint32_t PatternPixel(int X, int Y) const;
     void ApplyRop3(const QRegion &Area, uint32_t Rop, const QImage *Source, int SX, int SY);
@@ -258,4 +271,5 @@ private:
     TColor m_BkColor = clWhite;
     TColor m_TextColor = clWindowText;
     uint32_t m_DashPhase = 0; // where a dashed pen's pattern continues
+    bool m_Mirrored = false;
 };

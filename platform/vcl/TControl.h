@@ -21,6 +21,14 @@ class TWinControl;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// Reading order of a control.
+enum TBiDiMode : uint8_t {
+    bdLeftToRight,
+    bdRightToLeft,
+    bdRightToLeftNoAlign,
+    bdRightToLeftReadingOnly
+};
+
 using TMouseEvent =
     std::function<void(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
@@ -88,8 +96,12 @@ public:
     TPopupMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu *Value);
 
-    bool IsRightToLeft() const { return false; }
-    bool UseRightToLeftAlignment() const { return false; }
+    // Controls read left to right unless set otherwise; a control that
+    // reads right to left and aligns so lays itself out mirrored.
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
+    bool IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
     // The mouse capture: while a control holds it, the mouse messages of a
     // drag belong to it. Taken at a press, dropped at the release, and lost
@@ -183,6 +195,7 @@ protected:
     TColor FColor = clWindow;
     TCursor FCursor = crDefault;
     TPopupMenu *FPopupMenu = nullptr;
+    TBiDiMode FBiDiMode = bdLeftToRight;
 };
 
 // The platform's capture calls.

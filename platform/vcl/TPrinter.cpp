@@ -1,5 +1,6 @@
 #include "platform/vcl/TPrinter.h"
 
+#include "platform/os/OsTempFile.h"
 #include "platform/vcl/DialogScript.h"
 
 #include <QFont>
@@ -48,17 +49,6 @@ QFont PrinterFont(const TFont &Font)
     if (QFontInfo(F).fixedPitch() && Advance > 0)
         F.setLetterSpacing(QFont::AbsoluteSpacing, std::round(Advance) - Advance);
     return F;
-}
-
-// The permissions a new file gets: the old file's, else the usual ones.
-mode_t TargetMode(const AnsiString &FileName)
-{
-    struct stat Info;
-    if (::stat(FileName.c_str(), &Info) == 0)
-        return Info.st_mode & 07777;
-    const mode_t Mask = ::umask(0);
-    ::umask(Mask);
-    return 0666 & ~Mask;
 }
 
 // The program's printer goes before the application does: a Qt printer
@@ -244,7 +234,7 @@ void TPrinter::EndDoc()
     if (!Target.empty()) {
         P.setOutputFileName(QString());
         int Error = Written ? 0 : EIO;
-        if (Error == 0 && ::chmod(m_TempFileName.c_str(), TargetMode(Target)) != 0)
+        if (Error == 0 && !os::GiveReplacementMode(m_TempFileName, Target))
             Error = errno;
         if (Error == 0 && std::rename(m_TempFileName.c_str(), Target.c_str()) != 0)
             Error = errno;

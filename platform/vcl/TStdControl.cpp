@@ -1,11 +1,13 @@
 #include "platform/vcl/TStdControl.h"
 
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 uint16_t VirtualKeyOfQtKey(int QtKey)
@@ -72,7 +74,7 @@ void TStdControlInner::Embed(TStdControl *AControl, QWidget *AWidget)
 
 bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched != FWidget)
+    if (Watched != FWidget || FControl == nullptr)
         return false;
     switch (Event->type()) {
     case QEvent::KeyPress: {
@@ -87,10 +89,27 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
         FControl->InnerKeyUp(VirtualKeyOfQtKey(K->key()), ShiftOfQtModifiers(K->modifiers()));
         return false;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *M = static_cast<QMouseEvent *>(Event);
+        if (M->button() != Qt::LeftButton)
+            return false;
+        const QPoint At = M->position().toPoint();
+        const QPoint InControl = FWidget->mapTo(FControl->Widget(), At);
+        uint32_t Keys = MK_LBUTTON;
+        if (M->modifiers() & Qt::ShiftModifier)
+            Keys |= MK_SHIFT;
+        if (M->modifiers() & Qt::ControlModifier)
+            Keys |= MK_CONTROL;
+        return FControl->InnerButtonDown(Event->type() == QEvent::MouseButtonDblClick,
+                                         InControl.x(), InControl.y(), Keys);
+    }
     case QEvent::FocusIn:
+        FocusLeftLast();
         FControl->InnerFocus(true);
         return false;
     case QEvent::FocusOut:
+        NoteFocusLeft(FControl->Widget());
         FControl->InnerFocus(false);
         return false;
     default:
@@ -100,7 +119,12 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
 
 TStdControl::TStdControl(TComponent *AOwner) : TWinControl(AOwner) { SetTabStop(true); }
 
-TStdControl::~TStdControl() = default;
+TStdControl::~TStdControl()
+{
+    // A face that has the focus loses it as it goes, after this control.
+    if (FInner)
+        FInner->Detach();
+}
 
 AnsiString TStdControl::GetText() const { return FText; }
 
@@ -159,14 +183,14 @@ void TStdControl::CMColorChanged(TMessage &Message)
 
 bool TStdControl::InnerKeyDown(uint16_t Key, TShiftState Shift, char Char)
 {
-    if (OnKeyDown && Key != 0) {
-        OnKeyDown(this, Key, Shift);
+    if (Key != 0) {
+        KeyDown(Key, Shift);
         if (Key == 0)
             return true;
     }
-    if (OnKeyPress && Char != '\0') {
+    if (Char != '\0') {
         char K = Char;
-        OnKeyPress(this, K);
+        KeyPress(K);
         if (K == 0)
             return true;
     }
@@ -175,14 +199,16 @@ bool TStdControl::InnerKeyDown(uint16_t Key, TShiftState Shift, char Char)
 
 void TStdControl::InnerKeyUp(uint16_t Key, TShiftState Shift)
 {
-    if (OnKeyUp && Key != 0)
-        OnKeyUp(this, Key, Shift);
+    if (Key != 0)
+        KeyUp(Key, Shift);
 }
+
+bool TStdControl::InnerButtonDown(bool, int32_t, int32_t, uint32_t) { return false; }
 
 void TStdControl::InnerFocus(bool In)
 {
-    if (In && OnEnter)
-        OnEnter(this);
-    if (!In && OnExit)
-        OnExit(this);
+    if (In)
+        DoEnter();
+    else
+        DoExit();
 }

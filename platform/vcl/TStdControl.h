@@ -1,9 +1,10 @@
 #pragma once
 // The base of the standard controls (buttons, labels, edits, check boxes,
 // lists...): a windowed control whose face is a ready-made widget of the
-// platform filling it. Keys typed into that widget reach OnKeyDown and
-// OnKeyPress first (a handler that clears the key drops it), and its focus
-// changes arrive as OnEnter and OnExit.
+// platform filling it. Keys typed into that widget reach KeyDown and
+// KeyPress first, and through them OnKeyDown and OnKeyPress (a handler that
+// clears the key drops it), and its focus changes arrive as OnEnter and
+// OnExit.
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TWinControl.h"
 
@@ -34,6 +35,10 @@ public:
     bool InnerKeyDown(uint16_t Key, TShiftState Shift, char Char);
     void InnerKeyUp(uint16_t Key, TShiftState Shift);
     void InnerFocus(bool In);
+    // A press of the left button on the inner widget (Double: the second
+    // press of a double click), in client coordinates with MK_ flags; true
+    // keeps it from the widget. Nothing is done with it here.
+    virtual bool InnerButtonDown(bool Double, int32_t X, int32_t Y, uint32_t Keys);
 
 protected:
     virtual AnsiString GetText() const;

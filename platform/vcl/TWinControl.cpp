@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
+#include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TPopupMenu.h"
@@ -11,6 +12,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -132,12 +134,6 @@ void NoteButtons(Qt::MouseButtons B)
     KeyStates::SetDown(VK_MBUTTON, (B & Qt::MiddleButton) != 0);
 }
 
-TWinControl *ControlOf(QWidget *W)
-{
-    auto *CW = dynamic_cast<TControlWidget *>(W);
-    return CW ? dynamic_cast<TWinControl *>(CW->Control()) : nullptr;
-}
-
 // A double click lies within this many pixels of the first press.
 constexpr int DoubleClickSlop = 4;
 
@@ -154,7 +150,32 @@ bool SendDialogChar(TControl *C, uint16_t Char, int32_t Data)
     return false;
 }
 
+// The widget of the control that lost the focus last.
+QPointer<QWidget> LastFocusLeft;
+
 } // namespace
+
+TWinControl *ControlOf(QWidget *W)
+{
+    // A standard control's face is a plain Qt widget inside the control's
+    // own one; the focus sits on the face.
+    for (; W; W = W->parentWidget()) {
+        if (auto *CW = dynamic_cast<TControlWidget *>(W))
+            return dynamic_cast<TWinControl *>(CW->Control());
+        if (W->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void NoteFocusLeft(QWidget *ControlWidget) { LastFocusLeft = ControlWidget; }
+
+TWinControl *FocusLeftLast()
+{
+    TWinControl *Left = ControlOf(LastFocusLeft.data());
+    LastFocusLeft = nullptr;
+    return Left;
+}
 
 TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
 
@@ -672,8 +693,15 @@ bool TWinControl::HandleQtEvent(QEvent *Event)
     case QEvent::FocusOut: {
         if (!FHandleAllocated)
             return false;
-        QWidget *Other = Event->type() == QEvent::FocusIn ? nullptr : QApplication::focusWidget();
-        TWinControl *OtherControl = ControlOf(Other);
+        // Gaining the focus, the other window is the one that lost it just
+        // before; losing it, the one that has it now.
+        TWinControl *OtherControl = nullptr;
+        if (Event->type() == QEvent::FocusIn) {
+            OtherControl = FocusLeftLast();
+        } else {
+            NoteFocusLeft(FWidget);
+            OtherControl = ControlOf(QApplication::focusWidget());
+        }
         Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS,
                 reinterpret_cast<intptr_t>(OtherControl));
         return false;

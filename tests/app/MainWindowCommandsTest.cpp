@@ -9,6 +9,7 @@
 #include "PaginatedTiles.h"
 
 #include "app/ReportPrinting.h"
+#include "app/TdlgDeleteDb.h"
 #include "app/TdlgTextEntry.h"
 #include "app/TfrmDataExport.h"
 #include "app/TfrmPrintExportOptions.h"
@@ -528,6 +529,78 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     Main->mitExecute->Click();
     ASSERT_EQ(Main->MatrixCount(), 1);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
+
+    // An imported protected database can be deleted, results and all; the
+    // shipped one loads again and computes as before.
+    ASSERT_TRUE(Main->mitDeleteDatabase->Enabled());
+    DialogScript::ClearMessages();
+    DialogScript::QueueModal([](TForm *F) { static_cast<TdlgDeleteDb *>(F)->btnOK->Press(); });
+    Main->mitDeleteDatabase->Click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected);
+    EXPECT_EQ(Main->MatrixCount(), 0);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+    Pick(0, {1});
+    Pick(1, {1});
+    Main->mitExecute->Click();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
+}
+
+TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtStartUp)
+{
+    Start();
+    ExecuteAll();
+    std::vector<std::unique_ptr<TResultMatrix>> Before;
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I)
+        Before.push_back(Main->Matrix(I)->Clone());
+    DialogScript::QueueFileName(Out / "named.lm");
+    Main->mitSaveSession->Click();
+    KqVector<int32_t> First;
+    First.push_back(0);
+    Main->DbManager()->ExportDB((Out / "shipped.lmd").c_str(), First);
+    Stop();
+
+    Start(Out / "named.lm");
+    Main->tmrErrorMessage->Fire();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Main->MatrixCount(), 6);
+    for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
+        EXPECT_STREQ(Main->Matrix(I)->m_label.GetCString(),
+                     Before[static_cast<size_t>(I)]->m_label.GetCString());
+        ExpectSameResults(*Main->Matrix(I), *Before[static_cast<size_t>(I)]);
+    }
+    Stop();
+
+    // A database export file: imported under another name, and loaded.
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        D->Edit->SetText("Scotland from the command line");
+        D->btnOK->Press();
+    });
+    Start(Out / "shipped.lmd");
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland from the command line\"");
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
+    Stop();
+
+    // A damaged one is reported and the run goes on with the default
+    // database; nothing of it is added.
+    const std::string Whole = ReadWholeFile(Out / "shipped.lmd");
+    const std::string Cut = Out / "cut.lmd";
+    std::ofstream(Cut, std::ios::binary) << Whole.substr(0, Whole.size() / 2);
+    DialogScript::ClearMessages();
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        D->Edit->SetText("Scotland cut short");
+        D->btnOK->Press();
+    });
+    Start(Cut);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().rfind("Error importing database from " + Cut + ":\r\n", 0), 0u)
+        << Messages().back();
+    EXPECT_TRUE(Main->Visible());
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
 }
 
 TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)

@@ -94,7 +94,9 @@ protected:
     }
 
     // The windows the program makes at start-up, and the start-up itself.
-    void Start()
+    // The command line names a session or a database export file, or
+    // nothing.
+    void Start(const std::string &CommandLine = "")
     {
         Main = std::make_unique<TfrmMain>(nullptr);
         Progress = std::make_unique<TfrmProgress>(nullptr);
@@ -102,9 +104,20 @@ protected:
         Options = std::make_unique<TfrmOptions>(nullptr);
         frmOptions = Options.get();
         Options->ProgramDirectory = Home.Path().string() + "/";
-        Options->StartUp("");
+        Options->StartUp(CommandLine);
         Main->Show();
         SimulatedInput::Settle();
+    }
+
+    // The windows go as at the end of a run, without closing (which would
+    // write the settings).
+    void Stop()
+    {
+        frmOptions = nullptr;
+        Options.reset();
+        frmProgress = nullptr;
+        Progress.reset();
+        Main.reset();
     }
 
     void TearDown() override

@@ -315,4 +315,135 @@ TEST_F(RawData, MatchesAPlainLoop)
     }
 }
 
+// Loading a database reads its files once for all combinations of values.
+// On random databases, sound and damaged, it must give what searching for
+// each combination on its own gives: the same combinations with the same
+// rows, the same verification message and the same last age start.
+TEST_F(RawData, AllCombinationsAtOnceMatchSearchingEachAlone)
+{
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int sound = 0, damaged = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        int sexes = 1 + pick(3);
+        int races = 1 + pick(3);
+        std::vector<DataRow> mortality, incidence;
+        // Codes one past the values belong to no combination.
+        for (int s = 1; s <= sexes + 1; ++s) {
+            for (int r = 1; r <= races; ++r) {
+                int groups = pick(4);
+                for (int g = 0; g < groups; ++g) {
+                    long population = pick(8) == 0 ? 0 : 1 + pick(1000);
+                    long all = pick(1000);
+                    long cancer = pick(1000);
+                    double age = pick(10) == 0 ? 5.0 * pick(groups) : 5.0 * g + (pick(6) == 0);
+                    mortality.push_back({s, r, age, cancer, all, population});
+                    if (pick(6) != 0)
+                        incidence.push_back({s, r, age, pick(100), 1 + pick(1000), 0});
+                }
+            }
+        }
+        std::shuffle(mortality.begin(), mortality.end(), random);
+        std::shuffle(incidence.begin(), incidence.end(), random);
+        bool withIncidence = pick(2) == 0;
+        bool rates = pick(4) == 0;
+        std::string des = "[Database1]\nName=R\nNumberOfCovars=2\nCohortVariable1=Sex\n"
+                          "CohortVariable2=Race\nMortalityFile=m.txd\n";
+        if (withIncidence)
+            des += "IncidenceFile=i.txd\n";
+        if (rates)
+            des += "UsesRates=true\n";
+        des += "[Format=D1_Sex]\n";
+        for (int s = 1; s <= sexes; ++s)
+            des += std::to_string(s) + "=s" + std::to_string(s) + "\n";
+        // A second code of the same number selects the same records.
+        if (pick(4) == 0)
+            des += "01=again\n";
+        des += "[Format=D1_Race]\n";
+        for (int r = 1; r <= races; ++r)
+            des += std::to_string(r) + "=r" + std::to_string(r) + "\n";
+        WriteDataFile(Dir() + "m.txd", false, rates, mortality);
+        WriteDataFile(Dir() + "i.txd", true, rates, incidence);
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path())) {
+            std::string extension = entry.path().extension().string();
+            if (extension.size() == 4 && std::isdigit(static_cast<unsigned char>(extension[1])))
+                std::filesystem::remove(entry.path());
+        }
+        Open(des);
+        TLMDatabase *db = Db(1);
+
+        // Each combination alone, in the odometer's order: the first
+        // variable turns fastest.
+        std::vector<std::vector<int16_t>> withRecords;
+        std::map<std::vector<int16_t>, Fetched> alone;
+        std::string firstFailure = "(nothing raised)";
+        std::string firstRowsFailure = "(nothing raised)";
+        double lastAgeStart = 0.0;
+        int16_t values[2] = {db->GetVariableFormatCount(0), db->GetVariableFormatCount(1)};
+        for (int16_t r = 0; r < values[1]; ++r) {
+            for (int16_t s = 0; s < values[0]; ++s) {
+                Fetched &got = alone[{s, r}];
+                KqVector<RawDataStruct> rows;
+                got.error = MessageOf(
+                    [&] { db->GetRawRows(db->GetSearchString(Pick(s, r)), &got.found, &rows, 0); });
+                got.rows.assign(rows.begin(), rows.end());
+                if (!rows.empty() || got.error != "(nothing raised)")
+                    withRecords.push_back({s, r});
+                if (firstFailure == "(nothing raised)") {
+                    std::string message = MessageOf(
+                        [&] { manager.VerifyCohort(db->GetSearchString(Pick(s, r)), db); });
+                    if (message != "(nothing raised)")
+                        firstFailure = "The selected database is not valid.\r\n\r\n" + message;
+                }
+                if (firstRowsFailure == "(nothing raised)")
+                    firstRowsFailure = got.error;
+                if (firstRowsFailure == "(nothing raised)" && got.found) {
+                    double largest = 0.0;
+                    for (const RawDataStruct &row : got.rows)
+                        largest = std::max(largest, row.age);
+                    lastAgeStart = lastAgeStart > 0.0 ? std::min(lastAgeStart, largest) : largest;
+                }
+            }
+        }
+
+        std::vector<std::vector<int16_t>> visited;
+        db->ForEachCombinationRows(
+            0, [&](const KqVector<int16_t> &combination, const TLMDatabase::RowsReader &read) {
+                visited.emplace_back(combination.begin(), combination.end());
+                Fetched got;
+                KqVector<RawDataStruct> rows;
+                got.error = MessageOf([&] { read(&got.found, &rows); });
+                const Fetched &expected = alone[visited.back()];
+                EXPECT_EQ(got.error, expected.error);
+                EXPECT_EQ(got.found, expected.found);
+                ASSERT_EQ(rows.size(), expected.rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    const RawDataStruct &a = rows.at(i);
+                    const RawDataStruct &b = expected.rows[i];
+                    EXPECT_EQ(a.age, b.age);
+                    EXPECT_EQ(a.cancerMortalityCount, b.cancerMortalityCount);
+                    EXPECT_EQ(a.allMortalityCount, b.allMortalityCount);
+                    EXPECT_EQ(a.mortalityPopulation, b.mortalityPopulation);
+                    EXPECT_EQ(a.incidenceCount, b.incidenceCount);
+                    EXPECT_EQ(a.incidencePopulation, b.incidencePopulation);
+                    EXPECT_EQ(a.cancerMortalityRate, b.cancerMortalityRate);
+                    EXPECT_EQ(a.allMortalityRate, b.allMortalityRate);
+                    EXPECT_EQ(a.incidenceRate, b.incidenceRate);
+                }
+            });
+        EXPECT_EQ(visited, withRecords);
+        EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(db); }), firstFailure);
+        ++(firstFailure == "(nothing raised)" ? sound : damaged);
+        double got = -1.0;
+        EXPECT_EQ(MessageOf([&] { got = manager.GetLastAgeStart(db); }), firstRowsFailure);
+        if (firstRowsFailure == "(nothing raised)") {
+            EXPECT_EQ(got, lastAgeStart);
+        }
+    }
+    // Both kinds of database were met.
+    EXPECT_GT(sound, 5);
+    EXPECT_GT(damaged, 5);
+}
+
 #endif

@@ -2,6 +2,7 @@
 
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
+#include "platform/os/Os.h"
 
 #include "tests/support/KqMessage.h"
 #include "tests/support/ScratchDir.h"
@@ -33,6 +34,13 @@ std::string S(const KqString &text) { return text.GetCString(); }
 } // namespace
 
 // ---- Files and section names ----
+
+TEST(ExeDirectory, IsTheProgramsDirectoryEndingInASlash)
+{
+    // The shell takes its help pages and shipped data from here.
+    EXPECT_EQ(S(GetExeDirectory()), os::ExecutableDirectory());
+    EXPECT_EQ(S(GetExeDirectory()).back(), '/');
+}
 
 TEST(SectionNames, FormAndFind)
 {

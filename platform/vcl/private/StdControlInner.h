@@ -17,6 +17,8 @@ public:
 
     QWidget *Widget() const { return FWidget; }
     template <class W> W *As() const { return static_cast<W *>(FWidget); }
+    // The control is going away: the face's last events are Qt's alone.
+    void Detach() { FControl = nullptr; }
 
     // Places a Qt widget inside the control, filling it.
     static void Embed(TStdControl *AControl, QWidget *AWidget);

@@ -7,6 +7,8 @@
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/parts/TtsDesignRow.h"
 #include "grid/support/TSDateTimeDef.h"
+#include "grid/support/TSMask.h"
+#include "grid/support/TtsImageList.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"
@@ -484,6 +486,32 @@ TEST_F(CellParts, StoredCombosComeBackAndListsDropTheirOwn)
     ASSERT_NE(Loaded.GetCellCombo(2, 2), nullptr);
     EXPECT_EQ(Loaded.GetCellCombo(2, 2)->GetDropDownCols(), 2);
     EXPECT_EQ(Loaded.GetCellButtonType(2, 2), btCombo);
+}
+
+TEST_F(CellParts, TheGridForgetsAnImageListOrMaskDefinitionsThatGoFirst)
+{
+    auto Images = std::make_unique<TtsImageList>(nullptr);
+    auto Masks = std::make_unique<TtsMaskDefs>(nullptr);
+    Grid.SetImageList(Images.get());
+    Grid.SetMaskDefs(Masks.get());
+    TtsGrid Other(nullptr);
+    Other.SetImageList(Images.get());
+    Images.reset();
+    Masks.reset();
+    EXPECT_EQ(Grid.ImageList(), nullptr);
+    EXPECT_EQ(Grid.GetMaskDefs(), nullptr);
+    EXPECT_EQ(Other.ImageList(), nullptr);
+
+    // A grid that goes first leaves the components without its link.
+    TtsImageList Kept(nullptr);
+    {
+        TtsGrid Short(nullptr);
+        Short.SetImageList(&Kept);
+    }
+    TtsGrid Later(nullptr);
+    Later.SetImageList(&Kept);
+    Later.SetImageList(nullptr);
+    EXPECT_EQ(Later.ImageList(), nullptr);
 }
 
 } // namespace

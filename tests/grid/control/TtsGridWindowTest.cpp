@@ -29,7 +29,10 @@ protected:
     }
 };
 
-TEST(GridWindow, SpinTimerStartsSlowThenRepeatsFast)
+// The spin timer starts with the start delay; a tick that finds no spin
+// button held stops it (the held button's repeats are shown with the
+// button presses).
+TEST(GridWindow, SpinTimerStartsSlowAndStopsWithNothingHeld)
 {
     EditingGrid Grid;
     Grid.HandleNeeded();
@@ -38,11 +41,8 @@ TEST(GridWindow, SpinTimerStartsSlowThenRepeatsFast)
     EXPECT_EQ(Grid.SpinTimerInterval(), 500u);
     Grid.Perform(WM_TIMER, SpinTimerId);
     EXPECT_EQ(Grid.SpinSteps, 1);
-    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
-    Grid.Perform(WM_TIMER, SpinTimerId);
-    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
-    uint32_t Timer = Grid.SpinTimer();
-    EXPECT_TRUE(Grid.StopTimer(Timer));
+    EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
+    EXPECT_EQ(Grid.SpinTimer(), 0u);
     Grid.StartButtonTimer();
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
 }

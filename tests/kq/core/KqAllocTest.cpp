@@ -239,11 +239,10 @@ TEST(KqResizableChunk, CopiesAreDeep)
 {
     KqResizableChunk original(3, 'a');
     KqResizableChunk copy(original);
-    KqResizableChunk *clone = original.Clone();
+    std::unique_ptr<KqResizableChunk> clone = original.Clone();
     original.AsPtr<char>()[0] = 'z';
     EXPECT_EQ(std::string(copy.AsPtr<char>(), 3), "aaa");
     EXPECT_EQ(std::string(clone->AsPtr<char>(), 3), "aaa");
-    delete clone;
 
     KqResizableChunk assigned(10, 'b');
     assigned = original;

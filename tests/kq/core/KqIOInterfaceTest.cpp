@@ -284,4 +284,26 @@ TEST(KqIOInterfaceFiles, TemporaryFilesAreCreatedEmptyWithTheirPrefix)
               0u);
 }
 
+// What is saved beside its name goes in its place readable as any new file
+// is (here with the umask 022), or as the file it replaces was.
+TEST(KqIOInterfaceFiles, PutInPlaceGivesTheModeOfANewOrOfTheReplacedFile)
+{
+    ScratchDir dir;
+    const mode_t saved = ::umask(022);
+    const std::string target = dir / "saved";
+    for (mode_t expected : {mode_t(0644), mode_t(0604)}) {
+        KqString written;
+        KqIOInterface::GetTempFileName(written, (dir / "").c_str(), "kq");
+        WriteWholeFile(written.GetCString(), "new");
+        KqIOInterface::PutInPlace(target.c_str(), written);
+        struct stat info;
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, expected);
+        EXPECT_EQ(ReadWholeFile(target), "new");
+        EXPECT_FALSE(KqIOInterface::Exists(written));
+        ::chmod(target.c_str(), 0604);
+    }
+    ::umask(saved);
+}
+
 } // namespace

@@ -88,9 +88,8 @@ TEST(KqString, ConstructionAndAssignment)
     KqString copy(s);
     s.SetCharAt(0, 'z');
     EXPECT_STREQ(copy.GetCString(), "abc");
-    KqString *clone = s.Clone();
+    std::unique_ptr<KqString> clone = s.Clone();
     EXPECT_STREQ(clone->GetCString(), "zbc");
-    delete clone;
 
     s = 'k';
     EXPECT_STREQ(s, "k");

@@ -298,7 +298,7 @@ TEST_F(KqFileStructureTest, AFailedWriteLeavesTheOldStructureFileWhole)
     MemoryFile file;
     Open(file);
     KqPointerVector<KqField> fields;
-    fields.push_back(file.FieldGetInfo(0).Clone());
+    fields.push_back(file.FieldGetInfo(0).Clone().release());
     fields.push_back(new UnwritableField());
     EXPECT_THROW(file.WriteStructure(nullptr, &fields), KqException);
     EXPECT_EQ(ReadText(structureName), kStructure);

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os/OsFile.h"
@@ -163,6 +165,44 @@ TEST_F(OsFiles, TemporaryFilesLieInTheTemporaryDirectory)
     EXPECT_EQ(first.rfind(m_dir + "pre", 0), 0u);
     EXPECT_EQ(os::PathFileSize(first), 0);
     EXPECT_FALSE(os::CreateTempFile(m_dir + "none", "pre", first));
+}
+
+// A file saved beside its name and renamed is made by mkstemp, which gives
+// its owner alone the right to read it. A new file must end up as any new
+// file would under the umask; a replaced one keeps the old file's mode.
+TEST_F(OsFiles, SavedFilesTakeTheModeOfANewFileOrOfTheFileTheyReplace)
+{
+    const mode_t saved = ::umask(022);
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(0), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const std::string plain = m_dir + "plain";
+        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        struct stat expected;
+        ASSERT_EQ(::stat(plain.c_str(), &expected), 0);
+        ASSERT_TRUE(os::RemoveFile(plain));
+
+        std::string written;
+        ASSERT_TRUE(os::CreateTempFile(m_dir, "new", written));
+        EXPECT_EQ(os::ReplacementMode(plain), expected.st_mode & 07777);
+        ASSERT_TRUE(os::GiveReplacementMode(written, plain));
+        ASSERT_TRUE(os::RenameFile(plain, written));
+        struct stat made;
+        ASSERT_EQ(::stat(plain.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, expected.st_mode & 07777);
+
+        ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+        ASSERT_TRUE(os::CreateTempFile(m_dir, "again", written));
+        ASSERT_TRUE(os::GiveReplacementMode(written, plain));
+        ASSERT_TRUE(os::RenameFile(plain, written));
+        ASSERT_EQ(::stat(plain.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0640u);
+        ASSERT_TRUE(os::RemoveFile(plain));
+    }
+    ::umask(saved);
+    EXPECT_FALSE(os::GiveReplacementMode(m_dir + "missing", m_dir + "plain"));
 }
 
 TEST(OsTime, TheClockIsUtcAndTheSystemHasAName)

@@ -530,3 +530,54 @@ TEST(CanvasText, Utf8CharactersMeasureAsOne)
 }
 
 } // namespace
+
+// The mirrored mapping of a right-to-left window: x runs leftwards from the
+// origin; rectangles keep their sides in order, points land on origin - x.
+TEST(Canvas, AMirroredMappingRunsLeftwardsFromTheOrigin)
+{
+    QImage Image = MakeImage(20, 4);
+    TCanvas C(&Image);
+    C.SetWindowOrg(20, 0);
+    C.SetMirrored(true);
+    C.Brush()->SetColor(clRed);
+    C.FillRect(Rect(0, 0, 5, 2)); // device columns 15..19
+    C.Pen()->SetColor(clBlue);
+    C.MoveTo(6, 0);
+    C.LineTo(6, 4);            // device column 14
+    C.SetPixel(10, 3, clLime); // device column 10
+    EXPECT_EQ(C.Pixel(10, 3), clLime);
+    TRect Clip;
+    C.IntersectClipRect(2, 0, 8, 4); // device 12..17
+    C.GetClipBox(Clip);
+    EXPECT_EQ(Clip, Rect(2, 0, 8, 4));
+    EXPECT_TRUE(C.RectVisible(Rect(7, 0, 9, 1)));
+    EXPECT_FALSE(C.RectVisible(Rect(8, 0, 12, 1)));
+    C.SelectClipRgn(nullptr);
+    std::string Row0, Row3;
+    for (int X = 0; X < 20; ++X) {
+        const uint32_t P = Image.pixel(X, 0) & 0xFFFFFF;
+        Row0 += P == 0xFF0000 ? 'r' : P == 0x0000FF ? 'b' : '.';
+        const uint32_t Q = Image.pixel(X, 3) & 0xFFFFFF;
+        Row3 += Q == 0x00FF00 ? 'g' : Q == 0x0000FF ? 'b' : '.';
+    }
+    EXPECT_EQ(Row0, "..............brrrrr");
+    EXPECT_EQ(Row3, "..........g...b.....");
+    // Text keeps its direction; only its box is mirrored: it ends where a
+    // left-to-right text starting at the same x would start.
+    QImage Plain = MakeImage(60, 20);
+    QImage Mirrored = MakeImage(60, 20);
+    TCanvas P(&Plain);
+    TCanvas M(&Mirrored);
+    M.SetWindowOrg(60, 0);
+    M.SetMirrored(true);
+    P.TextOut(10, 2, "Ab");
+    M.TextOut(10, 2, "Ab");
+    const int W = P.TextWidth("Ab");
+    const int Shift = (60 - 10 - W) - 10;
+    EXPECT_EQ(Plain.copy(10, 0, W, 20), Mirrored.copy(10 + Shift, 0, W, 20));
+    // Restored, the mapping is plain again.
+    C.SetMirrored(false);
+    C.SetWindowOrg(0, 0);
+    C.FillRect(Rect(0, 0, 1, 1));
+    EXPECT_EQ(Image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+}

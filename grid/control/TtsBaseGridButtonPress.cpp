@@ -1,0 +1,605 @@
+// Cell buttons and headings under the mouse. A button is hit only where a
+// cell shows one the user may use; it turns raised while the mouse hovers
+// over it (the button timer notices the mouse leaving), pressed while held,
+// and reports down, click and up. A held spin button steps once at the
+// press and again under the spin timer, first after the start delay, then
+// at the repeat delay, while the mouse stays on the pressed half. A heading
+// may be a button as a whole or carry a small one; held, it shows pressed
+// while the mouse stays on it and reports a click only when released there.
+//
+// Buttons are drawn by the cell painting from the hot and pressed cells
+// kept here, so a change of state asks for the cell to be painted again.
+#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCustomButton.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/TMouse.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr TGridCoord NoCell{-1, -1};
+
+// The types whose button reports click and up even when released elsewhere.
+bool ListButton(TtsButtonType T)
+{
+    return T == btCombo || T == btNormal || T == btDateTimeDropDown || T == btDateTimePopup;
+}
+
+bool DropDownButton(TtsButtonType T)
+{
+    return T == btCombo || T == btDateTimeDropDown || T == btDateTimePopup;
+}
+
+} // namespace
+
+// ---- What no later part has built yet ----
+
+bool TtsBaseGrid::MouseOverCombo(int32_t, int32_t) { return false; }
+void TtsBaseGrid::DateTimePopupButton(int32_t, int32_t) {}
+bool TtsBaseGrid::CanSetControl() { return false; }
+void TtsBaseGrid::CheckSpinIncrement(int32_t, int32_t, TtsSpinButton) {}
+
+// ---- Hit tests ----
+
+bool TtsBaseGrid::ValidButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow, TtsButtonType Type)
+{
+    if (MouseOverCombo(X, Y))
+        return false;
+    if (ACol < 1 || ARow < 1 || ACol >= ColCount() || ARow >= RowCount())
+        return false;
+    if (X > ClientWidth() || Y > ClientHeight() || Type == btNone)
+        return false;
+    if (AlwaysDetectButton)
+        return true;
+    return (FGridMode == gmEdit || FGridMode == gmEditInsert) &&
+           !CellIsReadOnly(GetDataCol(ACol), GetDataRow(ARow));
+}
+
+bool TtsBaseGrid::MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (ACol < 1 || ARow < 1 || ACol >= ColCount() || ARow >= RowCount())
+        return false;
+    TtsButtonType Type = GiveCellButtonType(GetDataCol(ACol), GetDataRow(ARow));
+    if (!ValidButton(X, Y, ACol, ARow, Type))
+        return false;
+    TtsCustomButton *Button = GridCellButton(ACol, Type);
+    if (!Button)
+        return false;
+    FCurrentButton = Button;
+    TRect R = CellRect(ACol, ARow);
+    if (R.Right <= R.Left || R.Bottom <= R.Top)
+        return false;
+    R.Right = R.Left + GetColWidths(ACol) - VertLineWidth();
+    R.Bottom = R.Top + GetRowHeights(ARow) - HorzLineWidth();
+    int32_t Left = std::max(R.Left + 3, R.Right - Button->FullWidth());
+    return X > Left && X <= R.Right && Y >= R.Top &&
+           Y <= std::min(R.Bottom, R.Top + Button->FullHeight());
+}
+
+bool TtsBaseGrid::DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (ACol < 1 || ARow < 1 || ACol >= ColCount() || ARow >= RowCount())
+        return false;
+    if (MouseOverButton(X, Y, ACol, ARow))
+        return true;
+    TtsDropDownStyle Style = ddDropDown;
+    TtsButtonType Type = GiveCellButton(GetDataCol(ACol), GetDataRow(ARow), Style);
+    return (Type == btCombo || Type == btDateTimeDropDown) && ValidButton(X, Y, ACol, ARow, Type) &&
+           Style == ddDropDownList;
+}
+
+// ---- Hot and pressed buttons ----
+
+void TtsBaseGrid::InvalidateButton(TGridCoord Cell)
+{
+    if (Cell.X >= 1 && Cell.Y >= 1 && Cell.X < ColCount() && Cell.Y < RowCount())
+        InvalidateCell(Cell.X, Cell.Y);
+}
+
+void TtsBaseGrid::SetButtonUp(TGridCoord Cell, TtsSpinButton Spin)
+{
+    if (FButtonUpCell != Cell)
+        InvalidateButton(FButtonUpCell);
+    FButtonUpCell = Cell;
+    FUpSpin = Spin;
+    InvalidateButton(Cell);
+}
+
+void TtsBaseGrid::ClearButtonDown()
+{
+    StopTimer(FSpinTimer);
+    InvalidateButton(FButtonDownCell);
+    FButtonDownCell = NoCell;
+    FPressedSpin = spbNone;
+    FButtonIsDown = false;
+}
+
+void TtsBaseGrid::ResetButtonUp() { SetButtonUp(NoCell, spbNone); }
+
+void TtsBaseGrid::ResetButtonDown()
+{
+    if (FButtonIsDown || FButtonDownCell.X >= 0)
+        ClearButtonDown();
+}
+
+void TtsBaseGrid::ResetButton()
+{
+    StopTimer(FButtonTimer);
+    ResetButtonUp();
+    ResetButtonDown();
+}
+
+void TtsBaseGrid::CheckResetButtons()
+{
+    auto Beyond = [this](TGridCoord C) { return C.X >= ColCount() || C.Y >= RowCount(); };
+    if (FButtonUpCell.X >= 0 && Beyond(FButtonUpCell))
+        FButtonUpCell = NoCell;
+    if (FButtonDownCell.X >= 0 && Beyond(FButtonDownCell)) {
+        FButtonDownCell = NoCell;
+        FButtonIsDown = false;
+        StopTimer(FSpinTimer);
+    }
+}
+
+void TtsBaseGrid::MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (!ButtonsActive())
+        return;
+    if (!MouseOverButton(X, Y, ACol, ARow)) {
+        if (FButtonUpCell.X >= 0)
+            ResetButtonUp();
+        return;
+    }
+    if (FlatButtons)
+        StartButtonTimer();
+    TGridCoord Cell{ACol, ARow};
+    if (FButtonUpCell.X >= 0 && FButtonUpCell != Cell)
+        ResetButtonUp();
+    if (FButtonUpCell == Cell || FGridMode == gmListBox)
+        return;
+    int32_t DataCol = GetDataCol(ACol);
+    int32_t DataRow = GetDataRow(ARow);
+    if (CellIsReadOnly(DataCol, DataRow) && !ReadOnlyButton())
+        return;
+    bool Current = ACol == FCurDisplayCol && ARow == FCurDisplayRow;
+    if ((!FlatButtons || IsSpinButton(GiveCellButtonType(DataCol, DataRow))) &&
+        (Current || InactiveButtonState == ibsBackGround))
+        return;
+    SetButtonUp(Cell, spbNone);
+}
+
+void TtsBaseGrid::CheckMousePosition()
+{
+    TPoint P = ScreenToClient(TMouse::CursorPos());
+    int32_t Col = -1;
+    int32_t Row = -1;
+    CellFromXY(P.X, P.Y, Col, Row);
+    if (MouseOverButton(P.X, P.Y, Col, Row))
+        return;
+    ResetButton();
+}
+
+// ---- The press ----
+
+bool TtsBaseGrid::CanMoveToPos(int32_t ACol, int32_t ARow)
+{
+    bool Ok = true;
+    int32_t MaxRow = MaxVisibleRow();
+    if (ARow > MaxRow)
+        Ok = MaxRow >= FixedRows();
+    int32_t MaxCol = MaxVisibleCol();
+    if (FGridMode != gmListBox && ACol > MaxCol)
+        Ok = Ok && MaxCol >= FixedCols();
+    return Ok;
+}
+
+void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    if (!CanMoveToPos(ACol, ARow))
+        return;
+    if (FGridMode == gmListBox) {
+        if (FRowSelectMode != rsNone) {
+            MDRowSelect(TShiftState(ssLeft), X, Y, ACol, ARow);
+        } else if (CanSelect(-1, ARow) && CheckEndEdit(GetDataCol(ACol), GetDataRow(ARow))) {
+            ResetSelection();
+            SetCurrentCell(ACol, ARow);
+            DrawCurrentFocusRect();
+        }
+        ReportSelections(true);
+        return;
+    }
+    int32_t DataCol = GetDataCol(ACol);
+    int32_t DataRow = GetDataRow(ARow);
+    if (CellIsReadOnly(DataCol, DataRow) && !CanSelect(-1, ARow))
+        return;
+    if (!CheckEndEdit(DataCol, DataRow))
+        return;
+    // The end of the edit may have moved the rows.
+    int32_t Col = -1;
+    int32_t Row = -1;
+    CellFromXY(X, Y, Col, Row);
+    bool OnRow = Row >= 1 && Row < RowCount();
+    ARow = OnRow ? Row : FCurDisplayRow;
+    TtsCol *Column = FGridCols->Col(GetDataCol(ACol));
+    if (Column && Column->GetReadOnly())
+        ACol = FCurDisplayCol;
+    bool Moves = FGridStatus != grNormal || ACol != FCurDisplayCol || ARow != FCurDisplayRow;
+    if (Moves) {
+        RedisplayControl(false);
+        ClearCurrentFocusRect();
+    }
+    if (IsCellSelected(ACol, ARow) && FCurrentButton) {
+        // The inverted button part is put back before the selection goes,
+        // so that the button shows in its own colours at once.
+        TRect R = CellRect(ACol, ARow);
+        int32_t Left = std::max(R.Left + 3, R.Right - FCurrentButton->FullWidth());
+        TRect B{Left, R.Top, R.Right, std::min(R.Bottom, R.Top + FCurrentButton->FullHeight())};
+        InvalidateRect(&B, false);
+    }
+    ResetSelection();
+    if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
+        SetCurrentCell(ACol, ARow);
+    if (Moves)
+        RedisplayControl(true);
+    DrawCurrentFocusRect();
+    FButtonIsDown = false;
+    FPressOnButton = false;
+    FDownSpin = spbNone;
+    FFirstSpin = true;
+    FSpinCount = 0;
+    if (OnRow && ACol == FCurDisplayCol && ARow == FCurDisplayRow) {
+        SetMouseStatus(msButtonDown);
+        SetMouseCapture(true);
+        DataCol = GetDataCol(ACol);
+        DataRow = GetDataRow(ARow);
+        if (MouseOverButton(X, Y, ACol, ARow)) {
+            int32_t Half = GetSpinButtonXY(X, Y, ACol, ARow);
+            FDownSpin = Half == 1 ? spbIncrement : Half == 2 ? spbDecrement : spbNone;
+            FPressOnButton = true;
+            FButtonIsDown = true;
+            FButtonDownCell = TGridCoord{ACol, ARow};
+            FPressedSpin = FDownSpin;
+            if (FButtonUpCell == FButtonDownCell)
+                FButtonUpCell = NoCell;
+            InvalidateButton(FButtonDownCell);
+        }
+        TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
+        try {
+            switch (Type) {
+            case btCombo:
+                ComboButtonDown(ACol, ARow);
+                break;
+            case btDateTimeDropDown:
+                DateTimeDropDownButton(ACol, ARow);
+                break;
+            case btNormal:
+            case btDateTimePopup:
+                ButtonDown(DataCol, DataRow);
+                break;
+            case btVertSpin:
+            case btHorzSpin:
+                if (FButtonIsDown && FDownSpin != spbNone) {
+                    SpinButtonDown(DataCol, DataRow, FDownSpin);
+                    ++FSpinCount;
+                    SpinRepeat(DataCol, DataRow, FSpinCount, FDownSpin);
+                    if (GiveCellSpinOptions(DataCol, DataRow) & SpinOptionBit(spoAutoRepeat))
+                        StartSpinTimer(true);
+                }
+                break;
+            default:
+                break;
+            }
+            if (!MouseCapture())
+                ClearButtonDown();
+        } catch (...) {
+            // The press is over: nothing stays pressed or captured.
+            ClearButtonDown();
+            SetMouseCapture(false);
+            throw;
+        }
+    }
+    CheckRowColChanged();
+    ReportSelections(true);
+}
+
+// ---- Holding and sliding ----
+
+void TtsBaseGrid::MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    TGridCoord Current{FCurDisplayCol, FCurDisplayRow};
+    auto LetGo = [&] {
+        TGridCoord Was = FButtonDownCell;
+        ClearButtonDown();
+        SetButtonUp(Was, spbNone);
+    };
+    if (MouseOverCombo(X, Y)) {
+        if (FButtonIsDown)
+            LetGo();
+        SetMouseCapture(false);
+        return;
+    }
+    bool OnCurrent = ACol == Current.X && ARow == Current.Y;
+    if (OnCurrent && MouseOverButton(X, Y, ACol, ARow)) {
+        int32_t Half = GetSpinButtonXY(X, Y, ACol, ARow);
+        TtsSpinButton Over = Half == 1 ? spbIncrement : Half == 2 ? spbDecrement : spbNone;
+        if (!FButtonIsDown && FPressOnButton && (FDownSpin == spbNone || Over == FDownSpin)) {
+            FButtonIsDown = true;
+            FButtonDownCell = Current;
+            FPressedSpin = FDownSpin;
+            if (FButtonUpCell == Current)
+                FButtonUpCell = NoCell;
+            InvalidateButton(Current);
+            if (FDownSpin != spbNone && GiveCellSpinOptions(GetDataCol(ACol), GetDataRow(ARow)) &
+                                            SpinOptionBit(spoAutoRepeat))
+                StartSpinTimer(FFirstSpin);
+        } else if (FButtonIsDown && FPressedSpin != spbNone && Over != FPressedSpin) {
+            LetGo();
+        }
+        return;
+    }
+    if (FButtonIsDown)
+        LetGo();
+}
+
+bool TtsBaseGrid::SpinTimerActive()
+{
+    return (Focused() || IsFocused()) && FMouseStatus == msButtonDown && MouseCapture() &&
+           FButtonIsDown && FPressedSpin != spbNone && FSpinTimer != 0;
+}
+
+void TtsBaseGrid::ResetSpinTimer() { StopTimer(FSpinTimer); }
+
+void TtsBaseGrid::SpinTimerEvent()
+{
+    if (!SpinTimerActive()) {
+        StopTimer(FSpinTimer);
+        ResetButton();
+        return;
+    }
+    uint32_t Now = GetTickCount();
+    if (Now - FSpinStartTick < FSpinInterval)
+        return;
+    CheckRestartSpinTimer();
+    FSpinStartTick = Now;
+    FFirstSpin = false;
+    ++FSpinCount;
+    try {
+        SpinRepeat(GetCurrentDataCol(), GetCurrentDataRow(), FSpinCount, FPressedSpin);
+    } catch (...) {
+        ClearButtonDown();
+        InvalidateCell(FCurDisplayCol, FCurDisplayRow);
+        throw;
+    }
+}
+
+// ---- The release ----
+
+void TtsBaseGrid::MUButtonUp(int32_t X, int32_t Y)
+{
+    TGridCoord Down =
+        FButtonDownCell.X >= 0 ? FButtonDownCell : TGridCoord{FCurDisplayCol, FCurDisplayRow};
+    TtsSpinButton Spin = FPressedSpin;
+    bool WasDown = FButtonIsDown;
+    if (FButtonIsDown || FButtonDownCell.X >= 0)
+        ClearButtonDown();
+    int32_t Col = -1;
+    int32_t Row = -1;
+    CellFromXY(X, Y, Col, Row);
+    TGridCoord Under{Col, Row};
+    if (FButtonUpCell.X >= 0 && FButtonUpCell != Under)
+        ResetButtonUp();
+    bool OverUnder = MouseOverButton(X, Y, Col, Row);
+    if (OverUnder && (FGridMode == gmEdit || FGridMode == gmEditInsert) &&
+        !CellIsReadOnly(GetDataCol(Col), GetDataRow(Row)))
+        SetButtonUp(Under, spbNone);
+    if (FMouseConsumed)
+        return;
+    TtsButtonType Type = Col >= 1 && Row >= 1 && Col < ColCount() && Row < RowCount()
+                             ? GiveCellButtonType(GetDataCol(Col), GetDataRow(Row))
+                             : btNone;
+    bool OverDown = MouseOverButton(X, Y, Down.X, Down.Y);
+    int32_t DownCol = GetDataCol(Down.X);
+    int32_t DownRow = GetDataRow(Down.Y);
+    if (OverDown || DropDownButton(Type)) {
+        if (ListButton(Type)) {
+            ButtonClick(DownCol, DownRow);
+            if (Type == btDateTimePopup) {
+                ResetButton();
+                DateTimePopupButton(Down.X, Down.Y);
+            }
+        } else if (WasDown && Spin != spbNone) {
+            SpinButtonClick(DownCol, DownRow, Spin);
+        }
+    }
+    if (ListButton(Type))
+        ButtonUp(GetCurrentDataCol(), GetCurrentDataRow());
+    else if (Spin != spbNone)
+        SpinButtonUp(GetCurrentDataCol(), GetCurrentDataRow(), Spin);
+}
+
+// ---- Event relays ----
+
+void TtsBaseGrid::ButtonClick(int32_t DataCol, int32_t DataRow)
+{
+    DoButtonClick(DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::ButtonDown(int32_t DataCol, int32_t DataRow)
+{
+    DoButtonDown(DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::ButtonUp(int32_t DataCol, int32_t DataRow)
+{
+    DoButtonUp(DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button)
+{
+    DoSpinButtonClick(DataCol, Variant(DataRow), Button);
+}
+
+void TtsBaseGrid::SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button)
+{
+    DoSpinButtonDown(DataCol, Variant(DataRow), Button);
+}
+
+void TtsBaseGrid::SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button)
+{
+    DoSpinButtonUp(DataCol, Variant(DataRow), Button);
+}
+
+void TtsBaseGrid::SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button)
+{
+    DoSpinRepeat(DataCol, Variant(DataRow), Count, Button);
+    CheckSpinIncrement(DataCol, DataRow, Button);
+}
+
+// ---- Heading buttons ----
+
+bool TtsBaseGrid::ButtonInColHeading(int32_t ACol)
+{
+    TtsCol *Col = ACol >= 1 && ACol < ColCount() ? FGridCols->Col(GetDataCol(ACol)) : nullptr;
+    if (!Col)
+        return false;
+    return (FHeadingButton == hbButton && Col->HeadingButton() == cbGrid) ||
+           Col->HeadingButton() == cbButton;
+}
+
+bool TtsBaseGrid::IsColHeadingButton(int32_t ACol)
+{
+    TtsCol *Col = ACol >= 1 && ACol < ColCount() ? FGridCols->Col(GetDataCol(ACol)) : nullptr;
+    if (!Col)
+        return false;
+    return (FHeadingButton == hbCell && Col->HeadingButton() == cbGrid) ||
+           Col->HeadingButton() == cbCell;
+}
+
+bool TtsBaseGrid::MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol)
+{
+    if (!ButtonInColHeading(ACol))
+        return false;
+    TtsDrawData DD;
+    GetDrawData(ACol, 0, false, DD);
+    const TRect &B = DD.ButtonRect;
+    return X >= B.Left && X < B.Right && Y < std::min(B.Bottom, B.Top + 14);
+}
+
+bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
+{
+    if (FHeadingDownCol >= 0 || ACol < 1 || ACol >= ColCount())
+        return false;
+    if (FColSelection.GetSelected(ACol))
+        return false;
+    if (MouseOverHeadingButton(X, Y, ACol))
+        return true;
+    return IsColHeadingButton(ACol) && GetHeadingOn() && Y <= GetHeadingHeight();
+}
+
+bool TtsBaseGrid::HeadingHeldAsCell(int32_t ACol) const
+{
+    return FHeadingDownCol >= 0 && FHeadingPressed && !FHeadingByButton && ACol >= 1 &&
+           ACol < ColCount() && GetDataCol(ACol) == FHeadingDownCol;
+}
+
+void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
+{
+    if (FHeadingDownCol < 0 || FMouseStatus == msHeadingDown)
+        return;
+    SetMouseStatus(msHeadingDown);
+    SetMouseCapture(true);
+    int32_t ACol = GetDisplayColnr(FHeadingDownCol);
+    FHeadingByButton = ButtonInColHeading(ACol);
+    FHeadingPressed = true;
+    InvalidateCell(ACol, 0);
+    struct Release
+    {
+        TtsBaseGrid *G;
+        int32_t Col;
+        ~Release()
+        {
+            if (G->MouseCapture())
+                return;
+            G->FHeadingPressed = false;
+            G->FHeadingByButton = false;
+            G->InvalidateCell(Col, 0);
+        }
+    } Guard{this, ACol};
+    DoHeadingDown(FHeadingDownCol, Button);
+}
+
+void TtsBaseGrid::MUHeadingUp(TMouseButton Button)
+{
+    int32_t DataCol = FHeadingDownCol;
+    bool WasPressed = FHeadingPressed;
+    FHeadingDownCol = -1;
+    FHeadingByButton = false;
+    FHeadingPressed = false;
+    if (DataCol < 0)
+        return;
+    if (WasPressed)
+        InvalidateCell(GetDisplayColnr(DataCol), 0);
+    DoHeadingUp(DataCol, Button);
+    if (WasPressed)
+        DoHeadingClick(DataCol);
+}
+
+// ---- Double clicks ----
+
+void TtsBaseGrid::DblClick()
+{
+    // The layer's double click comes before the press; the grid reports it
+    // itself once the press is known to be no sizing or button press.
+    if (FInDblClickPress)
+        TCustomGrid_ts::DblClick();
+}
+
+void TtsBaseGrid::DblClickCell(int32_t DataCol, int32_t DataRow)
+{
+    DoDblClickCell(DataCol, Variant(DataRow), ClickPos(DataCol, DataRow));
+}
+
+bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+                                     int32_t ARow)
+{
+    if (FCellEditing || !CanSetControl() || ACol != FCurDisplayCol || ARow != FCurDisplayRow)
+        return false;
+    MDSelectNone(Shift, X, Y, ACol, ARow);
+    return true;
+}
+
+// ---- The wheel ----
+
+void TtsBaseGrid::MouseWheelScroll(bool Down)
+{
+    int32_t Lines = std::max(1, TMouse::WheelScrollLines());
+    Lines = std::max(1, std::min(Lines, GetVisibleRowCount()));
+    for (int32_t I = 0; I < Lines; ++I)
+        Perform(WM_VSCROLL, Down ? SB_LINEDOWN : SB_LINEUP, 0);
+    if (std::abs(WheelAccumulator()) < 120)
+        Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+}
+
+bool TtsBaseGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
+{
+    if (TCustomGrid_ts::DoMouseWheelDown(Shift, MousePos))
+        return true;
+    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return false;
+    MouseWheelScroll(true);
+    return true;
+}
+
+bool TtsBaseGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
+{
+    if (TCustomGrid_ts::DoMouseWheelUp(Shift, MousePos))
+        return true;
+    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
+        return false;
+    MouseWheelScroll(false);
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Where the focus came from: the window that lost it last, so that the
+// window gaining it hears which one that was (WM_SETFOCUS), as the platform
+// tells it. Only the window layer's sources include this.
+class QWidget;
+class TWinControl;
+
+// A control's own widget has just lost the focus.
+void NoteFocusLeft(QWidget *ControlWidget);
+// The control whose widget lost the focus last, if it still exists; asked
+// once, by the window gaining the focus.
+TWinControl *FocusLeftLast();
+// The control a widget belongs to: the nearest control widget at or above
+// it in its window.
+TWinControl *ControlOf(QWidget *W);

@@ -1,0 +1,523 @@
+// Cell buttons, spin buttons, headings and double clicks through the
+// grid's real mouse messages: which events fire in which order, what the
+// mouse status is while a button is held, how a held spin button repeats
+// by the layer's clock, how a heading shows pressed only while the mouse
+// stays on it, and how the wheel scrolls.
+#include "grid/control/TtsGrid.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMouse.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWheelEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t RowBarW = 14;
+constexpr int32_t HeadH = 15;
+constexpr int32_t ColW = 64;
+constexpr int32_t RowH = 14;
+
+std::string Str(const char *Name, std::initializer_list<int32_t> Args)
+{
+    std::string S = Name;
+    for (int32_t A : Args)
+        S += " " + std::to_string(A);
+    return S;
+}
+
+intptr_t Pos(int32_t X, int32_t Y) { return static_cast<intptr_t>((Y << 16) | (X & 0xFFFF)); }
+
+QRgb Rgb(TColor C)
+{
+    TColor V = ColorToRGB(C);
+    return qRgb(V & 0xFF, (V >> 8) & 0xFF, (V >> 16) & 0xFF);
+}
+
+// Five columns, twelve rows on a focused form, in edit mode: column 2 has a
+// normal button, 3 a vertical spin button that repeats, 4 a combo button,
+// 5 none. Every button, heading, click and spin event is logged.
+class GridButtons : public ::testing::Test
+{
+protected:
+    GridButtons()
+    {
+        KeyStates::Reset();
+        Clock::Set(10000);
+        Form.SetBounds(0, 0, 420, 300);
+        Grid.SetParent(&Form);
+        Grid.SetBorderStyle(bsNone);
+        Grid.SetScrollBars(ssNone);
+        Grid.SetBounds(0, 0, RowBarW + 5 * ColW, HeadH + 8 * RowH);
+        Grid.SetCols(5);
+        Grid.SetRows(12);
+        Grid.Col(2)->SetButtonType(btNormal);
+        Grid.Col(3)->SetButtonType(btVertSpin);
+        Grid.Col(3)->SetSpinOptions(SpinOptionBit(spoAutoRepeat));
+        Grid.Col(4)->SetButtonType(btCombo);
+        Form.Show();
+        Grid.SetFocus();
+        SimulatedInput::Settle();
+        Grid.Update();
+        Grid.OnButtonDown = [this](TObject *, int32_t C, int32_t R) {
+            Log.push_back(Str("ButtonDown", {C, R}));
+        };
+        Grid.OnButtonClick = [this](TObject *, int32_t C, int32_t R) {
+            Log.push_back(Str("ButtonClick", {C, R}));
+        };
+        Grid.OnButtonUp = [this](TObject *, int32_t C, int32_t R) {
+            Log.push_back(Str("ButtonUp", {C, R}));
+        };
+        Grid.OnSpinButtonDown = [this](TObject *, int32_t C, int32_t R, TtsSpinButton B) {
+            Log.push_back(Str("SpinDown", {C, R, B}));
+        };
+        Grid.OnSpinButtonClick = [this](TObject *, int32_t C, int32_t R, TtsSpinButton B) {
+            Log.push_back(Str("SpinClick", {C, R, B}));
+        };
+        Grid.OnSpinButtonUp = [this](TObject *, int32_t C, int32_t R, TtsSpinButton B) {
+            Log.push_back(Str("SpinUp", {C, R, B}));
+        };
+        Grid.OnSpinRepeat = [this](TObject *, int32_t C, int32_t R, int32_t N, TtsSpinButton B) {
+            Log.push_back(Str("SpinRepeat", {C, R, N, B}));
+        };
+        Grid.OnHeadingDown = [this](TObject *, int32_t C) {
+            Log.push_back(Str("HeadingDown", {C}));
+        };
+        Grid.OnHeadingUp = [this](TObject *, int32_t C) { Log.push_back(Str("HeadingUp", {C})); };
+        Grid.OnHeadingClick = [this](TObject *, int32_t C) {
+            Log.push_back(Str("HeadingClick", {C}));
+        };
+        Grid.OnClick = [this](TObject *) { Log.push_back("Click"); };
+        Grid.OnDblClick = [this](TObject *) { Log.push_back("DblClick"); };
+        Grid.OnDblClickCell = [this](TObject *, int32_t C, int32_t R, TtsClickPosition P) {
+            Log.push_back(Str("DblClickCell", {C, R, P}));
+        };
+        Grid.OnClickCell = [this](TObject *, int32_t DC, int32_t DR, int32_t UC, int32_t UR,
+                                  TtsClickPosition DP, TtsClickPosition UP) {
+            Log.push_back(Str("ClickCell", {DC, DR, UC, UR, DP, UP}));
+        };
+    }
+    ~GridButtons() override
+    {
+        Clock::Release();
+        KeyStates::Reset();
+    }
+
+    static int32_t ColX(int32_t Col) { return RowBarW + (Col - 1) * ColW; }
+    static int32_t RowY(int32_t Row) { return HeadH + (Row - 1) * RowH; }
+    // A point on a cell's button: the last pixels left of its line; for a
+    // spin button the upper (increment) or lower half.
+    static int32_t ButtonX(int32_t Col) { return ColX(Col) + ColW - 6; }
+    static int32_t UpperY(int32_t Row) { return RowY(Row) + 2; }
+    static int32_t LowerY(int32_t Row) { return RowY(Row) + 9; }
+
+    void Down(int32_t X, int32_t Y, bool Double = false)
+    {
+        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
+        Grid.Perform(Double ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, Pos(X, Y));
+    }
+    void Move(int32_t X, int32_t Y)
+    {
+        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
+        Grid.Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(X, Y));
+    }
+    void Up(int32_t X, int32_t Y)
+    {
+        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
+        Grid.Perform(WM_LBUTTONUP, 0, Pos(X, Y));
+    }
+
+    TForm Form{nullptr};
+    TtsGrid Grid{nullptr};
+    std::vector<std::string> Log;
+};
+
+} // namespace
+
+TEST_F(GridButtons, PressesAndReleasesReportTheButtonEventsInOrder)
+{
+    const int32_t Cell = cpCell;
+    struct Case
+    {
+        const char *Name;
+        TtsGridMode Mode;
+        bool AlwaysDetect;
+        bool ReadOnly; // column 2 read-only
+        int32_t DownX, DownY, UpX, UpY;
+        std::vector<std::string> Want;
+    };
+    const std::vector<Case> Cases{
+        {"a normal button released on it",
+         gmEdit,
+         false,
+         false,
+         ButtonX(2),
+         UpperY(3),
+         ButtonX(2),
+         UpperY(3),
+         {"ButtonDown 2 3", "ButtonClick 2 3", "ButtonUp 2 3"}},
+        {"a normal button released elsewhere: no click",
+         gmEdit,
+         false,
+         false,
+         ButtonX(2),
+         UpperY(3),
+         ColX(5) + 5,
+         UpperY(3),
+         {"ButtonDown 2 3"}},
+        {"the text part of a button cell is a cell click",
+         gmEdit,
+         false,
+         false,
+         ColX(2) + 10,
+         UpperY(3),
+         ColX(2) + 10,
+         UpperY(3),
+         {"Click", Str("ClickCell", {2, 3, 2, 3, Cell, Cell})}},
+        {"browse mode has no buttons to hit",
+         gmBrowse,
+         false,
+         false,
+         ButtonX(2),
+         UpperY(3),
+         ButtonX(2),
+         UpperY(3),
+         {"Click", Str("ClickCell", {2, 3, 2, 3, Cell, Cell})}},
+        {"unless the grid detects them always",
+         gmBrowse,
+         true,
+         false,
+         ButtonX(2),
+         UpperY(3),
+         ButtonX(2),
+         UpperY(3),
+         {"ButtonDown 2 3", "ButtonClick 2 3", "ButtonUp 2 3"}},
+        {"a read-only cell has none",
+         gmEdit,
+         false,
+         true,
+         ButtonX(2),
+         UpperY(3),
+         ButtonX(2),
+         UpperY(3),
+         {"Click", Str("ClickCell", {2, 3, 2, 3, Cell, Cell})}},
+        {"a combo button clicks wherever released",
+         gmEdit,
+         false,
+         false,
+         ButtonX(4),
+         UpperY(2),
+         ColX(4) + 5,
+         UpperY(2),
+         {"ButtonClick 4 2", "ButtonUp 4 2"}},
+        {"the upper spin half increments",
+         gmEdit,
+         false,
+         false,
+         ButtonX(3),
+         UpperY(4),
+         ButtonX(3),
+         UpperY(4),
+         {"SpinDown 3 4 1", "SpinRepeat 3 4 1 1", "SpinClick 3 4 1", "SpinUp 3 4 1"}},
+        {"the lower half decrements",
+         gmEdit,
+         false,
+         false,
+         ButtonX(3),
+         LowerY(4),
+         ButtonX(3),
+         LowerY(4),
+         {"SpinDown 3 4 2", "SpinRepeat 3 4 1 2", "SpinClick 3 4 2", "SpinUp 3 4 2"}},
+    };
+    for (const Case &C : Cases) {
+        Grid.SetGridMode(C.Mode);
+        Grid.AlwaysDetectButton = C.AlwaysDetect;
+        Grid.Col(2)->SetReadOnly(C.ReadOnly);
+        Grid.SetCurrentCell(1, 1);
+        Log.clear();
+        Down(C.DownX, C.DownY);
+        bool IsButton = !C.Want.empty() && C.Want.front() != "Click";
+        EXPECT_EQ(Grid.MouseStatus(), IsButton ? msButtonDown : msNormal) << C.Name;
+        if (C.UpX != C.DownX)
+            Move(C.UpX, C.UpY);
+        Up(C.UpX, C.UpY);
+        EXPECT_EQ(Log, C.Want) << C.Name;
+        EXPECT_EQ(Grid.MouseStatus(), msNormal) << C.Name;
+        EXPECT_EQ(Grid.ButtonDownCell().X, -1) << C.Name;
+        EXPECT_FALSE(Grid.TimerRunning(SpinTimerId)) << C.Name;
+    }
+}
+
+TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
+{
+    Grid.SetCurrentCell(1, 1);
+    const int32_t X = ButtonX(2);
+    const int32_t Y = UpperY(2);
+    Down(X, Y);
+    EXPECT_EQ(Grid.ButtonDownCell(), (TGridCoord{2, 2}));
+    Grid.Update();
+    // Pressed: the sunken look has its dark edge at the button's left,
+    // right of the separator.
+    const int32_t Left = ColX(2) + ColW - 1 - 15 + 1;
+    EXPECT_NE(Grid.WindowImage().pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
+    // Sliding off lets it go without a click; back on, it is pressed again.
+    Move(ColX(5) + 5, Y);
+    EXPECT_EQ(Grid.ButtonDownCell().X, -1);
+    EXPECT_EQ(Grid.MouseStatus(), msButtonDown);
+    Move(X, Y);
+    EXPECT_EQ(Grid.ButtonDownCell(), (TGridCoord{2, 2}));
+    Up(X, Y);
+    EXPECT_EQ(Log, (std::vector<std::string>{"ButtonDown 2 2", "ButtonClick 2 2", "ButtonUp 2 2"}));
+    // Released over it, the button is the hot one, drawn raised.
+    EXPECT_EQ(Grid.ButtonUpCell(), (TGridCoord{2, 2}));
+    Grid.Update();
+    EXPECT_EQ(Grid.WindowImage().pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
+    // The button timer notices the mouse gone and lays it flat.
+    TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{ColX(5) + 5, Y}));
+    EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
+    Grid.Perform(WM_TIMER, ButtonTimerId);
+    EXPECT_EQ(Grid.ButtonUpCell().X, -1);
+    EXPECT_FALSE(Grid.TimerRunning(ButtonTimerId));
+}
+
+TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
+{
+    Grid.SetCurrentCell(3, 5);
+    const int32_t X = ButtonX(3);
+    auto Tick = [&](uint32_t After) {
+        Clock::Advance(After);
+        Grid.Perform(WM_TIMER, SpinTimerId);
+    };
+    auto Counts = [&] {
+        std::vector<int32_t> N;
+        for (const std::string &S : Log)
+            if (S.rfind("SpinRepeat", 0) == 0)
+                N.push_back(std::stoi(S.substr(S.size() - 3, 1)));
+        return N;
+    };
+    Down(X, UpperY(5));
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1})) << "count 1 at once";
+    EXPECT_EQ(Grid.SpinTimerInterval(), 500u);
+    Tick(499);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1})) << "an early tick steps nothing";
+    Tick(1);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 2})) << "count 2 after 500 ms";
+    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
+    Tick(79);
+    Tick(1);
+    Tick(80);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 2, 3, 4})) << "then every 80 ms";
+    // Sliding onto the other half lets go and does not switch halves; back
+    // on the pressed half the repeats go on.
+    Move(X, LowerY(5));
+    EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
+    Tick(200);
+    EXPECT_EQ(Counts().size(), 4u);
+    Move(X, UpperY(5));
+    EXPECT_TRUE(Grid.TimerRunning(SpinTimerId));
+    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
+    Tick(80);
+    EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    Up(X, UpperY(5));
+    EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
+    EXPECT_EQ(Log.back(), "SpinUp 3 5 1");
+
+    // Without repeating, only the first step happens.
+    Grid.Col(3)->SetSpinOptions(0);
+    Log.clear();
+    Down(X, LowerY(5));
+    EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
+    Up(X, LowerY(5));
+    EXPECT_EQ(Log, (std::vector<std::string>{"SpinDown 3 5 2", "SpinRepeat 3 5 1 2",
+                                             "SpinClick 3 5 2", "SpinUp 3 5 2"}));
+}
+
+TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)
+{
+    Grid.SetCurrentCell(1, 1);
+    Grid.OnButtonDown = [](TObject *, int32_t, int32_t) { throw Exception("refused"); };
+    EXPECT_THROW(Down(ButtonX(2), UpperY(2)), Exception);
+    EXPECT_EQ(Grid.ButtonDownCell().X, -1);
+    EXPECT_EQ(Grid.MouseStatus(), msNormal);
+    Up(ButtonX(2), UpperY(2));
+}
+
+TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
+{
+    Grid.SetHeadingButton(hbCell);
+    auto Corner = [&] {
+        Grid.Update();
+        return Grid.WindowImage().pixel(ColX(2) + 2, 0);
+    };
+    const QRgb Raised = Corner();
+    EXPECT_EQ(Raised, Rgb(clBtnHighlight));
+    struct Case
+    {
+        const char *Name;
+        int32_t UpX;
+        std::vector<std::string> Want;
+    };
+    const int32_t Heading = cpHeading;
+    const std::vector<Case> Cases{
+        {"released on it",
+         ColX(2) + 20,
+         {"HeadingDown 2", "HeadingUp 2", "HeadingClick 2", "Click",
+          Str("ClickCell", {2, 0, 2, 0, Heading, Heading})}},
+        {"released on another heading",
+         ColX(3) + 20,
+         {"HeadingDown 2", "HeadingUp 2", "Click",
+          Str("ClickCell", {2, 0, 3, 0, Heading, Heading})}},
+    };
+    for (const Case &C : Cases) {
+        Log.clear();
+        Down(ColX(2) + 20, 5);
+        EXPECT_EQ(Grid.MouseStatus(), msHeadingDown) << C.Name;
+        EXPECT_TRUE(Grid.HeadingDrawnPressed()) << C.Name;
+        EXPECT_NE(Corner(), Raised) << C.Name << ": sunken while held";
+        Move(C.UpX, 5);
+        Up(C.UpX, 5);
+        EXPECT_EQ(Log, C.Want) << C.Name;
+        EXPECT_EQ(Grid.MouseStatus(), msNormal) << C.Name;
+        EXPECT_EQ(Grid.HeadingDownCol(), -1) << C.Name;
+        EXPECT_EQ(Corner(), Raised) << C.Name;
+    }
+    // Sliding off and back shows it pressed again.
+    Down(ColX(2) + 20, 5);
+    Move(ColX(2) + 20, RowY(3));
+    EXPECT_FALSE(Grid.HeadingDrawnPressed());
+    Move(ColX(2) + 20, 5);
+    EXPECT_TRUE(Grid.HeadingDrawnPressed());
+    Up(ColX(2) + 20, 5);
+    // Without heading buttons a heading press selects the column.
+    Grid.SetHeadingButton(hbNone);
+    Log.clear();
+    Down(ColX(2) + 20, 5);
+    Up(ColX(2) + 20, 5);
+    EXPECT_TRUE(Grid.ColSelection().GetSelected(2));
+    EXPECT_EQ(Log.front(), "Click");
+}
+
+TEST_F(GridButtons, ASmallHeadingButtonIsHitOnlyOnItsTop14Pixels)
+{
+    Grid.SetHeadingButton(hbButton);
+    Grid.SetHeadingHeight(30);
+    Grid.Update();
+    TtsDrawData DD;
+    Grid.GetDrawData(2, 0, false, DD);
+    const int32_t X = DD.ButtonRect.Left + 3;
+    EXPECT_TRUE(Grid.MouseOverHeadingButton(X, DD.ButtonRect.Top + 13, 2));
+    EXPECT_FALSE(Grid.MouseOverHeadingButton(X, DD.ButtonRect.Top + 14, 2));
+    EXPECT_FALSE(Grid.MouseOverHeadingButton(ColX(2) + 5, 5, 2)) << "the text part";
+    EXPECT_TRUE(Grid.CanClickHeading(X, 5, 2));
+    EXPECT_FALSE(Grid.CanClickHeading(ColX(2) + 5, 5, 2));
+    // Held on its button, leaving the button shows it released.
+    Down(X, 5);
+    EXPECT_EQ(Grid.MouseStatus(), msHeadingDown);
+    Move(ColX(2) + 5, 5);
+    EXPECT_FALSE(Grid.HeadingDrawnPressed());
+    Up(ColX(2) + 5, 5);
+    EXPECT_EQ(Log.at(0), "HeadingDown 2");
+    EXPECT_EQ(Log.at(1), "HeadingUp 2");
+    EXPECT_NE(Log.at(2), "HeadingClick 2");
+}
+
+TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
+{
+    const int32_t Cell = cpCell;
+    const int32_t RowBar = cpRowBar;
+    struct Case
+    {
+        const char *Name;
+        int32_t X, Y;
+        std::vector<std::string> Want;
+    };
+    const std::vector<Case> Cases{
+        {"a data cell",
+         ColX(5) + 10,
+         RowY(3) + 5,
+         {"Click", Str("ClickCell", {5, 3, 5, 3, Cell, Cell}), "DblClick",
+          Str("DblClickCell", {5, 3, Cell})}},
+        {"the row bar",
+         5,
+         RowY(4) + 5,
+         {"Click", Str("ClickCell", {0, 4, 0, 4, RowBar, RowBar}), "DblClick",
+          Str("DblClickCell", {0, 4, RowBar})}},
+        // A double click on a cell button is two presses of the button.
+        {"a cell button",
+         ButtonX(2),
+         UpperY(3),
+         {"ButtonDown 2 3", "ButtonClick 2 3", "ButtonUp 2 3", "ButtonDown 2 3", "ButtonClick 2 3",
+          "ButtonUp 2 3"}},
+    };
+    for (const Case &C : Cases) {
+        Grid.SetCurrentCell(1, 1);
+        Log.clear();
+        Down(C.X, C.Y);
+        Up(C.X, C.Y);
+        Down(C.X, C.Y, true);
+        Up(C.X, C.Y);
+        EXPECT_EQ(Log, C.Want) << C.Name;
+    }
+    // On a column's sizing edge a double click sizes, and reports nothing.
+    Log.clear();
+    const int32_t Edge = ColX(2) - 1;
+    Down(Edge, 5);
+    Up(Edge, 5);
+    Log.clear();
+    Down(Edge, 5, true);
+    Up(Edge, 5);
+    EXPECT_EQ(Log, std::vector<std::string>{});
+}
+
+TEST_F(GridButtons, RightClicksMakeAnUnselectedCellCurrent)
+{
+    auto Right = [&](int32_t X, int32_t Y) {
+        Grid.Perform(WM_RBUTTONDOWN, MK_RBUTTON, Pos(X, Y));
+        Grid.Perform(WM_RBUTTONUP, 0, Pos(X, Y));
+    };
+    Grid.SetCurrentCell(1, 1);
+    Right(ColX(5) + 10, RowY(4) + 5);
+    EXPECT_EQ(Grid.CurDisplayCol(), 5);
+    EXPECT_EQ(Grid.CurDisplayRow(), 4);
+    // A heading moves to its column in the current row.
+    Right(ColX(2) + 10, 5);
+    EXPECT_EQ(Grid.CurDisplayCol(), 2);
+    EXPECT_EQ(Grid.CurDisplayRow(), 4);
+    // A selected cell keeps the selection.
+    Grid.SelectCells(3, 6, 4, 7);
+    Right(ColX(4) + 10, RowY(7) + 5);
+    EXPECT_EQ(Grid.CellRange(), (TGridRect{3, 6, 4, 7}));
+}
+
+TEST_F(GridButtons, TheWheelScrollsItsLinesUnlessAHandlerTakesIt)
+{
+    auto Wheel = [&](int Delta, Qt::KeyboardModifiers Mods) {
+        QPointF P(50, 50);
+        QWheelEvent E(P, P, QPoint(), QPoint(0, Delta), Qt::NoButton, Mods, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(Grid.Widget(), &E);
+    };
+    EXPECT_EQ(Grid.TopRow(), 1);
+    Wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(Grid.TopRow(), 1 + TMouse::WheelScrollLines());
+    Wheel(120, Qt::NoModifier);
+    EXPECT_EQ(Grid.TopRow(), 1);
+    Wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(Grid.TopRow(), 1) << "Ctrl leaves the wheel to others";
+    bool Heard = false;
+    Grid.OnMouseWheelDown = [&](TObject *, TShiftState, TPoint, bool &Handled) {
+        Heard = true;
+        Handled = true;
+    };
+    Wheel(-120, Qt::NoModifier);
+    EXPECT_TRUE(Heard);
+    EXPECT_EQ(Grid.TopRow(), 1);
+}

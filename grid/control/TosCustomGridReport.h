@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TPicture;
 class TtsBaseGrid;
 class TtsReportPages;
 class TtsBitmapPages;
@@ -57,6 +58,9 @@ public:
     const AnsiString &PreviewCaption() const { return FPreviewCaption; }
     const AnsiString &PrintCaption() const { return FPrintCaption; }
     const AnsiString &ExportCaption() const { return FExportCaption; }
+    // The picture printed at the top left of every page, before the title.
+    TPicture *TitleImage() const { return FTitleImage.get(); }
+    void SetTitleImage(const TPicture *Value);
     uint8_t Copies = 1;
     int32_t LinePadding = 2;
     TosReportPageMargins *Margins() const { return FMargins.get(); }
@@ -66,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<TFont> FTitleFont;
+    std::unique_ptr<TPicture> FTitleImage;
     bool FProvideGridMenu = false;
     AnsiString FMenuOptionsText = "Preview...|Print...|Export...";
     AnsiString FPreviewCaption;

@@ -2,11 +2,13 @@
 #include "grid/control/TosCustomGridReport.h"
 
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCustomGrid.h"
 #include "grid/control/TtsReportPages.h"
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TPicture.h"
 #include "platform/vcl/TPrinter.h"
 
 #include <algorithm>
@@ -26,6 +28,12 @@ void TtsReportPages::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
     Canvas()->MoveTo(X1, Y1);
     Canvas()->LineTo(X2, Y2);
+}
+
+void TtsReportPages::DrawPicture(const TRect &Dest, const TPicture *Picture)
+{
+    if (Picture && Canvas())
+        Picture->Draw(Canvas(), Dest);
 }
 
 int32_t TtsReportPages::TextWidth(const AnsiString &Text) { return Canvas()->TextWidth(Text); }
@@ -130,9 +138,11 @@ void TosReportPageMargins::Assign(const TPersistent *Source)
 
 TosCustomGridReport::TosCustomGridReport(TComponent *AOwner)
     : TComponent(AOwner), FTitleFont(std::make_unique<TFont>()),
-      FMargins(std::make_unique<TosReportPageMargins>())
+      FTitleImage(std::make_unique<TPicture>()), FMargins(std::make_unique<TosReportPageMargins>())
 {
 }
+
+void TosCustomGridReport::SetTitleImage(const TPicture *Value) { FTitleImage->Assign(Value); }
 
 TosCustomGridReport::~TosCustomGridReport() = default;
 
@@ -244,14 +254,40 @@ void TosGridReport::PrintTo(TtsBaseGrid *Grid, TtsReportPages &Pages)
     }
     const int32_t TableRight = Columns.empty() ? Left : Columns.back().Right;
 
+    // The grid's program may change the title and closing text, or cancel
+    // the report, before anything is printed; it skips rows and cells.
+    auto *Custom = dynamic_cast<TtsCustomGrid *>(Grid);
+    AnsiString ReportTitle = Grid->PrintTitle;
+    AnsiString EndText = EndOfReportText;
+    if (Custom && Custom->OnPrintGrid) {
+        bool Cancel = false;
+        TtsPrintMode Orientation = Grid->PrintOrientation;
+        Custom->OnPrintGrid(Custom, Cancel, ReportTitle, EndText, Orientation);
+        if (Cancel)
+            return;
+    }
+
     std::vector<int32_t> Rows;
     for (int32_t D = 1; D <= Grid->Rows(); ++D) {
         int32_t DataRow = Grid->GetDataRownr(D);
-        if (Grid->IsRowVisible(DataRow))
+        if (!Grid->IsRowVisible(DataRow))
+            continue;
+        bool Skip = false;
+        if (Custom)
+            Custom->DoPrintRow(DataRow, Skip);
+        if (!Skip)
             Rows.push_back(DataRow);
     }
 
-    Pages.BeginDoc(Grid->PrintTitle);
+    // The title image keeps its size in screen pixels.
+    const TPicture *Image = TitleImage();
+    const bool HasImage = Image && !Image->Empty();
+    const int32_t ImageWidth =
+        HasImage ? static_cast<int32_t>(std::lround(Image->Width() * Scale)) : 0;
+    const int32_t ImageHeight =
+        HasImage ? static_cast<int32_t>(std::lround(Image->Height() * Scale)) : 0;
+
+    Pages.BeginDoc(ReportTitle);
     try {
         int32_t PageNumber = 0;
         int32_t LineHeight = 0;
@@ -267,10 +303,15 @@ void TosGridReport::PrintTo(TtsBaseGrid *Grid, TtsReportPages &Pages)
                 AnsiString Text = PageCaption + " " + IntToStr(PageNumber);
                 Pages.TextOut(Right - Pages.TextWidth(Text), Y, Text);
             }
+            int32_t TitleLeft = Left;
+            if (HasImage) {
+                Pages.DrawPicture(TRect{Left, Y, Left + ImageWidth, Y + ImageHeight}, Image);
+                TitleLeft += ImageWidth + Pad * 2;
+            }
             Pages.SetFont(&Title);
-            if (!Grid->PrintTitle.empty())
-                Pages.TextOut(Left, Y, Grid->PrintTitle);
-            Y += std::max(Pages.TextHeight("Xg"), LineHeight);
+            if (!ReportTitle.empty())
+                Pages.TextOut(TitleLeft, Y, ReportTitle);
+            Y += std::max({Pages.TextHeight("Xg"), LineHeight, ImageHeight});
             Pages.SetFont(&Body);
             if (ShowDateTime) {
                 AnsiString When = DateTimeText ? DateTimeText() : DateTimeToStr(Now());
@@ -308,7 +349,10 @@ void TosGridReport::PrintTo(TtsBaseGrid *Grid, TtsReportPages &Pages)
             }
             for (const PrintColumn &C : Columns) {
                 AnsiString Text;
-                if (Grid->GetCellControlType(C.DataCol, DataRow) != ctPicture)
+                bool Skip = false;
+                if (Custom)
+                    Custom->DoPrintCell(C.DataCol, DataRow, Skip);
+                if (!Skip && Grid->GetCellControlType(C.DataCol, DataRow) != ctPicture)
                     Text = VarToStr(Grid->GetCellValue(C.DataCol, DataRow));
                 Pages.TextOut(C.Left + Pad, Y + Pad,
                               Fitted(Pages, Text, C.Right - C.Left - 2 * Pad));
@@ -331,8 +375,7 @@ void TosGridReport::PrintTo(TtsBaseGrid *Grid, TtsReportPages &Pages)
             Y += LineHeight;
         }
         if (ShowEndOfReport)
-            Pages.TextOut(Left + (Right - Left - Pages.TextWidth(EndOfReportText)) / 2, Y,
-                          EndOfReportText);
+            Pages.TextOut(Left + (Right - Left - Pages.TextWidth(EndText)) / 2, Y, EndText);
     } catch (...) {
         Pages.Abort();
         throw;

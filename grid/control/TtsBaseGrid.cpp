@@ -1,6 +1,7 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomGridControl.h"
+#include "grid/control/TtsDropDownForm.h"
 
 #include "grid/control/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
@@ -125,6 +126,12 @@ TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
 
 TtsBaseGrid::~TtsBaseGrid()
 {
+    // An open drop-down goes with the grid, and the hooks forget the grid.
+    RemoveDropDownGrid(this);
+    if (FComboForm)
+        FComboForm->Hide();
+    if (FDateTimeForm)
+        FDateTimeForm->Hide();
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
     // The in-cell controls go while the grid's window still holds them.

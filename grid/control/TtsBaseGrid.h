@@ -40,6 +40,9 @@ class TtsCustomGridControl;
 class TtsEditGridControl;
 class TtsCombo;
 class TtsComboGrid;
+class TtsDateTimeDefComponent;
+class TtsDropDownForm;
+class TWinControl;
 class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
 enum TtsColMatch : uint8_t;
@@ -67,6 +70,12 @@ struct TtsGridLinkDeleter
 };
 
 // Frees the grid's date-time link where its class is known.
+// Frees a drop-down form where its class is known.
+struct TtsDropDownFormDeleter
+{
+    void operator()(TtsDropDownForm *Form) const;
+};
+
 struct TtsDateTimeLinkDeleter
 {
     void operator()(TtsGridDateTimeLink *Link) const;
@@ -652,10 +661,150 @@ public:
     bool ComboInitDone() const { return FComboInitDone; }
     void SetLastUsedCombo(TtsCombo *Combo) { FLastUsedCombo = Combo; }
     void SetComboInitDone(bool Value) { FComboInitDone = Value; }
+
+    // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
+    // The list the combo events name: the grid's combo's, none before the
+    // grid has a combo.
+    TtsComboGrid *ActiveComboGrid();
+    // The borderless form the list shows in, made on first use.
+    TtsDropDownForm *GetComboForm();
+    // The combo settings that apply to a cell: its own, its column's or its
+    // row's; none means the grid's combo with default settings.
+    virtual void InitializeDropDownForm(TtsDropDownForm *Form);
+    // Whether a cell may open a drop-down of one of the button types.
+    bool CanDropDown(int32_t DataCol, int32_t DataRow, std::initializer_list<TtsButtonType> Types);
+    void ShowCombo();
+    void DisplayCombo(int32_t DataCol, int32_t DataRow);
+    void HideCombo() { CheckDropDownOff(false); }
+    // F4 and Alt+Down: presses the current cell's drop-down button.
+    bool KeyDropDown();
+    bool KeyDropDownCombo();
+    bool KeyDropDownDateTime();
+    virtual void ComboInit(int32_t DataCol, int32_t DataRow);
+    virtual void InitComboData() {}
+    virtual void ComboDropDown(int32_t DataCol, int32_t DataRow);
+    void ComboRollUp();
+    virtual void ActivateComboInit(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateComboDropDown(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateComboRollUp(int32_t DataCol, int32_t DataRow);
+    bool TurnComboOff(bool ActivateForm, bool UpdateNow);
+    void CheckDropDownOff(bool ActivateForm);
+    bool ComboVisible();
+    bool DropDownVisible();
+    int32_t ComboDataCol() const { return FComboDataCol; }
+    int32_t ComboDataRow() const { return FComboDataRow; }
+    // Sizes: the list's width for its drop-down columns and height for its
+    // drop-down rows.
+    virtual int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols);
+    virtual int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows);
+    void GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows, int32_t &AHeight,
+                             int32_t &AWidth);
+    virtual void SetComboGridExtents(int32_t ACols, int32_t ARows);
+    virtual void SetComboFormExtents();
+    void SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight);
+    void UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force);
+    void InitComboColWidth(int32_t AWidth);
+    // Moves the point so that a window of Size stays on the work area:
+    // left when it passes the right edge, above the cell when it passes the
+    // bottom.
+    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point, TPoint Size);
+    int32_t TotalColWidth();
+    // A click in the list (or Enter in it) picks its current row.
+    void ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow, int32_t UpCol,
+                        int32_t UpRow);
+    virtual void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value);
+    virtual bool IsLookupCombo() { return false; }
+    virtual void SetComboValue(const Variant &Value);
+    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag);
+    void ResetCombo();
     void ResetComboInit(bool ResetSettings);
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
     void ResetLastUsedCombo() { FLastUsedCombo = nullptr; }
     void CheckLastUsedCombo(TtsCombo *Combo);
+    void SetComboPoint() { FCaptureToCombo = !GetInDesignMode(); }
+    bool CaptureToCombo() const { return FCaptureToCombo; }
+    // A drag from the combo button into the list: the list takes the mouse.
+    void MouseCaptureToCombo();
+    // Enter, Escape and Tab while the list is open; true when consumed.
+    bool ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift);
+    // A typed character in a cell whose list takes no free text.
+    void ProcessKeyDropDownList(char Key);
+
+    // The list side of a drag from the combo button: a row selection starts
+    // on its current cell as if the button had gone down there.
+    void StartComboListDrag();
+    // The selection of the current cell's text as the in-cell editor shows
+    // it, in bytes.
+    int32_t EditSelStart() const { return FEditSelStart; }
+    int32_t EditSelLength() const { return FEditSelLength; }
+    void SetEditSelection(int32_t Start, int32_t Length)
+    {
+        FEditSelStart = Start;
+        FEditSelLength = Length;
+    }
+
+    // ---- Searching the list (TtsGridComboSearch.cpp) ---------------------------------
+    // Comparisons of a list value (A) with looked-for text (B) over at most
+    // MaxLen bytes, cut back to whole characters: <0, 0, >0.
+    int32_t CompCaseSensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
+    int32_t CompCaseInsensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
+    int32_t CompOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
+    int32_t ComboCompare(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
+    bool ComboValueEqual(const AnsiString &A, const AnsiString &B);
+    void SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
+                      const AnsiString &Text);
+    void SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, const AnsiString &Text);
+    int32_t FindComboRow(const AnsiString &Text, bool FullLength, bool &Found);
+    int32_t FindNextComboRow(const AnsiString &Char, bool &Found);
+    int32_t FindComboFirstChar(const AnsiString &Char, bool &Found);
+    int32_t FindComboString(const AnsiString &Char, bool &Found);
+    void SetComboRow(int32_t Row);
+    virtual void PositionComboRow();
+    virtual Variant PositionDropDownList(const AnsiString &Char);
+    virtual bool PositionAutoFill(bool Exiting);
+    void SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting);
+    void CheckSetAutoFillValue();
+    void ResetComboSearchValue() { FComboSearchText.clear(); }
+    void CheckResetComboSearchValue();
+    const AnsiString &ComboSearchText() const { return FComboSearchText; }
+    // The list value of a data row in the value column, as text.
+    AnsiString ComboRowValue(int32_t Row);
+    // The text of the current cell, as the in-cell editor holds it.
+    AnsiString CurrentCellText();
+
+    // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
+    TtsDropDownForm *GetDateTimeForm();
+    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimePicker; }
+    // The definition that applies to a cell, as a picker definition.
+    TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
+    void DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType);
+    void ShowDateTime();
+    void DisplayDateTime(int32_t DataCol, int32_t DataRow);
+    void HideDateTime() { CheckDropDownOff(false); }
+    bool DateTimeButtonDown(int32_t DataCol, int32_t DataRow);
+    void InternalShowDateTime(int32_t DataCol, int32_t DataRow);
+    void InitDateTimeForm(TtsButtonType ButtonType);
+    void SetdateTimeFormExtents(int32_t DataCol, int32_t DataRow);
+    void SetDateTimeVisible();
+    void PositionPopupForm(TPoint &Point, TPoint Size);
+    void DateTimeDropDown(int32_t DataCol, int32_t DataRow);
+    void DateTimeRollUp();
+    virtual void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value);
+    void DateTimeSelect(TObject *Sender);
+    void DateTimeCancel(TObject *Sender);
+    void SetDateTimeSelection();
+    void CancelDateTimeSelection();
+    void GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value);
+    virtual void GetCurrentDateTime(Variant &DateTime);
+    bool TurnDateTimeOff(bool ActivateForm, bool UpdateNow);
+    bool DateTimeVisible();
+    bool IsDateTimeHandle(TWinControl *Window);
+    bool DateTimeControlAssigned();
+    bool DateTimeModal() const { return FDateTimeModal; }
     TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
     bool DateTimeInitDone() const { return FDateTimeInitDone; }
     void SetLastUsedDateTime(TComponent *Def) { FLastUsedDateTime = Def; }
@@ -1422,6 +1571,21 @@ private:
     bool FComboInitDone = false;
     TComponent *FLastUsedDateTime = nullptr;
     bool FDateTimeInitDone = false;
+    // The drop-down forms and the state of an open drop-down.
+    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
+    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
+    bool FInComboInit = false;
+    int32_t FComboDataCol = -1;
+    int32_t FComboDataRow = -1;
+    bool FCaptureToCombo = false;
+    AnsiString FComboSearchText;
+    uint32_t FComboSearchTick = 0;
+    TtsDateTimeDefComponent *FDateTimePicker = nullptr;
+    bool FDateTimeSelected = false;
+    bool FDateTimeCancelled = false;
+    bool FDateTimeModal = false;
+    int32_t FEditSelStart = 0;
+    int32_t FEditSelLength = 0;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

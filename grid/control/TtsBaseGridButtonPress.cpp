@@ -39,8 +39,6 @@ bool DropDownButton(TtsButtonType T)
 // ---- What no later part has built yet ----
 
 bool TtsBaseGrid::MouseOverCombo(int32_t, int32_t) { return false; }
-void TtsBaseGrid::ComboButtonDown(int32_t, int32_t) {}
-void TtsBaseGrid::DateTimeDropDownButton(int32_t, int32_t) {}
 void TtsBaseGrid::DateTimePopupButton(int32_t, int32_t) {}
 void TtsBaseGrid::CheckSpinIncrement(int32_t, int32_t, TtsSpinButton) {}
 

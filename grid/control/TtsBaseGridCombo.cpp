@@ -2,14 +2,22 @@
 // looks and a list's settings.
 #include "grid/control/TtsBaseGrid.h"
 
+#include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCombo.h"
 
 void TtsComboDeleter::operator()(TtsCombo *Combo) const { delete Combo; }
 
 TtsCombo *TtsBaseGrid::GetCombo()
 {
-    if (!FCombo)
-        FCombo.reset(new TtsCombo(this));
+    if (!FCombo) {
+        FCombo.reset(CreateCombo());
+        // The grid's own list is the one shown: it sits visible in the
+        // hidden form.
+        TtsComboGrid *List = FCombo->GetGrid();
+        List->SetParent(GetComboForm());
+        List->SetBounds(0, 0, List->Width(), List->Height());
+        List->Show();
+    }
     return FCombo.get();
 }
 

@@ -179,8 +179,15 @@ void TtsBaseGrid::CheckRowColChanged()
     int32_t OldRow = 0;
     const bool ColChanged = CheckColChanged(OldCol);
     const bool RowChanged = CheckRowChanged(OldRow);
-    if (ColChanged || RowChanged)
+    if (ColChanged || RowChanged) {
+        // A drop-down's settings and typed search belong to the cell left.
+        if (!IsComboGrid()) {
+            ResetComboInit(false);
+            ResetDateTimeInit();
+            ResetComboSearchValue();
+        }
         ActivateCellChanged(OldCol, OldRow);
+    }
 }
 
 void TtsBaseGrid::ActivateCellChanged(int32_t OldCol, int32_t OldRow)
@@ -221,6 +228,13 @@ void TtsBaseGrid::KeyPress(char &Key)
     DoKeyPress(Key);
     if (Key == 0 || FKeyLock > 0 || (FGridMode != gmEdit && FGridMode != gmEditInsert))
         return;
+    // A character typed in a cell whose list takes no free text picks a row.
+    if (static_cast<unsigned char>(Key) >= ' ' &&
+        GiveCellButtonType(GetCurrentDataCol(), GetCurrentDataRow()) == btCombo &&
+        GiveCellDropDownStyle(GetCurrentDataCol(), GetCurrentDataRow()) == ddDropDownList) {
+        ProcessKeyDropDownList(Key);
+        return;
+    }
     // A character typed on the grid opens the editor and is typed into it.
     TtsCustomGridControl *A = ActiveControl();
     if (!A->IsEditKey(Key) || !A->GetKeyEdit() || !StartShowEditor(true))

@@ -97,6 +97,36 @@ int32_t AxisOffset(const Axis &A, int32_t Index)
     return X <= A.Client ? static_cast<int32_t>(X) : -1;
 }
 
+// The display position under a point of the axis, or -1: the same walk as
+// AxisOffset, so that a press lands on the cell drawn there.
+int32_t AxisHit(const Axis &A, int32_t Pos)
+{
+    if (Pos < 0 || Pos > A.Client)
+        return -1;
+    if (Pos < A.Lead)
+        return 0;
+    int64_t X = A.Lead;
+    int32_t N = A.Items.VisibleCount();
+    int32_t P = 1;
+    while (P <= N && A.Items.GetItem(P) <= A.LastFixed) {
+        int32_t I = A.Items.GetItem(P);
+        X += A.Extent(I);
+        if (Pos < X)
+            return I;
+        ++P;
+    }
+    bool Found = false;
+    P = std::max(P, A.Items.Locate(A.FirstShown, Found));
+    while (P <= N && X <= A.Client) {
+        int32_t I = A.Items.GetItem(P);
+        X += A.Extent(I);
+        if (Pos < X)
+            return I;
+        ++P;
+    }
+    return -1;
+}
+
 // Whole cells from the first shown one that fit after the fixed extent.
 int32_t AxisWholeCount(const Axis &A, int64_t Fixed)
 {
@@ -252,6 +282,19 @@ bool TtsBaseGrid::InClipRect(const TRect &R)
 void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
 {
     ACol = -1;
+    if (HandleAllocated() && !GetRowBarOn()) {
+        // Without a row bar the first column starts at the left edge.
+        Axis A{FVisibleCols,
+               0,
+               std::max(FixedCols() - 1, 0),
+               LeftCol(),
+               ClientWidth(),
+               ColCount(),
+               VertLineWidth(),
+               [this](int32_t I) { return GetColWidths(I); }};
+        ACol = AxisHit(A, X);
+        return;
+    }
     if (HandleAllocated() && X >= 0 && X <= ClientWidth()) {
         // One axis alone: a row bar or heading switched off must not make
         // the other coordinate miss.
@@ -264,6 +307,19 @@ void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
 void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow)
 {
     ARow = -1;
+    if (HandleAllocated() && !GetHeadingOn()) {
+        // Without a heading the first row starts at the top edge.
+        Axis A{FVisibleRows,
+               0,
+               std::max(FixedRows() - 1, 0),
+               TopRow(),
+               ClientHeight(),
+               RowCount(),
+               HorzLineWidth(),
+               [this](int32_t I) { return GetRowHeights(I); }};
+        ARow = AxisHit(A, Y);
+        return;
+    }
     if (HandleAllocated() && Y >= 0 && Y <= ClientHeight()) {
         TGridDrawInfo Info;
         CalcDrawInfo(Info);

@@ -90,6 +90,22 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
 {
     if (Key == 0 || Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
         return;
+    // An open list takes its keys first; F4 and Alt+Down or Alt+Up press
+    // the current cell's drop-down button.
+    if (ProcessKeyDownCombo(Key, Shift))
+        return;
+    if ((Key == VK_F4 && Shift == NoShift) ||
+        ((Key == VK_DOWN || Key == VK_UP) && Shift == TShiftState(ssAlt))) {
+        if (DropDownVisible() && Key != VK_F4) {
+            CheckDropDownOff(false);
+            Key = 0;
+            return;
+        }
+        if (KeyDropDown()) {
+            Key = 0;
+            return;
+        }
+    }
     if (FMouseStatus != msNormal && FMouseStatus != msButtonDown)
         return;
     if (EditKeyDown(Key, Shift) || Key == 0)

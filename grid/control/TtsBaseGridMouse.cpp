@@ -502,6 +502,11 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
 void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
+    // A drag from the combo button hands the mouse to the open list.
+    if (FCaptureToCombo && Shift.Contains(ssLeft)) {
+        MouseCaptureToCombo();
+        return;
+    }
     int32_t Col = 0;
     int32_t Row = 0;
     ColRowFromXY(X, Y, Col, Row);

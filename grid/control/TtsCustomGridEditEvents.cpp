@@ -70,26 +70,27 @@ void TtsCustomGrid::DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByU
 void TtsCustomGrid::DoComboDropDown(int32_t DataCol, const Variant &DataRow)
 {
     if (OnComboDropDown)
-        OnComboDropDown(this, nullptr, DataCol, RowOf(DataRow));
+        OnComboDropDown(this, ActiveComboGrid(), DataCol, RowOf(DataRow));
 }
 
 void TtsCustomGrid::DoComboGetValue(int32_t DataCol, const Variant &DataRow,
                                     const Variant &ComboDataRow, Variant &Value)
 {
     if (OnComboGetValue)
-        OnComboGetValue(this, nullptr, DataCol, RowOf(DataRow), RowOf(ComboDataRow), Value);
+        OnComboGetValue(this, ActiveComboGrid(), DataCol, RowOf(DataRow), RowOf(ComboDataRow),
+                        Value);
 }
 
 void TtsCustomGrid::DoComboInit(int32_t DataCol, const Variant &DataRow)
 {
     if (OnComboInit)
-        OnComboInit(this, nullptr, DataCol, RowOf(DataRow));
+        OnComboInit(this, ActiveComboGrid(), DataCol, RowOf(DataRow));
 }
 
 void TtsCustomGrid::DoComboRollUp(int32_t DataCol, const Variant &DataRow)
 {
     if (OnComboRollUp)
-        OnComboRollUp(this, nullptr, DataCol, RowOf(DataRow));
+        OnComboRollUp(this, ActiveComboGrid(), DataCol, RowOf(DataRow));
 }
 
 void TtsCustomGrid::DoDateTimeInit(TtsDateTimeDefComponent *Def, int32_t DataCol,
@@ -227,7 +228,7 @@ void TtsCustomGrid::DoGetDrawInfo(int32_t DataCol, int32_t DataRow, TtsDrawInfo 
 void TtsCustomGrid::DoComboCellLoaded(int32_t DataCol, int32_t DataRow, Variant &Value)
 {
     if (OnComboCellLoaded)
-        OnComboCellLoaded(this, nullptr, DataCol, DataRow, Value);
+        OnComboCellLoaded(this, ActiveComboGrid(), DataCol, DataRow, Value);
 }
 
 void TtsCustomGrid::DoTopLeftChanged(int32_t OldCol, int32_t OldRow, int32_t NewCol, int32_t NewRow,

@@ -11,6 +11,8 @@
 
 class TBitmap;
 class TCanvas;
+class TPicture;
+struct TRect;
 class TFont;
 
 class TtsReportPages
@@ -32,6 +34,8 @@ public:
     virtual void SetFont(const TFont *Font);
     virtual void TextOut(int32_t X, int32_t Y, const AnsiString &Text);
     virtual void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    // The picture stretched into Dest; pages without a canvas leave it out.
+    virtual void DrawPicture(const TRect &Dest, const TPicture *Picture);
     virtual int32_t TextWidth(const AnsiString &Text);
     virtual int32_t TextHeight(const AnsiString &Text);
 };

@@ -197,6 +197,16 @@ void TtsComboGrid::SetDropDownStyle(TtsDropDownStyle Value)
         FParentGrid->RedisplayControl(true);
 }
 
+bool TtsComboGrid::DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp,
+                               int32_t DataRowUp, TtsClickPosition DownPos, TtsClickPosition UpPos)
+{
+    if (TtsGrid::DoClickCell(DataColDown, DataRowDown, DataColUp, DataRowUp, DownPos, UpPos))
+        return true;
+    if (FParentGrid && !GetInDesignMode() && FParentGrid->ComboVisible())
+        FParentGrid->ComboClickCell(this, DataColDown, DataRowDown, DataColUp, DataRowUp);
+    return false;
+}
+
 void TtsComboGrid::AdjustComboGridExtents()
 {
     // The list is sized when it drops down; a hidden list waits until then.

@@ -10,10 +10,6 @@
 
 class TtsCombo;
 
-enum TtsComboCompareType : uint8_t { ctCaseSensitive, ctCaseInsensitive, ctOwn };
-enum TtsComboAutoSearchType : uint8_t { asNone, asTop, asBottom, asCenter };
-enum TtsConvertCase : uint8_t { afcOnEdit, afcOnExit, afcNone };
-
 // The list. It publishes what a stored combo carries: the ten list
 // settings and the grid properties that concern a list.
 class TtsComboGrid : public TtsGrid
@@ -56,6 +52,11 @@ public:
     // Kept for stored layouts: always false.
     bool GetAutoLookup() const { return false; }
     void SetAutoLookup(bool) {}
+
+    // A click in a list at run time picks its row into the parent grid's
+    // cell, unless a handler of the click took it.
+    bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp, int32_t DataRowUp,
+                     TtsClickPosition DownPos, TtsClickPosition UpPos) override;
 
     // Fits the list to its drop-down counts while it is shown.
     virtual void AdjustComboGridExtents();

@@ -46,6 +46,11 @@ enum TtsButtonType : uint8_t {
     btDateTimePopup
 };
 enum TtsDropDownStyle : uint8_t { ddDropDown, ddDropDownList };
+// How a combo list compares, where typing moves it, and when a completed
+// text takes the list value's case.
+enum TtsComboCompareType : uint8_t { ctCaseSensitive, ctCaseInsensitive, ctOwn };
+enum TtsComboAutoSearchType : uint8_t { asNone, asTop, asBottom, asCenter };
+enum TtsConvertCase : uint8_t { afcOnEdit, afcOnExit, afcNone };
 enum TtsPropKind : uint8_t { pkGrid, pkCols, pkRows, pkCells };
 enum TtsIndexType : uint8_t { itRow, itCol };
 enum TtsDrawOption : uint8_t { dopOn, dopOff, dopDefault };

@@ -181,6 +181,10 @@ void TtsDateTimeLink::Remove(TtsDateTimeDefComponent *Component)
 
 TtsDateTimeDefComponent::~TtsDateTimeDefComponent() { NotifyLinks(); }
 
+TtsDateTimeDefComponent *TtsDateTimeDefComponent::NewInstance(TComponent *) const
+{
+    throw EAbstractError();
+}
 TWinControl *TtsDateTimeDefComponent::GetControl() { throw EAbstractError(); }
 void TtsDateTimeDefComponent::SetSelect(const TNotifyEvent &) { throw EAbstractError(); }
 TNotifyEvent TtsDateTimeDefComponent::GetSelect() const { throw EAbstractError(); }

@@ -103,6 +103,9 @@ public:
     explicit TtsDateTimeDefComponent(TComponent *AOwner) : TComponent(AOwner) {}
     ~TtsDateTimeDefComponent() override;
 
+    // The class reference the grid makes its private picker from: a new
+    // picker of this object's own class.
+    virtual TtsDateTimeDefComponent *NewInstance(TComponent *AOwner) const;
     virtual TWinControl *GetControl();
     virtual void SetSelect(const TNotifyEvent &Value);
     virtual TNotifyEvent GetSelect() const;

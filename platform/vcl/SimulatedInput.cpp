@@ -178,6 +178,42 @@ int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar)
     return W ? W->value() : 0;
 }
 
+namespace {
+
+void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::MouseButton Button,
+               Qt::MouseButtons Held)
+{
+    QWidget *Outer = Control->Widget();
+    const QPoint At(X, Y);
+    QWidget *Target = Outer->childAt(At);
+    if (!Target)
+        Target = Outer;
+    const QPoint Local = Target->mapFrom(Outer, At);
+    const QPointF Global = Target->mapToGlobal(QPointF(Local));
+    QMouseEvent E(Type, QPointF(Local), Global, Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(Target, &E);
+}
+
+Qt::MouseButton ButtonOf(bool Right) { return Right ? Qt::RightButton : Qt::LeftButton; }
+
+} // namespace
+
+void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right)
+{
+    SendMouse(Control, QEvent::MouseButtonPress, X, Y, ButtonOf(Right), ButtonOf(Right));
+}
+
+void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
+{
+    SendMouse(Control, QEvent::MouseMove, X, Y, Qt::NoButton,
+              LeftDown ? Qt::LeftButton : Qt::NoButton);
+}
+
+void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right)
+{
+    SendMouse(Control, QEvent::MouseButtonRelease, X, Y, ButtonOf(Right), Qt::NoButton);
+}
+
 void CloseBox(TForm *Form) { Form->Widget()->close(); }
 
 bool HasFocus(const TControl *Control)

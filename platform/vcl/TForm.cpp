@@ -4,6 +4,7 @@
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/KeyStates.h"
+#include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/private/StdControlInner.h"
@@ -111,8 +112,22 @@ void TForm::SetFormStyle(TFormStyle Value)
     ApplyWindowFlags();
 }
 
+void TForm::SetShowWithoutActivation(bool Value)
+{
+    FNoActivate = Value;
+    FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Value);
+    ApplyWindowFlags();
+}
+
 void TForm::ApplyWindowFlags()
 {
+    if (FNoActivate) {
+        const bool WasVisible = FWidget->isVisible();
+        FWidget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        if (WasVisible)
+            FWidget->show();
+        return;
+    }
     Qt::WindowFlags F = FBorderStyle == bsNone
                             ? Qt::Window | Qt::FramelessWindowHint
                             : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -214,6 +229,7 @@ int32_t TForm::ShowModal()
     PlaceOnScreen();
     FWidget->setWindowModality(Qt::ApplicationModal);
     Show();
+    NoteActivation(this);
     std::function<void(TForm *)> Action;
     if (DialogScript::TakeModal(Action)) {
         Action(this);

@@ -49,6 +49,12 @@ public:
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
 
+    // A window shown without activation does not take the activation or
+    // the focus from the window that has them, and has no frame: a
+    // drop-down list under a control of another form.
+    bool ShowWithoutActivation() const { return FNoActivate; }
+    void SetShowWithoutActivation(bool Value);
+
     // The smallest size the user may give the window.
     void SetMinSize(int32_t AWidth, int32_t AHeight);
 
@@ -99,5 +105,6 @@ private:
     int32_t FModalResult = mrNone;
     bool FModal = false;
     bool FClosing = false;
+    bool FNoActivate = false;
     void *FLoop = nullptr;
 };

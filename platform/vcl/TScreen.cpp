@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 TScreen TheScreen;
@@ -34,4 +35,40 @@ int32_t TScreen::Height() const
     if (QScreen *S = QGuiApplication::primaryScreen())
         return S->geometry().height();
     return 768;
+}
+
+TRect TScreen::WorkAreaRect() const
+{
+    if (FWorkArea.Right > FWorkArea.Left && FWorkArea.Bottom > FWorkArea.Top)
+        return FWorkArea;
+    if (QScreen *S = QGuiApplication::primaryScreen()) {
+        QRect R = S->availableGeometry();
+        return Rect(R.left(), R.top(), R.left() + R.width(), R.top() + R.height());
+    }
+    return Rect(0, 0, Width(), Height());
+}
+
+int32_t TScreen::MonitorCount() const
+{
+    if (FMonitorCount > 0)
+        return FMonitorCount;
+    return std::max<int32_t>(1, static_cast<int32_t>(QGuiApplication::screens().size()));
+}
+
+int32_t TScreen::DesktopWidth() const
+{
+    if (FDesktopWidth > 0)
+        return FDesktopWidth;
+    if (QScreen *S = QGuiApplication::primaryScreen())
+        return S->virtualGeometry().width();
+    return Width();
+}
+
+int32_t TScreen::DesktopHeight() const
+{
+    if (FDesktopHeight > 0)
+        return FDesktopHeight;
+    if (QScreen *S = QGuiApplication::primaryScreen())
+        return S->virtualGeometry().height();
+    return Height();
 }

@@ -1,6 +1,7 @@
 // Combo settings and the list a combo owns: the list's settings at run
 // time and at design time, settings that depend on each other, copying,
 // resetting and storing a list.
+#include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TFiler.h"
@@ -42,7 +43,10 @@ TEST(GridCombo, TheGridsComboIsMadeOnceWithAListsSettings)
         EXPECT_EQ(List->GetParentGrid(), &Grid) << C.Name;
         EXPECT_EQ(List->GetParentGridCombo(), Combo) << C.Name;
         EXPECT_EQ(List->Grid(), List) << C.Name;
-        EXPECT_FALSE(List->Visible()) << C.Name;
+        // The grid's own list sits visible in its hidden drop-down form.
+        EXPECT_TRUE(List->Visible()) << C.Name;
+        EXPECT_EQ(List->Parent(), Grid.GetComboForm()) << C.Name;
+        EXPECT_FALSE(List->Showing()) << C.Name;
         EXPECT_EQ(List->Cols(), C.Cols) << C.Name;
         EXPECT_EQ(List->Rows(), C.Rows) << C.Name;
         EXPECT_EQ(Combo->GetDropDownRows(), 4) << C.Name;

@@ -7,6 +7,8 @@
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TPicture.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TPrinter.h"
 #include "tests/support/ScratchDir.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -419,3 +423,100 @@ TEST(GridPrint, TheReportGoesToThePrinter)
 }
 
 } // namespace
+
+// ---- The print events and the title image ----
+
+TEST(GridPrint, ThePrintEventsSetTheTitleAndSkipRowsAndCells)
+{
+    struct Case
+    {
+        const char *Name;
+        bool CancelReport;
+        int32_t SkipRow, SkipCol; // 0: none
+        int32_t WantPages;
+        std::vector<std::string> Present, Absent;
+    };
+    const std::vector<Case> Cases{
+        {"titles from the event",
+         false,
+         0,
+         0,
+         1,
+         {"Cases per age group", "-- the end --", "5 Records", "age 3", "30"},
+         {"Cases by age", "*** END OF REPORT ***"}},
+        {"a row skipped", false, 3, 0, 1, {"4 Records", "age 4"}, {"age 3"}},
+        {"a cell skipped", false, 0, 2, 1, {"age 2"}, {"20"}},
+        {"the report cancelled", true, 0, 0, 0, {}, {}},
+    };
+    for (const Case &C : Cases) {
+        TtsGrid Grid(nullptr);
+        FillGrid(Grid, 5);
+        Grid.OnPrintGrid = [&](TObject *, bool &Cancel, AnsiString &Title, AnsiString &EndText,
+                               TtsPrintMode &) {
+            Cancel = C.CancelReport;
+            Title = "Cases per age group";
+            EndText = "-- the end --";
+        };
+        Grid.OnPrintRow = [&](TObject *, int32_t DataRow, bool &Cancel) {
+            Cancel = DataRow == C.SkipRow;
+        };
+        Grid.OnPrintCell = [&](TObject *, int32_t DataCol, int32_t DataRow, bool &Cancel) {
+            Cancel = DataCol == C.SkipCol && DataRow == 2;
+        };
+        TosGridReport Report(nullptr);
+        Report.DateTimeText = [] { return AnsiString("3/5/2024 2:30:00 PM"); };
+        RecordedPages Pages(794, 1123);
+        Report.PrintTo(&Grid, Pages);
+        ASSERT_EQ(Pages.PageCount(), C.WantPages) << C.Name;
+        for (const std::string &T : C.Present)
+            EXPECT_TRUE(Pages.Has(0, T)) << C.Name << ": " << T;
+        for (const std::string &T : C.Absent)
+            EXPECT_FALSE(C.WantPages > 0 && Pages.Has(0, T)) << C.Name << ": " << T;
+        if (C.WantPages > 0) {
+            EXPECT_EQ(Pages.Title(), AnsiString("Cases per age group")) << C.Name;
+        }
+    }
+}
+
+TEST(GridPrint, TheTitleImageIsDrawnOnEveryPageBeforeTheTitle)
+{
+    TtsGrid Grid(nullptr);
+    FillGrid(Grid, 60);
+    Grid.PrintLinesPerPage = 40;
+    TosGridReport Report(nullptr);
+    Report.DateTimeText = [] { return AnsiString("3/5/2024 2:30:00 PM"); };
+    TBitmap Logo(30, 20);
+    Logo.Canvas()->Brush()->SetColor(clRed);
+    Logo.Canvas()->FillRect(TRect{0, 0, 30, 20});
+    TPicture Image;
+    Image.Assign(&Logo);
+    Report.SetTitleImage(&Image);
+    // The report keeps its own copy.
+    Image.Clear();
+    EXPECT_EQ(Report.TitleImage()->Width(), 30);
+
+    RecordedPages Pages(794, 1123);
+    Report.PrintTo(&Grid, Pages);
+    ASSERT_EQ(Pages.PageCount(), 2);
+    // Margins of 7 mm at 96 pixels an inch: 26 pixels.
+    const int32_t Left = 26;
+    const int32_t Top = 26;
+    for (int32_t P = 0; P < 2; ++P) {
+        TCanvas *C = Pages.Page(P)->Canvas();
+        EXPECT_EQ(C->Pixel(Left + 1, Top + 1), clRed) << P;
+        EXPECT_EQ(C->Pixel(Left + 29, Top + 19), clRed) << P;
+        EXPECT_NE(C->Pixel(Left + 31, Top + 10), clRed) << P;
+        EXPECT_NE(C->Pixel(Left + 10, Top + 21), clRed) << P;
+    }
+    EXPECT_TRUE(Pages.Page(0)->SaveToBmp().size() > 0);
+    std::filesystem::create_directories("screenshots");
+    std::vector<uint8_t> Bmp = Pages.Page(0)->SaveToBmp();
+    std::ofstream("screenshots/grid_report_title_image.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char *>(Bmp.data()),
+               static_cast<std::streamsize>(Bmp.size()));
+    // Without an image the title starts at the margin.
+    Report.SetTitleImage(&Image);
+    RecordedPages Plain(794, 1123);
+    Report.PrintTo(&Grid, Plain);
+    EXPECT_NE(Plain.Page(0)->Canvas()->Pixel(Left + 1, Top + 1), clRed);
+}

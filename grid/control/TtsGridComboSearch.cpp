@@ -1,0 +1,479 @@
+// Keeping a combo list in step with typed text: the comparisons, binary
+// search in a sorted value column and linear search otherwise, the
+// incremental search text with its two-second reset, first-letter
+// cycling, where the found row is shown, and completing the cell text.
+// Texts are UTF-8: lengths are bytes, prefixes are cut back to whole
+// characters, and characters compare by code point, folded per character
+// for the case-insensitive order.
+#include "grid/control/TtsBaseGrid.h"
+
+#include "grid/parts/TtsCombo.h"
+#include "platform/vcl/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+// The code point at I, and the bytes it takes; a stray byte stands for
+// itself above the Unicode range so that it orders after every character.
+uint32_t DecodeAt(const AnsiString &S, size_t I, size_t &Len)
+{
+    auto B = [&](size_t K) { return static_cast<unsigned char>(S[K]); };
+    const unsigned char C = B(I);
+    Len = 1;
+    if (C < 0x80)
+        return C;
+    size_t Need = (C & 0xE0) == 0xC0 ? 1 : (C & 0xF0) == 0xE0 ? 2 : (C & 0xF8) == 0xF0 ? 3 : 0;
+    if (Need == 0 || I + Need > S.size() - 1)
+        return 0x110000u + C;
+    uint32_t Code = C & (0x3Fu >> Need);
+    for (size_t K = 1; K <= Need; ++K) {
+        if ((B(I + K) & 0xC0) != 0x80)
+            return 0x110000u + C;
+        Code = (Code << 6) | (B(I + K) & 0x3Fu);
+    }
+    Len = Need + 1;
+    return Code;
+}
+
+// A one-to-one lower-case fold of the scripts a population label uses.
+uint32_t Fold(uint32_t C)
+{
+    if (C >= 'A' && C <= 'Z')
+        return C + 32;
+    if (C >= 0xC0 && C <= 0xDE && C != 0xD7)
+        return C + 32;
+    if (C >= 0x100 && C <= 0x17F && C != 0x130 && C != 0x131 && C != 0x138 && C != 0x149 &&
+        C != 0x17F) {
+        bool EvenUpper = (C >= 0x100 && C <= 0x137) || (C >= 0x14A && C <= 0x177);
+        if (EvenUpper)
+            return (C % 2 == 0) ? C + 1 : C;
+        if ((C >= 0x139 && C <= 0x148) || (C >= 0x179 && C <= 0x17E))
+            return (C % 2 == 1) ? C + 1 : C;
+        return C;
+    }
+    if (C >= 0x391 && C <= 0x3AB && C != 0x3A2)
+        return C + 32;
+    if (C >= 0x410 && C <= 0x42F)
+        return C + 32;
+    if (C >= 0x400 && C <= 0x40F)
+        return C + 80;
+    return C;
+}
+
+// The prefix of at most MaxLen bytes, cut back to a whole character.
+size_t PrefixLength(const AnsiString &S, int32_t MaxLen)
+{
+    size_t Limit = std::min(S.size(), static_cast<size_t>(std::max(MaxLen, 0)));
+    size_t I = 0;
+    while (I < Limit) {
+        size_t Len = 1;
+        DecodeAt(S, I, Len);
+        if (I + Len > Limit)
+            break;
+        I += Len;
+    }
+    return I;
+}
+
+int32_t Compare(const AnsiString &A, const AnsiString &B, int32_t MaxLen, bool Fold_)
+{
+    if (MaxLen == 0) {
+        if (A.empty() && B.empty())
+            return 0;
+        return A.empty() ? -1 : 1;
+    }
+    size_t EA = PrefixLength(A, MaxLen);
+    size_t EB = PrefixLength(B, MaxLen);
+    size_t I = 0;
+    size_t J = 0;
+    while (I < EA && J < EB) {
+        size_t LA = 1;
+        size_t LB = 1;
+        uint32_t CA = DecodeAt(A, I, LA);
+        uint32_t CB = DecodeAt(B, J, LB);
+        if (Fold_) {
+            CA = Fold(CA);
+            CB = Fold(CB);
+        }
+        if (CA != CB)
+            return CA < CB ? -1 : 1;
+        I += LA;
+        J += LB;
+    }
+    if (I < EA)
+        return 1;
+    if (J < EB)
+        return -1;
+    return 0;
+}
+
+// The first character of a text, whole.
+AnsiString FirstChar(const AnsiString &S)
+{
+    if (S.empty())
+        return S;
+    size_t Len = 1;
+    DecodeAt(S, 0, Len);
+    return S.substr(0, Len);
+}
+
+} // namespace
+
+// ---- Comparisons ----
+
+int32_t TtsBaseGrid::CompCaseSensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+{
+    return Compare(A, B, MaxLen, false);
+}
+
+int32_t TtsBaseGrid::CompCaseInsensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+{
+    return Compare(A, B, MaxLen, true);
+}
+
+int32_t TtsBaseGrid::CompOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+{
+    int32_t Result = 0;
+    DoComboCompareValue(A, B, Result);
+    DoComboLCompareValue(A, B, MaxLen, Result);
+    return Result;
+}
+
+int32_t TtsBaseGrid::ComboCompare(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+{
+    switch (GetCombo()->GetCompareType()) {
+    case ctCaseSensitive:
+        return CompCaseSensitive(A, B, MaxLen);
+    case ctOwn:
+        return CompOwn(A, B, MaxLen);
+    case ctCaseInsensitive:
+    default:
+        return CompCaseInsensitive(A, B, MaxLen);
+    }
+}
+
+bool TtsBaseGrid::ComboValueEqual(const AnsiString &A, const AnsiString &B)
+{
+    return A.size() == B.size() && ComboCompare(A, B, static_cast<int32_t>(A.size())) == 0;
+}
+
+AnsiString TtsBaseGrid::ComboRowValue(int32_t Row)
+{
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    int32_t Col = List->GetValueCol();
+    if (Col < 1 || Col > List->Cols() || Row < 1 || Row > List->Rows())
+        return AnsiString();
+    return VarToStr(List->GetCellValue(Col, Row));
+}
+
+// ---- Searching ----
+
+void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
+                               const AnsiString &Text)
+{
+    const int32_t TextLen = static_cast<int32_t>(Text.size());
+    // The halving runs as a loop; a match continues in the half that may
+    // hold an earlier or a longer one.
+    while (true) {
+        if (Lo > Hi) {
+            if (!Found)
+                Row = std::max(std::min(Lo - 1, GetCombo()->GetGrid()->Rows()), 1);
+            return;
+        }
+        int32_t M = Lo + (Hi - Lo) / 2;
+        AnsiString S = ComboRowValue(M);
+        int32_t SLen = static_cast<int32_t>(S.size());
+        int32_t Common = std::min(SLen, TextLen);
+        int32_t C = ComboCompare(S, Text, Common);
+        if (C > 0) {
+            Hi = M - 1;
+        } else if (C < 0 || Common < MaxLen) {
+            Lo = M + 1;
+        } else {
+            Row = M;
+            Found = true;
+            MaxLen = Common;
+            if (TextLen < SLen)
+                Hi = M - 1;
+            else if (TextLen > SLen)
+                Lo = M + 1;
+            else
+                return;
+        }
+    }
+}
+
+void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
+                               const AnsiString &Text)
+{
+    Found = false;
+    int32_t Best = 0;
+    const int32_t TextLen = static_cast<int32_t>(Text.size());
+    for (int32_t R = Lo; R <= Hi; ++R) {
+        AnsiString S = ComboRowValue(R);
+        if (S.empty())
+            continue;
+        int32_t D = std::min(TextLen, static_cast<int32_t>(S.size()));
+        if (D > Best && ComboCompare(S, Text, D) == 0) {
+            Row = R;
+            Found = true;
+            Best = D;
+            if (D == TextLen)
+                return;
+        }
+    }
+}
+
+int32_t TtsBaseGrid::FindComboRow(const AnsiString &Text, bool FullLength, bool &Found)
+{
+    Found = false;
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    int32_t Rows = List->Rows();
+    int32_t Row = Text.empty() ? std::min(1, Rows) : List->GetCurrentDataRow();
+    if (Rows <= 0)
+        return 0;
+    if (List->GetValueColSorted()) {
+        if (!Text.empty()) {
+            int32_t MaxLen = FullLength ? static_cast<int32_t>(Text.size()) : 1;
+            SearchBinary(1, Rows, Found, Row, MaxLen, Text);
+        }
+    } else {
+        SearchLinear(1, Rows, Found, Row, Text);
+    }
+    return Row;
+}
+
+int32_t TtsBaseGrid::FindNextComboRow(const AnsiString &Char, bool &Found)
+{
+    Found = false;
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    int32_t R = List->GetCurrentDataRow();
+    int32_t Last = List->Rows();
+    if (List->GetValueColSorted()) {
+        if (R >= Last)
+            return FindComboRow(Char, false, Found);
+        if (ComboValueEqual(FirstChar(ComboRowValue(R + 1)), Char)) {
+            Found = true;
+            return R + 1;
+        }
+        return FindComboRow(Char, false, Found);
+    }
+    int32_t Row = R;
+    SearchLinear(R + 1, Last, Found, Row, Char);
+    if (!Found)
+        SearchLinear(1, R - 1, Found, Row, Char);
+    // Only a whole first character counts as a match here.
+    if (Found && !ComboValueEqual(FirstChar(ComboRowValue(Row)), Char)) {
+        Found = false;
+        Row = R;
+    }
+    return Found ? Row : R;
+}
+
+int32_t TtsBaseGrid::FindComboFirstChar(const AnsiString &Char, bool &Found)
+{
+    AnsiString T = CurrentCellText();
+    if (!T.empty() && ComboValueEqual(FirstChar(T), Char)) {
+        TtsComboGrid *List = GetCombo()->GetGrid();
+        if (ComboValueEqual(T, ComboRowValue(List->GetCurrentDataRow())))
+            return FindNextComboRow(Char, Found);
+        int32_t B = FindComboRow(T, false, Found);
+        AnsiString V = ComboRowValue(B);
+        Found = false;
+        if (ComboValueEqual(FirstChar(V), Char))
+            return FindNextComboRow(Char, Found);
+        return FindComboRow(Char, false, Found);
+    }
+    return FindComboRow(Char, false, Found);
+}
+
+int32_t TtsBaseGrid::FindComboString(const AnsiString &Char, bool &Found)
+{
+    CheckResetComboSearchValue();
+    int32_t Row = 0;
+    if (FComboSearchText.empty()) {
+        Row = FindComboRow(Char, true, Found);
+        if (Found)
+            FComboSearchText = Char;
+    } else {
+        AnsiString X = FComboSearchText + Char;
+        Row = FindComboRow(X, true, Found);
+        if (Found) {
+            AnsiString V = ComboRowValue(Row);
+            Found = V.size() >= X.size() && ComboValueEqual(V.substr(0, X.size()), X);
+            if (Found)
+                FComboSearchText = X;
+        }
+        if (!Found && FComboSearchText == Char) {
+            Row = FindComboFirstChar(Char, Found);
+            if (Found)
+                FComboSearchText = Char;
+        }
+    }
+    FComboSearchTick = GetTickCount();
+    return Row;
+}
+
+void TtsBaseGrid::CheckResetComboSearchValue()
+{
+    if (static_cast<uint32_t>(GetTickCount() - FComboSearchTick) >= 2000)
+        ResetComboSearchValue();
+}
+
+// ---- Showing the found row ----
+
+void TtsBaseGrid::SetComboRow(int32_t Row)
+{
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    if (Row < 1 || Row > List->Rows())
+        return;
+    if (Row == List->GetCurrentDataRow() &&
+        List->RowSelection().GetSelected(List->GetDisplayRownr(Row)))
+        return;
+    List->SetEnablePaint(false);
+    struct Resume
+    {
+        TtsComboGrid *L;
+        ~Resume() { L->SetEnablePaint(true); }
+    } Guard{List};
+    int32_t Display = List->GetDisplayRownr(Row);
+    List->SetCurrentDataRow(Row);
+    if (List->RowSelectMode() != rsNone)
+        List->SelectRows(Display, Display, true);
+    int32_t Rows = List->GetDropDownRows();
+    int32_t Top = List->TopRow();
+    switch (List->GetAutoSearch()) {
+    case asTop:
+        Top = Display;
+        break;
+    case asBottom:
+        Top = Display - Rows + 1;
+        break;
+    case asCenter:
+        Top = Display - (Rows - 1) / 2;
+        break;
+    case asNone:
+    default:
+        break;
+    }
+    Top = std::clamp(Top, std::max(List->FixedRows(), 1), std::max(List->GetMaxTopRow(), 1));
+    if (Top != List->TopRow())
+        List->MoveTopLeft(List->LeftCol(), Top);
+}
+
+void TtsBaseGrid::PositionComboRow()
+{
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    if (List->GetAutoSearch() == asNone)
+        return;
+    bool Found = false;
+    SetComboRow(FindComboRow(CurrentCellText(), false, Found));
+}
+
+Variant TtsBaseGrid::PositionDropDownList(const AnsiString &Char)
+{
+    Variant Result;
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    if (List->GetAutoSearch() == asNone)
+        return Result;
+    bool Found = false;
+    bool Sorted = List->GetValueColSorted();
+    int32_t R = Sorted ? FindComboString(Char, Found) : FindComboFirstChar(Char, Found);
+    if (R == 0 || !Found)
+        return Result;
+    SetComboRow(R);
+    Variant Value;
+    DoComboGetValue(GetCurrentDataCol(), Variant(GetCurrentDataRow()),
+                    Variant(List->GetCurrentDataRow()), Value);
+    if (Value.IsEmpty()) {
+        Value = List->GetCellValue(List->GetValueCol(), R);
+        if (Value.IsEmpty() || Value.IsNull())
+            return Result;
+        AnsiString Text = VarToStr(Value);
+        if (Text.empty())
+            return Result;
+        if (!Sorted && !ComboValueEqual(FirstChar(Text), Char))
+            return Result;
+    }
+    return Value;
+}
+
+// ---- Completing typed text ----
+
+bool TtsBaseGrid::PositionAutoFill(bool Exiting)
+{
+    int32_t DataCol = GetCurrentDataCol();
+    int32_t DataRow = GetCurrentDataRow();
+    ComboInit(DataCol, DataRow);
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    if (!List->GetAutoFill())
+        return false;
+    if (Exiting && List->AutoFillConvertCase() != afcOnExit)
+        return false;
+    if (List->GetAutoSearch() == asNone || CurCellControlType() != ctText)
+        return false;
+    AnsiString Text = CurrentCellText();
+    if (Text.empty())
+        return false;
+    bool Found = false;
+    int32_t R = FindComboRow(Text, true, Found);
+    if (!Found || R == 0)
+        return false;
+    SetComboRow(R);
+    Variant Value;
+    DoComboGetValue(DataCol, Variant(DataRow), Variant(List->GetCurrentDataRow()), Value);
+    if (Value.IsEmpty()) {
+        Value = List->GetCellValue(List->GetValueCol(), R);
+        if (Value.IsNull() || (!Value.IsEmpty() && VarToStr(Value).empty()))
+            Value = Variant();
+    }
+    SetAutoFillValue(Value, List->AutoFillConvertCase(), Exiting);
+    return true;
+}
+
+void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting)
+{
+    if (Value.IsEmpty() || Value.IsNull())
+        return;
+    const AnsiString T = CurrentCellText();
+    const AnsiString V = VarToStr(Value);
+    if (V.size() < T.size() || !ComboValueEqual(V.substr(0, T.size()), T))
+        return;
+    if (V.size() == T.size() || Exiting) {
+        if (V.size() != T.size() || T == V)
+            return;
+        if (!Exiting && ConvertCase != afcOnEdit)
+            return;
+    }
+    int32_t P = FEditSelStart;
+    AnsiString NewValue = !Exiting && (ConvertCase == afcOnExit || ConvertCase == afcNone)
+                              ? T + V.substr(T.size())
+                              : V;
+    SetCurrentValue(Variant(NewValue), true, true);
+    if (V.size() > T.size())
+        SetEditSelection(P, static_cast<int32_t>(V.size()) - P);
+    else
+        SetEditSelection(P, 0);
+}
+
+void TtsBaseGrid::CheckSetAutoFillValue()
+{
+    int32_t DataCol = GetCurrentDataCol();
+    int32_t DataRow = GetCurrentDataRow();
+    if (CurCellControlType() != ctText || GiveCellButtonType(DataCol, DataRow) != btCombo ||
+        GiveCellDropDownStyle(DataCol, DataRow) != ddDropDown)
+        return;
+    PositionAutoFill(true);
+}
+
+AnsiString TtsBaseGrid::CurrentCellText()
+{
+    int32_t DataCol = GetCurrentDataCol();
+    int32_t DataRow = GetCurrentDataRow();
+    if (DataCol < 1 || DataRow < 1)
+        return AnsiString();
+    // Until the in-cell editor holds the cell's edit text, the text is the
+    // stored value's.
+    return VarToStr(GetCellValue(DataCol, DataRow));
+}

@@ -1,0 +1,278 @@
+// A date-time cell's picker, with a test picker: it drops down under the
+// cell or runs as a modal pop-up, a second press closes it, a definition of
+// another class replaces the private picker, and the picked value is
+// written as text in the cell.
+#include "grid/control/TtsDropDownForm.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/TSDateTimeDef.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/ThreadHooks.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <typeinfo>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TestProps : public TtsDateTimeProps
+{
+public:
+    using TtsDateTimeProps::TtsDateTimeProps;
+    TtsDateTimeDisplay GetDateTimeDisplay() const override { return Display; }
+    AnsiString GetCaption() const override { return Caption; }
+    TtsDateTimeDisplay Display = dtDate;
+    AnsiString Caption = "Pick a date";
+};
+
+int PickersMade = 0;
+
+// A picker whose control is a plain panel; a test "picks" by setting its
+// value and calling the select handler the grid gave it.
+class TestPicker : public TtsDateTimeDefComponent
+{
+public:
+    explicit TestPicker(TComponent *AOwner) : TtsDateTimeDefComponent(AOwner), Props(this)
+    {
+        Panel.SetBounds(0, 0, 120, 90);
+    }
+    TtsDateTimeDefComponent *NewInstance(TComponent *AOwner) const override
+    {
+        ++PickersMade;
+        return new TestPicker(AOwner);
+    }
+    TWinControl *GetControl() override { return &Panel; }
+    void SetSelect(const TNotifyEvent &Value) override { Select = Value; }
+    TNotifyEvent GetSelect() const override { return Select; }
+    void SetCancel(const TNotifyEvent &Value) override { Cancel = Value; }
+    TNotifyEvent GetCancel() const override { return Cancel; }
+    void SetDateTime(const Variant &Value) override { Value_ = Value; }
+    Variant GetDateTime() const override { return Value_; }
+    void SetPopupForm(bool Value) override { Popup = Value; }
+    bool GetPopupForm() const override { return Popup; }
+    TtsDateTimeProps *GetDateTimeProps() const override { return const_cast<TestProps *>(&Props); }
+    void InitializeDisplay() override {}
+    void InitializeFocus() override {}
+    void Assign(const TPersistent *Source) override
+    {
+        if (const auto *Other = dynamic_cast<const TestPicker *>(Source)) {
+            Props.Display = Other->Props.Display;
+            Props.Caption = Other->Props.Caption;
+        }
+    }
+    void Pick(const AnsiString &When)
+    {
+        Value_ = Variant::FromDateTime(StrToDateTime(When));
+        Select(this);
+    }
+
+    TestProps Props;
+    TPanel Panel{nullptr};
+    TNotifyEvent Select, Cancel;
+    Variant Value_;
+    bool Popup = false;
+};
+
+class OtherPicker : public TestPicker
+{
+public:
+    using TestPicker::TestPicker;
+    TtsDateTimeDefComponent *NewInstance(TComponent *AOwner) const override
+    {
+        ++PickersMade;
+        return new OtherPicker(AOwner);
+    }
+};
+
+class DateTimeDrop : public ::testing::Test
+{
+public:
+    DateTimeDrop()
+    {
+        PickersMade = 0;
+        Form.SetBounds(50, 50, 400, 300);
+        Grid->SetParent(&Form);
+        Grid->SetBounds(0, 0, 300, 150);
+        Grid->SetStoreData(true);
+        Grid->SetCols(2);
+        Grid->SetRows(4);
+        Grid->Col(1)->SetButtonType(btDateTimeDropDown);
+        Grid->Col(2)->SetButtonType(btDateTimePopup);
+        Grid->SetDateTimeDef(&Def);
+        Grid->SetCellValue(1, 1, Variant("3/5/2024"));
+        Grid->OnDateTimeDropDown = [this](TObject *, TtsDateTimeDefComponent *, int32_t C,
+                                          int32_t R) {
+            Log.push_back("drop " + std::to_string(C) + "," + std::to_string(R));
+        };
+        Grid->OnDateTimeRollUp = [this](TObject *, TtsDateTimeDefComponent *, int32_t C,
+                                        int32_t R) {
+            Log.push_back("rollup " + std::to_string(C) + "," + std::to_string(R));
+        };
+        Form.Show();
+        // The window system's activation of the form arrives before a list
+        // opens, so that it is not taken for a change of activation.
+        Form.Widget()->activateWindow();
+        for (int I = 0; I < 200 && QApplication::activeWindow() != Form.Widget(); ++I)
+            SimulatedInput::Settle();
+        Grid->SetFocus();
+        Grid->SetCurrentCell(1, 1);
+    }
+    ~DateTimeDrop() override
+    {
+        Grid.reset();
+        DialogScript::Remove();
+    }
+    TestPicker *Picker() { return static_cast<TestPicker *>(Grid->DateTimePicker()); }
+    AnsiString Cell(int32_t C, int32_t R) { return VarToStr(Grid->GetCellValue(C, R)); }
+
+    TForm Form{nullptr};
+    TestPicker Def{nullptr};
+    std::unique_ptr<TtsGrid> Grid = std::make_unique<TtsGrid>(nullptr);
+    std::vector<std::string> Log;
+};
+
+} // namespace
+
+TEST_F(DateTimeDrop, TheDropDownOpensUnderTheCellAndWritesThePickAsText)
+{
+    struct Case
+    {
+        TtsDateTimeDisplay Display;
+        const char *Picked;
+        const char *Want;
+    };
+    const std::vector<Case> Cases{
+        {dtDateTime, "3/5/2024", "3/5/2024"},
+        {dtDateTime, "3/5/2024 2:30:00 PM", "3/5/2024 2:30:00 PM"},
+        {dtDate, "3/5/2024 2:30:00 PM", "3/5/2024"},
+        {dtTime, "3/5/2024 2:30:00 PM", "2:30:00 PM"},
+    };
+    for (const Case &C : Cases) {
+        Def.Props.Display = C.Display;
+        Grid->ResetDateTimeInit();
+        Grid->ResetLastUsedDateTime();
+        Log.clear();
+        Grid->Perform(WM_KEYDOWN, VK_F4, 0);
+        ASSERT_TRUE(Grid->DateTimeVisible()) << C.Want;
+        EXPECT_EQ(InstalledHookCount(), 2);
+        // The picker starts from the cell's value and sits under the cell.
+        EXPECT_EQ(DateTimeToStr(Picker()->GetDateTime().AsDouble()).substr(0, 8),
+                  AnsiString("3/5/2024"));
+        TtsDropDownForm *F = Grid->GetDateTimeForm();
+        TRect R = Grid->CellRect(1, 1);
+        EXPECT_EQ(F->Top(), Grid->ClientToScreen(TPoint{R.Left, R.Bottom}).Y);
+        EXPECT_EQ(F->Width(), 120);
+        EXPECT_EQ(F->Height(), 90);
+        Picker()->Pick(C.Picked);
+        EXPECT_FALSE(Grid->DateTimeVisible());
+        EXPECT_EQ(Cell(1, 1), AnsiString(C.Want));
+        EXPECT_EQ(Log, (std::vector<std::string>{"drop 1,1", "rollup 1,1"}));
+        EXPECT_EQ(InstalledHookCount(), 0);
+        Grid->SetCellValue(1, 1, Variant("3/5/2024"));
+    }
+    EXPECT_EQ(PickersMade, 1);
+}
+
+TEST_F(DateTimeDrop, ASecondPressClosesWithoutAValueAndTheEventsValueWins)
+{
+    Grid->OnDateTimeDropDown = [](TObject *, TtsDateTimeDefComponent *D, int32_t, int32_t) {
+        D->SetDateTime(Variant::FromDateTime(StrToDateTime("12/25/2023")));
+    };
+    EXPECT_TRUE(Grid->DateTimeButtonDown(1, 1));
+    ASSERT_TRUE(Grid->DateTimeVisible());
+    EXPECT_EQ(DateTimeToStr(Picker()->GetDateTime().AsDouble()).substr(0, 10),
+              AnsiString("12/25/2023"));
+    EXPECT_TRUE(Grid->DateTimeButtonDown(1, 1));
+    EXPECT_FALSE(Grid->DateTimeVisible());
+    EXPECT_EQ(Cell(1, 1), AnsiString("3/5/2024"));
+    // An outside press closes it too.
+    EXPECT_TRUE(Grid->DateTimeButtonDown(1, 1));
+    TPanel Elsewhere(nullptr);
+    Elsewhere.SetParent(&Form);
+    Elsewhere.SetBounds(320, 200, 40, 40);
+    SimulatedInput::MouseDown(&Elsewhere, 5, 5);
+    EXPECT_FALSE(Grid->DateTimeVisible());
+    EXPECT_EQ(InstalledHookCount(), 0);
+}
+
+TEST_F(DateTimeDrop, ThePopUpRunsModallyAndTakesThePickAfterItsLoop)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Pick;
+        const char *Want;
+    };
+    for (const Case &C : std::vector<Case>{{"pick", true, "4/1/2024"}, {"close box", false, ""}}) {
+        Grid->SetCellValue(2, 2, Variant());
+        Grid->SetCurrentCell(2, 2);
+        Log.clear();
+        DialogScript::Install();
+        TtsDropDownForm *Seen = nullptr;
+        AnsiString Caption;
+        DialogScript::QueueModal([&](TForm *F) {
+            Seen = dynamic_cast<TtsDropDownForm *>(F);
+            Caption = F->Caption();
+            if (C.Pick)
+                Picker()->Pick("4/1/2024");
+            else
+                F->Close();
+        });
+        EXPECT_TRUE(Grid->DateTimeButtonDown(2, 2)) << C.Name;
+        ASSERT_NE(Seen, nullptr) << C.Name;
+        EXPECT_FALSE(Seen->IsDropDown()) << C.Name;
+        EXPECT_EQ(Caption, AnsiString("Pick a date")) << C.Name;
+        EXPECT_TRUE(Picker()->GetPopupForm()) << C.Name;
+        EXPECT_FALSE(Grid->DateTimeModal()) << C.Name;
+        EXPECT_EQ(Cell(2, 2), AnsiString(C.Want)) << C.Name;
+        DialogScript::Remove();
+    }
+    // Back in a drop-down cell the form drops down again.
+    Grid->SetCurrentCell(1, 1);
+    Grid->DateTimeButtonDown(1, 1);
+    EXPECT_TRUE(Grid->GetDateTimeForm()->IsDropDown());
+    Grid->HideDateTime();
+}
+
+TEST_F(DateTimeDrop, ADefinitionOfAnotherClassReplacesThePickerAndAGoneOneIsForgotten)
+{
+    OtherPicker Other(nullptr);
+    Grid->DateTimeButtonDown(1, 1);
+    const TtsDateTimeDefComponent *First = Grid->DateTimePicker();
+    EXPECT_EQ(typeid(*First), typeid(TestPicker));
+    Grid->HideDateTime();
+    Grid->SetDateTimeDef(&Other);
+    Grid->SetCurrentCell(1, 2);
+    Grid->DateTimeButtonDown(1, 2);
+    const TtsDateTimeDefComponent *Replaced = Grid->DateTimePicker();
+    EXPECT_EQ(typeid(*Replaced), typeid(OtherPicker));
+    EXPECT_EQ(Grid->LastUsedDateTime(), &Other);
+    Grid->HideDateTime();
+    EXPECT_EQ(PickersMade, 2);
+
+    // A definition named by two grids goes: both forget it.
+    auto Gone = std::make_unique<TestPicker>(nullptr);
+    TtsGrid Second(nullptr);
+    Grid->SetDateTimeDef(Gone.get());
+    Second.SetDateTimeDef(Gone.get());
+    Grid->SetCurrentCell(1, 1);
+    Grid->DateTimeButtonDown(1, 1);
+    Grid->HideDateTime();
+    EXPECT_EQ(Grid->LastUsedDateTime(), Gone.get());
+    Gone.reset();
+    EXPECT_EQ(Grid->DateTimeDef(), nullptr);
+    EXPECT_EQ(Second.DateTimeDef(), nullptr);
+    EXPECT_EQ(Grid->LastUsedDateTime(), nullptr);
+    // Without a definition the cell cannot drop down.
+    EXPECT_FALSE(Grid->DateTimeButtonDown(1, 1));
+}

@@ -92,6 +92,15 @@ void Text(TForm *Form, const AnsiString &Chars)
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+bool ActivateAndWait(TForm *Form)
+{
+    QWidget *W = Form->Widget();
+    W->activateWindow();
+    for (int I = 0; I < 200 && QApplication::activeWindow() != W; ++I)
+        Settle();
+    return QApplication::activeWindow() == W;
+}
+
 void Click(TControl *Control)
 {
     QWidget *Outer = Control->Widget();

@@ -24,6 +24,10 @@ void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.
 void Settle();
+// Asks the window system to activate the form and waits, a bounded while,
+// until it is the active window: activation reaches the offscreen platform
+// late, and a change of activation arriving later closes drop-downs.
+bool ActivateAndWait(TForm *Form);
 // A left click of the mouse in the middle of the control.
 void Click(TControl *Control);
 // A left click at (X, Y) of the control's own bounds: the press and the

@@ -12,19 +12,15 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
-#include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <filesystem>
-#include <QApplication>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -79,9 +75,7 @@ public:
         Form.Show();
         // The window system's activation of the form arrives before a list
         // opens, so that it is not taken for a change of activation.
-        Form.Widget()->activateWindow();
-        for (int I = 0; I < 200 && QApplication::activeWindow() != Form.Widget(); ++I)
-            SimulatedInput::Settle();
+        SimulatedInput::ActivateAndWait(&Form);
         Grid->SetFocus();
         Grid->SetCurrentCell(1, 2);
     }
@@ -391,36 +385,35 @@ TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
     SimulatedInput::Settle();
     List()->Update();
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(List(), "screenshots/grid_combo_list.png"));
-    QImage ListImage = List()->Widget()->grab().toImage();
+    const std::unique_ptr<TBitmap> ListImage = List()->CopyWindowImage();
     TPoint Selected = ListRow(3);
     TPoint Plain = ListRow(4);
     // The selected row is drawn in the selection colour, the others not.
-    QColor Sel = ListImage.pixelColor(List()->CellRect(1, 3).Left + 2, Selected.Y);
-    QColor Other = ListImage.pixelColor(List()->CellRect(1, 4).Left + 2, Plain.Y);
+    TColor Sel = ListImage->Pixel(List()->CellRect(1, 3).Left + 2, Selected.Y);
+    TColor Other = ListImage->Pixel(List()->CellRect(1, 4).Left + 2, Plain.Y);
     EXPECT_NE(Sel, Other);
 
-    // One picture of the form with its list under the cell.
+    // Pictures of the form and of its list under the cell.
     std::filesystem::create_directories("screenshots");
-    QPixmap Shot = Form.Widget()->grab();
-    {
-        QPainter P(&Shot);
-        QPoint FormOrigin = Form.Widget()->mapToGlobal(QPoint(0, 0));
-        TtsDropDownForm *F = Grid->GetComboForm();
-        P.drawPixmap(F->Left() - FormOrigin.x(), F->Top() - FormOrigin.y(), F->Widget()->grab());
-    }
-    EXPECT_TRUE(Shot.save("screenshots/grid_combo_dropdown.png"));
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_combo_form.png"));
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Grid->GetComboForm(),
+                                               "screenshots/grid_combo_dropdown.png"));
 
     ClickList(5);
     EXPECT_EQ(Cell(2), AnsiString("Damson"));
     Grid->Update();
-    QImage After = Grid->Widget()->grab().toImage();
+    const std::unique_ptr<TBitmap> After = Grid->CopyWindowImage();
     // The picked text is drawn: the cell is no longer blank.
     TRect R = Grid->CellRect(1, 2);
     int Dark = 0;
     for (int X = R.Left + 2; X < R.Left + 40; ++X)
-        for (int Y = R.Top + 2; Y < R.Bottom - 2; ++Y)
-            if (After.pixelColor(X, Y).lightness() < 100)
+        for (int Y = R.Top + 2; Y < R.Bottom - 2; ++Y) {
+            const TColor C = After->Pixel(X, Y);
+            const int Hi = std::max({C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF});
+            const int Lo = std::min({C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF});
+            if ((Hi + Lo) / 2 < 100)
                 ++Dark;
+        }
     EXPECT_GT(Dark, 10);
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_combo_picked.png"));
 }

@@ -15,8 +15,6 @@
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <QApplication>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <typeinfo>
@@ -121,9 +119,7 @@ public:
         Form.Show();
         // The window system's activation of the form arrives before a list
         // opens, so that it is not taken for a change of activation.
-        Form.Widget()->activateWindow();
-        for (int I = 0; I < 200 && QApplication::activeWindow() != Form.Widget(); ++I)
-            SimulatedInput::Settle();
+        SimulatedInput::ActivateAndWait(&Form);
         Grid->SetFocus();
         Grid->SetCurrentCell(1, 1);
     }

@@ -2,6 +2,8 @@
 // the list, its size and place on the screen, closing it, and taking the
 // picked row into the cell.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/parts/TtsCustomGridControl.h"
 
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCol.h"
@@ -471,24 +473,25 @@ void TtsBaseGrid::SetComboValue(const Variant &Value)
     SetCurrentValue(Value, true, true);
 }
 
-void TtsBaseGrid::SetCurrentValue(const Variant &Value, bool SelectText, bool)
+void TtsBaseGrid::SetCurrentValue(const Variant &Value, bool SelectText, bool Flag)
 {
     if (Value.IsEmpty())
         return;
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (DataCol < 1 || DataRow < 1)
+    if (GetCurrentDataCol() < 1 || GetCurrentDataRow() < 1)
         return;
-    // Until the in-cell editor holds the cell's edit value, the edit value
-    // is the stored one.
-    if (VarToStr(GetCellValue(DataCol, DataRow)) == VarToStr(Value) &&
-        GetCellValue(DataCol, DataRow).IsEmpty() == Value.IsEmpty())
+    TtsCurrentCell *Cell = CurrentCell();
+    const Variant Old = Cell->GetValue();
+    if (VarToStr(Old) == VarToStr(Value) && Old.IsEmpty() == Value.IsEmpty())
         return;
-    SetCellValue(DataCol, DataRow, Value);
-    CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
+    if (!Cell->SetEditValue(Value, Flag, true))
+        return;
+    // A pick is an edit of the cell like a typed change, which the grid
+    // stores as it is made.
+    SetCellValue(GetCurrentDataCol(), GetCurrentDataRow(), Value);
     if (SelectText && CurCellControlType() == ctText) {
         FEditSelStart = 0;
         FEditSelLength = static_cast<int32_t>(VarToStr(Value).size());
+        ActiveControl()->SelectAll();
     }
 }
 

@@ -33,7 +33,6 @@
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

@@ -157,7 +157,7 @@ void TCustomGrid_ts::Paint()
                     C->FillRect(Where);
                 }
                 DrawCell(Col, Row, Where, State);
-                if (FDefaultDrawing && (State & gdFixed) && (EdgesA | EdgesB)) {
+                if (FDefaultDrawing && (State & gdFixed) && Ctl3D() && (EdgesA | EdgesB)) {
                     TRect Edge = Where;
                     if (!(EdgesA & BF_RIGHT))
                         Edge.Right += H.LineExtent;

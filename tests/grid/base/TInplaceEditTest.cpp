@@ -23,6 +23,7 @@ namespace {
 class EditGrid : public TStringGrid_ts
 {
 public:
+    using TStringGrid_ts::CanEditShow;
     using TStringGrid_ts::TStringGrid_ts;
     int32_t Limit = 0;
     bool Digits = false; // only digits accepted
@@ -33,6 +34,18 @@ public:
     {
         Sets.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + Value);
         TStringGrid_ts::SetEditText(ACol, ARow, Value);
+    }
+};
+
+// A form that can be told to refuse one control as its focused control.
+class RefusingForm : public TForm
+{
+public:
+    using TForm::TForm;
+    TWinControl *Refused = nullptr;
+    bool SetFocusedControl(TWinControl *Control) override
+    {
+        return Control != Refused && TForm::SetFocusedControl(Control);
     }
 };
 
@@ -85,7 +98,7 @@ protected:
     bool Editing() const { return Editor() && Editor()->Visible(); }
     void Selection(int32_t &Start, int32_t &Stop) const { Editor()->GetSel(Start, Stop); }
 
-    TForm Form{nullptr};
+    RefusingForm Form{nullptr};
     EditGrid Grid{nullptr};
 };
 
@@ -291,4 +304,29 @@ TEST_F(InplaceEditing, ACellSetUnderTheEditorShowsInIt)
     // Other cells leave it alone.
     Grid.SetCells(2, 1, "elsewhere");
     EXPECT_EQ(Editor()->Text(), "from the program");
+}
+
+TEST_F(InplaceEditing, TheEditorHoldsTheFocusForTheGridOnItsForm)
+{
+    int Enters = 0;
+    Key(VK_F2);
+    ASSERT_TRUE(Editing());
+    EXPECT_TRUE(SimulatedInput::HasFocus(Editor()));
+    EXPECT_EQ(Form.ActiveControl(), &Grid) << "the form counts the grid, not its editor";
+    EXPECT_TRUE(Grid.CanEditShow());
+    Editor()->OnEnter = [&](TObject *) { ++Enters; };
+    Key(VK_RETURN, '\r'); // closes the editor
+    ASSERT_TRUE(SimulatedInput::HasFocus(&Grid));
+    Key(VK_RETURN, '\r'); // and opens it again
+    ASSERT_TRUE(SimulatedInput::HasFocus(Editor()));
+    EXPECT_EQ(Enters, 1);
+
+    // A form that refuses the grid leaves the editor's focus message
+    // unhandled: the editor is not entered.
+    Key(VK_RETURN, '\r');
+    ASSERT_TRUE(SimulatedInput::HasFocus(&Grid));
+    Form.Refused = &Grid;
+    Key(VK_RETURN, '\r');
+    EXPECT_EQ(Enters, 1);
+    Form.Refused = nullptr;
 }

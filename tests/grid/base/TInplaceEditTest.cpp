@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -329,4 +332,23 @@ TEST_F(InplaceEditing, TheEditorHoldsTheFocusForTheGridOnItsForm)
     Key(VK_RETURN, '\r');
     EXPECT_EQ(Enters, 1);
     Form.Refused = nullptr;
+}
+
+TEST_F(InplaceEditing, TheGridLeavesTheCellUnderItsEditorUnpainted)
+{
+    Key(VK_F2);
+    ASSERT_TRUE(Editing());
+    ASSERT_TRUE(SimulatedInput::HasFocus(Editor()));
+    std::vector<std::pair<int32_t, int32_t>> Drawn;
+    Grid.OnDrawCell = [&](TObject *, int32_t ACol, int32_t ARow, const TRect &, TGridDrawState) {
+        Drawn.emplace_back(ACol, ARow);
+    };
+    Grid.Invalidate();
+    Grid.Update();
+    auto WasDrawn = [&](int32_t C, int32_t R) {
+        return std::find(Drawn.begin(), Drawn.end(), std::make_pair(C, R)) != Drawn.end();
+    };
+    EXPECT_FALSE(WasDrawn(1, 1)) << "the editor covers it";
+    EXPECT_TRUE(WasDrawn(2, 1));
+    EXPECT_TRUE(WasDrawn(1, 2));
 }

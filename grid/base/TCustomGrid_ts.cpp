@@ -1,7 +1,7 @@
 #include "grid/base/TCustomGrid_ts.h"
-#include "platform/vcl/TForm.h"
 #include "grid/base/TInplaceEdit.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TForm.h"
 
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/SysUtils.h"

@@ -182,14 +182,11 @@ bool TForm::SetFocusedControl(TWinControl *Control)
         GetParentForm(Control) != this)
         return false;
     FActiveControl = Control == this ? nullptr : Control;
-    FFocusedControl = Control;
     return true;
 }
 
-void TForm::DefocusControl(TWinControl *Control, bool Removing)
+void TForm::DefocusControl(TWinControl *Control)
 {
-    if (Removing && Contains(Control, FFocusedControl))
-        FFocusedControl = Control->Parent();
     if (Contains(Control, FActiveControl))
         FActiveControl = nullptr;
 }

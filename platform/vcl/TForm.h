@@ -69,7 +69,7 @@ public:
     virtual bool SetFocusedControl(TWinControl *Control);
     // A control that leaves the form, with what it holds, is no longer its
     // active control.
-    void DefocusControl(TWinControl *Control, bool Removing);
+    void DefocusControl(TWinControl *Control);
 
     // Shows the form and returns once a modal result is set (or the form
     // closes another way, giving mrCancel).
@@ -111,7 +111,6 @@ private:
     TPosition FPosition = poDesigned;
     TFormStyle FFormStyle = fsNormal;
     TWinControl *FActiveControl = nullptr;
-    TWinControl *FFocusedControl = nullptr;
     int32_t FModalResult = mrNone;
     bool FModal = false;
     bool FClosing = false;

@@ -186,7 +186,7 @@ TWinControl::~TWinControl()
     SetComponentStateFlag(csDestroying, true);
     // The form forgets a control that goes away while it is active.
     if (TForm *Form = GetParentForm(this); Form && Form != this)
-        Form->DefocusControl(this, true);
+        Form->DefocusControl(this);
     // Children this control does not own stay alive, but without a parent.
     while (!FControls.empty())
         FControls.back()->SetParent(nullptr);
@@ -202,7 +202,7 @@ void TWinControl::RemoveControl(TControl *AControl)
 {
     if (auto *W = dynamic_cast<TWinControl *>(AControl))
         if (TForm *Form = GetParentForm(this))
-            Form->DefocusControl(W, true);
+            Form->DefocusControl(W);
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
 }
 

@@ -26,6 +26,14 @@ struct FlagScope
     ~FlagScope() { Flag = false; }
 };
 
+// Painting is off while it lives, and back on when an exception passes.
+struct PaintOff
+{
+    TtsBaseGrid &Grid;
+    explicit PaintOff(TtsBaseGrid &G) : Grid(G) { Grid.SetEnablePaint(false); }
+    ~PaintOff() { Grid.SetEnablePaint(true); }
+};
+
 } // namespace
 
 bool TtsBaseGrid::IsFocused() { return Focused(); }
@@ -265,12 +273,7 @@ void TtsBaseGrid::ChangeAllColWidths(int32_t Width, bool KeepPosition)
     if (FMouseDefaultColWidth != DefaultColWidth())
         FStoredDefaultColWidth = DefaultColWidth();
     {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         for (int32_t C = 1; C <= Cols(); ++C)
             FGridCols->Col(C)->CopyWidth(Width);
         FMouseDefaultColWidth = Width;
@@ -286,12 +289,7 @@ void TtsBaseGrid::ChangeAllRowHeights(int32_t Height, bool KeepPosition)
     if (FMouseDefaultRowHeight != DefaultRowHeight())
         FStoredDefaultRowHeight = DefaultRowHeight();
     {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         for (int32_t R = 1; R <= Rows(); ++R)
             FGridRows->CopyRowHeight(R, Height);
         FMouseDefaultRowHeight = Height;
@@ -344,12 +342,7 @@ void TtsBaseGrid::SetNewLeftCol(int32_t ACol, int32_t W, int32_t OldLeft)
     int32_t NewLeft =
         KeepNear(ACol, W, OldLeft, FixedCols(), FixedW, ClientWidth(), ColCount(), ColsInView(W));
     if (NewLeft != LeftCol()) {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         MoveTopLeft(NewLeft, TopRow());
     }
 }
@@ -362,12 +355,7 @@ void TtsBaseGrid::SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop)
     int32_t NewTop = KeepNear(ARow, H, OldTop, FixedRows(), FixedH, ClientHeight(), RowCount(),
                               RowsInView(H, FixedH));
     if (NewTop != TopRow()) {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         MoveTopLeft(LeftCol(), NewTop);
     }
 }

@@ -38,6 +38,7 @@ class TtsCustomButton;
 class TtsCurrentCell;
 class TtsCustomGridControl;
 class TtsEditGridControl;
+class TtsCheckGridControl;
 class TtsCombo;
 class TtsComboGrid;
 class TtsDateTimeDefComponent;
@@ -1842,10 +1843,28 @@ public:
     bool CellEditEnded() const { return FCellEditEnded; }
     TtsCurrentCell *CurrentCell();
 
+    // ---- The insertion row (TtsGridInsertionRow.cpp) ----
+    // In gmEditInsert the last display row is for appending: the current
+    // cell entering it makes it a data row, leaving it untouched takes the
+    // row back, a change typed into it shows the next one below.
+    bool IsInsertRow(int32_t DisplayRow) const;
+    void CheckInsertionRow(bool Redraw);
+    void UndoInsertRow();
+    bool InsertRowAdded() const { return FInsertRowAdded; }
+    // The current cell goes to the insertion row in the data column's
+    // display column, scrolled to the bottom of the grid.
+    void MoveToInsertRow(int32_t DataCol);
+    // Scrolls the current cell into view without moving it.
+    void PutCurrentCellInView();
+    // Drops the current cell's buffer, puts the column or row order back
+    // and the view at its first scrolling column or row, and repaints.
+    void RefreshData(TtsResetOrder Order, TtsResetPosition Position);
+
     // ---- The in-cell control (TtsGridEditPlacement.cpp) ----
     TtsCustomGridControl *ActiveControl();
     TtsCustomGridControl *GridCellControl(TtsControlType ControlType);
     TtsEditGridControl *EditControl();
+    TtsCheckGridControl *CheckControl();
     void ShowGridControl();
     void HideGridControl(bool Invalidate);
     void DoHideControl(bool Invalidate);
@@ -1875,13 +1894,29 @@ public:
 protected:
     void DoExit() override;
     void WMSetFocus(TWMSetFocus &Message) override;
+    // A press handed on to the check box keeps the mouse there until its
+    // release, wherever the mouse goes meanwhile.
+    void WMMouseMove(TWMMouse &Message) override;
+    void WMLButtonUp(TWMMouse &Message) override;
 
 private:
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
     void CurrentCellMoved();
     bool EditKeyDown(uint16_t &Key, TShiftState Shift);
+    // Escape on the insertion row: back to the row above, which takes the
+    // untouched insertion row back. False when not on the insertion row.
+    bool EscapeInsertRow();
+    // A change typed into the insertion row makes it a row being edited
+    // and shows the next insertion row below; an undo of that row takes
+    // the added insertion row away again.
+    void InsertRowEdited();
+    void TakeBackAddedInsertRow();
+    // The top-left cell that shows the display cell, the view moved as
+    // little as it can.
+    TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
     void HandPressToControl(int32_t X, int32_t Y, uint32_t Keys);
+    bool MouseToCheckBox(TWMMouse &Message);
     void ControlCellLoaded(const TtsDrawData &DD);
     // The control's reports.
     void CtrlOnEdit(TObject *Sender, bool &Cancel);
@@ -1913,6 +1948,7 @@ private:
     bool FCellEditEnded = false;
     bool FUndoBusy = false;
     bool FEndEditBusy = false;
+    bool FInsertRowAdded = false;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FControlShown = false;

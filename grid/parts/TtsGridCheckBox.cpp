@@ -484,6 +484,9 @@ void TtsGridCheckBox::KeyPress(char &Key)
         return;
     }
     TtsGridControl::KeyPress(Key);
+    // What the check box has no use for goes on to the grid.
+    if (Key != 0 && OnEndKeyPress)
+        OnEndKeyPress(this, Key);
 }
 
 void TtsGridCheckBox::KeyUp(uint16_t &Key, TShiftState Shift)
@@ -501,6 +504,8 @@ void TtsGridCheckBox::KeyUp(uint16_t &Key, TShiftState Shift)
     }
     if (Key != 0)
         TtsGridControl::KeyUp(Key, Shift);
+    if (Key != 0 && OnEndKeyUp)
+        OnEndKeyUp(this, Key, Shift);
 }
 
 void TtsGridCheckBox::KeyDown(uint16_t &Key, TShiftState Shift)
@@ -514,6 +519,9 @@ void TtsGridCheckBox::KeyDown(uint16_t &Key, TShiftState Shift)
         Undone = UndoEdit(Key);
     if (Key != 0)
         TtsGridControl::KeyDown(Key, Shift);
+    // Keys left over move the grid's current cell, as from the edit box.
+    if (Key != 0 && OnEndKeyDown)
+        OnEndKeyDown(this, Key, Shift);
     if (Undone && OnNotifyChanged)
         OnNotifyChanged(this, true);
 }

@@ -14,6 +14,7 @@
 #include "platform/vcl/TBitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -110,8 +111,14 @@ void TtsBaseGrid::GetDrawData(int32_t ACol, int32_t ARow, bool Full, TtsDrawData
     DD.VisibleRect = DD.CellRect;
     DD.VisibleRect.Right += VertLineWidth();
     DD.VisibleRect.Bottom += HorzLineWidth();
-    DD.CellRect.Right = DD.CellRect.Left + GetColWidths(ACol) - VertLineWidth();
-    DD.CellRect.Bottom = DD.CellRect.Top + GetRowHeights(ARow) - HorzLineWidth();
+    // A column or row near the largest extent ends at the largest
+    // coordinate rather than wrapping.
+    auto Saturated = [](int64_t V) {
+        return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX));
+    };
+    DD.CellRect.Right = Saturated(int64_t{DD.CellRect.Left} + GetColWidths(ACol) - VertLineWidth());
+    DD.CellRect.Bottom =
+        Saturated(int64_t{DD.CellRect.Top} + GetRowHeights(ARow) - HorzLineWidth());
     DD.TextRect = DD.CellRect;
     SetDrawRect(DD);
 }

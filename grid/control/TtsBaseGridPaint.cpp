@@ -241,14 +241,14 @@ void TtsBaseGrid::DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRo
     for (int32_t Row = 1; Row < FixedRows() && Y <= Clip.Bottom; ++Row) {
         int32_t H = GetRowHeights(Row);
         Y += H;
-        if (Y >= Clip.Top && H > 0)
+        if (Y >= Clip.Top && Y - 1 < Clip.Bottom && H > 0)
             DrawHorzLine(Row, Clamp32(Y - 1), Clip, FixedColour && Row == LastFixed, FirstColPos);
     }
     int32_t N = FVisibleRows.VisibleCount();
     for (int32_t Pos = FirstRowPos; Pos <= N && Y <= Clip.Bottom; ++Pos) {
         int32_t Row = FVisibleRows.GetItem(Pos);
         Y += GetRowHeights(Row);
-        if (Y >= Clip.Top)
+        if (Y >= Clip.Top && Y - 1 < Clip.Bottom)
             DrawHorzLine(Row, Clamp32(Y - 1), Clip, false, FirstColPos);
     }
 }
@@ -263,14 +263,16 @@ void TtsBaseGrid::DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRo
     for (int32_t Col = 1; Col < FixedCols() && X <= Clip.Right; ++Col) {
         int32_t W = GetColWidths(Col);
         X += W;
-        if (X >= Clip.Left && W > 0)
+        // A line past the clip (after a column near the largest width)
+        // is not drawn: its place does not fit the canvas's coordinates.
+        if (X >= Clip.Left && X - 1 < Clip.Right && W > 0)
             DrawVertLine(Col, Clamp32(X - 1), Clip, FixedColour && Col == LastFixed, FirstRowPos);
     }
     int32_t N = FVisibleCols.VisibleCount();
     for (int32_t Pos = FirstColPos; Pos <= N && X <= Clip.Right; ++Pos) {
         int32_t Col = FVisibleCols.GetItem(Pos);
         X += GetColWidths(Col);
-        if (X >= Clip.Left)
+        if (X >= Clip.Left && X - 1 < Clip.Right)
             DrawVertLine(Col, Clamp32(X - 1), Clip, false, FirstRowPos);
     }
 }

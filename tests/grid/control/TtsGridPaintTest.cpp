@@ -261,20 +261,20 @@ TEST(GridPaint, AColumnNearTheLargestWidthPaintsWithoutWrapping)
 {
     TtsGrid G(nullptr);
     Bare(G, 240, 100);
-    G.SetCols(6);
+    G.SetCols(7);
     G.SetRows(3);
-    G.Col(1)->SetWidth(INT32_MAX - 8);
-    G.SetCellColor(2, 1, clYellow);
+    G.Col(2)->SetWidth(INT32_MAX - 8);
+    G.SetCellColor(3, 1, clYellow);
     G.Show();
     G.Update();
     std::unique_ptr<TBitmap> I = G.CopyWindowImage();
     // The wide column fills the client area to its right end.
-    EXPECT_EQ(I->Pixel(RowBarW + 5, HeadH + 5), Rgb(clWindow));
+    EXPECT_EQ(I->Pixel(RowBarW + ColW + 5, HeadH + 5), Rgb(clWindow));
     EXPECT_EQ(I->Pixel(235, HeadH + 5), Rgb(clWindow));
     // Scrolled past it, the next column starts after the row bar.
-    G.SetLeftCol(2);
+    G.SetLeftCol(3);
     G.Update();
-    ASSERT_EQ(G.LeftCol(), 2);
+    ASSERT_EQ(G.LeftCol(), 3);
     I = G.CopyWindowImage();
     EXPECT_EQ(I->Pixel(RowBarW + 5, HeadH + 5), Rgb(clYellow));
     EXPECT_EQ(I->Pixel(RowBarW + ColW + 5, HeadH + 5), Rgb(clWindow));

@@ -1071,8 +1071,24 @@ public:
     void SetScrolled(bool Value) { FScrolled = Value; }
     // Cell buttons: the grid's button object for a kind, made on first use,
     // and the button's looks.
+    // A column's own normal button serves its cells in place of the
+    // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    // A button object going away is no longer the current one.
+    void ButtonDestroyed(const TtsCustomButton *Button)
+    {
+        if (FCurrentButton == Button)
+            FCurrentButton = nullptr;
+    }
+    // The grid's normal and combo buttons with a picture of the program's
+    // (kept as a copy); destroyed, the built-in ones come back on next use.
+    void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                             int32_t Height);
+    void CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                            int32_t Height);
+    void DestroyDefaultButton();
+    void DestroyDefaultCombo();
     void DrawButtonInCell(TtsDrawData &DD, bool Selected);
     void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
     void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
@@ -1406,6 +1422,15 @@ protected:
     void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
     void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
     void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    // A check-box cell: its state's picture centred in the content area.
+    void DrawCheck(const Variant &Value, TtsDrawData &DD, bool Selected);
+    TBitmap *GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &Source);
+    static TRect CalcCheckRect(bool Is3D, const TRect &Source, const TRect &R, int32_t Margin);
+    void DrawCheckOnCanvas(const TRect &Target, TBitmap *Bitmap, const TRect &Source,
+                           uint32_t CopyMode);
+    // What an empty cell of a kind shows: no text, a grayed check box, no
+    // picture.
+    static Variant EmptyCellValue(TtsControlType ControlType);
     // The rectangle a cell's text is laid out in: the text rectangle, less
     // the text margin at the bottom for lines wrapped to the bottom.
     TRect WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height);
@@ -1613,6 +1638,8 @@ private:
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
     TtsCustomButton *FCurrentButton = nullptr;
     TGridCoord FButtonDownCell{-1, -1};
     TGridCoord FButtonUpCell{-1, -1};

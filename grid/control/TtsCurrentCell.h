@@ -19,6 +19,10 @@ class TtsCurrentCell : public TObject
 {
 public:
     explicit TtsCurrentCell(TtsBaseGrid *AGrid) : Grid(AGrid) {}
+    // An owned picture in the buffer is freed with it.
+    ~TtsCurrentCell() override { ClearBuffer(); }
+    TtsCurrentCell(const TtsCurrentCell &) = delete;
+    TtsCurrentCell &operator=(const TtsCurrentCell &) = delete;
 
     int32_t GetDataCol() const;
     int32_t GetDataRow() const;

@@ -20,7 +20,6 @@ TtsEditGridControl::TtsEditGridControl(TComponent *)
 TtsCheckGridControl::TtsCheckGridControl(TComponent *)
     : TtsCustomGridControl(new TtsGridCheckBox(nullptr))
 {
-    Control->SetParentCtl3D(false);
     Control->SetCtl3D(false);
     Control->SetVisible(false);
     Control->SetTabStop(false);

@@ -118,11 +118,7 @@ public:
     // makes a window).
     bool GetHandle() const { return Control->Parent() && Control->HandleAllocated(); }
     bool GetCtl3D() const { return Control->Ctl3D(); }
-    void SetCtl3D(bool Value)
-    {
-        if (Value != Control->Ctl3D())
-            Control->SetCtl3D(Value);
-    }
+    void SetCtl3D(bool Value) { Control->SetCtl3D(Value); }
     TAlignment GetAlignment() const { return Control->Alignment; }
     void SetAlignment(TAlignment Value) { Control->SetAlignment(Value); }
     TtsVertAlignment GetVertAlignment() const { return Control->VertAlignment; }

@@ -601,8 +601,10 @@ bool TtsGridEditBox::DelPrevCharFromText(bool ByUser)
     return DelNextCharFromText(ByUser, false);
 }
 
-void TtsGridEditBox::ReplaceSelText(const AnsiString &Add)
+void TtsGridEditBox::ReplaceSelText(const AnsiString &Chars)
 {
+    // The text ends at its terminator: what follows a NUL is not inserted.
+    const AnsiString Add(Chars.c_str());
     int32_t Start = FSelStart;
     int32_t End = FSelStart + FSelLength;
     int32_t Scroll = FScrollOffset;
@@ -693,8 +695,8 @@ bool TtsGridEditBox::MoveLeft(bool Shift, bool Word, bool Repeat)
             CollapseSelection();
         return Repeat;
     }
-    int32_t Step =
-        Word ? FCaretPos - PrevWordCount(Chars(), FCaretPos) : PrevCharCount(Chars(), FCaretPos);
+    // The word steppers answer distances in bytes.
+    int32_t Step = Word ? PrevWordCount(Chars(), FCaretPos) : PrevCharCount(Chars(), FCaretPos);
     if (Word && Step <= 0)
         Step = PrevCharCount(Chars(), FCaretPos);
     MoveCaretTo(FCaretPos - Step, true, Shift);
@@ -710,8 +712,7 @@ bool TtsGridEditBox::MoveRight(bool Shift, bool Word, bool Repeat)
             CollapseSelection();
         return Repeat;
     }
-    int32_t Step =
-        Word ? NextWordCount(Chars(), FCaretPos) - FCaretPos : NextCharCount(Chars(), FCaretPos);
+    int32_t Step = Word ? NextWordCount(Chars(), FCaretPos) : NextCharCount(Chars(), FCaretPos);
     if (Word && Step <= 0)
         Step = NextCharCount(Chars(), FCaretPos);
     MoveCaretTo(FCaretPos + Step, FCaretPos + Step < Length(), Shift);

@@ -636,10 +636,37 @@ void TtsGridEditBox::SetSelText(const AnsiString &Add)
 
 // ---- Clipboard ----
 
+namespace {
+
+// The box breaks lines with CR LF, the clipboard of this system with LF
+// alone. A pasted LF without its CR would make a break that steps
+// differently forwards and backwards (LF CR reads as one break).
+AnsiString BreaksToClipboard(const AnsiString &Text)
+{
+    AnsiString Out;
+    for (size_t I = 0; I < Text.size(); ++I)
+        if (!(Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n'))
+            Out += Text[I];
+    return Out;
+}
+
+AnsiString BreaksFromClipboard(const AnsiString &Text)
+{
+    AnsiString Out;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r'))
+            Out += '\r';
+        Out += Text[I];
+    }
+    return Out;
+}
+
+} // namespace
+
 void TtsGridEditBox::ClipboardCopy()
 {
     if (FSelLength > 0)
-        Clipboard()->SetAsText(GetSelText());
+        Clipboard()->SetAsText(BreaksToClipboard(GetSelText()));
 }
 
 bool TtsGridEditBox::ClipboardCut(bool ByUser)
@@ -658,7 +685,7 @@ bool TtsGridEditBox::ClipboardCut(bool ByUser)
 
 bool TtsGridEditBox::ClipboardPaste(bool ByUser)
 {
-    AnsiString Add = Clipboard()->AsText();
+    AnsiString Add = BreaksFromClipboard(Clipboard()->AsText());
     if (Add.empty())
         return false;
     if (!NewLengthOk(Add) || !CheckCanEdit(ByUser) || !CanInsertText(Add))

@@ -529,6 +529,15 @@ TEST_F(EditBox, ClipboardKeys)
     Press(Box, 'X', Ctrl, '\x18');
     EXPECT_EQ(Box->Text(), "");
     EXPECT_EQ(Clipboard()->AsText(), "hellohello");
+    // Lines break with LF on the clipboard and with CR LF in the box; a
+    // break already whole stays one.
+    Box->SetMaxLength(0);
+    Clipboard()->SetAsText("a\nb\r\nc\n");
+    Press(Box, 'V', Ctrl, '\x16');
+    EXPECT_EQ(Box->Text(), "a\r\nb\r\nc\r\n");
+    Box->SelectAll();
+    Press(Box, 'C', Ctrl, '\x03');
+    EXPECT_EQ(Clipboard()->AsText(), "a\nb\nc\n");
 }
 
 // A press and a second press at the same point within the double-click

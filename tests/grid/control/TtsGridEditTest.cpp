@@ -494,6 +494,45 @@ TEST_F(EditBox, AlignedTextAndCaretInExactPixels)
     Box->SetWordWrap(wwOn);
 }
 
+// The selection is highlighted over exactly its characters' columns, a
+// multibyte character whole, and not at all once the focus is elsewhere.
+TEST_F(EditBox, TheSelectionIsHighlightedOverItsCharacters)
+{
+    const std::string Text = "ab\xC3\xA9"
+                             "def";
+    Box->SetWordWrap(wwOff);
+    Box->SetText(Text);
+    Box->SetSelByteStart(1);
+    Box->SetSelByteLength(4);
+    Box->Update();
+    TCanvas Probe;
+    Probe.Font()->Assign(Box->Font());
+    const TColor Highlight = ColorToRGB(clHighlight);
+    auto Columns = [&](TRect &Found) {
+        auto Image = Box->CopyWindowImage();
+        Found = TRect{Image->Width(), Image->Height(), -1, -1};
+        for (int32_t Y = 0; Y < Image->Height(); ++Y)
+            for (int32_t X = 0; X < Image->Width(); ++X)
+                if (Image->Pixel(X, Y) == Highlight) {
+                    Found.Left = std::min(Found.Left, X);
+                    Found.Right = std::max(Found.Right, X + 1);
+                }
+        return Found.Right > Found.Left;
+    };
+    TRect Found;
+    ASSERT_TRUE(Columns(Found));
+    EXPECT_EQ(Found.Left, Probe.TextWidth("a"));
+    EXPECT_EQ(Found.Right, Probe.TextWidth(Text.substr(0, 5).c_str()));
+    auto *Other = new TtsGridEditBox(&Form);
+    Other->SetParent(&Form);
+    Other->SetBounds(10, 40, 120, 18);
+    Other->SetFocus();
+    SimulatedInput::Settle();
+    Box->Update();
+    EXPECT_FALSE(Columns(Found));
+    Box->SetWordWrap(wwOn);
+}
+
 // Backspace at the start of a wrapped line takes the upper line's last
 // character, never more.
 TEST_F(EditBox, BackspaceAtTheStartOfAWrappedLine)

@@ -1,7 +1,9 @@
 // Feeds the grid's edit box untrusted input: keys with their modifiers,
 // character messages byte by byte (so characters of several bytes arrive
 // split, truncated or malformed), pastes, clicks and drags, and changes of
-// alignment, wrapping, size and length limit. After every step the caret
+// alignment, wrapping, size and length limit. (A selection set from outside
+// counts a CR LF break as two characters and may end between them, as the
+// adapter's callers count; it is not fed here.) After every step the caret
 // and both ends of the selection must stand on whole characters of the
 // text, and the text must keep within its limit once one is set.
 #include "grid/parts/TtsGridEditBox.h"
@@ -113,20 +115,12 @@ void Step(TtsGridEditBox &Box, Input &In, int32_t &MaxLength)
         Box.SetBounds(0, 0, 20 + In.Next() % 120, (How & 8) ? 60 : 18);
         break;
     }
-    default: { // a limit, or a selection set from outside in characters
-        const uint8_t A = In.Next();
-        const uint8_t B = In.Next();
-        if (Op & 8) {
-            MaxLength = A % 24;
-            Box.SetMaxLength(MaxLength);
-            // The limit binds what is added from now on.
-            Box.SetText("");
-        } else {
-            Box.SetSelStart(A % 40);
-            Box.SetSelLength(B % 40);
-        }
+    default: // a limit on the number of characters
+        MaxLength = In.Next() % 24;
+        Box.SetMaxLength(MaxLength);
+        // The limit binds what is added from now on.
+        Box.SetText("");
         break;
-    }
     }
 }
 

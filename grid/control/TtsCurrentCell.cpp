@@ -260,3 +260,7 @@ void TtsCurrentCell::MoveTo(int32_t DataCol, int32_t DataRow)
     Grid->SetTextSelectMode(tsCurrent);
     Grid->Update();
 }
+
+void TtsCurrentCell::MoveToInsertRow(int32_t DataCol) { Grid->MoveToInsertRow(DataCol); }
+
+void TtsCurrentCell::PutInView() { Grid->PutCurrentCellInView(); }

@@ -20,7 +20,7 @@ TtsEditGridControl::TtsEditGridControl(TComponent *)
 TtsCheckGridControl::TtsCheckGridControl(TComponent *)
     : TtsCustomGridControl(new TtsGridCheckBox(nullptr))
 {
-    Control->Ctl3D = false;
+    Control->SetCtl3D(false);
     Control->SetVisible(false);
     Control->SetTabStop(false);
     Control->SetBounds(Control->Left(), Control->Top(), 1, 1);

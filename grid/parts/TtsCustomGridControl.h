@@ -117,8 +117,8 @@ public:
     // The window, or none while the control has no parent (asking never
     // makes a window).
     bool GetHandle() const { return Control->Parent() && Control->HandleAllocated(); }
-    bool GetCtl3D() const { return Control->Ctl3D; }
-    void SetCtl3D(bool Value) { Control->Ctl3D = Value; }
+    bool GetCtl3D() const { return Control->Ctl3D(); }
+    void SetCtl3D(bool Value) { Control->SetCtl3D(Value); }
     TAlignment GetAlignment() const { return Control->Alignment; }
     void SetAlignment(TAlignment Value) { Control->SetAlignment(Value); }
     TtsVertAlignment GetVertAlignment() const { return Control->VertAlignment; }

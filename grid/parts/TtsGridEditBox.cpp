@@ -601,8 +601,10 @@ bool TtsGridEditBox::DelPrevCharFromText(bool ByUser)
     return DelNextCharFromText(ByUser, false);
 }
 
-void TtsGridEditBox::ReplaceSelText(const AnsiString &Add)
+void TtsGridEditBox::ReplaceSelText(const AnsiString &Chars)
 {
+    // The text ends at its terminator: what follows a NUL is not inserted.
+    const AnsiString Add(Chars.c_str());
     int32_t Start = FSelStart;
     int32_t End = FSelStart + FSelLength;
     int32_t Scroll = FScrollOffset;
@@ -634,10 +636,37 @@ void TtsGridEditBox::SetSelText(const AnsiString &Add)
 
 // ---- Clipboard ----
 
+namespace {
+
+// The box breaks lines with CR LF, the clipboard of this system with LF
+// alone. A pasted LF without its CR would make a break that steps
+// differently forwards and backwards (LF CR reads as one break).
+AnsiString BreaksToClipboard(const AnsiString &Text)
+{
+    AnsiString Out;
+    for (size_t I = 0; I < Text.size(); ++I)
+        if (!(Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n'))
+            Out += Text[I];
+    return Out;
+}
+
+AnsiString BreaksFromClipboard(const AnsiString &Text)
+{
+    AnsiString Out;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '\n' && (I == 0 || Text[I - 1] != '\r'))
+            Out += '\r';
+        Out += Text[I];
+    }
+    return Out;
+}
+
+} // namespace
+
 void TtsGridEditBox::ClipboardCopy()
 {
     if (FSelLength > 0)
-        Clipboard()->SetAsText(GetSelText());
+        Clipboard()->SetAsText(BreaksToClipboard(GetSelText()));
 }
 
 bool TtsGridEditBox::ClipboardCut(bool ByUser)
@@ -656,7 +685,7 @@ bool TtsGridEditBox::ClipboardCut(bool ByUser)
 
 bool TtsGridEditBox::ClipboardPaste(bool ByUser)
 {
-    AnsiString Add = Clipboard()->AsText();
+    AnsiString Add = BreaksFromClipboard(Clipboard()->AsText());
     if (Add.empty())
         return false;
     if (!NewLengthOk(Add) || !CheckCanEdit(ByUser) || !CanInsertText(Add))
@@ -693,8 +722,8 @@ bool TtsGridEditBox::MoveLeft(bool Shift, bool Word, bool Repeat)
             CollapseSelection();
         return Repeat;
     }
-    int32_t Step =
-        Word ? FCaretPos - PrevWordCount(Chars(), FCaretPos) : PrevCharCount(Chars(), FCaretPos);
+    // The word steppers answer distances in bytes.
+    int32_t Step = Word ? PrevWordCount(Chars(), FCaretPos) : PrevCharCount(Chars(), FCaretPos);
     if (Word && Step <= 0)
         Step = PrevCharCount(Chars(), FCaretPos);
     MoveCaretTo(FCaretPos - Step, true, Shift);
@@ -710,8 +739,7 @@ bool TtsGridEditBox::MoveRight(bool Shift, bool Word, bool Repeat)
             CollapseSelection();
         return Repeat;
     }
-    int32_t Step =
-        Word ? NextWordCount(Chars(), FCaretPos) - FCaretPos : NextCharCount(Chars(), FCaretPos);
+    int32_t Step = Word ? NextWordCount(Chars(), FCaretPos) : NextCharCount(Chars(), FCaretPos);
     if (Word && Step <= 0)
         Step = NextCharCount(Chars(), FCaretPos);
     MoveCaretTo(FCaretPos + Step, FCaretPos + Step < Length(), Shift);

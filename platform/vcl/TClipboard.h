@@ -8,7 +8,8 @@ public:
     // Puts the text on the clipboard in place of whatever was there.
     void SetTextBuf(const char *Buffer);
     void SetAsText(const AnsiString &Value);
-    // The clipboard's text; empty when it holds none.
+    // The clipboard's text, up to a NUL it may hold; empty when it holds
+    // none.
     AnsiString AsText() const;
 };
 

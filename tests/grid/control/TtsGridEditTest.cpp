@@ -267,6 +267,28 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          2,
          false},
+        {"ctrl+left goes to the start of the word",
+         "one two" + E + "x",
+         0,
+         10,
+         0,
+         {{VK_LEFT, Ctrl, 0, true}},
+         "one two" + E + "x",
+         4,
+         4,
+         0,
+         true},
+        {"ctrl+right goes to the start of the next word",
+         "one two",
+         0,
+         0,
+         0,
+         {{VK_RIGHT, Ctrl, 0, true}},
+         "one two",
+         4,
+         4,
+         0,
+         true},
         {"shift+left selects a character",
          "abc",
          0,
@@ -472,6 +494,45 @@ TEST_F(EditBox, AlignedTextAndCaretInExactPixels)
     Box->SetWordWrap(wwOn);
 }
 
+// The selection is highlighted over exactly its characters' columns, a
+// multibyte character whole, and not at all once the focus is elsewhere.
+TEST_F(EditBox, TheSelectionIsHighlightedOverItsCharacters)
+{
+    const std::string Text = "ab\xC3\xA9"
+                             "def";
+    Box->SetWordWrap(wwOff);
+    Box->SetText(Text);
+    Box->SetSelByteStart(1);
+    Box->SetSelByteLength(4);
+    Box->Update();
+    TCanvas Probe;
+    Probe.Font()->Assign(Box->Font());
+    const TColor Highlight = ColorToRGB(clHighlight);
+    auto Columns = [&](TRect &Found) {
+        auto Image = Box->CopyWindowImage();
+        Found = TRect{Image->Width(), Image->Height(), -1, -1};
+        for (int32_t Y = 0; Y < Image->Height(); ++Y)
+            for (int32_t X = 0; X < Image->Width(); ++X)
+                if (Image->Pixel(X, Y) == Highlight) {
+                    Found.Left = std::min(Found.Left, X);
+                    Found.Right = std::max(Found.Right, X + 1);
+                }
+        return Found.Right > Found.Left;
+    };
+    TRect Found;
+    ASSERT_TRUE(Columns(Found));
+    EXPECT_EQ(Found.Left, Probe.TextWidth("a"));
+    EXPECT_EQ(Found.Right, Probe.TextWidth(Text.substr(0, 5).c_str()));
+    auto *Other = new TtsGridEditBox(&Form);
+    Other->SetParent(&Form);
+    Other->SetBounds(10, 40, 120, 18);
+    Other->SetFocus();
+    SimulatedInput::Settle();
+    Box->Update();
+    EXPECT_FALSE(Columns(Found));
+    Box->SetWordWrap(wwOn);
+}
+
 // Backspace at the start of a wrapped line takes the upper line's last
 // character, never more.
 TEST_F(EditBox, BackspaceAtTheStartOfAWrappedLine)
@@ -507,6 +568,15 @@ TEST_F(EditBox, ClipboardKeys)
     Press(Box, 'X', Ctrl, '\x18');
     EXPECT_EQ(Box->Text(), "");
     EXPECT_EQ(Clipboard()->AsText(), "hellohello");
+    // Lines break with LF on the clipboard and with CR LF in the box; a
+    // break already whole stays one.
+    Box->SetMaxLength(0);
+    Clipboard()->SetAsText("a\nb\r\nc\n");
+    Press(Box, 'V', Ctrl, '\x16');
+    EXPECT_EQ(Box->Text(), "a\r\nb\r\nc\r\n");
+    Box->SelectAll();
+    Press(Box, 'C', Ctrl, '\x03');
+    EXPECT_EQ(Clipboard()->AsText(), "a\nb\nc\n");
 }
 
 // A press and a second press at the same point within the double-click

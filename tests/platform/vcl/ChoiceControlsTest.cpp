@@ -9,6 +9,8 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TTabControl.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -164,6 +166,11 @@ TEST(Clipboard, HoldsTheTextLastPut)
     EXPECT_EQ(Clipboard()->AsText(), "");
     Clipboard()->SetAsText("x");
     EXPECT_EQ(Clipboard()->AsText(), "x");
+    // Text ends at a NUL, put there by us or by another program.
+    Clipboard()->SetAsText(AnsiString("ab\0cd", 5));
+    EXPECT_EQ(Clipboard()->AsText(), "ab");
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("pasted\0rest", 11));
+    EXPECT_EQ(Clipboard()->AsText(), "pasted");
 }
 
 } // namespace

@@ -1854,7 +1854,10 @@ private:
     void BindControlEvents(TtsCustomGridControl *Adapter);
     void CurrentCellMoved();
     bool EditKeyDown(uint16_t &Key, TShiftState Shift);
-    void HandPressToControl(int32_t X, int32_t Y, uint32_t Keys);
+    // Hands a press (or, with WM_LBUTTONDBLCLK, a double click) at grid
+    // point (X, Y) to the in-cell control; false when the control is not
+    // showing there.
+    bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     void ControlCellLoaded(const TtsDrawData &DD);
     // The control's reports.
     void CtrlOnEdit(TObject *Sender, bool &Cancel);

@@ -283,7 +283,6 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
 
 TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
 {
-    GTEST_SKIP() << "open fault: with the in-cell editor a held spin button steps only once";
     Grid.SetCurrentCell(3, 5);
     const int32_t X = ButtonX(3);
     auto Tick = [&](uint32_t After) {
@@ -425,8 +424,6 @@ TEST_F(GridButtons, ASmallHeadingButtonIsHitOnlyOnItsTop14Pixels)
 
 TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
 {
-    GTEST_SKIP() << "open fault: with the in-cell editor the release after a double click "
-                    "still reports a click";
     const int32_t Cell = cpCell;
     const int32_t RowBar = cpRowBar;
     struct Case
@@ -471,6 +468,31 @@ TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
     Down(Edge, 5, true);
     Up(Edge, 5);
     EXPECT_EQ(Log, std::vector<std::string>{});
+}
+
+// As the mouse gives them, the second press and its release reach the
+// editor the first press showed over the cell: it reports the double click
+// once and its release is no click.
+TEST_F(GridButtons, ADoubleClickOnTheEditorReportsNoClickOnItsRelease)
+{
+    Grid.SetCurrentCell(1, 1);
+    const int32_t X = ColX(5) + 10;
+    const int32_t Y = RowY(3) + 5;
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    Clock::Advance(100);
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"Click", Str("ClickCell", {5, 3, 5, 3, cpCell, cpCell}),
+                                        "DblClick", Str("DblClickCell", {5, 3, cpCell})}));
+    // A press after the double-click time is a click again.
+    Log.clear();
+    Clock::Advance(GetDoubleClickTime() + 1);
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"Click", Str("ClickCell", {5, 3, 5, 3, cpCell, cpCell})}));
 }
 
 TEST_F(GridButtons, RightClicksMakeAnUnselectedCellCurrent)

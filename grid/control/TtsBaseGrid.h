@@ -1941,9 +1941,16 @@ public:
     virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
     virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
     virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
-    // One step of a held spin button on the cell's value; it works through
-    // the in-cell editor, so without one nothing changes.
+    // One step of a held spin button on the cell's value, made through the
+    // in-cell editor as an edit of the user's.
     virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    // The stepped value of a text or picture cell, or no value when the step
+    // changes nothing; Pos and Len give the changed number's byte place.
+    Variant IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, int32_t &Len,
+                               int32_t &Pos);
+    Variant IncrementPictureValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    void CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value, int32_t &Len,
+                             int32_t &Pos);
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
     virtual void ComboButtonDown(int32_t ACol, int32_t ARow);

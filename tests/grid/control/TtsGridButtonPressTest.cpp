@@ -3,7 +3,10 @@
 // mouse status is while a button is held, how a held spin button repeats
 // by the layer's clock, how a heading shows pressed only while the mouse
 // stays on it, and how the wheel scrolls.
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/TSMask.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -331,6 +334,91 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
     Up(X, LowerY(5));
     EXPECT_EQ(Log, (std::vector<std::string>{"SpinDown 3 5 2", "SpinRepeat 3 5 1 2",
                                              "SpinClick 3 5 2", "SpinUp 3 5 2"}));
+}
+
+// A spin press steps the number at the editor's caret by the cell's
+// increment, through the editor as the user's edit, unless the cell asks
+// for no stepping, the application refuses the step or the cell's mask
+// cannot hold the result.
+TEST_F(GridButtons, ASpinPressStepsTheNumberAtTheCaret)
+{
+    TtsMaskDefs Defs{nullptr};
+    TtsMask *Two = Defs.Masks().Add();
+    Two->SetName("Two");
+    Two->SetPicture("##");
+    Two->SetEvaluate(MaskCheckBit(mcOnEdit));
+    Grid.SetMaskDefs(&Defs);
+    Grid.SetStoreData(true);
+    const TtsSpinOptions Step = SpinOptionBit(spoAutoIncrement);
+    struct Case
+    {
+        const char *Name;
+        const char *Start;
+        double Increment;
+        TtsSpinOptions Options;
+        const char *Mask;
+        bool Upper;
+        int32_t Presses;
+        const char *Want;
+    };
+    const std::vector<Case> Cases{
+        {"an empty text steps from 0", "", 1, Step, "", true, 1, "1"},
+        {"the lower half steps down", "5", 1, Step, "", false, 1, "4"},
+        {"below zero", "0", 1, Step, "", false, 1, "-1"},
+        {"the decimals stay", "1.50", 0.25, Step, "", true, 1, "1.75"},
+        {"each press steps on from the caret after the number", "9", 1, Step, "", true, 2, "11"},
+        {"a cell without stepping keeps its value", "5", 1, SpinOptionBit(spoAutoRepeat), "", true,
+         1, "5"},
+        {"the mask's width is kept", "05", 1, Step, "Two", true, 1, "06"},
+        {"a step the mask cannot hold changes nothing", "99", 1, Step, "Two", true, 1, "99"},
+    };
+    int32_t Edits = 0;
+    Grid.OnCellEdit = [&](TObject *, int32_t, int32_t, bool ByUser) {
+        EXPECT_TRUE(ByUser);
+        ++Edits;
+    };
+    for (const Case &C : Cases) {
+        Grid.Col(3)->SetSpinIncrement(C.Increment);
+        Grid.Col(3)->SetSpinOptions(C.Options);
+        Grid.Col(3)->SetMaskName(C.Mask);
+        Grid.SetCurrentCell(1, 1);
+        Grid.SetCellValue(3, 5, Variant(AnsiString(C.Start)));
+        Edits = 0;
+        for (int32_t I = 0; I < C.Presses; ++I) {
+            const int32_t Y = C.Upper ? UpperY(5) : LowerY(5);
+            Down(ButtonX(3), Y);
+            Up(ButtonX(3), Y);
+        }
+        bool Changed = std::string(C.Want) != C.Start;
+        EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), C.Want) << C.Name;
+        EXPECT_EQ(VarToStr(Grid.GetCellValue(3, 5)), C.Want) << C.Name << ": stored";
+        EXPECT_EQ(Edits, Changed ? C.Presses : 0) << C.Name;
+    }
+
+    // The application sees each step first and may change or refuse it.
+    Grid.Col(3)->SetMaskName("");
+    Grid.Col(3)->SetSpinOptions(Step);
+    Grid.SetCurrentCell(1, 1);
+    Grid.SetCellValue(3, 5, Variant(AnsiString("7")));
+    std::vector<std::string> Seen;
+    bool Refuse = false;
+    Grid.OnSpinIncrement = [&](TObject *, int32_t, int32_t, TtsSpinButton, Variant &Value,
+                               int32_t &Pos, int32_t &Len, bool &Accept) {
+        Seen.push_back(VarToStr(Value) + " " + std::to_string(Pos) + " " + std::to_string(Len));
+        if (Refuse)
+            Accept = false;
+        else
+            Value = Variant(AnsiString("42"));
+    };
+    Down(ButtonX(3), UpperY(5));
+    Up(ButtonX(3), UpperY(5));
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "42");
+    Refuse = true;
+    Down(ButtonX(3), UpperY(5));
+    Up(ButtonX(3), UpperY(5));
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "42");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"8 0 1", "43 0 2"}));
+    Grid.SetMaskDefs(nullptr);
 }
 
 TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)

@@ -1969,6 +1969,10 @@ public:
     bool HeadingDrawnPressed() const { return FHeadingPressed; }
     // Whether the heading of a display column is held down as a whole cell.
     bool HeadingHeldAsCell(int32_t ACol) const;
+    // The heading's small button and sort picture, drawn over its text.
+    virtual void DrawHeadingButton(TCanvas *Canvas, int32_t ACol, const TtsDrawData &DD);
+    void DrawHeadingButtonUp(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
+    void DrawHeadingButtonDown(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
 
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.

@@ -510,6 +510,76 @@ TEST_F(GridButtons, ASmallHeadingButtonIsHitOnlyOnItsTop14Pixels)
     EXPECT_NE(Log.at(2), "HeadingClick 2");
 }
 
+// The small heading button's frame: raised with a white top-left and a
+// shadowed right edge, pressed with a black top-left while held on it.
+TEST_F(GridButtons, ASmallHeadingButtonIsFramedRaisedAndPressed)
+{
+    Grid.SetHeadingButton(hbButton);
+    Grid.SetHeadingHeight(30);
+    TtsDrawData DD;
+    Grid.GetDrawData(2, 0, false, DD);
+    const int32_t L = DD.ButtonRect.Left;
+    const int32_t T = DD.ButtonRect.Top;
+    ASSERT_GE(DD.ButtonRect.Width(), 14);
+    auto At = [&](int32_t X, int32_t Y) {
+        Grid.Update();
+        return Grid.CopyWindowImage()->Pixel(X, Y);
+    };
+    EXPECT_EQ(At(L, T + 5), Rgb(clWhite)) << "raised: white left edge";
+    EXPECT_EQ(At(L + 5, T - 1), Rgb(clWhite)) << "raised: white top edge";
+    EXPECT_EQ(At(L + 13, T + 5), Rgb(clBtnShadow)) << "raised: shadowed right edge";
+    EXPECT_EQ(At(L + 5, T + 12), Rgb(clBtnShadow)) << "raised: shadowed bottom edge";
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Grid, "screenshots/grid_heading_button.png"));
+    Down(L + 5, T + 5);
+    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    EXPECT_EQ(At(L, T + 5), Rgb(clBlack)) << "pressed: black left edge";
+    EXPECT_TRUE(
+        SimulatedInput::SaveScreenshot(&Grid, "screenshots/grid_heading_button_pressed.png"));
+    EXPECT_EQ(At(L + 5, T - 1), Rgb(clBlack)) << "pressed: black top edge";
+    Up(L + 5, T + 5);
+    EXPECT_EQ(At(L, T + 5), Rgb(clWhite)) << "raised again";
+}
+
+// A heading held down as a whole sinks its text by one pixel right and
+// down, and lifts it back at the release.
+TEST_F(GridButtons, AHeldHeadingSinksItsTextByOnePixel)
+{
+    Grid.SetHeadingButton(hbCell);
+    Grid.SetHeadingHeight(20);
+    Grid.Col(2)->SetHeading("Hg");
+    struct Box
+    {
+        int32_t Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1;
+        bool operator==(const Box &) const = default;
+    };
+    // The dark pixels of the text inside the heading cell, its edges left out.
+    auto TextBox = [&] {
+        Grid.Update();
+        auto Image = Grid.CopyWindowImage();
+        Box B;
+        for (int32_t Y = 2; Y < 18; ++Y)
+            for (int32_t X = ColX(2) + 2; X < ColX(2) + ColW - 3; ++X)
+                if (Image->Pixel(X, Y) == Rgb(clBlack)) {
+                    B.Left = std::min(B.Left, X);
+                    B.Top = std::min(B.Top, Y);
+                    B.Right = std::max(B.Right, X);
+                    B.Bottom = std::max(B.Bottom, Y);
+                }
+        return B;
+    };
+    const Box Up1 = TextBox();
+    ASSERT_GE(Up1.Right, Up1.Left) << "the heading shows its text";
+    Down(ColX(2) + 30, 5);
+    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    const Box Held = TextBox();
+    EXPECT_EQ(Held.Left, Up1.Left + 1);
+    EXPECT_EQ(Held.Top, Up1.Top + 1);
+    EXPECT_EQ(Held.Right, Up1.Right + 1);
+    EXPECT_EQ(Held.Bottom, Up1.Bottom + 1);
+    Up(ColX(2) + 30, 5);
+    EXPECT_EQ(TextBox(), Up1);
+}
+
 TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
 {
     const int32_t Cell = cpCell;

@@ -529,12 +529,9 @@ TEST_F(GridButtons, ASmallHeadingButtonIsFramedRaisedAndPressed)
     EXPECT_EQ(At(L + 5, T - 1), Rgb(clWhite)) << "raised: white top edge";
     EXPECT_EQ(At(L + 13, T + 5), Rgb(clBtnShadow)) << "raised: shadowed right edge";
     EXPECT_EQ(At(L + 5, T + 12), Rgb(clBtnShadow)) << "raised: shadowed bottom edge";
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Grid, "screenshots/grid_heading_button.png"));
     Down(L + 5, T + 5);
     ASSERT_TRUE(Grid.HeadingDrawnPressed());
     EXPECT_EQ(At(L, T + 5), Rgb(clBlack)) << "pressed: black left edge";
-    EXPECT_TRUE(
-        SimulatedInput::SaveScreenshot(&Grid, "screenshots/grid_heading_button_pressed.png"));
     EXPECT_EQ(At(L + 5, T - 1), Rgb(clBlack)) << "pressed: black top edge";
     Up(L + 5, T + 5);
     EXPECT_EQ(At(L, T + 5), Rgb(clWhite)) << "raised again";

@@ -479,7 +479,9 @@ public:
     void SetHeadingParentFont(bool Value);
 
     bool AlwaysShowEditor() const { return FAlwaysShowEditor; }
-    void SetAlwaysShowEditor(bool Value) { FAlwaysShowEditor = Value; }
+    // Switched on, the editor opens on the current cell (unless a cell
+    // edit is open); switched off, it closes with the whole text selected.
+    void SetAlwaysShowEditor(bool Value);
     bool AlwaysShowFocus() const { return FAlwaysShowFocus; }
     void SetAlwaysShowFocus(bool Value) { FAlwaysShowFocus = Value; }
     TScrollStyle AlwaysShowScrollBar() const { return FAlwaysShowScrollBar; }

@@ -435,6 +435,23 @@ bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNo
 
 bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
 
+void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
+{
+    if (Value == FAlwaysShowEditor)
+        return;
+    FAlwaysShowEditor = Value;
+    if (!FEditControl)
+        return;
+    if (Value) {
+        if (!FCellEditing)
+            CheckEnableControl(true, true, tsAll);
+        return;
+    }
+    CheckEnableControl(false, true, tsAll);
+    CurrentCell()->SelectAll();
+    DrawCurrentFocusRect();
+}
+
 bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
 {
     if (!GridControlActive() || !CurrentCell()->EditState())

@@ -91,13 +91,20 @@ public:
         Grid.OnDeleteRow = [this](TObject *, int32_t R, bool ByUser) {
             Log.push_back(Str("DeleteRow", {R, ByUser}));
         };
+        Grid.OnShowEditor = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+            Log.push_back(Str("ShowEditor", {C, R}));
+            Cancel = RefuseShowEditor;
+        };
     }
     ~GridCheckInsert() override { KeyStates::Reset(); }
 
     std::string Text(int32_t Col, int32_t Row)
     {
-        // No value and an empty text read alike.
-        AnsiString T = VarToStr(Grid.GetCellValue(Col, Row));
+        // What the store holds (the current cell's buffer aside); no value
+        // and an empty text read alike.
+        if (Row > Grid.Rows())
+            return "-";
+        AnsiString T = VarToStr(Grid.GetDataValue(Col, Row, Grid.GiveCellControlType(Col, Row)));
         return T.empty() ? "-" : T;
     }
 
@@ -117,12 +124,13 @@ public:
         }
         Grid.Col(2)->SetAllowGrayed(false);
         Grid.SetCheckBoxValues("");
+        Grid.SetAlwaysShowEditor(true);
         // Through another row, so that the row last reported is this one.
         Grid.SetCurrentCell(Col, Row == 1 ? 2 : 1);
         Grid.SetCurrentCell(Col, Row);
         Grid.SetGridMode(Mode);
         Grid.CurrentCell()->Refresh();
-        RefuseStartCell = RefuseEndRow = false;
+        RefuseStartCell = RefuseEndRow = RefuseShowEditor = false;
         Grid.SetFocus();
         Grid.Update();
         SimulatedInput::Settle();
@@ -160,6 +168,7 @@ public:
     std::vector<std::string> Log;
     bool RefuseStartCell = false;
     bool RefuseEndRow = false;
+    bool RefuseShowEditor = false;
 };
 
 struct Scenario
@@ -340,6 +349,59 @@ TEST_F(GridCheckInsert, CheckBoxCellsAsEventLogs)
             EXPECT_FALSE(Check->CheckBox()->PressedInside()) << C.Name;
             EXPECT_FALSE(Check->GetMouseCapture()) << C.Name;
         });
+}
+
+// A row edited across its cells: the store follows every key and click,
+// the first Escape undoes the open cell, the second the whole row. With
+// the editor closed, a refused OnShowEditor keeps it closed while the
+// edits it started stay open.
+TEST_F(GridCheckInsert, RowEditsAsEventLogs)
+{
+    auto Row1 = [](GridCheckInsert &G) {
+        return G.Text(1, 1) + "," + G.Text(2, 1) + "," + G.Text(3, 1);
+    };
+    const std::vector<Scenario> Cases{
+        {"the store follows each change; two Escapes put the row back",
+         1,
+         1,
+         [](GridCheckInsert &G) {
+             G.Type("xy");
+             G.Key(VK_TAB, '\t');
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_TAB, '\t');
+             G.Type("z");
+             G.Log.push_back("row " + G.Text(1, 1) + "," + G.Text(2, 1) + "," + G.Text(3, 1));
+             G.Key(VK_ESCAPE, '\x1b');
+             G.Log.push_back("row " + G.Text(1, 1) + "," + G.Text(2, 1) + "," + G.Text(3, 1));
+             G.Key(VK_ESCAPE, '\x1b');
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1 x", "CellEdit 1 1 1 xy",
+          "EndCellEdit 1 1", "ColChanged 1 2", "StartCellEdit 2 1", "CellEdit 2 1 0 1",
+          "EndCellEdit 2 1", "ColChanged 2 3", "StartCellEdit 3 1", "CellEdit 3 1 1 z",
+          "row xy,1,z", "UndoCellEdit 3 1 1", "row xy,1,c1", "UndoRowEdit 1 1"},
+         "a1,0,c1",
+         3,
+         1},
+        {"a refused OnShowEditor leaves the editor closed and the edits open",
+         1,
+         1,
+         [](GridCheckInsert &G) {
+             G.Grid.SetAlwaysShowEditor(false);
+             G.RefuseShowEditor = true;
+             G.Grid.SetFocus();
+             G.Type("q");
+             EXPECT_FALSE(G.Grid.EditorEnabled());
+             EXPECT_TRUE(G.Grid.CellEditing());
+             EXPECT_TRUE(G.Grid.RowEditing());
+             G.Key(VK_DOWN);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "ShowEditor 1 1", "EndCellEdit 1 1",
+          "EndRowEdit 1", "RowChanged 1 2"},
+         "a1,0,c1",
+         1,
+         2},
+    };
+    RunScenarios(*this, gmEdit, Cases, Row1);
 }
 
 // The box stands over the current check cell, takes its settings from the

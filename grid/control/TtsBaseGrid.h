@@ -1917,7 +1917,10 @@ private:
     // The top-left cell that shows the display cell, the view moved as
     // little as it can.
     TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
-    void HandPressToControl(int32_t X, int32_t Y, uint32_t Keys);
+    // Hands a press (or, with WM_LBUTTONDBLCLK, a double click) at grid
+    // point (X, Y) to the in-cell control; false when the control is not
+    // showing there.
+    bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     bool MouseToCheckBox(TWMMouse &Message);
     void ControlCellLoaded(const TtsDrawData &DD);
     // The control's reports.
@@ -2003,9 +2006,16 @@ public:
     virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
     virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
     virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
-    // One step of a held spin button on the cell's value; it works through
-    // the in-cell editor, so without one nothing changes.
+    // One step of a held spin button on the cell's value, made through the
+    // in-cell editor as an edit of the user's.
     virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    // The stepped value of a text or picture cell, or no value when the step
+    // changes nothing; Pos and Len give the changed number's byte place.
+    Variant IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, int32_t &Len,
+                               int32_t &Pos);
+    Variant IncrementPictureValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    void CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value, int32_t &Len,
+                             int32_t &Pos);
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
     virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
@@ -2024,6 +2034,10 @@ public:
     bool HeadingDrawnPressed() const { return FHeadingPressed; }
     // Whether the heading of a display column is held down as a whole cell.
     bool HeadingHeldAsCell(int32_t ACol) const;
+    // The heading's small button and sort picture, drawn over its text.
+    virtual void DrawHeadingButton(TCanvas *Canvas, int32_t ACol, const TtsDrawData &DD);
+    void DrawHeadingButtonUp(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
+    void DrawHeadingButtonDown(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
 
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.

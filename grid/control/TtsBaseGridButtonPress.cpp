@@ -10,8 +10,13 @@
 // Buttons are drawn by the cell painting from the hot and pressed cells
 // kept here, so a change of state asks for the cell to be painted again.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomButton.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/support/TSCommon.h"
+#include "grid/support/TSMask.h"
+#include "grid/support/TtsImageList.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TMouse.h"
@@ -40,7 +45,6 @@ bool DropDownButton(TtsButtonType T)
 
 bool TtsBaseGrid::MouseOverCombo(int32_t, int32_t) { return false; }
 void TtsBaseGrid::DateTimePopupButton(int32_t, int32_t) {}
-void TtsBaseGrid::CheckSpinIncrement(int32_t, int32_t, TtsSpinButton) {}
 
 // ---- Hit tests ----
 
@@ -456,6 +460,150 @@ void TtsBaseGrid::SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, Tt
 {
     DoSpinRepeat(DataCol, Variant(DataRow), Count, Button);
     CheckSpinIncrement(DataCol, DataRow, Button);
+}
+
+// ---- Spin steps ----
+
+void TtsBaseGrid::CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button)
+{
+    if (!(GiveCellSpinOptions(DataCol, DataRow) & SpinOptionBit(spoAutoIncrement)))
+        return;
+    TtsControlType Type = GiveCellControlType(DataCol, DataRow);
+    if (Type == ctNone || Type == ctCheck)
+        return;
+    TtsCurrentCell *Cell = CurrentCell();
+    if (!FEditorEnabled) {
+        if (!InternalShowEditor(tsNone, false))
+            return;
+        Cell->SetSelLength(0);
+        // The buffer only mirrors the stored value while no edit is open;
+        // an open edit's value is all there is of it and stays.
+        if (!FCellEditing)
+            Cell->ClearBuffer();
+    }
+    int32_t Pos = 0;
+    int32_t Len = 0;
+    Variant Value;
+    if (Type == ctText) {
+        Value = IncrementTextValue(DataCol, DataRow, Button, Len, Pos);
+    } else if (Type == ctPicture) {
+        Value = IncrementPictureValue(DataCol, DataRow, Button);
+        if (Value.IsString() && !VariantEqual(Value, Cell->GetValue()))
+            Len = static_cast<int32_t>(Value.AsString().size());
+    }
+    auto Changes = [&] { return !Value.IsEmpty() && !VariantEqual(Value, Cell->GetValue()); };
+    if (!Changes())
+        return;
+    bool Accept = true;
+    DoSpinIncrement(DataCol, Variant(DataRow), Button, Value, Pos, Len, Accept);
+    if (!Accept || !Changes() || !StartShowEditor(false))
+        return;
+    Value = CheckStrValue(Type, Value);
+    SetControlValue(Value, true, true);
+    if (Type == ctText && FActiveControl && FActiveControl->IsEditControl()) {
+        // The caret goes just after the changed number.
+        TtsGridEditBox *Box = EditControl()->EditBox();
+        int32_t Caret = static_cast<int32_t>(Box->Text().size()) + Pos + Len -
+                        static_cast<int32_t>(VarToStr(Value).size());
+        Box->SetSelByteStart(std::clamp(Caret, 0, static_cast<int32_t>(Box->Text().size())));
+        Box->TextPosToSelStart();
+    }
+}
+
+Variant TtsBaseGrid::IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button,
+                                        int32_t &Len, int32_t &Pos)
+{
+    double Step = GiveCellSpinIncrement(DataCol, DataRow);
+    if (Button == spbDecrement)
+        Step = -Step;
+    TtsGridEditBox *Box = EditControl()->EditBox();
+    // An empty text steps from 0.
+    const bool Empty = Box->Text().empty();
+    const AnsiString Text = Empty ? AnsiString(1, '0') : Box->Text();
+    const int32_t Caret = Empty ? 0 : Box->CaretPos();
+    AnsiString Stepped = IncStrAtPos(Text, Caret, Pos, Len, Step);
+    Variant Value(Stepped);
+    if (Stepped != Box->Text())
+        CheckIncrementValue(DataCol, DataRow, Value, Len, Pos);
+    return Value;
+}
+
+void TtsBaseGrid::CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value,
+                                      int32_t &Len, int32_t &Pos)
+{
+    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs());
+    AnsiString Name = GiveCellMaskName(DataCol, DataRow);
+    TtsMaskItem *Mask = Defs && !Name.empty() ? Defs->GetMask(Name) : nullptr;
+    if (!Mask || !(Mask->GetAutoFill() & MaskCheckBit(mcOnEdit)))
+        return;
+    const AnsiString NewText = VarToStr(Value);
+    const AnsiString OldText = EditControl()->EditBox()->Text();
+    auto Valid = [&](const AnsiString &T, bool Full) {
+        AnsiString Insert;
+        return Mask->ValidInput(T, Insert, static_cast<int32_t>(T.size()) + 1, Full, false);
+    };
+    const int32_t NewSize = static_cast<int32_t>(NewText.size());
+    Pos = std::clamp(Pos, 0, NewSize);
+    Len = std::clamp(Len, 0, NewSize - Pos);
+    AnsiString Number = NewText.substr(static_cast<size_t>(Pos), static_cast<size_t>(Len));
+    // The old number stood at the same place, as long as the text then was.
+    int32_t OldLen = Len - (NewSize - static_cast<int32_t>(OldText.size()));
+    AnsiString Old;
+    if (Pos < static_cast<int32_t>(OldText.size()) && OldLen > 0)
+        Old = OldText.substr(static_cast<size_t>(Pos), static_cast<size_t>(OldLen));
+    AnsiString Padded = PadNumber(Old, Number);
+    AnsiString Prefix = NewText.substr(0, static_cast<size_t>(Pos));
+    AnsiString Suffix = NewText.substr(static_cast<size_t>(Pos + Len));
+    auto UsePadded = [&] {
+        AnsiString Whole = Prefix;
+        Whole += Padded;
+        Whole += Suffix;
+        Value = Variant(Whole);
+        Len = static_cast<int32_t>(Padded.size());
+    };
+    if (Len != NewSize && Valid(Prefix + Padded, false)) {
+        UsePadded();
+        return;
+    }
+    if (!Valid(NewText, true) && Valid(Prefix + Padded, true)) {
+        UsePadded();
+        return;
+    }
+    if (Valid(NewText, true))
+        return; // the new text stands as it is
+    // Neither passes in full: a valid beginning will do.
+    if (Valid(NewText, false))
+        return;
+    if (Valid(Prefix + Padded, false)) {
+        UsePadded();
+        return;
+    }
+    Value = Variant();
+}
+
+Variant TtsBaseGrid::IncrementPictureValue(int32_t, int32_t, TtsSpinButton Button)
+{
+    auto *List = dynamic_cast<TtsImageList *>(FImageList);
+    if (!List)
+        return Variant();
+    Variant Current = CurrentCell()->GetValue();
+    if (Current.IsEmpty())
+        Current = Variant(AnsiString());
+    if (!Current.IsString())
+        return Variant();
+    Variant Next = Button == spbIncrement ? List->NextIndex(Current) : List->PrevIndex(Current);
+    if (Next.IsEmpty())
+        return Variant();
+    TtsImage *Image = List->GetImage(Next);
+    if (!Image)
+        return Variant();
+    AnsiString SetName = Trim(Image->GetSetName());
+    AnsiString Name = Trim(Image->GetName());
+    if (SetName.empty())
+        return Variant(Name);
+    SetName += '.';
+    SetName += Name;
+    return Variant(SetName);
 }
 
 // ---- Heading buttons ----

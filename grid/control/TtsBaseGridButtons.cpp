@@ -438,3 +438,122 @@ int32_t TtsBaseGrid::GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t
         return 2;
     return 0;
 }
+
+// ---- The heading's small button ----
+
+void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData &DD)
+{
+    TtsCol *Col = ACol >= 1 && ACol < ColCount() ? FGridCols->Col(DD.DataCol) : nullptr;
+    if (!DD.HasButton || !Col)
+        return;
+    const TRect &B = DD.ButtonRect;
+    bool Small = ButtonInColHeading(ACol);
+    bool Right = DD.HorzAlignment == htaRight;
+    C->Brush()->SetColor(GiveCellColor(DD.DataCol, 0, false));
+    if (Small) {
+        TRect Clear{B.Left - 1 + (Right ? 2 : 0), B.Top, std::min(B.Right + 1, DD.CellRect.Right),
+                    B.Bottom - 1};
+        if (!Empty(Clear))
+            C->FillRect(Clear);
+    }
+    // Only the held heading's picture sinks: only its cell is painted again
+    // when the press starts and ends.
+    bool Held = FHeadingDownCol == DD.DataCol && FHeadingPressed;
+    int32_t P = Held ? 1 : 0;
+    TBitmap *Picture = nullptr;
+    switch (Col->SortPicture()) {
+    case spUp:
+        Picture = TSGridUnit::Bitmap(ubSortUp);
+        break;
+    case spDown:
+        Picture = TSGridUnit::Bitmap(ubSortDown);
+        break;
+    case spBullet:
+        Picture = TSGridUnit::Bitmap(ubSortBullet);
+        break;
+    default:
+        break;
+    }
+    if (Picture && !Picture->Empty()) {
+        int32_t S = Right && Col->SortPicture() != spBullet ? 1 : 0;
+        TRect Source{0, 0, std::min(B.Width() - P - 2, 11), std::min(13 - P, B.Height() - P - 1)};
+        Source.Right = std::min(Source.Right, Picture->Width());
+        Source.Bottom = std::min(Source.Bottom, Picture->Height());
+        if (!Empty(Source)) {
+            TRect Target{B.Left + P - S + 2, B.Top + P, 0, 0};
+            Target.Right = Target.Left + Source.Width();
+            Target.Bottom = Target.Top + Source.Height();
+            C->BrushCopy(Target, Picture, Source, clBlack);
+        }
+    }
+    if (!Small)
+        return;
+    TColor KeptColour = C->Pen()->Color();
+    int32_t KeptWidth = C->Pen()->Width();
+    TPenStyle KeptStyle = C->Pen()->Style();
+    struct Restore
+    {
+        TCanvas *C;
+        TColor Colour;
+        int32_t Width;
+        TPenStyle Style;
+        ~Restore()
+        {
+            C->Pen()->SetColor(Colour);
+            C->Pen()->SetWidth(Width);
+            C->Pen()->SetStyle(Style);
+        }
+    } Guard{C, KeptColour, KeptWidth, KeptStyle};
+    C->Pen()->SetWidth(1);
+    C->Pen()->SetStyle(psSolid);
+    if (Held && FHeadingByButton)
+        DrawHeadingButtonDown(C, DD, ACol);
+    else
+        DrawHeadingButtonUp(C, DD, ACol);
+}
+
+void TtsBaseGrid::DrawHeadingButtonUp(TCanvas *C, const TtsDrawData &DD, int32_t ACol)
+{
+    const TRect &B = DD.ButtonRect;
+    const int32_t L = B.Left, T = B.Top, W = B.Width(), H = B.Height();
+    auto Line = [C](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+        C->MoveTo(X1, Y1);
+        C->LineTo(X2, Y2);
+    };
+    C->Pen()->SetColor(clBtnFace);
+    if (DD.HorzAlignment == htaRight) {
+        if (W >= 14)
+            Line(B.Right - 1, T - 1, B.Right - 1, std::min(H, 14));
+    } else {
+        Line(L - 1, T - 1, L - 1, std::min(H, 14));
+    }
+    C->Pen()->SetColor(clWhite);
+    Line(L, T, L, std::min(H, 13));
+    Line(L, T - 1, L + std::min(W, 13), T - 1);
+    if (H < 3 || W < 2)
+        return;
+    C->Pen()->SetColor(clBtnShadow);
+    if (H > 13)
+        Line(L, T + 12, L + std::min(W, 13), T + 12);
+    if (W >= 14 && !HeadingHeldAsCell(ACol))
+        Line(L + 13, T + 12, L + 13, T - 1);
+}
+
+void TtsBaseGrid::DrawHeadingButtonDown(TCanvas *C, const TtsDrawData &DD, int32_t)
+{
+    const TRect &B = DD.ButtonRect;
+    const int32_t L = B.Left, T = B.Top, W = B.Width(), H = B.Height();
+    bool Right = DD.HorzAlignment == htaRight;
+    auto Line = [C](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+        C->MoveTo(X1, Y1);
+        C->LineTo(X2, Y2);
+    };
+    C->Pen()->SetColor(clBlack);
+    Line(L + std::min(W, Right ? 13 : 14), T - 1, L, T - 1);
+    Line(L, T - 1, L, std::min(H, 14));
+    C->Pen()->SetColor(clBtnShadow);
+    if (Right && DD.CellRect.Right >= L + 13)
+        Line(L + 13, T + 12, L + 13, T - 1);
+    if (T + 14 < B.Bottom)
+        Line(L + 1, T + 12, L + std::min(W, 13) + 1, T + 12);
+}

@@ -164,6 +164,12 @@ void TtsBaseGrid::GetHeadDrawData(int32_t ACol, TtsDrawData &DD)
             DD.TextRect.Bottom -= 1;
     }
     DD.TextRect.Right -= 1;
+    // The text sinks with a heading held down as a whole.
+    bool HeldAsCell = HeadingHeldAsCell(ACol);
+    if (HeldAsCell) {
+        DD.TextRect.Left += 1;
+        DD.TextRect.Top += 1;
+    }
     DD.ButtonRect = TRect{};
     TtsCol *Col = ACol >= 1 ? FGridCols->Col(DD.DataCol) : nullptr;
     if (!Col) {
@@ -188,6 +194,10 @@ void TtsBaseGrid::GetHeadDrawData(int32_t ACol, TtsDrawData &DD)
         Width = DD.CellRect.Right - X;
     }
     int32_t Bottom = std::min(DD.CellRect.Bottom + 1, GetHeadingHeight() + DD.CellRect.Top - 1);
+    if (HeldAsCell) {
+        Width += 1;
+        Bottom -= 1;
+    }
     DD.ButtonRect = TRect{X, DD.CellRect.Top + 1, X + Width, Bottom + 1};
 }
 
@@ -328,15 +338,20 @@ void TtsBaseGrid::DrawHeadingText(int32_t ACol, const TRect &)
     TCanvas *C = DrawCanvas();
     C->Brush()->SetColor(DD.Color);
     C->SetFont(DD.Font);
-    if (DD.TextRect.Width() >= 3 && !Text.empty())
-        DisplayText(*C, Text.c_str(), GetHeadingHeight(),
-                    WrappedTextRect(*C, DD, GetHeadingHeight()), DD.TextRect.Left + 3,
-                    DD.TextRect.Top, HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,
+    if (DD.TextRect.Width() >= 3 && !Text.empty()) {
+        TRect R = WrappedTextRect(*C, DD, GetHeadingHeight());
+        // A held heading's sunken text may use the pixel its edge gave up.
+        if (DD.HorzAlignment != htaLeft && FHeadingDownCol >= 0 && !ButtonInColHeading(ACol))
+            R.Right += 1;
+        DisplayText(*C, Text.c_str(), GetHeadingHeight(), R, DD.TextRect.Left + 3, DD.TextRect.Top,
+                    HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,
                     DD.WordWrap != wwOff, Accel);
+    }
     if (DD.Is3D && !HeadingHeldAsCell(ACol)) {
         TRect Edge = DD.CellRect;
         C->DrawEdge(Edge, BDR_RAISEDINNER, BF_TOPLEFT);
     }
+    DrawHeadingButton(C, ACol, DD);
 }
 
 // ---- Data cells ----

@@ -425,6 +425,13 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                 FSizingDblClick = true;
                 SetMouseCapture(true);
                 MouseDownResize();
+            } else if (Col == FCurDisplayCol && Row == FCurDisplayRow &&
+                       HandPressToControl(X, Y, MK_LBUTTON, WM_LBUTTONDBLCLK)) {
+                // The control standing over the cell had the first press;
+                // it reports the double click (or takes it as a press, when
+                // it has no use for double clicks), and the release is no
+                // click of the grid's.
+                FMouseConsumed = true;
             } else {
                 struct Flag
                 {

@@ -4,6 +4,7 @@
 // drawing either twice gives back the pixels under it.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCustomGridControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,9 @@ struct PaintOff
 
 } // namespace
 
-bool TtsBaseGrid::IsFocused() { return Focused(); }
+// The in-cell control holds the focus while a cell is edited; the grid
+// counts as focused then too.
+bool TtsBaseGrid::IsFocused() { return Focused() || (FActiveControl && FActiveControl->Focused()); }
 
 // ---- Sizing zones ----
 

@@ -386,17 +386,17 @@ void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
     SetControlValue(FLoadedValue, false, false);
 }
 
-void TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys)
+bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
     if (!FControlShown || !FEditorEnabled || !FActiveControl)
-        return;
+        return false;
     MakeGridControlVisible();
     TtsCustomGridControl *A = FActiveControl;
     if (!A->GetVisible())
-        return;
+        return false;
     TRect B = A->ControlWindow()->BoundsRect();
     if (X < B.Left || X >= B.Right || Y < B.Top || Y >= B.Bottom)
-        return;
+        return false;
     // The press the grid had becomes the control's, so that the caret goes
     // where the user pointed and a second press forms a double click.
     struct Forwarding
@@ -406,8 +406,9 @@ void TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys)
         ~Forwarding() { Flag = false; }
     } Guard(FForwardingMouse);
     intptr_t Pos = ((X - B.Left) & 0xFFFF) | (static_cast<intptr_t>((Y - B.Top) & 0xFFFF) << 16);
-    A->ControlWindow()->Perform(WM_LBUTTONDOWN, Keys, Pos);
+    A->ControlWindow()->Perform(Msg, Keys, Pos);
     A->ControlWindow()->MouseDownInControl = false;
+    return true;
 }
 
 // The check box that took a press from the grid holds the mouse as the

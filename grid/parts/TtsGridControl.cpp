@@ -116,6 +116,7 @@ void TtsGridControl::WMLButtonDown(TWMMouse &Message)
         return;
     }
     LastPressLackedButton = (Message.Keys & MK_LBUTTON) == 0;
+    FPressMarked = true;
     LastDownTick = Now;
     LastDownX = Message.XPos;
     LastDownY = Message.YPos;
@@ -130,13 +131,19 @@ void TtsGridControl::WMLButtonDblClk(TWMMouse &Message)
         DblClick();
         TCustomControl::WMLButtonDblClk(Message);
     } else {
+        FPressMarked = true;
         TCustomControl::WMLButtonDown(Message);
     }
 }
 
 void TtsGridControl::WMLButtonUp(TWMMouse &Message)
 {
-    ClickPending = MouseDownInControl || Focused();
+    // Only the release of a single press is a click: the one ending a
+    // double click is not.
+    if (FPressMarked) {
+        FPressMarked = false;
+        ClickPending = MouseDownInControl || Focused();
+    }
     TCustomControl::WMLButtonUp(Message);
 }
 

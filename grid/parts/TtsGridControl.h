@@ -111,4 +111,6 @@ protected:
 private:
     TCanvas *FPaintCanvas = nullptr;
     bool FCanvasPrepared = false;
+    // A single press reached the control; its release may be a click.
+    bool FPressMarked = false;
 };

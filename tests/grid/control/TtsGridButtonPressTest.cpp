@@ -3,7 +3,10 @@
 // mouse status is while a button is held, how a held spin button repeats
 // by the layer's clock, how a heading shows pressed only while the mouse
 // stays on it, and how the wheel scrolls.
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/TSMask.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -283,7 +286,6 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
 
 TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
 {
-    GTEST_SKIP() << "open fault: with the in-cell editor a held spin button steps only once";
     Grid.SetCurrentCell(3, 5);
     const int32_t X = ButtonX(3);
     auto Tick = [&](uint32_t After) {
@@ -332,6 +334,91 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
     Up(X, LowerY(5));
     EXPECT_EQ(Log, (std::vector<std::string>{"SpinDown 3 5 2", "SpinRepeat 3 5 1 2",
                                              "SpinClick 3 5 2", "SpinUp 3 5 2"}));
+}
+
+// A spin press steps the number at the editor's caret by the cell's
+// increment, through the editor as the user's edit, unless the cell asks
+// for no stepping, the application refuses the step or the cell's mask
+// cannot hold the result.
+TEST_F(GridButtons, ASpinPressStepsTheNumberAtTheCaret)
+{
+    TtsMaskDefs Defs{nullptr};
+    TtsMask *Two = Defs.Masks().Add();
+    Two->SetName("Two");
+    Two->SetPicture("##");
+    Two->SetEvaluate(MaskCheckBit(mcOnEdit));
+    Grid.SetMaskDefs(&Defs);
+    Grid.SetStoreData(true);
+    const TtsSpinOptions Step = SpinOptionBit(spoAutoIncrement);
+    struct Case
+    {
+        const char *Name;
+        const char *Start;
+        double Increment;
+        TtsSpinOptions Options;
+        const char *Mask;
+        bool Upper;
+        int32_t Presses;
+        const char *Want;
+    };
+    const std::vector<Case> Cases{
+        {"an empty text steps from 0", "", 1, Step, "", true, 1, "1"},
+        {"the lower half steps down", "5", 1, Step, "", false, 1, "4"},
+        {"below zero", "0", 1, Step, "", false, 1, "-1"},
+        {"the decimals stay", "1.50", 0.25, Step, "", true, 1, "1.75"},
+        {"each press steps on from the caret after the number", "9", 1, Step, "", true, 2, "11"},
+        {"a cell without stepping keeps its value", "5", 1, SpinOptionBit(spoAutoRepeat), "", true,
+         1, "5"},
+        {"the mask's width is kept", "05", 1, Step, "Two", true, 1, "06"},
+        {"a step the mask cannot hold changes nothing", "99", 1, Step, "Two", true, 1, "99"},
+    };
+    int32_t Edits = 0;
+    Grid.OnCellEdit = [&](TObject *, int32_t, int32_t, bool ByUser) {
+        EXPECT_TRUE(ByUser);
+        ++Edits;
+    };
+    for (const Case &C : Cases) {
+        Grid.Col(3)->SetSpinIncrement(C.Increment);
+        Grid.Col(3)->SetSpinOptions(C.Options);
+        Grid.Col(3)->SetMaskName(C.Mask);
+        Grid.SetCurrentCell(1, 1);
+        Grid.SetCellValue(3, 5, Variant(AnsiString(C.Start)));
+        Edits = 0;
+        for (int32_t I = 0; I < C.Presses; ++I) {
+            const int32_t Y = C.Upper ? UpperY(5) : LowerY(5);
+            Down(ButtonX(3), Y);
+            Up(ButtonX(3), Y);
+        }
+        bool Changed = std::string(C.Want) != C.Start;
+        EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), C.Want) << C.Name;
+        EXPECT_EQ(VarToStr(Grid.GetCellValue(3, 5)), C.Want) << C.Name << ": stored";
+        EXPECT_EQ(Edits, Changed ? C.Presses : 0) << C.Name;
+    }
+
+    // The application sees each step first and may change or refuse it.
+    Grid.Col(3)->SetMaskName("");
+    Grid.Col(3)->SetSpinOptions(Step);
+    Grid.SetCurrentCell(1, 1);
+    Grid.SetCellValue(3, 5, Variant(AnsiString("7")));
+    std::vector<std::string> Seen;
+    bool Refuse = false;
+    Grid.OnSpinIncrement = [&](TObject *, int32_t, int32_t, TtsSpinButton, Variant &Value,
+                               int32_t &Pos, int32_t &Len, bool &Accept) {
+        Seen.push_back(VarToStr(Value) + " " + std::to_string(Pos) + " " + std::to_string(Len));
+        if (Refuse)
+            Accept = false;
+        else
+            Value = Variant(AnsiString("42"));
+    };
+    Down(ButtonX(3), UpperY(5));
+    Up(ButtonX(3), UpperY(5));
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "42");
+    Refuse = true;
+    Down(ButtonX(3), UpperY(5));
+    Up(ButtonX(3), UpperY(5));
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "42");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"8 0 1", "43 0 2"}));
+    Grid.SetMaskDefs(nullptr);
 }
 
 TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)
@@ -423,10 +510,75 @@ TEST_F(GridButtons, ASmallHeadingButtonIsHitOnlyOnItsTop14Pixels)
     EXPECT_NE(Log.at(2), "HeadingClick 2");
 }
 
+// The small heading button's frame: raised with a white top-left and a
+// shadowed right edge, pressed with a black top-left while held on it.
+TEST_F(GridButtons, ASmallHeadingButtonIsFramedRaisedAndPressed)
+{
+    Grid.SetHeadingButton(hbButton);
+    Grid.SetHeadingHeight(30);
+    TtsDrawData DD;
+    Grid.GetDrawData(2, 0, false, DD);
+    const int32_t L = DD.ButtonRect.Left;
+    const int32_t T = DD.ButtonRect.Top;
+    ASSERT_GE(DD.ButtonRect.Width(), 14);
+    auto At = [&](int32_t X, int32_t Y) {
+        Grid.Update();
+        return Grid.CopyWindowImage()->Pixel(X, Y);
+    };
+    EXPECT_EQ(At(L, T + 5), Rgb(clWhite)) << "raised: white left edge";
+    EXPECT_EQ(At(L + 5, T - 1), Rgb(clWhite)) << "raised: white top edge";
+    EXPECT_EQ(At(L + 13, T + 5), Rgb(clBtnShadow)) << "raised: shadowed right edge";
+    EXPECT_EQ(At(L + 5, T + 12), Rgb(clBtnShadow)) << "raised: shadowed bottom edge";
+    Down(L + 5, T + 5);
+    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    EXPECT_EQ(At(L, T + 5), Rgb(clBlack)) << "pressed: black left edge";
+    EXPECT_EQ(At(L + 5, T - 1), Rgb(clBlack)) << "pressed: black top edge";
+    Up(L + 5, T + 5);
+    EXPECT_EQ(At(L, T + 5), Rgb(clWhite)) << "raised again";
+}
+
+// A heading held down as a whole sinks its text by one pixel right and
+// down, and lifts it back at the release.
+TEST_F(GridButtons, AHeldHeadingSinksItsTextByOnePixel)
+{
+    Grid.SetHeadingButton(hbCell);
+    Grid.SetHeadingHeight(20);
+    Grid.Col(2)->SetHeading("Hg");
+    struct Box
+    {
+        int32_t Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1;
+        bool operator==(const Box &) const = default;
+    };
+    // The dark pixels of the text inside the heading cell, its edges left out.
+    auto TextBox = [&] {
+        Grid.Update();
+        auto Image = Grid.CopyWindowImage();
+        Box B;
+        for (int32_t Y = 2; Y < 18; ++Y)
+            for (int32_t X = ColX(2) + 2; X < ColX(2) + ColW - 3; ++X)
+                if (Image->Pixel(X, Y) == Rgb(clBlack)) {
+                    B.Left = std::min(B.Left, X);
+                    B.Top = std::min(B.Top, Y);
+                    B.Right = std::max(B.Right, X);
+                    B.Bottom = std::max(B.Bottom, Y);
+                }
+        return B;
+    };
+    const Box Up1 = TextBox();
+    ASSERT_GE(Up1.Right, Up1.Left) << "the heading shows its text";
+    Down(ColX(2) + 30, 5);
+    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    const Box Held = TextBox();
+    EXPECT_EQ(Held.Left, Up1.Left + 1);
+    EXPECT_EQ(Held.Top, Up1.Top + 1);
+    EXPECT_EQ(Held.Right, Up1.Right + 1);
+    EXPECT_EQ(Held.Bottom, Up1.Bottom + 1);
+    Up(ColX(2) + 30, 5);
+    EXPECT_EQ(TextBox(), Up1);
+}
+
 TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
 {
-    GTEST_SKIP() << "open fault: with the in-cell editor the release after a double click "
-                    "still reports a click";
     const int32_t Cell = cpCell;
     const int32_t RowBar = cpRowBar;
     struct Case
@@ -471,6 +623,31 @@ TEST_F(GridButtons, DoubleClicksReportTheCellAndConsumeTheRelease)
     Down(Edge, 5, true);
     Up(Edge, 5);
     EXPECT_EQ(Log, std::vector<std::string>{});
+}
+
+// As the mouse gives them, the second press and its release reach the
+// editor the first press showed over the cell: it reports the double click
+// once and its release is no click.
+TEST_F(GridButtons, ADoubleClickOnTheEditorReportsNoClickOnItsRelease)
+{
+    Grid.SetCurrentCell(1, 1);
+    const int32_t X = ColX(5) + 10;
+    const int32_t Y = RowY(3) + 5;
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    Clock::Advance(100);
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"Click", Str("ClickCell", {5, 3, 5, 3, cpCell, cpCell}),
+                                        "DblClick", Str("DblClickCell", {5, 3, cpCell})}));
+    // A press after the double-click time is a click again.
+    Log.clear();
+    Clock::Advance(GetDoubleClickTime() + 1);
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"Click", Str("ClickCell", {5, 3, 5, 3, cpCell, cpCell})}));
 }
 
 TEST_F(GridButtons, RightClicksMakeAnUnselectedCellCurrent)

@@ -647,3 +647,28 @@ TEST(GridScrollBars, ASingleTallRowShowsNoBar)
     G.UpdateScrollRange();
     EXPECT_TRUE(G.VertScrollBarShown());
 }
+
+// A top-left before the first scrolling column or row (the report grid asks
+// for row -1) stops at the first one instead of reaching the geometry.
+TEST(GridScrollBars, ATopLeftBeforeTheFirstCellStopsAtIt)
+{
+    TtsGrid G(nullptr);
+    G.SetBorderStyle(bsNone);
+    G.SetCols(10);
+    G.SetRows(100);
+    G.SetBounds(0, 0, 200, 200);
+    G.Show();
+    G.Update();
+    G.SetTopLeft(5, 30);
+    ASSERT_EQ(G.TopRow(), 30);
+    struct Case
+    {
+        int32_t Left, Top;
+    };
+    for (Case C : {Case{5, -1}, Case{-3, 30}, Case{-3, -1}, Case{0, 0}}) {
+        G.SetTopLeft(5, 30);
+        G.SetTopLeft(C.Left, C.Top);
+        EXPECT_EQ(G.TopRow(), C.Top < 1 ? 1 : C.Top) << C.Left << " " << C.Top;
+        EXPECT_EQ(G.LeftCol(), C.Left < 1 ? 1 : 5) << C.Left << " " << C.Top;
+    }
+}

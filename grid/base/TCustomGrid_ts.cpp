@@ -1,4 +1,5 @@
 #include "grid/base/TCustomGrid_ts.h"
+#include "platform/vcl/TForm.h"
 #include "grid/base/TInplaceEdit.h"
 #include "platform/vcl/Clock.h"
 
@@ -64,8 +65,13 @@ void TCustomGrid_ts::CreateParams(TCreateParams &Params)
     if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
         Params.Style |= WS_HSCROLL;
     Params.WindowClassStyle = CS_DBLCLKS;
-    if (FBorderStyle == bsSingle)
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
+    // A single border is sunken in the 3D look, a plain line without it.
+    if (FBorderStyle == bsSingle) {
+        if (Ctl3D())
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
 }
 
 // ---- Properties ----
@@ -774,8 +780,11 @@ bool TCustomGrid_ts::CanEditShow()
 
 bool TCustomGrid_ts::IsActiveControl()
 {
-    // The editor holds the focus on the grid's behalf, so the grid counts
-    // as active while any window inside it has the focus.
+    // On a form the editor reports the grid as the form's focused control;
+    // without one the grid counts as active while any window inside it has
+    // the focus.
+    if (TForm *Form = GetParentForm(this))
+        return Form->ActiveControl() == this;
     for (TControl *C = TWinControl::FocusedControl(); C; C = C->Parent())
         if (C == this)
             return true;
@@ -1887,6 +1896,12 @@ void TCustomGrid_ts::CMFontChanged(TMessage &Message)
     if (FInplaceEdit)
         FInplaceEdit->SetFont(Font());
     TCustomControl::CMFontChanged(Message);
+}
+
+void TCustomGrid_ts::CMCtl3DChanged(TMessage &Message)
+{
+    TCustomControl::CMCtl3DChanged(Message);
+    RecreateWnd();
 }
 
 void TCustomGrid_ts::WMSize(TWMSize &Message)

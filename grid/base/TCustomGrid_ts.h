@@ -223,6 +223,8 @@ protected:
     void WMCommand(TWMCommand &Message) override;
     void WMLButtonDown(TWMMouse &Message) override;
     void CMFontChanged(TMessage &Message) override;
+    // A new look takes a new frame.
+    void CMCtl3DChanged(TMessage &Message) override;
     void WMTimer(TWMTimer &Message) override;
     void WMHScroll(TWMScroll &Message) override;
     void WMVScroll(TWMScroll &Message) override;

@@ -118,7 +118,8 @@ void TCustomGrid_ts::Paint()
         EdgesB |= BF_TOP;
     }
     bool Designing = InState(csDesigning);
-    bool Active = Focused();
+    // The editor may hold the focus for the grid: the grid stays active.
+    bool Active = IsActiveControl();
     auto Cells = [&](int32_t ACol, int32_t ARow, int32_t StartX, int32_t StartY, int32_t StopX,
                      int32_t StopY, TColor Colour, TGridDrawState PassState) {
         int64_t CurY = StartY;
@@ -157,7 +158,7 @@ void TCustomGrid_ts::Paint()
                     C->FillRect(Where);
                 }
                 DrawCell(Col, Row, Where, State);
-                if (FDefaultDrawing && (State & gdFixed) && (EdgesA | EdgesB)) {
+                if (FDefaultDrawing && (State & gdFixed) && Ctl3D() && (EdgesA | EdgesB)) {
                     TRect Edge = Where;
                     if (!(EdgesA & BF_RIGHT))
                         Edge.Right += H.LineExtent;

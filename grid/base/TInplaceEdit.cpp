@@ -2,6 +2,7 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/WindowPos.h"
 
@@ -266,6 +267,20 @@ void TInplaceEdit::DoExit()
 
 void TInplaceEdit::WndProc(TMessage &Message)
 {
+    if (Message.Msg == WM_SETFOCUS) {
+        // The editor holds the focus for the grid: its form counts the grid
+        // as its focused control, and a form that refuses the grid leaves
+        // the editor's focus unhandled.
+        TForm *Form = GetParentForm(this);
+        if (Form && FGrid && !Form->SetFocusedControl(FGrid))
+            return;
+        if (Form && FGrid) {
+            TWMSetFocus M{Message.Msg, reinterpret_cast<HWND>(Message.WParam), 0};
+            WMSetFocus(M);
+            Message.Result = M.Result;
+            return;
+        }
+    }
     if (Message.Msg == WM_LBUTTONDOWN) {
         // The press that showed the editor and this one make a double click.
         if (FClickTime != 0 && GetMessageTime() - FClickTime < GetDoubleClickTime())

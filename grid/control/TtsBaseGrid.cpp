@@ -2257,7 +2257,6 @@ void TtsBaseGrid::CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow)
 
 // ---- Operations the later parts of the grid fill in ----
 
-void TtsBaseGrid::SetControlCheckBoxValues() {}
 void TtsBaseGrid::CheckCombo() {}
 void TtsBaseGrid::InitDateTime() {}
 void TtsBaseGrid::CheckSetMask(int32_t, int32_t) {}

@@ -38,6 +38,7 @@ class TtsCustomButton;
 class TtsCurrentCell;
 class TtsCustomGridControl;
 class TtsEditGridControl;
+class TtsCheckGridControl;
 class TtsCombo;
 class TtsComboGrid;
 class TtsDateTimeDefComponent;
@@ -1062,8 +1063,24 @@ public:
     void SetScrolled(bool Value) { FScrolled = Value; }
     // Cell buttons: the grid's button object for a kind, made on first use,
     // and the button's looks.
+    // A column's own normal button serves its cells in place of the
+    // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    // A button object going away is no longer the current one.
+    void ButtonDestroyed(const TtsCustomButton *Button)
+    {
+        if (FCurrentButton == Button)
+            FCurrentButton = nullptr;
+    }
+    // The grid's normal and combo buttons with a picture of the program's
+    // (kept as a copy); destroyed, the built-in ones come back on next use.
+    void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                             int32_t Height);
+    void CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                            int32_t Height);
+    void DestroyDefaultButton();
+    void DestroyDefaultCombo();
     void DrawButtonInCell(TtsDrawData &DD, bool Selected);
     void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
     void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
@@ -1397,6 +1414,15 @@ protected:
     void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
     void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
     void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    // A check-box cell: its state's picture centred in the content area.
+    void DrawCheck(const Variant &Value, TtsDrawData &DD, bool Selected);
+    TBitmap *GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &Source);
+    static TRect CalcCheckRect(bool Is3D, const TRect &Source, const TRect &R, int32_t Margin);
+    void DrawCheckOnCanvas(const TRect &Target, TBitmap *Bitmap, const TRect &Source,
+                           uint32_t CopyMode);
+    // What an empty cell of a kind shows: no text, a grayed check box, no
+    // picture.
+    static Variant EmptyCellValue(TtsControlType ControlType);
     // The rectangle a cell's text is laid out in: the text rectangle, less
     // the text margin at the bottom for lines wrapped to the bottom.
     TRect WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height);
@@ -1602,6 +1628,8 @@ private:
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
     TtsCustomButton *FCurrentButton = nullptr;
     TGridCoord FButtonDownCell{-1, -1};
     TGridCoord FButtonUpCell{-1, -1};
@@ -1809,10 +1837,28 @@ public:
     bool CellEditEnded() const { return FCellEditEnded; }
     TtsCurrentCell *CurrentCell();
 
+    // ---- The insertion row (TtsGridInsertionRow.cpp) ----
+    // In gmEditInsert the last display row is for appending: the current
+    // cell entering it makes it a data row, leaving it untouched takes the
+    // row back, a change typed into it shows the next one below.
+    bool IsInsertRow(int32_t DisplayRow) const;
+    void CheckInsertionRow(bool Redraw);
+    void UndoInsertRow();
+    bool InsertRowAdded() const { return FInsertRowAdded; }
+    // The current cell goes to the insertion row in the data column's
+    // display column, scrolled to the bottom of the grid.
+    void MoveToInsertRow(int32_t DataCol);
+    // Scrolls the current cell into view without moving it.
+    void PutCurrentCellInView();
+    // Drops the current cell's buffer, puts the column or row order back
+    // and the view at its first scrolling column or row, and repaints.
+    void RefreshData(TtsResetOrder Order, TtsResetPosition Position);
+
     // ---- The in-cell control (TtsGridEditPlacement.cpp) ----
     TtsCustomGridControl *ActiveControl();
     TtsCustomGridControl *GridCellControl(TtsControlType ControlType);
     TtsEditGridControl *EditControl();
+    TtsCheckGridControl *CheckControl();
     void ShowGridControl();
     void HideGridControl(bool Invalidate);
     void DoHideControl(bool Invalidate);
@@ -1842,13 +1888,29 @@ public:
 protected:
     void DoExit() override;
     void WMSetFocus(TWMSetFocus &Message) override;
+    // A press handed on to the check box keeps the mouse there until its
+    // release, wherever the mouse goes meanwhile.
+    void WMMouseMove(TWMMouse &Message) override;
+    void WMLButtonUp(TWMMouse &Message) override;
 
 private:
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
     void CurrentCellMoved();
     bool EditKeyDown(uint16_t &Key, TShiftState Shift);
+    // Escape on the insertion row: back to the row above, which takes the
+    // untouched insertion row back. False when not on the insertion row.
+    bool EscapeInsertRow();
+    // A change typed into the insertion row makes it a row being edited
+    // and shows the next insertion row below; an undo of that row takes
+    // the added insertion row away again.
+    void InsertRowEdited();
+    void TakeBackAddedInsertRow();
+    // The top-left cell that shows the display cell, the view moved as
+    // little as it can.
+    TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
     void HandPressToControl(int32_t X, int32_t Y, uint32_t Keys);
+    bool MouseToCheckBox(TWMMouse &Message);
     void ControlCellLoaded(const TtsDrawData &DD);
     // The control's reports.
     void CtrlOnEdit(TObject *Sender, bool &Cancel);
@@ -1880,6 +1942,7 @@ private:
     bool FCellEditEnded = false;
     bool FUndoBusy = false;
     bool FEndEditBusy = false;
+    bool FInsertRowAdded = false;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FControlShown = false;

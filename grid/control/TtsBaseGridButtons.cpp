@@ -2,6 +2,7 @@
 // picture, in the button's colours or the cell's.
 #include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
 
@@ -17,22 +18,23 @@ bool Empty(const TRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 void TtsButtonDeleter::operator()(TtsCustomButton *Button) const { delete Button; }
 
-TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t, TtsButtonType Type)
+TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t ACol, TtsButtonType Type)
 {
-    auto Make = [](auto &Slot, auto Factory) {
+    auto Make = [](auto &Slot, auto Factory) -> TtsCustomButton * {
         if (!Slot)
             Slot.reset(Factory());
         return Slot.get();
     };
     switch (Type) {
     case btCombo:
-    case btDateTimeDropDown:
         return Make(FComboButton, [this] {
             return new TtsComboButton(this, nullptr, clNone, DefaultButtonWidth,
                                       DefaultButtonHeight);
         });
     case btNormal:
-    case btDateTimePopup:
+        if (ACol >= 1 && ACol < ColCount())
+            if (TtsCol *Col = FGridCols->Col(GetDataCol(ACol)); Col && Col->Button())
+                return Col->Button();
         return Make(FNormalButton, [this] {
             return new TtsNormalButton(this, nullptr, clNone, DefaultButtonWidth,
                                        DefaultButtonHeight);
@@ -45,9 +47,49 @@ TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t, TtsButtonType Type)
         return Make(FHorzSpinButton, [this] {
             return new TtsHorzSpinButton(this, SpinButtonHeight, SpinButtonWidth);
         });
+    case btDateTimeDropDown:
+        return Make(FDateTimeDropButton, [this] {
+            return new TtsDateTimeButton(this, TSGridUnit::Bitmap(ubArrowCombo), clNone,
+                                         DefaultButtonWidth, DefaultButtonHeight);
+        });
+    case btDateTimePopup:
+        return Make(FDateTimePopupButton, [this] {
+            return new TtsDateTimeButton(this, TSGridUnit::Bitmap(ubButDetail), clNone,
+                                         DefaultButtonWidth, DefaultButtonHeight);
+        });
     default:
-        return nullptr;
+        return FComboButton.get();
     }
+}
+
+void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                                      int32_t Height)
+{
+    FCurrentButton = nullptr;
+    FNormalButton.reset(new TtsNormalButton(this, Bitmap, TransparentColor, Width, Height));
+    Invalidate();
+}
+
+void TtsBaseGrid::CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
+                                     int32_t Height)
+{
+    FCurrentButton = nullptr;
+    FComboButton.reset(new TtsComboButton(this, Bitmap, TransparentColor, Width, Height));
+    Invalidate();
+}
+
+void TtsBaseGrid::DestroyDefaultButton()
+{
+    FCurrentButton = nullptr;
+    FNormalButton.reset();
+    Invalidate();
+}
+
+void TtsBaseGrid::DestroyDefaultCombo()
+{
+    FCurrentButton = nullptr;
+    FComboButton.reset();
+    Invalidate();
 }
 
 bool TtsBaseGrid::DrawCurrentButton(int32_t ACol, int32_t ARow)

@@ -48,9 +48,9 @@ void TtsBaseGrid::InitializeComboSettings(TtsComboGrid *ComboGrid)
     ComboGrid->SetRowBarOn(false);
     ComboGrid->SetHeadingHeight(15);
     ComboGrid->SetRowBarWidth(14);
-    ComboGrid->ControlFields.ParentCtl3D = false;
+    ComboGrid->SetParentCtl3D(false);
     ComboGrid->ControlFields.ParentShowHint = false;
-    ComboGrid->ControlFields.Ctl3D = false;
+    ComboGrid->SetCtl3D(false);
     ComboGrid->SetTabStop(false);
     ComboGrid->SetScrollBars(ssVertical);
     ComboGrid->SetThumbTracking(true);

@@ -33,6 +33,26 @@ int32_t PrevShown(const TtsVisibleItems &Items, int32_t P)
     return Pos >= 1 ? Items.GetItem(Pos) : -1;
 }
 
+// The block from Anchor to OldEnd becomes the one from Anchor to NewEnd.
+// Only the positions whose state changes are touched, so that only they
+// are drawn: Drop takes those that leave the block, then Add those that
+// join it.
+template <typename DropFn, typename AddFn>
+void MoveBlockEnd(const TtsSelection &Selected, int32_t Anchor, int32_t OldEnd, int32_t NewEnd,
+                  DropFn &&Drop, AddFn &&Add)
+{
+    int32_t OldLo = std::min(Anchor, OldEnd);
+    int32_t OldHi = std::max(Anchor, OldEnd);
+    int32_t NewLo = std::min(Anchor, NewEnd);
+    int32_t NewHi = std::max(Anchor, NewEnd);
+    for (int32_t P = OldLo; P <= OldHi; ++P)
+        if ((P < NewLo || P > NewHi) && Selected.GetSelected(P))
+            Drop(P);
+    for (int32_t P = NewLo; P <= NewHi; ++P)
+        if (!Selected.GetSelected(P))
+            Add(P);
+}
+
 } // namespace
 
 // ---- Extending a selection to the mouse ----
@@ -42,22 +62,16 @@ void TtsBaseGrid::SelectColsTo(int32_t ACol)
     ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
     if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
         return;
-    int32_t Cur = FCurDisplayCol;
-    int32_t OldLo = std::min(Cur, FColSelEnd);
-    int32_t OldHi = std::max(Cur, FColSelEnd);
-    int32_t NewLo = std::min(Cur, ACol);
-    int32_t NewHi = std::max(Cur, ACol);
-    // Only the columns whose state changes are drawn.
-    for (int32_t C = OldLo; C <= OldHi; ++C)
-        if ((C < NewLo || C > NewHi) && FColSelection.GetSelected(C)) {
+    MoveBlockEnd(
+        FColSelection, FCurDisplayCol, FColSelEnd, ACol,
+        [this](int32_t C) {
             InvertSelectedCols(C, C, false);
             DeleteColSelection(C, C);
-        }
-    for (int32_t C = NewLo; C <= NewHi; ++C)
-        if (!FColSelection.GetSelected(C)) {
+        },
+        [this](int32_t C) {
             AddColSelection(C, C);
             InvertSelectedCols(C, C, true);
-        }
+        });
     FColSelEnd = ACol;
     ReportSelections(true);
 }
@@ -80,21 +94,16 @@ void TtsBaseGrid::SelectRowsTo(int32_t ARow)
         ReportSelections(true);
         return;
     }
-    int32_t Cur = FCurDisplayRow;
-    int32_t OldLo = std::min(Cur, FRowSelEnd);
-    int32_t OldHi = std::max(Cur, FRowSelEnd);
-    int32_t NewLo = std::min(Cur, ARow);
-    int32_t NewHi = std::max(Cur, ARow);
-    for (int32_t R = OldLo; R <= OldHi; ++R)
-        if ((R < NewLo || R > NewHi) && FRowSelection.GetSelected(R)) {
+    MoveBlockEnd(
+        FRowSelection, FCurDisplayRow, FRowSelEnd, ARow,
+        [this](int32_t R) {
             InvertRow(R, false, nullptr);
             DeleteRowSelection(R, R);
-        }
-    for (int32_t R = NewLo; R <= NewHi; ++R)
-        if (!FRowSelection.GetSelected(R)) {
+        },
+        [this](int32_t R) {
             AddRowSelection(R, R);
             InvertRow(R, true, nullptr);
-        }
+        });
     FRowSelEnd = ARow;
     ReportSelections(true);
 }

@@ -6,6 +6,8 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomButton.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/parts/TtsGridCheckBox.h"
 #include "grid/support/TSCommon.h"
 #include "grid/support/TtsImageList.h"
 #include "grid/support/Tsglib.h"
@@ -384,17 +386,41 @@ void TtsBaseGrid::AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Se
         DrawPicture(Bitmap, Item, DD, Selected);
         break;
     }
+    case ctCheck:
+        DrawCheck(Value, DD, Selected);
+        break;
     default:
-        // Check boxes come with their own drawing.
         DrawEmpty(DD, DD.ControlType, Selected);
         break;
     }
 }
 
+Variant TtsBaseGrid::EmptyCellValue(TtsControlType ControlType)
+{
+    switch (ControlType) {
+    case ctText:
+        return Variant("");
+    case ctCheck:
+        return Variant(int32_t{cbGrayed});
+    case ctPicture:
+        return Variant(int32_t{0});
+    default:
+        return Variant();
+    }
+}
+
 void TtsBaseGrid::DrawEmptyCell(TtsDrawData &DD, bool Selected)
 {
-    if (DD.ControlType == ctText) {
-        AssignCellValue(Variant(""), DD, Selected);
+    // Drawing an empty value starts no edit.
+    struct Lock
+    {
+        TtsBaseGrid *G;
+        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
+        ~Lock() { G->SetEnableStartEdit(true); }
+    } Guard(this);
+    Variant Value = EmptyCellValue(DD.ControlType);
+    if (!Value.IsEmpty()) {
+        AssignCellValue(Value, DD, Selected);
         return;
     }
     UpdateDrawData(DD, false);
@@ -492,6 +518,87 @@ void TtsBaseGrid::DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool S
         TRect R = DD.TextRect;
         C->DrawEdge(R, BDR_RAISEDINNER, BF_TOPLEFT);
     }
+}
+
+TBitmap *TtsBaseGrid::GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &Source)
+{
+    // The check box keeps the program's pictures; without one the grid's
+    // style picks a built-in picture.
+    if (auto *Box = dynamic_cast<TtsGridCheckBox *>(GridCellControl(ctCheck)->ControlWindow()))
+        return Box->GetCheckBoxBitmap(State, CopyMode, Source, false);
+    return TtsGridCheckBox::BuiltInCheckBoxBitmap(static_cast<TtsGridCheckBoxStyle>(FCheckBoxStyle),
+                                                  State, CopyMode, Source);
+}
+
+TRect TtsBaseGrid::CalcCheckRect(bool Is3D, const TRect &Source, const TRect &R, int32_t Margin)
+{
+    // Centred whatever the cell's alignment, one pixel left of the middle
+    // and, for a 3D cell, one lower.
+    const int32_t W = Source.Width();
+    const int32_t H = Source.Height();
+    TRect T;
+    T.Left = std::max(R.Left + Margin, R.Left + Margin + (R.Width() - Margin - W) / 2 - 1);
+    T.Top = std::max(R.Top, R.Top + (R.Height() - H) / 2 + (Is3D ? 1 : 0));
+    T.Right = std::min(R.Right, T.Left + W);
+    T.Bottom = std::min(R.Bottom, T.Top + H);
+    return T;
+}
+
+void TtsBaseGrid::DrawCheckOnCanvas(const TRect &Target, TBitmap *Bitmap, const TRect &Source,
+                                    uint32_t CopyMode)
+{
+    if (!Bitmap || Empty(Target))
+        return;
+    TCanvas *C = DrawCanvas();
+    const TRect From{Source.Left, Source.Top, Source.Left + Target.Width(),
+                     Source.Top + Target.Height()};
+    TCopyMode Kept = C->CopyMode;
+    C->CopyMode = CopyMode;
+    C->CopyRect(Target, Bitmap->Canvas(), From);
+    C->CopyMode = Kept;
+}
+
+void TtsBaseGrid::DrawCheck(const Variant &Value, TtsDrawData &DD, bool Selected)
+{
+    if (!CanPaint()) {
+        InvalidateCell(DD.DisplayCol, DD.DisplayRow);
+        return;
+    }
+    if (Empty(DD.CellRect))
+        return;
+    TCanvas *C = DrawCanvas();
+    TColor Back = 0;
+    TColor FontColor = 0;
+    CellColors(DD, Selected, Back, FontColor);
+    C->Brush()->SetColor(Back);
+    if (DD.TextRect.Width() > 3) {
+        if (DD.Editing) {
+            TtsCustomGridControl *Box = GridCellControl(ctCheck);
+            Box->ControlWindow()->SetCtl3D(DD.Is3D);
+            Box->DrawControl(C, GetRowHeights(DD.DisplayRow) - HorzLineWidth(), DD.TextRect,
+                             DD.TextRect.Left + 3, DD.TextRect.Top, Focused() || FAlwaysShowFocus);
+        } else {
+            C->FillRect(DD.TextRect);
+            // Any value reads as one of the three states: a number outside
+            // them shows grayed.
+            TCheckBoxState State =
+                VariantToCheckBox(Value, GiveCellCheckBoxValues(DD.DataCol, DD.DataRow));
+            uint32_t Mode = SRCCOPY;
+            TRect Source;
+            TBitmap *Picture = GetCheckBoxBitmap(State, Mode, Source);
+            DrawCheckOnCanvas(CalcCheckRect(DD.Is3D, Source, DD.TextRect, 3), Picture, Source,
+                              Mode);
+            if (DD.Is3D) {
+                TRect R = DD.TextRect;
+                C->DrawEdge(R, BDR_RAISEDINNER, BF_TOPLEFT);
+            }
+        }
+    }
+    FillButtonPart(DD, Selected);
+    DrawCellFocusRect(DD.DisplayCol, DD.DisplayRow);
+    if (DD.HasButton)
+        DrawButtonInCell(DD, Selected);
+    FLastDrawn = TGridCoord{DD.DisplayCol, DD.DisplayRow};
 }
 
 void TtsBaseGrid::FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType, bool Selected)

@@ -69,6 +69,37 @@ struct Axis
     std::function<int32_t(int32_t)> Extent;
 };
 
+// How a walk treats the fixed positions: it steps through them after the
+// row bar or heading, or the caller sums them itself (FixedExtent) and the
+// walk starts at the left or top edge.
+enum class FixedPart { Walked, Summed };
+
+Axis ColAxis(TtsBaseGrid &G, FixedPart Fixed)
+{
+    bool Walked = Fixed == FixedPart::Walked;
+    return Axis{G.VisibleCols(),
+                Walked && G.GetRowBarOn() ? G.GetRowBarWidth() : 0,
+                Walked ? std::max(G.FixedCols() - 1, 0) : 0,
+                G.LeftCol(),
+                G.ClientWidth(),
+                G.ColCount(),
+                G.VertLineWidth(),
+                [&G](int32_t I) { return G.GetColWidths(I); }};
+}
+
+Axis RowAxis(TtsBaseGrid &G, FixedPart Fixed)
+{
+    bool Walked = Fixed == FixedPart::Walked;
+    return Axis{G.VisibleRows(),
+                Walked && G.GetHeadingOn() ? G.GetHeadingHeight() : 0,
+                Walked ? std::max(G.FixedRows() - 1, 0) : 0,
+                G.TopRow(),
+                G.ClientHeight(),
+                G.RowCount(),
+                G.HorzLineWidth(),
+                [&G](int32_t I) { return G.GetRowHeights(I); }};
+}
+
 int32_t AxisOffset(const Axis &A, int32_t Index)
 {
     if (Index == 0)
@@ -201,27 +232,13 @@ int32_t AxisMaxFirst(const Axis &A, int64_t Fixed, int32_t FixedCount, int32_t L
 
 int32_t TtsBaseGrid::CalcColOffset(int32_t ACol)
 {
-    Axis A{FVisibleCols,
-           GetRowBarOn() ? GetRowBarWidth() : 0,
-           std::max(FixedCols() - 1, 0),
-           LeftCol(),
-           ClientWidth(),
-           ColCount(),
-           VertLineWidth(),
-           [this](int32_t I) { return GetColWidths(I); }};
+    Axis A = ColAxis(*this, FixedPart::Walked);
     return AxisOffset(A, ACol);
 }
 
 int32_t TtsBaseGrid::CalcRowOffset(int32_t ARow)
 {
-    Axis A{FVisibleRows,
-           GetHeadingOn() ? GetHeadingHeight() : 0,
-           std::max(FixedRows() - 1, 0),
-           TopRow(),
-           ClientHeight(),
-           RowCount(),
-           HorzLineWidth(),
-           [this](int32_t I) { return GetRowHeights(I); }};
+    Axis A = RowAxis(*this, FixedPart::Walked);
     return AxisOffset(A, ARow);
 }
 
@@ -284,14 +301,7 @@ void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
     ACol = -1;
     if (HandleAllocated() && !GetRowBarOn()) {
         // Without a row bar the first column starts at the left edge.
-        Axis A{FVisibleCols,
-               0,
-               std::max(FixedCols() - 1, 0),
-               LeftCol(),
-               ClientWidth(),
-               ColCount(),
-               VertLineWidth(),
-               [this](int32_t I) { return GetColWidths(I); }};
+        Axis A = ColAxis(*this, FixedPart::Walked);
         ACol = AxisHit(A, X);
         return;
     }
@@ -309,14 +319,7 @@ void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow)
     ARow = -1;
     if (HandleAllocated() && !GetHeadingOn()) {
         // Without a heading the first row starts at the top edge.
-        Axis A{FVisibleRows,
-               0,
-               std::max(FixedRows() - 1, 0),
-               TopRow(),
-               ClientHeight(),
-               RowCount(),
-               HorzLineWidth(),
-               [this](int32_t I) { return GetRowHeights(I); }};
+        Axis A = RowAxis(*this, FixedPart::Walked);
         ARow = AxisHit(A, Y);
         return;
     }
@@ -348,46 +351,23 @@ int32_t TtsBaseGrid::GetVisibleColCount()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleCols,
-           0,
-           0,
-           LeftCol(),
-           ClientWidth(),
-           ColCount(),
-           VertLineWidth(),
-           [this](int32_t I) { return GetColWidths(I); }};
-    return AxisWholeCount(A,
-                          FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }));
+    Axis A = ColAxis(*this, FixedPart::Summed);
+    return AxisWholeCount(A, FixedExtent(FixedCols(), A.Extent));
 }
 
 int32_t TtsBaseGrid::GetVisibleRowCount()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleRows,
-           0,
-           0,
-           TopRow(),
-           ClientHeight(),
-           RowCount(),
-           HorzLineWidth(),
-           [this](int32_t I) { return GetRowHeights(I); }};
-    return AxisWholeCount(A,
-                          FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }));
+    Axis A = RowAxis(*this, FixedPart::Summed);
+    return AxisWholeCount(A, FixedExtent(FixedRows(), A.Extent));
 }
 
 double TtsBaseGrid::GetVisibleCols()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleCols,
-           GetRowBarOn() ? GetRowBarWidth() : 0,
-           std::max(FixedCols() - 1, 0),
-           LeftCol(),
-           ClientWidth(),
-           ColCount(),
-           VertLineWidth(),
-           [this](int32_t I) { return GetColWidths(I); }};
+    Axis A = ColAxis(*this, FixedPart::Walked);
     return AxisFraction(A);
 }
 
@@ -395,14 +375,7 @@ double TtsBaseGrid::GetVisibleRows()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleRows,
-           GetHeadingOn() ? GetHeadingHeight() : 0,
-           std::max(FixedRows() - 1, 0),
-           TopRow(),
-           ClientHeight(),
-           RowCount(),
-           HorzLineWidth(),
-           [this](int32_t I) { return GetRowHeights(I); }};
+    Axis A = RowAxis(*this, FixedPart::Walked);
     return AxisFraction(A);
 }
 
@@ -459,40 +432,25 @@ int32_t TtsBaseGrid::GetMaxTopRow()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleRows,
-           0,
-           0,
-           TopRow(),
-           ClientHeight(),
-           RowCount(),
-           HorzLineWidth(),
-           [this](int32_t I) { return GetRowHeights(I); }};
+    Axis A = RowAxis(*this, FixedPart::Summed);
     int32_t Low = NextVisible(FVisibleRows, FixedRows());
     int32_t High = GridMode() == gmEditInsert && InsertionRows() > 0 ? RowCount() - 1
                                                                      : LastVisible(FVisibleRows);
     if (Low < 0)
         return FixedRows();
-    return AxisMaxFirst(A, FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }),
-                        FixedRows(), Low, High);
+    return AxisMaxFirst(A, FixedExtent(FixedRows(), A.Extent), FixedRows(), Low, High);
 }
 
 int32_t TtsBaseGrid::GetMaxLeftCol()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A{FVisibleCols,
-           0,
-           0,
-           LeftCol(),
-           ClientWidth(),
-           ColCount(),
-           VertLineWidth(),
-           [this](int32_t I) { return GetColWidths(I); }};
+    Axis A = ColAxis(*this, FixedPart::Summed);
     int32_t Low = NextVisible(FVisibleCols, FixedCols());
     if (Low < 0)
         return FixedCols();
-    return AxisMaxFirst(A, FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }),
-                        FixedCols(), Low, LastVisible(FVisibleCols));
+    return AxisMaxFirst(A, FixedExtent(FixedCols(), A.Extent), FixedCols(), Low,
+                        LastVisible(FVisibleCols));
 }
 
 TGridCoord TtsBaseGrid::GetMaxTopLeft() { return TGridCoord{GetMaxLeftCol(), GetMaxTopRow()}; }

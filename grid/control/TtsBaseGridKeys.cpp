@@ -32,24 +32,9 @@ void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
     CheckInvalidateCell(ACol, ARow);
     CheckInvalidateCell(0, ARow);
     // The view follows the current cell when it left the scrolling area.
-    int32_t Left = LeftCol();
-    int32_t Top = TopRow();
-    if (ACol >= FixedCols()) {
-        if (ACol < Left)
-            Left = ACol;
-        else
-            while (Left < ACol && ACol > LastVisibleCol(Left))
-                ++Left;
-    }
-    if (ARow >= FixedRows()) {
-        if (ARow < Top)
-            Top = ARow;
-        else
-            while (Top < ARow && ARow > LastVisibleRow(Top))
-                ++Top;
-    }
-    if (Left != LeftCol() || Top != TopRow())
-        MoveTopLeft(Left, Top);
+    TGridCoord View = ViewShowing(ACol, ARow);
+    if (View.X != LeftCol() || View.Y != TopRow())
+        MoveTopLeft(View.X, View.Y);
     CurrentCellMoved();
     DrawCurrentFocusRect();
     CheckRowColChanged();
@@ -117,6 +102,8 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     };
     int32_t LastCol = ColCount() - 1;
     int32_t LastRow = Rows();
+    // Down and Tab go on into the row for appending.
+    int32_t AppendRow = FGridMode == gmEditInsert ? RowCount() - 1 : LastRow;
     if (LastCol < 1 || LastRow < 1)
         return;
     int32_t Col = FCurDisplayCol;
@@ -130,7 +117,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             Col = Next;
             return;
         }
-        int32_t NextRow = TabRowWrap ? NextPosition(Row, Step, LastRow, RowShown) : -1;
+        int32_t NextRow = TabRowWrap ? NextPosition(Row, Step, AppendRow, RowShown) : -1;
         if (NextRow == -1)
             return;
         Row = NextRow;
@@ -168,7 +155,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             Row = NextPosition(Row, -1, LastRow, RowShown);
             break;
         case VK_DOWN:
-            Row = NextPosition(Row, 1, LastRow, RowShown);
+            Row = NextPosition(Row, 1, AppendRow, RowShown);
             break;
         case VK_LEFT:
             Col = NextPosition(Col, -1, LastCol, ColShown);

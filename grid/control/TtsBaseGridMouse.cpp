@@ -83,7 +83,8 @@ void TtsBaseGrid::MDSelectNone(TShiftState, int32_t, int32_t Y, int32_t ACol, in
         MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
         return;
     }
-    if (ARow < 1 || ARow > Rows() || ACol < 1)
+    int32_t LastRow = FGridMode == gmEditInsert ? RowCount() - 1 : Rows();
+    if (ARow < 1 || ARow > LastRow || ACol < 1)
         return;
     if (!CheckEndEdit(GetDataCol(ACol), GetDataRow(ARow)))
         return;

@@ -26,6 +26,14 @@ struct FlagScope
     ~FlagScope() { Flag = false; }
 };
 
+// Painting is off while it lives, and back on when an exception passes.
+struct PaintOff
+{
+    TtsBaseGrid &Grid;
+    explicit PaintOff(TtsBaseGrid &G) : Grid(G) { Grid.SetEnablePaint(false); }
+    ~PaintOff() { Grid.SetEnablePaint(true); }
+};
+
 } // namespace
 
 bool TtsBaseGrid::IsFocused() { return Focused(); }
@@ -265,12 +273,7 @@ void TtsBaseGrid::ChangeAllColWidths(int32_t Width, bool KeepPosition)
     if (FMouseDefaultColWidth != DefaultColWidth())
         FStoredDefaultColWidth = DefaultColWidth();
     {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         for (int32_t C = 1; C <= Cols(); ++C)
             FGridCols->Col(C)->CopyWidth(Width);
         FMouseDefaultColWidth = Width;
@@ -286,12 +289,7 @@ void TtsBaseGrid::ChangeAllRowHeights(int32_t Height, bool KeepPosition)
     if (FMouseDefaultRowHeight != DefaultRowHeight())
         FStoredDefaultRowHeight = DefaultRowHeight();
     {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         for (int32_t R = 1; R <= Rows(); ++R)
             FGridRows->CopyRowHeight(R, Height);
         FMouseDefaultRowHeight = Height;
@@ -344,12 +342,7 @@ void TtsBaseGrid::SetNewLeftCol(int32_t ACol, int32_t W, int32_t OldLeft)
     int32_t NewLeft =
         KeepNear(ACol, W, OldLeft, FixedCols(), FixedW, ClientWidth(), ColCount(), ColsInView(W));
     if (NewLeft != LeftCol()) {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         MoveTopLeft(NewLeft, TopRow());
     }
 }
@@ -362,12 +355,7 @@ void TtsBaseGrid::SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop)
     int32_t NewTop = KeepNear(ARow, H, OldTop, FixedRows(), FixedH, ClientHeight(), RowCount(),
                               RowsInView(H, FixedH));
     if (NewTop != TopRow()) {
-        SetEnablePaint(false);
-        struct Enable
-        {
-            TtsBaseGrid *G;
-            ~Enable() { G->SetEnablePaint(true); }
-        } Guard{this};
+        PaintOff Off{*this};
         MoveTopLeft(LeftCol(), NewTop);
     }
 }
@@ -570,6 +558,33 @@ std::vector<int32_t> MovedOrder(int32_t First, int32_t Last, int32_t From, int32
     return Order;
 }
 
+// Brings positions First..Last into Order (the position wanted at each
+// place) one place at a time from the first: Move(From, To) takes the one at
+// From to To, the ones between shifting one place on, as a display move does.
+template <typename MoveFn>
+void RealiseOrder(int32_t First, int32_t Last, const std::vector<int32_t> &Order, MoveFn &&Move)
+{
+    // Where each original position stands now, and which one stands at each
+    // place.
+    std::vector<int32_t> Where(static_cast<size_t>(Last) + 1);
+    std::vector<int32_t> At(static_cast<size_t>(Last) + 1);
+    for (int32_t P = First; P <= Last; ++P)
+        Where[static_cast<size_t>(P)] = At[static_cast<size_t>(P)] = P;
+    for (int32_t P = First; P <= Last; ++P) {
+        int32_t Wanted = Order[static_cast<size_t>(P - First)];
+        int32_t Now = Where[static_cast<size_t>(Wanted)];
+        if (Now == P)
+            continue;
+        Move(Now, P);
+        for (int32_t Q = Now; Q > P; --Q) {
+            At[static_cast<size_t>(Q)] = At[static_cast<size_t>(Q - 1)];
+            Where[static_cast<size_t>(At[static_cast<size_t>(Q)])] = Q;
+        }
+        At[static_cast<size_t>(P)] = Wanted;
+        Where[static_cast<size_t>(Wanted)] = P;
+    }
+}
+
 } // namespace
 
 void TtsBaseGrid::MoveColRange(int32_t FromCol, int32_t ToCol)
@@ -588,23 +603,8 @@ void TtsBaseGrid::MoveColRange(int32_t FromCol, int32_t ToCol)
             int32_t &N;
             ~Done() { --N; }
         } Guard{FDeleting};
-        std::vector<int32_t> Where(static_cast<size_t>(Last) + 1);
-        std::vector<int32_t> At(static_cast<size_t>(Last) + 1);
-        for (int32_t P = First; P <= Last; ++P)
-            Where[static_cast<size_t>(P)] = At[static_cast<size_t>(P)] = P;
-        for (int32_t P = First; P <= Last; ++P) {
-            int32_t Wanted = Order[static_cast<size_t>(P - First)];
-            int32_t Now = Where[static_cast<size_t>(Wanted)];
-            if (Now == P)
-                continue;
-            MoveDisplayCol(Now, P);
-            for (int32_t Q = Now; Q > P; --Q) {
-                At[static_cast<size_t>(Q)] = At[static_cast<size_t>(Q - 1)];
-                Where[static_cast<size_t>(At[static_cast<size_t>(Q)])] = Q;
-            }
-            At[static_cast<size_t>(P)] = Wanted;
-            Where[static_cast<size_t>(Wanted)] = P;
-        }
+        RealiseOrder(First, Last, Order,
+                     [this](int32_t From, int32_t To) { MoveDisplayCol(From, To); });
     }
     int32_t ToDisplay = FColSelection.Count() > 0 ? FColSelection.First() : ToCol;
     FLastMovedCount = Count;
@@ -628,23 +628,8 @@ void TtsBaseGrid::MoveRowRange(int32_t FromRow, int32_t ToRow)
             int32_t &N;
             ~Done() { --N; }
         } Guard{FDeleting};
-        std::vector<int32_t> Where(static_cast<size_t>(Last) + 1);
-        std::vector<int32_t> At(static_cast<size_t>(Last) + 1);
-        for (int32_t P = First; P <= Last; ++P)
-            Where[static_cast<size_t>(P)] = At[static_cast<size_t>(P)] = P;
-        for (int32_t P = First; P <= Last; ++P) {
-            int32_t Wanted = Order[static_cast<size_t>(P - First)];
-            int32_t Now = Where[static_cast<size_t>(Wanted)];
-            if (Now == P)
-                continue;
-            SetDisplayRownr(GetDataRow(Now), P);
-            for (int32_t Q = Now; Q > P; --Q) {
-                At[static_cast<size_t>(Q)] = At[static_cast<size_t>(Q - 1)];
-                Where[static_cast<size_t>(At[static_cast<size_t>(Q)])] = Q;
-            }
-            At[static_cast<size_t>(P)] = Wanted;
-            Where[static_cast<size_t>(Wanted)] = P;
-        }
+        RealiseOrder(First, Last, Order,
+                     [this](int32_t From, int32_t To) { SetDisplayRownr(GetDataRow(From), To); });
     }
     int32_t ToDisplay = FRowSelection.Count() > 0 ? FRowSelection.First() : ToRow;
     FLastMovedCount = Count;

@@ -2,6 +2,7 @@
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCustomGridControl.h"
+#include "grid/support/TSCommon.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/TClipboard.h"
 
@@ -28,8 +29,17 @@ TtsControlType TtsCurrentCell::GetControlType() const
 
 void TtsCurrentCell::SetBuffer(const Variant &Value, bool Owned)
 {
-    if (!GridState())
+    // A picture handed over is the buffer's to free, kept or not; handing
+    // the buffer its own picture again keeps it alive.
+    const bool Same = OwnsObject && Value.IsNumeric() && Buffer.IsNumeric() &&
+                      VariantToBitmap(Value) == VariantToBitmap(Buffer);
+    if (!GridState()) {
+        if (Owned && !Same && Value.IsNumeric())
+            delete VariantToBitmap(Value);
         return;
+    }
+    if (Same)
+        OwnsObject = false;
     ClearBuffer();
     BufferCol = Grid->GetCurrentDataCol();
     BufferRow = Grid->GetCurrentDataRow();
@@ -41,8 +51,9 @@ void TtsCurrentCell::ClearBuffer()
 {
     BufferCol = -1;
     BufferRow = -1;
-    // The grid hands no owned pictures to the buffer yet: a picture stays
-    // its owner's.
+    // A picture the buffer owns goes with it; any other stays its owner's.
+    if (OwnsObject)
+        delete VariantToBitmap(Buffer);
     Buffer = Variant();
     OwnsObject = false;
 }
@@ -249,3 +260,7 @@ void TtsCurrentCell::MoveTo(int32_t DataCol, int32_t DataRow)
     Grid->SetTextSelectMode(tsCurrent);
     Grid->Update();
 }
+
+void TtsCurrentCell::MoveToInsertRow(int32_t DataCol) { Grid->MoveToInsertRow(DataCol); }
+
+void TtsCurrentCell::PutInView() { Grid->PutCurrentCellInView(); }

@@ -19,6 +19,10 @@ class TtsCurrentCell : public TObject
 {
 public:
     explicit TtsCurrentCell(TtsBaseGrid *AGrid) : Grid(AGrid) {}
+    // An owned picture in the buffer is freed with it.
+    ~TtsCurrentCell() override { ClearBuffer(); }
+    TtsCurrentCell(const TtsCurrentCell &) = delete;
+    TtsCurrentCell &operator=(const TtsCurrentCell &) = delete;
 
     int32_t GetDataCol() const;
     int32_t GetDataRow() const;
@@ -51,6 +55,10 @@ public:
     virtual void FetchCellValue();
     void Refresh();
     void MoveTo(int32_t DataCol, int32_t DataRow);
+    // To the insertion row of a gmEditInsert grid, in the data column.
+    virtual void MoveToInsertRow(int32_t DataCol);
+    // Scrolls the grid until the current cell shows.
+    virtual void PutInView();
     int32_t BufferDataCol() const { return BufferCol; }
     int32_t BufferDataRow() const { return BufferRow; }
     // The control's selection, copied on every change notification.

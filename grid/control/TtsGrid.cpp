@@ -160,7 +160,7 @@ TPropTable MakeGridTable()
                     G.SetColSelectMode(E(TtsColSelectMode)), DEF(int32_t{csMulti})));
     T.Add(OBJ_PROP("Constraints", &G.ControlFields.Constraints,
                    G.ControlFields.Constraints.Assign(FromAddress<TSizeConstraints>(V))));
-    T.Add(BOOL_PROP("Ctl3D", G.ControlFields.Ctl3D, G.ControlFields.Ctl3D = B, NONE));
+    T.Add(BOOL_PROP("Ctl3D", G.Ctl3D(), G.SetCtl3D(B), NONE));
     T.Add(INT_PROP("DefaultButtonHeight", G.DefaultButtonHeight, G.DefaultButtonHeight = I32,
                    DEF(int32_t{9})));
     T.Add(INT_PROP("DefaultButtonWidth", G.DefaultButtonWidth, G.DefaultButtonWidth = I32,
@@ -226,8 +226,7 @@ TPropTable MakeGridTable()
     T.Add(INT_PROP("LineColor", G.LineColor(), G.SetLineColor(I32), DEF(int32_t{0x00C0C0C0})));
     T.Add(OBJ_PROP("MaskDefs", G.GetMaskDefs(), G.SetMaskDefs(FromAddress<TComponent>(V))));
     T.Add(BOOL_PROP("ParentColor", G.ParentColor(), G.SetParentColor(B), DEF(false)));
-    T.Add(BOOL_PROP("ParentCtl3D", G.ControlFields.ParentCtl3D, G.ControlFields.ParentCtl3D = B,
-                    DEF(true)));
+    T.Add(BOOL_PROP("ParentCtl3D", G.ParentCtl3D(), G.SetParentCtl3D(B), DEF(true)));
     T.Add(BOOL_PROP("ParentFont", G.ParentFont(), G.SetParentFont(B), DEF(true)));
     T.Add(BOOL_PROP("ParentShowHint", G.ControlFields.ParentShowHint,
                     G.ControlFields.ParentShowHint = B, DEF(true)));

@@ -83,6 +83,7 @@ void TtsBaseGrid::CurrentCellMoved()
     ClearControlBuffer();
     FTextSelectMode = tsAll;
     FEditorEnabled = AlwaysShowEditor();
+    CheckInsertionRow(true);
     if (!FEditControl && !HandleAllocated())
         return;
     ShowGridControl();
@@ -178,6 +179,11 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Positio
     FCurrentRowChanged = true;
     if (RowBarIndicator)
         CheckInvalidateCell(0, FCurDisplayRow);
+    InsertRowEdited();
+    // A value put into the insertion row other than by a key is no edit of
+    // the application's to hear about.
+    if (!ByKey && IsInsertRow(FCurDisplayRow))
+        return;
     CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
     if (!FRowEditing)
         FRowEditing = FCellEditing;
@@ -280,6 +286,7 @@ void TtsBaseGrid::ResetEdit(int32_t DataRow)
     FRowEditing = false;
     FCellEditEnded = false;
     FCellEditing = false;
+    FInsertRowAdded = false;
     FCurrentRowChanged = false;
 }
 
@@ -373,6 +380,7 @@ bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &Res
         FRowEditing = false;
         FCellEditEnded = false;
         FCurrentRowChanged = false;
+        TakeBackAddedInsertRow();
         CheckInvalidateCell(0, FCurDisplayRow);
         InvalidateRow(FCurDisplayRow);
     } else if (Cell) {
@@ -466,7 +474,8 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
     if ((Key == VK_ESCAPE && Shift == None) || (Key == 'Z' && Shift == CtrlOnly)) {
         bool WasEditing = false;
         bool RestoreText = false;
-        if (UndoEdit(false, true, WasEditing, RestoreText) && !AlwaysShowEditor()) {
+        if (UndoEdit(false, true, WasEditing, RestoreText) && !EscapeInsertRow() &&
+            !AlwaysShowEditor()) {
             HideEditor();
             CurrentCell()->SelectAll();
         }

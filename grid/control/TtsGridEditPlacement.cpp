@@ -16,9 +16,11 @@ void TtsBaseGrid::InitGridControls()
     if (FEditControl)
         return;
     FEditControl = std::make_unique<TtsEditGridControl>(this);
-    // The check box's own control comes with the check-box cells; until
-    // then a check cell shows a control that edits nothing.
-    FCheckControl = std::make_unique<TtsDefaultGridControl>(this);
+    auto Check = std::make_unique<TtsCheckGridControl>(this);
+    Check->SetCheckBoxStyle(static_cast<TtsGridCheckBoxStyle>(FCheckBoxStyle));
+    Check->SetAllowGrayed(false);
+    Check->SetCheckBoxValues(FCheckBoxValues);
+    FCheckControl = std::move(Check);
     FPictureControl = std::make_unique<TtsDefaultGridControl>(this);
     FDefaultControl = std::make_unique<TtsDefaultGridControl>(this);
     for (TtsCustomGridControl *A :
@@ -82,6 +84,21 @@ TtsEditGridControl *TtsBaseGrid::EditControl()
 {
     InitGridControls();
     return static_cast<TtsEditGridControl *>(FEditControl.get());
+}
+
+TtsCheckGridControl *TtsBaseGrid::CheckControl()
+{
+    InitGridControls();
+    return static_cast<TtsCheckGridControl *>(FCheckControl.get());
+}
+
+void TtsBaseGrid::SetControlCheckBoxValues()
+{
+    if (!FCheckControl || FActiveControl != FCheckControl.get())
+        return;
+    AnsiString Values = CurCellCheckBoxValues();
+    if (CheckControl()->GetCheckBoxValues() != Values)
+        CheckControl()->SetCheckBoxValues(Values);
 }
 
 TtsCustomGridControl *TtsBaseGrid::GridCellControl(TtsControlType ControlType)
@@ -198,6 +215,7 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
         Adapter->ControlWindow()->SetBounds(R.Left + 3, R.Top, W, H);
     }
     Adapter->SetColor(Colour);
+    Adapter->SetCtl3D(Cell3D);
     if (CellFont) {
         Adapter->SetFont(CellFont);
         if (FontColour != clNone)
@@ -210,6 +228,13 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
         Adapter->SetMaxLength(C->MaxLength());
     Adapter->SetWantTabs(WantTabs);
     Adapter->SetAlwaysShowFocus(AlwaysShowFocus());
+    if (Adapter == FCheckControl.get()) {
+        auto *Check = static_cast<TtsCheckGridControl *>(Adapter);
+        TtsCol *C = this->Col(Col);
+        Check->SetAllowGrayed(C && C->GetAllowGrayed());
+        Check->SetCheckBoxValues(CurCellCheckBoxValues());
+        Check->SetCheckBoxStyle(static_cast<TtsGridCheckBoxStyle>(FCheckBoxStyle));
+    }
 }
 
 void TtsBaseGrid::SetControlMask()
@@ -385,6 +410,39 @@ void TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys)
     A->ControlWindow()->MouseDownInControl = false;
 }
 
+// The check box that took a press from the grid holds the mouse as the
+// window system would: the moves and the release the grid's window still
+// gets are the check box's, in its own coordinates.
+bool TtsBaseGrid::MouseToCheckBox(TWMMouse &Message)
+{
+    if (!FCheckControl || FActiveControl != FCheckControl.get() ||
+        !FCheckControl->GetMouseCapture())
+        return false;
+    TtsGridControl *C = FCheckControl->ControlWindow();
+    int32_t X = Message.XPos - C->Left();
+    int32_t Y = Message.YPos - C->Top();
+    intptr_t Pos = (X & 0xFFFF) | (static_cast<intptr_t>(Y & 0xFFFF) << 16);
+    Message.Result = C->Perform(Message.Msg, Message.Keys, Pos);
+    return true;
+}
+
+void TtsBaseGrid::WMMouseMove(TWMMouse &Message)
+{
+    if (!MouseToCheckBox(Message))
+        TCustomGrid_ts::WMMouseMove(Message);
+}
+
+void TtsBaseGrid::WMLButtonUp(TWMMouse &Message)
+{
+    if (!MouseToCheckBox(Message)) {
+        TCustomGrid_ts::WMLButtonUp(Message);
+        return;
+    }
+    // The click is the check box's to report.
+    FClickPending = false;
+    FMouseConsumed = false;
+}
+
 // ---- Focus ----
 
 void TtsBaseGrid::SetFocus()
@@ -430,7 +488,7 @@ void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
 {
     Want = true;
     if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing &&
-        (FMouseStatus == msNormal || FMouseStatus == msButtonDown))
+        (FMouseStatus == msNormal || FMouseStatus == msButtonDown) && !IsInsertRow(FCurDisplayRow))
         Want = false;
 }
 

@@ -3,6 +3,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsCustomButton.h"
+#include "grid/parts/TtsLineSettings.h"
 
 void TtsCol::AssignCombo()
 {
@@ -28,13 +29,7 @@ void TtsCol::SetCombo(const TtsCombo *Value)
     if (Value != FCombo.get())
         FCombo->Assign(Value);
     FDropDownStyle = FCombo->GetDropDownStyle();
-    if (IsCurrentCol()) {
-        FGrid->ResetComboInit(false);
-        if (FGrid->GetInDesignMode() && FCombo->GetDropDownStyle() == ddDropDownList)
-            FGrid->RedisplayControl(true);
-    } else {
-        FGrid->CheckLastUsedCombo(FCombo.get());
-    }
+    OwnComboChanged(*FGrid, *FCombo, IsCurrentCol());
 }
 
 void TtsCol::ResetCombo()
@@ -89,16 +84,5 @@ void TtsCol::SetButton(const TtsCustomButton *Value)
 
 void TtsCol::SetDateTimeDef(TComponent *Value)
 {
-    if (Value == FDateTimeDef)
-        return;
-    TComponent *Old = FDateTimeDef;
-    FDateTimeDef = Value;
-    if (IsCurrentCol())
-        FGrid->ResetDateTimeInit();
-    else if (Old)
-        FGrid->CheckLastUsedDateTime(Old);
-    if (Old)
-        FGrid->RemoveDateTime(Old);
-    if (Value)
-        FGrid->AddDateTime(Value);
+    SetOwnDateTimeDef(*FGrid, FDateTimeDef, Value, IsCurrentCol());
 }

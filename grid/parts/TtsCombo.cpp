@@ -9,8 +9,8 @@ TtsComboGrid::TtsComboGrid(TComponent *AOwner, TtsBaseGrid *AParentGrid)
 {
     FComboGrid = true;
     if (!Reading()) {
-        ControlFields.Ctl3D = false;
-        ControlFields.ParentCtl3D = false;
+        SetCtl3D(false);
+        SetParentCtl3D(false);
     }
 }
 

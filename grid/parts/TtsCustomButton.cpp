@@ -29,7 +29,12 @@ TtsCustomButton::TtsCustomButton(TtsBaseGrid *Grid, const TBitmap *Bitmap, TColo
 {
 }
 
-TtsCustomButton::~TtsCustomButton() = default;
+TtsCustomButton::~TtsCustomButton()
+{
+    // The grid may still point at this button from the last cell it drew.
+    if (FGrid)
+        FGrid->ButtonDestroyed(this);
+}
 
 void TtsCustomButton::SetBitmap(const TBitmap *Value) { FBitmap = CopyOf(Value); }
 

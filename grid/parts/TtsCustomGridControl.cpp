@@ -16,3 +16,12 @@ TtsEditGridControl::TtsEditGridControl(TComponent *)
     Control->SetVisible(false);
     Control->SetBounds(Control->Left(), Control->Top(), 1, 1);
 }
+
+TtsCheckGridControl::TtsCheckGridControl(TComponent *)
+    : TtsCustomGridControl(new TtsGridCheckBox(nullptr))
+{
+    Control->SetCtl3D(false);
+    Control->SetVisible(false);
+    Control->SetTabStop(false);
+    Control->SetBounds(Control->Left(), Control->Top(), 1, 1);
+}

@@ -1,9 +1,11 @@
 // The grid drives its in-cell controls only through adapters: each owns one
 // control window and answers for its place, visibility, focus, look, value,
 // selection, clipboard and mask, and binds the control's events. The plain
-// adapter edits nothing; the text adapter wraps the grid's edit box.
+// adapter edits nothing; the text adapter wraps the grid's edit box, the
+// check-box adapter the grid's check box.
 #pragma once
 
+#include "grid/parts/TtsGridCheckBox.h"
 #include "grid/parts/TtsGridControl.h"
 #include "grid/parts/TtsGridEditBox.h"
 #include "platform/vcl/Variant.h"
@@ -115,6 +117,8 @@ public:
     // The window, or none while the control has no parent (asking never
     // makes a window).
     bool GetHandle() const { return Control->Parent() && Control->HandleAllocated(); }
+    bool GetCtl3D() const { return Control->Ctl3D(); }
+    void SetCtl3D(bool Value) { Control->SetCtl3D(Value); }
     TAlignment GetAlignment() const { return Control->Alignment; }
     void SetAlignment(TAlignment Value) { Control->SetAlignment(Value); }
     TtsVertAlignment GetVertAlignment() const { return Control->VertAlignment; }
@@ -197,4 +201,64 @@ public:
     AnsiString GetText() const { return EditBox()->Text(); }
     void SetText(const AnsiString &Value) { EditBox()->SetText(Value); }
     void SetEditText(const AnsiString &Value, bool ByKey) { EditBox()->SetEditText(Value, ByKey); }
+};
+
+// The check-box adapter over the grid's check box.
+class TtsCheckGridControl : public TtsCustomGridControl
+{
+public:
+    explicit TtsCheckGridControl(TComponent *AOwner);
+    TtsGridCheckBox *CheckBox() const { return static_cast<TtsGridCheckBox *>(Control.get()); }
+
+    TColor GetColor() const override { return Control->Color(); }
+    void SetColor(TColor Value) override { Control->SetColor(Value); }
+    TFont *GetFont() const override { return Control->Font(); }
+    void SetFont(const TFont *Value) override { Control->SetFont(Value); }
+    Variant GetValue() override { return CheckBox()->GetValue(); }
+    void SetValue(const Variant &Value) override { CheckBox()->SetValue(Value); }
+    void SetEditValue(const Variant &Value, bool ByKey) override
+    {
+        CheckBox()->SetEditValue(Value, ByKey);
+    }
+    // The check is drawn from the origin (X, Y) to the text rectangle's
+    // far corner; the cell's height plays no part.
+    void DrawControl(TCanvas *Canvas, int32_t, const TRect &R, int32_t X, int32_t Y,
+                     bool Flag) override
+    {
+        CheckBox()->DrawCheck(Canvas, Rect(X, Y, R.Right, R.Bottom), Flag);
+    }
+    bool IsEditControl() const override { return false; }
+    // A press in progress ends with the capture, without toggling.
+    void SetMouseCapture(bool Value) override
+    {
+        TtsCustomGridControl::SetMouseCapture(Value);
+        if (!Value)
+            CheckBox()->ResetSelectState();
+    }
+
+    TCheckBoxState GetState() const { return CheckBox()->GetState(); }
+    void SetState(TCheckBoxState Value) { CheckBox()->SetCheckBoxState(Value); }
+    void SetEditState(TCheckBoxState Value, bool ByKey)
+    {
+        CheckBox()->SetEditCheckBoxState(Value, ByKey);
+    }
+    TtsGridCheckBoxStyle GetCheckBoxStyle() const { return CheckBox()->GetCheckBoxStyle(); }
+    void SetCheckBoxStyle(TtsGridCheckBoxStyle Value) { CheckBox()->SetCheckBoxStyle(Value); }
+    TColor GetCheckBoxMaskColor() const { return CheckBox()->GetCheckBoxMaskColor(); }
+    void SetCheckBoxMaskColor(TColor Value) { CheckBox()->SetCheckBoxMaskColor(Value); }
+    TColor GetCheckBoxMaskToColor() const { return CheckBox()->GetCheckBoxMaskToColor(); }
+    void SetCheckBoxMaskToColor(TColor Value) { CheckBox()->SetCheckBoxMaskToColor(Value); }
+    bool GetAllowGrayed() const { return CheckBox()->GetAllowGrayed(); }
+    void SetAllowGrayed(bool Value) { CheckBox()->SetAllowGrayed(Value); }
+    AnsiString GetCheckBoxValues() const { return CheckBox()->GetCheckBoxValues(); }
+    void SetCheckBoxValues(const AnsiString &Value) { CheckBox()->SetCheckBoxValues(Value); }
+    TBitmap *GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &SourceRect,
+                               bool Pressable)
+    {
+        return CheckBox()->GetCheckBoxBitmap(State, CopyMode, SourceRect, Pressable);
+    }
+    void SetCheckBoxBitmap(TCheckBoxState State, const TBitmap *Bitmap)
+    {
+        CheckBox()->SetCheckBoxBitmap(State, Bitmap);
+    }
 };

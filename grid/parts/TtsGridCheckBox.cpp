@@ -20,6 +20,12 @@ std::unique_ptr<TBitmap> &Strip()
     return Bitmap;
 }
 
+// The first picture of a style in the strip.
+int32_t StyleBase(TtsGridCheckBoxStyle Style)
+{
+    return Style == cbFlat ? 6 : Style == cbWin95 ? 3 : 0;
+}
+
 TRect Box(int32_t K) { return Rect(0, S * K, S, S * K + S); }
 TRect Inner(int32_t K)
 {
@@ -199,7 +205,7 @@ int32_t &TtsGridCheckBox::IndexOf(TCheckBoxState State)
 
 void TtsGridCheckBox::SetCheckBoxStyle(TtsGridCheckBoxStyle Style)
 {
-    int32_t Base = Style == cbFlat ? 6 : Style == cbWin95 ? 3 : 0;
+    int32_t Base = StyleBase(Style);
     if (!FBitmaps[0])
         FCheckedIndex = Base;
     if (!FBitmaps[1])
@@ -244,12 +250,26 @@ TBitmap *TtsGridCheckBox::GetCheckBoxBitmap(TCheckBoxState State, uint32_t &Copy
         SourceRect = Rect(0, Pressed ? H : 0, B->Width(), Pressed ? 2 * H : H);
         return B;
     }
+    return StripPicture(Index, Pressed, CopyMode, SourceRect);
+}
+
+TBitmap *TtsGridCheckBox::StripPicture(int32_t Index, bool Pressed, uint32_t &CopyMode,
+                                       TRect &SourceRect)
+{
     CreateCheckBoxBitmaps();
     int32_t K = Index + (Pressed ? 9 : 0);
     SourceRect = Rect(0, S * K, S, S * K + S);
-    if (Index >= 6 && Index <= 8)
-        CopyMode = MERGECOPY;
+    // The flat pictures take on the background through their white.
+    CopyMode = Index >= 6 && Index <= 8 ? MERGECOPY : SRCCOPY;
     return Strip().get();
+}
+
+TBitmap *TtsGridCheckBox::BuiltInCheckBoxBitmap(TtsGridCheckBoxStyle Style, TCheckBoxState State,
+                                                uint32_t &CopyMode, TRect &SourceRect)
+{
+    int32_t Base = StyleBase(Style);
+    int32_t Offset = State == cbChecked ? 0 : State == cbGrayed ? 2 : 1;
+    return StripPicture(Base + Offset, false, CopyMode, SourceRect);
 }
 
 void TtsGridCheckBox::DrawCheck(TCanvas *ACanvas, const TRect &R, bool Focused)
@@ -269,7 +289,7 @@ void TtsGridCheckBox::DrawCheck(TCanvas *ACanvas, const TRect &R, bool Focused)
     int32_t PW = Source.Width();
     int32_t PH = Source.Height();
     int32_t Left = (W - PW) / 2 - 1;
-    int32_t Top = (H - PH) / 2 + (Ctl3D ? 1 : 0);
+    int32_t Top = (H - PH) / 2 + (Ctl3D() ? 1 : 0);
     TRect Pic = Rect(Left, Top, Left + PW, Top + PH);
 
     if (Focused) {
@@ -278,7 +298,7 @@ void TtsGridCheckBox::DrawCheck(TCanvas *ACanvas, const TRect &R, bool Focused)
         F.Top = std::max(F.Top, 0);
         F.Right = std::min(F.Right, W);
         F.Bottom = std::min(F.Bottom, H);
-        if (Ctl3D) {
+        if (Ctl3D()) {
             if (F.Left == 0)
                 F.Left = 1;
             if (F.Top == 0)
@@ -316,7 +336,7 @@ void TtsGridCheckBox::DrawCheck(TCanvas *ACanvas, const TRect &R, bool Focused)
         C->BitBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Picture->Canvas(), Src.Left,
                   Src.Top, Mode);
     ACanvas->BitBlt(R.Left, R.Top, W, H, C, 0, 0, SRCCOPY);
-    if (Ctl3D) {
+    if (Ctl3D()) {
         TRect Edge = R;
         ACanvas->DrawEdge(Edge, BDR_RAISEDINNER, BF_TOP);
     }
@@ -464,6 +484,9 @@ void TtsGridCheckBox::KeyPress(char &Key)
         return;
     }
     TtsGridControl::KeyPress(Key);
+    // What the check box has no use for goes on to the grid.
+    if (Key != 0 && OnEndKeyPress)
+        OnEndKeyPress(this, Key);
 }
 
 void TtsGridCheckBox::KeyUp(uint16_t &Key, TShiftState Shift)
@@ -481,6 +504,8 @@ void TtsGridCheckBox::KeyUp(uint16_t &Key, TShiftState Shift)
     }
     if (Key != 0)
         TtsGridControl::KeyUp(Key, Shift);
+    if (Key != 0 && OnEndKeyUp)
+        OnEndKeyUp(this, Key, Shift);
 }
 
 void TtsGridCheckBox::KeyDown(uint16_t &Key, TShiftState Shift)
@@ -494,6 +519,9 @@ void TtsGridCheckBox::KeyDown(uint16_t &Key, TShiftState Shift)
         Undone = UndoEdit(Key);
     if (Key != 0)
         TtsGridControl::KeyDown(Key, Shift);
+    // Keys left over move the grid's current cell, as from the edit box.
+    if (Key != 0 && OnEndKeyDown)
+        OnEndKeyDown(this, Key, Shift);
     if (Undone && OnNotifyChanged)
         OnNotifyChanged(this, true);
 }

@@ -32,6 +32,11 @@ public:
     static void CreateCheckBoxBitmaps();
     // The grid unit's shut-down frees the strip.
     static void DeleteCheckBoxBitmaps();
+    // The built-in picture of a style for a state, unpressed: the strip,
+    // the part of it that shows the state and how to copy it. A check-box
+    // cell that no check box stands over is drawn with it.
+    static TBitmap *BuiltInCheckBoxBitmap(TtsGridCheckBoxStyle Style, TCheckBoxState State,
+                                          uint32_t &CopyMode, TRect &SourceRect);
 
     TCheckBoxState GetState() const { return FState; }
     const Variant &GetValue() const { return FValue; }
@@ -85,6 +90,8 @@ protected:
     void WMKillFocus(TWMKillFocus &Message) override;
 
 private:
+    static TBitmap *StripPicture(int32_t Index, bool Pressed, uint32_t &CopyMode,
+                                 TRect &SourceRect);
     static void AddBitmapMask(TBitmap *Bitmap, int32_t Count, int32_t Index, bool Flat, TColor From,
                               TColor To);
     void ToggleCheckBoxState();

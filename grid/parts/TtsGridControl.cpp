@@ -18,6 +18,9 @@ TtsGridControl::TtsGridControl(TComponent *AOwner) : TCustomControl(AOwner)
     SetClickEvents(false);
     SetOpaque(true);
     SetTabStop(true);
+    // Flat, whatever the grid's look: the grid gives it the cell's.
+    SetParentCtl3D(false);
+    SetCtl3D(false);
 }
 
 TtsGridControl::~TtsGridControl()

@@ -58,7 +58,6 @@ public:
     bool WantTabs = true;
     bool AlwaysShowFocus = false;
     bool MouseSelect = true;
-    bool Ctl3D = false;
     // The control has prepared the shared off-screen canvas.
     bool CanvasPrepared() const { return FCanvasPrepared; }
 

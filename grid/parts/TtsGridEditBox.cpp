@@ -3,6 +3,7 @@
 #include "grid/parts/TtsGridEditBox.h"
 #include "grid/support/Tsmbcs.h"
 #include "grid/support/TtsTextDevice.h"
+#include "platform/vcl/Caret.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -114,6 +115,7 @@ void TtsGridEditBox::SetTextPosition(int32_t Pos, bool AtNextLine)
     FCaretAtNextLine = AtNextLine;
     SetCaretRowAndOffset(FCaretPos, AtNextLine);
     GetTextCaretPos();
+    PlaceCaret();
 }
 
 void TtsGridEditBox::GetTextCaretPos()
@@ -133,31 +135,39 @@ void TtsGridEditBox::GetTextCaretPos()
         int32_t W = Measure(Start, N);
         int32_t X = 0;
         if (Alignment == taRightJustify)
-            X = Width() - 1 - Measure(Start, Shown) + W;
-        else if (Alignment == taCenter)
-            X = std::max(0, (Width() - Measure(Start, Shown)) / 2) + W;
+            X = Width() - FRightMargin - Measure(Start, Shown) + W;
         else
-            X = W;
+            X = TextStartOffset(Start, Shown) + W;
         FCaretPoint = TPoint{std::min(X, Width() - 1), (FCaretLine - FTopLine) * LH + Top};
         return;
     }
-    if (FScrollOffset > Length())
-        FScrollOffset = 0;
+    // Right alignment anchors the byte at ScrollOffset to the right edge,
+    // the others the first visible byte to where the text starts.
     int32_t X = 0;
     if (Alignment == taRightJustify) {
-        X = Width() - 1 - FRightMargin - Measure(FCaretPos, Length() - FCaretPos);
+        FScrollOffset = std::min(FScrollOffset, Length());
+        X = Width() - FRightMargin;
     } else {
-        if (Alignment == taCenter) {
-            int32_t Whole = Measure(0, Length());
-            if (FScrollOffset == 0 && Whole < Width())
-                X = (Width() - Whole) / 2;
-        }
-        if (FCaretPos >= FScrollOffset)
-            X += Measure(FScrollOffset, FCaretPos - FScrollOffset);
-        else
-            X -= Measure(FCaretPos, FScrollOffset - FCaretPos);
+        if (FScrollOffset > Length())
+            FScrollOffset = 0;
+        X = TextStartOffset(0, Length());
     }
+    if (FCaretPos >= FScrollOffset)
+        X += Measure(FScrollOffset, FCaretPos - FScrollOffset);
+    else
+        X -= Measure(FCaretPos, FScrollOffset - FCaretPos);
     FCaretPoint = TPoint{X, Top};
+}
+
+int32_t TtsGridEditBox::TextStartOffset(int32_t Start, int32_t Len)
+{
+    if (Alignment == taRightJustify)
+        return Width();
+    if (Alignment != taCenter)
+        return 0;
+    // Centred as the text is drawn: in the rectangle that begins at the
+    // left margin, never left of the box.
+    return std::max(0, (Width() + LeftMargin - Measure(Start, Len)) / 2 - LeftMargin);
 }
 
 bool TtsGridEditBox::MoveCaretIntoView(bool Repaint, double Jump)
@@ -175,7 +185,7 @@ bool TtsGridEditBox::MoveCaretIntoView(bool Repaint, double Jump)
             FCaretPoint.Y += LH;
             Scrolled = true;
         }
-    } else if (Alignment != taRightJustify) {
+    } else {
         int32_t W = Width();
         if (FCaretPoint.X >= W && FCaretPoint.X > 0) {
             int32_t Limit = static_cast<int32_t>((1.0 - Jump) * W);
@@ -199,6 +209,7 @@ bool TtsGridEditBox::MoveCaretIntoView(bool Repaint, double Jump)
     }
     if (Repaint || Scrolled)
         Invalidate();
+    PlaceCaret();
     return Scrolled;
 }
 
@@ -210,14 +221,61 @@ void TtsGridEditBox::DisplayEditText()
     MoveCaretIntoView(true, 0.25);
 }
 
-TRect TtsGridEditBox::CaretRect() const
+// ---- The platform caret ----
+
+void TtsGridEditBox::PlaceCaret()
 {
-    if (!CaretShown())
-        return TRect{};
-    TCanvas Probe;
-    Probe.Font()->Assign(Font());
-    int32_t H = Probe.GetTextMetrics().tmHeight;
-    return Rect(FCaretPoint.X, FCaretPoint.Y, FCaretPoint.X + 1, FCaretPoint.Y + H);
+    if (FCaretCreated)
+        SetCaretPos(FCaretPoint.X, FCaretPoint.Y);
+}
+
+void TtsGridEditBox::CreateCaretBitmap()
+{
+    PrepareFont();
+    TTextMetric M = Canvas()->GetTextMetrics();
+    const TFontStyles Style = Font()->Style();
+    int32_t Slant = M.tmOverhang - (Style.Contains(fsBold) ? 1 : 0);
+    FCaretBitmap.reset();
+    if (Style.Contains(fsItalic) && Slant > 0) {
+        // Black leaves the text alone; the white line is the caret.
+        FCaretBitmap = std::make_unique<TBitmap>(Slant + 1, M.tmHeight);
+        TCanvas *C = FCaretBitmap->Canvas();
+        C->Brush()->SetColor(clBlack);
+        C->FillRect(Rect(0, 0, Slant + 1, M.tmHeight));
+        C->Pen()->SetColor(clWhite);
+        C->MoveTo(0, M.tmHeight - 1);
+        C->LineTo(Slant, 0);
+        C->SetPixel(Slant, 0, clWhite);
+    }
+    ::CreateCaret(this, FCaretBitmap.get(), 1, M.tmHeight);
+    FCaretCreated = true;
+    FCaretVisible = false;
+}
+
+void TtsGridEditBox::DestroyEditCaret()
+{
+    if (FCaretCreated) {
+        HideCaret();
+        ::DestroyCaret();
+    }
+    FCaretBitmap.reset();
+    FCaretCreated = false;
+}
+
+void TtsGridEditBox::ShowCaret()
+{
+    if (!FCaretCreated || !FCaretWanted || FCaretVisible)
+        return;
+    PlaceCaret();
+    FCaretVisible = ::ShowCaret(this);
+}
+
+void TtsGridEditBox::HideCaret()
+{
+    if (!FCaretCreated || !FCaretVisible)
+        return;
+    ::HideCaret(this);
+    FCaretVisible = false;
 }
 
 // ---- Selection ----
@@ -467,8 +525,6 @@ void TtsGridEditBox::DeleteBytes(int32_t Start, int32_t Len)
     FText.erase(Start, Len);
     if (FScrollOffset > Start)
         FScrollOffset = std::max(Start, FScrollOffset - Len);
-    if (Alignment == taRightJustify && !IsMultiLine())
-        FScrollOffset = Length();
 }
 
 bool TtsGridEditBox::AddCharToText(AnsiString Add)
@@ -490,8 +546,6 @@ bool TtsGridEditBox::AddCharToText(AnsiString Add)
     FText.insert(FCaretPos, Inserted);
     if (FCaretPos < FScrollOffset)
         FScrollOffset += static_cast<int32_t>(Inserted.size());
-    if (Alignment == taRightJustify && !IsMultiLine())
-        FScrollOffset = Length();
     Layout();
     SetTextPosition(FCaretPos + static_cast<int32_t>(Inserted.size()), true);
     SetSelection(FCaretPos, 0);
@@ -550,10 +604,13 @@ bool TtsGridEditBox::DelPrevCharFromText(bool ByUser)
 void TtsGridEditBox::ReplaceSelText(const AnsiString &Add)
 {
     int32_t Start = FSelStart;
-    DeleteBytes(FSelStart, FSelLength);
+    int32_t End = FSelStart + FSelLength;
+    int32_t Scroll = FScrollOffset;
+    if (Start < Scroll)
+        Scroll = End < Scroll ? Scroll + static_cast<int32_t>(Add.size()) - FSelLength : Start;
+    FText.erase(Start, FSelLength);
     FText.insert(Start, Add);
-    if (Alignment == taRightJustify && !IsMultiLine())
-        FScrollOffset = Length();
+    FScrollOffset = Scroll;
     Layout();
     SetTextPosition(Start + static_cast<int32_t>(Add.size()), true);
     FSelStart = FCaretPos;
@@ -764,24 +821,20 @@ int32_t TtsGridEditBox::GetPointCaretPos(TPoint P, bool &AtNextLine)
             --Len;
         int32_t X = P.X;
         if (Alignment == taRightJustify)
-            X -= Width() - 1 - Measure(Start, Len);
-        else if (Alignment == taCenter)
-            X -= std::max(0, (Width() - Measure(Start, Len)) / 2);
+            X -= Width() - FRightMargin - Measure(Start, Len);
+        else
+            X -= TextStartOffset(Start, Len);
         int32_t Pos = LineCaretPos(Start, Len, X);
         AtNextLine = Pos < TextLineLength(Line);
         return Start + Pos;
     }
     int32_t Pos = 0;
     if (Alignment == taRightJustify) {
-        int32_t Whole = Measure(0, Length());
-        Pos = LineCaretPos(0, Length(), P.X - (Width() - 1 - FRightMargin - Whole));
+        // The text before ScrollOffset ends at the right edge.
+        int32_t Shown = std::min(FScrollOffset, Length());
+        Pos = LineCaretPos(0, Shown, P.X - (Width() - FRightMargin - Measure(0, Shown)));
     } else {
-        int32_t X = P.X;
-        if (Alignment == taCenter && FScrollOffset == 0) {
-            int32_t Whole = Measure(0, Length());
-            if (Whole < Width())
-                X -= (Width() - Whole) / 2;
-        }
+        int32_t X = P.X - TextStartOffset(0, Length());
         Pos = FScrollOffset + LineCaretPos(FScrollOffset, Length() - FScrollOffset, X);
     }
     AtNextLine = Pos < Length();
@@ -1055,9 +1108,14 @@ void TtsGridEditBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         FSelAnchor = FCaretPos;
         FMouseDownPending = true;
         FMouseSelecting = MouseCapture();
-        if (FCaretCreated)
-            FCaretWanted = true;
+        FCaretWanted = true;
+        ShowCaret();
         Invalidate();
+    }
+    if (FCaretDeferred) {
+        FCaretDeferred = false;
+        FCaretWanted = true;
+        ShowCaret();
     }
     FKeyRepeat = false;
     TtsGridControl::MouseDown(Button, Shift, X, Y);
@@ -1106,10 +1164,12 @@ void TtsGridEditBox::DblClick()
 void TtsGridEditBox::WMSetFocus(TWMSetFocus &Message)
 {
     TtsGridControl::WMSetFocus(Message);
-    FCaretCreated = true;
-    if (FCaretAllowed)
+    CreateCaretBitmap();
+    // A press being handled places the caret before it shows.
+    if (FCaretAllowed) {
         FCaretWanted = true;
-    else
+        ShowCaret();
+    } else
         FCaretDeferred = true;
     Invalidate();
 }
@@ -1119,7 +1179,7 @@ void TtsGridEditBox::WMKillFocus(TWMKillFocus &Message)
     TtsGridControl::WMKillFocus(Message);
     if (InState(csDestroying))
         return;
-    FCaretCreated = false;
+    DestroyEditCaret();
     FCaretWanted = false;
     FKeyRepeat = false;
     FMouseSelecting = false;
@@ -1145,6 +1205,14 @@ void TtsGridEditBox::WMSetCursor(TWMSetCursor &Message)
 void TtsGridEditBox::CMFontChanged(TMessage &Message)
 {
     TtsGridControl::CMFontChanged(Message);
+    // The caret takes the new font's height.
+    if (FCaretCreated) {
+        bool Shown = FCaretVisible;
+        DestroyEditCaret();
+        CreateCaretBitmap();
+        if (Shown)
+            ShowCaret();
+    }
     Layout();
     SetTextPosition(FCaretPos, FCaretAtNextLine);
 }
@@ -1183,11 +1251,9 @@ void TtsGridEditBox::DrawControl(TCanvas *ACanvas, int32_t AHeight, const TRect 
                                  int32_t Y)
 {
     bool ShowSelection = Focused() || AlwaysShowFocus || (Grid && Grid->Focused());
-    bool Right = Alignment == taRightJustify && !IsMultiLine();
-    DisplayTextLines(*ACanvas, Chars(), AHeight, R, X, Y, FTopLine,
-                     Right ? Length() : FScrollOffset, &FLineStarts, ShowSelection ? FSelStart : 0,
-                     ShowSelection ? FSelLength : 0, clHighlightText, clHighlight, Alignment,
-                     VertAlignment, WordWrap != wwOff);
+    DisplayTextLines(*ACanvas, Chars(), AHeight, R, X, Y, FTopLine, FScrollOffset, &FLineStarts,
+                     ShowSelection ? FSelStart : 0, ShowSelection ? FSelLength : 0, clHighlightText,
+                     clHighlight, Alignment, VertAlignment, WordWrap != wwOff);
 }
 
 void TtsGridEditBox::Paint()
@@ -1196,8 +1262,4 @@ void TtsGridEditBox::Paint()
     C->Brush()->SetColor(Color());
     C->Font()->Assign(Font());
     DrawControl(C, Height(), GetDrawRect(), 0, 0);
-    // The caret shows inverted over the text while the box has the focus.
-    TRect Caret = CaretRect();
-    if (Caret.Right > Caret.Left)
-        C->InvertRect(Caret);
 }

@@ -9,6 +9,7 @@
 #include "grid/parts/TtsGridControl.h"
 #include "grid/support/TSMask.h"
 #include "grid/support/TtsIntegerList.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TPoint.h"
 
 #include <cstdint>
@@ -54,10 +55,10 @@ public:
     void SetSelText(const AnsiString &Chars);
     void TextPosToSelStart();
     int32_t CaretPos() const { return FCaretPos; }
-    // The caret's rectangle in the control while it is shown; empty when
-    // it is not.
-    TRect CaretRect() const;
-    bool CaretShown() const { return FCaretCreated && FCaretWanted; }
+    // The platform caret, made while the box has the focus: shown only
+    // when wanted, hidden without being destroyed.
+    void ShowCaret();
+    void HideCaret();
 
     void CutToClipboard(bool ByUser) { ClipboardCut(ByUser); }
     void CopyToClipboard() { ClipboardCopy(); }
@@ -132,9 +133,15 @@ private:
     void GetTextCaretPos();
     int32_t GetPointCaretPos(TPoint P, bool &AtNextLine);
     int32_t LineCaretPos(int32_t Start, int32_t Len, int32_t X);
+    // Where a line of Len bytes from Start begins for left and centre
+    // alignment (right alignment anchors at the right edge).
+    int32_t TextStartOffset(int32_t Start, int32_t Len);
     int32_t Measure(int32_t From, int32_t Len);
     int32_t TopOffset();
     bool MoveCaretIntoView(bool Repaint, double Jump);
+    void PlaceCaret();
+    void CreateCaretBitmap();
+    void DestroyEditCaret();
     void CollapseSelection();
     void SetSelection(int32_t Start, int32_t Len);
     void ExtendSelection(int32_t Anchor);
@@ -182,6 +189,8 @@ private:
     bool FCaretWanted = false;
     bool FCaretAllowed = true;
     bool FCaretDeferred = false;
+    // The caret is shown (not hidden) on the screen.
+    bool FCaretVisible = false;
     bool FMouseSelecting = false;
     int32_t FSelAnchor = 0;
     int32_t FLastMouseX = 0;
@@ -192,6 +201,8 @@ private:
     // does not count).
     bool FEditedByKey = false;
     int32_t FRightMargin = 0;
+    // The slanted caret of an italic font.
+    std::unique_ptr<TBitmap> FCaretBitmap;
     int32_t FMaxLength = 0;
     // The bytes of a character typed one byte per message, until whole.
     AnsiString FPendingBytes;

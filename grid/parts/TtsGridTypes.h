@@ -57,6 +57,8 @@ enum TtsDrawOption : uint8_t { dopOn, dopOff, dopDefault };
 enum TtsReadOnly : uint8_t { roOn, roOff, roDefault };
 enum TtsSpinOption : uint8_t { spoAutoRepeat, spoAutoIncrement, spoKeyEdit };
 enum TtsTextSelectMode : uint8_t { tsAll, tsCurrent, tsNone, tsDefault };
+enum TtsResetOrder : uint8_t { roCols, roRows, roBoth, roNone };
+enum TtsResetPosition : uint8_t { rpLeft, rpTop, rpTopLeft, rpNone };
 enum TtsColHeadingButton : uint8_t { cbCell, cbButton, cbGrid, cbNone };
 enum TtsSortPicture : uint8_t { spUp, spDown, spBullet, spNone };
 enum TtsMouseStatus : uint8_t {

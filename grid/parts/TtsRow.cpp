@@ -2,6 +2,7 @@
 
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsLineSettings.h"
 #include "grid/support/TSCommon.h"
 
 TtsRow::TtsRow(TtsBaseGrid *AGrid) : FGrid(AGrid)
@@ -211,13 +212,7 @@ void TtsRow::SetCombo(const TtsCombo *Value)
     if (Value != FCombo.get())
         FCombo->Assign(Value);
     FDropDownStyle = FCombo->GetDropDownStyle();
-    if (IsCurrentRow()) {
-        FGrid->ResetComboInit(false);
-        if (FGrid->GetInDesignMode() && FCombo->GetDropDownStyle() == ddDropDownList)
-            FGrid->RedisplayControl(true);
-    } else {
-        FGrid->CheckLastUsedCombo(FCombo.get());
-    }
+    OwnComboChanged(*FGrid, *FCombo, IsCurrentRow());
 }
 
 void TtsRow::ResetCombo()
@@ -247,18 +242,7 @@ void TtsRow::SetParentCombo(bool Value)
 
 void TtsRow::SetDateTimeDef(TComponent *Value)
 {
-    if (Value == FDateTimeDef)
-        return;
-    TComponent *Old = FDateTimeDef;
-    FDateTimeDef = Value;
-    if (IsCurrentRow())
-        FGrid->ResetDateTimeInit();
-    else if (Old)
-        FGrid->CheckLastUsedDateTime(Old);
-    if (Old)
-        FGrid->RemoveDateTime(Old);
-    if (Value)
-        FGrid->AddDateTime(Value);
+    SetOwnDateTimeDef(*FGrid, FDateTimeDef, Value, IsCurrentRow());
 }
 
 void TtsRow::SetMaskName(const AnsiString &Value)

@@ -78,6 +78,8 @@ constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 22;
 constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
 constexpr uint32_t CM_CANCELMODE = CM_BASE + 4;
 constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr uint32_t CM_CTL3DCHANGED = CM_BASE + 16;
+constexpr uint32_t CM_PARENTCTL3DCHANGED = CM_BASE + 17;
 
 // Scroll-bar codes of WM_HSCROLL and WM_VSCROLL, and the bars.
 constexpr int32_t SB_LINEUP = 0;

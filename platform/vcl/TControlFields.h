@@ -1,7 +1,7 @@
 #pragma once
 // The published settings of a control that the window layer keeps as plain
-// values: where it aligns and anchors, its size limits, hint, tab order, 3D
-// look and drag settings, tag and help context. A control that publishes
+// values: where it aligns and anchors, its size limits, hint, tab order,
+// drag settings, tag and help context. A control that publishes
 // them holds one TControlFields.
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TPersistent.h"
@@ -36,8 +36,6 @@ struct TControlFields
     TSizeConstraints Constraints;
     AnsiString Hint;
     int32_t TabOrder = -1;
-    bool Ctl3D = true;
-    bool ParentCtl3D = true;
     bool ShowHint = false;
     bool ParentShowHint = true;
     TDragKind DragKind = dkDrag;

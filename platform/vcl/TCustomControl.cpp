@@ -3,6 +3,7 @@
 
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TRegion.h"
+#include "platform/vcl/private/CaretOverlay.h"
 #include "platform/vcl/private/QtBridge.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ TCustomControl::TCustomControl(TComponent *AOwner)
 
 TCustomControl::~TCustomControl()
 {
+    CaretWindowGone(this);
     for (auto &T : FTimersByQt)
         FWidget->killTimer(T.first);
 }
@@ -131,6 +133,20 @@ std::unique_ptr<TBitmap> TCustomControl::CopyWindowImage() const
 {
     auto Copy = std::make_unique<TBitmap>();
     QtBridge::SetImage(*Copy, FSurface->Image);
+    return Copy;
+}
+
+std::unique_ptr<TBitmap> TCustomControl::CopyShownImage() const
+{
+    QImage Shown = FSurface->Image;
+    QRect At;
+    QImage Patch = CaretPatch(*this, Shown, At);
+    if (!Patch.isNull()) {
+        QPainter P(&Shown);
+        P.drawImage(At.topLeft(), Patch);
+    }
+    auto Copy = std::make_unique<TBitmap>();
+    QtBridge::SetImage(*Copy, Shown);
     return Copy;
 }
 
@@ -182,6 +198,8 @@ void TCustomControl::CreateWnd()
 
 void TCustomControl::DestroyWnd()
 {
+    // The caret belongs to the window, not to the control.
+    CaretWindowGone(this);
     for (auto &T : FTimersByQt)
         FWidget->killTimer(T.first);
     FTimersByQt.clear();
@@ -793,6 +811,11 @@ bool TCustomControl::HandleWidgetEvent(TWidgetEvent &Handed)
         Surface::PaintFrame(*this, P);
         QRect C = ToQRect(ClientBounds());
         P.drawImage(C.topLeft(), FSurface->Image);
+        // The caret shows over the image, never in it.
+        QRect At;
+        QImage Caret = CaretPatch(*this, FSurface->Image, At);
+        if (!Caret.isNull())
+            P.drawImage(C.topLeft() + At.topLeft(), Caret);
         P.end();
         // A paint the control declined is asked for again.
         if (HandleAllocated() && FRedraw && !FSurface->Invalid.isEmpty())

@@ -80,6 +80,9 @@ public:
     // A copy of the image that stands for the client area on the screen, as
     // it is now: what the window shows once its drawing is flushed.
     std::unique_ptr<TBitmap> CopyWindowImage() const;
+    // The client area as the screen shows it: the image with the caret
+    // inverted over it when the caret is this window's and shown.
+    std::unique_ptr<TBitmap> CopyShownImage() const;
     // Inverts a horizontal or vertical line on the window's image, outside
     // the paint cycle and without a clip: every other pixel when Width is
     // 1 (a dotted line), a solid band Width pixels across otherwise. The

@@ -152,6 +152,48 @@ void TForm::SetMinSize(int32_t AWidth, int32_t AHeight)
     FWidget->setMinimumSize(AWidth, AHeight);
 }
 
+TForm *GetParentForm(const TControl *Control)
+{
+    if (!Control)
+        return nullptr;
+    while (Control->Parent())
+        Control = Control->Parent();
+    return dynamic_cast<TForm *>(const_cast<TControl *>(Control));
+}
+
+namespace {
+
+// Whether Control is Outer or lies inside it.
+bool Contains(const TWinControl *Outer, const TControl *Control)
+{
+    for (; Control; Control = Control->Parent())
+        if (Control == Outer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TForm::SetFocusedControl(TWinControl *Control)
+{
+    // A control of another form, or one on its way out, is not this
+    // form's to hold.
+    if (!Control || InState(csDestroying) || Control->InState(csDestroying) ||
+        GetParentForm(Control) != this)
+        return false;
+    FActiveControl = Control == this ? nullptr : Control;
+    FFocusedControl = Control;
+    return true;
+}
+
+void TForm::DefocusControl(TWinControl *Control, bool Removing)
+{
+    if (Removing && Contains(Control, FFocusedControl))
+        FFocusedControl = Control->Parent();
+    if (Contains(Control, FActiveControl))
+        FActiveControl = nullptr;
+}
+
 void TForm::SetActiveControl(TWinControl *Value)
 {
     FActiveControl = Value;

@@ -58,9 +58,18 @@ public:
     // The smallest size the user may give the window.
     void SetMinSize(int32_t AWidth, int32_t AHeight);
 
-    // The control that gets the focus when the form shows.
+    // The control that has the focus on the form, or had it last: each
+    // window of the form reports itself as it gains the focus. It gets the
+    // focus again when the form shows.
     TWinControl *ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl *Value);
+    // A window of the form gaining the focus (or one that holds it on
+    // another control's behalf) names the control; false refuses it, and
+    // the window then ignores its focus message.
+    virtual bool SetFocusedControl(TWinControl *Control);
+    // A control that leaves the form, with what it holds, is no longer its
+    // active control.
+    void DefocusControl(TWinControl *Control, bool Removing);
 
     // Shows the form and returns once a modal result is set (or the form
     // closes another way, giving mrCancel).
@@ -102,9 +111,13 @@ private:
     TPosition FPosition = poDesigned;
     TFormStyle FFormStyle = fsNormal;
     TWinControl *FActiveControl = nullptr;
+    TWinControl *FFocusedControl = nullptr;
     int32_t FModalResult = mrNone;
     bool FModal = false;
     bool FClosing = false;
     bool FNoActivate = false;
     void *FLoop = nullptr;
 };
+
+// The form a control stands on: its topmost parent when that is a form.
+TForm *GetParentForm(const TControl *Control);

@@ -106,12 +106,11 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
                                          InControl.x(), InControl.y(), Keys);
     }
     case QEvent::FocusIn:
-        FocusLeftLast();
-        FControl->InnerFocus(true);
+        FControl->InnerFocus(true, FocusLeftLast());
         return false;
     case QEvent::FocusOut:
         NoteFocusLeft(FControl->Widget());
-        FControl->InnerFocus(false);
+        FControl->InnerFocus(false, ControlOf(QApplication::focusWidget()));
         return false;
     default:
         return false;
@@ -206,10 +205,9 @@ void TStdControl::InnerKeyUp(uint16_t Key, TShiftState Shift)
 
 bool TStdControl::InnerButtonDown(bool, int32_t, int32_t, uint32_t) { return false; }
 
-void TStdControl::InnerFocus(bool In)
+void TStdControl::InnerFocus(bool In, TWinControl *Other)
 {
-    if (In)
-        DoEnter();
-    else
-        DoExit();
+    // The face's focus is the control's: its window hears of it as a focus
+    // message (its form first, as for any window).
+    Perform(In ? WM_SETFOCUS : WM_KILLFOCUS, reinterpret_cast<intptr_t>(Other));
 }

@@ -34,7 +34,7 @@ public:
     // Called by the inner widget's filter; true drops the key.
     bool InnerKeyDown(uint16_t Key, TShiftState Shift, char Char);
     void InnerKeyUp(uint16_t Key, TShiftState Shift);
-    void InnerFocus(bool In);
+    void InnerFocus(bool In, TWinControl *Other);
     // A press of the left button on the inner widget (Double: the second
     // press of a double click), in client coordinates with MK_ flags; true
     // keeps it from the widget. Nothing is done with it here.

@@ -5,6 +5,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -183,6 +184,9 @@ TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
 TWinControl::~TWinControl()
 {
     SetComponentStateFlag(csDestroying, true);
+    // The form forgets a control that goes away while it is active.
+    if (TForm *Form = GetParentForm(this); Form && Form != this)
+        Form->DefocusControl(this, true);
     // Children this control does not own stay alive, but without a parent.
     while (!FControls.empty())
         FControls.back()->SetParent(nullptr);
@@ -196,6 +200,9 @@ void TWinControl::InsertControl(TControl *AControl)
 
 void TWinControl::RemoveControl(TControl *AControl)
 {
+    if (auto *W = dynamic_cast<TWinControl *>(AControl))
+        if (TForm *Form = GetParentForm(this))
+            Form->DefocusControl(W, true);
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
 }
 
@@ -339,6 +346,10 @@ void TWinControl::WndProc(TMessage &Message)
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        // The form hears of its focused control first, and may refuse it.
+        if (Message.Msg == WM_SETFOCUS)
+            if (TForm *Form = GetParentForm(this); Form && !Form->SetFocusedControl(this))
+                return;
         TWMSetFocus M{Message.Msg, reinterpret_cast<HWND>(Message.WParam), 0};
         if (Message.Msg == WM_SETFOCUS)
             WMSetFocus(M);
@@ -474,6 +485,12 @@ void TWinControl::WndProc(TMessage &Message)
     }
     case CM_SHOWINGCHANGED:
         CMShowingChanged(Message);
+        return;
+    case CM_CTL3DCHANGED:
+        CMCtl3DChanged(Message);
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        CMParentCtl3DChanged(Message);
         return;
     default:
         TControl::WndProc(Message);
@@ -625,6 +642,46 @@ void TWinControl::CMColorChanged(TMessage &Message)
     FWidget->update();
     for (TControl *C : FControls)
         C->Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::SetCtl3D(bool Value)
+{
+    if (Value == FCtl3D)
+        return;
+    FCtl3D = Value;
+    FParentCtl3D = false;
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool Value)
+{
+    if (Value == FParentCtl3D)
+        return;
+    FParentCtl3D = Value;
+    if (FParent && !InState(csReading))
+        Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::SetParent(TWinControl *AParent)
+{
+    TControl::SetParent(AParent);
+    if (FParent)
+        Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMCtl3DChanged(TMessage &)
+{
+    for (TControl *C : FControls)
+        if (dynamic_cast<TWinControl *>(C))
+            C->Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged(TMessage &)
+{
+    if (!FParentCtl3D || !FParent)
+        return;
+    SetCtl3D(FParent->Ctl3D());
+    FParentCtl3D = true;
 }
 
 void TWinControl::KeyDown(uint16_t &Key, TShiftState Shift)

@@ -51,6 +51,15 @@ public:
     // The wheel movement not yet turned into whole notches.
     int32_t WheelAccumulator() const { return FWheelAccumulator; }
 
+    // The 3D look: a sunken frame, raised edges, wherever a control draws
+    // them. A control that follows its parent's look takes it when placed
+    // and whenever the parent's changes; setting its own stops following.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    void SetParent(TWinControl *AParent) override;
+
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool Value);
     bool CanFocus() const;
@@ -126,6 +135,9 @@ protected:
     virtual void CMDialogKey(TCMDialogKey &Message);
     void CMFontChanged(TMessage &Message) override;
     void CMColorChanged(TMessage &Message) override;
+    // The look changed: the children that follow it take it.
+    virtual void CMCtl3DChanged(TMessage &Message);
+    virtual void CMParentCtl3DChanged(TMessage &Message);
 
     void BoundsChanged(bool Moved, bool Sized) override;
     // Sends WM_SIZE when the client size is no longer the one last reported.
@@ -153,6 +165,8 @@ private:
     int32_t FBorderExtent = 0;
     bool FHandleAllocated = false;
     bool FTabStop = false;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
     bool FWasShowing = false;
     int32_t FReportedWidth = -1;
     int32_t FReportedHeight = -1;

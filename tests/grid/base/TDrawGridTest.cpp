@@ -468,3 +468,25 @@ TEST(RightToLeftGrid, HitTestsKeysAndScrollingRunTheOtherWay)
     P.Rtl.Perform(WM_KEYDOWN, VK_RIGHT);
     EXPECT_EQ(P.Rtl.Col(), 2);
 }
+
+TEST(BaseGridPaint, The3DLookSinksTheFrameAndRaisesTheFixedCells)
+{
+    TStringGrid_ts G(nullptr);
+    Layout(G, DefaultGridOptions);
+    ASSERT_TRUE(G.Ctl3D());
+    // The fixed corner cell's raised edge: light on its left and top.
+    EXPECT_EQ(Rgb(G, 0, 5), Rgb(clBtnHighlight));
+    EXPECT_EQ(Rgb(G, 5, 0), Rgb(clBtnHighlight));
+    G.SetCtl3D(false);
+    G.Invalidate();
+    G.Update();
+    EXPECT_EQ(Rgb(G, 0, 5), Rgb(clBtnFace)) << "flat without the look";
+    EXPECT_EQ(Rgb(G, 5, 0), Rgb(clBtnFace));
+
+    // A single border: sunken, two pixels a side, in the look; a plain line
+    // without it. Changing the look makes the window again.
+    G.SetBorderStyle(bsSingle);
+    EXPECT_EQ(G.ClientWidth(), 200 - 2);
+    G.SetCtl3D(true);
+    EXPECT_EQ(G.ClientWidth(), 200 - 4);
+}

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ namespace {
 class EditGrid : public TStringGrid_ts
 {
 public:
+    using TStringGrid_ts::CanEditShow;
     using TStringGrid_ts::TStringGrid_ts;
     int32_t Limit = 0;
     bool Digits = false; // only digits accepted
@@ -33,6 +37,18 @@ public:
     {
         Sets.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + Value);
         TStringGrid_ts::SetEditText(ACol, ARow, Value);
+    }
+};
+
+// A form that can be told to refuse one control as its focused control.
+class RefusingForm : public TForm
+{
+public:
+    using TForm::TForm;
+    TWinControl *Refused = nullptr;
+    bool SetFocusedControl(TWinControl *Control) override
+    {
+        return Control != Refused && TForm::SetFocusedControl(Control);
     }
 };
 
@@ -85,7 +101,7 @@ protected:
     bool Editing() const { return Editor() && Editor()->Visible(); }
     void Selection(int32_t &Start, int32_t &Stop) const { Editor()->GetSel(Start, Stop); }
 
-    TForm Form{nullptr};
+    RefusingForm Form{nullptr};
     EditGrid Grid{nullptr};
 };
 
@@ -291,4 +307,48 @@ TEST_F(InplaceEditing, ACellSetUnderTheEditorShowsInIt)
     // Other cells leave it alone.
     Grid.SetCells(2, 1, "elsewhere");
     EXPECT_EQ(Editor()->Text(), "from the program");
+}
+
+TEST_F(InplaceEditing, TheEditorHoldsTheFocusForTheGridOnItsForm)
+{
+    int Enters = 0;
+    Key(VK_F2);
+    ASSERT_TRUE(Editing());
+    EXPECT_TRUE(SimulatedInput::HasFocus(Editor()));
+    EXPECT_EQ(Form.ActiveControl(), &Grid) << "the form counts the grid, not its editor";
+    EXPECT_TRUE(Grid.CanEditShow());
+    Editor()->OnEnter = [&](TObject *) { ++Enters; };
+    Key(VK_RETURN, '\r'); // closes the editor
+    ASSERT_TRUE(SimulatedInput::HasFocus(&Grid));
+    Key(VK_RETURN, '\r'); // and opens it again
+    ASSERT_TRUE(SimulatedInput::HasFocus(Editor()));
+    EXPECT_EQ(Enters, 1);
+
+    // A form that refuses the grid leaves the editor's focus message
+    // unhandled: the editor is not entered.
+    Key(VK_RETURN, '\r');
+    ASSERT_TRUE(SimulatedInput::HasFocus(&Grid));
+    Form.Refused = &Grid;
+    Key(VK_RETURN, '\r');
+    EXPECT_EQ(Enters, 1);
+    Form.Refused = nullptr;
+}
+
+TEST_F(InplaceEditing, TheGridLeavesTheCellUnderItsEditorUnpainted)
+{
+    Key(VK_F2);
+    ASSERT_TRUE(Editing());
+    ASSERT_TRUE(SimulatedInput::HasFocus(Editor()));
+    std::vector<std::pair<int32_t, int32_t>> Drawn;
+    Grid.OnDrawCell = [&](TObject *, int32_t ACol, int32_t ARow, const TRect &, TGridDrawState) {
+        Drawn.emplace_back(ACol, ARow);
+    };
+    Grid.Invalidate();
+    Grid.Update();
+    auto WasDrawn = [&](int32_t C, int32_t R) {
+        return std::find(Drawn.begin(), Drawn.end(), std::make_pair(C, R)) != Drawn.end();
+    };
+    EXPECT_FALSE(WasDrawn(1, 1)) << "the editor covers it";
+    EXPECT_TRUE(WasDrawn(2, 1));
+    EXPECT_TRUE(WasDrawn(1, 2));
 }

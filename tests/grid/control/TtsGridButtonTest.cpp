@@ -170,3 +170,107 @@ TEST(CellButtons, SpinHalvesAndWhereAPointLies)
     EXPECT_EQ(G.GetSpinButtonXY(20, 20, 1, 1), 0) << "no spin button there";
     G.CopyWindowImage()->SaveToPng("grid_spin.png");
 }
+
+namespace {
+
+// Counts the pixels of a colour inside a rectangle of an image.
+int Count(const TBitmap &I, const TRect &R, TColor C)
+{
+    int N = 0;
+    for (int Y = R.Top; Y < R.Bottom; ++Y)
+        for (int X = R.Left; X < R.Right; ++X)
+            N += I.Pixel(X, Y) == C;
+    return N;
+}
+
+// The pixels of a rectangle of an image, moved to the origin.
+std::unique_ptr<TBitmap> Part(const TBitmap &I, const TRect &R)
+{
+    auto P = std::make_unique<TBitmap>(R.Width(), R.Height());
+    for (int Y = R.Top; Y < R.Bottom; ++Y)
+        for (int X = R.Left; X < R.Right; ++X)
+            P->Canvas()->SetPixel(X - R.Left, Y - R.Top, I.Pixel(X, Y));
+    return P;
+}
+
+} // namespace
+
+TEST(CellButtons, AColumnsOwnButtonIsDrawnAndHitInPlaceOfTheGrids)
+{
+    TtsGrid G(nullptr);
+    ComboGrid(G);
+    G.Col(2)->SetButtonType(btNormal);
+    G.Col(3)->SetButtonType(btNormal);
+    // A 7 x 5 blue picture; lime, which it does not hold, is transparent.
+    TBitmap Picture(7, 5);
+    Picture.Canvas()->Brush()->SetColor(clBlue);
+    Picture.Canvas()->FillRect(Rect(0, 0, 7, 5));
+    G.Col(2)->CreateButton(&Picture, clLime, 15, 9);
+    G.Show();
+    G.Update();
+
+    // The own button is 15 + 2 x 2 = 19 wide: column 2 (x 78..141, its line
+    // at 141) gives it x 122..141; column 3 keeps the grid's 15.
+    TtsDrawData DD;
+    G.GetDrawData(2, 1, true, DD);
+    EXPECT_EQ(DD.ButtonRect, Rect(122, 15, 141, 28));
+    G.GetDrawData(3, 1, true, DD);
+    EXPECT_EQ(DD.ButtonRect, Rect(190, 15, 205, 28));
+
+    std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    I->SaveToPng("grid_column_button.png");
+    // The picture, centred in the button's 15 x 9 inside its edges:
+    // x 128..134, y 19..23, and nowhere else in the cell.
+    const TColor Blue = Rgb(clBlue);
+    EXPECT_EQ(Count(*I, Rect(128, 19, 135, 24), Blue), 35);
+    EXPECT_EQ(Count(*I, Rect(78, 15, 141, 28), Blue), 35);
+    EXPECT_EQ(Count(*I, Rect(142, 15, 205, 28), Blue), 0) << "column 3 shows the grid's";
+    int Ink = 0;
+    for (int Y = 15; Y < 28; ++Y)
+        for (int X = 190; X < 205; ++X)
+            Ink += Gray(I->Pixel(X, Y)) < 100;
+    EXPECT_GT(Ink, 2) << "the grid's detail picture";
+
+    // Hit tests follow the wider button.
+    G.SetGridMode(gmEdit);
+    EXPECT_FALSE(G.MouseOverButton(124 + 64, 20, 3, 1));
+    EXPECT_TRUE(G.MouseOverButton(124, 20, 2, 1));
+    const TtsCustomButton *Own = G.Col(2)->Button();
+    ASSERT_EQ(G.CurrentButton(), Own);
+
+    // Without its own button the column takes the grid's again; the grid
+    // forgets the freed button it found last.
+    G.Col(2)->DestroyButton();
+    EXPECT_EQ(G.CurrentButton(), nullptr);
+    G.Invalidate();
+    G.Update();
+    I = G.CopyWindowImage();
+    EXPECT_EQ(Count(*I, Rect(78, 15, 141, 28), Blue), 0);
+    G.GetDrawData(2, 1, true, DD);
+    EXPECT_EQ(DD.ButtonRect, Rect(126, 15, 141, 28));
+}
+
+TEST(CellButtons, DateTimeButtonsLookLikeTheComboAndDetailButtons)
+{
+    TtsGrid G(nullptr);
+    G.SetBorderStyle(bsNone);
+    G.SetBounds(0, 0, 300, 100);
+    G.RowBarIndicator = false;
+    G.SetCols(4);
+    G.SetRows(2);
+    G.Col(1)->SetButtonType(btCombo);
+    G.Col(2)->SetButtonType(btDateTimeDropDown);
+    G.Col(3)->SetButtonType(btNormal);
+    G.Col(4)->SetButtonType(btDateTimePopup);
+    G.Show();
+    G.Update();
+    const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    TtsDrawData DD;
+    auto Button = [&](int32_t Col) {
+        G.GetDrawData(Col, 1, true, DD);
+        return Part(*I, DD.ButtonRect);
+    };
+    EXPECT_TRUE(Button(2)->SamePixels(*Button(1))) << "drop-down: the combo arrow";
+    EXPECT_TRUE(Button(4)->SamePixels(*Button(3))) << "pop-up: the detail picture";
+    EXPECT_FALSE(Button(1)->SamePixels(*Button(3)));
+}

@@ -214,6 +214,50 @@ TEST_F(CellParts, OwnCombosAreCopiesAndGoBackToTheGrids)
     EXPECT_EQ(List->GetCellCombo(1, 1), nullptr);
 }
 
+TEST_F(CellParts, NewSettingsOnTheCurrentLineAreSetUpAgainElsewhereForgotten)
+{
+    // The current cell stands at (2, 2): line 2 holds it, line 3 does not.
+    struct Case
+    {
+        const char *Name;
+        bool Cols;
+        int32_t Line;
+        bool Current;
+    };
+    const std::vector<Case> Cases{{"current column", true, 2, true},
+                                  {"other column", true, 3, false},
+                                  {"current row", false, 2, true},
+                                  {"other row", false, 3, false}};
+    TtsCombo Settings(&Grid);
+    TtsDateTimeDefComponent First(nullptr);
+    TtsDateTimeDefComponent Second(nullptr);
+    for (const Case &K : Cases) {
+        Grid.SetCurrentCell(2, 2);
+        ASSERT_EQ(Grid.CurDisplayCol(), 2);
+        ASSERT_EQ(Grid.CurDisplayRow(), 2);
+        auto SetCombo = [&] {
+            K.Cols ? Grid.Col(K.Line)->SetCombo(&Settings) : Grid.SetRowCombo(K.Line, &Settings);
+        };
+        auto SetDef = [&](TComponent *Def) {
+            K.Cols ? Grid.Col(K.Line)->SetDateTimeDef(Def) : Grid.SetRowDateTimeDef(K.Line, Def);
+        };
+        SetCombo();
+        Grid.SetLastUsedCombo(K.Cols ? Grid.Col(K.Line)->Combo() : Grid.GetRowCombo(K.Line));
+        Grid.SetComboInitDone(true);
+        SetCombo();
+        EXPECT_EQ(Grid.LastUsedCombo(), nullptr) << K.Name;
+        EXPECT_EQ(Grid.ComboInitDone(), !K.Current) << K.Name;
+
+        SetDef(&First);
+        Grid.SetLastUsedDateTime(&First);
+        Grid.SetDateTimeInitDone(true);
+        SetDef(&Second);
+        EXPECT_EQ(Grid.LastUsedDateTime(), nullptr) << K.Name;
+        EXPECT_EQ(Grid.DateTimeInitDone(), !K.Current) << K.Name;
+        SetDef(nullptr);
+    }
+}
+
 TEST_F(CellParts, FreedOrChangedSettingsAreAppliedAgain)
 {
     Grid.Col(1)->AssignCombo();

@@ -65,7 +65,7 @@ TEST(GridCombo, TheGridsComboIsMadeOnceWithAListsSettings)
         EXPECT_EQ(List->ScrollBars(), ssVertical) << C.Name;
         EXPECT_EQ(List->SelectionColor(), clRed) << C.Name;
         EXPECT_EQ(List->Font()->Name(), "Courier New") << C.Name;
-        EXPECT_FALSE(List->ControlFields.Ctl3D) << C.Name;
+        EXPECT_FALSE(List->Ctl3D()) << C.Name;
         EXPECT_EQ(List->DefaultRowHeight(), 14) << C.Name;
         try {
             List->InvalidOp("bad");

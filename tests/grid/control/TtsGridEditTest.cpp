@@ -8,7 +8,12 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/parts/TtsGridEditBox.h"
+#include "grid/support/TSCommon.h"
 #include "grid/support/TSMask.h"
+#include "grid/support/Tsglib.h"
+#include "grid/support/TtsTextDevice.h"
+#include "platform/vcl/Caret.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -355,17 +360,44 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
 }
 
 // The caret stands right after the text typed, one pixel wide and a line
-// tall; the selection is counted in characters outside.
+// tall, shown over the box's image and never drawn into it; it goes with
+// the focus. The selection is counted in characters outside.
 TEST_F(EditBox, CaretAndSelectionInPixelsAndCharacters)
 {
     Box->SetText("");
     Type(Box, "ab");
+    Box->Update();
     TCanvas Probe;
     Probe.Font()->Assign(Box->Font());
-    TRect Caret = Box->CaretRect();
-    EXPECT_EQ(Caret.Left, Probe.TextWidth("ab"));
-    EXPECT_EQ(Caret.Width(), 1);
-    EXPECT_EQ(Caret.Height(), Probe.GetTextMetrics().tmHeight);
+    const int32_t Top = TextLineSpacing(TtsCanvasDevice(Probe).GetTextMetrics());
+    const int32_t X = Probe.TextWidth("ab");
+    const TRect Caret = ShownCaretRect(Box);
+    EXPECT_EQ(Caret, Rect(X, Top, X + 1, Top + Probe.GetTextMetrics().tmHeight));
+    // The image has no caret pixels: the shown picture differs from it
+    // exactly by the caret's rectangle, inverted.
+    auto Image = Box->CopyWindowImage();
+    auto Shown = Box->CopyShownImage();
+    int Differ = 0;
+    for (int32_t Y = 0; Y < Image->Height(); ++Y)
+        for (int32_t Col = 0; Col < Image->Width(); ++Col) {
+            bool In = Col >= Caret.Left && Col < Caret.Right && Y >= Caret.Top && Y < Caret.Bottom;
+            TColor Want =
+                In ? static_cast<TColor>(Image->Pixel(Col, Y) ^ 0x00FFFFFF) : Image->Pixel(Col, Y);
+            Differ += Shown->Pixel(Col, Y) != Want;
+        }
+    EXPECT_EQ(Differ, 0);
+    // One caret: the focused box's.
+    auto *Other = new TtsGridEditBox(&Form);
+    Other->SetParent(&Form);
+    Other->SetBounds(10, 40, 120, 18);
+    Other->SetFocus();
+    SimulatedInput::Settle();
+    EXPECT_EQ(CaretOwner(), Other);
+    EXPECT_EQ(ShownCaretRect(Box), TRect{});
+    EXPECT_EQ(ShownCaretRect(Other).Left, 0);
+    Box->SetFocus();
+    SimulatedInput::Settle();
+    EXPECT_EQ(ShownCaretRect(Box).Width(), 1);
     Box->SetText("\xC3\xA9\xC3\xA9x");
     Box->SetSelStart(1);
     Box->SetSelLength(2);
@@ -374,6 +406,86 @@ TEST_F(EditBox, CaretAndSelectionInPixelsAndCharacters)
     EXPECT_EQ(Box->GetSelStart(), 1);
     EXPECT_EQ(Box->GetSelLength(), 2);
     EXPECT_EQ(Box->GetSelText(), "\xC3\xA9x");
+}
+
+// Right and centred text stands where it is drawn, pixel for pixel as the
+// canvas writes it at that place, and the caret stands at the text's edge:
+// after the end for right alignment (the last column but one), before the
+// start otherwise; a right-aligned text too long for the box shows its end.
+TEST_F(EditBox, AlignedTextAndCaretInExactPixels)
+{
+    struct Case
+    {
+        TAlignment Align;
+        const char *Text;
+    };
+    const Case Cases[] = {{taRightJustify, "12.5"},
+                          {taCenter, "12.5"},
+                          {taCenter, "centred text"},
+                          {taRightJustify, "a text much longer than the box is wide"},
+                          {taLeftJustify, "12.5"}};
+    TCanvas Probe;
+    Probe.Font()->Assign(Box->Font());
+    const int32_t Top = TextLineSpacing(TtsCanvasDevice(Probe).GetTextMetrics());
+    const int32_t H = Probe.GetTextMetrics().tmHeight;
+    Box->SetWordWrap(wwOff);
+    for (const Case &C : Cases) {
+        const std::string Name = std::to_string(C.Align) + " " + C.Text;
+        Box->SetAlignment(C.Align);
+        Box->SetText(C.Text);
+        Box->Update();
+        const int32_t W = Probe.TextWidth(C.Text);
+        const int32_t X = C.Align == taRightJustify ? 120 - 1 - W
+                          : C.Align == taCenter     ? (120 - W) / 2
+                                                    : 0;
+        TBitmap Want(120, 18);
+        TCanvas *Paper = Want.Canvas();
+        Paper->Brush()->SetColor(Box->Color());
+        Paper->FillRect(Rect(0, 0, 120, 18));
+        Paper->Font()->Assign(Box->Font());
+        Paper->SetBkMode(TRANSPARENT);
+        Paper->TextOut(X, Top, C.Text);
+        auto Image = Box->CopyWindowImage();
+        EXPECT_TRUE(Image->SamePixels(Want)) << Name;
+        if (!Image->SamePixels(Want))
+            Image->SaveToPng(
+                ("edit_box_align_" + std::to_string(C.Align) + "_" + std::to_string(W) + ".png")
+                    .c_str());
+        const int32_t CaretX = C.Align == taRightJustify ? X + W : X;
+        EXPECT_EQ(ShownCaretRect(Box), Rect(CaretX, Top, CaretX + 1, Top + H)) << Name;
+    }
+    // Typing at the end of a right-aligned text keeps the caret at the
+    // right edge and the text ending before it.
+    Box->SetAlignment(taRightJustify);
+    Box->SetText("12");
+    Type(Box, "34");
+    Box->Update();
+    EXPECT_EQ(Box->Text(), "1234");
+    EXPECT_EQ(ShownCaretRect(Box).Left, 119);
+    // A click between two characters puts the caret between them.
+    const int32_t Between = 119 - Probe.TextWidth("34");
+    Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Between | (5 << 16));
+    Box->Perform(WM_LBUTTONUP, 0, Between | (5 << 16));
+    EXPECT_EQ(Box->CaretPos(), 2);
+    EXPECT_EQ(ShownCaretRect(Box).Left, Between);
+    Box->SetAlignment(taLeftJustify);
+    Box->SetWordWrap(wwOn);
+}
+
+// Backspace at the start of a wrapped line takes the upper line's last
+// character, never more.
+TEST_F(EditBox, BackspaceAtTheStartOfAWrappedLine)
+{
+    Box->SetBounds(10, 10, 60, 60);
+    Box->SetWordWrap(wwOn);
+    Box->SetText("abcdef ghijkl");
+    ASSERT_GE(Box->LineCount(), 2);
+    Box->SetSelByteStart(7);
+    Box->TextPosToSelStart();
+    ASSERT_EQ(Box->CaretPos(), 7);
+    EXPECT_TRUE(Press(Box, VK_BACK, None, '\b'));
+    EXPECT_EQ(Box->Text(), "abcdefghijkl");
+    EXPECT_EQ(Box->CaretPos(), 6);
 }
 
 // Cut, copy and paste through the clipboard keys; a paste longer than the
@@ -819,4 +931,59 @@ TEST_F(GridEdit, ARaisingRowEndLeavesNoEditLocked)
     Press(Focus(), VK_DOWN);
     EXPECT_EQ(Log, (std::vector<std::string>{"EndRowEdit 1", "RowChanged 1 2"}));
     EXPECT_EQ(Grid.CurDisplayRow(), 2);
+}
+
+namespace {
+
+// A picture that counts its own end.
+class CountedBitmap : public TBitmap
+{
+public:
+    explicit CountedBitmap(int &Freed) : FFreed(Freed) {}
+    ~CountedBitmap() override { ++FFreed; }
+
+private:
+    int &FFreed;
+};
+
+} // namespace
+
+// A picture handed to the current cell's buffer as its own is freed when
+// the buffer is cleared or replaced, and when the grid goes; handing it the
+// same picture again keeps it; a picture not handed over stays its owner's.
+TEST_F(GridEdit, TheBufferFreesThePictureItOwns)
+{
+    int Freed = 0;
+    TtsCurrentCell *Cell = Grid.CurrentCell();
+    Cell->SetBuffer(BitmapToVariant(new CountedBitmap(Freed)), true);
+    EXPECT_EQ(Freed, 0);
+    Cell->ClearBuffer();
+    EXPECT_EQ(Freed, 1);
+
+    auto Kept = std::make_unique<CountedBitmap>(Freed);
+    Cell->SetBuffer(BitmapToVariant(Kept.get()), false);
+    Cell->SetBuffer(BitmapToVariant(new CountedBitmap(Freed)), true);
+    EXPECT_EQ(Freed, 1);
+    Cell->SetBuffer(Cell->BufferValue(), true);
+    EXPECT_EQ(Freed, 1);
+    Cell->SetBuffer(Variant(AnsiString("text")), false);
+    EXPECT_EQ(Freed, 2);
+    Kept.reset();
+    EXPECT_EQ(Freed, 3);
+
+    {
+        TtsGrid Other(nullptr);
+        Other.SetCols(1);
+        Other.SetRows(1);
+        Other.CurrentCell()->SetBuffer(BitmapToVariant(new CountedBitmap(Freed)), true);
+        EXPECT_EQ(Freed, 3);
+    }
+    EXPECT_EQ(Freed, 4);
+    // Outside grid state the buffer keeps nothing, and frees what it was
+    // given to own.
+    TtsGrid Empty(nullptr);
+    Empty.SetRows(0);
+    Empty.CurrentCell()->SetBuffer(BitmapToVariant(new CountedBitmap(Freed)), true);
+    EXPECT_EQ(Freed, 5);
+    EXPECT_TRUE(Empty.CurrentCell()->IsClear());
 }

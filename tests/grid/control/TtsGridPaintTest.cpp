@@ -222,6 +222,64 @@ TEST(GridPaint, RowBarShowsTheCurrentRowArrow)
     EXPECT_FALSE(HasInk(*I, 1, HeadH + RowH + 1, RowBarW - 1, HeadH + 2 * RowH - 2));
 }
 
+TEST(GridPaint, SingleAndDoubleFocusBordersFrameTheCurrentCell)
+{
+    struct Case
+    {
+        const char *Name;
+        TtsFocusBorder Border;
+        bool Inner; // a second frame one pixel inside
+    };
+    const Case Cases[] = {{"single", fbSingle, false}, {"double", fbDouble, true}};
+    for (const Case &K : Cases) {
+        TtsGrid G(nullptr);
+        MakeReport(G);
+        G.SetFixedRowCount(0);
+        G.SetFocusBorder(K.Border);
+        G.SetFocusBorderColor(clRed);
+        G.SetAlwaysShowFocus(true);
+        G.Show();
+        G.Update();
+        const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+        const TRect B = G.BoxRect(1, 1, 1, 1);
+        // The frame runs over the cell's own pixels, its right and bottom
+        // one short of the grid lines.
+        const int L = B.Left, T = B.Top, R = B.Left + ColW - 2, Bo = B.Top + RowH - 2;
+        const TColor Red = Rgb(clRed);
+        EXPECT_EQ(I->Pixel(L, T + 5), Red) << K.Name << ": left";
+        EXPECT_EQ(I->Pixel(R, T + 5), Red) << K.Name << ": right";
+        EXPECT_EQ(I->Pixel(L + 20, T), Red) << K.Name << ": top";
+        EXPECT_EQ(I->Pixel(L + 20, Bo), Red) << K.Name << ": bottom";
+        EXPECT_EQ(I->Pixel(L + 1, T + 5) == Red, K.Inner) << K.Name << ": inner left";
+        EXPECT_EQ(I->Pixel(L + 20, Bo - 1) == Red, K.Inner) << K.Name << ": inner bottom";
+        EXPECT_NE(I->Pixel(L + 2, T + 5), Red) << K.Name;
+        EXPECT_NE(I->Pixel(L + ColW + 5, T), Red) << K.Name << ": the next cell";
+    }
+}
+
+TEST(GridPaint, AColumnNearTheLargestWidthPaintsWithoutWrapping)
+{
+    TtsGrid G(nullptr);
+    Bare(G, 240, 100);
+    G.SetCols(6);
+    G.SetRows(3);
+    G.Col(1)->SetWidth(INT32_MAX - 8);
+    G.SetCellColor(2, 1, clYellow);
+    G.Show();
+    G.Update();
+    std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+    // The wide column fills the client area to its right end.
+    EXPECT_EQ(I->Pixel(RowBarW + 5, HeadH + 5), Rgb(clWindow));
+    EXPECT_EQ(I->Pixel(235, HeadH + 5), Rgb(clWindow));
+    // Scrolled past it, the next column starts after the row bar.
+    G.SetLeftCol(2);
+    G.Update();
+    ASSERT_EQ(G.LeftCol(), 2);
+    I = G.CopyWindowImage();
+    EXPECT_EQ(I->Pixel(RowBarW + 5, HeadH + 5), Rgb(clYellow));
+    EXPECT_EQ(I->Pixel(RowBarW + ColW + 5, HeadH + 5), Rgb(clWindow));
+}
+
 namespace {
 
 // Inverts the pixels of the cells of a range by hand, on an image.

@@ -368,6 +368,31 @@ TEST_F(GridMouse, DraggingOverHeadingsAndCellsExtendsTheSelection)
     EXPECT_EQ(Selected(true), (std::vector<int32_t>{5}));
 }
 
+TEST_F(GridMouse, DraggingOverHeadingsOrTheRowBarMovesTheFarEndOfTheBlock)
+{
+    // Each step drags on from where the last one left off; the press was
+    // on position 2, which stays in the block.
+    struct Step
+    {
+        int32_t To;
+        std::vector<int32_t> Want;
+    };
+    const std::vector<Step> Steps{
+        {5, {2, 3, 4, 5}}, {3, {2, 3}}, {1, {1, 2}}, {4, {2, 3, 4}}, {2, {2}}};
+    for (bool Cols : {true, false}) {
+        auto At = [&](int32_t P) {
+            return Cols ? TPoint{ColX(P) + 10, 5} : TPoint{3, RowY(P) + 5};
+        };
+        Down(At(2).X, At(2).Y);
+        EXPECT_EQ(Grid.MouseStatus(), Cols ? msColSelect : msRowSelect);
+        for (const Step &S : Steps) {
+            Move(At(S.To).X, At(S.To).Y);
+            EXPECT_EQ(Selected(Cols), S.Want) << (Cols ? "columns to " : "rows to ") << S.To;
+        }
+        Up(At(2).X, At(2).Y);
+    }
+}
+
 // ---- Moving ----
 
 TEST_F(GridMouse, DraggingSelectedColumnsMovesThemAsABlock)
@@ -419,6 +444,40 @@ TEST_F(GridMouse, MovingARowKeepsTheCurrentCellOnItsDataRow)
     EXPECT_EQ(Grid.GetDataRow(Grid.CurDisplayRow()), 5);
     // The move mark never stays on screen.
     EXPECT_FALSE(Grid.MoveMarkDrawn());
+}
+
+TEST_F(GridMouse, MovingABlockOrdersColumnsAndRowsAlike)
+{
+    // The display order of positions 1..8 after the move, as data numbers.
+    struct Case
+    {
+        const char *Name;
+        std::vector<int32_t> Selected;
+        int32_t From, To;
+        std::vector<int32_t> Want;
+    };
+    const std::vector<Case> Cases{
+        {"one, no selection", {}, 2, 6, {1, 3, 4, 5, 6, 2, 7, 8}},
+        {"a split block right", {2, 3, 7}, 3, 5, {1, 4, 5, 2, 3, 7, 6, 8}},
+        {"a block left", {5, 6}, 6, 2, {1, 5, 6, 2, 3, 4, 7, 8}},
+        {"right, by the block's last before the target", {6, 7}, 6, 8, {1, 2, 3, 4, 5, 8, 6, 7}},
+    };
+    for (const Case &K : Cases) {
+        for (bool Cols : {true, false}) {
+            TtsGrid G{nullptr};
+            G.SetCols(8);
+            G.SetRows(40);
+            for (int32_t P : K.Selected)
+                Cols ? G.SelectCols(P, P, true) : G.SelectRows(P, P, true);
+            Cols ? G.MoveColRange(K.From, K.To) : G.MoveRowRange(K.From, K.To);
+            std::vector<int32_t> Order;
+            for (int32_t P = 1; P <= 8; ++P)
+                Order.push_back(Cols ? G.GetDataCol(P) : G.GetDataRow(P));
+            EXPECT_EQ(Order, K.Want) << K.Name << (Cols ? ", columns" : ", rows");
+            EXPECT_EQ(G.LastMovedCount(), std::max(static_cast<int32_t>(K.Selected.size()), 1))
+                << K.Name;
+        }
+    }
 }
 
 // ---- Automatic scrolling ----

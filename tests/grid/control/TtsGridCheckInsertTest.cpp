@@ -1,0 +1,576 @@
+// Check-box cells edited by click and space bar, and the insertion row of
+// a gmEditInsert grid, through the keys and mouse presses real input
+// sends. Each scenario is an event log of the edit transactions and row
+// counts, with the value left in the store and the current cell after it.
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Str(const char *Name, std::initializer_list<int32_t> Args)
+{
+    std::string S = Name;
+    for (int32_t A : Args)
+        S += " " + std::to_string(A);
+    return S;
+}
+
+constexpr int32_t RowBarW = 14;
+constexpr int32_t HeadH = 15;
+constexpr int32_t ColW = 64;
+constexpr int32_t RowH = 18;
+
+// A grid that keeps its values, with three columns (text, check box, text)
+// and three rows, on an active form, every edit and row event logged.
+class GridCheckInsert : public ::testing::Test
+{
+public:
+    GridCheckInsert()
+    {
+        KeyStates::Reset();
+        Form.SetBounds(0, 0, 400, 300);
+        Grid.SetParent(&Form);
+        Grid.SetBorderStyle(bsNone);
+        Grid.SetScrollBars(ssNone);
+        Grid.SetBounds(0, 0, RowBarW + 3 * ColW + 4, HeadH + 6 * RowH + 4);
+        Grid.SetCols(3);
+        Grid.SetRows(3);
+        Grid.SetDefaultRowHeight(RowH);
+        Grid.SetStoreData(true);
+        Grid.Col(2)->SetControlType(ctCheck);
+        Form.Show();
+        SimulatedInput::ActivateAndWait(&Form);
+        Grid.OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+            Log.push_back(Str("StartCellEdit", {C, R}));
+            Cancel = RefuseStartCell;
+        };
+        Grid.OnStartRowEdit = [this](TObject *, int32_t R, bool &) {
+            Log.push_back(Str("StartRowEdit", {R}));
+        };
+        Grid.OnCellEdit = [this](TObject *, int32_t C, int32_t R, bool ByUser) {
+            // The store already holds what was typed or clicked.
+            Log.push_back(Str("CellEdit", {C, R, ByUser}) + " " + Text(C, R));
+        };
+        Grid.OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &) {
+            Log.push_back(Str("EndCellEdit", {C, R}));
+        };
+        Grid.OnEndRowEdit = [this](TObject *, int32_t R, bool &Cancel) {
+            Log.push_back(Str("EndRowEdit", {R}));
+            Cancel = RefuseEndRow;
+        };
+        Grid.OnUndoCellEdit = [this](TObject *, int32_t C, int32_t R, bool ByUser, bool &) {
+            Log.push_back(Str("UndoCellEdit", {C, R, ByUser}));
+        };
+        Grid.OnUndoRowEdit = [this](TObject *, int32_t R, bool ByUser, bool &) {
+            Log.push_back(Str("UndoRowEdit", {R, ByUser}));
+        };
+        Grid.OnColChanged = [this](TObject *, int32_t Old, int32_t New) {
+            Log.push_back(Str("ColChanged", {Old, New}));
+        };
+        Grid.OnRowChanged = [this](TObject *, int32_t Old, int32_t New) {
+            Log.push_back(Str("RowChanged", {Old, New}));
+        };
+        Grid.OnRowCountChanged = [this](TObject *, int32_t Old, int32_t New) {
+            Log.push_back(Str("RowCountChanged", {Old, New}));
+        };
+        Grid.OnInsertRow = [this](TObject *, int32_t R, bool ByUser) {
+            Log.push_back(Str("InsertRow", {R, ByUser}));
+        };
+        Grid.OnDeleteRow = [this](TObject *, int32_t R, bool ByUser) {
+            Log.push_back(Str("DeleteRow", {R, ByUser}));
+        };
+    }
+    ~GridCheckInsert() override { KeyStates::Reset(); }
+
+    std::string Text(int32_t Col, int32_t Row)
+    {
+        // No value and an empty text read alike.
+        AnsiString T = VarToStr(Grid.GetCellValue(Col, Row));
+        return T.empty() ? "-" : T;
+    }
+
+    // Puts the grid back: no edit open, the values of a fresh grid, the
+    // current cell at (Col, Row), the focus in the grid's control.
+    void Start(TtsGridMode Mode, int32_t Col, int32_t Row)
+    {
+        Grid.EndEdit(true);
+        // Through gmEdit, so that a gmEditInsert grid starts with its
+        // insertion row shown.
+        Grid.SetGridMode(gmEdit);
+        Grid.SetRows(3);
+        for (int32_t R = 1; R <= 3; ++R) {
+            Grid.SetCellValue(1, R, Variant(AnsiString("a") + std::to_string(R).c_str()));
+            Grid.SetCellValue(2, R, Variant(int32_t{0}));
+            Grid.SetCellValue(3, R, Variant(AnsiString("c") + std::to_string(R).c_str()));
+        }
+        Grid.Col(2)->SetAllowGrayed(false);
+        Grid.SetCheckBoxValues("");
+        // Through another row, so that the row last reported is this one.
+        Grid.SetCurrentCell(Col, Row == 1 ? 2 : 1);
+        Grid.SetCurrentCell(Col, Row);
+        Grid.SetGridMode(Mode);
+        Grid.CurrentCell()->Refresh();
+        RefuseStartCell = RefuseEndRow = false;
+        Grid.SetFocus();
+        Grid.Update();
+        SimulatedInput::Settle();
+        Log.clear();
+    }
+
+    void Key(uint16_t Vk, char Ch = '\0') { SimulatedInput::Key(&Form, Vk, Ch); }
+    void Type(const std::string &Chars) { SimulatedInput::Text(&Form, Chars.c_str()); }
+
+    // The middle of a display cell in the grid's coordinates.
+    int32_t CellX(int32_t Col) { return Grid.CellRect(Col, 1).Left + ColW / 2; }
+    int32_t CellY(int32_t Row) { return Grid.CellRect(1, Row).Top + RowH / 2; }
+
+    // A left click where the window system would deliver it: to the
+    // in-cell control when it lies under the point, else to the grid.
+    void ClickCell(int32_t Col, int32_t Row, int32_t DX = 0, int32_t UpDX = 0)
+    {
+        int32_t X = CellX(Col) + DX;
+        int32_t Y = CellY(Row);
+        TtsCustomGridControl *A = Grid.ActiveControl();
+        bool OnControl = A->GetVisible() && X >= A->GetLeft() && X < A->GetLeft() + A->GetWidth() &&
+                         Y >= A->GetTop() && Y < A->GetTop() + A->GetHeight();
+        TControl *Target = OnControl ? static_cast<TControl *>(A->ControlWindow()) : &Grid;
+        int32_t OX = OnControl ? A->GetLeft() : 0;
+        int32_t OY = OnControl ? A->GetTop() : 0;
+        SimulatedInput::MouseDown(Target, X - OX, Y - OY);
+        if (UpDX != 0)
+            SimulatedInput::MouseMove(Target, X + UpDX - OX, Y - OY, true);
+        SimulatedInput::MouseUp(Target, X + UpDX - OX, Y - OY);
+        Grid.Update();
+    }
+
+    TForm Form{nullptr};
+    TtsGrid Grid{nullptr};
+    std::vector<std::string> Log;
+    bool RefuseStartCell = false;
+    bool RefuseEndRow = false;
+};
+
+struct Scenario
+{
+    const char *Name;
+    int32_t StartCol, StartRow;
+    std::function<void(GridCheckInsert &)> Act;
+    std::vector<std::string> Want;
+    std::string WantValue; // the check cell (2, 1) or, for the insertion row, cell (1, 4)
+    int32_t WantCol, WantRow;
+};
+
+void RunScenarios(GridCheckInsert &G, TtsGridMode Mode, const std::vector<Scenario> &Cases,
+                  const std::function<std::string(GridCheckInsert &)> &Value,
+                  const std::function<void(GridCheckInsert &, const Scenario &)> &More = nullptr)
+{
+    for (const Scenario &C : Cases) {
+        G.Start(Mode, C.StartCol, C.StartRow);
+        C.Act(G);
+        G.Grid.Update();
+        EXPECT_EQ(G.Log, C.Want) << C.Name;
+        EXPECT_EQ(Value(G), C.WantValue) << C.Name;
+        EXPECT_EQ(G.Grid.CurDisplayCol(), C.WantCol) << C.Name;
+        EXPECT_EQ(G.Grid.CurDisplayRow(), C.WantRow) << C.Name;
+        if (More)
+            More(G, C);
+        G.RefuseEndRow = false;
+    }
+}
+
+} // namespace
+
+// A check-box cell is edited by a click or the space bar: the first change
+// opens the cell and row edits, each toggle is stored and reported, and
+// Escape gives back the value before the first toggle.
+TEST_F(GridCheckInsert, CheckBoxCellsAsEventLogs)
+{
+    const std::vector<Scenario> Cases{
+        {"a click on a check cell that is not current moves there and toggles it",
+         1,
+         1,
+         [](GridCheckInsert &G) { G.ClickCell(2, 1); },
+         {"ColChanged 1 2", "StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1"},
+         "1",
+         2,
+         1},
+        {"a click on the current check cell toggles it",
+         2,
+         1,
+         [](GridCheckInsert &G) { G.ClickCell(2, 1); },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1"},
+         "1",
+         2,
+         1},
+        {"space toggles and a second space toggles back",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_SPACE, ' ');
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "CellEdit 2 1 0 0"},
+         "0",
+         2,
+         1},
+        {"Escape gives back the value before the first toggle, with the row",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_ESCAPE, '\x1b');
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "CellEdit 2 1 0 0",
+          "CellEdit 2 1 0 1", "UndoCellEdit 2 1 1", "UndoRowEdit 1 1"},
+         "0",
+         2,
+         1},
+        {"EndEdit(true) undoes cell and row, not by the user",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Key(VK_SPACE, ' ');
+             G.Grid.EndEdit(true);
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "UndoCellEdit 2 1 0",
+          "UndoRowEdit 1 0"},
+         "0",
+         2,
+         1},
+        {"a refused start leaves the box as it was",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.RefuseStartCell = true;
+             G.Key(VK_SPACE, ' ');
+             G.ClickCell(2, 1);
+         },
+         {"StartCellEdit 2 1", "StartCellEdit 2 1"},
+         "0",
+         2,
+         1},
+        {"a release away from the box does not toggle",
+         2,
+         1,
+         [](GridCheckInsert &G) { G.ClickCell(2, 1, 0, ColW); },
+         {"StartCellEdit 2 1", "StartRowEdit 1"},
+         "0",
+         2,
+         1},
+        {"Down ends the cell and the row and keeps the value",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Key(VK_SPACE, ' ');
+             G.Key(VK_DOWN);
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "EndCellEdit 2 1",
+          "EndRowEdit 1", "RowChanged 1 2"},
+         "1",
+         2,
+         2},
+        {"Tab ends only the cell",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.ClickCell(2, 1);
+             G.Key(VK_TAB, '\t');
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "EndCellEdit 2 1",
+          "ColChanged 2 3"},
+         "1",
+         3,
+         1},
+        {"with grayed allowed three clicks go checked, grayed, unchecked",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Grid.Col(2)->SetAllowGrayed(true);
+             G.Grid.CurrentCell()->Refresh();
+             G.Grid.Update();
+             G.ClickCell(2, 1);
+             G.ClickCell(2, 1);
+             G.ClickCell(2, 1);
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 1", "CellEdit 2 1 0 2",
+          "CellEdit 2 1 0 0"},
+         "0",
+         2,
+         1},
+        {"the grid's check-box texts stand for the states",
+         2,
+         1,
+         [](GridCheckInsert &G) {
+             G.Grid.SetCheckBoxValues("Yes|No");
+             G.Grid.CurrentCell()->Refresh();
+             G.Grid.Update();
+             G.Key(VK_SPACE, ' ');
+         },
+         {"StartCellEdit 2 1", "StartRowEdit 1", "CellEdit 2 1 0 Yes"},
+         "Yes",
+         2,
+         1},
+    };
+    RunScenarios(
+        *this, gmEdit, Cases, [](GridCheckInsert &G) { return G.Text(2, 1); },
+        [](GridCheckInsert &G, const Scenario &C) {
+            // The box over the cell shows the state of the value the cell
+            // holds, with no press left hanging.
+            TtsCheckGridControl *Check = G.Grid.CheckControl();
+            if (G.Grid.CurDisplayCol() == 2) {
+                EXPECT_EQ(G.Grid.ActiveControl(), Check) << C.Name;
+                TCheckBoxState Want = VariantToCheckBox(
+                    G.Grid.GetCellValue(2, G.Grid.CurDisplayRow()), G.Grid.CheckBoxValues());
+                EXPECT_EQ(Check->GetState(), Want) << C.Name;
+            }
+            EXPECT_FALSE(Check->CheckBox()->PressedInside()) << C.Name;
+            EXPECT_FALSE(Check->GetMouseCapture()) << C.Name;
+        });
+}
+
+// The box stands over the current check cell, takes its settings from the
+// cell and shows the pressed look while the space bar is held.
+TEST_F(GridCheckInsert, TheCheckBoxStandsOverTheCurrentCheckCell)
+{
+    Start(gmEdit, 2, 2);
+    auto *Check = dynamic_cast<TtsCheckGridControl *>(Grid.ActiveControl());
+    ASSERT_NE(Check, nullptr);
+    TRect Cell = Grid.CellRect(2, 2);
+    EXPECT_TRUE(Check->GetVisible());
+    EXPECT_EQ(Check->GetLeft(), Cell.Left + 3);
+    EXPECT_EQ(Check->GetTop(), Cell.Top);
+    EXPECT_EQ(Check->GetCheckBoxStyle(), cbWin95) << "the grid's stCheck";
+    Grid.SetCheckBoxStyle(stCross);
+    EXPECT_EQ(Check->GetCheckBoxStyle(), cbWinNT);
+    Grid.Col(2)->SetAllowGrayed(true);
+    Grid.SetCurrentCell(2, 1);
+    EXPECT_TRUE(Check->GetAllowGrayed()) << "the column's setting";
+    EXPECT_TRUE(SimulatedInput::HasFocus(Check->ControlWindow()));
+
+    Check->ControlWindow()->Perform(WM_KEYDOWN, VK_SPACE, 0);
+    Check->ControlWindow()->Perform(WM_CHAR, ' ', 0);
+    EXPECT_TRUE(Check->CheckBox()->CheckBoxMasked()) << "pressed while the key is held";
+    std::filesystem::create_directories("screenshots");
+    Grid.Update();
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_check_pressed.png"));
+    Check->ControlWindow()->Perform(WM_KEYUP, VK_SPACE, 0);
+    Grid.Update();
+    EXPECT_EQ(Text(2, 1), "1");
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_check_checked.png"));
+    Grid.SetCheckBoxStyle(stCheck);
+}
+
+// The insertion row: entering it makes it a data row, leaving it untouched
+// takes it back, a typed change keeps it and shows a new one below.
+TEST_F(GridCheckInsert, TheInsertionRowAsEventLogs)
+{
+    const std::vector<Scenario> Cases{
+        {"Down enters the insertion row, which becomes row 4",
+         1,
+         3,
+         [](GridCheckInsert &G) { G.Key(VK_DOWN); },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4"},
+         "-",
+         1,
+         4},
+        {"leaving it untouched takes it back",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Key(VK_UP);
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "RowCountChanged 4 3",
+          "DeleteRow 4 1", "RowChanged 4 3"},
+         "-",
+         1,
+         3},
+        {"moving along it keeps it",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Key(VK_TAB, '\t');
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "ColChanged 1 2"},
+         "-",
+         2,
+         4},
+        {"typing keeps it when it is left",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Type("x");
+             G.Key(VK_UP);
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "StartCellEdit 1 4",
+          "StartRowEdit 4", "CellEdit 1 4 1 x", "EndCellEdit 1 4", "EndRowEdit 4",
+          "RowChanged 4 3"},
+         "x",
+         1,
+         3},
+        {"Down from a typed row enters the next insertion row",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Type("x");
+             G.Key(VK_DOWN);
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "StartCellEdit 1 4",
+          "StartRowEdit 4", "CellEdit 1 4 1 x", "EndCellEdit 1 4", "EndRowEdit 4",
+          "RowCountChanged 4 5", "InsertRow 5 1", "RowChanged 4 5"},
+         "x",
+         1,
+         5},
+        {"Escape on the untouched row goes back up and takes it away",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Key(VK_ESCAPE, '\x1b');
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "RowCountChanged 4 3",
+          "DeleteRow 4 1", "RowChanged 4 3"},
+         "-",
+         1,
+         3},
+        {"two Escapes after typing: the row's edits, then the row itself",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Type("xy");
+             G.Key(VK_ESCAPE, '\x1b');
+             G.Key(VK_ESCAPE, '\x1b');
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "StartCellEdit 1 4",
+          "StartRowEdit 4", "CellEdit 1 4 1 x", "CellEdit 1 4 1 xy", "UndoCellEdit 1 4 1",
+          "UndoRowEdit 4 1", "RowCountChanged 4 3", "DeleteRow 4 1", "RowChanged 4 3"},
+         "-",
+         1,
+         3},
+        {"a refused row end keeps the new row current",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.Type("x");
+             G.RefuseEndRow = true;
+             G.Key(VK_UP);
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "StartCellEdit 1 4",
+          "StartRowEdit 4", "CellEdit 1 4 1 x", "EndCellEdit 1 4", "EndRowEdit 4"},
+         "x",
+         1,
+         4},
+        {"Tab from the last cell wraps into the insertion row",
+         3,
+         3,
+         [](GridCheckInsert &G) { G.Key(VK_TAB, '\t'); },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "ColChanged 3 1", "RowChanged 3 4"},
+         "-",
+         1,
+         4},
+        {"a click on the insertion row enters it",
+         3,
+         1,
+         [](GridCheckInsert &G) { G.ClickCell(1, 4); },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "ColChanged 3 1", "RowChanged 1 4"},
+         "-",
+         1,
+         4},
+        // A new row's check box has no value yet and shows grayed: the
+        // click makes it unchecked.
+        {"a check box clicked in the insertion row keeps it",
+         1,
+         3,
+         [](GridCheckInsert &G) {
+             G.Key(VK_DOWN);
+             G.ClickCell(2, 4);
+             G.Key(VK_UP);
+         },
+         {"RowCountChanged 3 4", "InsertRow 4 1", "RowChanged 3 4", "ColChanged 1 2",
+          "StartCellEdit 2 4", "StartRowEdit 4", "CellEdit 2 4 0 0", "EndCellEdit 2 4",
+          "EndRowEdit 4", "RowChanged 4 3"},
+         "-",
+         2,
+         3},
+        {"the application moves the current cell to the insertion row",
+         1,
+         1,
+         [](GridCheckInsert &G) {
+             G.Type("z");
+             G.Grid.CurrentCell()->MoveToInsertRow(3);
+         },
+         {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1 z", "EndCellEdit 1 1",
+          "EndRowEdit 1", "RowCountChanged 3 4", "InsertRow 4 1", "ColChanged 1 3",
+          "RowChanged 1 4"},
+         "-",
+         3,
+         4},
+    };
+    RunScenarios(
+        *this, gmEditInsert, Cases,
+        [](GridCheckInsert &G) { return G.Grid.Rows() >= 4 ? G.Text(1, 4) : std::string("-"); },
+        [](GridCheckInsert &G, const Scenario &C) {
+            // One row for appending stays below the data rows, except while
+            // the current cell stands in a new, untouched one.
+            bool OnNew = G.Grid.CurDisplayRow() == G.Grid.Rows() && !G.Grid.RowEditing() &&
+                         G.Grid.CurDisplayRow() > 3;
+            EXPECT_EQ(G.Grid.RowCount(), G.Grid.Rows() + (OnNew ? 1 : 2)) << C.Name;
+        });
+}
+
+// The application scrolls the current cell back into view, and refreshed
+// data shows from the first row with no stale buffer.
+TEST_F(GridCheckInsert, PutInViewAndRefreshData)
+{
+    Start(gmEdit, 1, 1);
+    Grid.SetRows(20);
+    Grid.SetCurrentCell(1, 12);
+    Grid.Update();
+    EXPECT_GT(Grid.TopRow(), 1);
+    Grid.SetTopRow(1);
+    Grid.Update();
+    EXPECT_FALSE(Grid.CurrentCellInView());
+    Grid.CurrentCell()->PutInView();
+    EXPECT_TRUE(Grid.CurrentCellInView());
+    EXPECT_EQ(Grid.CurDisplayRow(), 12) << "the current cell does not move";
+    TtsCustomGridControl *A = Grid.ActiveControl();
+    EXPECT_EQ(A->GetTop(), Grid.CellRect(1, 12).Top) << "the editor follows";
+
+    // A value changed behind the grid's back shows after RefreshData; until
+    // then the current cell keeps what it buffered.
+    Grid.SetStoreData(false);
+    AnsiString Loaded = "old";
+    Grid.OnCellLoaded = [&](TObject *, int32_t, int32_t, Variant &Value) {
+        Value = Variant(Loaded);
+    };
+    Grid.CurrentCell()->Refresh();
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "old");
+    Loaded = "new";
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "old");
+    Grid.Col(1)->SetDisplayCol(2);
+    Grid.RefreshData(roCols, rpTop);
+    EXPECT_EQ(Grid.TopRow(), 1);
+    EXPECT_EQ(Grid.GetDisplayCol(1), 1) << "the column order is put back";
+    EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "new");
+    Grid.OnCellLoaded = nullptr;
+    Grid.SetStoreData(true);
+}

@@ -37,6 +37,7 @@ public:
     // Whether any row has a height of its own; a new default height gives
     // every row the default.
     bool RowHeightsSet() const { return FRowHeights.Exists(); }
+    bool ColWidthsSet() const { return FColWidths.Exists(); }
     int32_t GetColWidths(int32_t Index) const;
     void SetColWidths(int32_t Index, int32_t Value);
     int32_t GetRowHeights(int32_t Index) const;

@@ -667,9 +667,35 @@ void TtsBaseGrid::SetCellValue(int32_t DataCol, int32_t DataRow, const Variant &
     TtsControlType ControlType = GiveCellControlType(DataCol, DataRow);
     if (FStore)
         SetDataValue(DataCol, DataRow, ControlType, CheckStrValue(ControlType, Value));
+    GiveCurrentCellValue(DataCol, DataRow, ControlType, Value);
     // The cell is drawn by the next paint; drawing it at once is the
     // painting code's.
     CheckInvalidateCell(DisplayCol, DisplayRow);
+}
+
+// A value written to the current cell reaches its in-cell control and its
+// buffer, as a load and not an edit; otherwise the buffer, which painting
+// and reads prefer, keeps showing the old value.
+void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
+                                       const Variant &Value)
+{
+    if (!FCurrentCell || !HandleAllocated() || DataCol != GetCurrentDataCol() ||
+        DataRow != GetCurrentDataRow() || !FCurrentCell->GridState())
+        return;
+    const bool Buffered = FCurrentCell->ValueSet(DataCol, DataRow);
+    if (!Buffered && !FControlShown)
+        return;
+    const Variant Shown = CheckStrValue(ControlType, Value);
+    if (Buffered && FCurrentCell->BufferValue() == Shown)
+        return;
+    struct Lock
+    {
+        TtsBaseGrid *G;
+        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
+        ~Lock() { G->SetEnableStartEdit(true); }
+    } Guard(this);
+    FCurrentCell->ClearBuffer();
+    SetControlValue(Shown, false, false);
 }
 
 void TtsBaseGrid::SetCellPText(int32_t DataCol, int32_t DataRow, const char *Text)

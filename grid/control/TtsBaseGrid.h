@@ -736,15 +736,6 @@ public:
     // The list side of a drag from the combo button: a row selection starts
     // on its current cell as if the button had gone down there.
     void StartComboListDrag();
-    // The selection of the current cell's text as the in-cell editor shows
-    // it, in bytes.
-    int32_t EditSelStart() const { return FEditSelStart; }
-    int32_t EditSelLength() const { return FEditSelLength; }
-    void SetEditSelection(int32_t Start, int32_t Length)
-    {
-        FEditSelStart = Start;
-        FEditSelLength = Length;
-    }
 
     // ---- Searching the list (TtsGridComboSearch.cpp) ---------------------------------
     // Comparisons of a list value (A) with looked-for text (B) over at most
@@ -767,6 +758,9 @@ public:
     virtual bool PositionAutoFill(bool Exiting);
     void SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting);
     void CheckSetAutoFillValue();
+    // After a change of the in-cell editor's text: completes typed text from
+    // the list and keeps the list on the row of the text.
+    void ComboFollowsText(bool Typed);
     void ResetComboSearchValue() { FComboSearchText.clear(); }
     void CheckResetComboSearchValue();
     const AnsiString &ComboSearchText() const { return FComboSearchText; }
@@ -1612,8 +1606,6 @@ private:
     bool FDateTimeSelected = false;
     bool FDateTimeCancelled = false;
     bool FDateTimeModal = false;
-    int32_t FEditSelStart = 0;
-    int32_t FEditSelLength = 0;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
@@ -1840,6 +1832,8 @@ public:
     // Gives the current cell's value to the in-cell control, as an edit or
     // as a plain value.
     void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
+    void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
+                              const Variant &Value);
     bool CellEditing() const { return FCellEditing; }
     bool RowEditing() const { return FRowEditing; }
     bool CellEditEnded() const { return FCellEditEnded; }
@@ -2076,10 +2070,12 @@ private:
     // A double click's OnDblClick is the grid's own, fired with the press.
     bool FInDblClickPress = false;
 
-    // ---- Rows kept at their own screen heights (TtsBaseGridRowHeights.cpp)
+    // ---- Rows and columns kept at their own screen extents (TtsBaseGridRowHeights.cpp)
 protected:
     void RowHeightsChanged() override;
+    void ColWidthsChanged() override;
 
 private:
     bool FKeepingRowHeights = false;
+    bool FKeepingColWidths = false;
 };

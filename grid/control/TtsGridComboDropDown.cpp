@@ -489,9 +489,9 @@ void TtsBaseGrid::SetCurrentValue(const Variant &Value, bool SelectText, bool Fl
     // stores as it is made.
     SetCellValue(GetCurrentDataCol(), GetCurrentDataRow(), Value);
     if (SelectText && CurCellControlType() == ctText) {
-        FEditSelStart = 0;
-        FEditSelLength = static_cast<int32_t>(VarToStr(Value).size());
-        ActiveControl()->SelectAll();
+        TtsCustomGridControl *Control = ActiveControl();
+        Control->SelectAll();
+        Cell->SetSelection(Control->GetSelStart(), Control->GetSelLength());
     }
 }
 

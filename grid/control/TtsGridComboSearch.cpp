@@ -7,7 +7,10 @@
 // for the case-insensitive order.
 #include "grid/control/TtsBaseGrid.h"
 
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsCustomGridControl.h"
+#include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"
 
 #include <algorithm>
@@ -446,15 +449,42 @@ void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertC
         if (!Exiting && ConvertCase != afcOnEdit)
             return;
     }
-    int32_t P = FEditSelStart;
+    // The caret and the selection are the in-cell editor's, in characters.
+    TtsCurrentCell *Cell = CurrentCell();
+    const int32_t P = Cell->GetSelStart();
     AnsiString NewValue = !Exiting && (ConvertCase == afcOnExit || ConvertCase == afcNone)
                               ? T + V.substr(T.size())
                               : V;
     SetCurrentValue(Variant(NewValue), true, true);
+    const int32_t Chars = PByteToCharLen(NewValue.c_str(), static_cast<int32_t>(NewValue.size()),
+                                         static_cast<int32_t>(NewValue.size()));
+    Cell->SetSelStart(P);
+    // The completed part is selected, so that the next typed character
+    // replaces it.
     if (V.size() > T.size())
-        SetEditSelection(P, static_cast<int32_t>(V.size()) - P);
-    else
-        SetEditSelection(P, 0);
+        Cell->SetSelLength(std::max(Chars - P, 0));
+}
+
+void TtsBaseGrid::ComboFollowsText(bool Typed)
+{
+    int32_t DataCol = GetCurrentDataCol();
+    int32_t DataRow = GetCurrentDataRow();
+    if (DataCol < 1 || DataRow < 1 || IsComboGrid())
+        return;
+    // Typed text in a cell that takes free text is completed from the list
+    // first; the list follows the text otherwise, while it is shown.
+    if (Typed && GiveCellButtonType(DataCol, DataRow) == btCombo &&
+        GiveCellDropDownStyle(DataCol, DataRow) == ddDropDown) {
+        if (!PositionAutoFill(false))
+            PositionComboRow();
+        if (ComboVisible())
+            GetCombo()->GetGrid()->Repaint();
+        return;
+    }
+    if (ComboVisible()) {
+        PositionComboRow();
+        GetCombo()->GetGrid()->Repaint();
+    }
 }
 
 void TtsBaseGrid::CheckSetAutoFillValue()
@@ -469,11 +499,7 @@ void TtsBaseGrid::CheckSetAutoFillValue()
 
 AnsiString TtsBaseGrid::CurrentCellText()
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (DataCol < 1 || DataRow < 1)
-        return AnsiString();
-    // Until the in-cell editor holds the cell's edit text, the text is the
-    // stored value's.
-    return VarToStr(GetCellValue(DataCol, DataRow));
+    // The in-cell editor's text while the cell is edited, else the cell's
+    // value, through the current cell's buffer.
+    return VarToStr(CurrentCell()->GetValue());
 }

@@ -55,6 +55,10 @@ void TtsBaseGrid::MoveCellBuffer(int32_t DataCol, int32_t DataRow)
 
 void TtsBaseGrid::SetControlValue(const Variant &Value, bool AsEdit, bool ByKey)
 {
+    // The value goes to the adapter of the cell's control type, also while
+    // no editor is shown, so that the buffer and the selection are its.
+    InitGridControls();
+    SetGridControl(CurCellControlType());
     TtsCustomGridControl *A = ActiveControl();
     Variant Shown = CheckStrValue(CurCellControlType(), Value);
     if (AsEdit)
@@ -167,7 +171,7 @@ void TtsBaseGrid::CtrlOnNotifyChanged(TObject *, bool ValueChanged)
         SetDataValue(Col, Row, CurCellControlType(), Value);
 }
 
-void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool)
+void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Position)
 {
     if (!Edited || InCellLoaded())
         return;
@@ -183,6 +187,7 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool)
     CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
     if (!FRowEditing)
         FRowEditing = FCellEditing;
+    ComboFollowsText(Position);
 }
 
 void TtsBaseGrid::CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
@@ -227,6 +232,7 @@ bool TtsBaseGrid::CanEndCellEdit(bool)
 {
     if (!FCellEditing)
         return true;
+    CheckSetAutoFillValue();
     if (!CheckMaskValue() || !EndCellEdit())
         return false;
     ResetCellEdit();

@@ -371,8 +371,6 @@ TEST_F(ComboCycle, TheListHeightFollowsItsRowsAndANarrowListIsRightAligned)
 
 TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
 {
-    GTEST_SKIP() << "open fault: the list opens on its first row, not on the cell's text, "
-                    "and draws its rows blank";
     Grid->SetCurrentCell(1, 2);
     Grid->SetCellValue(1, 2, Variant("Banana"));
     Grid->GetCombo()->SetAutoSearch(asTop);
@@ -386,17 +384,37 @@ TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
     EXPECT_TRUE(List()->IsRowSelected(3));
     SimulatedInput::Settle();
     List()->Update();
+    std::filesystem::create_directories("screenshots");
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(List(), "screenshots/grid_combo_list.png"));
     const std::unique_ptr<TBitmap> ListImage = List()->CopyWindowImage();
+    // The list's rows span its column: no row bar stands in front of them.
+    EXPECT_EQ(List()->CellRect(1, List()->GetDisplayRownr(3)).Left, 0);
     TPoint Selected = ListRow(3);
     TPoint Plain = ListRow(4);
     // The selected row is drawn in the selection colour, the others not.
     TColor Sel = ListImage->Pixel(List()->CellRect(1, 3).Left + 2, Selected.Y);
     TColor Other = ListImage->Pixel(List()->CellRect(1, 4).Left + 2, Plain.Y);
     EXPECT_NE(Sel, Other);
+    // Each shown row carries its text: dark pixels on a light row, light
+    // ones on the selected row.
+    auto Inked = [&](int32_t Row, bool OnSelection) {
+        TRect R = List()->CellRect(1, List()->GetDisplayRownr(Row));
+        const TColor Ground = ListImage->Pixel(R.Left + 1, R.Top + 1);
+        int Count = 0;
+        for (int X = R.Left + 2; X < R.Left + 40; ++X)
+            for (int Y = R.Top + 2; Y < R.Bottom - 2; ++Y) {
+                const TColor C = ListImage->Pixel(X, Y);
+                const int Mean = ((C & 0xFF) + ((C >> 8) & 0xFF) + ((C >> 16) & 0xFF)) / 3;
+                if (C != Ground && (OnSelection ? Mean > 160 : Mean < 100))
+                    ++Count;
+            }
+        return Count;
+    };
+    EXPECT_GT(Inked(3, true), 10);
+    for (int32_t Row : {4, 5, 6})
+        EXPECT_GT(Inked(Row, false), 10) << Row;
 
     // Pictures of the form and of its list under the cell.
-    std::filesystem::create_directories("screenshots");
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_combo_form.png"));
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(Grid->GetComboForm(),
                                                "screenshots/grid_combo_dropdown.png"));

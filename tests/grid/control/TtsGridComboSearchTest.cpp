@@ -2,6 +2,7 @@
 // brute-force answer over std containers, the incremental search with its
 // two-second reset and first-letter cycling through real typed characters,
 // where the found row is shown, and completing the typed text.
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
@@ -9,6 +10,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -274,6 +276,10 @@ TEST_F(ComboSearch, TheFoundRowIsShownWhereAutoSearchSays)
 
 TEST_F(ComboSearch, AutoFillCompletesTypedTextAndTakesTheListsCaseWhenAsked)
 {
+    TForm Form(nullptr);
+    Grid.SetParent(&Form);
+    Grid.SetBounds(0, 0, 200, 100);
+    Form.Show();
     struct Case
     {
         const char *Name;
@@ -292,24 +298,80 @@ TEST_F(ComboSearch, AutoFillCompletesTypedTextAndTakesTheListsCaseWhenAsked)
         {"on edit, a whole word while typing", afcOnEdit, "apple", false, "Apple", 5, 0},
         {"none, leaving", afcNone, "apple", true, "apple", -1, -1},
         {"no match", afcOnEdit, "zz", false, "zz", -1, -1},
+        // Lengths count characters: the caret after "é" is 1, not 2.
+        {"a two-byte character", afcOnEdit, "\xC3\xA9", false, "\xC3\x89t\xC3\xA9", 1, 2},
     };
+    TtsCurrentCell *Cell = Grid.CurrentCell();
     for (const Case &C : Cases) {
         Grid.OnComboInit = [&](TObject *, TtsComboGrid *, int32_t, int32_t) {
-            Fill({"Apple", "Banana"}, false);
+            Fill({"Apple", "Banana", "\xC3\x89t\xC3\xA9"}, false);
             List->SetAutoFill(true);
             List->SetAutoFillConvertCase(C.Convert);
         };
         Grid.ResetComboInit(false);
-        Grid.SetCellValue(1, 1, Variant(C.Typed));
-        int32_t Caret = static_cast<int32_t>(std::string(C.Typed).size());
-        Grid.SetEditSelection(Caret, 0);
+        // The in-cell editor holds the text, the caret after it.
+        ASSERT_TRUE(Cell->SetEditValue(Variant(C.Typed), true, true)) << C.Name;
+        // The caret stands after the last character (UTF-8 lead bytes count).
+        int32_t Caret = 0;
+        for (const char *P = C.Typed; *P; ++P)
+            Caret += (static_cast<unsigned char>(*P) & 0xC0) != 0x80;
+        Cell->SetSelStart(Caret);
+        ASSERT_EQ(Cell->GetSelStart(), Caret) << C.Name;
         Grid.PositionAutoFill(C.Exiting);
+        EXPECT_EQ(VarToStr(Cell->GetValue()), AnsiString(C.Want)) << C.Name;
         EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 1)), AnsiString(C.Want)) << C.Name;
         if (C.SelStart >= 0) {
-            EXPECT_EQ(Grid.EditSelStart(), C.SelStart) << C.Name;
-            EXPECT_EQ(Grid.EditSelLength(), C.SelLength) << C.Name;
+            EXPECT_EQ(Cell->GetSelStart(), C.SelStart) << C.Name;
+            EXPECT_EQ(Cell->GetSelLength(), C.SelLength) << C.Name;
         }
         // Turning auto-fill on made the list search from the top.
         EXPECT_EQ(List->GetAutoSearch(), asTop) << C.Name;
     }
+}
+
+// Typed characters reach the completion through the editor, and leaving
+// the cell completes a whole word in the list's case.
+TEST_F(ComboSearch, TypingCompletesFromTheListAndLeavingTakesItsCase)
+{
+    TForm Form(nullptr);
+    Grid.SetParent(&Form);
+    Grid.SetBounds(0, 0, 200, 100);
+    Form.Show();
+    TtsConvertCase Convert = afcOnEdit;
+    Grid.OnComboInit = [&](TObject *, TtsComboGrid *, int32_t, int32_t) {
+        Fill({"Apple", "Apricot", "Banana"}, false);
+        List->SetAutoFill(true);
+        List->SetAutoFillConvertCase(Convert);
+    };
+    SimulatedInput::ActivateAndWait(&Form);
+    Grid.SetFocus();
+    TtsCurrentCell *Cell = Grid.CurrentCell();
+    auto Type = [&](const char *Text) {
+        for (const char *P = Text; *P; ++P)
+            Grid.Perform(WM_CHAR, static_cast<uint8_t>(*P), 0);
+        SimulatedInput::Settle();
+    };
+    Type("ap");
+    EXPECT_EQ(VarToStr(Cell->GetValue()), AnsiString("Apple"));
+    EXPECT_EQ(Cell->GetSelStart(), 2);
+    EXPECT_EQ(Cell->GetSelLength(), 3);
+    // The next character replaces the completed part.
+    Type("r");
+    EXPECT_EQ(VarToStr(Cell->GetValue()), AnsiString("Apricot"));
+    EXPECT_EQ(Cell->GetSelStart(), 3);
+    EXPECT_EQ(Cell->GetSelLength(), 4);
+    EXPECT_EQ(List->GetCurrentDataRow(), 2);
+
+    // With the list's case taken on exit, typing keeps the typed case and
+    // leaving the cell with a whole word gives the list's.
+    Grid.SetCurrentCell(1, 2);
+    Convert = afcOnExit;
+    Grid.ResetComboInit(false);
+    Grid.SetFocus();
+    Type("banana");
+    EXPECT_EQ(VarToStr(Cell->GetValue()), AnsiString("banana"));
+    Grid.Perform(WM_KEYDOWN, VK_UP, 0);
+    SimulatedInput::Settle();
+    EXPECT_EQ(Grid.GetCurrentDataRow(), 1);
+    EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("Banana"));
 }

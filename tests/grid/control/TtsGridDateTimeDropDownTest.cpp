@@ -203,7 +203,6 @@ TEST_F(DateTimeDrop, ASecondPressClosesWithoutAValueAndTheEventsValueWins)
 
 TEST_F(DateTimeDrop, ThePopUpRunsModallyAndTakesThePickAfterItsLoop)
 {
-    GTEST_SKIP() << "open fault: the modal pop-up's pick does not yet reach the in-cell editor";
     struct Case
     {
         const char *Name;

@@ -529,40 +529,69 @@ bool TtsBaseGrid::ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift)
     if (!ComboVisible())
         return false;
     TtsComboGrid *List = GetCombo()->GetGrid();
-    if (Shift == TShiftState{}) {
-        switch (Key) {
-        case VK_TAB:
-            CheckDropDownOff(false);
-            return false;
-        case VK_RETURN:
-            if (!GetInDesignMode()) {
-                int32_t Row = List->GetCurrentDataRow();
-                ComboClickCell(List, List->GetCurrentDataCol(), Row, List->GetCurrentDataCol(),
-                               Row);
-            }
-            Key = 0;
-            return true;
-        case VK_ESCAPE:
-            CheckDropDownOff(false);
-            Key = 0;
-            return true;
-        case VK_UP:
-        case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT: {
-            // The list moves; its current row is its selected row.
-            List->Perform(WM_KEYDOWN, Key, 0);
-            SelectListRow(List);
-            Key = 0;
-            return true;
-        }
-        default:
-            return false;
-        }
+    TtsCustomGridControl *Control = ActiveControl();
+    // While the user is editing the cell's text, keys that move a caret
+    // belong to the editor; with the text wholly selected (or nothing being
+    // typed) they move the list instead.
+    const bool KeyEdit = Control && Control->GetKeyEdit();
+    const bool SingleLine = !Control || !Control->MultiLine();
+    const bool AllSelected = CurrentCell()->AllSelected();
+    auto Forward = [&](uint16_t ListKey, const TShiftState &ListShift) {
+        // The list's own key handling moves its current row, which is its
+        // selected row.
+        static_cast<TtsBaseGrid *>(List)->ProcessKeyDown(ListKey, ListShift);
+        SelectListRow(List);
+    };
+    auto Consume = [&Key] {
+        Key = 0;
+        return true;
+    };
+    if (Shift.Contains(ssCtrl)) {
+        if (AllSelected || SingleLine)
+            Forward(Key, Shift);
+        return Consume();
     }
-    if (Shift == TShiftState(ssShift) && Key == VK_TAB)
+    if (Shift.Contains(ssShift)) {
+        if (Key == VK_TAB && !Shift.Contains(ssAlt))
+            CheckDropDownOff(false);
+        return false;
+    }
+    if (Shift != TShiftState{})
+        return false;
+    switch (Key) {
+    case VK_TAB:
         CheckDropDownOff(false);
-    return false;
+        return false;
+    case VK_RETURN:
+        if (!GetInDesignMode()) {
+            int32_t Row = List->GetCurrentDataRow();
+            ComboClickCell(List, List->GetCurrentDataCol(), Row, List->GetCurrentDataCol(), Row);
+        }
+        return Consume();
+    case VK_ESCAPE:
+        CheckDropDownOff(false);
+        return Consume();
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (AllSelected || SingleLine || !KeyEdit)
+            Forward(Key, Shift);
+        return Consume();
+    case VK_END:
+    case VK_HOME:
+        if (KeyEdit)
+            return false;
+        Forward(Key == VK_END ? VK_DOWN : VK_UP, TShiftState(ssCtrl));
+        return Consume();
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (AllSelected || !KeyEdit)
+            Forward(Key, Shift);
+        return Consume();
+    default:
+        return false;
+    }
 }
 
 void TtsBaseGrid::ProcessKeyDropDownList(char Key)

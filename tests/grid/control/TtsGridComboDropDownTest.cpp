@@ -469,3 +469,55 @@ TEST_F(ComboCycle, APressOnTheHeadingOrWithoutASelectedRowTakesNothing)
     ClickList(4);
     EXPECT_EQ(Cell(3), AnsiString());
 }
+
+TEST_F(ComboCycle, KeysWhileTheListIsOpenMoveItsRowOrCloseIt)
+{
+    struct Stroke
+    {
+        uint16_t Vk;
+        TShiftState Shift;
+    };
+    struct Case
+    {
+        const char *Name;
+        std::vector<Stroke> Keys;
+        bool StaysOpen;
+        const char *Want; // the cell's value after Enter, when still open
+    };
+    const std::vector<Case> Cases{
+        {"Down twice", {{VK_DOWN, {}}, {VK_DOWN, {}}}, true, "Damson"},
+        {"Ctrl+End goes to the last row", {{VK_END, TShiftState(ssCtrl)}}, true, "Fig"},
+        {"Ctrl+Home goes to the first row", {{VK_HOME, TShiftState(ssCtrl)}}, true, "Apple"},
+        // Nothing is being typed, so End and Home move the list.
+        {"End goes to the last row", {{VK_END, {}}}, true, "Fig"},
+        {"Home goes to the first row", {{VK_HOME, {}}}, true, "Apple"},
+        {"Shift+Tab closes the list", {{VK_TAB, TShiftState(ssShift)}}, false, ""},
+        {"Escape closes the list", {{VK_ESCAPE, {}}}, false, ""},
+    };
+    // The list opens on the row of the cell's text.
+    Grid->OnComboInit = [](TObject *, TtsComboGrid *Combo, int32_t, int32_t) {
+        Combo->SetAutoSearch(asTop);
+    };
+    for (const Case &C : Cases) {
+        Grid->SetCurrentCell(1, 2);
+        Grid->SetCellValue(1, 2, Variant("Banana"));
+        Key(VK_F4);
+        ASSERT_TRUE(Shown()) << C.Name;
+        EXPECT_EQ(List()->GetCurrentDataRow(), 3) << C.Name;
+        for (const Stroke &S : C.Keys) {
+            KeyStates::SetDown(VK_SHIFT, S.Shift.Contains(ssShift));
+            KeyStates::SetDown(VK_CONTROL, S.Shift.Contains(ssCtrl));
+            Grid->Perform(WM_KEYDOWN, S.Vk, 0);
+            KeyStates::Reset();
+            SimulatedInput::Settle();
+        }
+        EXPECT_EQ(Shown(), C.StaysOpen) << C.Name;
+        if (C.StaysOpen) {
+            Key(VK_RETURN);
+            EXPECT_FALSE(Shown()) << C.Name;
+            EXPECT_EQ(Cell(2), AnsiString(C.Want)) << C.Name;
+        } else {
+            EXPECT_EQ(Cell(2), AnsiString("Banana")) << C.Name;
+        }
+    }
+}

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +89,152 @@ TEST(CheckBoxPictures, TheStripHoldsNineLooksAndTheirPressedCopies)
     };
     for (const Probe &P : Probes)
         EXPECT_EQ(C->Pixel(P.X, 13 * P.K + P.Y), P.Colour) << P.What;
+}
+
+// The strip drawn again here from the line recipes, pixel by pixel: the
+// test's own lines and frames on a plain array of colours.
+class RecipeStrip
+{
+public:
+    static constexpr int W = 13;
+    static constexpr int H = 234;
+
+    RecipeStrip() { Pixels.fill(White); }
+
+    TColor At(int X, int Y) const { return Pixels[static_cast<size_t>(Y * W + X)]; }
+    void Set(int X, int Y, TColor Colour)
+    {
+        if (X >= 0 && X < W && Y >= 0 && Y < H)
+            Pixels[static_cast<size_t>(Y * W + X)] = Colour;
+    }
+    void Fill(int L, int T, int R, int B, TColor Colour)
+    {
+        for (int Y = T; Y < B; ++Y)
+            for (int X = L; X < R; ++X)
+                Set(X, Y, Colour);
+    }
+    // From the first point up to, not including, the second; the recipes
+    // only draw straight and 45-degree lines.
+    void Line(int X1, int Y1, int X2, int Y2, TColor Colour)
+    {
+        const int DX = X2 - X1, DY = Y2 - Y1;
+        const int N = std::max(std::abs(DX), std::abs(DY));
+        ASSERT_TRUE(DX == 0 || DY == 0 || std::abs(DX) == std::abs(DY))
+            << X1 << "," << Y1 << " to " << X2 << "," << Y2;
+        for (int I = 0; I < N; ++I)
+            Set(X1 + I * (DX > 0) - I * (DX < 0), Y1 + I * (DY > 0) - I * (DY < 0), Colour);
+    }
+    // A one-pixel ring: top and left in one colour, bottom and right (with
+    // the far corners) in the other.
+    void Ring(int L, int T, int R, int B, TColor TopLeft, TColor BottomRight)
+    {
+        Fill(L, T, R - 1, T + 1, TopLeft);
+        Fill(L, T, L + 1, B - 1, TopLeft);
+        Fill(L, B - 1, R, B, BottomRight);
+        Fill(R - 1, T, R, B, BottomRight);
+    }
+
+private:
+    std::array<TColor, W * H> Pixels{};
+};
+
+RecipeStrip BuildRecipeStrip()
+{
+    RecipeStrip S;
+    const TColor Gray = 0x808080;
+    auto Sunken = [&](int K) {
+        const int T = 13 * K;
+        S.Ring(0, T, 13, T + 13, ColorToRGB(clBtnShadow), ColorToRGB(clBtnHighlight));
+        S.Ring(1, T + 1, 12, T + 12, ColorToRGB(cl3DDkShadow), ColorToRGB(cl3DLight));
+        S.Fill(2, T + 2, 11, T + 11, White);
+    };
+    auto Frame = [&](int K, int In) {
+        S.Ring(In, 13 * K + In, 13 - In, 13 * K + 13 - In, Black, Black);
+    };
+    auto Mark95 = [&](int K, TColor Colour) {
+        const int L = 2, T = 13 * K + 2, R = 11, B = 13 * K + 11;
+        for (auto [A, Bb] : {std::pair{3, 4}, std::pair{4, 3}, std::pair{5, 2}}) {
+            S.Line(L + 1, T + A, R - 6, B - Bb, Colour);
+            S.Line(R - 6, B - Bb, R - 1, T + A - 3, Colour);
+        }
+    };
+    for (int K : {0, 1, 2, 3, 4, 5})
+        Sunken(K);
+    {
+        const int L = 2, T = 2, R = 11, B = 11;
+        S.Line(L + 1, T + 1, R - 1, B - 1, Black);
+        S.Line(L + 2, T + 1, R - 1, B - 2, Black);
+        S.Line(L + 1, T + 2, R - 2, B - 1, Black);
+        S.Line(R - 2, T + 1, L, B - 1, Black);
+        S.Line(R - 3, T + 1, L, B - 2, Black);
+        S.Line(R - 2, T + 2, L + 1, B - 1, Black);
+    }
+    {
+        const int L = 2, T = 26 + 2, R = 11, B = 26 + 11;
+        S.Line(L + 1, T + 1, R - 1, B - 1, Black);
+        for (int Bb = 0; Bb <= 6; Bb += 2) {
+            S.Line(L + Bb + 1, T + 1, R - 1, B - Bb - 1, Black);
+            S.Line(L + 1, T + Bb + 1, R - Bb - 1, B - 1, Black);
+        }
+    }
+    Mark95(3, Black);
+    {
+        const int L = 2, T = 65 + 2, R = 11, B = 65 + 11;
+        for (int Bb = 0; Bb <= 8; Bb += 2) {
+            S.Line(L + Bb + 1, T, R, B - Bb - 1, Silver);
+            S.Line(L, T + Bb + 1, R - Bb - 1, B, Silver);
+        }
+        Mark95(5, Gray);
+    }
+    Frame(6, 0);
+    S.Line(0, 78, 12, 90, Black);
+    S.Line(0, 90, 12, 78, Black);
+    Frame(7, 0);
+    Frame(8, 0);
+    for (int Bb = 0; Bb <= 10; Bb += 2) {
+        S.Line(Bb + 1, 104, 13, 116 - Bb, Black);
+        S.Line(0, 104 + Bb + 1, 12 - Bb, 117, Black);
+    }
+    // The pressed looks: the 3D pictures with white turned silver inside
+    // their outer ring, the flat ones with a second frame inside.
+    for (int K = 0; K < 9; ++K) {
+        for (int Y = 0; Y < 13; ++Y)
+            for (int X = 0; X < 13; ++X) {
+                const TColor C = S.At(X, 13 * K + Y);
+                const bool Inside = X > 0 && X < 12 && Y > 0 && Y < 12;
+                S.Set(X, 13 * (K + 9) + Y, K < 6 && Inside && C == White ? Silver : C);
+            }
+        if (K >= 6)
+            Frame(K + 9, 1);
+    }
+    return S;
+}
+
+TEST(CheckBoxPictures, TheStripEqualsOneDrawnFromTheLineRecipes)
+{
+    TtsGridCheckBox::CreateCheckBoxBitmaps();
+    const TBitmap *Strip = TtsGridCheckBox::CheckBoxBitmaps();
+    ASSERT_NE(Strip, nullptr);
+    ASSERT_EQ(Strip->Width(), RecipeStrip::W);
+    ASSERT_EQ(Strip->Height(), RecipeStrip::H);
+    const RecipeStrip Want = BuildRecipeStrip();
+    for (int Y = 0; Y < RecipeStrip::H; ++Y)
+        for (int X = 0; X < RecipeStrip::W; ++X) {
+            const TColor Got = Strip->Pixel(X, Y) & 0xFFFFFF;
+            if (Got == Want.At(X, Y))
+                continue;
+            TBitmap Expected(RecipeStrip::W, RecipeStrip::H);
+            for (int V = 0; V < RecipeStrip::H; ++V)
+                for (int U = 0; U < RecipeStrip::W; ++U)
+                    Expected.Canvas()->SetPixel(U, V, Want.At(U, V));
+            Strip->SaveToPng("checkbox_strip_drawn.png");
+            Expected.SaveToPng("checkbox_strip_recipe.png");
+            FAIL() << "first difference at (" << X << ", " << Y << "), picture " << Y / 13
+                   << " row " << Y % 13 << ": drawn 0x" << std::hex << Got << ", recipe 0x"
+                   << Want.At(X, Y) << std::dec
+                   << "; both strips saved as checkbox_strip_drawn.png and "
+                      "checkbox_strip_recipe.png";
+        }
 }
 
 TEST_F(CheckBox, ClicksStepThroughTheStates)

@@ -434,6 +434,16 @@ public:
     TColor TransparentColor() const { return FTransparentColor; }
     void SetTransparentColor(TColor Value);
 
+    // Sizes of the default buttons and of the spin buttons; a change makes
+    // the buttons that follow them again at their next use.
+    int32_t DefaultButtonHeight() const { return FDefaultButtonHeight; }
+    void SetDefaultButtonHeight(int32_t Value);
+    int32_t DefaultButtonWidth() const { return FDefaultButtonWidth; }
+    void SetDefaultButtonWidth(int32_t Value);
+    int32_t SpinButtonHeight() const { return FSpinButtonHeight; }
+    void SetSpinButtonHeight(int32_t Value);
+    int32_t SpinButtonWidth() const { return FSpinButtonWidth; }
+    void SetSpinButtonWidth(int32_t Value);
     TtsWordWrap WordWrap() const { return FWordWrap; }
     void SetWordWrap(TtsWordWrap Value);
     TtsWordWrap HeadingWordWrap() const { return FHeadingWordWrap; }
@@ -522,10 +532,6 @@ public:
     bool FlatButtons = true;
     bool RowBarIndicator = true;
     int32_t ButtonEdgeWidth = 2;
-    int32_t DefaultButtonHeight = 9;
-    int32_t DefaultButtonWidth = 11;
-    int32_t SpinButtonHeight = 9;
-    int32_t SpinButtonWidth = 11;
     TtsInactiveButtonState InactiveButtonState = ibsBackGround;
 
     // The control settings the grid publishes as plain values.
@@ -1083,6 +1089,8 @@ public:
                             int32_t Height);
     void DestroyDefaultButton();
     void DestroyDefaultCombo();
+    void CheckResizeButtons();
+    void CheckResizeSpinButtons();
     void DrawButtonInCell(TtsDrawData &DD, bool Selected);
     void DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &DD, bool Selected);
     void DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
@@ -1627,6 +1635,10 @@ private:
     TGridCoord FAnnouncedTopLeft{-1, -1};
     bool FScrolled = false;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
+    int32_t FDefaultButtonHeight = 9;
+    int32_t FDefaultButtonWidth = 11;
+    int32_t FSpinButtonHeight = 9;
+    int32_t FSpinButtonWidth = 11;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;

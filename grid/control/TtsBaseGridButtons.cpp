@@ -28,34 +28,34 @@ TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t ACol, TtsButtonType Type)
     switch (Type) {
     case btCombo:
         return Make(FComboButton, [this] {
-            return new TtsComboButton(this, nullptr, clNone, DefaultButtonWidth,
-                                      DefaultButtonHeight);
+            return new TtsComboButton(this, nullptr, clNone, DefaultButtonWidth(),
+                                      DefaultButtonHeight());
         });
     case btNormal:
         if (ACol >= 1 && ACol < ColCount())
             if (TtsCol *Col = FGridCols->Col(GetDataCol(ACol)); Col && Col->Button())
                 return Col->Button();
         return Make(FNormalButton, [this] {
-            return new TtsNormalButton(this, nullptr, clNone, DefaultButtonWidth,
-                                       DefaultButtonHeight);
+            return new TtsNormalButton(this, nullptr, clNone, DefaultButtonWidth(),
+                                       DefaultButtonHeight());
         });
     case btVertSpin:
         return Make(FVertSpinButton, [this] {
-            return new TtsVertSpinButton(this, SpinButtonWidth, SpinButtonHeight);
+            return new TtsVertSpinButton(this, FSpinButtonWidth, FSpinButtonHeight);
         });
     case btHorzSpin:
         return Make(FHorzSpinButton, [this] {
-            return new TtsHorzSpinButton(this, SpinButtonHeight, SpinButtonWidth);
+            return new TtsHorzSpinButton(this, FSpinButtonHeight, FSpinButtonWidth);
         });
     case btDateTimeDropDown:
         return Make(FDateTimeDropButton, [this] {
             return new TtsDateTimeButton(this, TSGridUnit::Bitmap(ubArrowCombo), clNone,
-                                         DefaultButtonWidth, DefaultButtonHeight);
+                                         DefaultButtonWidth(), DefaultButtonHeight());
         });
     case btDateTimePopup:
         return Make(FDateTimePopupButton, [this] {
             return new TtsDateTimeButton(this, TSGridUnit::Bitmap(ubButDetail), clNone,
-                                         DefaultButtonWidth, DefaultButtonHeight);
+                                         DefaultButtonWidth(), DefaultButtonHeight());
         });
     default:
         return FComboButton.get();
@@ -557,3 +557,34 @@ void TtsBaseGrid::DrawHeadingButtonDown(TCanvas *C, const TtsDrawData &DD, int32
     if (T + 14 < B.Bottom)
         Line(L + 1, T + 12, L + std::min(W, 13) + 1, T + 12);
 }
+
+void TtsBaseGrid::CheckResizeButtons()
+{
+    // Default buttons with their built-in pictures follow the default size;
+    // one given the program's own picture keeps the size it was given.
+    for (auto *Slot : {&FComboButton, &FNormalButton, &FDateTimeDropButton, &FDateTimePopupButton})
+        if (*Slot && (*Slot)->IsDefault())
+            Slot->reset();
+}
+
+void TtsBaseGrid::CheckResizeSpinButtons()
+{
+    FVertSpinButton.reset();
+    FHorzSpinButton.reset();
+}
+
+#define TS_BUTTON_SIZE(Name, Resize)                                                               \
+    void TtsBaseGrid::Set##Name(int32_t Value)                                                     \
+    {                                                                                              \
+        if (Value == F##Name)                                                                      \
+            return;                                                                                \
+        F##Name = Value;                                                                           \
+        Resize();                                                                                  \
+        Invalidate();                                                                              \
+        RedisplayControl(true);                                                                    \
+    }
+TS_BUTTON_SIZE(DefaultButtonHeight, CheckResizeButtons)
+TS_BUTTON_SIZE(DefaultButtonWidth, CheckResizeButtons)
+TS_BUTTON_SIZE(SpinButtonHeight, CheckResizeSpinButtons)
+TS_BUTTON_SIZE(SpinButtonWidth, CheckResizeSpinButtons)
+#undef TS_BUTTON_SIZE

@@ -34,8 +34,8 @@ void TtsBaseGrid::InitializeComboSettings(TtsComboGrid *ComboGrid)
 
     ComboGrid->SetColor(Color());
     ComboGrid->SetCursor(Cursor());
-    ComboGrid->DefaultButtonHeight = DefaultButtonHeight;
-    ComboGrid->DefaultButtonWidth = DefaultButtonWidth;
+    ComboGrid->SetDefaultButtonHeight(FDefaultButtonHeight);
+    ComboGrid->SetDefaultButtonWidth(FDefaultButtonWidth);
     ComboGrid->SetEditColor(EditColor());
     ComboGrid->SetEditFontColor(EditFontColor());
     ComboGrid->SetSelectionColor(SelectionColor());

@@ -161,9 +161,9 @@ TPropTable MakeGridTable()
     T.Add(OBJ_PROP("Constraints", &G.ControlFields.Constraints,
                    G.ControlFields.Constraints.Assign(FromAddress<TSizeConstraints>(V))));
     T.Add(BOOL_PROP("Ctl3D", G.Ctl3D(), G.SetCtl3D(B), NONE));
-    T.Add(INT_PROP("DefaultButtonHeight", G.DefaultButtonHeight, G.DefaultButtonHeight = I32,
+    T.Add(INT_PROP("DefaultButtonHeight", G.DefaultButtonHeight(), G.SetDefaultButtonHeight(I32),
                    DEF(int32_t{9})));
-    T.Add(INT_PROP("DefaultButtonWidth", G.DefaultButtonWidth, G.DefaultButtonWidth = I32,
+    T.Add(INT_PROP("DefaultButtonWidth", G.DefaultButtonWidth(), G.SetDefaultButtonWidth(I32),
                    DEF(int32_t{11})));
     T.Add(INT_PROP("DefaultColWidth", G.DefaultColWidth(), G.SetDefaultColWidth(I32),
                    DEF(int32_t{64})));
@@ -282,10 +282,10 @@ TPropTable MakeGridTable()
     T.Add(BOOL_PROP("ShowHint", G.ControlFields.ShowHint, G.ControlFields.ShowHint = B, NONE));
     T.Add(BOOL_PROP("ShrinkPicture", G.ShrinkPicture(), G.SetShrinkPicture(B), DEF(true)));
     T.Add(BOOL_PROP("SkipReadOnly", G.SkipReadOnly(), G.SetSkipReadOnly(B), DEF(true)));
-    T.Add(INT_PROP("SpinButtonHeight", G.SpinButtonHeight, G.SpinButtonHeight = I32,
+    T.Add(INT_PROP("SpinButtonHeight", G.SpinButtonHeight(), G.SetSpinButtonHeight(I32),
                    DEF(int32_t{9})));
-    T.Add(
-        INT_PROP("SpinButtonWidth", G.SpinButtonWidth, G.SpinButtonWidth = I32, DEF(int32_t{11})));
+    T.Add(INT_PROP("SpinButtonWidth", G.SpinButtonWidth(), G.SetSpinButtonWidth(I32),
+                   DEF(int32_t{11})));
     T.Add(
         INT_PROP("SpinRepeatDelay", G.SpinRepeatDelay, G.SpinRepeatDelay = I32, DEF(int32_t{80})));
     T.Add(INT_PROP("SpinStartDelay", G.SpinStartDelay, G.SpinStartDelay = I32, DEF(int32_t{500})));

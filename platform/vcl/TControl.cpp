@@ -7,6 +7,8 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
+#include <algorithm>
 
 namespace {
 // The control that holds the mouse capture, if any.
@@ -78,7 +80,16 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
     BoundsChanged(Moved, Sized);
 }
 
-void TControl::ApplyBounds() { FWidget->setGeometry(FLeft, FTop, FWidth, FHeight); }
+void TControl::ApplyBounds()
+{
+    // The window system keeps geometry well inside 32 bits: a control placed
+    // far outside its parent (an editor over a cell of a huge column) is
+    // out of sight either way, and its own bounds keep what was asked.
+    static constexpr int32_t Limit = QWIDGETSIZE_MAX;
+    auto Place = [](int32_t V) { return std::clamp(V, -Limit, Limit); };
+    FWidget->setGeometry(Place(FLeft), Place(FTop), std::min(FWidth, Limit),
+                         std::min(FHeight, Limit));
+}
 
 void TControl::BoundsChanged(bool, bool Sized)
 {

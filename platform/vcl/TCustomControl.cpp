@@ -251,8 +251,11 @@ void TCustomControl::LayoutBars()
 
 void TCustomControl::ResizeImage()
 {
+    // The image backs what a screen can show of the client area; a size read
+    // from a damaged or hostile stored form must not take all memory.
+    constexpr int32_t MaxSide = 8192;
     TRect R = ClientRect();
-    QSize New(R.Right, R.Bottom);
+    QSize New(std::clamp(R.Right, 0, MaxSide), std::clamp(R.Bottom, 0, MaxSide));
     if (FSurface->Image.size() == New)
         return;
     QImage Image(New, QImage::Format_RGB32);

@@ -6,6 +6,8 @@
 #include "platform/vcl/TBitmap.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -20,7 +22,7 @@ TEST(CellButtons, FullSizesAddTheEdgesOrTheSecondHalf)
 {
     TtsGrid G(nullptr);
     ASSERT_EQ(G.ButtonEdgeWidth, 2);
-    TtsComboButton Combo(&G, nullptr, clNone, G.DefaultButtonWidth, G.DefaultButtonHeight);
+    TtsComboButton Combo(&G, nullptr, clNone, G.DefaultButtonWidth(), G.DefaultButtonHeight());
     TtsVertSpinButton Vert(&G, 11, 9);
     TtsHorzSpinButton Horz(&G, 9, 11);
     struct Case
@@ -273,4 +275,45 @@ TEST(CellButtons, DateTimeButtonsLookLikeTheComboAndDetailButtons)
     EXPECT_TRUE(Button(2)->SamePixels(*Button(1))) << "drop-down: the combo arrow";
     EXPECT_TRUE(Button(4)->SamePixels(*Button(3))) << "pop-up: the detail picture";
     EXPECT_FALSE(Button(1)->SamePixels(*Button(3)));
+}
+
+TEST(CellButtons, NewSizesRemakeTheButtonsThatFollowThem)
+{
+    TBitmap Own;
+    Own.SetWidth(6);
+    Own.SetHeight(4);
+    struct Case
+    {
+        const char *Name;
+        TtsButtonType Type;
+        bool OwnPicture; // a default button given the program's own picture
+        std::function<void(TtsGrid &)> Change;
+        int32_t Width, Height;
+    };
+    const std::vector<Case> Cases{
+        {"combo, wider", btCombo, false, [](TtsGrid &G) { G.SetDefaultButtonWidth(17); }, 17, 9},
+        {"normal, taller", btNormal, false, [](TtsGrid &G) { G.SetDefaultButtonHeight(12); }, 11,
+         12},
+        {"date-time drop-down, wider", btDateTimeDropDown, false,
+         [](TtsGrid &G) { G.SetDefaultButtonWidth(14); }, 14, 9},
+        {"combo with its own picture keeps its size", btCombo, true,
+         [](TtsGrid &G) { G.SetDefaultButtonWidth(17); }, 20, 12},
+        {"vertical spin, wider", btVertSpin, false, [](TtsGrid &G) { G.SetSpinButtonWidth(13); },
+         13, 9},
+        {"horizontal spin swaps the two sizes", btHorzSpin, false,
+         [](TtsGrid &G) { G.SetSpinButtonHeight(7); }, 7, 11},
+        {"a spin size leaves the combo alone", btCombo, false,
+         [](TtsGrid &G) { G.SetSpinButtonWidth(20); }, 11, 9},
+    };
+    for (const Case &K : Cases) {
+        TtsGrid Grid(nullptr);
+        if (K.OwnPicture)
+            Grid.CreateDefaultCombo(&Own, clNone, 20, 12);
+        ASSERT_NE(Grid.GridCellButton(1, K.Type), nullptr) << K.Name;
+        K.Change(Grid);
+        TtsCustomButton *B = Grid.GridCellButton(1, K.Type);
+        ASSERT_NE(B, nullptr) << K.Name;
+        EXPECT_EQ(B->GetWidth(), K.Width) << K.Name;
+        EXPECT_EQ(B->GetHeight(), K.Height) << K.Name;
+    }
 }

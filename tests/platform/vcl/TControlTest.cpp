@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -196,3 +197,27 @@ TEST(PopupMenu, ShowsTheVisibleEntriesAndClicksTheChosenOne)
 }
 
 } // namespace
+
+TEST(Control, BoundsFarOutsideTheWindowSystemsRangeAreKeptButPlacedInsideIt)
+{
+    struct Case
+    {
+        int32_t Left, Top, Width, Height;
+    };
+    const Case Cases[]{
+        {INT32_MAX - 10, 0, 1000, 20},
+        {0, INT32_MAX - 5, 20, INT32_MAX},
+        {INT32_MIN + 3, INT32_MIN, INT32_MAX, 1},
+    };
+    for (const Case &K : Cases) {
+        Watched C(nullptr);
+        C.SetBounds(K.Left, K.Top, K.Width, K.Height);
+        EXPECT_EQ(C.Left(), K.Left);
+        EXPECT_EQ(C.Top(), K.Top);
+        EXPECT_EQ(C.Width(), K.Width);
+        EXPECT_EQ(C.Height(), K.Height);
+        const QRect G = C.Widget()->geometry();
+        EXPECT_LE(G.width(), QWIDGETSIZE_MAX);
+        EXPECT_LE(std::abs(static_cast<int64_t>(G.x())), QWIDGETSIZE_MAX);
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TBitmap.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,22 @@ TEST(CustomControlWindow, WindowIsCreatedOnceAtFirstShowAndReportsItsClientSize)
     C.Hide();
     C.Show();
     EXPECT_EQ(C.Creates, 1);
+}
+
+TEST(CustomControlWindow, AnAbsurdSizeKeepsItsBoundsButNotAnImageOfThatSize)
+{
+    // A size read from a damaged stored form: the control keeps it, its
+    // image stays within what a screen can show.
+    Recorder C;
+    C.SetBounds(0, 0, 1 << 30, 1 << 28);
+    EXPECT_EQ(C.Width(), 1 << 30);
+    EXPECT_EQ(C.ClientRect().Bottom, 1 << 28);
+    const std::unique_ptr<TBitmap> Image = C.CopyWindowImage();
+    ASSERT_NE(Image, nullptr);
+    EXPECT_LE(Image->Width(), 8192);
+    EXPECT_LE(Image->Height(), 8192);
+    C.SetBounds(0, 0, 30, 20);
+    EXPECT_EQ(C.CopyWindowImage()->Width(), 30);
 }
 
 struct FrameCase

@@ -24,6 +24,7 @@ perlix_install_packages
 jobs=$(perlix_jobs)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Formatting (clang-format, the root .clang-format) =="

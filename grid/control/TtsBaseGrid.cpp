@@ -688,12 +688,7 @@ void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsCont
     const Variant Shown = CheckStrValue(ControlType, Value);
     if (Buffered && FCurrentCell->BufferValue() == Shown)
         return;
-    struct Lock
-    {
-        TtsBaseGrid *G;
-        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
-        ~Lock() { G->SetEnableStartEdit(true); }
-    } Guard(this);
+    StartEditOff Guard(this);
     FCurrentCell->ClearBuffer();
     SetControlValue(Shown, false, false);
 }

@@ -1838,6 +1838,22 @@ public:
     virtual bool StartCellChange(int32_t, bool) { return true; }
     void SetEnableStartEdit(bool Value);
     bool GetEnableStartEdit() const { return FStartEditLock == 0; }
+    // Holds off edits from starting while the grid itself gives the in-cell
+    // control a value, for as long as it lives.
+    class StartEditOff
+    {
+    public:
+        explicit StartEditOff(TtsBaseGrid *AGrid) : FGrid(AGrid)
+        {
+            FGrid->SetEnableStartEdit(false);
+        }
+        ~StartEditOff() { FGrid->SetEnableStartEdit(true); }
+        StartEditOff(const StartEditOff &) = delete;
+        StartEditOff &operator=(const StartEditOff &) = delete;
+
+    private:
+        TtsBaseGrid *FGrid;
+    };
     void ClearControlBuffer();
     void ClearCellBuffer();
     void MoveCellBuffer(int32_t DataCol, int32_t DataRow);

@@ -434,12 +434,7 @@ Variant TtsBaseGrid::EmptyCellValue(TtsControlType ControlType)
 void TtsBaseGrid::DrawEmptyCell(TtsDrawData &DD, bool Selected)
 {
     // Drawing an empty value starts no edit.
-    struct Lock
-    {
-        TtsBaseGrid *G;
-        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
-        ~Lock() { G->SetEnableStartEdit(true); }
-    } Guard(this);
+    StartEditOff Guard(this);
     Variant Value = EmptyCellValue(DD.ControlType);
     if (!Value.IsEmpty()) {
         AssignCellValue(Value, DD, Selected);

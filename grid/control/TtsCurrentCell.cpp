@@ -66,12 +66,7 @@ void TtsCurrentCell::FetchCellValue()
         return;
     // Loading the value must not start an edit; the lock comes off also
     // when a handler of the load raises.
-    struct Lock
-    {
-        TtsBaseGrid *G;
-        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
-        ~Lock() { G->SetEnableStartEdit(true); }
-    } Guard(Grid);
+    TtsBaseGrid::StartEditOff Guard(Grid);
     Variant Value = Grid->GetCellValue(Col, Row);
     Grid->SetControlValue(Value, false, false);
     // An empty value leaves nothing in the buffer; the cell is read again.

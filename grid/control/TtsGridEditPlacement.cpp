@@ -377,12 +377,7 @@ void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
     if (!FControlShown || !FActiveControl || DD.DisplayCol != FCurDisplayCol ||
         DD.DisplayRow != FCurDisplayRow || CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
         return;
-    struct Lock
-    {
-        TtsBaseGrid *G;
-        explicit Lock(TtsBaseGrid *AGrid) : G(AGrid) { G->SetEnableStartEdit(false); }
-        ~Lock() { G->SetEnableStartEdit(true); }
-    } Guard(this);
+    StartEditOff Guard(this);
     SetControlValue(FLoadedValue, false, false);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
+#include "tests/support/EventLog.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -25,14 +26,6 @@ constexpr int32_t RowBarW = 14;
 constexpr int32_t HeadH = 15;
 constexpr int32_t ColW = 64;
 constexpr int32_t RowH = 14;
-
-std::string Str(const char *Name, std::initializer_list<int32_t> Args)
-{
-    std::string S = Name;
-    for (int32_t A : Args)
-        S += " " + std::to_string(A);
-    return S;
-}
 
 intptr_t Pos(int32_t X, int32_t Y) { return static_cast<intptr_t>((Y << 16) | (X & 0xFFFF)); }
 

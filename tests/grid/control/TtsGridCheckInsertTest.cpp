@@ -10,6 +10,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/support/EventLog.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,14 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string Str(const char *Name, std::initializer_list<int32_t> Args)
-{
-    std::string S = Name;
-    for (int32_t A : Args)
-        S += " " + std::to_string(A);
-    return S;
-}
 
 constexpr int32_t RowBarW = 14;
 constexpr int32_t HeadH = 15;

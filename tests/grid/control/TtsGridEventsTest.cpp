@@ -10,6 +10,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/support/EventLog.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ constexpr int32_t RowBarW = 14;
 constexpr int32_t HeadH = 15;
 constexpr int32_t ColW = 64;
 constexpr int32_t RowH = 14;
-
-std::string Str(const char *Name, std::initializer_list<int32_t> Args)
-{
-    std::string S = Name;
-    for (int32_t A : Args)
-        S += " " + std::to_string(A);
-    return S;
-}
 
 // A grid of 6 columns and 40 rows, 4 columns and 10 rows in view, on a
 // form, with every browse event logged.

@@ -52,38 +52,44 @@ bool OwnClick(TtsBaseGrid *Grid, TWinControl *Window)
     return Grid->GetInDesignMode() && !Grid->DateTimeVisible();
 }
 
+// Visits the listed grids from the last to the first until Visit answers
+// false. Closing a drop-down changes the list: walk a copy, and skip grids
+// that left it meanwhile.
+template <typename F> void EachGridLastFirst(F Visit)
+{
+    const std::vector<TtsBaseGrid *> Copy = Grids();
+    for (auto It = Copy.rbegin(); It != Copy.rend(); ++It) {
+        if (std::find(Grids().begin(), Grids().end(), *It) == Grids().end())
+            continue;
+        if (!Visit(*It))
+            break;
+    }
+}
+
 void MouseHookProc(uint32_t Message, const TMouseHookStruct &Data)
 {
     if (Message != WM_LBUTTONDOWN && Message != WM_RBUTTONDOWN && Message != WM_NCLBUTTONDOWN &&
         Message != WM_NCRBUTTONDOWN)
         return;
-    // Closing a drop-down changes the list: walk a copy, and skip grids
-    // that left it meanwhile.
-    const std::vector<TtsBaseGrid *> Copy = Grids();
-    for (auto It = Copy.rbegin(); It != Copy.rend(); ++It) {
-        TtsBaseGrid *Grid = *It;
-        if (std::find(Grids().begin(), Grids().end(), Grid) == Grids().end())
-            continue;
+    EachGridLastFirst([&](TtsBaseGrid *Grid) {
         if (OwnClick(Grid, Data.Window))
-            break;
+            return false;
         Grid->CheckDropDownOff(false);
-    }
+        return true;
+    });
 }
 
 void CallWndHookProc(uint32_t Message, TWinControl *)
 {
     if (Message != WM_NCACTIVATE)
         return;
-    const std::vector<TtsBaseGrid *> Copy = Grids();
-    for (auto It = Copy.rbegin(); It != Copy.rend(); ++It) {
-        TtsBaseGrid *Grid = *It;
-        if (std::find(Grids().begin(), Grids().end(), Grid) == Grids().end())
-            continue;
+    EachGridLastFirst([](TtsBaseGrid *Grid) {
         if (!Grid->GetInDesignMode())
             Grid->CheckDropDownOff(false);
         else if (Grid->DateTimeVisible())
             Grid->TurnDateTimeOff(false, true);
-    }
+        return true;
+    });
 }
 
 } // namespace

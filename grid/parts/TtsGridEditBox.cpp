@@ -874,8 +874,14 @@ int32_t TtsGridEditBox::GetPointCaretPos(TPoint P, bool &AtNextLine)
 void TtsGridEditBox::KeyDown(uint16_t &Key, TShiftState Shift)
 {
     TtsGridControl::KeyDown(Key, Shift);
-    if (Key == 0 || (!KeyEdit && !MouseSelect))
+    if (Key == 0)
         return;
+    if (!KeyEdit && !MouseSelect) {
+        // A box that takes no keys (a list's cell) hands them all on.
+        if (OnEndKeyDown)
+            OnEndKeyDown(this, Key, Shift);
+        return;
+    }
     const TShiftState None{};
     const TShiftState ShiftOnly(ssShift);
     const TShiftState CtrlOnly(ssCtrl);

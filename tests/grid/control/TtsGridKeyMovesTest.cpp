@@ -385,7 +385,7 @@ TEST_F(GridKeyMoves, EnterOnTheLastCellEndsTheEdit)
 
 // Characters typed into the editor of a cell whose list takes no free text
 // search the list: by prefix in a sorted list, by first letter in turn in
-// an unsorted one.
+// an unsorted one; its other keys go on to the grid.
 TEST_F(GridKeyMoves, TypingInADropDownListCellSearchesTheList)
 {
     struct Case
@@ -434,6 +434,9 @@ TEST_F(GridKeyMoves, TypingInADropDownListCellSearchesTheList)
             Seen.push_back(VarToStr(G.GetCellValue(1, 1)));
         }
         EXPECT_EQ(Seen, C.Want);
+        // The keys the editor of such a cell does not use move the grid.
+        SimulatedInput::Key(&Form, VK_DOWN);
+        EXPECT_EQ(G.CurDisplayRow(), 2);
         Clock::Advance(3000);
     }
     Clock::Release();

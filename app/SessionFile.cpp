@@ -335,6 +335,23 @@ private:
         m_file.Seek64Absolute(start);
     }
 
+    // Every value a result cell holds is a probability, a survival or a
+    // confidence limit: a value outside 0 to 1, or no number at all, is a
+    // damaged file, which must not reach a report.
+    static void CheckResults(const TResultMatrix &matrix, int32_t q)
+    {
+        for (const KqVector<TResult> &row : matrix.m_results)
+            for (const TResult &cell : row)
+                for (double value :
+                     {cell.upperDying, cell.lowerDying, cell.upperDeveloping, cell.lowerDeveloping,
+                      cell.numeratorDeveloping, cell.denominatorDeveloping, cell.numeratorDying,
+                      cell.denominatorDying, cell.survivalAll, cell.survivalDisease,
+                      cell.survivalOther})
+                    if (!(value >= 0.0 && value <= 1.0))
+                        Damaged("Result " + std::to_string(q + 1) +
+                                " holds a value that no result can have.");
+    }
+
     void ReadMatrices(int32_t count, const OutputAgeStruct &ages)
     {
         const KqVector<double> &list = ages.outputAges;
@@ -357,6 +374,7 @@ private:
                     std::make_unique<TResultMatrix>(ages, m_database, cohort, KqString()));
                 TResultMatrix &matrix = *m_session.matrices.back();
                 matrix.ReadFromFile(m_file, m_database);
+                CheckResults(matrix, q);
                 matrix.SetCalculateCI(m_session.calculateCI, level);
                 matrix.SetAbsenceOfOtherCauses(m_session.absenceOfOtherCauses);
             }

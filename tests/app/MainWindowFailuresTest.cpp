@@ -384,7 +384,6 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     EXPECT_EQ(Help.lbTopics->ItemIndex(), At("About_PERLIX"));
     SimulatedInput::Click(Help.btnForward);
     EXPECT_EQ(Help.CurrentTopic(), "What_s_New_");
-    Screenshot("help");
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Help, "screenshots/help-window.png"));
 
     // The Help menu's topics open in the same window.

@@ -322,7 +322,8 @@ TEST_F(MainWindowFailures, ARunThatWouldNotFitInMemoryIsRefusedBeforeItStarts)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0, 1, 2});
-    Options->SetRangeIntervals(0.01, Options->DbLastAge, 0);
+    // 30,000 output ages: far more than any machine's memory holds.
+    Options->SetRangeIntervals(Options->DbLastAge / 30000, Options->DbLastAge, 0);
     Options->SetAgeIntervalType(1);
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_EQ(Messages().size(), 1u);
@@ -336,7 +337,7 @@ TEST_F(MainWindowFailures, ARunThatWouldNotFitInMemoryIsRefusedBeforeItStarts)
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_TRUE(Main->Enabled());
 
-    // Half-year intervals fit, and are computed.
+    // Five-year intervals fit, and are computed.
     DialogScript::ClearMessages();
     Options->SetRangeIntervals(5, Options->DbLastAge, 0);
     SimulatedInput::Key(Main.get(), VK_F9);
@@ -497,13 +498,15 @@ protected:
     {
         for (int32_t M = 0; M < Main->MatrixCount(); ++M)
             for (const auto &Row : Main->Matrix(M)->m_results)
-                for (const TResult &Cell : Row)
+                for (const TResult &Cell : Row) {
+                    for (double V : {Cell.upperDying, Cell.upperDeveloping})
+                        ASSERT_TRUE(V >= 0 && V <= 1e6) << V;
                     for (double V :
-                         {Cell.upperDying, Cell.lowerDying, Cell.upperDeveloping,
-                          Cell.lowerDeveloping, Cell.numeratorDeveloping,
+                         {Cell.lowerDying, Cell.lowerDeveloping, Cell.numeratorDeveloping,
                           Cell.denominatorDeveloping, Cell.numeratorDying, Cell.denominatorDying,
                           Cell.survivalAll, Cell.survivalDisease, Cell.survivalOther})
                         ASSERT_TRUE(V >= 0 && V <= 1) << V;
+                }
     }
 
     const std::string Path = Out / "one.lm";
@@ -523,15 +526,20 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
         const char *Name;
         int Field;
         double Value;
+        bool Opens;
     };
     const Case Cases[] = {
-        {"an upper limit that is not a number", 0, std::nan("")},
-        {"a lower limit below 0", 3, -0.25},
-        {"a probability of 100 digits", 4, 1e100},
-        {"an infinite probability", 6, std::numeric_limits<double>::infinity()},
-        {"a probability above 1", 7, 1.5},
-        {"a survival below 0", 8, -1.0},
-        {"a survival above 1", 10, 2.0},
+        {"an upper limit that is not a number", 0, std::nan(""), false},
+        {"an upper limit of 100 digits", 2, 1e100, false},
+        // The gamma limit of a small count passes 1.
+        {"an upper limit above 1", 0, 1.5, true},
+        {"a lower limit below 0", 3, -0.25, false},
+        {"a lower limit above 1", 1, 1.5, false},
+        {"a probability of 100 digits", 4, 1e100, false},
+        {"an infinite probability", 6, std::numeric_limits<double>::infinity(), false},
+        {"a probability above 1", 7, 1.5, false},
+        {"a survival below 0", 8, -1.0, false},
+        {"a survival above 1", 10, 2.0, false},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -541,7 +549,12 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
                     8);
         WriteFile(Path, Damaged);
         DialogScript::ClearMessages();
-        EXPECT_FALSE(Main->ReadSessionFile(Path, true));
+        EXPECT_EQ(Main->ReadSessionFile(Path, true), C.Opens);
+        if (C.Opens) {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Main->MatrixCount(), 1);
+            continue;
+        }
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_TRUE(Contains(Messages()[0], "Cannot open session file " + Path + ".\r\n\r\n"));
         EXPECT_TRUE(Contains(Messages()[0], "Result 1 holds a value that no result can have."))

@@ -308,7 +308,10 @@ public:
     {
         if (!R.ValueExists(Name))
             return std::nullopt;
-        return R.ReadString(Name);
+        if (R.GetDataType(Name) == rdString || R.GetDataType(Name) == rdExpandString)
+            return R.ReadString(Name);
+        FDamaged.push_back(Name);
+        return std::nullopt;
     }
 
     void Damaged(const AnsiString &Name) { FDamaged.push_back(Name); }

@@ -674,20 +674,33 @@ TEST_F(DamagedSettings, AFileThatIsNoSettingsFileIsSetAsideOnce)
 TEST_F(DamagedSettings, ValuesOfTheWrongTypeOrOutOfRangeAreNamedAndTheFileSetAside)
 {
     // Every value the program reads as a number or a flag, stored as text.
-    std::vector<std::string> Typed;
-    std::istringstream Names("ParamWRatio WinIsMaximized WinX WinY WinW WinH ShowSplashScreen "
-                             "ShowExportWarning ShowZeroAgeWarning AbsenceOfOtherCauses "
-                             "CalculateCI CIValue CIFlag LastIntervalOpen AgeIntervalType ShowCI "
-                             "OutputFormat TableFontSize TableFontColor TableFontStyle");
-    for (std::string Name; Names >> Name;)
-        Typed.push_back(Name);
+    // Every value the program reads as a number or a flag stored as text,
+    // and every text stored as a number.
+    const auto Split = [](const char *Names) {
+        std::vector<std::string> Split;
+        std::istringstream In(Names);
+        for (std::string Name; In >> Name;)
+            Split.push_back(Name);
+        return Split;
+    };
+    const std::vector<std::string> Numbers =
+        Split("ParamWRatio WinIsMaximized WinX WinY WinW WinH ShowSplashScreen "
+              "ShowExportWarning ShowZeroAgeWarning LoadDbType LoadDbIndex "
+              "OverwriteExistingAutoSaveFile DeleteAutoSaveFileOnLoad AbsenceOfOtherCauses "
+              "CalculateCI CIValue CIFlag LastIntervalOpen AgeIntervalType ShowCI OutputFormat "
+              "ResetIntervalsOnDbOpen TableFontSize TableFontColor TableFontStyle");
+    const std::vector<std::string> Texts =
+        Split("ProtectedDbDir UserDbDir SADbDir LoadSession TableFontName");
     std::vector<std::string> Quoted;
-    for (const std::string &Name : Typed)
-        Quoted.push_back("\"" + Name + "\"");
+    for (const auto *Names : {&Numbers, &Texts})
+        for (const std::string &Name : *Names)
+            Quoted.push_back("\"" + Name + "\"");
     const Case Cases[] = {
         {"every value of the wrong type", Store([&](TRegistry &R) {
-             for (const std::string &Name : Typed)
+             for (const std::string &Name : Numbers)
                  R.WriteString(Name, "x");
+             for (const std::string &Name : Texts)
+                 R.WriteInteger(Name, 7);
          }),
          Quoted},
         {"values out of range",

@@ -9,12 +9,17 @@
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TRegistry.h"
+#include "platform/vcl/TScreen.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -148,6 +153,19 @@ AnsiString OptionsSettings::DefaultAutoSaveFile() const
 
 // ---- Registry ---------------------------------------------------------------
 
+namespace {
+
+// A free name beside the file for a copy that is set aside.
+AnsiString AsideName(const AnsiString &Path)
+{
+    AnsiString Aside = Path + ".damaged";
+    for (int32_t N = 2; os::PathExists(Aside) && N < 1000; ++N)
+        Aside = Path + ".damaged" + std::to_string(N);
+    return Aside;
+}
+
+} // namespace
+
 void OptionsSettings::ReadSettings(const AnsiString &CommandLine)
 {
     if (!CommandLine.empty()) {
@@ -156,164 +174,360 @@ void OptionsSettings::ReadSettings(const AnsiString &CommandLine)
             SessionFromCommandLine = true;
         } else if (IsPerlixDatabaseFile(CommandLine)) {
             CommandLineDatabaseFile = CommandLine;
+        } else {
+            ReportCommandLineFile(CommandLine);
         }
     }
+    // A file that cannot be read as settings would keep nothing written
+    // to it either: it goes aside before anything is read.
+    if (TRegistry::FileDamaged()) {
+        SetSettingsFileAside("it is not a settings file");
+        return;
+    }
+    std::vector<AnsiString> Damaged;
     try {
         TRegistry Registry;
         if (Registry.OpenKey(RegistryKey, false))
-            ReadRegistry(Registry, CommandLine);
+            ReadRegistry(Registry, Damaged);
     } catch (...) {
         // What was read so far stays.
     }
+    if (!Damaged.empty()) {
+        AnsiString Names;
+        for (size_t I = 0; I < Damaged.size(); ++I)
+            Names += (I == 0                    ? "\""
+                      : I + 1 == Damaged.size() ? "\" and \""
+                                                : "\", \"") +
+                     Damaged[I];
+        SetSettingsFileAside((Damaged.size() == 1 ? "the value " : "the values ") + Names +
+                             (Damaged.size() == 1 ? "\" is damaged" : "\" are damaged"));
+    }
 }
 
-void OptionsSettings::ReadRegistry(TRegistry &R, const AnsiString &)
+void OptionsSettings::SetSettingsFileAside(const AnsiString &Why)
 {
+    const AnsiString Path = TRegistry::FileName();
+    const AnsiString Aside = AsideName(Path);
+    AnsiString Text = "The settings file " + Path + " could not be read: " + Why + ".\r\n";
+    if (os::RenameFile(Aside, Path)) {
+        Text += "It has been set aside as " + Aside +
+                ", and the settings that could not be read start from their defaults.";
+        // A fresh file, so that this run's settings are kept; the user
+        // hears of the file once.
+        FSettingsProblemShown = true;
+        WriteSettings(true);
+    } else {
+        Text += "The settings that could not be read start from their defaults.";
+    }
+    Application->MessageBox(Text, "Warning", MB_OK | MB_ICONWARNING);
+}
+
+void OptionsSettings::SetAutoSaveFileAside()
+{
+    // Left in place, the file would never be written again (an existing
+    // file is kept unless the user asked otherwise), nor ever read.
+    const AnsiString Aside = AsideName(LoadSession);
+    AnsiString Text =
+        "The session saved at the end of the last run, " + LoadSession + ", could not be read.";
+    if (os::RenameFile(Aside, LoadSession))
+        Text += "\r\nIt has been set aside as " + Aside + ".";
+    Application->MessageBox(Text, "Warning", MB_OK | MB_ICONWARNING);
+}
+
+void OptionsSettings::ReportCommandLineFile(const AnsiString &Path)
+{
+    AnsiString Why;
+    if (os::DirectoryExists(Path))
+        Why = "it is a folder, not a file";
+    else if (!os::PathExists(Path))
+        Why = "it does not exist";
+    else if (os::PathFileSize(Path) == 0)
+        Why = "it is empty";
+    else if (!std::ifstream(Path, std::ios::binary).good())
+        Why = "it cannot be read";
+    else
+        Why = "it is neither a Perlix session file nor a Perlix database file";
+    Application->MessageBox("The file " + Path + " was not opened: " + Why + ".", "Warning",
+                            MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
+// The stored values read one at a time: a value of the wrong type, or one
+// that no setting can hold, is passed over and named, so that the others
+// still count.
+class StoredValues
+{
+public:
+    StoredValues(TRegistry &Registry, std::vector<AnsiString> &Damaged)
+        : R(Registry), FDamaged(Damaged)
+    {
+    }
+
+    bool Has(const AnsiString &Name) { return R.ValueExists(Name); }
+
+    std::optional<bool> Bool(const AnsiString &Name)
+    {
+        if (auto Value = Integer(Name))
+            return *Value != 0;
+        return std::nullopt;
+    }
+
+    std::optional<int32_t> Integer(const AnsiString &Name, int64_t Low = INT32_MIN,
+                                   int64_t High = INT32_MAX)
+    {
+        if (!R.ValueExists(Name))
+            return std::nullopt;
+        try {
+            const int32_t Value = R.ReadInteger(Name);
+            if (Value >= Low && Value <= High)
+                return Value;
+        } catch (const std::exception &) {
+        }
+        FDamaged.push_back(Name);
+        return std::nullopt;
+    }
+
+    // Only finite values between Low and High.
+    std::optional<double> Float(const AnsiString &Name, double Low = -HUGE_VAL,
+                                double High = HUGE_VAL)
+    {
+        if (!R.ValueExists(Name))
+            return std::nullopt;
+        try {
+            const double Value = R.ReadFloat(Name);
+            if (std::isfinite(Value) && Value >= Low && Value <= High)
+                return Value;
+        } catch (const std::exception &) {
+        }
+        FDamaged.push_back(Name);
+        return std::nullopt;
+    }
+
+    std::optional<AnsiString> String(const AnsiString &Name)
+    {
+        if (!R.ValueExists(Name))
+            return std::nullopt;
+        if (R.GetDataType(Name) == rdString || R.GetDataType(Name) == rdExpandString)
+            return R.ReadString(Name);
+        FDamaged.push_back(Name);
+        return std::nullopt;
+    }
+
+    void Damaged(const AnsiString &Name) { FDamaged.push_back(Name); }
+
+private:
+    TRegistry &R;
+    std::vector<AnsiString> &FDamaged;
+};
+
+// Larger than any screen, smaller than any window system's limit.
+constexpr double MaxWindowSide = 100000;
+
+// A stored placement on the screens of today: no larger than the desktop,
+// and wholly on it, so that a window left on a screen that is gone, or
+// stored with an impossible size, comes back where the user can reach it.
+void FitPlacementToScreen(int32_t &Left, int32_t &Top, int32_t &Width, int32_t &Height)
+{
+    const int32_t DesktopWidth = std::max(Screen->DesktopWidth(), 1);
+    const int32_t DesktopHeight = std::max(Screen->DesktopHeight(), 1);
+    Width = std::clamp(Width, 1, DesktopWidth);
+    Height = std::clamp(Height, 1, DesktopHeight);
+    Left = std::clamp(Left, 0, DesktopWidth - Width);
+    Top = std::clamp(Top, 0, DesktopHeight - Height);
+}
+
+} // namespace
+
+void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged)
+{
+    StoredValues R(Registry, Damaged);
     bool FirstRun = false;
-    if (R.ValueExists("FirstRun")) {
+    if (R.Has("FirstRun")) {
         if (dbCatalog)
             dbCatalog->MergePreviousVersions();
         FirstRun = true;
-        R.DeleteValue("FirstRun");
+        Registry.DeleteValue("FirstRun");
     }
 
     if (frmMain) {
-        if (R.ValueExists("ParamWRatio"))
-            frmMain->SetParamSplitRatio(R.ReadFloat("ParamWRatio"));
-        if (R.ValueExists("WinIsMaximized"))
-            frmMain->SetMaximized(R.ReadBool("WinIsMaximized"));
+        if (auto Ratio = R.Float("ParamWRatio", 0.0, 1.0))
+            frmMain->SetParamSplitRatio(*Ratio);
+        if (auto Maximized = R.Bool("WinIsMaximized"))
+            frmMain->SetMaximized(*Maximized);
         if (!frmMain->Maximized()) {
             int32_t L, T, W, H;
             frmMain->GetPlacement(L, T, W, H);
-            if (R.ValueExists("WinX"))
-                L = R.ReadInteger("WinX");
-            if (R.ValueExists("WinY"))
-                T = R.ReadInteger("WinY");
-            if (R.ValueExists("WinW"))
-                W = R.ReadInteger("WinW");
-            if (R.ValueExists("WinH"))
-                H = static_cast<int32_t>(R.ReadInteger("WinH") * ScreenScaleFactor());
-            frmMain->SetPlacement(L, T, W, H);
+            bool Stored = false;
+            if (auto X = R.Integer("WinX"))
+                L = *X, Stored = true;
+            if (auto Y = R.Integer("WinY"))
+                T = *Y, Stored = true;
+            if (auto Width = R.Integer("WinW"))
+                W = *Width, Stored = true;
+            if (auto Height = R.Integer("WinH")) {
+                H = static_cast<int32_t>(
+                    std::clamp(*Height * ScreenScaleFactor(), -MaxWindowSide, MaxWindowSide));
+                Stored = true;
+            }
+            if (Stored) {
+                FitPlacementToScreen(L, T, W, H);
+                frmMain->SetPlacement(L, T, W, H);
+            }
         }
     }
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
     for (int16_t Kind = 0; Kind < 3; ++Kind) {
-        if (R.ValueExists(DirValues[Kind]))
-            *Dirs[Kind] = R.ReadString(DirValues[Kind]);
+        if (auto Dir = R.String(DirValues[Kind]))
+            *Dirs[Kind] = *Dir;
         if (Dirs[Kind]->empty() && dbCatalog)
             *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
     }
 
+    const std::optional<bool> Splash = R.Bool("ShowSplashScreen");
     if (FirstRun)
         ShowSplashScreen = true;
-    else if (R.ValueExists("ShowSplashScreen"))
-        ShowSplashScreen = R.ReadBool("ShowSplashScreen");
-    if (R.ValueExists("ShowExportWarning"))
-        SetShowWarning(0, R.ReadBool("ShowExportWarning"));
-    if (R.ValueExists("ShowZeroAgeWarning"))
-        SetShowWarning(1, R.ReadBool("ShowZeroAgeWarning"));
+    else if (Splash)
+        ShowSplashScreen = *Splash;
+    if (auto Value = R.Bool("ShowExportWarning"))
+        SetShowWarning(0, *Value);
+    if (auto Value = R.Bool("ShowZeroAgeWarning"))
+        SetShowWarning(1, *Value);
 
     // The auto-save file is the stored one only; a session named on the
     // command line is kept apart from it.
-    if (R.ValueExists("LoadSession")) {
-        SetLoadSession(R.ReadString("LoadSession"));
-    } else if (R.ValueExists("LoadDbType") && R.ValueExists("LoadDbIndex")) {
-        const int32_t Type = R.ReadInteger("LoadDbType");
-        const int32_t Index = R.ReadInteger("LoadDbIndex");
-        if (Type >= 0 && Type < 3 && Index >= 0 && Index <= 32767)
-            SetLoadDatabase(static_cast<int16_t>(Type), static_cast<int16_t>(Index));
+    if (auto Session = R.String("LoadSession")) {
+        SetLoadSession(*Session);
+    } else if (R.Has("LoadDbType") && R.Has("LoadDbIndex")) {
+        const auto Type = R.Integer("LoadDbType");
+        const auto Index = R.Integer("LoadDbIndex");
+        if (Type && Index && *Type >= 0 && *Type < 3 && *Index >= 0 && *Index <= 32767)
+            SetLoadDatabase(static_cast<int16_t>(*Type), static_cast<int16_t>(*Index));
     }
 
-    if (R.ValueExists("OverwriteExistingAutoSaveFile"))
-        OverwriteExistingAutoSaveFile = R.ReadBool("OverwriteExistingAutoSaveFile");
-    if (R.ValueExists("DeleteAutoSaveFileOnLoad"))
-        DeleteAutoSaveFileOnLoad = R.ReadBool("DeleteAutoSaveFileOnLoad");
-    if (R.ValueExists("AbsenceOfOtherCauses"))
-        AbsenceOfOtherCauses = R.ReadBool("AbsenceOfOtherCauses");
-    if (R.ValueExists("CalculateCI"))
-        CalculateCI = R.ReadBool("CalculateCI");
-    if (R.ValueExists("CIValue"))
-        SetCIValue(R.ReadFloat("CIValue"));
-    if (R.ValueExists("CIFlag"))
-        SetCIFlag(R.ReadFloat("CIFlag"));
-    if (R.ValueExists("LastIntervalOpen"))
-        SetLastIntervalOpen(R.ReadBool("LastIntervalOpen"));
+    if (auto Value = R.Bool("OverwriteExistingAutoSaveFile"))
+        OverwriteExistingAutoSaveFile = *Value;
+    if (auto Value = R.Bool("DeleteAutoSaveFileOnLoad"))
+        DeleteAutoSaveFileOnLoad = *Value;
+    if (auto Value = R.Bool("AbsenceOfOtherCauses"))
+        AbsenceOfOtherCauses = *Value;
+    if (auto Value = R.Bool("CalculateCI"))
+        CalculateCI = *Value;
+    if (auto Value = R.Float("CIValue"))
+        SetCIValue(*Value);
+    if (auto Value = R.Float("CIFlag"))
+        SetCIFlag(*Value);
+    if (auto Value = R.Bool("LastIntervalOpen"))
+        SetLastIntervalOpen(*Value);
 
-    if (R.ValueExists("AgeIntervalType")) {
-        const int32_t Type = R.ReadInteger("AgeIntervalType");
-        if (Type == 1) {
-            AgeIntervalType = 1;
-            const double Start = R.ValueExists("RangeStart") ? R.ReadFloat("RangeStart") : 0.0;
-            const double End = R.ValueExists("RangeEnd") ? R.ReadFloat("RangeEnd") : 0.0;
-            const double Size = R.ValueExists("RangeInterval") ? R.ReadFloat("RangeInterval") : 5.0;
-            SetRangeIntervals(Size, End, Start);
-        } else if (Type == 2) {
-            std::vector<double> Ages;
-            for (int32_t N = 0; N < MaxOutputAges; ++N) {
-                const AnsiString Name = "CustomInterval" + std::to_string(N);
-                if (!R.ValueExists(Name))
-                    break;
-                Ages.push_back(R.ReadFloat(Name));
-            }
-            if (LastIntervalOpen)
-                Ages.push_back(OpenEnd);
-            if (Ages.size() >= 2)
-                SetCustomIntervals(&Ages, true);
-            else
+    if (auto Type = R.Integer("AgeIntervalType")) {
+        if (*Type == 1) {
+            const size_t Before = Damaged.size();
+            const double Start = R.Float("RangeStart", 0, OpenEnd).value_or(0.0);
+            const double End = R.Float("RangeEnd", 0, OpenEnd).value_or(0.0);
+            const double Size = R.Float("RangeInterval", 0, OpenEnd).value_or(5.0);
+            // A range with a damaged end is no range the user chose.
+            if (Damaged.size() == Before) {
+                AgeIntervalType = 1;
+                SetRangeIntervals(Size, End, Start);
+            } else {
                 AgeIntervalType = 0;
+            }
+        } else if (*Type == 2) {
+            std::vector<double> Ages;
+            bool Whole = true;
+            for (int32_t N = 0; N < MaxOutputAges && Whole; ++N) {
+                const AnsiString Name = "CustomInterval" + std::to_string(N);
+                if (!R.Has(Name))
+                    break;
+                const auto Age = R.Float(Name, 0, OpenEnd);
+                Whole = Age.has_value();
+                if (Whole)
+                    Ages.push_back(*Age);
+            }
+            if (!Whole) {
+                AgeIntervalType = 0;
+            } else if (!std::is_sorted(Ages.begin(), Ages.end(), std::less_equal<double>())) {
+                // Ages that do not increase would make intervals that end
+                // before they start.
+                AnsiString List;
+                for (double Age : Ages)
+                    List += (List.empty() ? "" : ", ") + AgeText(Age);
+                ResetToDefaultIntervals(
+                    ("The custom output ages kept in the settings (" + List +
+                     ") are not increasing.\nThe default output age intervals are used instead.")
+                        .c_str());
+            } else {
+                if (LastIntervalOpen)
+                    Ages.push_back(OpenEnd);
+                if (Ages.size() >= 2)
+                    SetCustomIntervals(&Ages, true);
+                else
+                    AgeIntervalType = 0;
+            }
         } else {
             AgeIntervalType = 0;
         }
     }
 
-    if (frmMain && R.ValueExists("ShowCI")) {
-        frmMain->SetShowConfidenceIntervalChecked(!R.ReadBool("ShowCI"));
-        frmMain->ShowConfidenceIntervalClick();
-    }
-    if (frmMain && R.ValueExists("OutputFormat")) {
-        const int32_t Format = R.ReadInteger("OutputFormat");
-        if (Format >= 0 && Format < frmMain->OutputFormatCount()) {
-            frmMain->SetOutputFormatIndex(Format);
-            frmMain->OutputFormatChange();
+    if (frmMain) {
+        if (auto Shown = R.Bool("ShowCI")) {
+            frmMain->SetShowConfidenceIntervalChecked(!*Shown);
+            frmMain->ShowConfidenceIntervalClick();
+        }
+        if (auto Format = R.Integer("OutputFormat")) {
+            if (*Format >= 0 && *Format < frmMain->OutputFormatCount()) {
+                frmMain->SetOutputFormatIndex(*Format);
+                frmMain->OutputFormatChange();
+            }
         }
     }
-    if (R.ValueExists("ResetIntervalsOnDbOpen"))
-        ResetIntervalsOnDbOpen = R.ReadBool("ResetIntervalsOnDbOpen");
+    if (auto Value = R.Bool("ResetIntervalsOnDbOpen"))
+        ResetIntervalsOnDbOpen = *Value;
 
     TableFont Font;
-    if (R.ValueExists("TableFontName"))
-        Font.Name = R.ReadString("TableFontName");
-    if (R.ValueExists("TableFontSize"))
-        Font.Size = R.ReadInteger("TableFontSize");
-    if (R.ValueExists("TableFontColor"))
-        Font.Color = static_cast<uint32_t>(R.ReadInteger("TableFontColor"));
-    if (R.ValueExists("TableFontStyle"))
-        Font.Style = R.ReadInteger("TableFontStyle") & 15;
+    if (auto Name = R.String("TableFontName")) {
+        if (!Name->empty() && Name->size() <= MaxFontName)
+            Font.Name = *Name;
+        else
+            R.Damaged("TableFontName");
+    }
+    if (auto Size = R.Integer("TableFontSize", 1, MaxFontSize))
+        Font.Size = *Size;
+    if (auto Color = R.Integer("TableFontColor"))
+        Font.Color = static_cast<uint32_t>(*Color);
+    if (auto Style = R.Integer("TableFontStyle"))
+        Font.Style = *Style & 15;
     if (frmMain)
         frmMain->SetTableFont(Font);
 }
 
 void OptionsSettings::WriteSettings(bool Partial)
 {
+    // The session goes first: neither it nor the other settings depend on
+    // the other being kept.
+    AnsiString SessionProblem;
+    if (ReloadSession && !Partial && frmMain && !LoadSession.empty() &&
+        (OverwriteExistingAutoSaveFile || !os::PathExists(LoadSession))) {
+        try {
+            frmMain->WriteSessionFile(LoadSession);
+        } catch (const KqException &E) {
+            SessionProblem = E.GetMessage();
+        } catch (const std::exception &E) {
+            SessionProblem = "Error writing session file " + LoadSession + ":\r\n" + E.what();
+        }
+    }
+    bool Kept = false;
     try {
         TRegistry R;
         if (!R.OpenKey(RegistryKey, true))
-            return;
+            throw ERegistryException("The settings key cannot be made.");
         R.WriteBool("ShowSplashScreen", ShowSplashScreen);
         R.DeleteValue("LoadSession");
         R.DeleteValue("LoadDbType");
         R.DeleteValue("LoadDbIndex");
         if (ReloadSession) {
-            if (!Partial && frmMain && !LoadSession.empty() &&
-                (OverwriteExistingAutoSaveFile || !os::PathExists(LoadSession))) {
-                // A session that cannot be saved must not cost the other
-                // settings.
-                try {
-                    frmMain->WriteSessionFile(LoadSession);
-                } catch (...) {
-                }
-            }
             R.WriteString("LoadSession", LoadSession);
         } else if (ReloadDatabase && dbCatalog) {
             R.WriteInteger("LoadDbType", dbCatalog->GetCurrentDbType());
@@ -347,8 +561,10 @@ void OptionsSettings::WriteSettings(bool Partial)
         }
         R.WriteBool("LastIntervalOpen", LastIntervalOpen);
         R.WriteBool("ResetIntervalsOnDbOpen", ResetIntervalsOnDbOpen);
-        if (Partial)
+        if (Partial) {
+            Kept = true;
             return;
+        }
         if (frmMain) {
             R.WriteBool("WinIsMaximized", frmMain->Maximized());
             int32_t L, T, W, H;
@@ -376,8 +592,19 @@ void OptionsSettings::WriteSettings(bool Partial)
         }
         R.WriteBool("DeleteAutoSaveFileOnLoad", DeleteAutoSaveFileOnLoad);
         R.WriteBool("OverwriteExistingAutoSaveFile", OverwriteExistingAutoSaveFile);
+        Kept = true;
     } catch (...) {
         // The registry keeps what was written before the failure.
+    }
+    // The user hears of what will be missing at the next start.
+    if (!SessionProblem.empty())
+        Application->MessageBox("The session could not be saved for the next start.\r\n\r\n" +
+                                    SessionProblem,
+                                "Warning", MB_OK | MB_ICONWARNING);
+    if (!Kept && !FSettingsProblemShown) {
+        FSettingsProblemShown = true;
+        Application->MessageBox("The settings could not be kept in " + TRegistry::FileName() + ".",
+                                "Warning", MB_OK | MB_ICONWARNING);
     }
 }
 

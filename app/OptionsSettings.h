@@ -7,6 +7,7 @@
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,9 @@ public:
     // Reads "perlix.ini" beside the program once, stores what it held and
     // deletes it.
     void ImportOldIniFile();
+    // Renames the auto-save file that could not be read at start-up, so
+    // that the next exit writes it anew, and says so.
+    void SetAutoSaveFileAside();
     // The auto-save file offered when none is set.
     AnsiString DefaultAutoSaveFile() const;
 
@@ -120,8 +124,21 @@ protected:
     // Whether the page shows the last interval open (enabled and checked).
     virtual bool LastIntervalOpenChecked() const { return DbOpenEnded && LastIntervalOpen; }
 
+    // The longest font name and the largest font size a stored font may
+    // have.
+    static constexpr size_t MaxFontName = 255;
+    static constexpr int32_t MaxFontSize = 400;
+
 private:
-    void ReadRegistry(TRegistry &Registry, const AnsiString &CommandLine);
+    // Damaged names the values that could not be used.
+    void ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged);
+    // Renames the settings file that could not be read (Why says how) so
+    // that a fresh one is written, and tells the user once.
+    void SetSettingsFileAside(const AnsiString &Why);
+    // Tells why a file named on the command line is not opened.
+    void ReportCommandLineFile(const AnsiString &Path);
+    // The user has heard that the settings could not be kept.
+    bool FSettingsProblemShown = false;
     void ResetToDefaultIntervals(const char *Message);
 };
 

@@ -302,7 +302,12 @@ AnsiString ReportArea::SelectedText()
     return Text;
 }
 
-void ReportArea::actCopyExecute(TObject *) { Clipboard()->SetAsText(SelectedText()); }
+void ReportArea::actCopyExecute(TObject *)
+{
+    // Without a selection the clipboard keeps what the user put there.
+    if (CanCopy())
+        Clipboard()->SetAsText(SelectedText());
+}
 
 bool ReportArea::CanCopy() { return !(GridSelection(tsReportGrid) == TGridRect{}); }
 

@@ -52,7 +52,7 @@ void CohortProgress(const ReportOutputHost &host, int16_t done, int16_t count, s
 
 void CloseProgress(const ReportOutputHost &host)
 {
-    if (host.progress && host.progress->Running())
+    if (host.progress)
         host.progress->Close();
 }
 

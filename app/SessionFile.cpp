@@ -335,6 +335,30 @@ private:
         m_file.Seek64Absolute(start);
     }
 
+    // Every value a result cell holds is a probability, a survival or a
+    // confidence limit: a value outside 0 to 1, or no number at all, is a
+    // damaged file, which must not reach a report. Only an upper limit may
+    // pass 1: the gamma limit of a small count does, but never by orders
+    // of magnitude.
+    static void CheckResults(const TResultMatrix &matrix, int32_t q)
+    {
+        constexpr double kLargestUpperLimit = 1e6;
+        const auto Within = [](double value, double most) { return value >= 0.0 && value <= most; };
+        for (const KqVector<TResult> &row : matrix.m_results)
+            for (const TResult &cell : row) {
+                bool sound = Within(cell.upperDying, kLargestUpperLimit) &&
+                             Within(cell.upperDeveloping, kLargestUpperLimit);
+                for (double value :
+                     {cell.lowerDying, cell.lowerDeveloping, cell.numeratorDeveloping,
+                      cell.denominatorDeveloping, cell.numeratorDying, cell.denominatorDying,
+                      cell.survivalAll, cell.survivalDisease, cell.survivalOther})
+                    sound = sound && Within(value, 1.0);
+                if (!sound)
+                    Damaged("Result " + std::to_string(q + 1) +
+                            " holds a value that no result can have.");
+            }
+    }
+
     void ReadMatrices(int32_t count, const OutputAgeStruct &ages)
     {
         const KqVector<double> &list = ages.outputAges;
@@ -357,6 +381,7 @@ private:
                     std::make_unique<TResultMatrix>(ages, m_database, cohort, KqString()));
                 TResultMatrix &matrix = *m_session.matrices.back();
                 matrix.ReadFromFile(m_file, m_database);
+                CheckResults(matrix, q);
                 matrix.SetCalculateCI(m_session.calculateCI, level);
                 matrix.SetAbsenceOfOtherCauses(m_session.absenceOfOtherCauses);
             }

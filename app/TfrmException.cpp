@@ -122,7 +122,11 @@ void TfrmException::btnEmailClick(TObject *)
             "will ask you if you want to allow this behavior.  It is safe to answer \"Yes\" to "
             "such a warning.\n",
         "Warning", MB_OK | MB_ICONWARNING);
+    // Without a mail program the user still has what to send and where.
     if (!ShellOpen(MailLink()))
-        Application->MessageBox("E-mail was not able to be sent.", "Warning",
-                                MB_OKCANCEL | MB_ICONWARNING);
+        Application->MessageBox(AnsiString("E-mail was not able to be sent.\n\nPlease write to ") +
+                                    SupportAddress +
+                                    " with the message and the debugging information of this "
+                                    "window, which can be selected and copied.",
+                                "Warning", MB_OKCANCEL | MB_ICONWARNING);
 }

@@ -215,6 +215,8 @@ void TfrmMain::BuildActions()
                         [this](TObject *S) { Report->actCopyExecute(S); });
     actSelectAll = AddAction("Select &All", "", scCtrl | 'A', 0, -1,
                              [this](TObject *S) { Report->actSelectAllExecute(S); });
+    // Copying nothing would empty the user's clipboard.
+    actCopy->OnUpdate = [this](TObject *) { actCopy->SetEnabled(Report && Report->CanCopy()); };
     for (TAction *A : {actExportReports, actPrint, actExecute}) {
         A->SetEnabled(false);
         A->OnUpdate = [this](TObject *S) { actIconUpdate(S); };
@@ -268,7 +270,7 @@ void TfrmMain::BuildMenu()
     AddItem(mnuFile, "-");
     mitExit = AddItem(mnuFile, "E&xit", [this](TObject *S) { mitExitClick(S); });
 
-    mnuEdit = AddItem(Bar, "&Edit");
+    mnuEdit = AddItem(Bar, "&Edit", [this](TObject *) { actCopy->Update(); });
     mitCopy = Linked(mnuEdit, actCopy);
     AddItem(mnuEdit, "-");
     mitSelectAll = Linked(mnuEdit, actSelectAll);

@@ -12,9 +12,11 @@
 #include "engine/CancelException.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
+#include "platform/os/Os.h"
 #include "platform/vcl/TListBox.h"
 #include "reports/ReportMgr.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -28,6 +30,41 @@ int64_t SaturatedProduct(int64_t A, int64_t B)
     if (__builtin_mul_overflow(A, B, &Product))
         return std::numeric_limits<int64_t>::max();
     return Product;
+}
+
+// The memory a run takes grows with the square of the number of output
+// ages: every matrix keeps a triangle of result cells, the one being
+// computed needs work tables of the same shape, and the report shown holds
+// a text for each of its cells. One combination of 1,702 output ages took
+// about 2.1 GB, some 1,450 bytes for each of its cells, of which the
+// matrix keeps its TResult.
+constexpr double KeptBytesPerCell = sizeof(TResult);
+constexpr double WorkBytesPerCell = 1450 - sizeof(TResult);
+
+// Refuses, before anything is computed, a run whose matrices would not fit
+// in the memory the machine has free: N ages (with the closing one) in
+// every one of Combinations matrices.
+void RefuseRunBeyondMemory(int64_t N, int64_t Combinations)
+{
+    const double Cells = static_cast<double>(N) * static_cast<double>(N + 1) / 2;
+    const double Needed =
+        Cells * (KeptBytesPerCell * static_cast<double>(Combinations) + WorkBytesPerCell);
+    const int64_t Available = os::AvailableMemory();
+    if (Available <= 0 || Needed <= static_cast<double>(Available))
+        return;
+    constexpr double MB = 1024.0 * 1024.0;
+    const auto Megabytes = [&](double Bytes) {
+        return CountWithCommas(static_cast<int64_t>(std::min(Bytes / MB, 1e15)) + 1);
+    };
+    KqThrowException("%s", ClassName,
+                     ("The " + CountWithCommas(N - 1) + " output age intervals of " +
+                      CountWithCommas(Combinations) +
+                      (Combinations == 1 ? " combination" : " combinations") +
+                      " would need about " + Megabytes(Needed) + " MB of memory, but only " +
+                      Megabytes(static_cast<double>(Available)) +
+                      " MB are free.\r\nPlease choose a larger interval size or fewer "
+                      "combinations.")
+                         .c_str());
 }
 
 } // namespace
@@ -129,6 +166,7 @@ void TfrmMain::CalculateAllCombinations()
         if (!frmOptions->LastIntervalOpen)
             ++N;
         const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
+        RefuseRunBeyondMemory(N, Combinations);
 
         OutputAgeStruct AgeStruct;
         frmOptions->GetOutputAgeStruct(AgeStruct);

@@ -96,7 +96,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
 {
     SessionStruct Session;
     auto CloseProgress = [] {
-        if (frmProgress && frmProgress->Running())
+        if (frmProgress)
             frmProgress->Close();
     };
     try {

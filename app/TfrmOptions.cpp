@@ -291,6 +291,8 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
                 if (Loaded && DeleteAutoSaveFileOnLoad && os::PathExists(LoadSession) &&
                     LoadSession != CommandLine)
                     os::RemoveFile(LoadSession);
+                else if (!Loaded && os::PathExists(LoadSession))
+                    SetAutoSaveFileAside();
             } else if (LoadDbType >= 0 && LoadDbType < 3 && LoadDbIndex > 0 &&
                        LoadDbIndex <= dbCatalog->GetNumDatabases(LoadDbType)) {
                 try {

@@ -54,6 +54,7 @@ TfrmProgress::TfrmProgress(TComponent *AOwner) : TForm(AOwner)
 
     OnShow = [this](TObject *S) { FormShow(S); };
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
+    OnCloseQuery = [this](TObject *S, bool &CanClose) { FormCloseQuery(S, CanClose); };
     FPreviousSink = ProgressSink::Install(this);
 }
 
@@ -146,14 +147,33 @@ void TfrmProgress::FormShow(TObject *)
         DisabledOwner->SetEnabled(false);
 }
 
+void TfrmProgress::Close()
+{
+    FWorkClosing = true;
+    TForm::Close();
+    FWorkClosing = false;
+}
+
+void TfrmProgress::FormCloseQuery(TObject *, bool &CanClose)
+{
+    if (FWorkClosing)
+        return;
+    // The window manager's close while the work runs acts as Cancel.
+    CanClose = false;
+    CancelWork();
+}
+
 void TfrmProgress::FormClose(TObject *, TCloseAction &)
 {
     if (DisabledOwner)
         DisabledOwner->SetEnabled(true);
+    DisabledOwner = nullptr;
 }
 
-void TfrmProgress::btnCancelClick(TObject *)
+void TfrmProgress::btnCancelClick(TObject *) { CancelWork(); }
+
+void TfrmProgress::CancelWork()
 {
     FRunning = false;
-    Close();
+    Hide();
 }

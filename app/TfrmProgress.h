@@ -32,8 +32,16 @@ public:
     void SetSubLabel(const AnsiString &Text);
     void SetSubLabel(const KqString &Text) override;
     void SetSubLabelColor(bool Valid) override;
-    // Shows the window without blocking; Owner is disabled meanwhile.
+    // Shows the window without blocking; Owner is disabled until the work
+    // closes the window.
     void ShowProgress(TForm *Owner);
+    // The work's own close, once it has stopped (finished, failed or
+    // cancelled): hides the window and enables its owner again. Closing a
+    // window that is already closed does nothing. The user's ways of
+    // closing it (Cancel, Esc, the close box, the window manager's close)
+    // only stop the work: the owner stays disabled while the work still
+    // runs, so no command of the owner starts inside it.
+    void Close();
 
     bool Running() const { return FRunning; }
 
@@ -49,10 +57,15 @@ public:
 private:
     void FormShow(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormCloseQuery(TObject *Sender, bool &CanClose);
     void btnCancelClick(TObject *Sender);
+    // Stops the work at its next step and hides the window.
+    void CancelWork();
 
     bool FRunning = false;
     TForm *DisabledOwner = nullptr;
+    // The work's own close is running.
+    bool FWorkClosing = false;
     int32_t TotalCount = 0;
     // The total bar in units: many large items pass the bar's 32-bit
     // range, so the bar shows the units divided by TotalScale.

@@ -1,5 +1,6 @@
 #include "app/WindowUtils.h"
 
+#include "app/TfrmHelp.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/vcl/DialogScript.h"
@@ -40,12 +41,26 @@ AnsiString GetHelpFilePath(const AnsiString &Topic)
     return AnsiString(GetExeDirectory()) + "help/" + Topic + ".htm";
 }
 
-void ShowHelpTopic(TForm *, const AnsiString &Topic)
+void ShowHelpTopic(TForm *Owner, const AnsiString &Topic)
 {
-    const AnsiString Path = GetHelpFilePath(Topic);
-    if (!os::PathExists(Path) || !ShellOpen("file://" + Path))
+    if (!os::PathExists(GetHelpFilePath(Topic))) {
         Application->MessageBox("The Perlix Help file was not found.", "Perlix Help Error",
                                 MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // One help window, which goes with the main window; without one it
+    // goes with the window that asked.
+    if (!frmHelp)
+        frmHelp = new TfrmHelp(Application->MainForm() ? Application->MainForm() : Owner);
+    frmHelp->ShowTopic(Topic);
+    // A dialog shown modally leaves only its own windows to the user: its
+    // help is modal over it.
+    if (Owner && Owner->Modal()) {
+        frmHelp->Hide();
+        frmHelp->ShowModal();
+    } else {
+        frmHelp->Show();
+    }
 }
 
 TForm *GetOwningForm(TControl *Control)

@@ -22,7 +22,8 @@ void GoToURL(const AnsiString &Address, const AnsiString &Label);
 
 // The help page of a topic: "help/" + topic + ".htm" beside the program.
 AnsiString GetHelpFilePath(const AnsiString &Topic);
-// Opens the topic's page; a missing page gives a warning "Perlix Help
+// Shows the topic's page in the program's help window (modal over an
+// Owner that is shown modally); a missing page gives a warning "Perlix Help
 // Error".
 void ShowHelpTopic(TForm *Owner, const AnsiString &Topic);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -80,3 +81,19 @@ std::string ExecutableDirectory()
 }
 
 } // namespace os
+
+int64_t os::AvailableMemory()
+{
+    std::ifstream Info("/proc/meminfo");
+    std::string Name;
+    int64_t Kilobytes = 0;
+    std::string Unit;
+    while (Info >> Name >> Kilobytes >> Unit)
+        if (Name == "MemAvailable:")
+            return Kilobytes * 1024;
+    const long Pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long PageSize = ::sysconf(_SC_PAGESIZE);
+    if (Pages < 0 || PageSize <= 0)
+        return -1;
+    return static_cast<int64_t>(Pages) * PageSize;
+}

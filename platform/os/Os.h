@@ -2,6 +2,7 @@
 // operating system's own calls: error texts, paths and the program's place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace os {
@@ -25,5 +26,10 @@ std::string ExecutablePath();
 
 // The directory of the running executable, ending in '/'.
 std::string ExecutableDirectory();
+
+// The memory, in bytes, that the program could take without the system
+// swapping or refusing it: what the kernel reports available, else the
+// free physical memory; -1 when the system does not tell.
+int64_t AvailableMemory();
 
 } // namespace os

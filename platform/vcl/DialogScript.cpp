@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QObject>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -117,13 +118,43 @@ bool DialogScript::TakeFileName(AnsiString &Name)
     return true;
 }
 
+namespace {
+
+// Whether the desktop names a program for links of a scheme. The desktop's
+// opener starts on its own and returns at once, so the opening itself
+// succeeds even when the opener then finds nothing to open the link with;
+// asking first is the only way to know.
+bool DesktopOpens(const QString &Scheme)
+{
+    if (Scheme == QLatin1String("file"))
+        return true;
+    QProcess Query;
+    Query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + Scheme});
+    // Without the query the opening alone decides.
+    if (!Query.waitForStarted(2000))
+        return true;
+    if (!Query.waitForFinished(2000)) {
+        Query.kill();
+        Query.waitForFinished(1000);
+        return true;
+    }
+    return Query.exitStatus() == QProcess::NormalExit && Query.exitCode() == 0 &&
+           !Query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
 bool ShellOpen(const AnsiString &Url)
 {
     if (State().Installed && !State().UrlsOpen) {
         State().Urls.push_back(Url);
         return false;
     }
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url), QUrl::StrictMode));
+    const QUrl Link(QString::fromStdString(Url), QUrl::StrictMode);
+    if (!State().Installed && !DesktopOpens(Link.scheme()))
+        return false;
+    return QDesktopServices::openUrl(Link);
 }
 
 #include "DialogScript.moc"

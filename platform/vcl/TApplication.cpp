@@ -24,6 +24,8 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
     QMessageBox Box;
     Box.setWindowTitle(QString::fromStdString(Caption));
     Box.setText(QString::fromStdString(Text));
+    // What a box says (an address, a file name) can be selected and copied.
+    Box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     switch (Flags & 0xF0) {
     case MB_ICONERROR:
         Box.setIcon(QMessageBox::Critical);

@@ -91,7 +91,13 @@ public:
                 continue;
             QMenu *Drop = Bar->addMenu(Text(Top->Caption()));
             Drop->setEnabled(Top->Enabled());
-            QObject::connect(Drop, &QMenu::aboutToShow, Drop, [Drop, Top] { Fill(Drop, Top); });
+            // A menu's own click runs as it opens, so that it can set its
+            // items' state first.
+            QObject::connect(Drop, &QMenu::aboutToShow, Drop, [Drop, Top] {
+                if (Top->OnClick)
+                    Top->OnClick(Top);
+                Fill(Drop, Top);
+            });
             // The entries are there before the first opening too, for the
             // window's picture and for those that read the bar.
             Fill(Drop, Top);

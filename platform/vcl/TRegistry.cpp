@@ -1,6 +1,7 @@
 #include "platform/vcl/TRegistry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
@@ -342,3 +343,15 @@ AnsiString TRegistry::DefaultFileName()
 void TRegistry::SetFileName(const AnsiString &FileName) { g_FileName = FileName; }
 
 AnsiString TRegistry::FileName() { return g_FileName.empty() ? DefaultFileName() : g_FileName; }
+
+bool TRegistry::FileDamaged()
+{
+    const QString Name = QString::fromStdString(FileName());
+    if (!QFileInfo::exists(Name))
+        return false;
+    if (!QFileInfo(Name).isFile())
+        return true;
+    QSettings Settings(Name, QSettings::IniFormat);
+    Settings.allKeys();
+    return Settings.status() != QSettings::NoError;
+}

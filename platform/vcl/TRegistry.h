@@ -78,6 +78,10 @@ public:
     // the default. Tests point it at a scratch file.
     static void SetFileName(const AnsiString &FileName);
     static AnsiString FileName();
+    // True when the file exists but cannot be read as a settings file (or
+    // not at all): nothing in it can be read, and nothing written to it
+    // would be kept.
+    static bool FileDamaged();
 
 private:
     // The settings group of a key path below the root, or of the open key.

@@ -6,6 +6,8 @@
 // large to count are refused.
 #include "MainWindowFixture.h"
 
+#include "app/TfrmHelp.h"
+
 using namespace mainwindowtest;
 
 namespace {
@@ -305,18 +307,19 @@ TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
 TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
 {
     Start();
-    // F1 opens the window's help page whichever control has the focus.
+    // F1 opens the window's help page whichever control has the focus, in
+    // the program's help window, as do the Help menu's topics.
+    std::vector<AnsiString> Topics;
     SimulatedInput::Key(Main.get(), VK_F1);
+    ASSERT_NE(frmHelp, nullptr);
+    Topics.push_back(frmHelp->CurrentTopic());
     Main->mitHelpFrequentlyAskedQuestions->Click();
+    Topics.push_back(frmHelp->CurrentTopic());
     Main->mitWhatsNew->Click();
-    const std::vector<AnsiString> &Urls = DialogScript::OpenedUrls();
-    ASSERT_GE(Urls.size(), 3u);
-    const std::string Pages[] = {"About_PERLIX.htm", "Frequently_Asked_Questions.htm",
-                                 "What_s_New_.htm"};
-    for (size_t I = 0; I < 3; ++I) {
-        const AnsiString &Url = Urls[Urls.size() - 3 + I];
-        EXPECT_EQ(Url.substr(Url.size() - Pages[I].size()), Pages[I]);
-    }
+    Topics.push_back(frmHelp->CurrentTopic());
+    EXPECT_EQ(Topics, (std::vector<AnsiString>{"About_PERLIX", "Frequently_Asked_Questions",
+                                               "What_s_New_"}));
+    EXPECT_TRUE(DialogScript::Messages().empty());
 
     // The printer set-up turns the page across first.
     Printer()->SetOrientation(poPortrait);

@@ -245,6 +245,8 @@ TEST_F(SettingsTest, WhatIsLoadedAtStartUp)
 
 TEST_F(SettingsTest, TheWindowHeightStaysTheSameOverThreeStartsAt120Ppi)
 {
+    // A screen the stored window fits on.
+    Screen->SetDesktopSize(1920, 1200);
     Screen->SetPixelsPerInch(120);
     ComputeScreenScaleFactor();
     {
@@ -260,6 +262,7 @@ TEST_F(SettingsTest, TheWindowHeightStaysTheSameOverThreeStartsAt120Ppi)
         TRegistry R;
         EXPECT_EQ(Open(R).ReadInteger("WinH"), 600) << Run;
     }
+    Screen->SetDesktopSize(0, 0);
 }
 
 TEST_F(SettingsTest, TheOldSettingsFileIsImportedOnce)

@@ -6,6 +6,7 @@
 #include "app/TdlgClearSel.h"
 #include "app/TdlgDeleteDb.h"
 #include "app/TfrmDatabaseSelect.h"
+#include "app/TfrmHelp.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TLabel.h"
@@ -126,10 +127,10 @@ TEST_F(DatabaseSelectTest, ListsEveryDatabaseAndPreviewsTheChosenOne)
         // F1 shows the dialog's help page.
         uint16_t Key = VK_F1;
         D.DialogKey(Key, TShiftState());
+        ASSERT_NE(frmHelp, nullptr);
+        EXPECT_EQ(frmHelp->CurrentTopic(), "Selecting_a_Database");
         D.btnCancel->Press();
     });
-    ASSERT_EQ(DialogScript::OpenedUrls().size(), 1u);
-    EXPECT_NE(DialogScript::OpenedUrls()[0].find("Selecting_a_Database.htm"), std::string::npos);
 }
 
 TEST_F(DatabaseSelectTest, OkLoadsTheChosenDatabaseKeepingOrClearingTheSelections)

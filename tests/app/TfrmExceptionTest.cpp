@@ -127,14 +127,19 @@ TEST_F(ErrorWindowTest, EmailHandsTheReportToTheMailProgram)
                   "safe to answer \"Yes\" to such a warning.\n");
 }
 
-TEST_F(ErrorWindowTest, AMailThatDoesNotOpenIsReported)
+// Without a mail program nothing opens: the box says so, and where to
+// write instead, so that the report still reaches the support team.
+TEST_F(ErrorWindowTest, AMailThatDoesNotOpenIsReportedWithTheAddressToWriteTo)
 {
     DialogScript::SetUrlsOpen(false);
     TfrmException Window(nullptr);
     DialogScript::QueueModal([&](TForm *) { Window.btnEmail->Press(); });
     Window.ShowException(Failure("x"));
     ASSERT_EQ(DialogScript::Messages().size(), 2u);
-    EXPECT_EQ(DialogScript::Messages()[1].Text, "E-mail was not able to be sent.");
+    EXPECT_EQ(DialogScript::Messages()[1].Text,
+              std::string("E-mail was not able to be sent.\n\nPlease write to ") + SupportAddress +
+                  " with the message and the debugging information of this window, which can "
+                  "be selected and copied.");
     EXPECT_EQ(DialogScript::Messages()[1].Caption, "Warning");
 }
 

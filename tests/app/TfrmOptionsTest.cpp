@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TfrmOptions.h"
+#include "app/TfrmHelp.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TEdit.h"
@@ -496,21 +497,22 @@ TEST_F(OptionsTest, HelpOpensThePageOfTheActivePage)
                           {&TfrmOptions::tabCalc, "Calculation_Options"},
                           {&TfrmOptions::tabAgeIntervals, "Age_Interval_Options"},
                           {&TfrmOptions::tabDataDirectories, "Data_Directory_Options"}};
+    // The help window is modal over the dialog; the topic it shows is
+    // read once it closes.
+    const auto Shown = [] { return frmHelp ? frmHelp->CurrentTopic() : AnsiString(); };
     for (const Case &C : Cases) {
+        std::vector<AnsiString> Topics;
         Show([&] {
             Options.pgcOptions->SetActivePage(Options.*C.Page);
             Options.btnHelp->Press();
+            Topics.push_back(Shown());
             SimulatedInput::Key(&Options, VK_F1);
+            Topics.push_back(Shown());
             Options.btnCancel->Press();
         });
+        EXPECT_EQ(Topics, (std::vector<AnsiString>{C.Topic, C.Topic}));
     }
-    ASSERT_EQ(DialogScript::OpenedUrls().size(), 8u);
-    for (size_t I = 0; I < 8; ++I) {
-        const std::string &Url = DialogScript::OpenedUrls()[I];
-        const std::string End = std::string("/help/") + Cases[I / 2].Topic + ".htm";
-        EXPECT_EQ(Url.compare(0, 7, "file://"), 0) << Url;
-        EXPECT_EQ(Url.substr(Url.size() - End.size()), End) << Url;
-    }
+    EXPECT_TRUE(DialogScript::OpenedUrls().empty());
     EXPECT_TRUE(DialogScript::Messages().empty());
 }
 

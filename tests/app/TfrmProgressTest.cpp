@@ -7,6 +7,9 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TProgressBar.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <functional>
 
 namespace {
 
@@ -90,18 +93,41 @@ TEST_F(ProgressTest, ZeroMaximaRaiseAndChangeNothing)
     EXPECT_TRUE(Progress.lblCISpeedMessage->Visible());
 }
 
-TEST_F(ProgressTest, CancelBetweenStepsClosesAtOnceAndTheNextStepRaises)
+// Every way the user closes the window stops the work as Cancel does. The
+// window goes at once, but its owner stays disabled until the work itself
+// closes the window: a command of the owner started in between would run
+// inside the work (a second calculation over the first one's matrices).
+TEST_F(ProgressTest, EveryWayOfClosingCancelsAndTheOwnerWaitsForTheWork)
 {
-    Progress.Init(1, false);
-    Progress.SubInit(5);
-    Progress.ShowProgress(&Main.Window);
-    EXPECT_FALSE(Main.Window.Enabled());
-    Progress.Step();
-    Progress.btnCancel->Press();
-    EXPECT_FALSE(Progress.Visible());
-    EXPECT_TRUE(Main.Window.Enabled());
-    EXPECT_THROW(ProgressSink::Current().Step(), CancelException);
-    EXPECT_FALSE(Progress.Running());
+    struct Way
+    {
+        const char *Name;
+        std::function<void(TfrmProgress &)> Close;
+    };
+    const Way Ways[] = {
+        {"Cancel", [](TfrmProgress &P) { SimulatedInput::Click(P.btnCancel); }},
+        {"Esc", [](TfrmProgress &P) { SimulatedInput::Key(&P, VK_ESCAPE); }},
+        {"close box", [](TfrmProgress &P) { SimulatedInput::CloseBox(&P); }},
+    };
+    for (const Way &W : Ways) {
+        SCOPED_TRACE(W.Name);
+        Progress.Init(1, false);
+        Progress.SubInit(5);
+        Progress.ShowProgress(&Main.Window);
+        EXPECT_FALSE(Main.Window.Enabled());
+        Progress.Step();
+        W.Close(Progress);
+        EXPECT_FALSE(Progress.Visible());
+        EXPECT_FALSE(Progress.Running());
+        EXPECT_FALSE(Main.Window.Enabled());
+        EXPECT_THROW(ProgressSink::Current().Step(), CancelException);
+        // The work stops and closes the window; closing it twice is
+        // harmless.
+        Progress.Close();
+        EXPECT_TRUE(Main.Window.Enabled());
+        Progress.Close();
+        EXPECT_TRUE(Main.Window.Enabled());
+    }
 }
 
 TEST_F(ProgressTest, TheOwnerIgnoresTheCloseBoxWhileTheWindowShows)

@@ -15,6 +15,10 @@
 #include "platform/vcl/TStatusBar.h"
 #include "platform/vcl/TToolBar.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/TControlWidget.h"
+
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -123,6 +127,34 @@ TEST(MainMenu, ShortcutsReachTheEnabledEntryOrAction)
     EXPECT_EQ(H.Log, (std::vector<std::string>{"open", "run"}));
     Open->SetEnabled(false);
     EXPECT_FALSE(Menu->IsShortCut('O', TShiftState(ssCtrl)));
+}
+
+// A menu's own click runs as the menu opens, so that it can enable its
+// entries first (Copy only with something to copy).
+TEST(MainMenu, AMenusClickRunsAsItOpensAndSetsItsEntries)
+{
+    Host H;
+    auto *Menu = new TMainMenu(&H.Form);
+    auto *Edit = new TMenuItem(&H.Form);
+    Edit->SetCaption("&Edit");
+    Menu->Items()->Add(Edit);
+    auto *Copy = new TMenuItem(&H.Form);
+    Copy->SetCaption("&Copy");
+    Edit->Add(Copy);
+    bool CanCopy = false;
+    Edit->OnClick = [&](TObject *) { Copy->SetEnabled(CanCopy); };
+    Menu->Attach(&H.Form);
+
+    QMenuBar *Bar = H.Form.Widget()->findChild<QMenuBar *>();
+    ASSERT_NE(Bar, nullptr);
+    QMenu *Drop = Bar->actions().at(0)->menu();
+    ASSERT_NE(Drop, nullptr);
+    for (bool Can : {false, true, false}) {
+        CanCopy = Can;
+        emit Drop->aboutToShow();
+        ASSERT_EQ(Drop->actions().size(), 1);
+        EXPECT_EQ(Drop->actions().at(0)->isEnabled(), Can);
+    }
 }
 
 TEST(Splitter, ResizesItsControlWithinTheLimits)

@@ -1,6 +1,7 @@
 #include "kq/startup/KqStartUp.h"
 
 #include "kq/clustered/CBFFileType.h"
+#include "kq/clustered/PADFileClustered.h"
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOSystem.h"
@@ -47,6 +48,7 @@ void KqStartUp()
     (*g_fileTypes)[1] = &TXVFileType::GetInstance();
     (*g_fileTypes)[2] = &CBFFileType::GetInstance();
     (*g_fileTypes)[3] = &GZipFileType::GetInstance();
+    (*g_fileTypes)[4] = &PADFileClusteredType::GetInstance();
 
     KqFlagType::FillFlagTable();
     KqIOSystem::SetOSCapabilities();

@@ -327,7 +327,8 @@ int32_t KqBTreeIndex::DeleteDescent(const KqBTreeKey *key, uint32_t &position, K
         current = e.GetChildBefore();
     }
     node = Node(current);
-    entry = key != nullptr ? node.DecrementSearch(*key) : node.SequenceNumberDecrementSearch(position);
+    entry =
+        key != nullptr ? node.DecrementSearch(*key) : node.SequenceNumberDecrementSearch(position);
     if (key == nullptr)
         position -= static_cast<uint32_t>(entry.GetOffsetBefore());
     return global;
@@ -495,7 +496,8 @@ int32_t KqBTreeIndex::CalculateNumberOfRecords()
             current = view.GetLastChild();
         }
         KqBTreeNode view = Node(current);
-        return count + view.GetLastOffset() + m_provider.GetNumberOfRecordsInLeaf(view.GetLastChild());
+        return count + view.GetLastOffset() +
+               m_provider.GetNumberOfRecordsInLeaf(view.GetLastChild());
     });
 }
 

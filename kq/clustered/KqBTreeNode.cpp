@@ -143,7 +143,8 @@ void KqBTreeNode::RotateLeft(const KqBTreeNodeEntry &separator, const KqBTreeNod
         end.SetChildAfter(right.Begin().GetChildBefore());
         end.SetOffsetAfter(separator.GetOffsetAfter() - separator.GetOffsetBefore());
         KqBTreeNodeEntry first = right.Begin();
-        std::memcpy(separator.GetPosition(), first.GetKey().bytes, static_cast<size_t>(m_keyLength));
+        std::memcpy(separator.GetPosition(), first.GetKey().bytes,
+                    static_cast<size_t>(m_keyLength));
         int32_t v = first.GetOffsetAfter();
         separator.AddToOffsetAfter(v);
         first.SetChildBefore(first.GetChildAfter());
@@ -163,7 +164,8 @@ void KqBTreeNode::RotateRight(const KqBTreeNodeEntry &separator, const KqBTreeNo
         int32_t oldChild = first.GetChildBefore();
         if (right.GetCount() > 0)
             right.OpenGap(first);
-        std::memcpy(first.GetPosition(), separator.GetKey().bytes, static_cast<size_t>(m_keyLength));
+        std::memcpy(first.GetPosition(), separator.GetKey().bytes,
+                    static_cast<size_t>(m_keyLength));
         right.SetCount(right.GetCount() + 1);
         first.SetOffsetAfter(0);
         first.SetChildAfter(oldChild);

@@ -61,8 +61,8 @@ int32_t PADClusteredProvider::GetRecordLength() const
 
 void PADClusteredProvider::SetDegree()
 {
-    m_degree = m_leafLength > kBlockHeader ? (m_leafLength - kBlockHeader) / (2 * GetRecordLength())
-                                           : 0;
+    m_degree =
+        m_leafLength > kBlockHeader ? (m_leafLength - kBlockHeader) / (2 * GetRecordLength()) : 0;
 }
 
 void PADClusteredProvider::RemapView()
@@ -76,8 +76,8 @@ void PADClusteredProvider::RemapView()
         return;
     }
     if (m_view == nullptr)
-        m_view = std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length),
-                                              m_readOnly);
+        m_view =
+            std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length), m_readOnly);
     else
         m_view->Reset(0, static_cast<int32_t>(length));
 }
@@ -440,8 +440,7 @@ int32_t PADClusteredProvider::PrepareLeafForDeletion(KqLeafEntrySelector &select
     return shift;
 }
 
-int32_t PADClusteredProvider::DeleteFromLeaf(KqFileRecord *receiver,
-                                             KqLeafEntrySelector &selector)
+int32_t PADClusteredProvider::DeleteFromLeaf(KqFileRecord *receiver, KqLeafEntrySelector &selector)
 {
     return KqWithCallpath("DeleteFromLeaf()", kClassName, [&] {
         const unsigned char *key = selector.key->bytes;
@@ -543,7 +542,8 @@ void PADClusteredProvider::ReadDerived(int32_t version, const char *fields, int3
         m_keyLength = m_key->GetComparableKeyLength();
         if (m_keyLength != keyLength)
             KqThrowException("Key has length %d, but index on disk thinks the key has length %d",
-                             kClassName, static_cast<int>(m_keyLength), static_cast<int>(keyLength));
+                             kClassName, static_cast<int>(m_keyLength),
+                             static_cast<int>(keyLength));
         if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
             Damaged("key length", m_keyLength);
         m_blockCount = static_cast<int32_t>(length / static_cast<uint32_t>(m_leafLength));
@@ -614,8 +614,8 @@ void PADClusteredProvider::MakeReady()
             AdjustLength(m_leafLength);
             std::memcpy(m_view->GetData(), "LEAF", 4);
         }
-        m_blockCount = static_cast<int32_t>(m_mapping->GetFileLength() /
-                                            static_cast<uint32_t>(m_leafLength));
+        m_blockCount =
+            static_cast<int32_t>(m_mapping->GetFileLength() / static_cast<uint32_t>(m_leafLength));
         m_firstFree = -1;
         for (int32_t b = 0; b < m_blockCount; ++b)
             if (!HasTag(Block(b), "LEAF")) {

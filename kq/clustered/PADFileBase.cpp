@@ -86,7 +86,8 @@ KqFileRecord *PADFileBase::GetNewRecord()
     return KqWithCallpath("GetNewRecord()", kClassName, [&] {
         auto record = std::make_unique<PADRecord>(GetFields(), GetBlobFile());
         // Records of older files carry extra bytes after the bitmap.
-        record->AddUselessBytes(GetRecordLength() - static_cast<int32_t>(record->GetRecordLength()));
+        record->AddUselessBytes(GetRecordLength() -
+                                static_cast<int32_t>(record->GetRecordLength()));
         return record.release();
     });
 }
@@ -399,7 +400,8 @@ void PADFileBase::Copy(const char *target, const char *source, int32_t, bool str
                                 CompanionName(source, kStructureExtension), KqGlobalNullProgress);
         if (data) {
             KqIOInterface::Copy(CompanionName(target, GetFileTypeExtension()),
-                                CompanionName(source, GetFileTypeExtension()), KqGlobalNullProgress);
+                                CompanionName(source, GetFileTypeExtension()),
+                                KqGlobalNullProgress);
             KqIOInterface::Copy(CompanionName(target, kIndexExtension),
                                 CompanionName(source, kIndexExtension), KqGlobalNullProgress);
             CopyIndexes(target, source);

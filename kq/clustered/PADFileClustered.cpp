@@ -120,8 +120,8 @@ int32_t PADFileClustered::DerivedOpen(uint16_t primaryKeyFields, const char *nam
                                                              kLeafLength);
             KqString indexName = CompanionName(name, kIndexExtension);
             if (openFlags & KQIO_CREATE) {
-                m_index = std::make_unique<KqBTreeIndex>(0, *m_store, indexName,
-                                                         KqGlobalNullProgress);
+                m_index =
+                    std::make_unique<KqBTreeIndex>(0, *m_store, indexName, KqGlobalNullProgress);
             } else if (KqIOInterface::Exists(indexName)) {
                 m_index = std::make_unique<KqBTreeIndex>(*m_store, indexName);
             } else {
@@ -132,8 +132,8 @@ int32_t PADFileClustered::DerivedOpen(uint16_t primaryKeyFields, const char *nam
                                      "information exists in the data file to regenerate it",
                                      kClassName, indexName.GetCString());
                 }
-                m_index = std::make_unique<KqBTreeIndex>(1, *m_store, indexName,
-                                                         KqGlobalNullProgress);
+                m_index =
+                    std::make_unique<KqBTreeIndex>(1, *m_store, indexName, KqGlobalNullProgress);
             }
             m_openFlags = openFlags;
             return m_store->GetRecordLength();
@@ -443,7 +443,10 @@ const char *PADFileClusteredType::GetDescription() const { return "PAD File - Cl
 const char *PADFileClusteredType::GetExtension() const { return PADFileClustered::kExtension; }
 bool PADFileClusteredType::GetPropertyA() const { return true; }
 bool PADFileClusteredType::GetPropertyB() const { return false; }
-KqFile *PADFileClusteredType::Instantiate() const { return new PADFileClustered(nullptr, KQIO_READ); }
+KqFile *PADFileClusteredType::Instantiate() const
+{
+    return new PADFileClustered(nullptr, KQIO_READ);
+}
 
 KqFile *PADFileClusteredType::InstantiateFromStream(KqInputStreamInterface &stream) const
 {

@@ -190,8 +190,7 @@ bool PADRecord::GetBoolean(uint16_t fieldNumber)
 
 void PADRecord::PutBoolean(uint16_t fieldNumber, bool value)
 {
-    KqWithCallpath("PutBoolean()", kClassName,
-                   [&] { Store<uint8_t>(fieldNumber, value ? 1 : 0); });
+    KqWithCallpath("PutBoolean()", kClassName, [&] { Store<uint8_t>(fieldNumber, value ? 1 : 0); });
 }
 
 int32_t PADRecord::GetLong(uint16_t fieldNumber)

@@ -32,9 +32,8 @@ inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<Fi
 
 // Creates the clustered file with the first keyFields fields as its key
 // and opens it for reading and writing.
-inline std::unique_ptr<PADFileClustered> CreateClustered(const std::string &path,
-                                                         std::initializer_list<FieldSpec> specs,
-                                                         uint16_t keyFields)
+inline std::unique_ptr<PADFileClustered>
+CreateClustered(const std::string &path, std::initializer_list<FieldSpec> specs, uint16_t keyFields)
 {
     KqPointerVector<KqField> fields;
     AddFields(fields, specs);

@@ -29,7 +29,8 @@ class PADRecordTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AddFields(fields, {{"N", 'N', 8}, {"A", 'A', 3}, {"L", 'L', 1}, {"B", 'B', 2}, {"T", 'T', 9}});
+        AddFields(fields,
+                  {{"N", 'N', 8}, {"A", 'A', 3}, {"L", 'L', 1}, {"B", 'B', 2}, {"T", 'T', 9}});
         PADFileClustered().PackFields(fields);
     }
     KqPointerVector<KqField> fields;
@@ -56,8 +57,9 @@ TEST_F(PADRecordTest, LaysOutFieldsAndTheBitmapByteForByte)
     KqTimestamp stamp;
     stamp.SetString("00010101123456789");
     record.PutTime(4, KqTime(stamp));
-    const std::string expectedImage = std::string("\0\0\0\0\0\0\xF0\x3F", 8) + std::string("ab\0", 3) +
-                                      "\x01" + std::string("\x03xyz\0", 5) + "123456789" + "\xF8";
+    const std::string expectedImage = std::string("\0\0\0\0\0\0\xF0\x3F", 8) +
+                                      std::string("ab\0", 3) + "\x01" +
+                                      std::string("\x03xyz\0", 5) + "123456789" + "\xF8";
     EXPECT_EQ(Image(record), expectedImage);
 }
 
@@ -76,8 +78,14 @@ TEST_F(PADRecordTest, KeepsOnePresenceBitPerField)
     EXPECT_FALSE(record.GetIsBlank(1));
 
     KqPointerVector<KqField> nine;
-    AddFields(nine, {{"a", 'L', 1}, {"b", 'L', 1}, {"c", 'L', 1}, {"d", 'L', 1}, {"e", 'L', 1},
-                     {"f", 'L', 1}, {"g", 'L', 1}, {"h", 'L', 1}});
+    AddFields(nine, {{"a", 'L', 1},
+                     {"b", 'L', 1},
+                     {"c", 'L', 1},
+                     {"d", 'L', 1},
+                     {"e", 'L', 1},
+                     {"f", 'L', 1},
+                     {"g", 'L', 1},
+                     {"h", 'L', 1}});
     PADFileClustered().PackFields(nine);
     EXPECT_EQ(PADRecord(nine, nullptr).GetRecordLength(), 9u);
     AddFields(nine, {{"i", 'L', 1}});
@@ -128,7 +136,8 @@ TEST_F(PADRecordTest, RefusesAnInlineBlobLongerThanItsField)
     image[12] = '\x09';
     record.SetRecordData(image.data());
     KqBlob blob;
-    EXPECT_EQ(MessageOf([&] { record.GetBLOB(3, blob); }), "Blob field 3 holds 9 inline bytes in 4");
+    EXPECT_EQ(MessageOf([&] { record.GetBLOB(3, blob); }),
+              "Blob field 3 holds 9 inline bytes in 4");
 }
 
 TEST(PADPackFieldsTest, RefusesLettersItDoesNotKnow)

@@ -28,8 +28,13 @@ void CBFField::Read(uint16_t number, KqIniSection &section,
             return;
         char type[33] = {};
         section.GetString("Type", "", type, sizeof type);
+        m_startingBit = static_cast<int16_t>(section.GetInt("StartingBit", 0));
         switch (type[0]) {
         case '0':
+            // Alpha fields were once written as "0" too; a short field
+            // always starts at bit 1 or later.
+            SetType(m_startingBit == 0 ? 'A' : 'S');
+            break;
         case '1':
             SetType('S');
             break;
@@ -43,7 +48,6 @@ void CBFField::Read(uint16_t number, KqIniSection &section,
             // A letter, as Alpha and binary fields are written, stays.
             break;
         }
-        m_startingBit = static_cast<int16_t>(section.GetInt("StartingBit", 0));
         m_numberOfBits = static_cast<int16_t>(section.GetInt("NumberOfBits", 0));
         m_divisor = section.GetInt("Divisor", 0);
     });

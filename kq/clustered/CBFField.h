@@ -7,7 +7,8 @@
 //   Divisor        the scale of a number field; 0 means no scaling
 // In the structure file the Type key holds a digit: "0" or "1" short, "2"
 // unsigned short, "3" number. Alpha and binary fields keep their letter, so
-// that they read back as what they are.
+// that they read back as what they are; a "0" with StartingBit 0, as Alpha
+// fields were once written, reads as Alpha.
 #pragma once
 
 #include "kq/file/KqField.h"

@@ -301,6 +301,17 @@ TEST(CBFFieldTest, KeepsItsTypeThroughTheStructureFile)
         back.Read(0, out, nullptr);
         EXPECT_EQ(back.GetType(), letter);
     }
+    // A "0" without a starting bit is an Alpha field of an older file.
+    KqIniSection older("[Field1]");
+    older.SetString("Type", "0");
+    older.SetInt("Length", 6);
+    CBFField text;
+    text.Read(0, older, nullptr);
+    EXPECT_EQ(text.GetType(), 'A');
+    older.SetInt("StartingBit", 3);
+    text.Read(0, older, nullptr);
+    EXPECT_EQ(text.GetType(), 'S');
+
     // Made from a plain field, the three values start at 0.
     KqField plain;
     plain.SetAttributes(0, 'N', 4, 0, -1);

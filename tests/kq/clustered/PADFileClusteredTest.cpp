@@ -448,6 +448,28 @@ TEST_F(PADFileClusteredTest, PackingFreesExactlyTheBlobsNoRecordHolds)
     EXPECT_EQ(back.GetLength(), 10u);
 }
 
+TEST_F(PADFileClusteredTest, CopiesTheBlobStoreWithTheData)
+{
+    {
+        std::unique_ptr<PADFileClustered> file =
+            CreateClustered(dir / "blobs.kqf", {{"Id", 'I', 4}, {"Data", 'B', 5}}, 1);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        record->PutLong(0, 1);
+        KqBlob blob("0123456789", 10);
+        record->PutBLOB(1, blob);
+        file->DataAdd(*record);
+    }
+    PADFileClustered().Copy((dir / "copy.kqf").c_str(), (dir / "blobs.kqf").c_str(), 0, true, true);
+    PADFileClustered copy((dir / "copy.kqf").c_str(), kReadWrite);
+    ASSERT_EQ(copy.GetNumRecords(), 1);
+    std::unique_ptr<KqFileRecord> record(copy.GetNewRecord());
+    copy.GotoRecord(1, record.get());
+    KqBlob blob;
+    record->GetBLOB(1, blob);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength()),
+              "0123456789");
+}
+
 // Keys whose low bytes, read two bytes early under the current layout, sort
 // before the record in front of them: the mark of the older layout.
 constexpr int32_t kOldBase = 0x10000000;

@@ -268,7 +268,7 @@ int32_t KqBTreeIndex::InsertDescent(const KqBTreeKey &key, int32_t n, KqBTreeNod
             else
                 ++e;
         }
-        global += e.GetOffsetBefore();
+        global = kqbtree::Add(global, e.GetOffsetBefore());
         current = e.GetChildBefore();
     }
     node = Node(current);
@@ -313,7 +313,7 @@ int32_t KqBTreeIndex::DeleteDescent(const KqBTreeKey *key, uint32_t &position, K
                 if (right.GetCount() > m_t - 1) {
                     down.RotateLeft(e, right);
                     KqBTreeNodeEntry last = down.End();
-                    last.SetOffsetBefore(last.GetOffsetBefore() + 1);
+                    last.SetOffsetBefore(kqbtree::Add(last.GetOffsetBefore(), 1));
                 } else {
                     e.AddToOffsetAfter(1);
                     down.Merge(e, view, right);
@@ -323,7 +323,7 @@ int32_t KqBTreeIndex::DeleteDescent(const KqBTreeKey *key, uint32_t &position, K
         }
         if (key == nullptr)
             position -= static_cast<uint32_t>(e.GetOffsetBefore());
-        global += e.GetOffsetBefore();
+        global = kqbtree::Add(global, e.GetOffsetBefore());
         current = e.GetChildBefore();
     }
     node = Node(current);
@@ -363,7 +363,7 @@ void KqBTreeIndex::FixFailedDeletion(const KqBTreeKey &key)
 
 void KqBTreeIndex::FixFailedSequenceDeletion(int32_t recordNumber)
 {
-    auto position = static_cast<uint32_t>(recordNumber - 1);
+    auto position = static_cast<uint32_t>(recordNumber) - 1u;
     int32_t current = m_root;
     for (int32_t level = m_height; level > 0; --level) {
         KqBTreeNodeEntry e = Node(current).SequenceNumberIncrementSearch(position);
@@ -427,15 +427,16 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 {
     KqWithCallpath("Delete()", kClassName, [&] {
-        auto position = static_cast<uint32_t>(recordNumber - 1);
+        auto position = static_cast<uint32_t>(recordNumber) - 1u;
         unsigned char none[kKeyBuffer] = {};
         KqBTreeKey key{none, m_keyLength};
         try {
             KqBTreeNode node;
             KqBTreeNodeEntry entry;
             DeleteDescent(nullptr, position, node, entry);
-            KqLeafEntrySelector selector{&key, &node, &entry,
-                                         static_cast<int32_t>(recordNumber - 1 - position)};
+            KqLeafEntrySelector selector{
+                &key, &node, &entry,
+                static_cast<int32_t>(static_cast<uint32_t>(recordNumber) - 1u - position)};
             m_provider.DeleteFromLeaf(receiver, position, selector);
         } catch (KqException &) {
             try {
@@ -459,7 +460,7 @@ int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
             KqBTreeNodeEntry e = Node(current).UpperBound(key);
-            global += e.GetOffsetBefore();
+            global = kqbtree::Add(global, e.GetOffsetBefore());
             current = e.GetChildBefore();
         }
         KqBTreeNode node = Node(current);
@@ -472,7 +473,7 @@ int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
 {
     KqWithCallpath("GetRecord()", kClassName, [&] {
-        auto position = static_cast<uint32_t>(recordNumber - 1);
+        auto position = static_cast<uint32_t>(recordNumber) - 1u;
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
             KqBTreeNodeEntry e = Node(current).SequenceNumberSearch(position);
@@ -492,7 +493,7 @@ int32_t KqBTreeIndex::CalculateNumberOfRecords()
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
             KqBTreeNode view = Node(current);
-            count += view.GetLastOffset();
+            count = kqbtree::Add(count, view.GetLastOffset());
             current = view.GetLastChild();
         }
         KqBTreeNode view = Node(current);
@@ -512,8 +513,8 @@ void KqBTreeIndex::InsertLeafIntoTreeOnly(int32_t leaf, int32_t count, KqFileRec
     KqBTreeNodeEntry entry;
     InsertDescent(key, count, node, entry);
     node.InsertKeyBytes(entry, bytes);
-    entry.SetOffsetAfter(entry.GetOffsetBefore() +
-                         m_provider.GetNumberOfRecordsInLeaf(entry.GetChildBefore()));
+    entry.SetOffsetAfter(kqbtree::Add(entry.GetOffsetBefore(),
+                                      m_provider.GetNumberOfRecordsInLeaf(entry.GetChildBefore())));
     entry.SetChildAfter(leaf);
 }
 

@@ -102,12 +102,12 @@ void KqBTreeNode::Split(const KqBTreeNodeEntry &position, const KqBTreeNode &par
         newNode.SetCount(j);
         int32_t leftCount = kqbtree::LoadInt(from);
         for (KqBTreeNodeEntry e = newNode.Begin(); e != newNode.End(); ++e)
-            e.AddToOffsetAfter(-leftCount);
+            e.AddToOffsetAfter(kqbtree::Sub(0, leftCount));
         newNode.Begin().SetOffsetBefore(0);
         // Key m goes up into the parent.
         std::vector<unsigned char> key(middle.GetKey().bytes, middle.GetKey().bytes + m_keyLength);
         parent.InsertKeyBytes(position, key.data());
-        position.SetOffsetAfter(position.GetOffsetBefore() + leftCount);
+        position.SetOffsetAfter(kqbtree::Add(position.GetOffsetBefore(), leftCount));
         char *usedEnd = End().GetPosition();
         SetCount(m);
         std::memset(middle.GetPosition(), 0, static_cast<size_t>(usedEnd - middle.GetPosition()));
@@ -119,7 +119,7 @@ void KqBTreeNode::Merge(const KqBTreeNodeEntry &separator, const KqBTreeNode &pa
 {
     KqWithCallpath("Merge()", kClassName, [&] {
         int32_t n = right.GetCount();
-        int32_t d = separator.GetOffsetAfter() - separator.GetOffsetBefore();
+        int32_t d = kqbtree::Sub(separator.GetOffsetAfter(), separator.GetOffsetBefore());
         KqBTreeNodeEntry end = End();
         std::memcpy(end.GetPosition(), separator.GetKey().bytes, static_cast<size_t>(m_keyLength));
         std::memcpy(end.GetPosition() + m_keyLength, right.GetPage() + 8,
@@ -141,7 +141,7 @@ void KqBTreeNode::RotateLeft(const KqBTreeNodeEntry &separator, const KqBTreeNod
         std::memcpy(end.GetPosition(), separator.GetKey().bytes, static_cast<size_t>(m_keyLength));
         SetCount(GetCount() + 1);
         end.SetChildAfter(right.Begin().GetChildBefore());
-        end.SetOffsetAfter(separator.GetOffsetAfter() - separator.GetOffsetBefore());
+        end.SetOffsetAfter(kqbtree::Sub(separator.GetOffsetAfter(), separator.GetOffsetBefore()));
         KqBTreeNodeEntry first = right.Begin();
         std::memcpy(separator.GetPosition(), first.GetKey().bytes,
                     static_cast<size_t>(m_keyLength));
@@ -149,7 +149,7 @@ void KqBTreeNode::RotateLeft(const KqBTreeNodeEntry &separator, const KqBTreeNod
         separator.AddToOffsetAfter(v);
         first.SetChildBefore(first.GetChildAfter());
         for (KqBTreeNodeEntry e = first; e != right.End(); ++e)
-            e.AddToOffsetAfter(-v);
+            e.AddToOffsetAfter(kqbtree::Sub(0, v));
         // Key 0 and pair 1 go; pair 0 keeps the child just moved into it.
         right.RemoveKey(first);
         right.Begin().SetOffsetBefore(0);
@@ -172,12 +172,13 @@ void KqBTreeNode::RotateRight(const KqBTreeNodeEntry &separator, const KqBTreeNo
         int32_t lastOffset = GetLastOffset();
         first.SetChildBefore(GetLastChild());
         first.SetOffsetBefore(0);
-        int32_t w = separator.GetOffsetAfter() - separator.GetOffsetBefore() - lastOffset;
+        int32_t w = kqbtree::Sub(
+            kqbtree::Sub(separator.GetOffsetAfter(), separator.GetOffsetBefore()), lastOffset);
         for (KqBTreeNodeEntry e = first; e != right.End(); ++e)
             e.AddToOffsetAfter(w);
         KqBTreeNodeEntry last = Begin() + (c - 1);
         std::memcpy(separator.GetPosition(), last.GetKey().bytes, static_cast<size_t>(m_keyLength));
-        separator.SetOffsetAfter(separator.GetOffsetBefore() + lastOffset);
+        separator.SetOffsetAfter(kqbtree::Add(separator.GetOffsetBefore(), lastOffset));
         std::memset(last.GetPosition(), 0, static_cast<size_t>(last.GetStride()));
         SetCount(c - 1);
     });

@@ -27,6 +27,16 @@ inline int32_t LoadInt(const char *at)
     return value;
 }
 inline void StoreInt(char *at, int32_t value) { std::memcpy(at, &value, sizeof value); }
+// Record counts read from a damaged file may be anything: sums of them wrap
+// instead of overflowing, and the checks of positions refuse the result.
+inline int32_t Add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t Sub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 } // namespace kqbtree
 
 // A key seen in place: memcmp-comparable bytes.
@@ -58,7 +68,10 @@ public:
     void SetChildBefore(int32_t value) const { kqbtree::StoreInt(m_pos - 4, value); }
     void SetOffsetAfter(int32_t value) const { kqbtree::StoreInt(m_pos + m_keyLength, value); }
     void SetChildAfter(int32_t value) const { kqbtree::StoreInt(m_pos + m_keyLength + 4, value); }
-    void AddToOffsetAfter(int32_t delta) const { SetOffsetAfter(GetOffsetAfter() + delta); }
+    void AddToOffsetAfter(int32_t delta) const
+    {
+        SetOffsetAfter(kqbtree::Add(GetOffsetAfter(), delta));
+    }
 
     KqBTreeNodeEntry operator+(int32_t n) const { return {m_pos + n * GetStride(), m_keyLength}; }
     KqBTreeNodeEntry operator-(int32_t n) const { return {m_pos - n * GetStride(), m_keyLength}; }

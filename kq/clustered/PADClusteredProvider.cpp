@@ -381,7 +381,7 @@ int32_t PADClusteredProvider::InsertIntoLeaf(KqFileRecord &record, KqLeafEntrySe
             m_template->SetRecordData(RecordAt(added, 0));
             m_key->SetValue(*m_template, m_keyFields);
             selector.node->InsertKey(e, *m_key);
-            e.SetOffsetAfter(e.GetOffsetBefore() + Count(leaf));
+            e.SetOffsetAfter(kqbtree::Add(e.GetOffsetBefore(), Count(leaf)));
             e.SetChildAfter(added);
             if (std::memcmp(key, e.GetKey().bytes, static_cast<size_t>(m_keyLength)) < 0)
                 e.AddToOffsetAfter(1);
@@ -393,7 +393,7 @@ int32_t PADClusteredProvider::InsertIntoLeaf(KqFileRecord &record, KqLeafEntrySe
         if (position < Count(leaf) && KeyEquals(*m_template, key))
             ThrowKeyError(key, "already exists in file");
         InsertRecord(leaf, position, record);
-        return selector.globalOffset + e.GetOffsetBefore() + position + 1;
+        return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
     });
 }
 
@@ -451,7 +451,7 @@ int32_t PADClusteredProvider::DeleteFromLeaf(KqFileRecord *receiver, KqLeafEntry
         if (position >= Count(leaf) || !KeyEquals(*m_template, key))
             ThrowKeyError(key, "does not exist in file; cannot be deleted");
         DeleteRecord(leaf, position, receiver != nullptr ? *receiver : *m_template);
-        return selector.globalOffset + e.GetOffsetBefore() + position + 1;
+        return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
     });
 }
 
@@ -481,7 +481,8 @@ int32_t PADClusteredProvider::GetRecordFromLeaf(KqFileRecord &receiver,
         if (position >= Count(leaf) || !KeyEquals(*m_template, key))
             return 0;
         receiver.SetRecordData(RecordAt(leaf, position));
-        return selector.globalOffset + selector.entry->GetOffsetBefore() + position + 1;
+        return kqbtree::Add(kqbtree::Add(selector.globalOffset, selector.entry->GetOffsetBefore()),
+                            position + 1);
     });
 }
 

@@ -136,14 +136,16 @@ void PADClusteredProvider::DumpKey(const unsigned char *key, KqString &text)
 
 bool PADClusteredProvider::IsRecordKeyLess(KqFileRecord &record, const unsigned char *key)
 {
-    unsigned char buffer[kKeyBufferSize] = {};
+    // Only the key's own bytes are written and compared.
+    unsigned char buffer[kKeyBufferSize];
     ExtractKey(record, buffer);
     return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) < 0;
 }
 
 bool PADClusteredProvider::KeyEquals(KqFileRecord &record, const unsigned char *key)
 {
-    unsigned char buffer[kKeyBufferSize] = {};
+    // Only the key's own bytes are written and compared.
+    unsigned char buffer[kKeyBufferSize];
     ExtractKey(record, buffer);
     return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) == 0;
 }

@@ -23,12 +23,12 @@ KqPointerVector<KqField> &Fields()
         {
             char type;
             int16_t length;
-        } specs[] = {{'A', 6}, {'Y', 3}, {'B', 8},  {'L', 1}, {'D', 4}, {'I', 4},
-                     {'N', 8}, {'S', 2}, {'@', 17}, {'T', 9}, {'U', 2}, {'W', 4}};
-        for (const auto &spec : specs) {
+        } defs[] = {{'A', 6}, {'Y', 3}, {'B', 8},  {'L', 1}, {'D', 4}, {'I', 4},
+                    {'N', 8}, {'S', 2}, {'@', 17}, {'T', 9}, {'U', 2}, {'W', 4}};
+        for (const auto &def : defs) {
             auto *field = new KqField;
             field->SetName("F", nullptr, nullptr, -1);
-            field->SetAttributes(static_cast<uint16_t>(made.size()), spec.type, spec.length, 0, -1);
+            field->SetAttributes(static_cast<uint16_t>(made.size()), def.type, def.length, 0, -1);
             made.push_back(field);
         }
         PADFileClustered().PackFields(made);

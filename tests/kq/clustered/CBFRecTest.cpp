@@ -19,23 +19,23 @@
 
 namespace {
 
-struct Spec
+struct FieldLayout
 {
     char type;
     int16_t length;
     int16_t bits;
 };
 
-KqPointerVector<KqField> MakeFields(std::initializer_list<Spec> specs)
+KqPointerVector<KqField> MakeFields(std::initializer_list<FieldLayout> defs)
 {
     KqPointerVector<KqField> fields;
-    for (const Spec &spec : specs) {
+    for (const FieldLayout &def : defs) {
         auto *field = new CBFField;
         auto number = static_cast<uint16_t>(fields.size());
         std::string name = "F" + std::to_string(number);
         field->SetName(name.c_str(), nullptr, nullptr, -1);
-        field->SetAttributes(number, spec.type, spec.length > 0 ? spec.length : 1, 0, -1);
-        field->SetNumberOfBits(spec.bits);
+        field->SetAttributes(number, def.type, def.length > 0 ? def.length : 1, 0, -1);
+        field->SetNumberOfBits(def.bits);
         fields.push_back(field);
     }
     return fields;

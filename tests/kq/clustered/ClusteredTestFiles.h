@@ -12,20 +12,20 @@
 
 namespace clusteredtest {
 
-struct FieldSpec
+struct FieldDef
 {
     const char *name;
     char type;
     int16_t length;
 };
 
-inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<FieldSpec> specs)
+inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<FieldDef> defs)
 {
-    for (const FieldSpec &spec : specs) {
+    for (const FieldDef &def : defs) {
         auto *field = new KqField;
         auto number = static_cast<uint16_t>(fields.size());
-        field->SetName(spec.name, nullptr, nullptr, -1);
-        field->SetAttributes(number, spec.type, spec.length, 0, -1);
+        field->SetName(def.name, nullptr, nullptr, -1);
+        field->SetAttributes(number, def.type, def.length, 0, -1);
         fields.push_back(field);
     }
 }
@@ -33,10 +33,10 @@ inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<Fi
 // Creates the clustered file with the first keyFields fields as its key
 // and opens it for reading and writing.
 inline std::unique_ptr<PADFileClustered>
-CreateClustered(const std::string &path, std::initializer_list<FieldSpec> specs, uint16_t keyFields)
+CreateClustered(const std::string &path, std::initializer_list<FieldDef> defs, uint16_t keyFields)
 {
     KqPointerVector<KqField> fields;
-    AddFields(fields, specs);
+    AddFields(fields, defs);
     PADFileClustered maker;
     maker.PackFields(fields);
     maker.Create(path.c_str(), fields, keyFields, false);

@@ -208,7 +208,7 @@ TEST_F(PADFileClusteredTest, RefusesLayoutsItCannotStore)
 {
     struct Case
     {
-        std::initializer_list<clusteredtest::FieldSpec> fields;
+        std::initializer_list<clusteredtest::FieldDef> fields;
         uint16_t key;
         const char *message;
     } cases[] = {
@@ -478,12 +478,12 @@ constexpr int32_t kOldBase = 0x10000000;
 // bytes after the bitmap, with its index.
 void WriteOldLayout(const std::string &name, int count)
 {
-    std::initializer_list<clusteredtest::FieldSpec> specs = {
+    std::initializer_list<clusteredtest::FieldDef> defs = {
         {"Id", 'I', 4}, {"a", 'L', 1}, {"b", 'L', 1}, {"c", 'L', 1},
         {"d", 'L', 1},  {"e", 'L', 1}, {"f", 'L', 1}, {"g", 'L', 1}};
-    CreateClustered(name, specs, 1);
+    CreateClustered(name, defs, 1);
     KqPointerVector<KqField> fields;
-    clusteredtest::AddFields(fields, specs);
+    clusteredtest::AddFields(fields, defs);
     PADFileClustered().PackFields(fields);
     PADRecord record(fields, nullptr);
     record.AddUselessBytes(PADClusteredProvider::UselessBytes(8));

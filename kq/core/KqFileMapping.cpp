@@ -51,7 +51,8 @@ void KqFileMapping::Construct(const char *name, int flags, int32_t length)
                 KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ",
                                        false, kClass, length);
             }
-            if (!os::SetFileSize(m_handle, length))
+            if (length > 0 ? !os::ReserveFileSpace(m_handle, 0, length)
+                           : !os::SetFileSize(m_handle, length))
                 KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
         }
         CreateMapping();
@@ -133,8 +134,20 @@ void KqFileMapping::AdjustFileLength(int32_t byteCount)
             KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false,
                                    kClass, byteCount);
         }
-        if (!os::SetFileSize(m_handle, end))
+        if (byteCount > 0) {
+            // The new pages get their disk blocks now: a full disk is an
+            // error here, not a fault when a mapped page is first written.
+            if (!os::ReserveFileSpace(m_handle, size, byteCount)) {
+                int error = errno;
+                os::SetFileSize(m_handle, size);
+                RemapAll();
+                errno = error;
+                KqThrowSystemException("Could not reserve %d bytes of disk space -- ", false,
+                                       kClass, byteCount);
+            }
+        } else if (!os::SetFileSize(m_handle, end)) {
             KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
+        }
         CreateMapping();
         RemapAll();
     });

@@ -1,5 +1,7 @@
 #include "kq/startup/KqStartUp.h"
 
+#include "kq/clustered/CBFFileType.h"
+#include "kq/clustered/PADFileClustered.h"
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOSystem.h"
@@ -42,11 +44,11 @@ void KqStartUp()
 
     delete g_fileTypes;
     g_fileTypes = new KqVector<KqFileType *>(kFileTypeCount, 0, nullptr);
-    // Compressed binary and clustered files take positions 3 and 5 once their
-    // formats exist.
     (*g_fileTypes)[0] = &TXDFileType::GetInstance();
     (*g_fileTypes)[1] = &TXVFileType::GetInstance();
+    (*g_fileTypes)[2] = &CBFFileType::GetInstance();
     (*g_fileTypes)[3] = &GZipFileType::GetInstance();
+    (*g_fileTypes)[4] = &PADFileClusteredType::GetInstance();
 
     KqFlagType::FillFlagTable();
     KqIOSystem::SetOSCapabilities();

@@ -134,6 +134,17 @@ bool SetFileSize(int fd, int64_t size)
     return result == 0;
 }
 
+bool ReserveFileSpace(int fd, int64_t offset, int64_t length)
+{
+    int result;
+    do
+        result = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+    while (result == EINTR);
+    if (result != 0)
+        errno = result;
+    return result == 0;
+}
+
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 
 bool PathExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }

@@ -1,5 +1,7 @@
 #include "kq/startup/KqStartUp.h"
 
+#include "kq/clustered/CBFFileType.h"
+#include "kq/clustered/PADFileClustered.h"
 #include "kq/file/KqField.h"
 #include "kq/file/KqFlagType.h"
 #include "kq/file/KqRecordAction.h"
@@ -29,9 +31,9 @@ TEST(KqStartUpTest, BuildsTheRegistriesOnceAndTakesThemDown)
     ASSERT_EQ(types.size(), 5u);
     EXPECT_EQ(types[0], &TXDFileType::GetInstance());
     EXPECT_EQ(types[1], &TXVFileType::GetInstance());
-    EXPECT_EQ(types[2], nullptr);
+    EXPECT_EQ(types[2], &CBFFileType::GetInstance());
     EXPECT_EQ(types[3], &GZipFileType::GetInstance());
-    EXPECT_EQ(types[4], nullptr);
+    EXPECT_EQ(types[4], &PADFileClusteredType::GetInstance());
 
     const KqVector<KqFlagType *> &flags = KqFlagType::GetStandardFlagTypes();
     ASSERT_EQ(flags.size(), 5u);

@@ -1,0 +1,606 @@
+#include "kq/clustered/CBFFile.h"
+
+#include "kq/clustered/CBFFileType.h"
+#include "kq/clustered/CBFRec.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqFileException.h"
+#include "kq/core/KqFileName.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqNotImplementedError.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr const char *kClassName = "CBFFile";
+constexpr const char *kFileInfo = "[FileInfo]";
+constexpr int kIniFlags = KQIO_READ_SHARED;
+constexpr int kWordBits = 16;
+
+KqString BitSectionName(int32_t i)
+{
+    KqString name("[UserBitField");
+    name << i << "]";
+    return name;
+}
+
+// Packing order: numbers, then short fields, then every other field, and
+// within a class the wider first. Alpha and binary fields are one class.
+int PackingClass(const KqField &field)
+{
+    switch (field.GetType()) {
+    case 'N':
+        return 0;
+    case 'S':
+    case 'U':
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+CBFField &AsCBFField(KqField *field, size_t i)
+{
+    auto *bits = dynamic_cast<CBFField *>(field);
+    if (bits == nullptr)
+        KqThrowException("Field %ld is not a CBFField.", kClassName, static_cast<long>(i));
+    return *bits;
+}
+} // namespace
+
+CBFFile::CBFFile(const char *name, int openFlags, const char *password,
+                 const char *alternateStructure, uint32_t headerLength)
+    : m_headerLength(headerLength)
+{
+    KqWithCallpath("Constructor", kClassName, [&] {
+        if (name != nullptr && *name != '\0')
+            Open(name, openFlags, password, alternateStructure, nullptr);
+    });
+}
+
+CBFFile::~CBFFile()
+{
+    try {
+        if (m_io.GetIsOpen())
+            m_io.Close();
+    } catch (...) {
+    }
+}
+
+KqString CBFFile::CompanionName(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
+// ---- Layout -----------------------------------------------------------------------
+
+void CBFFile::SetupFieldArray(KqPointerVector<KqField> &fields)
+{
+    KqWithCallpath("SetupFieldArray()", kClassName, [&] {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            CBFField &field = AsCBFField(fields[i], i);
+            field.SetByteOffset(0);
+            field.SetStartingBit(0);
+            field.SetFieldNumber(static_cast<uint16_t>(i));
+            if (field.GetNumberOfBits() != 0)
+                continue;
+            if (field.GetDivisor() == 0)
+                field.SetDivisor(1);
+            switch (field.GetType()) {
+            case 'N':
+            case '$':
+            case 'I':
+            case 'W':
+                field.SetType('N');
+                field.SetNumberOfBits(32);
+                field.SetLength(4);
+                break;
+            case 'A':
+                field.SetNumberOfBits(static_cast<int16_t>(8 * field.GetLength()));
+                break;
+            case 'S':
+            case 'U':
+                field.SetNumberOfBits(16);
+                field.SetLength(2);
+                break;
+            default:
+                KqThrowException("Field type '%c' is not supported by CBFFiles", kClassName,
+                                 field.GetType());
+            }
+        }
+    });
+}
+
+int32_t CBFFile::PackShortFields(int32_t start, KqVector<CBFBits> *bits,
+                                 KqPointerVector<KqField> &fields, size_t &index)
+{
+    return KqWithCallpath("PackShortFields()", kClassName, [&] {
+        size_t first = index;
+        while (index < fields.size() && PackingClass(*fields[index]) == 1)
+            ++index;
+        size_t bitCount = bits != nullptr ? bits->size() : 0;
+        std::vector<int32_t> free(index - first + bitCount, kWordBits);
+        auto fit = [&](int32_t width) {
+            if (width < 1 || width > kWordBits)
+                return free.size();
+            return static_cast<size_t>(std::find_if(free.begin(), free.end(),
+                                                    [&](int32_t left) { return left >= width; }) -
+                                       free.begin());
+        };
+        for (size_t i = first; i < index; ++i) {
+            auto &field = static_cast<CBFField &>(*fields[i]);
+            int32_t width = field.GetNumberOfBits();
+            size_t k = fit(width);
+            if (k == free.size())
+                KqThrowException("Field %ld has %d bits; a short field takes 1 to %d bits",
+                                 kClassName, static_cast<long>(field.GetFieldNumber()),
+                                 static_cast<int>(width), kWordBits);
+            field.SetByteOffset(static_cast<int16_t>(start + 2 * static_cast<int32_t>(k)));
+            field.SetStartingBit(static_cast<int16_t>(17 - free[k]));
+            field.SetLength(2);
+            free[k] -= width;
+        }
+        for (size_t i = 0; i < bitCount; ++i) {
+            CBFBits &string = (*bits)[i];
+            size_t k = fit(static_cast<int32_t>(std::min<uint32_t>(string.GetLength(), 1000)));
+            if (k == free.size())
+                KqThrowException("User bit field %ld has %u bits; it takes 1 to %d bits",
+                                 kClassName, static_cast<long>(i), string.GetLength(), kWordBits);
+            string.SetPosition(string.GetLength(),
+                               static_cast<uint32_t>(8 * start + 16 * static_cast<int32_t>(k) +
+                                                     kWordBits - free[k]));
+            free[k] -= static_cast<int32_t>(string.GetLength());
+        }
+        auto used = std::find(free.begin(), free.end(), kWordBits) - free.begin();
+        return static_cast<int32_t>(2 * used);
+    });
+}
+
+void CBFFile::PackFields(KqVector<CBFBits> *bits, KqPointerVector<KqField> &fields)
+{
+    KqWithCallpath("PackFields()", kClassName, [&] {
+        if (fields.empty())
+            KqThrowException("Files must have at least one field", kClassName);
+        SetupFieldArray(fields);
+        std::stable_sort(fields.begin(), fields.end(), [](KqField *a, KqField *b) {
+            int left = PackingClass(*a), right = PackingClass(*b);
+            if (left != right)
+                return left < right;
+            return static_cast<CBFField *>(a)->GetNumberOfBits() >
+                   static_cast<CBFField *>(b)->GetNumberOfBits();
+        });
+        int32_t offset = 0;
+        size_t i = 0;
+        for (; i < fields.size() && PackingClass(*fields[i]) == 0; ++i) {
+            fields[i]->SetByteOffset(static_cast<int16_t>(offset));
+            offset += 4;
+        }
+        offset += PackShortFields(offset, bits, fields, i);
+        for (; i < fields.size(); ++i) {
+            if (fields[i]->GetLength() < 0 || offset + fields[i]->GetLength() > kMaxRecordLength)
+                KqThrowException("The record would be longer than %d bytes", kClassName,
+                                 kMaxRecordLength);
+            fields[i]->SetByteOffset(static_cast<int16_t>(offset));
+            offset += fields[i]->GetLength();
+        }
+        if (offset > kMaxRecordLength)
+            KqThrowException("The record would be longer than %d bytes", kClassName,
+                             kMaxRecordLength);
+        std::stable_sort(fields.begin(), fields.end(), [](KqField *a, KqField *b) {
+            return a->GetFieldNumber() < b->GetFieldNumber();
+        });
+    });
+}
+
+void CBFFile::PackFields(KqPointerVector<KqField> &fields)
+{
+    KqWithCallpath("PackFields()", kClassName, [&] { PackFields(nullptr, fields); });
+}
+
+// ---- Structure file ---------------------------------------------------------------------
+
+void CBFFile::ReadUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits)
+{
+    KqWithCallpath("ReadUserBitFields()", kClassName, [&] {
+        KqVector<CBFBits> &into = bits != nullptr ? *bits : m_userBitFields;
+        into.clear();
+        int32_t count = ini.GetSection(kFileInfo)->GetInt("NumberOfUserBitFields", 0);
+        // Every string takes at least one bit of a record of at most 32767
+        // bytes; a larger count is damage, not a size to allocate.
+        if (count < 0 || count > 8 * kMaxRecordLength)
+            KqThrowFileException("Structure of \"%s\" gives %d user bit fields", kClassName,
+                                 GetFileName(), GetFileName(), static_cast<int>(count));
+        into.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            KqIniSection &section = *ini.GetSection(BitSectionName(i));
+            auto start = static_cast<uint32_t>(section.GetInt("StartingBit", 0));
+            auto length = static_cast<uint32_t>(section.GetInt("NumberOfBits", 0));
+            into[static_cast<size_t>(i)].SetPosition(length, start - 1);
+        }
+    });
+}
+
+void CBFFile::WriteUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits)
+{
+    KqWithCallpath("WriteUserBitFields()", kClassName, [&] {
+        KqVector<CBFBits> &from = bits != nullptr ? *bits : m_userBitFields;
+        if (from.empty())
+            return;
+        ini.GetSection(kFileInfo)->SetInt("NumberOfUserBitFields",
+                                          static_cast<int32_t>(from.size()));
+        for (size_t i = 0; i < from.size(); ++i) {
+            KqIniSection &section = *ini.GetSection(BitSectionName(static_cast<int32_t>(i)));
+            section.SetInt("NumberOfBits", static_cast<int32_t>(from[i].GetLength()));
+            section.SetInt("StartingBit", static_cast<int32_t>(from[i].GetPosition() + 1));
+        }
+    });
+}
+
+void CBFFile::ReadStructure(KqIniFile *ini)
+{
+    KqWithCallpath("ReadStructure()", kClassName, [&] {
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(GetIniFile(GetFileName()));
+            ini = own.get();
+        }
+        KqFile::ReadStructure(ini);
+        ReadUserBitFields(*ini, nullptr);
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        m_numberOfFields = static_cast<uint16_t>(info.GetInt("NumberOfFields", 0));
+        int32_t recordLength = info.GetInt("RecordLength", 0);
+        if (recordLength < 1 || recordLength > kMaxRecordLength)
+            KqThrowFileException("Record length of \"%s\" (value=%d) is out of range [1..%d]",
+                                 kClassName, GetFileName(), GetFileName(),
+                                 static_cast<int>(recordLength), kMaxRecordLength);
+        m_recordLength = static_cast<uint16_t>(recordLength);
+        const char *title = info.GetString("FileTitle", "");
+        if (*title != '\0')
+            SetTitle(title);
+        CheckLayout();
+    });
+}
+
+void CBFFile::CheckLayout()
+{
+    auto refuse = [&](const char *what, int32_t number) {
+        KqThrowFileException(
+            "Structure of \"%s\" is damaged: %s %d lies outside its record or word", kClassName,
+            GetFileName(), GetFileName(), what, static_cast<int>(number));
+    };
+    KqPointerVector<KqField> &fields = GetFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto *field = dynamic_cast<CBFField *>(fields[i]);
+        if (field == nullptr || field->GetIsMapped())
+            continue;
+        int32_t offset = field->GetByteOffset();
+        int32_t width = field->GetLength();
+        switch (field->GetType()) {
+        case 'N':
+        case 'I':
+        case 'W':
+        case '$':
+            width = 4;
+            break;
+        case 'S':
+        case 'U': {
+            width = 2;
+            int32_t start = field->GetStartingBit(), bits = field->GetNumberOfBits();
+            if (start < 1 || bits < 1 || start + bits - 1 > kWordBits)
+                refuse("field", static_cast<int32_t>(i));
+            break;
+        }
+        default:
+            break;
+        }
+        if (offset < 0 || width < 0 || offset + width > m_recordLength)
+            refuse("field", static_cast<int32_t>(i));
+    }
+    for (size_t i = 0; i < m_userBitFields.size(); ++i) {
+        const CBFBits &bits = m_userBitFields[i];
+        if (uint64_t{bits.GetPosition()} + bits.GetLength() > 8u * m_recordLength)
+            refuse("user bit field", static_cast<int32_t>(i));
+    }
+}
+
+void CBFFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
+{
+    KqWithCallpath("WriteStructure()", kClassName, [&] {
+        // The file's own structure file is built anew and replaces the old
+        // one only once it is written whole.
+        std::unique_ptr<KqIniFile> own;
+        if (ini == nullptr) {
+            own.reset(CreateIniFile(GetFileName()));
+            ini = own.get();
+        }
+        WriteStructureKeys(*ini, fields);
+        KqIniSection &info = *ini->GetSection(kFileInfo);
+        info.SetInt("NumberOfFields", m_numberOfFields);
+        info.SetInt("RecordLength", m_recordLength);
+        WriteUserBitFields(*ini, nullptr);
+        if (ini->GetName() != nullptr)
+            ini->Write(true, kIniFlags);
+    });
+}
+
+void CBFFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                     bool buildIndexes)
+{
+    KqWithCallpath("Create()", kClassName, [&] {
+        KqString structure = CompanionName(name, kStructureExtension);
+        KqString data = CompanionName(name, kExtension);
+        // Both names are tested before anything is written, so that a
+        // refused Create leaves the disk as it was.
+        if (KqIOInterface::Exists(structure))
+            KqThrowFileException("Header file \"%s\" already exists", kClassName, structure,
+                                 structure.GetCString());
+        if (KqIOInterface::Exists(data))
+            KqThrowFileException("Data file \"%s\" already exists", kClassName, data,
+                                 data.GetCString());
+        KqString keptName(GetFileName());
+        uint16_t keptKey = GetPrimaryKeyFields();
+        bool structureWritten = false;
+        try {
+            SetFileName(data);
+            SetPrimaryKeyFields(primaryKeyFields);
+            if (buildIndexes)
+                BuildEmptyIndexes(data);
+            KqIniFile ini(structure, true, true, kIniFlags);
+            WriteStructureKeys(ini, &fields);
+            KqIniSection &info = *ini.GetSection(kFileInfo);
+            info.SetInt("NumberOfFields", static_cast<int32_t>(fields.size()));
+            info.SetInt("RecordLength", KqFileRecord::CalculateRecordLength(fields));
+            ini.Write(true, kIniFlags);
+            structureWritten = true;
+            KqIO created(data, KQIO_WRITE | KQIO_CREATE);
+            created.Close();
+        } catch (...) {
+            SetFileName(keptName);
+            SetPrimaryKeyFields(keptKey);
+            if (structureWritten) {
+                try {
+                    KqIOInterface::Delete(structure);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        SetFileName(keptName);
+        SetPrimaryKeyFields(keptKey);
+    });
+}
+
+// ---- Opening and closing ---------------------------------------------------------------
+
+void CBFFile::Open(const char *name, int openFlags, const char *password,
+                   const char *alternateStructure, KqIniFile *ini)
+{
+    KqWithCallpath("Open()", kClassName, [&] {
+        StorePassword(password);
+        OpenSetup(name, openFlags, alternateStructure, ini);
+        if (m_io.GetIsOpen())
+            m_io.Close();
+        m_io.SetBufferSize(kBufferSize);
+        m_io.Open(GetFileName(), openFlags);
+        nativeint size = m_io.GetFileSize64();
+        // A file shorter than its header holds no record.
+        nativeint count = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;
+        m_numRecords = KqIOInterface::GetLongRepresentationOfNativeint(count);
+        m_currentRecordNumber = 0;
+        OpenFinish();
+    });
+}
+
+void CBFFile::Close()
+{
+    KqWithCallpath("Close()", kClassName, [&] {
+        KqFile::Close();
+        if (m_io.GetIsOpen())
+            m_io.Close();
+        m_userBitFields.clear();
+        m_numRecords = 0;
+        m_currentRecordNumber = 0;
+    });
+}
+
+void CBFFile::Flush()
+{
+    KqWithCallpath("Flush()", kClassName, [&] {
+        if (m_io.GetIsOpen())
+            m_io.Flush();
+    });
+}
+
+// ---- Records ------------------------------------------------------------------------------
+
+KqField *CBFFile::GetNewField()
+{
+    return KqWithCallpath("GetNewField()", kClassName, [] { return new CBFField(); });
+}
+
+KqField *CBFFile::GetNewField(const KqField &field)
+{
+    return KqWithCallpath("GetNewField()", kClassName, [&] { return new CBFField(field); });
+}
+
+void CBFFile::GetUserBitFields(KqVector<CBFBits> &bits)
+{
+    bits.assign(m_userBitFields.begin(), m_userBitFields.end());
+}
+
+KqFileRecord *CBFFile::GetNewRecord()
+{
+    return KqWithCallpath("GetNewRecord()", kClassName,
+                          [&] { return new CBFRec(GetFields(), m_recordLength, m_userBitFields); });
+}
+
+CBFRec &CBFFile::RecordOf(KqFileRecord &record)
+{
+    auto *image = dynamic_cast<CBFRec *>(&record);
+    // A record of another length would overwrite or leave part of its
+    // neighbour.
+    if (image == nullptr || image->GetRecordLength() != m_recordLength)
+        KqThrowFileException("Record does not have the %d-byte layout of \"%s\"", kClassName,
+                             GetFileName(), static_cast<int>(m_recordLength), GetFileName());
+    return *image;
+}
+
+void CBFFile::CheckPosition(int32_t position, int32_t last) const
+{
+    if (position < 1 || position > last)
+        KqThrowException("Record %d is out of range [1..%d]", kClassName,
+                         static_cast<int>(position), static_cast<int>(last));
+}
+
+void CBFFile::SeekRecord(int32_t position)
+{
+    m_io.Seek64Absolute(static_cast<nativeint>(m_headerLength) +
+                        static_cast<nativeint>(position - 1) * m_recordLength);
+}
+
+void CBFFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
+{
+    KqWithCallpath("GotoRecord()", kClassName, [&] {
+        CheckPosition(recordNumber, m_numRecords);
+        CBFRec &record = RecordOf(target != nullptr ? *target : *GetCurrentRecord());
+        // Consecutive records are read through the buffer: the seek stays
+        // inside it.
+        SeekRecord(recordNumber);
+        record.ReadRecord(m_io);
+        m_currentRecordNumber = recordNumber;
+    });
+}
+
+void CBFFile::WriteAt(int32_t position, CBFRec &record)
+{
+    SeekRecord(position);
+    record.WriteRecord(m_io);
+}
+
+int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
+{
+    return KqWithCallpath("DataModify()", kClassName, [&] {
+        CheckPosition(position, m_numRecords);
+        CBFRec &image = RecordOf(record);
+        if (oldImage != nullptr) {
+            CBFRec &old = RecordOf(*oldImage);
+            SeekRecord(position);
+            old.ReadRecord(m_io);
+        }
+        WriteAt(position, image);
+        return position;
+    });
+}
+
+int32_t CBFFile::DataAppend(KqFileRecord &record)
+{
+    return KqWithCallpath("DataAppend()", kClassName, [&] {
+        CBFRec &image = RecordOf(record);
+        WriteAt(m_numRecords + 1, image);
+        ++m_numRecords;
+        m_currentRecordNumber = m_numRecords;
+        return m_numRecords;
+    });
+}
+
+int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
+{
+    return KqWithCallpath("DataInsert()", kClassName, [&] {
+        CheckPosition(position, m_numRecords + 1);
+        CBFRec &image = RecordOf(record);
+        nativeint from = static_cast<nativeint>(m_headerLength) +
+                         static_cast<nativeint>(position - 1) * m_recordLength;
+        nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_recordLength;
+        if (count > 0)
+            KqIOInterface::CopyBlock(m_io, from + m_recordLength, from, count);
+        WriteAt(position, image);
+        ++m_numRecords;
+        GotoRecord(position, nullptr);
+        return position;
+    });
+}
+
+void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
+{
+    KqWithCallpath("DataDelete()", kClassName, [&] {
+        CheckPosition(position, m_numRecords);
+        if (oldImage != nullptr) {
+            CBFRec &old = RecordOf(*oldImage);
+            SeekRecord(position);
+            old.ReadRecord(m_io);
+        }
+        nativeint to = static_cast<nativeint>(m_headerLength) +
+                       static_cast<nativeint>(position - 1) * m_recordLength;
+        nativeint count = static_cast<nativeint>(m_numRecords - position) * m_recordLength;
+        if (count > 0)
+            KqIOInterface::CopyBlock(m_io, to, to + m_recordLength, count);
+        m_io.Truncate64(m_recordLength);
+        --m_numRecords;
+        if (m_currentRecordNumber > m_numRecords)
+            m_currentRecordNumber = m_numRecords;
+    });
+}
+
+void CBFFile::Empty()
+{
+    KqWithCallpath("Empty()", kClassName, [&] {
+        // Cut in place: the open file keeps its locks.
+        m_io.Truncate64(m_io.GetFileSize64());
+        ClearIndexes(true);
+        GetSystemSet().Reset(0, true);
+        GetAllRecordsSet().Reset(0, true);
+        CheckSystemSet();
+        m_currentRecordNumber = 0;
+        m_numRecords = 0;
+        BuildEmptyIndexes(nullptr);
+    });
+}
+
+// ---- Locks and streams -----------------------------------------------------------------
+
+void CBFFile::Lock(int mode)
+{
+    KqWithCallpath("Lock()", kClassName, [&] {
+        m_io.Lock(mode, 0, 0);
+        KqFile::Lock(mode);
+    });
+}
+
+bool CBFFile::TryLock(int mode)
+{
+    return KqWithCallpath("TryLock()", kClassName, [&] {
+        bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked)
+            KqFile::Lock(mode);
+        return locked;
+    });
+}
+
+bool CBFFile::Unlock(int mode)
+{
+    return KqWithCallpath("Unlock()", kClassName, [&] {
+        bool released = m_io.UnLock(mode, 0, 0);
+        bool fileReleased = KqFile::Unlock(mode);
+        if (released != fileReleased)
+            KqThrowException("KqIO and KqFile lock counts do not match", kClassName);
+        return released;
+    });
+}
+
+void CBFFile::Read(KqInputStreamInterface &)
+{
+    KqWithCallpath("Read()", kClassName,
+                   [] { KqThrowNotImplementedError("CBFFile is not streamable", kClassName); });
+}
+
+void CBFFile::Write(KqOutputStreamInterface &)
+{
+    KqWithCallpath("Write()", kClassName,
+                   [] { KqThrowNotImplementedError("CBFFile is not streamable", kClassName); });
+}
+
+KqFileType &CBFFile::GetFileType() { return CBFFileType::GetInstance(); }

@@ -1,0 +1,115 @@
+// The compressed binary data file (".cbf"): fixed-length binary records
+// addressed by number, after an optional header of a fixed byte count that
+// the file leaves alone. Record n (1-based) starts at header + (n - 1) * R.
+// Number fields are big-endian 32-bit integers scaled by a divisor, short
+// fields bit strings packed into big-endian 16-bit words, Alpha and binary
+// fields raw bytes (CBFRec).
+//
+// The structure file (".kqs") adds to the common keys:
+//   [FileInfo]         NumberOfFields, RecordLength, FileTitle (read only),
+//                      NumberOfUserBitFields (written only when there are any)
+//   [UserBitField<i>]  StartingBit (1-based bit in the record), NumberOfBits
+//   each field         StartingBit, NumberOfBits, Divisor, Type as a digit
+// Layout of a record: the number fields from byte 0, 4 bytes each; then the
+// 16-bit words of the short fields and user bit fields, first fit; then the
+// Alpha and binary fields at their own lengths.
+#pragma once
+
+#include "kq/clustered/CBFField.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqVector.h"
+#include "kq/file/KqFile.h"
+
+#include <cstdint>
+
+class CBFRec;
+
+class CBFFile : public KqFile
+{
+public:
+    static constexpr int32_t kBufferSize = 64000;
+    static constexpr int32_t kMaxRecordLength = 32767;
+    static constexpr int16_t kTypeNumber = 40;
+    static constexpr const char *kExtension = ".cbf";
+    static constexpr const char *kStructureExtension = ".kqs";
+
+    // Opens the named file when a name is given; header bytes at the start
+    // of the data file precede record 1.
+    explicit CBFFile(const char *name = nullptr, int openFlags = KQIO_READ,
+                     const char *password = nullptr, const char *alternateStructure = nullptr,
+                     uint32_t headerLength = 0);
+    ~CBFFile() override;
+
+    int32_t DataAppend(KqFileRecord &record) override;
+    void DataDelete(int32_t position, KqFileRecord *oldImage) override;
+    int32_t DataInsert(int32_t position, KqFileRecord &record) override;
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override;
+    void Close() override;
+    void Create(const char *name, KqPointerVector<KqField> &fields, uint16_t primaryKeyFields,
+                bool buildIndexes) override;
+    void Empty() override;
+    KqField *GetNewField() override;
+    void Lock(int mode) override;
+    void Read(KqInputStreamInterface &stream) override;
+    void ReadStructure(KqIniFile *ini) override;
+    bool Unlock(int mode) override;
+    void Write(KqOutputStreamInterface &stream) override;
+    void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields) override;
+    void Flush() override;
+    int32_t GetCurrentRecordNumber() override { return m_currentRecordNumber; }
+    KqFileRecord *GetNewRecord() override;
+    int32_t GetNumRecords() override { return m_numRecords; }
+    void GotoRecord(int32_t recordNumber, KqFileRecord *target) override;
+    void Open(const char *name, int openFlags, const char *password, const char *alternateStructure,
+              KqIniFile *ini) override;
+    void PackFields(KqPointerVector<KqField> &fields) override;
+    bool TryLock(int mode) override;
+    KqFileType &GetFileType() override;
+
+    // A CBFField made from any field definition.
+    virtual KqField *GetNewField(const KqField &field);
+    virtual uint16_t GetRecordLength() { return m_recordLength; }
+    // Replaces the vector's contents by a copy of the file's user bit fields.
+    virtual void GetUserBitFields(KqVector<CBFBits> &bits);
+    // The number by which the library tells the formats apart.
+    virtual int16_t GetTypeNumber() { return kTypeNumber; }
+    virtual uint16_t GetNumberOfFields() { return m_numberOfFields; }
+
+    uint32_t GetHeaderLength() const { return m_headerLength; }
+    // The user bit field keys of a structure file; null means the file's own.
+    void ReadUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);
+    void WriteUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);
+
+    // Layout: each field must be a CBFField; a field without a width gets
+    // the width, length and divisor of its type.
+    static void SetupFieldArray(KqPointerVector<KqField> &fields);
+    // Gives every field its byte offset, StartingBit and length, and places
+    // the user bit fields (when given) in the words of the short fields.
+    static void PackFields(KqVector<CBFBits> *bits, KqPointerVector<KqField> &fields);
+    // Packs the run of short fields from index (which it moves past the run)
+    // and the user bit fields into words from byte start; returns the bytes
+    // used.
+    static int32_t PackShortFields(int32_t start, KqVector<CBFBits> *bits,
+                                   KqPointerVector<KqField> &fields, size_t &index);
+
+    // The path of a data file's companion with another extension.
+    static KqString CompanionName(const char *name, const char *extension);
+
+private:
+    CBFRec &RecordOf(KqFileRecord &record);
+    // Refuses a position outside first..last.
+    void CheckPosition(int32_t position, int32_t last) const;
+    void SeekRecord(int32_t position);
+    void WriteAt(int32_t position, CBFRec &record);
+    // Refuses a structure whose fields or bits would reach outside the
+    // record or outside their word.
+    void CheckLayout();
+
+    KqIO m_io;
+    uint16_t m_numberOfFields = 0;
+    uint16_t m_recordLength = 0;
+    int32_t m_currentRecordNumber = 0;
+    int32_t m_numRecords = 0;
+    uint32_t m_headerLength;
+    KqVector<CBFBits> m_userBitFields;
+};

@@ -1,0 +1,281 @@
+#include "kq/clustered/CBFRec.h"
+
+#include "kq/clustered/CBFField.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqString.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr const char *kClassName = "CBFRec";
+// The width of a field whose bytes are its length.
+constexpr int32_t kOwnLength = -1;
+
+[[noreturn]] void Unsupported(const char *what)
+{
+    KqThrowException("CBFFiles do not support %s fields", kClassName, what);
+}
+} // namespace
+
+CBFRec::CBFRec(KqPointerVector<KqField> &fields, uint16_t recordLength,
+               const KqVector<CBFBits> &userBitFields)
+    : KqFileRecord(fields, nullptr), m_buffer(recordLength, 0), m_recordLength(recordLength),
+      m_userBitFields(userBitFields)
+{
+}
+
+CBFRec::~CBFRec() = default;
+
+KqRecord *CBFRec::Clone() const { return new CBFRec(*this); }
+
+void CBFRec::Clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0); }
+
+CBFField &CBFRec::FieldAt(uint16_t fieldNumber, int32_t width)
+{
+    KqPointerVector<KqField> &fields = GetFields();
+    if (fieldNumber >= fields.size())
+        KqThrowVectorIndexError(fieldNumber, 0, fields.size());
+    auto *field = dynamic_cast<CBFField *>(fields[fieldNumber]);
+    if (field == nullptr)
+        KqThrowException("Field %d is not a CBFField.", kClassName, static_cast<int>(fieldNumber));
+    if (width == kOwnLength)
+        width = field->GetLength();
+    int32_t offset = field->GetByteOffset();
+    if (width < 0 || offset < 0 || offset + width > m_recordLength)
+        KqThrowException("Field %d (%d bytes at byte %d) lies outside the %d-byte record",
+                         kClassName, static_cast<int>(fieldNumber), static_cast<int>(width),
+                         static_cast<int>(offset), static_cast<int>(m_recordLength));
+    return *field;
+}
+
+CBFField &CBFRec::ShortAt(uint16_t fieldNumber)
+{
+    CBFField &field = FieldAt(fieldNumber, 2);
+    int32_t start = field.GetStartingBit();
+    int32_t bits = field.GetNumberOfBits();
+    if (start < 1 || bits < 1 || start + bits - 1 > 16)
+        KqThrowException("Field %d has %d bits from bit %d, which leave its 16-bit word",
+                         kClassName, static_cast<int>(fieldNumber), static_cast<int>(bits),
+                         static_cast<int>(start));
+    return field;
+}
+
+uint32_t CBFRec::LoadWord32(const CBFField &field) const
+{
+    const uint8_t *p = m_buffer.data() + field.GetByteOffset();
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+void CBFRec::StoreWord32(const CBFField &field, uint32_t value)
+{
+    uint8_t *p = m_buffer.data() + field.GetByteOffset();
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
+}
+
+uint32_t CBFRec::GetBits(uint16_t fieldNumber)
+{
+    CBFField &field = ShortAt(fieldNumber);
+    const uint8_t *p = m_buffer.data() + field.GetByteOffset();
+    uint32_t word = (uint32_t{p[0]} << 8) | p[1];
+    uint32_t shift = 17u - static_cast<uint32_t>(field.GetStartingBit() + field.GetNumberOfBits());
+    return (word >> shift) & ((1u << field.GetNumberOfBits()) - 1u);
+}
+
+void CBFRec::PutBits(uint16_t fieldNumber, int64_t value)
+{
+    CBFField &field = ShortAt(fieldNumber);
+    uint32_t mask = (1u << field.GetNumberOfBits()) - 1u;
+    if (value < 0 || value > mask)
+        KqThrowException("Number out of range", kClassName);
+    uint8_t *p = m_buffer.data() + field.GetByteOffset();
+    uint32_t shift = 17u - static_cast<uint32_t>(field.GetStartingBit() + field.GetNumberOfBits());
+    uint32_t word = (uint32_t{p[0]} << 8) | p[1];
+    word = (static_cast<uint32_t>(value) << shift) | (word & ~(mask << shift));
+    p[0] = static_cast<uint8_t>(word >> 8);
+    p[1] = static_cast<uint8_t>(word);
+}
+
+void CBFRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim)
+{
+    KqWithCallpath("GetAlpha()", kClassName, [&] {
+        if (buffer == nullptr)
+            KqThrowException("Invalid (null) parameter", kClassName);
+        CBFField &field = FieldAt(fieldNumber, kOwnLength);
+        int32_t length = field.GetLength();
+        if (size < static_cast<uint32_t>(length))
+            KqThrowException("Buffer too small", kClassName);
+        std::memcpy(buffer, m_buffer.data() + field.GetByteOffset(), static_cast<size_t>(length));
+        if (size > static_cast<uint32_t>(length)) {
+            buffer[length] = '\0';
+            if (trim)
+                KqDeblank(buffer, true, true);
+        } else if (trim) {
+            // Unterminated bytes are trimmed in a terminated copy, so that the
+            // trim never reads past the caller's buffer.
+            std::vector<char> copy(buffer, buffer + length);
+            copy.push_back('\0');
+            KqDeblank(copy.data(), true, true);
+            std::memset(buffer, 0, static_cast<size_t>(length));
+            std::memcpy(buffer, copy.data(), std::strlen(copy.data()));
+        }
+    });
+}
+
+void CBFRec::GetBinary(uint16_t fieldNumber, void *buffer)
+{
+    KqWithCallpath("GetBinary()", kClassName, [&] {
+        if (buffer == nullptr)
+            KqThrowException("Invalid (null) parameter", kClassName);
+        CBFField &field = FieldAt(fieldNumber, kOwnLength);
+        std::memcpy(buffer, m_buffer.data() + field.GetByteOffset(),
+                    static_cast<size_t>(field.GetLength()));
+    });
+}
+
+bool CBFRec::GetIsBlank(uint16_t fieldNumber)
+{
+    KqWithCallpath("GetIsBlank()", kClassName, [&] { CheckFieldIndexRange(fieldNumber); });
+    return false;
+}
+
+int32_t CBFRec::GetLong(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetLong()", kClassName, [&] {
+        return static_cast<int32_t>(LoadWord32(FieldAt(fieldNumber, 4)));
+    });
+}
+
+uint32_t CBFRec::GetUnsignedLong(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetUnsignedLong()", kClassName,
+                          [&] { return LoadWord32(FieldAt(fieldNumber, 4)); });
+}
+
+double CBFRec::GetNumber(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetNumber()", kClassName, [&] {
+        CBFField &field = FieldAt(fieldNumber, 4);
+        // Negative values are two's complement, as PutNumber writes them.
+        auto raw = static_cast<int32_t>(LoadWord32(field));
+        if (field.GetDivisor() == 0)
+            return static_cast<double>(raw);
+        return static_cast<double>(raw) / field.GetDivisor();
+    });
+}
+
+int16_t CBFRec::GetShort(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetShort()", kClassName,
+                          [&] { return static_cast<int16_t>(GetBits(fieldNumber)); });
+}
+
+uint16_t CBFRec::GetUnsignedShort(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetUnsignedShort()", kClassName,
+                          [&] { return static_cast<uint16_t>(GetBits(fieldNumber)); });
+}
+
+void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
+{
+    KqWithCallpath("PutAlpha()", kClassName, [&] {
+        if (text == nullptr)
+            KqThrowException("Invalid (null) parameter", kClassName);
+        CBFField &field = FieldAt(fieldNumber, kOwnLength);
+        auto length = static_cast<size_t>(field.GetLength());
+        size_t used = strnlen(text, length);
+        uint8_t *to = m_buffer.data() + field.GetByteOffset();
+        std::memcpy(to, text, used);
+        std::memset(to + used, 0, length - used);
+    });
+}
+
+void CBFRec::PutBinary(uint16_t fieldNumber, const void *bytes)
+{
+    KqWithCallpath("PutBinary()", kClassName, [&] {
+        if (bytes == nullptr)
+            KqThrowException("Invalid (null) parameter", kClassName);
+        CBFField &field = FieldAt(fieldNumber, kOwnLength);
+        std::memcpy(m_buffer.data() + field.GetByteOffset(), bytes,
+                    static_cast<size_t>(field.GetLength()));
+    });
+}
+
+void CBFRec::PutLong(uint16_t fieldNumber, int32_t value)
+{
+    KqWithCallpath("PutLong()", kClassName,
+                   [&] { StoreWord32(FieldAt(fieldNumber, 4), static_cast<uint32_t>(value)); });
+}
+
+void CBFRec::PutUnsignedLong(uint16_t fieldNumber, uint32_t value)
+{
+    KqWithCallpath("PutUnsignedLong()", kClassName,
+                   [&] { StoreWord32(FieldAt(fieldNumber, 4), value); });
+}
+
+void CBFRec::PutNumber(uint16_t fieldNumber, double value)
+{
+    KqWithCallpath("PutNumber()", kClassName, [&] {
+        CBFField &field = FieldAt(fieldNumber, 4);
+        double scaled = field.GetDivisor() != 0 ? value * field.GetDivisor() : value;
+        // NaN fails both comparisons, so it is refused by asking for the
+        // range rather than for its outside.
+        if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0))
+            KqThrowException("Number out of range", kClassName);
+        StoreWord32(field, static_cast<uint32_t>(static_cast<int32_t>(std::trunc(scaled))));
+    });
+}
+
+void CBFRec::PutShort(uint16_t fieldNumber, int16_t value)
+{
+    KqWithCallpath("PutShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+}
+
+void CBFRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
+{
+    KqWithCallpath("PutUnsignedShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+}
+
+void CBFRec::PutBlank(uint16_t fieldNumber)
+{
+    KqWithCallpath("PutBlank()", kClassName, [&] {
+        switch (GetFieldType(fieldNumber)) {
+        case 'N':
+            PutNumber(fieldNumber, 0);
+            break;
+        case 'S':
+            PutShort(fieldNumber, 0);
+            break;
+        case 'U':
+            PutUnsignedShort(fieldNumber, 0);
+            break;
+        case 'W':
+            PutUnsignedLong(fieldNumber, 0);
+            break;
+        default:
+            KqThrowException("Invalid field type", kClassName);
+        }
+    });
+}
+
+bool CBFRec::GetBoolean(uint16_t) { Unsupported("BOOLEAN"); }
+void CBFRec::PutBoolean(uint16_t, bool) { Unsupported("BOOLEAN"); }
+void CBFRec::GetDate(uint16_t, KqDate &) { Unsupported("DATE"); }
+void CBFRec::PutDate(uint16_t, const KqDate &) { Unsupported("DATE"); }
+void CBFRec::GetTime(uint16_t, KqTime &) { Unsupported("TIME"); }
+void CBFRec::PutTime(uint16_t, const KqTime &) { Unsupported("TIME"); }
+void CBFRec::GetTimestamp(uint16_t, KqTimestamp &) { Unsupported("TIMESTAMP"); }
+void CBFRec::PutTimestamp(uint16_t, const KqTimestamp &) { Unsupported("TIMESTAMP"); }
+void CBFRec::GetBLOB(uint16_t, KqBlob &) { Unsupported("BLOB"); }
+void CBFRec::PutBLOB(uint16_t, KqBlob &) { Unsupported("BLOB"); }
+int32_t CBFRec::GetBLOBIndex(uint16_t) { Unsupported("BLOB"); }
+
+void CBFRec::SetRecordData(const void *data)
+{
+    std::memcpy(m_buffer.data(), data, m_buffer.size());
+}
+
+void CBFRec::GetRecordData(void *data) { std::memcpy(data, m_buffer.data(), m_buffer.size()); }

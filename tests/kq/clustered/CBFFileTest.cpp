@@ -1,0 +1,298 @@
+#include "kq/clustered/CBFFile.h"
+#include "kq/clustered/CBFFileType.h"
+#include "kq/clustered/CBFRec.h"
+#include "kq/core/KqFileException.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqFieldType.h"
+
+#include "tests/support/KqMessage.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Records of 10 bytes: a number at 0 and six letters at 4.
+constexpr const char *kStructure = "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\n"
+                                   "[Field1]\r\nFieldName=Id\r\nType=3\r\nLength=4\r\n"
+                                   "ByteOffset=0\r\nNumberOfBits=32\r\n"
+                                   "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=6\r\n"
+                                   "ByteOffset=4\r\nNumberOfBits=48\r\n";
+
+std::string Record(int id, const char *name)
+{
+    std::string bytes(10, '\0');
+    bytes[3] = static_cast<char>(id);
+    std::memcpy(bytes.data() + 4, name, std::min<size_t>(6, std::strlen(name)));
+    return bytes;
+}
+
+class CBFFileTest : public ::testing::Test
+{
+protected:
+    // A data file of a 16-byte header and the records with ids 1..count.
+    std::string MakeFile(int count, const char *structure = kStructure)
+    {
+        dir.Write("data.kqs", structure);
+        std::string bytes = header;
+        for (int i = 1; i <= count; ++i)
+            bytes += Record(i, ("r" + std::to_string(i)).c_str());
+        return dir.Write("data.cbf", bytes);
+    }
+
+    std::unique_ptr<CBFFile> Open(int count)
+    {
+        std::string name = MakeFile(count);
+        return std::make_unique<CBFFile>(name.c_str(), KQIO_READ | KQIO_WRITE, nullptr, nullptr,
+                                         16);
+    }
+
+    std::vector<int> Ids(CBFFile &file)
+    {
+        std::vector<int> ids;
+        for (int32_t i = 1; i <= file.GetNumRecords(); ++i) {
+            file.GotoRecord(i, nullptr);
+            ids.push_back(file.GetCurrentRecord()->GetLong(0));
+        }
+        return ids;
+    }
+
+    std::string DataBytes() { return ReadWholeFile(dir / "data.cbf"); }
+
+    ScratchDir dir{"cbf"};
+    std::string header = std::string("HEADER-16-BYTES!");
+};
+
+TEST_F(CBFFileTest, AddressesRecordsAfterTheHeader)
+{
+    std::unique_ptr<CBFFile> file = Open(5);
+    EXPECT_EQ(DataBytes().size(), 66u);
+    EXPECT_EQ(file->GetNumRecords(), 5);
+    EXPECT_EQ(file->GetRecordLength(), 10);
+    file->GotoRecord(3, nullptr);
+    EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 3);
+    char name[8];
+    file->GetCurrentRecord()->GetAlpha(1, name, sizeof name, true);
+    EXPECT_STREQ(name, "r3");
+    EXPECT_EQ(file->GetCurrentRecordNumber(), 3);
+}
+
+TEST_F(CBFFileTest, ChangesRecordsInPlaceAndKeepsTheHeader)
+{
+    std::unique_ptr<CBFFile> file = Open(3);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    std::unique_ptr<KqFileRecord> old(file->GetNewRecord());
+
+    record->PutLong(0, 9);
+    record->PutAlpha(1, "nine");
+    EXPECT_EQ(file->DataInsert(1, *record), 1);
+    EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 9);
+    EXPECT_EQ(Ids(*file), (std::vector<int>{9, 1, 2, 3}));
+
+    file->DataDelete(3, old.get());
+    EXPECT_EQ(old->GetLong(0), 2);
+    EXPECT_EQ(Ids(*file), (std::vector<int>{9, 1, 3}));
+
+    record->PutLong(0, 7);
+    EXPECT_EQ(file->DataAppend(*record), 4);
+    EXPECT_EQ(file->GetCurrentRecordNumber(), 4);
+    record->PutLong(0, 8);
+    EXPECT_EQ(file->DataModify(2, *record, old.get()), 2);
+    EXPECT_EQ(old->GetLong(0), 1);
+    file->Flush();
+    EXPECT_EQ(Ids(*file), (std::vector<int>{9, 8, 3, 7}));
+    std::string bytes = DataBytes();
+    EXPECT_EQ(bytes.size(), 16u + 40u);
+    EXPECT_EQ(bytes.substr(0, 16), header);
+    EXPECT_EQ(bytes.substr(36, 10), Record(3, "r3"));
+}
+
+TEST_F(CBFFileTest, ReadsTheRecordAskedForAfterAWriteElsewhere)
+{
+    std::unique_ptr<CBFFile> file = Open(5);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    file->GotoRecord(1, nullptr);
+    record->PutLong(0, 50);
+    file->DataModify(5, *record, nullptr);
+    file->GotoRecord(2, nullptr);
+    EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 2);
+}
+
+TEST_F(CBFFileTest, StartsEmptyFilesAtTheHeader)
+{
+    std::unique_ptr<CBFFile> file = Open(0);
+    EXPECT_EQ(file->GetNumRecords(), 0);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    record->PutLong(0, 4);
+    EXPECT_EQ(file->DataInsert(1, *record), 1);
+    EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 4);
+    file->Flush();
+    EXPECT_EQ(DataBytes().substr(16, 4), std::string("\0\0\0\4", 4));
+
+    // A data file shorter than its header holds no record.
+    file.reset();
+    dir.Write("data.cbf", "HEAD");
+    CBFFile shortFile((dir / "data.cbf").c_str(), KQIO_READ, nullptr, nullptr, 16);
+    EXPECT_EQ(shortFile.GetNumRecords(), 0);
+}
+
+TEST_F(CBFFileTest, RefusesPositionsAndRecordsThatDoNotFit)
+{
+    std::unique_ptr<CBFFile> file = Open(3);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    KqVector<CBFBits> noBits;
+    CBFRec longer(file->GetFields(), 12, noBits);
+    struct Case
+    {
+        const char *message;
+        std::function<void()> call;
+    } cases[] = {
+        {"Record 0 is out of range [1..3]", [&] { file->DataDelete(0, nullptr); }},
+        {"Record 4 is out of range [1..3]", [&] { file->DataDelete(4, nullptr); }},
+        {"Record 5 is out of range [1..4]", [&] { file->DataInsert(5, *record); }},
+        {"Record 4 is out of range [1..3]", [&] { file->DataModify(4, *record, nullptr); }},
+        {"Record 4 is out of range [1..3]", [&] { file->GotoRecord(4, nullptr); }},
+        {"Record 0 is out of range [1..3]", [&] { file->GotoRecord(0, nullptr); }},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageOf(c.call), c.message);
+    std::string message = MessageOf([&] { file->DataAppend(longer); });
+    EXPECT_NE(message.find("10-byte layout"), std::string::npos) << message;
+    file->Flush();
+    EXPECT_EQ(file->GetNumRecords(), 3);
+    EXPECT_EQ(DataBytes().size(), 46u);
+    EXPECT_EQ(Ids(*file), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(CBFFileTest, RefusesDamagedStructuresNamingTheFile)
+{
+    const std::string fields =
+        std::string(kStructure).substr(std::string(kStructure).find("[Field1]"));
+    const char *info = "[FileInfo]\r\nNumberOfFields=2\r\n";
+    struct Case
+    {
+        std::string structure;
+        const char *expected;
+    } cases[] = {
+        {std::string(info) + "RecordLength=0\r\n" + fields, "Record length"},
+        {std::string(info) + "RecordLength=8\r\n" + fields, "field 1 lies outside"},
+        {std::string(info) +
+             "RecordLength=10\r\n[Field1]\r\nFieldName=S\r\nType=0\r\nLength=2\r\nByteOffset=0\r\n"
+             "StartingBit=12\r\nNumberOfBits=8\r\n",
+         "field 0 lies outside"},
+        {std::string(info) + "RecordLength=10\r\nNumberOfUserBitFields=2000000000\r\n" + fields,
+         "2000000000 user bit fields"},
+        {std::string(info) +
+             "RecordLength=10\r\nNumberOfUserBitFields=1\r\n[UserBitField0]\r\nStartingBit=81\r\n"
+             "NumberOfBits=1\r\n" +
+             fields,
+         "user bit field 0 lies outside"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.structure);
+        std::string name = MakeFile(1, c.structure.c_str());
+        try {
+            CBFFile file(name.c_str(), KQIO_READ);
+            ADD_FAILURE() << "opened";
+        } catch (const KqFileException &error) {
+            EXPECT_NE(std::string(error.GetMessage()).find(c.expected), std::string::npos)
+                << error.GetMessage();
+            EXPECT_NE(std::string(error.GetFileName()).find("data"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CBFFileTest, EmptiesInPlaceKeepingItsLocks)
+{
+    std::unique_ptr<CBFFile> file = Open(3);
+    file->Lock(KQLOCK_WRITE);
+    file->Empty();
+    EXPECT_EQ(file->GetNumRecords(), 0);
+    EXPECT_EQ(file->GetCurrentRecordNumber(), 0);
+    EXPECT_EQ(file->GetAllRecordsSet().GetNumRecords(), 0);
+    EXPECT_EQ(DataBytes().size(), 0u);
+    CBFFile other((dir / "data.cbf").c_str(), KQIO_READ, nullptr, nullptr, 16);
+    EXPECT_FALSE(other.TryLock(KQLOCK_READ));
+    EXPECT_EQ(other.GetSharedLockCount(), 0);
+    EXPECT_TRUE(file->Unlock(KQLOCK_WRITE));
+    EXPECT_TRUE(other.TryLock(KQLOCK_READ));
+    EXPECT_EQ(other.GetSharedLockCount(), 1);
+}
+
+TEST_F(CBFFileTest, CreatesOnlyOverFreeNames)
+{
+    KqPointerVector<KqField> fields;
+    auto *field = new CBFField;
+    field->SetName("Id", nullptr, nullptr, -1);
+    field->SetAttributes(0, 'N', 4, 0, -1);
+    fields.push_back(field);
+    CBFFile::PackFields(nullptr, fields);
+    CBFFile maker;
+    std::string name = dir / "made.cbf";
+    maker.Create(name.c_str(), fields, 0, false);
+    EXPECT_EQ(ReadWholeFile(dir / "made.cbf"), "");
+    CBFFile made(name.c_str(), KQIO_READ | KQIO_WRITE);
+    EXPECT_EQ(made.GetRecordLength(), 4);
+
+    std::string structure = dir / "made.kqs";
+    EXPECT_EQ(MessageOf([&] { maker.Create(name.c_str(), fields, 0, false); }),
+              "Header file \"" + structure + "\" already exists");
+    // A data file in the way stops Create before it writes a structure.
+    std::string lone = dir / "lone.cbf";
+    WriteWholeFile(lone, "x");
+    EXPECT_EQ(MessageOf([&] { maker.Create(lone.c_str(), fields, 0, false); }),
+              "Data file \"" + lone + "\" already exists");
+    EXPECT_FALSE(std::filesystem::exists(dir / "lone.kqs"));
+}
+
+TEST_F(CBFFileTest, WritesUserBitFieldsOnlyWhenItHasThem)
+{
+    std::unique_ptr<CBFFile> file = Open(1);
+    file->WriteStructure(nullptr, nullptr);
+    std::string text = ReadWholeFile(dir / "data.kqs");
+    EXPECT_EQ(text.find("UserBitField"), std::string::npos);
+
+    std::string withBits =
+        std::string(kStructure) + "[UserBitField0]\r\nStartingBit=54\r\nNumberOfBits=3\r\n";
+    withBits.insert(withBits.find("RecordLength"), "NumberOfUserBitFields=1\r\n");
+    file.reset();
+    std::string name = MakeFile(1, withBits.c_str());
+    CBFFile bits(name.c_str(), KQIO_READ | KQIO_WRITE);
+    KqVector<CBFBits> read;
+    bits.GetUserBitFields(read);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].GetPosition(), 53u);
+    bits.WriteStructure(nullptr, nullptr);
+    KqIniFile ini((dir / "data.kqs").c_str(), true, false, KQIO_READ_SHARED);
+    EXPECT_EQ(ini.GetSection("[FileInfo]")->GetInt("NumberOfUserBitFields", 0), 1);
+    EXPECT_EQ(ini.GetSection("[UserBitField0]")->GetInt("StartingBit", 0), 54);
+    EXPECT_EQ(ini.GetSection("[UserBitField0]")->GetInt("NumberOfBits", 0), 3);
+}
+
+TEST(CBFFileTypeTest, DescribesTheFormat)
+{
+    CBFFileType &type = CBFFileType::GetInstance();
+    EXPECT_STREQ(type.GetDescription(), "Vorn Compressed Binary File");
+    EXPECT_STREQ(type.GetExtension(), ".cbf");
+    EXPECT_TRUE(type.GetPropertyA());
+    EXPECT_TRUE(type.GetPropertyB());
+    KqVector<const KqFieldType *> types;
+    type.GetSupportedFieldTypes(types);
+    ASSERT_EQ(types.size(), 7u);
+    std::unique_ptr<KqFile> file(type.Instantiate());
+    EXPECT_EQ(&file->GetFileType(), &type);
+    EXPECT_EQ(static_cast<CBFFile &>(*file).GetTypeNumber(), 40);
+    std::unique_ptr<KqFileType> clone(type.Clone());
+    EXPECT_STREQ(clone->GetExtension(), ".cbf");
+}
+
+} // namespace

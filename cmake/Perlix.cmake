@@ -45,17 +45,27 @@ function(perlix_library target)
   endif()
 endfunction()
 
-# perlix_test(<target> [SOURCES ...] [DEPS ...] [QT])
+# perlix_test(<target> [SOURCES ...] [DEPS ...] [QT] [SHARDS n])
 # A GoogleTest executable, made of the directory's .cpp files unless SOURCES
-# names them, whose cases are registered in CTest one by one. Window tests
-# run on Qt's offscreen platform so that no display is needed.
+# names them. Window tests run on Qt's offscreen platform so that no display
+# is needed.
+#
+# By default each case is its own CTest test, so that `ctest -R` picks single
+# cases. With PERLIX_TEST_SHARDS set to n, the executable is registered as n
+# CTest tests instead (SHARDS overrides n for one executable), each running
+# every n-th case in one process: the start of a process (and of a
+# QApplication) then no longer costs more than the cases themselves, which
+# matters under the sanitizers.
 function(perlix_test target)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     perlix_glob_sources(ARG_SOURCES)
   endif()
   if(NOT ARG_SOURCES)
     return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${PERLIX_TEST_SHARDS})
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
@@ -68,10 +78,24 @@ function(perlix_test target)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_SHARDS GREATER 0)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(name ${target})
+      if(ARG_SHARDS GREATER 1)
+        set(name ${target}/${shard})
+      endif()
+      add_test(NAME ${name} COMMAND ${target} --gtest_brief=1
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
 
 # perlix_bench(<target> SOURCES ... [DEPS ...] [QT])

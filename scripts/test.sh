@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is needed, then checks the formatting and builds and runs
-# every test: the fuzz targets for a short time, the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the normal build.
-# Exits non-zero when anything fails; the last line is CTest's summary of the
-# normal build.
+# every test: one clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer that runs the fuzz targets for a short time and
+# the tests, then the normal build with its tests (and the benchmarks, built
+# but not run). Exits non-zero when anything fails; it ends with each stage's
+# time, CTest's summary of the normal build and the count of cases run.
 #
-# Each build has its own directory (build/fuzz, build/sanitize, build/release)
-# and is configured with every option given, so that a directory another
-# script configured (scripts/run.sh builds in build/run) never changes what
-# is built here. CTest fails a run that finds no tests.
+# Each build has its own directory (build/sanitize, build/release) and is
+# configured with every option given, so that a directory another script
+# configured (scripts/run.sh builds in build/run) never changes what is built
+# here. CTest fails a run that finds no tests.
 #
 # PERLIX_JOBS sets the number of parallel jobs (default: every core);
+# PERLIX_TEST_SHARDS the CTest tests each test executable is cut into
+# (default 4; 0 makes each case a test of its own);
 # PERLIX_FUZZ_RUNS the inputs each fuzz target tries (default 30000),
 # PERLIX_FUZZ_SECONDS the most time it may take for them (default 20),
 # PERLIX_FUZZ_SEED the seed of its mutations (default 1) and
@@ -27,7 +30,36 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-echo "== Formatting (clang-format, the root .clang-format) =="
+# Each stage's time, printed again together at the end.
+stage_names=()
+stage_seconds=()
+stage_started=$SECONDS
+stage_name=""
+stage() {
+  if [ -n "$stage_name" ]; then
+    stage_names+=("$stage_name")
+    stage_seconds+=($((SECONDS - stage_started)))
+  fi
+  stage_name=$1
+  stage_started=$SECONDS
+  [ -n "$1" ] && echo "== $1 =="
+  return 0
+}
+print_stage_times() {
+  stage ""
+  echo "== Stage times =="
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '%6ds  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+  done
+  printf '%6ds  %s\n' "$SECONDS" "in all"
+}
+
+# Each test executable runs as this many CTest shards: enough to keep the
+# cores busy, few enough that starting processes costs little.
+shards=${PERLIX_TEST_SHARDS:-4}
+
+stage "Formatting (clang-format, the root .clang-format)"
 # The tracked files; outside a git checkout, the sources under the project's
 # directories.
 source_files() {
@@ -43,58 +75,65 @@ if ! report=$(source_files | xargs -0 -r clang-format --dry-run -Werror 2>&1); t
 fi
 echo "Every tracked .cpp and .h file is formatted."
 
-if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null || compgen -G "fuzz/*/*/CMakeLists.txt" >/dev/null; then
-  echo "== Fuzz targets (libFuzzer, AddressSanitizer) =="
-  perlix_configure build/fuzz \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DPERLIX_BUILD_FUZZ=ON -DPERLIX_BUILD_TESTS=OFF -DPERLIX_BUILD_BENCH=OFF \
-    -DPERLIX_SANITIZE=OFF -DPERLIX_BUILD_GUI=ON
-  cmake --build build/fuzz -j "$jobs" --target fuzz_all
-  # Inputs that crash or hang a target are kept under build/fuzz/artifacts;
-  # each run mutates a copy of the seed corpus, never the corpus itself.
-  # The seed is fixed, so a run tries the same inputs each time and a slower
-  # machine tries a prefix of them: the same tree passes or fails alike
-  # everywhere. Longer runs with other seeds are for finding new faults.
-  rm -rf build/fuzz/artifacts build/fuzz/work
-  # Targets whose known fault is still open are built but not run, so that a
-  # finding already on record does not hide new ones.
-  known_open=""
-  for target in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
-    name=$(basename "$target")
-    if [[ " $known_open " == *" $name "* ]]; then
-      echo "-- $name: not run (known open fault)"
-      continue
-    fi
-    corpus="fuzz/corpus/${name#fuzz_}"
-    work="build/fuzz/work/$name"
-    artifacts="build/fuzz/artifacts/$name"
-    mkdir -p "$work" "$artifacts"
-    [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
-    echo "-- $name"
-    log="build/fuzz/work/$name.log"
-    if ! "$target" -seed="${PERLIX_FUZZ_SEED:-1}" -runs="${PERLIX_FUZZ_RUNS:-30000}" \
-      -max_total_time="${PERLIX_FUZZ_SECONDS:-20}" \
-      -timeout="${PERLIX_FUZZ_TIMEOUT:-10}" -print_final_stats=0 \
-      -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1; then
-      cat "$log"
-      echo
-      echo "$name failed; the input is kept in $artifacts:"
-      ls -l "$artifacts"
-      exit 1
-    fi
-    tail -n 2 "$log"
-  done
-fi
-
-echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer =="
+# One clang build serves the fuzz targets and the sanitizer tests: every
+# library is built once with AddressSanitizer, UndefinedBehaviorSanitizer and
+# the fuzzers' coverage, and linked both into the fuzz targets and into the
+# test executables. -O1 keeps the sanitizers' stack traces readable while
+# running the tests several times faster than -O0.
+stage "Build with clang, AddressSanitizer and UndefinedBehaviorSanitizer (fuzz targets and tests)"
 perlix_configure build/sanitize \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DPERLIX_SANITIZE=ON -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=OFF \
-  -DPERLIX_BUILD_FUZZ=OFF -DPERLIX_BUILD_GUI=ON
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPERLIX_SANITIZE=ON -DPERLIX_BUILD_FUZZ=ON -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=OFF \
+  -DPERLIX_BUILD_GUI=ON -DPERLIX_TEST_SHARDS="$shards"
 cmake --build build/sanitize -j "$jobs"
+
+stage "Fuzz targets (libFuzzer), side by side"
+# Inputs that crash or hang a target are kept under build/sanitize/artifacts;
+# each run mutates a copy of the seed corpus, never the corpus itself.
+# The seed is fixed, so a run tries the same inputs each time and a slower
+# machine tries a prefix of them: the same tree passes or fails alike
+# everywhere. Longer runs with other seeds are for finding new faults.
+rm -rf build/sanitize/artifacts build/sanitize/work
+mkdir -p build/sanitize/work
+run_fuzz_target() {
+  local target=$1
+  local name corpus work artifacts log
+  name=$(basename "$target")
+  corpus="fuzz/corpus/${name#fuzz_}"
+  work="build/sanitize/work/$name"
+  artifacts="build/sanitize/artifacts/$name"
+  log="build/sanitize/work/$name.log"
+  mkdir -p "$work" "$artifacts"
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+  if "$target" -seed="${PERLIX_FUZZ_SEED:-1}" -runs="${PERLIX_FUZZ_RUNS:-30000}" \
+    -max_total_time="${PERLIX_FUZZ_SECONDS:-20}" \
+    -timeout="${PERLIX_FUZZ_TIMEOUT:-10}" -print_final_stats=0 \
+    -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1; then
+    echo "-- $name: $(tail -n 1 "$log")"
+  else
+    echo "FAILED $name" >"build/sanitize/work/$name.failed"
+    echo "-- $name: FAILED"
+  fi
+}
+export -f run_fuzz_target
+fuzz_targets=(build/sanitize/fuzz/fuzz_*)
+if [ -x "${fuzz_targets[0]}" ]; then
+  printf '%s\0' "${fuzz_targets[@]}" | xargs -0 -P "$jobs" -I{} bash -c 'run_fuzz_target "$1"' _ {}
+  if compgen -G "build/sanitize/work/*.failed" >/dev/null; then
+    for failed in build/sanitize/work/*.failed; do
+      name=$(basename "$failed" .failed)
+      cat "build/sanitize/work/$name.log"
+      echo
+      echo "$name failed; the input is kept in build/sanitize/artifacts/$name:"
+      ls -l "build/sanitize/artifacts/$name"
+    done
+    exit 1
+  fi
+fi
+
+stage "Tests of the sanitizer build"
 # Only the failures and the summary of this run are shown; the normal build's
 # run below lists every test.
 if ! (cd build/sanitize && ctest --no-tests=error --output-on-failure -j "$jobs" >ctest.log 2>&1); then
@@ -105,12 +144,27 @@ if ! (cd build/sanitize && ctest --no-tests=error --output-on-failure -j "$jobs"
 fi
 tail -n 3 build/sanitize/ctest.log
 
-echo "== Normal build =="
+# The benchmarks are built here only, and run by hand.
+stage "Normal build (tests and benchmarks)"
 perlix_configure build/release \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DPERLIX_SANITIZE=OFF -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=ON \
-  -DPERLIX_BUILD_FUZZ=OFF -DPERLIX_BUILD_GUI=ON
+  -DPERLIX_BUILD_FUZZ=OFF -DPERLIX_BUILD_GUI=ON -DPERLIX_TEST_SHARDS="$shards"
 cmake --build build/release -j "$jobs"
-cd build/release
-ctest --no-tests=error --output-on-failure -j "$jobs"
+
+stage "Tests of the normal build"
+status=0
+(cd build/release && ctest --no-tests=error --output-on-failure -j "$jobs") | tee build/release/ctest.log ||
+  status=$?
+print_stage_times
+# The last lines: CTest's summary of the normal build, then every case its
+# executables ran, counted from their own reports.
+grep -E 'tests passed|tests failed out of' build/release/ctest.log | tail -n 1
+awk '/^\[  PASSED  \] [0-9]+ test/ {p += $4}
+     /^\[  FAILED  \] [0-9]+ test/ {f += $4}
+     /^\[  SKIPPED \] [0-9]+ test/ {s += $4}
+     END {printf "cases: %d passed, %d failed, %d skipped\n", p, f, s}' \
+  build/release/Testing/Temporary/LastTest.log
+exit "$status"

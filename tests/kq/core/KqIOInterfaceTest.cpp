@@ -18,6 +18,15 @@
 #include "kq/core/KqString.h"
 #include "tests/kq/core/IOTestFiles.h"
 
+// gcc names AddressSanitizer builds with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 // Counts the seeks it passes on, so that a 32-bit seek is seen to make one.
@@ -248,7 +257,7 @@ TEST(KqIOInterfaceFiles, OpenFailuresNameTheirReason)
                   "Error in opening file '" + (dir / "f") + "'.  Permission denied.");
         ::chmod((dir / "f").c_str(), 0600);
     }
-#ifndef __SANITIZE_ADDRESS__
+#ifndef ADDRESS_SANITIZED
     // The sanitizers' runtime needs descriptors of its own to check the
     // objects it meets, so this row runs only in the normal build.
     struct rlimit saved;

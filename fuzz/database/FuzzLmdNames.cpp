@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string root = scratch.Dir();
     for (const char *kind : {"p", "u", "s"})
         fs::create_directories(root + kind);
-    scratch.Write("p/protected.des", "[Database1]\r\nName=P\r\nNumberOfCovars=0\r\n"
-                                     "MortalityFile=m.txd\r\n\r\n");
+    scratch.Write("p/protected.des", "[Database1]\r\nName=P\r\nNumberOfCovars=1\r\n"
+                                     "CohortVariable1=Sex\r\nMortalityFile=m.txd\r\n\r\n"
+                                     "[Format=D1_Sex]\r\n1=Male\r\n\r\n");
     scratch.Write("p/m.txd", "protected data\r\n");
     scratch.Write("p/m.kqs", "[FileInfo]\r\n");
     scratch.Write("u/user.des", "[Database1]\r\nName=U\r\nMortalityFile=u1.txd\r\n\r\n");

@@ -188,6 +188,11 @@ void TLMDatabase::DeleteDatabase(bool deleteFiles)
         for (auto it = m_cohortSections.rbegin(); it != m_cohortSections.rend(); ++it)
             RemoveSection(*it);
         RemoveSection(m_dbSection);
+        // The sections are gone: a second deletion (after a file could not
+        // be removed) must not reach them again.
+        m_varSections.assign(m_varSections.size(), nullptr);
+        m_cohortSections.assign(m_cohortSections.size(), nullptr);
+        m_dbSection = nullptr;
         SaveDescriptor();
         for (const KqString &file : files) {
             if (KqIOInterface::Exists(file))

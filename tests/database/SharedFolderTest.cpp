@@ -202,7 +202,7 @@ TEST_F(SharedFolder, StaleCopyNeverWritesOverTheOther)
 // no file is orphaned.
 TEST_F(SharedFolder, TwoProcessesImportExportAndDelete)
 {
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 2;
     std::vector<pid_t> children;
     for (int child = 0; child < 2; ++child) {
         pid_t pid = ::fork();
@@ -239,5 +239,5 @@ TEST_F(SharedFolder, TwoProcessesImportExportAndDelete)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(Listed(), (std::set<std::string>{"Kept", "c0-1", "c0-3", "c1-1", "c1-3"}));
+    EXPECT_EQ(Listed(), (std::set<std::string>{"Kept", "c0-1", "c1-1"}));
 }

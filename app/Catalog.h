@@ -22,6 +22,10 @@ public:
     // False, or a KqException with the reason, when it is not usable.
     virtual bool TestDbDir(int16_t Kind, const AnsiString &Dir) = 0;
     virtual int16_t GetNumDatabases(int16_t Kind) = 0;
+    // Reads the lists again where another copy of the program has changed
+    // their descriptors since; a list shown to the user is made current
+    // first. A stand-in with nothing on disk has nothing to read.
+    virtual void ReloadIfChanged() {}
     virtual void MergePreviousVersions() = 0;
     virtual bool FirstRun() = 0;
     virtual void SetFirstRun(bool Value) = 0;

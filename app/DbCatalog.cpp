@@ -27,6 +27,14 @@ bool DbCatalog::TestDbDir(int16_t Kind, const AnsiString &Dir)
 
 int16_t DbCatalog::GetNumDatabases(int16_t Kind) { return FManager->GetNumDatabases(Kind); }
 
+void DbCatalog::ReloadIfChanged()
+{
+    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+        if (FManager->GetDesFile(Kind) != nullptr)
+            FManager->ReloadIfChanged(Kind);
+    }
+}
+
 void DbCatalog::MergePreviousVersions() { FManager->MergePreviousVersions(); }
 
 // The manager upgrades old descriptors without asking during the first run.

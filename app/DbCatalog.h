@@ -20,6 +20,7 @@ public:
     void SetDbDir(int16_t Kind, const AnsiString &Dir) override;
     bool TestDbDir(int16_t Kind, const AnsiString &Dir) override;
     int16_t GetNumDatabases(int16_t Kind) override;
+    void ReloadIfChanged() override;
     void MergePreviousVersions() override;
     bool FirstRun() override;
     void SetFirstRun(bool Value) override;

@@ -66,6 +66,7 @@ void TdlgExportDatabase::FormShow(TObject *)
 {
     lbDatabases->Clear();
     try {
+        dbCatalog->ReloadIfChanged();
         int16_t Counts[3];
         for (int16_t Kind = 0; Kind < 3; ++Kind) {
             Counts[Kind] = dbCatalog->GetNumDatabases(Kind);

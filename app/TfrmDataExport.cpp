@@ -394,10 +394,7 @@ void TfrmDataExport::OnOkClick()
             FExport.lastIntervalOpen = frmOptions->LastIntervalOpen;
             FExport.ciFlag = frmOptions->CIFlag;
         }
-        FExport.CreateDictionaryFile();
-        if (Sas)
-            FExport.CreateSASFile();
-        FExport.ExportReports();
+        FExport.ExportAll(Sas);
         DataExportFileName = edtFileName->Text();
         SetModalResult(mrOk);
     } catch (KqException &E) {

@@ -135,6 +135,9 @@ void TfrmDatabaseSelect::FillDatabaseList()
     try {
         lbDatabases->Clear();
         for (int16_t Kind = 0; Kind <= 2; ++Kind) {
+            // What another copy of the program saved since is shown too.
+            if (FManager->GetDesFile(Kind) != nullptr)
+                FManager->ReloadIfChanged(Kind);
             const int16_t Count = FManager->GetNumDatabases(Kind);
             for (int16_t Number = 1; Number <= Count; ++Number)
                 lbDatabases->Add(FManager->GetDbName(Kind, Number).GetCString());

@@ -3,6 +3,7 @@
 #include "database/DbMgr.h"
 
 #include "database/DbQuestions.h"
+#include "database/DescriptorLock.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
 #include "database/lmUtils.h"
@@ -11,6 +12,7 @@
 #include "kq/core/KqIniLine.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqStringTokenizer.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <cstring>
 #include <memory>
@@ -24,38 +26,6 @@ constexpr const char *kEndOfDatabase = "END_DATABASE"; // written with its NUL, 
 constexpr int16_t kExportVersion = 53;
 constexpr const char *kVariableJoin = "$^%'<|";
 constexpr const char *kLabelJoin = "{}|+_@?";
-
-// The bytes of a file, to put back when an operation that rewrites it fails.
-std::string ReadBytes(const char *path)
-{
-    std::string bytes;
-    if (path == nullptr || !KqIOInterface::Exists(path))
-        return bytes;
-    KqIO file(path, KQIO_READ);
-    bytes.resize(static_cast<size_t>(file.GetFileSize64()));
-    if (!bytes.empty())
-        file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
-    file.Close();
-    return bytes;
-}
-
-KqString DirectoryOf(const char *path)
-{
-    KqFileName name(path);
-    return KqString(name.GetLocation());
-}
-
-// Writes the bytes beside the file and puts them in its place in one step.
-void ReplaceBytes(const char *path, const std::string &bytes)
-{
-    KqString temporary;
-    KqIOInterface::GetTempFileName(temporary, DirectoryOf(path), "");
-    KqIO file(temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-    if (!bytes.empty())
-        file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Close();
-    KqIOInterface::PutInPlace(path, temporary);
-}
 
 // Removes a database that failed half-way through its making: its files
 // when they can go, its sections in any case.
@@ -74,6 +44,103 @@ void RemoveHalfMade(TLMDatabase *database)
 
 } // namespace
 
+KqString DbMgr::LockPath(int16_t type)
+{
+    DatabaseTypeStruct &kind = Type(type);
+    return kind.descriptor != nullptr ? KqString(kind.descriptor->GetName()) : DescriptorPath(type);
+}
+
+bool DbMgr::ReloadIfChanged(int16_t type)
+{
+    return KqWithCallpath("ReloadIfChanged(short)", kClassName, [&] {
+        DatabaseTypeStruct &kind = Type(type);
+        if (kind.descriptor == nullptr || !kind.descriptor->ChangedOnDisk())
+            return false;
+        Reload(type);
+        return true;
+    });
+}
+
+void DbMgr::Reload(int16_t type)
+{
+    KqWithCallpath("Reload(short)", kClassName, [&] {
+        DatabaseTypeStruct &kind = Type(type);
+        KqPointerVector<TLMDatabase> &list = List(type);
+        KqString current;
+        bool wasCurrent = type == m_currentDbType && m_currentDbNumber >= 1 &&
+                          static_cast<size_t>(m_currentDbNumber) <= list.size();
+        if (wasCurrent)
+            current = list[m_currentDbNumber - 1]->GetDbName();
+        for (TLMDatabase *&database : list) {
+            m_retiredDatabases.emplace_back(database);
+            database = nullptr;
+        }
+        list.Erase();
+        m_retiredDescriptors.emplace_back(kind.descriptor);
+        kind.descriptor = nullptr;
+        EnableGlobalDes(type);
+        if (type == m_currentDbType) {
+            int16_t found = -1;
+            for (size_t i = 0; wasCurrent && i < list.size(); ++i) {
+                if (list[i]->GetDbName() == current)
+                    found = static_cast<int16_t>(i + 1);
+            }
+            if (found > 0) {
+                m_currentDbNumber = found;
+            } else {
+                m_currentDbNumber = -1;
+                m_currentDbType = -1;
+                m_selection.clear();
+            }
+        }
+    });
+}
+
+int16_t DbMgr::Refind(int16_t type, int16_t number)
+{
+    KqPointerVector<TLMDatabase> &list = List(type);
+    if (number < 1 || static_cast<size_t>(number) > list.size())
+        KqThrowVectorIndexError(number - 1, 0, list.size());
+    KqString name = list[number - 1]->GetDbName();
+    if (!ReloadIfChanged(type))
+        return number;
+    for (size_t i = 0; i < List(type).size(); ++i) {
+        if (List(type)[i]->GetDbName() == name)
+            return static_cast<int16_t>(i + 1);
+    }
+    KqGenerateException("The %s database \"%s\" was deleted by another copy of Perlix.", kClassName,
+                        GetDatabaseTypeName(type), name.GetCString());
+}
+
+void DbMgr::InOneSave(int16_t type, const std::function<void()> &change)
+{
+    KqIniFile *descriptor = Type(type).descriptor;
+    bool changed = false;
+    try {
+        {
+            DeferredSaves deferred(descriptor);
+            try {
+                change();
+            } catch (...) {
+                changed = deferred.AnyHeldBack();
+                throw;
+            }
+            changed = deferred.AnyHeldBack();
+        }
+        if (changed && descriptor != nullptr)
+            descriptor->Write(true, 0x301);
+    } catch (KqException &) {
+        // A change refused before it began leaves the list as it is.
+        try {
+            if (changed)
+                Reload(type);
+        } catch (KqException &) {
+            // The change's own error is the one to report.
+        }
+        throw;
+    }
+}
+
 int16_t DbMgr::GetNumDatabases(int16_t type)
 {
     return KqWithCallpath("GetNumDatabases(short)", kClassName,
@@ -83,39 +150,45 @@ int16_t DbMgr::GetNumDatabases(int16_t type)
 TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
 {
     return KqWithCallpath("CreateDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        DescriptorLock lock(LockPath(type));
+        ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
         size_t oldCount = list.size();
         DatabaseTypeStruct &kind = Type(type);
         int16_t number = static_cast<int16_t>(oldCount + 1);
         try {
-            list.push_back(nullptr);
-            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
-                list.back() = new TLMSADatabase(kind, static_cast<int16_t>(oldCount));
-            else
-                list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
-            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
-                CreateSACohort(number, "New Cohort");
-            list.back()->SetDbName(name);
+            {
+                // The descriptor is written once, with the whole database.
+                DeferredSaves deferred(kind.descriptor);
+                list.push_back(nullptr);
+                if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                    list.back() = new TLMSADatabase(kind, static_cast<int16_t>(oldCount));
+                else
+                    list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
+                if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                    GetSADatabase(number)->CreateCohort("New Cohort");
+                list.back()->SetDbName(name);
+            }
+            kind.descriptor->Write(true, 0x301);
             return list.back();
         } catch (KqException &error) {
-            // Nothing of the half-made database may stay behind to come back
-            // as a database of its own at the next reload.
+            // Nothing of the half-made database may stay behind: its files
+            // go, and the list is read again from the descriptor, which
+            // never held it.
             try {
                 if (list.size() > oldCount && list.back() != nullptr) {
+                    DeferredSaves deferred(kind.descriptor);
                     RemoveHalfMade(list.back());
-                } else {
-                    KqString section("Database");
-                    section << number;
-                    if (GetKqIniSection(kind.descriptor, section) != nullptr) {
-                        kind.descriptor->DeleteSection(section);
-                        kind.descriptor->Write(true, 0x301);
-                    }
                 }
             } catch (KqException &) {
                 // The creation's error is the one to report.
             }
             if (list.size() > oldCount)
                 list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
+            try {
+                Reload(type);
+            } catch (KqException &) {
+            }
             KqString prefix;
             prefix.printf("Error creating database \"%s\":\r\n", name.GetCString());
             error.AddToMessage(prefix, true);
@@ -136,14 +209,33 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                 KqGenerateException("The database index must be greater than zero.", kClassName);
             if (type < 0)
                 KqGenerateException("The database type must be non-negative.", kClassName);
+            DescriptorLock lock(LockPath(type));
+            number = Refind(type, number);
             KqPointerVector<TLMDatabase> &list = List(type);
-            if (static_cast<size_t>(number) > list.size())
-                KqThrowVectorIndexError(number - 1, 0, list.size());
-            list[number - 1]->DeleteDatabase(deleteFiles);
-            list.Erase(list.begin() + (number - 1), list.begin() + number);
-            for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
-                list.at(i)->UpdateDatabaseIndex(static_cast<int16_t>(i + 1));
-            Type(type).descriptor->Write(true, 0x301);
+            KqIniFile *descriptor = Type(type).descriptor;
+            KqVector<KqString> files;
+            try {
+                // The database leaves and the later ones take their new
+                // numbers in one save of the descriptor; its files go after.
+                DeferredSaves deferred(descriptor);
+                if (deleteFiles)
+                    files = list[number - 1]->GetDbFiles(-1);
+                list[number - 1]->DeleteDatabase(false);
+                list.Erase(list.begin() + (number - 1), list.begin() + number);
+                for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
+                    list.at(i)->UpdateDatabaseIndex(static_cast<int16_t>(i + 1));
+                descriptor->Write(true, 0x301);
+            } catch (KqException &) {
+                try {
+                    Reload(type);
+                } catch (KqException &) {
+                }
+                throw;
+            }
+            for (const KqString &file : files) {
+                if (KqIOInterface::Exists(file))
+                    KqIOInterface::Delete(file);
+            }
             // The current database keeps pointing at the same database.
             if (type == m_currentDbType) {
                 if (number == m_currentDbNumber) {
@@ -363,15 +455,26 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
 
 void DbMgr::CreateSACohort(int16_t number, const char *name)
 {
-    KqWithCallpath("CreateSACohort(short, char *)", kClassName,
-                   [&] { GetSADatabase(number)->CreateCohort(name); });
+    KqWithCallpath("CreateSACohort(short, char *)", kClassName, [&] {
+        DescriptorLock lock(LockPath(DatabaseTypeStruct::kSensitivityAnalysis));
+        if (number < 1)
+            number = m_currentDbNumber;
+        number = Refind(DatabaseTypeStruct::kSensitivityAnalysis, number);
+        InOneSave(DatabaseTypeStruct::kSensitivityAnalysis,
+                  [&] { GetSADatabase(number)->CreateCohort(name); });
+    });
 }
 
 void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
 {
     KqWithCallpath("DeleteSACohort(short, short, bool)", kClassName, [&] {
         try {
-            GetSADatabase(number)->DeleteCohort(cohort, deleteFiles);
+            DescriptorLock lock(LockPath(DatabaseTypeStruct::kSensitivityAnalysis));
+            if (number < 1)
+                number = m_currentDbNumber;
+            number = Refind(DatabaseTypeStruct::kSensitivityAnalysis, number);
+            InOneSave(DatabaseTypeStruct::kSensitivityAnalysis,
+                      [&] { GetSADatabase(number)->DeleteCohort(cohort, deleteFiles); });
         } catch (KqException &error) {
             error.AddToMessage("Error deleting cohort:\r\n", true);
             throw;
@@ -406,27 +509,14 @@ void DbMgr::ExportDB(const char *path, KqVector<int32_t> indexes)
         }
         // Written beside the target and put in its place at the end, so
         // that a failure leaves any earlier file whole.
-        KqString temporary;
-        KqIOInterface::GetTempFileName(temporary, DirectoryOf(path), "");
-        try {
-            KqIO file(temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        KqWriteBeside(path, [&](KqIO &file) {
             file.Write(kDatabaseFileMagic, sizeof kDatabaseFileMagic);
             file.WriteShort(kExportVersion);
             for (TLMDatabase *database : databases) {
                 database->ExportToFile(file);
                 file.Write(kEndOfDatabase, static_cast<uint32_t>(std::strlen(kEndOfDatabase) + 1));
             }
-            file.Close();
-            KqIOInterface::PutInPlace(path, temporary);
-        } catch (...) {
-            try {
-                if (KqIOInterface::Exists(temporary))
-                    KqIOInterface::Delete(temporary);
-            } catch (KqException &) {
-                // The export's own error is the one to report.
-            }
-            throw;
-        }
+        });
     });
 }
 
@@ -435,11 +525,15 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
     KqWithCallpath("ImportDB(char *, KqIO &, short, KqString)", kClassName, [&] {
         if (type < 0 || type > 2)
             KqGenerateException("Invalid database type specified.", kClassName);
+        DescriptorLock lock(LockPath(type));
+        ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
         DatabaseTypeStruct &kind = Type(type);
         size_t oldCount = list.size();
-        std::string descriptorBytes =
-            ReadBytes(kind.descriptor != nullptr ? kind.descriptor->GetName() : nullptr);
+        // The data files are written first; the descriptor is written once,
+        // with the whole database, after the record's end marker was read.
+        // Until then a failure leaves the file as it was.
+        std::unique_ptr<DeferredSaves> deferred = std::make_unique<DeferredSaves>(kind.descriptor);
         try {
             list.push_back(nullptr);
             int16_t number = static_cast<int16_t>(list.size());
@@ -451,15 +545,20 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
             file.Read(marker, sizeof marker, true);
             if (std::memcmp(marker, kEndOfDatabase, sizeof marker) != 0)
                 KqGenerateException("The supplied lmd file is not properly formatted.", kClassName);
+            deferred.reset();
+            kind.descriptor->Write(true, 0x301);
         } catch (...) {
+            if (deferred == nullptr)
+                deferred = std::make_unique<DeferredSaves>(kind.descriptor);
+            // Only what the import itself made goes: the names a record
+            // brings never lead the clean-up to other files.
             if (list.size() > oldCount && list.back() != nullptr)
-                RemoveHalfMade(list.back());
+                list.back()->UndoImport();
             if (list.size() > oldCount)
                 list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
-            // The descriptor file keeps exactly the bytes it had.
+            deferred.reset();
             try {
-                if (kind.descriptor != nullptr)
-                    ReplaceBytes(kind.descriptor->GetName(), descriptorBytes);
+                Reload(type);
             } catch (KqException &) {
             }
             throw;

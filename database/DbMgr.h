@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DbQuestions;
 class KqIO;
@@ -63,6 +65,13 @@ public:
     static const char *GetDescriptorName(int16_t type);
 
     // ---- The database list and the current database ----
+    // Reads the kind's descriptor again when another copy of the program
+    // has saved it since this manager read or wrote it; the current database
+    // stays current when it is still there (found by its name). Database
+    // objects handed out before stay valid and show what they held. True
+    // when the list was read again. Every change of the list makes it
+    // current first, under the descriptor's lock.
+    bool ReloadIfChanged(int16_t type);
     int16_t GetNumDatabases(int16_t type);
     TLMDatabase *CreateDb(KqString name, int16_t type);
     void DeleteDb(bool deleteFiles, int16_t type, int16_t number);
@@ -119,6 +128,25 @@ protected:
     DbQuestions *m_questions = nullptr;
 
 private:
+    // The objects of lists read again, kept for those who still hold them.
+    std::vector<std::unique_ptr<TLMDatabase>> m_retiredDatabases;
+    std::vector<std::unique_ptr<KqIniFile>> m_retiredDescriptors;
+
+    // Tells the user, once the kind's descriptor is read, when it holds
+    // lines outside every section or databases after a missing number.
+    void ReportDamage(int16_t type);
+    // Reads the kind's list from its descriptor file again.
+    void Reload(int16_t type);
+    // Runs a change of the kind's databases with their saves held back and
+    // writes the descriptor once at the end; a failure reads the list again
+    // from the file, which the change never touched.
+    void InOneSave(int16_t type, const std::function<void()> &change);
+    // The name the kind's descriptor lock is taken by.
+    KqString LockPath(int16_t type);
+    // After the kind's lock is taken: makes the list current and gives the
+    // number that the database numbered number before has now; raises when
+    // another copy of the program has deleted it.
+    int16_t Refind(int16_t type, int16_t number);
     KqPointerVector<TLMDatabase> &List(int16_t type);
     DatabaseTypeStruct &Type(int16_t type);
     KqString DescriptorPath(int16_t type);

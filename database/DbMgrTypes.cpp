@@ -15,6 +15,8 @@
 #include "platform/os/OsPaths.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -79,6 +81,8 @@ DbMgr::DbMgr()
 DbMgr::~DbMgr()
 {
     try {
+        m_retiredDatabases.clear();
+        m_retiredDescriptors.clear();
         for (int16_t type = 2; type >= 0; --type)
             m_databases[type].Erase();
         for (int16_t type = 2; type >= 0; --type) {
@@ -285,6 +289,7 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         DisableGlobalDes(type);
         kind.directory.Set(directory);
         EnableGlobalDes(type);
+        ReportDamage(type);
         if (!DoesDesNeedUpgrading(type))
             return;
 
@@ -323,6 +328,41 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         }
         UpgradeDes(type);
     });
+}
+
+void DbMgr::ReportDamage(int16_t type)
+{
+    KqIniFile *ini = Type(type).descriptor;
+    if (ini == nullptr)
+        return;
+    // The databases are read as [Database1], [Database2] ... up to the first
+    // number missing: a damaged head hides every database after it.
+    int32_t listed = GetNumDatabases(type);
+    int32_t hidden = 0;
+    for (int32_t i = 0; i < ini->GetNumSections(); ++i) {
+        const char *name = ini->GetSectionName(i);
+        if (name == nullptr || !IsDatabaseSectionName(name))
+            continue;
+        int32_t number = std::atoi(name + std::strlen("[Database"));
+        hidden += number > listed + 1 ? 1 : 0;
+    }
+    if (ini->GetStrayLineCount() == 0 && hidden == 0)
+        return;
+    KqString message;
+    message << "The database descriptor file " << ini->GetName() << " is damaged";
+    if (ini->GetStrayLineCount() > 0) {
+        message << ": the line \"" << ShownText(ini->GetFirstStrayLine())
+                << "\" belongs to no section";
+    }
+    message << ".\r\n";
+    if (hidden > 0) {
+        message << "The " << GetDatabaseTypeName(type) << " databases from number "
+                << static_cast<int32_t>(listed + 1) << " on are not shown.";
+    } else {
+        message << "Some of the " << GetDatabaseTypeName(type)
+                << " databases it describes may be incomplete.";
+    }
+    Alert(message, "Database descriptor");
 }
 
 bool DbMgr::DoesDesNeedUpgrading(int16_t type)

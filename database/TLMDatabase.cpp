@@ -3,6 +3,7 @@
 // record in TLMDatabaseExport.cpp.
 #include "database/TLMDatabase.h"
 
+#include "database/DescriptorLock.h"
 #include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
@@ -101,8 +102,18 @@ const char *TLMDatabase::ClassName() const
 
 void TLMDatabase::SaveDescriptor()
 {
-    if (m_descriptor != nullptr)
-        m_descriptor->Write(true, kDescriptorOpenFlags);
+    if (m_descriptor == nullptr || DeferredSaves::HoldBack(m_descriptor))
+        return;
+    // Written over a descriptor another copy of the program has saved since
+    // it was read, the change would take that copy's databases away.
+    DescriptorLock lock(m_descriptor->GetName());
+    if (m_descriptor->ChangedOnDisk()) {
+        KqGenerateException("The database descriptor file %s was changed by another copy of "
+                            "Perlix since it was read, so this change was not saved.  Open the "
+                            "list of databases again and repeat the change.",
+                            "TLMDatabase", m_descriptor->GetName());
+    }
+    m_descriptor->Write(true, kDescriptorOpenFlags);
 }
 
 void TLMDatabase::RemoveSection(KqIniSection *section)
@@ -167,18 +178,26 @@ TLMDatabase *TLMDatabase::Clone() const { return new TLMDatabase(*this); }
 void TLMDatabase::DeleteDatabase(bool deleteFiles)
 {
     KqWithCallpath("DeleteDatabase(bool)", ClassName(), [&] {
-        if (deleteFiles) {
-            for (const KqString &file : GetDbFiles(-1)) {
-                if (KqIOInterface::Exists(file))
-                    KqIOInterface::Delete(file);
-            }
-        }
+        // The descriptor lets the database go before its files do: a failed
+        // save leaves the database whole, a failed removal only a file.
+        KqVector<KqString> files;
+        if (deleteFiles)
+            files = GetDbFiles(-1);
         for (auto it = m_varSections.rbegin(); it != m_varSections.rend(); ++it)
             RemoveSection(*it);
         for (auto it = m_cohortSections.rbegin(); it != m_cohortSections.rend(); ++it)
             RemoveSection(*it);
         RemoveSection(m_dbSection);
+        // The sections are gone: a second deletion (after a file could not
+        // be removed) must not reach them again.
+        m_varSections.assign(m_varSections.size(), nullptr);
+        m_cohortSections.assign(m_cohortSections.size(), nullptr);
+        m_dbSection = nullptr;
         SaveDescriptor();
+        for (const KqString &file : files) {
+            if (KqIOInterface::Exists(file))
+                KqIOInterface::Delete(file);
+        }
     });
 }
 
@@ -193,12 +212,18 @@ KqVector<KqString> TLMDatabase::GetDbFiles(int16_t cohort)
 {
     return KqWithCallpath("GetDbFiles(short)", ClassName(), [&] {
         KqVector<KqString> candidates;
+        // Only a plain name stands for a file of this database: a name that
+        // reaches out of the folder is never listed, so never deleted.
         auto addPaths = [&](int16_t which) {
-            KqString path;
-            GetFilePath(kIncidenceFile, which, path, true);
-            candidates.push_back(path);
-            GetFilePath(kMortalityFile, which, path, true);
-            candidates.push_back(path);
+            for (int16_t kind : {kIncidenceFile, kMortalityFile}) {
+                KqString name;
+                GetFilePath(kind, which, name, false);
+                if (!IsPlainFileName(name))
+                    continue;
+                KqString path(m_directory);
+                path << name;
+                candidates.push_back(path);
+            }
         };
         addPaths(cohort);
         if (cohort == -1) {
@@ -509,6 +534,8 @@ void TLMDatabase::SetCovarName(int16_t number, const char *name)
 void TLMDatabase::SetDbName(const char *name)
 {
     KqWithCallpath("SetDbName(char *)", ClassName(), [&] {
+        if (HasLineBreak(KqString(name)))
+            KqGenerateException("A database name cannot hold a line break.", "TLMDatabase");
         m_dbSection->SetString(kName, name);
         SaveDescriptor();
     });

@@ -127,6 +127,9 @@ public:
     virtual void UpdateDatabaseIndex(int16_t newNumber);
 
     bool GetDbImported();
+    // Takes back what a finished import made: its sections and the files
+    // it wrote, and nothing else.
+    void UndoImport();
     // The descriptor file this database lives in.
     KqIniFile *GetDescriptor() const { return m_descriptor; }
     const KqString &GetDirectory() const { return m_directory; }
@@ -149,6 +152,9 @@ protected:
     void CopyLinesToFile(KqIO &in, const KqString &path);
     // Undoes what a failed import added to the descriptor and the directory.
     void DiscardImport();
+    // A data file name in the folder whose data and structure files are
+    // both free.
+    KqString NewDataFileName();
     // Completes the first mortalityRows rows from the incidence file.
     void ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
                        size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows);

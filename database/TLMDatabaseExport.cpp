@@ -20,11 +20,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 
 constexpr const char *kEnd = "END";
 constexpr const char *kMalformed = "The supplied lmd file is not properly formatted.";
+constexpr const char *kBrokenLine = "The supplied lmd file is not properly formatted: the line "
+                                    "\"%s\" holds a line break.";
+constexpr const char *kForeignFile =
+    "The supplied lmd file names the data file \"%s\", which is not a plain file name in the "
+    "database folder.";
 // The most cohorts a record may declare.
 constexpr int32_t kMaxImportCohorts = 10000;
 
@@ -69,7 +75,26 @@ int32_t LeadingCount(const KqString &line, int32_t maximum)
     return static_cast<int32_t>(value);
 }
 
+// Keys are looked up without regard to letter case.
+bool IsFileKey(const KqString &key)
+{
+    return strcasecmp(key.GetCString(), "IncidenceFile") == 0 ||
+           strcasecmp(key.GetCString(), "MortalityFile") == 0;
+}
+
 } // namespace
+
+KqString TLMDatabase::NewDataFileName()
+{
+    // Neither the data file nor its structure file may be there: a name is
+    // taken only when both are free, so no file of another database is
+    // written over.
+    KqString name = GetUniqueFilename(m_directory, "im", "");
+    name << ".txd";
+    return name;
+}
+
+void TLMDatabase::UndoImport() { DiscardImport(); }
 
 TLMDatabase::TLMDatabase(const DatabaseTypeStruct &type, const char *path, KqIO &file,
                          const char *name, int16_t number)
@@ -213,9 +238,22 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
         KqIniSection *current = m_dbSection;
         int32_t opened = 0;
         for (KqString line = ReadLine(file); line != kEnd; line = ReadLine(file)) {
+            // A line break would start lines of its own in the descriptor:
+            // a made-up key, section or database.
+            if (HasLineBreak(line))
+                KqGenerateException(kBrokenLine, "TLMDatabase", ShownText(line).GetCString());
             if (!line.BeginsWith("[")) {
                 KqString key, value;
                 KqIniSection::SplitLine(line, key, value);
+                // The data files are the import's own, named below; a name
+                // the record brings is never kept, and one that reaches out
+                // of the folder marks the record as crafted.
+                if (IsFileKey(key)) {
+                    if (!value.GetIsEmpty() && !IsPlainFileName(value))
+                        KqGenerateException(kForeignFile, "TLMDatabase",
+                                            ShownText(value).GetCString());
+                    continue;
+                }
                 current->SetString(key, value);
                 continue;
             }
@@ -258,7 +296,7 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
             if (first == kEnd)
                 second = ReadLine(file);
             if (first != kEnd || second != kEnd) {
-                KqString name = GetUniqueFilename(m_directory, "im", ".txd");
+                KqString name = NewDataFileName();
                 KqFileName fileName(name);
                 SetFilePath(kIncidenceFile, fileName.GetCompleteFileName(), cohort);
                 m_importFiles.push_back(name);
@@ -278,7 +316,7 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
                 }
                 kqs.Close();
             }
-            KqString name = GetUniqueFilename(m_directory, "im", ".txd");
+            KqString name = NewDataFileName();
             KqFileName fileName(name);
             SetFilePath(kMortalityFile, fileName.GetCompleteFileName(), cohort);
             CopyLinesToFile(file, name);

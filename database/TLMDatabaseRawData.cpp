@@ -8,6 +8,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqField.h"
+#include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
@@ -111,21 +112,33 @@ RecordWalk ListedRecords(TXDFile &file, const std::vector<int32_t> &numbers)
     };
 }
 
+// The number of a field the data file must have; a file without it is named
+// with the field it lacks.
+uint16_t RequiredField(TXDFile &file, KqFileRecord &record, const char *name)
+{
+    try {
+        return record.GetFieldNumber(name);
+    } catch (KqFieldNotFoundException &) {
+        KqGenerateException("The data file %s has no field \"%s\".", "TLMDatabase",
+                            file.GetFileName(), name);
+    }
+}
+
 // The mortality rows of the walked records, one per record; gives their
 // count. Found is whether there were any and every population is above 0.
 size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *dataFound,
                      KqVector<RawDataStruct> *rows)
 {
     std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    uint16_t age = record->GetFieldNumber("Age");
+    uint16_t age = RequiredField(file, *record, "Age");
     uint16_t first = 0, second = 0, third = 0;
     if (rates) {
-        first = record->GetFieldNumber("All Causes Mortality Rate");
-        second = record->GetFieldNumber("Cancer Mortality Rate");
+        first = RequiredField(file, *record, "All Causes Mortality Rate");
+        second = RequiredField(file, *record, "Cancer Mortality Rate");
     } else {
-        first = record->GetFieldNumber("Cancer Mortality Count");
-        second = record->GetFieldNumber("All Causes Mortality Count");
-        third = record->GetFieldNumber("Mortality Population");
+        first = RequiredField(file, *record, "Cancer Mortality Count");
+        second = RequiredField(file, *record, "All Causes Mortality Count");
+        third = RequiredField(file, *record, "Mortality Population");
     }
     size_t row = 0;
     bool seenAgeZero = false;
@@ -165,13 +178,13 @@ void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mor
                    bool *dataFound, KqVector<RawDataStruct> *rows)
 {
     std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    uint16_t age = record->GetFieldNumber("Age");
+    uint16_t age = RequiredField(file, *record, "Age");
     uint16_t first = 0, second = 0;
     if (rates) {
-        first = record->GetFieldNumber("Cancer Incidence Rate");
+        first = RequiredField(file, *record, "Cancer Incidence Rate");
     } else {
-        first = record->GetFieldNumber("Cancer Incidence Count");
-        second = record->GetFieldNumber("Incidence Population");
+        first = RequiredField(file, *record, "Cancer Incidence Count");
+        second = RequiredField(file, *record, "Incidence Population");
     }
     std::vector<bool> paired(mortalityRows, false);
     for (bool more = walk(*record, true); more; more = walk(*record, false)) {

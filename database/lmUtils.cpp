@@ -61,6 +61,54 @@ KqString GetUniqueFilename(const char *directory, const char *base, const char *
     });
 }
 
+bool IsPlainFileName(const char *name)
+{
+    if (name == nullptr || *name == '\0' || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return false;
+    for (const char *c = name; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool HasLineBreak(const KqString &text)
+{
+    for (int32_t i = 0; i < text.GetLength(); ++i) {
+        char c = text.GetCharAt(i);
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+KqString ShownText(const KqString &text)
+{
+    constexpr int32_t kMostShown = 80;
+    KqString shown;
+    for (int32_t i = 0; i < text.GetLength() && i < kMostShown; ++i) {
+        unsigned char c = static_cast<unsigned char>(text.GetCharAt(i));
+        if (c == '\r') {
+            shown << "\\r";
+        } else if (c == '\n') {
+            shown << "\\n";
+        } else if (c == '\0') {
+            shown << "\\0";
+        } else if (c < 0x20 || c == 0x7F) {
+            KqString code;
+            code.printf("\\x%02X", c);
+            shown << code;
+        } else {
+            char one[2] = {static_cast<char>(c), '\0'};
+            shown << one;
+        }
+    }
+    if (text.GetLength() > kMostShown)
+        shown << "...";
+    return shown;
+}
+
 KqIniSection *GetKqIniSection(KqIniFile *ini, KqString name)
 {
     return KqWithCallpath("GetKqIniSection(KqIniFile *, KqString)", kClassName,

@@ -26,6 +26,17 @@ KqString GetExeDirectory();
 // extension the counter is taken while either stem + ".txd" or stem + ".kqs"
 // exists, and the stem is returned without an extension.
 KqString GetUniqueFilename(const char *directory, const char *base, const char *extension);
+// Whether a data file name stored in a descriptor stands for a file inside
+// its database folder: not empty, no separator of either kind, not "." or
+// "..", no drive and no control character. Only such names are opened for
+// writing or deleted on a database's behalf.
+bool IsPlainFileName(const char *name);
+// Whether a text holds a line break or a NUL, which an ini value cannot
+// carry: written into a descriptor it would start lines of its own.
+bool HasLineBreak(const KqString &text);
+// A text read from a file as a message shows it: control characters as
+// \r, \n, \0 or \x.., and at most 80 characters with "..." after them.
+KqString ShownText(const KqString &text);
 // The first section, in file order, whose bracketed name equals the name
 // exactly (brackets added when missing, letter case counts); null when none
 // or when there is no ini file. Never adds a section.

@@ -8,6 +8,7 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,42 +36,6 @@ std::string Printed(const char *format, double value)
 }
 
 std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
-
-// Writes the text beside the file and renames it into place, so that a
-// failure half-way keeps the old file. A file that cannot be made gains the
-// hint that another program may hold it.
-void WriteBeside(const char *path, const std::function<void(KqIO &)> &write, bool hintOnOpen)
-{
-    KqString temporary;
-    std::unique_ptr<KqIO> file;
-    auto removeTemporary = [&] {
-        try {
-            if (!temporary.GetIsEmpty())
-                KqIOInterface::Delete(temporary);
-        } catch (KqException &) {
-            // The write's own failure is the one to report.
-        }
-    };
-    try {
-        KqFileName name(path);
-        KqIOInterface::GetTempFileName(temporary, name.GetLocation(), "");
-        file = std::make_unique<KqIO>(temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-    } catch (KqException &error) {
-        removeTemporary();
-        if (hintOnOpen)
-            error.AddToMessage(kOpenFailure, false);
-        throw;
-    }
-    try {
-        write(*file);
-        file->Close();
-        KqIOInterface::PutInPlace(path, temporary);
-    } catch (...) {
-        file.reset();
-        removeTemporary();
-        throw;
-    }
-}
 
 void WriteText(KqIO &file, const std::string &text)
 {
@@ -484,32 +449,51 @@ void DataExport::WriteData(const Sink &sink)
     });
 }
 
-void DataExport::ExportReports()
+KqFileToWrite DataExport::DataFile()
 {
-    KqWithCallpath("ExportReports()", kClassName, [&] {
-        WriteBeside(
-            dataFileName,
-            [&](KqIO &file) {
+    return {dataFileName,
+            [this](KqIO &file) {
                 WriteData([&](const std::string &lines) { WriteText(file, lines); });
             },
-            false);
-    });
+            KqString()};
+}
+
+KqFileToWrite DataExport::DictionaryFile()
+{
+    return {dictionaryFileName, [text = GetDictionaryText()](KqIO &file) { WriteText(file, text); },
+            kOpenFailure};
+}
+
+KqFileToWrite DataExport::SASFile()
+{
+    return {sasFileName, [text = GetSASText()](KqIO &file) { WriteText(file, text); },
+            kOpenFailure};
+}
+
+void DataExport::ExportReports()
+{
+    KqWithCallpath("ExportReports()", kClassName,
+                   [&] { KqWriteBeside(dataFileName, DataFile().write); });
 }
 
 void DataExport::CreateDictionaryFile()
 {
-    KqWithCallpath("CreateDictionaryFile()", kClassName, [&] {
-        std::string text = GetDictionaryText();
-        WriteBeside(
-            dictionaryFileName, [&](KqIO &file) { WriteText(file, text); }, true);
-    });
+    KqWithCallpath("CreateDictionaryFile()", kClassName,
+                   [&] { KqWriteAllBeside({DictionaryFile()}); });
 }
 
 void DataExport::CreateSASFile()
 {
-    KqWithCallpath("CreateSASFile()", kClassName, [&] {
-        std::string text = GetSASText();
-        WriteBeside(
-            sasFileName, [&](KqIO &file) { WriteText(file, text); }, true);
+    KqWithCallpath("CreateSASFile()", kClassName, [&] { KqWriteAllBeside({SASFile()}); });
+}
+
+void DataExport::ExportAll(bool withSAS)
+{
+    KqWithCallpath("ExportAll(bool)", kClassName, [&] {
+        std::vector<KqFileToWrite> files{DictionaryFile()};
+        if (withSAS)
+            files.push_back(SASFile());
+        files.push_back(DataFile());
+        KqWriteAllBeside(files);
     });
 }

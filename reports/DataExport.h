@@ -7,6 +7,7 @@
 
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,10 @@ public:
     void ExportReports();
     void CreateDictionaryFile();
     void CreateSASFile();
+    // The dictionary, the SAS program when asked and the data file as one
+    // set: all three are written whole before any replaces its old file, so
+    // that a failure leaves the old set, never new texts beside old data.
+    void ExportAll(bool withSAS);
 
     // The texts themselves. Data lines go to the sink in pieces of at
     // least a few kilobytes, each ending with a whole line.
@@ -80,6 +85,9 @@ public:
     std::string GetSASText();
 
 private:
+    KqFileToWrite DataFile();
+    KqFileToWrite DictionaryFile();
+    KqFileToWrite SASFile();
     void ExportLifeTable(int16_t risk, std::string &out, const Sink &sink);
     void ExportAgeCond(int16_t risk, std::string &out, const Sink &sink);
     void ExportIntermediateResults(int16_t risk, std::string &out, const Sink &sink);

@@ -30,13 +30,12 @@ public:
         std::ifstream in(Dir() + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The files but the descriptors' lock files, which stay once made.
     size_t Count() const
     {
         size_t count = 0;
-        for (const auto &entry : std::filesystem::directory_iterator(m_path)) {
-            (void)entry;
-            ++count;
-        }
+        for (const auto &entry : std::filesystem::directory_iterator(m_path))
+            count += entry.path().extension() != ".lock" ? 1 : 0;
         return count;
     }
 

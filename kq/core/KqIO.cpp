@@ -82,8 +82,8 @@ void KqIO::WriteBack()
         return;
     int64_t written = os::WriteAt(m_handle, m_buffer, static_cast<size_t>(m_fill), m_windowOffset);
     if (written < 0)
-        KqThrowException("Unable to write %lld bytes at offset %lld of file \"%s\"", kClass,
-                         L(m_fill), L(m_windowOffset), m_name.c_str());
+        KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\": ", false,
+                               kClass, L(m_fill), L(m_windowOffset), m_name.c_str());
     if (written != m_fill)
         KqThrowException(
             "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\"", kClass,
@@ -147,7 +147,20 @@ void KqIO::Close()
     KqWithCallpath("Close()", kClass, [&] {
         ReleaseLocks();
         if (m_handle != -1) {
-            WriteBack();
+            // The descriptor goes whatever the write-back says: a file that
+            // could not be written must not stay open behind its caller.
+            try {
+                WriteBack();
+            } catch (...) {
+                os::CloseFile(m_handle);
+                m_handle = -1;
+                m_clean = true;
+                m_name.clear();
+                m_windowOffset = 0;
+                m_position = 0;
+                m_fill = 0;
+                throw;
+            }
             os::CloseFile(m_handle);
         }
         m_handle = -1;

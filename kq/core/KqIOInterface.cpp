@@ -194,6 +194,11 @@ void KqIOInterface::Rename(const char *newName, const char *oldName)
     KqWithCallpath("Rename()", kClass, [&] {
         if (os::RenameFile(newName, oldName))
             return;
+        // Only another file system calls for a copy: any other refusal (a
+        // full disk, a read-only folder) must not write the target in place.
+        if (errno != EXDEV)
+            KqThrowSystemException("Cannot rename \"%s\" to \"%s\": ", false, kClass, oldName,
+                                   newName);
         // Another file system: copy, then remove the old name.
         Copy(newName, oldName, KqGlobalNullProgress);
         Delete(oldName);

@@ -5,15 +5,13 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqString.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <cstring>
 
 namespace {
 
 const char kClass[] = "KqIniFile";
-
-// The temporary file a rewrite goes through is opened read, write, create.
-constexpr int kTemporaryFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 
 bool EqualIgnoringCase(const char *a, const char *b, size_t count)
 {
@@ -63,6 +61,24 @@ bool IsHead(const KqString &line)
 {
     int32_t length = line.GetLength();
     return length > 0 && line.GetCharAt(0) == '[' && line.GetCharAt(length - 1) == ']';
+}
+
+// A file saved by an editor that marks UTF-8 starts with the byte-order
+// mark; the first line is read without it.
+void DropByteOrderMark(KqString &line, nativeint at)
+{
+    if (at == 0 && line.BeginsWith("\xEF\xBB\xBF"))
+        line.Remove(0, 3);
+}
+
+// Reads a line at the stream's position as a head or section line would be
+// read: without the mark and the blanks around it.
+void ReadTrimmedLine(KqIO &io, KqString &line)
+{
+    nativeint at = io.Tell64();
+    io.ReadLine(line);
+    DropByteOrderMark(line, at);
+    line.Deblank();
 }
 
 } // namespace
@@ -222,8 +238,24 @@ void KqIniFile::SetName(const char *name, bool create, int openFlags)
                 KqThrowFileException("\"%s\" does not exist.", kClass, name, name);
             KqIOInterface::Create(m_path);
         }
-        m_io.Open(m_path, openFlags);
+        OpenAndStamp(openFlags);
     });
+}
+
+void KqIniFile::OpenAndStamp(int openFlags)
+{
+    for (;;) {
+        os::FileStamp before = os::PathStamp(m_path);
+        m_io.Open(m_path, openFlags);
+        m_stamp = os::PathStamp(m_path);
+        if (m_stamp.inode == before.inode && m_stamp.device == before.device)
+            return;
+    }
+}
+
+bool KqIniFile::ChangedOnDisk() const
+{
+    return m_path != nullptr && !(os::PathStamp(m_path) == m_stamp);
 }
 
 bool KqIniFile::SeekToNextSection()
@@ -234,10 +266,17 @@ bool KqIniFile::SeekToNextSection()
         KqString line;
         nativeint start = m_io.Tell64();
         while (m_io.ReadLine(line) != 0) {
+            DropByteOrderMark(line, start);
             line.Deblank();
             if (IsHead(line)) {
                 m_io.Seek64Absolute(start);
                 return true;
+            }
+            // A line that is neither blank nor a comment belongs to no
+            // section: the file is damaged there.
+            if (m_countStrays && !line.GetIsEmpty() && line.GetCharAt(0) != ';') {
+                if (m_strays++ == 0)
+                    m_firstStray = line;
             }
             start = m_io.Tell64();
         }
@@ -250,9 +289,16 @@ void KqIniFile::LoadSectionNames(bool loadAll)
     KqWithStdCallpath("LoadSectionNames()", kClass, [&] {
         WholeFileReadLock lock(m_io);
         KqString head;
+        m_strays = 0;
+        m_firstStray.Clear();
+        m_countStrays = true;
+        struct StopCounting
+        {
+            bool &flag;
+            ~StopCounting() { flag = false; }
+        } stop{m_countStrays};
         while (SeekToNextSection()) {
-            m_io.ReadLine(head);
-            head.Deblank();
+            ReadTrimmedLine(m_io, head);
             KqIniSection *section = new KqIniSection(head.GetCString());
             try {
                 if (loadAll)
@@ -274,8 +320,7 @@ void KqIniFile::LoadSection(KqIniSection &section)
         WholeFileReadLock lock(m_io);
         KqString head;
         while (SeekToNextSection()) {
-            m_io.ReadLine(head);
-            head.Deblank();
+            ReadTrimmedLine(m_io, head);
             if (std::strcmp(head.GetCString(), section.GetName()) == 0) {
                 section.LoadSection(m_io);
                 break;
@@ -295,8 +340,7 @@ void KqIniFile::LoadUnLoadedSections()
         // those added in memory, which are loaded already.
         int32_t i = 0;
         while (i < GetNumSections() && SeekToNextSection()) {
-            m_io.ReadLine(head);
-            head.Deblank();
+            ReadTrimmedLine(m_io, head);
             KqIniSection *section = m_sections.at(static_cast<size_t>(i));
             const char *name = section->GetName();
             if (name != nullptr && std::strcmp(head.GetCString(), name) == 0) {
@@ -314,34 +358,15 @@ void KqIniFile::Write(bool loadFirst, int openFlags)
     KqWithCallpath("Write()", kClass, [&] {
         if (m_path == nullptr)
             KqGenerateException("Cannot find section without a file", kClass);
-        // The new text goes to a temporary file beside the old one, which
-        // then takes the old one's place in one step: a failure half-way
-        // leaves the old file whole.
-        KqFileName fileName(m_path);
-        KqString directory(fileName.GetLocation());
-        KqString temporary;
-        KqIOInterface::GetTempFileName(
-            temporary, directory.GetIsEmpty() ? nullptr : directory.GetCString(), "");
-        try {
-            if (loadFirst)
-                LoadUnLoadedSections();
-            m_io.Close();
-            m_io.Open(temporary.GetCString(), kTemporaryFlags);
+        if (loadFirst)
+            LoadUnLoadedSections();
+        // The old file stays open and whole until the new one, written
+        // beside it, takes its name.
+        KqWriteBeside(m_path, [&](KqIO &out) {
             for (KqIniSection *section : m_sections)
-                section->Write(m_io);
-            m_io.Close();
-            KqIOInterface::PutInPlace(m_path, temporary.GetCString());
-        } catch (...) {
-            // The old file is untouched: drop the temporary one and stand
-            // on the old file again. The first error is the one to report.
-            try {
-                m_io.Close();
-                KqIOInterface::Delete(temporary.GetCString());
-                m_io.Open(m_path, openFlags);
-            } catch (...) {
-            }
-            throw;
-        }
-        m_io.Open(m_path, openFlags);
+                section->Write(out);
+        });
+        m_io.Close();
+        OpenAndStamp(openFlags);
     });
 }

@@ -7,6 +7,8 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqPointerVector.h"
+#include "kq/core/KqString.h"
+#include "platform/os/OsFile.h"
 
 #include <cstdint>
 
@@ -60,8 +62,26 @@ public:
     // open flags. Without loadFirst, sections not yet read are lost.
     void Write(bool loadFirst, int openFlags);
 
+    // The lines of the file that belong to no section (neither blank nor
+    // comments, before the first head or after a damaged one), as the
+    // section list was last read, and the first of them.
+    int32_t GetStrayLineCount() const { return m_strays; }
+    const KqString &GetFirstStrayLine() const { return m_firstStray; }
+
+    // True when the file at the name is no longer the one this object read
+    // or wrote last: another writer has saved it since.
+    bool ChangedOnDisk() const;
+
 private:
+    // Opens the file at the name and takes its stamp, again while a writer
+    // replaces it between the two, so that the stamp is the open file's.
+    void OpenAndStamp(int openFlags);
+
     KqIO m_io;
+    os::FileStamp m_stamp;
+    bool m_countStrays = false;
+    int32_t m_strays = 0;
+    KqString m_firstStray;
     char *m_path = nullptr;
     KqPointerVector<KqIniSection> m_sections;
 };

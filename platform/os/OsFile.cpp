@@ -1,5 +1,7 @@
 #include "platform/os/OsFile.h"
 
+#include "platform/os/OsFaults.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +93,8 @@ int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
 
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
 {
+    if (InjectedFault(false))
+        return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) {
         return ::pwrite(fd, at + done, length - done, At(offset, done));
@@ -105,6 +109,8 @@ int64_t ReadFile(int fd, void *buffer, size_t length)
 
 int64_t WriteFile(int fd, const void *buffer, size_t length)
 {
+    if (InjectedFault(false))
+        return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) { return ::write(fd, at + done, length - done); });
 }
@@ -127,6 +133,8 @@ int64_t FileSize(int fd)
 
 bool SetFileSize(int fd, int64_t size)
 {
+    if (InjectedFault(false))
+        return false;
     int result;
     do
         result = ::ftruncate(fd, static_cast<off_t>(size));
@@ -145,7 +153,7 @@ bool ReserveFileSpace(int fd, int64_t offset, int64_t length)
     return result == 0;
 }
 
-bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+bool SyncFile(int fd) { return !InjectedFault(false) && ::fsync(fd) == 0; }
 
 bool PathExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -169,7 +177,21 @@ bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {
-    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+    return !InjectedFault(true) && ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+FileStamp PathStamp(const std::string &path)
+{
+    FileStamp stamp;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return stamp;
+    stamp.device = static_cast<uint64_t>(status.st_dev);
+    stamp.inode = static_cast<uint64_t>(status.st_ino);
+    stamp.size = status.st_size;
+    stamp.modified =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
 }
 
 bool SameFile(const std::string &a, const std::string &b)

@@ -58,6 +58,18 @@ int64_t PathModificationTime(const std::string &path);
 bool RemoveFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);
+// What tells one state of a file from another: which file the name leads
+// to, its size and its last modification. A file saved by writing beside it
+// and renaming is another file; the zero stamp stands for no file.
+struct FileStamp
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified = -1;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp PathStamp(const std::string &path);
 // True when both names lead to one file (same device and inode).
 bool SameFile(const std::string &a, const std::string &b);
 

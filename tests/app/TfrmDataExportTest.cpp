@@ -364,8 +364,11 @@ TEST_F(DataExportWindow, AFailureIsShownAndTheWindowStaysOpen)
     w->btnOk->Press();
     EXPECT_EQ(w->ModalResult(), mrNone);
     ASSERT_EQ(DialogScript::Messages().size(), 1u);
+    // The missing folder is the reason given, not another program.
     const std::string text = DialogScript::Messages()[0].Text;
-    EXPECT_EQ(text.substr(text.size() - 27), "  File may already be open.");
+    EXPECT_NE(text.find("the folder \"" + In("missing/") + "\" does not exist."), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("may already be open"), std::string::npos) << text;
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 

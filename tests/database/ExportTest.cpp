@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 using namespace dbtest;
 
@@ -226,9 +227,12 @@ TEST_F(Export, FailedImportChangesNoFile)
         EXPECT_NE(MessageOf([&] { Import(path, 1, "X"); }), "(nothing raised)") << c.what;
         EXPECT_EQ(manager.GetNumDatabases(1), 1) << c.what;
         EXPECT_EQ(ReadWholeFile(scratch / "u/user.des"), descriptor) << c.what;
+        // The descriptor and its lock file, nothing else.
         size_t files = 0;
-        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path() / "u"))
-            files += entry.path().filename() != "user.des" ? 1 : 0;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path() / "u")) {
+            std::string name = entry.path().filename().string();
+            files += name != "user.des" && name != "user.des.lock" ? 1 : 0;
+        }
         EXPECT_EQ(files, 0u) << c.what;
     }
     EXPECT_EQ(MessageOf([&] {
@@ -241,4 +245,107 @@ TEST_F(Export, FailedImportChangesNoFile)
     EXPECT_EQ(manager.GetNumDatabases(1), 2);
     manager.RefreshGlobalDes(1);
     EXPECT_EQ(manager.GetNumDatabases(1), 2);
+}
+
+namespace {
+
+// Every file under the folder with its bytes, but the descriptors' lock
+// files, which stay once made.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path &root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".lock")
+            files[std::filesystem::relative(entry.path(), root).string()] =
+                ReadWholeFile(entry.path().string());
+    }
+    return files;
+}
+
+} // namespace
+
+// Records whose names and values lie: a crafted export never changes or
+// removes a file that is not its own, at the import or at the clean-up, and
+// never puts a made-up database into the descriptor.
+TEST_F(Export, CraftedImportsTouchNoOtherFile)
+{
+    scratch.Write("u/user.des", Crlf("[Database1]\nName=a\nMortalityFile=u1.txd\n"));
+    scratch.Write("u/u1.txd", "user data\r\n");
+    scratch.Write("u/u1.kqs", "[FileInfo]\r\n");
+    // A structure file whose data file is gone: its name is not free.
+    scratch.Write("u/im000.kqs", "someone's structure\r\n");
+    manager.SetDbDir(1, Dir("u").c_str());
+    const std::string header = kMagic + Short(53) + Counted("P") + Short(0);
+    const std::string noIncidence = Counted({"END", "END", "m", "END", "k=v", "END"});
+    auto record = [&](std::initializer_list<const char *> lines, const std::string &data) {
+        return header + Counted({"0covars", "0cohorts"}) + Counted(lines) + Counted("END") + data +
+               kEndMarker;
+    };
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+        const char *name;
+        // Empty: the import is taken; else the start of its message.
+        const char *refusal;
+    } cases[] = {
+        {"another folder's file as incidence", record({"IncidenceFile=../p/m.txd"}, noIncidence),
+         "X", "The supplied lmd file names the data file \"../p/m.txd\""},
+        {"an absolute mortality file", record({"MortalityFile=/etc/passwd"}, noIncidence), "X",
+         "The supplied lmd file names the data file \"/etc/passwd\""},
+        {"backslashes and any letter case", record({"mortalityfile=..\\p\\m.txd"}, noIncidence),
+         "X", "The supplied lmd file names the data file"},
+        {"a bare \"..\"", record({"IncidenceFile=.."}, noIncidence), "X",
+         "The supplied lmd file names the data file"},
+        {"a value that starts a database of its own",
+         record({"Notes=x\r\n[Database9]\r\nName=made up"}, noIncidence), "X",
+         "The supplied lmd file is not properly formatted: the line \"Notes=x\\r\\n[Database9]"},
+        {"a key with a line feed", record({"A\nB=1"}, noIncidence), "X",
+         "The supplied lmd file is not properly formatted"},
+        {"a name with a line break", record({}, noIncidence), "Y\r\n[Database5]",
+         "A database name cannot hold a line break."},
+        // A plain name of another database's file is not kept: the new
+        // database has no incidence and owns only the files it wrote.
+        {"another database's plain file name", record({"IncidenceFile=u1.txd"}, noIncidence), "Z",
+         ""},
+        {"a plain name and a broken end marker",
+         record({"MortalityFile=u1.txd"}, noIncidence).substr(0, header.size() + 104) +
+             std::string("END_DATABASX\0", 13),
+         "W", "The supplied lmd file is not properly formatted."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = Snapshot(scratch.Path());
+        std::string path = scratch.Write("in.lmd", c.bytes);
+        std::string message = MessageOf([&] { Import(path, 1, c.name); });
+        std::filesystem::remove(path);
+        auto after = Snapshot(scratch.Path());
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
+            EXPECT_TRUE(after == before);
+            EXPECT_EQ(manager.GetNumDatabases(1), 1);
+            continue;
+        }
+        ASSERT_EQ(message, "(nothing raised)");
+        ASSERT_EQ(manager.GetNumDatabases(1), 2);
+        TLMDatabase *db = manager.GetDatabase(1, 2);
+        EXPECT_FALSE(db->GetDbIncludesIncidence());
+        for (const auto &[name, bytes] : before) {
+            if (name != "u/user.des") {
+                EXPECT_EQ(after[name], bytes) << name;
+            }
+        }
+        for (const KqString &file : db->GetDbFiles(-1))
+            EXPECT_EQ(before.count(std::filesystem::relative(S(file), scratch.Path()).string()), 0u)
+                << S(file);
+        // Deleting it with its files takes only what the import wrote.
+        manager.DeleteDb(true, 1, 2);
+        after = Snapshot(scratch.Path());
+        after.erase("u/user.des");
+        auto expected = before;
+        expected.erase("u/user.des");
+        EXPECT_TRUE(after == expected);
+        manager.RefreshGlobalDes(1);
+        EXPECT_EQ(manager.GetNumDatabases(1), 1);
+    }
 }

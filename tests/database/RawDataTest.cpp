@@ -189,6 +189,18 @@ TEST_F(RawData, RatesGiveOtherCauses)
     EXPECT_EQ(rates.rows[0].mortalityPopulation, 0);
 }
 
+// Regression: a data file without a field the database needs gave only the
+// field's name as the whole message.
+TEST_F(RawData, MissingFieldNamesTheFile)
+{
+    WriteDataFile(Dir() + "m.txd", false, false, {{1, 1, 0, 1, 2, 3}});
+    std::string des = kOneVariable;
+    des.insert(des.find("MortalityFile"), "UsesRates=true\n");
+    Open(des);
+    EXPECT_EQ(Fetch(Db(1), Pick(0, 0)).error,
+              "The data file " + Dir() + "m.txd has no field \"All Causes Mortality Rate\".");
+}
+
 // Regression: a code holding a dash or a comma went bare into the
 // statement and selected other records.
 TEST_F(RawData, CodesWithPunctuationSelectExactly)

@@ -5,6 +5,7 @@
 // uneven ages; the writers' refusals and failures; and, on the shipped
 // database, the data file read back against the reports' own values.
 #include "ReportFixtures.h"
+#include "tests/support/FaultSweep.h"
 
 #include "database/lmUtils.h"
 #include "kq/core/KqException.h"
@@ -373,13 +374,19 @@ TEST_F(DataExportFixture, FailuresKeepTheOldFiles)
     database.keyCallsBeforeFailure = -1;
     exporter.dictionaryFileName = (scratch.Path() / "missing" / "export.dic").string().c_str();
     exporter.sasFileName = (scratch.Path() / "missing" / "export.sas").string().c_str();
+    // A missing folder is named as the reason, with no guess at another
+    // program holding the file.
     for (auto write : {&DataExport::CreateDictionaryFile, &DataExport::CreateSASFile}) {
         try {
             (exporter.*write)();
             FAIL() << "a file was made in a missing directory";
         } catch (KqException &error) {
             std::string message = error.GetMessage();
-            EXPECT_EQ(message.substr(message.size() - 27), "  File may already be open.");
+            EXPECT_NE(message.find("the folder \"" + (scratch.Path() / "missing").string() +
+                                   "/\" does not exist."),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("may already be open"), std::string::npos) << message;
         }
     }
     EXPECT_EQ(ReadFile((scratch.Path() / "export.dic").string()), "old export.dic");
@@ -395,6 +402,58 @@ TEST_F(DataExportFixture, FailuresKeepTheOldFiles)
     EXPECT_EQ(std::filesystem::status(data).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
                                                                std::filesystem::perms::group_read);
+}
+
+// The three files go as one set: a data file that fails half-way, or any
+// write, flush or rename the device refuses, leaves the old dictionary, SAS
+// program and data file together, and a run that completes leaves the new
+// three.
+TEST_F(DataExportFixture, FailedExportKeepsTheOldSetWhole)
+{
+    auto scratchInMemory = SweepScratchDir();
+    const std::filesystem::path dir = scratchInMemory->Path();
+    const char *const names[] = {"export.txt", "export.dic", "export.sas"};
+    auto point = [&](DataExport &exporter) {
+        exporter.dataFileName = (dir / names[0]).string().c_str();
+        exporter.dictionaryFileName = (dir / names[1]).string().c_str();
+        exporter.sasFileName = (dir / names[2]).string().c_str();
+    };
+    auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            found[entry.path().filename().string()] = ReadFile(entry.path().string());
+        return found;
+    };
+    auto prepare = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            std::filesystem::remove(entry.path());
+        for (const char *name : names)
+            std::ofstream(dir / name) << "old " << name;
+    };
+    prepare();
+    const auto old = files();
+    DataExport exporter = Make(kExportLifeTable, 3);
+    point(exporter);
+    database.keyCallsBeforeFailure = 5; // the data file fails in the third combination
+    EXPECT_THROW(exporter.ExportAll(true), KqException);
+    EXPECT_TRUE(files() == old);
+    database.keyCallsBeforeFailure = -1;
+
+    exporter.ExportAll(true);
+    const auto fresh = files();
+    ASSERT_EQ(fresh.size(), 3u);
+    EXPECT_NE(fresh.at("export.txt"), old.at("export.txt"));
+    for (bool sticky : {true, false}) {
+        FaultSweepResult result = SweepFaults(
+            ENOSPC, sticky, prepare, [&] { exporter.ExportAll(true); },
+            [&](int64_t n, bool fired, bool threw) {
+                SCOPED_TRACE(n);
+                EXPECT_EQ(fired, threw);
+                EXPECT_TRUE(files() == (threw ? old : fresh));
+            });
+        EXPECT_TRUE(result.completed);
+        EXPECT_GT(result.faulted, 6);
+    }
 }
 
 // ---- The shipped database ----

@@ -1,0 +1,32 @@
+// Saving files so that a failure leaves them whole: each file is written to
+// a temporary file in its own folder, flushed to the device, and only then
+// renamed over its name. A write, flush or rename that fails removes what was
+// written and leaves the old file (or no file, where there was none); the
+// caller gets the error, naming the file it asked for, not the temporary
+// one.
+#pragma once
+
+#include "kq/core/KqString.h"
+
+#include <functional>
+#include <vector>
+
+class KqIO;
+
+// One file to save: its name and what writes its bytes into the open file.
+struct KqFileToWrite
+{
+    KqString path;
+    std::function<void(KqIO &)> write;
+    // Added to the message when the file cannot be made in a folder that
+    // exists.
+    KqString hintWhenNotMade;
+};
+
+// Saves one file.
+void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);
+
+// Saves files that belong together: every one is written whole before any
+// is renamed into place, and a rename that fails puts back the files already
+// replaced, so that the set is old or new, never a mix.
+void KqWriteAllBeside(const std::vector<KqFileToWrite> &files);

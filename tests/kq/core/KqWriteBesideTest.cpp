@@ -1,0 +1,167 @@
+#include "tests/kq/core/IOTestFiles.h"
+#include "tests/support/FaultSweep.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqWriteBeside.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Snapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        files[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    return files;
+}
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// The writer of a file whose bytes span several buffers, so that the fault
+// can come in the middle.
+std::function<void(KqIO &)> Writer(const std::string &bytes)
+{
+    return [bytes](KqIO &out) {
+        for (size_t at = 0; at < bytes.size(); at += 3000)
+            out.Write(bytes.data() + at,
+                      static_cast<uint32_t>(std::min<size_t>(3000, bytes.size() - at)));
+    };
+}
+
+struct FaultKind
+{
+    const char *name;
+    int error;
+    bool sticky;
+};
+
+const FaultKind kFaults[] = {
+    {"full disk", ENOSPC, true}, {"one refused call", ENOSPC, false}, {"read-only", EROFS, false}};
+
+} // namespace
+
+// Each file of a set, at every failing write, flush or rename: the folder
+// holds the old set or the new one, never a mix and never a temporary file,
+// and the caller hears of every failure.
+TEST(KqWriteBeside, EveryFaultLeavesTheOldSetOrTheNew)
+{
+    for (const FaultKind &fault : kFaults) {
+        for (size_t count : {1u, 3u}) {
+            SCOPED_TRACE(std::string(fault.name) + ", files: " + std::to_string(count));
+            auto scratch = SweepScratchDir();
+            ScratchDir &dir = *scratch;
+            std::map<std::string, std::string> before, after;
+            std::vector<KqFileToWrite> files;
+            for (size_t i = 0; i < count; ++i) {
+                std::string name = "f" + std::to_string(i) + ".txt";
+                // The last of three is new: it has no old file.
+                if (count == 1 || i < 2)
+                    before[name] = Pattern(100 + i, 1);
+                after[name] = Pattern(9000 + i, 2);
+                files.push_back({KqString((dir / name).c_str()), Writer(after[name]), KqString()});
+            }
+            auto prepare = [&] {
+                for (const auto &entry : fs::directory_iterator(dir.Path()))
+                    fs::remove(entry.path());
+                for (const auto &[name, bytes] : before)
+                    dir.Write(name, bytes);
+            };
+            size_t descriptors = OpenDescriptors();
+            FaultSweepResult result = SweepFaults(
+                fault.error, fault.sticky, prepare,
+                [&] {
+                    if (count == 1)
+                        KqWriteBeside(files[0].path, files[0].write);
+                    else
+                        KqWriteAllBeside(files);
+                },
+                [&](int64_t n, bool fired, bool threw) {
+                    SCOPED_TRACE(n);
+                    EXPECT_EQ(fired, threw);
+                    auto now = Snapshot(dir.Path());
+                    EXPECT_TRUE(now == (threw ? before : after));
+                    EXPECT_EQ(OpenDescriptors(), descriptors);
+                });
+            EXPECT_TRUE(result.completed);
+            EXPECT_GT(result.faulted, 3);
+        }
+    }
+}
+
+TEST(KqWriteBeside, ErrorsNameTheFileTheCallerGave)
+{
+    ScratchDir dir;
+    std::string missing = dir / "no-such-folder/out.txt";
+    try {
+        KqWriteBeside(missing.c_str(), Writer("x"));
+        FAIL() << "no exception";
+    } catch (KqException &e) {
+        std::string message = e.GetMessage();
+        EXPECT_NE(message.find("Cannot save \"" + missing + "\": the folder \""), std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("may already be open"), std::string::npos);
+    }
+
+    std::string path = dir / "out.txt";
+    os::ArmFault(1, ENOSPC, true);
+    try {
+        KqWriteBeside(path.c_str(), Writer(Pattern(20000, 3)));
+        os::DisarmFault();
+        FAIL() << "no exception";
+    } catch (KqException &e) {
+        os::DisarmFault();
+        std::string message = e.GetMessage();
+        // The target, and the system's reason.
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("space"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(Snapshot(dir.Path()).empty());
+}
+
+// A descriptor save that fails at any call leaves the old file, no
+// temporary file and no descriptor open, and the object can still save.
+TEST(KqWriteBeside, FailedIniSaveLeavesNoTemporaryFileOrHandle)
+{
+    constexpr int kFlags = KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE;
+    auto scratch = SweepScratchDir();
+    ScratchDir &dir = *scratch;
+    std::string path = dir / "user.des";
+    const std::string old = "[A]\r\na=1\r\n\r\n";
+    dir.Write("user.des", old);
+    KqIniFile ini(path.c_str(), true, false, kFlags);
+    ini.GetSection("A")->SetString("a", std::string(20000, 'v').c_str());
+    size_t descriptors = OpenDescriptors();
+    FaultSweepResult result = SweepFaults(
+        ENOSPC, true, [] {}, [&] { ini.Write(true, kFlags); },
+        [&](int64_t n, bool fired, bool threw) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(fired, threw);
+            auto now = Snapshot(dir.Path());
+            EXPECT_EQ(now.size(), 1u);
+            if (threw) {
+                EXPECT_EQ(now["user.des"], old);
+            }
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+        });
+    EXPECT_TRUE(result.completed);
+    EXPECT_GT(result.faulted, 2);
+    KqIniFile again(path.c_str(), true, false, kFlags);
+    EXPECT_EQ(std::string(again.GetSection("A")->GetString("a", "")).size(), 20000u);
+}

@@ -41,6 +41,12 @@ int QtKeyOf(uint16_t Vk, char Char)
         return Qt::Key_End;
     case VK_DELETE:
         return Qt::Key_Delete;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_PRIOR:
+        return Qt::Key_PageUp;
+    case VK_NEXT:
+        return Qt::Key_PageDown;
     default:
         break;
     }
@@ -61,15 +67,30 @@ namespace SimulatedInput {
 
 void Key(TForm *Form, uint16_t VirtualKey, char Char)
 {
+    Key(Form, VirtualKey, TShiftState(), Char);
+}
+
+void Key(TForm *Form, uint16_t VirtualKey, TShiftState Shift, char Char)
+{
+    Qt::KeyboardModifiers Mods = Qt::NoModifier;
+    if (Shift.Contains(ssShift))
+        Mods |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Mods |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Mods |= Qt::AltModifier;
     QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
         Target = Window->focusWidget() ? Window->focusWidget() : Window;
+    // The space bar types a blank, with or without Ctrl.
+    if (VirtualKey == VK_SPACE && Char == '\0')
+        Char = ' ';
     const int QtKey = QtKeyOf(VirtualKey, Char);
     const QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
-    QKeyEvent Press(QEvent::KeyPress, QtKey, Qt::NoModifier, Typed);
+    QKeyEvent Press(QEvent::KeyPress, QtKey, Mods, Typed);
     QApplication::sendEvent(Target, &Press);
-    QKeyEvent Release(QEvent::KeyRelease, QtKey, Qt::NoModifier, Typed);
+    QKeyEvent Release(QEvent::KeyRelease, QtKey, Mods, Typed);
     QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
                             &Release);
 }

@@ -20,6 +20,8 @@ namespace SimulatedInput {
 // Types a key into whatever has the focus in the form's window (the form
 // itself when nothing has). Char is the character the key types, if any.
 void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
+// The same with Shift, Ctrl or Alt held (Ctrl+C, Shift+Down...).
+void Key(TForm *Form, uint16_t VirtualKey, TShiftState Shift, char Char = '\0');
 // Types each character of the text.
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.

@@ -132,6 +132,27 @@ TEST_F(DatabaseSelectTest, ListsEveryDatabaseAndPreviewsTheChosenOne)
     EXPECT_NE(DialogScript::OpenedUrls()[0].find("Selecting_a_Database.htm"), std::string::npos);
 }
 
+TEST_F(DatabaseSelectTest, ThePreviewFollowsTheHighlightMovedWithTheKeys)
+{
+    Show([&](TfrmDatabaseSelect &D) {
+        D.lbDatabases->SetFocus();
+        ASSERT_TRUE(SimulatedInput::HasFocus(D.lbDatabases));
+        struct Step
+        {
+            uint16_t Key;
+            const char *Name;
+        };
+        for (const Step &S : {Step{VK_UP, "Other"}, Step{VK_HOME, "Alpha"}, Step{VK_DOWN, "Broken"},
+                              Step{VK_END, "Test"}}) {
+            SCOPED_TRACE(S.Name);
+            SimulatedInput::Key(&D, S.Key);
+            EXPECT_EQ(D.lbDatabases->Item(D.lbDatabases->ItemIndex()), S.Name);
+            EXPECT_EQ(D.lblDbName->Caption(), S.Name);
+        }
+        D.btnCancel->Press();
+    });
+}
+
 TEST_F(DatabaseSelectTest, OkLoadsTheChosenDatabaseKeepingOrClearingTheSelections)
 {
     struct Case

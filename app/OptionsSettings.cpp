@@ -182,7 +182,8 @@ void OptionsSettings::ReadRegistry(TRegistry &R, const AnsiString &)
             frmMain->SetParamSplitRatio(R.ReadFloat("ParamWRatio"));
         if (R.ValueExists("WinIsMaximized"))
             frmMain->SetMaximized(R.ReadBool("WinIsMaximized"));
-        if (!frmMain->Maximized()) {
+        // A maximised window keeps the place it returns to as well.
+        {
             int32_t L, T, W, H;
             frmMain->GetPlacement(L, T, W, H);
             if (R.ValueExists("WinX"))

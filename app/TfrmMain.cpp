@@ -527,6 +527,7 @@ void TfrmMain::SetResultsLayout(bool Results)
 void TfrmMain::FormResize(TObject *)
 {
     LayoutControls();
+    Report->PlaceNotes();
     // The notes are wrapped to the memo's width.
     if (HaveResults())
         Handle("FormResize()", [&] { Report->SetReportNotesMemo(Report->GetCurrentSlot()); });
@@ -612,10 +613,25 @@ void TfrmMain::splitParametersMoved(TObject *)
 
 // ---- Placement and the settings' controls --------------------------------------------
 
-void TfrmMain::SetMaximized(bool Value) { FMaximized = Value; }
+void TfrmMain::SetMaximized(bool Value)
+{
+    FMaximized = Value;
+    SetWindowState(Value ? wsMaximized : wsNormal);
+}
+
+bool TfrmMain::Maximized() { return WindowState() == wsMaximized; }
 
 void TfrmMain::GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight)
 {
+    // A maximised window keeps the place it returns to.
+    const TRect R = RestoredBounds();
+    if (R.Right > R.Left && R.Bottom > R.Top) {
+        ALeft = R.Left;
+        ATop = R.Top;
+        AWidth = R.Right - R.Left;
+        AHeight = R.Bottom - R.Top;
+        return;
+    }
     ALeft = Left();
     ATop = Top();
     AWidth = Width();
@@ -624,7 +640,26 @@ void TfrmMain::GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int3
 
 void TfrmMain::SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
 {
+    // Where the user left the window, kept on the screen when it shows.
+    SetPosition(poDesigned);
     SetBounds(ALeft, ATop, std::max(AWidth, MinWidth), std::max(AHeight, MinHeight));
+}
+
+double TfrmMain::ParamSplitRatio()
+{
+    // The splitter's place as a share of the room it moves in.
+    const int32_t Inner = pnlParameters->Width() - 2 * gbxParameters->Left();
+    if (FParamSplitRatio == 0 && Inner > 0)
+        return static_cast<double>(splitParameters->Left()) / Inner;
+    return FParamSplitRatio;
+}
+
+void TfrmMain::SetParamSplitRatio(double Value)
+{
+    if (!(Value > 0 && Value < 1))
+        return;
+    FParamSplitRatio = Value;
+    pnlParametersResize();
 }
 
 bool TfrmMain::ShowConfidenceIntervalChecked() { return mitShowConfidenceInterval->Checked(); }

@@ -253,6 +253,7 @@ void ReportArea::tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState
     }
     // The key is handled here: left to the grid it would move the current
     // cell a second time.
+    const bool Home = Key == VK_HOME && !Shift.Contains(ssShift);
     Key = 0;
     if (G->GridStatus() != grNormal)
         G->ResetSelection();
@@ -267,6 +268,10 @@ void ReportArea::tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState
     if (Cols < 1 || Rows < 1)
         return;
     G->SetCurrentCell(CurCol, CurRow);
+    // Home goes to the first cell, which may lie among the fixed ones that
+    // never scroll: the rest of the grid goes back to its start.
+    if (Home)
+        G->SetTopLeft(G->FixedColCount() + 1, G->FixedRowCount() + 1);
     G->SelectCells(Left, Top, Right, Bottom);
     G->Invalidate();
     SelLeft = Left;

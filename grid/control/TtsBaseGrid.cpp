@@ -2183,7 +2183,7 @@ void TtsBaseGrid::WMGetDlgCode(TWMGetDlgCode &Message)
 {
     TCustomGrid_ts::WMGetDlgCode(Message);
     Message.Result |= DLGC_WANTCHARS;
-    if ((FCellEditing || FFocusRectShown) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
+    if ((FCellEditing || FocusRectActive()) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
         Message.Result |= DLGC_WANTTAB;
 }
 

@@ -1936,9 +1936,23 @@ private:
     // the added insertion row away again.
     void InsertRowEdited();
     void TakeBackAddedInsertRow();
-    // The top-left cell that shows the display cell, the view moved as
-    // little as it can.
+    // The top-left cell that shows the display cell wholly, the view moved
+    // as little as it can from From (the top-left cell when not given).
     TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
+    TGridCoord ViewShowing(int32_t ACol, int32_t ARow, TGridCoord From);
+    // The last column (row) from ACol (ARow) on that shows whole; ACol
+    // (ARow) itself when even that one does not.
+    int32_t LastWholeCol(int32_t ACol);
+    int32_t LastWholeRow(int32_t ARow);
+    // A key's move of the current cell with the view it leaves: a fixed
+    // target scrolls its axis back to the start, any other is shown whole.
+    void KeyMoveTo(int32_t ACol, int32_t ARow, TGridCoord From);
+    // Moves the current cell to (ACol, ARow) with the top-left cell View.
+    void MoveCurrentCell(int32_t ACol, int32_t ARow, TGridCoord View);
+    // Left or Right without cells to move between: the view scrolls one
+    // column (Step 1 or -1) into View, the current column Col in step;
+    // false when the view cannot go that way.
+    bool ScrollOneCol(int32_t Step, int32_t &Col, TGridCoord &View);
     // Hands a press (or, with WM_LBUTTONDBLCLK, a double click) at grid
     // point (X, Y) to the in-cell control; false when the control is not
     // showing there.
@@ -1957,6 +1971,7 @@ private:
     void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyPress(TObject *Sender, char &Key);
     void CtrlOnEndKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void CtrlOnEndKeyPress(TObject *Sender, char &Key);
     void CtrlOnMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CtrlOnMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CtrlOnMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);

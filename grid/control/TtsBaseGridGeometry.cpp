@@ -401,6 +401,39 @@ int32_t TtsBaseGrid::LastVisibleRow(int32_t ARow)
     return ARow + std::max(N, 1) - 1;
 }
 
+int32_t TtsBaseGrid::LastWholeCol(int32_t ACol)
+{
+    if (!HandleAllocated())
+        return ACol;
+    // The grid line right of the last column may lie outside the window.
+    int64_t Sum =
+        FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }) - VertLineWidth();
+    int32_t Last = ACol;
+    for (int32_t I = ACol; I < ColCount(); ++I) {
+        Sum += GetColWidths(I);
+        if (Sum > ClientWidth())
+            break;
+        Last = I;
+    }
+    return Last;
+}
+
+int32_t TtsBaseGrid::LastWholeRow(int32_t ARow)
+{
+    if (!HandleAllocated())
+        return ARow;
+    int64_t Sum =
+        FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }) - HorzLineWidth();
+    int32_t Last = ARow;
+    for (int32_t I = ARow; I < RowCount(); ++I) {
+        Sum += GetRowHeights(I);
+        if (Sum > ClientHeight())
+            break;
+        Last = I;
+    }
+    return Last;
+}
+
 int32_t TtsBaseGrid::MaxVisibleCol()
 {
     if (!HandleAllocated())

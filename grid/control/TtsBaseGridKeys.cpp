@@ -2,6 +2,7 @@
 // may take it; the rest move the current cell and page through the grid. The
 // shift state is compared exactly, so Ctrl+Shift+key matches no row here.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
@@ -24,20 +25,38 @@ void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
 {
     if (ACol == FCurDisplayCol && ARow == FCurDisplayRow)
         return;
-    ClearCurrentFocusRect();
-    CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
-    CheckInvalidateCell(0, FCurDisplayRow);
-    FCurDisplayCol = ACol;
-    FCurDisplayRow = ARow;
-    CheckInvalidateCell(ACol, ARow);
-    CheckInvalidateCell(0, ARow);
     // The view follows the current cell when it left the scrolling area.
-    TGridCoord View = ViewShowing(ACol, ARow);
+    MoveCurrentCell(ACol, ARow, ViewShowing(ACol, ARow));
+}
+
+void TtsBaseGrid::MoveCurrentCell(int32_t ACol, int32_t ARow, TGridCoord View)
+{
+    bool Moves = ACol != FCurDisplayCol || ARow != FCurDisplayRow;
+    if (Moves) {
+        ClearCurrentFocusRect();
+        CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
+        CheckInvalidateCell(0, FCurDisplayRow);
+        FCurDisplayCol = ACol;
+        FCurDisplayRow = ARow;
+        CheckInvalidateCell(ACol, ARow);
+        CheckInvalidateCell(0, ARow);
+    }
     if (View.X != LeftCol() || View.Y != TopRow())
         MoveTopLeft(View.X, View.Y);
+    if (!Moves)
+        return;
     CurrentCellMoved();
     DrawCurrentFocusRect();
     CheckRowColChanged();
+}
+
+void TtsBaseGrid::KeyMoveTo(int32_t ACol, int32_t ARow, TGridCoord From)
+{
+    if (ACol >= 1 && ACol < FixedCols())
+        From.X = MinLeftCol();
+    if (ARow >= 1 && ARow < FixedRows())
+        From.Y = MinTopRow();
+    MoveCurrentCell(ACol, ARow, ViewShowing(ACol, ARow, From));
 }
 
 namespace {
@@ -93,12 +112,25 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     }
     if (FMouseStatus != msNormal && FMouseStatus != msButtonDown)
         return;
+    // Enter goes on to the next cell as Tab does, and on the last cell
+    // ends the edit.
+    const bool Enter = Key == VK_RETURN && Shift == NoShift;
     if (EditKeyDown(Key, Shift) || Key == 0)
         return;
+    // Hidden columns and rows are passed over; read-only ones too when the
+    // grid skips them, which a list box never does.
+    const bool Skip = SkipReadOnly() && !GetInDesignMode() && FGridMode != gmListBox;
     auto RowShown = [this](int32_t R) { return IsRowVisible(GetDataRow(R)); };
     auto ColShown = [this](int32_t C) {
         TtsCol *Col = FGridCols->Col(GetDataCol(C));
         return !Col || Col->Visible();
+    };
+    auto RowGoes = [&](int32_t R) {
+        return RowShown(R) && !(Skip && IsRowReadOnly(GetDataRow(R)));
+    };
+    auto ColGoes = [&](int32_t C) {
+        TtsCol *Col = FGridCols->Col(GetDataCol(C));
+        return ColShown(C) && !(Skip && Col && Col->GetReadOnly());
     };
     int32_t LastCol = ColCount() - 1;
     int32_t LastRow = Rows();
@@ -109,42 +141,62 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     int32_t Col = FCurDisplayCol;
     int32_t Row = FCurDisplayRow;
     int32_t Page = std::max(1, GetVisibleRowCount());
-    // Tab goes to the next cell of the row, and on to the next row only
-    // when rows wrap.
-    auto Tab = [&](int32_t Step) {
-        int32_t Next = NextPosition(Col, Step, LastCol, ColShown);
+    // The view the move starts from; a page key moves it by the page.
+    TGridCoord From{LeftCol(), TopRow()};
+    // Next and previous cell; Tab goes on to the next row only when rows
+    // wrap, Left and Right never do.
+    auto CellGoes = [&](int32_t C, int32_t R) {
+        return ColShown(C) && !(Skip && CellIsReadOnly(GetDataCol(C), GetDataRow(R)));
+    };
+    auto InRow = [&](int32_t C, int32_t R, int32_t Step) {
+        for (C += Step; C >= 1 && C <= LastCol; C += Step)
+            if (CellGoes(C, R))
+                return C;
+        return -1;
+    };
+    auto NextCell = [&](int32_t Step, bool Wrap) {
+        int32_t Next = InRow(Col, Row, Step);
         if (Next != -1) {
             Col = Next;
-            return;
+            return true;
         }
-        int32_t NextRow = TabRowWrap ? NextPosition(Row, Step, AppendRow, RowShown) : -1;
-        if (NextRow == -1)
-            return;
-        Row = NextRow;
-        Col = NextPosition(Step > 0 ? 0 : LastCol + 1, Step, LastCol, ColShown);
+        for (int32_t R = Wrap ? NextPosition(Row, Step, AppendRow, RowShown) : -1; R != -1;
+             R = NextPosition(R, Step, AppendRow, RowShown)) {
+            Next = InRow(Step > 0 ? 0 : LastCol + 1, R, Step);
+            if (Next != -1) {
+                Col = Next;
+                Row = R;
+                return true;
+            }
+        }
+        return false;
     };
+    const bool CellMoves =
+        ((FGridMode == gmEdit || FGridMode == gmEditInsert) && FGridStatus == grNormal) ||
+        FocusRectActive();
+    bool Scrolled = false;
     bool Handled = true;
     if (Shift == CtrlOnly) {
         switch (Key) {
         case VK_HOME:
-            Col = NextPosition(0, 1, LastCol, ColShown);
-            Row = NextPosition(0, 1, LastRow, RowShown);
+            Col = NextPosition(0, 1, LastCol, ColGoes);
+            Row = NextPosition(0, 1, LastRow, RowGoes);
             break;
         case VK_END:
-            Col = NextPosition(LastCol + 1, -1, LastCol, ColShown);
-            Row = NextPosition(LastRow + 1, -1, LastRow, RowShown);
+            Col = NextPosition(LastCol + 1, -1, LastCol, ColGoes);
+            Row = NextPosition(LastRow + 1, -1, LastRow, RowGoes);
             break;
         case VK_UP:
-            Row = NextPosition(0, 1, LastRow, RowShown);
+            Row = NextPosition(0, 1, LastRow, RowGoes);
             break;
         case VK_DOWN:
-            Row = NextPosition(LastRow + 1, -1, LastRow, RowShown);
+            Row = NextPosition(LastRow + 1, -1, LastRow, RowGoes);
             break;
         case VK_LEFT:
-            Col = NextPosition(0, 1, LastCol, ColShown);
+            Col = NextPosition(0, 1, LastCol, ColGoes);
             break;
         case VK_RIGHT:
-            Col = NextPosition(LastCol + 1, -1, LastCol, ColShown);
+            Col = NextPosition(LastCol + 1, -1, LastCol, ColGoes);
             break;
         default:
             Handled = false;
@@ -152,35 +204,58 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     } else if (Shift == NoShift) {
         switch (Key) {
         case VK_UP:
-            Row = NextPosition(Row, -1, LastRow, RowShown);
+            Row = NextPosition(Row, -1, LastRow, RowGoes);
             break;
         case VK_DOWN:
-            Row = NextPosition(Row, 1, AppendRow, RowShown);
+            Row = NextPosition(Row, 1, AppendRow, RowGoes);
             break;
         case VK_LEFT:
-            Col = NextPosition(Col, -1, LastCol, ColShown);
-            break;
         case VK_RIGHT:
-            Col = NextPosition(Col, 1, LastCol, ColShown);
+            if (CellMoves)
+                NextCell(Key == VK_RIGHT ? 1 : -1, false);
+            else
+                Scrolled = ScrollOneCol(Key == VK_RIGHT ? 1 : -1, Col, From);
             break;
-        case VK_PRIOR:
-            Row = std::max(NextPosition(0, 1, LastRow, RowShown), Row - Page);
-            if (!RowShown(Row))
-                Row = NextPosition(Row, 1, LastRow, RowShown);
+        case VK_PRIOR: {
+            int32_t First = NextPosition(0, 1, LastRow, RowGoes);
+            Row = std::max(First, Row - Page);
+            if (!RowGoes(Row))
+                Row = NextPosition(Row, 1, LastRow, RowGoes);
+            From.Y = std::max(FixedRows(), From.Y - std::max(Page, FCurDisplayRow - Row));
             break;
-        case VK_NEXT:
-            Row = std::min(NextPosition(LastRow + 1, -1, LastRow, RowShown), Row + Page);
-            if (!RowShown(Row))
-                Row = NextPosition(Row, -1, LastRow, RowShown);
+        }
+        case VK_NEXT: {
+            int32_t Last = NextPosition(LastRow + 1, -1, LastRow, RowGoes);
+            // From a fixed row a page down lands one page below the fixed
+            // area.
+            bool Fixed = Row < FixedRows();
+            Row = std::min(Last, Fixed ? FixedRows() + Page : Row + Page);
+            if (!RowGoes(Row))
+                Row = NextPosition(Row, -1, LastRow, RowGoes);
+            // The view moves by as much, the last page staying full.
+            if (Row != -1)
+                From.Y =
+                    std::max(FixedRows(), std::min(GetMaxTopRow(),
+                                                   From.Y + (Fixed ? Page : Row - FCurDisplayRow)));
             break;
+        }
         case VK_TAB:
-            Tab(1);
+            // Without cells to move between Tab is the dialog's.
+            Handled = CellMoves;
+            if (CellMoves && !NextCell(1, TabRowWrap) && Enter && CheckEndEdit(-1, -1, true)) {
+                // Enter on the last cell ends the edit and leaves its text
+                // selected.
+                InvalidateRow(FCurDisplayRow);
+                CurrentCell()->SelectAll();
+            }
             break;
         default:
             Handled = false;
         }
     } else if (Shift == ShiftOnly && Key == VK_TAB) {
-        Tab(-1);
+        Handled = CellMoves;
+        if (CellMoves)
+            NextCell(-1, TabRowWrap);
     } else {
         Handled = false;
     }
@@ -194,12 +269,50 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             InvertSelectedRows(1, RowCount() - 1, false);
             DeleteAllRowSelection();
             AddRowSelection(Row, Row);
-            SetCurrentCell(Col, Row);
+            KeyMoveTo(Col, Row, From);
             InvalidateRow(Row);
+        } else if (Scrolled) {
+            // The view went one column on; the current column need not
+            // show whole.
+            MoveCurrentCell(Col, Row, From);
         } else {
-            SetCurrentCell(Col, Row);
+            KeyMoveTo(Col, Row, From);
         }
+    } else if (From.X != LeftCol() || From.Y != TopRow()) {
+        MoveTopLeft(From.X, From.Y);
     }
     CheckRowSelection(false);
     ReportSelections(true);
+}
+
+bool TtsBaseGrid::ScrollOneCol(int32_t Step, int32_t &Col, TGridCoord &View)
+{
+    // Without cells to move between (a list box, a selection) Left and
+    // Right scroll the view a column, the current column kept in step.
+    auto Shown = [this](int32_t C) {
+        TtsCol *Column = FGridCols->Col(GetDataCol(C));
+        return !Column || Column->Visible();
+    };
+    int32_t LastCol = ColCount() - 1;
+    if (Step > 0) {
+        if (LeftCol() >= GetMaxLeftCol())
+            return false;
+        int32_t Left = NextPosition(LeftCol(), 1, LastCol, Shown);
+        if (Left == -1)
+            return false;
+        View.X = Left;
+        int32_t Next = NextPosition(Col, 1, LastCol, Shown);
+        Col = std::max(Next == -1 ? Col : Next, Left);
+        return true;
+    }
+    if (LeftCol() <= MinLeftCol())
+        return false;
+    int32_t Left = NextPosition(LeftCol(), -1, LastCol, Shown);
+    if (Left < FixedCols())
+        return false;
+    View.X = Left;
+    int32_t Prev = NextPosition(Col, -1, LastCol, Shown);
+    if (Prev != -1)
+        Col = Prev;
+    return true;
 }

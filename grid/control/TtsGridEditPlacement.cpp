@@ -61,6 +61,7 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
     C->OnEndKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
         CtrlOnEndKeyDown(S, Key, Shift);
     };
+    C->OnEndKeyPress = [this](TObject *S, char &Key) { CtrlOnEndKeyPress(S, Key); };
     C->OnMouseDown = [this](TObject *S, TMouseButton B, TShiftState Shift, int X, int Y) {
         CtrlOnMouseDown(S, B, Shift, X, Y);
     };
@@ -515,6 +516,14 @@ void TtsBaseGrid::CtrlOnKeyPress(TObject *, char &Key)
 void TtsBaseGrid::CtrlOnEndKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
 {
     ProcessKeyDown(Key, Shift);
+}
+
+void TtsBaseGrid::CtrlOnEndKeyPress(TObject *, char &Key)
+{
+    // A character the control did not take searches a list that takes no
+    // free text.
+    if (static_cast<unsigned char>(Key) >= ' ')
+        ProcessKeyDropDownList(Key);
 }
 
 namespace {

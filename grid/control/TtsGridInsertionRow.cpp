@@ -96,20 +96,27 @@ bool TtsBaseGrid::EscapeInsertRow()
 
 TGridCoord TtsBaseGrid::ViewShowing(int32_t ACol, int32_t ARow)
 {
-    int32_t Left = LeftCol();
-    int32_t Top = TopRow();
+    return ViewShowing(ACol, ARow, TGridCoord{LeftCol(), TopRow()});
+}
+
+TGridCoord TtsBaseGrid::ViewShowing(int32_t ACol, int32_t ARow, TGridCoord From)
+{
+    int32_t Left = From.X;
+    int32_t Top = From.Y;
+    // A partly shown column or row is not in view: the view moves on until
+    // the cell shows whole.
     if (ACol >= FixedCols()) {
         if (ACol < Left)
             Left = ACol;
         else
-            while (Left < ACol && ACol > LastVisibleCol(Left))
+            while (Left < ACol && ACol > LastWholeCol(Left))
                 ++Left;
     }
     if (ARow >= FixedRows()) {
         if (ARow < Top)
             Top = ARow;
         else
-            while (Top < ARow && ARow > LastVisibleRow(Top))
+            while (Top < ARow && ARow > LastWholeRow(Top))
                 ++Top;
     }
     return TGridCoord{Left, Top};

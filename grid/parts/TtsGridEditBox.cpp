@@ -874,8 +874,14 @@ int32_t TtsGridEditBox::GetPointCaretPos(TPoint P, bool &AtNextLine)
 void TtsGridEditBox::KeyDown(uint16_t &Key, TShiftState Shift)
 {
     TtsGridControl::KeyDown(Key, Shift);
-    if (Key == 0 || (!KeyEdit && !MouseSelect))
+    if (Key == 0)
         return;
+    if (!KeyEdit && !MouseSelect) {
+        // A box that takes no keys (a list's cell) hands them all on.
+        if (OnEndKeyDown)
+            OnEndKeyDown(this, Key, Shift);
+        return;
+    }
     const TShiftState None{};
     const TShiftState ShiftOnly(ssShift);
     const TShiftState CtrlOnly(ssCtrl);
@@ -885,6 +891,9 @@ void TtsGridEditBox::KeyDown(uint16_t &Key, TShiftState Shift)
     bool Undone = false;
     bool Consumed = false;
     bool Repeat = FKeyRepeat;
+    // A modifier held down is no key repeating: Ctrl+Left at the start of
+    // the text still passes to the grid.
+    const bool Modifier = Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU;
     if (Shift == None) {
         switch (Key) {
         case VK_BACK:
@@ -1036,7 +1045,8 @@ void TtsGridEditBox::KeyDown(uint16_t &Key, TShiftState Shift)
     }
     if (Consumed)
         Key = 0;
-    FKeyRepeat = true;
+    if (!Modifier)
+        FKeyRepeat = true;
     if (Key != 0 && OnEndKeyDown)
         OnEndKeyDown(this, Key, Shift);
     bool Changed = FEditedByKey && !Undone;
@@ -1097,8 +1107,10 @@ void TtsGridEditBox::KeyPress(char &Key)
                 FPendingBytes = AnsiString(1, Key);
                 Key = 0;
             } else if (!IsTrailByte(B)) {
+                // A character the box does not take goes on to the grid.
                 Inserted = AddCharToText(AnsiString(1, Key));
-                Key = 0;
+                if (Inserted)
+                    Key = 0;
             } else {
                 Key = 0;
             }

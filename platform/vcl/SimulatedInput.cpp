@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
+#include <iterator>
 
 namespace {
 
@@ -41,12 +42,20 @@ int QtKeyOf(uint16_t Vk, char Char)
         return Qt::Key_End;
     case VK_DELETE:
         return Qt::Key_Delete;
-    case VK_SPACE:
-        return Qt::Key_Space;
+    case VK_INSERT:
+        return Qt::Key_Insert;
     case VK_PRIOR:
         return Qt::Key_PageUp;
     case VK_NEXT:
         return Qt::Key_PageDown;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_SHIFT:
+        return Qt::Key_Shift;
+    case VK_CONTROL:
+        return Qt::Key_Control;
+    case VK_MENU:
+        return Qt::Key_Alt;
     default:
         break;
     }
@@ -65,34 +74,65 @@ int QtKeyOf(uint16_t Vk, char Char)
 
 namespace SimulatedInput {
 
-void Key(TForm *Form, uint16_t VirtualKey, char Char)
-{
-    Key(Form, VirtualKey, TShiftState(), Char);
-}
+void Key(TForm *Form, uint16_t VirtualKey, char Char) { KeyWith(Form, {}, VirtualKey, Char); }
 
-void Key(TForm *Form, uint16_t VirtualKey, TShiftState Shift, char Char)
+namespace {
+
+// The window that takes a key of the form now: the focused one, else the
+// form's own.
+QWidget *KeyTarget(TForm *Form)
 {
-    Qt::KeyboardModifiers Mods = Qt::NoModifier;
-    if (Shift.Contains(ssShift))
-        Mods |= Qt::ShiftModifier;
-    if (Shift.Contains(ssCtrl))
-        Mods |= Qt::ControlModifier;
-    if (Shift.Contains(ssAlt))
-        Mods |= Qt::AltModifier;
     QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
         Target = Window->focusWidget() ? Window->focusWidget() : Window;
+    return Target;
+}
+
+void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
+             const QString &Typed)
+{
+    QKeyEvent E(Type, QtKey, Mods, Typed);
+    QApplication::sendEvent(KeyTarget(Form), &E);
+}
+
+} // namespace
+
+void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
+{
+    struct Modifier
+    {
+        TShiftStateMember Member;
+        Qt::KeyboardModifier Flag;
+        int QtKey;
+    };
+    const Modifier Modifiers[] = {{ssShift, Qt::ShiftModifier, Qt::Key_Shift},
+                                  {ssCtrl, Qt::ControlModifier, Qt::Key_Control},
+                                  {ssAlt, Qt::AltModifier, Qt::Key_Alt}};
+    // A modifier's own press carries the modifiers held before it, its
+    // release those held until then, as the window system reports them.
+    Qt::KeyboardModifiers Held = Qt::NoModifier;
+    for (const Modifier &M : Modifiers)
+        if (Shift.Contains(M.Member)) {
+            SendKey(Form, QEvent::KeyPress, M.QtKey, Held, QString());
+            Held |= M.Flag;
+        }
+    int QtKey = QtKeyOf(VirtualKey, Char);
+    if (QtKey == Qt::Key_Tab && Shift.Contains(ssShift))
+        QtKey = Qt::Key_Backtab;
     // The space bar types a blank, with or without Ctrl.
     if (VirtualKey == VK_SPACE && Char == '\0')
         Char = ' ';
-    const int QtKey = QtKeyOf(VirtualKey, Char);
-    const QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
-    QKeyEvent Press(QEvent::KeyPress, QtKey, Mods, Typed);
-    QApplication::sendEvent(Target, &Press);
-    QKeyEvent Release(QEvent::KeyRelease, QtKey, Mods, Typed);
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
-                            &Release);
+    QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
+    if (Shift.Contains(ssCtrl) && VirtualKey >= 'A' && VirtualKey <= 'Z')
+        Typed = QString(QChar(VirtualKey - 'A' + 1));
+    SendKey(Form, QEvent::KeyPress, QtKey, Held, Typed);
+    SendKey(Form, QEvent::KeyRelease, QtKey, Held, Typed);
+    for (auto M = std::rbegin(Modifiers); M != std::rend(Modifiers); ++M)
+        if (Shift.Contains(M->Member)) {
+            SendKey(Form, QEvent::KeyRelease, M->QtKey, Held, QString());
+            Held &= ~M->Flag;
+        }
 }
 
 void Text(TForm *Form, const AnsiString &Chars)

@@ -20,8 +20,11 @@ namespace SimulatedInput {
 // Types a key into whatever has the focus in the form's window (the form
 // itself when nothing has). Char is the character the key types, if any.
 void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
-// The same with Shift, Ctrl or Alt held (Ctrl+C, Shift+Down...).
-void Key(TForm *Form, uint16_t VirtualKey, TShiftState Shift, char Char = '\0');
+// Types a key with the modifier keys of Shift (ssShift, ssCtrl, ssAlt) held:
+// each modifier is pressed before the key and released after it, and the
+// key carries them as a keyboard gives them (Shift+Tab as a back tab, a
+// letter with Ctrl as its control character).
+void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
 // Types each character of the text.
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.

@@ -80,10 +80,10 @@ TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)
     fs::create_directories(Elsewhere);
 
     DialogScript::QueueFileName((Elsewhere / "first.lm").string());
-    SimulatedInput::Key(Main.get(), 'S', TShiftState(ssCtrl));
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'S');
     ASSERT_TRUE(fs::exists(Elsewhere / "first.lm"));
     DialogScript::QueueFileName("");
-    SimulatedInput::Key(Main.get(), 'O', TShiftState(ssCtrl));
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'O');
 
     const std::vector<TShownFileDialog> &Shown = DialogScript::FileDialogs();
     ASSERT_EQ(Shown.size(), 2u);

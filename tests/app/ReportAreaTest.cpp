@@ -12,6 +12,7 @@
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/KeyStates.h"
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
@@ -514,11 +515,16 @@ void Press(TtsGrid *Grid, int32_t Col, int32_t Row, bool Shift = false, bool Rig
     KeyStates::Reset();
 }
 
+// A key typed into the grid, as the user types it once the grid has the
+// focus.
 void Key(TtsGrid *Grid, uint16_t VirtualKey, bool Shift = false)
 {
-    KeyStates::SetDown(VK_SHIFT, Shift);
-    Grid->Perform(WM_KEYDOWN, VirtualKey, 0);
-    KeyStates::Reset();
+    TWinControl *Top = Grid;
+    while (Top->Parent())
+        Top = Top->Parent();
+    Grid->SetFocus();
+    SimulatedInput::KeyWith(static_cast<TForm *>(Top), Shift ? TShiftState(ssShift) : TShiftState(),
+                            VirtualKey);
 }
 
 TEST_F(ShippedArea, CrossCohortSortsByTheClickedHeading)
@@ -719,6 +725,57 @@ TEST_F(ShippedArea, CopiesATwoByTwoRectangleExactly)
     Press(G, 3, 4, true);
     A.actCopyExecute(nullptr);
     EXPECT_EQ(Clipboard()->AsText(), "a\tb\nc\t");
+}
+
+// Keys typed into the report grid leave the current cell wholly shown in a
+// window that is not a whole number of rows high.
+TEST_F(ShippedArea, KeysLeaveTheCurrentCellWhollyShown)
+{
+    ReportArea &A = Area();
+    A.SelectReportTab(ReportArea::tabRawData);
+    TtsGrid *G = Grid();
+    ASSERT_GE(G->Rows(), 20);
+    // Six whole rows under the fixed ones and half of the next.
+    int32_t Fixed = 0;
+    for (int32_t R = 0; R < G->FixedRowCount() + 1; ++R)
+        Fixed += G->GetRowHeights(R);
+    const int32_t RowH = G->GetRowHeights(G->FixedRowCount() + 1);
+    G->SetBounds(G->Left(), G->Top(), G->Width(),
+                 G->Height() - G->ClientHeight() + Fixed + 6 * RowH + RowH / 2);
+    G->SetFocus();
+    SimulatedInput::Settle();
+    auto WhollyShown = [&] {
+        TRect R = G->CalcCellRect(G->CurDisplayCol(), G->CurDisplayRow());
+        return R.Right > R.Left &&
+               R.Bottom - R.Top >= G->GetRowHeights(G->CurDisplayRow()) - G->HorzLineWidth() &&
+               R.Right - R.Left >= G->GetColWidths(G->CurDisplayCol()) - G->VertLineWidth();
+    };
+    Press(G, 2, 3);
+    SimulatedInput::KeyWith(&Window->Form, ssCtrl, VK_END);
+    EXPECT_EQ(G->CurDisplayRow(), G->Rows());
+    EXPECT_EQ(G->CurDisplayCol(), G->Cols());
+    EXPECT_TRUE(WhollyShown());
+    G->Update();
+    Screenshot(G, "report_grid_ctrl_end");
+
+    SimulatedInput::KeyWith(&Window->Form, ssCtrl, VK_HOME);
+    EXPECT_EQ(G->CurDisplayRow(), 1);
+    EXPECT_EQ(G->TopRow(), G->FixedRowCount() + 1);
+    for (int Page = 1; Page <= 3; ++Page) {
+        const int32_t Before = G->CurDisplayRow();
+        SimulatedInput::Key(&Window->Form, VK_NEXT);
+        SCOPED_TRACE("page " + std::to_string(Page));
+        EXPECT_GT(G->CurDisplayRow(), std::min(Before, G->Rows() - 1));
+        EXPECT_TRUE(WhollyShown());
+        if (Page == 1) {
+            G->Update();
+            Screenshot(G, "report_grid_page_down");
+        }
+    }
+    for (uint16_t Key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT}) {
+        SimulatedInput::Key(&Window->Form, Key);
+        EXPECT_TRUE(WhollyShown()) << Key;
+    }
 }
 
 TEST_F(ShippedArea, ScreenshotsOfEveryTab)

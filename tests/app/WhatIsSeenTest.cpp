@@ -102,7 +102,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     };
     for (const Step &S : Steps) {
         SCOPED_TRACE(S.What);
-        SimulatedInput::Key(Main.get(), S.Key, S.Shift);
+        SimulatedInput::KeyWith(Main.get(), S.Shift, S.Key);
         EXPECT_EQ(Main->lvVariables->Item(0)->SubItems.at(0), S.Text);
         EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), S.Count);
     }
@@ -132,8 +132,8 @@ TEST_F(WhatIsSeenTest, CtrlCAndCtrlAWorkInTheReportGrid)
     Grid->SetFocus();
     ASSERT_TRUE(SimulatedInput::HasFocus(Grid));
     Clipboard()->SetAsText("");
-    SimulatedInput::Key(Main.get(), 'A', TShiftState(ssCtrl));
-    SimulatedInput::Key(Main.get(), 'C', TShiftState(ssCtrl));
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'A');
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'C');
     const std::string Copied = Clipboard()->AsText();
     EXPECT_EQ(Count(Copied, "\n") + 1, static_cast<size_t>(Grid->Rows()));
     EXPECT_EQ(Count(Copied.substr(0, Copied.find('\n')), "\t") + 1,

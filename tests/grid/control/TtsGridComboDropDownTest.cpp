@@ -89,9 +89,10 @@ public:
     TtsComboGrid *List() { return Grid->GetCombo()->GetGrid(); }
     bool Shown() { return Grid->HasCombo() && Grid->ComboVisible(); }
 
+    // A key typed into whatever has the focus in the form.
     void Key(uint16_t Vk, bool Alt = false)
     {
-        Grid->Perform(WM_KEYDOWN, Vk, Alt ? KF_ALTDOWN_DATA : 0);
+        SimulatedInput::KeyWith(&Form, Alt ? TShiftState(ssAlt) : TShiftState(), Vk);
         SimulatedInput::Settle();
     }
     // A press on the combo button of the current cell (display column 1).
@@ -505,10 +506,7 @@ TEST_F(ComboCycle, KeysWhileTheListIsOpenMoveItsRowOrCloseIt)
         ASSERT_TRUE(Shown()) << C.Name;
         EXPECT_EQ(List()->GetCurrentDataRow(), 3) << C.Name;
         for (const Stroke &S : C.Keys) {
-            KeyStates::SetDown(VK_SHIFT, S.Shift.Contains(ssShift));
-            KeyStates::SetDown(VK_CONTROL, S.Shift.Contains(ssCtrl));
-            Grid->Perform(WM_KEYDOWN, S.Vk, 0);
-            KeyStates::Reset();
+            SimulatedInput::KeyWith(&Form, S.Shift, S.Vk);
             SimulatedInput::Settle();
         }
         EXPECT_EQ(Shown(), C.StaysOpen) << C.Name;

@@ -197,9 +197,10 @@ TEST_F(ComboSearch, TypedCharactersSearchASortedListAndCycleFirstLetters)
         List->SetAutoSearch(asTop);
     };
     Form.Show();
+    Grid.SetFocus();
     Clock::Set(100000);
     auto Type = [&](char C) {
-        Grid.Perform(WM_CHAR, static_cast<uint8_t>(C), 0);
+        SimulatedInput::Text(&Form, AnsiString(1, C));
         return VarToStr(Grid.GetCellValue(1, 1));
     };
     struct Step
@@ -347,8 +348,7 @@ TEST_F(ComboSearch, TypingCompletesFromTheListAndLeavingTakesItsCase)
     Grid.SetFocus();
     TtsCurrentCell *Cell = Grid.CurrentCell();
     auto Type = [&](const char *Text) {
-        for (const char *P = Text; *P; ++P)
-            Grid.Perform(WM_CHAR, static_cast<uint8_t>(*P), 0);
+        SimulatedInput::Text(&Form, Text);
         SimulatedInput::Settle();
     };
     Type("ap");
@@ -370,7 +370,7 @@ TEST_F(ComboSearch, TypingCompletesFromTheListAndLeavingTakesItsCase)
     Grid.SetFocus();
     Type("banana");
     EXPECT_EQ(VarToStr(Cell->GetValue()), AnsiString("banana"));
-    Grid.Perform(WM_KEYDOWN, VK_UP, 0);
+    SimulatedInput::Key(&Form, VK_UP);
     SimulatedInput::Settle();
     EXPECT_EQ(Grid.GetCurrentDataRow(), 1);
     EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("Banana"));

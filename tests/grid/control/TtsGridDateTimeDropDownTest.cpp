@@ -158,7 +158,7 @@ TEST_F(DateTimeDrop, TheDropDownOpensUnderTheCellAndWritesThePickAsText)
         Grid->ResetDateTimeInit();
         Grid->ResetLastUsedDateTime();
         Log.clear();
-        Grid->Perform(WM_KEYDOWN, VK_F4, 0);
+        SimulatedInput::Key(&Form, VK_F4);
         ASSERT_TRUE(Grid->DateTimeVisible()) << C.Want;
         EXPECT_EQ(InstalledHookCount(), 2);
         // The picker starts from the cell's value and sits under the cell.

@@ -694,6 +694,10 @@ public:
         return F ? F : &Grid;
     }
 
+    // Keys typed as a user types them, into whatever has the focus.
+    void Key(uint16_t Vk, TShiftState Shift = {}) { SimulatedInput::KeyWith(&Form, Shift, Vk); }
+    void TypeText(const std::string &Chars) { SimulatedInput::Text(&Form, Chars.c_str()); }
+
     std::string Text(int32_t Col, int32_t Row) { return VarToStr(Grid.GetCellValue(Col, Row)); }
 
     TForm Form{nullptr};
@@ -745,7 +749,7 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
     const std::vector<LifeCase> Cases{
         {"typing starts the cell and row edits and stores every key",
          nullptr,
-         [](GridEdit &G) { Type(G.Focus(), "ab"); },
+         [](GridEdit &G) { G.TypeText("ab"); },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "CellEdit 1 1 1"},
          "ab",
          1,
@@ -753,8 +757,8 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"Enter ends the cell edit and moves on as Tab",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_RETURN, {}, '\r');
+             G.TypeText("x");
+             G.Key(VK_RETURN);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "ColChanged 1 2"},
@@ -764,8 +768,8 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"a move to another row ends the cell and then the row",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_DOWN);
+             G.TypeText("x");
+             G.Key(VK_DOWN);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "EndRowEdit 1", "RowChanged 1 2"},
@@ -775,8 +779,8 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"a refused row end keeps the cell in its row",
          [](GridEdit &G) { G.RefuseEndRow = true; },
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_DOWN);
+             G.TypeText("x");
+             G.Key(VK_DOWN);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "EndRowEdit 1"},
@@ -786,10 +790,10 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"a handler that raises at the cell end refuses the move",
          [](GridEdit &G) { G.ThrowInEndCell = true; },
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_DOWN);
+             G.TypeText("x");
+             G.Key(VK_DOWN);
              G.ThrowInEndCell = false;
-             Press(G.Focus(), VK_DOWN);
+             G.Key(VK_DOWN);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "EndCellEdit 1 1", "EndRowEdit 1", "RowChanged 1 2"},
@@ -799,8 +803,8 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"escape undoes the only cell edit with its row",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "xy");
-             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
+             G.TypeText("xy");
+             G.Key(VK_ESCAPE);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "CellEdit 1 1 1",
           "UndoCellEdit 1 1 1", "UndoRowEdit 1 1"},
@@ -810,11 +814,11 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"two escapes: the cell, then the row",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_TAB, {}, '\t');
-             Type(G.Focus(), "y");
-             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
-             Press(G.Focus(), VK_ESCAPE, {}, '\x1b');
+             G.TypeText("x");
+             G.Key(VK_TAB);
+             G.TypeText("y");
+             G.Key(VK_ESCAPE);
+             G.Key(VK_ESCAPE);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "ColChanged 1 2", "StartCellEdit 2 1", "CellEdit 2 1 1", "UndoCellEdit 2 1 1",
@@ -825,7 +829,7 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"EndEdit(true) undoes cell and row at once, not by the user",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
+             G.TypeText("x");
              G.Grid.EndEdit(true);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "UndoCellEdit 1 1 0",
@@ -835,7 +839,7 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
          1},
         {"a refused start changes nothing",
          [](GridEdit &G) { G.RefuseStartCell = true; },
-         [](GridEdit &G) { Type(G.Focus(), "x"); },
+         [](GridEdit &G) { G.TypeText("x"); },
          {"StartCellEdit 1 1"},
          "one",
          1,
@@ -843,9 +847,9 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         {"a move within the row ends only the cell",
          nullptr,
          [](GridEdit &G) {
-             Type(G.Focus(), "x");
-             Press(G.Focus(), VK_TAB, {}, '\t');
-             Press(G.Focus(), VK_TAB, {}, '\t');
+             G.TypeText("x");
+             G.Key(VK_TAB);
+             G.Key(VK_TAB);
          },
          {"StartCellEdit 1 1", "StartRowEdit 1", "CellEdit 1 1 1", "EndCellEdit 1 1",
           "ColChanged 1 2", "ColChanged 2 3"},
@@ -860,7 +864,7 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
              G.Grid.SetFocus();
              G.Grid.Update();
          },
-         [](GridEdit &G) { Type(G.Focus(), "z"); },
+         [](GridEdit &G) { G.TypeText("z"); },
          {"StartCellEdit 1 1", "StartRowEdit 1", "ShowEditor 1 1", "CellEdit 1 1 1"},
          "z",
          1,
@@ -910,17 +914,17 @@ TEST_F(GridEdit, MasksAreCheckedWhenTheCellIsLeft)
     Grid.SetCurrentCell(1, 1);
     Grid.Update();
 
-    Type(Focus(), "1x");
+    TypeText("1x");
     EXPECT_EQ(Text(1, 1), "1") << "a letter is refused while typing";
-    Press(Focus(), VK_TAB, {}, '\t');
+    Key(VK_TAB);
     EXPECT_EQ(Grid.CurDisplayCol(), 1) << "an incomplete value keeps the cell";
     EXPECT_EQ(Log.back(), "InvalidMaskValue 1 1");
     AcceptMask = true;
-    Press(Focus(), VK_TAB, {}, '\t');
+    Key(VK_TAB);
     EXPECT_EQ(Grid.CurDisplayCol(), 2) << "accepted by the application";
 
-    Type(Focus(), "12");
-    Press(Focus(), VK_TAB, {}, '\t');
+    TypeText("12");
+    Key(VK_TAB);
     EXPECT_EQ(Text(2, 1), "12-") << "the literal is filled in";
     EXPECT_EQ(Grid.CurDisplayCol(), 3);
     Grid.SetMaskDefs(nullptr);
@@ -939,7 +943,7 @@ TEST_F(GridEdit, AClickMovesTheEditorAndTypingGoesThere)
     TtsCustomGridControl *A = Grid.ActiveControl();
     EXPECT_TRUE(A->GetVisible());
     EXPECT_EQ(A->GetTop(), Grid.CellRect(2, 2).Top);
-    Type(Focus(), "new");
+    TypeText("new");
     Grid.Update();
     EXPECT_EQ(Text(2, 2), "new");
     std::filesystem::create_directories("screenshots");
@@ -985,13 +989,13 @@ TEST_F(GridEdit, ARaisingRowEndLeavesNoEditLocked)
         if (Throw)
             throw std::runtime_error("no");
     };
-    Type(Focus(), "x");
+    TypeText("x");
     EXPECT_THROW(Press(Focus(), VK_DOWN), std::runtime_error);
     KeyStates::Reset();
     EXPECT_EQ(Grid.CurDisplayRow(), 1);
     Throw = false;
     Log.clear();
-    Press(Focus(), VK_DOWN);
+    Key(VK_DOWN);
     EXPECT_EQ(Log, (std::vector<std::string>{"EndRowEdit 1", "RowChanged 1 2"}));
     EXPECT_EQ(Grid.CurDisplayRow(), 2);
 }

@@ -47,13 +47,19 @@ TEST(GridWindow, SpinTimerStartsSlowAndStopsWithNothingHeld)
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
 }
 
-TEST(GridWindow, TabsAreWantedWhileEditingUnlessCtrlIsHeld)
+TEST(GridWindow, TabsAreWantedWhileEditingOrFramedUnlessCtrlIsHeld)
 {
     EditingGrid Grid;
     KeyStates::Reset();
     auto Code = [&] { return Grid.Perform(WM_GETDLGCODE); };
+    // Without an edit or a focus frame Tab is the dialog's.
+    Grid.SetFocusBorder(fbNone);
     EXPECT_EQ(Code() & DLGC_WANTTAB, 0);
     EXPECT_NE(Code() & DLGC_WANTCHARS, 0);
+    // The focus frame goes from cell to cell as the editor does.
+    Grid.SetFocusBorder(fbDot);
+    EXPECT_NE(Code() & DLGC_WANTTAB, 0);
+    Grid.SetFocusBorder(fbNone);
     Grid.SetEditing(true);
     EXPECT_NE(Code() & DLGC_WANTTAB, 0);
     KeyStates::SetDown(VK_CONTROL, true);

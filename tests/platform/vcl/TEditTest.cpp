@@ -170,3 +170,61 @@ TEST(EditMessages, KeysReachKeyDownAndKeyPressFirst)
     EXPECT_EQ(E->Text(), "ab");
     EXPECT_EQ(E->Downs, (std::vector<uint16_t>{'A', 'X', 'B'}));
 }
+
+// A key typed with modifiers held reaches the focused control as a
+// keyboard gives it: each modifier's own key first and last, the key with
+// the shift state, Shift+Tab as Tab with Shift, and Ctrl with a letter as
+// its control character.
+TEST(EditMessages, KeysWithModifiersReachTheFocusedControl)
+{
+    class Logger : public TCustomControl
+    {
+    public:
+        using TCustomControl::TCustomControl;
+        std::vector<std::string> Log;
+
+    protected:
+        void WMGetDlgCode(TWMGetDlgCode &Message) override { Message.Result = DLGC_WANTALLKEYS; }
+        void KeyDown(uint16_t &Key, TShiftState Shift) override
+        {
+            Log.push_back("down " + std::to_string(Key) + " " + std::to_string(Shift.Bits()));
+        }
+        void KeyPress(char &Key) override { Log.push_back("char " + std::to_string(Key)); }
+        void KeyUp(uint16_t &Key, TShiftState Shift) override
+        {
+            Log.push_back("up " + std::to_string(Key) + " " + std::to_string(Shift.Bits()));
+        }
+    };
+    struct Case
+    {
+        TShiftState Shift;
+        uint16_t Key;
+        std::vector<std::string> Want;
+    };
+    const std::vector<Case> Cases{
+        {{}, VK_NEXT, {"down 34 0", "up 34 0"}},
+        {{}, VK_INSERT, {"down 45 0", "up 45 0"}},
+        {{}, VK_F5, {"down 116 0", "up 116 0"}},
+        {ssShift, VK_PRIOR, {"down 16 1", "down 33 1", "up 33 1", "up 16 0"}},
+        {ssShift, VK_TAB, {"down 16 1", "down 9 1", "char 9", "up 9 1", "up 16 0"}},
+        {ssCtrl, VK_END, {"down 17 4", "down 35 4", "up 35 4", "up 17 0"}},
+        {ssCtrl, 'C', {"down 17 4", "down 67 4", "char 3", "up 67 4", "up 17 0"}},
+        {ssAlt, VK_DOWN, {"down 18 2", "down 40 2", "up 40 2", "up 18 0"}},
+        {ssCtrl + ssShift,
+         VK_HOME,
+         {"down 16 1", "down 17 5", "down 36 5", "up 36 5", "up 17 1", "up 16 0"}},
+    };
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 200, 100);
+    auto *L = new Logger(&Form);
+    L->SetParent(&Form);
+    L->SetBounds(0, 0, 100, 50);
+    L->SetTabStop(true);
+    Form.Show();
+    L->SetFocus();
+    for (const Case &C : Cases) {
+        L->Log.clear();
+        SimulatedInput::KeyWith(&Form, C.Shift, C.Key);
+        EXPECT_EQ(L->Log, C.Want) << C.Key;
+    }
+}

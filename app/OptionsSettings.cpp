@@ -355,7 +355,8 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
             frmMain->SetParamSplitRatio(*Ratio);
         if (auto Maximized = R.Bool("WinIsMaximized"))
             frmMain->SetMaximized(*Maximized);
-        if (!frmMain->Maximized()) {
+        // A maximised window keeps the place it returns to as well.
+        {
             int32_t L, T, W, H;
             frmMain->GetPlacement(L, T, W, H);
             bool Stored = false;

@@ -555,7 +555,9 @@ void ReportArea::UpdateReport()
                 if (pnlReportTitleNotes->Visible())
                     SetUpAgeConditionalExample(tbcAgeConditional->TabIndex() == 1);
             }
-            SetGridColumnWidths(tsReportGrid, lvStringWidth);
+            // A report's first row holds its headings; a message alone in
+            // the grid is measured whole.
+            SetGridColumnWidths(tsReportGrid, lvStringWidth, tsReportGrid->FixedRowCount() > 0);
             FitHeadingRow(tsReportGrid);
             if (ShownSlot == Slot && tsReportGrid->Rows() > 0)
                 tsReportGrid->SetTopLeft(OldLeft, OldTop);

@@ -176,6 +176,10 @@ public:
     static int CompareCrossCohortRows(const AnsiString &A, const AnsiString &B, int32_t Column,
                                       int32_t CohortColumns, bool Descending);
 
+    // The notes take the window's width beside the panel the tab shows
+    // next to them.
+    void PlaceNotes();
+
 private:
     void BuildReportTabs(TWinControl *Parent);
     void BuildNotesPanel(TWinControl *Parent);
@@ -185,7 +189,6 @@ private:
     bool DbHasIncidence();
     bool IsSADatabase();
     void PlaceReportPanel();
-    void PlaceNotes();
     void SelectCompletedLines();
     void FitHeadingRow(TtsGrid *Grid);
     void SortCrossCohortRows();

@@ -122,8 +122,20 @@ void ReportArea::tsReportGridClickCell(TObject *Sender, int32_t DataColDown, int
 
 // ---- Keys ----
 
-void ReportArea::tsReportGridKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
+void ReportArea::tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift)
 {
+    // The grid takes every key while it has the focus: copying and
+    // selecting everything work from it as from the Edit menu.
+    if (Shift == TShiftState(ssCtrl) && (Key == 'C' || Key == VK_INSERT)) {
+        actCopyExecute(Sender);
+        Key = 0;
+        return;
+    }
+    if (Shift == TShiftState(ssCtrl) && Key == 'A') {
+        actSelectAllExecute(Sender);
+        Key = 0;
+        return;
+    }
     switch (Key) {
     case VK_PRIOR:
     case VK_NEXT:

@@ -117,10 +117,9 @@ void TfrmException::btnEmailClick(TObject *)
     Application->MessageBox(
         AnsiString("This will prepare an email to send to the Perlix support team (") +
             SupportAddress + ").\n" + "\n" +
-            "Some versions of Microsoft Outlook will report Perlix's actions as a potential "
-            "virus, and\n" +
-            "will ask you if you want to allow this behavior.  It is safe to answer \"Yes\" to "
-            "such a warning.\n",
+            "Your desktop's mail program opens with the error report as a new message.\n" +
+            "Look it over, add what you were doing if you like, and send it from there;\n" +
+            "nothing is sent until you do.\n",
         "Warning", MB_OK | MB_ICONWARNING);
     // Without a mail program the user still has what to send and where.
     if (!ShellOpen(MailLink()))

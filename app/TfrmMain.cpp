@@ -137,44 +137,32 @@ void TfrmMain::BuildImages()
 {
     ImageList1 = new TImageList(this);
     ImageList1->SetSize(16, 16);
-    // One picture per command, each a coloured tile with the command's
-    // letter; the disabled forms are grey.
+    // One picture per command, from the desktop's icon theme where it has
+    // them; the disabled forms are greyed.
     struct Picture
     {
-        TColor Color;
-        const char *Letter;
+        const char *Icon;
+        bool Disabled;
     };
-    const TColor Grey = static_cast<TColor>(0x909090);
     const Picture Pictures[] = {
-        {static_cast<TColor>(0x806000), "C"}, // 0 copy
-        {static_cast<TColor>(0x008000), "N"}, // 1 new session
-        {static_cast<TColor>(0x00A0C0), "O"}, // 2 open session
-        {static_cast<TColor>(0x800000), "S"}, // 3 save session
-        {Grey, "E"},                          // 4 export, disabled
-        {static_cast<TColor>(0x606000), "E"}, // 5 export
-        {Grey, ""},                           // 6
-        {Grey, ""},                           // 7
-        {Grey, "P"},                          // 8 print, disabled
-        {static_cast<TColor>(0x404040), "P"}, // 9 print
-        {Grey, "X"},                          // 10 execute, disabled
-        {static_cast<TColor>(0x0000C0), "X"}, // 11 execute
-        {static_cast<TColor>(0xC00000), "?"}, // 12 help
-        {Grey, ""},                           // 13
-        {static_cast<TColor>(0x800080), "T"}, // 14 options
+        {"edit-copy", false},            // 0 copy
+        {"document-new", false},         // 1 new session
+        {"document-open", false},        // 2 open session
+        {"document-save", false},        // 3 save session
+        {"document-save-as", true},      // 4 export, disabled
+        {"document-save-as", false},     // 5 export
+        {"", false},                     // 6
+        {"", false},                     // 7
+        {"document-print", true},        // 8 print, disabled
+        {"document-print", false},       // 9 print
+        {"media-playback-start", true},  // 10 execute, disabled
+        {"media-playback-start", false}, // 11 execute
+        {"help-contents", false},        // 12 help
+        {"", false},                     // 13
+        {"preferences-system", false},   // 14 options
     };
-    for (const Picture &P : Pictures) {
-        TBitmap Tile(16, 16);
-        TCanvas *C = Tile.Canvas();
-        C->Brush()->SetColor(clWhite);
-        C->FillRect(Rect(0, 0, 16, 16));
-        C->Brush()->SetColor(P.Color);
-        C->FillRect(Rect(1, 1, 15, 15));
-        C->Font()->SetColor(clWhite);
-        C->Font()->SetSize(8);
-        C->Font()->SetStyle(fsBold);
-        C->TextOut(4, 1, P.Letter);
-        ImageList1->Add(&Tile);
-    }
+    for (const Picture &P : Pictures)
+        ImageList1->AddStock(P.Icon, P.Disabled);
 }
 
 TAction *TfrmMain::AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t Cut,
@@ -541,6 +529,7 @@ void TfrmMain::SetResultsLayout(bool Results)
 void TfrmMain::FormResize(TObject *)
 {
     LayoutControls();
+    Report->PlaceNotes();
     // The notes are wrapped to the memo's width.
     if (HaveResults())
         Handle("FormResize()", [&] { Report->SetReportNotesMemo(Report->GetCurrentSlot()); });
@@ -626,10 +615,25 @@ void TfrmMain::splitParametersMoved(TObject *)
 
 // ---- Placement and the settings' controls --------------------------------------------
 
-void TfrmMain::SetMaximized(bool Value) { FMaximized = Value; }
+void TfrmMain::SetMaximized(bool Value)
+{
+    FMaximized = Value;
+    SetWindowState(Value ? wsMaximized : wsNormal);
+}
+
+bool TfrmMain::Maximized() { return WindowState() == wsMaximized; }
 
 void TfrmMain::GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight)
 {
+    // A maximised window keeps the place it returns to.
+    const TRect R = RestoredBounds();
+    if (R.Right > R.Left && R.Bottom > R.Top) {
+        ALeft = R.Left;
+        ATop = R.Top;
+        AWidth = R.Right - R.Left;
+        AHeight = R.Bottom - R.Top;
+        return;
+    }
     ALeft = Left();
     ATop = Top();
     AWidth = Width();
@@ -638,7 +642,26 @@ void TfrmMain::GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int3
 
 void TfrmMain::SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
 {
+    // Where the user left the window, kept on the screen when it shows.
+    SetPosition(poDesigned);
     SetBounds(ALeft, ATop, std::max(AWidth, MinWidth), std::max(AHeight, MinHeight));
+}
+
+double TfrmMain::ParamSplitRatio()
+{
+    // The splitter's place as a share of the room it moves in.
+    const int32_t Inner = pnlParameters->Width() - 2 * gbxParameters->Left();
+    if (FParamSplitRatio == 0 && Inner > 0)
+        return static_cast<double>(splitParameters->Left()) / Inner;
+    return FParamSplitRatio;
+}
+
+void TfrmMain::SetParamSplitRatio(double Value)
+{
+    if (!(Value > 0 && Value < 1))
+        return;
+    FParamSplitRatio = Value;
+    pnlParametersResize();
 }
 
 bool TfrmMain::ShowConfidenceIntervalChecked() { return mitShowConfidenceInterval->Checked(); }

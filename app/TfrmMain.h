@@ -72,8 +72,8 @@ public:
     void SetReportCIFlag(double Value) override;
     void SetTableFont(const TableFont &Font) override;
     TableFont GetTableFont() override { return FTableFont; }
-    double ParamSplitRatio() override { return FParamSplitRatio; }
-    void SetParamSplitRatio(double Value) override { FParamSplitRatio = Value; }
+    double ParamSplitRatio() override;
+    void SetParamSplitRatio(double Value) override;
     bool ShowConfidenceIntervalChecked() override;
     void SetShowConfidenceIntervalChecked(bool Value) override;
     void ShowConfidenceIntervalClick() override;
@@ -81,7 +81,7 @@ public:
     int32_t OutputFormatIndex() override;
     void SetOutputFormatIndex(int32_t Value) override;
     void OutputFormatChange() override;
-    bool Maximized() override { return FMaximized; }
+    bool Maximized() override;
     void SetMaximized(bool Value) override;
     void GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight) override;
     void SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;

@@ -1,6 +1,7 @@
 #include "app/TfrmOptions.h"
 
 #include "app/Catalog.h"
+#include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "app/TfrmException.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
@@ -10,6 +11,7 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TBevel.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -126,8 +128,11 @@ void TfrmOptions::BuildCalculationsPage()
     meCIValue->SetEditMask("99;1; ");
     MakeLabel(this, gbxConfidence, 226, 56, "%", 20);
     MakeLabel(this, gbxConfidence, 12, 100, "&Flag results when:", 130);
-    MakeLabel(this, gbxConfidence, 168, 88, "Risk Estimate", 140)->SetAlignment(taCenter);
-    MakeLabel(this, gbxConfidence, 168, 108, "(Upper CI - Lower CI)", 140)->SetAlignment(taCenter);
+    // The rule the reports apply: the width of the interval over the
+    // estimate.
+    MakeLabel(this, gbxConfidence, 168, 88, "(Upper CI - Lower CI)", 140)->SetAlignment(taCenter);
+    Make<TBevel>(this, gbxConfidence, 178, 105, 120, 2);
+    MakeLabel(this, gbxConfidence, 168, 108, "Risk Estimate", 140)->SetAlignment(taCenter);
     MakeLabel(this, gbxConfidence, 312, 100, "> ", 14);
     meCIFlag = Make<TMaskEdit>(this, gbxConfidence, 328, 96, 40, 22);
     meCIFlag->SetEditMask("9\\.99;1; ");
@@ -237,10 +242,15 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
             RegistryKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
             ImportOldIniFile();
             ReadSettings(CommandLine);
+            // The reports flag by the options' ratio from the first run on,
+            // whether or not the settings held one.
+            SetCIFlag(CIFlag);
             AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
             for (int16_t Kind = 0; Kind < 3; ++Kind)
                 if (Dirs[Kind]->empty())
                     *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
+            PrepareDefaultDataDirectories(*dbCatalog, {ProtectedDbDir, UserDbDir, SADbDir},
+                                          ProgramDirectory);
             AnsiString Problems;
             for (int16_t Kind = 0; Kind < 3; ++Kind) {
                 try {

@@ -233,7 +233,14 @@ void ProtectedDbWriter::Write(const char *csvPath, const char *directory)
             << "CohortVariable1=Sex" << kEol << "CohortVariable2=Site" << kEol << "UsesRates=false"
             << kEol << "IncidenceFile=incidence.txd" << kEol << "MortalityFile=mortality.txd"
             << kEol << "LastAgeOpen=true" << kEol
-            << "DbNote1=Counts and person-years summed over the five years "
+            << "Source=Public Health Scotland (Scottish Cancer Registry) for cancer incidence and "
+               "cancer deaths; National Records of Scotland for populations and all-cause deaths, "
+               "the deaths as compiled by the Human Mortality Database (www.mortality.org)"
+            << kEol
+            << "Published=Public Health Scotland open data, \"Annual Cancer Incidence\" "
+               "(national file, 1997-2021) and \"Cancer Mortality\" (national file, 1992-2017); "
+               "Human Mortality Database input files for Scotland"
+            << kEol << "DbNote1=Counts and person-years summed over the five years "
             << Cell(first, "period") << "; incidence counts tumours, not persons." << kEol
             << "DbFootnote1=Contains public sector information licensed under the Open "
                "Government Licence v3.0."

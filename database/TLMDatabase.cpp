@@ -450,6 +450,20 @@ KqString TLMDatabase::GetSubmission()
     });
 }
 
+KqString TLMDatabase::GetSource()
+{
+    return KqWithCallpath("GetSource()", ClassName(), [&] {
+        return KqString(m_dbSection != nullptr ? m_dbSection->GetString("Source", "") : "");
+    });
+}
+
+KqString TLMDatabase::GetPublished()
+{
+    return KqWithCallpath("GetPublished()", ClassName(), [&] {
+        return KqString(m_dbSection != nullptr ? m_dbSection->GetString("Published", "") : "");
+    });
+}
+
 bool TLMDatabase::GetUsesRates()
 {
     return KqWithCallpath("GetUsesRates()", ClassName(), [&] {

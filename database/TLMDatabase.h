@@ -105,6 +105,11 @@ public:
         int16_t cohort,
         const std::function<void(const KqVector<int16_t> &, const RowsReader &)> &visit);
     virtual KqString GetSubmission();
+    // Where a protected database's figures come from ("Source") and where
+    // and when they were published ("Published"); empty when the
+    // descriptor does not say.
+    virtual KqString GetSource();
+    virtual KqString GetPublished();
     bool GetUsesRates() override;
     virtual int16_t GetVariableFormatCount(int16_t variable);
     virtual KqString GetVariableName(int16_t variable);

@@ -91,9 +91,10 @@ int16_t DataExport::AgeDecimals() const { return GetMaxDecimalPlaces(outputAges)
 
 std::string DataExport::Label(const std::string &text) const
 {
+    // A label holding the field delimiter would split into several fields:
+    // it is quoted whatever the quoting setting says.
     bool quote =
-        settings.byVarFormat == 1 ||
-        (settings.encloseInQuotes && text.find(settings.fieldDelimiter) != std::string::npos);
+        settings.byVarFormat == 1 || text.find(settings.fieldDelimiter) != std::string::npos;
     return quote ? Quoted(text) : text;
 }
 
@@ -107,8 +108,9 @@ std::string DataExport::WholeNumber(double value, bool rounded) const
     if (settings.removeThousands)
         return Printed("%.0f", rounded ? std::trunc(value + 0.5) : value);
     std::string text = AddCommas(value).GetCString();
-    if (settings.encloseInQuotes && settings.fieldDelimiter == "," &&
-        text.find(',') != std::string::npos)
+    // Thousands separators that are the field delimiter would split the
+    // number: it is quoted then.
+    if (settings.fieldDelimiter == "," && text.find(',') != std::string::npos)
         text = Quoted(text);
     return text;
 }
@@ -307,6 +309,7 @@ void DataExport::ExportAgeCond(int16_t risk, std::string &out, const Sink &sink)
             out += Header(names, {});
         }
         int32_t n = static_cast<int32_t>(outputAges.size());
+        const bool limitFields = FirstMatrixHasLimits();
         ForEachCombination(risk, [&](const TResultMatrix &m, const std::string &head) {
             int16_t decimals = GetMaxDecimalPlaces(m.m_outputAges);
             for (int32_t k = 0; k < n; ++k) {
@@ -320,22 +323,27 @@ void DataExport::ExportAgeCond(int16_t risk, std::string &out, const Sink &sink)
                                               : AgeText(m.m_outputAges[u], decimals);
                         out += Quoted(AgeText(m.m_outputAges[k], decimals)) + fd + Quoted(end) + fd;
                     }
+                    // Every record has the fields its header names: limits
+                    // that do not exist (at the open end in the absence of
+                    // other causes) are missing values.
                     bool limits = m.m_calculateCI && (!m.m_absenceOfOtherCauses ||
                                                       m.m_outputAges[u] != TResultMatrix::kOpenAge);
                     if (!m.m_dataFound) {
                         out += settings.missingValue;
-                        if (limits)
+                        if (limitFields)
                             out += fd + settings.missingValue + fd + settings.missingValue;
                         out += ld;
                     } else {
                         const TResult &cell = m.m_results[k][u - k];
                         bool flagged = settings.flagsIncluded && Flag(m, k, u - k, risk);
                         out += GetFormatedValue(cell.GetEstimate(risk), 2, flagged);
-                        if (limits) {
+                        if (limitFields && limits) {
                             out += fd +
                                    GetFormatedValue(cell.GetConfidenceLimit(risk, false), 0, false);
                             out += fd +
                                    GetFormatedValue(cell.GetConfidenceLimit(risk, true), 1, false);
+                        } else if (limitFields) {
+                            out += fd + settings.missingValue + fd + settings.missingValue;
                         }
                         out += ld;
                     }

@@ -10,7 +10,9 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -344,14 +346,48 @@ std::string DataExport::GetSASText()
         text += ";" + nl + nl;
 
         if (!numeric) {
-            text += "  length Page_type $60" + nl + "    Risk_type $60" + nl;
-            for (const std::string &name : names)
-                text += "    " + name + " $60" + nl;
-            if (ageConditional)
-                text += "    Cancer_Free_Age $60" + nl + "    Developing_Cancer_By_Age $60" + nl +
-                        "    Dying_Cancer_By_Age $60" + nl;
-            else
-                text += "    Age_Interval $60" + nl;
+            // Each character field as long as the longest text the data
+            // file can hold in it, so that none is cut.
+            auto length = [](size_t longest) {
+                return " $" + std::to_string(std::max<size_t>(longest, 1));
+            };
+            size_t riskLength = 0;
+            for (int16_t risk = 0; risk < (m_exportType == kExportIntermediateResults ? 3 : 2);
+                 ++risk)
+                riskLength = std::max(riskLength, std::strlen(GetExportRiskName(risk)));
+            text += "  length Page_type" + length(std::strlen(GetExportTypeName(m_exportType))) +
+                    nl + "    Risk_type" + length(riskLength) + nl;
+            for (int16_t v = 0; v < variables; ++v) {
+                size_t longest = 0;
+                if (IsSensitivityAnalysis()) {
+                    for (const TResultMatrix *matrix : m_matrices)
+                        longest = std::max<size_t>(longest, matrix->m_label.GetLength());
+                } else {
+                    for (int16_t j = 0; j < m_database->GetVariableFormatCount(v); ++j)
+                        longest = std::max<size_t>(longest,
+                                                   m_database->GetVariableValue(v, j).GetLength());
+                }
+                text += "    " + names[static_cast<size_t>(v)] + length(longest) + nl;
+            }
+            const int32_t n = static_cast<int32_t>(outputAges.size());
+            const int16_t decimals = AgeDecimals();
+            size_t ageLength = 0;
+            if (ageConditional) {
+                for (int32_t k = 0; k < n; ++k) {
+                    ageLength = std::max(ageLength, AgeText(outputAges[k], decimals).size());
+                    if (k > 0)
+                        ageLength =
+                            std::max(ageLength, AgeText(outputAges[k - 1], decimals).size() + 1);
+                }
+                const std::string ages = length(ageLength);
+                text += "    Cancer_Free_Age" + ages + nl + "    Developing_Cancer_By_Age" + ages +
+                        nl + "    Dying_Cancer_By_Age" + ages + nl;
+            } else {
+                for (int32_t h = 0; h + 1 < n; ++h)
+                    ageLength = std::max(
+                        {ageLength, IntervalLabel(h, true).size(), IntervalLabel(h, false).size()});
+                text += "    Age_Interval" + length(ageLength) + nl;
+            }
             text += "    ;" + nl;
         }
         if (s.outputVarNames)

@@ -456,22 +456,24 @@ KqString ReportMgr::GetUniversalFooter(bool withNotes, int16_t width)
 
 KqString ReportMgr::DatabaseCitation()
 {
+    // Each protected database says in its own descriptor where its figures
+    // come from and when they were published.
     KqString text;
-    text << "Database Citation: Public Health Scotland (Scottish Cancer Registry), "
-         << "https://www.publichealthscotland.scot/."
-         << " Perlix database: \"" << m_database->GetDbName() << "\"."
-         << " Public Health Scotland, Scottish Cancer Registry"
-         << " Branch, released "
-         << "August"
-         << " "
-         << "2008";
-    if (m_database->GetDbName().Find("Incidence") >= 0)
-        text << ", based on the " << m_database->GetSubmission() << " submission.";
-    else
-        text << ".";
-    text << " Underlying mortality data provided by "
-         << "the Human Mortality Database, https://www.mortality.org/"
-         << ".\n";
+    text << "Database Citation: Perlix database: \"" << m_database->GetDbName() << "\"";
+    const KqString years = m_database->GetDataYears();
+    if (!years.GetIsEmpty())
+        text << ", data years " << years;
+    text << ".";
+    const KqString source = m_database->GetSource();
+    if (!source.GetIsEmpty())
+        text << " Source: " << source << ".";
+    const KqString published = m_database->GetPublished();
+    if (!published.GetIsEmpty())
+        text << " Published: " << published << ".";
+    const KqString submission = m_database->GetSubmission();
+    if (!submission.GetIsEmpty())
+        text << " Based on the " << submission << " submission.";
+    text << "\n";
     return text;
 }
 

@@ -5,6 +5,7 @@ PERLIX_PACKAGES=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev zlib1g-dev fonts-liberation
+  r-base-core
 )
 
 # Installs the packages that are not installed yet, and nothing else.

@@ -1,7 +1,9 @@
 #include "platform/os/OsPaths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,41 @@ bool DirectoryExists(const std::string &path)
 bool DirectoryWritable(const std::string &path)
 {
     return DirectoryExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool MakeDirectories(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return DirectoryExists(path);
+}
+
+bool CopyMissingFiles(const std::string &fromDirectory, const std::string &toDirectory)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator files(fromDirectory, error);
+    if (error)
+        return false;
+    bool whole = true;
+    for (const fs::directory_entry &file : files) {
+        if (!file.is_regular_file(error))
+            continue;
+        const fs::path target = fs::path(toDirectory) / file.path().filename();
+        if (fs::exists(target, error))
+            continue;
+        fs::path temporary = target;
+        temporary += ".part";
+        fs::remove(temporary, error);
+        fs::copy_file(file.path(), temporary, error);
+        if (!error)
+            fs::rename(temporary, target, error);
+        if (error) {
+            fs::remove(temporary, error);
+            whole = false;
+        }
+    }
+    return whole;
 }
 
 } // namespace os

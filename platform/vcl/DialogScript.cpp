@@ -22,6 +22,7 @@ struct ScriptState
     std::deque<std::function<void(TForm *)>> Modals;
     std::deque<AnsiString> FileNames;
     std::vector<TShownMessage> Messages;
+    std::vector<TShownFileDialog> FileDialogs;
     std::vector<AnsiString> Urls;
     bool UrlsOpen = true;
     UrlCatcher *Catcher = nullptr;
@@ -49,6 +50,7 @@ void DialogScript::Install()
     S.Modals.clear();
     S.FileNames.clear();
     S.Messages.clear();
+    S.FileDialogs.clear();
     S.Urls.clear();
     S.UrlsOpen = true;
     if (!S.Catcher) {
@@ -79,6 +81,12 @@ void DialogScript::QueueModal(std::function<void(TForm *)> Action)
 }
 void DialogScript::QueueFileName(const AnsiString &Name) { State().FileNames.push_back(Name); }
 const std::vector<TShownMessage> &DialogScript::Messages() { return State().Messages; }
+const std::vector<TShownFileDialog> &DialogScript::FileDialogs() { return State().FileDialogs; }
+void DialogScript::NoteFileDialog(const TShownFileDialog &Shown)
+{
+    if (State().Installed)
+        State().FileDialogs.push_back(Shown);
+}
 void DialogScript::ClearMessages() { State().Messages.clear(); }
 const std::vector<AnsiString> &DialogScript::OpenedUrls() { return State().Urls; }
 void DialogScript::SetUrlsOpen(bool Value) { State().UrlsOpen = Value; }

@@ -34,6 +34,15 @@ struct TShownMessage
     uint32_t Flags = 0;
 };
 
+// A file dialog as it opened: its title, the folder or path it started at
+// and the filters it listed.
+struct TShownFileDialog
+{
+    AnsiString Title;
+    AnsiString Start;
+    AnsiString Filter;
+};
+
 class DialogScript
 {
 public:
@@ -54,6 +63,8 @@ public:
 
     static const std::vector<TShownMessage> &Messages();
     static void ClearMessages();
+    // The file dialogs opened, in order.
+    static const std::vector<TShownFileDialog> &FileDialogs();
     // The links handed to the desktop ("mailto:", "file:", "http:").
     static const std::vector<AnsiString> &OpenedUrls();
     // Whether an opened link of a scheme succeeds (true at first).
@@ -64,6 +75,7 @@ public:
     static bool TakeModal(std::function<void(TForm *)> &Action);
     static bool HasModal();
     static bool TakeFileName(AnsiString &Name);
+    static void NoteFileDialog(const TShownFileDialog &Shown);
 };
 
 // Opens a link in the user's browser, mail program or viewer; false when

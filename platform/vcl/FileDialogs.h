@@ -1,6 +1,9 @@
 #pragma once
 // The common file dialogs and the folder browser. Each passes through the
-// dialog script first, so that tests choose the name.
+// dialog script first, so that tests choose the name. A file dialog starts
+// at the folder of a name given with one; otherwise in the folder a file
+// dialog of the program used last, and at first in the user's documents
+// folder.
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TComponent.h"
 
@@ -11,6 +14,12 @@ class TForm;
 AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, TForm *Owner);
 
 // The save dialog: Execute asks for a file name and is false on Cancel.
+// The folder the next file dialog starts in when its name has none.
+AnsiString FileDialogFolder();
+// Forgets the folder used last: the next dialog starts in the documents
+// folder again.
+void ForgetFileDialogFolder();
+
 class TSaveDialog : public TComponent
 {
 public:

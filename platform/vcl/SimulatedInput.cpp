@@ -120,6 +120,9 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
     int QtKey = QtKeyOf(VirtualKey, Char);
     if (QtKey == Qt::Key_Tab && Shift.Contains(ssShift))
         QtKey = Qt::Key_Backtab;
+    // The space bar types a blank, with or without Ctrl.
+    if (VirtualKey == VK_SPACE && Char == '\0')
+        Char = ' ';
     QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
     if (Shift.Contains(ssCtrl) && VirtualKey >= 'A' && VirtualKey <= 'Z')
         Typed = QString(QChar(VirtualKey - 'A' + 1));

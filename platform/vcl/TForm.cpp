@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -200,22 +201,72 @@ void TForm::SetActiveControl(TWinControl *Value)
 
 void TForm::PlaceOnScreen()
 {
+    if (Parent() || FNoActivate || FWidget->isMaximized() || FWidget->isFullScreen())
+        return;
+    const QRect Frame = FWidget->frameGeometry();
+    const int32_t FrameWidth = std::max<int32_t>(Frame.width() - FWidget->width(), 0);
+    const int32_t FrameHeight = std::max<int32_t>(Frame.height() - FWidget->height(), 0);
+    const int32_t W = Width() + FrameWidth;
+    const int32_t H = Height() + FrameHeight;
     QRect Around;
-    if (FPosition == poScreenCenter) {
-        if (QScreen *S = QGuiApplication::primaryScreen())
-            Around = S->availableGeometry();
-    } else if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
+    if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
         TForm *Main = FPosition == poOwnerFormCenter ? dynamic_cast<TForm *>(Owner()) : nullptr;
         if (!Main)
             Main = Application->MainForm();
         if (Main && Main != this && Main->Widget()->isVisible())
-            Around = Main->Widget()->geometry();
-        else if (QScreen *S = QGuiApplication::primaryScreen())
-            Around = S->availableGeometry();
+            Around = Main->Widget()->frameGeometry();
     }
-    if (Around.isValid())
-        SetBounds(Around.x() + (Around.width() - Width()) / 2,
-                  Around.y() + (Around.height() - Height()) / 2, Width(), Height());
+    // The screen the window is on, else the one it is to be centred on,
+    // else the primary one.
+    QScreen *On = QGuiApplication::screenAt(Around.isValid() ? Around.center()
+                                                             : QRect(Left(), Top(), W, H).center());
+    if (!On)
+        On = QGuiApplication::primaryScreen();
+    const QRect Screen = On ? On->availableGeometry() : QRect();
+    if (!Around.isValid() && FPosition != poDesigned)
+        Around = Screen;
+    int32_t X = Left(), Y = Top();
+    if (Around.isValid()) {
+        X = Around.x() + (Around.width() - W) / 2;
+        Y = Around.y() + (Around.height() - H) / 2;
+    }
+    // On the screen, the title bar first when the window is larger.
+    if (Screen.isValid()) {
+        X = std::max(std::min(X, Screen.x() + Screen.width() - W), Screen.x());
+        Y = std::max(std::min(Y, Screen.y() + Screen.height() - H), Screen.y());
+    }
+    SetBounds(X, Y, Width(), Height());
+}
+
+TWindowState TForm::WindowState() const
+{
+    if (FWidget->isVisible())
+        return FWidget->isMinimized()   ? wsMinimized
+               : FWidget->isMaximized() ? wsMaximized
+                                        : wsNormal;
+    return FWindowState;
+}
+
+void TForm::SetWindowState(TWindowState Value)
+{
+    FWindowState = Value;
+    const Qt::WindowStates States = Value == wsMaximized   ? Qt::WindowMaximized
+                                    : Value == wsMinimized ? Qt::WindowMinimized
+                                                           : Qt::WindowNoState;
+    FWidget->setWindowState(States);
+}
+
+void TForm::ApplyBounds()
+{
+    if (Parent()) {
+        TWinControl::ApplyBounds();
+        return;
+    }
+    FWidget->move(FLeft, FTop);
+    FWidget->resize(FWidth, FHeight);
+    if (!FWidget->isVisible() ||
+        (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen()))
+        FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
 }
 
 bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
@@ -223,8 +274,27 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
     QEvent *Event = Handed.Event;
     switch (Event->type()) {
     case QEvent::Show:
-        if (!Event->spontaneous())
+        if (!Event->spontaneous()) {
+            PlaceOnScreen();
             DoShow();
+        }
+        break;
+    case QEvent::Move:
+        // The user moved the window: its place is where its frame is now.
+        if (!Parent()) {
+            const QPoint At = FWidget->pos();
+            FLeft = At.x();
+            FTop = At.y();
+            if (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen())
+                FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
+        }
+        break;
+    case QEvent::Resize:
+        if (!Parent() && !FWidget->isMaximized() && !FWidget->isMinimized() &&
+            !FWidget->isFullScreen()) {
+            const QSize S = FWidget->size();
+            FRestored = Rect(FLeft, FTop, FLeft + S.width(), FTop + S.height());
+        }
         break;
     case QEvent::Hide:
         if (!Event->spontaneous() && OnHide)
@@ -265,7 +335,6 @@ int32_t TForm::ShowModal()
         ReleaseCapture();
         Holder->Perform(WM_CANCELMODE);
     }
-    PlaceOnScreen();
     FWidget->setWindowModality(Qt::ApplicationModal);
     Show();
     NoteActivation(this);

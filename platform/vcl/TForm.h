@@ -18,7 +18,11 @@ constexpr int32_t mrIgnore = 5;
 constexpr int32_t mrYes = 6;
 constexpr int32_t mrNo = 7;
 
+// Where a window goes each time it is shown: where it was put, centred on
+// its screen, or centred on the main window or its owner. Wherever it goes,
+// a window of its own is kept on its screen with its title bar showing.
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle { fsNormal, fsStayOnTop };
 // Border icons, as bits.
 constexpr uint32_t biSystemMenu = 1;
@@ -54,6 +58,13 @@ public:
     // drop-down list under a control of another form.
     bool ShowWithoutActivation() const { return FNoActivate; }
     void SetShowWithoutActivation(bool Value);
+
+    // Maximised or not; a hidden form takes the state when it shows.
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState Value);
+    // The place and size the window has, or returns to, when it is neither
+    // maximised nor minimised.
+    TRect RestoredBounds() const { return FRestored; }
 
     // The smallest size the user may give the window.
     void SetMinSize(int32_t AWidth, int32_t AHeight);
@@ -92,6 +103,9 @@ public:
     bool HandleWidgetEvent(TWidgetEvent &Event) override;
 
 protected:
+    // A window of its own is placed by its frame, as the window system
+    // places windows; a form inside another is placed like any control.
+    void ApplyBounds() override;
     // Enter presses the default button and Esc the cancel button; a
     // handler that uses a key clears it.
     virtual void HandleDialogKey(uint16_t &Key, TShiftState Shift);
@@ -115,6 +129,8 @@ private:
     bool FModal = false;
     bool FClosing = false;
     bool FNoActivate = false;
+    TWindowState FWindowState = wsNormal;
+    TRect FRestored{};
     void *FLoop = nullptr;
 };
 

@@ -3,9 +3,49 @@
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/private/StdControlInner.h"
 
+#include <QEvent>
 #include <QListWidget>
 
 #include <algorithm>
+
+// Notes where the selection stood when a mouse button went down on the
+// list, so that the click that follows runs OnClick only when the press
+// changed nothing.
+class TListBoxMouseWatch : public QObject
+{
+public:
+    TListBoxMouseWatch(TListBox *List, QObject *Parent) : QObject(Parent), FList(List) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonPress ||
+            Event->type() == QEvent::MouseButtonDblClick)
+            FList->FChangesAtPress = FList->FChanges;
+        return false;
+    }
+
+private:
+    TListBox *FList;
+};
+
+namespace {
+
+// Marks the program's own changes of the selection for the life of the
+// object.
+class QuietChange
+{
+public:
+    explicit QuietChange(int32_t &Depth) : FDepth(Depth) { ++FDepth; }
+    ~QuietChange() { --FDepth; }
+    QuietChange(const QuietChange &) = delete;
+    QuietChange &operator=(const QuietChange &) = delete;
+
+private:
+    int32_t &FDepth;
+};
+
+} // namespace
 
 TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
 {
@@ -13,8 +53,24 @@ TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
     L->setUniformItemSizes(true);
     TStdControlInner::Embed(this, L);
     QObject::connect(L, &QListWidget::itemDoubleClicked, [this](QListWidgetItem *) { DblClick(); });
-    QObject::connect(L, &QListWidget::itemClicked, [this](QListWidgetItem *) { Click(); });
+    QObject::connect(L, &QListWidget::itemClicked, [this](QListWidgetItem *) { ItemClicked(); });
+    QObject::connect(L, &QListWidget::itemSelectionChanged, [this] { SelectionChanged(); });
+    L->viewport()->installEventFilter(new TListBoxMouseWatch(this, L));
     SetBounds(0, 0, 121, 97);
+}
+
+void TListBox::SelectionChanged()
+{
+    if (FQuiet > 0)
+        return;
+    ++FChanges;
+    Click();
+}
+
+void TListBox::ItemClicked()
+{
+    if (FChanges == FChangesAtPress)
+        Click();
 }
 
 void TListBox::Check(int32_t Index) const
@@ -30,7 +86,11 @@ void TListBox::Add(const AnsiString &Line)
     Inner()->As<QListWidget>()->addItem(QString::fromStdString(Line));
 }
 
-void TListBox::Clear() { Inner()->As<QListWidget>()->clear(); }
+void TListBox::Clear()
+{
+    QuietChange Quiet(FQuiet);
+    Inner()->As<QListWidget>()->clear();
+}
 
 AnsiString TListBox::Item(int32_t Index) const
 {
@@ -41,6 +101,7 @@ AnsiString TListBox::Item(int32_t Index) const
 void TListBox::SetMultiSelect(bool Value)
 {
     FMultiSelect = Value;
+    QuietChange Quiet(FQuiet);
     Inner()->As<QListWidget>()->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection
                                                        : QAbstractItemView::SingleSelection);
 }
@@ -54,6 +115,7 @@ bool TListBox::Selected(int32_t Index) const
 void TListBox::SetSelected(int32_t Index, bool Value)
 {
     Check(Index);
+    QuietChange Quiet(FQuiet);
     Inner()->As<QListWidget>()->item(Index)->setSelected(Value);
 }
 
@@ -63,6 +125,7 @@ void TListBox::SetItemIndex(int32_t Value)
 {
     if (Value != -1)
         Check(Value);
+    QuietChange Quiet(FQuiet);
     Inner()->As<QListWidget>()->setCurrentRow(Value);
 }
 
@@ -78,7 +141,10 @@ void TListBox::DoubleClickItem(int32_t Index)
 {
     Check(Index);
     auto *L = Inner()->As<QListWidget>();
-    L->setCurrentRow(Index);
+    {
+        QuietChange Quiet(FQuiet);
+        L->setCurrentRow(Index);
+    }
     emit L->itemDoubleClicked(L->item(Index));
 }
 
@@ -87,6 +153,10 @@ void TListBox::ClickItem(int32_t Index, TShiftState Shift)
     Check(Index);
     auto *L = Inner()->As<QListWidget>();
     QListWidgetItem *Line = L->item(Index);
+    // The click's own change of the selection runs OnClick once, when the
+    // click ends.
+    QuietChange Quiet(FQuiet);
+    FChangesAtPress = FChanges;
     if (FMultiSelect && Shift.Contains(ssShift) && L->currentRow() >= 0) {
         const int From = std::min(L->currentRow(), Index), To = std::max(L->currentRow(), Index);
         for (int I = From; I <= To; ++I)

@@ -1,6 +1,8 @@
 #pragma once
 // A list of text lines; with MultiSelect several can be selected. A bad
-// index raises EListError.
+// index raises EListError. OnClick runs whenever the user changes the
+// selection, with the keyboard as with the mouse, and for a click that
+// changes nothing; changes the program makes do not run it.
 #include "platform/vcl/TStdControl.h"
 
 #include <vector>
@@ -34,7 +36,16 @@ public:
     void ClickItem(int32_t Index, TShiftState Shift = TShiftState());
 
 private:
+    friend class TListBoxMouseWatch;
     void Check(int32_t Index) const;
+    void SelectionChanged();
+    void ItemClicked();
     bool FMultiSelect = false;
+    // Above 0 while the program itself changes the selection.
+    int32_t FQuiet = 0;
+    // Counts the user's changes of the selection; a click that changed
+    // none runs OnClick when it ends, one that did has run it already.
+    uint32_t FChanges = 0;
+    uint32_t FChangesAtPress = 0;
     int32_t FHorizontalExtent = 0;
 };

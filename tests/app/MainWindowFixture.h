@@ -101,7 +101,7 @@ protected:
         frmProgress = Progress.get();
         Options = std::make_unique<TfrmOptions>(nullptr);
         frmOptions = Options.get();
-        Options->ProgramDirectory = Home.Path().string() + "/";
+        Options->ProgramDirectory = ProgramDirectory;
         Options->StartUp(CommandLine);
         Main->Show();
         SimulatedInput::Settle();
@@ -172,6 +172,9 @@ protected:
     }
 
     ScratchDir Home{"perlix-main"};
+    // Where the program lies; the shipped files beside it are looked for
+    // there.
+    std::string ProgramDirectory = Home.Path().string() + "/";
     EnvVar HomeVar{"HOME", Home.Path().string()};
     EnvVar ConfigVar{"XDG_CONFIG_HOME", (Home.Path() / ".config").string()};
     EnvVar DocumentsVar{"XDG_DOCUMENTS_DIR", std::nullopt};

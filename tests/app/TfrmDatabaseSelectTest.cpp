@@ -133,6 +133,27 @@ TEST_F(DatabaseSelectTest, ListsEveryDatabaseAndPreviewsTheChosenOne)
     });
 }
 
+TEST_F(DatabaseSelectTest, ThePreviewFollowsTheHighlightMovedWithTheKeys)
+{
+    Show([&](TfrmDatabaseSelect &D) {
+        D.lbDatabases->SetFocus();
+        ASSERT_TRUE(SimulatedInput::HasFocus(D.lbDatabases));
+        struct Step
+        {
+            uint16_t Key;
+            const char *Name;
+        };
+        for (const Step &S : {Step{VK_UP, "Other"}, Step{VK_HOME, "Alpha"}, Step{VK_DOWN, "Broken"},
+                              Step{VK_END, "Test"}}) {
+            SCOPED_TRACE(S.Name);
+            SimulatedInput::Key(&D, S.Key);
+            EXPECT_EQ(D.lbDatabases->Item(D.lbDatabases->ItemIndex()), S.Name);
+            EXPECT_EQ(D.lblDbName->Caption(), S.Name);
+        }
+        D.btnCancel->Press();
+    });
+}
+
 TEST_F(DatabaseSelectTest, OkLoadsTheChosenDatabaseKeepingOrClearingTheSelections)
 {
     struct Case

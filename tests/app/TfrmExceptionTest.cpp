@@ -122,9 +122,9 @@ TEST_F(ErrorWindowTest, EmailHandsTheReportToTheMailProgram)
     EXPECT_EQ(DialogScript::Messages()[0].Text,
               std::string("This will prepare an email to send to the Perlix support team (") +
                   SupportAddress +
-                  ").\n\nSome versions of Microsoft Outlook will report Perlix's actions as a "
-                  "potential virus, and\nwill ask you if you want to allow this behavior.  It is "
-                  "safe to answer \"Yes\" to such a warning.\n");
+                  ").\n\nYour desktop's mail program opens with the error report as a new "
+                  "message.\nLook it over, add what you were doing if you like, and send it "
+                  "from there;\nnothing is sent until you do.\n");
 }
 
 // Without a mail program nothing opens: the box says so, and where to

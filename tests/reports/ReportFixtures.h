@@ -26,6 +26,7 @@ public:
     std::vector<std::string> variables{"Sex", "Site"};
     std::string footnotes = "A footnote of the database.\n\n\n";
     std::string notes;
+    std::string dataYears, source, published, submission;
     std::vector<RawDataStruct> rows;
     std::string noDataSearch; // a statement that selects nothing
     int rawDataCalls = 0;
@@ -40,7 +41,10 @@ public:
     KqString GetVariableName(int16_t v) override { return KqString(variables.at(v).c_str()); }
     KqString GetFootnotes(bool, int16_t) override { return KqString(footnotes.c_str()); }
     KqString GetNotes(bool, int16_t) override { return KqString(notes.c_str()); }
-    KqString GetSubmission() override { return KqString("November 2007"); }
+    KqString GetDataYears() override { return KqString(dataYears.c_str()); }
+    KqString GetSource() override { return KqString(source.c_str()); }
+    KqString GetPublished() override { return KqString(published.c_str()); }
+    KqString GetSubmission() override { return KqString(submission.c_str()); }
     KqString GetSearchLabel(const KqVector<int16_t> &selection) override
     {
         KqString label(name.c_str());

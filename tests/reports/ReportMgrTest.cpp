@@ -248,9 +248,45 @@ TEST_F(Manager, FooterWrapsLongAgeListsAndNamesTheData)
     footer = Str(reports.GetUniversalFooter(false, 300));
     EXPECT_EQ(footer.find("Database notes"), std::string::npos);
     EXPECT_NE(footer.find("Perlix database: \"Scotland"), std::string::npos);
-    EXPECT_NE(footer.find("Human Mortality Database"), std::string::npos);
     EXPECT_EQ(footer.find("submission"), std::string::npos);
     EXPECT_EQ(Str(reports.GetFirstPage(false, 90)).substr(0, 19), "Scotland 2012-2016\n");
+}
+
+TEST_F(Manager, DatabaseCitationComesFromTheDescriptor)
+{
+    database.type = 0;
+    database.name = "Scotland 2012-2016";
+    Start(MatrixShape{});
+    struct Case
+    {
+        const char *name;
+        std::string years, source, published, submission;
+        std::string citation;
+    };
+    const Case cases[] = {
+        {"every part", "2012-2016", "The registry", "Open data, 2023", "",
+         "Database Citation: Perlix database: \"Scotland 2012-2016\", data years 2012-2016. "
+         "Source: The registry. Published: Open data, 2023.\n"},
+        {"a submission", "", "", "", "November 2019",
+         "Database Citation: Perlix database: \"Scotland 2012-2016\". Based on the November "
+         "2019 submission.\n"},
+        {"nothing said", "", "", "", "",
+         "Database Citation: Perlix database: \"Scotland 2012-2016\".\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        database.dataYears = c.years;
+        database.source = c.source;
+        database.published = c.published;
+        database.submission = c.submission;
+        const std::string footer = Str(reports.GetUniversalFooter(false, 1000));
+        EXPECT_NE(footer.find(c.citation), std::string::npos) << footer;
+        EXPECT_EQ(footer.find("released August"), std::string::npos);
+    }
+    // A user's database has no database citation.
+    database.type = 1;
+    EXPECT_EQ(Str(reports.GetUniversalFooter(false, 1000)).find("Database Citation"),
+              std::string::npos);
 }
 
 TEST_F(Manager, CohortHeaderFollowsTheSelectedCombination)

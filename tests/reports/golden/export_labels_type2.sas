@@ -3,11 +3,11 @@ filename in1 'export.txt';
 data develop dying prevdat;
   infile in1 dsd delimiter = ',';
 
-  length Page_type $60
-    Risk_type $60
-    Sex $60
-    Cancer_Site $60
-    Age_Interval $60
+  length Page_type $20
+    Risk_type $10
+    Sex $6
+    Cancer_Site $14
+    Age_Interval $14
     ;
   /*NOTE: skipping over field names*/
   if _N_ = 1 then input;

@@ -3,13 +3,13 @@ filename in1 'export.txt';
 data develop dying;
   infile in1 dsd delimiter = ' ';
 
-  length Page_type $60
-    Risk_type $60
-    Sex $60
-    Cancer_Site $60
-    Cancer_Free_Age $60
-    Developing_Cancer_By_Age $60
-    Dying_Cancer_By_Age $60
+  length Page_type $15
+    Risk_type $10
+    Sex $6
+    Cancer_Site $14
+    Cancer_Free_Age $7
+    Developing_Cancer_By_Age $7
+    Dying_Cancer_By_Age $7
     ;
   input Page_type $
     Risk_type $@;

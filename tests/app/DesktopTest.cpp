@@ -1,0 +1,247 @@
+// The main window as a desktop user meets it: tool bar pictures that read
+// as their commands, and file dialogs that start in the documents folder or
+// the folder used last, each filter shown once.
+#include "MainWindowFixture.h"
+#include "app/ReportArea.h"
+#include "grid/control/TtsGrid.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TImageList.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TToolBar.h"
+
+#include <cstdlib>
+#include <set>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// How many colours a picture shows: a blank or one-colour tile has one or
+// two.
+size_t Colours(const TBitmap &Picture)
+{
+    std::set<uint32_t> Seen;
+    for (int32_t Y = 0; Y < Picture.Height(); ++Y)
+        for (int32_t X = 0; X < Picture.Width(); ++X)
+            Seen.insert(static_cast<uint32_t>(Picture.Pixel(X, Y)));
+    return Seen.size();
+}
+
+class DesktopTest : public MainWindowTest
+{};
+
+TEST_F(DesktopTest, TheToolBarShowsAPictureForEachCommand)
+{
+    Start();
+    TImageList *Images = Main->ImageList1;
+    struct Button
+    {
+        const char *Name;
+        TSpeedButton *Control;
+    };
+    const Button Buttons[] = {
+        {"new", Main->btnNewSession},   {"open", Main->btnOpenSession},
+        {"save", Main->btnSaveSession}, {"print", Main->btnPrint},
+        {"execute", Main->btnExecute},  {"options", Main->btnOptions},
+        {"help", Main->btnHelp},
+    };
+    std::set<const TBitmap *> Used;
+    for (const Button &B : Buttons) {
+        SCOPED_TRACE(B.Name);
+        const TBitmap *Picture = Images->Image(B.Control->ImageIndex());
+        ASSERT_NE(Picture, nullptr);
+        EXPECT_GT(Colours(*Picture), 2u);
+        Used.insert(Picture);
+    }
+    EXPECT_EQ(Used.size(), std::size(Buttons));
+    // Disabled commands show greyed forms of their pictures.
+    for (int32_t Enabled : {5, 9, 11}) {
+        SCOPED_TRACE(Enabled);
+        EXPECT_FALSE(Images->Image(Enabled - 1)->SamePixels(*Images->Image(Enabled)));
+    }
+    fs::create_directories("screenshots");
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Main->pnlSpeedButton, "screenshots/tool_bar.png"));
+    Pick(0, {0});
+    Pick(1, {0});
+    EXPECT_TRUE(Main->actExecute->Enabled());
+    EXPECT_TRUE(
+        SimulatedInput::SaveScreenshot(Main->pnlSpeedButton, "screenshots/tool_bar_execute.png"));
+}
+
+TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)
+{
+    ForgetFileDialogFolder();
+    Start();
+    const std::string Documents = (Home.Path() / "Documents").string() + "/";
+    const fs::path Elsewhere = Home.Path() / "sessions";
+    fs::create_directories(Elsewhere);
+
+    DialogScript::QueueFileName((Elsewhere / "first.lm").string());
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'S');
+    ASSERT_TRUE(fs::exists(Elsewhere / "first.lm"));
+    DialogScript::QueueFileName("");
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'O');
+
+    const std::vector<TShownFileDialog> &Shown = DialogScript::FileDialogs();
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[0].Title, "Save Session");
+    EXPECT_EQ(Shown[0].Start, Documents);
+    EXPECT_EQ(Shown[0].Filter, "Perlix Sessions (*.lm);;All Files (*.*)");
+    EXPECT_EQ(Shown[1].Title, "Open Session");
+    EXPECT_EQ(Shown[1].Start, Elsewhere.string() + "/");
+    EXPECT_EQ(Shown[1].Filter, "Perlix Sessions (*.lm);;All Files (*.*)");
+    ForgetFileDialogFolder();
+}
+
+} // namespace
+
+namespace {
+
+const char *const SettingsKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+
+TEST_F(DesktopTest, WindowsOpenCentredAndOnTheScreen)
+{
+    const TRect Work = Screen->WorkAreaRect();
+    const int32_t ScreenW = Work.Right - Work.Left, ScreenH = Work.Bottom - Work.Top;
+    // The window system's frame adds a few pixels around a window.
+    constexpr int32_t Frame = 4;
+    Start();
+    EXPECT_NEAR(Main->Left(), Work.Left + (ScreenW - Main->Width()) / 2, Frame);
+    EXPECT_NEAR(Main->Top(), Work.Top + (ScreenH - Main->Height()) / 2, Frame);
+    EXPECT_GE(Main->Top(), Work.Top);
+
+    // A window that fits opens centred, and the progress window opens
+    // centred over it.
+    Main->Hide();
+    Main->SetBounds(0, 0, 600, 450);
+    Main->Show();
+    EXPECT_NEAR(Main->Left(), Work.Left + (ScreenW - 600) / 2, Frame);
+    EXPECT_NEAR(Main->Top(), Work.Top + (ScreenH - 450) / 2, Frame);
+    Application->SetMainForm(Main.get());
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    Application->SetMainForm(nullptr);
+    ASSERT_TRUE(Main->HaveResults());
+    const int32_t MainMiddle = Main->Left() + Main->Width() / 2;
+    const int32_t ProgressMiddle = Progress->Left() + Progress->Width() / 2;
+    EXPECT_LE(std::abs(MainMiddle - ProgressMiddle), 1);
+    EXPECT_LE(
+        std::abs((Main->Top() + Main->Height() / 2) - (Progress->Top() + Progress->Height() / 2)),
+        1);
+}
+
+TEST_F(DesktopTest, ThePlaceTheUserLeftIsKeptOnTheScreen)
+{
+    const TRect Work = Screen->WorkAreaRect();
+    struct Case
+    {
+        const char *What;
+        int32_t X, Y;
+        int32_t WantX, WantY;
+    };
+    const Case Cases[] = {
+        {"where it was left", Work.Left + 50, Work.Top + 40, Work.Left + 50, Work.Top + 40},
+        {"above and left of the screen", Work.Left - 400, Work.Top - 300, Work.Left, Work.Top},
+        {"beyond the right and bottom", Work.Right + 10, Work.Bottom + 10, Work.Right - 600,
+         Work.Bottom - 450},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        {
+            TRegistry R;
+            ASSERT_TRUE(R.OpenKey(SettingsKey, true));
+            R.WriteInteger("WinX", C.X);
+            R.WriteInteger("WinY", C.Y);
+            R.WriteInteger("WinW", 600);
+            R.WriteInteger("WinH", 450);
+        }
+        Start();
+        // The window system's frame adds a few pixels around a window.
+        EXPECT_NEAR(Main->Left(), C.WantX, 4);
+        EXPECT_NEAR(Main->Top(), C.WantY, 4);
+        EXPECT_GE(Main->Left(), Work.Left);
+        EXPECT_GE(Main->Top(), Work.Top);
+        EXPECT_EQ(Main->Width(), 600);
+        Stop();
+    }
+}
+
+TEST_F(DesktopTest, MaximisedAndTheSplitterAreAppliedAndRemembered)
+{
+    {
+        TRegistry R;
+        ASSERT_TRUE(R.OpenKey(SettingsKey, true));
+        R.WriteBool("WinIsMaximized", true);
+        R.WriteInteger("WinX", 30);
+        R.WriteInteger("WinY", 20);
+        R.WriteInteger("WinW", 600);
+        R.WriteInteger("WinH", 450);
+        R.WriteFloat("ParamWRatio", 0.6);
+    }
+    Start();
+    EXPECT_EQ(Main->WindowState(), wsMaximized);
+    EXPECT_TRUE(Main->Maximized());
+    const int32_t Inner = Main->pnlParameters->Width() - 2 * Main->gbxParameters->Left();
+    EXPECT_NEAR(Main->splitParameters->Left(), 0.6 * Inner, 1.0);
+    Screenshot("main_window_maximised");
+
+    // The user drags the splitter to the left.
+    TSplitter *Split = Main->splitParameters;
+    SimulatedInput::MouseDown(Split, 1, 10);
+    SimulatedInput::MouseMove(Split, -99, 10, true);
+    SimulatedInput::MouseUp(Split, -99, 10);
+    const double Ratio = static_cast<double>(Split->Left()) / Inner;
+    EXPECT_LT(Ratio, 0.55);
+
+    Options->WriteSettings(true);
+    Options->WriteSettings(false);
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey(SettingsKey, false));
+    EXPECT_TRUE(R.ReadBool("WinIsMaximized"));
+    EXPECT_EQ(R.ReadInteger("WinW"), 600);
+    EXPECT_EQ(R.ReadInteger("WinX"), 30);
+    EXPECT_NEAR(R.ReadFloat("ParamWRatio"), Ratio, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
+{
+    Start();
+    // Male breast cancer has no data: its message is shown whole.
+    Pick(0, {0});
+    Pick(1, {2});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_TRUE(Main->HaveResults());
+    TtsGrid *Grid = Main->Report->tsReportGrid;
+    const int32_t Needed =
+        Grid->Canvas()->TextWidth("There is no valid data for the above selection.");
+    EXPECT_GT(Grid->Col(1)->Width(), Needed);
+    Screenshot("no_valid_data");
+
+    // The notes keep to the window at every size.
+    struct Size
+    {
+        const char *Name;
+        int32_t Width, Height;
+    };
+    for (const Size &S :
+         {Size{"default", 801, 698}, Size{"minimum", 536, 415}, Size{"wide", 780, 500}}) {
+        SCOPED_TRACE(S.Name);
+        Main->SetBounds(Main->Left(), Main->Top(), S.Width, S.Height);
+        SimulatedInput::Settle();
+        TMemo *Notes = Main->Report->memReportNotes;
+        EXPECT_LE(Notes->ClientToScreen(TPoint{Notes->Width(), 0}).X,
+                  Main->ClientToScreen(TPoint{Main->ClientWidth(), 0}).X);
+        EXPECT_GT(Notes->Width(), Main->Width() / 2);
+        Screenshot(std::string("main_window_") + S.Name);
+    }
+}
+
+} // namespace

@@ -66,7 +66,7 @@ void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
 {
     int32_t Last = Cols();
     int32_t P = GetDisplayCol(DataCol);
-    FColSelection.SetSelected(P, false);
+    UnselectCol(P);
     DeleteSelectedCellsCol(P);
     RekeyCellElements(true, DataCol);
     MoveDisplayCol(P, ColCount() - 1);
@@ -86,7 +86,7 @@ void TtsBaseGrid::RemoveDataRow(int32_t DataRow)
 {
     int32_t Last = Rows();
     int32_t P = GetDisplayRow(DataRow);
-    FRowSelection.SetSelected(P, false);
+    UnselectRow(P);
     DeleteSelectedCellsRow(P);
     RekeyCellElements(false, DataRow);
     SetDisplayRownr(DataRow, Last);
@@ -114,6 +114,7 @@ void TtsBaseGrid::DeleteCols(int32_t FromCol, int32_t ToCol)
 {
     DoDeleteCols(FromCol, ToCol);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -184,6 +185,7 @@ void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -220,6 +222,7 @@ void TtsBaseGrid::DeleteSelectedCols()
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -262,5 +265,6 @@ void TtsBaseGrid::DeleteSelectedRows()
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }

@@ -164,8 +164,6 @@ void TtsRow::SetButtonType(TtsButtonType Value)
     if (Value == FButtonType || FGrid->IsComboGrid())
         return;
     FButtonType = Value;
-    if (Value == btCombo)
-        FGrid->CheckCombo();
     Redraw(true);
     if (Value == btDateTimeDropDown || Value == btDateTimePopup)
         FGrid->InitDateTime();

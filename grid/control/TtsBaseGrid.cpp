@@ -332,6 +332,16 @@ void TtsBaseGrid::SetNewRowCount(int32_t N)
     FWantedRows = N;
     SetRowCount(N + FInsertionRows + 1);
     ResizeVisible(FVisibleRows, OldCount - 1, RowCount() - 1);
+    if (FInsertionRows > 0 && RowCount() < OldCount) {
+        // The insertion row takes the last place, which a hidden row that
+        // went may have left out of the visible rows and without height.
+        const int32_t Insert = RowCount() - 1;
+        bool Found = false;
+        FVisibleRows.Locate(Insert, Found);
+        if (!Found)
+            FVisibleRows.Add(Insert);
+        SetRowHeights(Insert, FGridRows->GetRowHeight(GetDataRow(Insert)));
+    }
     if (RowCount() > OldCount && OldCount > 1) {
         int32_t DataRow = GetDataRow(OldCount - 1);
         if (DataRow >= 0)

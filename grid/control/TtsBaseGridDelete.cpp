@@ -182,6 +182,8 @@ void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
     } else if (CurRow >= 1) {
         FCurDisplayRow = GetDisplayRow(CurRow > ToRow ? CurRow - (ToRow - FromRow + 1) : CurRow);
     }
+    // The insertion row, last of all, stays current.
+    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
@@ -262,6 +264,7 @@ void TtsBaseGrid::DeleteSelectedRows()
     } else if (CurRow >= 1) {
         FCurDisplayRow = GetDisplayRow(CurRow);
     }
+    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);

@@ -255,9 +255,10 @@ void TtsBaseGrid::CheckRowSelection(bool NoDraw)
     const int32_t Cur = FCurDisplayRow;
     if (Cur < 1 || Cur > Rows() || !IsRowVisible(GetDataRow(Cur)))
         return;
-    if (FGridStatus == grRowSelect && FRowSelection.GetSelected(Cur))
+    // Only without a selection, or with rows selected but not the current
+    // one; selected columns or a cell range stand.
+    if (FGridStatus != grNormal && (FGridStatus != grRowSelect || FRowSelection.GetSelected(Cur)))
         return;
-    DeleteSelections({grColSelect, grCellSelect}, !NoDraw);
     if (NoDraw) {
         for (int32_t R = FRowSelection.First(); R != -1; R = FRowSelection.Next(R))
             CheckInvalidateRow(R);

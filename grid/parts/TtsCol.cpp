@@ -528,7 +528,8 @@ void TtsCol::SetVisible(bool Value)
     } else {
         if (FDisplayCol > 0) {
             FGrid->VisibleCols().Remove(FDisplayCol);
-            FGrid->ColSelection().SetSelected(FDisplayCol, false);
+            // Through the grid, so that an emptied selection ends its status.
+            FGrid->DeleteColSelection(FDisplayCol, FDisplayCol);
         }
         FGrid->SetColWidths(FDisplayCol, 0);
         if (IsCurrentCol())

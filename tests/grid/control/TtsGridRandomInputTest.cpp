@@ -129,6 +129,7 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
     auto Pick = [&](int32_t Low, int32_t High) {
         return std::uniform_int_distribution<int32_t>(Low, High)(Random);
     };
+    std::string Detail; // what the last action did, where it says
     auto Point = [&] {
         return TPoint{Pick(0, Grid.ClientWidth() - 1), Pick(0, Grid.ClientHeight() - 1)};
     };
@@ -214,7 +215,9 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
          [&] {
              if (Grid.Rows() > 0) {
                  const int32_t From = Pick(1, Grid.Rows());
-                 Grid.DeleteRows(From, From + Pick(0, 2));
+                 const int32_t To = From + Pick(0, 2);
+                 Detail = "rows " + std::to_string(From) + " to " + std::to_string(To);
+                 Grid.DeleteRows(From, To);
              }
          }},
         {"delete selected",
@@ -235,6 +238,18 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
              Grid.SetLeftCol(Pick(0, Grid.ColCount()));
          }},
     };
+    // The grid's state in a few numbers, for the report of a failure.
+    auto State = [&] {
+        return "mode " + std::to_string(Grid.GridMode()) + ", select mode " +
+               std::to_string(Grid.RowSelectMode()) + ", " + std::to_string(Grid.Cols()) + " x " +
+               std::to_string(Grid.Rows()) + ", fixed " + std::to_string(Grid.FixedCols()) + " x " +
+               std::to_string(Grid.FixedRows()) + ", top-left " + std::to_string(Grid.LeftCol()) +
+               " x " + std::to_string(Grid.TopRow()) + ", current " +
+               std::to_string(Grid.CurDisplayCol()) + " x " + std::to_string(Grid.CurDisplayRow()) +
+               ", status " + std::to_string(Grid.GridStatus()) + ", selected " +
+               std::to_string(Grid.ColSelection().Count()) + " x " +
+               std::to_string(Grid.RowSelection().Count());
+    };
     std::vector<std::string> Done;
     for (uint32_t Step = 0; Step < Steps; ++Step) {
         // Input weighs more than the program's changes.
@@ -242,6 +257,8 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
             Pick(0, 9) < 6 ? static_cast<size_t>(Pick(0, 5))
                            : static_cast<size_t>(Pick(6, static_cast<int32_t>(Actions.size()) - 1));
         Done.push_back(Actions[Which].first);
+        const std::string Before = State();
+        Detail.clear();
         Actions[Which].second();
         // Painting returns whatever the extents.
         Grid.Invalidate();
@@ -251,7 +268,97 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
             std::string Trail;
             for (size_t I = Done.size() > 8 ? Done.size() - 8 : 0; I < Done.size(); ++I)
                 Trail += Done[I] + "; ";
-            FAIL() << "seed " << Seed << " step " << Step << ": " << Wrong << " after " << Trail;
+            FAIL() << "seed " << Seed << " step " << Step << ": " << Wrong << " after " << Trail
+                   << Detail << "\nbefore: " << Before << "\nafter: " << State();
         }
     }
+}
+
+// What the random runs found, each as the short way there.
+TEST_F(RandomInput, HidingTheLastSelectedRowOrColumnEndsTheSelection)
+{
+    Grid.SelectRows(2, 2, true);
+    ASSERT_EQ(Grid.GridStatus(), grRowSelect);
+    Grid.SetRowVisible(Grid.GetDataRow(2), false);
+    EXPECT_EQ(Fault(Grid), "");
+    Grid.SelectCols(3, 3, true);
+    ASSERT_EQ(Grid.GridStatus(), grColSelect);
+    Grid.Col(Grid.GetDataCol(3))->SetVisible(false);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, ColumnsDraggedInASingleRowListBoxStaySelectedAlone)
+{
+    Grid.SetGridMode(gmListBox);
+    Grid.SetRowSelectMode(rsSingle);
+    Grid.SetBorderStyle(bsNone);
+    ASSERT_EQ(Grid.GridStatus(), grRowSelect);
+    const int32_t Y = Grid.GetRowHeights(0) / 2;
+    const int32_t X1 = Grid.GetColWidths(0) + Grid.GetColWidths(1) / 2;
+    SimulatedInput::MouseDown(&Grid, X1, Y);
+    SimulatedInput::MouseMove(&Grid, X1 + Grid.GetColWidths(1), Y, true);
+    SimulatedInput::MouseUp(&Grid, X1 + Grid.GetColWidths(1), Y);
+    EXPECT_EQ(Grid.GridStatus(), grColSelect);
+    EXPECT_EQ(Grid.ColSelection().Count(), 2);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+// Whatever the sizes and fixed areas, the view starts outside the fixed
+// area and painting returns; before, columns or rows 0 pixels wide or high
+// with the view in the fixed area kept the grid lines drawing for ever.
+TEST_F(RandomInput, PaintingEndsAndTheViewStaysOutOfTheFixedAreaForAnyExtents)
+{
+    struct Case
+    {
+        const char *Name;
+        int32_t ColWidth, RowHeight, FixedCols, FixedRows;
+        bool HideFirst;
+    };
+    const std::vector<Case> Cases{
+        {"zero widths, two fixed columns", 0, 14, 2, 0, false},
+        {"zero heights, two fixed rows", 64, 0, 0, 2, false},
+        {"both zero, fixed both ways", 0, 0, 2, 2, false},
+        {"fixed ones hidden", 0, 0, 2, 2, true},
+        {"wide cells", 5000, 3000, 1, 1, false},
+    };
+    for (const Case &C : Cases) {
+        Grid.SetCols(6);
+        Grid.SetRows(12);
+        Grid.SetLeftCol(4);
+        Grid.SetTopRow(8);
+        Grid.SetFixedColCount(C.FixedCols);
+        Grid.SetFixedRowCount(C.FixedRows);
+        Grid.SetDefaultColWidth(C.ColWidth);
+        Grid.SetDefaultRowHeight(C.RowHeight);
+        if (C.HideFirst) {
+            Grid.Col(1)->SetVisible(false);
+            Grid.SetRowVisible(1, false);
+        }
+        Grid.SetCurrentCell(5, 11);
+        // Counts that fall below and rise above the fixed areas.
+        Grid.DeleteRows(2, 11);
+        Grid.SetCols(1);
+        Grid.SetCols(6);
+        Grid.SetRows(12);
+        Grid.Invalidate();
+        Grid.Update();
+        EXPECT_EQ(Fault(Grid), "") << C.Name;
+        Grid.Col(1)->SetVisible(true);
+        Grid.SetRowVisible(1, true);
+        Grid.SetFixedColCount(0);
+        Grid.SetFixedRowCount(0);
+    }
+    Grid.SetDefaultColWidth(64);
+    Grid.SetDefaultRowHeight(14);
+}
+
+TEST_F(RandomInput, DeletingRowsWithFixedColumnsLeavesTheLeftColumnOutOfThem)
+{
+    Grid.SetCols(2);
+    Grid.SetRows(14);
+    Grid.SetFixedColCount(1);
+    Grid.SetCurrentCell(2, 3);
+    Grid.DeleteRows(11, 13);
+    EXPECT_GE(Grid.LeftCol(), Grid.FixedCols());
+    EXPECT_EQ(Fault(Grid), "");
 }

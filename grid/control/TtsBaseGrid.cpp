@@ -698,7 +698,9 @@ void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsCont
     if (!Buffered && !FControlShown)
         return;
     const Variant Shown = CheckStrValue(ControlType, Value);
-    if (Buffered && FCurrentCell->BufferValue() == Shown)
+    // Compared by kind first: a text is no number, and the class library's
+    // comparison would try to read it as one.
+    if (Buffered && VariantEqual(FCurrentCell->BufferValue(), Shown))
         return;
     StartEditOff Guard(this);
     FCurrentCell->ClearBuffer();

@@ -301,3 +301,4 @@ TEST_F(DisplayMaps, RandomChangesKeepTheMapsInversePermutations)
         }
     }
 }
+

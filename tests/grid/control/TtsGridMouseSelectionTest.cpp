@@ -232,3 +232,17 @@ TEST_F(MouseSelection, SizingAllRowsOrColumnsByMouseSetsTheSizeOfNewOnes)
     EXPECT_EQ(Grid.Col(6)->Width(), ColW + 10);
     EXPECT_EQ(Grid.GetColWidths(6), ColW + 10);
 }
+
+TEST_F(MouseSelection, TextWrittenIntoACellTheUserChangedReplacesItsValue)
+{
+    // The user's Space leaves a number in the current check cell's edit;
+    // the program then writes a text there.
+    Grid.Col(1)->SetControlType(ctCheck);
+    Grid.SetCurrentCell(1, 2);
+    Grid.Update();
+    SimulatedInput::Key(&Form, VK_SPACE, ' ');
+    const Variant Toggled = Grid.GetCellValue(1, 2);
+    ASSERT_TRUE(!Toggled.IsEmpty() && !Toggled.IsString());
+    EXPECT_NO_THROW(Grid.SetCellValue(1, 2, Variant(AnsiString("abc"))));
+    EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("abc"));
+}

@@ -6,6 +6,7 @@
 // sizing all rows or columns by mouse sets the size new ones get.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
+#include "grid/support/TSMask.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
@@ -245,4 +246,40 @@ TEST_F(MouseSelection, TextWrittenIntoACellTheUserChangedReplacesItsValue)
     ASSERT_TRUE(!Toggled.IsEmpty() && !Toggled.IsString());
     EXPECT_NO_THROW(Grid.SetCellValue(1, 2, Variant(AnsiString("abc"))));
     EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("abc"));
+}
+
+TEST_F(MouseSelection, AMaskGivenToTheCurrentCellAppliesAtOnce)
+{
+    TtsMaskDefs Defs{nullptr};
+    TtsMask *Digits = Defs.Masks().Add();
+    Digits->SetName("Digits");
+    Digits->SetPicture("###");
+    Grid.SetMaskDefs(&Defs);
+    Grid.SetCurrentCell(1, 2);
+    Grid.Update();
+    // The cell's own mask, set while it is current, checks what is typed.
+    Grid.SetCellMaskName(1, 2, "Digits");
+    SimulatedInput::Text(&Form, "1x2");
+    SimulatedInput::Key(&Form, VK_RETURN);
+    EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("12"));
+    Grid.SetMaskDefs(nullptr);
+}
+
+TEST_F(MouseSelection, SizingByMouseReportsTheColumnOrRow)
+{
+    Grid.ResizeRows = rrSingle;
+    std::vector<std::string> Log;
+    Grid.OnColResized = [&](TObject *, int32_t C) { Log.push_back("col " + std::to_string(C)); };
+    Grid.OnRowResized = [&](TObject *, int32_t R) { Log.push_back("row " + std::to_string(R)); };
+    const int32_t ColEdge = RowBarW + 2 * ColW - 1;
+    SimulatedInput::MouseDown(&Grid, ColEdge, HeadH / 2);
+    SimulatedInput::MouseMove(&Grid, ColEdge + 8, HeadH / 2, true);
+    SimulatedInput::MouseUp(&Grid, ColEdge + 8, HeadH / 2);
+    const int32_t RowEdge = HeadH + 3 * RowH - 1;
+    SimulatedInput::MouseDown(&Grid, 5, RowEdge);
+    SimulatedInput::MouseMove(&Grid, 5, RowEdge + 5, true);
+    SimulatedInput::MouseUp(&Grid, 5, RowEdge + 5);
+    EXPECT_EQ(Log, (std::vector<std::string>{"col 2", "row 3"}));
+    EXPECT_EQ(Grid.Col(2)->Width(), ColW + 8);
+    EXPECT_EQ(Grid.GetRowHeight(3), RowH + 5);
 }

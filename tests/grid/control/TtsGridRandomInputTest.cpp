@@ -362,3 +362,17 @@ TEST_F(RandomInput, DeletingRowsWithFixedColumnsLeavesTheLeftColumnOutOfThem)
     EXPECT_GE(Grid.LeftCol(), Grid.FixedCols());
     EXPECT_EQ(Fault(Grid), "");
 }
+
+TEST_F(RandomInput, AnEnteredInsertionRowMovedAndLeftUnchangedGoesBackLast)
+{
+    Grid.SetRows(3);
+    Grid.SetGridMode(gmEditInsert);
+    Grid.SetCurrentCell(1, 1);
+    // Entered, it is a data row that may be moved; left unchanged, it is
+    // the insertion row again, at the end.
+    Grid.SetCurrentCell(1, 4);
+    Grid.SetDisplayRownr(Grid.Rows(), 1);
+    Grid.SetCurrentCell(1, 3);
+    EXPECT_EQ(Fault(Grid), "");
+    EXPECT_EQ(Grid.GetDataRow(Grid.RowCount() - 1), Grid.RowCount() - 1);
+}

@@ -301,4 +301,3 @@ TEST_F(DisplayMaps, RandomChangesKeepTheMapsInversePermutations)
         }
     }
 }
-

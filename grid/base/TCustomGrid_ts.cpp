@@ -977,12 +977,14 @@ void TCustomGrid_ts::ClampInView(TGridCoord Coord)
     TGridCoord Old = FTopLeft;
     TGridCoord MaxTopLeft = CalcMaxTopLeft(Coord, Info);
     Update();
+    // A fixed cell is always in view: the view never scrolls into the
+    // fixed area for it.
     if (Coord.X < LeftCol())
-        FTopLeft.X = Coord.X;
+        FTopLeft.X = std::max(Coord.X, FFixedCols);
     else if (Coord.X > Info.Horz.LastWholeCell)
         FTopLeft.X = MaxTopLeft.X;
     if (Coord.Y < TopRow())
-        FTopLeft.Y = Coord.Y;
+        FTopLeft.Y = std::max(Coord.Y, FFixedRows);
     else if (Coord.Y > Info.Vert.LastWholeCell)
         FTopLeft.Y = MaxTopLeft.Y;
     TopLeftMoved(Old);

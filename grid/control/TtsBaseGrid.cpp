@@ -266,6 +266,7 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
     }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
     CheckRowSelection(true);
+    CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -299,6 +300,7 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     CheckRowSelection(true);
+    CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -330,6 +332,16 @@ void TtsBaseGrid::SetNewRowCount(int32_t N)
     FWantedRows = N;
     SetRowCount(N + FInsertionRows + 1);
     ResizeVisible(FVisibleRows, OldCount - 1, RowCount() - 1);
+    if (FInsertionRows > 0 && RowCount() < OldCount) {
+        // The insertion row takes the last place, which a hidden row that
+        // went may have left out of the visible rows and without height.
+        const int32_t Insert = RowCount() - 1;
+        bool Found = false;
+        FVisibleRows.Locate(Insert, Found);
+        if (!Found)
+            FVisibleRows.Add(Insert);
+        SetRowHeights(Insert, FGridRows->GetRowHeight(GetDataRow(Insert)));
+    }
     if (RowCount() > OldCount && OldCount > 1) {
         int32_t DataRow = GetDataRow(OldCount - 1);
         if (DataRow >= 0)
@@ -371,7 +383,7 @@ void TtsBaseGrid::InsertCol(int32_t DisplayCol)
 {
     CheckIndex(itCol, DisplayCol, Cols() + 1, 1);
     if (AddColumn(DisplayCol))
-        DoInsertCol(Cols());
+        DoInsertCol(Cols(), false);
 }
 
 void TtsBaseGrid::SetInsertRowOn()
@@ -486,7 +498,7 @@ void TtsBaseGrid::MoveDisplayCol(int32_t From, int32_t To)
     else if (Step < 0 && FCurDisplayCol >= To && FCurDisplayCol < From)
         ++FCurDisplayCol;
     ResetLastCell();
-    DoColMoved(To, false);
+    DoColMoved(To, 1, false);
     InvalidateGrid();
     UpdateScrollRange();
     CheckTopLeft();
@@ -522,7 +534,7 @@ void TtsBaseGrid::SetDisplayRownr(int32_t DataRow, int32_t DisplayRow)
     else if (Step < 0 && FCurDisplayRow >= DisplayRow && FCurDisplayRow < From)
         ++FCurDisplayRow;
     ResetLastCell();
-    DoRowMoved(DisplayRow, false);
+    DoRowMoved(DisplayRow, 1, false);
     InvalidateGrid();
     UpdateScrollRange();
     CheckTopLeft();
@@ -686,7 +698,9 @@ void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsCont
     if (!Buffered && !FControlShown)
         return;
     const Variant Shown = CheckStrValue(ControlType, Value);
-    if (Buffered && FCurrentCell->BufferValue() == Shown)
+    // Compared by kind first: a text is no number, and the class library's
+    // comparison would try to read it as one.
+    if (Buffered && VariantEqual(FCurrentCell->BufferValue(), Shown))
         return;
     StartEditOff Guard(this);
     FCurrentCell->ClearBuffer();
@@ -1436,8 +1450,6 @@ void TtsBaseGrid::SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonT
     if (FComboGrid)
         return;
     SetCellProp(DataCol, DataRow, Variant(static_cast<int32_t>(Value)), prButtonType);
-    if (Value == btCombo)
-        CheckCombo();
 }
 
 AnsiString TtsBaseGrid::GetCellMaskName(int32_t DataCol, int32_t DataRow)
@@ -2250,17 +2262,43 @@ void TtsBaseGrid::CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow)
     InvalidateCell(DisplayCol, DisplayRow);
 }
 
-// ---- Operations the later parts of the grid fill in ----
+// ---- What the parts tell the grid ----
 
-void TtsBaseGrid::CheckCombo() {}
-void TtsBaseGrid::InitDateTime() {}
-void TtsBaseGrid::CheckSetMask(int32_t, int32_t) {}
-void TtsBaseGrid::CheckRowSelection(bool) {}
-void TtsBaseGrid::ColResized(int32_t) {}
-void TtsBaseGrid::RowResized(int32_t) {}
-void TtsBaseGrid::DoColMoved(int32_t, bool) {}
-void TtsBaseGrid::DoRowMoved(int32_t, bool) {}
-void TtsBaseGrid::DoInsertCol(int32_t) {}
+void TtsBaseGrid::InitDateTime()
+{
+    // A new date-time button type takes effect the next time a picker
+    // opens: it shows as a drop-down or a pop-up by the type.
+    ResetDateTimeInit();
+}
+
+void TtsBaseGrid::CheckSetMask(int32_t DataCol, int32_t DataRow)
+{
+    // A cell's new mask applies to the in-cell control at once when the
+    // cell is the current one.
+    if (InState(csDestroying) || DataCol < 0 || DataCol >= ColCount() || DataRow < 0 ||
+        DataRow >= RowCount())
+        return;
+    if (DataCol == GetCurrentDataCol() && DataRow == GetCurrentDataRow())
+        SetControlMask();
+}
+
+void TtsBaseGrid::ColResized(int32_t DataCol)
+{
+    // The drop-down list is laid out anew for the new width.
+    ResetComboInit(false);
+    DoColResized(DataCol);
+    UpdateScrollRange();
+}
+
+void TtsBaseGrid::RowResized(int32_t DataRow)
+{
+    DoRowResized(DataRow);
+    UpdateScrollRange();
+}
+
+void TtsBaseGrid::DoColMoved(int32_t, int32_t, bool) {}
+void TtsBaseGrid::DoRowMoved(int32_t, int32_t, bool) {}
+void TtsBaseGrid::DoInsertCol(int32_t, bool) {}
 void TtsBaseGrid::RowInserted(int32_t, bool) {}
 void TtsBaseGrid::DoColCountChanged(int32_t, int32_t) {}
 void TtsBaseGrid::DoRowCountChanged(int32_t, int32_t) {}
@@ -2287,13 +2325,15 @@ void TtsBaseGrid::MoveToNewRow()
 
 void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
 {
-    // The column goes to the last display position, so that shrinking the
-    // base grid drops it; its cell properties and selection go with it.
+    // The columns go from the last one down, each to the display position
+    // of its own number, so that shrinking the base grid drops display and
+    // data positions alike; its cell properties and selection go with it.
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataCol == DataCol)
             FCellPropSet->DeleteElement(Element);
-    FColSelection.SetSelected(GetDisplayCol(DataCol), false);
-    MoveDisplayCol(GetDisplayCol(DataCol), ColCount() - 1);
+    UnselectCol(GetDisplayCol(DataCol));
+    DeleteSelectedCellsCol(GetDisplayCol(DataCol));
+    MoveDisplayCol(GetDisplayCol(DataCol), DataCol);
 }
 
 void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
@@ -2301,15 +2341,15 @@ void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataRow == DataRow)
             FCellPropSet->DeleteElement(Element);
-    FRowSelection.SetSelected(GetDisplayRow(DataRow), false);
+    UnselectRow(GetDisplayRow(DataRow));
+    DeleteSelectedCellsRow(GetDisplayRow(DataRow));
     FChangedRows.SetBits(DataRow, false);
     if (FGridRows->GetRow(DataRow))
         FGridRows->RemoveDataRow(DataRow);
-    int32_t Last = RowCount() - 1 - FInsertionRows;
-    if (FGridRows->HasDisplayNumbers() || GetDisplayRow(DataRow) != Last) {
-        FGridRows->CreateDisplayRowNumber();
-        SetDisplayRownr(DataRow, Last);
-    }
+    // As with columns: the row takes the display position of its own
+    // number, below which the rows that stay lie.
+    if (GetDisplayRow(DataRow) != DataRow)
+        SetDisplayRownr(DataRow, DataRow);
 }
 
 // ---- Copying ----
@@ -2442,7 +2482,7 @@ void TtsBaseGrid::AssignColProperties(const TtsBaseGrid *Source)
     ResetLastCell();
     if (Source->ColCount() == ColCount())
         for (int32_t C : Moved)
-            DoColMoved(GetDisplayCol(C), false);
+            DoColMoved(GetDisplayCol(C), 1, false);
 }
 
 void TtsBaseGrid::AssignRowProperties(const TtsBaseGrid *Source)
@@ -2493,7 +2533,7 @@ void TtsBaseGrid::AssignRowProperties(const TtsBaseGrid *Source)
     ResetLastCell();
     if (Source->RowCount() == RowCount())
         for (int32_t R : Moved)
-            DoRowMoved(GetDisplayRow(R), false);
+            DoRowMoved(GetDisplayRow(R), 1, false);
 }
 
 void TtsBaseGrid::AssignChangedRows(const TtsBaseGrid *Source)
@@ -2543,6 +2583,30 @@ void TtsBaseGrid::AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds
     if (Kinds & PropKindBit(pkRows))
         FRowSelection.Assign(Source->FRowSelection);
     CheckGridStatus();
+}
+
+void TtsBaseGrid::UnselectCol(int32_t DisplayCol)
+{
+    if (!FColSelection.GetSelected(DisplayCol))
+        return;
+    FColSelection.SetSelected(DisplayCol, false);
+    SetSelectChanged(stColSelect);
+}
+
+void TtsBaseGrid::UnselectRow(int32_t DisplayRow)
+{
+    if (!FRowSelection.GetSelected(DisplayRow))
+        return;
+    FRowSelection.SetSelected(DisplayRow, false);
+    SetSelectChanged(stRowSelect);
+}
+
+void TtsBaseGrid::CheckEmptySelection()
+{
+    if ((FGridStatus == grColSelect && FColSelection.Count() == 0) ||
+        (FGridStatus == grRowSelect && FRowSelection.Count() == 0) ||
+        (FGridStatus == grCellSelect && (FSelRange.Right < 1 || FSelRange.IsEmpty())))
+        FGridStatus = grNormal;
 }
 
 void TtsBaseGrid::CheckGridStatus()

@@ -580,6 +580,11 @@ public:
     virtual void AssignGridData(const TtsBaseGrid *Source);
     virtual void CopyData(const TtsBaseGrid *Source);
     void CheckGridStatus();
+    // Ends the grid status of a kind of selection that deletions emptied.
+    void CheckEmptySelection();
+    // Takes a display position out of the selection, noting the change.
+    void UnselectCol(int32_t DisplayCol);
+    void UnselectRow(int32_t DisplayRow);
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
@@ -908,7 +913,6 @@ public:
     virtual void SetControlMask();
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
-    virtual void CheckCombo();
     virtual void InitDateTime();
     virtual void MoveToNewCol();
     virtual void MoveToNewRow();
@@ -923,9 +927,9 @@ public:
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
     virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
-    virtual void DoColMoved(int32_t ToDisplayCol, bool ByUser);
-    virtual void DoRowMoved(int32_t ToDisplayRow, bool ByUser);
-    virtual void DoInsertCol(int32_t DataCol);
+    virtual void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser);
+    virtual void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser);
+    virtual void DoInsertCol(int32_t DataCol, bool ByUser);
     virtual void RowInserted(int32_t DataRow, bool ByUser);
     virtual void DoColCountChanged(int32_t OldCount, int32_t NewCount);
     virtual void DoRowCountChanged(int32_t OldCount, int32_t NewCount);

@@ -11,6 +11,7 @@
 // kept here, so a change of state asks for the cell to be painted again.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/parts/TtsCustomGridControl.h"
@@ -41,10 +42,29 @@ bool DropDownButton(TtsButtonType T)
 
 } // namespace
 
-// ---- What no later part has built yet ----
+// ---- The open drop-down ----
 
-bool TtsBaseGrid::MouseOverCombo(int32_t, int32_t) { return false; }
-void TtsBaseGrid::DateTimePopupButton(int32_t, int32_t) {}
+bool TtsBaseGrid::MouseOverCombo(int32_t X, int32_t Y)
+{
+    // The window of whichever drop-down is open, in screen coordinates.
+    TtsDropDownForm *Form = nullptr;
+    if (ComboVisible())
+        Form = FComboForm.get();
+    else if (FDateTimeForm && FDateTimeForm->Visible())
+        Form = FDateTimeForm.get();
+    if (!Form)
+        return false;
+    const TPoint At = ClientToScreen(TPoint{X, Y});
+    const TRect R = Form->BoundsRect();
+    return At.X >= R.Left && At.X <= R.Right && At.Y > R.Top && At.Y <= R.Bottom;
+}
+
+void TtsBaseGrid::DateTimePopupButton(int32_t ACol, int32_t ARow)
+{
+    // The pop-up opens on the release of its button, where a drop-down
+    // opens on the press.
+    DateTimeButtonDown(GetDataCol(ACol), GetDataRow(ARow));
+}
 
 // ---- Hit tests ----
 

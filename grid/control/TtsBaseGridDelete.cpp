@@ -66,7 +66,7 @@ void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
 {
     int32_t Last = Cols();
     int32_t P = GetDisplayCol(DataCol);
-    FColSelection.SetSelected(P, false);
+    UnselectCol(P);
     DeleteSelectedCellsCol(P);
     RekeyCellElements(true, DataCol);
     MoveDisplayCol(P, ColCount() - 1);
@@ -86,7 +86,7 @@ void TtsBaseGrid::RemoveDataRow(int32_t DataRow)
 {
     int32_t Last = Rows();
     int32_t P = GetDisplayRow(DataRow);
-    FRowSelection.SetSelected(P, false);
+    UnselectRow(P);
     DeleteSelectedCellsRow(P);
     RekeyCellElements(false, DataRow);
     SetDisplayRownr(DataRow, Last);
@@ -114,6 +114,7 @@ void TtsBaseGrid::DeleteCols(int32_t FromCol, int32_t ToCol)
 {
     DoDeleteCols(FromCol, ToCol);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -181,9 +182,12 @@ void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
     } else if (CurRow >= 1) {
         FCurDisplayRow = GetDisplayRow(CurRow > ToRow ? CurRow - (ToRow - FromRow + 1) : CurRow);
     }
+    // The insertion row, last of all, stays current.
+    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -220,6 +224,7 @@ void TtsBaseGrid::DeleteSelectedCols()
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -259,8 +264,10 @@ void TtsBaseGrid::DeleteSelectedRows()
     } else if (CurRow >= 1) {
         FCurDisplayRow = GetDisplayRow(CurRow);
     }
+    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
+    CheckEmptySelection();
     ReportSelections(false);
 }

@@ -555,11 +555,13 @@ void TtsBaseGrid::MoveTopLeft(int32_t ALeft, int32_t ATop)
     int32_t NewLeft = 0;
     // Limited from both sides: a column or row before the first scrolling
     // one would reach the geometry as a negative offset.
+    // Without a visible scrolling column the left column stays where it
+    // is, but never inside the fixed area.
     if (!GetVisibleLeftCol(std::max(std::min(ALeft, GetMaxLeftCol()), MinLeftCol()), NewLeft))
-        NewLeft = LeftCol();
+        NewLeft = std::max(LeftCol(), FixedCols());
     int32_t NewTop = 0;
     if (!GetVisibleTopRow(std::max(std::min(ATop, GetMaxTopRow()), MinTopRow()), NewTop))
-        NewTop = TopRow();
+        NewTop = std::max(TopRow(), FixedRows());
     if (NewLeft == LeftCol() && NewTop == TopRow())
         return;
     TCustomGrid_ts::MoveTopLeft(NewLeft, NewTop);

@@ -77,10 +77,20 @@ bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
 
 // ---- Presses by zone ----
 
-void TtsBaseGrid::MDSelectNone(TShiftState, int32_t, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGrid::MDSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t ARow)
 {
     if (FGridMode == gmListBox && FRowSelectMode != rsNone) {
-        MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
+        if (Shift.Contains(ssLeft)) {
+            MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
+            return;
+        }
+        // Another button only makes the row current: it starts no
+        // selection that a release of the left button would have to end.
+        if (ARow >= 1 && ARow <= Rows() && ACol >= 1 && CanSelect(-1, ARow)) {
+            ResetSelection();
+            SetCurrentCell(ACol, ARow);
+        }
+        CheckRowSelection(false);
         return;
     }
     int32_t LastRow = FGridMode == gmEditInsert ? RowCount() - 1 : Rows();
@@ -201,7 +211,9 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
             OnlyRow();
         }
     } else if (IsShiftCtrl(Shift)) {
-        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow), true);
+        // From a selected current row the rows up to ARow are added; from
+        // an unselected one they are taken out.
+        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow), FRowSelection.GetSelected(Cur));
         SetCurrentCell(FCurDisplayCol, ARow);
     } else if (IsShift(Shift)) {
         // From the current row, which stays current.
@@ -232,6 +244,33 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
 bool TtsBaseGrid::InRowSelectModeSingle() const
 {
     return FGridMode == gmListBox && FRowSelectMode == rsSingle;
+}
+
+void TtsBaseGrid::CheckRowSelection(bool NoDraw)
+{
+    // In single-row list-box mode the current row is always the selected
+    // one.
+    if (!InRowSelectModeSingle())
+        return;
+    const int32_t Cur = FCurDisplayRow;
+    if (Cur < 1 || Cur > Rows() || !IsRowVisible(GetDataRow(Cur)))
+        return;
+    // Only without a selection, or with rows selected but not the current
+    // one; selected columns or a cell range stand.
+    if (FGridStatus != grNormal && (FGridStatus != grRowSelect || FRowSelection.GetSelected(Cur)))
+        return;
+    if (NoDraw) {
+        for (int32_t R = FRowSelection.First(); R != -1; R = FRowSelection.Next(R))
+            CheckInvalidateRow(R);
+        DeleteAllRowSelection();
+        AddRowSelection(Cur, Cur);
+        CheckInvalidateRow(Cur);
+    } else {
+        InvertSelectedRows(1, RowCount() - 1, false);
+        DeleteAllRowSelection();
+        AddRowSelection(Cur, Cur);
+        InvertSelectedRows(Cur, Cur, true);
+    }
 }
 
 void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int32_t ARow)
@@ -684,6 +723,13 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         // laid out itself is no news.
         if (AnsiString(E.Message()) != AnsiString(SIndexOutOfRange))
             throw;
+    }
+    // With no button held, no drag can go on: whatever the press started
+    // ends with the last release.
+    if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) &&
+        FMouseStatus != msNormal && !Dragging()) {
+        SetMouseStatus(msNormal);
+        SetMouseCapture(false);
     }
     int32_t Col = -1;
     int32_t Row = -1;

@@ -313,16 +313,17 @@ void TtsBaseGrid::DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool 
     LineWalk W{C, FHorzLines, FLineColor, X, FLineColor, false};
     int32_t DataRow = GetDataRow(ARow);
     int32_t N = FVisibleCols.VisibleCount();
-    int32_t Pos = FixedCols() >= 2 ? 1 : FirstColPos;
-    while (X < Clip.Right) {
-        if (Pos > N)
-            break;
+    // The fixed columns first, then the scrolling ones from the first in
+    // view; every position is passed once, so the walk ends whatever the
+    // widths.
+    bool InFixed = FixedCols() >= 2;
+    int32_t Pos = InFixed ? 1 : FirstColPos;
+    while (X < Clip.Right && Pos <= N) {
         int32_t Col = FVisibleCols.GetItem(Pos);
-        if (Col >= FixedCols() && Col < LeftCol()) {
-            Pos = FirstColPos;
-            if (Pos > N)
-                break;
-            Col = FVisibleCols.GetItem(Pos);
+        if (InFixed && Col >= FixedCols()) {
+            InFixed = false;
+            Pos = std::max(Pos, FirstColPos);
+            continue;
         }
         bool Is3D = !Fixed && GiveCell3D(GetDataCol(Col), DataRow);
         TColor Colour = Fixed ? FFixedLineColor : Is3D ? Gray3D : FLineColor;
@@ -333,7 +334,7 @@ void TtsBaseGrid::DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool 
             W.Colour = Colour;
         }
         X = std::min<int64_t>(X + GetColWidths(Col), Clip.Right);
-        Pos = Col == FixedCols() - 1 ? FirstColPos : Pos + 1;
+        ++Pos;
     }
     W.Flush(X, Draw);
 }
@@ -351,16 +352,15 @@ void TtsBaseGrid::DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool 
     LineWalk W{C, FVertLines, FLineColor, Y, FLineColor, false};
     int32_t DataCol = GetDataCol(ACol);
     int32_t N = FVisibleRows.VisibleCount();
-    int32_t Pos = FixedRows() >= 2 ? 1 : FirstRowPos;
-    while (Y < Clip.Bottom) {
-        if (Pos > N)
-            break;
+    // As for the horizontal lines: fixed rows, then the rows in view.
+    bool InFixed = FixedRows() >= 2;
+    int32_t Pos = InFixed ? 1 : FirstRowPos;
+    while (Y < Clip.Bottom && Pos <= N) {
         int32_t Row = FVisibleRows.GetItem(Pos);
-        if (Row >= FixedRows() && Row < TopRow()) {
-            Pos = FirstRowPos;
-            if (Pos > N)
-                break;
-            Row = FVisibleRows.GetItem(Pos);
+        if (InFixed && Row >= FixedRows()) {
+            InFixed = false;
+            Pos = std::max(Pos, FirstRowPos);
+            continue;
         }
         bool Is3D = !Fixed && GiveCell3D(DataCol, GetDataRow(Row));
         TColor Colour = Fixed ? FFixedLineColor : Is3D ? Gray3D : FLineColor;
@@ -371,7 +371,7 @@ void TtsBaseGrid::DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool 
             W.Colour = Colour;
         }
         Y = std::min<int64_t>(Y + GetRowHeights(Row), Clip.Bottom);
-        Pos = Row == FixedRows() - 1 ? FirstRowPos : Pos + 1;
+        ++Pos;
     }
     W.Flush(Y, Draw);
 }

@@ -203,7 +203,8 @@ void TtsBaseGrid::DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, 
 {
     if (FRowSelectMode == rsNone || StartRow > RowCount() - 1 || EndRow < 1)
         return;
-    if (!Select && FGridStatus != grRowSelect)
+    // A single-row list box keeps its current row selected.
+    if (!Select && (FGridStatus != grRowSelect || InRowSelectModeSingle()))
         return;
     StartRow = std::max(StartRow, 1);
     EndRow = std::min(EndRow, Rows());

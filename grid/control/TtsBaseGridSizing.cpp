@@ -277,6 +277,8 @@ void TtsBaseGrid::ChangeAllColWidths(int32_t Width, bool KeepPosition)
         FStoredDefaultColWidth = DefaultColWidth();
     {
         PaintOff Off{*this};
+        // The default follows, so that columns added later match.
+        SetDefaultColWidth(Width);
         for (int32_t C = 1; C <= Cols(); ++C)
             FGridCols->Col(C)->CopyWidth(Width);
         FMouseDefaultColWidth = Width;
@@ -293,6 +295,7 @@ void TtsBaseGrid::ChangeAllRowHeights(int32_t Height, bool KeepPosition)
         FStoredDefaultRowHeight = DefaultRowHeight();
     {
         PaintOff Off{*this};
+        SetDefaultRowHeight(Height);
         for (int32_t R = 1; R <= Rows(); ++R)
             FGridRows->CopyRowHeight(R, Height);
         FMouseDefaultRowHeight = Height;
@@ -611,7 +614,7 @@ void TtsBaseGrid::MoveColRange(int32_t FromCol, int32_t ToCol)
     }
     int32_t ToDisplay = FColSelection.Count() > 0 ? FColSelection.First() : ToCol;
     FLastMovedCount = Count;
-    DoColMoved(ToDisplay, true);
+    DoColMoved(ToDisplay, Count, true);
     UpdateScrollRange();
     Invalidate();
 }
@@ -636,7 +639,7 @@ void TtsBaseGrid::MoveRowRange(int32_t FromRow, int32_t ToRow)
     }
     int32_t ToDisplay = FRowSelection.Count() > 0 ? FRowSelection.First() : ToRow;
     FLastMovedCount = Count;
-    DoRowMoved(ToDisplay, true);
+    DoRowMoved(ToDisplay, Count, true);
     UpdateScrollRange();
     Invalidate();
 }

@@ -30,22 +30,22 @@ void TtsCustomGrid::DoRowLoaded(int32_t DataRow)
         OnRowLoaded(this, DataRow);
 }
 
-void TtsCustomGrid::DoColMoved(int32_t ToDisplayCol, bool ByUser)
+void TtsCustomGrid::DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser)
 {
     if (OnColMoved && CanActivateEvent() && !Deleting())
-        OnColMoved(this, ToDisplayCol, ByUser);
+        OnColMoved(this, ToDisplayCol, Count, ByUser);
 }
 
-void TtsCustomGrid::DoRowMoved(int32_t ToDisplayRow, bool ByUser)
+void TtsCustomGrid::DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser)
 {
     if (OnRowMoved && CanActivateEvent() && !Deleting())
-        OnRowMoved(this, ToDisplayRow, ByUser);
+        OnRowMoved(this, ToDisplayRow, Count, ByUser);
 }
 
-void TtsCustomGrid::DoInsertCol(int32_t DataCol)
+void TtsCustomGrid::DoInsertCol(int32_t DataCol, bool ByUser)
 {
     if (OnInsertCol && CanActivateEvent())
-        OnInsertCol(this, DataCol);
+        OnInsertCol(this, DataCol, ByUser);
 }
 
 void TtsCustomGrid::RowInserted(int32_t DataRow, bool ByUser) { DoInsertRow(DataRow, ByUser); }

@@ -11,11 +11,13 @@
 using TtsCellLoadedEvent =
     std::function<void(TObject *Sender, int32_t DataCol, int32_t DataRow, Variant &Value)>;
 using TtsRowLoadedEvent = std::function<void(TObject *Sender, int32_t DataRow)>;
-using TtsColMovedEvent = std::function<void(TObject *Sender, int32_t ToDisplayCol, bool ByUser)>;
-using TtsRowMovedEvent = std::function<void(TObject *Sender, int32_t ToDisplayRow, bool ByUser)>;
+using TtsColMovedEvent =
+    std::function<void(TObject *Sender, int32_t ToDisplayCol, int32_t Count, bool ByUser)>;
+using TtsRowMovedEvent =
+    std::function<void(TObject *Sender, int32_t ToDisplayRow, int32_t Count, bool ByUser)>;
 using TtsCountChangedEvent =
     std::function<void(TObject *Sender, int32_t OldCount, int32_t NewCount)>;
-using TtsInsertColEvent = std::function<void(TObject *Sender, int32_t DataCol)>;
+using TtsInsertColEvent = std::function<void(TObject *Sender, int32_t DataCol, bool ByUser)>;
 using TtsInsertRowEvent = std::function<void(TObject *Sender, int32_t DataRow, bool ByUser)>;
 using TtsSelectChangedEvent =
     std::function<void(TObject *Sender, TtsSelectType SelectType, bool ByUser)>;
@@ -56,9 +58,9 @@ public:
 
     void CellLoadedEvent(int32_t DataCol, int32_t DataRow, Variant &Value,
                          TtsControlType ControlType) override;
-    void DoColMoved(int32_t ToDisplayCol, bool ByUser) override;
-    void DoRowMoved(int32_t ToDisplayRow, bool ByUser) override;
-    void DoInsertCol(int32_t DataCol) override;
+    void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser) override;
+    void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser) override;
+    void DoInsertCol(int32_t DataCol, bool ByUser) override;
     void RowInserted(int32_t DataRow, bool ByUser) override;
     void DoColCountChanged(int32_t OldCount, int32_t NewCount) override;
     void DoRowCountChanged(int32_t OldCount, int32_t NewCount) override;

@@ -45,6 +45,10 @@ void TtsBaseGrid::UndoInsertRow()
 {
     if (FGridMode != gmEditInsert || FInsertionRows != 0)
         return;
+    // The row taken back is the last one again, wherever it was moved
+    // while it was a data row.
+    if (GetDisplayRow(Rows()) != Rows())
+        SetDisplayRownr(Rows(), Rows());
     FInsertionRows = 1;
     int32_t N = Rows() - 1;
     --FWantedRows;

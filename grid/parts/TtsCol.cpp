@@ -177,8 +177,6 @@ void TtsCol::SetButtonType(TtsButtonType Value)
     if (Value == FButtonType || FGrid->IsComboGrid())
         return;
     FButtonType = Value;
-    if (Value == btCombo)
-        FGrid->CheckCombo();
     Redraw(true);
     if (Value == btDateTimeDropDown || Value == btDateTimePopup)
         FGrid->InitDateTime();
@@ -530,7 +528,8 @@ void TtsCol::SetVisible(bool Value)
     } else {
         if (FDisplayCol > 0) {
             FGrid->VisibleCols().Remove(FDisplayCol);
-            FGrid->ColSelection().SetSelected(FDisplayCol, false);
+            // Through the grid, so that an emptied selection ends its status.
+            FGrid->DeleteColSelection(FDisplayCol, FDisplayCol);
         }
         FGrid->SetColWidths(FDisplayCol, 0);
         if (IsCurrentCol())

@@ -164,8 +164,6 @@ void TtsRow::SetButtonType(TtsButtonType Value)
     if (Value == FButtonType || FGrid->IsComboGrid())
         return;
     FButtonType = Value;
-    if (Value == btCombo)
-        FGrid->CheckCombo();
     Redraw(true);
     if (Value == btDateTimeDropDown || Value == btDateTimePopup)
         FGrid->InitDateTime();
@@ -398,7 +396,8 @@ void TtsRow::SetVisible(bool Value)
     } else {
         if (Display > 0) {
             FGrid->VisibleRows().Remove(Display);
-            FGrid->RowSelection().SetSelected(Display, false);
+            // Through the grid, so that an emptied selection ends its status.
+            FGrid->DeleteRowSelection(Display, Display);
         }
         FGrid->SetRowHeights(Display, 0);
         if (IsCurrentRow())

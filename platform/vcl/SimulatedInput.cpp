@@ -250,8 +250,20 @@ int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar)
 
 namespace {
 
+Qt::KeyboardModifiers ModifiersOf(TShiftState Shift)
+{
+    Qt::KeyboardModifiers Mods = Qt::NoModifier;
+    if (Shift.Contains(ssShift))
+        Mods |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Mods |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Mods |= Qt::AltModifier;
+    return Mods;
+}
+
 void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::MouseButton Button,
-               Qt::MouseButtons Held)
+               Qt::MouseButtons Held, TShiftState Shift = {})
 {
     QWidget *Outer = Control->Widget();
     const QPoint At(X, Y);
@@ -260,7 +272,7 @@ void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::M
         Target = Outer;
     const QPoint Local = Target->mapFrom(Outer, At);
     const QPointF Global = Target->mapToGlobal(QPointF(Local));
-    QMouseEvent E(Type, QPointF(Local), Global, Button, Held, Qt::NoModifier);
+    QMouseEvent E(Type, QPointF(Local), Global, Button, Held, ModifiersOf(Shift));
     QApplication::sendEvent(Target, &E);
 }
 
@@ -268,9 +280,9 @@ Qt::MouseButton ButtonOf(bool Right) { return Right ? Qt::RightButton : Qt::Left
 
 } // namespace
 
-void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right)
+void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right, TShiftState Shift)
 {
-    SendMouse(Control, QEvent::MouseButtonPress, X, Y, ButtonOf(Right), ButtonOf(Right));
+    SendMouse(Control, QEvent::MouseButtonPress, X, Y, ButtonOf(Right), ButtonOf(Right), Shift);
 }
 
 void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
@@ -279,9 +291,9 @@ void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
               LeftDown ? Qt::LeftButton : Qt::NoButton);
 }
 
-void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right)
+void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right, TShiftState Shift)
 {
-    SendMouse(Control, QEvent::MouseButtonRelease, X, Y, ButtonOf(Right), Qt::NoButton);
+    SendMouse(Control, QEvent::MouseButtonRelease, X, Y, ButtonOf(Right), Qt::NoButton, Shift);
 }
 
 void CloseBox(TForm *Form) { Form->Widget()->close(); }

@@ -53,9 +53,10 @@ int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar);
 // Mouse input at a point of the control's client area, as the window
 // system delivers it (application-wide event filters see it first).
 // Right gives the right button; Move carries the left button held down.
-void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right = false);
+// Shift gives the keys held meanwhile (Shift, Ctrl, Alt).
+void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShiftState Shift = {});
 void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
-void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false);
+void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShiftState Shift = {});
 // The window manager's close box.
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.

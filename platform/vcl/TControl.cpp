@@ -13,8 +13,34 @@
 namespace {
 // The control that holds the mouse capture, if any.
 TControl *CaptureControl = nullptr;
-// The control being dragged, if any.
+// The control being dragged, if any; the control under the mouse meanwhile,
+// whether it would take the drop, and the last screen point.
 TControl *DragControl = nullptr;
+TControl *DragTarget = nullptr;
+bool DragAccepted = false;
+TPoint DragPoint{0, 0};
+
+// Whether the screen point lies on the control.
+bool OnControl(const TControl *C, TPoint Screen)
+{
+    const TPoint P = C->ScreenToClient(Screen);
+    const TPoint O = C->ClientOffset();
+    return C->Visible() && P.X + O.X >= 0 && P.Y + O.Y >= 0 && P.X + O.X < C->Width() &&
+           P.Y + O.Y < C->Height();
+}
+
+// The innermost control under the screen point inside Root, the last
+// child first, as they lie on top.
+TControl *ControlAt(TControl *Root, TPoint Screen)
+{
+    if (!OnControl(Root, Screen))
+        return nullptr;
+    if (auto *W = dynamic_cast<TWinControl *>(Root))
+        for (int I = W->ControlCount() - 1; I >= 0; --I)
+            if (TControl *Found = ControlAt(W->Controls(I), Screen))
+                return Found;
+    return Root;
+}
 } // namespace
 
 TControl::TControl(TComponent *AOwner)
@@ -38,6 +64,8 @@ TControl::~TControl()
         CaptureControl = nullptr;
     if (DragControl == this)
         DragControl = nullptr;
+    if (DragTarget == this)
+        DragTarget = nullptr;
     if (FParent)
         FParent->RemoveControl(this);
     FWidget->Detach();
@@ -201,7 +229,52 @@ void SetCapture(TControl *Control) { CaptureControl = Control; }
 void TControl::BeginDrag(bool)
 {
     DragControl = this;
+    DragTarget = nullptr;
+    DragAccepted = false;
     SetMouseCapture(true);
+    DoStartDrag();
+}
+
+void TControl::DoStartDrag()
+{
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept)
+{
+    Accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject *Source, int X, int Y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DragTo(TPoint Screen)
+{
+    if (DragControl != this)
+        return;
+    DragPoint = Screen;
+    TControl *Root = this;
+    while (Root->Parent())
+        Root = Root->Parent();
+    TControl *Under = ControlAt(Root, Screen);
+    if (Under != DragTarget && DragTarget) {
+        const TPoint L = DragTarget->ScreenToClient(Screen);
+        bool Ignored = false;
+        DragTarget->DragOver(this, L.X, L.Y, dsDragLeave, Ignored);
+    }
+    const TDragState State = Under == DragTarget ? dsDragMove : dsDragEnter;
+    DragTarget = Under;
+    DragAccepted = false;
+    if (Under) {
+        const TPoint L = Under->ScreenToClient(Screen);
+        Under->DragOver(this, L.X, L.Y, State, DragAccepted);
+    }
 }
 
 bool TControl::Dragging() const { return DragControl == this; }
@@ -210,8 +283,21 @@ void TControl::EndDrag(bool Drop)
 {
     if (DragControl != this)
         return;
+    TControl *Target = DragTarget;
+    const bool Accepted = DragAccepted;
     DragControl = nullptr;
+    DragTarget = nullptr;
+    DragAccepted = false;
     SetMouseCapture(false);
+    if (Target) {
+        const TPoint L = Target->ScreenToClient(DragPoint);
+        if (Drop && Accepted) {
+            Target->DragDrop(this, L.X, L.Y);
+        } else {
+            bool Ignored = false;
+            Target->DragOver(this, L.X, L.Y, dsDragLeave, Ignored);
+        }
+    }
     if (OnEndDrag)
         OnEndDrag(this, Drop);
 }
@@ -351,6 +437,14 @@ void TControl::DoContextPopup(TPoint MousePos, bool &Handled)
 {
     if (OnContextPopup)
         OnContextPopup(this, MousePos, Handled);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+    return Handled;
 }
 
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

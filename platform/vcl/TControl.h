@@ -37,6 +37,16 @@ using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, i
 using TContextPopupEvent = std::function<void(TObject *Sender, TPoint MousePos, bool &Handled)>;
 using TMouseWheelUpDownEvent =
     std::function<void(TObject *Sender, TShiftState Shift, TPoint MousePos, bool &Handled)>;
+// WheelDelta in eighths of a degree, 120 a notch, below 0 towards the user.
+using TMouseWheelEvent = std::function<void(TObject *Sender, TShiftState Shift, int WheelDelta,
+                                            TPoint MousePos, bool &Handled)>;
+
+// What a control under a drag hears: the mouse came in, left, or moved on.
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+using TStartDragEvent = std::function<void(TObject *Sender)>;
+using TDragOverEvent = std::function<void(TObject *Sender, TObject *Source, int X, int Y,
+                                          TDragState State, bool &Accept)>;
+using TDragDropEvent = std::function<void(TObject *Sender, TObject *Source, int X, int Y)>;
 
 class TControl : public TComponent
 {
@@ -118,6 +128,17 @@ public:
     bool Dragging() const;
     void EndDrag(bool Drop);
     std::function<void(TObject *Sender, bool Dropped)> OnEndDrag;
+    // OnStartDrag hears the drag begin. While a control is dragged, the
+    // control under the mouse in the same window hears OnDragOver and
+    // answers whether it would take a drop there (without a handler it
+    // would not); the release over a control that would drops the dragged
+    // one on it (OnDragDrop). Points are the receiving control's client
+    // coordinates.
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    // The mouse moved to the screen point while this control is dragged.
+    void DragTo(TPoint Screen);
 
     // Sends a message to the control's handlers at once.
     intptr_t Perform(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
@@ -143,6 +164,8 @@ public:
     TContextPopupEvent OnContextPopup;
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
+    // Hears every turn before the notch events; Handled keeps them back.
+    TMouseWheelEvent OnMouseWheel;
 
     // The widget under the control hands its events here.
     virtual bool HandleWidgetEvent(TWidgetEvent &Event);
@@ -156,8 +179,12 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     // Client coordinates; Handled keeps the pop-up menu from showing.
     virtual void DoContextPopup(TPoint MousePos, bool &Handled);
+    virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
     virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+    virtual void DoStartDrag();
+    virtual void DragOver(TObject *Source, int X, int Y, TDragState State, bool &Accept);
+    virtual void DragDrop(TObject *Source, int X, int Y);
 
     // Class-library notifications.
     virtual void CMEnabledChanged(TMessage &Message);

@@ -584,6 +584,7 @@ void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
     // The release drops what is being dragged.
     if (Button == mbLeft && Dragging()) {
         MouseUp(Button, MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
+        DragTo(ClientToScreen(TPoint{Message.XPos, Message.YPos}));
         EndDrag(true);
         return;
     }
@@ -597,6 +598,8 @@ void TWinControl::DispatchMouseUp(TMouseButton Button, TWMMouse &Message)
 void TWinControl::WMMouseMove(TWMMouse &Message)
 {
     MouseMove(MouseShiftState(Message.Keys), Message.XPos, Message.YPos);
+    if (Dragging())
+        DragTo(ClientToScreen(TPoint{Message.XPos, Message.YPos}));
 }
 void TWinControl::WMLButtonDown(TWMMouse &Message) { DispatchMouseDown(mbLeft, Message, false); }
 void TWinControl::WMLButtonUp(TWMMouse &Message) { DispatchMouseUp(mbLeft, Message); }
@@ -979,6 +982,8 @@ void TWinControl::WidgetWheel(TWidgetEvent &Handed)
     QPoint G = Event->globalPosition().toPoint();
     TPoint MousePos{G.x(), G.y()};
     TShiftState Shift = ShiftFromModifiers(Event->modifiers());
+    if (DoMouseWheel(Shift, Event->angleDelta().y(), MousePos))
+        return;
     FWheelAccumulator += Event->angleDelta().y();
     while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
         bool Negative = FWheelAccumulator < 0;

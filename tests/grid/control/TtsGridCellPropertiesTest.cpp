@@ -279,7 +279,7 @@ TEST_F(CellProperties, ResetsReturnEveryLevelToItsDefaults)
 TEST_F(CellProperties, ColumnMovesKeepBothMapsInStep)
 {
     std::vector<int32_t> Moves;
-    Grid.OnColMoved = [&](TObject *, int32_t To, bool) { Moves.push_back(To); };
+    Grid.OnColMoved = [&](TObject *, int32_t To, int32_t, bool) { Moves.push_back(To); };
     Grid.Col(1)->SetDisplayCol(3);
     EXPECT_EQ(Moves, std::vector<int32_t>{3});
     for (int32_t D = 0; D < Grid.ColCount(); ++D)

@@ -447,7 +447,9 @@ TEST_F(ComboCycle, APressOnTheHeadingOrWithoutASelectedRowTakesNothing)
     Grid->ComboClickCell(List(), 1, 0, 1, 2);
     EXPECT_TRUE(Shown());
     // Without a selected row the list closes and the cell keeps its value.
-    List()->SelectRows(1, List()->Rows(), false);
+    // A list keeps its current row selected against the program's
+    // deselecting, so the selection is taken from under it.
+    List()->DeleteAllRowSelection();
     Grid->ComboClickCell(List(), 1, 2, 1, 2);
     EXPECT_FALSE(Shown());
     EXPECT_EQ(Cell(2), AnsiString());
@@ -518,4 +520,18 @@ TEST_F(ComboCycle, KeysWhileTheListIsOpenMoveItsRowOrCloseIt)
             EXPECT_EQ(Cell(2), AnsiString("Banana")) << C.Name;
         }
     }
+}
+
+TEST_F(ComboCycle, TheGridKnowsWhenTheMouseIsOverItsOpenList)
+{
+    const TRect Cell = Grid->CellRect(2, 2);
+    const TPoint OnGrid{(Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2};
+    EXPECT_FALSE(Grid->MouseOverCombo(OnGrid.X, OnGrid.Y));
+    PressButton();
+    ASSERT_TRUE(Shown());
+    const TPoint OnList = Grid->ScreenToClient(List()->ClientToScreen(ListRow(2)));
+    EXPECT_TRUE(Grid->MouseOverCombo(OnList.X, OnList.Y));
+    EXPECT_FALSE(Grid->MouseOverCombo(OnGrid.X, OnGrid.Y));
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(Grid->MouseOverCombo(OnList.X, OnList.Y));
 }

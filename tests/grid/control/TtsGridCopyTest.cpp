@@ -23,7 +23,7 @@ TEST(GridCopy, AssignGivesEqualCountsOrderPropertiesAndValues)
 
     TtsGrid Dest(nullptr);
     std::vector<int32_t> Moves;
-    Dest.OnColMoved = [&](TObject *, int32_t To, bool) { Moves.push_back(To); };
+    Dest.OnColMoved = [&](TObject *, int32_t To, int32_t, bool) { Moves.push_back(To); };
     Dest.Assign(&Source);
 
     EXPECT_EQ(Dest.Cols(), 6);

@@ -272,3 +272,35 @@ TEST_F(DateTimeDrop, ADefinitionOfAnotherClassReplacesThePickerAndAGoneOneIsForg
     // Without a definition the cell cannot drop down.
     EXPECT_FALSE(Grid->DateTimeButtonDown(1, 1));
 }
+
+TEST_F(DateTimeDrop, AClickOnThePopUpButtonOpensThePopUpAndItsTypeTakesEffect)
+{
+    // The button's last pixels inside cell (2, 2); without a border the
+    // window's own coordinates are the client's.
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetCurrentCell(2, 2);
+    Grid->Update();
+    const TRect R = Grid->CellRect(2, 2);
+    const int32_t X = R.Right - 6;
+    const int32_t Y = (R.Top + R.Bottom) / 2;
+    DialogScript::Install();
+    bool Shown = false;
+    DialogScript::QueueModal([&](TForm *) {
+        Shown = true;
+        Picker()->Pick("4/1/2024");
+    });
+    SimulatedInput::MouseDown(Grid.get(), X, Y);
+    EXPECT_FALSE(Shown); // the pop-up waits for the release
+    SimulatedInput::MouseUp(Grid.get(), X, Y);
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(Picker()->GetPopupForm());
+    EXPECT_EQ(Cell(2, 2), AnsiString("4/1/2024"));
+    EXPECT_EQ(Grid->MouseStatus(), msNormal);
+    DialogScript::Remove();
+    // The column turned into a drop-down column drops down next time.
+    Grid->Col(2)->SetButtonType(btDateTimeDropDown);
+    EXPECT_TRUE(Grid->DateTimeButtonDown(2, 2));
+    EXPECT_TRUE(Grid->GetDateTimeForm()->IsDropDown());
+    EXPECT_FALSE(Picker()->GetPopupForm());
+    Grid->HideDateTime();
+}

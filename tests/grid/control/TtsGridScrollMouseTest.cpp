@@ -398,8 +398,8 @@ TEST_F(GridMouse, DraggingOverHeadingsOrTheRowBarMovesTheFarEndOfTheBlock)
 TEST_F(GridMouse, DraggingSelectedColumnsMovesThemAsABlock)
 {
     std::vector<std::pair<int32_t, int32_t>> Moved;
-    Grid.OnColMoved = [&](TObject *, int32_t To, bool ByUser) {
-        Moved.push_back({To, ByUser ? 1 : 0});
+    Grid.OnColMoved = [&](TObject *, int32_t To, int32_t Count, bool ByUser) {
+        Moved.push_back({To, ByUser ? Count : 0});
     };
     for (int32_t C = 1; C <= 8; ++C)
         Grid.Col(C)->SetHeading("c" + std::to_string(C));
@@ -426,6 +426,7 @@ TEST_F(GridMouse, DraggingSelectedColumnsMovesThemAsABlock)
     EXPECT_EQ(Order, (std::vector<std::string>{"c1", "c4", "c5", "c2", "c3", "c7", "c6", "c8"}));
     ASSERT_EQ(Moved.size(), 1u);
     EXPECT_EQ(Moved[0].first, 4);
+    EXPECT_EQ(Moved[0].second, 3);
     EXPECT_EQ(Grid.LastMovedCount(), 3);
     EXPECT_EQ(Selected(true), (std::vector<int32_t>{4, 5, 6}));
     EXPECT_EQ(Grid.GridStatus(), grColSelect);

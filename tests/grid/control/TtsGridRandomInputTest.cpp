@@ -1,0 +1,378 @@
+// Random use of a grid: keys into the focused window, clicks, double
+// clicks, drags and wheel turns into the grid, and the program changing
+// modes, fixed areas, sizes, visibility and counts. After every step the
+// grid must be in a sound state: the current cell inside the grid, the
+// selections and the cell range naming rows and columns that exist, the
+// grid status matching them, the display maps inverse permutations, the
+// top-left cell outside the fixed area, no mouse status without a button
+// held, and painting that returns.
+//
+// The run is short and on a fixed seed; PERLIX_GRID_RANDOM_STEPS and
+// PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand.
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsVisibleItems.h"
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t FromEnv(const char *Name, uint32_t Default)
+{
+    const char *Text = std::getenv(Name);
+    return Text && *Text ? static_cast<uint32_t>(std::strtoul(Text, nullptr, 10)) : Default;
+}
+
+// What is wrong with the grid's state, empty when nothing is.
+std::string Fault(TtsGrid &G)
+{
+    auto Say = [](const std::string &What, int32_t A, int32_t B = 0) {
+        return What + " (" + std::to_string(A) + ", " + std::to_string(B) + ")";
+    };
+    const int32_t LastCol = G.ColCount() - 1;
+    const int32_t LastRow = G.RowCount() - 1;
+    if (G.Cols() > 0 && (G.CurDisplayCol() < 1 || G.CurDisplayCol() > G.Cols()))
+        return Say("current column outside the grid", G.CurDisplayCol(), G.Cols());
+    if (G.RowCount() > 1 && (G.CurDisplayRow() < 1 || G.CurDisplayRow() > LastRow))
+        return Say("current row outside the grid", G.CurDisplayRow(), LastRow);
+    if (G.ColSelection().Count() > 0 && G.ColSelection().Last() > LastCol)
+        return Say("a selected column that is gone", G.ColSelection().Last(), LastCol);
+    if (G.RowSelection().Count() > 0 && G.RowSelection().Last() > LastRow)
+        return Say("a selected row that is gone", G.RowSelection().Last(), LastRow);
+    const bool Cols = G.ColSelection().Count() > 0;
+    const bool Rows = G.RowSelection().Count() > 0;
+    switch (G.GridStatus()) {
+    case grNormal:
+        if (Cols || Rows)
+            return "status normal with a selection";
+        break;
+    case grColSelect:
+        if (!Cols || Rows)
+            return "status column selection without selected columns alone";
+        break;
+    case grRowSelect:
+        if (!Rows || Cols)
+            return "status row selection without selected rows alone";
+        break;
+    case grCellSelect: {
+        if (Cols || Rows)
+            return "status cell range with selected columns or rows";
+        const TGridRect R = G.CellRange();
+        if (R.Left < 1 || R.Top < 1 || R.Right > LastCol || R.Bottom > LastRow ||
+            R.Left > R.Right || R.Top > R.Bottom)
+            return Say("a cell range outside the grid", R.Right, R.Bottom);
+        break;
+    }
+    }
+    std::set<int32_t> Seen;
+    for (int32_t P = 1; P <= LastCol; ++P) {
+        const int32_t D = G.GetDataCol(P);
+        if (D < 1 || D > LastCol || !Seen.insert(D).second || G.GetDisplayCol(D) != P)
+            return Say("column maps not inverse", P, D);
+    }
+    Seen.clear();
+    for (int32_t P = 1; P <= LastRow; ++P) {
+        const int32_t D = G.GetDataRow(P);
+        if (D < 1 || D > LastRow || !Seen.insert(D).second || G.GetDisplayRow(D) != P)
+            return Say("row maps not inverse", P, D);
+    }
+    if (G.ColCount() > G.FixedCols() && G.LeftCol() < G.FixedCols())
+        return Say("left column inside the fixed area", G.LeftCol(), G.FixedCols());
+    if (G.RowCount() > G.FixedRows() && G.TopRow() < G.FixedRows())
+        return Say("top row inside the fixed area", G.TopRow(), G.FixedRows());
+    if (G.MouseStatus() != msNormal)
+        return Say("a mouse status without a button held", G.MouseStatus());
+    if (G.MouseCapture())
+        return "the mouse held without a button";
+    return "";
+}
+
+class RandomInput : public ::testing::Test
+{
+protected:
+    RandomInput()
+    {
+        KeyStates::Reset();
+        Form.SetBounds(0, 0, 420, 260);
+        Grid.SetParent(&Form);
+        Grid.SetBounds(0, 0, 300, 150);
+        Grid.SetStoreData(true);
+        Grid.SetCols(5);
+        Grid.SetRows(12);
+        Form.Show();
+        Grid.SetFocus();
+        SimulatedInput::Settle();
+    }
+    ~RandomInput() override { KeyStates::Reset(); }
+
+    TForm Form{nullptr};
+    TtsGrid Grid{nullptr};
+};
+
+} // namespace
+
+TEST_F(RandomInput, EveryStepLeavesTheGridSound)
+{
+    const uint32_t Seed = FromEnv("PERLIX_GRID_RANDOM_SEED", 27);
+    const uint32_t Steps = FromEnv("PERLIX_GRID_RANDOM_STEPS", 250);
+    std::mt19937 Random(Seed);
+    auto Pick = [&](int32_t Low, int32_t High) {
+        return std::uniform_int_distribution<int32_t>(Low, High)(Random);
+    };
+    std::string Detail; // what the last action did, where it says
+    auto Point = [&] {
+        return TPoint{Pick(0, Grid.ClientWidth() - 1), Pick(0, Grid.ClientHeight() - 1)};
+    };
+    auto Keys = [&] {
+        const TShiftState Choices[] = {TShiftState{}, TShiftState(ssShift), TShiftState(ssCtrl),
+                                       TShiftState(ssShift) + TShiftState(ssCtrl)};
+        return Choices[Pick(0, 3)];
+    };
+    const uint16_t KeySet[] = {VK_UP,  VK_DOWN,   VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,
+                               VK_TAB, VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK};
+    const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
+    const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
+
+    std::vector<std::pair<std::string, std::function<void()>>> Actions{
+        {"key",
+         [&] {
+             const uint16_t Key = KeySet[Pick(0, 10)];
+             SimulatedInput::Key(&Form, Key);
+         }},
+        {"typing", [&] { SimulatedInput::Text(&Form, Pick(0, 1) ? "a" : "7"); }},
+        {"click",
+         [&] {
+             const TPoint P = Point();
+             const bool Right = Pick(0, 3) == 0;
+             const TShiftState S = Keys();
+             SimulatedInput::MouseDown(&Grid, P.X, P.Y, Right, S);
+             SimulatedInput::MouseUp(&Grid, P.X, P.Y, Right, S);
+         }},
+        {"double click",
+         [&] {
+             const TPoint P = Point();
+             for (int I = 0; I < 2; ++I) {
+                 SimulatedInput::MouseDown(&Grid, P.X, P.Y);
+                 SimulatedInput::MouseUp(&Grid, P.X, P.Y);
+             }
+         }},
+        {"drag",
+         [&] {
+             const TPoint From = Point();
+             const TPoint To = Point();
+             SimulatedInput::MouseDown(&Grid, From.X, From.Y, false, Keys());
+             SimulatedInput::MouseMove(&Grid, (From.X + To.X) / 2, (From.Y + To.Y) / 2, true);
+             SimulatedInput::MouseMove(&Grid, To.X, To.Y, true);
+             SimulatedInput::MouseUp(&Grid, To.X, To.Y);
+         }},
+        {"wheel",
+         [&] {
+             const TPoint P = Point();
+             SimulatedInput::Wheel(&Grid, P.X, P.Y, Pick(0, 1) ? 120 : -120);
+         }},
+        {"mode", [&] { Grid.SetGridMode(Modes[Pick(0, 3)]); }},
+        {"row select mode", [&] { Grid.SetRowSelectMode(RowModes[Pick(0, 2)]); }},
+        {"fixed",
+         [&] {
+             Grid.SetFixedColCount(Pick(0, 2));
+             Grid.SetFixedRowCount(Pick(0, 2));
+         }},
+        {"sizes",
+         [&] {
+             const int32_t Widths[] = {0, 1, 20, 64};
+             const int32_t Heights[] = {1, 5, 14, 30};
+             Grid.SetDefaultColWidth(Widths[Pick(0, 3)]);
+             Grid.SetDefaultRowHeight(Heights[Pick(0, 3)]);
+         }},
+        {"hide",
+         [&] {
+             if (Grid.Cols() > 0)
+                 Grid.Col(Pick(1, Grid.Cols()))->SetVisible(Pick(0, 1) == 1);
+             if (Grid.Rows() > 0)
+                 Grid.SetRowVisible(Pick(1, Grid.Rows()), Pick(0, 1) == 1);
+         }},
+        {"counts",
+         [&] {
+             Grid.SetRows(Pick(0, 14));
+             Grid.SetCols(Pick(0, 6));
+         }},
+        {"insert",
+         [&] {
+             Grid.InsertRow(Pick(1, Grid.Rows() + 1));
+             Grid.InsertCol(Pick(1, Grid.Cols() + 1));
+         }},
+        {"delete",
+         [&] {
+             if (Grid.Rows() > 0) {
+                 const int32_t From = Pick(1, Grid.Rows());
+                 const int32_t To = From + Pick(0, 2);
+                 Detail = "rows " + std::to_string(From) + " to " + std::to_string(To);
+                 Grid.DeleteRows(From, To);
+             }
+         }},
+        {"delete selected",
+         [&] {
+             Grid.DeleteSelectedRows();
+             Grid.DeleteSelectedCols();
+         }},
+        {"move",
+         [&] {
+             if (Grid.Rows() > 0)
+                 Grid.SetDisplayRownr(Pick(1, Grid.Rows()), Pick(1, Grid.Rows()));
+             if (Grid.Cols() > 0)
+                 Grid.Col(Pick(1, Grid.Cols()))->SetDisplayCol(Pick(1, Grid.Cols()));
+         }},
+        {"scroll",
+         [&] {
+             Grid.SetTopRow(Pick(0, Grid.RowCount()));
+             Grid.SetLeftCol(Pick(0, Grid.ColCount()));
+         }},
+    };
+    // The grid's state in a few numbers, for the report of a failure.
+    auto State = [&] {
+        return "mode " + std::to_string(Grid.GridMode()) + ", select mode " +
+               std::to_string(Grid.RowSelectMode()) + ", " + std::to_string(Grid.Cols()) + " x " +
+               std::to_string(Grid.Rows()) + ", fixed " + std::to_string(Grid.FixedCols()) + " x " +
+               std::to_string(Grid.FixedRows()) + ", top-left " + std::to_string(Grid.LeftCol()) +
+               " x " + std::to_string(Grid.TopRow()) + ", current " +
+               std::to_string(Grid.CurDisplayCol()) + " x " + std::to_string(Grid.CurDisplayRow()) +
+               ", status " + std::to_string(Grid.GridStatus()) + ", selected " +
+               std::to_string(Grid.ColSelection().Count()) + " x " +
+               std::to_string(Grid.RowSelection().Count());
+    };
+    std::vector<std::string> Done;
+    for (uint32_t Step = 0; Step < Steps; ++Step) {
+        // Input weighs more than the program's changes.
+        const size_t Which =
+            Pick(0, 9) < 6 ? static_cast<size_t>(Pick(0, 5))
+                           : static_cast<size_t>(Pick(6, static_cast<int32_t>(Actions.size()) - 1));
+        Done.push_back(Actions[Which].first);
+        const std::string Before = State();
+        Detail.clear();
+        Actions[Which].second();
+        // Painting returns whatever the extents.
+        Grid.Invalidate();
+        Grid.Update();
+        const std::string Wrong = Fault(Grid);
+        if (!Wrong.empty()) {
+            std::string Trail;
+            for (size_t I = Done.size() > 8 ? Done.size() - 8 : 0; I < Done.size(); ++I)
+                Trail += Done[I] + "; ";
+            FAIL() << "seed " << Seed << " step " << Step << ": " << Wrong << " after " << Trail
+                   << Detail << "\nbefore: " << Before << "\nafter: " << State();
+        }
+    }
+}
+
+// What the random runs found, each as the short way there.
+TEST_F(RandomInput, HidingTheLastSelectedRowOrColumnEndsTheSelection)
+{
+    Grid.SelectRows(2, 2, true);
+    ASSERT_EQ(Grid.GridStatus(), grRowSelect);
+    Grid.SetRowVisible(Grid.GetDataRow(2), false);
+    EXPECT_EQ(Fault(Grid), "");
+    Grid.SelectCols(3, 3, true);
+    ASSERT_EQ(Grid.GridStatus(), grColSelect);
+    Grid.Col(Grid.GetDataCol(3))->SetVisible(false);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, ColumnsDraggedInASingleRowListBoxStaySelectedAlone)
+{
+    Grid.SetGridMode(gmListBox);
+    Grid.SetRowSelectMode(rsSingle);
+    Grid.SetBorderStyle(bsNone);
+    ASSERT_EQ(Grid.GridStatus(), grRowSelect);
+    const int32_t Y = Grid.GetRowHeights(0) / 2;
+    const int32_t X1 = Grid.GetColWidths(0) + Grid.GetColWidths(1) / 2;
+    SimulatedInput::MouseDown(&Grid, X1, Y);
+    SimulatedInput::MouseMove(&Grid, X1 + Grid.GetColWidths(1), Y, true);
+    SimulatedInput::MouseUp(&Grid, X1 + Grid.GetColWidths(1), Y);
+    EXPECT_EQ(Grid.GridStatus(), grColSelect);
+    EXPECT_EQ(Grid.ColSelection().Count(), 2);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+// Whatever the sizes and fixed areas, the view starts outside the fixed
+// area and painting returns; before, columns or rows 0 pixels wide or high
+// with the view in the fixed area kept the grid lines drawing for ever.
+TEST_F(RandomInput, PaintingEndsAndTheViewStaysOutOfTheFixedAreaForAnyExtents)
+{
+    struct Case
+    {
+        const char *Name;
+        int32_t ColWidth, RowHeight, FixedCols, FixedRows;
+        bool HideFirst;
+    };
+    const std::vector<Case> Cases{
+        {"zero widths, two fixed columns", 0, 14, 2, 0, false},
+        {"zero heights, two fixed rows", 64, 0, 0, 2, false},
+        {"both zero, fixed both ways", 0, 0, 2, 2, false},
+        {"fixed ones hidden", 0, 0, 2, 2, true},
+        {"wide cells", 5000, 3000, 1, 1, false},
+    };
+    for (const Case &C : Cases) {
+        Grid.SetCols(6);
+        Grid.SetRows(12);
+        Grid.SetLeftCol(4);
+        Grid.SetTopRow(8);
+        Grid.SetFixedColCount(C.FixedCols);
+        Grid.SetFixedRowCount(C.FixedRows);
+        Grid.SetDefaultColWidth(C.ColWidth);
+        Grid.SetDefaultRowHeight(C.RowHeight);
+        if (C.HideFirst) {
+            Grid.Col(1)->SetVisible(false);
+            Grid.SetRowVisible(1, false);
+        }
+        Grid.SetCurrentCell(5, 11);
+        // Counts that fall below and rise above the fixed areas.
+        Grid.DeleteRows(2, 11);
+        Grid.SetCols(1);
+        Grid.SetCols(6);
+        Grid.SetRows(12);
+        Grid.Invalidate();
+        Grid.Update();
+        EXPECT_EQ(Fault(Grid), "") << C.Name;
+        Grid.Col(1)->SetVisible(true);
+        Grid.SetRowVisible(1, true);
+        Grid.SetFixedColCount(0);
+        Grid.SetFixedRowCount(0);
+    }
+    Grid.SetDefaultColWidth(64);
+    Grid.SetDefaultRowHeight(14);
+}
+
+TEST_F(RandomInput, DeletingRowsWithFixedColumnsLeavesTheLeftColumnOutOfThem)
+{
+    Grid.SetCols(2);
+    Grid.SetRows(14);
+    Grid.SetFixedColCount(1);
+    Grid.SetCurrentCell(2, 3);
+    Grid.DeleteRows(11, 13);
+    EXPECT_GE(Grid.LeftCol(), Grid.FixedCols());
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, AnEnteredInsertionRowMovedAndLeftUnchangedGoesBackLast)
+{
+    Grid.SetRows(3);
+    Grid.SetGridMode(gmEditInsert);
+    Grid.SetCurrentCell(1, 1);
+    // Entered, it is a data row that may be moved; left unchanged, it is
+    // the insertion row again, at the end.
+    Grid.SetCurrentCell(1, 4);
+    Grid.SetDisplayRownr(Grid.Rows(), 1);
+    Grid.SetCurrentCell(1, 3);
+    EXPECT_EQ(Fault(Grid), "");
+    EXPECT_EQ(Grid.GetDataRow(Grid.RowCount() - 1), Grid.RowCount() - 1);
+}

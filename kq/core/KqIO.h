@@ -48,6 +48,8 @@ public:
     void WriteTo(nativeint offset, const void *buffer, uint32_t length) override;
     KqOSLock *CreateOSLock(int mode, nativeint offset, nativeint length) override;
 
+    // Writes the buffered bytes and waits until the device holds them.
+    void Sync();
     // Sizes the buffer, kept between the default and the maximum size.
     void SetBufferSize(int32_t size);
     int32_t GetBufferSize() const { return m_capacity; }

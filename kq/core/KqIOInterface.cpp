@@ -310,7 +310,8 @@ const char *KqIOInterface::GetTempFileName(KqString &result, const char *directo
         std::string dir = directory && *directory ? directory : os::TempDirectory();
         std::string name;
         if (!os::CreateTempFile(dir, prefix ? prefix : "", name))
-            KqThrowSystemException("Could not get temporary file name -- WIN32 : ", false, "KqIO");
+            KqThrowSystemException("Could not create a temporary file in \"%s\" -- ", false, "KqIO",
+                                   dir.c_str());
         result = name.c_str();
         return result.GetCString();
     });

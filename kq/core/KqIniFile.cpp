@@ -1,5 +1,7 @@
 #include "kq/core/KqIniFile.h"
 
+#include <string>
+
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
@@ -309,6 +311,30 @@ void KqIniFile::LoadUnLoadedSections()
     });
 }
 
+namespace {
+// A failure while saving speaks of the file being saved: the temporary
+// file's name is a detail the user never sees, and a missing or read-only
+// folder is named as the place the file could not be saved to.
+void NameSavedFile(KqException &error, const KqString &temporary, const char *target,
+                   const KqString &directory)
+{
+    std::string message = error.GetMessage();
+    if (!temporary.GetIsEmpty()) {
+        const std::string from = temporary.GetCString();
+        for (size_t at = message.find(from); at != std::string::npos;
+             at = message.find(from, at + std::strlen(target)))
+            message.replace(at, from.size(), target);
+    }
+    if (temporary.GetIsEmpty()) {
+        std::string folder = directory.GetIsEmpty() ? "." : directory.GetCString();
+        const std::string tail = message.substr(
+            message.find(" -- ") == std::string::npos ? message.size() : message.find(" -- ") + 4);
+        message = "Unable to save \"" + std::string(target) + "\" in \"" + folder + "\" -- " + tail;
+    }
+    error.SetMessageText(message.c_str());
+}
+} // namespace
+
 void KqIniFile::Write(bool loadFirst, int openFlags)
 {
     KqWithCallpath("Write()", kClass, [&] {
@@ -320,27 +346,43 @@ void KqIniFile::Write(bool loadFirst, int openFlags)
         KqFileName fileName(m_path);
         KqString directory(fileName.GetLocation());
         KqString temporary;
-        KqIOInterface::GetTempFileName(
-            temporary, directory.GetIsEmpty() ? nullptr : directory.GetCString(), "");
         try {
+            KqIOInterface::GetTempFileName(
+                temporary, directory.GetIsEmpty() ? nullptr : directory.GetCString(), "");
             if (loadFirst)
                 LoadUnLoadedSections();
             m_io.Close();
             m_io.Open(temporary.GetCString(), kTemporaryFlags);
             for (KqIniSection *section : m_sections)
                 section->Write(m_io);
+            // The new text is on the device before it takes the old one's
+            // place, so that a crash leaves one whole file or the other.
+            m_io.Sync();
             m_io.Close();
             KqIOInterface::PutInPlace(m_path, temporary.GetCString());
         } catch (...) {
             // The old file is untouched: drop the temporary one and stand
-            // on the old file again. The first error is the one to report.
+            // on the old file again. The first error is the one to report,
+            // naming the file being saved rather than the temporary one.
             try {
                 m_io.Close();
-                KqIOInterface::Delete(temporary.GetCString());
+            } catch (...) {
+            }
+            try {
+                if (!temporary.GetIsEmpty())
+                    KqIOInterface::Delete(temporary.GetCString());
+            } catch (...) {
+            }
+            try {
                 m_io.Open(m_path, openFlags);
             } catch (...) {
             }
-            throw;
+            try {
+                throw;
+            } catch (KqException &error) {
+                NameSavedFile(error, temporary, m_path, directory);
+                throw;
+            }
         }
         m_io.Open(m_path, openFlags);
     });

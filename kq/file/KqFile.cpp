@@ -28,11 +28,13 @@
 #include "kq/index/KqRollbackFailure.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqModifyAction.h"
+#include "platform/os/OsFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 #include <memory>
 #include <strings.h>
@@ -135,6 +137,27 @@ void KqFile::OpenFinish()
         if (m_systemSet.GetNumRecords() > 0)
             GotoFirstRecord(nullptr);
         m_listeners.FLOpen(*this);
+    });
+}
+
+void KqFile::RecordsChangedElsewhere(int32_t numRecords)
+{
+    KqWithCallpath("RecordsChangedElsewhere()", kClassName, [&] {
+        // Loaded indexes describe the records as they were; they are read
+        // again, or built, when next needed.
+        for (size_t i = 0; i < m_indexes.size(); ++i)
+            m_indexes[static_cast<int32_t>(i)].reset();
+        int32_t had = m_systemSet.GetNumRecords();
+        if (numRecords < had) {
+            ResetRecordSets(numRecords);
+            return;
+        }
+        for (int32_t n = had + 1; n <= numRecords; ++n) {
+            m_systemSet.AddToSet(n, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(n, true);
+        }
+        m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
+        m_cachedPosition = 0;
     });
 }
 
@@ -550,6 +573,24 @@ bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
     });
 }
 
+bool KqFile::GetIndexFileIsCurrent(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetIndexFileIsCurrent()", kClassName, [&] {
+        KqString name;
+        int64_t built = os::PathModificationTime(GetIndexFileName(fieldNumber, name));
+        if (built < 0)
+            return false;
+        // An index file written no later than the data or the structure
+        // was changed was built for other records: a writer that changed a
+        // record and died before it wrote its indexes leaves one behind.
+        KqFileName structure(m_fileName);
+        structure.SetExtension(".kqs");
+        int64_t changed = std::max(os::PathModificationTime(GetFileName()),
+                                   os::PathModificationTime(structure.GetFullPath()));
+        return built > changed;
+    });
+}
+
 uint16_t KqFile::IndexedFieldOf(uint16_t fieldNumber)
 {
     KqField &field = FieldGetInfo(fieldNumber);
@@ -686,7 +727,7 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
         };
         if (field.GetIndexCount() == 0)
             missing();
-        if (GetIndexFileExists(indexed)) {
+        if (GetIndexFileIsCurrent(indexed)) {
             KqString name;
             KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
             std::unique_ptr<KqIndex> index =
@@ -727,6 +768,8 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                                 indexedCount);
             bool exists = GetIndexFileExists(number);
             bool indexed = field.GetIndexCount() != 0;
+            // A stale index file is built again as a missing one is.
+            bool current = exists && GetIndexFileIsCurrent(number);
             if (rebuild) {
                 // A loaded index goes too, written or not.
                 if (exists) {
@@ -735,10 +778,11 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                 }
                 m_indexes[number].reset();
                 exists = false;
+                current = false;
             }
             if (indexed)
                 ++done;
-            if (indexed && !exists && !field.GetIsMapped() && m_indexes[number] == nullptr) {
+            if (indexed && !current && !field.GetIsMapped() && m_indexes[number] == nullptr) {
                 progress.SetSubMinimum((done - 1) * 100);
                 progress.SetSubMaximum(done * 100 - 1);
                 KqProgressInterface &sub = progress.GetSubProgress();
@@ -870,15 +914,32 @@ void KqFile::EndTransaction(KqTransaction *transaction)
             return;
         if (transaction != m_transaction)
             KqThrowException("No transaction in process.", kClassName);
+        // What the transaction changed is written before it ends and before
+        // its lock goes, so that a full disk is reported here, to the one
+        // who ended it, and a writer that takes the lock next finds every
+        // byte. The transaction ends even so.
+        std::exception_ptr failure;
+        try {
+            Flush();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         // A transaction over several files belongs to whoever began it.
         if (old)
             delete transaction;
         m_transaction = nullptr;
         if (m_transactionHoldsLock) {
             m_transactionHoldsLock = false;
-            Unlock(KQLOCK_WRITE);
+            try {
+                Unlock(KQLOCK_WRITE);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
         m_listeners.FLTransactionEnded(*this);
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "kq/text/TXDFile.h"
 
+#include "platform/os/OsFile.h"
+
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileException.h"
 #include "kq/core/KqFileName.h"
@@ -117,6 +119,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_blobMap.Clear();
         if (GetBlobFile() != nullptr)
             m_blobMap.RebindMap(fields);
+        NoteFileState();
         OpenFinish();
     });
 }
@@ -620,7 +623,10 @@ void TXDFile::KqDecrypt(const char *password)
 void TXDFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
+        bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
+        if (first)
+            TakeChangesOfOthers();
         KqFile::Lock(mode);
     });
 }
@@ -628,16 +634,61 @@ void TXDFile::Lock(int mode)
 bool TXDFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
+        bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked && first)
+            TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
 }
 
+void TXDFile::NoteFileState()
+{
+    m_seenSize = m_io.GetIsOpen() ? m_io.GetFileSize64() : -1;
+    m_seenTime = os::PathModificationTime(GetFileName());
+}
+
+int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64()); }
+
+void TXDFile::TakeChangesOfOthers()
+{
+    if (!m_io.GetIsOpen())
+        return;
+    // Until the lock was granted another process may have written: the
+    // window is read again, and a file whose size or time moved since this
+    // object last wrote or looked has its records counted again, so that a
+    // write under the lock never lands on a record another writer added.
+    m_io.Flush();
+    nativeint size = m_io.GetFileSize64();
+    int64_t time = os::PathModificationTime(GetFileName());
+    if (size == m_seenSize && time == m_seenTime)
+        return;
+    m_numRecords = RecountRecords();
+    if (m_currentRecordNumber > m_numRecords)
+        m_currentRecordNumber = 0;
+    RecordsChangedElsewhere(m_numRecords);
+    m_seenSize = size;
+    m_seenTime = time;
+}
+
 bool TXDFile::Unlock(int mode)
 {
     return KqWithCallpath("Unlock()", kClassName, [&] {
+        // The last write level writes every byte before the lock goes, so
+        // that the next holder reads them and a write error is reported to
+        // this caller.
+        if ((mode & KQLOCK_WRITE) != 0 && GetWriteLockCount() == 1 && m_io.GetIsOpen()) {
+            try {
+                m_io.Flush();
+            } catch (...) {
+                m_io.UnLock(mode, 0, 0);
+                KqFile::Unlock(mode);
+                throw;
+            }
+            NoteFileState();
+        }
         bool released = m_io.UnLock(mode, 0, 0);
         bool fileReleased = KqFile::Unlock(mode);
         if (released != fileReleased)

@@ -90,6 +90,8 @@ protected:
     // The blob numbers of the BLOB fields of the record last loaded, whose
     // references the file keeps in step with its lines.
     void LoadBlobMap(KqFileRecord &record);
+    // The record count as the file on disk now holds it.
+    virtual int32_t RecountRecords();
 
     // The open data file, the record counts and the line layout; the
     // variable-line file reads the same file differently.
@@ -128,4 +130,12 @@ private:
 
     void AddBlobReferences();
     void ReleaseBlobReferences();
+
+    // The size and modification time the file had when this object last
+    // wrote it or looked at it.
+    void NoteFileState();
+    // On the first lock: takes the records another process wrote meanwhile.
+    void TakeChangesOfOthers();
+    nativeint m_seenSize = -1;
+    int64_t m_seenTime = -1;
 };

@@ -1,5 +1,7 @@
 #include "platform/os/OsFile.h"
 
+#include "platform/os/OsFault.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +93,8 @@ int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
 
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
 {
+    if (length > 0 && FaultNow(kFaultWrite))
+        return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) {
         return ::pwrite(fd, at + done, length - done, At(offset, done));
@@ -105,6 +109,8 @@ int64_t ReadFile(int fd, void *buffer, size_t length)
 
 int64_t WriteFile(int fd, const void *buffer, size_t length)
 {
+    if (length > 0 && FaultNow(kFaultWrite))
+        return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) { return ::write(fd, at + done, length - done); });
 }
@@ -134,7 +140,7 @@ bool SetFileSize(int fd, int64_t size)
     return result == 0;
 }
 
-bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+bool SyncFile(int fd) { return !FaultNow(kFaultSync) && ::fsync(fd) == 0; }
 
 bool PathExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -158,6 +164,8 @@ bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
 bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {
+    if (FaultNow(kFaultRename))
+        return false;
     return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 

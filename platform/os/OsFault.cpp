@@ -1,0 +1,50 @@
+#include "platform/os/OsFault.h"
+
+#include <cerrno>
+
+namespace os {
+
+namespace {
+struct Plan
+{
+    unsigned on = 0;
+    int64_t nth = 0;
+    int64_t seen = 0;
+    int error = 0;
+    bool sticky = false;
+    bool fired = false;
+};
+
+Plan &Current()
+{
+    static Plan plan;
+    return plan;
+}
+} // namespace
+
+void ArmFault(unsigned on, int64_t nth, int error, bool sticky)
+{
+    Current() = Plan{on, nth, 0, error, sticky, false};
+}
+
+void DisarmFault() { Current() = Plan{}; }
+
+int64_t FaultCallsSeen() { return Current().seen; }
+
+bool FaultFired() { return Current().fired; }
+
+bool FaultNow(FaultOn kind)
+{
+    Plan &plan = Current();
+    if ((plan.on & kind) == 0)
+        return false;
+    ++plan.seen;
+    if (plan.seen == plan.nth || (plan.sticky && plan.seen > plan.nth)) {
+        plan.fired = true;
+        errno = plan.error;
+        return true;
+    }
+    return false;
+}
+
+} // namespace os

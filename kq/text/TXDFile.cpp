@@ -12,6 +12,10 @@
 #include "kq/file/KqBlobFile.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
+#include "kq/core/KqProgressInterface.h"
+#include "kq/index/KqSort.h"
+#include "kq/index/KqSortCKey.h"
+#include "kq/index/KqSortFileWrapper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +29,7 @@ constexpr const char *kFileInfo = "[FileInfo]";
 constexpr int kIniFlags = KQIO_READ_SHARED;
 // Encrypt and Decrypt open the rewritten file for reading and writing.
 constexpr int kReopenFlags = KQIO_READ | KQIO_WRITE;
+constexpr uint32_t kSortRunFiles = 8;
 
 // Position of the first c among the first length bytes, -1 when absent.
 int32_t FindByte(const char *text, int32_t length, char c)
@@ -94,6 +99,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
+        RemoveAbandonedSortFiles();
 
         bool scrambled = GetPassword()[0] != '\0';
         if (scrambled) {
@@ -615,6 +621,108 @@ void TXDFile::KqDecrypt(const char *password)
             WriteStructure(nullptr, nullptr);
         });
         Open(data, kReopenFlags, nullptr, nullptr, nullptr);
+    });
+}
+
+// ---- Sorting ------------------------------------------------------------------------------
+
+namespace {
+// The sort's output for a fixed-column file: the sorted lines go to a new
+// file beside the data file instead of over its records, so that a sort cut
+// short leaves the old file whole. Lines only change places, so every blob
+// a line names is named as often as before.
+class SortedLines : public KqSortFileWrapper
+{
+public:
+    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqIO &out, const char *password)
+        : KqSortFileWrapper(file, keyFields), m_out(out), m_password(password)
+    {
+    }
+
+    void PutNextRecord(uint32_t, const void *buffer) override
+    {
+        KqFileRecord &record = GetRecord();
+        record.SetRecordData(static_cast<const unsigned char *>(buffer) + GetKeyLength());
+        static_cast<TXDRec &>(record).WriteRecord(m_out, m_password);
+    }
+
+private:
+    KqIO &m_out;
+    const char *m_password;
+};
+} // namespace
+
+KqString TXDFile::SortFilePrefix() const
+{
+    KqString prefix(m_fileNameOnly);
+    prefix << "~sort";
+    return prefix;
+}
+
+void TXDFile::RemoveAbandonedSortFiles()
+{
+    KqFileName name(GetFileName());
+    KqString directory(name.GetLocation());
+    m_fileNameOnly = name.GetFileName();
+    m_fileNameOnly << name.GetExtension();
+    KqIOInterface::RemoveAbandonedFiles(directory, SortFilePrefix());
+    KqIOInterface::RemoveAbandonedFiles(directory, KqSort::kRunPrefix);
+}
+
+void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                   const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                   bool rebuildIndexes)
+{
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqString data(GetFileName());
+        KqFileName location(data);
+        RemoveAbandonedSortFiles();
+        KqString sorted;
+        KqIOInterface::GetTempFileName(sorted, location.GetLocation(), SortFilePrefix());
+        KqIO out;
+        try {
+            out.Open(sorted, KQIO_READ | KQIO_WRITE);
+            out.Lock(KQLOCK_WRITE, 0, 0);
+            out.SetBufferSize(kBufferSize);
+            SortedLines lines(*this, keyFields, out, GetPassword());
+            KqSortCKey criterion(lines.GetKeyLength());
+            KqSort sort(criterion, temporaryDirectory, kSortRunFiles, recordsInMemory, cacheBytes);
+            KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
+            sort.Sort(lines, lines, progress);
+            if (out.Tell64() != static_cast<nativeint>(m_numRecords) * m_lineLength)
+                KqThrowException("The sort of \"%s\" did not give back every record", kClassName,
+                                 data.GetCString());
+            // On the device before it takes the old file's place.
+            out.Sync();
+            out.Close();
+            KqIOInterface::PutInPlace(data, sorted);
+            // The object goes on with the sorted file, under the locks it
+            // held on the old one.
+            int flags = m_io.GetOpenFlags();
+            m_io.Close();
+            m_io.SetBufferSize(kBufferSize);
+            m_io.Open(data, flags);
+            for (int16_t i = 0; i < GetWriteLockCount(); ++i)
+                m_io.Lock(KQLOCK_WRITE, 0, 0);
+            for (int16_t i = 0; i < GetSharedLockCount(); ++i)
+                m_io.Lock(KQLOCK_READ, 0, 0);
+            m_currentRecordNumber = 0;
+        } catch (...) {
+            try {
+                out.Close();
+            } catch (...) {
+            }
+            try {
+                KqIOInterface::Delete(sorted);
+            } catch (...) {
+            }
+            throw;
+        }
+        NoteFileState();
+        if (rebuildIndexes) {
+            SetIndexingState(true);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        }
     });
 }
 

@@ -68,6 +68,14 @@ public:
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
     KqFileType &GetFileType() override;
+    // Writes the sorted lines to a new file beside the data file and puts
+    // it in the data file's place once every line is there.
+    void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+              const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+              bool rebuildIndexes) override;
+    // The beginning of the names of the files a sort of this file writes
+    // beside it.
+    KqString SortFilePrefix() const;
 
     // NumberOfFields as the structure file gave it.
     int16_t GetStructureFieldCount() const { return m_structureFieldCount; }
@@ -134,6 +142,10 @@ private:
     // The size and modification time the file had when this object last
     // wrote it or looked at it.
     void NoteFileState();
+    // Removes the sorted files and run files beside the data file that a
+    // sort which died left behind.
+    void RemoveAbandonedSortFiles();
+    KqString m_fileNameOnly;
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
     nativeint m_seenSize = -1;

@@ -119,7 +119,13 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
+            // A data file that cannot be written (a read-only file system, no
+            // permission) is named as such, before its log is made beside it.
+            if (KqIOInterface::Exists(GetFileName()) &&
+                !KqIOInterface::CanOpen(GetFileName(), KQIO_READ | KQIO_WRITE))
+                KqThrowFileOpenFailed(GetFileName(), "opening");
             m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
+            m_transactionLog->RecoverUnfinishedCommit();
         }
     });
 }

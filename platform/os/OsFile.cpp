@@ -162,6 +162,11 @@ int64_t PathModificationTime(const std::string &path)
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
+bool TouchFile(const std::string &path)
+{
+    return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
+}
+
 bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {
     if (FaultNow(kFaultRename))

@@ -53,6 +53,8 @@ int64_t PathFileSize(const std::string &path);
 // path does not exist.
 int64_t PathModificationTime(const std::string &path);
 bool RemoveFile(const std::string &path);
+// Sets the file's modification time to now.
+bool TouchFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);
 // True when both names lead to one file (same device and inode).

@@ -171,6 +171,17 @@ void KqIO::Close()
     });
 }
 
+void KqIO::DropChanges()
+{
+    KqWithCallpath("DropChanges()", kClass, [&] {
+        if (m_handle == -1)
+            return;
+        nativeint position = Tell64();
+        m_clean = true;
+        LoadWindow(position);
+    });
+}
+
 void KqIO::Sync()
 {
     KqWithCallpath("Sync()", kClass, [&] {

@@ -502,16 +502,26 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 }
 
 namespace {
-// Writes an index to its file, whole or not at all: a failure half-way
-// leaves no index file, so that the index is built again on next use.
-void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
+// Writes an index to its file, whole or not at all: the index goes to a
+// file beside the old one (write locked while it is written, so that one
+// left by a writer that died is known) and takes its place once whole. A
+// failure half-way leaves no index file, so that the index is built again
+// on next use.
+void WriteIndexFile(KqIndex &index, const char *fileName, const char *prefix, int16_t version)
 {
+    KqFileName location(fileName);
+    KqString written;
     try {
-        KqIO io(fileName, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        KqIOInterface::GetTempFileName(written, location.GetLocation(), prefix);
+        KqIO io(written, KQIO_READ | KQIO_WRITE);
+        io.Lock(KQLOCK_WRITE, 0, 0);
         index.Write(io, version);
         io.Close();
+        KqIOInterface::PutInPlace(fileName, written);
     } catch (KqException &) {
         try {
+            if (!written.GetIsEmpty() && KqIOInterface::Exists(written))
+                KqIOInterface::Delete(written);
             if (KqIOInterface::Exists(fileName))
                 KqIOInterface::Delete(fileName);
         } catch (KqException &) {
@@ -520,6 +530,14 @@ void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
     }
 }
 } // namespace
+
+KqString KqFile::IndexFilePrefix()
+{
+    KqFileName name(GetFileName());
+    KqString prefix(name.GetCompleteFileName());
+    prefix << "~index";
+    return prefix;
+}
 
 void KqFile::ClearIndexes(bool remove)
 {
@@ -532,7 +550,7 @@ void KqFile::ClearIndexes(bool remove)
                 KqString name;
                 GetIndexFileName(static_cast<uint16_t>(i), name);
                 try {
-                    WriteIndexFile(*slot, name, kIndexVersion);
+                    WriteIndexFile(*slot, name, IndexFilePrefix(), kIndexVersion);
                 } catch (KqException &) {
                     // The file is gone; the index is built again when used.
                 }
@@ -651,8 +669,9 @@ void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
-        if (GetIndexFileExists(fieldNumber))
+        if (GetIndexFileIsCurrent(fieldNumber))
             KqThrowException("Index already exists", kClassName);
+        // An index file older than the data is built anew over the old one.
         KqField &field = FieldGetInfo(fieldNumber);
         if (field.GetIsMapped())
             KqThrowException("Cannot create an index on a mapped field", kClassName);

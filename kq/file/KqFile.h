@@ -217,6 +217,9 @@ public:
     static KqIniSection *FindFieldByName(KqIniFile &ini, const char *name, uint16_t &number);
     void ReadUserFlags(KqIniSection &section, bool clear);
     void WriteUserFlags(KqIniSection &section);
+    // The beginning of the names of the files an index is written to before
+    // it takes its index file's place.
+    KqString IndexFilePrefix();
     // Writes every changed index and drops the index objects; with remove,
     // deletes the index files as well.
     void ClearIndexes(bool remove);

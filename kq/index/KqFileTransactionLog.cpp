@@ -51,8 +51,21 @@ KqFileTransactionLog::KqFileTransactionLog(KqFile &file) : m_file(file)
         KqFileName name(file.GetFileName());
         name.SetExtension(kExtension);
         m_io.Open(name.GetFullPath(), kOpenFlags);
-        if (m_io.GetFileSize64() == 0)
-            KqIOListBase::PrepareFile(m_io, kNumLists);
+        // A log shorter than its header holds no transaction: one whose
+        // making was cut short (a full disk, a crash) is made again.
+        if (m_io.GetFileSize64() < KqIOListBase::ListHead(kNumLists - 1) +
+                                       KqIOListBase::kLinkOffset + KqIOListBase::kWordSize) {
+            try {
+                m_io.Truncate64(0);
+                KqIOListBase::PrepareFile(m_io, kNumLists);
+            } catch (...) {
+                try {
+                    m_io.Truncate64(0);
+                } catch (...) {
+                }
+                throw;
+            }
+        }
         m_list = std::make_unique<KqIOListBase>(m_io);
     });
 }

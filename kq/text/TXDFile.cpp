@@ -298,10 +298,20 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         TXDRec &line = LineOf(record);
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
-        SeekRecord(position);
-        line.WriteRecord(m_io, GetPassword());
+        // The lines move in the buffer after it was written back (CopyBlock
+        // flushes first): when the device refuses them, the buffer forgets
+        // them, and the file and this object keep the lines as they were.
+        try {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
+            SeekRecord(position);
+            line.WriteRecord(m_io, GetPassword());
+            if (count > 0)
+                m_io.Flush();
+        } catch (KqException &) {
+            DropUnwrittenLines();
+            throw;
+        }
         ++m_numRecords;
         LoadBlobMap(line);
         AddBlobReferences();
@@ -318,9 +328,14 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
-        m_io.Truncate64(m_lineLength);
+        try {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
+            m_io.Truncate64(m_lineLength);
+        } catch (KqException &) {
+            DropUnwrittenLines();
+            throw;
+        }
         if (GetBlobFile() != nullptr) {
             LoadBlobMap(line);
             ReleaseBlobReferences();
@@ -666,6 +681,7 @@ void TXDFile::RemoveAbandonedSortFiles()
     m_fileNameOnly = name.GetFileName();
     m_fileNameOnly << name.GetExtension();
     KqIOInterface::RemoveAbandonedFiles(directory, SortFilePrefix());
+    KqIOInterface::RemoveAbandonedFiles(directory, IndexFilePrefix());
     KqIOInterface::RemoveAbandonedFiles(directory, KqSort::kRunPrefix);
 }
 
@@ -750,6 +766,14 @@ bool TXDFile::TryLock(int mode)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+void TXDFile::DropUnwrittenLines()
+{
+    try {
+        m_io.DropChanges();
+    } catch (KqException &) {
+    }
 }
 
 void TXDFile::NoteFileState()

@@ -142,10 +142,13 @@ private:
     // The size and modification time the file had when this object last
     // wrote it or looked at it.
     void NoteFileState();
-    // Removes the sorted files and run files beside the data file that a
-    // sort which died left behind.
+    // Removes the sorted, run and index files beside the data file that a
+    // writer which died left behind.
     void RemoveAbandonedSortFiles();
     KqString m_fileNameOnly;
+    // After a write the device refused: the buffer forgets what it held
+    // unwritten, so that the lines shown are the lines on disk.
+    void DropUnwrittenLines();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
     nativeint m_seenSize = -1;

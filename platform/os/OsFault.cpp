@@ -1,6 +1,8 @@
 #include "platform/os/OsFault.h"
 
 #include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace os {
 
@@ -13,6 +15,7 @@ struct Plan
     int error = 0;
     bool sticky = false;
     bool fired = false;
+    bool crash = false;
 };
 
 Plan &Current()
@@ -24,8 +27,10 @@ Plan &Current()
 
 void ArmFault(unsigned on, int64_t nth, int error, bool sticky)
 {
-    Current() = Plan{on, nth, 0, error, sticky, false};
+    Current() = Plan{on, nth, 0, error, sticky, false, false};
 }
+
+void ArmCrash(unsigned on, int64_t nth) { Current() = Plan{on, nth, 0, 0, false, false, true}; }
 
 void DisarmFault() { Current() = Plan{}; }
 
@@ -39,6 +44,8 @@ bool FaultNow(FaultOn kind)
     if ((plan.on & kind) == 0)
         return false;
     ++plan.seen;
+    if (plan.crash && plan.seen == plan.nth)
+        ::kill(::getpid(), SIGKILL);
     if (plan.seen == plan.nth || (plan.sticky && plan.seen > plan.nth)) {
         plan.fired = true;
         errno = plan.error;

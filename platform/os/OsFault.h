@@ -33,6 +33,11 @@ int64_t FaultCallsSeen();
 // Whether a call has been failed since the last ArmFault.
 bool FaultFired();
 
+// For crash tests: the call that makes the count reach `nth` is not made;
+// the process kills itself (SIGKILL) instead, so that the disk holds what
+// the calls before it left. Meant for a child made by fork.
+void ArmCrash(unsigned on, int64_t nth);
+
 // Asked by the layer before each call of that kind: true when the call is to
 // fail (errno is then set).
 bool FaultNow(FaultOn kind);

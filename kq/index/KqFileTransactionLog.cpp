@@ -313,15 +313,23 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
         KqString image = ImageName(data);
         KqFileName location(data);
         KqIOInterface::RemoveAbandonedFiles(location.GetLocation(), InverseFilePrefix(data));
-        std::vector<nativeint> unfinished;
-        for (nativeint node : Walk(kTransactions)) {
-            nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
-            KqFileTransactionStatus status;
-            ReadStatus(head, status);
-            if (status.GetState() == '?')
-                unfinished.push_back(head);
-        }
         bool imageExists = KqIOInterface::Exists(image);
+        std::vector<nativeint> unfinished;
+        try {
+            for (nativeint node : Walk(kTransactions)) {
+                nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
+                KqFileTransactionStatus status;
+                ReadStatus(head, status);
+                if (status.GetState() == '?')
+                    unfinished.push_back(head);
+            }
+        } catch (KqException &) {
+            // Without a copy of the data nothing could be undone: a damaged
+            // log is reported where its transactions are asked for.
+            if (!imageExists)
+                return;
+            throw;
+        }
         if (imageExists) {
             // A commit at work in another process holds its copy locked.
             KqIO held(image, KQIO_READ | KQIO_WRITE);

@@ -12,7 +12,6 @@
 #include "kq/file/KqFileRecord.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
-#include "platform/os/OsFile.h"
 
 #include <cstring>
 #include <functional>
@@ -32,33 +31,12 @@ constexpr int16_t kIndexVersion = 510;
     KqGenerateException("%s%.*f", "TLMDatabase", kAgeTwice, GetDecimalPlaces(age), age);
 }
 
-// Whether any index file of the open file is not newer than the data file
-// or its structure file: it was built for other data.
-bool HasStaleIndex(TXDFile &file)
-{
-    KqString data(file.GetFileName());
-    KqString structure = TXDFile::CompanionName(data, TXDFile::kStructureExtension);
-    int64_t changed = std::max(os::PathModificationTime(data.GetCString()),
-                               os::PathModificationTime(structure.GetCString()));
-    for (uint16_t n = 0; n < file.GetNumFields(); ++n) {
-        if (file.FieldGetInfo(n).GetIndexCount() == 0)
-            continue;
-        KqString index;
-        file.GetIndexFileName(n, index);
-        int64_t built = os::PathModificationTime(index.GetCString());
-        if (built >= 0 && built <= changed)
-            return true;
-    }
-    return false;
-}
-
 // Opens a data file for reading with its indexes sound.
 std::unique_ptr<TXDFile> OpenIndexed(const KqString &path)
 {
     std::unique_ptr<TXDFile> file(new TXDFile(path, KQIO_READ, nullptr, nullptr));
     KqNullProgress progress;
-    if (HasStaleIndex(*file))
-        file->ClearIndexes(true);
+    // The library builds again an index file not newer than its data.
     file->VerifyIndexExists(false, progress, kIndexVersion);
     return file;
 }

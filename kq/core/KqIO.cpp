@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "kq/core/KqAlloc.h"
@@ -81,13 +82,14 @@ void KqIO::WriteBack()
     if (m_clean)
         return;
     int64_t written = os::WriteAt(m_handle, m_buffer, static_cast<size_t>(m_fill), m_windowOffset);
+    // The system's reason (a full disk, a read-only file system) follows.
     if (written < 0)
-        KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\": ", false,
-                               kClass, L(m_fill), L(m_windowOffset), m_name.c_str());
+        KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\" -- ",
+                               false, kClass, L(m_fill), L(m_windowOffset), m_name.c_str());
     if (written != m_fill)
-        KqThrowException(
-            "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\"", kClass,
-            L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
+        KqThrowSystemException(
+            "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\" -- ", false,
+            kClass, L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
     m_clean = true;
 }
 
@@ -146,28 +148,49 @@ void KqIO::Close()
 {
     KqWithCallpath("Close()", kClass, [&] {
         ReleaseLocks();
+        // The descriptor is closed even when the last bytes cannot be
+        // written: the caller learns of the failure, and the object is
+        // closed all the same, so that it can be opened again.
+        std::exception_ptr failure;
         if (m_handle != -1) {
-            // The descriptor goes whatever the write-back says: a file that
-            // could not be written must not stay open behind its caller.
             try {
                 WriteBack();
             } catch (...) {
-                os::CloseFile(m_handle);
-                m_handle = -1;
-                m_clean = true;
-                m_name.clear();
-                m_windowOffset = 0;
-                m_position = 0;
-                m_fill = 0;
-                throw;
+                failure = std::current_exception();
             }
             os::CloseFile(m_handle);
         }
         m_handle = -1;
+        m_clean = true;
         m_name.clear();
         m_windowOffset = 0;
         m_position = 0;
         m_fill = 0;
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+}
+
+void KqIO::DropChanges()
+{
+    KqWithCallpath("DropChanges()", kClass, [&] {
+        if (m_handle == -1)
+            return;
+        nativeint position = Tell64();
+        m_clean = true;
+        LoadWindow(position);
+    });
+}
+
+void KqIO::Sync()
+{
+    KqWithCallpath("Sync()", kClass, [&] {
+        if (m_handle == -1)
+            return;
+        Flush();
+        if (!os::SyncFile(m_handle))
+            KqThrowSystemException("Unable to write file \"%s\" to its device -- ", false, kClass,
+                                   m_name.c_str());
     });
 }
 
@@ -332,7 +355,8 @@ void KqIO::Truncate64(nativeint count)
                              m_name.c_str());
         nativeint end = count == 0 ? 0 : size - count;
         if (!os::SetFileSize(m_handle, end))
-            KqThrowSystemException("Win32 Error : ", false, kClass);
+            KqThrowSystemException("Unable to change the size of file \"%s\" -- ", false, kClass,
+                                   m_name.c_str());
         // The window keeps only the bytes that are still in the file.
         nativeint kept = std::clamp<nativeint>(end - m_windowOffset, 0, m_fill);
         m_fill = static_cast<int32_t>(kept);

@@ -48,6 +48,12 @@ public:
     void WriteTo(nativeint offset, const void *buffer, uint32_t length) override;
     KqOSLock *CreateOSLock(int mode, nativeint offset, nativeint length) override;
 
+    // Writes the buffered bytes and waits until the device holds them.
+    void Sync();
+    // Forgets the bytes written since the window was last written back and
+    // reads the window again: after a write the device refused, what the
+    // file holds and what this object shows are the same again.
+    void DropChanges();
     // Sizes the buffer, kept between the default and the maximum size.
     void SetBufferSize(int32_t size);
     int32_t GetBufferSize() const { return m_capacity; }

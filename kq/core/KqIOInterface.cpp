@@ -1,5 +1,9 @@
 #include "kq/core/KqIOInterface.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -211,8 +215,43 @@ void KqIOInterface::PutInPlace(const char *target, const char *written)
         // Where permissions cannot be set (some shared file systems), the
         // file keeps what it has: it is saved all the same.
         os::GiveReplacementMode(written, target);
-        Rename(target, written);
+        // Beside its target, the file is on the same file system: the rename
+        // replaces the target in one step or not at all. Copying instead
+        // would rewrite the target in place, which a failure could leave
+        // half new.
+        if (!os::RenameFile(target, written)) {
+            int error = errno;
+            os::RemoveFile(written);
+            errno = error;
+            KqThrowSystemException("Unable to replace \"%s\" -- ", false, kClass, target);
+        }
     });
+}
+
+void KqIOInterface::RemoveAbandonedFiles(const char *directory, const char *prefix)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(
+        directory && *directory ? directory : os::TempDirectory(), error);
+    if (error)
+        return;
+    const std::string start = prefix ? prefix : "";
+    for (const std::filesystem::directory_entry &entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (start.empty() || name.rfind(start, 0) != 0 || !entry.is_regular_file(error))
+            continue;
+        const std::string path = entry.path().string();
+        try {
+            // Whoever made the file holds a write lock on it while in use:
+            // a lock that can be had means its maker is gone.
+            KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            if (!file.TryLock(KQLOCK_WRITE, 0, 0))
+                continue;
+            file.Close();
+            os::RemoveFile(path);
+        } catch (KqException &) {
+        }
+    }
 }
 
 void KqIOInterface::Copy(const char *destination, const char *source, KqProgressInterface &progress)
@@ -315,7 +354,8 @@ const char *KqIOInterface::GetTempFileName(KqString &result, const char *directo
         std::string dir = directory && *directory ? directory : os::TempDirectory();
         std::string name;
         if (!os::CreateTempFile(dir, prefix ? prefix : "", name))
-            KqThrowSystemException("Could not get temporary file name -- WIN32 : ", false, "KqIO");
+            KqThrowSystemException("Could not create a temporary file in \"%s\" -- ", false, "KqIO",
+                                   dir.c_str());
         result = name.c_str();
         return result.GetCString();
     });

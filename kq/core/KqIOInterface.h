@@ -99,8 +99,14 @@ public:
     static void Rename(const char *newName, const char *oldName);
     // Puts a file written beside target in its place: it takes the
     // permissions of the file it replaces, or those of any new file, and is
-    // renamed over target.
+    // renamed over target. When the rename fails, target is left as it was,
+    // the written file is removed, and the error names target.
     static void PutInPlace(const char *target, const char *written);
+    // Removes the files of a directory (the system's temporary directory
+    // when none is given) whose names begin with the prefix and that no
+    // living process uses: the maker of such a file keeps a write lock on
+    // it for as long as it works with it. Errors are ignored.
+    static void RemoveAbandonedFiles(const char *directory, const char *prefix);
     static void Copy(const char *destination, const char *source, KqProgressInterface &progress);
     // Moves count bytes inside one stream; the ranges may overlap.
     static void CopyBlock(KqIOInterface &stream, nativeint destinationOffset,

@@ -110,11 +110,12 @@ void KqIOUnbuffered::Write(const void *buffer, uint32_t length)
         // until none are left, and a write that stops short is reported.
         int64_t count = os::WriteFile(m_handle, buffer, length);
         if (count < 0)
-            KqThrowException("Could not write %lu bytes to \"%s\"", kClass,
-                             static_cast<unsigned long>(length), m_name.c_str());
+            KqThrowSystemException("Could not write %lu bytes to \"%s\" -- ", false, kClass,
+                                   static_cast<unsigned long>(length), m_name.c_str());
         if (count != length)
-            KqThrowException("Only wrote %lld bytes out of %lu to file \"%s\"", kClass, L(count),
-                             static_cast<unsigned long>(length), m_name.c_str());
+            KqThrowSystemException("Only wrote %lld bytes out of %lu to file \"%s\" -- ", false,
+                                   kClass, L(count), static_cast<unsigned long>(length),
+                                   m_name.c_str());
     });
 }
 
@@ -146,8 +147,9 @@ void KqIOUnbuffered::WriteTo(nativeint offset, const void *buffer, uint32_t leng
                                    kClass, static_cast<unsigned long>(length), L(offset),
                                    m_name.c_str());
         if (count != length)
-            KqThrowException("Only wrote %lld bytes out of %lu to file \"%s\"", kClass, L(count),
-                             static_cast<unsigned long>(length), m_name.c_str());
+            KqThrowSystemException("Only wrote %lld bytes out of %lu to file \"%s\" -- ", false,
+                                   kClass, L(count), static_cast<unsigned long>(length),
+                                   m_name.c_str());
     });
 }
 
@@ -221,7 +223,8 @@ void KqIOUnbuffered::Truncate64(nativeint count)
             KqThrowException("Attempt to truncate file \"%s\" without write permission.", kClass,
                              m_name.c_str());
         if (!os::SetFileSize(m_handle, count == 0 ? 0 : size - count))
-            KqThrowSystemException("Win32 Error : ", false, kClass);
+            KqThrowSystemException("Unable to change the size of file \"%s\" -- ", false, kClass,
+                                   m_name.c_str());
         SysFileSeek(0, 0);
     });
 }

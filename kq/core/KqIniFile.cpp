@@ -1,5 +1,7 @@
 #include "kq/core/KqIniFile.h"
 
+#include <string>
+
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"

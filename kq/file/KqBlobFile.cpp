@@ -441,11 +441,80 @@ void KqBlobFile::TrimUnusedDescriptors()
 
 void KqBlobFile::FreeAbandonedBlobs()
 {
-    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+    // The abandoned blobs are freed together, in one pass over the table:
+    // freed one by one, each would walk the free and the unused list, and a
+    // store with many abandoned blobs would take quadratic time to close.
+    // The outcome is the one the single frees give: adjacent free areas
+    // become one, kept by the descriptor of the lowest offset; a free area
+    // that ends the data area gives its bytes back; descriptors that hold
+    // nothing form the unused list in ascending numbers, and those at the
+    // end of the table are dropped.
+    const int32_t count = GetNumDescriptors();
+    bool freed = false;
+    for (int32_t n = 1; n <= count; ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);
-        if (descriptor.GetIsInUse() && descriptor.m_countOrNext < 1)
-            FreeDescriptor(n);
+        if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1)
+            continue;
+        freed = true;
+        if (descriptor.GetIsInMemory()) {
+            descriptor.MakeUnused();
+            continue;
+        }
+        if (descriptor.m_offset < 0)
+            KqThrowException("Cannot free blob which is not on disk", kDescriptorClass);
+        descriptor.m_length = -1;
+        descriptor.m_countOrNext = -1;
     }
+    if (!freed)
+        return;
+    std::vector<int32_t> areas;
+    for (int32_t n = 1; n <= count; ++n) {
+        const KqBlobDescriptor &descriptor = Descriptor(n);
+        if (!descriptor.GetIsInUse() && !descriptor.GetIsUnused())
+            areas.push_back(n);
+    }
+    std::sort(areas.begin(), areas.end(), [&](int32_t a, int32_t b) {
+        return Descriptor(a).m_offset < Descriptor(b).m_offset;
+    });
+    std::vector<int32_t> kept;
+    for (int32_t n : areas) {
+        KqBlobDescriptor &area = Descriptor(n);
+        if (!kept.empty()) {
+            KqBlobDescriptor &before = Descriptor(kept.back());
+            if (before.m_offset + before.m_diskSpace == area.m_offset) {
+                before.m_diskSpace += area.m_diskSpace;
+                area.MakeUnused();
+                continue;
+            }
+        }
+        kept.push_back(n);
+    }
+    if (!kept.empty()) {
+        KqBlobDescriptor &last = Descriptor(kept.back());
+        if (last.m_offset + last.m_diskSpace >= m_tableOffset) {
+            m_tableOffset = last.m_offset;
+            last.MakeUnused();
+            kept.pop_back();
+        }
+    }
+    m_freeHead = kept.empty() ? -1 : kept.front();
+    for (size_t i = 0; i < kept.size(); ++i)
+        Descriptor(kept[i]).m_countOrNext = i + 1 < kept.size() ? kept[i + 1] : -1;
+    m_unusedHead = -1;
+    int32_t previous = -1;
+    for (int32_t n = 1; n <= count; ++n) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (!descriptor.GetIsUnused())
+            continue;
+        descriptor.m_countOrNext = -1;
+        if (previous == -1)
+            m_unusedHead = n;
+        else
+            Descriptor(previous).m_countOrNext = n;
+        previous = n;
+    }
+    TrimUnusedDescriptors();
+    m_dirty = true;
 }
 
 void KqBlobFile::ClearDelayedFree()

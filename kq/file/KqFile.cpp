@@ -28,11 +28,13 @@
 #include "kq/index/KqRollbackFailure.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqModifyAction.h"
+#include "platform/os/OsFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 #include <memory>
 #include <strings.h>
@@ -117,7 +119,13 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
+            // A data file that cannot be written (a read-only file system, no
+            // permission) is named as such, before its log is made beside it.
+            if (KqIOInterface::Exists(GetFileName()) &&
+                !KqIOInterface::CanOpen(GetFileName(), KQIO_READ | KQIO_WRITE))
+                KqThrowFileOpenFailed(GetFileName(), "opening");
             m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
+            m_transactionLog->RecoverUnfinishedCommit();
         }
     });
 }
@@ -135,6 +143,27 @@ void KqFile::OpenFinish()
         if (m_systemSet.GetNumRecords() > 0)
             GotoFirstRecord(nullptr);
         m_listeners.FLOpen(*this);
+    });
+}
+
+void KqFile::RecordsChangedElsewhere(int32_t numRecords)
+{
+    KqWithCallpath("RecordsChangedElsewhere()", kClassName, [&] {
+        // Loaded indexes describe the records as they were; they are read
+        // again, or built, when next needed.
+        for (size_t i = 0; i < m_indexes.size(); ++i)
+            m_indexes[static_cast<int32_t>(i)].reset();
+        int32_t had = m_systemSet.GetNumRecords();
+        if (numRecords < had) {
+            ResetRecordSets(numRecords);
+            return;
+        }
+        for (int32_t n = had + 1; n <= numRecords; ++n) {
+            m_systemSet.AddToSet(n, m_newRecordsSelected);
+            m_allRecordsSet.AddToSet(n, true);
+        }
+        m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
+        m_cachedPosition = 0;
     });
 }
 
@@ -473,16 +502,26 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 }
 
 namespace {
-// Writes an index to its file, whole or not at all: a failure half-way
-// leaves no index file, so that the index is built again on next use.
-void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
+// Writes an index to its file, whole or not at all: the index goes to a
+// file beside the old one (write locked while it is written, so that one
+// left by a writer that died is known) and takes its place once whole. A
+// failure half-way leaves no index file, so that the index is built again
+// on next use.
+void WriteIndexFile(KqIndex &index, const char *fileName, const char *prefix, int16_t version)
 {
+    KqFileName location(fileName);
+    KqString written;
     try {
-        KqIO io(fileName, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        KqIOInterface::GetTempFileName(written, location.GetLocation(), prefix);
+        KqIO io(written, KQIO_READ | KQIO_WRITE);
+        io.Lock(KQLOCK_WRITE, 0, 0);
         index.Write(io, version);
         io.Close();
+        KqIOInterface::PutInPlace(fileName, written);
     } catch (KqException &) {
         try {
+            if (!written.GetIsEmpty() && KqIOInterface::Exists(written))
+                KqIOInterface::Delete(written);
             if (KqIOInterface::Exists(fileName))
                 KqIOInterface::Delete(fileName);
         } catch (KqException &) {
@@ -491,6 +530,14 @@ void WriteIndexFile(KqIndex &index, const char *fileName, int16_t version)
     }
 }
 } // namespace
+
+KqString KqFile::IndexFilePrefix()
+{
+    KqFileName name(GetFileName());
+    KqString prefix(name.GetCompleteFileName());
+    prefix << "~index";
+    return prefix;
+}
 
 void KqFile::ClearIndexes(bool remove)
 {
@@ -503,7 +550,7 @@ void KqFile::ClearIndexes(bool remove)
                 KqString name;
                 GetIndexFileName(static_cast<uint16_t>(i), name);
                 try {
-                    WriteIndexFile(*slot, name, kIndexVersion);
+                    WriteIndexFile(*slot, name, IndexFilePrefix(), kIndexVersion);
                 } catch (KqException &) {
                     // The file is gone; the index is built again when used.
                 }
@@ -547,6 +594,24 @@ bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
     return KqWithCallpath("GetIndexFileExists()", kClassName, [&] {
         KqString name;
         return KqIOInterface::Exists(GetIndexFileName(fieldNumber, name));
+    });
+}
+
+bool KqFile::GetIndexFileIsCurrent(uint16_t fieldNumber)
+{
+    return KqWithCallpath("GetIndexFileIsCurrent()", kClassName, [&] {
+        KqString name;
+        int64_t built = os::PathModificationTime(GetIndexFileName(fieldNumber, name));
+        if (built < 0)
+            return false;
+        // An index file written no later than the data or the structure
+        // was changed was built for other records: a writer that changed a
+        // record and died before it wrote its indexes leaves one behind.
+        KqFileName structure(m_fileName);
+        structure.SetExtension(".kqs");
+        int64_t changed = std::max(os::PathModificationTime(GetFileName()),
+                                   os::PathModificationTime(structure.GetFullPath()));
+        return built > changed;
     });
 }
 
@@ -604,8 +669,9 @@ void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
-        if (GetIndexFileExists(fieldNumber))
+        if (GetIndexFileIsCurrent(fieldNumber))
             KqThrowException("Index already exists", kClassName);
+        // An index file older than the data is built anew over the old one.
         KqField &field = FieldGetInfo(fieldNumber);
         if (field.GetIsMapped())
             KqThrowException("Cannot create an index on a mapped field", kClassName);
@@ -686,7 +752,7 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
         };
         if (field.GetIndexCount() == 0)
             missing();
-        if (GetIndexFileExists(indexed)) {
+        if (GetIndexFileIsCurrent(indexed)) {
             KqString name;
             KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
             std::unique_ptr<KqIndex> index =
@@ -727,6 +793,8 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                                 indexedCount);
             bool exists = GetIndexFileExists(number);
             bool indexed = field.GetIndexCount() != 0;
+            // A stale index file is built again as a missing one is.
+            bool current = exists && GetIndexFileIsCurrent(number);
             if (rebuild) {
                 // A loaded index goes too, written or not.
                 if (exists) {
@@ -735,10 +803,11 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                 }
                 m_indexes[number].reset();
                 exists = false;
+                current = false;
             }
             if (indexed)
                 ++done;
-            if (indexed && !exists && !field.GetIsMapped() && m_indexes[number] == nullptr) {
+            if (indexed && !current && !field.GetIsMapped() && m_indexes[number] == nullptr) {
                 progress.SetSubMinimum((done - 1) * 100);
                 progress.SetSubMaximum(done * 100 - 1);
                 KqProgressInterface &sub = progress.GetSubProgress();
@@ -870,15 +939,32 @@ void KqFile::EndTransaction(KqTransaction *transaction)
             return;
         if (transaction != m_transaction)
             KqThrowException("No transaction in process.", kClassName);
+        // What the transaction changed is written before it ends and before
+        // its lock goes, so that a full disk is reported here, to the one
+        // who ended it, and a writer that takes the lock next finds every
+        // byte. The transaction ends even so.
+        std::exception_ptr failure;
+        try {
+            Flush();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         // A transaction over several files belongs to whoever began it.
         if (old)
             delete transaction;
         m_transaction = nullptr;
         if (m_transactionHoldsLock) {
             m_transactionHoldsLock = false;
-            Unlock(KQLOCK_WRITE);
+            try {
+                Unlock(KQLOCK_WRITE);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
         m_listeners.FLTransactionEnded(*this);
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 

@@ -104,6 +104,10 @@ public:
     // store beside the data file.
     virtual std::unique_ptr<KqIndex> GetNewIndex(char type, int16_t length, int32_t numRecords);
     virtual bool GetIndexFileExists(uint16_t fieldNumber);
+    // Whether the field's index file exists and was written after the data
+    // file and its structure file last changed; an index file that is not
+    // is built again instead of being read.
+    bool GetIndexFileIsCurrent(uint16_t fieldNumber);
     virtual KqField *GetNewField();
     virtual const char *GetTableName();
     virtual int32_t GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target);
@@ -213,6 +217,9 @@ public:
     static KqIniSection *FindFieldByName(KqIniFile &ini, const char *name, uint16_t &number);
     void ReadUserFlags(KqIniSection &section, bool clear);
     void WriteUserFlags(KqIniSection &section);
+    // The beginning of the names of the files an index is written to before
+    // it takes its index file's place.
+    KqString IndexFilePrefix();
     // Writes every changed index and drops the index objects; with remove,
     // deletes the index files as well.
     void ClearIndexes(bool remove);
@@ -242,6 +249,10 @@ protected:
     // does not open: the name and key count that file is to have.
     void SetFileName(const char *name);
     void SetPrimaryKeyFields(uint16_t count) { m_primaryKeyFields = count; }
+    // For a format that finds, when it takes a lock, that another writer
+    // changed the file: the record sets take the new count (records that
+    // arrived are added as new records are) and loaded indexes are dropped.
+    void RecordsChangedElsewhere(int32_t numRecords);
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
     // The keys and sections that WriteStructure puts in the ini file, without

@@ -1,6 +1,7 @@
 #include "kq/index/KqFileTransactionCommitter.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqFileName.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/core/KqString.h"
 #include "kq/file/KqFile.h"
@@ -55,9 +56,15 @@ void KqFileTransactionCommitter::OpenInverseFile()
             ThrowKqCommitFailure("The commit failed because the transaction has already been "
                                  "committed.",
                                  "KqFileTransactionCommiter", nullptr);
+        // Beside the data file, write locked while the commit runs, so
+        // that one left by a writer that died is known and removed.
+        KqString data(m_log.GetFile().GetFileName());
+        KqFileName location(data);
         KqString name;
-        KqIOInterface::GetTempFileName(name, nullptr, "BC_");
+        KqIOInterface::GetTempFileName(name, location.GetLocation(),
+                                       KqFileTransactionLog::InverseFilePrefix(data));
         m_rollback.Open(name, kRollbackFlags);
+        m_rollback.Lock(KQLOCK_WRITE, 0, 0);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIOProxy.h"
+#include "kq/core/KqNullProgress.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFile.h"
 #include "kq/index/KqFileTransactionCommitter.h"
@@ -10,6 +11,8 @@
 #include "kq/index/KqRecordActionListWrapper.h"
 
 #include <cstring>
+
+#include "platform/os/OsFile.h"
 
 namespace {
 constexpr const char *kClassName = "KqFileTransactionLog";
@@ -48,8 +51,21 @@ KqFileTransactionLog::KqFileTransactionLog(KqFile &file) : m_file(file)
         KqFileName name(file.GetFileName());
         name.SetExtension(kExtension);
         m_io.Open(name.GetFullPath(), kOpenFlags);
-        if (m_io.GetFileSize64() == 0)
-            KqIOListBase::PrepareFile(m_io, kNumLists);
+        // A log shorter than its header holds no transaction: one whose
+        // making was cut short (a full disk, a crash) is made again.
+        if (m_io.GetFileSize64() < KqIOListBase::ListHead(kNumLists - 1) +
+                                       KqIOListBase::kLinkOffset + KqIOListBase::kWordSize) {
+            try {
+                m_io.Truncate64(0);
+                KqIOListBase::PrepareFile(m_io, kNumLists);
+            } catch (...) {
+                try {
+                    m_io.Truncate64(0);
+                } catch (...) {
+                }
+                throw;
+            }
+        }
         m_list = std::make_unique<KqIOListBase>(m_io);
     });
 }
@@ -224,6 +240,125 @@ void KqFileTransactionLog::EndCommission(const KqTimestamp &id, bool committed)
             else
                 status.Failing(now);
         });
+    });
+}
+
+KqString KqFileTransactionLog::ImageName(const char *dataFileName)
+{
+    KqString name(dataFileName);
+    name << "~commit";
+    return name;
+}
+
+KqString KqFileTransactionLog::InverseFilePrefix(const char *dataFileName)
+{
+    KqFileName name(dataFileName);
+    KqString prefix(name.GetCompleteFileName());
+    prefix << "~undo";
+    return prefix;
+}
+
+void KqFileTransactionLog::SaveImage()
+{
+    KqWithCallpath("SaveImage()", kClassName, [&] {
+        KqString data(m_file.GetFileName());
+        KqString image = ImageName(data);
+        KqFileName location(data);
+        KqString written;
+        KqIOInterface::GetTempFileName(written, location.GetLocation(),
+                                       KqFileName(image).GetCompleteFileName());
+        try {
+            KqIO from(data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+            m_image.Open(written, KQIO_READ | KQIO_WRITE);
+            m_image.Lock(KQLOCK_WRITE, 0, 0);
+            KqIOInterface::CopyBlockToFile(from, m_image, 0, 0, from.GetFileSize64(),
+                                           KqGlobalNullProgress);
+            m_image.Sync();
+            KqIOInterface::PutInPlace(image, written);
+        } catch (...) {
+            try {
+                m_image.Close();
+            } catch (...) {
+            }
+            try {
+                KqIOInterface::Delete(written);
+            } catch (...) {
+            }
+            throw;
+        }
+    });
+}
+
+void KqFileTransactionLog::DropImage()
+{
+    KqWithCallpath("DropImage()", kClassName, [&] {
+        KqString image = ImageName(m_file.GetFileName());
+        m_image.Close();
+        KqIOInterface::Delete(image);
+    });
+}
+
+void KqFileTransactionLog::KeepImage()
+{
+    try {
+        m_image.Close();
+    } catch (...) {
+    }
+}
+
+void KqFileTransactionLog::RecoverUnfinishedCommit()
+{
+    KqWithCallpath("RecoverUnfinishedCommit()", kClassName, [&] {
+        KqString data(m_file.GetFileName());
+        KqString image = ImageName(data);
+        KqFileName location(data);
+        KqIOInterface::RemoveAbandonedFiles(location.GetLocation(), InverseFilePrefix(data));
+        bool imageExists = KqIOInterface::Exists(image);
+        std::vector<nativeint> unfinished;
+        try {
+            for (nativeint node : Walk(kTransactions)) {
+                nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
+                KqFileTransactionStatus status;
+                ReadStatus(head, status);
+                if (status.GetState() == '?')
+                    unfinished.push_back(head);
+            }
+        } catch (KqException &) {
+            // Without a copy of the data nothing could be undone: a damaged
+            // log is reported where its transactions are asked for.
+            if (!imageExists)
+                return;
+            throw;
+        }
+        if (imageExists) {
+            // A commit at work in another process holds its copy locked.
+            KqIO held(image, KQIO_READ | KQIO_WRITE);
+            if (!held.TryLock(KQLOCK_WRITE, 0, 0))
+                return;
+        }
+        if (unfinished.empty()) {
+            // The commit ended whole; only its copy was left.
+            if (imageExists)
+                KqIOInterface::Delete(image);
+            return;
+        }
+        if (!imageExists)
+            KqThrowException("The transaction log \"%s\" holds a commit to \"%s\" that did not "
+                             "finish, and the copy needed to undo it is gone; the file is not "
+                             "opened for writing.",
+                             kClassName, m_io.GetFileName(), data.GetCString());
+        if (!os::RenameFile(data.GetCString(), image.GetCString()))
+            KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
+                                   kClassName, data.GetCString());
+        os::TouchFile(data.GetCString());
+        KqTimestamp now;
+        now.Now(false);
+        for (nativeint head : unfinished) {
+            KqFileTransactionStatus status;
+            ReadStatus(head, status);
+            status.Rolledback(now, false);
+            WriteStatus(head, status);
+        }
     });
 }
 

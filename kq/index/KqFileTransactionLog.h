@@ -9,8 +9,10 @@
 // link, the link to the first transaction node.
 #pragma once
 
+#include "kq/core/KqIO.h"
 #include "kq/core/KqIOListBase.h"
 #include "kq/core/KqIOUnbuffered.h"
+#include "kq/core/KqString.h"
 #include "kq/core/KqTimestamp.h"
 
 #include <memory>
@@ -53,6 +55,25 @@ public:
     // Marks a committing transaction Committed, or Failed.
     void EndCommission(const KqTimestamp &id, bool committed);
 
+    // A commit is made safe from a crash by a copy of the data file beside
+    // it (the data file's name + "~commit"), taken before the transaction
+    // is marked Committing and removed once it is Committed or undone. The
+    // copy is write locked while its commit runs.
+    static KqString ImageName(const char *dataFileName);
+    // The beginning of the names of the rollback files beside the data file.
+    static KqString InverseFilePrefix(const char *dataFileName);
+    void SaveImage();
+    // Removes the copy: the commit ended whole.
+    void DropImage();
+    // Lets go of the copy but keeps it: the commit may have left the data
+    // file half changed, and the next open puts the copy back.
+    void KeepImage();
+    // For an open: a transaction left Committing by a writer that died is
+    // rolled back by putting the copy back in the data file's place (the
+    // data file then counts as changed now, so that index files are built
+    // again); without the copy the open is refused, naming the log.
+    void RecoverUnfinishedCommit();
+
     // The action list of a transaction, by the offset of its head block.
     void AppendAction(nativeint head, KqRecordActionListWrapper &action);
     std::vector<nativeint> GetActionNodes(nativeint head);
@@ -69,5 +90,6 @@ private:
 
     KqFile &m_file;
     KqIOUnbuffered m_io;
+    KqIO m_image;
     std::unique_ptr<KqIOListBase> m_list;
 };

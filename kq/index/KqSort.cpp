@@ -16,7 +16,6 @@
 namespace {
 constexpr const char *kClassName = "KqSort";
 constexpr uint32_t kSmallestHeap = 4;
-constexpr const char *kRunPrefix = "QVsrt";
 } // namespace
 
 KqSort::KqSort(KqSortCriterion &criterion, const char *temporaryDirectory, uint32_t numTempFiles,
@@ -67,6 +66,8 @@ void KqSort::Sort(KqSortInput &input, KqSortOutput &output, KqProgressInterface 
             progress.SetMinimum(0);
             m_recordLength = input.GetRecordLength();
             int32_t buffer = static_cast<int32_t>(m_cacheBytes / m_files.size());
+            // Run files that a sort killed on its way left behind.
+            KqIOInterface::RemoveAbandonedFiles(m_temporaryDirectory, kRunPrefix);
             for (KqSortIOWrapper *&file : m_files) {
                 KqString name;
                 KqIOInterface::GetTempFileName(name, m_temporaryDirectory, kRunPrefix);

@@ -19,6 +19,10 @@ class KqSortOutput;
 class KqSort
 {
 public:
+    // The names of the temporary run files begin with this; each is write
+    // locked while its sort runs, so that files of a sort that died can be
+    // told from those of one at work.
+    static constexpr const char *kRunPrefix = "QVsrt";
     // Each temporary file gets at least this much buffer.
     static constexpr uint32_t kCachePerFile = 8192;
 

@@ -35,6 +35,10 @@ public:
 
     uint16_t GetKeyLength() const { return m_keyLength; }
 
+protected:
+    // The record that carries each image between the sort and the file.
+    KqFileRecord &GetRecord() { return *m_record; }
+
 private:
     KqFile &m_file;
     KqFileRecord *m_record;

@@ -17,6 +17,8 @@ KqSortIOWrapper::KqSortIOWrapper(const char *fileName, uint32_t recordLength, in
         int flags =
             KQIO_READ | KQIO_WRITE | (create ? KQIO_CREATE : 0) | (truncate ? KQIO_TRUNCATE : 0);
         m_io.Open(fileName, flags);
+        // Held until the file is closed: the mark of a sort at work.
+        m_io.Lock(KQLOCK_WRITE, 0, 0);
         m_io.SetBufferSize(bufferBytes);
         m_count = GetNumRecords();
     });

@@ -7,6 +7,8 @@
 #include "kq/index/KqFileTransactionCommitter.h"
 #include "kq/index/KqFileTransactionInserter.h"
 #include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqCommissionCanceled.h"
+#include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqMultiTransactionListener.h"
 
 namespace {
@@ -27,7 +29,8 @@ KqTransactionNew::KqTransactionNew(KqFile &file, int32_t number, const char *tex
 KqTransactionNew::~KqTransactionNew()
 {
     try {
-        m_file->GetTransactionLog()->UncommittedRollback(m_id);
+        if (!m_recoveryPending)
+            m_file->GetTransactionLog()->UncommittedRollback(m_id);
         KqMultiTransactionListener::GetGlobal().TLFileLeft(*this, *m_file, m_committed);
         KqMultiTransactionListener::GetGlobal().TLTransactionEnded(*this);
     } catch (...) {
@@ -50,21 +53,81 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
 {
     KqWithCallpath("Commit()", kClassName, [&] {
         KqFileTransactionLog &log = *m_file->GetTransactionLog();
+        // The commit holds the file's write lock, so that no other writer
+        // comes between its actions.
+        bool locked = m_file->GetSharedLockCount() == 0;
+        if (locked)
+            m_file->Lock(KQLOCK_WRITE);
+        auto unlock = [&] {
+            if (locked) {
+                locked = false;
+                m_file->Unlock(KQLOCK_WRITE);
+            }
+        };
         try {
             progress.SetRange(0, m_count);
-            log.BeginCommission(m_id)->Commit(progress);
+            // A copy of the data as it stands is taken before anything
+            // changes; a crash from here on leaves the commit to be undone
+            // from it by the next open.
+            m_file->Flush();
+            log.SaveImage();
         } catch (KqException &) {
             m_count = 0;
-            // The log says what became of the transaction.
             try {
-                log.EndCommission(m_id, false);
+                unlock();
             } catch (...) {
             }
             throw;
         }
-        log.EndCommission(m_id, true);
-        m_committed = true;
-        m_count = 0;
+        try {
+            log.BeginCommission(m_id)->Commit(progress);
+            // Every byte of the commit is written before it counts as done:
+            // a full disk is reported here.
+            m_file->Flush();
+        } catch (KqException &error) {
+            m_count = 0;
+            // Undone in place when the committer undid every action and
+            // the data it gave back could be written; otherwise the copy
+            // stays for the next open to put back.
+            bool undone = dynamic_cast<KqCommitFailure *>(&error) != nullptr ||
+                          dynamic_cast<KqCommissionCanceled *>(&error) != nullptr;
+            if (undone) {
+                try {
+                    m_file->Flush();
+                } catch (...) {
+                    undone = false;
+                }
+            }
+            try {
+                if (undone) {
+                    log.EndCommission(m_id, false);
+                    log.DropImage();
+                } else {
+                    m_recoveryPending = true;
+                    log.KeepImage();
+                }
+            } catch (...) {
+            }
+            try {
+                unlock();
+            } catch (...) {
+            }
+            throw;
+        }
+        try {
+            log.EndCommission(m_id, true);
+            log.DropImage();
+            m_committed = true;
+            m_count = 0;
+            unlock();
+        } catch (KqException &) {
+            m_count = 0;
+            try {
+                unlock();
+            } catch (...) {
+            }
+            throw;
+        }
     });
 }
 

@@ -28,5 +28,9 @@ private:
     KqFile *m_file;
     KqTimestamp m_id;
     bool m_committed;
+    // A commit that could not be undone in place left its status
+    // Committing and the copy of the data beside the file, for the next
+    // open to put back.
+    bool m_recoveryPending = false;
     int32_t m_count;
 };

@@ -127,6 +127,13 @@ void GZipFile::CalculateEOLAndLineLengthFromData()
             if (static_cast<uint32_t>(m_recordLength) < m_uncompressedSize) {
                 int64_t count = std::min<int64_t>(m_recordLength + 2, m_uncompressedSize);
                 std::string text = ReadBytes(stream, count);
+                // The data ends before the size its trailer gives: the
+                // trailer, or the data, is damaged.
+                if (static_cast<int64_t>(text.size()) < count)
+                    KqThrowFileException("The gzip file \"%s\" is damaged: its data ends before "
+                                         "the %u bytes its trailer gives.",
+                                         kClassName, GetFileName(), GetFileName(),
+                                         static_cast<unsigned>(m_uncompressedSize));
                 size_t cr = text.find('\r');
                 size_t lf = text.find('\n');
                 if (cr == std::string::npos && lf == std::string::npos)

@@ -43,6 +43,7 @@ void KqSearch::PrepareStatement(const char *statement, bool withinCurrentSet)
         if (m_leaves->empty())
             KqThrowException("Search must have at least one leaf.", kClassName);
         m_withinCurrentSet = withinCurrentSet;
+        m_ran = false;
         for (KqSearchLeaf *leaf : *m_leaves)
             leaf->SetScope(withinCurrentSet ? &leaf->GetFile().GetSystemSet() : nullptr);
         ClearRelateNodeSets();
@@ -67,7 +68,10 @@ void KqSearch::Run(KqProgressInterface &progress, bool report)
     KqWithCallpath("Search()", kClassName, [&] {
         if (m_root == nullptr)
             KqThrowException("ParseStatement() must be called first.", kClassName);
-        if (m_root->GetEvaluationCompleted())
+        // A search that has not run yet is never complete: a leaf over a
+        // file without records has no candidates from the start, and the
+        // nodes of interest must still receive its empty result.
+        if (m_ran && m_root->GetEvaluationCompleted())
             return;
         RapidLeafSearch(progress);
         PlainLeafSearch(progress, report);
@@ -76,6 +80,7 @@ void KqSearch::Run(KqProgressInterface &progress, bool report)
         m_root->Evaluate(progress);
         progress.SetStatus("Saving results...", 0);
         LoadSystemSetsOfInterestString(progress);
+        m_ran = true;
         progress.SetStatus("Done.", 0);
     });
 }

@@ -40,6 +40,7 @@ private:
 
     KqSearchNode *m_root = nullptr;
     std::vector<KqSearchLeaf *> *m_leaves = nullptr;
+    bool m_ran = false;
     bool m_withinCurrentSet = false;
 };
 

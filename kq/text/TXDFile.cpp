@@ -1,5 +1,7 @@
 #include "kq/text/TXDFile.h"
 
+#include "platform/os/OsFile.h"
+
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileException.h"
 #include "kq/core/KqFileName.h"
@@ -10,6 +12,10 @@
 #include "kq/file/KqBlobFile.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
+#include "kq/core/KqProgressInterface.h"
+#include "kq/index/KqSort.h"
+#include "kq/index/KqSortCKey.h"
+#include "kq/index/KqSortFileWrapper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +29,7 @@ constexpr const char *kFileInfo = "[FileInfo]";
 constexpr int kIniFlags = KQIO_READ_SHARED;
 // Encrypt and Decrypt open the rewritten file for reading and writing.
 constexpr int kReopenFlags = KQIO_READ | KQIO_WRITE;
+constexpr uint32_t kSortRunFiles = 8;
 
 // Position of the first c among the first length bytes, -1 when absent.
 int32_t FindByte(const char *text, int32_t length, char c)
@@ -92,6 +99,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
+        RemoveAbandonedSortFiles();
 
         bool scrambled = GetPassword()[0] != '\0';
         if (scrambled) {
@@ -117,6 +125,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_blobMap.Clear();
         if (GetBlobFile() != nullptr)
             m_blobMap.RebindMap(fields);
+        NoteFileState();
         OpenFinish();
     });
 }
@@ -289,10 +298,20 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         TXDRec &line = LineOf(record);
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
-        SeekRecord(position);
-        line.WriteRecord(m_io, GetPassword());
+        // The lines move in the buffer after it was written back (CopyBlock
+        // flushes first): when the device refuses them, the buffer forgets
+        // them, and the file and this object keep the lines as they were.
+        try {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
+            SeekRecord(position);
+            line.WriteRecord(m_io, GetPassword());
+            if (count > 0)
+                m_io.Flush();
+        } catch (KqException &) {
+            DropUnwrittenLines();
+            throw;
+        }
         ++m_numRecords;
         LoadBlobMap(line);
         AddBlobReferences();
@@ -309,9 +328,14 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
-        m_io.Truncate64(m_lineLength);
+        try {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
+            m_io.Truncate64(m_lineLength);
+        } catch (KqException &) {
+            DropUnwrittenLines();
+            throw;
+        }
         if (GetBlobFile() != nullptr) {
             LoadBlobMap(line);
             ReleaseBlobReferences();
@@ -615,12 +639,118 @@ void TXDFile::KqDecrypt(const char *password)
     });
 }
 
+// ---- Sorting ------------------------------------------------------------------------------
+
+namespace {
+// The sort's output for a fixed-column file: the sorted lines go to a new
+// file beside the data file instead of over its records, so that a sort cut
+// short leaves the old file whole. Lines only change places, so every blob
+// a line names is named as often as before.
+class SortedLines : public KqSortFileWrapper
+{
+public:
+    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqIO &out, const char *password)
+        : KqSortFileWrapper(file, keyFields), m_out(out), m_password(password)
+    {
+    }
+
+    void PutNextRecord(uint32_t, const void *buffer) override
+    {
+        KqFileRecord &record = GetRecord();
+        record.SetRecordData(static_cast<const unsigned char *>(buffer) + GetKeyLength());
+        static_cast<TXDRec &>(record).WriteRecord(m_out, m_password);
+    }
+
+private:
+    KqIO &m_out;
+    const char *m_password;
+};
+} // namespace
+
+KqString TXDFile::SortFilePrefix() const
+{
+    KqString prefix(m_fileNameOnly);
+    prefix << "~sort";
+    return prefix;
+}
+
+void TXDFile::RemoveAbandonedSortFiles()
+{
+    KqFileName name(GetFileName());
+    KqString directory(name.GetLocation());
+    m_fileNameOnly = name.GetFileName();
+    m_fileNameOnly << name.GetExtension();
+    KqIOInterface::RemoveAbandonedFiles(directory, SortFilePrefix());
+    KqIOInterface::RemoveAbandonedFiles(directory, IndexFilePrefix());
+    KqIOInterface::RemoveAbandonedFiles(directory, KqSort::kRunPrefix);
+}
+
+void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                   const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                   bool rebuildIndexes)
+{
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqString data(GetFileName());
+        KqFileName location(data);
+        RemoveAbandonedSortFiles();
+        KqString sorted;
+        KqIOInterface::GetTempFileName(sorted, location.GetLocation(), SortFilePrefix());
+        KqIO out;
+        try {
+            out.Open(sorted, KQIO_READ | KQIO_WRITE);
+            out.Lock(KQLOCK_WRITE, 0, 0);
+            out.SetBufferSize(kBufferSize);
+            SortedLines lines(*this, keyFields, out, GetPassword());
+            KqSortCKey criterion(lines.GetKeyLength());
+            KqSort sort(criterion, temporaryDirectory, kSortRunFiles, recordsInMemory, cacheBytes);
+            KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
+            sort.Sort(lines, lines, progress);
+            if (out.Tell64() != static_cast<nativeint>(m_numRecords) * m_lineLength)
+                KqThrowException("The sort of \"%s\" did not give back every record", kClassName,
+                                 data.GetCString());
+            // On the device before it takes the old file's place.
+            out.Sync();
+            out.Close();
+            KqIOInterface::PutInPlace(data, sorted);
+            // The object goes on with the sorted file, under the locks it
+            // held on the old one.
+            int flags = m_io.GetOpenFlags();
+            m_io.Close();
+            m_io.SetBufferSize(kBufferSize);
+            m_io.Open(data, flags);
+            for (int16_t i = 0; i < GetWriteLockCount(); ++i)
+                m_io.Lock(KQLOCK_WRITE, 0, 0);
+            for (int16_t i = 0; i < GetSharedLockCount(); ++i)
+                m_io.Lock(KQLOCK_READ, 0, 0);
+            m_currentRecordNumber = 0;
+        } catch (...) {
+            try {
+                out.Close();
+            } catch (...) {
+            }
+            try {
+                KqIOInterface::Delete(sorted);
+            } catch (...) {
+            }
+            throw;
+        }
+        NoteFileState();
+        if (rebuildIndexes) {
+            SetIndexingState(true);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        }
+    });
+}
+
 // ---- Locks and streams -------------------------------------------------------------------
 
 void TXDFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
+        bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
+        if (first)
+            TakeChangesOfOthers();
         KqFile::Lock(mode);
     });
 }
@@ -628,16 +758,69 @@ void TXDFile::Lock(int mode)
 bool TXDFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
+        bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked && first)
+            TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
 }
 
+void TXDFile::DropUnwrittenLines()
+{
+    try {
+        m_io.DropChanges();
+    } catch (KqException &) {
+    }
+}
+
+void TXDFile::NoteFileState()
+{
+    m_seenSize = m_io.GetIsOpen() ? m_io.GetFileSize64() : -1;
+    m_seenTime = os::PathModificationTime(GetFileName());
+}
+
+int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64()); }
+
+void TXDFile::TakeChangesOfOthers()
+{
+    if (!m_io.GetIsOpen())
+        return;
+    // Until the lock was granted another process may have written: the
+    // window is read again, and a file whose size or time moved since this
+    // object last wrote or looked has its records counted again, so that a
+    // write under the lock never lands on a record another writer added.
+    m_io.Flush();
+    nativeint size = m_io.GetFileSize64();
+    int64_t time = os::PathModificationTime(GetFileName());
+    if (size == m_seenSize && time == m_seenTime)
+        return;
+    m_numRecords = RecountRecords();
+    if (m_currentRecordNumber > m_numRecords)
+        m_currentRecordNumber = 0;
+    RecordsChangedElsewhere(m_numRecords);
+    m_seenSize = size;
+    m_seenTime = time;
+}
+
 bool TXDFile::Unlock(int mode)
 {
     return KqWithCallpath("Unlock()", kClassName, [&] {
+        // The last write level writes every byte before the lock goes, so
+        // that the next holder reads them and a write error is reported to
+        // this caller.
+        if ((mode & KQLOCK_WRITE) != 0 && GetWriteLockCount() == 1 && m_io.GetIsOpen()) {
+            try {
+                m_io.Flush();
+            } catch (...) {
+                m_io.UnLock(mode, 0, 0);
+                KqFile::Unlock(mode);
+                throw;
+            }
+            NoteFileState();
+        }
         bool released = m_io.UnLock(mode, 0, 0);
         bool fileReleased = KqFile::Unlock(mode);
         if (released != fileReleased)

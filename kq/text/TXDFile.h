@@ -68,6 +68,14 @@ public:
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
     KqFileType &GetFileType() override;
+    // Writes the sorted lines to a new file beside the data file and puts
+    // it in the data file's place once every line is there.
+    void Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+              const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+              bool rebuildIndexes) override;
+    // The beginning of the names of the files a sort of this file writes
+    // beside it.
+    KqString SortFilePrefix() const;
 
     // NumberOfFields as the structure file gave it.
     int16_t GetStructureFieldCount() const { return m_structureFieldCount; }
@@ -90,6 +98,8 @@ protected:
     // The blob numbers of the BLOB fields of the record last loaded, whose
     // references the file keeps in step with its lines.
     void LoadBlobMap(KqFileRecord &record);
+    // The record count as the file on disk now holds it.
+    virtual int32_t RecountRecords();
 
     // The open data file, the record counts and the line layout; the
     // variable-line file reads the same file differently.
@@ -128,4 +138,19 @@ private:
 
     void AddBlobReferences();
     void ReleaseBlobReferences();
+
+    // The size and modification time the file had when this object last
+    // wrote it or looked at it.
+    void NoteFileState();
+    // Removes the sorted, run and index files beside the data file that a
+    // writer which died left behind.
+    void RemoveAbandonedSortFiles();
+    KqString m_fileNameOnly;
+    // After a write the device refused: the buffer forgets what it held
+    // unwritten, so that the lines shown are the lines on disk.
+    void DropUnwrittenLines();
+    // On the first lock: takes the records another process wrote meanwhile.
+    void TakeChangesOfOthers();
+    nativeint m_seenSize = -1;
+    int64_t m_seenTime = -1;
 };

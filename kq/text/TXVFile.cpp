@@ -174,6 +174,12 @@ void TXVFile::CalculateEOLAndLineLengthFromData()
     });
 }
 
+int32_t TXVFile::RecountRecords()
+{
+    m_countKnown = false;
+    return GetNumRecords();
+}
+
 int32_t TXVFile::GetNumRecords()
 {
     return KqWithCallpath("GetNumRecords()", kClassName, [&] {

@@ -53,6 +53,10 @@ public:
               KqIniFile *ini) override;
     KqFileType &GetFileType() override;
 
+protected:
+    int32_t RecountRecords() override;
+
+public:
     int64_t GetInitialDataByteOffset();
     void SetInitialDataByteOffset(int64_t offset) { m_initialDataOffset = offset; }
     int64_t GetCurrentRecordByteOffset() const { return m_currentRecordOffset; }

@@ -1,6 +1,6 @@
 #include "platform/os/OsFile.h"
 
-#include "platform/os/OsFaults.h"
+#include "platform/os/OsFault.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -93,7 +93,7 @@ int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset)
 
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
 {
-    if (InjectedFault(false))
+    if (length > 0 && FaultNow(kFaultWrite))
         return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) {
@@ -109,7 +109,7 @@ int64_t ReadFile(int fd, void *buffer, size_t length)
 
 int64_t WriteFile(int fd, const void *buffer, size_t length)
 {
-    if (InjectedFault(false))
+    if (length > 0 && FaultNow(kFaultWrite))
         return -1;
     const char *at = static_cast<const char *>(buffer);
     return Repeat(length, true, [&](size_t done) { return ::write(fd, at + done, length - done); });
@@ -133,7 +133,7 @@ int64_t FileSize(int fd)
 
 bool SetFileSize(int fd, int64_t size)
 {
-    if (InjectedFault(false))
+    if (FaultNow(kFaultWrite))
         return false;
     int result;
     do
@@ -153,7 +153,7 @@ bool ReserveFileSpace(int fd, int64_t offset, int64_t length)
     return result == 0;
 }
 
-bool SyncFile(int fd) { return !InjectedFault(false) && ::fsync(fd) == 0; }
+bool SyncFile(int fd) { return !FaultNow(kFaultSync) && ::fsync(fd) == 0; }
 
 bool PathExists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -175,9 +175,16 @@ int64_t PathModificationTime(const std::string &path)
 
 bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
 
+bool TouchFile(const std::string &path)
+{
+    return ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0;
+}
+
 bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {
-    return !InjectedFault(true) && ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+    if (FaultNow(kFaultRename))
+        return false;
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 
 FileStamp PathStamp(const std::string &path)

@@ -56,6 +56,8 @@ int64_t PathFileSize(const std::string &path);
 // path does not exist.
 int64_t PathModificationTime(const std::string &path);
 bool RemoveFile(const std::string &path);
+// Sets the file's modification time to now.
+bool TouchFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);
 // What tells one state of a file from another: which file the name leads

@@ -1,5 +1,7 @@
 #include "platform/os/OsTempFile.h"
 
+#include "platform/os/OsFault.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@ bool CreateTempFile(const std::string &directory, const std::string &prefix, std
     if (!pattern.empty() && pattern.back() != '/')
         pattern += '/';
     pattern += prefix + "XXXXXX";
+    if (FaultNow(kFaultWrite))
+        return false;
     std::vector<char> text(pattern.begin(), pattern.end());
     text.push_back('\0');
     int fd = ::mkstemp(text.data());

@@ -6,7 +6,7 @@
 // state before the work before every run.
 #pragma once
 
-#include "platform/os/OsFaults.h"
+#include "platform/os/OsFault.h"
 #include "tests/support/ScratchDir.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ inline FaultSweepResult SweepFaults(
     for (int64_t n = 1; n <= limit; ++n) {
         prepare();
         bool threw = false;
-        os::ArmFault(n, error, sticky);
+        os::ArmFault(os::kFaultAny, n, error, sticky);
         try {
             work();
         } catch (...) {

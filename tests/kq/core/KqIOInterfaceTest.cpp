@@ -287,9 +287,10 @@ TEST(KqIOInterfaceFiles, TemporaryFilesAreCreatedEmptyWithTheirPrefix)
     KqIOInterface::GetTempFileName(second, (dir / "").c_str(), "kq");
     EXPECT_NE(std::string(second.GetCString()), path);
 
-    EXPECT_EQ(MessageOf([&] {
-                  KqIOInterface::GetTempFileName(name, (dir / "none").c_str(), "kq");
-              }).rfind("Could not get temporary file name -- WIN32 : ", 0),
+    EXPECT_EQ(MessageOf([&] { KqIOInterface::GetTempFileName(name, (dir / "none").c_str(), "kq"); })
+                  .rfind("Could not create a temporary file in \"" + (dir / "none") +
+                             "\" -- No such file or directory",
+                         0),
               0u);
 }
 

@@ -100,10 +100,14 @@ TEST(KqIOShortWrites, AreFinishedOrReported)
 
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(unbuffered, "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "u") + "\"");
-    EXPECT_EQ(positioned, "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "p") + "\"");
+    // Each says why: the system's text follows.
+    const std::string why = " -- File too large\r\n";
+    EXPECT_EQ(unbuffered,
+              "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "u") + "\"" + why);
+    EXPECT_EQ(positioned,
+              "Only wrote 10000 bytes out of 12000 to file \"" + (dir / "p") + "\"" + why);
     EXPECT_EQ(buffered, "Only able to write 1000 bytes of 2000 bytes at offset 9000 of file \"" +
-                            (dir / "b") + "\"");
+                            (dir / "b") + "\"" + why);
 }
 
 TEST(KqIOProxy, ProxiesWalkOneStreamEachAtItsOwnPosition)

@@ -120,7 +120,7 @@ TEST(KqWriteBeside, ErrorsNameTheFileTheCallerGave)
     }
 
     std::string path = dir / "out.txt";
-    os::ArmFault(1, ENOSPC, true);
+    os::ArmFault(os::kFaultAny, 1, ENOSPC, true);
     try {
         KqWriteBeside(path.c_str(), Writer(Pattern(20000, 3)));
         os::DisarmFault();

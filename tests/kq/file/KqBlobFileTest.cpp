@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -184,6 +185,52 @@ TEST_F(KqBlobFileTest, DelayedFreeKeepsBlobsReadableUntilCleared)
     EXPECT_EQ(Read(*store, number), std::string(10, 'd'));
     store->ClearDelayedFree();
     EXPECT_EQ(store->GetNumDescriptors(), 0);
+}
+
+// Blobs freed together when a delayed free is cleared (as on closing a
+// store after a sort) leave the store as freeing them one at a time does,
+// whatever the order of the single frees.
+TEST_F(KqBlobFileTest, FreeingManyAtOnceEndsAsFreeingOneByOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool (*released)(int32_t number, int32_t count);
+    };
+    const Case cases[] = {
+        {"every other", [](int32_t n, int32_t) { return n % 2 == 0; }},
+        {"runs with gaps", [](int32_t n, int32_t) { return n % 5 != 0; }},
+        {"the tail", [](int32_t n, int32_t count) { return n > count / 2; }},
+        {"all but the last", [](int32_t n, int32_t count) { return n < count; }},
+        {"all", [](int32_t, int32_t) { return true; }},
+        {"scattered", [](int32_t n, int32_t) { return (n * 7919) % 13 < 6; }},
+    };
+    const int32_t count = 40;
+    for (const Case &c : cases) {
+        std::string bytes[2];
+        for (int together = 0; together < 2; ++together) {
+            std::string name = (dir / (std::string("s") + char('0' + together) + ".txd")).string();
+            {
+                KqBlobFile store(name.c_str(), KQIO_READ | KQIO_WRITE);
+                store.Empty();
+                for (int32_t n = 1; n <= count; ++n)
+                    Reference(store, static_cast<uint32_t>(n * 3 % 70), 'a');
+                if (together)
+                    store.SetDelayedFree();
+                // One by one from the last, so that the order differs from
+                // the table's.
+                for (int32_t n = count; n >= 1; --n)
+                    if (c.released(n, count))
+                        store.DecrementReferenceCount(n);
+            }
+            std::ifstream in((dir / (std::string("s") + char('0' + together) + ".kqb")),
+                             std::ios::binary);
+            bytes[together].assign(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+        }
+        EXPECT_EQ(bytes[1], bytes[0]) << c.name;
+        EXPECT_FALSE(bytes[0].empty()) << c.name;
+    }
 }
 
 TEST_F(KqBlobFileTest, BadBlobNumbersAreLibraryErrors)

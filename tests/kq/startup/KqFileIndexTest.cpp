@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -71,11 +72,46 @@ TEST_F(FileIndexTest, VerifyIndexExistsBuildsMissingAndDropsStaleFiles)
     EXPECT_FALSE(std::filesystem::exists(scratch / "people.002"));
 }
 
-// A damaged index file is refused with a message the search recognises,
-// and rebuilt once it is deleted.
+// An index file no newer than its data or structure file was built for
+// other records (a writer changed one and died before it wrote its
+// indexes): it is built again, not trusted.
+TEST_F(FileIndexTest, AnIndexFileNotNewerThanItsDataIsBuiltAgain)
+{
+    {
+        TXDFile file(path.c_str());
+        EXPECT_EQ(Find(file, 0, "Bob"), (std::vector<int32_t>{2}));
+    }
+    const std::filesystem::path index = scratch / "people.000";
+    ASSERT_TRUE(std::filesystem::exists(index));
+    // Record 2 renamed in place, the count the same; the data file, then
+    // only the structure file, no older than the index.
+    struct Case
+    {
+        const char *from, *to, *touched;
+    };
+    for (const Case &c :
+         {Case{"Bob  ", "Cid  ", "people.txd"}, Case{"Cid  ", "Dan  ", "people.kqs"}}) {
+        std::string data = ReadWholeFile(path);
+        data.replace(data.find(c.from), 5, c.to);
+        auto built = std::filesystem::last_write_time(index);
+        WriteWholeFile(path, data);
+        std::filesystem::last_write_time(path, built - std::chrono::seconds(1));
+        std::filesystem::last_write_time(scratch / c.touched, built);
+        TXDFile file(path.c_str());
+        EXPECT_EQ(Find(file, 0, std::string(c.to, 3).c_str()), (std::vector<int32_t>{2}))
+            << c.touched;
+        EXPECT_EQ(Find(file, 0, std::string(c.from, 3).c_str()), (std::vector<int32_t>{}))
+            << c.touched;
+    }
+}
+
+// A damaged index file (written after its data) is refused with a message
+// the search recognises, and rebuilt once it is deleted.
 TEST_F(FileIndexTest, ADamagedIndexFileIsRefused)
 {
-    scratch.Write("people.000", std::string("\x03\0\0\0\xFE\x01", 6));
+    std::string index = scratch.Write("people.000", std::string("\x03\0\0\0\xFE\x01", 6));
+    std::filesystem::last_write_time(index, std::filesystem::last_write_time(path) +
+                                                std::chrono::seconds(1));
     TXDFile file(path.c_str());
     std::string message = MessageOf([&] { file.GetIndex(0, false); });
     EXPECT_EQ(message.rfind("Index file ", 0), 0u) << message;

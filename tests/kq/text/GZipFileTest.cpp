@@ -163,6 +163,21 @@ TEST_F(GZipFileTest, OpenCases)
     }
 }
 
+// A trailer that gives more bytes than the data holds is named as damage,
+// not taken for a line without its end.
+TEST_F(GZipFileTest, ADamagedTrailerIsReportedAsSuch)
+{
+    WriteStructure();
+    std::string path = WriteGzip("abc");
+    std::string bytes = ReadWholeFile(path);
+    bytes[bytes.size() - 4] = 50;
+    WriteWholeFile(path, bytes);
+    EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
+              "The gzip file \"" + path +
+                  "\" is damaged: its data ends before the 50 bytes its "
+                  "trailer gives.");
+}
+
 TEST_F(GZipFileTest, StoredNumbersAreChecked)
 {
     WriteStructure();
@@ -184,14 +199,16 @@ TEST_F(GZipFileTest, StoredNumbersAreChecked)
         WriteWholeFile(path, c.bytes);
         EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }), c.error) << c.what;
     }
-    // A forged ISIZE above 2 GiB is read unsigned; zlib then refuses the
-    // stream, and the open fails without a negative size anywhere.
+    // A forged ISIZE above 2 GiB is read unsigned; the data ends long
+    // before it, and the open fails as for a damaged file, without a
+    // negative size anywhere.
     path = WriteGzip("\n\n\n");
     bytes = ReadWholeFile(path);
     bytes.replace(bytes.size() - 4, 4, "\xFF\xFF\xFF\xFF");
     WriteWholeFile(path, bytes);
     EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
-              "EOL indicator (CR or LF) not found at end of first record.");
+              "The gzip file \"" + path +
+                  "\" is damaged: its data ends before the 4294967295 bytes its trailer gives.");
     EXPECT_EQ(GZipFile::GetUncompressedSize(path.c_str()), 0xFFFFFFFFu);
     // A record length the fixed-column file would refuse.
     for (int length : {0, -5, 40000}) {

@@ -480,15 +480,13 @@ TEST(KqSearchFileTest, RandomStatementsSelectWhatABruteForceEvaluatorSelects)
 
 TEST(KqSearchFileTest, SomeFieldsIndexedSelectTheSame)
 {
-    if (!searchtest::IndexesAvailable())
-        GTEST_SKIP() << "value indexes are not built yet";
+    ASSERT_TRUE(searchtest::IndexesAvailable()) << "building an index threw";
     RunDifferential(Indexed::kSome, 11);
 }
 
 TEST(KqSearchFileTest, AllFieldsIndexedSelectTheSame)
 {
-    if (!searchtest::IndexesAvailable())
-        GTEST_SKIP() << "value indexes are not built yet";
+    ASSERT_TRUE(searchtest::IndexesAvailable()) << "building an index threw";
     RunDifferential(Indexed::kAll, 12);
 }
 

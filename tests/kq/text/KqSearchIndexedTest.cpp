@@ -23,9 +23,8 @@ using searchtest::CountingFile;
 
 namespace {
 
-#define REQUIRE_INDEXES()                                                                          \
-    if (!searchtest::IndexesAvailable())                                                           \
-    GTEST_SKIP() << "value indexes are not built yet"
+// A library whose indexes cannot be built fails these tests.
+#define REQUIRE_INDEXES() ASSERT_TRUE(searchtest::IndexesAvailable()) << "building an index threw"
 
 std::set<int32_t> Members(KqSet &set)
 {
@@ -229,6 +228,22 @@ TEST_F(KqRelateJoinTest, EachDistinctKeyIsLookedUpOnce)
     relate.Relate(*parent, *child, nullptr, &to, 0, false, KqGlobalNullProgress);
     EXPECT_EQ(child->Lookups(), 3);
     EXPECT_EQ(Members(to), Join(parentKeys, Members(parent->GetSystemSet()), childKeys));
+}
+
+// A condition on a file without records selects nothing there, and so
+// nothing in the file related to it, even on the search's first run.
+TEST_F(KqRelateJoinTest, NoChildRecordMeansNoParentRecord)
+{
+    Build(1, 20, 0, 4, 4);
+    ASSERT_EQ(child->GetNumRecords(), 0);
+    for (bool within : {false, true}) {
+        parent->GetSystemSet().AllRecords();
+        KqSearch search(*tree, tree->GetRoot().GetName(), "");
+        std::string statement = std::string("{") + tree->GetNode(1).GetName() + ".c0}=1";
+        search.PrepareStatement(statement.c_str(), within);
+        search.Search();
+        EXPECT_EQ(parent->GetSystemSet().GetCount(), 0) << within;
+    }
 }
 
 } // namespace

@@ -1,0 +1,629 @@
+// What every write path of the data library leaves behind when the device
+// refuses a write (a full disk, a read-only file system), when the writing
+// process is killed, and when two processes write one file in turns: the
+// files read back as they were before or as they are after, never a mix,
+// the caller is told of every refusal, and no temporary file stays.
+#include "IndexTestFiles.h"
+
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqDeleteAction.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqInsertAction.h"
+#include "kq/file/KqModifyAction.h"
+#include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqFileTransactionStatus.h"
+#include "kq/index/KqTransactionNew.h"
+#include "kq/index/KqTransactionOld.h"
+#include "kq/text/KqSearch.h"
+#include "platform/os/OsFault.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+const std::vector<Field> kFields = {{"k", 'A', 4, true}, {"v", 'A', 6, false}};
+const std::vector<std::vector<std::string>> kRows = {
+    {"0001", "echo"}, {"0002", "delta"}, {"0003", "alpha"}, {"0004", "bravo"}, {"0005", "cat"}};
+
+std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *value)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutAlpha(0, key);
+    record->PutAlpha(1, value);
+    return record;
+}
+
+// The work of one write path on an open file, including the close a
+// program makes: what fails in it is what its caller is told.
+using Work = std::function<void(TXDFile &file)>;
+
+struct WritePath
+{
+    const char *name;
+    Work work;
+};
+
+void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
+{
+    KqTransactionOld *transaction = file.BeginTransaction(true);
+    try {
+        body(*transaction);
+    } catch (...) {
+        file.EndTransaction(transaction);
+        throw;
+    }
+    file.EndTransaction(transaction);
+}
+
+const std::vector<WritePath> &WritePaths()
+{
+    static const std::vector<WritePath> paths = {
+        {"append",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 for (const char *key : {"0006", "0007", "0008"})
+                     file.AppendRecord(&t, Record(file, key, "new").get());
+             });
+         }},
+        {"modify",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 file.SaveRecord(&t, 2, *Record(file, "0002", "mended"));
+             });
+         }},
+        {"delete",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqDeleteAction action(2);
+                 t.AddAction(file, action);
+             });
+         }},
+        {"insert",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqInsertAction action(2, *Record(file, "0009", "put"));
+                 t.AddAction(file, action);
+             });
+         }},
+        {"sort",
+         [](TXDFile &file) {
+             KqVector<uint16_t> keys;
+             keys.push_back(1);
+             file.Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, false);
+         }},
+        {"old-style commit",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 file.AppendRecord(&t, Record(file, "0006", "more").get());
+                 file.SaveRecord(&t, 1, *Record(file, "0001", "first"));
+             });
+         }},
+        {"logged commit",
+         [](TXDFile &file) {
+             std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "test"));
+             KqModifyAction modify(3, *Record(file, "0003", "change"));
+             transaction->AddAction(file, modify);
+             KqDeleteAction remove(1);
+             transaction->AddAction(file, remove);
+             transaction->Commit();
+         }},
+        {"index write",
+         [](TXDFile &file) { file.VerifyIndexExists(true, KqGlobalNullProgress, 510); }},
+        {"structure write",
+         [](TXDFile &file) {
+             file.SetTitle("A new title");
+             file.WriteStructure(nullptr, nullptr);
+         }},
+    };
+    return paths;
+}
+
+// The files of the fixture as a test sees them.
+struct State
+{
+    std::string data;
+    std::string structure;
+    bool operator==(const State &other) const = default;
+};
+
+class WriteFaults : public ::testing::Test
+{
+protected:
+    std::string Fixture(const std::string &name)
+    {
+        std::filesystem::create_directory(scratch.Path() / name);
+        scratch.Write(name + "/t.kqs", indextest::Structure(kFields));
+        std::string data;
+        for (const auto &row : kRows)
+            data += indextest::Line(kFields, row);
+        return scratch.Write(name + "/t.txd", data);
+    }
+    static State Read(const std::string &path)
+    {
+        return {ReadWholeFile(path), ReadWholeFile(path.substr(0, path.size() - 4) + ".kqs")};
+    }
+    // Runs the work on a file opened for writing; true when it raised.
+    static bool Run(const std::string &path, const Work &work)
+    {
+        try {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            work(file);
+            file.Close();
+            return false;
+        } catch (const KqException &) {
+            return true;
+        }
+    }
+    // Names in the fixture's directory that are neither the data file's
+    // family nor expected.
+    static std::set<std::string> Strays(const std::string &path)
+    {
+        std::set<std::string> strays;
+        for (const auto &entry :
+             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+            std::string name = entry.path().filename().string();
+            if (name != "t.txd" && name != "t.kqs" && name != "t.klg" && name != "t.000")
+                strays.insert(name);
+        }
+        return strays;
+    }
+    // The file opens for writing (an unfinished commit is undone then),
+    // every line reads, and an index file present answers as the records.
+    static void CheckReadable(const std::string &path, const std::string &label)
+    {
+        try {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            for (int32_t n = 1; n <= file.GetNumRecords(); ++n)
+                file.GotoRecord(n, nullptr);
+            KqSearchFile(file, "{k}='0003'", false, KqGlobalNullProgress);
+            int32_t found = file.GetSystemSet().GetCount();
+            int32_t expected = 0;
+            for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+                file.GotoRecord(n, nullptr);
+                char key[8] = {};
+                file.GetCurrentRecord()->GetAlpha(0, key, sizeof key, true);
+                expected += std::string(key) == "0003";
+            }
+            EXPECT_EQ(found, expected) << label;
+        } catch (const KqException &error) {
+            ADD_FAILURE() << label << ": " << error.GetMessage();
+        }
+    }
+
+    ScratchDir scratch{"kqfault"};
+};
+
+// One write path, and for the refusals the error the device gives.
+struct PathAndError
+{
+    size_t path;
+    int error;
+};
+
+class EachWritePath : public WriteFaults, public ::testing::WithParamInterface<PathAndError>
+{};
+
+std::string PathName(const ::testing::TestParamInfo<PathAndError> &info)
+{
+    std::string name = WritePaths()[info.param.path].name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + (info.param.error == ENOSPC ? "_full" : "_readonly");
+}
+
+// Each write path with the fault at each refused call in turn, for a full
+// disk and a read-only file system, until the work runs through unharmed.
+TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
+{
+    std::ostringstream table;
+    int run = 0;
+    {
+        const WritePath &path = WritePaths()[GetParam().path];
+        std::string reference = Fixture("ref" + std::to_string(run++));
+        const State old = Read(reference);
+        ASSERT_FALSE(Run(reference, path.work)) << path.name;
+        const State fresh = Read(reference);
+        if (std::string(path.name) != "index write") {
+            EXPECT_NE(old, fresh) << path.name;
+        }
+        {
+            const int error = GetParam().error;
+            int faults = 0, olds = 0, news = 0;
+            for (int64_t n = 1; n < 200; ++n) {
+                std::string file = Fixture("f" + std::to_string(run++));
+                bool told, fired;
+                {
+                    os::FaultScope fault(os::kFaultAny, n, error);
+                    told = Run(file, path.work);
+                    fired = os::FaultFired();
+                }
+                std::string label = std::string(path.name) + ", " +
+                                    (error == ENOSPC ? "full disk" : "read-only") +
+                                    ", fault at call " + std::to_string(n);
+                CheckReadable(file, label);
+                State after = Read(file);
+                EXPECT_TRUE(after == old || after == fresh) << label;
+                EXPECT_EQ(Strays(file), std::set<std::string>()) << label;
+                std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+                if (!fired) {
+                    EXPECT_FALSE(told) << label;
+                    EXPECT_EQ(after, fresh) << label;
+                    break;
+                }
+                ++faults;
+                // A refusal may go unreported only where nothing the user
+                // wrote is lost: an index file, which is built again when
+                // missing, could not be saved at the close.
+                if (!told) {
+                    EXPECT_EQ(after, fresh) << label << ": the refusal was not reported";
+                }
+                olds += after == old;
+                news += after == fresh && !(after == old);
+            }
+            table << "| " << path.name << " | " << (error == ENOSPC ? "ENOSPC" : "EROFS") << " | "
+                  << faults << " | " << olds << " | " << news << " |\n";
+        }
+    }
+    // The table for the record: path, error, fault points, old, new.
+    std::cout << table.str();
+}
+
+// ---- Killed while writing -------------------------------------------------------------------
+
+// A child process runs the work and is killed at its n-th write, sync or
+// rename, for each n of a range, until it runs through; the parent then
+// opens the file, which undoes an unfinished logged commit, and finds the
+// old or the new state whole. The steps of one path are split into ranges
+// of a few, each a test of its own.
+struct PathAndSteps
+{
+    size_t path;
+    int64_t first;
+    int64_t last;
+    bool lastRange;
+};
+
+class EachWritePathKilled : public WriteFaults, public ::testing::WithParamInterface<PathAndSteps>
+{};
+
+TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
+{
+    const WritePath &path = WritePaths()[GetParam().path];
+    int run = 0;
+    std::string reference = Fixture("kref");
+    const State old = Read(reference);
+    ASSERT_FALSE(Run(reference, path.work)) << path.name;
+    const State fresh = Read(reference);
+    bool finished = false;
+    for (int64_t n = GetParam().first; n <= GetParam().last && !finished; ++n) {
+        std::string file = Fixture("k" + std::to_string(run++));
+        std::cout.flush();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::ArmCrash(os::kFaultAny, n);
+            bool failed = Run(file, path.work);
+            ::_exit(failed ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::string label = std::string(path.name) + ", killed at call " + std::to_string(n);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << label;
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << label;
+        }
+        CheckReadable(file, label);
+        State after = Read(file);
+        EXPECT_TRUE(after == old || after == fresh) << label;
+        if (finished) {
+            EXPECT_EQ(after, fresh) << label;
+        }
+        std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+    }
+    if (GetParam().lastRange) {
+        EXPECT_TRUE(finished) << path.name << ": more steps than the ranges cover";
+    }
+}
+
+// The calls each path makes, rounded up: the ranges cover them.
+std::vector<PathAndSteps> KillRanges()
+{
+    const std::map<std::string, int64_t> steps = {{"sort", 24}, {"logged commit", 80}};
+    const int64_t perRange = 6;
+    std::vector<PathAndSteps> ranges;
+    for (size_t i = 0; i < WritePaths().size(); ++i) {
+        auto found = steps.find(WritePaths()[i].name);
+        int64_t total = found == steps.end() ? 12 : found->second;
+        for (int64_t first = 1; first <= total; first += perRange) {
+            int64_t last = std::min(total, first + perRange - 1);
+            ranges.push_back({i, first, last, last == total});
+        }
+    }
+    return ranges;
+}
+
+std::string RangeName(const ::testing::TestParamInfo<PathAndSteps> &info)
+{
+    std::string name = WritePaths()[info.param.path].name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "_" + std::to_string(info.param.first) + "_to_" + std::to_string(info.param.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteFaults, EachWritePathKilled, ::testing::ValuesIn(KillRanges()),
+                         RangeName);
+
+INSTANTIATE_TEST_SUITE_P(WriteFaults, EachWritePath, ::testing::ValuesIn([] {
+                             std::vector<PathAndError> all;
+                             for (size_t i = 0; i < WritePaths().size(); ++i)
+                                 for (int error : {ENOSPC, EROFS})
+                                     all.push_back({i, error});
+                             return all;
+                         }()),
+                         PathName);
+
+// A logged commit cut short is rolled back when the file is next opened:
+// the data is byte for byte as before and the log says so; without the
+// copy of the data the open is refused, naming the log.
+TEST_F(WriteFaults, AnUnfinishedLoggedCommitIsRolledBackOnOpen)
+{
+    for (bool copyKept : {true, false}) {
+        std::string path = Fixture(copyKept ? "kept" : "lost");
+        const std::string old = ReadWholeFile(path);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "cut"));
+            KqDeleteAction remove(1);
+            transaction->AddAction(file, remove);
+            KqAppendAction append(*Record(file, "0006", "x"));
+            transaction->AddAction(file, append);
+            transaction->Commit();
+            // Applied, not yet marked done: as if killed before the end.
+            file.Flush();
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // The commit finished; put its copy and status back as a death
+        // half-way would have left them.
+        std::string image = KqFileTransactionLog::ImageName(path.c_str()).GetCString();
+        ASSERT_FALSE(std::filesystem::exists(image));
+        const std::string changed = ReadWholeFile(path);
+        ASSERT_NE(changed, old);
+        if (copyKept)
+            WriteWholeFile(image, old);
+        // The log's newest transaction back to Committing.
+        {
+            std::string logName = path.substr(0, path.size() - 4) + ".klg";
+            std::string bytes = ReadWholeFile(logName);
+            // The status record holds the version 540 then the state byte.
+            std::string committed = std::string("\x1c\x02", 2) + "C";
+            std::string rolled = std::string("\x1c\x02", 2) + "R";
+            size_t at = bytes.rfind(committed);
+            if (at == std::string::npos)
+                at = bytes.rfind(rolled);
+            ASSERT_NE(at, std::string::npos);
+            bytes[at + 2] = '?';
+            WriteWholeFile(logName, bytes);
+        }
+        if (copyKept) {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            EXPECT_EQ(file.GetNumRecords(), 5);
+            file.Close();
+            EXPECT_EQ(ReadWholeFile(path), old);
+            EXPECT_FALSE(std::filesystem::exists(image));
+        } else {
+            EXPECT_KQ_MESSAGE(TXDFile(path.c_str(), KQIO_READ | KQIO_WRITE),
+                              "The transaction log \"" + path.substr(0, path.size() - 4) +
+                                  ".klg\" holds a commit to \"" + path +
+                                  "\" that did not finish, and the copy needed to undo it is "
+                                  "gone; the file is not opened for writing.");
+            EXPECT_EQ(ReadWholeFile(path), changed);
+        }
+    }
+}
+
+// ---- Two writers ----------------------------------------------------------------------------
+
+// Two processes hold one file open for writing and change it in turns,
+// each under its own lock: every change is there at the end, as a list
+// model of the same changes in the same order says.
+TEST_F(WriteFaults, TwoProcessesWritingInTurnsKeepEveryChange)
+{
+    struct Step
+    {
+        char who;  // 'A' the parent, 'B' the child
+        char what; // 'a' append, 'm' modify record 1, 'd' delete record 1
+    };
+    const std::vector<std::vector<Step>> interleavings = {
+        {{'A', 'a'}, {'B', 'a'}},
+        {{'B', 'a'}, {'A', 'a'}, {'B', 'a'}},
+        {{'A', 'a'}, {'B', 'm'}, {'A', 'd'}, {'B', 'a'}},
+        {{'A', 'd'}, {'B', 'd'}, {'A', 'a'}, {'B', 'm'}},
+        {{'B', 'm'}, {'A', 'm'}, {'B', 'd'}, {'A', 'a'}, {'B', 'a'}},
+    };
+    // A child that died makes a write to it fail rather than end the test.
+    struct Pipes
+    {
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~Pipes() { std::signal(SIGPIPE, previous); }
+    } pipes;
+    int run = 0;
+    for (const auto &steps : interleavings) {
+        std::string path = Fixture("two" + std::to_string(run++));
+        std::vector<std::string> model;
+        for (const auto &row : kRows)
+            model.push_back(row[0] + row[1]);
+        int toChild[2], toParent[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(toParent), 0);
+        // Both open the file before either writes.
+        auto act = [](TXDFile &file, char what, int step) {
+            std::string key = "s" + std::to_string(step) + "00";
+            key.resize(4, '0');
+            InOldTransaction(file, [&](KqTransaction &t) {
+                if (what == 'a') {
+                    file.AppendRecord(&t, Record(file, key.c_str(), "add").get());
+                } else if (what == 'm') {
+                    file.SaveRecord(&t, 1, *Record(file, key.c_str(), "mod"));
+                } else {
+                    KqDeleteAction action(1);
+                    t.AddAction(file, action);
+                }
+            });
+        };
+        std::cout.flush();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            int code = 0;
+            try {
+                TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+                char c = 0;
+                (void)!::write(toParent[1], "o", 1);
+                for (size_t i = 0; i < steps.size(); ++i) {
+                    if (steps[i].who != 'B')
+                        continue;
+                    if (::read(toChild[0], &c, 1) != 1)
+                        break;
+                    act(file, steps[i].what, static_cast<int>(i));
+                    (void)!::write(toParent[1], "d", 1);
+                }
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        // Each side keeps only its own ends, so that a child that dies
+        // ends the parent's reads instead of leaving them waiting.
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        struct Ends
+        {
+            int a, b;
+            ~Ends()
+            {
+                ::close(a);
+                ::close(b);
+            }
+        } ends{toChild[1], toParent[0]};
+        char c = 0;
+        ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+        {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                std::string key = "s" + std::to_string(i) + "00";
+                key.resize(4, '0');
+                if (steps[i].what == 'a')
+                    model.push_back(key + "add");
+                else if (steps[i].what == 'm')
+                    model[0] = key + "mod";
+                else
+                    model.erase(model.begin());
+                if (steps[i].who == 'A') {
+                    act(file, steps[i].what, static_cast<int>(i));
+                } else {
+                    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+                    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+                }
+            }
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::string expected;
+        for (const std::string &line : model) {
+            std::string padded = line;
+            padded.resize(10, ' ');
+            expected += padded + "\r\n";
+        }
+        EXPECT_EQ(ReadWholeFile(path), expected) << "interleaving " << run;
+    }
+}
+
+// ---- A real small device --------------------------------------------------------------------
+
+// On a small tmpfs (where the test may mount one), appending until the
+// device is full is reported when the transaction ends, and the file reads
+// back whole; on the same device made read-only, opening for writing names
+// the data file, not its log.
+TEST_F(WriteFaults, ASmallDeviceFillsUpAndTurnsReadOnly)
+{
+    std::filesystem::path mount = scratch.Path() / "small";
+    std::filesystem::create_directory(mount);
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount.string()};
+
+    scratch.Write("small/t.kqs", indextest::Structure(kFields));
+    std::string path = scratch.Write("small/t.txd", indextest::Line(kFields, kRows[0]));
+    int32_t kept = 0;
+    bool told = false;
+    {
+        TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        for (int round = 0; round < 100 && !told; ++round) {
+            try {
+                InOldTransaction(file, [&](KqTransaction &t) {
+                    for (int i = 0; i < 200; ++i)
+                        file.AppendRecord(&t, Record(file, "full", "disk").get());
+                });
+                kept = file.GetNumRecords();
+            } catch (const KqException &error) {
+                told = true;
+                EXPECT_NE(std::string(error.GetMessage()).find("No space left on device"),
+                          std::string::npos)
+                    << error.GetMessage();
+            }
+        }
+        try {
+            file.Close();
+        } catch (const KqException &) {
+        }
+    }
+    EXPECT_TRUE(told);
+    {
+        TXDFile file(path.c_str(), KQIO_READ);
+        EXPECT_GE(file.GetNumRecords(), kept);
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n)
+            file.GotoRecord(n, nullptr);
+    }
+    ASSERT_EQ(::mount("tmpfs", mount.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    std::string message = MessageOf([&] { TXDFile(path.c_str(), KQIO_READ | KQIO_WRITE); });
+    EXPECT_EQ(message.find(".klg"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+} // namespace

@@ -174,7 +174,10 @@ TEST(KqFormat, CopiesAreDeep)
         ASSERT_EQ(format->GetNumLines(), 2);
         EXPECT_EQ(format->GetIndexFromLabel("FEMALE"), 1);
     }
-    assigned = assigned;
+    // Assigning a format to itself keeps it (through a reference, which
+    // compilers do not warn about).
+    const KqFormat &same = assigned;
+    assigned = same;
     EXPECT_EQ(assigned.GetNumLines(), 2);
 }
 

@@ -237,17 +237,14 @@ inline void ClickCell(TtsGrid *Grid, int32_t Col, int32_t Row)
     SimulatedInput::ClickAt(Grid, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
 }
 
-// Selects a cell's text, types the text in its place and ends the edit with
-// Enter, as a user replaces a number.
+// Clicks a cell, rubs its text out from the end, types the text and ends
+// the edit with Enter, as a user replaces a number.
 inline void TypeInto(TForm *Form, TtsGrid *Grid, int32_t Col, int32_t Row, const AnsiString &Text)
 {
     ClickCell(Grid, Col, Row);
-    SimulatedInput::Key(Form, VK_HOME);
-    for (int I = 0; I < 3; ++I)
-        SimulatedInput::Key(Form, VK_END);
-    // Shift+Home selects the whole text; typing replaces it.
-    SimulatedInput::Key(Form, VK_F2);
-    for (size_t I = 0; I < 40; ++I)
+    SimulatedInput::Key(Form, VK_END);
+    const size_t Old = VarToStr(Grid->GetCellValue(Col, Row)).size();
+    for (size_t I = 0; I < Old; ++I)
         SimulatedInput::Key(Form, VK_BACK, '\b');
     SimulatedInput::Text(Form, Text);
     SimulatedInput::Key(Form, VK_RETURN, '\r');

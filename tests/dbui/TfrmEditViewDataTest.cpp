@@ -1,0 +1,209 @@
+// The view and edit window over a user-defined database the tests write:
+// cohorts picked through the lists, numbers typed into the grid's cells,
+// saving into the data file, and what a refused or failing save leaves.
+#include "DbuiFixtures.h"
+#include "dbui/RawDataGrid.h"
+#include "dbui/TfrmEditViewData.h"
+#include "engine/OutputAgeStruct.h"
+#include "engine/TResultMatrix.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TRadioButton.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace dbuitest;
+
+namespace {
+
+class EditViewData : public ::testing::Test
+{
+protected:
+    EditViewData() { DialogScript::Install(); }
+    ~EditViewData() override { DialogScript::Remove(); }
+
+    void Open(bool Rates, bool Incidence, const std::vector<Record> &Records = UserRecords())
+    {
+        Db = std::make_unique<UserDatabase>(Rates, Incidence, Records);
+        Host.Manager = &Db->Manager;
+        Window = std::make_unique<TfrmEditViewData>(nullptr, &Host);
+    }
+
+    // Shows the window modally; Act runs while it is shown.
+    int32_t Run(const std::function<void(TfrmEditViewData &)> &Act)
+    {
+        DialogScript::QueueModal([&](TForm *) { Act(*Window); });
+        return Window->ShowModal();
+    }
+
+    // Picks the values (positions) of the two variables through the lists.
+    void Pick(int32_t Sex, int32_t Region)
+    {
+        Window->lvVariables->ClickItem(0);
+        Window->lbValues->ClickItem(Sex);
+        Window->lvVariables->ClickItem(1);
+        Window->lbValues->ClickItem(Region);
+    }
+
+    void Type(int32_t Col, int32_t Row, const AnsiString &Text)
+    {
+        TypeInto(Window.get(), Window->tsData, Col, Row, Text);
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> M;
+        for (const TShownMessage &S : DialogScript::Messages())
+            M.push_back(S.Caption + ": " + S.Text);
+        return M;
+    }
+
+    void Screenshot(const std::string &Name)
+    {
+        std::filesystem::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window.get(), "screenshots/" + Name + ".png"));
+    }
+
+    TestHost Host;
+    std::unique_ptr<UserDatabase> Db;
+    std::unique_ptr<TfrmEditViewData> Window;
+};
+
+// The engine's view of a cohort given as its rows.
+class RowsSource : public RawDataSource
+{
+public:
+    RowsSource(const KqVector<RawDataStruct> &Rows, bool Rates) : FRows(Rows), FRates(Rates) {}
+    bool GetUsesRates() override { return FRates; }
+    bool GetDbIncludesIncidence() override { return true; }
+    void GetRawData(const KqString &, bool *Found, KqVector<RawDataStruct> *Rows, int16_t) override
+    {
+        *Rows = FRows;
+        *Found = !FRows.empty();
+    }
+    bool IsOpenEnded(int16_t) override { return true; }
+    double GetLastAgeEnd(int16_t) override { return TResultMatrix::kOpenAge; }
+
+private:
+    KqVector<RawDataStruct> FRows;
+    bool FRates;
+};
+
+OutputAgeStruct Ages()
+{
+    OutputAgeStruct A;
+    A.kind = 2;
+    A.firstAge = 0;
+    A.lastAge = 10;
+    for (double Age : {0.0, 5.0, 10.0, TResultMatrix::kOpenAge})
+        A.outputAges.push_back(Age);
+    return A;
+}
+
+// Every estimate of two computed matrices.
+std::vector<double> Estimates(TResultMatrix &M)
+{
+    M.Calculate();
+    std::vector<double> E;
+    for (const KqVector<TResult> &Row : M.m_results)
+        for (const TResult &Cell : Row)
+            for (int16_t Kind : {0, 1})
+                E.push_back(Cell.GetEstimate(Kind));
+    return E;
+}
+
+// The data file's bytes with a field of one record replaced, right-aligned
+// in its width as the file holds its numbers.
+std::string WithField(std::string Data, bool Rates, bool Incidence, int Line, const char *Field,
+                      const std::string &Text)
+{
+    const size_t LineLength = Data.find("\r\n") + 2;
+    for (const dbuitest::Field &F : UserFields(Rates, Incidence)) {
+        if (std::string(F.Name) != Field)
+            continue;
+        std::string Padded(static_cast<size_t>(F.Length) - Text.size(), ' ');
+        Data.replace(LineLength * static_cast<size_t>(Line) + static_cast<size_t>(F.Offset),
+                     static_cast<size_t>(F.Length), Padded + Text);
+    }
+    return Data;
+}
+
+} // namespace
+
+// As a user edits: two cohorts picked through the lists, one number typed
+// into each, OK. The data file changes in exactly those fields, the rows read
+// back are the edited ones, and the engine computes from them what it
+// computes from the rows given directly.
+TEST_F(EditViewData, EditsOfTwoCohortsAreSavedIntoTheirRecords)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Rates;
+        // Cohort (Both, South), row 2, column 3; cohort (Male, North), row 1.
+        const char *Cancer;
+        int OtherCol;
+        const char *Other;
+        const char *OtherField;
+        std::string CancerWritten, OtherWritten;
+    };
+    const std::vector<Case> Cases{
+        {"counts", false, "18", 5, "25", "All Causes Mortality Count", "18", "25"},
+        {"rates", true, "0.00500000", 2, "0.02000000", "Cancer Incidence Rate", "0.005", "0.02"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open(C.Rates, true);
+        const std::string Before = Db->Data();
+        const int32_t Result = Run([&](TfrmEditViewData &W) {
+            Pick(2, 1);
+            EXPECT_EQ(W.CurrentCohort(), 5);
+            Type(3, 2, C.Cancer);
+            Pick(0, 0);
+            EXPECT_EQ(W.CurrentCohort(), 0);
+            Type(C.OtherCol, 1, C.Other);
+            EXPECT_TRUE(W.btnApply->Enabled());
+            // Coming back shows the edited number, not the file's.
+            Pick(2, 1);
+            EXPECT_EQ(CellNumber(CellText(W.tsData, 3, 2).c_str()), CellNumber(C.Cancer));
+            Screenshot(std::string("edit_data_") + C.Name);
+            W.btnOK->Press();
+        });
+        EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+                                << ::testing::PrintToString(Host.Errors);
+        const char *CancerField = C.Rates ? "Cancer Mortality Rate" : "Cancer Mortality Count";
+        // Line 4 is (Both, South) from age 5; line 0 (Male, North) from 0.
+        std::string Want = WithField(Before, C.Rates, true, 4, CancerField, C.CancerWritten);
+        Want = WithField(Want, C.Rates, true, 0, C.OtherField, C.OtherWritten);
+        EXPECT_EQ(Db->Data(), Want);
+        for (const std::string &Name : Db->Files())
+            EXPECT_EQ(Name.rfind("ud000.", 0) == 0 || Name == "user.des", true)
+                << Name << " is left beside the data file";
+
+        // Read back through the catalogue, and computed.
+        KqVector<int16_t> Both;
+        Both.push_back(2);
+        Both.push_back(1);
+        KqVector<RawDataStruct> Rows;
+        bool Found = false;
+        Db->Db()->GetRawData(Db->Db()->GetSearchString(Both), &Found, &Rows, 0);
+        ASSERT_TRUE(Found);
+        ASSERT_EQ(Rows.size(), 3u);
+        if (C.Rates)
+            EXPECT_DOUBLE_EQ(Rows[1].cancerMortalityRate, 0.005);
+        else
+            EXPECT_EQ(Rows[1].cancerMortalityCount, 18);
+        TResultMatrix FromDb(Ages(), Db->Db(), 0, Db->Db()->GetSearchString(Both));
+        RowsSource Direct(Rows, C.Rates);
+        TResultMatrix FromRows(Ages(), &Direct, 0, "rows");
+        EXPECT_EQ(Estimates(FromDb), Estimates(FromRows));
+    }
+}

@@ -88,7 +88,16 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
                 Changed.push_back(&E);
         }
         for (TEditData *E : Changed) {
-            if (!ValidateRates(*E->rows, Rates))
+            // Without incidence a row's incidence is not the user's: it is
+            // neither shown nor stored, and takes no part in the checks.
+            KqVector<RawDataStruct> Checked = *E->rows;
+            if (!WithIncidence) {
+                for (RawDataStruct &R : Checked) {
+                    R.incidenceCount = 0;
+                    R.incidencePopulation = R.mortalityPopulation;
+                }
+            }
+            if (!ValidateRates(Checked, Rates))
                 return false;
         }
         if (Changed.empty())

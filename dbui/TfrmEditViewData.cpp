@@ -299,6 +299,9 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
 void TfrmEditViewData::lbValuesClick(TObject *)
 {
     try {
+        // A number still being typed belongs to the cohort shown so far.
+        if (tsData->GridMode() == gmEdit)
+            tsData->EndEdit(false);
         TakeBackUndoneRow();
         bool Found = true;
         const int32_t Variable = lvVariables->ItemIndex();

@@ -9,6 +9,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
@@ -233,6 +234,13 @@ public:
 // A click in the middle of a cell of the grid.
 inline void ClickCell(TtsGrid *Grid, int32_t Col, int32_t Row)
 {
+    // A user pauses between clicks: two are never one double click.
+    if (!Clock::IsSet())
+        Clock::Set(1000000);
+    Clock::Advance(Clock::DoubleClickTime() + 1);
+    // Where the cell is once the grid has been drawn anew.
+    SimulatedInput::Settle();
+    Grid->Update();
     const TRect R = Grid->CellRect(Grid->GetDisplayCol(Col), Row);
     SimulatedInput::ClickAt(Grid, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
 }

@@ -27,7 +27,11 @@ class EditViewData : public ::testing::Test
 {
 protected:
     EditViewData() { DialogScript::Install(); }
-    ~EditViewData() override { DialogScript::Remove(); }
+    ~EditViewData() override
+    {
+        DialogScript::Remove();
+        Clock::Release();
+    }
 
     void Open(bool Rates, bool Incidence, const std::vector<Record> &Records = UserRecords())
     {
@@ -206,4 +210,199 @@ TEST_F(EditViewData, EditsOfTwoCohortsAreSavedIntoTheirRecords)
         TResultMatrix FromRows(Ages(), &Direct, 0, "rows");
         EXPECT_EQ(Estimates(FromDb), Estimates(FromRows));
     }
+}
+
+// A save that is refused, or fails, writes nothing: the file keeps every
+// byte, the window stays open, and Cancel then closes it.
+TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Rates;
+        const char *First, *Second; // typed into column 3, row 1 of two cohorts
+        std::vector<std::string> Messages;
+        const char *Error; // the start of the error window's message
+    };
+    const std::vector<Case> Cases{
+        {"a rate above 1 in the second cohort",
+         true,
+         "0.00100000",
+         "1.50000000",
+         {"Invalid Data: Some rates are either negative or greater than 1.\nCheck your grid "
+          "data."},
+         nullptr},
+        {"a count wider than its field",
+         false,
+         "4",
+         "123456789",
+         {},
+         "Error saving data to disk:\r\nThe value 123456789 does not fit the field \"Cancer "
+         "Mortality Count\", which holds 8 characters."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open(C.Rates, true);
+        const std::string Before = Db->Data();
+        Host.Errors.clear();
+        const int32_t Result = Run([&](TfrmEditViewData &W) {
+            Pick(0, 0);
+            Type(3, 1, C.First);
+            Pick(2, 1);
+            Type(3, 1, C.Second);
+            DialogScript::ClearMessages();
+            W.btnOK->Press();
+            EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
+            EXPECT_EQ(Messages(), C.Messages);
+            W.btnApply->Press();
+            EXPECT_TRUE(W.btnApply->Enabled());
+            W.btnCancel->Press();
+        });
+        EXPECT_EQ(Result, mrCancel);
+        EXPECT_EQ(Db->Data(), Before);
+        if (C.Error) {
+            ASSERT_EQ(Host.Errors.size(), 2u) << "from OK and from Apply";
+            EXPECT_EQ(Host.Errors[0], C.Error);
+        } else {
+            EXPECT_TRUE(Host.Errors.empty());
+        }
+    }
+}
+
+// The grid's own undo puts the row's old numbers back: what is saved then
+// is what the file held.
+TEST_F(EditViewData, AnUndoneRowIsTakenBackBeforeSaving)
+{
+    Open(false, true);
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        Pick(2, 1);
+        Type(3, 2, "18");
+        EXPECT_EQ(CellText(W.tsData, 4, 2), "67");
+        // Escape undoes the row being edited.
+        SimulatedInput::Key(&W, VK_ESCAPE);
+        EXPECT_EQ(CellText(W.tsData, 3, 2), "17");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Db->Data(), Before);
+}
+
+// What the grid lets a user type: never into the dependent column, not a
+// count past 32 bits, and a number equal to the stored one is no change.
+TEST_F(EditViewData, TheGridRefusesWhatCannotBeStored)
+{
+    Open(false, true);
+    Run([&](TfrmEditViewData &W) {
+        Pick(2, 1);
+        Type(3, 1, "12");
+        EXPECT_FALSE(W.btnApply->Enabled()) << "the same number is no change";
+        EXPECT_FALSE(W.Changed());
+        ClickCell(W.tsData, 4, 1);
+        SimulatedInput::Text(&W, "5");
+        EXPECT_EQ(CellText(W.tsData, 4, 1), "68") << "the dependent column takes no typing";
+        DialogScript::ClearMessages();
+        Type(5, 1, "2147483648");
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{"Invalid Data: " + std::string(kCountTooLarge)});
+        EXPECT_EQ(W.tsData->CurDisplayCol(), 5) << "the cell keeps its editor";
+        SimulatedInput::Key(&W, VK_ESCAPE);
+        EXPECT_EQ(CellText(W.tsData, 5, 1), "80");
+        // A new dependent column shows at the next fill.
+        W.rdoAllDeathsDependent->ClickButton();
+        EXPECT_EQ(W.DependentColumn(), kAllColumn);
+        Pick(0, 0);
+        ClickCell(W.tsData, 5, 1);
+        SimulatedInput::Text(&W, "9");
+        EXPECT_EQ(CellText(W.tsData, 5, 1), "20");
+        W.btnCancel->Press();
+    });
+    EXPECT_FALSE(Window->Changed());
+}
+
+// Cohorts without valid rows: one without records shows the default rows
+// and blocks nothing; one whose records have a zero population is shown as
+// it stands and cannot be edited.
+TEST_F(EditViewData, CohortsWithoutValidRowsBlockNoSave)
+{
+    std::vector<Record> Records = UserRecords();
+    Records.push_back({1, 4, 0, 1, 10, 1, 2, 0});
+    Records.push_back({1, 4, 5, 1, 10, 1, 2, 10});
+    // The catalogue loads no database with such records: they came into the
+    // file after it was loaded.
+    Open(false, true);
+    WriteWholeFile(Db->DataPath(), UserData(Records, false, true));
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        DialogScript::ClearMessages();
+        Pick(0, 1); // (Male, South): no records
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Alert: There is no data available in "
+                                                       "the database for those selections."});
+        EXPECT_EQ(W.tsData->Rows(), 20);
+        EXPECT_EQ(W.tsData->GridMode(), gmEdit);
+        Pick(0, 3); // (Male, West): a zero population
+        EXPECT_EQ(W.tsData->Rows(), 2);
+        EXPECT_EQ(W.tsData->GridMode(), gmListBox);
+        EXPECT_EQ(CellText(W.tsData, 6, 1), "10");
+        Pick(1, 0);
+        Type(5, 3, "71");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Db->Data(), WithField(Before, false, true, 8, "All Causes Mortality Count", "71"));
+}
+
+TEST_F(EditViewData, AMortalityOnlyDatabaseSavesWithoutIncidenceFields)
+{
+    Open(false, false);
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        Pick(1, 0);
+        EXPECT_EQ(CellText(W.tsData, 2, 1), "No Data");
+        Type(3, 1, "10");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Host.Errors);
+    EXPECT_EQ(Db->Data(), WithField(Before, false, false, 2, "Cancer Mortality Count", "10"));
+}
+
+// Closing puts back the main window's picks, whatever was browsed; OK
+// without a change closes with Cancel and writes nothing; F1 and Help show
+// the window's page.
+TEST_F(EditViewData, ClosingKeepsTheMainWindowsPicks)
+{
+    Open(false, true);
+    KqVector<KqVector<bool>> &Picks = Db->Manager.GetSelection();
+    Picks[0][1] = true;
+    Picks[1][0] = true;
+    const KqVector<KqVector<bool>> Before = Picks;
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        EXPECT_EQ(W.Caption(), "Edit Data - Edit Test");
+        Pick(2, 3);
+        SimulatedInput::Key(&W, VK_F1);
+        W.btnHelp->Press();
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrCancel);
+    EXPECT_EQ(Db->Manager.GetSelection(), Before);
+    EXPECT_EQ(Host.HelpTopics, (std::vector<std::string>{"Viewing_and_Editing_a_Database",
+                                                         "Viewing_and_Editing_a_Database"}));
+}
+
+// The cohort index of value positions: the first variable turns fastest.
+TEST_F(EditViewData, ValuePositionsMapToOneCohortIndex)
+{
+    Open(false, true);
+    Run([&](TfrmEditViewData &W) {
+        EXPECT_EQ(W.CohortEdits().size(), 12u);
+        for (int16_t Sex = 0; Sex < 3; ++Sex) {
+            for (int16_t Region = 0; Region < 4; ++Region) {
+                KqVector<int16_t> P;
+                P.push_back(Sex);
+                P.push_back(Region);
+                EXPECT_EQ(W.Map(P), Sex + 3 * Region);
+            }
+        }
+        W.btnCancel->Press();
+    });
 }

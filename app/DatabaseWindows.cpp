@@ -9,17 +9,11 @@ namespace {
     KqThrowNotImplementedError("%s is not available in this version of Perlix.", ClassName, What);
 }
 
-constexpr const char *kEditData = "Viewing and editing database data";
 constexpr const char *kWorkspace = "The sensitivity analysis workspace";
 constexpr const char *kDefine = "Defining a database from a file";
 constexpr const char *kTabulor = "Importing Tabulor data";
 
 } // namespace
-
-TfrmEditViewData::TfrmEditViewData(TComponent *AOwner) : TForm(AOwner)
-{
-    NotInThisVersion(kEditData, "TfrmEditViewData");
-}
 
 TfrmSAEditData::TfrmSAEditData(TComponent *AOwner) : TForm(AOwner)
 {

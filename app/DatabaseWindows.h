@@ -9,13 +9,6 @@
 
 #include <cstdint>
 
-// Views the current database's data (protected) or edits it (user-defined).
-class TfrmEditViewData : public TForm
-{
-public:
-    explicit TfrmEditViewData(TComponent *AOwner);
-};
-
 // The cohorts, notes and data of a sensitivity-analysis database.
 class TfrmSAEditData : public TForm
 {

@@ -6,18 +6,25 @@
 #include "app/Catalog.h"
 #include "app/DatabaseWindows.h"
 #include "app/FormBuilding.h"
+#include "app/OptionsSettings.h"
+#include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
+#include "app/WindowUtils.h"
 #include "app/TdlgDeleteDb.h"
 #include "app/TdlgExportDatabase.h"
 #include "app/TdlgTextEntry.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "database/lmUtils.h"
+#include "dbui/TfrmEditViewData.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "reports/ReportMgr.h"
 
 #include <memory>
@@ -86,6 +93,45 @@ void TfrmMain::ReloadCurrentDatabase()
     }
     LoadDefaultDatabase();
 }
+
+// ---- What the data windows ask of the main window ------------------------------------
+
+AnsiString TfrmMain::CompletedSelectionLabel()
+{
+    if (!HaveResults() || lbCompletedReports->ItemIndex() < 0)
+        return AnsiString();
+    return lbCompletedReports->Item(lbCompletedReports->ItemIndex());
+}
+
+void TfrmMain::ShowHelp(TForm *Owner, const AnsiString &Topic) { ShowHelpTopic(Owner, Topic); }
+
+void TfrmMain::ShowError(const KqException &Failure)
+{
+    if (frmException)
+        frmException->ShowException(Failure);
+    else
+        Application->MessageBox(Failure.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}
+
+AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
+                                   const AnsiString &CurrentName)
+{
+    std::unique_ptr<TdlgTextEntry> Own;
+    TdlgTextEntry *Prompt = dlgTextEntry;
+    if (!Prompt) {
+        Own = std::make_unique<TdlgTextEntry>(this);
+        Prompt = Own.get();
+    }
+    return Prompt->GetUniqueCohortName(*dbCatalog, Caption, CheckUnchanged, IsInitial, CurrentName);
+}
+
+void TfrmMain::InitNewDatabase()
+{
+    if (frmOptions)
+        frmOptions->InitNewDatabase();
+}
+
+double TfrmMain::ScreenScale() { return ScreenScaleFactor(); }
 
 // ---- Importing a database export file --------------------------------------------------
 
@@ -201,9 +247,9 @@ void TfrmMain::mitEditViewDataClick(TObject *)
             }
             return;
         }
-        TfrmEditViewData Viewer(this);
         if (Kind == 1 && !WarnUserAboutClearingReports(Warning))
             return;
+        TfrmEditViewData Viewer(this, this);
         if (Viewer.ShowModal() == mrOk) {
             ResetWindow(false);
             EmptyMatrices();

@@ -1,14 +1,12 @@
 #pragma once
 // What the data windows ask of the main window that opens them: its
-// database manager, its chosen combination, the measuring of grid columns in
-// its fonts, help, the error window, the cohort-name prompt and the reloading
+// database manager, its chosen combination, help, the error window, the cohort-name prompt and the reloading
 // of databases. The main window gives itself; tests give a small stand-in.
 #include "platform/vcl/AnsiString.h"
 
 class DbMgr;
 class KqException;
 class TForm;
-class TtsGrid;
 
 class DataWindowHost
 {
@@ -18,9 +16,6 @@ public:
     // The label of the computed combination the main window shows (its
     // values joined by " / "); empty when it holds no results.
     virtual AnsiString CompletedSelectionLabel() = 0;
-    // Sizes the grid's columns to their widest texts; with FitWidth the
-    // grid's width follows them.
-    virtual void SizeGridColumns(TtsGrid *Grid, bool FitWidth) = 0;
     virtual void ShowHelp(TForm *Owner, const AnsiString &Topic) = 0;
     virtual void ShowError(const KqException &Failure) = 0;
     // A cohort name not yet used in the current sensitivity-analysis

@@ -18,6 +18,7 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/VirtualKeys.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -243,7 +244,7 @@ void TfrmEditViewData::FormShow(TObject *)
         lvVariables->SetFocusedItem(0);
         lbValues->Clear();
         lbValues->SetItemIndex(-1);
-        FHost->SizeGridColumns(tsData, true);
+        SizeRawDataColumns(tsData, true);
         LayoutStep();
     } catch (const KqException &E) {
         ShowError(E, "FormShow(TObject *)");
@@ -259,9 +260,15 @@ void TfrmEditViewData::LayoutStep()
         TRadioButton *R = Radios[C - kCancerColumn];
         R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
     }
+    // The window follows the grid's width; the two lists share it.
     const int32_t Width = tsData->Left() + tsData->Width() + 15;
     SetMinSize(Width, 368);
     SetClientSize(Width, ClientHeight());
+    const int32_t Half = std::max<int32_t>(120, (Width - 8 - 15 - 12) / 2);
+    lvVariables->SetWidth(Half);
+    lvVariables->SetColumnWidth(1, std::max<int32_t>(40, Half - lvVariables->ColumnWidth(0) - 4));
+    Label1->SetLeft(8 + Half + 12);
+    lbValues->SetBounds(8 + Half + 12, lbValues->Top(), Half, lbValues->Height());
 }
 
 void TfrmEditViewData::lvVariablesSelectItem(TObject *)
@@ -292,7 +299,7 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
     FillTsGrid(tsData, FDependentColumn, Rows, FDatabase->GetLastAgeEnd(-1), FOpenEnded, FUsesRates,
                FIncludesIncidence);
     tsData->SetGridMode(EditMode() && !ReadOnly ? gmEdit : gmListBox);
-    FHost->SizeGridColumns(tsData, true);
+    SizeRawDataColumns(tsData, true);
     LayoutStep();
 }
 

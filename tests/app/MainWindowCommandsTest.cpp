@@ -615,8 +615,6 @@ TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
         const char *Message;
     };
     const Case Cases[] = {
-        {&TfrmMain::mitEditViewData,
-         "Viewing and editing database data is not available in this version of Perlix."},
         {&TfrmMain::mitCreateUserDatabase,
          "Defining a database from a file is not available in this version of Perlix."},
         {&TfrmMain::mitCreateSADatabase,

@@ -42,20 +42,6 @@ public:
 
     DbMgr *DataManager() override { return Manager; }
     AnsiString CompletedSelectionLabel() override { return Completed; }
-    void SizeGridColumns(TtsGrid *Grid, bool FitWidth) override
-    {
-        int32_t Total = 0;
-        for (int32_t C = 1; C <= Grid->Cols(); ++C) {
-            size_t Widest = Grid->Col(C)->GetHeading().size() / 2;
-            for (int32_t R = 1; R <= Grid->Rows(); ++R)
-                Widest = std::max(Widest, VarToStr(Grid->GetCellValue(C, R)).size());
-            const int32_t Width = static_cast<int32_t>(Widest) * 7 + 12;
-            Grid->Col(C)->SetWidth(Width);
-            Total += Width;
-        }
-        if (FitWidth)
-            Grid->SetWidth(Total + 20);
-    }
     void ShowHelp(TForm *, const AnsiString &Topic) override { HelpTopics.push_back(Topic); }
     void ShowError(const KqException &Failure) override { Errors.push_back(Failure.GetMessage()); }
     AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,

@@ -17,6 +17,8 @@
 #include "database/TLMDatabase.h"
 #include "database/lmUtils.h"
 #include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmImportDb.h"
+#include "dbui/TfrmSAEditData.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "platform/vcl/DialogScript.h"
@@ -233,15 +235,18 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         const char *const Warning =
             "If any changes are made to the data, the current reports will be lost.";
         if (Kind == 2) {
-            TfrmSAEditData Workspace(this);
             if (!WarnUserAboutClearingReports(Warning))
                 return;
+            TfrmImportDb Import(this, this);
+            TfrmSAEditData Workspace(this, this, &Import);
             const int16_t Number = FCurrentDb->GetDbNumber();
             if (Workspace.Execute(1) == mrOk) {
                 ResetWindow(false);
                 EmptyMatrices();
             }
-            if (Workspace.DataChanged()) {
+            // A workspace that changed the database, or went back to its
+            // last save, leaves objects to load again.
+            if (Workspace.DataChanged() || !FCurrentDb) {
                 ReleaseCurrentDatabase();
                 LoadDatabase(2, Number, false);
             }
@@ -304,7 +309,8 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
 void TfrmMain::mitCreateSADatabaseClick(TObject *)
 {
     Handle("mitCreateSADatabaseClick()", [&] {
-        TfrmSAEditData Workspace(this);
+        TfrmImportDb Import(this, this);
+        TfrmSAEditData Workspace(this, this, &Import);
         const AnsiString Name =
             dlgTextEntry ? dlgTextEntry->GetUniqueDatabaseName(*dbCatalog, "Sensitivity Analysis")
                          : AnsiString();
@@ -312,7 +318,12 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
             return;
         FDbManager->CreateDb(Name.c_str(), 2);
         LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
-        if (Workspace.Execute(0) == mrOk ||
+        const int32_t Result = Workspace.Execute(0);
+        // A workspace that went back to its last save rebuilt the
+        // databases; a new database it deleted left the default loaded.
+        if (!FCurrentDb)
+            LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
+        if (Result == mrOk ||
             (FCurrentDb && AnsiString(FCurrentDb->GetDbName().GetCString()) == Name))
             UpdateWindowForNewSADb();
     });

@@ -73,9 +73,13 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
 {
     return KqWithCallpath("Select(const KqString &)", kClassName, [&] {
         KqNullProgress Progress;
-        // Indexes built for other data would select other records.
-        FFile->ClearIndexes(true);
-        FFile->VerifyIndexExists(false, Progress, kIndexVersion);
+        // Indexes built for other data would select other records: they
+        // are built anew once for the lines read.
+        if (!FIndexed) {
+            FFile->ClearIndexes(true);
+            FFile->VerifyIndexExists(false, Progress, kIndexVersion);
+            FIndexed = true;
+        }
         KqSearchFile(*FFile, Statement.GetCString(), false, Progress);
         std::vector<int32_t> Records;
         KqSet &Selected = FFile->GetSystemSet();

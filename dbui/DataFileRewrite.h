@@ -64,6 +64,7 @@ private:
 
     KqString FPath;
     KqString FBeside;
+    bool FIndexed = false;
     std::unique_ptr<TXDFile> FFile;
     std::string FBytes;
     int32_t FLineLength = 0;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
         Source.Manager.CreateDb("What If", 2);
     }
     ~ImportWindows() override { DialogScript::Remove(); }
+
+    static void Screenshot(TForm *Window, const std::string &Name)
+    {
+        std::filesystem::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window, "screenshots/" + Name + ".png"));
+    }
 
     std::vector<std::string> Messages()
     {
@@ -62,6 +70,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         EXPECT_FALSE(D->btnOK->Enabled());
         D->lbDatabases->ClickItem(0);
         EXPECT_TRUE(D->btnOK->Enabled());
+        Screenshot(D, "import_database_list");
         D->btnHelp->Press();
         D->btnOK->Press();
     });
@@ -73,6 +82,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         EXPECT_EQ(V->lvValues->ItemCount(), 4);
         EXPECT_EQ(V->SelectedCodes().size(), 4u) << "every value starts chosen";
         V->lvValues->ClickItem(2);
+        Screenshot(V, "import_select_variable");
         V->btnOK->Press();
     });
     EXPECT_EQ(Import.Execute(1), mrOk);
@@ -146,6 +156,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             D->chkCancerMortality->Toggle();
             if (C.OnlyCancer)
                 D->chkAllCausesMortality->Toggle();
+            Screenshot(D, "import_columns");
             D->btnOK->Press();
         });
         DialogScript::QueueModal([&](TForm *F) {
@@ -159,6 +170,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             D->lvVariables->ClickItem(1);
             D->lbValues->ClickItem(3);
             EXPECT_TRUE(D->btnImport->Enabled());
+            Screenshot(D, "import_cohort");
             D->btnImport->Press();
         });
         EXPECT_EQ(Import.Execute(0), mrOk);

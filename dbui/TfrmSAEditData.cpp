@@ -905,10 +905,5 @@ void TfrmSAEditData::HandleDialogKey(uint16_t &Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        btnCancelClick(nullptr);
-        return;
-    }
     TForm::HandleDialogKey(Key, Shift);
 }

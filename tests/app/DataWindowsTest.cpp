@@ -4,12 +4,16 @@
 #include "MainWindowFixture.h"
 #include "app/TdlgTextEntry.h"
 #include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmSAEditData.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TEdit.h"
 #include "platform/vcl/TMenuItem.h"
 #include "platform/vcl/TRadioButton.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace mainwindowtest;
 
@@ -196,4 +200,54 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
         }
     EXPECT_TRUE(Seen);
     Screenshot("raw_data_after_edit");
+}
+
+// A new sensitivity-analysis database from the menu: its name, its first
+// cohort's name, then the workspace; OK saves the cohort, and Cancel on a
+// second one deletes that database again.
+TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
+{
+    Start();
+    auto Name = [](const char *Text) {
+        return [Text](TForm *F) {
+            auto *D = static_cast<TdlgTextEntry *>(F);
+            D->Edit->SetText(Text);
+            D->btnOK->Press();
+        };
+    };
+    DialogScript::QueueModal(Name("What If"));
+    DialogScript::QueueModal(Name("Baseline"));
+    DialogScript::QueueModal([](TForm *F) {
+        auto *W = static_cast<TfrmSAEditData *>(F);
+        EXPECT_EQ(W->Caption(), "Sensitivity Analysis / Workspace - \"What If\"");
+        EXPECT_EQ(W->lbCohorts->Item(0), "Baseline");
+        fs::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/workspace_new.png"));
+        W->btnOK->Press();
+        EXPECT_EQ(W->ModalResult(), mrOk);
+    });
+    Main->mitCreateSADatabase->Click();
+    // Loading a database of rates says only that it has no confidence
+    // limits.
+    ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Messages()[0].rfind("Confidence intervals cannot be calculated", 0), 0u);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"What If\"");
+    ASSERT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
+    KqString Path;
+    Main->CurrentDb()->GetFilePath(0, 0, Path, true);
+    const std::string Saved = ReadWholeFile(Path.GetCString());
+    EXPECT_EQ(std::count(Saved.begin(), Saved.end(), '\n'), 20) << "the default rows were saved";
+
+    DialogScript::QueueModal(Name("Thrown Away"));
+    DialogScript::QueueModal(Name("Only"));
+    DialogScript::QueueModal([](TForm *F) {
+        auto *W = static_cast<TfrmSAEditData *>(F);
+        DialogScript::QueueAnswer(IDOK);
+        W->btnCancel->Press();
+        EXPECT_EQ(W->ModalResult(), mrCancel);
+    });
+    Main->mitCreateSADatabase->Click();
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 }

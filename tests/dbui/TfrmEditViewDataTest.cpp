@@ -406,3 +406,40 @@ TEST_F(EditViewData, ValuePositionsMapToOneCohortIndex)
         W.btnCancel->Press();
     });
 }
+
+// A changed cohort that has no records yet is appended as new records with
+// its values of the cohort variables; the other records keep their bytes.
+TEST_F(EditViewData, ACohortWithoutRecordsIsAppended)
+{
+    Open(false, true);
+    const std::string Before = Db->Data();
+    std::vector<TEditData> Edits(12);
+    TEditData &E = Edits[3]; // (Male, South)
+    E.positions.push_back(0);
+    E.positions.push_back(1);
+    E.selection = Db->Db()->GetSearchString(E.positions);
+    E.rows = std::make_unique<KqVector<RawDataStruct>>();
+    for (double Age : {0.0, 2.5}) {
+        RawDataStruct R;
+        R.age = Age;
+        R.incidenceCount = 4;
+        R.incidencePopulation = 500;
+        R.cancerMortalityCount = 2;
+        R.allMortalityCount = 9;
+        R.mortalityPopulation = 500;
+        E.rows->push_back(R);
+    }
+    E.loaded = true;
+    E.changed = true;
+    ASSERT_TRUE(SaveCohortEdits(*Db->Db(), Edits));
+    EXPECT_FALSE(E.changed);
+    EXPECT_EQ(Db->Data(), Before + "1 2 0   4       500       2       9       500       \r\n" +
+                              "1 2 2.5 4       500       2       9       500       \r\n");
+    KqVector<RawDataStruct> Back;
+    bool Found = false;
+    Db->Db()->GetRawData(E.selection, &Found, &Back, 0);
+    ASSERT_TRUE(Found);
+    ASSERT_EQ(Back.size(), 2u);
+    EXPECT_EQ(Back[1].age, 2.5);
+    EXPECT_EQ(Back[1].allMortalityCount, 9);
+}

@@ -176,6 +176,7 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
         std::function<void(Workspace &, TfrmSAEditData &)> Act;
         std::vector<std::string> Cohorts; // afterwards
         int32_t Result;
+        int Released; // times the main window was asked to let go
     };
     const std::vector<Case> Cases{
         {"New then Rename, cancelled: exactly that cohort goes",
@@ -188,7 +189,8 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
              W.btnCancel->Press();
          },
          {"First"},
-         mrCancel},
+         mrCancel,
+         1},
         {"Clone, Apply, then Cancel without changes keeps the clone",
          1,
          [](Workspace &T, TfrmSAEditData &W) {
@@ -201,7 +203,8 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
              EXPECT_TRUE(T.Messages().empty()) << "no question after a save";
          },
          {"First", "Copy"},
-         mrCancel},
+         mrCancel,
+         0},
         {"Delete of the only cohort is refused",
          1,
          [](Workspace &T, TfrmSAEditData &W) {
@@ -214,7 +217,8 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
              W.btnCancel->Press();
          },
          {"First"},
-         mrCancel},
+         mrCancel,
+         0},
         {"a new database, named and cancelled, is deleted",
          0,
          [](Workspace &T, TfrmSAEditData &W) {
@@ -228,7 +232,8 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
                                          "deleted if you continue."});
          },
          {},
-         mrCancel},
+         mrCancel,
+         1},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -255,6 +260,8 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
         const int32_t Result = Run(C.Mode, [&](TfrmSAEditData &W) { C.Act(*this, W); });
         EXPECT_EQ(Result, C.Result);
         EXPECT_FALSE(BackupLeft());
+        // The main window let go of its databases before they were rebuilt.
+        EXPECT_EQ(Host.Released, C.Released);
         if (C.Mode == 0) {
             EXPECT_EQ(Source->Manager.GetNumDatabases(2), 0);
             EXPECT_EQ(Host.DefaultLoads, 1);

@@ -135,7 +135,7 @@ TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
 }
 
-TfrmEditViewData::~TfrmEditViewData() = default;
+TfrmEditViewData::~TfrmEditViewData() { tsData->SetMaskDefs(nullptr); }
 
 void TfrmEditViewData::ShowError(const KqException &Failure, const char *Method)
 {

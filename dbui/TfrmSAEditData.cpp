@@ -221,7 +221,7 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     OnCloseQuery = [this](TObject *S, bool &CanClose) { FormCloseQuery(S, CanClose); };
 }
 
-TfrmSAEditData::~TfrmSAEditData() = default;
+TfrmSAEditData::~TfrmSAEditData() { tsData->SetMaskDefs(nullptr); }
 
 void TfrmSAEditData::ShowError(const KqException &Failure, const char *Method)
 {

@@ -20,7 +20,6 @@ const char *const kCountTooLarge = "Counts and populations cannot be larger than
 namespace {
 
 constexpr const char *kClassName = "lmDbMgr";
-constexpr double kUndefinedRate = -654.321;
 constexpr int kDefaultRows = 20;
 
 AnsiString CountText(int64_t Count) { return std::to_string(Count); }

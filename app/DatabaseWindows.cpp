@@ -9,26 +9,10 @@ namespace {
     KqThrowNotImplementedError("%s is not available in this version of Perlix.", ClassName, What);
 }
 
-constexpr const char *kEditData = "Viewing and editing database data";
-constexpr const char *kWorkspace = "The sensitivity analysis workspace";
 constexpr const char *kDefine = "Defining a database from a file";
 constexpr const char *kTabulor = "Importing Tabulor data";
 
 } // namespace
-
-TfrmEditViewData::TfrmEditViewData(TComponent *AOwner) : TForm(AOwner)
-{
-    NotInThisVersion(kEditData, "TfrmEditViewData");
-}
-
-TfrmSAEditData::TfrmSAEditData(TComponent *AOwner) : TForm(AOwner)
-{
-    NotInThisVersion(kWorkspace, "TfrmSAEditData");
-}
-
-int32_t TfrmSAEditData::Execute(int16_t) { NotInThisVersion(kWorkspace, "TfrmSAEditData"); }
-
-bool TfrmSAEditData::DataChanged() const { NotInThisVersion(kWorkspace, "TfrmSAEditData"); }
 
 TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner) : TForm(AOwner)
 {

@@ -1,6 +1,5 @@
 #pragma once
-// The windows of the Database menu that define, edit and import databases:
-// the data viewer and editor, the sensitivity-analysis workspace, the
+// The windows of the Database menu that define and import databases: the
 // definition of a database from a text file and the Tabulor import. Only
 // what the main window calls of them is here, and none is part of this
 // version yet: making one raises KqNotImplementedError, which the menu
@@ -8,24 +7,6 @@
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
-
-// Views the current database's data (protected) or edits it (user-defined).
-class TfrmEditViewData : public TForm
-{
-public:
-    explicit TfrmEditViewData(TComponent *AOwner);
-};
-
-// The cohorts, notes and data of a sensitivity-analysis database.
-class TfrmSAEditData : public TForm
-{
-public:
-    explicit TfrmSAEditData(TComponent *AOwner);
-    // Mode 0 a new database, 1 the current one; the modal result.
-    int32_t Execute(int16_t Mode);
-    // Whether the data were changed, so that the database is loaded again.
-    bool DataChanged() const;
-};
 
 // A user-defined database made from, or edited over, a text file.
 class TfrmDefineDatabaseFromFile : public TForm

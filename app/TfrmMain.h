@@ -10,6 +10,7 @@
 #include "app/ReportArea.h"
 #include "app/ReportPrinting.h"
 #include "app/TfrmDatabaseSelect.h"
+#include "dbui/DataWindowHost.h"
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
@@ -48,7 +49,11 @@ class TTimer;
 class TToolBar;
 template <class T> class KqVector;
 
-class TfrmMain : public TForm, public MainWindow, public ReportAreaHost, public DatabaseSelectHost
+class TfrmMain : public TForm,
+                 public MainWindow,
+                 public ReportAreaHost,
+                 public DatabaseSelectHost,
+                 public DataWindowHost
 {
 public:
     // The program's version as the captions show it.
@@ -119,6 +124,17 @@ public:
     void UpdateReport();
 
     DbMgr *DbManager() const { return FDbManager.get(); }
+
+    // ---- What the data windows ask of the main window ----
+    DbMgr *DataManager() override { return FDbManager.get(); }
+    AnsiString CompletedSelectionLabel() override;
+    void ShowHelp(TForm *Owner, const AnsiString &Topic) override;
+    void ShowError(const KqException &Failure) override;
+    AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
+                             const AnsiString &CurrentName) override;
+    void ReleaseDatabases() override { ReleaseCurrentDatabase(); }
+    void InitNewDatabase() override;
+    double ScreenScale() override;
 
     // ---- What the report area asks of the window ----
     ReportMgr *ReportManager() override { return FReportManager.get(); }

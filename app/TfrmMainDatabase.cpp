@@ -6,18 +6,27 @@
 #include "app/Catalog.h"
 #include "app/DatabaseWindows.h"
 #include "app/FormBuilding.h"
+#include "app/OptionsSettings.h"
+#include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
+#include "app/WindowUtils.h"
 #include "app/TdlgDeleteDb.h"
 #include "app/TdlgExportDatabase.h"
 #include "app/TdlgTextEntry.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "database/lmUtils.h"
+#include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmImportDb.h"
+#include "dbui/TfrmSAEditData.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "reports/ReportMgr.h"
 
 #include <memory>
@@ -86,6 +95,45 @@ void TfrmMain::ReloadCurrentDatabase()
     }
     LoadDefaultDatabase();
 }
+
+// ---- What the data windows ask of the main window ------------------------------------
+
+AnsiString TfrmMain::CompletedSelectionLabel()
+{
+    if (!HaveResults() || lbCompletedReports->ItemIndex() < 0)
+        return AnsiString();
+    return lbCompletedReports->Item(lbCompletedReports->ItemIndex());
+}
+
+void TfrmMain::ShowHelp(TForm *Owner, const AnsiString &Topic) { ShowHelpTopic(Owner, Topic); }
+
+void TfrmMain::ShowError(const KqException &Failure)
+{
+    if (frmException)
+        frmException->ShowException(Failure);
+    else
+        Application->MessageBox(Failure.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}
+
+AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
+                                   const AnsiString &CurrentName)
+{
+    std::unique_ptr<TdlgTextEntry> Own;
+    TdlgTextEntry *Prompt = dlgTextEntry;
+    if (!Prompt) {
+        Own = std::make_unique<TdlgTextEntry>(this);
+        Prompt = Own.get();
+    }
+    return Prompt->GetUniqueCohortName(*dbCatalog, Caption, CheckUnchanged, IsInitial, CurrentName);
+}
+
+void TfrmMain::InitNewDatabase()
+{
+    if (frmOptions)
+        frmOptions->InitNewDatabase();
+}
+
+double TfrmMain::ScreenScale() { return ScreenScaleFactor(); }
 
 // ---- Importing a database export file --------------------------------------------------
 
@@ -187,23 +235,26 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         const char *const Warning =
             "If any changes are made to the data, the current reports will be lost.";
         if (Kind == 2) {
-            TfrmSAEditData Workspace(this);
             if (!WarnUserAboutClearingReports(Warning))
                 return;
+            TfrmImportDb Import(this, this);
+            TfrmSAEditData Workspace(this, this, &Import);
             const int16_t Number = FCurrentDb->GetDbNumber();
             if (Workspace.Execute(1) == mrOk) {
                 ResetWindow(false);
                 EmptyMatrices();
             }
-            if (Workspace.DataChanged()) {
+            // A workspace that changed the database, or went back to its
+            // last save, leaves objects to load again.
+            if (Workspace.DataChanged() || !FCurrentDb) {
                 ReleaseCurrentDatabase();
                 LoadDatabase(2, Number, false);
             }
             return;
         }
-        TfrmEditViewData Viewer(this);
         if (Kind == 1 && !WarnUserAboutClearingReports(Warning))
             return;
+        TfrmEditViewData Viewer(this, this);
         if (Viewer.ShowModal() == mrOk) {
             ResetWindow(false);
             EmptyMatrices();
@@ -258,7 +309,8 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
 void TfrmMain::mitCreateSADatabaseClick(TObject *)
 {
     Handle("mitCreateSADatabaseClick()", [&] {
-        TfrmSAEditData Workspace(this);
+        TfrmImportDb Import(this, this);
+        TfrmSAEditData Workspace(this, this, &Import);
         const AnsiString Name =
             dlgTextEntry ? dlgTextEntry->GetUniqueDatabaseName(*dbCatalog, "Sensitivity Analysis")
                          : AnsiString();
@@ -266,7 +318,12 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
             return;
         FDbManager->CreateDb(Name.c_str(), 2);
         LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
-        if (Workspace.Execute(0) == mrOk ||
+        const int32_t Result = Workspace.Execute(0);
+        // A workspace that went back to its last save rebuilt the
+        // databases; a new database it deleted left the default loaded.
+        if (!FCurrentDb)
+            LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
+        if (Result == mrOk ||
             (FCurrentDb && AnsiString(FCurrentDb->GetDbName().GetCString()) == Name))
             UpdateWindowForNewSADb();
     });

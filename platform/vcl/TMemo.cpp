@@ -9,6 +9,10 @@ TMemo::TMemo(TComponent *AOwner) : TStdControl(AOwner)
     auto *E = new QPlainTextEdit;
     E->setTabChangesFocus(true);
     TStdControlInner::Embed(this, E);
+    QObject::connect(E, &QPlainTextEdit::textChanged, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
     SetBounds(0, 0, 185, 89);
 }
 

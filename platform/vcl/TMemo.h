@@ -12,6 +12,9 @@ public:
     void SetVerticalScrollBar(bool Value);
     void SetWordWrap(bool Value);
 
+    // Runs after every change of the text, by the user or by the program.
+    TNotifyEvent OnChange;
+
 protected:
     AnsiString GetText() const override;
     void TextChanged() override;

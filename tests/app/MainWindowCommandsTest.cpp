@@ -615,12 +615,8 @@ TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
         const char *Message;
     };
     const Case Cases[] = {
-        {&TfrmMain::mitEditViewData,
-         "Viewing and editing database data is not available in this version of Perlix."},
         {&TfrmMain::mitCreateUserDatabase,
          "Defining a database from a file is not available in this version of Perlix."},
-        {&TfrmMain::mitCreateSADatabase,
-         "The sensitivity analysis workspace is not available in this version of Perlix."},
         {&TfrmMain::mitTabulorImport,
          "Importing Tabulor data is not available in this version of Perlix."},
     };

@@ -1,0 +1,163 @@
+#include "dbui/CohortEdits.h"
+
+#include "database/TLMDatabase.h"
+#include "dbui/DataFileRewrite.h"
+#include "dbui/RawDataGrid.h"
+#include "kq/core/KqException.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kClassName = "TfrmEditViewData";
+
+struct FieldSet
+{
+    uint16_t Age;
+    // Incidence: the count and population, or the rate.
+    uint16_t IncidenceCount, IncidencePopulation, IncidenceRate;
+    uint16_t CancerCount, AllCount, MortalityPopulation, CancerRate, AllRate;
+};
+
+void PutIncidence(DataFileRewrite &File, int32_t Record, const RawDataStruct &Row, bool Rates)
+{
+    if (Rates) {
+        File.PutNumber(Record, File.Field("Cancer Incidence Rate"), Row.incidenceRate, false);
+    } else {
+        File.PutNumber(Record, File.Field("Cancer Incidence Count"), Row.incidenceCount, true);
+        File.PutNumber(Record, File.Field("Incidence Population"), Row.incidencePopulation, true);
+    }
+}
+
+void PutMortality(DataFileRewrite &File, int32_t Record, const RawDataStruct &Row, bool Rates)
+{
+    if (Rates) {
+        File.PutNumber(Record, File.Field("Cancer Mortality Rate"), Row.cancerMortalityRate, false);
+        File.PutNumber(Record, File.Field("All Causes Mortality Rate"), Row.allMortalityRate,
+                       false);
+    } else {
+        File.PutNumber(Record, File.Field("Cancer Mortality Count"), Row.cancerMortalityCount,
+                       true);
+        File.PutNumber(Record, File.Field("All Causes Mortality Count"), Row.allMortalityCount,
+                       true);
+        File.PutNumber(Record, File.Field("Mortality Population"), Row.mortalityPopulation, true);
+    }
+}
+
+// A new record of a cohort without records: its values of the cohort
+// variables, its start age and its numbers.
+void AppendRow(DataFileRewrite &File, TLMDatabase &Db, const TEditData &Edit,
+               const RawDataStruct &Row, bool Rates, bool Incidence, bool Mortality)
+{
+    const int32_t Record = File.Append();
+    for (int16_t V = 0; V < Db.GetNumCohortVariables(); ++V) {
+        const KqString Code = Db.GetVariableKey(V, Edit.positions.at(static_cast<size_t>(V)));
+        File.PutText(Record, File.Field(Db.GetVariableName(V).GetCString()), Code.GetCString());
+    }
+    File.PutText(Record, File.Field("Age"), File.FieldText(File.Field("Age"), Row.age, false));
+    if (Incidence)
+        PutIncidence(File, Record, Row, Rates);
+    if (Mortality)
+        PutMortality(File, Record, Row, Rates);
+}
+
+} // namespace
+
+TEditData::TEditData(const TEditData &Other)
+    : rows(Other.rows ? std::make_unique<KqVector<RawDataStruct>>(*Other.rows) : nullptr),
+      loaded(Other.loaded), selection(Other.selection), changed(Other.changed),
+      readOnly(Other.readOnly), positions(Other.positions)
+{
+}
+
+TEditData &TEditData::operator=(const TEditData &Other)
+{
+    if (this != &Other)
+        *this = TEditData(Other);
+    return *this;
+}
+
+bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
+{
+    return KqWithCallpath("Save()", kClassName, [&] {
+        const bool Rates = Db.GetUsesRates();
+        const bool WithIncidence = Db.GetDbIncludesIncidence();
+        std::vector<TEditData *> Changed;
+        for (TEditData &E : Edits) {
+            if (E.loaded && E.changed && !E.readOnly && E.rows)
+                Changed.push_back(&E);
+        }
+        for (TEditData *E : Changed) {
+            // Without incidence a row's incidence is not the user's: it is
+            // neither shown nor stored, and takes no part in the checks.
+            KqVector<RawDataStruct> Checked = *E->rows;
+            if (!WithIncidence) {
+                for (RawDataStruct &R : Checked) {
+                    R.incidenceCount = 0;
+                    R.incidencePopulation = R.mortalityPopulation;
+                }
+            }
+            if (!ValidateRates(Checked, Rates))
+                return false;
+        }
+        if (Changed.empty())
+            return true;
+        try {
+            KqString MortalityPath, IncidencePath;
+            Db.GetFilePath(TLMDatabase::kMortalityFile, -1, MortalityPath, true);
+            if (WithIncidence)
+                Db.GetFilePath(TLMDatabase::kIncidenceFile, -1, IncidencePath, true);
+            DataFileRewrite Mortality(MortalityPath);
+            // Incidence kept in a file of its own is written there, each
+            // record to the row of its start age.
+            std::unique_ptr<DataFileRewrite> Incidence;
+            if (WithIncidence && IncidencePath != MortalityPath)
+                Incidence = std::make_unique<DataFileRewrite>(IncidencePath);
+            const bool IncidenceHere = WithIncidence && !Incidence;
+            for (TEditData *E : Changed) {
+                const KqVector<RawDataStruct> &Rows = *E->rows;
+                const std::vector<int32_t> Records = Mortality.Select(E->selection);
+                if (Records.empty()) {
+                    for (const RawDataStruct &Row : Rows)
+                        AppendRow(Mortality, Db, *E, Row, Rates, IncidenceHere, true);
+                } else {
+                    const size_t Count = std::min(Records.size(), Rows.size());
+                    for (size_t K = 0; K < Count; ++K) {
+                        if (IncidenceHere)
+                            PutIncidence(Mortality, Records[K], Rows[K], Rates);
+                        PutMortality(Mortality, Records[K], Rows[K], Rates);
+                    }
+                }
+                if (!Incidence)
+                    continue;
+                const std::vector<int32_t> Paired = Incidence->Select(E->selection);
+                const uint16_t Age = Incidence->Field("Age");
+                if (Paired.empty()) {
+                    for (const RawDataStruct &Row : Rows)
+                        AppendRow(*Incidence, Db, *E, Row, Rates, true, false);
+                    continue;
+                }
+                for (int32_t Record : Paired) {
+                    const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
+                    for (const RawDataStruct &Row : Rows) {
+                        if (Row.age == Start)
+                            PutIncidence(*Incidence, Record, Row, Rates);
+                    }
+                }
+            }
+            // Every file is whole beside its old one before any is renamed.
+            Mortality.WriteBeside();
+            if (Incidence)
+                Incidence->WriteBeside();
+            Mortality.PutInPlace();
+            if (Incidence)
+                Incidence->PutInPlace();
+        } catch (KqException &E) {
+            E.AddToMessage("Error saving data to disk:\r\n", true);
+            throw;
+        }
+        for (TEditData *E : Changed)
+            E->changed = false;
+        return true;
+    });
+}

@@ -1,0 +1,488 @@
+#include "dbui/TfrmEditViewData.h"
+
+#include "database/DbMgr.h"
+#include "database/TLMDatabase.h"
+#include "dbui/DataWindowHost.h"
+#include "dbui/ListHelpers.h"
+#include "dbui/RawDataGrid.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/TSMask.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const char *kClassName = "TfrmEditViewData";
+constexpr const char *kHelpTopic = "Viewing_and_Editing_a_Database";
+constexpr int32_t kGridTop = 176;
+constexpr int32_t kButtonGap = 12;
+
+template <class T>
+T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
+        int32_t Height)
+{
+    auto *C = new T(Owner);
+    C->SetParent(Parent);
+    C->SetBounds(Left, Top, Width, Height);
+    return C;
+}
+
+void AddMask(TtsMaskDefs *Defs, const char *Name, const char *Picture)
+{
+    TtsMask *Mask = Defs->Masks().Add();
+    Mask->SetName(Name);
+    Mask->SetPicture(Picture);
+}
+
+// The pieces of a text cut at a separator.
+std::vector<std::string> Split(const std::string &Text, const std::string &Separator)
+{
+    std::vector<std::string> Pieces;
+    size_t Start = 0;
+    for (size_t At; (At = Text.find(Separator, Start)) != std::string::npos;
+         Start = At + Separator.size())
+        Pieces.push_back(Text.substr(Start, At - Start));
+    Pieces.push_back(Text.substr(Start));
+    return Pieces;
+}
+
+} // namespace
+
+TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
+    : TForm(AOwner), FHost(Host)
+{
+    SetName("frmEditViewData");
+    SetCaption("Edit Data");
+    SetBorderIcons(biSystemMenu | biMaximize);
+    SetPosition(poMainFormCenter);
+    SetBounds(0, 0, 560, 420);
+    SetMinSize(360, 368);
+
+    lvVariables = Make<TListView>(this, this, 8, 8, 260, 128);
+    lvVariables->AddColumn("Variable", 110);
+    lvVariables->AddColumn("Selected Value", 146);
+    lvVariables->SetHideSelection(false);
+    lvVariables->OnSelectItem = [this](TObject *S) { lvVariablesSelectItem(S); };
+    Label1 = Make<TLabel>(this, this, 280, 8, 240, 16);
+    Label1->SetCaption("Available values for selected variable:");
+    lbValues = Make<TListBox>(this, this, 280, 26, 260, 110);
+    lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
+
+    lblDependentCol = Make<TLabel>(this, this, 8, 148, 110, 16);
+    lblDependentCol->SetCaption("Dependent Column:");
+    rdoCancerDeathsDependent = Make<TRadioButton>(this, this, 200, 146, 17, 17);
+    rdoOtherDeathsDependent = Make<TRadioButton>(this, this, 280, 146, 17, 17);
+    rdoAllDeathsDependent = Make<TRadioButton>(this, this, 360, 146, 17, 17);
+    rdoOtherDeathsDependent->SetChecked(true);
+    rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
+    rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
+    rdoAllDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kAllColumn; };
+
+    tsMaskDefs = new TtsMaskDefs(this);
+    AddMask(tsMaskDefs, "LongMask", "*#");
+    AddMask(tsMaskDefs, "DoubleMask", "#.*8#");
+    tsData = Make<TtsGrid>(this, this, 8, kGridTop, 532, 194);
+    tsData->SetCols(5);
+    tsData->SetRows(10);
+    tsData->SetStoreData(true);
+    tsData->SetMaskDefs(tsMaskDefs);
+    tsData->SetHeadingHeight(30);
+    tsData->SetHeadingHorzAlignment(htaCenter);
+    tsData->SetHeadingVertAlignment(vtaBottom);
+    tsData->SetHeadingWordWrap(wwOn);
+    tsData->SetGridMode(gmEdit);
+    tsData->OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+        tsDataStartCellEdit(C, R, Cancel);
+    };
+    tsData->OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
+        tsDataEndCellEdit(C, R, Cancel);
+    };
+    // An undone row shows its old values again once the grid has put them
+    // back; they are taken into the cohort's rows at the next step.
+    tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
+    tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
+    tsData->OnCellChanged = [this](TObject *, int32_t, int32_t, int32_t, int32_t) {
+        TakeBackUndoneRow();
+    };
+
+    btnOK = Make<TButton>(this, this, 12, 382, 75, 25);
+    btnOK->SetCaption("&OK");
+    btnOK->SetDefault(true);
+    btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
+    btnCancel = Make<TButton>(this, this, 99, 382, 75, 25);
+    btnCancel->SetCaption("&Cancel");
+    btnCancel->SetCancel(true);
+    btnCancel->SetModalResult(mrCancel);
+    btnApply = Make<TButton>(this, this, 186, 382, 75, 25);
+    btnApply->SetCaption("&Apply");
+    btnApply->OnClick = [this](TObject *S) { btnApplyClick(S); };
+    btnHelp = Make<TButton>(this, this, 272, 382, 75, 25);
+    btnHelp->SetCaption("&Help");
+    btnHelp->OnClick = [this](TObject *S) { btnHelpClick(S); };
+
+    OnShow = [this](TObject *S) { FormShow(S); };
+    OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
+}
+
+TfrmEditViewData::~TfrmEditViewData() { tsData->SetMaskDefs(nullptr); }
+
+void TfrmEditViewData::ShowError(const KqException &Failure, const char *Method)
+{
+    KqException E(Failure);
+    E.AddCallpath(Method, kClassName);
+    FHost->ShowError(E);
+}
+
+bool TfrmEditViewData::EditMode() const { return FDatabase && FDatabase->GetDbType() != 0; }
+
+int16_t TfrmEditViewData::Map(const KqVector<int16_t> &Positions) const
+{
+    int32_t Index = 0;
+    for (size_t V = 0; V < Positions.size() && V < FStrides.size(); ++V)
+        Index += Positions[V] * FStrides[V];
+    return static_cast<int16_t>(Index);
+}
+
+KqVector<int16_t> TfrmEditViewData::GetCurrentPositions()
+{
+    KqVector<int16_t> Positions;
+    KqVector<KqVector<bool>> &Bits = FManager->GetSelection();
+    for (int16_t V = 0; V < FDatabase->GetNumCohortVariables(); ++V)
+        Positions.push_back(FManager->GetFirstSelected(Bits.at(static_cast<size_t>(V))));
+    return Positions;
+}
+
+void TfrmEditViewData::FormShow(TObject *)
+{
+    try {
+        FChanged = false;
+        btnApply->SetEnabled(false);
+        FManager = FHost->DataManager();
+        FDatabase = FManager->GetDatabase(-1, -1);
+        FEdits.clear();
+        FCurrentCohort = -1;
+        FUndoneRow = 0;
+        FUsesRates = FDatabase->GetUsesRates();
+        FOpenEnded = FDatabase->IsOpenEnded(-1);
+        FIncludesIncidence = FDatabase->GetDbIncludesIncidence();
+        rdoOtherDeathsDependent->SetChecked(true);
+        rdoCancerDeathsDependent->SetChecked(false);
+        rdoAllDeathsDependent->SetChecked(false);
+        FSavedSelection = FManager->GetSelection();
+
+        const bool Edit = EditMode();
+        const char *Word = Edit ? "Edit" : "View";
+        tsData->SetGridMode(Edit ? gmEdit : gmListBox);
+        btnApply->SetVisible(Edit);
+        btnCancel->SetVisible(Edit);
+        lblDependentCol->SetVisible(Edit);
+        rdoCancerDeathsDependent->SetVisible(Edit);
+        rdoOtherDeathsDependent->SetVisible(Edit);
+        rdoAllDeathsDependent->SetVisible(Edit);
+        if (Edit) {
+            btnOK->SetCancel(false);
+            btnOK->SetLeft(kButtonGap);
+            btnHelp->SetLeft(272);
+            FStrides.clear();
+            int32_t Count = 1;
+            for (int16_t V = 0; V < FDatabase->GetNumCohortVariables(); ++V) {
+                FStrides.push_back(static_cast<int16_t>(Count));
+                Count *= FDatabase->GetVariableFormatCount(V);
+            }
+            FEdits.resize(static_cast<size_t>(Count));
+        } else {
+            btnOK->SetCancel(true);
+            btnOK->SetLeft(btnCancel->Left());
+            btnHelp->SetLeft(btnApply->Left());
+        }
+        FDependentColumn = kOtherColumn;
+        SetCaption(AnsiString(Word) + " Data - " + FDatabase->GetDbName().GetCString());
+        FillVariableList(*FManager, lvVariables, FDatabase);
+
+        const int16_t Variables = FDatabase->GetNumCohortVariables();
+        const AnsiString Completed = FHost->CompletedSelectionLabel();
+        if (!Completed.empty()) {
+            const std::vector<std::string> Pieces = Split(Completed, " / ");
+            for (size_t I = 0; I < Pieces.size() && I < static_cast<size_t>(Variables); ++I) {
+                lvVariables->SetItemIndex(static_cast<int32_t>(I));
+                for (int32_t J = 0; J < lbValues->Count(); ++J) {
+                    if (lbValues->Item(J) == Pieces[I]) {
+                        lbValues->SetItemIndex(J);
+                        break;
+                    }
+                }
+                lbValuesClick(nullptr);
+            }
+        } else {
+            // Every variable starts at its first selected value when all
+            // have one in the main window, else at its first value.
+            bool AllPicked = true;
+            KqVector<KqVector<bool>> &Bits = FManager->GetSelection();
+            for (int16_t V = 0; V < Variables; ++V) {
+                const KqVector<bool> &B = Bits.at(static_cast<size_t>(V));
+                AllPicked = AllPicked && std::find(B.begin(), B.end(), true) != B.end();
+            }
+            const KqVector<int16_t> Start = AllPicked ? GetCurrentPositions() : KqVector<int16_t>();
+            for (int16_t V = 0; V < Variables; ++V) {
+                lvVariables->SetItemIndex(V);
+                lbValues->SetItemIndex(AllPicked ? Start[static_cast<size_t>(V)] : 0);
+                lbValuesClick(nullptr);
+            }
+        }
+        lvVariables->SetItemIndex(-1);
+        lvVariables->SetFocusedItem(0);
+        lbValues->Clear();
+        lbValues->SetItemIndex(-1);
+        SizeRawDataColumns(tsData, true);
+        LayoutStep();
+    } catch (const KqException &E) {
+        ShowError(E, "FormShow(TObject *)");
+    }
+}
+
+void TfrmEditViewData::LayoutStep()
+{
+    TRadioButton *Radios[] = {rdoCancerDeathsDependent, rdoOtherDeathsDependent,
+                              rdoAllDeathsDependent};
+    for (int C = kCancerColumn; C <= kAllColumn && C <= tsData->Cols(); ++C) {
+        const TRect Cell = tsData->CellRect(C, 1);
+        TRadioButton *R = Radios[C - kCancerColumn];
+        R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
+    }
+    // The window follows the grid's width; the two lists share it.
+    const int32_t Width = tsData->Left() + tsData->Width() + 15;
+    SetMinSize(Width, 368);
+    SetClientSize(Width, ClientHeight());
+    const int32_t Half = std::max<int32_t>(120, (Width - 8 - 15 - 12) / 2);
+    lvVariables->SetWidth(Half);
+    lvVariables->SetColumnWidth(1, std::max<int32_t>(40, Half - lvVariables->ColumnWidth(0) - 4));
+    Label1->SetLeft(8 + Half + 12);
+    lbValues->SetBounds(8 + Half + 12, lbValues->Top(), Half, lbValues->Height());
+}
+
+void TfrmEditViewData::lvVariablesSelectItem(TObject *)
+{
+    try {
+        lbValues->Clear();
+        lbValues->SetItemIndex(-1);
+        const int32_t Variable = lvVariables->ItemIndex();
+        if (Variable < 0)
+            return;
+        const int16_t V = static_cast<int16_t>(Variable);
+        for (int16_t J = 0; J < FDatabase->GetVariableFormatCount(V); ++J)
+            lbValues->Add(FDatabase->GetVariableValue(V, J).GetCString());
+        const KqVector<bool> &Bits = FManager->GetSelection().at(static_cast<size_t>(V));
+        for (size_t J = 0; J < Bits.size(); ++J) {
+            if (Bits[J]) {
+                lbValues->SetItemIndex(static_cast<int32_t>(J));
+                break;
+            }
+        }
+    } catch (const KqException &E) {
+        ShowError(E, "lvVariablesSelectItem(TObject *, TListItem *, bool)");
+    }
+}
+
+void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
+{
+    FillTsGrid(tsData, FDependentColumn, Rows, FDatabase->GetLastAgeEnd(-1), FOpenEnded, FUsesRates,
+               FIncludesIncidence);
+    tsData->SetGridMode(EditMode() && !ReadOnly ? gmEdit : gmListBox);
+    SizeRawDataColumns(tsData, true);
+    LayoutStep();
+}
+
+void TfrmEditViewData::lbValuesClick(TObject *)
+{
+    try {
+        // A number still being typed belongs to the cohort shown so far.
+        if (tsData->GridMode() == gmEdit)
+            tsData->EndEdit(false);
+        TakeBackUndoneRow();
+        bool Found = true;
+        const int32_t Variable = lvVariables->ItemIndex();
+        if (Variable < 0)
+            return;
+        TListItem *Item = lvVariables->Item(Variable);
+        Item->SubItems.assign(
+            1,
+            StoreSelectedValues(*FManager, lbValues, static_cast<int16_t>(Variable)).GetCString());
+        lvVariables->ItemChanged(Variable);
+        if (!EveryVariableHasValue(lvVariables)) {
+            FCurrentCohort = -1;
+            return;
+        }
+        const KqVector<int16_t> Positions = GetCurrentPositions();
+        const KqString Statement = FDatabase->GetSearchString(Positions);
+        if (EditMode()) {
+            FCurrentCohort = Map(Positions);
+            TEditData &Edit = FEdits.at(static_cast<size_t>(FCurrentCohort));
+            if (!Edit.loaded) {
+                Edit.rows = std::make_unique<KqVector<RawDataStruct>>();
+                Edit.selection = Statement;
+                Edit.positions = Positions;
+                // A cohort whose records hold no valid rows is shown as its
+                // records stand and cannot be edited: its rows would go to
+                // records by position.
+                FDatabase->GetRawRows(Statement, &Found, Edit.rows.get(), 0);
+                Edit.readOnly = !Found && !Edit.rows->empty();
+                if (!Found && !Edit.readOnly)
+                    Edit.rows->clear();
+                Edit.loaded = true;
+            }
+            ShowCohort(*Edit.rows, Edit.readOnly);
+        } else {
+            KqVector<RawDataStruct> Rows;
+            FDatabase->GetRawData(Statement, &Found, &Rows, 0);
+            ShowCohort(Rows, true);
+        }
+        if (!Found)
+            Application->MessageBox("There is no data available in the database for those "
+                                    "selections.",
+                                    "Alert", MB_OK | MB_ICONWARNING);
+    } catch (const KqException &E) {
+        ShowError(E, "lbValuesClick(TObject *)");
+    }
+}
+
+void TfrmEditViewData::tsDataStartCellEdit(int32_t DataCol, int32_t, bool &Cancel)
+{
+    TakeBackUndoneRow();
+    // No edit reaches a cohort while none is current, and the dependent
+    // column only shows what the other two imply.
+    Cancel = DataCol == FDependentColumn || FCurrentCohort < 0 ||
+             FEdits.at(static_cast<size_t>(FCurrentCohort)).readOnly;
+}
+
+void TfrmEditViewData::tsDataEndCellEdit(int32_t DataCol, int32_t DataRow, bool &Cancel)
+{
+    try {
+        if (FCurrentCohort < 0)
+            return;
+        TEditData &Edit = FEdits.at(static_cast<size_t>(FCurrentCohort));
+        const AnsiString Text = VarToStr(tsData->GetCellValue(DataCol, DataRow));
+        const RawDataStruct &Stored = Edit.rows->at(static_cast<size_t>(DataRow - 1));
+        bool Differs = false;
+        if (FUsesRates) {
+            const double Value = CellNumber(Text);
+            const double Old = DataCol == 2               ? Stored.incidenceRate
+                               : DataCol == kCancerColumn ? Stored.cancerMortalityRate
+                               : DataCol == kOtherColumn  ? Stored.otherMortalityRate
+                                                          : Stored.allMortalityRate;
+            Differs = Value != Old;
+        } else {
+            int32_t Value = 0;
+            if (!CellCount(Text, Value)) {
+                Application->MessageBox(kCountTooLarge, "Invalid Data", MB_OK | MB_ICONWARNING);
+                Cancel = true;
+                return;
+            }
+            const bool Seven = tsData->Cols() >= 7;
+            const int64_t Old = DataCol == 2               ? Stored.incidenceCount
+                                : DataCol == kCancerColumn ? Stored.cancerMortalityCount
+                                : DataCol == kOtherColumn  ? int64_t(Stored.allMortalityCount) -
+                                                                Stored.cancerMortalityCount
+                                : DataCol == kAllColumn ? Stored.allMortalityCount
+                                : DataCol == 6 && Seven ? Stored.incidencePopulation
+                                                        : Stored.mortalityPopulation;
+            Differs = Value != Old;
+        }
+        if (Differs) {
+            Edit.changed = true;
+            FChanged = true;
+        }
+        btnApply->SetEnabled(FChanged);
+        UpdateDependentTsCell(tsData, FDependentColumn, DataRow, FUsesRates);
+        WriteTsRowToMemory(*Edit.rows, tsData, DataRow, FUsesRates, FIncludesIncidence);
+    } catch (const KqException &E) {
+        Cancel = true;
+        ShowError(E, "tsDataCellEdit(TObject *, int, int, bool)");
+    }
+}
+
+void TfrmEditViewData::TakeBackUndoneRow()
+{
+    const int32_t Row = FUndoneRow;
+    FUndoneRow = 0;
+    if (Row < 1 || FCurrentCohort < 0 || Row > tsData->Rows())
+        return;
+    try {
+        TEditData &Edit = FEdits.at(static_cast<size_t>(FCurrentCohort));
+        if (Edit.rows && !Edit.readOnly)
+            WriteTsRowToMemory(*Edit.rows, tsData, Row, FUsesRates, FIncludesIncidence);
+    } catch (const KqException &E) {
+        ShowError(E, "TakeBackUndoneRow()");
+    }
+}
+
+bool TfrmEditViewData::Save()
+{
+    return KqWithCallpath("Save()", kClassName, [&] {
+        TakeBackUndoneRow();
+        if (!FDatabase)
+            return false;
+        if (!SaveCohortEdits(*FDatabase, FEdits))
+            return false;
+        FChanged = false;
+        btnApply->SetEnabled(false);
+        return true;
+    });
+}
+
+void TfrmEditViewData::btnOKClick(TObject *)
+{
+    // A cell still being typed in is ended first, as leaving it would.
+    if (tsData->GridMode() == gmEdit && !tsData->EndEdit(false))
+        return;
+    if (!FChanged) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    try {
+        if (Save())
+            SetModalResult(mrOk);
+    } catch (const KqException &E) {
+        ShowError(E, "btnOKClick(TObject *)");
+    }
+}
+
+void TfrmEditViewData::btnApplyClick(TObject *)
+{
+    if (tsData->GridMode() == gmEdit && !tsData->EndEdit(false))
+        return;
+    try {
+        Save();
+    } catch (const KqException &E) {
+        ShowError(E, "btnApplyClick(TObject *)");
+    }
+}
+
+void TfrmEditViewData::btnHelpClick(TObject *) { FHost->ShowHelp(this, kHelpTopic); }
+
+void TfrmEditViewData::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    if (Key == VK_F1) {
+        FHost->ShowHelp(this, kHelpTopic);
+        Key = 0;
+        return;
+    }
+    TForm::HandleDialogKey(Key, Shift);
+}
+
+void TfrmEditViewData::FormClose(TObject *, TCloseAction &)
+{
+    // Browsing here changed the picks; the main window keeps its own.
+    if (FManager)
+        FManager->GetSelection() = FSavedSelection;
+}

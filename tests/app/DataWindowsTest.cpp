@@ -1,0 +1,253 @@
+// The Database menu's data command as a new user meets it: on the shipped
+// database it shows every cohort's rows and changes nothing; on a database
+// of the user's own it edits a count that the next calculation then uses.
+#include "MainWindowFixture.h"
+#include "app/TdlgTextEntry.h"
+#include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmSAEditData.h"
+#include "grid/control/TtsGrid.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TMenuItem.h"
+#include "platform/vcl/TRadioButton.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// A click on a cell (a pause after any earlier click), its text rubbed out
+// from the end, the new text typed and Enter.
+void ClickAndType(TForm *Form, TtsGrid *Grid, int32_t Col, int32_t Row, const AnsiString &Text)
+{
+    if (!Clock::IsSet())
+        Clock::Set(1000000);
+    Clock::Advance(Clock::DoubleClickTime() + 1);
+    SimulatedInput::Settle();
+    Grid->Update();
+    const TRect R = Grid->CellRect(Grid->GetDisplayCol(Col), Row);
+    SimulatedInput::ClickAt(Grid, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+    SimulatedInput::Key(Form, VK_END);
+    const size_t Old = VarToStr(Grid->GetCellValue(Col, Row)).size();
+    for (size_t I = 0; I < Old; ++I)
+        SimulatedInput::Key(Form, VK_BACK, '\b');
+    SimulatedInput::Text(Form, Text);
+    SimulatedInput::Key(Form, VK_RETURN, '\r');
+}
+
+class DataWindows : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dlgTextEntry = &TextEntry;
+    }
+    void TearDown() override
+    {
+        Clock::Release();
+        dlgTextEntry = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    // Every file of a directory with its bytes.
+    static std::map<std::string, std::string> Contents(const fs::path &Dir)
+    {
+        std::map<std::string, std::string> All;
+        for (const auto &E : fs::directory_iterator(Dir))
+            All[E.path().filename().string()] = ReadWholeFile(E.path().string());
+        return All;
+    }
+
+    // A counts database "My Counts" with one variable Sex and three age
+    // groups, as the define window writes one.
+    void WriteUserDatabase()
+    {
+        const fs::path Dir = Home.Path() / "Documents" / "Perlix" / "data" / "user";
+        WriteWholeFile((Dir / "user.des").string(),
+                       "[Database1]\r\nName=My Counts\r\nNumberOfCovars=1\r\n"
+                       "CohortVariable1=Sex\r\nIncidenceFile=ud000.txd\r\n"
+                       "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
+                       "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n");
+        std::string Structure = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\n"
+                                "RecordLength=44\r\n";
+        const char *Names[] = {"Sex",
+                               "Age",
+                               "Cancer Incidence Count",
+                               "Incidence Population",
+                               "Cancer Mortality Count",
+                               "All Causes Mortality Count",
+                               "Mortality Population"};
+        const int Widths[] = {2, 4, 6, 8, 6, 8, 10};
+        int At = 0;
+        for (int F = 0; F < 7; ++F) {
+            Structure += "[Field" + std::to_string(F + 1) +
+                         "]\r\nType=S\r\nByteOffset=" + std::to_string(At) +
+                         "\r\nLength=" + std::to_string(Widths[F]) + "\r\nFieldName=" + Names[F] +
+                         "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
+            At += Widths[F];
+        }
+        Structure.replace(Structure.find("NumberOfFields=8"), 16, "NumberOfFields=7");
+        WriteWholeFile((Dir / "ud000.kqs").string(), Structure);
+        std::string Data;
+        for (int Sex : {1, 2}) {
+            for (int Age : {0, 40, 70}) {
+                char Line[64];
+                std::snprintf(Line, sizeof Line, "%2d%4d%6d%8d%6d%8d%10d\r\n", Sex, Age, 100 + Age,
+                              50000, 20 + Age, 300 + 4 * Age, 50000);
+                Data += Line;
+            }
+        }
+        WriteWholeFile((Dir / "ud000.txd").string(), Data);
+    }
+
+    TdlgTextEntry TextEntry{nullptr};
+};
+
+} // namespace
+
+TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
+{
+    Start();
+    const auto Before = Contents(Protected);
+    ASSERT_EQ(Main->mitEditViewData->Caption(), "&View Data...");
+    TLMDatabase *Db = Main->CurrentDb();
+    int32_t Shown = 0;
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *W = static_cast<TfrmEditViewData *>(F);
+        EXPECT_EQ(W->Caption(), "View Data - Scotland 2012-2016");
+        EXPECT_FALSE(W->btnApply->Visible());
+        EXPECT_FALSE(W->btnCancel->Visible());
+        EXPECT_FALSE(W->rdoOtherDeathsDependent->Visible());
+        EXPECT_EQ(W->tsData->GridMode(), gmListBox);
+        for (int16_t Sex = 0; Sex < Db->GetVariableFormatCount(0); ++Sex) {
+            for (int16_t Site = 0; Site < Db->GetVariableFormatCount(1); ++Site) {
+                DialogScript::ClearMessages();
+                W->lvVariables->ClickItem(0);
+                W->lbValues->ClickItem(Sex);
+                W->lvVariables->ClickItem(1);
+                W->lbValues->ClickItem(Site);
+                KqVector<int16_t> P;
+                P.push_back(Sex);
+                P.push_back(Site);
+                KqVector<RawDataStruct> Rows;
+                bool Found = false;
+                Db->GetRawData(Db->GetSearchString(P), &Found, &Rows, 0);
+                if (!Found) {
+                    // Men have no breast cancer counts in the shipped data.
+                    EXPECT_EQ(Messages(), std::vector<std::string>{"There is no data available "
+                                                                   "in the database for those "
+                                                                   "selections."});
+                    continue;
+                }
+                EXPECT_EQ(W->tsData->Rows(), static_cast<int32_t>(Rows.size()));
+                EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 1)),
+                          std::to_string(Rows[0].cancerMortalityCount));
+                ++Shown;
+            }
+        }
+        // Typing reaches no cell, and Escape closes the window.
+        const AnsiString Shown31 = VarToStr(W->tsData->GetCellValue(3, 1));
+        SimulatedInput::ClickAt(W->tsData, W->tsData->Width() / 2, 60);
+        SimulatedInput::Text(W, "123");
+        EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 1)), Shown31);
+        fs::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/view_data_shipped.png"));
+        SimulatedInput::Key(W, VK_ESCAPE);
+        EXPECT_EQ(W->ModalResult(), mrCancel);
+    });
+    Main->mitEditViewData->Click();
+    EXPECT_EQ(Shown, 5);
+    EXPECT_EQ(Contents(Protected), Before);
+}
+
+TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
+{
+    WriteUserDatabase();
+    Start();
+    Main->LoadDatabase(1, 1, false);
+    ASSERT_EQ(Main->mitEditViewData->Caption(), "&Edit Data...");
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *W = static_cast<TfrmEditViewData *>(F);
+        W->lvVariables->ClickItem(0);
+        W->lbValues->ClickItem(1);
+        ClickAndType(W, W->tsData, 3, 2, "432");
+        EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 2)), "432");
+        fs::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/edit_data_user.png"));
+        W->btnOK->Press();
+        EXPECT_EQ(W->ModalResult(), mrOk);
+    });
+    Main->mitEditViewData->Click();
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+
+    // Female, executed: the raw data report shows the saved count.
+    Pick(0, {1});
+    Main->mitExecute->Click();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    Main->Report->SelectReportTab(2);
+    TtsGrid *Grid = Main->Report->tsReportGrid;
+    bool Seen = false;
+    for (int32_t R = 1; R <= Grid->Rows(); ++R)
+        for (int32_t C = 1; C <= Grid->Cols(); ++C) {
+            const std::string Text = VarToStr(Grid->GetCellValue(C, R));
+            Seen = Seen || Text == "432";
+        }
+    EXPECT_TRUE(Seen);
+    Screenshot("raw_data_after_edit");
+}
+
+// A new sensitivity-analysis database from the menu: its name, its first
+// cohort's name, then the workspace; OK saves the cohort, and Cancel on a
+// second one deletes that database again.
+TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
+{
+    Start();
+    auto Name = [](const char *Text) {
+        return [Text](TForm *F) {
+            auto *D = static_cast<TdlgTextEntry *>(F);
+            D->Edit->SetText(Text);
+            D->btnOK->Press();
+        };
+    };
+    DialogScript::QueueModal(Name("What If"));
+    DialogScript::QueueModal(Name("Baseline"));
+    DialogScript::QueueModal([](TForm *F) {
+        auto *W = static_cast<TfrmSAEditData *>(F);
+        EXPECT_EQ(W->Caption(), "Sensitivity Analysis / Workspace - \"What If\"");
+        EXPECT_EQ(W->lbCohorts->Item(0), "Baseline");
+        fs::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/workspace_new.png"));
+        W->btnOK->Press();
+        EXPECT_EQ(W->ModalResult(), mrOk);
+    });
+    Main->mitCreateSADatabase->Click();
+    // Loading a database of rates says only that it has no confidence
+    // limits.
+    ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Messages()[0].rfind("Confidence intervals cannot be calculated", 0), 0u);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"What If\"");
+    ASSERT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
+    KqString Path;
+    Main->CurrentDb()->GetFilePath(0, 0, Path, true);
+    const std::string Saved = ReadWholeFile(Path.GetCString());
+    EXPECT_EQ(std::count(Saved.begin(), Saved.end(), '\n'), 20) << "the default rows were saved";
+
+    DialogScript::QueueModal(Name("Thrown Away"));
+    DialogScript::QueueModal(Name("Only"));
+    DialogScript::QueueModal([](TForm *F) {
+        auto *W = static_cast<TfrmSAEditData *>(F);
+        DialogScript::QueueAnswer(IDOK);
+        W->btnCancel->Press();
+        EXPECT_EQ(W->ModalResult(), mrCancel);
+    });
+    Main->mitCreateSADatabase->Click();
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
+    EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
+}

@@ -1,0 +1,445 @@
+// The view and edit window over a user-defined database the tests write:
+// cohorts picked through the lists, numbers typed into the grid's cells,
+// saving into the data file, and what a refused or failing save leaves.
+#include "DbuiFixtures.h"
+#include "dbui/RawDataGrid.h"
+#include "dbui/TfrmEditViewData.h"
+#include "engine/OutputAgeStruct.h"
+#include "engine/TResultMatrix.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TRadioButton.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace dbuitest;
+
+namespace {
+
+class EditViewData : public ::testing::Test
+{
+protected:
+    EditViewData() { DialogScript::Install(); }
+    ~EditViewData() override
+    {
+        DialogScript::Remove();
+        Clock::Release();
+    }
+
+    void Open(bool Rates, bool Incidence, const std::vector<Record> &Records = UserRecords())
+    {
+        Db = std::make_unique<UserDatabase>(Rates, Incidence, Records);
+        Host.Manager = &Db->Manager;
+        Window = std::make_unique<TfrmEditViewData>(nullptr, &Host);
+    }
+
+    // Shows the window modally; Act runs while it is shown.
+    int32_t Run(const std::function<void(TfrmEditViewData &)> &Act)
+    {
+        DialogScript::QueueModal([&](TForm *) { Act(*Window); });
+        return Window->ShowModal();
+    }
+
+    // Picks the values (positions) of the two variables through the lists.
+    void Pick(int32_t Sex, int32_t Region)
+    {
+        Window->lvVariables->ClickItem(0);
+        Window->lbValues->ClickItem(Sex);
+        Window->lvVariables->ClickItem(1);
+        Window->lbValues->ClickItem(Region);
+    }
+
+    void Type(int32_t Col, int32_t Row, const AnsiString &Text)
+    {
+        TypeInto(Window.get(), Window->tsData, Col, Row, Text);
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> M;
+        for (const TShownMessage &S : DialogScript::Messages())
+            M.push_back(S.Caption + ": " + S.Text);
+        return M;
+    }
+
+    void Screenshot(const std::string &Name)
+    {
+        std::filesystem::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window.get(), "screenshots/" + Name + ".png"));
+    }
+
+    TestHost Host;
+    std::unique_ptr<UserDatabase> Db;
+    std::unique_ptr<TfrmEditViewData> Window;
+};
+
+// The engine's view of a cohort given as its rows.
+class RowsSource : public RawDataSource
+{
+public:
+    RowsSource(const KqVector<RawDataStruct> &Rows, bool Rates) : FRows(Rows), FRates(Rates) {}
+    bool GetUsesRates() override { return FRates; }
+    bool GetDbIncludesIncidence() override { return true; }
+    void GetRawData(const KqString &, bool *Found, KqVector<RawDataStruct> *Rows, int16_t) override
+    {
+        *Rows = FRows;
+        *Found = !FRows.empty();
+    }
+    bool IsOpenEnded(int16_t) override { return true; }
+    double GetLastAgeEnd(int16_t) override { return TResultMatrix::kOpenAge; }
+
+private:
+    KqVector<RawDataStruct> FRows;
+    bool FRates;
+};
+
+OutputAgeStruct Ages()
+{
+    OutputAgeStruct A;
+    A.kind = 2;
+    A.firstAge = 0;
+    A.lastAge = 10;
+    for (double Age : {0.0, 5.0, 10.0, TResultMatrix::kOpenAge})
+        A.outputAges.push_back(Age);
+    return A;
+}
+
+// Every estimate of two computed matrices.
+std::vector<double> Estimates(TResultMatrix &M)
+{
+    M.Calculate();
+    std::vector<double> E;
+    for (const KqVector<TResult> &Row : M.m_results)
+        for (const TResult &Cell : Row)
+            for (int16_t Kind : {0, 1})
+                E.push_back(Cell.GetEstimate(Kind));
+    return E;
+}
+
+// The data file's bytes with a field of one record replaced, right-aligned
+// in its width as the file holds its numbers.
+std::string WithField(std::string Data, bool Rates, bool Incidence, int Line, const char *Field,
+                      const std::string &Text)
+{
+    const size_t LineLength = Data.find("\r\n") + 2;
+    for (const dbuitest::Field &F : UserFields(Rates, Incidence)) {
+        if (std::string(F.Name) != Field)
+            continue;
+        std::string Padded(static_cast<size_t>(F.Length) - Text.size(), ' ');
+        Data.replace(LineLength * static_cast<size_t>(Line) + static_cast<size_t>(F.Offset),
+                     static_cast<size_t>(F.Length), Padded + Text);
+    }
+    return Data;
+}
+
+} // namespace
+
+// As a user edits: two cohorts picked through the lists, one number typed
+// into each, OK. The data file changes in exactly those fields, the rows read
+// back are the edited ones, and the engine computes from them what it
+// computes from the rows given directly.
+TEST_F(EditViewData, EditsOfTwoCohortsAreSavedIntoTheirRecords)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Rates;
+        // Cohort (Both, South), row 2, column 3; cohort (Male, North), row 1.
+        const char *Cancer;
+        int OtherCol;
+        const char *Other;
+        const char *OtherField;
+        std::string CancerWritten, OtherWritten;
+    };
+    const std::vector<Case> Cases{
+        {"counts", false, "18", 5, "25", "All Causes Mortality Count", "18", "25"},
+        {"rates", true, "0.00500000", 2, "0.02000000", "Cancer Incidence Rate", "0.005", "0.02"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open(C.Rates, true);
+        const std::string Before = Db->Data();
+        const int32_t Result = Run([&](TfrmEditViewData &W) {
+            Pick(2, 1);
+            EXPECT_EQ(W.CurrentCohort(), 5);
+            Type(3, 2, C.Cancer);
+            Pick(0, 0);
+            EXPECT_EQ(W.CurrentCohort(), 0);
+            Type(C.OtherCol, 1, C.Other);
+            EXPECT_TRUE(W.btnApply->Enabled());
+            // Coming back shows the edited number, not the file's.
+            Pick(2, 1);
+            EXPECT_EQ(CellNumber(CellText(W.tsData, 3, 2).c_str()), CellNumber(C.Cancer));
+            Screenshot(std::string("edit_data_") + C.Name);
+            W.btnOK->Press();
+        });
+        EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+                                << ::testing::PrintToString(Host.Errors);
+        const char *CancerField = C.Rates ? "Cancer Mortality Rate" : "Cancer Mortality Count";
+        // Line 4 is (Both, South) from age 5; line 0 (Male, North) from 0.
+        std::string Want = WithField(Before, C.Rates, true, 4, CancerField, C.CancerWritten);
+        Want = WithField(Want, C.Rates, true, 0, C.OtherField, C.OtherWritten);
+        EXPECT_EQ(Db->Data(), Want);
+        for (const std::string &Name : Db->Files())
+            EXPECT_EQ(Name.rfind("ud000.", 0) == 0 || Name == "user.des", true)
+                << Name << " is left beside the data file";
+
+        // Read back through the catalogue, and computed.
+        KqVector<int16_t> Both;
+        Both.push_back(2);
+        Both.push_back(1);
+        KqVector<RawDataStruct> Rows;
+        bool Found = false;
+        Db->Db()->GetRawData(Db->Db()->GetSearchString(Both), &Found, &Rows, 0);
+        ASSERT_TRUE(Found);
+        ASSERT_EQ(Rows.size(), 3u);
+        if (C.Rates)
+            EXPECT_DOUBLE_EQ(Rows[1].cancerMortalityRate, 0.005);
+        else
+            EXPECT_EQ(Rows[1].cancerMortalityCount, 18);
+        TResultMatrix FromDb(Ages(), Db->Db(), 0, Db->Db()->GetSearchString(Both));
+        RowsSource Direct(Rows, C.Rates);
+        TResultMatrix FromRows(Ages(), &Direct, 0, "rows");
+        EXPECT_EQ(Estimates(FromDb), Estimates(FromRows));
+    }
+}
+
+// A save that is refused, or fails, writes nothing: the file keeps every
+// byte, the window stays open, and Cancel then closes it.
+TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Rates;
+        const char *First, *Second; // typed into column 3, row 1 of two cohorts
+        std::vector<std::string> Messages;
+        const char *Error; // the start of the error window's message
+    };
+    const std::vector<Case> Cases{
+        {"a rate above 1 in the second cohort",
+         true,
+         "0.00100000",
+         "1.50000000",
+         {"Invalid Data: Some rates are either negative or greater than 1.\nCheck your grid "
+          "data."},
+         nullptr},
+        {"a count wider than its field",
+         false,
+         "4",
+         "123456789",
+         {},
+         "Error saving data to disk:\r\nThe value 123456789 does not fit the field \"Cancer "
+         "Mortality Count\", which holds 8 characters."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open(C.Rates, true);
+        const std::string Before = Db->Data();
+        Host.Errors.clear();
+        const int32_t Result = Run([&](TfrmEditViewData &W) {
+            Pick(0, 0);
+            Type(3, 1, C.First);
+            Pick(2, 1);
+            Type(3, 1, C.Second);
+            DialogScript::ClearMessages();
+            W.btnOK->Press();
+            EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
+            EXPECT_EQ(Messages(), C.Messages);
+            W.btnApply->Press();
+            EXPECT_TRUE(W.btnApply->Enabled());
+            W.btnCancel->Press();
+        });
+        EXPECT_EQ(Result, mrCancel);
+        EXPECT_EQ(Db->Data(), Before);
+        if (C.Error) {
+            ASSERT_EQ(Host.Errors.size(), 2u) << "from OK and from Apply";
+            EXPECT_EQ(Host.Errors[0], C.Error);
+        } else {
+            EXPECT_TRUE(Host.Errors.empty());
+        }
+    }
+}
+
+// The grid's own undo puts the row's old numbers back: what is saved then
+// is what the file held.
+TEST_F(EditViewData, AnUndoneRowIsTakenBackBeforeSaving)
+{
+    Open(false, true);
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        Pick(2, 1);
+        Type(3, 2, "18");
+        EXPECT_EQ(CellText(W.tsData, 4, 2), "67");
+        // Escape undoes the row being edited.
+        SimulatedInput::Key(&W, VK_ESCAPE);
+        EXPECT_EQ(CellText(W.tsData, 3, 2), "17");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Db->Data(), Before);
+}
+
+// What the grid lets a user type: never into the dependent column, not a
+// count past 32 bits, and a number equal to the stored one is no change.
+TEST_F(EditViewData, TheGridRefusesWhatCannotBeStored)
+{
+    Open(false, true);
+    Run([&](TfrmEditViewData &W) {
+        Pick(2, 1);
+        Type(3, 1, "12");
+        EXPECT_FALSE(W.btnApply->Enabled()) << "the same number is no change";
+        EXPECT_FALSE(W.Changed());
+        ClickCell(W.tsData, 4, 1);
+        SimulatedInput::Text(&W, "5");
+        EXPECT_EQ(CellText(W.tsData, 4, 1), "68") << "the dependent column takes no typing";
+        DialogScript::ClearMessages();
+        Type(5, 1, "2147483648");
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{"Invalid Data: " + std::string(kCountTooLarge)});
+        EXPECT_EQ(W.tsData->CurDisplayCol(), 5) << "the cell keeps its editor";
+        SimulatedInput::Key(&W, VK_ESCAPE);
+        EXPECT_EQ(CellText(W.tsData, 5, 1), "80");
+        // A new dependent column shows at the next fill.
+        W.rdoAllDeathsDependent->ClickButton();
+        EXPECT_EQ(W.DependentColumn(), kAllColumn);
+        Pick(0, 0);
+        ClickCell(W.tsData, 5, 1);
+        SimulatedInput::Text(&W, "9");
+        EXPECT_EQ(CellText(W.tsData, 5, 1), "20");
+        W.btnCancel->Press();
+    });
+    EXPECT_FALSE(Window->Changed());
+}
+
+// Cohorts without valid rows: one without records shows the default rows
+// and blocks nothing; one whose records have a zero population is shown as
+// it stands and cannot be edited.
+TEST_F(EditViewData, CohortsWithoutValidRowsBlockNoSave)
+{
+    std::vector<Record> Records = UserRecords();
+    Records.push_back({1, 4, 0, 1, 10, 1, 2, 0});
+    Records.push_back({1, 4, 5, 1, 10, 1, 2, 10});
+    // The catalogue loads no database with such records: they came into the
+    // file after it was loaded.
+    Open(false, true);
+    WriteWholeFile(Db->DataPath(), UserData(Records, false, true));
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        DialogScript::ClearMessages();
+        Pick(0, 1); // (Male, South): no records
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Alert: There is no data available in "
+                                                       "the database for those selections."});
+        EXPECT_EQ(W.tsData->Rows(), 20);
+        EXPECT_EQ(W.tsData->GridMode(), gmEdit);
+        Pick(0, 3); // (Male, West): a zero population
+        EXPECT_EQ(W.tsData->Rows(), 2);
+        EXPECT_EQ(W.tsData->GridMode(), gmListBox);
+        EXPECT_EQ(CellText(W.tsData, 6, 1), "10");
+        Pick(1, 0);
+        Type(5, 3, "71");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Db->Data(), WithField(Before, false, true, 8, "All Causes Mortality Count", "71"));
+}
+
+TEST_F(EditViewData, AMortalityOnlyDatabaseSavesWithoutIncidenceFields)
+{
+    Open(false, false);
+    const std::string Before = Db->Data();
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        Pick(1, 0);
+        EXPECT_EQ(CellText(W.tsData, 2, 1), "No Data");
+        Type(3, 1, "10");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Host.Errors);
+    EXPECT_EQ(Db->Data(), WithField(Before, false, false, 2, "Cancer Mortality Count", "10"));
+}
+
+// Closing puts back the main window's picks, whatever was browsed; OK
+// without a change closes with Cancel and writes nothing; F1 and Help show
+// the window's page.
+TEST_F(EditViewData, ClosingKeepsTheMainWindowsPicks)
+{
+    Open(false, true);
+    KqVector<KqVector<bool>> &Picks = Db->Manager.GetSelection();
+    Picks[0][1] = true;
+    Picks[1][0] = true;
+    const KqVector<KqVector<bool>> Before = Picks;
+    const int32_t Result = Run([&](TfrmEditViewData &W) {
+        EXPECT_EQ(W.Caption(), "Edit Data - Edit Test");
+        Pick(2, 3);
+        SimulatedInput::Key(&W, VK_F1);
+        W.btnHelp->Press();
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrCancel);
+    EXPECT_EQ(Db->Manager.GetSelection(), Before);
+    EXPECT_EQ(Host.HelpTopics, (std::vector<std::string>{"Viewing_and_Editing_a_Database",
+                                                         "Viewing_and_Editing_a_Database"}));
+}
+
+// The cohort index of value positions: the first variable turns fastest.
+TEST_F(EditViewData, ValuePositionsMapToOneCohortIndex)
+{
+    Open(false, true);
+    Run([&](TfrmEditViewData &W) {
+        EXPECT_EQ(W.CohortEdits().size(), 12u);
+        for (int16_t Sex = 0; Sex < 3; ++Sex) {
+            for (int16_t Region = 0; Region < 4; ++Region) {
+                KqVector<int16_t> P;
+                P.push_back(Sex);
+                P.push_back(Region);
+                EXPECT_EQ(W.Map(P), Sex + 3 * Region);
+            }
+        }
+        W.btnCancel->Press();
+    });
+}
+
+// A changed cohort that has no records yet is appended as new records with
+// its values of the cohort variables; the other records keep their bytes.
+TEST_F(EditViewData, ACohortWithoutRecordsIsAppended)
+{
+    Open(false, true);
+    const std::string Before = Db->Data();
+    std::vector<TEditData> Edits(12);
+    TEditData &E = Edits[3]; // (Male, South)
+    E.positions.push_back(0);
+    E.positions.push_back(1);
+    E.selection = Db->Db()->GetSearchString(E.positions);
+    E.rows = std::make_unique<KqVector<RawDataStruct>>();
+    for (double Age : {0.0, 2.5}) {
+        RawDataStruct R;
+        R.age = Age;
+        R.incidenceCount = 4;
+        R.incidencePopulation = 500;
+        R.cancerMortalityCount = 2;
+        R.allMortalityCount = 9;
+        R.mortalityPopulation = 500;
+        E.rows->push_back(R);
+    }
+    E.loaded = true;
+    E.changed = true;
+    ASSERT_TRUE(SaveCohortEdits(*Db->Db(), Edits));
+    EXPECT_FALSE(E.changed);
+    EXPECT_EQ(Db->Data(), Before + "1 2 0   4       500       2       9       500       \r\n" +
+                              "1 2 2.5 4       500       2       9       500       \r\n");
+    KqVector<RawDataStruct> Back;
+    bool Found = false;
+    Db->Db()->GetRawData(E.selection, &Found, &Back, 0);
+    ASSERT_TRUE(Found);
+    ASSERT_EQ(Back.size(), 2u);
+    EXPECT_EQ(Back[1].age, 2.5);
+    EXPECT_EQ(Back[1].allMortalityCount, 9);
+}

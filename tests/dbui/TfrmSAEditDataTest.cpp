@@ -1,0 +1,378 @@
+// The sensitivity-analysis workspace over a workspace database and a
+// user-defined database to import from, both in scratch directories: the
+// cohort commands, the data commands and the import chain as a user drives
+// them, then Apply, OK or Cancel, and what the descriptor and the cohorts'
+// data files hold afterwards.
+#include "DbuiFixtures.h"
+#include "database/TLMSADatabase.h"
+#include "dbui/RawDataGrid.h"
+#include "dbui/TfrmImportDb.h"
+#include "dbui/TfrmSAEditData.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TCheckBox.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TRadioButton.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace dbuitest;
+
+namespace {
+
+class Workspace : public ::testing::Test
+{
+public:
+    Workspace()
+    {
+        DialogScript::Install();
+        // The user-defined database to import from, and a workspace
+        // database "What If" with its first cohort "First".
+        Source = std::make_unique<UserDatabase>(false, true);
+        Sa.Write("SA.des", "");
+        Source->Manager.SetDbDir(2, (Sa.Path().string() + "/").c_str());
+        Source->Manager.CreateDb("What If", 2);
+        Source->Manager.GetSADatabase(1)->SetCohortName("First", 0);
+        Source->Manager.LoadDatabase(2, 1, false);
+        Host.Manager = &Source->Manager;
+        Import = std::make_unique<TfrmImportDb>(nullptr, &Host);
+        Window = std::make_unique<TfrmSAEditData>(nullptr, &Host, Import.get());
+    }
+    ~Workspace() override
+    {
+        Window.reset();
+        Import.reset();
+        DialogScript::Remove();
+        Clock::Release();
+    }
+
+    int32_t Run(int16_t Mode, const std::function<void(TfrmSAEditData &)> &Act)
+    {
+        DialogScript::QueueModal([&](TForm *) { Act(*Window); });
+        return Window->Execute(Mode);
+    }
+
+    TLMSADatabase *Db() { return Source->Manager.GetSADatabase(1); }
+    std::vector<std::string> Cohorts()
+    {
+        std::vector<std::string> Names;
+        for (int16_t I = 0; I < Db()->GetNumCohorts(); ++I)
+            Names.push_back(Db()->GetCohortName(I).GetCString());
+        return Names;
+    }
+    std::string CohortFile(int16_t Cohort)
+    {
+        KqString Path;
+        Db()->GetFilePath(0, Cohort, Path, true);
+        return ReadWholeFile(Path.GetCString());
+    }
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> M;
+        for (const TShownMessage &S : DialogScript::Messages())
+            M.push_back(S.Caption + ": " + S.Text);
+        return M;
+    }
+    bool BackupLeft() { return std::filesystem::exists(Sa / "SA.des.bak"); }
+
+    // The import chain as a user goes through it: the source database, the
+    // columns (all but the dependent one) and a cohort by value positions.
+    void QueueImport(int32_t Sex, int32_t Region, bool OnlyCancer = false)
+    {
+        DialogScript::QueueModal([](TForm *F) {
+            auto *D = static_cast<TfrmImportDb *>(F);
+            // The user-defined database, last in the list.
+            D->lbDatabases->ClickItem(D->lbDatabases->Count() - 1);
+            D->btnOK->Press();
+        });
+        DialogScript::QueueModal([OnlyCancer](TForm *F) {
+            auto *D = static_cast<TfrmImportDbColumns *>(F);
+            if (OnlyCancer) {
+                D->chkIncidence->Toggle();
+                D->chkAllCausesMortality->Toggle();
+            }
+            D->btnOK->Press();
+        });
+        DialogScript::QueueModal([Sex, Region](TForm *F) {
+            auto *D = static_cast<TfrmImportCohort *>(F);
+            D->lvVariables->ClickItem(0);
+            D->lbValues->ClickItem(Sex);
+            D->lvVariables->ClickItem(1);
+            D->lbValues->ClickItem(Region);
+            D->btnImport->Press();
+        });
+    }
+
+    void Screenshot(const std::string &Name)
+    {
+        std::filesystem::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window.get(), "screenshots/" + Name + ".png"));
+    }
+
+    TestHost Host;
+    std::unique_ptr<UserDatabase> Source;
+    ScratchDir Sa;
+    std::unique_ptr<TfrmImportDb> Import;
+    std::unique_ptr<TfrmSAEditData> Window;
+};
+
+// A cohort file's line: the SA flag, the start age and the three rates,
+// where the cohort's structure file (its columns counted from 1) puts them.
+std::string SaLine(const char *Age, const char *Incidence, const char *Cancer, const char *All)
+{
+    char Line[64];
+    std::snprintf(Line, sizeof Line, "1%-2s%-10s%-10s%-10s \r\n", Age, Incidence, Cancer, All);
+    return Line;
+}
+
+} // namespace
+
+// Importing the (Male, North) cohort of the counts database: its rates are
+// counts over populations; OK saves them, the note and the descriptor.
+TEST_F(Workspace, AnImportedCohortIsSavedWithItsNote)
+{
+    Host.Manager->GetDesFile(1); // the source kind stays open beside
+    const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+        EXPECT_EQ(W.Caption(), "Sensitivity Analysis / Workspace - \"What If\"");
+        EXPECT_EQ(W.tsData->Rows(), 20) << "an empty cohort shows the default rows";
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        EXPECT_EQ(W.tsData->Rows(), 3);
+        EXPECT_EQ(CellText(W.tsData, 2, 1), "0.01000000");
+        EXPECT_EQ(CellText(W.tsData, 4, 1), "0.01700000") << "all causes less cancer";
+        Screenshot("workspace_imported");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+                            << ::testing::PrintToString(Host.Errors);
+    EXPECT_EQ(CohortFile(0), SaLine("0", "0.01000000", "0.00300000", "0.02000000") +
+                                 SaLine("5", "0.01500000", "0.00800000", "0.02500000") +
+                                 SaLine("10", "0.02000000", "0.01300000", "0.03000000"));
+    EXPECT_EQ(std::string(Db()->GetNotes(false, 0).GetCString()),
+              "* Importing *\n\n   Database:\n\n      Edit Test\n\n   Columns:\n\n"
+              "      Incidence\n\n      Cancer Mortality\n\n      All Causes Mortality\n\n"
+              "   Selection:\n\n      Sex = Male\n\n      Region = North\n\n");
+    EXPECT_TRUE(Db()->GetColumnDefined(0));
+    EXPECT_FALSE(BackupLeft());
+    EXPECT_EQ(Host.OutputAgeFits, 1);
+}
+
+// The cohort commands and what Cancel leaves, mode by mode.
+TEST_F(Workspace, CancelGoesBackToTheLastSave)
+{
+    struct Case
+    {
+        const char *Name;
+        int16_t Mode;
+        std::function<void(Workspace &, TfrmSAEditData &)> Act;
+        std::vector<std::string> Cohorts; // afterwards
+        int32_t Result;
+        int Released; // times the main window was asked to let go
+    };
+    const std::vector<Case> Cases{
+        {"New then Rename, cancelled: exactly that cohort goes",
+         1,
+         [](Workspace &T, TfrmSAEditData &W) {
+             T.Host.CohortNames = {"Second", "Renamed"};
+             W.btnCohortNew->Press();
+             W.btnCohortRename->Press();
+             EXPECT_EQ(T.Cohorts(), (std::vector<std::string>{"First", "Renamed"}));
+             W.btnCancel->Press();
+         },
+         {"First"},
+         mrCancel,
+         1},
+        {"Clone, Apply, then Cancel without changes keeps the clone",
+         1,
+         [](Workspace &T, TfrmSAEditData &W) {
+             T.Host.CohortNames = {"Copy"};
+             W.btnCohortClone->Press();
+             EXPECT_EQ(W.memNotes->Text(), "* Cloning 'First' *\r\n");
+             W.btnApply->Press();
+             EXPECT_FALSE(W.btnApply->Enabled());
+             W.btnCancel->Press();
+             EXPECT_TRUE(T.Messages().empty()) << "no question after a save";
+         },
+         {"First", "Copy"},
+         mrCancel,
+         0},
+        {"Delete of the only cohort is refused",
+         1,
+         [](Workspace &T, TfrmSAEditData &W) {
+             W.btnCohortDelete->Press();
+             EXPECT_EQ(T.Messages(),
+                       std::vector<std::string>{
+                           "Cannot Delete: You cannot delete a cohort if it is the only one in "
+                           "a Sensitivity Analysis.\n\nYou must either add a cohort with \"New\" "
+                           "or \"Clone\" or delete the entire\nSensitivity Analysis database."});
+             W.btnCancel->Press();
+         },
+         {"First"},
+         mrCancel,
+         0},
+        {"a new database, named and cancelled, is deleted",
+         0,
+         [](Workspace &T, TfrmSAEditData &W) {
+             EXPECT_EQ(T.Host.CohortPrompts,
+                       std::vector<std::string>{"Initial Cohort initial [First]"});
+             EXPECT_EQ(T.Cohorts(), std::vector<std::string>{"Start"});
+             EXPECT_TRUE(W.btnApply->Enabled());
+             W.btnCancel->Press();
+             EXPECT_EQ(T.Messages(), std::vector<std::string>{
+                                         "Warning: This Sensitivity Analysis Database will be "
+                                         "deleted if you continue."});
+         },
+         {},
+         mrCancel,
+         1},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // Each case over a fresh workspace database.
+        Window.reset();
+        Import.reset();
+        Source.reset();
+        std::filesystem::remove_all(Sa.Path());
+        std::filesystem::create_directories(Sa.Path());
+        Source = std::make_unique<UserDatabase>(false, true);
+        Sa.Write("SA.des", "");
+        Source->Manager.SetDbDir(2, (Sa.Path().string() + "/").c_str());
+        Source->Manager.CreateDb("What If", 2);
+        Source->Manager.GetSADatabase(1)->SetCohortName("First", 0);
+        Source->Manager.LoadDatabase(2, 1, false);
+        Host = TestHost();
+        Host.Manager = &Source->Manager;
+        if (C.Mode == 0)
+            Host.CohortNames = {"Start"};
+        Import = std::make_unique<TfrmImportDb>(nullptr, &Host);
+        Window = std::make_unique<TfrmSAEditData>(nullptr, &Host, Import.get());
+        DialogScript::ClearMessages();
+        const std::string Before = ReadWholeFile(Sa / "SA.des");
+        const int32_t Result = Run(C.Mode, [&](TfrmSAEditData &W) { C.Act(*this, W); });
+        EXPECT_EQ(Result, C.Result);
+        EXPECT_FALSE(BackupLeft());
+        // The main window let go of its databases before they were rebuilt.
+        EXPECT_EQ(Host.Released, C.Released);
+        if (C.Mode == 0) {
+            EXPECT_EQ(Source->Manager.GetNumDatabases(2), 0);
+            EXPECT_EQ(Host.DefaultLoads, 1);
+            continue;
+        }
+        EXPECT_EQ(Cohorts(), C.Cohorts);
+        std::vector<std::string> SaFiles;
+        for (const auto &E : std::filesystem::directory_iterator(Sa.Path())) {
+            const std::string Name = E.path().filename().string();
+            if (Name.rfind("sa", 0) == 0 && Name.size() == 9 && Name.substr(5) == ".txd")
+                SaFiles.push_back(Name);
+        }
+        EXPECT_EQ(SaFiles.size(), C.Cohorts.size()) << "every cohort's file, and no other";
+        if (C.Cohorts == std::vector<std::string>{"First"}) {
+            EXPECT_EQ(ReadWholeFile(Sa / "SA.des"), Before);
+        }
+    }
+}
+
+// What the data commands refuse, with their messages.
+TEST_F(Workspace, DataCommandsRefuseWhatCannotBeDone)
+{
+    Run(1, [&](TfrmSAEditData &W) {
+        // The dependent column cannot be multiplied, nor by a factor that is
+        // not a number.
+        W.cmbMultiplyColumn->ChooseItem(2);
+        W.btnMultiply->Press();
+        W.cmbMultiplyColumn->ChooseItem(3);
+        W.cmbMultiplyFactor->TypeText("x1.1");
+        W.btnMultiply->Press();
+        EXPECT_EQ(Messages(),
+                  (std::vector<std::string>{"Invalid Selection: Cannot multiply a dependent "
+                                            "column.",
+                                            "Invalid Selection: The factor to multiply by must "
+                                            "be a number."}));
+        EXPECT_FALSE(W.btnApply->Enabled());
+        DialogScript::ClearMessages();
+        // A selection without data is not imported into an undefined cohort.
+        QueueImport(0, 1);
+        W.btnDataImport->Press();
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot execute import: The cohort "
+                                                       "selection you have made contains no "
+                                                       "valid data."});
+        EXPECT_FALSE(Db()->GetColumnDefined(0));
+        EXPECT_EQ(W.tsData->Rows(), 20);
+        DialogScript::ClearMessages();
+        // A cohort defined as closed takes nothing from an open source.
+        Db()->SetColumnDefined(true, 0);
+        Db()->SetOpenEnded(false, 0);
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "Cannot execute import: The data being imported does not "
+                                 "match the current\nopen ended property definition.Current "
+                                 "defintion is not  open ended.\nImport definition is  open "
+                                 "ended.\n");
+        W.btnCancel->Press();
+    });
+}
+
+// Typed rates, Multiply and Zero on the grid; the file written holds what
+// the grid shows, and a start age its field cannot hold refuses the save.
+TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
+{
+    const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        // The mask takes no ninth decimal while typing; a text that does
+        // not fit it when the cell is left is read as a number with eight.
+        TypeInto(&W, W.tsData, 3, 2, "0.012345678");
+        EXPECT_EQ(CellText(W.tsData, 3, 2), "0.01234567");
+        TypeInto(&W, W.tsData, 2, 1, "1");
+        EXPECT_EQ(CellText(W.tsData, 2, 1), "1.00000000");
+        W.cmbMultiplyColumn->ChooseItem(3);
+        W.cmbMultiplyFactor->TypeText("2");
+        W.btnMultiply->Press();
+        EXPECT_EQ(CellText(W.tsData, 5, 2), "0.05000000");
+        EXPECT_EQ(CellText(W.tsData, 4, 2), "0.03765433");
+        EXPECT_EQ(W.memNotes->Text().substr(W.memNotes->Text().rfind("Multiplied")),
+                  "Multiplied All Causes Mortality column by 2\r\n");
+        Screenshot("workspace_multiplied");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+                            << ::testing::PrintToString(Host.Errors);
+    EXPECT_EQ(CohortFile(0), SaLine("0", "1.00000000", "0.00300000", "0.04000000") +
+                                 SaLine("5", "0.01500000", "0.01234567", "0.05000000") +
+                                 SaLine("10", "0.02000000", "0.01300000", "0.06000000"));
+
+    // Zero, then a start age of 2.5: the Age field holds two characters.
+    const std::string Saved = CohortFile(0);
+    Run(1, [&](TfrmSAEditData &W) {
+        W.btnDataZero->Press();
+        EXPECT_EQ(CellText(W.tsData, 3, 1), "0.00000000");
+        KqVector<RawDataStruct> Rows;
+        for (double Age : {0.0, 2.5, 5.0}) {
+            RawDataStruct R;
+            R.age = Age;
+            Rows.push_back(R);
+        }
+        Db()->SetColumnDefined(false, 0);
+        const bool All[4] = {true, true, true, true};
+        EXPECT_TRUE(W.ImportColumns(Rows, true, true, All));
+        Host.Errors.clear();
+        W.btnApply->Press();
+        ASSERT_EQ(Host.Errors.size(), 1u);
+        EXPECT_EQ(Host.Errors[0], "The value 2.5 does not fit the field \"Age\", which holds 2 "
+                                  "characters.");
+        DialogScript::QueueAnswer(IDOK);
+        W.btnCancel->Press();
+    });
+    EXPECT_EQ(CohortFile(0), Saved);
+    EXPECT_FALSE(BackupLeft());
+}

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The dynamic type of the object a smart pointer holds; typeid of a plain
+// reference, since DynamicType(pointer) evaluates a call for its operand.
+template <class Pointer> const std::type_info &DynamicType(const Pointer &pointer)
+{
+    const auto &object = *pointer;
+    return typeid(object);
+}
+
 std::string Hex(const KqRecordKey &key)
 {
     std::vector<unsigned char> bytes(key.GetComparableKeyLength());
@@ -132,7 +140,7 @@ TEST(KqRecordKeyTest, InstantiateChoosesTheClassByLetter)
     };
     for (const Case &c : cases) {
         std::unique_ptr<KqRecordKey> key(KqRecordKey::Instantiate(c.type, 10));
-        EXPECT_EQ(typeid(*key), c.kind) << c.type;
+        EXPECT_EQ(DynamicType(key), c.kind) << c.type;
         EXPECT_EQ(key->GetLength(), c.length) << c.type;
     }
     EXPECT_KQ_MESSAGE(KqRecordKey::Instantiate('T', 17), "Field type is 'T', an unknown type.");
@@ -202,7 +210,7 @@ TEST_F(RecordKeyFileTest, ExtractMakesTheKeyOfTheFields)
     texts.push_back(0);
     texts.push_back(1);
     std::unique_ptr<KqRecordKey> consolidated(KqRecordKey::Extract(*record, texts));
-    ASSERT_EQ(typeid(*consolidated), typeid(KqRecordKeyAlpha));
+    ASSERT_EQ(DynamicType(consolidated), typeid(KqRecordKeyAlpha));
     EXPECT_EQ(consolidated->GetComparableKeyLength(), 7);
     EXPECT_EQ(Hex(*consolidated), "00 00 00 00 00 00 00");
     consolidated->SetValue(*record, texts);
@@ -213,13 +221,13 @@ TEST_F(RecordKeyFileTest, ExtractMakesTheKeyOfTheFields)
     mixed.push_back(0);
     mixed.push_back(2);
     std::unique_ptr<KqRecordKey> multi(KqRecordKey::Extract(*record, mixed));
-    ASSERT_EQ(typeid(*multi), typeid(KqMultiRecordKey));
+    ASSERT_EQ(DynamicType(multi), typeid(KqMultiRecordKey));
     KqString dump;
     multi->Dump(dump);
     EXPECT_STREQ(dump.GetCString(), "( A:ab, N:7 )");
 
     std::unique_ptr<KqRecordKey> single(KqRecordKey::Extract(*record, 2));
-    EXPECT_EQ(typeid(*single), typeid(KqRecordKeyNumeric<int32_t>));
+    EXPECT_EQ(DynamicType(single), typeid(KqRecordKeyNumeric<int32_t>));
     EXPECT_KQ_MESSAGE(KqRecordKey::Extract(*record, KqVector<uint16_t>()),
                       "A key needs at least one field");
 }

@@ -24,7 +24,7 @@
 namespace {
 
 // The dynamic type of the object a smart pointer holds; typeid of a plain
-// reference, since DynamicType(pointer) evaluates a call for its operand.
+// reference, since typeid of the dereferenced pointer evaluates a call for its operand.
 template <class Pointer> const std::type_info &DynamicType(const Pointer &pointer)
 {
     const auto &object = *pointer;

@@ -396,14 +396,37 @@ const TtsPictureNode *TtsTextMask::GetPictureList()
 // the literal fill is cut back to its saved length.
 struct TtsTextMask::Search
 {
-    Search(const AnsiString &APicture, TtsCaseType ACaseType, bool ACaseOptional)
-        : Picture(APicture), CaseType(ACaseType), CaseOptional(ACaseOptional)
+    explicit Search(const AnsiString &APicture) : Picture(APicture) {}
+
+    // Back to the state of a new search, keeping the containers' capacity.
+    void Reset(TtsCaseType ACaseType, bool ACaseOptional)
     {
+        CaseType = ACaseType;
+        CaseOptional = ACaseOptional;
+        Budget = 0;
+        Steps = 0;
+        Exhausted = false;
+        Chains.clear();
+        EntryChain.assign(1, 0);
+        Failed.clear();
+        Successes = 0;
+        Text.clear();
+        Pos = 1;
+        InputStart = 0;
+        InputLength = 0;
+        FillLiterals.clear();
+        ResultLiterals.clear();
+        CommonLiterals.clear();
+        ResultInput.clear();
+        Counter = 0;
+        UndoLog.clear();
+        Stack.Reset();
+        Frames.clear();
     }
 
     const AnsiString &Picture;
-    TtsCaseType CaseType;
-    bool CaseOptional;
+    TtsCaseType CaseType = cstNone;
+    bool CaseOptional = false;
 
     // Backtracking over nested repetitions can take exponential time on a
     // crafted picture, and a picture comes from a stored layout. Every step
@@ -995,6 +1018,19 @@ struct TtsTextMask::Search
     }
 };
 
+TtsTextMask::TtsTextMask(TtsMask *AMask) : FMask(AMask) {}
+
+TtsTextMask::~TtsTextMask() = default;
+
+TtsTextMask::Search &TtsTextMask::FreshSearch()
+{
+    if (!FSearch)
+        FSearch = std::make_unique<Search>(FParsed);
+    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
+    FSearch->Reset(Case ? Case->CaseType() : cstNone, Case && Case->Optional());
+    return *FSearch;
+}
+
 int64_t TtsTextMask::WorkAllowance(size_t TextLength) const
 {
     return BaseWorkAllowance +
@@ -1007,8 +1043,7 @@ bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
     const TtsPictureNode *Root = GetPictureList();
     if (!Root)
         return true;
-    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
-    Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+    Search &S = FreshSearch();
     S.Text = Text;
     S.Budget = WorkAllowance(Text.size());
     const bool Valid = S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
@@ -1031,12 +1066,11 @@ bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t
     const TtsMaskOptions Passes[4] = {Base, TtsMaskOptions(Base | MaskOptionBit(moConvertInput)),
                                       TtsMaskOptions(Base | Fill),
                                       TtsMaskOptions(Base | MaskOptionBit(moConvertInput) | Fill)};
-    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
     // One allowance serves all the passes, so that a refused insertion
     // costs no more than one search may.
     int64_t Left = WorkAllowance(Work.size());
     for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
-        Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+        Search &S = FreshSearch();
         S.Text = Work;
         S.InputStart = InsertPos;
         S.InputLength = static_cast<int32_t>(Insert.size());

@@ -488,27 +488,45 @@ struct TtsTextMask::Search
     std::unordered_set<FailKey, FailHash> Failed;
     int64_t Successes = 0;
 
+    // An entry's chain number is worked out when a failure is remembered or
+    // looked up, never for searches that remember none: -1 until then.
     int32_t PushEntry(int32_t Parent, const TtsPictureNode *Node, int32_t Rep)
     {
         const int32_t E = Stack.Push(Parent, Node, Rep, Pos);
-        // Past the first, repetitions without an upper limit differ only in
-        // whether there were any.
-        const int32_t Key = Node->Count == -1 ? std::min(Rep, 1) : Rep;
-        const auto Found =
-            Chains.try_emplace(ChainKey{EntryChain[static_cast<size_t>(Parent)], Node, Key,
-                                        Parent != 0 && Stack[Parent].PushPos == Pos},
-                               static_cast<int64_t>(Chains.size()) + 1);
         EntryChain.resize(static_cast<size_t>(E));
-        EntryChain.push_back(Found.first->second);
+        EntryChain.push_back(-1);
         return E;
     }
 
+    // Worked out from the outermost entry still unknown inwards, without
+    // recursion: a picture's groups may nest deeply.
+    int64_t ChainOf(int32_t E)
+    {
+        Unknown.clear();
+        for (int32_t At = E; At != 0 && EntryChain[static_cast<size_t>(At)] < 0;
+             At = Stack[At].ParentIndex)
+            Unknown.push_back(At);
+        for (auto It = Unknown.rbegin(); It != Unknown.rend(); ++It) {
+            const TtsParseStack::Entry &Entry = Stack[*It];
+            const int32_t Parent = Entry.ParentIndex;
+            // Past the first, repetitions without an upper limit differ only
+            // in whether there were any.
+            const int32_t Key =
+                Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
+            const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
+                                 Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+            EntryChain[static_cast<size_t>(*It)] =
+                Chains.try_emplace(Chain, static_cast<int64_t>(Chains.size()) + 1).first->second;
+        }
+        return EntryChain[static_cast<size_t>(E)];
+    }
+    std::vector<int32_t> Unknown;
+
     // Matching a node at a repetition (without the alternatives after it)
     // is keyed by the entry it pushes and the position it starts from.
-    FailKey FailKeyOf(int32_t E, TtsMaskOptions Opts) const
+    FailKey FailKeyOf(int32_t E, TtsMaskOptions Opts)
     {
-        return {EntryChain[static_cast<size_t>(E)], Stack[E].PushPos,
-                uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
+        return {ChainOf(E), Stack[E].PushPos, uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
     }
 
     std::string Text;
@@ -859,7 +877,7 @@ struct TtsTextMask::Search
                     continue;
                 }
                 E = PushEntry(Parent, Node, Rep);
-                if (Failed.count(FailKeyOf(E, Opts))) {
+                if (!Failed.empty() && Failed.count(FailKeyOf(E, Opts))) {
                     Stack.Truncate(E - 1);
                     if (FirstEntry && Node->NextAlternative) {
                         Node = Node->NextAlternative.get();

@@ -18,7 +18,9 @@
 #include "platform/vcl/TScreen.h"
 #include "tests/support/ScratchDir.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <clocale>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,10 +81,15 @@ struct ShippedWindow
     std::unique_ptr<TfrmOptions> Options;
 };
 
+// Made on first use, and gone at the end of main while the application and
+// Qt's globals still stand.
+std::unique_ptr<ShippedWindow> TheShipped;
+
 ShippedWindow &Shipped()
 {
-    static ShippedWindow Window;
-    return Window;
+    if (!TheShipped)
+        TheShipped = std::make_unique<ShippedWindow>();
+    return *TheShipped;
 }
 
 void BM_ExecuteOnTheMainWindow(benchmark::State &State)
@@ -133,3 +140,20 @@ void BM_PlainLoopOfTheEngine(benchmark::State &State)
 BENCHMARK(BM_PlainLoopOfTheEngine)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The application lives on main's stack, so that it goes after the
+// program's windows and before Qt's own globals.
+int main(int Argc, char **Argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication App(Argc, Argv);
+    // Numbers written and read with printf-style formats keep their '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&Argc, Argv);
+    if (benchmark::ReportUnrecognizedArguments(Argc, Argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    TheShipped.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -396,14 +396,37 @@ const TtsPictureNode *TtsTextMask::GetPictureList()
 // the literal fill is cut back to its saved length.
 struct TtsTextMask::Search
 {
-    Search(const AnsiString &APicture, TtsCaseType ACaseType, bool ACaseOptional)
-        : Picture(APicture), CaseType(ACaseType), CaseOptional(ACaseOptional)
+    explicit Search(const AnsiString &APicture) : Picture(APicture) {}
+
+    // Back to the state of a new search, keeping the containers' capacity.
+    void Reset(TtsCaseType ACaseType, bool ACaseOptional)
     {
+        CaseType = ACaseType;
+        CaseOptional = ACaseOptional;
+        Budget = 0;
+        Steps = 0;
+        Exhausted = false;
+        Chains.clear();
+        EntryChain.assign(1, 0);
+        Failed.clear();
+        Successes = 0;
+        Text.clear();
+        Pos = 1;
+        InputStart = 0;
+        InputLength = 0;
+        FillLiterals.clear();
+        ResultLiterals.clear();
+        CommonLiterals.clear();
+        ResultInput.clear();
+        Counter = 0;
+        UndoLog.clear();
+        Stack.Reset();
+        Frames.clear();
     }
 
     const AnsiString &Picture;
-    TtsCaseType CaseType;
-    bool CaseOptional;
+    TtsCaseType CaseType = cstNone;
+    bool CaseOptional = false;
 
     // Backtracking over nested repetitions can take exponential time on a
     // crafted picture, and a picture comes from a stored layout. Every step
@@ -465,27 +488,45 @@ struct TtsTextMask::Search
     std::unordered_set<FailKey, FailHash> Failed;
     int64_t Successes = 0;
 
+    // An entry's chain number is worked out when a failure is remembered or
+    // looked up, never for searches that remember none: -1 until then.
     int32_t PushEntry(int32_t Parent, const TtsPictureNode *Node, int32_t Rep)
     {
         const int32_t E = Stack.Push(Parent, Node, Rep, Pos);
-        // Past the first, repetitions without an upper limit differ only in
-        // whether there were any.
-        const int32_t Key = Node->Count == -1 ? std::min(Rep, 1) : Rep;
-        const auto Found =
-            Chains.try_emplace(ChainKey{EntryChain[static_cast<size_t>(Parent)], Node, Key,
-                                        Parent != 0 && Stack[Parent].PushPos == Pos},
-                               static_cast<int64_t>(Chains.size()) + 1);
         EntryChain.resize(static_cast<size_t>(E));
-        EntryChain.push_back(Found.first->second);
+        EntryChain.push_back(-1);
         return E;
     }
 
+    // Worked out from the outermost entry still unknown inwards, without
+    // recursion: a picture's groups may nest deeply.
+    int64_t ChainOf(int32_t E)
+    {
+        Unknown.clear();
+        for (int32_t At = E; At != 0 && EntryChain[static_cast<size_t>(At)] < 0;
+             At = Stack[At].ParentIndex)
+            Unknown.push_back(At);
+        for (auto It = Unknown.rbegin(); It != Unknown.rend(); ++It) {
+            const TtsParseStack::Entry &Entry = Stack[*It];
+            const int32_t Parent = Entry.ParentIndex;
+            // Past the first, repetitions without an upper limit differ only
+            // in whether there were any.
+            const int32_t Key =
+                Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
+            const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
+                                 Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+            EntryChain[static_cast<size_t>(*It)] =
+                Chains.try_emplace(Chain, static_cast<int64_t>(Chains.size()) + 1).first->second;
+        }
+        return EntryChain[static_cast<size_t>(E)];
+    }
+    std::vector<int32_t> Unknown;
+
     // Matching a node at a repetition (without the alternatives after it)
     // is keyed by the entry it pushes and the position it starts from.
-    FailKey FailKeyOf(int32_t E, TtsMaskOptions Opts) const
+    FailKey FailKeyOf(int32_t E, TtsMaskOptions Opts)
     {
-        return {EntryChain[static_cast<size_t>(E)], Stack[E].PushPos,
-                uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
+        return {ChainOf(E), Stack[E].PushPos, uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
     }
 
     std::string Text;
@@ -836,7 +877,7 @@ struct TtsTextMask::Search
                     continue;
                 }
                 E = PushEntry(Parent, Node, Rep);
-                if (Failed.count(FailKeyOf(E, Opts))) {
+                if (!Failed.empty() && Failed.count(FailKeyOf(E, Opts))) {
                     Stack.Truncate(E - 1);
                     if (FirstEntry && Node->NextAlternative) {
                         Node = Node->NextAlternative.get();
@@ -995,6 +1036,19 @@ struct TtsTextMask::Search
     }
 };
 
+TtsTextMask::TtsTextMask(TtsMask *AMask) : FMask(AMask) {}
+
+TtsTextMask::~TtsTextMask() = default;
+
+TtsTextMask::Search &TtsTextMask::FreshSearch()
+{
+    if (!FSearch)
+        FSearch = std::make_unique<Search>(FParsed);
+    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
+    FSearch->Reset(Case ? Case->CaseType() : cstNone, Case && Case->Optional());
+    return *FSearch;
+}
+
 int64_t TtsTextMask::WorkAllowance(size_t TextLength) const
 {
     return BaseWorkAllowance +
@@ -1007,8 +1061,7 @@ bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
     const TtsPictureNode *Root = GetPictureList();
     if (!Root)
         return true;
-    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
-    Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+    Search &S = FreshSearch();
     S.Text = Text;
     S.Budget = WorkAllowance(Text.size());
     const bool Valid = S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
@@ -1031,12 +1084,11 @@ bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t
     const TtsMaskOptions Passes[4] = {Base, TtsMaskOptions(Base | MaskOptionBit(moConvertInput)),
                                       TtsMaskOptions(Base | Fill),
                                       TtsMaskOptions(Base | MaskOptionBit(moConvertInput) | Fill)};
-    const TtsTextCase *Case = FMask ? FMask->GetTextCase() : nullptr;
     // One allowance serves all the passes, so that a refused insertion
     // costs no more than one search may.
     int64_t Left = WorkAllowance(Work.size());
     for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
-        Search S{FParsed, Case ? Case->CaseType() : cstNone, Case && Case->Optional()};
+        Search &S = FreshSearch();
         S.Text = Work;
         S.InputStart = InsertPos;
         S.InputLength = static_cast<int32_t>(Insert.size());

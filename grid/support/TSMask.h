@@ -126,7 +126,8 @@ private:
 class TtsTextMask : public TPersistent
 {
 public:
-    explicit TtsTextMask(TtsMask *AMask) : FMask(AMask) {}
+    explicit TtsTextMask(TtsMask *AMask);
+    ~TtsTextMask() override;
 
     const AnsiString &Picture() const { return FPicture; }
     // Stores the text and checks its syntax; the tree is built on the first
@@ -175,6 +176,10 @@ private:
     bool FTreeBuilt = false;
     bool FExhausted = false;
     int64_t FNodeCount = 0;
+    // The search state of the last check, kept so that its stacks keep
+    // their capacity: typing into a long text checks it on every key.
+    std::unique_ptr<Search> FSearch;
+    Search &FreshSearch();
 };
 
 class TtsMaskItem : public TCollectionItem

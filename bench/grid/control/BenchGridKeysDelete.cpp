@@ -1,6 +1,9 @@
 // Paging down through 100,000 rows with the Page Down key, and deleting
 // 1,000 selected rows of 10,000, beside a QTableWidget paged by the same key
-// and a std::vector of rows erasing the same ones, for scale.
+// and a std::vector of rows erasing the same ones, for scale. In the Page
+// Down pair both sides move and repaint their cells the same way: the key,
+// then one pass of the event loop paints what changed through the window's
+// backing store.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/OffscreenApp.h"
@@ -29,12 +32,12 @@ void BM_GridPageDown(benchmark::State &State)
     Grid.SetCols(Cols);
     Grid.SetRows(PagedRows);
     Grid.Show();
-    Grid.Update();
+    QApplication::processEvents();
     for (auto _ : State) {
         if (Grid.CurDisplayRow() >= PagedRows)
             Grid.SetCurrentCell(1, 1);
         Grid.Perform(WM_KEYDOWN, VK_NEXT, 0);
-        Grid.Update();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_GridPageDown)->Unit(benchmark::kMicrosecond);
@@ -46,12 +49,13 @@ void BM_QTableWidgetPageDown(benchmark::State &State)
     Table.resize(600, 400);
     Table.show();
     Table.setCurrentCell(0, 0);
+    QApplication::processEvents();
     for (auto _ : State) {
         if (Table.currentRow() >= PagedRows - 1)
             Table.setCurrentCell(0, 0);
         QKeyEvent Key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(&Table, &Key);
-        Table.repaint();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_QTableWidgetPageDown)->Unit(benchmark::kMicrosecond);

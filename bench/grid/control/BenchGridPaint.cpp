@@ -1,12 +1,15 @@
 // Painting a report grid of 1,000 rows by 20 columns: a full paint, a page
 // scroll and a change of the selected range, beside a plain QPainter loop
-// that draws the same cells, lines and texts on an image, for scale.
+// that draws the same cells, lines and texts in a widget's paint event, for
+// scale. Both sides reach the screen the same way: through Qt's paint event
+// and the window's backing store, in one pass of the event loop.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/OffscreenApp.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,7 +34,7 @@ std::unique_ptr<TtsGrid> ReportGrid()
                 C, R, Variant(AnsiString(std::to_string(R * 37 % 1000) + "." + std::to_string(C))));
     Grid->SetSelectionType(sltInvert);
     Grid->Show();
-    Grid->Update();
+    QApplication::processEvents();
     return Grid;
 }
 
@@ -40,7 +43,7 @@ void BM_GridFullPaint(benchmark::State &State)
     auto Grid = ReportGrid();
     for (auto _ : State) {
         Grid->Invalidate();
-        Grid->Update();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_GridFullPaint)->Unit(benchmark::kMicrosecond);
@@ -54,7 +57,7 @@ void BM_GridPageScroll(benchmark::State &State)
         if (Next > Grid->GetMaxTopRow())
             Next = 1;
         Grid->SetTopRow(Next);
-        Grid->Update();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_GridPageScroll)->Unit(benchmark::kMicrosecond);
@@ -69,21 +72,21 @@ void BM_GridSelectionChange(benchmark::State &State)
         int32_t Bottom = Wide ? 30 : 12;
         Grid->InvertNewRangeSelecting(2, 3, Right, Bottom);
         Grid->SetShownRange(TGridRect{2, 3, Right, Bottom});
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_GridSelectionChange)->Unit(benchmark::kMicrosecond);
 
-// The same visible cells drawn straight with QPainter: fills, lines and
-// texts, no grid behind them.
-void BM_PlainPainterLoop(benchmark::State &State)
+// The same visible cells drawn straight with QPainter in a widget's paint
+// event: fills, lines and texts, no grid behind them.
+class PlainCells : public QWidget
 {
-    EnsureOffscreenApplication();
-    QImage Image(Width, Height, QImage::Format_RGB32);
-    QFont Font("Liberation Sans", 8);
-    for (auto _ : State) {
-        QPainter P(&Image);
-        P.setFont(Font);
-        P.fillRect(Image.rect(), Qt::white);
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter P(this);
+        P.setFont(QFont("Liberation Sans", 8));
+        P.fillRect(rect(), Qt::white);
         int Y = 15;
         for (int32_t R = 1; R <= Rows && Y < Height; ++R, Y += 14) {
             int X = 14;
@@ -98,7 +101,19 @@ void BM_PlainPainterLoop(benchmark::State &State)
             }
         }
     }
-    benchmark::DoNotOptimize(Image.bits());
+};
+
+void BM_PlainPainterLoop(benchmark::State &State)
+{
+    EnsureOffscreenApplication();
+    PlainCells Window;
+    Window.resize(Width, Height);
+    Window.show();
+    QApplication::processEvents();
+    for (auto _ : State) {
+        Window.update();
+        QApplication::processEvents();
+    }
 }
 BENCHMARK(BM_PlainPainterLoop)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -374,6 +375,43 @@ TEST(MaskMatcher, WorkBeyondTheAllowanceIsRefused)
         EXPECT_EQ(Insert, "");
         EXPECT_TRUE(Huge.Mask->ValidText("", false));
         EXPECT_FALSE(Huge.Mask->WorkExhausted());
+    }
+}
+
+// A mask keeps its search state from one check to the next; each check
+// still answers as a fresh mask's first would, whatever the checks before
+// it met: a refusal for work, a backtracking search that remembered its
+// failures, a long text, a case conversion.
+TEST(MaskMatcher, ChecksInARowAnswerAsAFreshMasksFirst)
+{
+    const std::vector<std::string> Texts = {std::string(200, 'a') + "c",
+                                            std::string(200, 'a') + "b",
+                                            "xy1",
+                                            "0.12345678",
+                                            "0.1",
+                                            "",
+                                            "Ab",
+                                            "aB",
+                                            "xz"};
+    for (const char *Picture : {"*{*[a],*[a]}b", "{xy1,xz2}", "#.*8#", ">!?", "*999999999a"}) {
+        MaskFixture Shared(Picture);
+        for (int Round = 0; Round < 2; ++Round) {
+            for (const std::string &Text : Texts) {
+                for (bool Full : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "picture '" << Picture << "' text '" << Text
+                                                    << "' full " << Full);
+                    MaskFixture Fresh(Picture);
+                    EXPECT_EQ(Shared.Mask->ValidText(Text, Full),
+                              Fresh.Mask->ValidText(Text, Full));
+                    std::string Mine = "1", Theirs = "1";
+                    MaskFixture Other(Picture);
+                    EXPECT_EQ(Shared.Mask->ValidInput(Text, Mine, 2, Full, true),
+                              Other.Mask->ValidInput(Text, Theirs, 2, Full, true));
+                    EXPECT_EQ(Mine, Theirs);
+                    EXPECT_EQ(Shared.Mask->WorkExhausted(), Other.Mask->WorkExhausted());
+                }
+            }
+        }
     }
 }
 

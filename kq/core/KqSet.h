@@ -47,6 +47,24 @@ public:
     bool GetAllRecordsClear();
 
     void SelectRecord(int32_t record, bool on);
+
+    // Unchecked reading and selecting for loops that touch every record:
+    // the set must be expanded (PrivateExpand) and record lie in 1..N.
+    bool Holds(int32_t record) const
+    {
+        return (m_bytes.AsPtr<unsigned char>()[(record - 1) >> 3] &
+                (0x80u >> ((record - 1) & 7))) != 0;
+    }
+    void Put(int32_t record, bool on)
+    {
+        unsigned char &byte = m_bytes.AsPtr<unsigned char>()[(record - 1) >> 3];
+        auto bit = static_cast<unsigned char>(0x80u >> ((record - 1) & 7));
+        if (((byte & bit) != 0) == on)
+            return;
+        byte = static_cast<unsigned char>(on ? byte | bit : byte & ~bit);
+        if (m_count != -1)
+            m_count += on ? 1 : -1;
+    }
     void AllRecords();
     void ClearAllRecords();
     void Reset(int32_t numRecords, bool all);

@@ -172,6 +172,8 @@ T Convert(KqRecord &record, uint16_t n, const char *method, const char *cannot, 
 
 KqRecord::~KqRecord() = default;
 
+bool KqRecord::PeekAlpha(uint16_t, const char *&, int32_t &) { return false; }
+
 void KqRecord::CheckFieldIndexRange(uint16_t fieldNumber)
 {
     KqWithCallpath("CheckFieldIndexRange()", kClassName, [&] {

@@ -26,6 +26,9 @@ public:
     // Copies the alpha value and a NUL into the buffer; with trim, trailing
     // blanks are removed.
     virtual void GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool trim) = 0;
+    // The field's stored bytes in place, blanks included, for a record that
+    // keeps its fields as text; false when the record cannot show them.
+    virtual bool PeekAlpha(uint16_t fieldNumber, const char *&bytes, int32_t &length);
     virtual void GetBinary(uint16_t fieldNumber, void *buffer) = 0;
     virtual bool GetBoolean(uint16_t fieldNumber) = 0;
     virtual void GetDate(uint16_t fieldNumber, KqDate &date) = 0;

@@ -24,6 +24,7 @@ public:
         return std::memcmp(a, b, m_length) > 0;
     }
     KqSortCriterion *Clone() const override { return new KqSortCKey(m_length); }
+    uint32_t GetLength() const { return m_length; }
 
 private:
     uint32_t m_length;

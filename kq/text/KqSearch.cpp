@@ -127,9 +127,97 @@ void KqSearch::ShortCircuit(KqSearchLeaf &leaf)
     });
 }
 
+namespace {
+// A node of a statement laid out in order, parent before its subtrees:
+// an interior node's left subtree starts right after it, its right one at
+// the left's end.
+struct Step
+{
+    KqSearchLeaf *leaf;
+    bool isAnd;
+    size_t end;
+};
+
+bool Flatten(KqSearchNode *node, std::vector<Step> &steps)
+{
+    size_t at = steps.size();
+    if (auto *leaf = dynamic_cast<KqSearchLeaf *>(node)) {
+        steps.push_back({leaf, false, at + 1});
+        return true;
+    }
+    auto *interior = dynamic_cast<KqSearchInteriorNode *>(node);
+    if (interior == nullptr)
+        return false;
+    steps.push_back({nullptr, interior->GetIsAnd(), 0});
+    if (!Flatten(interior->GetLeftChild(), steps) || !Flatten(interior->GetRightChild(), steps))
+        return false;
+    steps[at].end = steps.size();
+    return true;
+}
+
+// The statement's outcome for record n; a skipped subtree cannot change it.
+bool Decide(const std::vector<Step> &steps, size_t at, KqRecord &record, int32_t recordNumber)
+{
+    const Step &step = steps[at];
+    if (step.leaf != nullptr)
+        return step.leaf->DecideRecord(record, recordNumber) != step.leaf->GetNegated();
+    size_t right = steps[at + 1].end;
+    bool left = Decide(steps, at + 1, record, recordNumber);
+    if (left == step.isAnd)
+        return Decide(steps, right, record, recordNumber);
+    for (size_t i = right; i < step.end; ++i)
+        if (steps[i].leaf != nullptr)
+            steps[i].leaf->SkipRecord(recordNumber);
+    return left;
+}
+} // namespace
+
+bool KqSearch::StatementPass(KqProgressInterface &progress, bool report)
+{
+    std::vector<KqSearchLeaf *> &leaves = *m_leaves;
+    if (m_parser.GetTree().GetNumNodes() != 1)
+        return false;
+    for (KqSearchLeaf *leaf : leaves)
+        if (&leaf->GetRelateNode() != &leaves.front()->GetRelateNode())
+            return false;
+    std::vector<Step> steps;
+    if (!Flatten(m_root, steps))
+        return false;
+    KqFile &file = *leaves.front()->GetRelateNode().GetFile();
+    KqSet undecided(leaves.front()->GetCandidateSet().GetNumRecords(), false);
+    for (KqSearchLeaf *leaf : leaves) {
+        undecided.OrSet(leaf->GetCandidateSet());
+        leaf->PrepareRecordPass();
+    }
+    KqSetProgressCaption(progress, 64, "Searching file %d of %d...", 1, 1);
+    KqSetProgressDetail(progress, 64, "\"%s\"", file.GetTableName());
+    progress.SetPercent(0);
+    int32_t total = undecided.GetCount();
+    int32_t last = undecided.GetNumRecords();
+    undecided.PrivateExpand();
+    int32_t checkpoint = kCheckpointStep;
+    KqFileRecord *record = file.GetCurrentRecord();
+    for (int32_t r = undecided.GetNextInSet(0); r != 0;) {
+        file.GotoRecord(r, record);
+        Decide(steps, 0, *record, r);
+        r = r < last && undecided.Holds(r + 1) ? r + 1 : undecided.GetNextInSet(r);
+        if (r != 0 && r >= checkpoint) {
+            checkpoint = r + kCheckpointStep;
+            progress.SetPercent(
+                static_cast<int16_t>(static_cast<int64_t>(r) * 100 / std::max(total, 1)));
+            if (report && !progress.GetContinue())
+                throw KqSearchCanceledException();
+        }
+    }
+    progress.SetPercent(100);
+    return true;
+}
+
 void KqSearch::PlainLeafSearch(KqProgressInterface &progress, bool report)
 {
     KqWithCallpath("PlainLeafSearch()", kClassName, [&] {
+        if (StatementPass(progress, report))
+            return;
         std::vector<KqSearchLeaf *> &leaves = *m_leaves;
         int32_t groups = 0;
         for (size_t i = 0; i < leaves.size(); ++i)

@@ -36,6 +36,11 @@ private:
     void RapidLeafSearch(KqProgressInterface &progress);
     void ShortCircuit(KqSearchLeaf &leaf);
     void PlainLeafSearch(KqProgressInterface &progress, bool report);
+    // The record pass of a statement whose leaves all test one file of a
+    // one-file tree: each record is read once and the statement decided on
+    // it from left to right, a subtree left untested once its sibling has
+    // decided their parent. False, doing nothing, for any other statement.
+    bool StatementPass(KqProgressInterface &progress, bool report);
     void LoadSystemSetsOfInterestString(KqProgressInterface &progress);
 
     KqSearchNode *m_root = nullptr;

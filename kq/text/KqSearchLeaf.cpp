@@ -122,6 +122,19 @@ void KqSearchLeaf::EndVerify(int32_t recordNumber, bool matches)
     m_candidates.SelectRecord(recordNumber, false);
 }
 
+void KqSearchLeaf::PrepareRecordPass()
+{
+    m_candidates.PrivateExpand();
+    m_result.PrivateExpand();
+}
+
+bool KqSearchLeaf::DecideRecord(KqRecord &record, int32_t recordNumber)
+{
+    if (m_candidates.Holds(recordNumber))
+        SingleRecordVerify(record, recordNumber);
+    return m_result.Holds(recordNumber);
+}
+
 void KqSearchLeaf::FinishRapidSearch(bool referencedFieldsRemain)
 {
     if (referencedFieldsRemain)

@@ -64,6 +64,15 @@ public:
     // Decides record n, already read into the record, when it is a candidate.
     virtual void SingleRecordVerify(KqRecord &record, int32_t recordNumber) = 0;
 
+    // The pass that reads each record once and decides the whole statement
+    // on it. Prepare before the pass; Decide tests record n when it is still
+    // a candidate and answers the leaf's positive outcome for n; Skip takes
+    // n out of the candidates undecided, when the outcome cannot change the
+    // statement's.
+    void PrepareRecordPass();
+    virtual bool DecideRecord(KqRecord &record, int32_t recordNumber);
+    void SkipRecord(int32_t recordNumber) { m_candidates.Put(recordNumber, false); }
+
     uint16_t GetFieldNumber() const { return m_fieldNumber; }
     KqRelateNode &GetRelateNode() const { return *m_node; }
     char GetOperator() const { return m_operator; }

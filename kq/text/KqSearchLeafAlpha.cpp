@@ -6,6 +6,9 @@
 #include "kq/index/KqIndex.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 constexpr const char *kEquals = "KqSearchLeafAlphaEquals";
@@ -29,6 +32,23 @@ std::vector<std::string> Copy(const KqVector<const char *> &texts)
 bool EqualsNoCase(const std::string &x, const std::string &r)
 {
     return KqCompareNoCase(x.c_str(), r.c_str()) == 0;
+}
+
+// The case-blind order of a field's text against a folded operand, as
+// KqCompareNoCase gives it: a proper prefix sorts first, and a NUL ends the
+// text (the operand holds none).
+int FoldedOrder(std::string_view text, const std::string &folded)
+{
+    size_t common = std::min(text.size(), folded.size());
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = KqFoldByte(static_cast<unsigned char>(text[i]));
+        auto y = static_cast<unsigned char>(folded[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (text.size() <= folded.size())
+        return text.size() == folded.size() ? 0 : -1;
+    return text[folded.size()] == '\0' ? 0 : 1;
 }
 } // namespace
 
@@ -128,6 +148,12 @@ KqSearchLeafAlphaEquals<Compare>::KqSearchLeafAlphaEquals(KqRelateNode &node, ui
     for (size_t i = 0; i + 1 < m_ranges.size(); i += 2)
         if (Compare::Compare(m_ranges[i].c_str(), m_ranges[i + 1].c_str()) > 0)
             std::swap(m_ranges[i], m_ranges[i + 1]);
+    m_foldedSingles = m_singles;
+    m_foldedRanges = m_ranges;
+    for (std::string &value : m_foldedSingles)
+        Compare::Fold(value);
+    for (std::string &value : m_foldedRanges)
+        Compare::Fold(value);
 }
 
 template <class Compare> char KqSearchLeafAlphaEquals<Compare>::CheckLeafForGenerality()
@@ -172,6 +198,30 @@ void KqSearchLeafAlphaEquals<Compare>::SingleRecordVerify(KqRecord &record, int3
             match = MatchesReferencedField(x, record, EqualsNoCase);
         EndVerify(recordNumber, match);
     });
+}
+
+template <class Compare>
+bool KqSearchLeafAlphaEquals<Compare>::DecideRecord(KqRecord &record, int32_t recordNumber)
+{
+    if (!Candidates().Holds(recordNumber))
+        return Result().Holds(recordNumber);
+    const char *bytes = nullptr;
+    int32_t length = 0;
+    if (!std::is_same_v<Compare, KqAlphaCompareNoCase> || OperandsFromIndex() ||
+        !m_fields.empty() || !record.PeekAlpha(GetFieldNumber(), bytes, length))
+        return KqSearchLeaf::DecideRecord(record, recordNumber);
+    while (length > 0 && bytes[length - 1] == ' ')
+        --length;
+    auto text = std::string_view(bytes, static_cast<size_t>(length));
+    bool match = false;
+    for (size_t i = 0; !match && i < m_foldedSingles.size(); ++i)
+        match = FoldedOrder(text, m_foldedSingles[i]) == 0;
+    for (size_t i = 0; !match && i + 1 < m_foldedRanges.size(); i += 2)
+        match = FoldedOrder(text, m_foldedRanges[i]) >= 0 &&
+                FoldedOrder(text, m_foldedRanges[i + 1]) <= 0;
+    Result().Put(recordNumber, match);
+    Candidates().Put(recordNumber, false);
+    return match;
 }
 
 // ---- Begins with ------------------------------------------------------------

@@ -65,6 +65,13 @@ public:
     char CheckLeafForGenerality() override;
     bool ExecuteRapidSearch() override;
     void SingleRecordVerify(KqRecord &record, int32_t recordNumber) override;
+    // Compares the field's bytes where the record keeps them.
+    bool DecideRecord(KqRecord &record, int32_t recordNumber) override;
+
+private:
+    // The operands folded once, for comparing bytes in place.
+    std::vector<std::string> m_foldedSingles;
+    std::vector<std::string> m_foldedRanges;
 };
 
 template <class Compare> class KqSearchLeafAlphaBegins : public KqSearchLeafAlpha

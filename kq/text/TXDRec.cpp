@@ -138,6 +138,14 @@ void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool 
     });
 }
 
+bool TXDRec::PeekAlpha(uint16_t fieldNumber, const char *&bytes, int32_t &length)
+{
+    Span span = FieldSpan(fieldNumber);
+    bytes = GetLine() + span.offset;
+    length = span.avail;
+    return true;
+}
+
 void TXDRec::PutAlpha(uint16_t fieldNumber, const char *text)
 {
     KqWithCallpath("PutAlpha()", kClassName, [&] {

@@ -10,9 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -137,5 +140,56 @@ void BM_CohortPlainLoop(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_CohortPlainLoop)->Unit(benchmark::kMillisecond);
+
+// The same work as the unindexed search: the file read a buffer at a time,
+// each record's four columns compared without letter case (trailing blanks
+// dropped) against operands folded once, in order until one fails, and the
+// record's bit set in a result bitmap.
+bool FieldEqualsFolded(const char *field, size_t width, std::string_view folded)
+{
+    while (width > 0 && field[width - 1] == ' ')
+        --width;
+    if (width != folded.size())
+        return false;
+    for (size_t i = 0; i < width; ++i) {
+        auto c = static_cast<unsigned char>(field[i]);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - ('a' - 'A'));
+        if (c != static_cast<unsigned char>(folded[i]))
+            return false;
+    }
+    return true;
+}
+
+void BM_CohortFairLoop(benchmark::State &state)
+{
+    std::string path = Files().Path(false);
+    constexpr size_t kLinesPerRead = 131072 / kLineLength;
+    std::vector<char> buffer(kLinesPerRead * kLineLength);
+    std::vector<uint64_t> bits(kRecords / 64 + 1);
+    int32_t found = 0;
+    for (auto _ : state) {
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        std::fill(bits.begin(), bits.end(), 0);
+        size_t record = 0;
+        size_t got;
+        while ((got = std::fread(buffer.data(), kLineLength, kLinesPerRead, in)) > 0) {
+            for (size_t i = 0; i < got; ++i, ++record) {
+                const char *line = buffer.data() + i * kLineLength;
+                if (FieldEqualsFolded(line, 2, "03") && FieldEqualsFolded(line + 2, 1, "1") &&
+                    FieldEqualsFolded(line + 3, 3, "C18") && FieldEqualsFolded(line + 6, 4, "2014"))
+                    bits[record / 64] |= uint64_t{1} << (record % 64);
+            }
+        }
+        std::fclose(in);
+        found = 0;
+        for (uint64_t word : bits)
+            found += __builtin_popcountll(word);
+        benchmark::DoNotOptimize(bits.data());
+    }
+    state.counters["found"] = found;
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_CohortFairLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace

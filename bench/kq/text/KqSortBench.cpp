@@ -77,8 +77,9 @@ void BM_KqSort(benchmark::State &state)
         benchmark::DoNotOptimize(output.count);
     }
 }
-// Records kept in memory: a tenth of the input, and a hundredth.
-BENCHMARK(BM_KqSort)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Records kept in memory: all of the input (one run, no run file), a tenth
+// and a hundredth.
+BENCHMARK(BM_KqSort)->Arg(1000000)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_StdSort(benchmark::State &state)
 {

@@ -110,20 +110,29 @@ TEST_F(SortTest, AgreesWithStdSort)
         {"duplicates", keys(300, [&](size_t) { return random() % 5; })},
         {"random, several passes", keys(5000, [&](size_t) { return random(); })},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<Record> expected = c.input;
-        std::vector<Record> out = Sorted(c.input);
-        ASSERT_EQ(out.size(), expected.size());
-        // Equal keys leave in no defined order: compare the keys in order
-        // and the records as a whole set.
-        auto byKey = [](const Record &a, const Record &b) {
-            return std::memcmp(a.data(), b.data(), 4) < 0;
-        };
-        EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), byKey));
-        std::sort(expected.begin(), expected.end());
-        std::sort(out.begin(), out.end());
-        EXPECT_EQ(out, expected);
+    auto byKey = [](const Record &a, const Record &b) {
+        return std::memcmp(a.data(), b.data(), 4) < 0;
+    };
+    // A heap of four records, and one that holds the whole input.
+    for (uint32_t heap : {4u, 10000u}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", heap " + std::to_string(heap));
+            std::vector<Record> expected = c.input;
+            std::vector<Record> out = Sorted(c.input, heap);
+            ASSERT_EQ(out.size(), expected.size());
+            EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), byKey));
+            if (heap >= c.input.size()) {
+                // An input that fits keeps its order among equal keys.
+                std::stable_sort(expected.begin(), expected.end(), byKey);
+                EXPECT_EQ(out, expected);
+                continue;
+            }
+            // Otherwise equal keys leave in no defined order: compare the
+            // keys in order and the records as a whole set.
+            std::sort(expected.begin(), expected.end());
+            std::sort(out.begin(), out.end());
+            EXPECT_EQ(out, expected);
+        }
     }
 }
 

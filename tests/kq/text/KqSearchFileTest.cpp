@@ -546,6 +546,43 @@ TEST_F(KqSearchRunTest, TautologiesReadNoRecord)
     EXPECT_EQ(file->reads, 0);
 }
 
+// A field's text ends at its first NUL byte, after its trailing blanks are
+// dropped: the equality and range tests compare that text, without case.
+TEST(KqSearchTextTest, AFieldsTextEndsAtItsFirstNul)
+{
+    ScratchDir scratch;
+    using namespace std::string_literals;
+    // The first line holds no NUL: the line length is read from it.
+    std::vector<std::vector<std::string>> rows = {{"b"},   {"ab\0cd"s}, {"ab\0"s}, {"ab"},
+                                                  {"abc"}, {"aB \0x"s}, {"\0zz"s}, {"Ab  "}};
+    std::string path = searchtest::WriteTable(scratch, "nul", {{"t", 'A', 6}}, rows);
+    std::unique_ptr<TXDFile> opened;
+    ASSERT_EQ(MessageOf([&] { opened = std::make_unique<TXDFile>(path.c_str()); }),
+              "(nothing raised)");
+    TXDFile &file = *opened;
+    struct
+    {
+        const char *statement;
+        std::set<int32_t> expected;
+    } cases[] = {
+        {"{t}=AB", {2, 3, 4, 8}},
+        {"{t}=\"AB \"", {6}},
+        {"{t}=ABC", {5}},
+        {"{t}=A-AB", {2, 3, 4, 8}},
+        {"{t}=AB-ABC", {2, 3, 4, 5, 6, 8}},
+        {"{t}=A-B", {1, 2, 3, 4, 5, 6, 8}},
+        {"{t}=\"\"", {7}},
+        {"{t}=AB AND NOT {t}=ABC OR {t}=B", {1, 2, 3, 4, 8}},
+    };
+    for (const auto &c : cases) {
+        file.GetSystemSet().AllRecords();
+        std::string failure =
+            MessageOf([&] { KqSearchFile(file, c.statement, false, KqGlobalNullProgress); });
+        ASSERT_EQ(failure, "(nothing raised)") << c.statement;
+        EXPECT_EQ(Members(file.GetSystemSet()), c.expected) << c.statement;
+    }
+}
+
 // Cancels at the first question.
 class CancelingProgress : public KqNullProgress
 {

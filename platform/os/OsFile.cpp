@@ -133,8 +133,6 @@ int64_t FileSize(int fd)
 
 bool SetFileSize(int fd, int64_t size)
 {
-    if (FaultNow(kFaultWrite))
-        return false;
     int result;
     do
         result = ::ftruncate(fd, static_cast<off_t>(size));

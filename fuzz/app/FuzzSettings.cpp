@@ -3,6 +3,7 @@
 // then builds the output ages from what was read. No value may make the
 // reading fail, loop or build more output ages than a list holds.
 #include "app/OptionsSettings.h"
+#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TRegistry.h"
 
 #include <cstddef>
@@ -37,6 +38,11 @@ void WriteFile(const std::filesystem::path &Path, const std::string &Bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
+    // Damaged settings are reported in a message box; the script answers
+    // it, as no window can open here.
+    if (!DialogScript::Installed())
+        DialogScript::Install();
+    DialogScript::ClearMessages();
     const std::string Input(reinterpret_cast<const char *>(Data), Size);
     const size_t Split = Input.find('\0');
     // A fresh registry file each run: the settings store caches files by

@@ -7,6 +7,7 @@
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
@@ -37,7 +38,7 @@ constexpr int32_t kNotesHeight = 112;
 constexpr int32_t kCrossCohortOptionsWidth = 190;
 constexpr int32_t kAgeCondNotesWidth = 330;
 // What the notes memo leaves of the window's width beside the box shown.
-constexpr int32_t kMemoMargin = 56;
+constexpr int32_t kNotesRightMargin = 4;
 constexpr const char *kNoValidData = "No Valid Data";
 
 TTabControl *MakeSubTabs(TComponent *Owner, TWinControl *Parent, const char *Name,
@@ -307,9 +308,11 @@ void ReportArea::ArrangeControls()
 {
     const int32_t W = FParent->ClientWidth();
     const int32_t H = FParent->ClientHeight();
-    const int32_t TabsHeight = std::max(H - kNotesHeight, 60);
+    const int32_t NotesH = NotesHeight();
+    const int32_t TabsHeight = std::max(H - NotesH, 60);
     tbcReports->SetBounds(0, 0, W, TabsHeight);
-    Panel1->SetBounds(0, TabsHeight, W, kNotesHeight);
+    Panel1->SetBounds(0, TabsHeight, W, NotesH);
+    ArrangeNotes();
     const TRect Inside = tbcReports->DisplayRect();
     for (TTabControl *T : {tbcLifeTable, tbcAgeConditional, tbcIntermediateResults})
         T->SetBounds(Inside.Left, Inside.Top, Inside.Right - Inside.Left,
@@ -406,10 +409,36 @@ void ReportArea::PlaceNotes()
     const int32_t Tab = tbcReports->TabIndex();
     pnlReportTitleNotes->SetVisible(Tab == tabAgeConditional);
     gbxCrossCohortReportOptions->SetVisible(Tab == tabCrossCohort);
-    TControl *Shown = Tab == tabAgeConditional ? static_cast<TControl *>(pnlReportTitleNotes)
-                      : Tab == tabCrossCohort  ? gbxCrossCohortReportOptions
-                                               : nullptr;
-    int32_t Width = Host->WindowWidth() - kMemoMargin - (Shown ? Shown->Width() : 0);
+    ArrangeControls();
+}
+
+int32_t ReportArea::NotesHeight() const
+{
+    if (!pnlReportTitleNotes->Visible())
+        return kNotesHeight;
+    // The age-conditional example shows every row under its labels.
+    TtsGrid *G = tsAgeCondExample;
+    int32_t Needed = G->Height() - G->ClientHeight();
+    for (int32_t R = 0; R < G->RowCount(); ++R)
+        Needed += G->GetGridRowHeights(R) + G->HorzLineWidth();
+    return std::max(kNotesHeight, G->Top() + Needed + 8);
+}
+
+void ReportArea::ArrangeNotes()
+{
+    const int32_t NotesH = Panel1->Height();
+    memReportNotes->SetHeight(NotesH - memReportNotes->Top() - 4);
+    pnlReportTitleNotes->SetHeight(NotesH - 6);
+    tsAgeCondExample->SetHeight(
+        std::max(pnlReportTitleNotes->Height() - tsAgeCondExample->Top() - 2, 0));
+    TControl *Shown = nullptr;
+    if (pnlReportTitleNotes->Visible())
+        Shown = pnlReportTitleNotes;
+    else if (gbxCrossCohortReportOptions->Visible())
+        Shown = gbxCrossCohortReportOptions;
+    // The notes fill the width the window gives, beside what the tab shows.
+    const int32_t Width = Panel1->Width() - memReportNotes->Left() - kNotesRightMargin -
+                          (Shown ? Shown->Width() + 2 : 0);
     memReportNotes->SetWidth(std::max(Width, 20));
     if (Shown)
         Shown->SetLeft(memReportNotes->Left() + memReportNotes->Width() + 2);
@@ -640,6 +669,12 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
         ReportMgr *Reports = Host->ReportManager();
         G->SetCols(4);
         G->SetRows(5);
+        // One line of the grid's font with a pixel above and below, as the
+        // reports' own rows: a larger desktop font must not cut the text.
+        TCanvas Measure;
+        Measure.SetFont(G->Font());
+        G->SetDefaultRowHeight(
+            static_cast<int32_t>((Measure.TextHeight("Ag") + 2) * ScreenScaleFactor()));
         TResultMatrix *M = Reports ? Reports->GetResultMatrix() : nullptr;
         const bool Limits = M && M->m_calculateCI && Reports->GetShowConfidenceInterval();
         lblAgeCondRiskAge->SetCaption(Dying ? "Dying of Cancer by Age (Z)"
@@ -686,6 +721,8 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
                 Report->ColorTsGrid(G);
         SetGridColumnWidths(G, lvStringWidth);
         FitHeadingRow(G);
+        // The notes area grows to show the example whole.
+        ArrangeControls();
     });
 }
 

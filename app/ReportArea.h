@@ -56,8 +56,6 @@ public:
     // The output ages of the options, and whether the last interval is open.
     virtual std::vector<double> OutputAges() = 0;
     virtual bool LastIntervalOpen() = 0;
-    // The width of the window, which the notes memo follows.
-    virtual int32_t WindowWidth() = 0;
 };
 
 class ReportArea : public TComponent
@@ -131,6 +129,10 @@ public:
     // Places the controls in the parent's client area; runs whenever the
     // parent changes its size.
     void ArrangeControls();
+    // Nothing of the report grid stays selected: a new report starts clean.
+    void ClearGridSelection();
+    int32_t NotesHeight() const;
+    void ArrangeNotes();
 
     int16_t GetCurrentSlot();
     void SelectReportTab(int32_t TabIndex);

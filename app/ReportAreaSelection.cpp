@@ -87,6 +87,13 @@ void ReportArea::tsReportGridMouseMove(TObject *, TShiftState, int X, int Y)
     }
 }
 
+void ReportArea::ClearGridSelection()
+{
+    tsReportGrid->ResetSelection();
+    CurCol = CurRow = AnchorCol = AnchorRow = -1;
+    SelLeft = SelTop = SelRight = SelBottom = -1;
+}
+
 void ReportArea::tsReportGridMouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
     MouseIsDown = false;
@@ -97,9 +104,7 @@ void ReportArea::tsReportGridClickCell(TObject *Sender, int32_t DataColDown, int
                                        TtsClickPosition DownPos, TtsClickPosition)
 {
     if (DownPos == cpNone) {
-        tsReportGrid->ResetSelection();
-        CurCol = CurRow = AnchorCol = AnchorRow = -1;
-        SelLeft = SelTop = SelRight = SelBottom = -1;
+        ClearGridSelection();
         return;
     }
     // A right click inside the rectangle keeps it for the pop-up menu: the

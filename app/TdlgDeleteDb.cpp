@@ -43,6 +43,9 @@ TdlgDeleteDb::TdlgDeleteDb(TComponent *AOwner) : TForm(AOwner)
     btnListFiles->SetCaption("&List Files >>");
     btnListFiles->OnClick = [this](TObject *S) { btnListFilesClick(S); };
     lbFiles = MakeControl<TListBox>(this, this, 8, 106, 284, 160);
+    // The window's height counts only its inside here, so the collapsed
+    // dialog would still show the top of the list under the buttons.
+    lbFiles->SetVisible(false);
     FMeasure = MakeControl<TListView>(this, this, 0, 0, 0, 0);
     FMeasure->SetVisible(false);
     SetActiveControl(btnOK);
@@ -81,6 +84,7 @@ void TdlgDeleteDb::Init(int16_t Kind, int16_t Number)
         chkDeleteDataFiles->SetChecked(false);
         chkDeleteDataFiles->SetEnabled(false);
         lbFiles->SetTabStop(false);
+        lbFiles->SetVisible(false);
         SetHeight(Scaled(136));
     }
 }
@@ -90,10 +94,12 @@ void TdlgDeleteDb::btnListFilesClick(TObject *)
     if (btnListFiles->Caption().find('>') != AnsiString::npos) {
         btnListFiles->SetCaption("&Hide Files <<");
         SetHeight(Scaled(281));
+        lbFiles->SetVisible(true);
         lbFiles->SetTabStop(true);
     } else {
         btnListFiles->SetCaption("&List Files >>");
         SetHeight(Scaled(136));
+        lbFiles->SetVisible(false);
         lbFiles->SetTabStop(false);
     }
 }

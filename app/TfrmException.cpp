@@ -73,6 +73,9 @@ TfrmException::TfrmException(TComponent *AOwner) : TForm(AOwner)
     memCallpath = Make<TMemo>(this, 8, 166, 431, 120);
     memCallpath->SetReadOnly(true);
     memCallpath->SetVerticalScrollBar(true);
+    // The window's height counts only its inside here, so the collapsed
+    // window would still show the top of the details under the buttons.
+    ShowDetails(false);
     SetActiveControl(btnOK);
 }
 
@@ -85,13 +88,15 @@ void TfrmException::ShowException(const KqException &E)
 
 void TfrmException::btnDetailsClick(TObject *)
 {
-    if (Height() <= static_cast<int32_t>(300 * ScreenScaleFactor())) {
-        btnDetails->SetCaption("&Details <<");
-        SetHeight(Scaled(323));
-    } else {
-        btnDetails->SetCaption("&Details >>");
-        SetHeight(Scaled(175));
-    }
+    ShowDetails(Height() <= static_cast<int32_t>(300 * ScreenScaleFactor()));
+}
+
+void TfrmException::ShowDetails(bool Show)
+{
+    btnDetails->SetCaption(Show ? "&Details <<" : "&Details >>");
+    SetHeight(Scaled(Show ? 323 : 175));
+    Label1->SetVisible(Show);
+    memCallpath->SetVisible(Show);
 }
 
 void TfrmException::btnOKClick(TObject *)

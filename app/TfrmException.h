@@ -34,6 +34,7 @@ public:
 
 private:
     void btnDetailsClick(TObject *Sender);
+    void ShowDetails(bool Show);
     void btnOKClick(TObject *Sender);
     void btnEmailClick(TObject *Sender);
 };

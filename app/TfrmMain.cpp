@@ -109,7 +109,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     FAlive = true;
     Application->SetTitle(AnsiString("Perlix ") + Version);
     SetBounds(Left(), Top(), Truncated(DesignWidth * FScale), Truncated(DesignHeight * FScale));
-    Report->memReportNotes->SetWidth(Width() - 56);
     SetActiveControl(lvVariables);
     FormCreate();
     SetResultsLayout(false);

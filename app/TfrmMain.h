@@ -145,7 +145,6 @@ public:
     TListView *Variables() override { return lvVariables; }
     std::vector<double> OutputAges() override;
     bool LastIntervalOpen() override;
-    int32_t WindowWidth() override { return Width(); }
     // One entry per combination; empty entries only during a run.
     int32_t MatrixCount() const { return static_cast<int32_t>(FMatrices.size()); }
     TResultMatrix *Matrix(int32_t Index) const;

@@ -111,6 +111,8 @@ void TfrmMain::actExecuteExecute(TObject *)
     Handle("actExecuteExecute()", [&] {
         EmptyMatrices();
         lbCompletedReports->Clear();
+        // The old results' selection would show over the new ones.
+        Report->ClearGridSelection();
         CalculateAllCombinations();
         if (!FMatrices.empty()) {
             KqVector<TResultMatrix *> All;

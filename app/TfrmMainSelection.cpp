@@ -114,6 +114,7 @@ void TfrmMain::ResetWindow(bool ClearSelection)
         lbCompletedReports->Clear();
         lbSACohorts->SetItemIndex(-1);
         memSANotes->SetText("");
+        Report->ClearGridSelection();
         Report->tsReportGrid->SetCols(0);
         Report->tsReportGrid->SetRows(0);
         Report->lblReportTitle->SetCaption("");

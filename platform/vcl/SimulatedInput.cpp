@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -308,6 +311,25 @@ bool SaveScreenshot(TControl *Control, const AnsiString &Path)
 {
     QCoreApplication::processEvents();
     return Control->Widget()->grab().save(QString::fromStdString(Path), "PNG");
+}
+
+bool ScreenShowsCurrentState(TControl *Control, const AnsiString &Path)
+{
+    QWidget *W = Control->Widget();
+    QWidget *Top = W->window();
+    QScreen *Screen = Top->screen();
+    if (!Screen || !W->isVisible())
+        return false;
+    // The window's flushed pixels, cut to the control; the offscreen
+    // platform answers from the window's backing store.
+    const QPoint At = W->mapTo(Top, QPoint(0, 0));
+    const QImage Shown = Screen->grabWindow(Top->winId(), At.x(), At.y(), W->width(), W->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (!Path.empty())
+        Shown.save(QString::fromStdString(Path), "PNG");
+    const QImage Now = W->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return Shown.size() == Now.size() && Shown == Now;
 }
 
 } // namespace SimulatedInput

@@ -64,5 +64,11 @@ bool HasFocus(const TControl *Control);
 
 // Saves the control as it is drawn, as a PNG file; false on failure.
 bool SaveScreenshot(TControl *Control, const AnsiString &Path);
+// Whether what the screen shows of the control, as its window was last
+// flushed, is what the control draws now: false where a paint the user
+// waits for is still missing (a list that grew under a busy window, a
+// grid whose old highlight stays). Lets no message run first. Path, when
+// given, receives the screen's picture as a PNG file.
+bool ScreenShowsCurrentState(TControl *Control, const AnsiString &Path = "");
 
 } // namespace SimulatedInput

@@ -112,6 +112,13 @@ void TTabControl::SetTabIndex(int32_t Value)
     FShownTab = Value;
 }
 
+TRect TTabControl::TabRect(int32_t Index) const
+{
+    CheckIndex(Index, Tabs()->Count());
+    const QRect R = FImpl->Bar->tabRect(Index).translated(FImpl->Bar->pos());
+    return TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
+}
+
 void TTabControl::SelectTab(int32_t Index)
 {
     CheckIndex(Index, Tabs()->Count());

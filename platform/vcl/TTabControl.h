@@ -48,6 +48,8 @@ public:
 
     // The area under the tabs, in client coordinates.
     TRect DisplayRect() const;
+    // Where the tab lies, in client coordinates: what a click aims at.
+    TRect TabRect(int32_t Index) const;
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;

@@ -835,6 +835,17 @@ void TWinControl::WidgetKeyPress(TWidgetEvent &Handed)
         }
     }
 
+    // The window's menu and action shortcuts (F9, F1, Ctrl+D...) come
+    // before the control, as they do for the standard controls: a control
+    // that draws itself would otherwise swallow them.
+    if (!Special && Vk) {
+        TForm *Form = GetParentForm(this);
+        if (Form && Form != this && Form->DialogKey(Vk, KeyStates::ShiftState())) {
+            Event->accept();
+            return;
+        }
+    }
+
     // Alt with a character is an accelerator for the window's controls.
     QByteArray Text = Event->text().toUtf8();
     if ((Event->modifiers() & Qt::AltModifier) && Vk >= 'A' && Vk <= 'Z') {

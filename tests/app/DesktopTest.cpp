@@ -7,12 +7,16 @@
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TImageList.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TTabControl.h"
+#include "platform/vcl/TTimer.h"
 #include "platform/vcl/TToolBar.h"
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 using namespace mainwindowtest;
@@ -237,11 +241,125 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
         Main->SetBounds(Main->Left(), Main->Top(), S.Width, S.Height);
         SimulatedInput::Settle();
         TMemo *Notes = Main->Report->memReportNotes;
-        EXPECT_LE(Notes->ClientToScreen(TPoint{Notes->Width(), 0}).X,
-                  Main->ClientToScreen(TPoint{Main->ClientWidth(), 0}).X);
+        // The notes reach to near the window's right edge and stop above
+        // its bottom edge, whole.
+        const TPoint Corner =
+            Main->ClientToScreen(TPoint{Main->ClientWidth(), Main->ClientHeight()});
+        const TPoint NotesCorner = Notes->ClientToScreen(TPoint{Notes->Width(), Notes->Height()});
+        EXPECT_LE(NotesCorner.X, Corner.X);
+        EXPECT_GE(NotesCorner.X, Corner.X - 12);
+        EXPECT_LE(NotesCorner.Y, Corner.Y);
         EXPECT_GT(Notes->Width(), Main->Width() / 2);
         Screenshot(std::string("main_window_") + S.Name);
     }
+}
+
+// The age-conditional tab's example grid shows all five of its rows, and
+// the notes beside it stay inside the window, at every size.
+TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
+{
+    Start();
+    Pick(0, {0});
+    Pick(1, {0});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_TRUE(Main->HaveResults());
+    ReportArea *Report = Main->Report;
+    TTabControl *Tabs = Report->tbcReports;
+    const TRect Tab = Tabs->TabRect(ReportArea::tabAgeConditional);
+    SimulatedInput::MouseDown(Tabs, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
+    SimulatedInput::MouseUp(Tabs, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
+    SimulatedInput::Settle();
+    ASSERT_EQ(Report->tbcReports->TabIndex(), ReportArea::tabAgeConditional);
+    TtsGrid *Example = Report->tsAgeCondExample;
+    for (const auto &[Name, Width, Height] :
+         {std::tuple{"default", 801, 698}, std::tuple{"minimum", 536, 415},
+          std::tuple{"maximised", 1280, 1000}}) {
+        SCOPED_TRACE(Name);
+        Main->SetBounds(Main->Left(), Main->Top(), Width, Height);
+        SimulatedInput::Settle();
+        ASSERT_TRUE(Example->Visible());
+        int32_t Tall = 0, Wide = 0;
+        TCanvas Measure;
+        Measure.SetFont(Example->Font());
+        for (int32_t R = 0; R < Example->RowCount(); ++R) {
+            // Each shown row holds a line of the grid's font.
+            if (Example->GetGridRowHeights(R) > 0) {
+                EXPECT_GE(Example->GetGridRowHeights(R), Measure.TextHeight("Ag") + 2) << R;
+            }
+            Tall += Example->GetGridRowHeights(R) + Example->HorzLineWidth();
+        }
+        for (int32_t C = 0; C < Example->ColCount(); ++C)
+            Wide += Example->GetColWidths(C) + Example->VertLineWidth();
+        EXPECT_LE(Tall, Example->ClientHeight());
+        EXPECT_LE(Wide, Example->ClientWidth());
+        const TPoint Corner =
+            Main->ClientToScreen(TPoint{Main->ClientWidth(), Main->ClientHeight()});
+        for (TControl *C :
+             {static_cast<TControl *>(Example), static_cast<TControl *>(Report->memReportNotes)}) {
+            const TPoint Far = C->ClientToScreen(TPoint{C->Width(), C->Height()});
+            EXPECT_LE(Far.X, Corner.X) << C->Name();
+            EXPECT_LE(Far.Y, Corner.Y) << C->Name();
+        }
+        // Nothing covers or cuts them on the screen.
+        EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(
+            Example, "screenshots/age_conditional_example_" + std::string(Name) + ".png"));
+        EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Report->memReportNotes,
+                                                            "screenshots/age_conditional_notes_" +
+                                                                std::string(Name) + ".png"));
+        Screenshot(std::string("age_conditional_") + Name);
+    }
+}
+
+// What the screen shows is what the windows draw: cohorts finished while
+// the progress window shows are listed on the screen as they finish, and a
+// new calculation leaves no highlight of the old grid's selection behind.
+TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0, 1, 2});
+    // For each status line, how often the watch looked and how often the
+    // screen showed the list of finished cohorts as it stood.
+    std::map<std::string, std::pair<int32_t, int32_t>> Looks;
+    TTimer Watch{nullptr};
+    Watch.SetInterval(1);
+    Watch.OnTimer = [&](TObject *) {
+        if (!Progress->Visible() || Main->lbCompletedReports->Count() == 0)
+            return;
+        auto &[Looked, Current] = Looks[Progress->Label->Caption()];
+        ++Looked;
+        Current += SimulatedInput::ScreenShowsCurrentState(Main->lbCompletedReports);
+    };
+    SimulatedInput::Key(Main.get(), VK_F9);
+    Watch.SetEnabled(false);
+    ASSERT_EQ(Main->MatrixCount(), 6);
+    int32_t Watched = 0;
+    for (const auto &[Line, Counts] : Looks) {
+        // A cohort without data passes too quickly to be painted under.
+        if (Counts.first < 3)
+            continue;
+        ++Watched;
+        EXPECT_GT(Counts.second, 0) << Line;
+    }
+    EXPECT_GE(Watched, 3);
+
+    TtsGrid *Grid = Main->Report->tsReportGrid;
+    const TRect Cell = Grid->CalcCellRect(2, 3);
+    SimulatedInput::ClickAt(Grid, (Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2);
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'A');
+    SimulatedInput::Settle();
+    ASSERT_NE(Grid->GridStatus(), grNormal);
+    // F9 runs the calculation again from the report grid too.
+    ASSERT_TRUE(SimulatedInput::HasFocus(Grid));
+
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_EQ(Main->MatrixCount(), 6);
+    SimulatedInput::Settle();
+    // The new results show no highlight of the old selection.
+    EXPECT_EQ(Grid->GridStatus(), grNormal);
+    EXPECT_TRUE(
+        SimulatedInput::ScreenShowsCurrentState(Grid, "screenshots/grid_after_new_run.png"));
+    EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Main->lbCompletedReports));
 }
 
 } // namespace

@@ -88,7 +88,6 @@ public:
     TListView *Variables() override { return VariablesList; }
     std::vector<double> OutputAges() override { return Ages; }
     bool LastIntervalOpen() override { return Open; }
-    int32_t WindowWidth() override { return Reports->Width(); }
 
     TForm Form{nullptr};
     TListBox *Completed;
@@ -135,7 +134,10 @@ TEST_F(WindowTest, ReportTabsMapToSlotsAndShowTheirParts)
         const int32_t Beside = C.Tab == 1   ? A.pnlReportTitleNotes->Width()
                                : C.Tab == 4 ? A.gbxCrossCohortReportOptions->Width()
                                             : 0;
-        EXPECT_EQ(A.memReportNotes->Width(), W.WindowWidth() - Beside - 56);
+        // The notes fill the area's width beside what the tab shows.
+        EXPECT_EQ(A.memReportNotes->Left() + A.memReportNotes->Width() + (Beside ? Beside + 2 : 0) +
+                      4,
+                  A.Panel1->Width());
         EXPECT_EQ(W.Completed->MultiSelect(), C.Tab == 4);
     }
     // A click on a tab's label selects its tab.

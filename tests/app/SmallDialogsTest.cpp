@@ -179,11 +179,15 @@ TEST_F(SmallDialogsTest, EdgeCases)
                      EXPECT_EQ(std::string(Kind) == "long", Label >= 300);
                      EXPECT_EQ(D.lbFiles->Count(), 2);
                      EXPECT_LE(D.lbFiles->Left() + D.lbFiles->Width(), D.Width());
+                     // Collapsed, the list does not show under the buttons.
+                     EXPECT_FALSE(D.lbFiles->Visible());
                      D.btnListFiles->Press();
                      EXPECT_EQ(D.Height(), static_cast<int32_t>(281 * Scale));
                      EXPECT_EQ(D.btnListFiles->Caption(), "&Hide Files <<");
+                     EXPECT_TRUE(D.lbFiles->Visible());
                      D.btnListFiles->Press();
                      EXPECT_EQ(D.Height(), static_cast<int32_t>(136 * Scale));
+                     EXPECT_FALSE(D.lbFiles->Visible());
                      dbCatalog = &Db;
                  }
              }

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "app/WindowUtils.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TMemo.h"
@@ -57,13 +58,19 @@ TEST_F(ErrorWindowTest, DetailsTogglesBetweenTheScaledHeights)
         Screen->SetPixelsPerInch(C.Ppi);
         ComputeScreenScaleFactor();
         TfrmException Window(nullptr);
+        // Collapsed, nothing of the details shows under the buttons.
         EXPECT_EQ(Window.Height(), C.Short);
+        EXPECT_FALSE(Window.memCallpath->Visible());
+        EXPECT_FALSE(Window.Label1->Visible());
         Window.btnDetails->Press();
         EXPECT_EQ(Window.Height(), C.Tall);
         EXPECT_EQ(Window.btnDetails->Caption(), "&Details <<");
+        EXPECT_TRUE(Window.memCallpath->Visible());
+        EXPECT_LE(Window.memCallpath->Top() + Window.memCallpath->Height(), Window.ClientHeight());
         Window.btnDetails->Press();
         EXPECT_EQ(Window.Height(), C.Short);
         EXPECT_EQ(Window.btnDetails->Caption(), "&Details >>");
+        EXPECT_FALSE(Window.memCallpath->Visible());
     }
 }
 

@@ -92,9 +92,6 @@ public:
     static int32_t PackShortFields(int32_t start, KqVector<CBFBits> *bits,
                                    KqPointerVector<KqField> &fields, size_t &index);
 
-    // The path of a data file's companion with another extension.
-    static KqString CompanionName(const char *name, const char *extension);
-
 private:
     CBFRec &RecordOf(KqFileRecord &record);
     // Refuses a position outside first..last.

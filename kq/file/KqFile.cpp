@@ -490,6 +490,13 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 
 // ---- Indexes -----------------------------------------------------------------------
 
+KqString KqFile::CompanionName(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 {
     return KqWithCallpath("GetIndexFileName()", kClassName, [&] {

@@ -13,6 +13,7 @@
 #include "kq/file/KqBlobFile.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
+#include "kq/text/TextLineLayout.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/index/KqSort.h"
 #include "kq/index/KqSortCKey.h"
@@ -38,11 +39,6 @@ int32_t FindByte(const char *text, int32_t length, char c)
     const void *hit = std::memchr(text, c, static_cast<size_t>(length));
     return hit != nullptr ? static_cast<int32_t>(static_cast<const char *>(hit) - text) : -1;
 }
-
-bool FlagIsYes(KqIniSection &section, const char *key)
-{
-    return section.GetString(key, "")[0] == 'Y';
-}
 } // namespace
 
 TXDFile::TXDFile(const char *name, int openFlags, const char *password,
@@ -64,13 +60,6 @@ TXDFile::~TXDFile()
             m_io.Close();
     } catch (...) {
     }
-}
-
-KqString TXDFile::CompanionName(const char *name, const char *extension)
-{
-    KqFileName path(name);
-    path.SetExtension(extension);
-    return KqString(path.GetFullPath());
 }
 
 uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
@@ -418,22 +407,10 @@ void TXDFile::ReadStructure(KqIniFile *ini)
         }
         KqFile::ReadStructure(ini);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        m_structureFieldCount = static_cast<int16_t>(info.GetInt("NumberOfFields", 0));
-        int32_t recordLength = info.GetInt("RecordLength", 0);
-        if (recordLength < 1 || recordLength > kMaxRecordLength)
-            KqThrowException("Record length (value=%d) is out of range [1..%d]", kClassName,
-                             static_cast<int>(recordLength), static_cast<int>(kMaxRecordLength));
-        m_recordLength = static_cast<int16_t>(recordLength);
-        m_eolKind = 0;
-        if (FlagIsYes(info, "Use CR"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolCR);
-        if (FlagIsYes(info, "Use LF"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolLF);
-        int32_t startingColumn = info.GetInt("StartingCol", 0);
-        if (startingColumn != 0) {
-            for (KqField *field : GetFields())
-                field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
-        }
+        TextLineLayout layout = ReadTextLineLayout(info, GetFields(), kMaxRecordLength, kClassName);
+        m_structureFieldCount = layout.fieldCount;
+        m_recordLength = layout.recordLength;
+        m_eolKind = layout.eolKind;
     });
 }
 
@@ -451,13 +428,7 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
         // once, whole.
         WriteStructureKeys(*ini, fields);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        info.SetInt("NumberOfFields", m_structureFieldCount);
-        info.SetInt("StartingCol", 0);
-        info.SetInt("RecordLength", m_recordLength);
-        if (TXDRec::EolBytes(m_eolKind) != 0) {
-            info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
-            info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
-        }
+        WriteTextLineLayout(info, {m_structureFieldCount, m_recordLength, m_eolKind});
         if (ini->GetName() != nullptr)
             ini->Write(true, kIniFlags);
     });

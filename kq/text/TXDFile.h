@@ -87,8 +87,6 @@ public:
 
     // The end of the field that ends last, 0 for none.
     static uint16_t CalculateRecordLength(KqPointerVector<KqField> &fields);
-    // The path of a data file's companion with another extension.
-    static KqString CompanionName(const char *name, const char *extension);
 
     // Steps of Open and Decrypt.
     void CalculateEOLAndLineLengthFromData();

@@ -75,7 +75,6 @@ public:
     virtual int16_t GetTypeNumber() { return kTypeNumber; }
     virtual uint16_t GetNumberOfFields() { return m_numberOfFields; }
 
-    uint32_t GetHeaderLength() const { return m_headerLength; }
     // The user bit field keys of a structure file; null means the file's own.
     void ReadUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);
     void WriteUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);

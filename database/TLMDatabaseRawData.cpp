@@ -10,6 +10,7 @@
 #include "kq/file/KqField.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndexFileDamaged.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 
@@ -48,9 +49,7 @@ void Select(TXDFile &file, const KqString &statement, bool withinCurrentSet)
     KqNullProgress progress;
     try {
         KqSearchFile(file, statement, withinCurrentSet, progress);
-    } catch (KqException &error) {
-        if (std::strncmp(error.GetMessage(), "Index file ", 11) != 0)
-            throw;
+    } catch (KqIndexFileDamaged &) {
         // A damaged index: built again once, silently.
         file.ClearIndexes(true);
         file.VerifyIndexExists(false, progress, kIndexVersion);

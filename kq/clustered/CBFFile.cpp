@@ -69,13 +69,6 @@ CBFFile::~CBFFile()
     }
 }
 
-KqString CBFFile::CompanionName(const char *name, const char *extension)
-{
-    KqFileName path(name);
-    path.SetExtension(extension);
-    return KqString(path.GetFullPath());
-}
-
 // ---- Layout -----------------------------------------------------------------------
 
 void CBFFile::SetupFieldArray(KqPointerVector<KqField> &fields)

@@ -75,7 +75,6 @@ public:
     virtual int16_t GetTypeNumber() { return kTypeNumber; }
     virtual uint16_t GetNumberOfFields() { return m_numberOfFields; }
 
-    uint32_t GetHeaderLength() const { return m_headerLength; }
     // The user bit field keys of a structure file; null means the file's own.
     void ReadUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);
     void WriteUserBitFields(KqIniFile &ini, KqVector<CBFBits> *bits);
@@ -91,9 +90,6 @@ public:
     // used.
     static int32_t PackShortFields(int32_t start, KqVector<CBFBits> *bits,
                                    KqPointerVector<KqField> &fields, size_t &index);
-
-    // The path of a data file's companion with another extension.
-    static KqString CompanionName(const char *name, const char *extension);
 
 private:
     CBFRec &RecordOf(KqFileRecord &record);

@@ -61,9 +61,6 @@ public:
     int32_t GetFirstFreeNode() const { return m_firstFree; }
     // A checked view of node n; valid until the file next grows.
     KqBTreeNode Node(int32_t node);
-    // Calls visit(node, level) for every node, parents first; for tests and
-    // checks of a tree's shape.
-    template <class Visit> void VisitNodes(Visit &&visit) { VisitFrom(m_root, m_height, visit); }
 
 private:
     void Map(int flags, int32_t length);
@@ -90,16 +87,6 @@ private:
     void FixFailedSequenceDeletion(int32_t recordNumber);
     void InsertLeafIntoTreeOnly(int32_t leaf, int32_t count, KqFileRecord &first);
     void RecursiveDump(KqString &text, int32_t node, int32_t level, int32_t globalOffset);
-    template <class Visit> void VisitFrom(int32_t node, int32_t level, Visit &visit)
-    {
-        KqBTreeNode view = Node(node);
-        visit(view, level);
-        if (level == 0)
-            return;
-        int32_t count = view.GetCount();
-        for (int32_t i = 0; i <= count; ++i)
-            VisitFrom((Node(node).Begin() + i).GetChildBefore(), level - 1, visit);
-    }
 
     KqLeafProvider &m_provider;
     int32_t m_height = 0;

@@ -72,8 +72,6 @@ public:
     int32_t GetBlockCount() const { return m_blockCount; }
     int32_t GetFirstFreeBlock() const { return m_firstFree; }
     int32_t GetRecordLength() const;
-    PADRecord &GetTemplateRecord() { return *m_template; }
-    const KqVector<uint16_t> &GetKeyFields() const { return m_keyFields; }
     const char *GetFileName() const { return m_fileName; }
 
     // The extra bytes of a record of the older layout with that many fields.

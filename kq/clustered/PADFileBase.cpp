@@ -40,13 +40,6 @@ PADFileBase::PADFileBase() = default;
 
 PADFileBase::~PADFileBase() { m_indexLock.reset(); }
 
-KqString PADFileBase::CompanionName(const char *name, const char *extension)
-{
-    KqFileName path(name);
-    path.SetExtension(extension);
-    return KqString(path.GetFullPath());
-}
-
 void PADFileBase::ReleaseIndexLock()
 {
     std::unique_ptr<KqPIndexLock> lock = std::move(m_indexLock);

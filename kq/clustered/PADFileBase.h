@@ -75,8 +75,6 @@ public:
     virtual int32_t GetRecordLength() = 0;
     virtual void SetRecordLength(int32_t length) = 0;
 
-    static KqString CompanionName(const char *name, const char *extension);
-
 protected:
     // Whether records may be changed: a file opened for reading refuses.
     virtual bool GetIsWritable() { return true; }

@@ -424,33 +424,10 @@ void PADFileClustered::PackData(KqProgressInterface &progress)
 
 // ---- File type ----------------------------------------------------------------------------
 
-PADFileClusteredType &PADFileClusteredType::GetInstance()
-{
-    static PADFileClusteredType type;
-    return type;
-}
+const KqFileTypeFacts PADFileClusteredType::kFacts = {
+    "PAD File - Clustered", PADFileClustered::kExtension, true, false, "AYBLDINS@TUW"};
 
-PADFileClusteredType::~PADFileClusteredType() = default;
-KqFileType *PADFileClusteredType::Clone() const { return new PADFileClusteredType; }
-
-void PADFileClusteredType::GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const
-{
-    for (char letter : {'A', 'Y', 'B', 'L', 'D', 'I', 'N', 'S', '@', 'T', 'U', 'W'})
-        types.push_back(KqFieldType::Find(letter));
-}
-
-const char *PADFileClusteredType::GetDescription() const { return "PAD File - Clustered"; }
-const char *PADFileClusteredType::GetExtension() const { return PADFileClustered::kExtension; }
-bool PADFileClusteredType::GetPropertyA() const { return true; }
-bool PADFileClusteredType::GetPropertyB() const { return false; }
 KqFile *PADFileClusteredType::Instantiate() const
 {
     return new PADFileClustered(nullptr, KQIO_READ);
-}
-
-KqFile *PADFileClusteredType::InstantiateFromStream(KqInputStreamInterface &stream) const
-{
-    auto file = std::make_unique<PADFileClustered>(nullptr, KQIO_READ);
-    file->Read(stream);
-    return file.release();
 }

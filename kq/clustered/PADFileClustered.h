@@ -7,7 +7,7 @@
 
 #include "kq/clustered/PADFileBase.h"
 #include "kq/core/KqIOInterface.h"
-#include "kq/file/KqFileType.h"
+#include "kq/file/KqFileTypeOf.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,17 +71,10 @@ private:
     int32_t m_recordLength = 0;
 };
 
-class PADFileClusteredType : public KqFileType
+class PADFileClusteredType : public KqFileTypeOf<PADFileClusteredType>
 {
 public:
-    static PADFileClusteredType &GetInstance();
-    ~PADFileClusteredType() override;
-    KqFileType *Clone() const override;
-    void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;
-    const char *GetDescription() const override;
-    const char *GetExtension() const override;
-    bool GetPropertyA() const override;
-    bool GetPropertyB() const override;
+    static const KqFileTypeFacts kFacts;
+
     KqFile *Instantiate() const override;
-    KqFile *InstantiateFromStream(KqInputStreamInterface &stream) const override;
 };

@@ -3,157 +3,96 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
-#include "kq/core/KqIOInterface.h"
-#include "platform/os/OsFile.h"
+#include "platform/os/OsWriteBeside.h"
 
 #include <cerrno>
-#include <memory>
 
 namespace {
 
 constexpr const char *kClass = "KqWriteBeside";
 
-struct Pending
+// The error speaks of the file the caller knows.
+void NameTarget(KqException &error, const std::string &temporary, const KqString &target)
 {
-    KqString target;
-    KqString temporary;
-    // Where the old file waits while the new one takes its name.
-    KqString backup;
-    bool movedAside = false;
-    bool placed = false;
-};
+    if (temporary.empty())
+        return;
+    KqString message(error.GetMessage());
+    message.Replace(temporary.c_str(), target, true);
+    error.SetMessageText(message);
+}
 
-KqString FolderOf(const KqString &path)
+KqString LocationOf(const KqString &path)
 {
     KqFileName name(path);
     return KqString(name.GetLocation());
 }
 
-void RemoveQuietly(const KqString &path)
+// Throws the error for a step that failed, with errno as the step left it.
+[[noreturn]] void ThrowFailure(const os::BesideFailure &failure, const KqString &target,
+                               const KqString &hint)
 {
-    try {
-        if (!path.GetIsEmpty() && KqIOInterface::Exists(path))
-            KqIOInterface::Delete(path);
-    } catch (KqException &) {
-        // The failure that brought us here is the one to report.
-    }
-}
-
-// The error speaks of the file the caller knows.
-void NameTarget(KqException &error, const Pending &file)
-{
-    if (file.temporary.GetIsEmpty())
-        return;
-    KqString message(error.GetMessage());
-    message.Replace(file.temporary, file.target, true);
-    error.SetMessageText(message);
-}
-
-void MakeTemporary(Pending &file, const KqString &hint)
-{
-    KqString folder = FolderOf(file.target);
-    if (!folder.GetIsEmpty() && !KqIOInterface::Exists(folder)) {
+    const int reason = errno;
+    switch (failure.step) {
+    case os::BesideStep::NoFolder:
         KqGenerateException("Cannot save \"%s\": the folder \"%s\" does not exist.", kClass,
-                            file.target.GetCString(), folder.GetCString());
+                            target.GetCString(), LocationOf(target).GetCString());
+        break;
+    case os::BesideStep::MakeTemporary: {
+        // The system's reason stays; the words around it say what the user
+        // tried.
+        KqException error("Cannot save \"%s\": no file can be made in \"%s\". ", kClass, 0,
+                          target.GetCString(), LocationOf(target).GetCString());
+        error.AddSystemErrorText(reason, false);
+        error.AddToMessage(hint, false);
+        throw error;
     }
+    case os::BesideStep::Place:
+        KqThrowSystemException("Unable to replace \"%s\" -- ", false, kClass, target.GetCString());
+        break;
+    default:
+        KqThrowSystemException("Cannot save \"%s\": ", false, kClass, target.GetCString());
+        break;
+    }
+    KqThrowException("Cannot save \"%s\"", kClass, target.GetCString());
+}
+
+struct Wanted
+{
+    KqString target;
+    KqString hint;
+    // The temporary file the writer was given, for the messages.
+    std::string written;
+};
+
+void WriteAll(const std::vector<KqFileToWrite> &files)
+{
+    std::vector<Wanted> wanted(files.size());
+    std::vector<os::FileBeside> steps;
+    steps.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        wanted[i].target = files[i].path;
+        wanted[i].hint = files[i].hintWhenNotMade;
+        const std::function<void(KqIO &)> &write = files[i].write;
+        std::string &written = wanted[i].written;
+        steps.push_back({files[i].path.GetCString(), [&write, &written](const std::string &name) {
+                             written = name;
+                             KqIO out(name.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+                             write(out);
+                             out.Close();
+                             return true;
+                         }});
+    }
+    os::BesideFailure failure;
     try {
-        KqIOInterface::GetTempFileName(file.temporary,
-                                       folder.GetIsEmpty() ? nullptr : folder.GetCString(), "");
-    } catch (KqException &error) {
-        // The system's reason stays; the words around it say what the
-        // user tried.
-        KqString message(error.GetMessage());
-        message.Replace("Could not get temporary file name -- WIN32 : ", "", false);
-        KqString prefix;
-        prefix.printf("Cannot save \"%s\": no file can be made in \"%s\". ",
-                      file.target.GetCString(), folder.GetCString());
-        message.Insert(prefix, 0);
-        message << hint;
-        error.SetMessageText(message);
-        throw;
-    }
-}
-
-// Writes, closes and flushes the temporary file.
-void WriteTemporary(Pending &file, const std::function<void(KqIO &)> &write)
-{
-    {
-        KqIO out(file.temporary, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-        write(out);
-        out.Close();
-    }
-    int fd = os::OpenFile(file.temporary.GetCString(), os::OpenMode{});
-    bool synced = fd >= 0 && os::SyncFile(fd);
-    int reason = errno;
-    if (fd >= 0)
-        os::CloseFile(fd);
-    if (!synced) {
-        errno = reason;
-        KqThrowSystemException("Cannot save \"%s\": ", false, kClass, file.target.GetCString());
-    }
-}
-
-// Puts back every old file of the set and removes what is left over.
-void Undo(std::vector<Pending> &files)
-{
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        try {
-            if (it->movedAside)
-                KqIOInterface::Rename(it->target, it->backup);
-            else if (it->placed)
-                KqIOInterface::Delete(it->target);
-        } catch (KqException &) {
-            // What could not be put back keeps its other name: the old
-            // bytes are not lost.
-            continue;
-        }
-        it->movedAside = false;
-    }
-    for (Pending &file : files) {
-        RemoveQuietly(file.temporary);
-        if (!file.movedAside)
-            RemoveQuietly(file.backup);
-    }
-}
-
-void WriteAll(const std::vector<KqFileToWrite> &wanted)
-{
-    std::vector<Pending> files(wanted.size());
-    size_t current = 0;
-    try {
-        for (; current < wanted.size(); ++current) {
-            files[current].target = wanted[current].path;
-            MakeTemporary(files[current], wanted[current].hintWhenNotMade);
-            WriteTemporary(files[current], wanted[current].write);
-        }
-        if (files.size() == 1) {
-            current = 0;
-            KqIOInterface::PutInPlace(files[0].target, files[0].temporary);
-            files[0].temporary.Clear();
+        if (os::WriteAllBeside(steps, {}, &failure))
             return;
-        }
-        for (current = 0; current < files.size(); ++current) {
-            Pending &file = files[current];
-            if (KqIOInterface::Exists(file.target)) {
-                KqIOInterface::GetTempFileName(file.backup, FolderOf(file.target), "");
-                KqIOInterface::Rename(file.backup, file.target);
-                file.movedAside = true;
-            }
-            KqIOInterface::PutInPlace(file.target, file.temporary);
-            file.placed = true;
-            file.temporary.Clear();
-        }
+        ThrowFailure(failure, wanted[failure.file].target, wanted[failure.file].hint);
     } catch (KqException &error) {
-        if (current < files.size())
-            NameTarget(error, files[current]);
-        Undo(files);
-        throw;
-    } catch (...) {
-        Undo(files);
+        // Only a writer's error can name a temporary file.
+        for (const Wanted &file : wanted)
+            NameTarget(error, file.written, file.target);
         throw;
     }
-    for (Pending &file : files)
-        RemoveQuietly(file.backup);
 }
 
 } // namespace
@@ -168,4 +107,31 @@ void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write)
 void KqWriteAllBeside(const std::vector<KqFileToWrite> &files)
 {
     KqWithCallpath("KqWriteAllBeside()", kClass, [&] { WriteAll(files); });
+}
+
+void KqWriteBesideNamed(const char *path, const char *prefix, bool sync,
+                        const std::function<void(const char *written)> &write)
+{
+    KqWithCallpath("KqWriteBesideNamed()", kClass, [&] {
+        KqString target(path);
+        std::string written;
+        os::BesideOptions options;
+        options.prefix = prefix != nullptr ? prefix : "";
+        options.sync = sync;
+        os::BesideFailure failure;
+        try {
+            if (os::WriteBeside({path,
+                                 [&](const std::string &name) {
+                                     written = name;
+                                     write(name.c_str());
+                                     return true;
+                                 }},
+                                options, &failure))
+                return;
+            ThrowFailure(failure, target, KqString());
+        } catch (KqException &error) {
+            NameTarget(error, written, target);
+            throw;
+        }
+    });
 }

@@ -1,9 +1,9 @@
 // Saving files so that a failure leaves them whole: each file is written to
 // a temporary file in its own folder, flushed to the device, and only then
-// renamed over its name. A write, flush or rename that fails removes what was
-// written and leaves the old file (or no file, where there was none); the
-// caller gets the error, naming the file it asked for, not the temporary
-// one.
+// renamed over its name (the steps are os::WriteAllBeside's). A write, flush
+// or rename that fails removes what was written and leaves the old file (or
+// no file, where there was none); the caller gets the error, naming the file
+// it asked for, not the temporary one.
 #pragma once
 
 #include "kq/core/KqString.h"
@@ -30,3 +30,12 @@ void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);
 // is renamed into place, and a rename that fails puts back the files already
 // replaced, so that the set is old or new, never a mix.
 void KqWriteAllBeside(const std::vector<KqFileToWrite> &files);
+
+// Saves one file whose writer opens the temporary file itself, by the name
+// it is given: to lock it while it is written, so that one left by a writer
+// that died is known by its free lock, or to write it through another
+// object. `prefix` begins the temporary file's name. Without `sync` the file
+// is not flushed to the device before the rename: for files that are built
+// again when found missing.
+void KqWriteBesideNamed(const char *path, const char *prefix, bool sync,
+                        const std::function<void(const char *written)> &write);

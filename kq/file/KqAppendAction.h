@@ -1,33 +1,24 @@
 // Appends a record at the end of the file.
 #pragma once
 
-#include "kq/file/KqRecordAction.h"
+#include "kq/file/KqRecordCopyAction.h"
 
-#include <cstdint>
-
-class KqAppendAction : public KqRecordAction
+class KqAppendAction : public KqRecordCopyAction<KqAppendAction>
 {
 public:
     static constexpr char kType = 'P';
+    static constexpr const char *kClassName = "KqAppendAction";
+    static constexpr const char *kVerb = "append";
 
-    explicit KqAppendAction(KqFileRecord &record);
-    KqAppendAction(const KqAppendAction &other);
-    ~KqAppendAction() override;
+    explicit KqAppendAction(KqFileRecord &record) : KqRecordCopyAction(record) {}
 
-    // Builds the action from its stream data, with records of the file.
-    static KqRecordAction *ReadData(KqFile &file, KqInputStreamInterface &stream);
-
-    void WriteData(KqOutputStreamInterface &stream) override;
     bool GetIsApplicable(KqFile &file) override;
-    KqRecordAction *Clone() override;
     KqRecordAction *Commit(KqFile &file) override;
     KqRecordAction *GenerateInverse(KqFile &file) override;
     void PermanentCommit(KqFile &file) override;
-    KqString &AppendDescription(KqString &text) override;
-    char GetType() override { return kType; }
 
 private:
-    KqAppendAction() = default;
+    friend class KqRecordCopyAction<KqAppendAction>;
 
-    KqFileRecord *m_record = nullptr;
+    KqAppendAction() = default;
 };

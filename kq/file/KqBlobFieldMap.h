@@ -20,7 +20,6 @@ public:
     void SetBlobIDs(KqFileRecord &record);
     void Clear();
 
-    const KqVector<uint16_t> &GetFieldNumbers() const { return m_fieldNumbers; }
     const KqVector<int32_t> &GetBlobNumbers() const { return m_blobNumbers; }
 
 private:

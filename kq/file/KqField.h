@@ -82,7 +82,6 @@ public:
     void SetPrecision(int16_t precision) { m_precision = precision; }
     void SetByteOffset(int16_t offset) { m_byteOffset = offset; }
     void SetCategory(int16_t category) { m_category = category; }
-    void SetDescription(const char *description) { m_description = description; }
     void SetFile(KqFile *file) { m_file = file; }
     void SetFlags(int32_t value, bool user);
     void SetFileFlags(int32_t value) { m_fileFlags = value; }

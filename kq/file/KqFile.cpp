@@ -8,6 +8,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSubProgress.h"
+#include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCanceledException.h"
@@ -489,6 +490,13 @@ void KqFile::RestoreCheckPoint(KqFileCheckPoint &checkPoint)
 
 // ---- Indexes -----------------------------------------------------------------------
 
+KqString KqFile::CompanionName(const char *name, const char *extension)
+{
+    KqFileName path(name);
+    path.SetExtension(extension);
+    return KqString(path.GetFullPath());
+}
+
 const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 {
     return KqWithCallpath("GetIndexFileName()", kClassName, [&] {
@@ -509,19 +517,16 @@ namespace {
 // on next use.
 void WriteIndexFile(KqIndex &index, const char *fileName, const char *prefix, int16_t version)
 {
-    KqFileName location(fileName);
-    KqString written;
     try {
-        KqIOInterface::GetTempFileName(written, location.GetLocation(), prefix);
-        KqIO io(written, KQIO_READ | KQIO_WRITE);
-        io.Lock(KQLOCK_WRITE, 0, 0);
-        index.Write(io, version);
-        io.Close();
-        KqIOInterface::PutInPlace(fileName, written);
+        // Not flushed: an index lost with the device is built again.
+        KqWriteBesideNamed(fileName, prefix, false, [&](const char *written) {
+            KqIO io(written, KQIO_READ | KQIO_WRITE);
+            io.Lock(KQLOCK_WRITE, 0, 0);
+            index.Write(io, version);
+            io.Close();
+        });
     } catch (KqException &) {
         try {
-            if (!written.GetIsEmpty() && KqIOInterface::Exists(written))
-                KqIOInterface::Delete(written);
             if (KqIOInterface::Exists(fileName))
                 KqIOInterface::Delete(fileName);
         } catch (KqException &) {

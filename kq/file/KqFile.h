@@ -203,6 +203,9 @@ public:
     const char *GetIndexFileName(uint16_t fieldNumber, KqString &name);
     // The structure file of a data file, or "default.kqs" beside it, read
     // whole; the caller owns it.
+    // The path of a data file's companion with another extension: its
+    // structure file, index or blob store.
+    static KqString CompanionName(const char *name, const char *extension);
     static KqIniFile *GetIniFile(const char *dataFileName);
     // An empty structure file bound to the data file's ".kqs" path; the file
     // on disk is replaced only when it is written.

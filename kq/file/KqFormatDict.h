@@ -31,7 +31,6 @@ public:
     void SetName(const char *name);
     const char *GetOwner() const { return m_owner.GetCString(); }
     char GetDefaultDataType() const { return m_defaultDataType; }
-    void SetDefaultDataType(char dataType) { m_defaultDataType = dataType; }
     // Reads the key "Owner" of the section "DictionaryInfo".
     void LoadOwner();
 

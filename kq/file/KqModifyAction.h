@@ -1,34 +1,28 @@
 // Rewrites the record at a position.
 #pragma once
 
-#include "kq/file/KqRecordAction.h"
+#include "kq/file/KqRecordCopyAction.h"
 
-#include <cstdint>
-
-class KqModifyAction : public KqRecordAction
+class KqModifyAction : public KqPositionedRecordAction<KqModifyAction>
 {
 public:
     static constexpr char kType = 'M';
+    static constexpr const char *kClassName = "KqModifyAction";
+    static constexpr const char *kVerb = "modify";
 
-    KqModifyAction(uint32_t position, KqFileRecord &record);
-    KqModifyAction(const KqModifyAction &other);
-    ~KqModifyAction() override;
+    KqModifyAction(uint32_t position, KqFileRecord &record)
+        : KqPositionedRecordAction(position, record)
+    {
+    }
 
-    // Builds the action from its stream data, with records of the file.
-    static KqRecordAction *ReadData(KqFile &file, KqInputStreamInterface &stream);
-
-    void WriteData(KqOutputStreamInterface &stream) override;
     bool GetIsApplicable(KqFile &file) override;
-    KqRecordAction *Clone() override;
     KqRecordAction *Commit(KqFile &file) override;
     KqRecordAction *GenerateInverse(KqFile &file) override;
     void PermanentCommit(KqFile &file) override;
     KqString &AppendDescription(KqString &text) override;
-    char GetType() override { return kType; }
 
 private:
-    KqModifyAction() = default;
+    friend class KqRecordCopyAction<KqModifyAction>;
 
-    KqFileRecord *m_record = nullptr;
-    uint32_t m_position = 0;
+    KqModifyAction() = default;
 };

@@ -1,33 +1,24 @@
 // Removes the record with the primary key of a key record.
 #pragma once
 
-#include "kq/file/KqRecordAction.h"
+#include "kq/file/KqRecordCopyAction.h"
 
-#include <cstdint>
-
-class KqRemoveAction : public KqRecordAction
+class KqRemoveAction : public KqRecordCopyAction<KqRemoveAction>
 {
 public:
     static constexpr char kType = 'R';
+    static constexpr const char *kClassName = "KqRemoveAction";
+    static constexpr const char *kVerb = "remove";
 
-    explicit KqRemoveAction(KqFileRecord &record);
-    KqRemoveAction(const KqRemoveAction &other);
-    ~KqRemoveAction() override;
+    explicit KqRemoveAction(KqFileRecord &record) : KqRecordCopyAction(record) {}
 
-    // Builds the action from its stream data, with records of the file.
-    static KqRecordAction *ReadData(KqFile &file, KqInputStreamInterface &stream);
-
-    void WriteData(KqOutputStreamInterface &stream) override;
     bool GetIsApplicable(KqFile &file) override;
-    KqRecordAction *Clone() override;
     KqRecordAction *Commit(KqFile &file) override;
     KqRecordAction *GenerateInverse(KqFile &file) override;
     void PermanentCommit(KqFile &file) override;
-    KqString &AppendDescription(KqString &text) override;
-    char GetType() override { return kType; }
 
 private:
-    KqRemoveAction() = default;
+    friend class KqRecordCopyAction<KqRemoveAction>;
 
-    KqFileRecord *m_record = nullptr;
+    KqRemoveAction() = default;
 };

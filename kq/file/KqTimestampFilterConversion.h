@@ -26,7 +26,6 @@ public:
     int32_t SetConversion(const char *text);
     char GetLetter() const { return m_letter; }
     int16_t GetWidth() const { return m_width; }
-    bool GetZeroFill() const { return m_zeroFill; }
     uint16_t GetDisplayLength() const;
 
     // Writes the part of the timestamp at out, which has room for the

@@ -12,6 +12,7 @@
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/index/KqIndexBuildCanceled.h"
+#include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqIndexKey.h"
 #include "kq/index/KqInverseIndex.h"
 #include "kq/index/KqRecordKey.h"
@@ -33,7 +34,6 @@ constexpr int32_t kStraightProgressStep = 128;
 constexpr int32_t kBlockProgressStep = 2048;
 // Every message about a damaged index file begins so; the search drops the
 // file's indexes and builds them again when it meets one.
-constexpr const char *kDamagedPrefix = "Index file ";
 
 [[noreturn]] void ThrowBuildCanceled(const char *format, ...) KQ_PRINTF_FORMAT(1, 2);
 
@@ -49,9 +49,22 @@ void ThrowBuildCanceled(const char *format, ...)
     throw error;
 }
 
+[[noreturn]] void ThrowUnusable(const char *format, ...) KQ_PRINTF_FORMAT(1, 2);
+
+void ThrowUnusable(const char *format, ...)
+{
+    KqIndexFileDamaged error;
+    va_list args;
+    va_start(args, format);
+    error.SetMessage(args, format);
+    va_end(args);
+    error.SetClassName(kClassName);
+    throw error;
+}
+
 [[noreturn]] void ThrowDamaged(const KqString &fileName, const char *what)
 {
-    KqThrowException("Index file \"%s\" is damaged: %s", kClassName, fileName.GetCString(), what);
+    ThrowUnusable("Index file \"%s\" is damaged: %s", fileName.GetCString(), what);
 }
 
 // One record's value during a build: its comparable encoding (in a shared
@@ -550,18 +563,17 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
             int16_t valueLength = stream.ReadShort();
             int32_t numRecords = stream.ReadLong();
             if (valueLength != static_cast<int16_t>(GetValueLength()))
-                KqThrowException(
-                    "Index file \"%s\" has field length of %hd, but field length is %hd",
-                    kClassName, fileName.GetCString(), valueLength,
-                    static_cast<int16_t>(GetValueLength()));
+                ThrowUnusable("Index file \"%s\" has field length of %hd, but field length is %hd",
+                              fileName.GetCString(), valueLength,
+                              static_cast<int16_t>(GetValueLength()));
             if (!acceptRecordCount && numRecords != m_numRecords)
-                KqThrowException("Index file \"%s\" has %ld records, but file has %ld records",
-                                 kClassName, fileName.GetCString(), static_cast<long>(numRecords),
-                                 static_cast<long>(m_numRecords));
+                ThrowUnusable("Index file \"%s\" has %ld records, but file has %ld records",
+                              fileName.GetCString(), static_cast<long>(numRecords),
+                              static_cast<long>(m_numRecords));
             if (type != m_type)
-                KqThrowException(
+                ThrowUnusable(
                     "Index file \"%s\" is for field of type '%c', but field  is of type '%c'",
-                    kClassName, fileName.GetCString(), type, m_type);
+                    fileName.GetCString(), type, m_type);
             if (numRecords < 0)
                 ThrowDamaged(fileName, "negative record count");
             m_numRecords = numRecords;
@@ -592,16 +604,18 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
                     m_inverse->Read(stream);
             }
             CheckConsistency(fileName);
-        } catch (KqException &error) {
-            // An index left half read is of no use; its owner deletes it.
-            if (std::strncmp(error.GetMessage(), kDamagedPrefix, std::strlen(kDamagedPrefix)) !=
-                0) {
-                KqString message;
-                message.printf("Index file \"%s\" is damaged: %s", fileName.GetCString(),
-                               error.GetMessage());
-                error.SetMessageText(message);
-            }
+        } catch (KqIndexFileDamaged &) {
             throw;
+        } catch (KqException &error) {
+            // An index left half read is of no use either; its owner deletes
+            // it.
+            KqIndexFileDamaged damaged;
+            static_cast<KqException &>(damaged) = error;
+            KqString message;
+            message.printf("Index file \"%s\" is damaged: %s", fileName.GetCString(),
+                           error.GetMessage());
+            damaged.SetMessageText(message);
+            throw damaged;
         }
     });
 }

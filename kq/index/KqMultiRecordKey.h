@@ -16,7 +16,6 @@ public:
     // Takes ownership of the component.
     void AddComponent(KqRecordKey *component);
     int32_t GetNumComponents() const { return static_cast<int32_t>(m_components.size()); }
-    const KqRecordKey &GetComponent(int32_t i) const { return *m_components[i]; }
     // The number of the first component that differs from the other's, or
     // the component count.
     int32_t FindFirstNotEqual(const KqMultiRecordKey &other) const;

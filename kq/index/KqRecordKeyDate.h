@@ -28,7 +28,6 @@ public:
     void Write(KqOutputStreamInterface &stream) const override;
     void Dump(KqString &out) const override;
 
-    uint32_t GetDayNumber() const { return m_dayNumber; }
     // The day number of 8 characters YYYYMMDD; anything that is not a date
     // (a blank date is the empty text) counts as 00010101.
     static uint32_t DayNumberOf(const char *digits);

@@ -11,6 +11,7 @@
 #include "kq/text/GZipFileType.h"
 #include "kq/text/GZipRec.h"
 #include "kq/text/TXDRec.h"
+#include "kq/text/TextLineLayout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,18 +27,6 @@ constexpr int kIniFlags = 0x301;
 constexpr unsigned char kId1 = 0x1F;
 constexpr unsigned char kId2 = 0x8B;
 constexpr int kSizeBytes = 4;
-
-KqString Companion(const char *name, const char *extension)
-{
-    KqFileName path(name);
-    path.SetExtension(extension);
-    return KqString(path.GetFullPath());
-}
-
-bool FlagIsYes(KqIniSection &section, const char *key)
-{
-    return section.GetString(key, "")[0] == 'Y';
-}
 
 // Reads up to count bytes from the start of a stream.
 std::string ReadBytes(gzFile stream, int64_t count)
@@ -355,23 +344,13 @@ void GZipFile::ReadStructure(KqIniFile *ini)
         }
         KqFile::ReadStructure(ini);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        m_structureFieldCount = static_cast<int16_t>(info.GetInt("NumberOfFields", 0));
+        // The line length and the record count are sized from the record
+        // length.
+        TextLineLayout layout = ReadTextLineLayout(info, GetFields(), kMaxRecordLength, kClassName);
+        m_structureFieldCount = layout.fieldCount;
         m_numRecords = info.GetInt("NumberOfRecords", 0);
-        // The line length and the record count are sized from it.
-        int32_t recordLength = info.GetInt("RecordLength", 0);
-        if (recordLength < 1 || recordLength > kMaxRecordLength)
-            KqThrowException("Record length (value=%d) is out of range [1..%d]", kClassName,
-                             static_cast<int>(recordLength), static_cast<int>(kMaxRecordLength));
-        m_recordLength = static_cast<int16_t>(recordLength);
-        m_eolKind = 0;
-        if (FlagIsYes(info, "Use CR"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolCR);
-        if (FlagIsYes(info, "Use LF"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolLF);
-        int32_t startingColumn = info.GetInt("StartingCol", 0);
-        if (startingColumn != 0)
-            for (KqField *field : GetFields())
-                field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
+        m_recordLength = layout.recordLength;
+        m_eolKind = layout.eolKind;
     });
 }
 
@@ -385,14 +364,8 @@ void GZipFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
         }
         WriteStructureKeys(*ini, fields);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        info.SetInt("NumberOfFields", m_structureFieldCount);
-        info.SetInt("NumberOfRecords", m_numRecords);
-        info.SetInt("StartingCol", 0);
-        info.SetInt("RecordLength", m_recordLength);
-        if (TXDRec::EolBytes(m_eolKind) != 0) {
-            info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
-            info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
-        }
+        WriteTextLineLayout(info, {m_structureFieldCount, m_recordLength, m_eolKind},
+                            &m_numRecords);
         if (ini->GetName() != nullptr)
             ini->Write(true, kIniFlags);
     });
@@ -402,8 +375,8 @@ void GZipFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16
                       bool buildIndexes)
 {
     KqWithCallpath("Create()", kClassName, [&] {
-        KqString structure = Companion(name, kStructureExtension);
-        KqString data = Companion(name, kExtension);
+        KqString structure = CompanionName(name, kStructureExtension);
+        KqString data = CompanionName(name, kExtension);
         KqString keptName(GetFileName());
         uint16_t keptKey = GetPrimaryKeyFields();
         int32_t keptRecords = m_numRecords;
@@ -448,9 +421,10 @@ void GZipFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16
 void GZipFile::Rename(const char *newName, const char *oldName, const char *)
 {
     KqWithCallpath("Rename()", kClassName, [&] {
-        KqIOInterface::Rename(Companion(newName, kExtension), Companion(oldName, kExtension));
-        KqIOInterface::Rename(Companion(newName, kStructureExtension),
-                              Companion(oldName, kStructureExtension));
+        KqIOInterface::Rename(CompanionName(newName, kExtension),
+                              CompanionName(oldName, kExtension));
+        KqIOInterface::Rename(CompanionName(newName, kStructureExtension),
+                              CompanionName(oldName, kStructureExtension));
     });
 }
 

@@ -1,21 +1,12 @@
 // The type object of gzip-compressed text files.
 #pragma once
 
-#include "kq/file/KqFileType.h"
+#include "kq/file/KqFileTypeOf.h"
 
-class GZipFileType : public KqFileType
+class GZipFileType : public KqFileTypeOf<GZipFileType>
 {
 public:
-    // The one type object of the format, built before any caller needs it.
-    static GZipFileType &GetInstance();
+    static const KqFileTypeFacts kFacts;
 
-    ~GZipFileType() override;
-    KqFileType *Clone() const override;
-    void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;
-    const char *GetDescription() const override;
-    const char *GetExtension() const override;
-    bool GetPropertyA() const override;
-    bool GetPropertyB() const override;
     KqFile *Instantiate() const override;
-    KqFile *InstantiateFromStream(KqInputStreamInterface &stream) const override;
 };

@@ -41,7 +41,6 @@ public:
     void SelectMatchingRecords(KqRelateKey &source);
     KqSet &GetSelectionSet();
     const char *GetTableName();
-    int32_t GetNumJoinFields() const { return static_cast<int32_t>(m_fields.size()); }
 
 private:
     void Subscribe(KqFile *file);

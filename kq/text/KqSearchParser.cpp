@@ -11,6 +11,51 @@
 namespace {
 constexpr const char *kClassName = "KqSearchParser";
 
+// The parser is an LR(1) table machine over this grammar. Terminals are the
+// tokenizer's numbers: 0 OR, 1 AND, 2 NOT, 3 simple-search, 4 "(", 5 ")",
+// 6 end. Non-terminals are numbered from 7 as in kGoto's columns: 7
+// Expression, 8 ExpressionTail, 9 Term, 10 TermTail, 11 Factor, 12 Primary,
+// 13 Statement. The rules, numbered as in kRules and the R() entries:
+//
+//    0  Statement      -> Expression end
+//    1  Expression     -> Term ExpressionTail
+//    2  ExpressionTail -> OR Term ExpressionTail
+//    3  ExpressionTail -> (empty)
+//    4  Term           -> Factor TermTail
+//    5  TermTail       -> AND Factor TermTail
+//    6  TermTail       -> (empty)
+//    7  Factor         -> Primary
+//    8  Factor         -> NOT Primary
+//    9  Primary        -> simple-search
+//   10  Primary        -> "(" Expression ")"
+//
+// So AND binds tighter than OR, both group to the left, and NOT applies to
+// one simple search or one parenthesised expression (never to another NOT).
+// Rule 0 is never reduced: state 18 accepts at the end instead. Its length
+// counts Expression only, since end is never pushed.
+//
+// The states, by the item each one stands for ("." is how far it has read):
+//
+//    0  Statement -> . Expression end       10  TermTail -> AND Factor TermTail .
+//    1  Primary -> simple-search .          11  Expression -> Term . ExpressionTail
+//    2  Factor -> NOT . Primary             12  ExpressionTail -> OR . Term ExpressionTail
+//    3  Primary -> "(" . Expression ")"     13  ExpressionTail -> OR Term . ExpressionTail
+//    4  Factor -> Primary .                 14  Expression -> Term ExpressionTail .
+//    5  Factor -> NOT Primary .             15  ExpressionTail -> OR Term ExpressionTail .
+//    6  Term -> Factor . TermTail           16  Primary -> "(" Expression . ")"
+//    7  TermTail -> AND . Factor TermTail   17  Primary -> "(" Expression ")" .
+//    8  TermTail -> AND Factor . TermTail   18  Statement -> Expression . end
+//    9  Term -> Factor TermTail .
+//
+// An empty tail is reduced on the tokens that may follow it: TermTail on
+// OR, ")" and end, ExpressionTail on ")" and end; a complete rule likewise
+// on its left side's followers. Every other entry is M(n): the message
+// kMessages[n] for that token in that state. The tree is built as states are
+// entered (SemanticAction): 1 pushes the simple search's leaf, 5 inverts the
+// top node, 8 joins the two top nodes with AND and 13 with OR. A change to
+// the grammar means new item sets, action and goto rows, and a look at which
+// states the semantic actions watch.
+//
 // An action entry holds its number in the low byte and its kind above it.
 constexpr int32_t S(int32_t n) { return n; }
 constexpr int32_t R(int32_t n) { return 0x100 | n; }

@@ -9,9 +9,11 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqLRECLException.h"
 #include "kq/core/KqNotImplementedError.h"
+#include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
+#include "kq/text/TextLineLayout.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/index/KqSort.h"
 #include "kq/index/KqSortCKey.h"
@@ -37,11 +39,6 @@ int32_t FindByte(const char *text, int32_t length, char c)
     const void *hit = std::memchr(text, c, static_cast<size_t>(length));
     return hit != nullptr ? static_cast<int32_t>(static_cast<const char *>(hit) - text) : -1;
 }
-
-bool FlagIsYes(KqIniSection &section, const char *key)
-{
-    return section.GetString(key, "")[0] == 'Y';
-}
 } // namespace
 
 TXDFile::TXDFile(const char *name, int openFlags, const char *password,
@@ -63,13 +60,6 @@ TXDFile::~TXDFile()
             m_io.Close();
     } catch (...) {
     }
-}
-
-KqString TXDFile::CompanionName(const char *name, const char *extension)
-{
-    KqFileName path(name);
-    path.SetExtension(extension);
-    return KqString(path.GetFullPath());
 }
 
 uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
@@ -417,22 +407,10 @@ void TXDFile::ReadStructure(KqIniFile *ini)
         }
         KqFile::ReadStructure(ini);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        m_structureFieldCount = static_cast<int16_t>(info.GetInt("NumberOfFields", 0));
-        int32_t recordLength = info.GetInt("RecordLength", 0);
-        if (recordLength < 1 || recordLength > kMaxRecordLength)
-            KqThrowException("Record length (value=%d) is out of range [1..%d]", kClassName,
-                             static_cast<int>(recordLength), static_cast<int>(kMaxRecordLength));
-        m_recordLength = static_cast<int16_t>(recordLength);
-        m_eolKind = 0;
-        if (FlagIsYes(info, "Use CR"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolCR);
-        if (FlagIsYes(info, "Use LF"))
-            m_eolKind = static_cast<int16_t>(m_eolKind + TXDRec::kEolLF);
-        int32_t startingColumn = info.GetInt("StartingCol", 0);
-        if (startingColumn != 0) {
-            for (KqField *field : GetFields())
-                field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
-        }
+        TextLineLayout layout = ReadTextLineLayout(info, GetFields(), kMaxRecordLength, kClassName);
+        m_structureFieldCount = layout.fieldCount;
+        m_recordLength = layout.recordLength;
+        m_eolKind = layout.eolKind;
     });
 }
 
@@ -450,13 +428,7 @@ void TXDFile::WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields)
         // once, whole.
         WriteStructureKeys(*ini, fields);
         KqIniSection &info = *ini->GetSection(kFileInfo);
-        info.SetInt("NumberOfFields", m_structureFieldCount);
-        info.SetInt("StartingCol", 0);
-        info.SetInt("RecordLength", m_recordLength);
-        if (TXDRec::EolBytes(m_eolKind) != 0) {
-            info.SetString("Use CR", m_eolKind != TXDRec::kEolLF ? "Y" : "N");
-            info.SetString("Use LF", m_eolKind != TXDRec::kEolCR ? "Y" : "N");
-        }
+        WriteTextLineLayout(info, {m_structureFieldCount, m_recordLength, m_eolKind});
         if (ini->GetName() != nullptr)
             ini->Write(true, kIniFlags);
     });
@@ -550,61 +522,42 @@ int16_t TXDFile::OriginalRecordLength()
 
 // ---- Passwords ------------------------------------------------------------------------------
 
-KqString TXDFile::RewriteLines(const char *password, int32_t dataLength)
+void TXDFile::RewriteLines(KqIO &out, const char *password, int32_t dataLength)
 {
-    // The new lines go to a file beside the data file, which replaces the
-    // data file only once they are all written.
-    KqString data(GetFileName());
-    KqFileName location(data);
-    KqString temporary;
-    KqIOInterface::GetTempFileName(temporary, location.GetLocation(), "txd");
-    try {
-        KqIO out(temporary, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
-        std::unique_ptr<KqFileRecord> record(GetNewRecord());
-        TXDRec &line = LineOf(*record);
-        bool scramble = password != nullptr && *password != '\0';
-        // Lines shorter than the length are padded with blanks, which read
-        // as the blank fields that the short line held.
-        int32_t eolBytes = TXDRec::EolBytes(m_eolKind);
-        std::vector<char> copy(static_cast<size_t>(dataLength + eolBytes));
-        int32_t kept = std::min(dataLength, line.GetDataLength());
-        for (int32_t i = 1; i <= m_numRecords; ++i) {
-            GotoRecord(i, record.get());
-            std::memset(copy.data(), ' ', copy.size());
-            std::memcpy(copy.data(), line.GetLine(), static_cast<size_t>(kept));
-            std::memcpy(copy.data() + dataLength, line.GetLine() + line.GetDataLength(),
-                        static_cast<size_t>(eolBytes));
-            if (scramble)
-                KqFileRecord::Encrypt(copy.data(), static_cast<uint16_t>(copy.size()), password);
-            out.Write(copy.data(), static_cast<uint32_t>(copy.size()));
-        }
-        out.Close();
-    } catch (...) {
-        try {
-            KqIOInterface::Delete(temporary);
-        } catch (...) {
-        }
-        throw;
+    std::unique_ptr<KqFileRecord> record(GetNewRecord());
+    TXDRec &line = LineOf(*record);
+    bool scramble = password != nullptr && *password != '\0';
+    // Lines shorter than the length are padded with blanks, which read as
+    // the blank fields that the short line held.
+    int32_t eolBytes = TXDRec::EolBytes(m_eolKind);
+    std::vector<char> copy(static_cast<size_t>(dataLength + eolBytes));
+    int32_t kept = std::min(dataLength, line.GetDataLength());
+    for (int32_t i = 1; i <= m_numRecords; ++i) {
+        GotoRecord(i, record.get());
+        std::memset(copy.data(), ' ', copy.size());
+        std::memcpy(copy.data(), line.GetLine(), static_cast<size_t>(kept));
+        std::memcpy(copy.data() + dataLength, line.GetLine() + line.GetDataLength(),
+                    static_cast<size_t>(eolBytes));
+        if (scramble)
+            KqFileRecord::Encrypt(copy.data(), static_cast<uint16_t>(copy.size()), password);
+        out.Write(copy.data(), static_cast<uint32_t>(copy.size()));
     }
-    return temporary;
 }
 
 template <class Body>
 KqString TXDFile::ReplaceLines(const char *password, int32_t dataLength, Body &&newStructure)
 {
+    // The new lines go to a file beside the data file, which replaces the
+    // data file only once they are all written and the structure file
+    // describes them.
     KqString data(GetFileName());
-    KqString temporary = RewriteLines(password, dataLength);
-    try {
+    KqWriteBesideNamed(data, "txd", true, [&](const char *written) {
+        KqIO out(written, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+        RewriteLines(out, password, dataLength);
+        out.Close();
         newStructure();
-    } catch (...) {
-        try {
-            KqIOInterface::Delete(temporary);
-        } catch (...) {
-        }
-        throw;
-    }
-    Close();
-    KqIOInterface::PutInPlace(data, temporary);
+        Close();
+    });
     return data;
 }
 
@@ -691,13 +644,12 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
 {
     KqWithCallpath("Sort()", kClassName, [&] {
         KqString data(GetFileName());
-        KqFileName location(data);
         RemoveAbandonedSortFiles();
-        KqString sorted;
-        KqIOInterface::GetTempFileName(sorted, location.GetLocation(), SortFilePrefix());
-        KqIO out;
-        try {
-            out.Open(sorted, KQIO_READ | KQIO_WRITE);
+        // The sorted file is flushed before it takes the old file's place;
+        // it is write locked while it is written, so that one left by a
+        // sort that died is known.
+        KqWriteBesideNamed(data, SortFilePrefix(), true, [&](const char *sorted) {
+            KqIO out(sorted, KQIO_READ | KQIO_WRITE);
             out.Lock(KQLOCK_WRITE, 0, 0);
             out.SetBufferSize(kBufferSize);
             SortedLines lines(*this, keyFields, out, GetPassword());
@@ -708,32 +660,19 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
             if (out.Tell64() != static_cast<nativeint>(m_numRecords) * m_lineLength)
                 KqThrowException("The sort of \"%s\" did not give back every record", kClassName,
                                  data.GetCString());
-            // On the device before it takes the old file's place.
-            out.Sync();
             out.Close();
-            KqIOInterface::PutInPlace(data, sorted);
-            // The object goes on with the sorted file, under the locks it
-            // held on the old one.
-            int flags = m_io.GetOpenFlags();
-            m_io.Close();
-            m_io.SetBufferSize(kBufferSize);
-            m_io.Open(data, flags);
-            for (int16_t i = 0; i < GetWriteLockCount(); ++i)
-                m_io.Lock(KQLOCK_WRITE, 0, 0);
-            for (int16_t i = 0; i < GetSharedLockCount(); ++i)
-                m_io.Lock(KQLOCK_READ, 0, 0);
-            m_currentRecordNumber = 0;
-        } catch (...) {
-            try {
-                out.Close();
-            } catch (...) {
-            }
-            try {
-                KqIOInterface::Delete(sorted);
-            } catch (...) {
-            }
-            throw;
-        }
+        });
+        // The object goes on with the sorted file, under the locks it held
+        // on the old one.
+        int flags = m_io.GetOpenFlags();
+        m_io.Close();
+        m_io.SetBufferSize(kBufferSize);
+        m_io.Open(data, flags);
+        for (int16_t i = 0; i < GetWriteLockCount(); ++i)
+            m_io.Lock(KQLOCK_WRITE, 0, 0);
+        for (int16_t i = 0; i < GetSharedLockCount(); ++i)
+            m_io.Lock(KQLOCK_READ, 0, 0);
+        m_currentRecordNumber = 0;
         NoteFileState();
         if (rebuildIndexes) {
             SetIndexingState(true);

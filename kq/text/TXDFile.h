@@ -87,8 +87,6 @@ public:
 
     // The end of the field that ends last, 0 for none.
     static uint16_t CalculateRecordLength(KqPointerVector<KqField> &fields);
-    // The path of a data file's companion with another extension.
-    static KqString CompanionName(const char *name, const char *extension);
 
     // Steps of Open and Decrypt.
     void CalculateEOLAndLineLengthFromData();
@@ -126,10 +124,9 @@ private:
     void SeekRecord(int32_t position);
     // The end of the last field as the structure file gives it.
     int16_t OriginalRecordLength();
-    // Rewrites every line into a new file with that many bytes of field
-    // text, scrambled with the password when one is given, and returns the
-    // new file's name.
-    KqString RewriteLines(const char *password, int32_t dataLength);
+    // Writes every line to out with that many bytes of field text,
+    // scrambled with the password when one is given.
+    void RewriteLines(KqIO &out, const char *password, int32_t dataLength);
     // Rewrites the lines, lets the body set the new password and write the
     // structure file, then closes the file and puts the new lines in place.
     // Returns the data file's name.

@@ -1,21 +1,12 @@
 // The type object of variable-line text files.
 #pragma once
 
-#include "kq/file/KqFileType.h"
+#include "kq/file/KqFileTypeOf.h"
 
-class TXVFileType : public KqFileType
+class TXVFileType : public KqFileTypeOf<TXVFileType>
 {
 public:
-    // The one type object of the format, built before any caller needs it.
-    static TXVFileType &GetInstance();
+    static const KqFileTypeFacts kFacts;
 
-    ~TXVFileType() override;
-    KqFileType *Clone() const override;
-    void GetSupportedFieldTypes(KqVector<const KqFieldType *> &types) const override;
-    const char *GetDescription() const override;
-    const char *GetExtension() const override;
-    bool GetPropertyA() const override;
-    bool GetPropertyB() const override;
     KqFile *Instantiate() const override;
-    KqFile *InstantiateFromStream(KqInputStreamInterface &stream) const override;
 };

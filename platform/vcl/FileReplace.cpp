@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/os/OsTempFile.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsWriteBeside.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -23,34 +24,28 @@ namespace {
 
 void ReplaceFileContents(const AnsiString &FileName, const std::string &Bytes)
 {
-    std::string Temp = FileName + ".XXXXXX";
-    const int Fd = ::mkstemp(Temp.data());
-    if (Fd < 0)
+    const std::string Target = FileName;
+    os::BesideOptions Options;
+    // The temporary file is named after its target, so that one left by a
+    // process that died is known by its name.
+    Options.prefix = Target.substr(os::FolderOf(Target).size()) + ".";
+    const bool Saved = os::WriteBeside({Target,
+                                        [&Bytes](const std::string &Written) {
+                                            const int Fd = os::OpenFile(Written, {.write = true});
+                                            if (Fd < 0)
+                                                return false;
+                                            const bool Whole =
+                                                os::WriteFile(Fd, Bytes.data(), Bytes.size()) ==
+                                                static_cast<int64_t>(Bytes.size());
+                                            const int Error = errno;
+                                            const bool Closed = os::CloseFile(Fd);
+                                            if (!Whole)
+                                                errno = Error;
+                                            return Whole && Closed;
+                                        }},
+                                       Options);
+    if (!Saved)
         CreateFailed(FileName, errno);
-    size_t Done = 0;
-    int Error = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-        if (N < 0) {
-            if (errno == EINTR)
-                continue;
-            Error = errno;
-            break;
-        }
-        Done += static_cast<size_t>(N);
-    }
-    if (Error == 0 && ::fchmod(Fd, os::ReplacementMode(FileName)) != 0)
-        Error = errno;
-    if (Error == 0 && ::fsync(Fd) != 0)
-        Error = errno;
-    if (::close(Fd) != 0 && Error == 0)
-        Error = errno;
-    if (Error == 0 && std::rename(Temp.c_str(), FileName.c_str()) != 0)
-        Error = errno;
-    if (Error != 0) {
-        ::unlink(Temp.c_str());
-        CreateFailed(FileName, Error);
-    }
 }
 
 std::string ReadFileContents(const AnsiString &FileName)

@@ -246,6 +246,29 @@ TEST_F(RawData, StaleIndexIsRebuilt)
     EXPECT_EQ(male.rows[0].cancerMortalityCount, 3);
 }
 
+// A damaged index file (newer than its data, so trusted at first) is built
+// again without a word, and the rows are those of the data.
+TEST_F(RawData, DamagedIndexIsRebuiltSilently)
+{
+    TLMDatabase *db = Make({{1, 1, 0, 1, 2, 10}, {2, 1, 0, 3, 4, 10}}, nullptr);
+    ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.size(), 1u);
+    const auto data = std::filesystem::last_write_time(Dir() + "m.txd");
+    int damaged = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(Dir())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("m.0", 0) != 0)
+            continue;
+        WriteWholeFile(entry.path().string(), std::string("\x03\0\0\0\xFE\x01", 6));
+        std::filesystem::last_write_time(entry.path(), data + std::chrono::seconds(1));
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0);
+    Fetched male = Fetch(db, Pick(0, 0));
+    EXPECT_EQ(male.error, "(nothing raised)");
+    ASSERT_EQ(male.rows.size(), 1u);
+    EXPECT_EQ(male.rows[0].cancerMortalityCount, 1);
+}
+
 // GetRawData on random databases against a plain loop over the same rows.
 TEST_F(RawData, MatchesAPlainLoop)
 {

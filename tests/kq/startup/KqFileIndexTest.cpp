@@ -6,6 +6,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"
+#include "kq/index/KqIndexFileDamaged.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(FileIndexTest, AnIndexFileNotNewerThanItsDataIsBuiltAgain)
     }
 }
 
-// A damaged index file (written after its data) is refused with a message
-// the search recognises, and rebuilt once it is deleted.
+// A damaged index file (written after its data) is refused as a
+// KqIndexFileDamaged, and rebuilt once it is deleted.
 TEST_F(FileIndexTest, ADamagedIndexFileIsRefused)
 {
     std::string index = scratch.Write("people.000", std::string("\x03\0\0\0\xFE\x01", 6));
@@ -115,6 +116,7 @@ TEST_F(FileIndexTest, ADamagedIndexFileIsRefused)
     TXDFile file(path.c_str());
     std::string message = MessageOf([&] { file.GetIndex(0, false); });
     EXPECT_EQ(message.rfind("Index file ", 0), 0u) << message;
+    EXPECT_THROW(file.GetIndex(0, false), KqIndexFileDamaged);
     file.ClearIndexes(true);
     EXPECT_EQ(Find(file, 0, "Bob"), (std::vector<int32_t>{2}));
 }

@@ -6,6 +6,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqIndexKey.h"
 #include "kq/index/KqInverseIndex.h"
 
@@ -196,6 +197,19 @@ TEST_F(IndexFileTest, IndexFilesByteForByte)
     }
 }
 
+// Whether the body raised the error by which an index file's owner knows
+// to build it again.
+template <class Body> bool RaisesDamaged(Body &&body)
+{
+    try {
+        body();
+    } catch (const KqIndexFileDamaged &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 TEST_F(IndexFileTest, ReadRefusesAFileOfAnotherFieldOrFile)
 {
     auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
@@ -225,6 +239,9 @@ TEST_F(IndexFileTest, ReadRefusesAFileOfAnotherFieldOrFile)
                       "Index file \"memory\" is for field of type 'A', but field  is of type 'Y'");
         else
             EXPECT_EQ(message, c.message);
+        KqIndex again(c.type, c.length, c.records);
+        stream.Rewind();
+        EXPECT_EQ(RaisesDamaged([&] { again.Read(stream, c.accept); }), !c.accept);
     }
     KqIndex accepted('A', 6, 4);
     stream.Rewind();
@@ -233,7 +250,8 @@ TEST_F(IndexFileTest, ReadRefusesAFileOfAnotherFieldOrFile)
 }
 
 // Damaged index files are refused with a message that begins "Index file ",
-// on which the search drops the indexes and builds them again.
+// as a KqIndexFileDamaged, on which the catalogue drops the indexes and
+// builds them again.
 TEST_F(IndexFileTest, ReadRefusesDamage)
 {
     auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
@@ -270,6 +288,9 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         KqIndex read('A', 6, 3);
         std::string message = MessageOf([&] { read.Read(bad, false); });
         EXPECT_EQ(message.rfind("Index file \"memory\"", 0), 0u) << c.what << ": " << message;
+        MemoryStream badAgain(c.bytes);
+        KqIndex again('A', 6, 3);
+        EXPECT_TRUE(RaisesDamaged([&] { again.Read(badAgain, false); }));
     }
 }
 

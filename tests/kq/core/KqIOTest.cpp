@@ -319,6 +319,35 @@ TEST(KqIOWindow, OthersSeeWritesOnlyOnceWrittenBack)
     delete reader;
 }
 
+// Two open files share bytes of one window: writing one window back must not
+// put back the other's bytes as they were when the window was read.
+TEST(KqIOWindow, WritingBackKeepsWhatOthersWroteBesideTheChangedBytes)
+{
+    ScratchDir dir;
+    WriteWholeFile(dir / "f", std::string(3000, 'x'));
+    for (bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned ? "positioned write" : "write");
+        KqIO first((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+        KqIO second((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+        second.SetBufferSize(KqIO::kMaximumBufferSize);
+        char got[10];
+        second.Read(got, 10, true); // the window now holds the whole file
+        first.WriteTo(2000, "other", 5);
+        first.Flush();
+        if (positioned) {
+            second.WriteTo(100, "mine", 4);
+        } else {
+            second.Seek64Absolute(100);
+            second.Write("mine", 4);
+        }
+        second.Flush();
+        std::string bytes = ReadWholeFile(dir / "f");
+        EXPECT_EQ(bytes.substr(100, 4), "mine");
+        EXPECT_EQ(bytes.substr(2000, 5), "other");
+        EXPECT_EQ(bytes.size(), 3000u);
+    }
+}
+
 TEST(KqIOBuffer, SizeIsClampedAndKeepsTheWindow)
 {
     struct Case

@@ -298,7 +298,10 @@ void KqIO::MoveTo(nativeint position)
     if (InWindow(position))
         m_position = static_cast<int32_t>(position - m_windowOffset);
     else
-        DropWindow(position, true);
+        // A move a little ahead, where a whole buffer at the window's start
+        // would have reached, is a pass that skips records: it keeps its
+        // fill size. Any other move starts small again.
+        DropWindow(position, position < m_windowOffset || position - m_windowOffset >= m_capacity);
 }
 
 void KqIO::Seek64Absolute(nativeint position)

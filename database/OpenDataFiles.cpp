@@ -10,6 +10,8 @@ namespace {
 // A database reads its mortality and incidence files; a sensitivity
 // analysis reads those of a few cohorts in turn.
 constexpr size_t kMostFilesKept = 4;
+// A data file up to this size is held in memory while it is kept open.
+constexpr int32_t kMostBytesHeld = 32 * 1024 * 1024;
 
 // A file changed this little before it was opened may change again within
 // the same tick of the file system's clock without its stamp showing it; it
@@ -78,6 +80,7 @@ TXDFile &OpenDataFiles::Get(const KqString &path, const Opener &open)
     });
     entry->stamps = std::move(stamps);
     entry->file = open(path);
+    entry->file->HoldWholeFile(kMostBytesHeld);
     if (m_entries.size() == kMostFilesKept)
         m_entries.erase(m_entries.begin());
     m_entries.push_back(std::move(entry));

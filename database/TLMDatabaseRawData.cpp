@@ -14,6 +14,7 @@
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -112,6 +113,18 @@ uint16_t RequiredField(TXDFile &file, KqFileRecord &record, const char *name)
     }
 }
 
+// Ages as keys of a hash set: equal ages give equal keys (0 and -0 too).
+uint64_t AgeKey(double age) { return std::bit_cast<uint64_t>(age + 0.0); }
+
+struct AgeHash
+{
+    size_t operator()(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 17);
+    }
+};
+using AgeSet = std::unordered_set<uint64_t, AgeHash>;
+
 // The mortality rows of the walked records, one per record; gives their
 // count. Found is whether there were any and every population is above 0.
 size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *dataFound,
@@ -131,12 +144,13 @@ size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *da
     size_t row = 0;
     bool seenAgeZero = false;
     // The ages of the rows so far; an age that is not a number equals none.
-    std::unordered_set<double> ages;
+    AgeSet ages;
+    ages.reserve(rows->size());
     *dataFound = walk(*record, true);
     for (bool more = *dataFound; more; more = walk(*record, false)) {
         double startAge = record->GetNumber(age);
         seenAgeZero = seenAgeZero || startAge == 0.0;
-        if (!std::isnan(startAge) && !ages.insert(startAge).second)
+        if (!std::isnan(startAge) && !ages.insert(AgeKey(startAge)).second)
             AgeDefinedTwice(startAge);
         if (rows->size() <= row)
             rows->push_back(RawDataStruct());

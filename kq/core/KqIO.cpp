@@ -490,6 +490,25 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
     });
 }
 
+void KqIO::HoldWholeFile(int32_t limit)
+{
+    KqWithCallpath("HoldWholeFile()", kClass, [&] {
+        if (m_handle == -1 || (m_flags & KQIO_WRITE))
+            return;
+        nativeint size = GetFileSize64();
+        if (size > limit || size <= m_capacity)
+            return;
+        nativeint position = Tell64();
+        char *fresh = static_cast<char *>(KqAllocate(static_cast<int32_t>(size)));
+        KqFree(m_buffer);
+        m_buffer = fresh;
+        m_capacity = static_cast<int32_t>(size);
+        m_nextFill = m_capacity;
+        LoadWindow(0, m_capacity);
+        MoveTo(position);
+    });
+}
+
 void KqIO::SetBufferSize(int32_t size)
 {
     KqWithCallpath("SetBufferSize()", kClass, [&] {

@@ -63,6 +63,11 @@ public:
     void DropChanges();
     // Sizes the buffer, kept between the default and the maximum size.
     void SetBufferSize(int32_t size);
+    // For a file open for reading only and no larger than the limit: one
+    // window as large as the file, read at once, so that every later read
+    // is a memory copy. Writes that others make to the file later are not
+    // seen. A larger file, or one open for writing, keeps its buffer.
+    void HoldWholeFile(int32_t limit);
     int32_t GetBufferSize() const { return m_capacity; }
 
 private:

@@ -4,6 +4,7 @@
 #include "database/TLMDatabase.h"
 
 #include "database/DescriptorLock.h"
+#include "database/OpenDataFiles.h"
 #include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
@@ -93,6 +94,8 @@ TLMDatabase::TLMDatabase(const TLMDatabase &other)
 {
 }
 
+TLMDatabase::TLMDatabase() = default;
+
 TLMDatabase::~TLMDatabase() = default;
 
 const char *TLMDatabase::ClassName() const
@@ -178,6 +181,7 @@ TLMDatabase *TLMDatabase::Clone() const { return new TLMDatabase(*this); }
 void TLMDatabase::DeleteDatabase(bool deleteFiles)
 {
     KqWithCallpath("DeleteDatabase(bool)", ClassName(), [&] {
+        m_openFiles.reset();
         // The descriptor lets the database go before its files do: a failed
         // save leaves the database whole, a failed removal only a file.
         KqVector<KqString> files;

@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class KqIO;
 class KqIniFile;
 class KqIniSection;
 class KqInputStreamInterface;
+class OpenDataFiles;
 class TXDFile;
 
 // 0 "protected", 1 "user-defined", 2 "sensitivity analysis " (with its
@@ -141,7 +143,7 @@ public:
 
 protected:
     // An unbound object for test doubles that stand in for a database.
-    TLMDatabase() = default;
+    TLMDatabase();
 
     void CreateDbSection();
     // Writes the descriptor back and opens it again.
@@ -182,4 +184,6 @@ protected:
     // Sections and files an import has made so far.
     KqVector<KqString> m_importSections;
     KqVector<KqString> m_importFiles;
+    // The data files read for raw rows, kept open for the next read.
+    std::unique_ptr<OpenDataFiles> m_openFiles;
 };

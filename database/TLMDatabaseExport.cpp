@@ -11,6 +11,7 @@
 // -99 stands for the database number that the importing side assigns.
 #include "database/TLMDatabase.h"
 
+#include "database/OpenDataFiles.h"
 #include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
@@ -119,6 +120,7 @@ TLMDatabase::TLMDatabase(const DatabaseTypeStruct &type, const char *path, KqIO 
 
 void TLMDatabase::DiscardImport()
 {
+    m_openFiles.reset();
     try {
         for (const KqString &file : m_importFiles) {
             if (KqIOInterface::Exists(file))

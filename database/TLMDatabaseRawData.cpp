@@ -4,6 +4,7 @@
 // and the incidence record of the same age completes it.
 #include "database/TLMDatabase.h"
 
+#include "database/OpenDataFiles.h"
 #include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
@@ -14,10 +15,14 @@
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -59,10 +64,16 @@ void Select(TXDFile &file, const KqString &statement, bool withinCurrentSet)
 
 // Opens a data file for reading and leaves the records the statement
 // selects as its record set.
-std::unique_ptr<TXDFile> OpenSelected(const KqString &path, const KqString &statement)
+TXDFile &OpenSelected(OpenDataFiles &files, const KqString &path, const KqString &statement)
 {
-    std::unique_ptr<TXDFile> file = OpenIndexed(path);
-    Select(*file, statement, true);
+    TXDFile &file = files.Get(path, OpenIndexed);
+    try {
+        // Among all records, as in a file just opened.
+        Select(file, statement, false);
+    } catch (...) {
+        files.Forget(path);
+        throw;
+    }
     return file;
 }
 
@@ -101,6 +112,18 @@ uint16_t RequiredField(TXDFile &file, KqFileRecord &record, const char *name)
     }
 }
 
+// Ages as keys of a hash set: equal ages give equal keys (0 and -0 too).
+uint64_t AgeKey(double age) { return std::bit_cast<uint64_t>(age + 0.0); }
+
+struct AgeHash
+{
+    size_t operator()(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 17);
+    }
+};
+using AgeSet = std::unordered_set<uint64_t, AgeHash>;
+
 // The mortality rows of the walked records, one per record; gives their
 // count. Found is whether there were any and every population is above 0.
 size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *dataFound,
@@ -119,14 +142,15 @@ size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *da
     }
     size_t row = 0;
     bool seenAgeZero = false;
+    // The ages of the rows so far; an age that is not a number equals none.
+    AgeSet ages;
+    ages.reserve(rows->size());
     *dataFound = walk(*record, true);
     for (bool more = *dataFound; more; more = walk(*record, false)) {
         double startAge = record->GetNumber(age);
         seenAgeZero = seenAgeZero || startAge == 0.0;
-        for (size_t j = 0; j < row; ++j) {
-            if (rows->at(j).age == startAge)
-                AgeDefinedTwice(startAge);
-        }
+        if (!std::isnan(startAge) && !ages.insert(AgeKey(startAge)).second)
+            AgeDefinedTwice(startAge);
         if (rows->size() <= row)
             rows->push_back(RawDataStruct());
         RawDataStruct &target = rows->at(row);
@@ -164,11 +188,15 @@ void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mor
         second = RequiredField(file, *record, "Incidence Population");
     }
     std::vector<bool> paired(mortalityRows, false);
+    // The row of each age; the mortality rows' ages are all different.
+    std::unordered_map<double, size_t> rowOfAge;
+    for (size_t row = 0; row < mortalityRows; ++row)
+        if (!std::isnan(rows->at(row).age))
+            rowOfAge.emplace(rows->at(row).age, row);
     for (bool more = walk(*record, true); more; more = walk(*record, false)) {
         double startAge = record->GetNumber(age);
-        size_t row = 0;
-        while (row < mortalityRows && rows->at(row).age != startAge)
-            ++row;
+        auto found = rowOfAge.find(startAge);
+        size_t row = found == rowOfAge.end() ? mortalityRows : found->second;
         if (row == mortalityRows) {
             KqGenerateException("The incidence data of the age group starting at %.*f have no "
                                 "mortality data.",
@@ -223,11 +251,18 @@ void TLMDatabase::GetRawRows(const KqString &searchString, bool *dataFound,
                            if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath))
                                KqGenerateException("%s", "TLMDatabase", kFileMissing);
 
-                           std::unique_ptr<TXDFile> mortality =
-                               OpenSelected(mortalityPath, searchString);
-                           size_t row = ReadMortality(*mortality, SelectedRecords(*mortality),
-                                                      rates, dataFound, rows);
-                           mortality.reset();
+                           if (!m_openFiles)
+                               m_openFiles = std::make_unique<OpenDataFiles>();
+                           TXDFile &mortality =
+                               OpenSelected(*m_openFiles, mortalityPath, searchString);
+                           size_t row = 0;
+                           try {
+                               row = ReadMortality(mortality, SelectedRecords(mortality), rates,
+                                                   dataFound, rows);
+                           } catch (...) {
+                               m_openFiles->Forget(mortalityPath);
+                               throw;
+                           }
                            if (incidencePath.GetIsEmpty())
                                return;
                            ReadIncidence(incidencePath, searchString, rates, row, dataFound, rows);
@@ -244,8 +279,15 @@ void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchStri
 {
     if (!KqIOInterface::Exists(path))
         KqGenerateException("%s", "TLMDatabase", kFileMissing);
-    std::unique_ptr<TXDFile> incidence = OpenSelected(path, searchString);
-    PairIncidence(*incidence, SelectedRecords(*incidence), rates, mortalityRows, dataFound, rows);
+    if (!m_openFiles)
+        m_openFiles = std::make_unique<OpenDataFiles>();
+    TXDFile &incidence = OpenSelected(*m_openFiles, path, searchString);
+    try {
+        PairIncidence(incidence, SelectedRecords(incidence), rates, mortalityRows, dataFound, rows);
+    } catch (...) {
+        m_openFiles->Forget(path);
+        throw;
+    }
 }
 
 void TLMDatabase::GroupByCombination(TXDFile &file,

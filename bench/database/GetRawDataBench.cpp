@@ -1,6 +1,6 @@
 // The rows of every combination of a 200,000-record database through
 // GetRawData, with the Sex and Group fields indexed and without any index,
-// beside a plain loop that picks the same lines from the same file: the
+// beside a plain pass that reads the same file once into the same rows: the
 // difference is what the search and the catalogue cost over the bytes.
 #if __has_include("kq/text/KqSearch.h")
 
@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,11 @@ public:
         for (int group = 1; group <= kGroups; ++group)
             des += std::to_string(group) + "=g" + std::to_string(group) + "\r\n";
         Write("user.des", des);
+        // Files written an hour ago, as a database in use was: the
+        // catalogue trusts an open file only once it has settled.
+        auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir))
+            std::filesystem::last_write_time(entry.path(), anHourAgo);
         m_manager.SetDbDir(1, (m_dir.string() + "/").c_str());
     }
     ~Fixture() { std::filesystem::remove_all(m_dir); }
@@ -134,41 +141,61 @@ void AllCombinations(benchmark::State &state, bool indexed)
 void BM_GetRawDataIndexed(benchmark::State &state) { AllCombinations(state, true); }
 void BM_GetRawDataWithoutIndexes(benchmark::State &state) { AllCombinations(state, false); }
 
-// The same lines picked by a loop over the file's bytes, one pass per
-// combination as the search makes.
-void BM_PlainLoop(benchmark::State &state)
+// A number of a fixed-width field: its leading digits, as the text file
+// stores them left-aligned and padded with blanks.
+template <typename T> T Field(const char *line, int offset, int length)
 {
-    static Fixture fixture(false);
-    std::ifstream in(fixture.DataPath(), std::ios::binary);
-    for (auto _ : state) {
-        size_t rows = 0;
-        for (int group = 1; group <= kGroups; ++group) {
-            for (int sex = 1; sex <= kSexes; ++sex) {
-                in.clear();
-                in.seekg(0);
-                std::string line;
-                std::vector<RawDataStruct> out;
-                while (std::getline(in, line)) {
-                    if (std::atoi(line.substr(0, 2).c_str()) != sex ||
-                        std::atoi(line.substr(2, 3).c_str()) != group)
-                        continue;
-                    RawDataStruct row;
-                    row.age = std::atof(line.substr(5, 5).c_str());
-                    row.cancerMortalityCount = std::atoi(line.substr(10, 10).c_str());
-                    row.allMortalityCount = std::atoi(line.substr(20, 10).c_str());
-                    row.mortalityPopulation = std::atoi(line.substr(30, 10).c_str());
-                    out.push_back(row);
-                }
-                rows += out.size();
-            }
-        }
-        benchmark::DoNotOptimize(rows);
-    }
+    T value{};
+    const char *from = line + offset;
+    const char *to = from + length;
+    while (from < to && *from == ' ')
+        ++from;
+    std::from_chars(from, to, value);
+    return value;
 }
 
+// The same rows read in one pass: the data file read whole with one call
+// per iteration, each line's combination and numbers taken from their
+// columns into that combination's rows.
+void BM_PlainOnePassBuckets(benchmark::State &state)
+{
+    static Fixture fixture(false);
+    const std::string path = fixture.DataPath();
+    std::string bytes;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::vector<std::vector<RawDataStruct>> buckets(kSexes * kGroups);
+        size_t rows = 0;
+        for (size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength + 2) {
+            const char *line = bytes.data() + at;
+            int sex = Field<int>(line, 0, 2), group = Field<int>(line, 2, 3);
+            if (sex < 1 || sex > kSexes || group < 1 || group > kGroups)
+                continue;
+            RawDataStruct row;
+            row.age = Field<double>(line, 5, 5);
+            row.cancerMortalityCount = Field<int32_t>(line, 10, 10);
+            row.allMortalityCount = Field<int32_t>(line, 20, 10);
+            row.mortalityPopulation = Field<int32_t>(line, 30, 10);
+            buckets[static_cast<size_t>((group - 1) * kSexes + sex - 1)].push_back(row);
+            ++rows;
+        }
+        if (rows != static_cast<size_t>(kSexes) * kGroups * kAges)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(buckets.data());
+    }
+    state.counters["records"] = static_cast<double>(kSexes) * kGroups * kAges;
+}
+
+// Both sides read every combination's rows from the same data file and
+// decode their numbers: the catalogue through its searches, the plain side
+// in one pass into per-combination buckets.
 BENCHMARK(BM_GetRawDataIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRawDataWithoutIndexes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOnePassBuckets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

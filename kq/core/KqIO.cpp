@@ -16,6 +16,10 @@ const char *const kClass = "KqIO";
 
 long long L(nativeint value) { return static_cast<long long>(value); }
 
+// The first fill after a move: about a page, enough for the records read
+// around one place without copying a whole large buffer for each of them.
+constexpr int32_t kFirstFill = 4096;
+
 // A positioned transfer starts in the file and ends at a position that can
 // be counted.
 bool ValidRange(nativeint offset, uint32_t length)
@@ -77,43 +81,72 @@ bool KqIO::InWindow(nativeint position) const
     return position >= m_windowOffset && position - m_windowOffset <= m_fill;
 }
 
+void KqIO::MarkDirty(int32_t begin, int32_t end)
+{
+    if (IsClean()) {
+        m_dirtyBegin = begin;
+        m_dirtyEnd = end;
+    } else {
+        m_dirtyBegin = std::min(m_dirtyBegin, begin);
+        m_dirtyEnd = std::max(m_dirtyEnd, end);
+    }
+}
+
 void KqIO::WriteBack()
 {
-    if (m_clean)
+    if (IsClean())
         return;
-    int64_t written = os::WriteAt(m_handle, m_buffer, static_cast<size_t>(m_fill), m_windowOffset);
+    const int32_t size = m_dirtyEnd - m_dirtyBegin;
+    const nativeint at = m_windowOffset + m_dirtyBegin;
+    int64_t written = os::WriteAt(m_handle, m_buffer + m_dirtyBegin, static_cast<size_t>(size), at);
     // The system's reason (a full disk, a read-only file system) follows.
     if (written < 0)
         KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\" -- ",
-                               false, kClass, L(m_fill), L(m_windowOffset), m_name.c_str());
-    if (written != m_fill)
+                               false, kClass, L(size), L(at), m_name.c_str());
+    if (written != size)
         KqThrowSystemException(
             "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\" -- ", false,
-            kClass, L(written), L(m_fill), L(m_windowOffset), m_name.c_str());
-    m_clean = true;
+            kClass, L(written), L(size), L(at), m_name.c_str());
+    m_dirtyBegin = m_dirtyEnd = 0;
 }
 
-void KqIO::LoadWindow(nativeint offset)
+void KqIO::DropWindow(nativeint position, bool move)
 {
     WriteBack();
-    if (offset < 0) {
+    if (position < 0) {
         errno = EINVAL;
         KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
-                               kClass, m_name.c_str(), L(offset));
+                               kClass, m_name.c_str(), L(position));
     }
-    m_windowOffset = offset;
+    m_windowOffset = position;
     m_position = 0;
-    // An empty window until the read succeeds, so a failed refill leaves
-    // nothing stale behind.
     m_fill = 0;
-    int64_t count = os::ReadAt(m_handle, m_buffer, static_cast<size_t>(m_capacity), offset);
-    if (count < 0)
-        KqThrowException("Unable to read %lld bytes at offset %lld of file \"%s\"", kClass,
-                         L(m_capacity), L(offset), m_name.c_str());
-    m_fill = static_cast<int32_t>(count);
+    if (move)
+        m_nextFill = std::min(kFirstFill, m_capacity);
 }
 
-void KqIO::LoadNextWindow() { LoadWindow(m_windowOffset + m_fill); }
+void KqIO::LoadWindow(nativeint offset, int32_t count)
+{
+    // An empty window until the read succeeds, so a failed refill leaves
+    // nothing stale behind.
+    DropWindow(offset, false);
+    count = std::clamp(count, 0, m_capacity);
+    int64_t got = os::ReadAt(m_handle, m_buffer, static_cast<size_t>(count), offset);
+    if (got < 0)
+        KqThrowException("Unable to read %lld bytes at offset %lld of file \"%s\"", kClass,
+                         L(count), L(offset), m_name.c_str());
+    m_fill = static_cast<int32_t>(got);
+}
+
+void KqIO::LoadNextWindow(uint32_t wanted)
+{
+    // At least what the caller still wants, up to a whole buffer; the fills
+    // of a sequential pass grow to the buffer's size.
+    int32_t count = std::max<int32_t>(m_nextFill, static_cast<int32_t>(std::min<uint32_t>(
+                                                      wanted, static_cast<uint32_t>(m_capacity))));
+    m_nextFill = std::min(m_capacity, count * 2);
+    LoadWindow(m_windowOffset + m_fill, count);
+}
 
 void KqIO::Open(const char *name, int flags)
 {
@@ -135,12 +168,13 @@ void KqIO::Open(const char *name, int flags)
                 KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld",
                                        false, kClass, name, 0LL);
         }
-        m_clean = true;
+        m_dirtyBegin = m_dirtyEnd = 0;
         m_windowOffset = start;
         m_position = 0;
         m_fill = 0;
+        m_nextFill = m_capacity;
         SetupBaseLock();
-        LoadWindow(start);
+        LoadWindow(start, m_capacity);
     });
 }
 
@@ -161,7 +195,7 @@ void KqIO::Close()
             os::CloseFile(m_handle);
         }
         m_handle = -1;
-        m_clean = true;
+        m_dirtyBegin = m_dirtyEnd = 0;
         m_name.clear();
         m_windowOffset = 0;
         m_position = 0;
@@ -177,8 +211,8 @@ void KqIO::DropChanges()
         if (m_handle == -1)
             return;
         nativeint position = Tell64();
-        m_clean = true;
-        LoadWindow(position);
+        m_dirtyBegin = m_dirtyEnd = 0;
+        DropWindow(position, false);
     });
 }
 
@@ -209,7 +243,7 @@ uint32_t KqIO::Read(void *buffer, uint32_t length, bool mustRead)
         while (copied < length) {
             uint32_t left = static_cast<uint32_t>(m_fill - m_position);
             if (left == 0) {
-                LoadNextWindow();
+                LoadNextWindow(length - copied);
                 if (m_fill == 0)
                     break; // the end of the file
                 continue;
@@ -240,20 +274,21 @@ void KqIO::Write(const void *buffer, uint32_t length)
             uint32_t room = static_cast<uint32_t>(m_capacity - m_position);
             if (room == 0) {
                 // The window is full: write it back and go on in the next
-                // one, whose bytes are read so that those after the write stay.
-                LoadNextWindow();
+                // one. It starts empty: the written bytes are its first,
+                // and the file's bytes after them are read when wanted.
+                DropWindow(m_windowOffset + m_fill, false);
                 continue;
             }
             uint32_t n = std::min(room, length - done);
             std::memcpy(m_buffer + m_position, from + done, n);
-            m_clean = false;
+            MarkDirty(m_position, m_position + static_cast<int32_t>(n));
             m_position += static_cast<int32_t>(n);
             m_fill = std::max(m_fill, m_position);
             done += n;
-            // A full window goes to the file at once, and the next one is
-            // read, as when the write goes on past it.
+            // A full window goes to the file at once, as when the write
+            // goes on past it.
             if (m_position == m_capacity)
-                LoadNextWindow();
+                DropWindow(m_windowOffset + m_fill, false);
         }
     });
 }
@@ -263,7 +298,10 @@ void KqIO::MoveTo(nativeint position)
     if (InWindow(position))
         m_position = static_cast<int32_t>(position - m_windowOffset);
     else
-        LoadWindow(position);
+        // A move a little ahead, where a whole buffer at the window's start
+        // would have reached, is a pass that skips records: it keeps its
+        // fill size. Any other move starts small again.
+        DropWindow(position, position < m_windowOffset || position - m_windowOffset >= m_capacity);
 }
 
 void KqIO::Seek64Absolute(nativeint position)
@@ -296,7 +334,7 @@ nativeint KqIO::Seek64FromEnd(nativeint distance)
             KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
                                    kClass, m_name.c_str(), L(distance));
         }
-        LoadWindow(target);
+        DropWindow(target, true);
         return target;
     });
 }
@@ -308,9 +346,9 @@ void KqIO::Flush()
     KqWithCallpath("Flush()", kClass, [&] {
         if (m_handle == -1)
             return;
-        nativeint position = Tell64();
-        WriteBack();
-        LoadWindow(position);
+        // The window is read again when next wanted, so that what others
+        // wrote to the file since shows.
+        DropWindow(Tell64(), false);
     });
 }
 
@@ -438,9 +476,9 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
 
         nativeint written = writePart(offset, from, before);
         if (written == before && middle > 0) {
-            std::memcpy(m_buffer + (offset + before - m_windowOffset), from + before,
-                        static_cast<size_t>(middle));
-            m_clean = false;
+            auto begin = static_cast<int32_t>(offset + before - m_windowOffset);
+            std::memcpy(m_buffer + begin, from + before, static_cast<size_t>(middle));
+            MarkDirty(begin, begin + static_cast<int32_t>(middle));
         }
         if (written == before) {
             nativeint more = writePart(offset + before + middle, from + before + middle, after);
@@ -449,6 +487,25 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
         if (written < 0 || written + middle != length)
             KqThrowSystemException("Unable to write %lld bytes at position %lld of file \"%s\"",
                                    false, kClass, L(length), L(offset), m_name.c_str());
+    });
+}
+
+void KqIO::HoldWholeFile(int32_t limit)
+{
+    KqWithCallpath("HoldWholeFile()", kClass, [&] {
+        if (m_handle == -1 || (m_flags & KQIO_WRITE))
+            return;
+        nativeint size = GetFileSize64();
+        if (size > limit || size <= m_capacity)
+            return;
+        nativeint position = Tell64();
+        char *fresh = static_cast<char *>(KqAllocate(static_cast<int32_t>(size)));
+        KqFree(m_buffer);
+        m_buffer = fresh;
+        m_capacity = static_cast<int32_t>(size);
+        m_nextFill = m_capacity;
+        LoadWindow(0, m_capacity);
+        MoveTo(position);
     });
 }
 
@@ -470,6 +527,8 @@ void KqIO::SetBufferSize(int32_t size)
         int32_t oldCapacity = m_capacity;
         m_buffer = fresh;
         m_capacity = size;
+        // A sequential pass at full stride goes on at the new size.
+        m_nextFill = !old || m_nextFill >= oldCapacity ? size : std::min(m_nextFill, size);
         if (old && size > oldCapacity) {
             // Growing keeps the window as it is.
             std::memcpy(m_buffer, old, static_cast<size_t>(m_fill));
@@ -480,7 +539,7 @@ void KqIO::SetBufferSize(int32_t size)
             m_position = 0;
             m_windowOffset = m_handle != -1 ? position : 0;
             if (m_handle != -1)
-                LoadWindow(position);
+                LoadWindow(position, m_nextFill);
         }
         KqFree(old);
     });

@@ -1,10 +1,17 @@
 // The buffered file that the whole system reads and writes through. One
 // buffer holds a window of the file: sequential reads and writes inside it
-// are memory copies, and a window changed by writes ("dirty") is written
-// back when the position leaves it, on Flush and Close, and by the
-// operations that need the file itself up to date. Positioned reads and
+// are memory copies, and the bytes of a window changed by writes ("dirty")
+// are written back when the position leaves it, on Flush and Close, and by
+// the operations that need the file itself up to date. Positioned reads and
 // writes go to the file for the parts of their range outside the window and
 // to the buffer for the part inside it, and leave the position alone.
+//
+// A move out of the window reads nothing: the window starts empty at the new
+// position and is filled by the first read. That first fill is small, and
+// each fill that follows it in sequence is twice the one before, up to the
+// buffer's size, so that a record read at a random place costs about one
+// small system call while a long sequential pass still moves whole buffers.
+// Only the changed range of a dirty window is written back.
 #pragma once
 
 #include <string>
@@ -56,15 +63,28 @@ public:
     void DropChanges();
     // Sizes the buffer, kept between the default and the maximum size.
     void SetBufferSize(int32_t size);
+    // For a file open for reading only and no larger than the limit: one
+    // window as large as the file, read at once, so that every later read
+    // is a memory copy. Writes that others make to the file later are not
+    // seen. A larger file, or one open for writing, keeps its buffer.
+    void HoldWholeFile(int32_t limit);
     int32_t GetBufferSize() const { return m_capacity; }
 
 private:
-    // Writes a dirty window back; the buffer stays dirty when that fails.
+    // Writes the changed bytes of the window back; the buffer stays dirty
+    // when that fails.
     void WriteBack();
-    // Makes the window start at the offset and fills it from the file.
-    void LoadWindow(nativeint offset);
-    // Writes back, then loads the window that follows the current one.
-    void LoadNextWindow();
+    // Writes back, then makes the window start at the offset and fills it
+    // with up to the given count of the file's bytes.
+    void LoadWindow(nativeint offset, int32_t count);
+    // Writes back, then loads the window that follows the current one, with
+    // at least the wanted count of bytes when the buffer holds them.
+    void LoadNextWindow(uint32_t wanted);
+    // Writes back, then leaves an empty window at the position; nothing is
+    // read until a read needs it. A move starts the fills small again.
+    void DropWindow(nativeint position, bool move);
+    bool IsClean() const { return m_dirtyBegin >= m_dirtyEnd; }
+    void MarkDirty(int32_t begin, int32_t end);
     bool InWindow(nativeint position) const;
     // Moves the position, reloading the window when it leaves it.
     void MoveTo(nativeint position);
@@ -78,5 +98,9 @@ private:
     nativeint m_windowOffset = 0; // file offset of the buffer's first byte
     int32_t m_position = 0;       // current position inside the buffer
     int32_t m_fill = 0;           // valid bytes at the start of the buffer
-    bool m_clean = true;          // false while the buffer holds bytes not yet written back
+    int32_t m_nextFill = 0;       // the count of bytes the next fill asks for
+    // The bytes of the buffer not yet written back: [begin, end), empty when
+    // begin >= end.
+    int32_t m_dirtyBegin = 0;
+    int32_t m_dirtyEnd = 0;
 };

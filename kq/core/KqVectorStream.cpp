@@ -10,6 +10,10 @@
 
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
+#include "platform/os/LittleEndian.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,8 @@ constexpr int16_t kVersionWithSizes = 400;
 constexpr int16_t kVersionWithoutSizes = 530;
 constexpr int16_t kElementSize = 4;
 constexpr int32_t kArrayMark = 128;
+// Elements read with one call.
+constexpr int32_t kPieceElements = 16384;
 
 } // namespace
 
@@ -54,12 +60,34 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
         if (count < 0)
             KqGenerateException("Stored element count %d is negative", kClass, count);
         int32_t lowerBound = stream.ReadInt();
-        // The elements are taken as they arrive, so a stored count larger
-        // than the stream holds fails at the end of the stream without
-        // reserving room for it first.
+        // The elements are read in pieces and taken as they arrive, so a
+        // stored count larger than the stream holds fails at the end of the
+        // stream without reserving room for it first.
         Base elements;
-        for (int32_t i = 0; i < count; ++i)
-            elements.push_back(stream.ReadInt());
+        std::vector<uint8_t> piece;
+        for (int32_t done = 0; done < count;) {
+            const int32_t n = std::min(count - done, kPieceElements);
+            const auto wanted = static_cast<uint32_t>(n) * kElementSize;
+            piece.resize(wanted);
+            uint32_t got = 0;
+            while (got < wanted) {
+                uint32_t more = stream.Read(piece.data() + got, wanted - got, false);
+                if (more == 0)
+                    break;
+                got += more;
+            }
+            elements.reserve(elements.size() + got / kElementSize);
+            for (uint32_t at = 0; at + kElementSize <= got; at += kElementSize)
+                elements.push_back(static_cast<int32_t>(os::LoadLittleEndian32(&piece[at])));
+            if (got < wanted) {
+                // The stream ended inside the elements: the next element's
+                // required read fails as it would alone.
+                for (done += static_cast<int32_t>(got / kElementSize); done < count; ++done)
+                    elements.push_back(stream.ReadInt());
+                break;
+            }
+            done += n;
+        }
         this->swap(elements);
         m_lowerBound = lowerBound;
         for (int64_t skipped = static_cast<int64_t>(count) * kElementSize; skipped < byteCount;

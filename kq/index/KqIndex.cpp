@@ -627,7 +627,8 @@ void KqIndex::CheckConsistency(const char *fileName)
 {
     KqString name(fileName);
     KqSet seen(m_numRecords, false);
-    int64_t total = 0;
+    seen.PrivateExpand();
+    int64_t total = 0, listed = 0;
     for (int32_t k = 0; k < GetNumKeys(); ++k) {
         KqIndexKey &key = *m_keys[k];
         if (KqSet *set = key.GetRecordSet()) {
@@ -646,11 +647,12 @@ void KqIndex::CheckConsistency(const char *fileName)
             for (int32_t record : list) {
                 if (record <= previous || record > m_numRecords)
                     ThrowDamaged(name, "a record number is out of order or out of range");
-                if (seen.GetNextInSet(record - 1) == record)
+                if (seen.Holds(record))
                     ThrowDamaged(name, "a record belongs to two values");
-                seen.SelectRecord(record, true);
+                seen.Put(record, true);
                 previous = record;
             }
+            listed += static_cast<int64_t>(list.size());
         }
         int32_t count = key.GetCount();
         if (count == 0)
@@ -663,15 +665,37 @@ void KqIndex::CheckConsistency(const char *fileName)
         ThrowDamaged(name, "the inverse index has the wrong size");
     if (m_inverse->GetEntry(0) != -1)
         ThrowDamaged(name, "the inverse index is inconsistent");
-    int64_t assigned = 0;
+    // The keys hold each record at most once (checked above). The table
+    // agrees with them when every entry that names a key with a set names
+    // one of its records, every record of a list names its key, and the
+    // table names keys exactly as often as the keys hold records.
+    std::vector<KqSet *> sets(static_cast<size_t>(GetNumKeys()));
+    for (int32_t k = 0; k < GetNumKeys(); ++k) {
+        sets[k] = m_keys[k]->GetRecordSet();
+        if (sets[k] != nullptr)
+            sets[k]->PrivateExpand();
+    }
+    const int32_t numKeys = GetNumKeys();
+    int64_t assigned = 0, toLists = 0;
     for (int32_t r = 1; r <= m_numRecords; ++r) {
         int32_t k = m_inverse->GetEntry(r);
         if (k == -1)
             continue;
-        if (k < 0 || k >= GetNumKeys() || !m_keys[k]->HasRecord(r))
+        if (k < 0 || k >= numKeys)
+            ThrowDamaged(name, "the inverse index is inconsistent");
+        if (sets[k] == nullptr)
+            ++toLists;
+        else if (!sets[k]->Holds(r))
             ThrowDamaged(name, "the inverse index is inconsistent");
         ++assigned;
     }
-    if (assigned != total)
+    if (assigned != total || toLists != listed)
         ThrowDamaged(name, "the inverse index is inconsistent");
+    for (int32_t k = 0; k < numKeys; ++k) {
+        if (sets[k] != nullptr)
+            continue;
+        for (int32_t record : *m_keys[k]->GetList())
+            if (m_inverse->GetEntry(record) != k)
+                ThrowDamaged(name, "the inverse index is inconsistent");
+    }
 }

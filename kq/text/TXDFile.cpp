@@ -253,6 +253,11 @@ void TXDFile::SeekRecord(int32_t position)
     m_io.Seek64Absolute(static_cast<nativeint>(position - 1) * m_lineLength);
 }
 
+void TXDFile::HoldWholeFile(int32_t limit)
+{
+    KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
+}
+
 void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
     KqWithCallpath("GotoRecord()", kClassName, [&] {

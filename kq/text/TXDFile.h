@@ -51,6 +51,9 @@ public:
     void Empty() override;
     void KqEncrypt(const char *password) override;
     void Lock(int mode) override;
+    // Keeps the whole data file in memory while it is open for reading
+    // only and no larger than the limit: for a file read many times over.
+    void HoldWholeFile(int32_t limit);
     void Read(KqInputStreamInterface &stream) override;
     void ReadStructure(KqIniFile *ini) override;
     void Refresh() override;

@@ -47,8 +47,30 @@ bool IsAllDigits(const char *text, int count)
 // Printable ASCII, whatever the locale says of other bytes.
 bool IsPrintable(unsigned char c) { return c >= 32 && c < 127; }
 
+// The value of a text of 1 to 15 decimal digits and nothing else, the
+// common content of a number field; false for any other text. Such a value
+// is what strtoll and strtod give, and fits a double exactly.
+bool PlainDigits(const char *text, long long &value)
+{
+    long long result = 0;
+    int n = 0;
+    for (; text[n] >= '0' && text[n] <= '9'; ++n) {
+        if (n == 15)
+            return false;
+        result = result * 10 + (text[n] - '0');
+    }
+    if (n == 0 || text[n] != '\0')
+        return false;
+    value = result;
+    return true;
+}
+
 // The leading decimal integer of a text; a text without one gives 0.
-long long LeadingInteger(const char *text) { return std::strtoll(text, nullptr, 10); }
+long long LeadingInteger(const char *text)
+{
+    long long value = 0;
+    return PlainDigits(text, value) ? value : std::strtoll(text, nullptr, 10);
+}
 } // namespace
 
 int TXDRec::EolBytes(int16_t eolKind)
@@ -248,7 +270,8 @@ double TXDRec::GetNumber(uint16_t fieldNumber)
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return kBlankNumber;
-        return std::strtod(text, nullptr);
+        long long whole = 0;
+        return PlainDigits(text, whole) ? static_cast<double>(whole) : std::strtod(text, nullptr);
     });
 }
 

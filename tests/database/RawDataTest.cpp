@@ -269,6 +269,35 @@ TEST_F(RawData, DamagedIndexIsRebuiltSilently)
     EXPECT_EQ(male.rows[0].cancerMortalityCount, 1);
 }
 
+// Reads keep a settled data file open for the next read: a change made to it
+// since, whether it is saved anew beside and renamed or rewritten in place
+// at the same size, is read all the same.
+TEST_F(RawData, ReadsAgainADataFileChangedSinceTheLastRead)
+{
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "saved anew");
+        TLMDatabase *db = Make({{1, 1, 0, 1, 2, 10}}, nullptr);
+        // Written an hour ago, as a database in use was.
+        auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path()))
+            std::filesystem::last_write_time(entry.path(), anHourAgo);
+        for (int read = 0; read < 2; ++read)
+            ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.at(0).cancerMortalityCount, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<DataRow> changed = {{1, 1, 0, 7, 8, 10}};
+        if (inPlace) {
+            WriteDataFile(Dir() + "m.txd", false, false, changed);
+        } else {
+            WriteDataFile(Dir() + "new.txd", false, false, changed);
+            std::filesystem::rename(Dir() + "new.txd", Dir() + "m.txd");
+        }
+        Fetched after = Fetch(db, Pick(0, 0));
+        ASSERT_EQ(after.rows.size(), 1u);
+        EXPECT_EQ(after.rows[0].cancerMortalityCount, 7);
+        EXPECT_EQ(after.rows[0].allMortalityCount, 8);
+    }
+}
+
 // GetRawData on random databases against a plain loop over the same rows.
 TEST_F(RawData, MatchesAPlainLoop)
 {

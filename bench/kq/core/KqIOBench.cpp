@@ -1,11 +1,13 @@
 // The buffered file against plain read and write calls, sequentially and at
 // random places, over a 128 MB file that lives in a temporary directory for
-// the run. Two pairs: the callers' own calls of one record each (the
-// buffered file against the same calls made straight to the system), and
-// calls that each move a whole buffer (what the buffered file costs over
-// the system when nothing is left for its buffer to save).
+// the run. Two groups: the callers' own calls of one record each (the
+// buffered file against the C library's buffered stream, and against the
+// same calls made straight to the system), and calls that each move a whole
+// buffer (what the buffered file costs over the system when nothing is left
+// for its buffer to save).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -105,6 +107,23 @@ void BM_SequentialRead_PlainRecords(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+// The same record-sized calls through the C library's buffered stream, its
+// buffer as large as the buffered file's: a plain buffered read.
+void BM_SequentialRead_PlainBuffered(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Path();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    char record[kRecord];
+    for (auto _ : state) {
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        std::setvbuf(in, buffer.data(), _IOFBF, buffer.size());
+        while (std::fread(record, 1, kRecord, in) == kRecord)
+            benchmark::DoNotOptimize(record);
+        std::fclose(in);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
 // The buffered file asked for a whole buffer per call.
 void BM_SequentialRead_KqIOWholeBuffer(benchmark::State &state)
 {
@@ -161,6 +180,22 @@ void BM_SequentialWrite_PlainRecords(benchmark::State &state)
             if (::write(fd, record, kRecord) != static_cast<ssize_t>(kRecord))
                 state.SkipWithError("write failed");
         ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * (kFileSize / kRecord * kRecord));
+}
+
+void BM_SequentialWrite_PlainBuffered(benchmark::State &state)
+{
+    const auto &path = BenchFile::Get().Scratch();
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    char record[kRecord] = {};
+    for (auto _ : state) {
+        std::FILE *out = std::fopen(path.c_str(), "wb");
+        std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+        for (int64_t done = 0; done + kRecord <= kFileSize; done += kRecord)
+            if (std::fwrite(record, 1, kRecord, out) != kRecord)
+                state.SkipWithError("write failed");
+        std::fclose(out);
     }
     state.SetBytesProcessed(state.iterations() * (kFileSize / kRecord * kRecord));
 }
@@ -311,11 +346,17 @@ void BM_RandomWrite_PlainRecords(benchmark::State &state)
 }
 
 #define IO_BENCH(name) BENCHMARK(name)->Arg(8000)->Arg(1024000)->Unit(benchmark::kMillisecond)
-// Record-sized calls: the buffered file against the same calls unbuffered.
+// Sequential record-sized calls: both sides buffer with a buffer of the same
+// size and move the same records (the unbuffered calls beside them show
+// what a buffer saves).
 IO_BENCH(BM_SequentialRead_KqIO);
+IO_BENCH(BM_SequentialRead_PlainBuffered);
 IO_BENCH(BM_SequentialRead_PlainRecords);
 IO_BENCH(BM_SequentialWrite_KqIO);
+IO_BENCH(BM_SequentialWrite_PlainBuffered);
 IO_BENCH(BM_SequentialWrite_PlainRecords);
+// Random record-sized calls: both sides move one record at each place, the
+// plain side with a seek and a read or write call each.
 IO_BENCH(BM_RandomRead_KqIO);
 IO_BENCH(BM_RandomRead_KqIOReadFrom);
 IO_BENCH(BM_RandomRead_PlainRecords);

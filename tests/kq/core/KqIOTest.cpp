@@ -319,6 +319,71 @@ TEST(KqIOWindow, OthersSeeWritesOnlyOnceWrittenBack)
     delete reader;
 }
 
+// Two open files share bytes of one window: writing one window back must not
+// put back the other's bytes as they were when the window was read.
+TEST(KqIOWindow, WritingBackKeepsWhatOthersWroteBesideTheChangedBytes)
+{
+    ScratchDir dir;
+    WriteWholeFile(dir / "f", std::string(3000, 'x'));
+    for (bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned ? "positioned write" : "write");
+        KqIO first((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+        KqIO second((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+        second.SetBufferSize(KqIO::kMaximumBufferSize);
+        char got[10];
+        second.Read(got, 10, true); // the window now holds the whole file
+        first.WriteTo(2000, "other", 5);
+        first.Flush();
+        if (positioned) {
+            second.WriteTo(100, "mine", 4);
+        } else {
+            second.Seek64Absolute(100);
+            second.Write("mine", 4);
+        }
+        second.Flush();
+        std::string bytes = ReadWholeFile(dir / "f");
+        EXPECT_EQ(bytes.substr(100, 4), "mine");
+        EXPECT_EQ(bytes.substr(2000, 5), "other");
+        EXPECT_EQ(bytes.size(), 3000u);
+    }
+}
+
+// A file held whole answers every read from memory, at the end of the file
+// and after it as well; a file open for writing or larger than the limit
+// keeps its buffer.
+TEST(KqIOBuffer, AFileHeldWholeReadsLikeTheFile)
+{
+    ScratchDir dir;
+    const std::string bytes = Pattern(50000, 3);
+    WriteWholeFile(dir / "f", bytes);
+    KqIO file((dir / "f").c_str(), KQIO_READ);
+    char got[3000];
+    file.Read(got, 10, true);
+    file.HoldWholeFile(1 << 20);
+    EXPECT_EQ(file.GetBufferSize(), 50000);
+    EXPECT_EQ(file.Tell64(), 10);
+    const struct
+    {
+        long long at;
+        uint32_t length;
+        uint32_t read;
+    } reads[] = {{10, 3000, 3000}, {40000, 2500, 2500}, {49000, 3000, 1000},
+                 {50000, 5, 0},    {0, 100, 100},       {48000, 2000, 2000}};
+    for (const auto &r : reads) {
+        file.Seek64Absolute(r.at);
+        ASSERT_EQ(file.Read(got, r.length, false), r.read) << r.at;
+        EXPECT_EQ(std::string(got, r.read), bytes.substr(static_cast<size_t>(r.at), r.read))
+            << r.at;
+    }
+
+    KqIO writable((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+    writable.HoldWholeFile(1 << 20);
+    EXPECT_EQ(writable.GetBufferSize(), KqIO::kDefaultBufferSize);
+    KqIO large((dir / "f").c_str(), KQIO_READ);
+    large.HoldWholeFile(40000);
+    EXPECT_EQ(large.GetBufferSize(), KqIO::kDefaultBufferSize);
+}
+
 TEST(KqIOBuffer, SizeIsClampedAndKeepsTheWindow)
 {
     struct Case

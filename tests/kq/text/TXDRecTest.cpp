@@ -220,16 +220,26 @@ TEST_F(TXDRecTest, TextsAreReadByTheirLeadingNumberOrCharacter)
         const char *text;
         double expected;
     } cases[] = {
-        {kLong, " 42", 42},       {kLong, "12ab", 12}, {kLong, "ab", 0},
+        {kLong, " 42", 42},
+        {kLong, "12ab", 12},
+        {kLong, "ab", 0},
         {kShort, "70000", 4464}, // cut to 16 bits
-        {kNumber, "2.5e3", 2500}, {kNumber, "x", 0},   {kFlag, "Y", 1},
-        {kFlag, "N", 1},          {kFlag, "0", 0},
+        {kNumber, "2.5e3", 2500},
+        {kNumber, "x", 0},
+        {kFlag, "Y", 1},
+        {kFlag, "N", 1},
+        {kFlag, "0", 0},
+        // Plain digits, leading zeros and all.
+        {kLong, "0042", 42},
+        {kNumber, "00012345", 12345},
+        {kULong, "99999999999", 1215752191}, // cut to 32 bits
     };
     for (const Case &c : cases) {
         Poke(c.field, c.text);
         double value = c.field == kFlag     ? record->GetBoolean(c.field)
                        : c.field == kNumber ? record->GetNumber(c.field)
                        : c.field == kShort  ? record->GetShort(c.field)
+                       : c.field == kULong  ? record->GetUnsignedLong(c.field)
                                             : record->GetLong(c.field);
         EXPECT_EQ(value, c.expected) << c.text;
     }

@@ -62,6 +62,10 @@ struct WritePath
 {
     const char *name;
     Work work;
+    // Run on a file larger than the data file's buffer, whose lines move
+    // in more than one write; its many fault points are taken one in four.
+    bool longFile = false;
+    int64_t Stride() const { return longFile ? 4 : 1; }
 };
 
 void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
@@ -106,6 +110,22 @@ const std::vector<WritePath> &WritePaths()
                  t.AddAction(file, action);
              });
          }},
+        {"delete, long file",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqDeleteAction action(2);
+                 t.AddAction(file, action);
+             });
+         },
+         true},
+        {"insert, long file",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqInsertAction action(2, *Record(file, "0009", "put"));
+                 t.AddAction(file, action);
+             });
+         },
+         true},
         {"sort",
          [](TXDFile &file) {
              KqVector<uint16_t> keys;
@@ -150,13 +170,19 @@ struct State
 class WriteFaults : public ::testing::Test
 {
 protected:
-    std::string Fixture(const std::string &name)
+    std::string Fixture(const std::string &name, bool longFile = false)
     {
         std::filesystem::create_directory(scratch.Path() / name);
         scratch.Write(name + "/t.kqs", indextest::Structure(kFields));
         std::string data;
         for (const auto &row : kRows)
             data += indextest::Line(kFields, row);
+        // Lines of 12 bytes up to past the buffer's 128 KB.
+        for (int n = 0; longFile && data.size() <= 140000; ++n) {
+            char key[8];
+            std::snprintf(key, sizeof key, "x%03d", n % 1000);
+            data += indextest::Line(kFields, {key, "filler"});
+        }
         return scratch.Write(name + "/t.txd", data);
     }
     static State Read(const std::string &path)
@@ -241,7 +267,7 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
     int run = 0;
     {
         const WritePath &path = WritePaths()[GetParam().path];
-        std::string reference = Fixture("ref" + std::to_string(run++));
+        std::string reference = Fixture("ref" + std::to_string(run++), path.longFile);
         const State old = Read(reference);
         ASSERT_FALSE(Run(reference, path.work)) << path.name;
         const State fresh = Read(reference);
@@ -251,8 +277,8 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
         {
             const int error = GetParam().error;
             int faults = 0, olds = 0, news = 0;
-            for (int64_t n = 1; n < 200; ++n) {
-                std::string file = Fixture("f" + std::to_string(run++));
+            for (int64_t n = 1; n < 200; n += path.Stride()) {
+                std::string file = Fixture("f" + std::to_string(run++), path.longFile);
                 bool told, fired;
                 {
                     os::FaultScope fault(os::kFaultAny, n, error);
@@ -312,13 +338,13 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
 {
     const WritePath &path = WritePaths()[GetParam().path];
     int run = 0;
-    std::string reference = Fixture("kref");
+    std::string reference = Fixture("kref", path.longFile);
     const State old = Read(reference);
     ASSERT_FALSE(Run(reference, path.work)) << path.name;
     const State fresh = Read(reference);
     bool finished = false;
-    for (int64_t n = GetParam().first; n <= GetParam().last && !finished; ++n) {
-        std::string file = Fixture("k" + std::to_string(run++));
+    for (int64_t n = GetParam().first; n <= GetParam().last && !finished; n += path.Stride()) {
+        std::string file = Fixture("k" + std::to_string(run++), path.longFile);
         std::cout.flush();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -352,14 +378,17 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
 // The calls each path makes, rounded up: the ranges cover them.
 std::vector<PathAndSteps> KillRanges()
 {
-    const std::map<std::string, int64_t> steps = {{"sort", 24}, {"logged commit", 80}};
+    const std::map<std::string, int64_t> steps = {
+        {"sort", 24},   {"logged commit", 90},     {"delete", 18},
+        {"insert", 18}, {"delete, long file", 36}, {"insert, long file", 52}};
     const int64_t perRange = 6;
     std::vector<PathAndSteps> ranges;
     for (size_t i = 0; i < WritePaths().size(); ++i) {
         auto found = steps.find(WritePaths()[i].name);
         int64_t total = found == steps.end() ? 12 : found->second;
-        for (int64_t first = 1; first <= total; first += perRange) {
-            int64_t last = std::min(total, first + perRange - 1);
+        const int64_t stride = WritePaths()[i].Stride();
+        for (int64_t first = 1; first <= total; first += perRange * stride) {
+            int64_t last = std::min(total, first + perRange * stride - 1);
             ranges.push_back({i, first, last, last == total});
         }
     }

@@ -182,4 +182,7 @@ protected:
     // Sections and files an import has made so far.
     KqVector<KqString> m_importSections;
     KqVector<KqString> m_importFiles;
+    ImportList *m_importList = nullptr;
+    // Remembers a file the import is about to make.
+    void NoteImportFile(const KqString &path);
 };

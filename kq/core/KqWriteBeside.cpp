@@ -21,6 +21,8 @@ struct Pending
     KqString backup;
     bool movedAside = false;
     bool placed = false;
+    // Holds the temporary file locked, so that no clean-up takes it.
+    std::unique_ptr<KqIO> guard;
 };
 
 KqString FolderOf(const KqString &path)
@@ -57,8 +59,11 @@ void MakeTemporary(Pending &file, const KqString &hint)
                             file.target.GetCString(), folder.GetCString());
     }
     try {
-        KqIOInterface::GetTempFileName(file.temporary,
-                                       folder.GetIsEmpty() ? nullptr : folder.GetCString(), "");
+        KqIOInterface::GetTempFileName(
+            file.temporary, folder.GetIsEmpty() ? nullptr : folder.GetCString(), kSavingPrefix);
+        file.guard = std::make_unique<KqIO>();
+        file.guard->Open(file.temporary, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+        file.guard->Lock(KQLOCK_WRITE, 0, 0);
     } catch (KqException &error) {
         // The system's reason stays; the words around it say what the
         // user tried.
@@ -157,6 +162,11 @@ void WriteAll(const std::vector<KqFileToWrite> &wanted)
 }
 
 } // namespace
+
+void KqRemoveAbandonedSaves(const char *folder)
+{
+    KqIOInterface::RemoveAbandonedFiles(folder, kSavingPrefix);
+}
 
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write)
 {

@@ -524,6 +524,9 @@ void OptionsSettings::WriteSettings(bool Partial)
         TRegistry R;
         if (!R.OpenKey(RegistryKey, true))
             throw ERegistryException("The settings key cannot be made.");
+        // Written at once at the end: the file holds the old settings or
+        // the new ones, never some of each.
+        R.DeferWrites();
         R.WriteBool("ShowSplashScreen", ShowSplashScreen);
         R.DeleteValue("LoadSession");
         R.DeleteValue("LoadDbType");
@@ -593,9 +596,9 @@ void OptionsSettings::WriteSettings(bool Partial)
         }
         R.WriteBool("DeleteAutoSaveFileOnLoad", DeleteAutoSaveFileOnLoad);
         R.WriteBool("OverwriteExistingAutoSaveFile", OverwriteExistingAutoSaveFile);
-        Kept = true;
+        Kept = R.Commit();
     } catch (...) {
-        // The registry keeps what was written before the failure.
+        // The file keeps the settings it had.
     }
     // The user hears of what will be missing at the next start.
     if (!SessionProblem.empty())

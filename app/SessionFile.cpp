@@ -9,6 +9,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,18 +128,6 @@ void WriteBody(KqIO &file, const SessionStruct &session)
     file.WriteShort(static_cast<int16_t>(session.matrices.size()));
     for (const std::unique_ptr<TResultMatrix> &matrix : session.matrices)
         matrix->WriteToFile(file);
-}
-
-std::string DirectoryOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -405,29 +394,18 @@ private:
 void WriteSessionFile(const AnsiString &path, const SessionStruct &session)
 {
     KqWithCallpath("WriteSessionFile(const char *)", kClassName, [&] {
-        KqString temp;
         try {
             try {
                 // Closing without a database must not replace the last session.
                 if (session.dbKind < 0 || session.dbKind > 2 || session.dbNumber < 1)
                     KqGenerateException("No database is loaded.", kClassName);
-                KqIOInterface::GetTempFileName(temp, DirectoryOf(path).c_str(),
-                                               (NameOf(path) + ".").c_str());
-                KqIO file(temp.GetCString(), KQIO_WRITE | KQIO_TRUNCATE);
-                WriteBody(file, session);
-                file.Close();
-                KqIOInterface::PutInPlace(path.c_str(), temp.GetCString());
+                // Written beside and flushed to the device before it takes
+                // the old session's place: a failure leaves the old one whole.
+                KqWriteBeside(path.c_str(), [&](KqIO &file) { WriteBody(file, session); });
             } catch (const std::exception &error) {
                 throw KqException(error, "WriteSessionFile(const char *)", kClassName);
             }
         } catch (KqException &error) {
-            if (!temp.GetIsEmpty()) {
-                try {
-                    KqIOInterface::Delete(temp.GetCString());
-                } catch (const KqException &) {
-                    // The temporary file stays; the old session is whole.
-                }
-            }
             const std::string message =
                 "Error writing session file " + path + ":\r\n" + error.GetMessage();
             error.SetMessageText(message.c_str());

@@ -8,6 +8,8 @@
 
 class KqIniFile;
 
+class ImportList;
+
 struct DatabaseTypeStruct
 {
     static constexpr int16_t kProtected = 0;
@@ -17,4 +19,6 @@ struct DatabaseTypeStruct
     int16_t type = 0;
     KqIniFile *descriptor = nullptr; // owned by the manager; null while the kind is closed
     KqFileName directory;            // drive and directory, no file name
+    // While an import runs: where it lists the files it makes.
+    ImportList *importList = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "database/DbQuestions.h"
 #include "database/DescriptorLock.h"
+#include "database/ImportList.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
 #include "database/lmUtils.h"
@@ -534,6 +535,15 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
         // with the whole database, after the record's end marker was read.
         // Until then a failure leaves the file as it was.
         std::unique_ptr<DeferredSaves> deferred = std::make_unique<DeferredSaves>(kind.descriptor);
+        // The files it makes are listed first, so that the next open of the
+        // folder can remove them if this process dies before the end.
+        ImportList made(kind.descriptor->GetName());
+        kind.importList = &made;
+        struct Unlist
+        {
+            DatabaseTypeStruct &kind;
+            ~Unlist() { kind.importList = nullptr; }
+        } unlist{kind};
         try {
             list.push_back(nullptr);
             int16_t number = static_cast<int16_t>(list.size());
@@ -548,6 +558,7 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
             deferred.reset();
             kind.descriptor->Write(true, 0x301);
         } catch (...) {
+            kind.importList = nullptr;
             if (deferred == nullptr)
                 deferred = std::make_unique<DeferredSaves>(kind.descriptor);
             // Only what the import itself made goes: the names a record
@@ -561,7 +572,17 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
                 Reload(type);
             } catch (KqException &) {
             }
+            try {
+                made.Finish();
+            } catch (KqException &) {
+                // Left for the next open, which finds nothing to remove.
+            }
             throw;
+        }
+        // The descriptor names the new database: its files are its own.
+        try {
+            made.Finish();
+        } catch (KqException &) {
         }
     });
 }

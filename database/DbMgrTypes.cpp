@@ -4,6 +4,7 @@
 #include "database/DbMgr.h"
 
 #include "database/DbQuestions.h"
+#include "database/ImportList.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
 #include "database/lmUtils.h"
@@ -11,6 +12,7 @@
 #include "kq/core/KqIniLine.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNullProgress.h"
+#include "kq/core/KqWriteBeside.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsPaths.h"
 
@@ -289,6 +291,10 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         DisableGlobalDes(type);
         kind.directory.Set(directory);
         EnableGlobalDes(type);
+        // What a copy that died while changing the folder left behind.
+        KqRemoveAbandonedSaves(directory.GetCString());
+        if (kind.descriptor != nullptr)
+            ImportList::CleanUp(*kind.descriptor);
         ReportDamage(type);
         if (!DoesDesNeedUpgrading(type))
             return;

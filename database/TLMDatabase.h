@@ -186,4 +186,7 @@ protected:
     KqVector<KqString> m_importFiles;
     // The data files read for raw rows, kept open for the next read.
     std::unique_ptr<OpenDataFiles> m_openFiles;
+    ImportList *m_importList = nullptr;
+    // Remembers a file the import is about to make.
+    void NoteImportFile(const KqString &path);
 };

@@ -12,6 +12,8 @@
 #include "database/TLMDatabase.h"
 
 #include "database/OpenDataFiles.h"
+#include "database/ImportList.h"
+
 #include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
@@ -97,6 +99,13 @@ KqString TLMDatabase::NewDataFileName()
 
 void TLMDatabase::UndoImport() { DiscardImport(); }
 
+void TLMDatabase::NoteImportFile(const KqString &path)
+{
+    m_importFiles.push_back(path);
+    if (m_importList != nullptr)
+        m_importList->Add(path);
+}
+
 TLMDatabase::TLMDatabase(const DatabaseTypeStruct &type, const char *path, KqIO &file,
                          const char *name, int16_t number)
 {
@@ -108,13 +117,16 @@ TLMDatabase::TLMDatabase(const DatabaseTypeStruct &type, const char *path, KqIO 
                        m_directory = directory.GetFullPath();
                        m_number = number;
                        TLMDatabase::Init();
+                       m_importList = type.importList;
                        try {
                            TLMDatabase::ImportFromFile(path, file);
                            TLMDatabase::SetDbName(name);
                        } catch (...) {
+                           m_importList = nullptr;
                            DiscardImport();
                            throw;
                        }
+                       m_importList = nullptr;
                    });
 }
 
@@ -213,7 +225,7 @@ void TLMDatabase::WriteDataToFile(KqIO &file)
 
 void TLMDatabase::CopyLinesToFile(KqIO &in, const KqString &path)
 {
-    m_importFiles.push_back(path);
+    NoteImportFile(path);
     KqIO out(path, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
     for (KqString line = ReadLine(in); line != kEnd; line = ReadLine(in)) {
         out.Write(line.GetCString(), static_cast<uint32_t>(line.GetLength()));
@@ -301,7 +313,7 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
                 KqString name = NewDataFileName();
                 KqFileName fileName(name);
                 SetFilePath(kIncidenceFile, fileName.GetCompleteFileName(), cohort);
-                m_importFiles.push_back(name);
+                NoteImportFile(name);
                 KqIO out(name, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
                 for (KqString line = first; line != kEnd; line = ReadLine(file)) {
                     out.Write(line.GetCString(), static_cast<uint32_t>(line.GetLength()));
@@ -309,7 +321,7 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
                 }
                 out.Close();
                 KqString structure = StructurePath(name);
-                m_importFiles.push_back(structure);
+                NoteImportFile(structure);
                 KqIO kqs(structure, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
                 KqString line = first == kEnd ? second : ReadLine(file);
                 for (; line != kEnd; line = ReadLine(file)) {

@@ -123,6 +123,19 @@ struct AgeHash
     }
 };
 using AgeSet = std::unordered_set<uint64_t, AgeHash>;
+// A count of the record just walked. A blank one is named with its file,
+// field, record and age group: read as a number it would be taken for a
+// count below zero.
+int32_t CountOf(TXDFile &file, KqFileRecord &record, uint16_t field, double startAge)
+{
+    if (record.GetIsBlank(field))
+        KqGenerateException("The data file %s has no value for \"%s\" in record %d (the age "
+                            "group starting at %.*f).  Double-check your data.",
+                            "TLMDatabase", file.GetFileName(), file.FieldGetInfo(field).GetName(),
+                            static_cast<int>(file.GetCurrentRecordNumber()),
+                            GetDecimalPlaces(startAge), startAge);
+    return record.GetLong(field);
+}
 
 // The mortality rows of the walked records, one per record; gives their
 // count. Found is whether there were any and every population is above 0.
@@ -159,8 +172,8 @@ size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *da
             target.cancerMortalityRate = record->GetNumber(second);
             target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
         } else {
-            target.cancerMortalityCount = record->GetLong(first);
-            target.allMortalityCount = record->GetLong(second);
+            target.cancerMortalityCount = CountOf(file, *record, first, startAge);
+            target.allMortalityCount = CountOf(file, *record, second, startAge);
             target.mortalityPopulation = record->GetLong(third);
             if (!(target.mortalityPopulation > 0))
                 *dataFound = false;
@@ -209,7 +222,7 @@ void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mor
         if (rates) {
             target.incidenceRate = record->GetNumber(first);
         } else {
-            target.incidenceCount = record->GetLong(first);
+            target.incidenceCount = CountOf(file, *record, first, startAge);
             target.incidencePopulation = record->GetLong(second);
             if (!(target.incidencePopulation > 0))
                 *dataFound = false;

@@ -3,9 +3,11 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
+#include "kq/core/KqIOInterface.h"
 #include "platform/os/OsWriteBeside.h"
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -67,6 +69,7 @@ struct Wanted
 void WriteAll(const std::vector<KqFileToWrite> &files)
 {
     std::vector<Wanted> wanted(files.size());
+    std::vector<std::unique_ptr<KqIO>> guards(files.size());
     std::vector<os::FileBeside> steps;
     steps.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
@@ -74,17 +77,26 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
         wanted[i].hint = files[i].hintWhenNotMade;
         const std::function<void(KqIO &)> &write = files[i].write;
         std::string &written = wanted[i].written;
-        steps.push_back({files[i].path.GetCString(), [&write, &written](const std::string &name) {
-                             written = name;
-                             KqIO out(name.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-                             write(out);
-                             out.Close();
-                             return true;
-                         }});
+        std::unique_ptr<KqIO> &guard = guards[i];
+        steps.push_back(
+            {files[i].path.GetCString(), [&write, &written, &guard](const std::string &name) {
+                 written = name;
+                 // Held locked until the save ends, so that no
+                 // clean-up of abandoned saves takes it.
+                 guard = std::make_unique<KqIO>();
+                 guard->Open(name.c_str(), KQIO_READ | KQIO_WRITE);
+                 guard->Lock(KQLOCK_WRITE, 0, 0);
+                 KqIO out(name.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+                 write(out);
+                 out.Close();
+                 return true;
+             }});
     }
+    os::BesideOptions options;
+    options.prefix = kSavingPrefix;
     os::BesideFailure failure;
     try {
-        if (os::WriteAllBeside(steps, {}, &failure))
+        if (os::WriteAllBeside(steps, options, &failure))
             return;
         ThrowFailure(failure, wanted[failure.file].target, wanted[failure.file].hint);
     } catch (KqException &error) {
@@ -96,6 +108,11 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
 }
 
 } // namespace
+
+void KqRemoveAbandonedSaves(const char *folder)
+{
+    KqIOInterface::RemoveAbandonedFiles(folder, kSavingPrefix);
+}
 
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write)
 {

@@ -23,6 +23,13 @@ struct KqFileToWrite
     KqString hintWhenNotMade;
 };
 
+// The temporary files begin with this; the saver holds each write locked
+// until it has taken its place or been removed.
+constexpr const char *kSavingPrefix = "~saving-";
+
+// Removes the temporary files that savers which died left in the folder.
+void KqRemoveAbandonedSaves(const char *folder);
+
 // Saves one file.
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);
 

@@ -63,6 +63,21 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
     });
 }
 
+void KqBlobFile::Reload()
+{
+    KqWithCallpath("Reload()", kClassName, [&] {
+        std::string path = m_file.GetFileName();
+        int flags = m_file.GetOpenFlags();
+        m_file.DropChanges();
+        m_file.Close();
+        m_descriptors.Erase();
+        Init();
+        m_file.Open(path.c_str(), flags);
+        if (m_file.Seek64FromEnd(0) != 0)
+            ReadDescriptors();
+    });
+}
+
 void KqBlobFile::ReadDescriptors()
 {
     nativeint size = m_file.GetFileSize64();

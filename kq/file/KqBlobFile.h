@@ -50,6 +50,9 @@ public:
     void SetDelayedFree() { m_delayedFree = true; }
     void ClearDelayedFree();
     void WriteDescriptors();
+    // Forgets what the store holds in memory, unwritten changes included,
+    // and reads it again from its file, which a rollback has put back.
+    void Reload();
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }

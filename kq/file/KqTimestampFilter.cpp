@@ -10,6 +10,8 @@
 #include "kq/core/KqTimestamp.h"
 #include "kq/file/KqFilterUninterpretableStringException.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -185,6 +187,36 @@ void KqTimestampFilter::UnfilterTimestamp(KqTimestamp &timestamp, const char *te
             position += m_conversions[static_cast<int32_t>(i)].Unapply(position, work);
         }
         timestamp = work;
+    });
+}
+
+std::string KqTimestampFilter::UnfilterDateDigits(const char *text) const
+{
+    return KqWithCallpath("UnfilterDateDigits()", kClassName, [&] {
+        KqTimestamp work;
+        int32_t date[3] = {-1, -1, -1};
+        const char *position = text != nullptr ? text : "";
+        for (size_t i = 0; i < m_conversions.size(); ++i) {
+            const KqString &literal = m_literals[static_cast<int32_t>(i)];
+            size_t length = static_cast<size_t>(literal.GetLength());
+            if (std::strncmp(position, literal.GetCString(), length) != 0)
+                KqThrowFilterUninterpretableStringException(
+                    "String \"%s\" was not produced by filter \"%s\"", kClassName, text,
+                    GetFormat());
+            position += length;
+            position +=
+                m_conversions[static_cast<int32_t>(i)].UnapplyUnchecked(position, work, date);
+        }
+        // Parts the format does not name, or gives by name, come from the
+        // timestamp read.
+        const int32_t given[3] = {work.GetYear(), work.GetMonth(), work.GetDay()};
+        const int32_t widest[3] = {9999, 99, 99};
+        char digits[16];
+        for (int i = 0; i < 3; ++i)
+            date[i] = std::clamp(date[i] < 0 ? given[i] : date[i], 0, widest[i]);
+        std::snprintf(digits, sizeof digits, "%04d%02d%02d", static_cast<int>(date[0]),
+                      static_cast<int>(date[1]), static_cast<int>(date[2]));
+        return std::string(digits);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "kq/file/KqTimestampFilterConversion.h"
 
 #include <cstdint>
+#include <string>
 
 class KqDate;
 class KqTime;
@@ -67,6 +68,11 @@ public:
     // empty text leaves the timestamp alone, and text that does not fit
     // leaves it unchanged and raises.
     void UnfilterTimestamp(KqTimestamp &timestamp, const char *text) const;
+    // The date the text gives as eight digits YYYYMMDD, the year, month and
+    // day as written even where they make no date (month 13, 30 February),
+    // so that the caller can name the date it refuses. Text that does not
+    // fit the format raises as for UnfilterTimestamp.
+    std::string UnfilterDateDigits(const char *text) const;
 
     // The text forms of dates and times used when no filter is given.
     static const KqTimestampFilter &GetDefaultDateFilter();

@@ -315,3 +315,20 @@ int32_t KqTimestampFilterConversion::Unapply(const char *text, KqTimestamp &time
         return std::min(consumed, static_cast<int32_t>(std::strlen(text)));
     });
 }
+
+int32_t KqTimestampFilterConversion::UnapplyUnchecked(const char *text, KqTimestamp &timestamp,
+                                                      int32_t date[3]) const
+{
+    int part = m_letter == 'y' || m_letter == 'Y' ? 0
+               : m_letter == 'm'                  ? 1
+               : m_letter == 'd'                  ? 2
+                                                  : -1;
+    if (part < 0)
+        return Unapply(text, timestamp);
+    return KqWithCallpath("Unapply()", kClassName, [&] {
+        int32_t consumed = 0;
+        int16_t value = ASCIIToShort(text, FindLetter(m_letter)->maximum, consumed);
+        date[part] = m_letter == 'Y' ? value + 2000 : value;
+        return consumed;
+    });
+}

@@ -34,6 +34,9 @@ public:
     // Reads the part from text into the timestamp and returns the
     // characters consumed, never more than the text holds.
     int32_t Unapply(const char *text, KqTimestamp &timestamp) const;
+    // As Unapply, except that a year, month or day number is not set in the
+    // timestamp but stored as read, unchecked, in date (year, month, day).
+    int32_t UnapplyUnchecked(const char *text, KqTimestamp &timestamp, int32_t date[3]) const;
 
     // Writes value in decimal, right-aligned in the width.
     int32_t ShortToASCII(int32_t value, char *out) const;

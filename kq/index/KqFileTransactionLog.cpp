@@ -4,6 +4,7 @@
 #include "kq/core/KqIOProxy.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFile.h"
 #include "kq/index/KqFileTransactionCommitter.h"
 #include "kq/index/KqFileTransactionInserter.h"
@@ -243,9 +244,64 @@ void KqFileTransactionLog::EndCommission(const KqTimestamp &id, bool committed)
     });
 }
 
+namespace {
+
+KqString BlobStoreName(const char *dataFileName)
+{
+    KqFileName name(dataFileName);
+    name.SetExtension(KqBlobFile::kExtension);
+    return KqString(name.GetFullPath());
+}
+
+// Copies a file to a temporary file beside the copy's name, flushes it to
+// the device and renames it into place; the copy stays open in image, write
+// locked, so that an open elsewhere knows a commit is at work.
+void CopyBeside(const char *source, const KqString &copy, KqIO &image)
+{
+    KqString written;
+    KqIOInterface::GetTempFileName(written, KqFileName(source).GetLocation(),
+                                   KqFileName(copy).GetCompleteFileName());
+    try {
+        KqIO from(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+        image.Open(written, KQIO_READ | KQIO_WRITE);
+        image.Lock(KQLOCK_WRITE, 0, 0);
+        KqIOInterface::CopyBlockToFile(from, image, 0, 0, from.GetFileSize64(),
+                                       KqGlobalNullProgress);
+        image.Sync();
+        KqIOInterface::PutInPlace(copy, written);
+    } catch (...) {
+        try {
+            image.Close();
+        } catch (...) {
+        }
+        try {
+            KqIOInterface::Delete(written);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CloseAndDelete(KqIO &image, const KqString &name)
+{
+    if (!image.GetIsOpen())
+        return;
+    image.Close();
+    KqIOInterface::Delete(name);
+}
+
+} // namespace
+
 KqString KqFileTransactionLog::ImageName(const char *dataFileName)
 {
     KqString name(dataFileName);
+    name << "~commit";
+    return name;
+}
+
+KqString KqFileTransactionLog::BlobImageName(const char *dataFileName)
+{
+    KqString name(BlobStoreName(dataFileName));
     name << "~commit";
     return name;
 }
@@ -262,26 +318,16 @@ void KqFileTransactionLog::SaveImage()
 {
     KqWithCallpath("SaveImage()", kClassName, [&] {
         KqString data(m_file.GetFileName());
-        KqString image = ImageName(data);
-        KqFileName location(data);
-        KqString written;
-        KqIOInterface::GetTempFileName(written, location.GetLocation(),
-                                       KqFileName(image).GetCompleteFileName());
+        if (KqBlobFile *store = m_file.GetBlobFile()) {
+            // What the store holds in memory goes to its file first.
+            store->WriteDescriptors();
+            CopyBeside(store->GetFileName(), BlobImageName(data), m_blobImage);
+        }
         try {
-            KqIO from(data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-            m_image.Open(written, KQIO_READ | KQIO_WRITE);
-            m_image.Lock(KQLOCK_WRITE, 0, 0);
-            KqIOInterface::CopyBlockToFile(from, m_image, 0, 0, from.GetFileSize64(),
-                                           KqGlobalNullProgress);
-            m_image.Sync();
-            KqIOInterface::PutInPlace(image, written);
+            CopyBeside(data, ImageName(data), m_image);
         } catch (...) {
             try {
-                m_image.Close();
-            } catch (...) {
-            }
-            try {
-                KqIOInterface::Delete(written);
+                CloseAndDelete(m_blobImage, BlobImageName(data));
             } catch (...) {
             }
             throw;
@@ -295,6 +341,7 @@ void KqFileTransactionLog::DropImage()
         KqString image = ImageName(m_file.GetFileName());
         m_image.Close();
         KqIOInterface::Delete(image);
+        CloseAndDelete(m_blobImage, BlobImageName(m_file.GetFileName()));
     });
 }
 
@@ -304,6 +351,26 @@ void KqFileTransactionLog::KeepImage()
         m_image.Close();
     } catch (...) {
     }
+    try {
+        m_blobImage.Close();
+    } catch (...) {
+    }
+}
+
+void KqFileTransactionLog::PutBackBlobStore()
+{
+    KqWithCallpath("PutBackBlobStore()", kClassName, [&] {
+        KqBlobFile *store = m_file.GetBlobFile();
+        if (store == nullptr || !m_blobImage.GetIsOpen())
+            return;
+        KqString image = BlobImageName(m_file.GetFileName());
+        m_blobImage.Close();
+        // The store's own handle then writes only to the file replaced.
+        if (!os::RenameFile(store->GetFileName(), image.GetCString()))
+            KqThrowSystemException("Unable to put back the blob store \"%s\" -- ", false,
+                                   kClassName, store->GetFileName());
+        store->Reload();
+    });
 }
 
 void KqFileTransactionLog::RecoverUnfinishedCommit()
@@ -313,7 +380,14 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
         KqString image = ImageName(data);
         KqFileName location(data);
         KqIOInterface::RemoveAbandonedFiles(location.GetLocation(), InverseFilePrefix(data));
+        KqString blobImage = BlobImageName(data);
         bool imageExists = KqIOInterface::Exists(image);
+        if (!imageExists && KqIOInterface::Exists(blobImage)) {
+            // The store's copy of a commit that died before the data file's
+            // copy was whole: nothing was changed yet.
+            KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
+                                                KqFileName(blobImage).GetCompleteFileName());
+        }
         std::vector<nativeint> unfinished;
         try {
             for (nativeint node : Walk(kTransactions)) {
@@ -337,9 +411,11 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
                 return;
         }
         if (unfinished.empty()) {
-            // The commit ended whole; only its copy was left.
-            if (imageExists)
+            // The commit ended whole; only its copies were left.
+            if (imageExists) {
+                KqIOInterface::Delete(blobImage);
                 KqIOInterface::Delete(image);
+            }
             return;
         }
         if (!imageExists)
@@ -347,6 +423,12 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
                              "finish, and the copy needed to undo it is gone; the file is not "
                              "opened for writing.",
                              kClassName, m_io.GetFileName(), data.GetCString());
+        // The store first: once the data file's copy is gone, the commit
+        // counts as undone.
+        if (KqIOInterface::Exists(blobImage) &&
+            !os::RenameFile(BlobStoreName(data).GetCString(), blobImage.GetCString()))
+            KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
+                                   kClassName, data.GetCString());
         if (!os::RenameFile(data.GetCString(), image.GetCString()))
             KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
                                    kClassName, data.GetCString());

@@ -60,6 +60,10 @@ public:
     // is marked Committing and removed once it is Committed or undone. The
     // copy is write locked while its commit runs.
     static KqString ImageName(const char *dataFileName);
+    // A data file with a blob store has the store copied beside it too (the
+    // store's name + "~commit"), before the data file's copy, and put back
+    // with it.
+    static KqString BlobImageName(const char *dataFileName);
     // The beginning of the names of the rollback files beside the data file.
     static KqString InverseFilePrefix(const char *dataFileName);
     void SaveImage();
@@ -68,6 +72,9 @@ public:
     // Lets go of the copy but keeps it: the commit may have left the data
     // file half changed, and the next open puts the copy back.
     void KeepImage();
+    // For a commit whose actions were all undone in place: the blob store
+    // is put back from its copy, byte for byte, and read again.
+    void PutBackBlobStore();
     // For an open: a transaction left Committing by a writer that died is
     // rolled back by putting the copy back in the data file's place (the
     // data file then counts as changed now, so that index files are built
@@ -91,5 +98,6 @@ private:
     KqFile &m_file;
     KqIOUnbuffered m_io;
     KqIO m_image;
+    KqIO m_blobImage;
     std::unique_ptr<KqIOListBase> m_list;
 };

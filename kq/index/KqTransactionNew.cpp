@@ -3,6 +3,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqProgressInterface.h"
+#include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFile.h"
 #include "kq/index/KqFileTransactionCommitter.h"
 #include "kq/index/KqFileTransactionInserter.h"
@@ -84,6 +85,8 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             // Every byte of the commit is written before it counts as done:
             // a full disk is reported here.
             m_file->Flush();
+            if (KqBlobFile *store = m_file->GetBlobFile())
+                store->WriteDescriptors();
         } catch (KqException &error) {
             m_count = 0;
             // Undone in place when the committer undid every action and
@@ -100,6 +103,7 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             }
             try {
                 if (undone) {
+                    log.PutBackBlobStore();
                     log.EndCommission(m_id, false);
                     log.DropImage();
                 } else {

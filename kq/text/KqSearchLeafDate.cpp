@@ -6,6 +6,7 @@
 #include "kq/core/KqTimestamp.h"
 #include "kq/file/KqDateFilter.h"
 #include "kq/file/KqFile.h"
+#include "kq/file/KqFilterUninterpretableStringException.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqRecord.h"
 #include "kq/index/KqIndex.h"
@@ -36,7 +37,16 @@ std::string KqSearchLeafDateBase::Unfilter(const char *text, KqDateFilter &filte
 {
     KqTimestamp timestamp;
     timestamp.SetString(kEmptyTimestamp);
-    filter.UnfilterTimestamp(timestamp, text != nullptr ? text : "");
+    try {
+        filter.UnfilterTimestamp(timestamp, text != nullptr ? text : "");
+    } catch (KqFilterUninterpretableStringException &) {
+        throw;
+    } catch (KqException &) {
+        // Digits that make no date (month 13, 30 February) are refused by
+        // the timestamp; they are taken as written, so that the check of the
+        // date names the operand.
+        return filter.UnfilterDateDigits(text);
+    }
     return std::string(timestamp.GetString(), 8);
 }
 

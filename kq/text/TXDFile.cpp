@@ -10,6 +10,7 @@
 #include "kq/core/KqLRECLException.h"
 #include "kq/core/KqNotImplementedError.h"
 #include "kq/core/KqWriteBeside.h"
+#include "kq/core/KqTailJournal.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
@@ -74,6 +75,13 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
 {
     KqWithCallpath("Open()", kClassName, [&] {
         openFlags &= ~KQIO_TEXT;
+        // Lines a writer that died was moving are put back first.
+        try {
+            KqTailJournal::Recover(name);
+        } catch (KqException &) {
+            if ((openFlags & KQIO_WRITE) != 0)
+                throw;
+        }
         StorePassword(password);
         OpenSetup(name, openFlags, alternateStructure, ini);
         KqPointerVector<KqField> &fields = GetFields();
@@ -296,15 +304,22 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         // The lines move in the buffer after it was written back (CopyBlock
         // flushes first): when the device refuses them, the buffer forgets
         // them, and the file and this object keep the lines as they were.
+        // Lines that move are saved beside first, so that a failure or a
+        // crash part way puts them back.
+        std::unique_ptr<KqTailJournal> journal;
+        if (count > 0)
+            journal = std::make_unique<KqTailJournal>(m_io, from);
         try {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
             SeekRecord(position);
             line.WriteRecord(m_io, GetPassword());
-            if (count > 0)
-                m_io.Flush();
+            if (journal != nullptr)
+                journal->Finish();
         } catch (KqException &) {
             DropUnwrittenLines();
+            if (journal != nullptr)
+                journal->Undo();
             throw;
         }
         ++m_numRecords;
@@ -323,12 +338,19 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
+        std::unique_ptr<KqTailJournal> journal;
+        if (count > 0)
+            journal = std::make_unique<KqTailJournal>(m_io, to);
         try {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
             m_io.Truncate64(m_lineLength);
+            if (journal != nullptr)
+                journal->Finish();
         } catch (KqException &) {
             DropUnwrittenLines();
+            if (journal != nullptr)
+                journal->Undo();
             throw;
         }
         if (GetBlobFile() != nullptr) {

@@ -135,8 +135,7 @@ bool TRegistry::OpenKey(const AnsiString &Key, bool CanCreate)
             return false;
         m_Settings->setValue(QString::fromStdString(Group) + '/' + QString::fromLatin1(KeyMark),
                              QString());
-        m_Settings->sync();
-        if (m_Settings->status() != QSettings::NoError)
+        if (!Synced())
             return false;
     }
     m_CurrentPath = Path;
@@ -179,8 +178,7 @@ void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value)
     if (RootName(m_RootKey) != nullptr) {
         m_Settings->setValue(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name),
                              QString::fromStdString(Value));
-        m_Settings->sync();
-        if (m_Settings->status() == QSettings::NoError)
+        if (Synced())
             return;
     }
     throw ERegistryException("Failed to set data for '" + Name + "'");
@@ -327,8 +325,21 @@ bool TRegistry::DeleteValue(const AnsiString &Name)
     if (!ValueExists(Name))
         return false;
     m_Settings->remove(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+    return Synced();
+}
+
+bool TRegistry::Synced()
+{
+    if (m_Deferred)
+        return true;
     m_Settings->sync();
     return m_Settings->status() == QSettings::NoError;
+}
+
+bool TRegistry::Commit()
+{
+    m_Deferred = false;
+    return Synced();
 }
 
 AnsiString TRegistry::DefaultFileName()

@@ -72,6 +72,13 @@ public:
     // False when there was no such value.
     bool DeleteValue(const AnsiString &Name);
 
+    // From here on changes stay in memory until Commit writes them all at
+    // once, so that a file that cannot take them keeps every old value
+    // instead of some new ones.
+    void DeferWrites() { m_Deferred = true; }
+    // Writes what was deferred; false when the file could not take it.
+    bool Commit();
+
     // $XDG_CONFIG_HOME, else ~/.config, followed by "/Korvo, Inc./Perlix.ini".
     static AnsiString DefaultFileName();
     // The file every registry object made from now on uses; empty returns to
@@ -87,10 +94,13 @@ private:
     // The settings group of a key path below the root, or of the open key.
     AnsiString GroupOf(const AnsiString &Key) const;
     bool GroupExists(const AnsiString &Group);
+    // Writes the file unless writes are deferred; false when it failed.
+    bool Synced();
 
     HKEY m_RootKey = HKEY_CURRENT_USER;
     AnsiString m_CurrentPath;
     bool m_HasCurrentKey = false;
+    bool m_Deferred = false;
     // The settings file (TRegistry.cpp).
     struct Store;
     std::unique_ptr<Store> m_Settings;

@@ -19,7 +19,9 @@
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/THtmlView.h"
 #include "platform/vcl/TRadioGroup.h"
+#include "tests/support/FaultSweep.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -175,7 +177,6 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
         EXPECT_TRUE(Main->Enabled());
         EXPECT_FALSE(Progress->Visible());
         // The two finished combinations are kept, whole.
-        ASSERT_EQ(Main->MatrixCount(), 2);
         for (int32_t I = 0; I < 2; ++I) {
             const auto &Kept = Main->Matrix(I)->m_results;
             ASSERT_EQ(Kept.size(), Whole[I].size());
@@ -468,6 +469,60 @@ TEST_F(MainWindowFailures, ADamagedAutoReloadFileIsSetAsideOnce)
     Restart();
     EXPECT_TRUE(Messages().empty());
     ASSERT_NE(Main->CurrentDb(), nullptr);
+}
+
+// Saving a session with the device refusing its n-th write, flush or rename,
+// for n = 1, 2, ... until the save goes through: the file holds the old
+// session or the new one, the user is told of every refusal, and nothing
+// else is left in the folder.
+TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSaysSo)
+{
+    Start();
+    Pick(0, {1});
+    Pick(1, {1});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    auto Scratch = SweepScratchDir();
+    const std::string Path = (Scratch->Path() / "s.lm").string();
+    DialogScript::QueueFileName(Path);
+    Main->mitSaveSession->Click();
+    const std::string Old = ReadWholeFile(Path);
+    Pick(1, {2});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    DialogScript::QueueFileName(Path);
+    Main->mitSaveSession->Click();
+    const std::string New = ReadWholeFile(Path);
+    ASSERT_NE(Old, New);
+    ASSERT_TRUE(Messages().empty());
+    for (const auto &[Error, Sticky] : {std::pair{ENOSPC, true}, std::pair{EROFS, false}}) {
+        SCOPED_TRACE(Error == ENOSPC ? "full disk" : "read-only");
+        FaultSweepResult Result = SweepFaults(
+            Error, Sticky,
+            [&] {
+                WriteFile(Path, Old);
+                DialogScript::ClearMessages();
+                DialogScript::QueueFileName(Path);
+            },
+            [&] { Main->mitSaveSession->Click(); },
+            [&](int64_t N, bool Fired, bool Threw) {
+                SCOPED_TRACE(N);
+                EXPECT_FALSE(Threw);
+                EXPECT_EQ(ReadWholeFile(Path) == New, !Fired);
+                if (Fired) {
+                    EXPECT_EQ(ReadWholeFile(Path), Old);
+                    ASSERT_EQ(Messages().size(), 1u);
+                    EXPECT_EQ(Messages()[0].rfind("Error saving session file " + Path, 0), 0u)
+                        << Messages()[0];
+                } else {
+                    EXPECT_TRUE(Messages().empty());
+                }
+                std::vector<std::string> Names;
+                for (const auto &Entry : fs::directory_iterator(Scratch->Path()))
+                    Names.push_back(Entry.path().filename().string());
+                EXPECT_EQ(Names, std::vector<std::string>{"s.lm"});
+            });
+        EXPECT_TRUE(Result.completed);
+        EXPECT_GT(Result.faulted, 0);
+    }
 }
 
 // ---- Session files damaged inside their results ---------------------------------

@@ -9,11 +9,15 @@
 #include "tests/support/FaultSweep.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dbtest;
 
@@ -136,6 +140,97 @@ TEST_P(CatalogueFaults, EveryChangeLeavesTheOldStateOrTheNew)
 }
 
 INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRename, CatalogueFaults, ::testing::Range(0, 5));
+
+// Every change of the catalogue made by a child process that is killed at
+// its n-th write, flush or rename, for n = 1, 2, ... until it runs through:
+// once a fresh copy has opened the folder, the folder holds the files from
+// before the change or those after it, and the copy lists the old
+// databases or the new.
+class CatalogueKilled : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(CatalogueKilled, AChangeKilledAtAnyStepLeavesTheOldStateOrTheNew)
+{
+    auto scratch = SweepScratchDir();
+    const std::string dir = scratch->Path().string() + "/";
+    const std::string descriptor = Crlf("[Database1]\nName=One\nNumberOfCovars=1\n"
+                                        "CohortVariable1=Sex\nMortalityFile=m1.txd\n"
+                                        "[Format=D1_Sex]\n1=Male\n2=Female\n"
+                                        "[Database2]\nName=Two\nMortalityFile=m2.txd\n");
+    const Files originals = {{"user.des", descriptor},
+                             {"m1.txd", "1 1 0\r\n2 1 0\r\n"},
+                             {"m1.kqs", "[FileInfo]\r\nNumberOfFields=3\r\n"},
+                             {"m2.txd", "two\r\n"},
+                             {"m2.kqs", "[FileInfo]\r\n"},
+                             {"out.lmd", "old export"}};
+    std::unique_ptr<DbMgr> manager;
+    auto prepare = [&] {
+        manager.reset();
+        for (const auto &entry : fs::directory_iterator(scratch->Path()))
+            fs::remove(entry.path());
+        for (const auto &[name, bytes] : originals)
+            scratch->Write(name, bytes);
+        manager = std::make_unique<DbMgr>();
+        manager->SetDbDir(1, dir.c_str());
+    };
+    ScratchDir elsewhere;
+    const std::string record = elsewhere / "one.lmd";
+    prepare();
+    manager->ExportDB(record.c_str(), KqVector<int32_t>(1, 0, 0));
+    const std::function<void(DbMgr &)> changes[] = {
+        [&](DbMgr &m) { ImportRecord(m, record, "Three"); },
+        [&](DbMgr &m) {
+            KqVector<int32_t> both(2, 0, 0);
+            both[1] = 1;
+            m.ExportDB((dir + "out.lmd").c_str(), both);
+        },
+        [&](DbMgr &m) { m.DeleteDb(true, 1, 1); },
+        [&](DbMgr &m) { m.CreateDb("New", 1); },
+        [&](DbMgr &m) { m.GetDatabase(1, 2)->SetDbName("Renamed"); },
+    };
+    const auto &change = changes[GetParam()];
+    prepare();
+    const std::set<std::string> oldNames = Names(dir);
+    change(*manager);
+    const Files after = Snapshot(scratch->Path());
+    const std::set<std::string> newNames = Names(dir);
+    bool finished = false;
+    for (int64_t n = 1; n < 100 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        prepare();
+        std::cout.flush();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::ArmCrash(os::kFaultAny, n);
+            try {
+                change(*manager);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        manager.reset();
+        const std::set<std::string> names = Names(dir);
+        const Files files = Snapshot(scratch->Path());
+        EXPECT_TRUE(files == originals || files == after) << ::testing::PrintToString(files);
+        EXPECT_EQ(names, files == after ? newNames : oldNames);
+        if (finished) {
+            EXPECT_EQ(files, after);
+        }
+    }
+    EXPECT_TRUE(finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRename, CatalogueKilled, ::testing::Range(0, 5));
 
 // Descriptors as an editor or a crash may leave them: a byte-order mark is
 // read past, and damage that hides databases is told to the user.

@@ -202,3 +202,41 @@ TEST(Verification, MissingDataFile)
               "Cannot load the requested user-defined database:\r\n" + expected);
     EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
 }
+
+// A count left blank in a data file is named as blank, with its file, field,
+// record and age group, not taken for a count below zero.
+TEST(Verification, BlankCountsAreNamed)
+{
+    struct Case
+    {
+        bool incidence; // the file the blank is in
+        int field;      // 0-2: the count's place on the line
+        const char *name;
+    } cases[] = {
+        {false, 0, "Cancer Mortality Count"},
+        {false, 1, "All Causes Mortality Count"},
+        {true, 0, "Cancer Incidence Count"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        scratch.Write("user.des", Crlf("[Database1]\nName=Blank\nNumberOfCovars=1\n"
+                                       "CohortVariable1=Sex\nMortalityFile=m.txd\n"
+                                       "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
+        const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
+        WriteDataFile(dir + "m.txd", false, false, rows);
+        WriteDataFile(dir + "i.txd", true, false, rows);
+        const std::string file = dir + (c.incidence ? "i.txd" : "m.txd");
+        // The second line's count made blank.
+        std::string data = ReadWholeFile(file);
+        data.replace(43 + 11 + 10 * c.field, 10, 10, ' ');
+        WriteWholeFile(file, data);
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }),
+                  "The selected database is not valid.\r\n\r\nThe data file " + file +
+                      " has no value for \"" + c.name +
+                      "\" in record 2 (the age group starting at 5).  Double-check your data.");
+    }
+}

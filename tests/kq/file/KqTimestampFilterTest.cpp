@@ -142,6 +142,32 @@ TEST(KqTimestampFilter, RefusesTextItDidNotMake)
               "32767 is too large; 9999 is the maximum year");
 }
 
+// The date digits as written, for a caller that names a date the timestamp
+// refuses; parts the format lacks or gives by name come from the timestamp.
+TEST(KqTimestampFilter, DateDigitsAsWritten)
+{
+    struct Case
+    {
+        const char *format;
+        const char *text;
+        const char *digits;
+    } cases[] = {
+        {"%04y%02m%02d", "20241301", "20241301"},
+        {"%04y%02m%02d", "20240230", "20240230"},
+        {"%02d.%02m.%04y", "31.13.2024", "20241331"},
+        {"%L %d, %y", "February 30, 2023", "20230230"},
+        {"%02m/%02Y", "00/24", "20240001"},
+        {"%04y%02m%02d", "20240105", "20240105"},
+    };
+    for (const Case &c : cases) {
+        KqTimestampFilter filter(c.format);
+        EXPECT_EQ(filter.UnfilterDateDigits(c.text), c.digits) << c.format << " " << c.text;
+    }
+    // Text that does not fit the format is refused as when it is read.
+    EXPECT_EQ(MessageOf([] { KqTimestampFilter("%04y-%02m").UnfilterDateDigits("2024/13"); }),
+              "String \"2024/13\" was not produced by filter \"%04y-%02m\"");
+}
+
 TEST(KqTimestampFilter, TextRoundTrips)
 {
     const char *const formats[] = {

@@ -7,6 +7,7 @@
 
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/file/KqBlob.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqDeleteAction.h"
 #include "kq/file/KqFileRecord.h"
@@ -18,6 +19,7 @@
 #include "kq/index/KqTransactionOld.h"
 #include "kq/text/KqSearch.h"
 #include "platform/os/OsFault.h"
+#include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,15 @@ using indextest::Field;
 namespace {
 
 const std::vector<Field> kFields = {{"k", 'A', 4, true}, {"v", 'A', 6, false}};
+// The same with a blob field after them, whose values live in the blob store.
+const std::vector<Field> kBlobFields = {
+    {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+
+void PutText(KqFileRecord &record, const std::string &text)
+{
+    KqBlob blob(text.data(), static_cast<uint32_t>(text.size()));
+    record.PutBLOB(2, blob);
+}
 const std::vector<std::vector<std::string>> kRows = {
     {"0001", "echo"}, {"0002", "delta"}, {"0003", "alpha"}, {"0004", "bravo"}, {"0005", "cat"}};
 
@@ -62,6 +73,12 @@ struct WritePath
 {
     const char *name;
     Work work;
+    // Run on a file larger than the data file's buffer, whose lines move
+    // in more than one write; its many fault points are taken one in four.
+    bool longFile = false;
+    int64_t Stride() const { return longFile ? 4 : 1; }
+    // Run on a file with a blob store.
+    bool blobs = false;
 };
 
 void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
@@ -106,6 +123,22 @@ const std::vector<WritePath> &WritePaths()
                  t.AddAction(file, action);
              });
          }},
+        {"delete, long file",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqDeleteAction action(2);
+                 t.AddAction(file, action);
+             });
+         },
+         true},
+        {"insert, long file",
+         [](TXDFile &file) {
+             InOldTransaction(file, [&](KqTransaction &t) {
+                 KqInsertAction action(2, *Record(file, "0009", "put"));
+                 t.AddAction(file, action);
+             });
+         },
+         true},
         {"sort",
          [](TXDFile &file) {
              KqVector<uint16_t> keys;
@@ -128,6 +161,18 @@ const std::vector<WritePath> &WritePaths()
              transaction->AddAction(file, remove);
              transaction->Commit();
          }},
+        {"logged commit with blobs",
+         [](TXDFile &file) {
+             std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "blobs"));
+             auto record = Record(file, "0006", "blob");
+             PutText(*record, "a new text kept in the blob store");
+             KqAppendAction append(*record);
+             transaction->AddAction(file, append);
+             KqDeleteAction remove(1);
+             transaction->AddAction(file, remove);
+             transaction->Commit();
+         },
+         false, true},
         {"index write",
          [](TXDFile &file) { file.VerifyIndexExists(true, KqGlobalNullProgress, 510); }},
         {"structure write",
@@ -144,24 +189,54 @@ struct State
 {
     std::string data;
     std::string structure;
+    std::string blobs;
     bool operator==(const State &other) const = default;
 };
 
 class WriteFaults : public ::testing::Test
 {
 protected:
-    std::string Fixture(const std::string &name)
+    std::string Fixture(const std::string &name, bool longFile = false, bool blobs = false)
     {
         std::filesystem::create_directory(scratch.Path() / name);
+        if (blobs) {
+            // Made once through the library, copied for every run.
+            static const State made = [&] {
+                std::filesystem::create_directory(scratch.Path() / "blobs");
+                scratch.Write("blobs/t.kqs", indextest::Structure(kBlobFields));
+                std::string path = scratch.Write("blobs/t.txd", "");
+                TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+                // Each line names a text of its own in the store.
+                for (const auto &row : kRows) {
+                    auto record = Record(file, row[0].c_str(), row[1].c_str());
+                    PutText(*record, "the text of " + row[1] + ", longer than its field");
+                    file.DataAppend(*record);
+                }
+                file.Close();
+                return Read(path);
+            }();
+            scratch.Write(name + "/t.kqs", made.structure);
+            scratch.Write(name + "/t.kqb", made.blobs);
+            return scratch.Write(name + "/t.txd", made.data);
+        }
         scratch.Write(name + "/t.kqs", indextest::Structure(kFields));
         std::string data;
         for (const auto &row : kRows)
             data += indextest::Line(kFields, row);
+        // Lines of 12 bytes up to past the buffer's 128 KB.
+        for (int n = 0; longFile && data.size() <= 140000; ++n) {
+            char key[8];
+            std::snprintf(key, sizeof key, "x%03d", n % 1000);
+            data += indextest::Line(kFields, {key, "filler"});
+        }
         return scratch.Write(name + "/t.txd", data);
     }
     static State Read(const std::string &path)
     {
-        return {ReadWholeFile(path), ReadWholeFile(path.substr(0, path.size() - 4) + ".kqs")};
+        std::string stem = path.substr(0, path.size() - 4);
+        std::string blobs =
+            std::filesystem::exists(stem + ".kqb") ? ReadWholeFile(stem + ".kqb") : "";
+        return {ReadWholeFile(path), ReadWholeFile(stem + ".kqs"), blobs};
     }
     // Runs the work on a file opened for writing; true when it raised.
     static bool Run(const std::string &path, const Work &work)
@@ -183,7 +258,8 @@ protected:
         for (const auto &entry :
              std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
             std::string name = entry.path().filename().string();
-            if (name != "t.txd" && name != "t.kqs" && name != "t.klg" && name != "t.000")
+            if (name != "t.txd" && name != "t.kqs" && name != "t.klg" && name != "t.000" &&
+                name != "t.kqb")
                 strays.insert(name);
         }
         return strays;
@@ -194,8 +270,15 @@ protected:
     {
         try {
             TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
-            for (int32_t n = 1; n <= file.GetNumRecords(); ++n)
+            for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
                 file.GotoRecord(n, nullptr);
+                // Every text a line names is in the store.
+                if (file.GetBlobFile() != nullptr) {
+                    KqBlob text;
+                    file.GetCurrentRecord()->GetBLOB(2, text);
+                    EXPECT_GT(text.GetLength(), 0u) << label << ", record " << n;
+                }
+            }
             KqSearchFile(file, "{k}='0003'", false, KqGlobalNullProgress);
             int32_t found = file.GetSystemSet().GetCount();
             int32_t expected = 0;
@@ -211,7 +294,9 @@ protected:
         }
     }
 
-    ScratchDir scratch{"kqfault"};
+    // In memory where the machine has it: the runs flush every file.
+    std::unique_ptr<ScratchDir> scratchOwner = SweepScratchDir();
+    ScratchDir &scratch = *scratchOwner;
 };
 
 // One write path, and for the refusals the error the device gives.
@@ -241,7 +326,7 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
     int run = 0;
     {
         const WritePath &path = WritePaths()[GetParam().path];
-        std::string reference = Fixture("ref" + std::to_string(run++));
+        std::string reference = Fixture("ref" + std::to_string(run++), path.longFile, path.blobs);
         const State old = Read(reference);
         ASSERT_FALSE(Run(reference, path.work)) << path.name;
         const State fresh = Read(reference);
@@ -251,8 +336,8 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
         {
             const int error = GetParam().error;
             int faults = 0, olds = 0, news = 0;
-            for (int64_t n = 1; n < 200; ++n) {
-                std::string file = Fixture("f" + std::to_string(run++));
+            for (int64_t n = 1; n < 200; n += path.Stride()) {
+                std::string file = Fixture("f" + std::to_string(run++), path.longFile, path.blobs);
                 bool told, fired;
                 {
                     os::FaultScope fault(os::kFaultAny, n, error);
@@ -312,13 +397,13 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
 {
     const WritePath &path = WritePaths()[GetParam().path];
     int run = 0;
-    std::string reference = Fixture("kref");
+    std::string reference = Fixture("kref", path.longFile, path.blobs);
     const State old = Read(reference);
     ASSERT_FALSE(Run(reference, path.work)) << path.name;
     const State fresh = Read(reference);
     bool finished = false;
-    for (int64_t n = GetParam().first; n <= GetParam().last && !finished; ++n) {
-        std::string file = Fixture("k" + std::to_string(run++));
+    for (int64_t n = GetParam().first; n <= GetParam().last && !finished; n += path.Stride()) {
+        std::string file = Fixture("k" + std::to_string(run++), path.longFile, path.blobs);
         std::cout.flush();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -352,14 +437,21 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
 // The calls each path makes, rounded up: the ranges cover them.
 std::vector<PathAndSteps> KillRanges()
 {
-    const std::map<std::string, int64_t> steps = {{"sort", 24}, {"logged commit", 80}};
+    const std::map<std::string, int64_t> steps = {{"sort", 24},
+                                                  {"logged commit", 90},
+                                                  {"delete", 18},
+                                                  {"insert", 18},
+                                                  {"delete, long file", 36},
+                                                  {"insert, long file", 52},
+                                                  {"logged commit with blobs", 96}};
     const int64_t perRange = 6;
     std::vector<PathAndSteps> ranges;
     for (size_t i = 0; i < WritePaths().size(); ++i) {
         auto found = steps.find(WritePaths()[i].name);
         int64_t total = found == steps.end() ? 12 : found->second;
-        for (int64_t first = 1; first <= total; first += perRange) {
-            int64_t last = std::min(total, first + perRange - 1);
+        const int64_t stride = WritePaths()[i].Stride();
+        for (int64_t first = 1; first <= total; first += perRange * stride) {
+            int64_t last = std::min(total, first + perRange * stride - 1);
             ranges.push_back({i, first, last, last == total});
         }
     }

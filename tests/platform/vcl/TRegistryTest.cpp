@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <cstdlib>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,45 @@ TEST_F(RegistryTest, BinaryValuesKeepEveryByteAndSayTheirType)
         EXPECT_THROW(Reg.ReadBinaryData(Bad), ERegistryException) << Bad;
     Reg.WriteString("Broken", "hex:0g,12");
     EXPECT_THROW(Reg.ReadBinaryData("Broken"), ERegistryException);
+}
+
+// Deferred writes reach the file together at Commit: a file that turns
+// read-only part way keeps every old value and the commit says it failed,
+// where values written one by one would have left some new ones among the
+// old.
+TEST_F(RegistryTest, DeferredWritesKeepTheOldFileWholeWhenItCannotBeWritten)
+{
+    const std::string Small = Dir.filePath("small").toStdString();
+    ASSERT_EQ(::mkdir(Small.c_str(), 0700), 0);
+    if (::mount("tmpfs", Small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount
+    {
+        std::string At;
+        ~Unmount() { ::umount2(At.c_str(), MNT_DETACH); }
+    } Unmounted{Small};
+    TRegistry::SetFileName(Small + "/registry.ini");
+    QFile File(QString::fromStdString(Small + "/registry.ini"));
+    {
+        TRegistry R;
+        ASSERT_TRUE(R.OpenKey("Software\\Korvo", true));
+        R.WriteString("First", "old");
+        R.WriteString("Second", "old");
+    }
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Old = File.readAll();
+    File.close();
+    {
+        TRegistry R;
+        ASSERT_TRUE(R.OpenKey("Software\\Korvo", true));
+        R.DeferWrites();
+        R.WriteString("First", "new");
+        ASSERT_EQ(::mount("tmpfs", Small.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+        R.WriteString("Second", "new");
+        EXPECT_FALSE(R.Commit());
+    }
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), Old);
 }
 
 } // namespace

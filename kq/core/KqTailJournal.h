@@ -1,0 +1,53 @@
+// Changing a file in place where the change moves every byte after a point
+// (a line deleted or inserted in the middle) takes more than one write: a
+// process killed between them, or a write the device refuses, would leave
+// part of the old bytes and part of the new. Before such a change the bytes
+// from that point to the end are saved beside the file (its name +
+// "~shift"), together with the file's size, and flushed to the device; the
+// journal is renamed into its place only once whole, so that where it
+// exists it can be trusted. The writer holds the journal write locked while
+// it works; once the change is on the device, the journal is removed.
+//
+// A failed change is undone at once from the journal; one cut short by a
+// crash is undone by the next open of the file (Recover), which puts the
+// saved bytes back and the file at its old size.
+#pragma once
+
+#include "kq/core/KqIO.h"
+#include "kq/core/KqString.h"
+
+class KqTailJournal
+{
+public:
+    static constexpr const char *kSuffix = "~shift";
+
+    // Saves the bytes of the open file from `from` on, after writing back
+    // what its buffer holds. A failure leaves no journal and the file as it
+    // was.
+    KqTailJournal(KqIO &data, nativeint from);
+    KqTailJournal(const KqTailJournal &) = delete;
+    KqTailJournal &operator=(const KqTailJournal &) = delete;
+    // A journal neither finished nor undone is kept for the next open.
+    ~KqTailJournal();
+
+    // The change is whole: the file goes to the device, then the journal is
+    // removed.
+    void Finish();
+    // The change failed: the file's unwritten bytes are dropped, the saved
+    // bytes put back and the journal removed. When even that fails, the
+    // journal stays for the next open to put back.
+    void Undo();
+
+    static KqString NameFor(const char *dataFileName);
+    // For an open: undoes a change left by a writer that died. Nothing
+    // happens when there is no journal or a living writer holds it.
+    static void Recover(const char *dataFileName);
+
+private:
+    static void PutBack(KqIO &journal, KqIO &data);
+
+    KqIO &m_data;
+    KqIO m_journal;
+    KqString m_name;
+    bool m_open = false;
+};

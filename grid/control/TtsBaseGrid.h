@@ -346,7 +346,6 @@ public:
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
     void ResetLastCell() { FLastCellValid = false; }
-    bool LastCellValid() const { return FLastCellValid; }
     void UpdateCellFonts();
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
@@ -673,8 +672,6 @@ public:
     virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
     TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
     bool ComboInitDone() const { return FComboInitDone; }
-    void SetLastUsedCombo(TtsCombo *Combo) { FLastUsedCombo = Combo; }
-    void SetComboInitDone(bool Value) { FComboInitDone = Value; }
 
     // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
     // The list the combo events name: the grid's combo's, none before the
@@ -815,8 +812,6 @@ public:
     bool DateTimeModal() const { return FDateTimeModal; }
     TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
     bool DateTimeInitDone() const { return FDateTimeInitDone; }
-    void SetLastUsedDateTime(TComponent *Def) { FLastUsedDateTime = Def; }
-    void SetDateTimeInitDone(bool Value) { FDateTimeInitDone = Value; }
     void ResetDateTimeInit();
     void CheckResetDateTimeInit(TComponent *Def);
     void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
@@ -888,9 +883,7 @@ public:
     void StartSpinTimer(bool First);
     void CheckRestartSpinTimer();
     uint32_t ButtonTimer() const { return FButtonTimer; }
-    uint32_t SpinTimer() const { return FSpinTimer; }
     // The interval the spin timer was last started with.
-    uint32_t SpinTimerInterval() const { return FSpinInterval; }
     void CheckPictureMask(bool Build);
     TBitmap *GetPictureColorMask();
     void InitPictureMaskColor(TColor Color);
@@ -987,14 +980,12 @@ public:
     bool GetFastAssign() const { return FFastAssign > 0 || Reading(); }
     void SetFocusRectDisabled(bool Value);
     bool GetFocusRectDisabled() const { return FFocusRectDisabled > 0; }
-    TtsGridActions PendingActions() const { return FPendingActions; }
     void InvalidateRow(int32_t ARow);
     void InvalidateCol(int32_t ACol);
     void InvalidateCell(int32_t ACol, int32_t ARow);
     // The canvas drawing goes to: the shared off-screen canvas while the
     // grid paints through it, else the window's own.
     TCanvas *DrawCanvas();
-    bool FirstPaintDone() const { return FFirstPaintDone; }
 
     // Showing selections by inversion or in the selection colours. A device
     // context of none draws on the window itself.
@@ -1013,8 +1004,6 @@ public:
     void InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     void InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     // The cell range shown as selected; the selection code keeps it.
-    TGridRect ShownRange() const { return FShownRange; }
-    void SetShownRange(const TGridRect &R) { FShownRange = R; }
     // Whether a display cell is shown as selected; while a cell is redrawn
     // for a colour-mode selection change, the state being shown.
     virtual bool IsCellSelected(int32_t ACol, int32_t ARow);
@@ -1078,7 +1067,6 @@ public:
     // A column's own normal button serves its cells in place of the
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
-    TtsCustomButton *CurrentButton() const { return FCurrentButton; }
     // A button object going away is no longer the current one.
     void ButtonDestroyed(const TtsCustomButton *Button)
     {
@@ -1128,15 +1116,12 @@ public:
     // The cells whose buttons show pressed or raised; the mouse code keeps
     // them.
     void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
-    void SetButtonUpCell(TGridCoord Cell) { FButtonUpCell = Cell; }
     // Picture cells: a bitmap or an image-list picture drawn by the grid's
     // picture options, with the selection or focus colour laid over it.
     void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
     void DrawPictureInRect(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
     TColor PictureTransparentColor(TBitmap *Bitmap, TtsImage *Item);
     void DrawPictureMask(const TRect &R, TColor Colour);
-    bool ColResizing() const { return FColResizing; }
-    bool RowResizing() const { return FRowResizing; }
 
     // ---- Selections, the view, clicks, keys and deleting ----------------------------
     // Display positions unless named data; see TtsBaseGridSelection.cpp,
@@ -1148,7 +1133,6 @@ public:
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
     void DeleteRangeSelection();
     TGridRect CellRange() const { return FSelRange; }
-    TGridRect RangeAnchor() const { return FSelAnchor; }
     bool CellSelected(int32_t DataCol, int32_t DataRow);
     bool CellInGridSelection(int32_t ACol, int32_t ARow) const;
     bool SelectionHolds(int32_t ACol, int32_t ARow) const;
@@ -1224,8 +1208,6 @@ public:
     int32_t VisibleScrollCols();
     int32_t PrevScrollRows();
     int32_t PrevScrollCols();
-    bool HorzScrollBarShown() const { return FHorzShown; }
-    bool VertScrollBarShown() const { return FVertShown; }
     void SetGridScrollBars(TScrollStyle Value);
     void SetGridAlwaysShowScrollBar(TScrollStyle Value);
 
@@ -1234,7 +1216,6 @@ public:
     void ScrollGrid(int32_t ALeft, int32_t ATop, TtsScrollMode Mode);
     void SetScrollMode(TtsScrollMode Mode);
     void ResetScrollMode() { FScrollMode = smWindow; }
-    TtsScrollMode ScrollMode() const { return FScrollMode; }
     void SetControlRect(int32_t ACol, int32_t ARow);
     void SetRowSelectRect(int32_t ARow);
     void ScrollWindowArea(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
@@ -1268,7 +1249,7 @@ public:
     }
 
     // ---- Mouse status, presses and sizing (TtsBaseGridSizing.cpp,
-    // TtsBaseGridMouseSelect.cpp) --------------------------------------------------
+    // TtsBaseGridMouse.cpp) --------------------------------------------------
     TtsMouseStatus GetSizingState(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void CalcColSizingState(int32_t X, TtsMouseStatus &Status);
     void CalcRowSizingState(int32_t Y, TtsMouseStatus &Status);
@@ -1287,7 +1268,6 @@ public:
     virtual void SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop);
     int32_t ColsInView(int32_t W);
     int32_t RowsInView(int32_t H, int32_t FixedHeight);
-    int32_t GridSizingIndex() const { return FGridSizingIndex; }
     int32_t GridSizingLine() const { return FGridSizingLine; }
     // The sizes a double click on a border restores: the last ones set
     // other than by sizing with the mouse.
@@ -1307,11 +1287,7 @@ public:
     void EndRowMoving(bool Apply);
     void MoveColRange(int32_t FromCol, int32_t ToCol);
     void MoveRowRange(int32_t FromRow, int32_t ToRow);
-    int32_t MoveSource() const { return FMoveFromIndex; }
-    int32_t MoveTarget() const { return FMoveToIndex; }
-    bool MoveMarkDrawn() const { return FColMoveDrawn || FRowMoveDrawn; }
     // How many columns or rows the last move by the mouse moved.
-    int32_t LastMovedCount() const { return FLastMovedCount; }
     bool IsFocused();
 
     // Presses by zone.
@@ -1347,367 +1323,10 @@ public:
     void EndRowSelecting(bool Apply);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
-    bool AutoScrolling() const { return FAutoScrollDir != TAutoScroll::None; }
     // One auto-scroll pass as the auto-scroll timer runs it.
     void AutoScrollTick();
     void StopAutoScroll();
 
-protected:
-    void DoContextPopup(TPoint MousePos, bool &Handled) override;
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-
-protected:
-    void KeyDown(uint16_t &Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void DoDeleteCols(int32_t FromCol, int32_t ToCol);
-    void RemoveDataCol(int32_t DataCol);
-    void RemoveDataRow(int32_t DataRow);
-    void RekeyCellElements(bool Cols, int32_t Index);
-    void InvertSelectedCols(int32_t From, int32_t To, bool On);
-    void InvertSelectedRows(int32_t From, int32_t To, bool On);
-    void InvertSelectedRange(bool On);
-
-private:
-    TGridRect FSelRange{};
-    TGridRect FSelAnchor{};
-    bool FSelectChanged[3] = {false, false, false};
-    TtsGridStatus FReportedStatus = grNormal;
-    TGridCoord FMouseDownCell{-1, -1};
-    bool FClickPending = false;
-    int32_t FDeleting = 0;
-
-protected:
-    virtual TtsGridCols *CreateCols();
-    virtual TtsGridRows *CreateRows();
-    void CreateDefaultValues();
-    void SetNewColCount(int32_t N);
-    void SetNewRowCount(int32_t N);
-    void SetInternalFixedCols(int32_t N);
-    void SetInternalFixedRows(int32_t N);
-    void ResizeDisplayMaps();
-    void SetDataAllocSize();
-
-    void DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect, TGridDrawState AState) override;
-    void SizeChanged(int32_t OldColCount, int32_t OldRowCount) override;
-    void WMGetDlgCode(TWMGetDlgCode &Message) override;
-    void WMTimer(TWMTimer &Message) override;
-    void CMFontChanged(TMessage &Message) override;
-    void CMParentFontChanged(TCMParentFontChanged &Message) override;
-    // One step of the hot-button check and of a held spin button.
-    virtual void CheckMousePosition();
-    virtual void SpinTimerEvent();
-
-    // Painting and cell drawing.
-    void WMPaint(TWMPaint &Message) override;
-    void TopLeftChanged() override;
-    void Paint() override;
-    void PaintGrid();
-    void DrawGridLines(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos);
-    void DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
-    void DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
-    void DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool Fixed, int32_t FirstColPos);
-    void DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool Fixed, int32_t FirstRowPos);
-    void DrawCells(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos,
-                   int64_t &RightExtent, int64_t &BottomExtent);
-    void DrawRowCells(int32_t ARow, int64_t Top, const TRect &Clip, int32_t FirstColPos,
-                      int64_t &RightExtent);
-    void DrawEmptyArea(int64_t X, int64_t Y);
-    void ClearRowBarCell(int32_t ARow);
-    void DrawBmpRowBar(int32_t ARow, TBitmap *Bitmap, bool ClearInsertRow, uint32_t Rop);
-    void SetGridDc(HDC DC);
-    void ResetGridDc();
-    void DrawFixedCellSelected(const TRect &R);
-    void DrawFixedCellUnselected(const TRect &R, int32_t ACol);
-    void DrawGridCellUnselected(const TRect &R);
-    void DrawFixedLines(const TRect &R, TColor Color);
-    void DrawHeadingText(int32_t ACol, const TRect &R);
-    void CellLoaded(TtsDrawData &DD, bool Selected);
-    void AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Selected);
-    void DrawEmptyCell(TtsDrawData &DD, bool Selected);
-    void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
-    void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
-    void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
-    // A check-box cell: its state's picture centred in the content area.
-    void DrawCheck(const Variant &Value, TtsDrawData &DD, bool Selected);
-    TBitmap *GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &Source);
-    static TRect CalcCheckRect(bool Is3D, const TRect &Source, const TRect &R, int32_t Margin);
-    void DrawCheckOnCanvas(const TRect &Target, TBitmap *Bitmap, const TRect &Source,
-                           uint32_t CopyMode);
-    // What an empty cell of a kind shows: no text, a grayed check box, no
-    // picture.
-    static Variant EmptyCellValue(TtsControlType ControlType);
-    // The rectangle a cell's text is laid out in: the text rectangle, less
-    // the text margin at the bottom for lines wrapped to the bottom.
-    TRect WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height);
-    // The pixels between a cell's edge and its text.
-    static constexpr int32_t CellTextMargin = 3;
-    void FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType ControlType,
-                      bool Selected);
-    void FillSelectionPart(TtsControlType ControlType, TtsDrawData &DD, bool Selected);
-    void FillButtonPart(TtsDrawData &DD, bool Selected);
-    void CellColors(const TtsDrawData &DD, bool Selected, TColor &Back, TColor &FontColor);
-    void DrawCellFocusRect(int32_t ACol, int32_t ARow);
-    void DrawFocusRect(TCanvas *ACanvas, int32_t ACol, int32_t ARow);
-    bool CheckCellFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
-    bool FocusRectVisible(int32_t ACol, int32_t ARow);
-    void FetchDrawInfo(TtsDrawData &DD);
-    void SetDrawFont(TtsDrawData &DD);
-
-    bool FCreatingDefaults = false;
-    bool FComboGrid = false;
-    int32_t FSaveAllPropsCount = 0;
-    bool FLayoutReading = false;
-    bool FLayoutWriting = false;
-    uint8_t FLoadColMatch = 1;
-    int32_t FHeadingAlignment = 0;
-    bool FCellEditing = false;
-    // The focus rectangle is drawn on the current cell.
-    bool FFocusRectShown = false;
-    int32_t FCurDisplayCol = 1;
-    int32_t FCurDisplayRow = 1;
-
-private:
-    void HeadingFontChange();
-    void ResizeVisible(TtsVisibleItems &Items, int32_t OldLast, int32_t NewLast);
-    TtsRow *RowForSet(int32_t DataRow, bool IsDefault);
-    bool RowIndexOk(int32_t DataRow) const;
-    TtsCellElement *CheckedElement(int32_t DataCol, int32_t DataRow);
-    void SetCellProp(int32_t DataCol, int32_t DataRow, const Variant &Value, TtsProperty Prop,
-                     int32_t SubProp = 0);
-    Variant CellProp(int32_t DataCol, int32_t DataRow, TtsProperty Prop, int32_t SubProp = 0);
-    void InvalidateDisplay(int32_t DisplayCol, int32_t DisplayRow);
-    template <class T, class Get>
-    T Resolve(int32_t DataCol, int32_t DataRow, T NotSet, TtsProperty Prop, Get RowColGet,
-              int32_t SubProp = 0);
-
-    std::unique_ptr<TtsGridCols> FGridCols;
-    std::unique_ptr<TtsGridRows> FGridRows;
-    std::unique_ptr<TtsCellPropSet> FCellPropSet;
-    TtsIntegerSetList FColPropRows;
-    TtsIntegerSetList FRowPropCols;
-    TtsIntegerList FColFonts;
-    TtsIntegerList FRowFonts;
-    TtsCoordList FCellFonts;
-    std::vector<int32_t> FDataColMap;
-    std::vector<int32_t> FDataRowMap;
-    TtsVisibleItems FVisibleCols;
-    TtsVisibleItems FVisibleRows;
-    TtsSelection FColSelection;
-    TtsSelection FRowSelection;
-    TBits FChangedRows;
-    std::unique_ptr<Tts2DStorage> FStore;
-    TStringList FImageListIds;
-    std::unique_ptr<TFont> FHeadingFont;
-    // Raised while the grid copies a font into the heading font itself, so
-    // that the copy does not count as the user's own heading font.
-    int32_t FHeadingFontLock = 0;
-    std::unique_ptr<TBitmap> FPictureMask;
-    TColor FPictureMaskRGB = -1;
-
-    int32_t FLastCellCol = 0;
-    int32_t FLastCellRow = 0;
-    TtsCellElement *FLastCell = nullptr;
-    bool FLastCellValid = false;
-
-    bool FInCellLoaded = false;
-    int32_t FLoadingCol = 0;
-    int32_t FLoadingRow = 0;
-    Variant FLoadedValue;
-    bool FPaintingGrid = false;
-    int32_t FFastAssign = 0;
-    bool FCanvasPrepared = false;
-    bool FCanvasLockedHere = false;
-    bool FSurfacePrepared = false;
-    bool FLoadFieldState = true;
-    TScrollStyle FScrollBarsValue = ssBoth;
-
-    int32_t FWantedCols = 4;
-    int32_t FWantedRows = 4;
-    int32_t FColsPendingDelete = 0;
-    int32_t FRowsPendingDelete = 0;
-    int32_t FInsertionRows = 0;
-    bool FForcedDesignMode = false;
-    bool FRaiseErrors = true;
-    uint32_t FButtonTimer = 0;
-    uint32_t FSpinTimer = 0;
-    bool FSpinRestart = true;
-    uint32_t FSpinInterval = 0;
-    int32_t FRowBarWidthValue = 14;
-    int32_t FHeadingHeightValue = 15;
-
-    TtsGridMode FGridMode = gmEdit;
-    TtsEditMode FEditMode = emEdit;
-    TtsGridStatus FGridStatus = grNormal;
-    TtsMouseStatus FMouseStatus = msNormal;
-    TtsRowSelectMode FRowSelectMode = rsMulti;
-    TtsColSelectMode FColSelectMode = csMulti;
-    TtsCellSelectMode FCellSelectMode = cmRange;
-    bool FSelectFixed = true;
-    TtsRowChangedIndicator FRowChangedIndicator = riOn;
-    int32_t FFixedColCount = 0;
-    int32_t FFixedRowCount = 0;
-    int32_t FFixedColsInUse = 0;
-    int32_t FFixedRowsInUse = 0;
-    int32_t FFixedWidth = 0;
-    int32_t FFixedHeight = 0;
-    TtsGridLines FGridLines = glBoth;
-    bool FHorzLines = true;
-    bool FVertLines = true;
-    TtsDrawOverlap FDrawOverlap = doDrawColOnTop;
-    TColor FLineColor = 0x00C0C0C0;
-    TColor FFixedLineColor = 0x00000000;
-    TColor FHeadingColor = clBtnFace;
-    TColor FEditColor = clNone;
-    TColor FEditFontColor = clNone;
-    TColor FSelectionColor = clHighlight;
-    TColor FSelectionFontColor = clHighlightText;
-    TtsSelectionType FSelectionType = sltDefault;
-    TtsFocusBorder FFocusBorder = fbDot;
-    TColor FFocusColor = clNone;
-    TColor FFocusBorderColor = clNone;
-    TColor FFocusFontColor = clNone;
-    TColor FTransparentColor = clNone;
-    TtsWordWrap FWordWrap = wwDefault;
-    TtsWordWrap FHeadingWordWrap = wwDefault;
-    TtsHorzAlignment FHorzAlignment = htaDefault;
-    TtsVertAlignment FVertAlignment = vtaDefault;
-    TtsHorzAlignment FHeadingHorzAlignment = htaDefault;
-    TtsVertAlignment FHeadingVertAlignment = vtaDefault;
-    TtsVertAlignment FRowBarAlignment = vtaDefault;
-    TtsHeadingButton FHeadingButton = hbNone;
-    bool FIs3D = false;
-    bool FHeading3D = true;
-    bool FReadOnlyButton = true;
-    bool FThumbTracking = false;
-    TtsCheckBoxStyle FCheckBoxStyle = stCheck;
-    AnsiString FCheckBoxValues;
-    bool FStretchPicture = true;
-    bool FShrinkPicture = true;
-    bool FCenterPicture = true;
-    bool FKeepAspectRatio = false;
-    bool FHeadingParentFont = true;
-    bool FAlwaysShowEditor = true;
-    bool FAlwaysShowFocus = false;
-    TScrollStyle FAlwaysShowScrollBar = ssNone;
-    bool FSkipReadOnly = true;
-    bool FAutoScale = false;
-    bool FRowMoving = true;
-    TComponent *FDateTimeDef = nullptr;
-    TComponent *FImageList = nullptr;
-    TComponent *FMaskDefs = nullptr;
-    TComponent *FGridReport = nullptr;
-    std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
-    std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
-    std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
-    std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
-    TtsCombo *FLastUsedCombo = nullptr;
-    bool FComboInitDone = false;
-    TComponent *FLastUsedDateTime = nullptr;
-    bool FDateTimeInitDone = false;
-    // The drop-down forms and the state of an open drop-down.
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
-    bool FInComboInit = false;
-    int32_t FComboDataCol = -1;
-    int32_t FComboDataRow = -1;
-    bool FCaptureToCombo = false;
-    AnsiString FComboSearchText;
-    uint32_t FComboSearchTick = 0;
-    TtsDateTimeDefComponent *FDateTimePicker = nullptr;
-    bool FDateTimeSelected = false;
-    bool FDateTimeCancelled = false;
-    bool FDateTimeModal = false;
-    TPopupMenu *FGridMenu = nullptr;
-
-    // Painting state.
-    bool FFirstPaintDone = false;
-    TCanvas *FPaintTarget = nullptr;
-    int32_t FPaintDisabled = 0;
-    int32_t FRedrawDisabled = 0;
-    int32_t FFocusRectDisabled = 0;
-    TtsGridActions FPendingActions = 0;
-    TGridRect FShownRange{-1, -1, -2, -2};
-    TGridCoord FInvertCell{-1, -1};
-    bool FInvertSelected = false;
-    TGridCoord FLastDrawn{-1, -1};
-    std::unique_ptr<TFont> FDrawFont;
-    std::unique_ptr<TBitmap> FDrawBitmap;
-    bool FColResizing = false;
-    bool FRowResizing = false;
-    int32_t FTopLeftNesting = 0;
-    TGridCoord FAnnouncedTopLeft{-1, -1};
-    bool FScrolled = false;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
-    int32_t FDefaultButtonHeight = 9;
-    int32_t FDefaultButtonWidth = 11;
-    int32_t FSpinButtonHeight = 9;
-    int32_t FSpinButtonWidth = 11;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
-    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
-    TtsCustomButton *FCurrentButton = nullptr;
-    TGridCoord FButtonDownCell{-1, -1};
-    TGridCoord FButtonUpCell{-1, -1};
-    TtsSpinButton FPressedSpin = spbNone;
-
-protected:
-    void WMHScroll(TWMScroll &Message) override;
-    void WMVScroll(TWMScroll &Message) override;
-    void MouseMove(TShiftState Shift, int X, int Y) override;
-    void WMSetCursor(TWMSetCursor &Message) override;
-    void WMCancelMode(TWMCancelMode &Message) override;
-    void CMCancelMode(TCMCancelMode &Message) override;
-
-private:
-    // Scroll bars.
-    bool FHorzShown = false;
-    bool FVertShown = false;
-    bool FRangePending = false;
-    bool FRangeAgain = false;
-    bool FPosPending = false;
-    bool FUpdatingRange = false;
-    // Window scrolling.
-    TtsScrollMode FScrollMode = smWindow;
-    TRect FControlRect{};
-    TRect FRowSelectRect{};
-    bool FFocusTopFlag = false;
-    bool FFocusLeftFlag = false;
-    uint32_t FFastDelay = 0;
-    uint32_t FSlowDelay = 200;
-    uint32_t FScrollWaitStart = 0;
-    // Mouse state.
-    int32_t FGridSizingIndex = 0;
-    int32_t FGridSizingLine = 0;
-    int32_t FGridSizingOfs = 0;
-    bool FSizingDblClick = false;
-    bool FSizingLineDrawn = false;
-    bool FMouseConsumed = false;
-    bool FColMoveDrawn = false;
-    bool FRowMoveDrawn = false;
-    bool FColMoveFarEnd = false;
-    bool FRowMoveFarEnd = false;
-    int32_t FLastMovedCount = 0;
-    int32_t FColSelEnd = 0;
-    int32_t FRowSelEnd = 0;
-    int32_t FStoredDefaultColWidth = 64;
-    int32_t FStoredDefaultRowHeight = 14;
-    int32_t FMouseDefaultColWidth = -1;
-    int32_t FMouseDefaultRowHeight = -1;
-    // Auto-scroll: which pass runs and the pointer it started from.
-    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
-    TAutoScroll FAutoScrollDir = TAutoScroll::None;
-    TPoint FAutoScrollStart{};
-    // ---- Events (TtsBaseGridEvents.cpp) ----
-    // The grid's own events of geometry, status and keys are fired here; the
-    // cell, row, edit, button, combo, date-time, print and paint events are
-    // the grid control's (TtsCustomGrid), which overrides the operations
-    // declared for them below. Each one does nothing while its event is
-    // unassigned; those not fired while the grid is read from a form check
-    // CanActivateEvent.
-public:
     TtsCanStartDragEvent OnCanStartDrag;
     TtsColChangedEvent OnColChanged;
     TtsResizedEvent OnColResized;
@@ -1911,15 +1530,190 @@ public:
     // The grid's own key processing after the application heard the key.
     void ProcessKeyDown(uint16_t &Key, TShiftState Shift);
 
+    void SetFocus() override;
+
+    // Whether a cell shows a button of the type that the mouse can hit: a
+    // data cell in an editable mode, not read-only, unless the grid detects
+    // buttons always.
+    bool ValidButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow, TtsButtonType Type);
+    bool MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether a press there is a button press: on the button, or anywhere
+    // in a drop-down-list cell.
+    bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether the point lies over an open drop-down; none opens here.
+    virtual bool MouseOverCombo(int32_t X, int32_t Y);
+    void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MUButtonUp(int32_t X, int32_t Y);
+    void ResetButton();
+    void ResetButtonUp();
+    void ResetButtonDown();
+    void CheckResetButtons();
+    bool SpinTimerActive();
+    void ResetSpinTimer();
+    TtsSpinButton PressedSpin() const { return FPressedSpin; }
+    int32_t SpinRepeatCount() const { return FSpinCount; }
+    // The button and spin events for a data cell.
+    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
+    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
+    // One step of a held spin button on the cell's value, made through the
+    // in-cell editor as an edit of the user's.
+    virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    // The stepped value of a text or picture cell, or no value when the step
+    // changes nothing; Pos and Len give the changed number's byte place.
+    Variant IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, int32_t &Len,
+                               int32_t &Pos);
+    Variant IncrementPictureValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    void CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value, int32_t &Len,
+                             int32_t &Pos);
+    // A combo button pressed: the drop-down opens or closes; a date-time
+    // button's drop-down or popup opens. No drop-down exists in this class.
+    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
+    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
+    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
+
+    // Heading buttons: a small button in the heading, or the whole heading.
+    bool ButtonInColHeading(int32_t ACol);
+    bool IsColHeadingButton(int32_t ACol);
+    bool MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol);
+    bool CanClickHeading(int32_t X, int32_t Y, int32_t ACol);
+    void MUHeadingUp(TMouseButton Button);
+    // The data column whose heading is held, -1 when none, and whether it
+    // shows pressed.
+    // Whether the heading of a display column is held down as a whole cell.
+    bool HeadingHeldAsCell(int32_t ACol) const;
+    // The heading's small button and sort picture, drawn over its text.
+    virtual void DrawHeadingButton(TCanvas *Canvas, int32_t ACol, const TtsDrawData &DD);
+    void DrawHeadingButtonUp(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
+    void DrawHeadingButtonDown(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
+
+    // Whether the current cell may move there: not below or right of a
+    // client area the fixed rows or columns fill.
+    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
+    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
+    bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+
 protected:
+    void DoContextPopup(TPoint MousePos, bool &Handled) override;
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+    void KeyDown(uint16_t &Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoDeleteCols(int32_t FromCol, int32_t ToCol);
+    void RemoveDataCol(int32_t DataCol);
+    void RemoveDataRow(int32_t DataRow);
+    void RekeyCellElements(bool Cols, int32_t Index);
+    void InvertSelectedCols(int32_t From, int32_t To, bool On);
+    void InvertSelectedRows(int32_t From, int32_t To, bool On);
+    void InvertSelectedRange(bool On);
+
+    virtual TtsGridCols *CreateCols();
+    virtual TtsGridRows *CreateRows();
+    void CreateDefaultValues();
+    void SetNewColCount(int32_t N);
+    void SetNewRowCount(int32_t N);
+    void SetInternalFixedCols(int32_t N);
+    void SetInternalFixedRows(int32_t N);
+    void ResizeDisplayMaps();
+    void SetDataAllocSize();
+
+    void DrawCell(int32_t ACol, int32_t ARow, const TRect &ARect, TGridDrawState AState) override;
+    void SizeChanged(int32_t OldColCount, int32_t OldRowCount) override;
+    void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    void WMTimer(TWMTimer &Message) override;
+    void CMFontChanged(TMessage &Message) override;
+    void CMParentFontChanged(TCMParentFontChanged &Message) override;
+    // One step of the hot-button check and of a held spin button.
+    virtual void CheckMousePosition();
+    virtual void SpinTimerEvent();
+
+    // Painting and cell drawing.
+    void WMPaint(TWMPaint &Message) override;
+    void TopLeftChanged() override;
+    void Paint() override;
+    void PaintGrid();
+    void DrawGridLines(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos);
+    void DrawHorzLine(int32_t ARow, int32_t Y, const TRect &Clip, bool Fixed, int32_t FirstColPos);
+    void DrawVertLine(int32_t ACol, int32_t X, const TRect &Clip, bool Fixed, int32_t FirstRowPos);
+    void DrawCells(const TRect &Clip, int32_t FirstColPos, int32_t FirstRowPos,
+                   int64_t &RightExtent, int64_t &BottomExtent);
+    void DrawRowCells(int32_t ARow, int64_t Top, const TRect &Clip, int32_t FirstColPos,
+                      int64_t &RightExtent);
+    void DrawEmptyArea(int64_t X, int64_t Y);
+    void ClearRowBarCell(int32_t ARow);
+    void DrawBmpRowBar(int32_t ARow, TBitmap *Bitmap, bool ClearInsertRow, uint32_t Rop);
+    void SetGridDc(HDC DC);
+    void ResetGridDc();
+    void DrawFixedCellSelected(const TRect &R);
+    void DrawFixedCellUnselected(const TRect &R, int32_t ACol);
+    void DrawGridCellUnselected(const TRect &R);
+    void DrawFixedLines(const TRect &R, TColor Color);
+    void DrawHeadingText(int32_t ACol, const TRect &R);
+    void CellLoaded(TtsDrawData &DD, bool Selected);
+    void AssignCellValue(const Variant &Value, TtsDrawData &DD, bool Selected);
+    void DrawEmptyCell(TtsDrawData &DD, bool Selected);
+    void DrawEmpty(TtsDrawData &DD, TtsControlType ControlType, bool Selected);
+    void DrawText(const AnsiString &Text, TtsDrawData &DD, bool Selected);
+    void DrawTextInRect(const AnsiString &Text, TtsDrawData &DD, bool Selected, bool Editing);
+    // A check-box cell: its state's picture centred in the content area.
+    void DrawCheck(const Variant &Value, TtsDrawData &DD, bool Selected);
+    TBitmap *GetCheckBoxBitmap(TCheckBoxState State, uint32_t &CopyMode, TRect &Source);
+    static TRect CalcCheckRect(bool Is3D, const TRect &Source, const TRect &R, int32_t Margin);
+    void DrawCheckOnCanvas(const TRect &Target, TBitmap *Bitmap, const TRect &Source,
+                           uint32_t CopyMode);
+    // What an empty cell of a kind shows: no text, a grayed check box, no
+    // picture.
+    static Variant EmptyCellValue(TtsControlType ControlType);
+    // The rectangle a cell's text is laid out in: the text rectangle, less
+    // the text margin at the bottom for lines wrapped to the bottom.
+    TRect WrappedTextRect(TCanvas &C, const TtsDrawData &DD, int32_t Height);
+    // The pixels between a cell's edge and its text.
+    static constexpr int32_t CellTextMargin = 3;
+    void FillCellRect(const TtsDrawData &DD, const TRect &R, TtsControlType ControlType,
+                      bool Selected);
+    void FillSelectionPart(TtsControlType ControlType, TtsDrawData &DD, bool Selected);
+    void FillButtonPart(TtsDrawData &DD, bool Selected);
+    void CellColors(const TtsDrawData &DD, bool Selected, TColor &Back, TColor &FontColor);
+    void DrawCellFocusRect(int32_t ACol, int32_t ARow);
+    void DrawFocusRect(TCanvas *ACanvas, int32_t ACol, int32_t ARow);
+    bool CheckCellFocusRect(int32_t ACol, int32_t ARow, bool CheckFocus);
+    bool FocusRectVisible(int32_t ACol, int32_t ARow);
+    void FetchDrawInfo(TtsDrawData &DD);
+    void SetDrawFont(TtsDrawData &DD);
+
+    bool FCreatingDefaults = false;
+    bool FComboGrid = false;
+    int32_t FSaveAllPropsCount = 0;
+    bool FLayoutReading = false;
+    bool FLayoutWriting = false;
+    uint8_t FLoadColMatch = 1;
+    int32_t FHeadingAlignment = 0;
+    bool FCellEditing = false;
+    // The focus rectangle is drawn on the current cell.
+    bool FFocusRectShown = false;
+    int32_t FCurDisplayCol = 1;
+    int32_t FCurDisplayRow = 1;
+
+    void WMHScroll(TWMScroll &Message) override;
+    void WMVScroll(TWMScroll &Message) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void WMSetCursor(TWMSetCursor &Message) override;
+    void WMCancelMode(TWMCancelMode &Message) override;
+    void CMCancelMode(TCMCancelMode &Message) override;
+
     void KeyUp(uint16_t &Key, TShiftState Shift) override;
     void KeyPress(char &Key) override;
     void Resize() override;
 
-public:
-    void SetFocus() override;
-
-protected:
     void DoExit() override;
     void WMSetFocus(TWMSetFocus &Message) override;
     // A press handed on to the check box keeps the mouse there until its
@@ -1927,7 +1721,256 @@ protected:
     void WMMouseMove(TWMMouse &Message) override;
     void WMLButtonUp(TWMMouse &Message) override;
 
+    void DblClick() override;
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+
+    void RowHeightsChanged() override;
+    void ColWidthsChanged() override;
+
 private:
+    // The tests look at and set up the inner state through this class.
+    friend class TtsBaseGridTestAccess;
+
+    TGridRect FSelRange{};
+    TGridRect FSelAnchor{};
+    bool FSelectChanged[3] = {false, false, false};
+    TtsGridStatus FReportedStatus = grNormal;
+    TGridCoord FMouseDownCell{-1, -1};
+    bool FClickPending = false;
+    int32_t FDeleting = 0;
+
+    void HeadingFontChange();
+    void ResizeVisible(TtsVisibleItems &Items, int32_t OldLast, int32_t NewLast);
+    TtsRow *RowForSet(int32_t DataRow, bool IsDefault);
+    bool RowIndexOk(int32_t DataRow) const;
+    TtsCellElement *CheckedElement(int32_t DataCol, int32_t DataRow);
+    void SetCellProp(int32_t DataCol, int32_t DataRow, const Variant &Value, TtsProperty Prop,
+                     int32_t SubProp = 0);
+    Variant CellProp(int32_t DataCol, int32_t DataRow, TtsProperty Prop, int32_t SubProp = 0);
+    void InvalidateDisplay(int32_t DisplayCol, int32_t DisplayRow);
+    template <class T, class Get>
+    T Resolve(int32_t DataCol, int32_t DataRow, T NotSet, TtsProperty Prop, Get RowColGet,
+              int32_t SubProp = 0);
+
+    std::unique_ptr<TtsGridCols> FGridCols;
+    std::unique_ptr<TtsGridRows> FGridRows;
+    std::unique_ptr<TtsCellPropSet> FCellPropSet;
+    TtsIntegerSetList FColPropRows;
+    TtsIntegerSetList FRowPropCols;
+    TtsIntegerList FColFonts;
+    TtsIntegerList FRowFonts;
+    TtsCoordList FCellFonts;
+    std::vector<int32_t> FDataColMap;
+    std::vector<int32_t> FDataRowMap;
+    TtsVisibleItems FVisibleCols;
+    TtsVisibleItems FVisibleRows;
+    TtsSelection FColSelection;
+    TtsSelection FRowSelection;
+    TBits FChangedRows;
+    std::unique_ptr<Tts2DStorage> FStore;
+    TStringList FImageListIds;
+    std::unique_ptr<TFont> FHeadingFont;
+    // Raised while the grid copies a font into the heading font itself, so
+    // that the copy does not count as the user's own heading font.
+    int32_t FHeadingFontLock = 0;
+    std::unique_ptr<TBitmap> FPictureMask;
+    TColor FPictureMaskRGB = -1;
+
+    int32_t FLastCellCol = 0;
+    int32_t FLastCellRow = 0;
+    TtsCellElement *FLastCell = nullptr;
+    bool FLastCellValid = false;
+
+    bool FInCellLoaded = false;
+    int32_t FLoadingCol = 0;
+    int32_t FLoadingRow = 0;
+    Variant FLoadedValue;
+    bool FPaintingGrid = false;
+    int32_t FFastAssign = 0;
+    bool FCanvasPrepared = false;
+    bool FCanvasLockedHere = false;
+    bool FSurfacePrepared = false;
+    bool FLoadFieldState = true;
+    TScrollStyle FScrollBarsValue = ssBoth;
+
+    int32_t FWantedCols = 4;
+    int32_t FWantedRows = 4;
+    int32_t FColsPendingDelete = 0;
+    int32_t FRowsPendingDelete = 0;
+    int32_t FInsertionRows = 0;
+    bool FForcedDesignMode = false;
+    bool FRaiseErrors = true;
+    uint32_t FButtonTimer = 0;
+    uint32_t FSpinTimer = 0;
+    bool FSpinRestart = true;
+    uint32_t FSpinInterval = 0;
+    int32_t FRowBarWidthValue = 14;
+    int32_t FHeadingHeightValue = 15;
+
+    TtsGridMode FGridMode = gmEdit;
+    TtsEditMode FEditMode = emEdit;
+    TtsGridStatus FGridStatus = grNormal;
+    TtsMouseStatus FMouseStatus = msNormal;
+    TtsRowSelectMode FRowSelectMode = rsMulti;
+    TtsColSelectMode FColSelectMode = csMulti;
+    TtsCellSelectMode FCellSelectMode = cmRange;
+    bool FSelectFixed = true;
+    TtsRowChangedIndicator FRowChangedIndicator = riOn;
+    int32_t FFixedColCount = 0;
+    int32_t FFixedRowCount = 0;
+    int32_t FFixedColsInUse = 0;
+    int32_t FFixedRowsInUse = 0;
+    int32_t FFixedWidth = 0;
+    int32_t FFixedHeight = 0;
+    TtsGridLines FGridLines = glBoth;
+    bool FHorzLines = true;
+    bool FVertLines = true;
+    TtsDrawOverlap FDrawOverlap = doDrawColOnTop;
+    TColor FLineColor = 0x00C0C0C0;
+    TColor FFixedLineColor = 0x00000000;
+    TColor FHeadingColor = clBtnFace;
+    TColor FEditColor = clNone;
+    TColor FEditFontColor = clNone;
+    TColor FSelectionColor = clHighlight;
+    TColor FSelectionFontColor = clHighlightText;
+    TtsSelectionType FSelectionType = sltDefault;
+    TtsFocusBorder FFocusBorder = fbDot;
+    TColor FFocusColor = clNone;
+    TColor FFocusBorderColor = clNone;
+    TColor FFocusFontColor = clNone;
+    TColor FTransparentColor = clNone;
+    TtsWordWrap FWordWrap = wwDefault;
+    TtsWordWrap FHeadingWordWrap = wwDefault;
+    TtsHorzAlignment FHorzAlignment = htaDefault;
+    TtsVertAlignment FVertAlignment = vtaDefault;
+    TtsHorzAlignment FHeadingHorzAlignment = htaDefault;
+    TtsVertAlignment FHeadingVertAlignment = vtaDefault;
+    TtsVertAlignment FRowBarAlignment = vtaDefault;
+    TtsHeadingButton FHeadingButton = hbNone;
+    bool FIs3D = false;
+    bool FHeading3D = true;
+    bool FReadOnlyButton = true;
+    bool FThumbTracking = false;
+    TtsCheckBoxStyle FCheckBoxStyle = stCheck;
+    AnsiString FCheckBoxValues;
+    bool FStretchPicture = true;
+    bool FShrinkPicture = true;
+    bool FCenterPicture = true;
+    bool FKeepAspectRatio = false;
+    bool FHeadingParentFont = true;
+    bool FAlwaysShowEditor = true;
+    bool FAlwaysShowFocus = false;
+    TScrollStyle FAlwaysShowScrollBar = ssNone;
+    bool FSkipReadOnly = true;
+    bool FAutoScale = false;
+    bool FRowMoving = true;
+    TComponent *FDateTimeDef = nullptr;
+    TComponent *FImageList = nullptr;
+    TComponent *FMaskDefs = nullptr;
+    TComponent *FGridReport = nullptr;
+    std::unique_ptr<TtsGridDateTimeLink, TtsDateTimeLinkDeleter> FDateTimeLink;
+    std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
+    std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
+    std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
+    TtsCombo *FLastUsedCombo = nullptr;
+    bool FComboInitDone = false;
+    TComponent *FLastUsedDateTime = nullptr;
+    bool FDateTimeInitDone = false;
+    // The drop-down forms and the state of an open drop-down.
+    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
+    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
+    bool FInComboInit = false;
+    int32_t FComboDataCol = -1;
+    int32_t FComboDataRow = -1;
+    bool FCaptureToCombo = false;
+    AnsiString FComboSearchText;
+    uint32_t FComboSearchTick = 0;
+    TtsDateTimeDefComponent *FDateTimePicker = nullptr;
+    bool FDateTimeSelected = false;
+    bool FDateTimeCancelled = false;
+    bool FDateTimeModal = false;
+    TPopupMenu *FGridMenu = nullptr;
+
+    // Painting state.
+    bool FFirstPaintDone = false;
+    TCanvas *FPaintTarget = nullptr;
+    int32_t FPaintDisabled = 0;
+    int32_t FRedrawDisabled = 0;
+    int32_t FFocusRectDisabled = 0;
+    TtsGridActions FPendingActions = 0;
+    TGridRect FShownRange{-1, -1, -2, -2};
+    TGridCoord FInvertCell{-1, -1};
+    bool FInvertSelected = false;
+    TGridCoord FLastDrawn{-1, -1};
+    std::unique_ptr<TFont> FDrawFont;
+    std::unique_ptr<TBitmap> FDrawBitmap;
+    bool FColResizing = false;
+    bool FRowResizing = false;
+    int32_t FTopLeftNesting = 0;
+    TGridCoord FAnnouncedTopLeft{-1, -1};
+    bool FScrolled = false;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FComboButton;
+    int32_t FDefaultButtonHeight = 9;
+    int32_t FDefaultButtonWidth = 11;
+    int32_t FSpinButtonHeight = 9;
+    int32_t FSpinButtonWidth = 11;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FNormalButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FVertSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
+    std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
+    TtsCustomButton *FCurrentButton = nullptr;
+    TGridCoord FButtonDownCell{-1, -1};
+    TGridCoord FButtonUpCell{-1, -1};
+    TtsSpinButton FPressedSpin = spbNone;
+
+    // Scroll bars.
+    bool FHorzShown = false;
+    bool FVertShown = false;
+    bool FRangePending = false;
+    bool FRangeAgain = false;
+    bool FPosPending = false;
+    bool FUpdatingRange = false;
+    // Window scrolling.
+    TtsScrollMode FScrollMode = smWindow;
+    TRect FControlRect{};
+    TRect FRowSelectRect{};
+    bool FFocusTopFlag = false;
+    bool FFocusLeftFlag = false;
+    uint32_t FFastDelay = 0;
+    uint32_t FSlowDelay = 200;
+    uint32_t FScrollWaitStart = 0;
+    // Mouse state.
+    int32_t FGridSizingIndex = 0;
+    int32_t FGridSizingLine = 0;
+    int32_t FGridSizingOfs = 0;
+    bool FSizingDblClick = false;
+    bool FSizingLineDrawn = false;
+    bool FMouseConsumed = false;
+    bool FColMoveDrawn = false;
+    bool FRowMoveDrawn = false;
+    bool FColMoveFarEnd = false;
+    bool FRowMoveFarEnd = false;
+    int32_t FLastMovedCount = 0;
+    int32_t FColSelEnd = 0;
+    int32_t FRowSelEnd = 0;
+    int32_t FStoredDefaultColWidth = 64;
+    int32_t FStoredDefaultRowHeight = 14;
+    int32_t FMouseDefaultColWidth = -1;
+    int32_t FMouseDefaultRowHeight = -1;
+    // Auto-scroll: which pass runs and the pointer it started from.
+    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
+    TAutoScroll FAutoScrollDir = TAutoScroll::None;
+    TPoint FAutoScrollStart{};
+    // ---- Events (TtsBaseGridEvents.cpp) ----
+    // The grid's own events of geometry, status and keys are fired here; the
+    // cell, row, edit, button, combo, date-time, print and paint events are
+    // the grid control's (TtsCustomGrid), which overrides the operations
+    // declared for them below. Each one does nothing while its event is
+    // unassigned; those not fired while the grid is read from a form check
+    // CanActivateEvent.
+
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
     void CurrentCellMoved();
@@ -2014,84 +2057,7 @@ private:
     // ---- Cell buttons, spin buttons, heading presses and the button and
     // spin timers (TtsBaseGridButtonPress.cpp) ----
     // Display columns and rows; events carry data numbers.
-public:
-    // Whether a cell shows a button of the type that the mouse can hit: a
-    // data cell in an editable mode, not read-only, unless the grid detects
-    // buttons always.
-    bool ValidButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow, TtsButtonType Type);
-    bool MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    // Whether a press there is a button press: on the button, or anywhere
-    // in a drop-down-list cell.
-    bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    // Whether the point lies over an open drop-down; none opens here.
-    virtual bool MouseOverCombo(int32_t X, int32_t Y);
-    void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MUButtonUp(int32_t X, int32_t Y);
-    void ResetButton();
-    void ResetButtonUp();
-    void ResetButtonDown();
-    void CheckResetButtons();
-    bool SpinTimerActive();
-    void ResetSpinTimer();
-    TGridCoord ButtonDownCell() const { return FButtonDownCell; }
-    TGridCoord ButtonUpCell() const { return FButtonUpCell; }
-    TtsSpinButton PressedSpin() const { return FPressedSpin; }
-    int32_t SpinRepeatCount() const { return FSpinCount; }
-    // The button and spin events for a data cell.
-    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
-    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
-    // One step of a held spin button on the cell's value, made through the
-    // in-cell editor as an edit of the user's.
-    virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    // The stepped value of a text or picture cell, or no value when the step
-    // changes nothing; Pos and Len give the changed number's byte place.
-    Variant IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, int32_t &Len,
-                               int32_t &Pos);
-    Variant IncrementPictureValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    void CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value, int32_t &Len,
-                             int32_t &Pos);
-    // A combo button pressed: the drop-down opens or closes; a date-time
-    // button's drop-down or popup opens. No drop-down exists in this class.
-    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
-    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
-    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
 
-    // Heading buttons: a small button in the heading, or the whole heading.
-    bool ButtonInColHeading(int32_t ACol);
-    bool IsColHeadingButton(int32_t ACol);
-    bool MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol);
-    bool CanClickHeading(int32_t X, int32_t Y, int32_t ACol);
-    void MUHeadingUp(TMouseButton Button);
-    // The data column whose heading is held, -1 when none, and whether it
-    // shows pressed.
-    int32_t HeadingDownCol() const { return FHeadingDownCol; }
-    bool HeadingDrawnPressed() const { return FHeadingPressed; }
-    // Whether the heading of a display column is held down as a whole cell.
-    bool HeadingHeldAsCell(int32_t ACol) const;
-    // The heading's small button and sort picture, drawn over its text.
-    virtual void DrawHeadingButton(TCanvas *Canvas, int32_t ACol, const TtsDrawData &DD);
-    void DrawHeadingButtonUp(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
-    void DrawHeadingButtonDown(TCanvas *Canvas, const TtsDrawData &DD, int32_t ACol);
-
-    // Whether the current cell may move there: not below or right of a
-    // client area the fixed rows or columns fill.
-    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
-    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
-    bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-
-protected:
-    void DblClick() override;
-    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
-    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
-
-private:
     void InvalidateButton(TGridCoord Cell);
     void SetButtonUp(TGridCoord Cell, TtsSpinButton Spin);
     void ClearButtonDown();
@@ -2118,11 +2084,7 @@ private:
     bool FInDblClickPress = false;
 
     // ---- Rows and columns kept at their own screen extents (TtsBaseGridRowHeights.cpp)
-protected:
-    void RowHeightsChanged() override;
-    void ColWidthsChanged() override;
 
-private:
     bool FKeepingRowHeights = false;
     bool FKeepingColWidths = false;
 };

@@ -23,98 +23,125 @@ bool InKinds(std::initializer_list<TtsGridStatus> Kinds, TtsGridStatus Status)
     return Kinds.size() == 0 || std::find(Kinds.begin(), Kinds.end(), Status) != Kinds.end();
 }
 
+// The selected display columns or rows: each change is marked with the
+// axis's kind of selection, and the grid status becomes the axis's while the
+// set has members and the grid was normal, and normal again once it has
+// none.
+struct LineSelection
+{
+    TtsBaseGrid &Grid;
+    TtsSelection &Set;
+    TtsGridStatus &Status;
+    TtsSelectType Kind;
+    TtsGridStatus Selecting;
+
+    void Select(int32_t Line, bool Value)
+    {
+        Grid.SetSelectChanged(Kind);
+        Set.SetSelected(Line, Value);
+    }
+    void Began()
+    {
+        if (Set.Count() > 0 && Status == grNormal)
+            Status = Selecting;
+    }
+    void Ended()
+    {
+        if (Set.Count() == 0 && Status == Selecting)
+            Status = grNormal;
+    }
+    // Adds the shown lines of From..To.
+    template <class Shown> void Add(int32_t From, int32_t To, Shown IsShown)
+    {
+        for (int32_t L = From; L <= To; ++L)
+            if (!Set.GetSelected(L) && IsShown(L))
+                Select(L, true);
+        Began();
+    }
+    void Remove(int32_t From, int32_t To)
+    {
+        for (int32_t L = Set.GetSelected(From) ? From : Set.Next(From); L != -1 && L <= To;
+             L = Set.Next(L))
+            Select(L, false);
+        Ended();
+    }
+    // Turns the shown lines of From..To over.
+    template <class Shown> void Toggle(int32_t From, int32_t To, Shown IsShown)
+    {
+        for (int32_t L = From; L <= To; ++L)
+            if (IsShown(L))
+                Select(L, !Set.GetSelected(L));
+        if (Set.Count() > 0)
+            Began();
+        else
+            Ended();
+    }
+};
+
+LineSelection ColLines(TtsBaseGrid &Grid, TtsSelection &Set, TtsGridStatus &Status)
+{
+    return {Grid, Set, Status, stColSelect, grColSelect};
+}
+
+LineSelection RowLines(TtsBaseGrid &Grid, TtsSelection &Set, TtsGridStatus &Status)
+{
+    return {Grid, Set, Status, stRowSelect, grRowSelect};
+}
+
+// A display column without a column object, or with a visible one.
+auto ColShown(TtsBaseGrid &Grid)
+{
+    return [&Grid](int32_t C) {
+        TtsCol *Col = Grid.GridCols()->Col(Grid.GetDataCol(C));
+        return !Col || Col->Visible();
+    };
+}
+
+auto RowShown(TtsBaseGrid &Grid)
+{
+    return [&Grid](int32_t R) { return Grid.IsRowVisible(Grid.GetDataRow(R)); };
+}
+
 } // namespace
 
 // ---- Set upkeep ----
 
 void TtsBaseGrid::AddColSelection(int32_t From, int32_t To)
 {
-    if (!LimitRange(From, To, ColCount() - 1))
-        return;
-    for (int32_t C = From; C <= To; ++C) {
-        TtsCol *Col = FGridCols->Col(GetDataCol(C));
-        if (FColSelection.GetSelected(C) || (Col && !Col->Visible()))
-            continue;
-        SetSelectChanged(stColSelect);
-        FColSelection.SetSelected(C, true);
-    }
-    if (FColSelection.Count() > 0 && FGridStatus == grNormal)
-        FGridStatus = grColSelect;
+    if (LimitRange(From, To, ColCount() - 1))
+        ColLines(*this, FColSelection, FGridStatus).Add(From, To, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteColSelection(int32_t From, int32_t To)
 {
-    if (FColSelection.Count() == 0 || !LimitRange(From, To, ColCount() - 1))
-        return;
-    for (int32_t C = FColSelection.GetSelected(From) ? From : FColSelection.Next(From);
-         C != -1 && C <= To; C = FColSelection.Next(C)) {
-        SetSelectChanged(stColSelect);
-        FColSelection.SetSelected(C, false);
-    }
-    if (FColSelection.Count() == 0 && FGridStatus == grColSelect)
-        FGridStatus = grNormal;
+    if (FColSelection.Count() != 0 && LimitRange(From, To, ColCount() - 1))
+        ColLines(*this, FColSelection, FGridStatus).Remove(From, To);
 }
 
 void TtsBaseGrid::ChangeColSelection(int32_t From, int32_t To)
 {
-    if (!LimitRange(From, To, ColCount() - 1))
-        return;
-    for (int32_t C = From; C <= To; ++C) {
-        TtsCol *Col = FGridCols->Col(GetDataCol(C));
-        if (Col && !Col->Visible())
-            continue;
-        SetSelectChanged(stColSelect);
-        FColSelection.SetSelected(C, !FColSelection.GetSelected(C));
-    }
-    if (FColSelection.Count() > 0 && FGridStatus == grNormal)
-        FGridStatus = grColSelect;
-    else if (FColSelection.Count() == 0 && FGridStatus == grColSelect)
-        FGridStatus = grNormal;
+    if (LimitRange(From, To, ColCount() - 1))
+        ColLines(*this, FColSelection, FGridStatus).Toggle(From, To, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllColSelection() { DeleteColSelection(1, ColCount() - 1); }
 
 void TtsBaseGrid::AddRowSelection(int32_t From, int32_t To)
 {
-    if (!LimitRange(From, To, RowCount() - 1))
-        return;
-    for (int32_t R = From; R <= To; ++R) {
-        if (FRowSelection.GetSelected(R) || !IsRowVisible(GetDataRow(R)))
-            continue;
-        SetSelectChanged(stRowSelect);
-        FRowSelection.SetSelected(R, true);
-    }
-    if (FRowSelection.Count() > 0 && FGridStatus == grNormal)
-        FGridStatus = grRowSelect;
+    if (LimitRange(From, To, RowCount() - 1))
+        RowLines(*this, FRowSelection, FGridStatus).Add(From, To, RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteRowSelection(int32_t From, int32_t To)
 {
-    if (FRowSelection.Count() == 0 || !LimitRange(From, To, RowCount() - 1))
-        return;
-    for (int32_t R = FRowSelection.GetSelected(From) ? From : FRowSelection.Next(From);
-         R != -1 && R <= To; R = FRowSelection.Next(R)) {
-        SetSelectChanged(stRowSelect);
-        FRowSelection.SetSelected(R, false);
-    }
-    if (FRowSelection.Count() == 0 && FGridStatus == grRowSelect)
-        FGridStatus = grNormal;
+    if (FRowSelection.Count() != 0 && LimitRange(From, To, RowCount() - 1))
+        RowLines(*this, FRowSelection, FGridStatus).Remove(From, To);
 }
 
 void TtsBaseGrid::ChangeRowSelection(int32_t From, int32_t To)
 {
-    if (!LimitRange(From, To, Rows()))
-        return;
-    for (int32_t R = From; R <= To; ++R) {
-        if (!IsRowVisible(GetDataRow(R)))
-            continue;
-        SetSelectChanged(stRowSelect);
-        FRowSelection.SetSelected(R, !FRowSelection.GetSelected(R));
-    }
-    if (FRowSelection.Count() > 0 && FGridStatus == grNormal)
-        FGridStatus = grRowSelect;
-    else if (FRowSelection.Count() == 0 && FGridStatus == grRowSelect)
-        FGridStatus = grNormal;
+    if (LimitRange(From, To, Rows()))
+        RowLines(*this, FRowSelection, FGridStatus).Toggle(From, To, RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllRowSelection() { DeleteRowSelection(1, RowCount() - 1); }

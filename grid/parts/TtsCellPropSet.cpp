@@ -159,13 +159,6 @@ Variant TtsCustomPropElement::GetPropValue(TtsProperty Prop, int32_t SubProp) co
     }
 }
 
-void TtsCustomPropElement::SetHorz(TtsHorzAlignment Value)
-{
-    HorzAlignment = Value;
-    Alignment = HorzAlignmentToAlignment(Value);
-    Align = HorzAlignmentToAlign(Value);
-}
-
 void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, int32_t SubProp)
 {
     switch (Prop) {
@@ -179,12 +172,10 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
         ReadOnly = Value.AsBoolean();
         break;
     case prAlign:
-        Align = Value.AsBoolean();
-        HorzAlignment = AlignmentToHorzAlignment(Alignment, Align);
+        SetAlign(Value.AsBoolean());
         break;
     case prAlignment:
-        Alignment = AsEnum<TAlignment>(Value);
-        HorzAlignment = AlignmentToHorzAlignment(Alignment, Align);
+        SetAlignment(AsEnum<TAlignment>(Value));
         break;
     case prIs3D:
         Is3D = Value.AsBoolean();
@@ -247,7 +238,7 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
         SpinIncrement = Value.AsDouble();
         break;
     case prHorzAlignment:
-        SetHorz(AsEnum<TtsHorzAlignment>(Value));
+        SetHorzAlignment(AsEnum<TtsHorzAlignment>(Value));
         break;
     case prVertAlignment:
         VertAlignment = AsEnum<TtsVertAlignment>(Value);
@@ -269,14 +260,8 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
 
 bool TtsCustomPropElement::Empty() const
 {
-    return Color == clNone && !FFont && FParentFont && Alignment == taLeftJustify && !Align &&
-           HorzAlignment == htaDefault && VertAlignment == vtaDefault && !Is3D && !ReadOnly &&
-           WordWrap == wwDefault && ButtonType == btDefault && DropDownStyle == ddDropDown &&
-           CellReadOnly == roDefault && MaskName.empty() && !AutoCreateFont && !FCombo &&
-           ParentCombo && StretchPicture == dopDefault && ShrinkPicture == dopDefault &&
-           CenterPicture == dopDefault && KeepAspectRatio == dopDefault &&
-           ControlType == ctDefault && SpinOptions == AllSpinOptions && SpinIncrement == 1.0 &&
-           !DateTimeDef && Tag == 0 && !Data;
+    return IsDefault() && !FFont && FParentFont && CellReadOnly == roDefault && !AutoCreateFont &&
+           !FCombo && ParentCombo && !DateTimeDef && Tag == 0 && !Data;
 }
 
 void TtsCustomPropElement::MakeOwnFont(const TFont *From)
@@ -326,27 +311,10 @@ void TtsCustomPropElement::CheckFont()
 
 void TtsCustomPropElement::AssignProperties(const TtsCustomPropElement &Source)
 {
-    Color = Source.Color;
-    Alignment = Source.Alignment;
-    Align = Source.Align;
-    HorzAlignment = Source.HorzAlignment;
-    VertAlignment = Source.VertAlignment;
-    Is3D = Source.Is3D;
-    ReadOnly = Source.ReadOnly;
-    WordWrap = Source.WordWrap;
-    ButtonType = Source.ButtonType;
-    DropDownStyle = Source.DropDownStyle;
+    static_cast<TtsLook &>(*this) = Source;
     CellReadOnly = Source.CellReadOnly;
-    MaskName = Source.MaskName;
     SetCombo(Source.FCombo.get());
     ParentCombo = Source.ParentCombo;
-    StretchPicture = Source.StretchPicture;
-    ShrinkPicture = Source.ShrinkPicture;
-    CenterPicture = Source.CenterPicture;
-    KeepAspectRatio = Source.KeepAspectRatio;
-    ControlType = Source.ControlType;
-    SpinOptions = Source.SpinOptions;
-    SpinIncrement = Source.SpinIncrement;
     SetDateTimeDef(Source.DateTimeDef);
     if (Source.FParentFont) {
         FParentFont = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "grid/parts/TtsGridTypes.h"
+#include "grid/parts/TtsLook.h"
 #include "grid/support/TtsObjectSet.h"
 #include "platform/vcl/TColor.h"
 #include "platform/vcl/TFont.h"
@@ -17,7 +18,7 @@ class TtsBaseGrid;
 class TtsCombo;
 class TComponent;
 
-class TtsCustomPropElement : public TtsSetElement
+class TtsCustomPropElement : public TtsSetElement, public TtsLook
 {
 public:
     explicit TtsCustomPropElement(TtsBaseGrid *AGrid);
@@ -44,28 +45,11 @@ public:
     void SetDropDownStyle(TtsDropDownStyle Value);
     void SetDateTimeDef(TComponent *Value);
 
-    TColor Color = clNone;
-    TAlignment Alignment = taLeftJustify;
-    bool Align = false;
-    TtsHorzAlignment HorzAlignment = htaDefault;
-    TtsVertAlignment VertAlignment = vtaDefault;
-    bool Is3D = false;
-    bool ReadOnly = false;
-    TtsWordWrap WordWrap = wwDefault;
-    TtsButtonType ButtonType = btDefault;
-    TtsDropDownStyle DropDownStyle = ddDropDown;
+    // The look is the TtsLook fields the element inherits.
     TtsReadOnly CellReadOnly = roDefault;
-    AnsiString MaskName;
     int32_t ChangeFontLock = 0;
     bool AutoCreateFont = false;
     bool ParentCombo = true;
-    TtsDrawOption StretchPicture = dopDefault;
-    TtsDrawOption ShrinkPicture = dopDefault;
-    TtsDrawOption CenterPicture = dopDefault;
-    TtsDrawOption KeepAspectRatio = dopDefault;
-    TtsControlType ControlType = ctDefault;
-    TtsSpinOptions SpinOptions = AllSpinOptions;
-    double SpinIncrement = 1.0;
     TComponent *DateTimeDef = nullptr;
     int32_t Tag = 0;
     TObject *Data = nullptr;
@@ -77,7 +61,6 @@ public:
 protected:
     void MakeOwnFont(const TFont *From);
     void DropFont() { FFont.reset(); }
-    void SetHorz(TtsHorzAlignment Value);
 
     TtsBaseGrid *FGrid;
     std::unique_ptr<TFont> FFont;

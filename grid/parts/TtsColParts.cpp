@@ -1,9 +1,8 @@
-// A column's combo settings, its own button and its date-time definition.
+// A column's own combo settings and its own button.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsCustomButton.h"
-#include "grid/parts/TtsLineSettings.h"
 
 void TtsCol::AssignCombo()
 {
@@ -11,25 +10,10 @@ void TtsCol::AssignCombo()
         return;
     FCombo.reset(FGrid->CreateCombo());
     FParentCombo = false;
-    FCombo->SetDropDownStyle(FDropDownStyle);
+    FCombo->SetDropDownStyle(FLook.DropDownStyle);
     FCombo->GetGrid()->SetDefaultColWidth(FWidth);
-    if (IsCurrentCol())
+    if (IsCurrent())
         FGrid->ResetComboInit(false);
-}
-
-void TtsCol::SetCombo(const TtsCombo *Value)
-{
-    if (FGrid->IsComboGrid())
-        return;
-    if (!Value) {
-        ResetCombo();
-        return;
-    }
-    AssignCombo();
-    if (Value != FCombo.get())
-        FCombo->Assign(Value);
-    FDropDownStyle = FCombo->GetDropDownStyle();
-    OwnComboChanged(*FGrid, *FCombo, IsCurrentCol());
 }
 
 void TtsCol::ResetCombo()
@@ -39,21 +23,11 @@ void TtsCol::ResetCombo()
     FParentCombo = true;
     if (!FCombo)
         return;
-    if (IsCurrentCol())
+    if (IsCurrent())
         FGrid->RedisplayControl(true);
     FGrid->CheckResetComboInit(FCombo.get(), false);
     FGrid->CheckLastUsedCombo(FCombo.get());
     FCombo.reset();
-}
-
-void TtsCol::SetParentCombo(bool Value)
-{
-    if (Value == FParentCombo)
-        return;
-    if (Value)
-        ResetCombo();
-    else
-        FParentCombo = false;
 }
 
 void TtsCol::CreateButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -80,9 +54,4 @@ void TtsCol::SetButton(const TtsCustomButton *Value)
     else
         CreateButton(Value->GetBitmap(), Value->GetTransparentColor(), Value->GetWidth(),
                      Value->GetHeight());
-}
-
-void TtsCol::SetDateTimeDef(TComponent *Value)
-{
-    SetOwnDateTimeDef(*FGrid, FDateTimeDef, Value, IsCurrentCol());
 }

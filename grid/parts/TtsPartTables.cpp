@@ -337,7 +337,7 @@ void TtsCol::DefineProperties(TFiler &Filer)
         false);
     Filer.DefineProperty(
         "HeadingAlign", [this](TReader &R) { SetHeadingAlign(R.ReadBoolean()); }, nullptr, false);
-    DefineComboProperty(Filer, FGrid, Combo(), FButtonType, [this] {
+    DefineComboProperty(Filer, FGrid, Combo(), FLook.ButtonType, [this] {
         AssignCombo();
         return Combo();
     });
@@ -350,7 +350,7 @@ void TtsRow::DefineProperties(TFiler &Filer)
         nullptr, false);
     Filer.DefineProperty(
         "Align", [this](TReader &R) { SetAlign(R.ReadBoolean()); }, nullptr, false);
-    DefineComboProperty(Filer, FGrid, Combo(), FButtonType, [this] {
+    DefineComboProperty(Filer, FGrid, Combo(), FLook.ButtonType, [this] {
         AssignCombo();
         return Combo();
     });

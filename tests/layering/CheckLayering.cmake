@@ -36,7 +36,7 @@ set(deps_app dbui reports grid database engine kq/startup kq/clustered kq/text k
              kq/core platform/vcl platform/os)
 set(deps_dbui reports database grid)
 set(deps_reports engine database grid)
-set(deps_grid platform/vcl platform/os)
+set(deps_grid grid/control grid/parts grid/base grid/support)
 set(deps_database engine kq/clustered kq/text kq/index kq/file kq/core)
 set(deps_engine kq/core)
 set(deps_kq/startup kq/clustered kq/text kq/index kq/file kq/core)
@@ -47,6 +47,15 @@ set(deps_kq/file kq/core kq/index)
 set(deps_kq/core platform/os)
 set(deps_platform/vcl platform/os)
 set(deps_platform/os "")
+# The grid's rooms, each a layer of its own inside grid, which stands for
+# them all to the layers above. The grid and its columns, rows and cells are
+# one library and call each other; the base grid window's tests and
+# benchmarks draw through the shared canvas of support.
+list(PREPEND layers grid/control grid/parts grid/base grid/support)
+set(deps_grid/control grid/parts grid/base grid/support platform/vcl platform/os)
+set(deps_grid/parts grid/control grid/base grid/support platform/vcl platform/os)
+set(deps_grid/base grid/support platform/vcl platform/os)
+set(deps_grid/support platform/vcl platform/os)
 # tests/support serves the tests of every layer from kq/core up.
 set(deps_tests/support kq/core platform/os)
 

@@ -5,6 +5,7 @@
 // and the window's backing store, in one pass of the event loop.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/OffscreenApp.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <QApplication>
 #include <QFont>
@@ -71,7 +72,7 @@ void BM_GridSelectionChange(benchmark::State &State)
         int32_t Right = Wide ? 10 : 4;
         int32_t Bottom = Wide ? 30 : 12;
         Grid->InvertNewRangeSelecting(2, 3, Right, Bottom);
-        Grid->SetShownRange(TGridRect{2, 3, Right, Bottom});
+        TtsBaseGridTestAccess::SetShownRange(*Grid, TGridRect{2, 3, Right, Bottom});
         QApplication::processEvents();
     }
 }

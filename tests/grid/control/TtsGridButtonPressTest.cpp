@@ -15,6 +15,7 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -240,7 +241,7 @@ TEST_F(GridButtons, PressesAndReleasesReportTheButtonEventsInOrder)
         Up(C.UpX, C.UpY);
         EXPECT_EQ(Log, C.Want) << C.Name;
         EXPECT_EQ(Grid.MouseStatus(), msNormal) << C.Name;
-        EXPECT_EQ(Grid.ButtonDownCell().X, -1) << C.Name;
+        EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1) << C.Name;
         EXPECT_FALSE(Grid.TimerRunning(SpinTimerId)) << C.Name;
     }
 }
@@ -251,7 +252,7 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     const int32_t X = ButtonX(2);
     const int32_t Y = UpperY(2);
     Down(X, Y);
-    EXPECT_EQ(Grid.ButtonDownCell(), (TGridCoord{2, 2}));
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid), (TGridCoord{2, 2}));
     Grid.Update();
     // Pressed: the sunken look has its dark edge at the button's left,
     // right of the separator.
@@ -259,21 +260,21 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     EXPECT_NE(Grid.CopyWindowImage()->Pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
     // Sliding off lets it go without a click; back on, it is pressed again.
     Move(ColX(5) + 5, Y);
-    EXPECT_EQ(Grid.ButtonDownCell().X, -1);
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1);
     EXPECT_EQ(Grid.MouseStatus(), msButtonDown);
     Move(X, Y);
-    EXPECT_EQ(Grid.ButtonDownCell(), (TGridCoord{2, 2}));
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid), (TGridCoord{2, 2}));
     Up(X, Y);
     EXPECT_EQ(Log, (std::vector<std::string>{"ButtonDown 2 2", "ButtonClick 2 2", "ButtonUp 2 2"}));
     // Released over it, the button is the hot one, drawn raised.
-    EXPECT_EQ(Grid.ButtonUpCell(), (TGridCoord{2, 2}));
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonUpCell(Grid), (TGridCoord{2, 2}));
     Grid.Update();
     EXPECT_EQ(Grid.CopyWindowImage()->Pixel(Left, RowY(2) + 6), Rgb(clBtnHighlight));
     // The button timer notices the mouse gone and lays it flat.
     TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{ColX(5) + 5, Y}));
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
     Grid.Perform(WM_TIMER, ButtonTimerId);
-    EXPECT_EQ(Grid.ButtonUpCell().X, -1);
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonUpCell(Grid).X, -1);
     EXPECT_FALSE(Grid.TimerRunning(ButtonTimerId));
 }
 
@@ -294,12 +295,12 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
     };
     Down(X, UpperY(5));
     EXPECT_EQ(Counts(), (std::vector<int32_t>{1})) << "count 1 at once";
-    EXPECT_EQ(Grid.SpinTimerInterval(), 500u);
+    EXPECT_EQ(TtsBaseGridTestAccess::SpinTimerInterval(Grid), 500u);
     Tick(499);
     EXPECT_EQ(Counts(), (std::vector<int32_t>{1})) << "an early tick steps nothing";
     Tick(1);
     EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 2})) << "count 2 after 500 ms";
-    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
+    EXPECT_EQ(TtsBaseGridTestAccess::SpinTimerInterval(Grid), 80u);
     Tick(79);
     Tick(1);
     Tick(80);
@@ -312,7 +313,7 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
     EXPECT_EQ(Counts().size(), 4u);
     Move(X, UpperY(5));
     EXPECT_TRUE(Grid.TimerRunning(SpinTimerId));
-    EXPECT_EQ(Grid.SpinTimerInterval(), 80u);
+    EXPECT_EQ(TtsBaseGridTestAccess::SpinTimerInterval(Grid), 80u);
     Tick(80);
     EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     Up(X, UpperY(5));
@@ -419,7 +420,7 @@ TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)
     Grid.SetCurrentCell(1, 1);
     Grid.OnButtonDown = [](TObject *, int32_t, int32_t) { throw Exception("refused"); };
     EXPECT_THROW(Down(ButtonX(2), UpperY(2)), Exception);
-    EXPECT_EQ(Grid.ButtonDownCell().X, -1);
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1);
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Up(ButtonX(2), UpperY(2));
 }
@@ -454,21 +455,21 @@ TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
         Log.clear();
         Down(ColX(2) + 20, 5);
         EXPECT_EQ(Grid.MouseStatus(), msHeadingDown) << C.Name;
-        EXPECT_TRUE(Grid.HeadingDrawnPressed()) << C.Name;
+        EXPECT_TRUE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid)) << C.Name;
         EXPECT_NE(Corner(), Raised) << C.Name << ": sunken while held";
         Move(C.UpX, 5);
         Up(C.UpX, 5);
         EXPECT_EQ(Log, C.Want) << C.Name;
         EXPECT_EQ(Grid.MouseStatus(), msNormal) << C.Name;
-        EXPECT_EQ(Grid.HeadingDownCol(), -1) << C.Name;
+        EXPECT_EQ(TtsBaseGridTestAccess::HeadingDownCol(Grid), -1) << C.Name;
         EXPECT_EQ(Corner(), Raised) << C.Name;
     }
     // Sliding off and back shows it pressed again.
     Down(ColX(2) + 20, 5);
     Move(ColX(2) + 20, RowY(3));
-    EXPECT_FALSE(Grid.HeadingDrawnPressed());
+    EXPECT_FALSE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid));
     Move(ColX(2) + 20, 5);
-    EXPECT_TRUE(Grid.HeadingDrawnPressed());
+    EXPECT_TRUE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid));
     Up(ColX(2) + 20, 5);
     // Without heading buttons a heading press selects the column.
     Grid.SetHeadingButton(hbNone);
@@ -496,7 +497,7 @@ TEST_F(GridButtons, ASmallHeadingButtonIsHitOnlyOnItsTop14Pixels)
     Down(X, 5);
     EXPECT_EQ(Grid.MouseStatus(), msHeadingDown);
     Move(ColX(2) + 5, 5);
-    EXPECT_FALSE(Grid.HeadingDrawnPressed());
+    EXPECT_FALSE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid));
     Up(ColX(2) + 5, 5);
     EXPECT_EQ(Log.at(0), "HeadingDown 2");
     EXPECT_EQ(Log.at(1), "HeadingUp 2");
@@ -523,7 +524,7 @@ TEST_F(GridButtons, ASmallHeadingButtonIsFramedRaisedAndPressed)
     EXPECT_EQ(At(L + 13, T + 5), Rgb(clBtnShadow)) << "raised: shadowed right edge";
     EXPECT_EQ(At(L + 5, T + 12), Rgb(clBtnShadow)) << "raised: shadowed bottom edge";
     Down(L + 5, T + 5);
-    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    ASSERT_TRUE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid));
     EXPECT_EQ(At(L, T + 5), Rgb(clBlack)) << "pressed: black left edge";
     EXPECT_EQ(At(L + 5, T - 1), Rgb(clBlack)) << "pressed: black top edge";
     Up(L + 5, T + 5);
@@ -560,7 +561,7 @@ TEST_F(GridButtons, AHeldHeadingSinksItsTextByOnePixel)
     const Box Up1 = TextBox();
     ASSERT_GE(Up1.Right, Up1.Left) << "the heading shows its text";
     Down(ColX(2) + 30, 5);
-    ASSERT_TRUE(Grid.HeadingDrawnPressed());
+    ASSERT_TRUE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid));
     const Box Held = TextBox();
     EXPECT_EQ(Held.Left, Up1.Left + 1);
     EXPECT_EQ(Held.Top, Up1.Top + 1);

@@ -4,6 +4,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -123,7 +124,7 @@ TEST(CellButtons, ARaisedButtonHasItsSeparatorAndEdges)
 {
     TtsGrid G(nullptr);
     ComboGrid(G);
-    G.SetButtonUpCell(TGridCoord{2, 1});
+    TtsBaseGridTestAccess::SetButtonUpCell(G, TGridCoord{2, 1});
     G.Show();
     G.Update();
     const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
@@ -238,12 +239,12 @@ TEST(CellButtons, AColumnsOwnButtonIsDrawnAndHitInPlaceOfTheGrids)
     EXPECT_FALSE(G.MouseOverButton(124 + 64, 20, 3, 1));
     EXPECT_TRUE(G.MouseOverButton(124, 20, 2, 1));
     const TtsCustomButton *Own = G.Col(2)->Button();
-    ASSERT_EQ(G.CurrentButton(), Own);
+    ASSERT_EQ(TtsBaseGridTestAccess::CurrentButton(G), Own);
 
     // Without its own button the column takes the grid's again; the grid
     // forgets the freed button it found last.
     G.Col(2)->DestroyButton();
-    EXPECT_EQ(G.CurrentButton(), nullptr);
+    EXPECT_EQ(TtsBaseGridTestAccess::CurrentButton(G), nullptr);
     G.Invalidate();
     G.Update();
     I = G.CopyWindowImage();

@@ -12,6 +12,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -242,15 +243,16 @@ TEST_F(CellParts, NewSettingsOnTheCurrentLineAreSetUpAgainElsewhereForgotten)
             K.Cols ? Grid.Col(K.Line)->SetDateTimeDef(Def) : Grid.SetRowDateTimeDef(K.Line, Def);
         };
         SetCombo();
-        Grid.SetLastUsedCombo(K.Cols ? Grid.Col(K.Line)->Combo() : Grid.GetRowCombo(K.Line));
-        Grid.SetComboInitDone(true);
+        TtsBaseGridTestAccess::SetLastUsedCombo(Grid, K.Cols ? Grid.Col(K.Line)->Combo()
+                                                             : Grid.GetRowCombo(K.Line));
+        TtsBaseGridTestAccess::SetComboInitDone(Grid, true);
         SetCombo();
         EXPECT_EQ(Grid.LastUsedCombo(), nullptr) << K.Name;
         EXPECT_EQ(Grid.ComboInitDone(), !K.Current) << K.Name;
 
         SetDef(&First);
-        Grid.SetLastUsedDateTime(&First);
-        Grid.SetDateTimeInitDone(true);
+        TtsBaseGridTestAccess::SetLastUsedDateTime(Grid, &First);
+        TtsBaseGridTestAccess::SetDateTimeInitDone(Grid, true);
         SetDef(&Second);
         EXPECT_EQ(Grid.LastUsedDateTime(), nullptr) << K.Name;
         EXPECT_EQ(Grid.DateTimeInitDone(), !K.Current) << K.Name;
@@ -261,14 +263,14 @@ TEST_F(CellParts, NewSettingsOnTheCurrentLineAreSetUpAgainElsewhereForgotten)
 TEST_F(CellParts, FreedOrChangedSettingsAreAppliedAgain)
 {
     Grid.Col(1)->AssignCombo();
-    Grid.SetLastUsedCombo(Grid.Col(1)->Combo());
-    Grid.SetComboInitDone(true);
+    TtsBaseGridTestAccess::SetLastUsedCombo(Grid, Grid.Col(1)->Combo());
+    TtsBaseGridTestAccess::SetComboInitDone(Grid, true);
     Grid.Col(1)->ResetCombo();
     EXPECT_EQ(Grid.LastUsedCombo(), nullptr) << "no pointer to freed settings is kept";
 
     Grid.AssignCellCombo(1, 2);
-    Grid.SetLastUsedCombo(Grid.GetCellCombo(1, 2));
-    Grid.SetComboInitDone(true);
+    TtsBaseGridTestAccess::SetLastUsedCombo(Grid, Grid.GetCellCombo(1, 2));
+    TtsBaseGridTestAccess::SetComboInitDone(Grid, true);
     Grid.ResetCellProperties(TtsProperties::All());
     EXPECT_EQ(Grid.GetCellPropSet()->Count(), 0);
     EXPECT_EQ(Grid.LastUsedCombo(), nullptr);
@@ -276,8 +278,8 @@ TEST_F(CellParts, FreedOrChangedSettingsAreAppliedAgain)
 
     TtsDateTimeDefComponent Def(nullptr);
     Grid.SetRowDateTimeDef(2, &Def);
-    Grid.SetLastUsedDateTime(&Def);
-    Grid.SetDateTimeInitDone(true);
+    TtsBaseGridTestAccess::SetLastUsedDateTime(Grid, &Def);
+    TtsBaseGridTestAccess::SetDateTimeInitDone(Grid, true);
     Grid.SetRowDateTimeDef(2, nullptr);
     EXPECT_EQ(Grid.LastUsedDateTime(), nullptr);
     EXPECT_EQ(Grid.GridRows()->GetRow(2), nullptr);

@@ -1,6 +1,7 @@
 // How a cell's look resolves from cell, row, column and grid, and how the
 // row and cell property families make and drop their objects.
 #include "grid/control/TtsGrid.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(CellProperties, SetterOutsideTheGridChecksBeforeTheCache)
     // With an element somewhere the lookups fill the cache.
     Grid.SetCellColor(2, 2, clBlue);
     EXPECT_EQ(Grid.GetCellColor(9, 1), clNone);
-    EXPECT_TRUE(Grid.LastCellValid());
+    EXPECT_TRUE(TtsBaseGridTestAccess::LastCellValid(Grid));
     EXPECT_EQ(ErrorOf([&] { Grid.GetCellElement(9, 1, true); }),
               "tsGrid1: Column index 9 out of range");
     EXPECT_EQ(Grid.GetCellColor(9, 1), clNone);

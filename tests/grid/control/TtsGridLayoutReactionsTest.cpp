@@ -2,6 +2,7 @@
 // headings.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Exception.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST(GridScaling, AutoScaleMultipliesSizesAndOwnFonts)
     };
     for (const Case &K : Cases)
         EXPECT_EQ(K.Got, K.Want) << K.Name;
-    EXPECT_FALSE(G.ColResizing());
-    EXPECT_FALSE(G.RowResizing());
+    EXPECT_FALSE(TtsBaseGridTestAccess::ColResizing(G));
+    EXPECT_FALSE(TtsBaseGridTestAccess::RowResizing(G));
 }
 
 TEST(GridScaling, NothingChangesWhenEqualOrWithoutAutoScale)
@@ -132,10 +133,10 @@ TEST(GridTopLeft, AMoveIsAnnouncedOnceAndWaitsDuringFastAssign)
     G.SetFastAssign(true);
     G.SetTopRow(3);
     EXPECT_EQ(G.Moves.size(), 2u) << "waits while fast assign is on";
-    EXPECT_NE(G.PendingActions() & gacTopLeftChanged, 0);
+    EXPECT_NE(TtsBaseGridTestAccess::PendingActions(G) & gacTopLeftChanged, 0);
     G.SetFastAssign(false);
     ASSERT_EQ(G.Moves.size(), 3u);
     EXPECT_EQ(G.Moves[2].NewRow, 3);
-    EXPECT_EQ(G.PendingActions(), 0);
+    EXPECT_EQ(TtsBaseGridTestAccess::PendingActions(G), 0);
     EXPECT_TRUE(G.GetEnablePaint());
 }

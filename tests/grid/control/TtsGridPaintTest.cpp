@@ -6,6 +6,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,7 +130,7 @@ TEST(GridPaint, ReportGridMatchesTheRulesPixelForPixel)
     MakeReport(G);
     G.Show();
     G.Update();
-    ASSERT_TRUE(G.FirstPaintDone());
+    ASSERT_TRUE(TtsBaseGridTestAccess::FirstPaintDone(G));
     std::string Where;
     EXPECT_EQ(Differences(*G.CopyWindowImage(), *ExpectedReport(G), &Where), 0) << Where;
 
@@ -318,15 +319,15 @@ TEST(GridInversion, RangeChangesInvertExactlyTheNewRange)
                         std::min(B, G.MaxVisibleRow())};
         // A range wholly out of view leaves the screen as it was.
         if (Shown.Right < Shown.Left || Shown.Bottom < Shown.Top)
-            Shown = G.ShownRange();
-        G.SetShownRange(Shown);
+            Shown = TtsBaseGridTestAccess::ShownRange(G);
+        TtsBaseGridTestAccess::SetShownRange(G, Shown);
         TBitmap Expected;
         Expected.Assign(Plain.get());
         InvertCells(G, Expected, Shown);
         ASSERT_EQ(Differences(*G.CopyWindowImage(), Expected), 0) << "step " << Step;
     }
     // Inverting the shown range once more gives back the plain grid.
-    TGridRect S = G.ShownRange();
+    TGridRect S = TtsBaseGridTestAccess::ShownRange(G);
     G.InvertRange(S.Left, S.Top, S.Right, S.Bottom, TRect{}, false, nullptr);
     EXPECT_EQ(Differences(*G.CopyWindowImage(), *Plain), 0);
 }

@@ -10,6 +10,7 @@
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <cmath>
 #include <functional>
@@ -89,8 +90,8 @@ TEST(GridScrollBars, RangePageAndPositionCountVisibleScrollingRows)
     G.SetBounds(0, 0, RowBarW + 2 * ColW + GetSystemMetrics(SM_CXVSCROLL), 15 + 20 * 10);
     G.Show();
     G.Update();
-    ASSERT_TRUE(G.VertScrollBarShown());
-    EXPECT_FALSE(G.HorzScrollBarShown());
+    ASSERT_TRUE(TtsBaseGridTestAccess::VertScrollBarShown(G));
+    EXPECT_FALSE(TtsBaseGridTestAccess::HorzScrollBarShown(G));
     TScrollInfo Info;
     Info.fMask = SIF_ALL;
     G.GetScrollInfo(SB_VERT, Info);
@@ -222,7 +223,7 @@ TEST_F(GridMouse, BorderZonesOfColumnsAndRows)
         Grid.CellFromXY(K.X, K.Y, Col, Row);
         EXPECT_EQ(Grid.GetSizingState(K.X, K.Y, Col, Row), K.Want) << K.X << "," << K.Y;
         if (K.Want != msNormal) {
-            EXPECT_EQ(Grid.GridSizingIndex(), K.Index) << K.X << "," << K.Y;
+            EXPECT_EQ(TtsBaseGridTestAccess::GridSizingIndex(Grid), K.Index) << K.X << "," << K.Y;
         }
     }
     Grid.ResizeColsInGrid = true;
@@ -408,16 +409,16 @@ TEST_F(GridMouse, DraggingSelectedColumnsMovesThemAsABlock)
     // A press on a selected heading starts the move.
     Down(ColX(3) + 10, 5);
     EXPECT_EQ(Grid.MouseStatus(), msColMove);
-    EXPECT_EQ(Grid.MoveSource(), 3);
+    EXPECT_EQ(TtsBaseGridTestAccess::MoveSource(Grid), 3);
     // Dragging onto a position inside the moved block changes nothing.
     Move(ColX(2) + 10, 5);
-    EXPECT_FALSE(Grid.MoveMarkDrawn());
+    EXPECT_FALSE(TtsBaseGridTestAccess::MoveMarkDrawn(Grid));
     Move(ColX(4) + 50, 5);
-    EXPECT_EQ(Grid.MoveTarget(), 4);
-    EXPECT_TRUE(Grid.MoveMarkDrawn());
+    EXPECT_EQ(TtsBaseGridTestAccess::MoveTarget(Grid), 4);
+    EXPECT_TRUE(TtsBaseGridTestAccess::MoveMarkDrawn(Grid));
     // The two-pixel mark at the right edge of the target column.
     Move(ColX(5) + 30, 5);
-    EXPECT_EQ(Grid.MoveTarget(), 5);
+    EXPECT_EQ(TtsBaseGridTestAccess::MoveTarget(Grid), 5);
     Up(ColX(5) + 30, 5);
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     std::vector<std::string> Order;
@@ -427,7 +428,7 @@ TEST_F(GridMouse, DraggingSelectedColumnsMovesThemAsABlock)
     ASSERT_EQ(Moved.size(), 1u);
     EXPECT_EQ(Moved[0].first, 4);
     EXPECT_EQ(Moved[0].second, 3);
-    EXPECT_EQ(Grid.LastMovedCount(), 3);
+    EXPECT_EQ(TtsBaseGridTestAccess::LastMovedCount(Grid), 3);
     EXPECT_EQ(Selected(true), (std::vector<int32_t>{4, 5, 6}));
     EXPECT_EQ(Grid.GridStatus(), grColSelect);
 }
@@ -444,7 +445,7 @@ TEST_F(GridMouse, MovingARowKeepsTheCurrentCellOnItsDataRow)
     EXPECT_EQ(Grid.GetDataRow(2), 3);
     EXPECT_EQ(Grid.GetDataRow(Grid.CurDisplayRow()), 5);
     // The move mark never stays on screen.
-    EXPECT_FALSE(Grid.MoveMarkDrawn());
+    EXPECT_FALSE(TtsBaseGridTestAccess::MoveMarkDrawn(Grid));
 }
 
 TEST_F(GridMouse, MovingABlockOrdersColumnsAndRowsAlike)
@@ -475,7 +476,8 @@ TEST_F(GridMouse, MovingABlockOrdersColumnsAndRowsAlike)
             for (int32_t P = 1; P <= 8; ++P)
                 Order.push_back(Cols ? G.GetDataCol(P) : G.GetDataRow(P));
             EXPECT_EQ(Order, K.Want) << K.Name << (Cols ? ", columns" : ", rows");
-            EXPECT_EQ(G.LastMovedCount(), std::max(static_cast<int32_t>(K.Selected.size()), 1))
+            EXPECT_EQ(TtsBaseGridTestAccess::LastMovedCount(G),
+                      std::max(static_cast<int32_t>(K.Selected.size()), 1))
                 << K.Name;
         }
     }
@@ -492,7 +494,7 @@ TEST_F(GridMouse, HoldingTheMousePastAnEdgeScrollsOneStepPerDelay)
     Down(ColX(2) + 10, 5);
     int32_t Right = Grid.ClientWidth() + 5;
     Move(Right, 5);
-    EXPECT_TRUE(Grid.AutoScrolling());
+    EXPECT_TRUE(TtsBaseGridTestAccess::AutoScrolling(Grid));
     int32_t Left = Grid.LeftCol();
     // Nothing before the slow delay has passed.
     Clock::Advance(199);
@@ -507,7 +509,7 @@ TEST_F(GridMouse, HoldingTheMousePastAnEdgeScrollsOneStepPerDelay)
     EXPECT_EQ(Grid.LeftCol(), Left + 2);
     // Any mouse message ends the pass.
     Move(Right - 40, 5);
-    EXPECT_FALSE(Grid.AutoScrolling());
+    EXPECT_FALSE(TtsBaseGridTestAccess::AutoScrolling(Grid));
     Clock::Advance(400);
     Grid.Perform(WM_TIMER, 3);
     EXPECT_EQ(Grid.LeftCol(), Left + 2);
@@ -523,7 +525,7 @@ TEST_F(GridMouse, HoldingTheMousePastAnEdgeScrollsOneStepPerDelay)
     EXPECT_EQ(Grid.TopRow(), Top + 1);
     EXPECT_EQ(Grid.RowSelection().Last(), Grid.MaxVisibleRow());
     Grid.Perform(WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_FALSE(Grid.AutoScrolling());
+    EXPECT_FALSE(TtsBaseGridTestAccess::AutoScrolling(Grid));
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Screen->SetWidth(0);
     Screen->SetHeight(0);
@@ -585,7 +587,7 @@ TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
         Grid.Update();
         EXPECT_TRUE(Scrolled->SamePixels(*Grid.CopyWindowImage())) << S.Name;
     }
-    EXPECT_EQ(Grid.ScrollMode(), smWindow);
+    EXPECT_EQ(TtsBaseGridTestAccess::ScrollMode(Grid), smWindow);
     SimulatedInput::SaveScreenshot(&Grid, "grid_scrolled.png");
 }
 
@@ -643,10 +645,10 @@ TEST(GridScrollBars, ASingleTallRowShowsNoBar)
     G.Show();
     G.Update();
     G.UpdateScrollRange();
-    EXPECT_FALSE(G.VertScrollBarShown());
+    EXPECT_FALSE(TtsBaseGridTestAccess::VertScrollBarShown(G));
     G.SetRows(2);
     G.UpdateScrollRange();
-    EXPECT_TRUE(G.VertScrollBarShown());
+    EXPECT_TRUE(TtsBaseGridTestAccess::VertScrollBarShown(G));
 }
 
 // A top-left before the first scrolling column or row (the report grid asks

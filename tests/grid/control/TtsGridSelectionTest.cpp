@@ -3,6 +3,7 @@
 // steps, and the picture of a selected range against a fresh paint.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -98,7 +99,7 @@ TEST_F(GridSelection, CellRangesAreOrderedAndKeptInsideTheGrid)
 {
     Grid.SelectCells(5, 8, 2, 3);
     EXPECT_EQ(Grid.CellRange(), (TGridRect{2, 3, 5, 8}));
-    EXPECT_EQ(Grid.RangeAnchor(), (TGridRect{2, 3, 2, 3}));
+    EXPECT_EQ(TtsBaseGridTestAccess::RangeAnchor(Grid), (TGridRect{2, 3, 2, 3}));
     EXPECT_EQ(Grid.GridStatus(), grCellSelect);
     EXPECT_EQ(Log, (std::vector<std::string>{"cells", "status 0->3"}));
 

@@ -7,6 +7,7 @@
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TFont.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,11 @@ TEST(GridWindow, SpinTimerStartsSlowAndStopsWithNothingHeld)
     Grid.HandleNeeded();
     Grid.StartSpinTimer(true);
     EXPECT_TRUE(Grid.TimerRunning(SpinTimerId));
-    EXPECT_EQ(Grid.SpinTimerInterval(), 500u);
+    EXPECT_EQ(TtsBaseGridTestAccess::SpinTimerInterval(Grid), 500u);
     Grid.Perform(WM_TIMER, SpinTimerId);
     EXPECT_EQ(Grid.SpinSteps, 1);
     EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
-    EXPECT_EQ(Grid.SpinTimer(), 0u);
+    EXPECT_EQ(TtsBaseGridTestAccess::SpinTimer(Grid), 0u);
     Grid.StartButtonTimer();
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
 }

@@ -164,6 +164,7 @@ void TtsCol::SetControlType(TtsControlType Value)
     if (Current)
         FGrid->ClearCurrentFocusRect();
     FControlType = Value;
+    FGrid->ShownChanged();
     bool Drawn = FGrid->CheckInvalidateCol(FDisplayCol);
     if (Current) {
         FGrid->RedisplayControl(Drawn);

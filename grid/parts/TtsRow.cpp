@@ -151,6 +151,7 @@ void TtsRow::SetControlType(TtsControlType Value)
     if (Current)
         FGrid->ClearCurrentFocusRect();
     FControlType = Value;
+    FGrid->ShownChanged();
     bool Drawn = FGrid->CheckInvalidateRow(GetDisplayRow());
     if (Current) {
         FGrid->RedisplayControl(Drawn);

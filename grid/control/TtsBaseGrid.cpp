@@ -1371,6 +1371,7 @@ void TtsBaseGrid::SetCellProp(int32_t DataCol, int32_t DataRow, const Variant &V
 {
     if (!CheckIndex(itCol, DataCol, Cols(), 1) || !CheckIndex(itRow, DataRow, RowCount() - 1, 1))
         return;
+    ShownChanged();
     TtsCellElement *Element = CheckedElement(DataCol, DataRow);
     bool Redraw = Prop != prMask && Prop != prParentCombo && Prop != prDateTime &&
                   (Prop != prCombo || GetInDesignMode());

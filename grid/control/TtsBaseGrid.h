@@ -36,6 +36,7 @@ class TRegistry;
 class TStream;
 class TtsCustomButton;
 class TtsCurrentCell;
+struct TtsComboSearchTexts;
 class TtsCustomGridControl;
 class TtsEditGridControl;
 class TtsCheckGridControl;
@@ -774,6 +775,9 @@ public:
     const AnsiString &ComboSearchText() const { return FComboSearchText; }
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
+    // Every row's ComboRowValue, kept by the list while nothing it was read
+    // from changes; null where the texts cannot be kept.
+    const TtsComboSearchTexts *KeptComboTexts();
     // The text of the current cell, as the in-cell editor holds it.
     AnsiString CurrentCellText();
 
@@ -890,6 +894,10 @@ public:
     void CheckPictureMaskColor(TColor Color);
 
     // ---- Redraw requests ------------------------------------------------------------
+    // What a cell shows may have changed beyond its stored value (a control
+    // type): texts read from the grid and kept are read again.
+    void ShownChanged() { ++FShownChanges; }
+    uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
     bool CheckInvalidateRow(int32_t DisplayRow);
@@ -1788,6 +1796,7 @@ private:
     Variant FLoadedValue;
     bool FPaintingGrid = false;
     int32_t FFastAssign = 0;
+    uint64_t FShownChanges = 0;
     bool FCanvasPrepared = false;
     bool FCanvasLockedHere = false;
     bool FSurfacePrepared = false;

@@ -9,11 +9,14 @@
 
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/support/Tts2DStorage.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -111,6 +114,57 @@ int32_t Compare(const AnsiString &A, const AnsiString &B, int32_t MaxLen, bool F
     return 0;
 }
 
+bool IsAscii(const AnsiString &S)
+{
+    return std::all_of(S.begin(), S.end(), [](char C) { return (C & 0x80) == 0; });
+}
+
+void FoldAscii(AnsiString &S)
+{
+    for (char &C : S)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C + 32);
+}
+
+// Compare over texts of one-byte characters only, where it is a plain
+// byte comparison of the two prefixes.
+int32_t CompareAscii(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+{
+    const size_t EA = std::min(A.size(), static_cast<size_t>(MaxLen));
+    const size_t EB = std::min(B.size(), static_cast<size_t>(MaxLen));
+    const int C = std::memcmp(A.data(), B.data(), std::min(EA, EB));
+    if (C != 0)
+        return C < 0 ? -1 : 1;
+    return EA < EB ? -1 : EA > EB ? 1 : 0;
+}
+
+// Looked-for text against the kept texts of a list. Folding is the same
+// character for character, so a text folded once in ASCII compares as it
+// did whole; texts beyond ASCII still compare by whole characters.
+class KeptCompare
+{
+public:
+    KeptCompare(const TtsComboSearchTexts &AKept, const AnsiString &AText)
+        : Kept(AKept), Text(AText)
+    {
+        if (Kept.Folded)
+            FoldAscii(Text);
+        TextAscii = IsAscii(Text);
+    }
+    const AnsiString &Row(int32_t R) const { return Kept.Texts[static_cast<size_t>(R - 1)]; }
+    int32_t operator()(int32_t R, int32_t MaxLen) const
+    {
+        if (MaxLen > 0 && TextAscii && Kept.Ascii[static_cast<size_t>(R - 1)])
+            return CompareAscii(Row(R), Text, MaxLen);
+        return Compare(Row(R), Text, MaxLen, Kept.Folded);
+    }
+
+private:
+    const TtsComboSearchTexts &Kept;
+    AnsiString Text;
+    bool TextAscii = false;
+};
+
 // The first character of a text, whole.
 AnsiString FirstChar(const AnsiString &S)
 {
@@ -170,11 +224,53 @@ AnsiString TtsBaseGrid::ComboRowValue(int32_t Row)
     return VarToStr(List->GetCellValue(Col, Row));
 }
 
+const TtsComboSearchTexts *TtsBaseGrid::KeptComboTexts()
+{
+    TtsComboGrid *List = GetCombo()->GetGrid();
+    const TtsComboCompareType Type = List->GetCompareType();
+    const int32_t Col = List->GetValueCol();
+    // Values that events hand out, an own comparison or a value being
+    // edited in the list are read as they stand.
+    TtsBaseGrid *Grid = List;
+    if (Type == ctOwn || !Grid->StoreData() || List->OnCellLoaded || List->OnRowLoaded ||
+        (Grid->FCurrentCell && Grid->FCurrentCell->ValueSet(Col, List->GetCurrentDataRow())))
+        return nullptr;
+    TtsComboSearchTexts &Kept = List->SearchTexts();
+    const bool Folded = Type != ctCaseSensitive;
+    const uint64_t StoreMark = Grid->Store()->ContentsMark();
+    if (Kept.StoreMark == StoreMark && Kept.ShownMark == Grid->ShownChanges() &&
+        Kept.Rows == List->Rows() && Kept.Cols == List->Cols() && Kept.ValueCol == Col &&
+        Kept.Folded == Folded)
+        return &Kept;
+    const int32_t Rows = List->Rows();
+    Kept.Texts.assign(static_cast<size_t>(std::max(Rows, 0)), AnsiString());
+    Kept.Ascii.assign(Kept.Texts.size(), 0);
+    for (int32_t R = 1; R <= Rows; ++R) {
+        AnsiString &Text = Kept.Texts[static_cast<size_t>(R - 1)];
+        Text = ComboRowValue(R);
+        if (Folded)
+            FoldAscii(Text);
+        Kept.Ascii[static_cast<size_t>(R - 1)] = IsAscii(Text);
+    }
+    // Reading the rows changes nothing they come from.
+    Kept.StoreMark = Grid->Store()->ContentsMark();
+    Kept.ShownMark = Grid->ShownChanges();
+    Kept.Rows = Rows;
+    Kept.Cols = List->Cols();
+    Kept.ValueCol = Col;
+    Kept.Folded = Folded;
+    return &Kept;
+}
+
 // ---- Searching ----
 
 void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
                                const AnsiString &Text)
 {
+    const TtsComboSearchTexts *Kept = KeptComboTexts();
+    std::optional<KeptCompare> Fast;
+    if (Kept)
+        Fast.emplace(*Kept, Text);
     const int32_t TextLen = static_cast<int32_t>(Text.size());
     // The halving runs as a loop; a match continues in the half that may
     // hold an earlier or a longer one.
@@ -185,10 +281,17 @@ void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
             return;
         }
         int32_t M = Lo + (Hi - Lo) / 2;
-        AnsiString S = ComboRowValue(M);
-        int32_t SLen = static_cast<int32_t>(S.size());
+        int32_t SLen = 0;
+        int32_t C = 0;
+        if (Fast) {
+            SLen = static_cast<int32_t>(Fast->Row(M).size());
+            C = (*Fast)(M, std::min(SLen, TextLen));
+        } else {
+            AnsiString S = ComboRowValue(M);
+            SLen = static_cast<int32_t>(S.size());
+            C = ComboCompare(S, Text, std::min(SLen, TextLen));
+        }
         int32_t Common = std::min(SLen, TextLen);
-        int32_t C = ComboCompare(S, Text, Common);
         if (C > 0) {
             Hi = M - 1;
         } else if (C < 0 || Common < MaxLen) {
@@ -213,6 +316,23 @@ void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
     Found = false;
     int32_t Best = 0;
     const int32_t TextLen = static_cast<int32_t>(Text.size());
+    if (const TtsComboSearchTexts *Kept = KeptComboTexts()) {
+        const KeptCompare Fast(*Kept, Text);
+        for (int32_t R = Lo; R <= Hi; ++R) {
+            const int32_t SLen = static_cast<int32_t>(Fast.Row(R).size());
+            if (SLen == 0)
+                continue;
+            int32_t D = std::min(TextLen, SLen);
+            if (D > Best && Fast(R, D) == 0) {
+                Row = R;
+                Found = true;
+                Best = D;
+                if (D == TextLen)
+                    return;
+            }
+        }
+        return;
+    }
     for (int32_t R = Lo; R <= Hi; ++R) {
         AnsiString S = ComboRowValue(R);
         if (S.empty())

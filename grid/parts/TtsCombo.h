@@ -7,8 +7,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TtsCombo;
+
+// A list's value-column texts as searches read them, with what they were
+// read from: one per data row, folded to lower case in ASCII for a
+// case-blind list, and whether each is all ASCII.
+struct TtsComboSearchTexts
+{
+    uint64_t StoreMark = 0;
+    uint64_t ShownMark = 0;
+    int32_t Rows = -1;
+    int32_t Cols = -1;
+    int32_t ValueCol = -1;
+    bool Folded = false;
+    std::vector<std::string> Texts;
+    std::vector<char> Ascii;
+};
 
 // The list. It publishes what a stored combo carries: the ten list
 // settings and the grid properties that concern a list.
@@ -61,6 +78,8 @@ public:
     // Fits the list to its drop-down counts while it is shown.
     virtual void AdjustComboGridExtents();
 
+    TtsComboSearchTexts &SearchTexts() { return FSearchTexts; }
+
 private:
     TtsComboGrid *FGrid;
     TtsBaseGrid *FParentGrid;
@@ -75,6 +94,7 @@ private:
     bool FAutoFill = false;
     TtsConvertCase FAutoFillConvertCase = afcOnEdit;
     TtsDropDownStyle FDropDownStyle = ddDropDown;
+    TtsComboSearchTexts FSearchTexts;
 };
 
 // The combo settings of a grid, column, row or cell.

@@ -107,6 +107,7 @@ void TtsLine::SetControlType(TtsControlType Value)
     if (Current)
         FGrid->ClearCurrentFocusRect();
     FLook.ControlType = Value;
+    FGrid->ShownChanged();
     bool Drawn = InvalidateCells();
     if (Current) {
         FGrid->RedisplayControl(Drawn);

@@ -70,9 +70,16 @@ void ReadBitmap(TStream &stream, TBitmap &bitmap)
 
 } // namespace
 
+void Tts2DStorage::Changed()
+{
+    static uint64_t LastMark = 0;
+    FContentsMark = ++LastMark;
+}
+
 Tts2DStorage::Tts2DStorage(int32_t colAllocSize, int32_t rowAllocSize)
     : ColAllocSize(colAllocSize), RowAllocSize(rowAllocSize)
 {
+    Changed();
 }
 
 Tts2DStorage::~Tts2DStorage() { Clear(0, true); }
@@ -146,6 +153,7 @@ int32_t Tts2DStorage::MaxColValueSet(int32_t row) const
 
 void Tts2DStorage::ResizeRows(int32_t count)
 {
+    Changed();
     count = std::max(count, 0);
     for (int32_t row = count; row < RowCount(); ++row)
         FreeRow(row); // callers clear them first; nothing may leak
@@ -197,6 +205,7 @@ void Tts2DStorage::ResizeRowCols(int32_t row, int32_t n)
 
 void Tts2DStorage::ClearValue(int32_t col, int32_t row)
 {
+    Changed();
     if (row < 0 || row >= RowCount() || col < 1 || col > Rows[static_cast<size_t>(row)].ColCapacity)
         return;
     RowTables &r = Rows[static_cast<size_t>(row)];
@@ -228,6 +237,7 @@ void Tts2DStorage::SetBitmapValue(int32_t col, int32_t row, TBitmap *bitmap, Tts
 
 void Tts2DStorage::SetValue(int32_t col, int32_t row, const Variant &value, TtsValueType type)
 {
+    Changed();
     if (col < 1 || row < 0)
         return;
     if (row > MaxStoredRow)
@@ -281,6 +291,7 @@ void Tts2DStorage::SetValue(int32_t col, int32_t row, const Variant &value, TtsV
 
 void Tts2DStorage::FreeRow(int32_t row)
 {
+    Changed();
     RowTables &r = Rows[static_cast<size_t>(row)];
     // A store may hold millions of rows that never had a cell: they have
     // nothing to free, and clearing them one by one would take seconds.
@@ -293,6 +304,7 @@ void Tts2DStorage::FreeRow(int32_t row)
 
 void Tts2DStorage::ClearRow(int32_t row, int32_t newColCount)
 {
+    Changed();
     if (row < 0 || row >= RowCount() || Rows[static_cast<size_t>(row)].ColCapacity == 0)
         return;
     for (int32_t col = 1; col <= Rows[static_cast<size_t>(row)].ColCount; ++col)
@@ -303,6 +315,7 @@ void Tts2DStorage::ClearRow(int32_t row, int32_t newColCount)
 
 void Tts2DStorage::ClearCol(int32_t col)
 {
+    Changed();
     for (int32_t row = 1; row < RowCount(); ++row)
         if (col >= 1 && col <= Rows[static_cast<size_t>(row)].ColCount)
             ClearValue(col, row);
@@ -310,6 +323,7 @@ void Tts2DStorage::ClearCol(int32_t col)
 
 void Tts2DStorage::Clear(int32_t first, bool shrink)
 {
+    Changed();
     if (first == 1 || first < 0)
         first = 0;
     for (int32_t row = first; row < RowCount(); ++row)
@@ -320,6 +334,7 @@ void Tts2DStorage::Clear(int32_t first, bool shrink)
 
 void Tts2DStorage::DeleteRows(int32_t first, int32_t last)
 {
+    Changed();
     first = std::max(first, 0);
     if (first > last || first > RowCount() - 1)
         return;
@@ -331,6 +346,7 @@ void Tts2DStorage::DeleteRows(int32_t first, int32_t last)
 
 void Tts2DStorage::DeleteCols(int32_t first, int32_t last)
 {
+    Changed();
     first = std::max(first, 1);
     if (last < first || Rows.empty())
         return;
@@ -366,6 +382,7 @@ void Tts2DStorage::DeleteCols(int32_t first, int32_t last)
 
 void Tts2DStorage::Assign(const Tts2DStorage *source)
 {
+    Changed();
     if (!source || source == this)
         return;
     int32_t n = source->MaxRowSet();
@@ -390,6 +407,7 @@ void Tts2DStorage::Assign(const Tts2DStorage *source)
 
 void Tts2DStorage::CopyRow(int32_t from, int32_t to)
 {
+    Changed();
     if (Rows.empty() || to < 0 || to > RowCount() - 1 || from == to)
         return;
     if (from < 0 || from > RowCount() - 1 || Rows[static_cast<size_t>(from)].ColCapacity == 0) {
@@ -516,6 +534,7 @@ private:
 
 void Tts2DStorage::LoadFromStream(TStream &stream, const TtsIntegerList *map)
 {
+    Changed();
     if (!map) {
         Clear(0, true);
     } else {

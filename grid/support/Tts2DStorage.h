@@ -71,6 +71,10 @@ public:
     int32_t RowAllocSize;
 
     int32_t RowCount() const { return static_cast<int32_t>(Rows.size()); }
+    // Marks the store's contents: a number no other contents of any store
+    // had, taken anew by every change, so that what was read from a store
+    // can be kept while its mark stays the same.
+    uint64_t ContentsMark() const { return FContentsMark; }
     int32_t ColCount(int32_t row) const;
     int32_t ColCapacity(int32_t row) const;
 
@@ -104,4 +108,6 @@ private:
     void FreeRow(int32_t row);
 
     std::vector<RowTables> Rows;
+    uint64_t FContentsMark = 0;
+    void Changed();
 };

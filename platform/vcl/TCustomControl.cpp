@@ -304,7 +304,9 @@ void TCustomControl::InvalidateRgn(const TRegion &Region, bool Erase)
         return;
     FSurface->Invalid += Inside;
     FEraseWanted = FEraseWanted || Erase;
-    FWidget->update();
+    // Only the invalid part of the image is drawn anew: the frame and the
+    // scroll bars over the rest of the widget keep what they show.
+    FWidget->update(Inside.translated(ToQRect(ClientBounds()).topLeft()));
 }
 
 void TCustomControl::ValidateRect(const TRect *R)

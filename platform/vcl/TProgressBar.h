@@ -1,5 +1,8 @@
 #pragma once
-// A progress bar from Min to Max at Position.
+// A progress bar from Min to Max at Position. Long work may step it
+// thousands of times a second: the widget always holds the position, but a
+// new filled width is drawn at most about sixty times a second, the last one
+// always.
 #include "platform/vcl/TStdControl.h"
 
 class TProgressBar : public TStdControl
@@ -19,6 +22,9 @@ public:
 
 private:
     void Apply();
+    // Draws the bar's changes at a pace the eye can follow.
+    class Pacer;
+    Pacer *FPacer = nullptr;
     int32_t FMin = 0;
     int32_t FMax = 100;
     int32_t FPosition = 0;

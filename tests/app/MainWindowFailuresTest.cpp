@@ -69,30 +69,44 @@ const CloseWay CloseWays[] = {
 };
 
 // Closes the progress window once its first status line shows Line, from
-// inside the work (as often as the work lets messages run), and notes
-// whether the main window was still disabled just after.
-class CloseProgressAt
+// inside the work at one of its steps (where it lets messages run), and
+// notes whether the main window was still disabled just after. It stands
+// between the work and the window as the progress sink, so that the close
+// comes however quickly the work steps.
+class CloseProgressAt : public ProgressSink
 {
 public:
     CloseProgressAt(TfrmProgress *Progress, TForm *Owner, const std::string &Line,
                     const CloseWay &Way)
+        : FProgress(Progress), FOwner(Owner), FLine(Line), FWay(Way),
+          FWindow(ProgressSink::Install(this))
     {
-        Timer.OnTimer = [this, Progress, Owner, Line, &Way](TObject *) {
-            if (Closed || !Progress->Visible() || !Progress->Running() ||
-                Progress->Label->Caption() != Line)
-                return;
-            Way.Close(Progress);
-            Closed = true;
-            OwnerDisabledAfter = !Owner->Enabled();
-        };
-        Timer.SetInterval(1);
     }
+    ~CloseProgressAt() override { ProgressSink::Install(FWindow); }
+
+    void Step() override
+    {
+        if (!Closed && FProgress->Visible() && FProgress->Running() &&
+            FProgress->Label->Caption() == FLine) {
+            FWay.Close(FProgress);
+            Closed = true;
+            OwnerDisabledAfter = !FOwner->Enabled();
+        }
+        FWindow->Step();
+    }
+    void Skip() override { FWindow->Skip(); }
+    void SetSubLabel(const KqString &Text) override { FWindow->SetSubLabel(Text); }
+    void SetSubLabelColor(bool Valid) override { FWindow->SetSubLabelColor(Valid); }
 
     bool Closed = false;
     bool OwnerDisabledAfter = false;
 
 private:
-    TTimer Timer{nullptr};
+    TfrmProgress *FProgress;
+    TForm *FOwner;
+    std::string FLine;
+    const CloseWay &FWay;
+    ProgressSink *FWindow;
 };
 
 class MainWindowFailures : public MainWindowTest

@@ -13,6 +13,7 @@
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <random>
@@ -374,4 +375,106 @@ TEST_F(ComboSearch, TypingCompletesFromTheListAndLeavingTakesItsCase)
     SimulatedInput::Settle();
     EXPECT_EQ(Grid.GetCurrentDataRow(), 1);
     EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 2)), AnsiString("Banana"));
+}
+
+// The list's texts are kept between searches: with letters beyond ASCII,
+// stray bytes and both cases, a kept search answers as one that reads
+// every row as it stands (which a loaded-cell handler forces).
+TEST_F(ComboSearch, KeptTextsAnswerAsTextsReadAnew)
+{
+    std::mt19937 Random(36);
+    const std::vector<std::string> Letters = {"a",        "A",        "b",        "\xC3\xA9",
+                                              "\xC3\x89", "\xD0\x96", "\xD0\xB6", "\xC3"};
+    auto Word = [&](int MaxLen) {
+        std::string W;
+        int Len = static_cast<int>(Random() % static_cast<unsigned>(MaxLen + 1));
+        for (int I = 0; I < Len; ++I)
+            W += Letters[Random() % Letters.size()];
+        return W;
+    };
+    for (int Round = 0; Round < 200; ++Round) {
+        const bool Sorted = Round % 2 == 0;
+        const TtsComboCompareType Compare = Round % 4 < 2 ? ctCaseSensitive : ctCaseInsensitive;
+        std::vector<std::string> Values;
+        for (int I = 0, Count = 1 + static_cast<int>(Random() % 12); I < Count; ++I)
+            Values.push_back(Word(4));
+        if (Sorted)
+            std::sort(
+                Values.begin(), Values.end(), [&](const std::string &A, const std::string &B) {
+                    return Compare == ctCaseSensitive ? Grid.CompCaseSensitive(A, B, 99) < 0
+                                                      : Grid.CompCaseInsensitive(A, B, 99) < 0;
+                });
+        Fill(Values, Sorted, Compare);
+        for (int Q = 0; Q < 8; ++Q) {
+            const std::string Text = Word(3);
+            const bool FullLength = Q % 2 == 0;
+            List->SetCurrentDataRow(1);
+            bool KeptFound = false;
+            const int32_t KeptRow = Grid.FindComboRow(Text, FullLength, KeptFound);
+            List->OnCellLoaded = [](TObject *, int32_t, int32_t, Variant &) {};
+            List->SetCurrentDataRow(1);
+            bool ReadFound = false;
+            const int32_t ReadRow = Grid.FindComboRow(Text, FullLength, ReadFound);
+            List->OnCellLoaded = nullptr;
+            ASSERT_EQ(KeptFound, ReadFound) << Round << " '" << Text << "'";
+            ASSERT_EQ(KeptRow, ReadRow) << Round << " '" << Text << "'";
+        }
+    }
+}
+
+// Whatever changes what a row shows is seen by the next search.
+TEST_F(ComboSearch, KeptTextsFollowEveryChangeOfTheList)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TtsComboGrid *)> Change;
+        const char *Text;
+        bool Found;
+        int32_t Row;
+    };
+    const Case Cases[] = {
+        {"a value set", [](TtsComboGrid *L) { L->SetCellValue(1, 3, Variant("Bandit")); }, "band",
+         true, 3},
+        {"a cell without control", [](TtsComboGrid *L) { L->SetCellControlType(1, 2, ctNone); },
+         "ban", false, 1},
+        {"the column without control", [](TtsComboGrid *L) { L->Col(1)->SetControlType(ctNone); },
+         "ch", false, 1},
+        {"case-sensitive", [](TtsComboGrid *L) { L->SetCompareType(ctCaseSensitive); }, "BAN",
+         false, 1},
+        {"rows dropped", [](TtsComboGrid *L) { L->SetRows(1); }, "ban", false, 1},
+        {"another value column",
+         [](TtsComboGrid *L) {
+             L->SetCols(2);
+             L->SetCellValue(2, 1, Variant("Banjo"));
+             L->SetValueCol(2);
+         },
+         "ban", true, 1},
+        {"values from an event",
+         [](TtsComboGrid *L) {
+             L->OnCellLoaded = [](TObject *, int32_t, int32_t Row, Variant &V) {
+                 if (Row == 1)
+                     V = Variant("Bantam");
+             };
+         },
+         "banta", true, 1},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        List->SetRows(3);
+        List->SetCols(1);
+        List->SetValueCol(1);
+        List->Col(1)->SetControlType(ctDefault);
+        List->SetCellControlType(1, 2, ctText);
+        Fill({"Apple", "Banana", "Cherry"}, false, ctCaseInsensitive);
+        bool Found = false;
+        List->SetCurrentDataRow(1);
+        ASSERT_EQ(Grid.FindComboRow("ban", true, Found), 2);
+        ASSERT_TRUE(Found);
+        C.Change(List);
+        List->SetCurrentDataRow(1);
+        EXPECT_EQ(Grid.FindComboRow(C.Text, true, Found), C.Row);
+        EXPECT_EQ(Found, C.Found);
+        List->OnCellLoaded = nullptr;
+    }
 }

@@ -251,7 +251,10 @@ TEST_F(RawData, StaleIndexIsRebuilt)
 TEST_F(RawData, DamagedIndexIsRebuiltSilently)
 {
     TLMDatabase *db = Make({{1, 1, 0, 1, 2, 10}, {2, 1, 0, 3, 4, 10}}, nullptr);
-    ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.size(), 1u);
+    // The index files are written when the file read first is let go: a
+    // file this fresh is opened anew at the next read.
+    for (int read = 0; read < 2; ++read)
+        ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.size(), 1u);
     const auto data = std::filesystem::last_write_time(Dir() + "m.txd");
     int damaged = 0;
     for (const auto &entry : std::filesystem::directory_iterator(Dir())) {

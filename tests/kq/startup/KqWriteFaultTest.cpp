@@ -441,7 +441,7 @@ std::vector<PathAndSteps> KillRanges()
                                                   {"logged commit", 90},
                                                   {"delete", 18},
                                                   {"insert", 18},
-                                                  {"delete, long file", 36},
+                                                  {"delete, long file", 52},
                                                   {"insert, long file", 52},
                                                   {"logged commit with blobs", 96}};
     const int64_t perRange = 6;

@@ -156,7 +156,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     SetBorderStyle(bsDialog);
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
-    SetBounds(0, 0, 716, 640);
+    SetBounds(0, 0, 856, 640);
 
     lblDatabaseName = MakeLabel(this, this, 8, 12, 100, "Database &Name:");
     edtDatabaseName = Make<TEdit>(this, this, 112, 8, 260, 22);
@@ -179,7 +179,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
         cmbFileFormat->Items()->Add(L.Item);
     cmbFileFormat->OnChange = [this](TObject *) { cmbFileFormatChange(); };
 
-    gbxFileLayout = Make<TGroupBox>(this, this, 8, 68, 700, 476);
+    gbxFileLayout = Make<TGroupBox>(this, this, 8, 68, 840, 476);
     gbxFileLayout->SetCaption("File Layout");
     rgpFixedOrDel = Make<TRadioGroup>(this, gbxFileLayout, 8, 18, 120, 64);
     rgpFixedOrDel->SetCaption("File Type");
@@ -200,22 +200,20 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     rdoSpace->SetChecked(true);
     for (TRadioButton *R : {rdoTab, rdoComma, rdoSemi, rdoSpace})
         R->OnClick = [this](TObject *) { DelimiterClick(); };
-    lblCreate = MakeLabel(this, gbxFileLayout, 364, 16, 330,
+    lblCreate = MakeLabel(this, gbxFileLayout, 364, 16, 470,
                           "To CREATE a new column, double click the data at the location for "
                           "the new column.");
-    lblResize = MakeLabel(this, gbxFileLayout, 364, 32, 330,
+    lblResize = MakeLabel(this, gbxFileLayout, 364, 32, 470,
                           "To RESIZE a column, click on the column edge and drag it left or "
                           "right.");
-    lblMerge = MakeLabel(this, gbxFileLayout, 364, 48, 330,
+    lblMerge = MakeLabel(this, gbxFileLayout, 364, 48, 470,
                          "To MERGE consecutive columns, use the mouse to highlight them and "
                          "click 'Merge.'");
-    lblAssign = MakeLabel(this, gbxFileLayout, 364, 64, 330,
+    lblAssign = MakeLabel(this, gbxFileLayout, 364, 64, 470,
                           "To ASSIGN a column, select the column heading from the drop-down "
                           "lists below");
-    for (TLabel *L : {lblCreate, lblResize, lblMerge, lblAssign})
-        L->Font()->SetSize(7);
 
-    tsInputFile = Make<TtsGrid>(this, gbxFileLayout, 8, 88, 684, kFixedGridHeight);
+    tsInputFile = Make<TtsGrid>(this, gbxFileLayout, 8, 88, 824, kFixedGridHeight);
     tsInputFile->SetStoreData(true);
     tsInputFile->SetCols(0);
     tsInputFile->SetRows(0);
@@ -253,7 +251,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     btnMerge = MakeButton(this, gbxFileLayout, 8, 230, "Merge");
     btnMerge->SetVisible(false);
     btnMerge->OnClick = [this](TObject *) { OnMergeClick(); };
-    lblPreview = MakeLabel(this, gbxFileLayout, 400, 318, 290,
+    lblPreview = MakeLabel(this, gbxFileLayout, 540, 320, 290,
                            "Note: Preview window only shows first 20 lines of data.");
 
     lblRequired = MakeLabel(this, gbxFileLayout, 8, 320, 150, "Required Variables:");
@@ -274,15 +272,15 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     btnCovarDelete->OnClick = [this](TObject *) { btnCovarDeleteClick(); };
 
     lblNotes = MakeLabel(this, this, 8, 550, 120, "Database Notes:");
-    memNotes = Make<TMemo>(this, this, 8, 568, 440, 62);
+    memNotes = Make<TMemo>(this, this, 8, 568, 580, 62);
     memNotes->SetVerticalScrollBar(true);
-    btnOK = MakeButton(this, this, 462, 600, "&OK");
+    btnOK = MakeButton(this, this, 602, 600, "&OK");
     btnOK->SetDefault(true);
     btnOK->OnClick = [this](TObject *) { btnOKClick(); };
-    btnCancel = MakeButton(this, this, 544, 600, "&Cancel");
+    btnCancel = MakeButton(this, this, 684, 600, "&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = MakeButton(this, this, 626, 600, "&Help");
+    btnHelp = MakeButton(this, this, 766, 600, "&Help");
     btnHelp->OnClick = [this](TObject *) { FHost->ShowHelp(this, kHelpTopic); };
     lvStringWidth = Make<TListView>(this, this, 0, 0, 10, 10);
     lvStringWidth->Font()->SetName("Courier New");
@@ -731,6 +729,8 @@ void TfrmDefineDatabaseFromFile::ComboDropDown(TtsComboGrid *List)
 {
     List->SetStoreData(true);
     List->SetRows(tsInputFile->Cols());
+    // Every letter in view, up to a list of reasonable height.
+    List->SetDropDownRows(std::clamp(tsInputFile->Cols(), 1, 12));
     for (int32_t C = 1; C <= tsInputFile->Cols(); ++C)
         List->SetCellValue(1, C, Variant(tsInputFile->Col(C)->GetHeading()));
 }

@@ -658,6 +658,9 @@ void TfrmDefineDatabaseFromFile::OnMergeClick()
             if (tsInputFile->Cols() == 1)
                 btnMerge->SetEnabled(false);
         }
+        // The merged column is one column now: nothing stays highlighted.
+        SelectColumns(0, -1);
+        FSelectedCount = 0;
     } catch (KqException &E) {
         ShowError(E, "btnMergeClick(TObject *)");
     }

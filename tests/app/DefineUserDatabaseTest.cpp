@@ -7,6 +7,10 @@
 
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
+#include "dbui/TfrmEditViewData.h"
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "engine/RawDataSource.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
@@ -94,6 +98,16 @@ public:
     bool IsOpenEnded(int16_t) override { return true; }
     double GetLastAgeEnd(int16_t) override { return 1000000.0; }
 };
+
+// The probabilities of developing the disease, summed over the matrix.
+double Developing(const TResultMatrix &M)
+{
+    double Sum = 0;
+    for (const auto &Row : M.m_results)
+        for (const TResult &R : Row)
+            Sum += R.GetEstimate(kProbDeveloping);
+    return Sum;
+}
 
 void ClickCell(TtsGrid *Grid, int32_t Col, int32_t Row)
 {
@@ -230,6 +244,46 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ComputeEveryCombinationAndCompare();
     Screenshot("user_database_results");
+
+    // A count of female lung cancer edited and saved: the next calculation
+    // reads it, and only that cohort's results change.
+    const double Before = Developing(*Main->Matrix(3));
+    TableRow *Edited = nullptr;
+    for (TableRow &R : Rows)
+        if (!Edited && R.Sex == 2 && R.Site == 2 && R.Data.age == 50.0)
+            Edited = &R;
+    ASSERT_NE(Edited, nullptr);
+    Edited->Data.incidenceCount += 500;
+    DialogScript::QueueModal(
+        [](TForm *F) { static_cast<TdlgQuestionWithDoNotAskAgain *>(F)->btnNo->Press(); });
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *W = static_cast<TfrmEditViewData *>(F);
+        SimulatedInput::ActivateAndWait(W);
+        W->lvVariables->ClickItem(0);
+        W->lbValues->ClickItem(1);
+        W->lvVariables->ClickItem(1);
+        W->lbValues->ClickItem(1);
+        // Age 50 is the eleventh row; column 2 the incidence count.
+        ASSERT_EQ(VarToStr(W->tsData->GetCellValue(1, 11)).rfind("50", 0), 0u);
+        TtsGrid *G = W->tsData;
+        Clock::Advance(Clock::DoubleClickTime() + 1);
+        SimulatedInput::Settle();
+        G->Update();
+        const TRect R = G->CellRect(G->GetDisplayCol(2), 11);
+        SimulatedInput::ClickAt(G, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+        SimulatedInput::Key(W, VK_END);
+        const size_t Old = VarToStr(G->GetCellValue(2, 11)).size();
+        for (size_t I = 0; I < Old; ++I)
+            SimulatedInput::Key(W, VK_BACK, '\b');
+        SimulatedInput::Text(W, std::to_string(Edited->Data.incidenceCount));
+        SimulatedInput::Key(W, VK_RETURN, '\r');
+        W->btnOK->Press();
+        EXPECT_EQ(W->ModalResult(), mrOk);
+    });
+    Main->mitEditViewData->Click();
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ComputeEveryCombinationAndCompare();
+    EXPECT_NE(Developing(*Main->Matrix(3)), Before);
 
     // Once more with one column for both populations: the same results.
     DefineThroughTheMenu("Scotland Shared", true);

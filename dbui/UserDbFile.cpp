@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -64,6 +65,39 @@ void RefuseLongLine(const std::string &Line, int32_t Number, const std::string &
         KqGenerateException("Line %d of \"%s\" is longer than %d characters.", kClassName,
                             static_cast<int>(Number), Path.c_str(),
                             static_cast<int>(kMaxUserRecordLength));
+}
+
+std::string_view TrimView(std::string_view S)
+{
+    while (!S.empty() && IsBlank(S.front()))
+        S.remove_prefix(1);
+    while (!S.empty() && IsBlank(S.back()))
+        S.remove_suffix(1);
+    return S;
+}
+
+// The trimmed fields of a delimited line as views into it, in a vector
+// kept from line to line; a blank delimiter takes a run of blanks as one.
+void SplitInto(std::string_view Line, char Delimiter, std::vector<std::string_view> &Fields)
+{
+    Fields.clear();
+    if (Delimiter == ' ') {
+        size_t I = 0;
+        while (I < Line.size()) {
+            while (I < Line.size() && IsBlank(Line[I]))
+                ++I;
+            const size_t B = I;
+            while (I < Line.size() && !IsBlank(Line[I]))
+                ++I;
+            if (I > B)
+                Fields.push_back(Line.substr(B, I - B));
+        }
+        return;
+    }
+    size_t Start = 0;
+    for (size_t At; (At = Line.find(Delimiter, Start)) != std::string_view::npos; Start = At + 1)
+        Fields.push_back(TrimView(Line.substr(Start, At - Start)));
+    Fields.push_back(TrimView(Line.substr(Start)));
 }
 
 // The values of a fixed-width line: the runs of non-blank characters.
@@ -167,28 +201,39 @@ int32_t UserColumns::RecordLength() const
 
 std::vector<std::string> SplitDelimited(const std::string &Line, char Delimiter)
 {
-    if (Delimiter == ' ')
-        return BlankSeparated(Line);
-    std::vector<std::string> Fields;
-    size_t Start = 0;
-    for (size_t At; (At = Line.find(Delimiter, Start)) != std::string::npos; Start = At + 1)
-        Fields.push_back(Trim(Line.substr(Start, At - Start)));
-    Fields.push_back(Trim(Line.substr(Start)));
-    return Fields;
+    std::vector<std::string_view> Views;
+    SplitInto(Line, Delimiter, Views);
+    return std::vector<std::string>(Views.begin(), Views.end());
 }
 
 std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimited, char Delimiter)
 {
     return KqWithCallpath("CalculateColumnWidthsFromFile()", kClassName, [&] {
         Measure M;
+        std::vector<std::string_view> Views;
         LineReader In(Path);
         for (std::string Raw; In.Next(Raw);) {
             RefuseLongLine(Raw, In.Number(), Path);
             const std::string Line = Delimited ? TrimDelimitedLine(Raw, Delimiter) : TrimRight(Raw);
-            const std::vector<std::string> Tokens =
-                Delimited ? SplitDelimited(Line, Delimiter) : BlankSeparated(Line);
             M.MaxLength = std::max(M.MaxLength, static_cast<int32_t>(Line.size()));
-            if (Tokens.empty() || Trim(Line).empty())
+            if (TrimView(Line).empty())
+                continue;
+            if (Delimited) {
+                SplitInto(Line, Delimiter, Views);
+                if (Views.size() != M.Start.size()) {
+                    if (M.Start.size() > 1)
+                        continue;
+                    M.Start.assign(Views.size(), 0);
+                    M.End.assign(Views.size(), -kUnmeasured);
+                }
+                for (size_t K = 0; K < Views.size(); ++K) {
+                    M.Start[K] = 0;
+                    M.End[K] = std::max(M.End[K], static_cast<int32_t>(Views[K].size()));
+                }
+                continue;
+            }
+            const std::vector<std::string> Tokens = BlankSeparated(Line);
+            if (Tokens.empty())
                 continue;
             if (Tokens.size() != M.Start.size()) {
                 if (M.Start.size() > 1)
@@ -196,14 +241,7 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
                 M.Start.assign(Tokens.size(), kUnmeasured);
                 M.End.assign(Tokens.size(), -kUnmeasured);
             }
-            if (Delimited) {
-                for (size_t K = 0; K < Tokens.size(); ++K) {
-                    M.Start[K] = 0;
-                    M.End[K] = std::max(M.End[K], static_cast<int32_t>(Tokens[K].size()));
-                }
-            } else {
-                MeasureFixed(M, Tokens, Line);
-            }
+            MeasureFixed(M, Tokens, Line);
         }
         std::vector<int32_t> Widths(M.Start.size());
         for (size_t K = 0; K < Widths.size(); ++K)
@@ -261,22 +299,24 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
         bool AgeZero = false;
         LineReader In(Input);
         std::string Out;
+        std::vector<std::string_view> Fields;
         for (std::string Raw; In.Next(Raw);) {
-            if (Trim(Raw).empty())
+            if (TrimView(Raw).empty())
                 break;
             RefuseLongLine(Raw, In.Number(), Input);
             Out.clear();
             if (Columns.Delimited) {
-                const std::vector<std::string> Fields =
-                    SplitDelimited(TrimDelimitedLine(Raw, Columns.Delimiter), Columns.Delimiter);
+                const std::string Line = TrimDelimitedLine(Raw, Columns.Delimiter);
+                SplitInto(Line, Columns.Delimiter, Fields);
                 if (static_cast<int32_t>(Fields.size()) > FileColumns)
                     KqGenerateException(
                         "Line %d of \"%s\" has %d fields, more than the %d columns defined.",
                         kClassName, static_cast<int>(In.Number()), Input.c_str(),
                         static_cast<int>(Fields.size()), static_cast<int>(FileColumns));
                 for (int32_t C = 0; C < FileColumns; ++C) {
-                    const std::string Field =
-                        C < static_cast<int32_t>(Fields.size()) ? Fields[C] : std::string();
+                    const std::string_view Field = C < static_cast<int32_t>(Fields.size())
+                                                       ? Fields[static_cast<size_t>(C)]
+                                                       : std::string_view();
                     const int32_t Width = Columns.Widths[static_cast<size_t>(C)];
                     if (static_cast<int32_t>(Field.size()) > Width)
                         KqGenerateException(

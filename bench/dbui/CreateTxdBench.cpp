@@ -1,9 +1,10 @@
 // Converting a user's comma-delimited file of 1,000,000 age groups into a
-// database's data file, as OK in the define window does (the columns
-// measured, then every line checked, right-aligned and written beside and
-// renamed), beside a plain loop that splits, pads and writes the same lines
-// to a stream: the difference is what measuring the file, the checks and
-// the library's line reading cost. One run each.
+// database's data file, as OK in the define window does with the columns
+// the preview measured (every line checked, right-aligned and written
+// beside and renamed), beside a plain loop that splits, pads and writes the
+// same lines to a stream: the difference is what the checks and the
+// library's line reading cost. Measuring the columns, which the preview
+// does once, is timed on its own. One run each.
 #include "dbui/UserDbFile.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqWriteBeside.h"
@@ -24,6 +25,7 @@ struct Fixture
 {
     std::filesystem::path Dir;
     std::string Input;
+    std::vector<int32_t> Widths;
 
     Fixture()
     {
@@ -38,6 +40,8 @@ struct Fixture
             Out << (L % 2 + 1) << ',' << (L / 2 % 50 + 1) << ',' << (L / 100 % 19 * 5) << ','
                 << L % 997 << ',' << 700000 + L % 1000 << ',' << L % 89 << ',' << L % 1009 << ','
                 << 700000 + L % 1000 << "\r\n";
+        Out.close();
+        Widths = CalculateColumnWidths(Input, true, ',');
     }
     ~Fixture() { std::filesystem::remove_all(Dir); }
 };
@@ -55,7 +59,7 @@ void BM_CreateTxd(benchmark::State &State)
         UserColumns Columns;
         Columns.Delimited = true;
         Columns.Delimiter = ',';
-        Columns.Widths = CalculateColumnWidths(F.Input, true, ',');
+        Columns.Widths = F.Widths;
         Columns.Types = {10, 11, 0, 1, 2, 3, 4, 5};
         KqWriteBeside((F.Dir / "ud000.txd").c_str(), [&](KqIO &Out) {
             ConvertUserFile(
@@ -70,6 +74,16 @@ void BM_CreateTxd(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * kLines);
 }
 BENCHMARK(BM_CreateTxd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The preview's measuring of every line's fields.
+void BM_MeasureColumns(benchmark::State &State)
+{
+    Fixture &F = Shared();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(CalculateColumnWidths(F.Input, true, ','));
+    State.SetItemsProcessed(State.iterations() * kLines);
+}
+BENCHMARK(BM_MeasureColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Split at commas, pad each field to widths known beforehand, write.
 void BM_PlainConvertLoop(benchmark::State &State)

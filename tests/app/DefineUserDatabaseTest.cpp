@@ -284,8 +284,13 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ComputeEveryCombinationAndCompare();
     EXPECT_NE(Developing(*Main->Matrix(3)), Before);
+}
 
-    // Once more with one column for both populations: the same results.
+// One column for both populations: the same results as the table's.
+TEST_F(DefineUserDatabase, OneColumnForBothPopulationsComputesTheSame)
+{
+    Start();
+    DefineThroughTheMenu("Scotland Codes", false);
     DefineThroughTheMenu("Scotland Shared", true);
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     // The copy of the shared column ends each record, as the population

@@ -9,30 +9,9 @@ namespace {
     KqThrowNotImplementedError("%s is not available in this version of Perlix.", ClassName, What);
 }
 
-constexpr const char *kDefine = "Defining a database from a file";
 constexpr const char *kTabulor = "Importing Tabulor data";
 
 } // namespace
-
-TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner) : TForm(AOwner)
-{
-    NotInThisVersion(kDefine, "TfrmDefineDatabaseFromFile");
-}
-
-void TfrmDefineDatabaseFromFile::SetInputFile(const AnsiString &)
-{
-    NotInThisVersion(kDefine, "TfrmDefineDatabaseFromFile");
-}
-
-int32_t TfrmDefineDatabaseFromFile::Execute(int16_t)
-{
-    NotInThisVersion(kDefine, "TfrmDefineDatabaseFromFile");
-}
-
-bool TfrmDefineDatabaseFromFile::CohortVariablesChanged() const
-{
-    NotInThisVersion(kDefine, "TfrmDefineDatabaseFromFile");
-}
 
 TfrmImportTabulor::TfrmImportTabulor(TComponent *AOwner) : TForm(AOwner)
 {

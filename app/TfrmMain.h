@@ -132,6 +132,7 @@ public:
     void ShowError(const KqException &Failure) override;
     AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
                              const AnsiString &CurrentName) override;
+    int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) override;
     void ReleaseDatabases() override { ReleaseCurrentDatabase(); }
     void InitNewDatabase() override;
     double ScreenScale() override;

@@ -5,6 +5,7 @@
 
 #include "app/Catalog.h"
 #include "app/DatabaseWindows.h"
+#include "app/TfrmYesNoYesToAll.h"
 #include "app/FormBuilding.h"
 #include "app/OptionsSettings.h"
 #include "app/TfrmException.h"
@@ -16,6 +17,7 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "database/lmUtils.h"
+#include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmImportDb.h"
 #include "dbui/TfrmSAEditData.h"
@@ -125,6 +127,12 @@ AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchange
         Prompt = Own.get();
     }
     return Prompt->GetUniqueCohortName(*dbCatalog, Caption, CheckUnchanged, IsInitial, CurrentName);
+}
+
+int32_t TfrmMain::AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption)
+{
+    TfrmYesNoYesToAll Dialog(this);
+    return Dialog.Ask(Question, Caption);
 }
 
 void TfrmMain::InitNewDatabase()
@@ -267,7 +275,7 @@ void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
     Handle("mitEditDatabaseDefinitionClick()", [&] {
         if (!FCurrentDb || FCurrentDb->GetDbType() == 0)
             return;
-        TfrmDefineDatabaseFromFile Define(this);
+        TfrmDefineDatabaseFromFile Define(this, this);
         if (!WarnUserAboutClearingReports("If any changes are made to the database layout, the "
                                           "current reports will be lost."))
             return;
@@ -332,7 +340,7 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
 void TfrmMain::mitCreateUserDatabaseClick(TObject *)
 {
     Handle("mitCreateUserDatabaseClick()", [&] {
-        TfrmDefineDatabaseFromFile Define(this);
+        TfrmDefineDatabaseFromFile Define(this, this);
         if (!dlgCreateUserDefinedDb->Execute())
             return;
         Define.SetInputFile(dlgCreateUserDefinedDb->FileName);

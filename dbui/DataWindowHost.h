@@ -29,6 +29,10 @@ public:
     virtual void LoadDefaultDatabase() = 0;
     // Fits the output age intervals to the current database's changed data.
     virtual void InitNewDatabase() = 0;
+    // The question with Yes, No, Yes To All and No To All: 1, 2, 3 or 4.
+    virtual int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) = 0;
+    // Whether the main window shows any cohort value picked.
+    virtual bool AnyValuesSelected() = 0;
     // The screen scale: max(pixels per inch / 96, 1).
     virtual double ScreenScale() { return 1.0; }
 };

@@ -615,8 +615,6 @@ TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
         const char *Message;
     };
     const Case Cases[] = {
-        {&TfrmMain::mitCreateUserDatabase,
-         "Defining a database from a file is not available in this version of Perlix."},
         {&TfrmMain::mitTabulorImport,
          "Importing Tabulor data is not available in this version of Perlix."},
     };

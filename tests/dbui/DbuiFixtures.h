@@ -58,6 +58,20 @@ public:
     void ReleaseDatabases() override { ++Released; }
     void LoadDefaultDatabase() override { ++DefaultLoads; }
     void InitNewDatabase() override { ++OutputAgeFits; }
+    // The answers of the four-answer question, in order (Yes when none).
+    std::deque<int32_t> YesNoAnswers;
+    std::vector<std::string> YesNoQuestions;
+    int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) override
+    {
+        YesNoQuestions.push_back(Caption + ": " + Question);
+        if (YesNoAnswers.empty())
+            return 1;
+        const int32_t A = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return A;
+    }
+    bool ValuesSelected = false;
+    bool AnyValuesSelected() override { return ValuesSelected; }
 };
 
 // One record of the test database: the value codes of Sex and Region, the

@@ -8,9 +8,12 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TTabControl.h"
+#include "platform/vcl/TUpDown.h"
+#include "platform/vcl/private/StdControlInner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -174,3 +177,32 @@ TEST(Clipboard, HoldsTheTextLastPut)
 }
 
 } // namespace
+
+TEST(UpDown, TheArrowsStepWithinTheRangeAndTellWhichWasPressed)
+{
+    Host H;
+    auto *U = new TUpDown(&H.Form);
+    U->SetParent(&H.Form);
+    U->SetRange(-1, 1);
+    std::vector<std::string> Log;
+    U->OnClick = [&](TObject *, TUDBtnType B) {
+        Log.push_back((B == btNext ? "up " : "down ") + std::to_string(U->Position()));
+    };
+    H.Form.Show();
+    // The arrows are real buttons: a mouse click on one reaches OnClick.
+    auto *Up = U->Inner()->Widget()->findChild<QToolButton *>("up");
+    auto *Down = U->Inner()->Widget()->findChild<QToolButton *>("down");
+    ASSERT_TRUE(Up && Down);
+    Up->click();
+    Up->click();
+    Down->click();
+    Down->click();
+    Down->click();
+    // Without wrapping the position stops at either end; each press still
+    // tells the caller, which moves its own items.
+    EXPECT_EQ(Log, (std::vector<std::string>{"up 1", "up 1", "down 0", "down -1", "down -1"}));
+    Log.clear();
+    U->SetEnabled(false);
+    U->ClickButton(btNext);
+    EXPECT_TRUE(Log.empty());
+}

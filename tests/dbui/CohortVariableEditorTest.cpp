@@ -1,0 +1,244 @@
+// The cohort-variable editor as the user drives it: values added, edited,
+// moved, deleted and imported through its buttons and the "Enter New
+// Format" dialog, with every refusal verbatim, and the section it hands
+// back.
+#include "DbuiFixtures.h"
+
+#include "dbui/TfrmEditCohortVariable.h"
+#include "dbui/TfrmImportDb.h"
+#include "kq/core/KqIniLine.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TUpDown.h"
+
+#include <functional>
+
+using namespace dbuitest;
+
+namespace {
+
+class CohortVariableEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DialogScript::Install();
+        Host.Manager = &Source.Manager;
+    }
+    void TearDown() override { DialogScript::Remove(); }
+
+    // The next format dialog: the value and label typed, then Enter; a
+    // check runs while it is still open.
+    static void QueueFormat(const std::string &Value, const std::string &Label,
+                            std::function<void(TdlgFormatEntry *)> After = {})
+    {
+        DialogScript::QueueModal([Value, Label, After](TForm *F) {
+            auto *D = static_cast<TdlgFormatEntry *>(F);
+            SimulatedInput::ActivateAndWait(D);
+            D->edtValue->SelectAll();
+            SimulatedInput::Text(D, Value);
+            D->edtLabel->SetFocus();
+            D->edtLabel->SelectAll();
+            SimulatedInput::Text(D, Label);
+            SimulatedInput::Key(D, VK_RETURN, '\r');
+            if (After)
+                After(D);
+        });
+    }
+    static void QueueCancel()
+    {
+        DialogScript::QueueModal(
+            [](TForm *F) { static_cast<TForm *>(F)->SetModalResult(mrCancel); });
+    }
+
+    // Shows the editor; Act is what the user does in it.
+    int32_t Show(const std::function<void()> &Act)
+    {
+        DialogScript::QueueModal([&](TForm *) {
+            SimulatedInput::ActivateAndWait(&Editor);
+            Act();
+        });
+        return Editor.ShowModal();
+    }
+
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> L;
+        auto &S = const_cast<KqIniSection &>(Editor.GetSection());
+        for (int32_t I = 0; I < S.GetNumLines(); ++I)
+            L.push_back(std::string(S.GetLine(I)->GetKey()) + "=" + S.GetLine(I)->GetValue());
+        return L;
+    }
+    std::vector<std::string> Items()
+    {
+        std::vector<std::string> L;
+        for (int32_t I = 0; I < Editor.lvCovarFormats->ItemCount(); ++I)
+            L.push_back(Editor.lvCovarFormats->Item(I)->Caption + "=" +
+                        Editor.lvCovarFormats->Item(I)->SubItems.at(0));
+        return L;
+    }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> Texts;
+        for (const TShownMessage &M : DialogScript::Messages())
+            Texts.push_back(M.Caption + ": " + M.Text);
+        return Texts;
+    }
+
+    TestHost Host;
+    UserDatabase Source{false, false};
+    TfrmImportDb Import{nullptr, &Host};
+    TfrmEditCohortVariable Editor{nullptr, &Host, &Import};
+};
+
+const std::string kInUse =
+    "Invalid Entry: The value you entered is already in use for this variable.";
+
+} // namespace
+
+TEST_F(CohortVariableEditor, ValuesAreAddedEditedMovedAndDeletedWithTheirRefusals)
+{
+    Editor.Init(nullptr, {"Sex", "Region"}, -1);
+    const int32_t Result = Show([&] {
+        SimulatedInput::Text(&Editor, "Stage");
+        EXPECT_FALSE(Editor.btnFormatEdit->Enabled());
+        EXPECT_FALSE(Editor.udFormat->Enabled());
+        QueueFormat("1", "Local");
+        SimulatedInput::Click(Editor.btnFormatAdd);
+        QueueFormat("2", "Regional");
+        SimulatedInput::Click(Editor.btnFormatAdd);
+        // A value in use is refused and the dialog asks again.
+        QueueFormat("1", "Again");
+        QueueFormat("3", "Distant");
+        SimulatedInput::Click(Editor.btnFormatAdd);
+        // Too large a value and an empty one are refused where they are typed.
+        QueueFormat("32768", "Big", [](TdlgFormatEntry *D) {
+            EXPECT_EQ(D->edtValue->Text(), "");
+            EXPECT_EQ(D->ModalResult(), mrNone);
+            D->edtValue->SetFocus();
+            SimulatedInput::Text(D, "x-4");
+            EXPECT_EQ(D->edtValue->Text(), "4") << "only digits are typed";
+            D->edtLabel->SetFocus();
+            D->edtLabel->SelectAll();
+            SimulatedInput::Key(D, VK_DELETE);
+            SimulatedInput::Click(D->btnOK);
+            SimulatedInput::Click(D->btnCancel);
+        });
+        SimulatedInput::Click(Editor.btnFormatAdd);
+        EXPECT_EQ(Items(), (std::vector<std::string>{"1=Local", "2=Regional", "3=Distant"}));
+        EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 2) << "the added value is selected";
+
+        // Editing keeps the value, or refuses one in use and asks again.
+        Editor.lvCovarFormats->ClickItem(1);
+        QueueFormat("2", "Regional spread");
+        SimulatedInput::Click(Editor.btnFormatEdit);
+        Editor.lvCovarFormats->ClickItem(0);
+        QueueFormat("3", "Clash");
+        DialogScript::QueueModal([](TForm *F) {
+            auto *D = static_cast<TdlgFormatEntry *>(F);
+            EXPECT_EQ(D->edtValue->Text(), "1") << "the unchanged value again";
+            EXPECT_EQ(D->edtLabel->Text(), "Local");
+            SimulatedInput::Click(D->btnCancel);
+        });
+        SimulatedInput::Click(Editor.btnFormatEdit);
+
+        // The first value cannot move up; down it swaps with the second.
+        Editor.lvCovarFormats->ClickItem(0);
+        Editor.udFormat->ClickButton(btNext);
+        EXPECT_EQ(Items()[0], "1=Local");
+        Editor.udFormat->ClickButton(btPrev);
+        EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 1);
+        Editor.lvCovarFormats->ClickItem(2);
+        SimulatedInput::Click(Editor.btnFormatDelete);
+        std::filesystem::create_directories("screenshots");
+        EXPECT_TRUE(
+            SimulatedInput::SaveScreenshot(&Editor, "screenshots/edit_cohort_variable.png"));
+        SimulatedInput::Click(Editor.btnOK);
+    });
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           kInUse, "Invalid Entry: Format value must be between 0 and 32767.",
+                           "Invalid Entry: Please enter a format label.", kInUse}));
+    EXPECT_TRUE(Editor.Changed());
+    EXPECT_EQ(Editor.GetVariableName(), "Stage");
+    EXPECT_STREQ(Editor.GetSection().GetName(), "[Format=D-99_Stage]");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2=Regional spread", "1=Local"}));
+}
+
+TEST_F(CohortVariableEditor, OKWantsAUniqueNameAndAtLeastOneValue)
+{
+    KqIniSection Sex("Format=D1_Sex");
+    Sex.AddLine("1", "Male");
+    struct Case
+    {
+        const char *Name;
+        const KqIniSection *Section;
+        int16_t Own;
+        std::string Typed;
+        std::string Refusal; // empty: accepted
+    };
+    const std::string Cannot = "Cannot Save Cohort Variable: ";
+    const Case Cases[] = {
+        {"a blank name", &Sex, 0, "  ",
+         Cannot + "Please enter a unique name for the cohort variable."},
+        {"another variable's name", &Sex, -1, "Region",
+         Cannot + "The specified variable name is already in use.  Please enter a unique name "
+                  "for this cohort variable."},
+        {"its own name", &Sex, 0, "Sex", ""},
+        {"a name differing only in case", &Sex, -1, "region", ""},
+        {"no values", nullptr, -1, "Grade",
+         Cannot + "You must enter at least one value/label combination for this cohort "
+                  "variable."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DialogScript::ClearMessages();
+        Editor.Init(C.Section, {"Sex", "Region"}, C.Own);
+        if (C.Section) {
+            EXPECT_EQ(Editor.edtVariableName->Text(), "Sex");
+        }
+        const int32_t Result = Show([&] {
+            Editor.edtVariableName->SelectAll();
+            SimulatedInput::Text(&Editor, C.Typed);
+            SimulatedInput::Click(Editor.btnOK);
+        });
+        EXPECT_EQ(Result, C.Refusal.empty() ? mrOk : mrCancel);
+        EXPECT_EQ(Shown(), C.Refusal.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{C.Refusal});
+        EXPECT_FALSE(Editor.Changed());
+    }
+}
+
+TEST_F(CohortVariableEditor, ImportedValuesAskOnceForYesToAllAndAddTheNewOnes)
+{
+    KqIniSection Area("Format=D-99_Area");
+    Area.AddLine("1", "North");
+    Area.AddLine("2", "Upper");
+    Area.AddLine("3", "Coast");
+    Editor.Init(&Area, {"Area"}, 0);
+    Host.YesNoAnswers = {3};
+    Show([&] {
+        // Every value of the source's Region: 1 North, 2 South, 3 East, 4 West.
+        DialogScript::QueueModal([](TForm *F) {
+            auto *D = static_cast<TfrmImportDb *>(F);
+            D->lbDatabases->ClickItem(0);
+            D->btnOK->Press();
+        });
+        DialogScript::QueueModal([](TForm *F) {
+            auto *V = static_cast<TfrmSelectVariable *>(F);
+            V->lbVariables->ClickItem(1);
+            V->btnOK->Press();
+        });
+        SimulatedInput::Click(Editor.btnFormatImport);
+        EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 0) << "the first value is selected";
+        SimulatedInput::Click(Editor.btnOK);
+    });
+    EXPECT_EQ(Host.YesNoQuestions,
+              std::vector<std::string>{"Duplicate Entry: The value \"2\" is already associated "
+                                       "with the label\n\"Upper\".\n\nDo you want to overwrite it "
+                                       "with the label\n\"South\"?"});
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"1=North", "2=South", "3=East", "4=West"}));
+    EXPECT_TRUE(Editor.Changed());
+}

@@ -1,0 +1,332 @@
+// The files of a database defined from a user's text file: the widths
+// measured in the file, the data lines converted from it byte for byte, the
+// structure file, and a differential check of random files read back
+// through the fixed-column text file type.
+#include "dbui/UserDbFile.h"
+#include "kq/core/KqException.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Convert(const std::string &Path, const UserColumns &Columns)
+{
+    std::string Out;
+    ConvertUserFile(
+        Path, Columns,
+        [](void *Context, const std::string &Line) {
+            *static_cast<std::string *>(Context) += Line;
+        },
+        &Out);
+    return Out;
+}
+
+// A conversion expected to succeed: a refusal shows its message.
+std::string Converted(const std::string &Path, const UserColumns &Columns)
+{
+    try {
+        return Convert(Path, Columns);
+    } catch (const KqException &E) {
+        ADD_FAILURE() << E.GetMessage();
+        return "";
+    }
+}
+
+std::string Failure(const std::function<void()> &Run)
+{
+    try {
+        Run();
+    } catch (const KqException &E) {
+        return E.GetMessage();
+    }
+    return "(no failure)";
+}
+
+UserColumns Columns(bool Delimited, char Delimiter, std::vector<int32_t> Widths,
+                    std::vector<int16_t> Types)
+{
+    UserColumns C;
+    C.Delimited = Delimited;
+    C.Delimiter = Delimiter;
+    C.Widths = std::move(Widths);
+    C.Types = std::move(Types);
+    return C;
+}
+
+} // namespace
+
+TEST(UserFileWidths, EachColumnIsAsWideAsItsValues)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Text;
+        bool Delimited;
+        char Delimiter;
+        std::vector<int32_t> Widths;
+    };
+    const Case Cases[] = {
+        {"comma: the longest value of each column", "12,3456,7\r\n1,2,3\r\n", true, ',', {2, 4, 1}},
+        {"fixed: the second column takes the blank before it",
+         "12 345\r\n12 34567\r\n",
+         false,
+         ' ',
+         {2, 6}},
+        // A first line with one value lets the next line set the count; a
+        // line with another count adds nothing but its length, which the
+        // last column grows to.
+        {"fixed: lines of another count are skipped",
+         "A\n1 22 333\n1 2 3 4 5 6 7 8 9\n",
+         false,
+         ' ',
+         {1, 3, 11}},
+        {"a byte-order mark is not part of the first value",
+         "\xEF\xBB\xBF"
+         "12,3\n0,4\n",
+         true,
+         ',',
+         {2, 1}},
+        {"tab: an empty field at the end is a column",
+         "0\t12\t\n1\t3\t45\n",
+         true,
+         '\t',
+         {1, 2, 2}},
+        {"space: a run of blanks is one delimiter", "0   12\n1 3\n", true, ' ', {1, 2}},
+    };
+    ScratchDir Scratch;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Scratch.Write("in.txt", C.Text);
+        EXPECT_EQ(CalculateColumnWidths(Path, C.Delimited, C.Delimiter), C.Widths);
+    }
+}
+
+TEST(UserFileWidths, ALineLongerThanARecordCanHoldIsRefused)
+{
+    ScratchDir Scratch;
+    const std::string Path = Scratch.Write("long.txt", "0,1\n" + std::string(32768, '7') + "\n");
+    EXPECT_EQ(Failure([&] { CalculateColumnWidths(Path, true, ','); }),
+              "Line 2 of \"" + Path + "\" is longer than 32767 characters.");
+}
+
+TEST(UserFileConversion, LinesAreWrittenColumnByColumnByteForByte)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Text;
+        UserColumns Columns;
+        int32_t Shared;
+        bool Dummy;
+        const char *Want;
+    };
+    const Case Cases[] = {
+        {"comma: each value right-aligned", "0,5.2\n", Columns(true, ',', {2, 4}, {0, 1}), -1,
+         false, " 0 5.2\r\n"},
+        {"empty fields stay empty", "0,,7\n", Columns(true, ',', {1, 2, 1}, {0, 1, 2}), -1, false,
+         "0  7\r\n"},
+        {"tab: empty fields at the end are kept", "0\t3\t\t\n",
+         Columns(true, '\t', {1, 1, 2, 2}, {0, 1, 2, 3}), -1, false, "03    \r\n"},
+        {"blanks around values are trimmed", " 0 , 12 \n", Columns(true, ',', {1, 2}, {0, 1}), -1,
+         false, "012\r\n"},
+        {"missing fields at the end are blank", "0\n", Columns(true, ',', {1, 2}, {0, 1}), -1,
+         false, "0  \r\n"},
+        {"fixed: padded to the record length", "0 1\n0 1234\n", Columns(false, ' ', {1, 5}, {0, 1}),
+         -1, false, "0 1   \r\n0 1234\r\n"},
+        {"the dummy value ends every line", "0 12\n", Columns(false, ' ', {1, 3}, {0, 1}), -1, true,
+         "0 12 0\r\n"},
+        {"the shared population is copied at the end", "0,10,99\n",
+         Columns(true, ',', {1, 2, 2}, {0, 1, 5}), 2, false, "0109999\r\n"},
+        {"the copy follows the dummy, as the structure lists them", "0 10 99\n",
+         Columns(false, ' ', {1, 3, 3}, {0, 1, 5}), 2, true, "0 10 99 0 99\r\n"},
+        {"the first empty line ends the file", "0,1\n  \n5,2\n", Columns(true, ',', {1, 1}, {0, 1}),
+         -1, false, "01\r\n"},
+        {"age zero may be written 00 with a blank", " 00,1\n", Columns(true, ',', {2, 1}, {0, 1}),
+         -1, false, "001\r\n"},
+    };
+    ScratchDir Scratch;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        UserColumns Model = C.Columns;
+        Model.SharedColumn = C.Shared;
+        Model.SharedCopyType = 2;
+        if (C.Dummy) {
+            Model.Dummy = true;
+            Model.Widths.push_back(2);
+            Model.Types.push_back(kDummyType);
+        }
+        EXPECT_EQ(Converted(Scratch.Write("in.csv", C.Text), Model), C.Want);
+    }
+}
+
+TEST(UserFileConversion, LinesThatDoNotFitAreRefusedByNumber)
+{
+    struct Case
+    {
+        const char *Text;
+        UserColumns Columns;
+        std::string Want; // after the file's name
+    };
+    const std::string AgeZero = "\" does not have data defined for the age group beginning at "
+                                "age zero.\r\n\r\nThis data is required for Perlix to calculate "
+                                "accurate risk estimates.  Add data for the age group beginning "
+                                "at age zero, and define your database again.";
+    const Case Cases[] = {
+        {"0,1\n0,1,2\n", Columns(true, ',', {1, 1}, {0, 1}),
+         "\" has 3 fields, more than the 2 columns defined."},
+        {"0,123\n", Columns(true, ',', {1, 2}, {0, 1}),
+         "\" is 3 characters wide; its column holds 2."},
+        {"0 1\n0 12345\n", Columns(false, ' ', {1, 3}, {0, 1}),
+         "\" is 7 characters long; its columns hold 4."},
+        {"5,1\n10,2\n", Columns(true, ',', {2, 1}, {0, 1}), AgeZero},
+        {"x,1\n", Columns(true, ',', {1, 1}, {0, 1}), AgeZero},
+    };
+    const std::string Prefixes[] = {"Line 2 of \"", "Field 2 on line 1 of \"", "Line 2 of \"",
+                                    "The data file \"", "The data file \""};
+    ScratchDir Scratch;
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        SCOPED_TRACE(Cases[I].Text);
+        const std::string Path = Scratch.Write("in.csv", Cases[I].Text);
+        EXPECT_EQ(Failure([&] { Convert(Path, Cases[I].Columns); }),
+                  Prefixes[I] + Path + Cases[I].Want);
+    }
+}
+
+TEST(UserStructureFile, FieldsAreListedInColumnOrderWithTheirOffsets)
+{
+    // A to D with C unassigned: three fields, the third after C's width.
+    UserColumns Four = Columns(false, ' ', {2, 3, 4, 5}, {0, 10, -1, 1});
+    EXPECT_EQ(StructureText(Four, {"Age", "Sex", "", "Cancer Mortality Rate"}),
+              "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=3\r\nRecordLength=14\r\n"
+              "[Field1]\r\nType=S\r\nByteOffset=0\r\nLength=2\r\nFieldName=Age\r\nIndex=1\r\n"
+              "Hidden=0\r\nRequired=0\r\n"
+              "[Field2]\r\nType=S\r\nByteOffset=2\r\nLength=3\r\nFieldName=Sex\r\nIndex=1\r\n"
+              "Hidden=0\r\nRequired=0\r\n"
+              "[Field3]\r\nType=S\r\nByteOffset=9\r\nLength=5\r\nFieldName=Cancer Mortality "
+              "Rate\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n");
+    // The dummy, then the copy of the shared population column.
+    UserColumns Shared = Columns(true, ',', {1, 3, 2}, {0, 5, kDummyType});
+    Shared.Dummy = true;
+    Shared.SharedColumn = 1;
+    Shared.SharedCopyType = 2;
+    const std::string Text =
+        StructureText(Shared, {"Age", "Mortality Population", kDummyName, "Incidence Population"});
+    EXPECT_NE(Text.find("NumberOfFields=4\r\nRecordLength=9\r\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("[Field3]\r\nType=S\r\nByteOffset=4\r\nLength=2\r\nFieldName=All "
+                        "Variables\r\n"),
+              std::string::npos)
+        << Text;
+    EXPECT_NE(Text.find("[Field4]\r\nType=S\r\nByteOffset=6\r\nLength=3\r\nFieldName="
+                        "Incidence Population\r\n"),
+              std::string::npos)
+        << Text;
+}
+
+TEST(UserStructureFile, ReadingItBackShowsGapsAndTheRestOfTheRecordAsColumns)
+{
+    ScratchDir Scratch;
+    const std::string Path = Scratch.Write(
+        "ud000.kqs",
+        "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=2\r\nRecordLength=20\r\n"
+        "[Field1]\r\nType=S\r\nByteOffset=0\r\nLength=2\r\nFieldName=Age\r\n"
+        "[Field2]\r\nType=S\r\nByteOffset=5\r\nLength=4\r\nFieldName=Sex\r\n");
+    const StructureColumns Read = ReadStructureColumns(Path);
+    EXPECT_EQ(Read.Widths, (std::vector<int32_t>{2, 3, 4, 11}));
+    EXPECT_EQ(Read.Names, (std::vector<std::string>{"Age", "", "Sex", ""}));
+    // Overlapping fields cannot be columns.
+    const std::string Bad = Scratch.Write(
+        "bad.kqs", "[FileInfo]\r\nRecordLength=9\r\n[Field1]\r\nByteOffset=0\r\nLength=4\r\n"
+                   "FieldName=Age\r\n[Field2]\r\nByteOffset=2\r\nLength=4\r\nFieldName=Sex\r\n");
+    EXPECT_EQ(Failure([&] { ReadStructureColumns(Bad); }),
+              "The field \"Sex\" of \"" + Bad +
+                  "\" overlaps the field before it or lies outside a record.");
+}
+
+// Random files of random columns, delimited and fixed width: every value
+// comes back from its field of the data file, the columns measured from the
+// file alone.
+TEST(UserFileConversion, RandomFilesReadBackFieldForField)
+{
+    std::mt19937 Random(32);
+    ScratchDir Scratch;
+    const char Delimiters[] = {',', ';', '\t'};
+    for (int Round = 0; Round < 40; ++Round) {
+        SCOPED_TRACE(Round);
+        const bool Delimited = Round % 4 != 3;
+        const char Delimiter = Delimiters[Round % 3];
+        const int Cols = 2 + static_cast<int>(Random() % 5);
+        const int Lines = 1 + static_cast<int>(Random() % 8);
+        // Fixed-width columns: each value right-aligned in its column,
+        // with at least one blank before it after the first column.
+        std::vector<int> Fixed;
+        for (int C = 0; C < Cols; ++C)
+            Fixed.push_back(6 + (C > 0) + static_cast<int>(Random() % 3));
+        std::vector<std::vector<std::string>> Model(static_cast<size_t>(Lines));
+        std::string Text;
+        for (int L = 0; L < Lines; ++L) {
+            for (int C = 0; C < Cols; ++C) {
+                // The Age column holds 0 on the first line; fixed-width
+                // values are never empty, so that blanks separate them.
+                std::string V = C == 0 && L == 0 ? "0" : "";
+                const int Length = static_cast<int>(Random() % 6) + (Delimited ? 0 : 1);
+                while (!(C == 0 && L == 0) && static_cast<int>(V.size()) < Length)
+                    V += static_cast<char>('0' + Random() % 10);
+                Model[static_cast<size_t>(L)].push_back(V);
+                if (Delimited)
+                    Text += (C > 0 ? std::string(1, Delimiter) : std::string()) + V;
+                else
+                    Text +=
+                        std::string(static_cast<size_t>(Fixed[static_cast<size_t>(C)]) - V.size(),
+                                    ' ') +
+                        V;
+            }
+            Text += L % 2 ? "\r\n" : "\n";
+        }
+        const std::string Input = Scratch.Write("in.txt", Text);
+        UserColumns Columns;
+        Columns.Delimited = Delimited;
+        Columns.Delimiter = Delimiter;
+        Columns.Widths = CalculateColumnWidths(Input, Delimited, Delimiter);
+        ASSERT_EQ(static_cast<int>(Columns.Widths.size()), Cols) << "a column for each value";
+        std::vector<std::string> Names;
+        for (int C = 0; C < Cols; ++C) {
+            // Zero-width columns hold nothing and need no field.
+            Columns.Types.push_back(Columns.Widths[static_cast<size_t>(C)] > 0
+                                        ? static_cast<int16_t>(C == 0 ? 0 : kCohortType + C)
+                                        : kUnassignedType);
+            Names.push_back("F" + std::to_string(C));
+        }
+        ASSERT_EQ(Columns.Types[0], 0);
+        const std::string Data = Scratch / "ud000.txd";
+        WriteWholeFile(Scratch / "ud000.kqs", StructureText(Columns, Names));
+        WriteWholeFile(Data, Converted(Input, Columns));
+        TXDFile File(Data.c_str());
+        ASSERT_EQ(File.GetNumRecords(), Lines);
+        int32_t L = 0;
+        for (int32_t N = File.GotoFirstRecord(nullptr); N != 0; N = File.NextRecord(nullptr), ++L) {
+            KqFileRecord &Record = *File.GetCurrentRecord();
+            uint16_t Field = 0;
+            for (int C = 0; C < Cols; ++C) {
+                if (Columns.Types[static_cast<size_t>(C)] == kUnassignedType)
+                    continue;
+                char Value[64];
+                Record.GetAlpha(Field++, Value, sizeof Value, true);
+                const std::string Want = Model[static_cast<size_t>(L)][static_cast<size_t>(C)];
+                // Values are right-aligned: the blanks in front are the column's.
+                std::string Got = Value;
+                Got.erase(0, Got.find_first_not_of(' ') == std::string::npos
+                                 ? Got.size()
+                                 : Got.find_first_not_of(' '));
+                EXPECT_EQ(Got, Want) << "line " << L << " column " << C;
+            }
+        }
+        EXPECT_EQ(L, Lines);
+    }
+}

@@ -10,7 +10,6 @@ namespace {
 }
 
 constexpr const char *kDefine = "Defining a database from a file";
-constexpr const char *kTabulor = "Importing Tabulor data";
 
 } // namespace
 
@@ -32,14 +31,4 @@ int32_t TfrmDefineDatabaseFromFile::Execute(int16_t)
 bool TfrmDefineDatabaseFromFile::CohortVariablesChanged() const
 {
     NotInThisVersion(kDefine, "TfrmDefineDatabaseFromFile");
-}
-
-TfrmImportTabulor::TfrmImportTabulor(TComponent *AOwner) : TForm(AOwner)
-{
-    NotInThisVersion(kTabulor, "TfrmImportTabulor");
-}
-
-int16_t TfrmImportTabulor::CreatedDatabase() const
-{
-    NotInThisVersion(kTabulor, "TfrmImportTabulor");
 }

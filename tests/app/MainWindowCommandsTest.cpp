@@ -617,8 +617,6 @@ TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
     const Case Cases[] = {
         {&TfrmMain::mitCreateUserDatabase,
          "Defining a database from a file is not available in this version of Perlix."},
-        {&TfrmMain::mitTabulorImport,
-         "Importing Tabulor data is not available in this version of Perlix."},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Message);

@@ -1,0 +1,333 @@
+// The Tabulor import: dictionaries read and refused, and the window driven
+// as a user drives it (paths typed, Execute clicked, the comparison window
+// answered), writing the data file, its structure file and the database's
+// descriptor entries byte for byte, or refusing and leaving nothing behind.
+#include "DbuiFixtures.h"
+#include "TabulorFixtures.h"
+#include "dbui/TImportTB.h"
+#include "dbui/TfrmImportTabulor.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqIniFile.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TMemo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace dbuitest;
+using namespace tabulortest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Variable kSex{"Sex", {{"1", "Male"}, {"2", "Female"}}};
+const Variable kSite{"Site", {{"1", "\"Lung\""}, {"2", " Breast"}}};
+const Variable kAges = Age({"00-04 years", "05+ years"});
+
+// Counts exports of two sexes and two age groups: incidence (count,
+// population), cancer mortality (count, population) and all causes
+// (count, population), tab-delimited.
+Export IncidenceCounts()
+{
+    return Export({kSex, kAges}, {"Count", "Population"},
+                  {"1\t0\t10\t1000", "1\t1\t11\t1100", "2\t0\t20\t2000", "2\t1\t21\t2100"});
+}
+Export CancerCounts()
+{
+    return Export({kSex, kAges}, {"Count", "Population"},
+                  {"1\t0\t3\t1000", "1\t1\t4\t1100", "2\t0\t5\t2000", "2\t1\t6\t2100"});
+}
+Export AllCounts()
+{
+    return Export({kSex, kAges}, {"Count", "Population"},
+                  {"1\t0\t8\t1000", "1\t1\t9\t1100", "2\t0\t15\t2000", "2\t1\t16\t2100"});
+}
+
+std::map<std::string, std::string> Contents(const fs::path &Dir)
+{
+    std::map<std::string, std::string> All;
+    for (const auto &E : fs::directory_iterator(Dir))
+        All[E.path().filename().string()] = ReadWholeFile(E.path().string());
+    return All;
+}
+
+class TabulorImport : public ::testing::Test
+{
+public:
+    TabulorImport()
+    {
+        DialogScript::Install();
+        Host.Manager = &User.Manager;
+        Host.DatabaseNames = {"From Tabulor"};
+        // The descriptor as the program writes it.
+        User.Manager.GetDesFile(1)->Write(true, KQIO_READ_SHARED);
+    }
+    ~TabulorImport() override { DialogScript::Remove(); }
+
+    std::string Write(const std::string &Name, const Export &E)
+    {
+        return WriteExport(Exports / Name, E);
+    }
+
+    // Shows the window, types the three paths, clicks Execute and answers
+    // the comparison window; a window left open is cancelled as the user
+    // would. The modal result.
+    int32_t Run(const std::string &Incidence, const std::string &Cancer, const std::string &All,
+                bool Agree = true)
+    {
+        StayedOpen = false;
+        DialogScript::QueueModal([&, Incidence, Cancer, All](TForm *F) {
+            auto *W = static_cast<TfrmImportTabulor *>(F);
+            TEdit *Edits[] = {W->edtIncidenceFile, W->edtCancerMortalityFile,
+                              W->edtAllMortalityFile};
+            const std::string Paths[] = {Incidence, Cancer, All};
+            // The first edit has the focus; Tab passes each Browse button.
+            for (int I = 0; I < 3; ++I) {
+                if (I > 0) {
+                    SimulatedInput::Key(W, VK_TAB, '\t');
+                    SimulatedInput::Key(W, VK_TAB, '\t');
+                }
+                EXPECT_TRUE(SimulatedInput::HasFocus(Edits[I]));
+                SimulatedInput::Text(W, Paths[I]);
+            }
+            Screenshot(W, "tabulor_import");
+            DialogScript::QueueModal([&, Agree](TForm *Info) {
+                auto *D = static_cast<TfrmImportTabulorInfo *>(Info);
+                InfoText = D->memInfo->Text();
+                for (size_t At; (At = InfoText.find("\r\n")) != std::string::npos;)
+                    InfoText.erase(At, 1);
+                Screenshot(D, "tabulor_import_info");
+                (Agree ? D->btnOK : D->btnCancel)->Press();
+            });
+            SimulatedInput::Click(W->btnExecute);
+            if (W->ModalResult() == 0) {
+                StayedOpen = true;
+                SimulatedInput::Click(W->btnCancel);
+            }
+        });
+        return Window.ShowModal();
+    }
+
+    static void Screenshot(TForm *Window, const std::string &Name)
+    {
+        fs::create_directories("screenshots");
+        SimulatedInput::Settle();
+        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window, "screenshots/" + Name + ".png"));
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> M;
+        for (const TShownMessage &S : DialogScript::Messages())
+            M.push_back(S.Caption + ": " + S.Text);
+        return M;
+    }
+
+    std::string UserFile(const std::string &Name) { return ReadWholeFile(User.Scratch / Name); }
+
+    ScratchDir Exports;
+    TestHost Host;
+    UserDatabase User{false, true};
+    TfrmImportTabulor Window{nullptr, &Host};
+    std::string InfoText;
+    bool StayedOpen = false;
+};
+
+} // namespace
+
+TEST(TabulorDictionary, ReadsVariablesStatisticsAndOptions)
+{
+    ScratchDir Dir;
+    struct Case
+    {
+        const char *Name;
+        Export E;
+        int FormatVars, Stats, Bits;
+        bool NoCohorts;
+        char Delimiter;
+    };
+    const Case Cases[] = {
+        {"cohort and age, a rate", Export({kSex, kAges}, {"Crude Rate"}), 2, 1, 1, false, '\t'},
+        {"age only", Export({kAges}, {"Count", "Population"}), 1, 2, 768, true, '\t'},
+        // A statistic named twice is one statistic: no other bit is set.
+        {"repeated name",
+         {{kSex, kAges}, {"Count", "Count", "Trend"}},
+         2,
+         3,
+         256 + 16,
+         false,
+         '\t'},
+        {"unknown statistic",
+         {{kSex, kAges}, {"Median", "Crude Rate/Trend"}},
+         2,
+         2,
+         4,
+         false,
+         '\t'},
+        {"semi-colon", Export({kSex, kAges}, {}, {}, "semi-colon"), 2, 0, 0, false, ';'},
+        {"comma", Export({kSex, kAges}, {}, {}, "comma"), 2, 0, 0, false, ','},
+        {"space", Export({kSex, kAges}, {}, {}, "space"), 2, 0, 0, false, ' '},
+        {"pipe is unknown", Export({kSex, kAges}, {}, {}, "pipe"), 2, 0, 0, false, '\0'},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TImportTB D(WriteExport(Dir / "d", C.E).c_str());
+        EXPECT_EQ(D.GetFormatVarCount(), C.FormatVars);
+        EXPECT_EQ(D.GetStatCount(), C.Stats);
+        EXPECT_EQ(D.GetStatistics(), C.Bits);
+        EXPECT_EQ(D.GetNoCohortVariables(), C.NoCohorts);
+        EXPECT_EQ(D.GetFieldDelimiter(), C.Delimiter);
+        auto Copy = D.Clone();
+        EXPECT_EQ(Copy->GetStatistics(), C.Bits);
+        KqString Name;
+        Copy->GetVarName(Name, 1);
+        EXPECT_STREQ(Name.GetCString(), C.E.Formats[0].Name.c_str());
+    }
+
+    // A gap in the numbering ends the list; the data file is as named.
+    Dir.Write("gap.dic", "[System]\r\nOutput filename=C:\\exports\\x.txt\r\n[Export Options]\r\n"
+                         "Variable format=numeric\r\nRemove thousands separators=true\r\n"
+                         "GZipped=true\r\n[Variables]\r\nVar1Name= Sex \r\nVar3Name=Count\r\n"
+                         "[Format=Sex]\r\n1=Male\r\n");
+    TImportTB D((Dir / "gap.dic").c_str());
+    EXPECT_EQ(D.GetFormatVarCount(), 1);
+    EXPECT_EQ(D.GetStatCount(), 0);
+    EXPECT_TRUE(D.GetGzipped());
+    KqString Path;
+    D.GetOutFileName(Path);
+    EXPECT_STREQ(Path.GetCString(), "C:\\exports\\x.txt");
+    EXPECT_NE(D.GetFormatSection("Sex"), nullptr);
+    EXPECT_EQ(D.GetFormatSection("Age"), nullptr);
+}
+
+TEST(TabulorDictionary, RefusesExportsItCannotReadWithTheFirstReason)
+{
+    ScratchDir Dir;
+    const std::string P = Dir / "d.dic";
+    struct Case
+    {
+        std::map<std::string, std::string> Options;
+        std::string Message;
+    };
+    const Case Cases[] = {
+        {{{"Variable format", "label"}, {"Remove thousands separators", "false"}},
+         "Error with file" + P + ".  Variables must be output in their numeric representations."},
+        {{{"Remove thousands separators", "false"}, {"Flags included", "true"}},
+         "Error with file " + P +
+             ". You must remove all thousands separators when exporting from Tabulor.  Export "
+             "the data from Tabulor, and select the checkbox \"Remove All Thousands Separators "
+             "(Commas)\"."},
+        {{{"Flags included", "true"}, {"Variable names included", "true"}},
+         "Error with file " + P +
+             ". You must remove all flags (footnotes, prefix and suffix characters) when "
+             "exporting from Tabulor."},
+        {{{"Variable names included", "true"}},
+         "You must not output variable names when exporting from Tabulor.  Export the data "
+         "from Tabulor, and do not select the checkbox \"Output Variable Names Before Data\"."},
+    };
+    for (const Case &C : Cases) {
+        Export E({kSex, kAges}, {"Count"});
+        E.Options = C.Options;
+        WriteExport(Dir / "d", E);
+        try {
+            TImportTB D(P.c_str());
+            ADD_FAILURE() << "accepted: " << C.Message;
+        } catch (const KqException &Error) {
+            EXPECT_EQ(std::string(Error.GetMessage()), C.Message);
+        }
+    }
+}
+
+// Counts with incidence: the data file, its structure and the descriptor's
+// entries, byte for byte; the comparison window shows the variables side
+// by side.
+TEST_F(TabulorImport, CountsWithIncidenceBecomeAUserDatabase)
+{
+    const std::string Inc = Write("inc", IncidenceCounts());
+    const std::string Cancer = Write("cancer", CancerCounts());
+    const std::string All = Write("all", AllCounts());
+    const std::string DescriptorBefore = UserFile("user.des");
+    EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+    EXPECT_EQ(Host.DatabasePrompts, std::vector<std::string>{"Tabulor Import"});
+    EXPECT_EQ(Window.NewDbNumber, 2);
+
+    EXPECT_EQ(UserFile("tb000.txd"),
+              "  1 000        10      1000         3         8      1000\r\n"
+              "  1 005        11      1100         4         9      1100\r\n"
+              "  2 000        20      2000         5        15      2000\r\n"
+              "  2 005        21      2100         6        16      2100\r\n");
+    EXPECT_EQ(UserFile("tb000.kqs"),
+              "[FileInfo]\r\nFileVersionNumber=100\r\nFileTitle=TBImport\r\nRecordLength=57\r\n"
+              "NumberOfFields=7\r\n\r\n"
+              "[Field1]\r\nType=S\r\nByteOffset=0\r\nLength=3\r\nFieldName=Sex\r\nIndex=1\r\n"
+              "Hidden=1\r\nRequired=0\r\n\r\n"
+              "[Field2]\r\nType=S\r\nByteOffset=4\r\nLength=3\r\nFieldName=Age\r\nIndex=1\r\n"
+              "Hidden=1\r\nRequired=0\r\n\r\n"
+              "[Field3]\r\nType=I\r\nByteOffset=7\r\nLength=10\r\n"
+              "FieldName=Cancer Incidence Count\r\nIndex=0\r\nHidden=1\r\nRequired=0\r\n\r\n"
+              "[Field4]\r\nType=I\r\nByteOffset=17\r\nLength=10\r\n"
+              "FieldName=Incidence Population\r\nIndex=0\r\nHidden=1\r\nRequired=0\r\n\r\n"
+              "[Field5]\r\nType=I\r\nByteOffset=27\r\nLength=10\r\n"
+              "FieldName=Cancer Mortality Count\r\nIndex=0\r\nHidden=1\r\nRequired=0\r\n\r\n"
+              "[Field6]\r\nType=I\r\nByteOffset=37\r\nLength=10\r\n"
+              "FieldName=All Causes Mortality Count\r\nIndex=0\r\nHidden=1\r\nRequired=0\r\n\r\n"
+              "[Field7]\r\nType=I\r\nByteOffset=47\r\nLength=10\r\n"
+              "FieldName=Mortality Population\r\nIndex=0\r\nHidden=1\r\nRequired=0\r\n\r\n");
+    EXPECT_EQ(UserFile("user.des"),
+              DescriptorBefore +
+                  "[Database2]\r\nName=From Tabulor\r\nIncidenceFile=tb000.txd\r\n"
+                  "MortalityFile=tb000.txd\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\n"
+                  "LastAgeOpen=true\r\nUsesRates=false\r\n\r\n"
+                  "[Format=D2_Sex]\r\n1=Male\r\n2=Female\r\n\r\n");
+    // The comparison as the memo shows it, its lines padded to the columns.
+    EXPECT_EQ(InfoText, "Incidence                     Cancer Mortality              All Causes of "
+                        "Death           \n"
+                        "---------                     ----------------              "
+                        "-------------------           \n"
+                        "\n"
+                        "Sex                           Sex                           Sex           "
+                        "                \n"
+                        "  Male                          Male                          Male        "
+                        "                \n"
+                        "  Female                        Female                        Female      "
+                        "                \n"
+                        "\n"
+                        "Age recode                    Age recode                    Age recode    "
+                        "                \n"
+                        "  00-04 years                   00-04 years                   00-04 years "
+                        "                \n"
+                        "  05+ years                     05+ years                     05+ years   "
+                        "                \n"
+                        "\n");
+
+    // The database reads back: its rows are the exports' rows.
+    TLMDatabase *Db = User.Manager.GetDatabase(1, 2);
+    KqVector<int16_t> Female;
+    Female.push_back(1);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    Db->GetRawData(Db->GetSearchString(Female), &Found, &Rows, -1);
+    ASSERT_TRUE(Found);
+    ASSERT_EQ(Rows.size(), 2u);
+    EXPECT_EQ(Rows[1].age, 5.0);
+    EXPECT_EQ(Rows[1].incidenceCount, 21);
+    EXPECT_EQ(Rows[1].allMortalityCount, 16);
+    EXPECT_EQ(Rows[1].mortalityPopulation, 2100);
+
+    // Undone after the fact, the folder and the descriptor are as before.
+    const auto Before = Contents(User.Scratch.Path());
+    Window.UnDo();
+    auto After = Contents(User.Scratch.Path());
+    EXPECT_EQ(After.count("tb000.txd") + After.count("tb000.kqs"), 0u);
+    EXPECT_EQ(After["user.des"], DescriptorBefore);
+    EXPECT_TRUE(Window.DatabaseRemoved());
+    EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
+}

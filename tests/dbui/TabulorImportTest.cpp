@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,13 +97,15 @@ public:
                 EXPECT_TRUE(SimulatedInput::HasFocus(Edits[I]));
                 SimulatedInput::Text(W, Paths[I]);
             }
-            Screenshot(W, "tabulor_import");
+            if (Shots)
+                Screenshot(W, "tabulor_import");
             DialogScript::QueueModal([&, Agree](TForm *Info) {
                 auto *D = static_cast<TfrmImportTabulorInfo *>(Info);
                 InfoText = D->memInfo->Text();
                 for (size_t At; (At = InfoText.find("\r\n")) != std::string::npos;)
                     InfoText.erase(At, 1);
-                Screenshot(D, "tabulor_import_info");
+                if (Shots)
+                    Screenshot(D, "tabulor_import_info");
                 (Agree ? D->btnOK : D->btnCancel)->Press();
             });
             SimulatedInput::Click(W->btnExecute);
@@ -137,6 +140,8 @@ public:
     TfrmImportTabulor Window{nullptr, &Host};
     std::string InfoText;
     bool StayedOpen = false;
+    // Whether the windows are saved as pictures.
+    bool Shots = false;
 };
 
 } // namespace
@@ -253,6 +258,7 @@ TEST_F(TabulorImport, CountsWithIncidenceBecomeAUserDatabase)
     const std::string Cancer = Write("cancer", CancerCounts());
     const std::string All = Write("all", AllCounts());
     const std::string DescriptorBefore = UserFile("user.des");
+    Shots = true;
     EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(Host.Errors, std::vector<std::string>{});
@@ -330,4 +336,210 @@ TEST_F(TabulorImport, CountsWithIncidenceBecomeAUserDatabase)
     EXPECT_EQ(After["user.des"], DescriptorBefore);
     EXPECT_TRUE(Window.DatabaseRemoved());
     EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
+}
+
+namespace {
+
+// Exports that a case changes before they are written: incidence (left
+// out when Incidence is false), cancer mortality and all causes.
+struct ExportSet
+{
+    Export Inc = IncidenceCounts();
+    Export Cancer = CancerCounts();
+    Export All = AllCounts();
+    bool Incidence = true;
+};
+
+const char *const kPrefix = "Error creating database from Tabulor dictionary files:\r\n";
+const char *const kDataPrefix = "Error creating data file for the imported database.  "
+                                "Double-check the selected dictionary files.\r\n";
+
+} // namespace
+
+// Each kind of export the import takes: the data file byte for byte, what
+// the user was asked, and the structure and descriptor where they differ
+// from the counts with incidence.
+TEST_F(TabulorImport, ImportsEachKindOfExport)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(ExportSet &)> Change;
+        std::vector<int32_t> Answers;
+        std::string Data;
+        std::vector<std::string> Messages;
+        // Lines the structure file and the descriptor must hold.
+        std::vector<std::string> Structure, Descriptor;
+    };
+    const std::string Dummy =
+        "Tabulor Import: The data being imported does not have any cohort variables "
+        "defined.\r\nPerlix requires at least one cohort varibale for every database.\r\nA "
+        "dummy variable named \"All Variables\" has been added to the database.\r\nSet this "
+        "variable to the value \"All Data\" to calculate risk estimates.";
+    const Case Cases[] = {
+        {"rates, gzip, comma, no incidence",
+         [](ExportSet &S) {
+             S.Incidence = false;
+             S.Cancer = Export({kSex, kAges}, {"Crude Rate"},
+                               {"1,0,12.5", "1,1,100000", "2,0,0", "2,1,7.25"}, "comma");
+             S.All = Export({kSex, kAges}, {"Crude Rate"},
+                            {"1,0,800.0", "1,1,100000", "2,0,700", "2,1,900"}, "comma");
+             S.Cancer.Gzip = S.All.Gzip = true;
+         },
+         {},
+         "  1 000 0.0001250 0.0080000\r\n"
+         "  1 005 1.0000000 1.0000000\r\n"
+         "  2 000 0.0000000 0.0070000\r\n"
+         "  2 005 0.0000725 0.0090000\r\n",
+         {},
+         {"RecordLength=27", "FieldName=Cancer Mortality Rate", "Precision=8",
+          "FieldName=All Causes Mortality Rate"},
+         {"MortalityFile=tb000.txd", "UsesRates=true"}},
+        {"rates and counts: Yes takes the counts, past each rate",
+         [](ExportSet &S) {
+             S.Cancer = Export({kSex, kAges}, {"Crude Rate", "Count", "Population"},
+                               {"1 0 300.0 3 1000", "1 1 1 4 1100", "2 0 5 5 2000", "2 1 5 6 2100"},
+                               "space");
+             S.All.Statistics = {"Crude Rate", "Count", "Population"};
+             S.All.Rows = {"1\t0\t9\t8\t1000", "1\t1\t9\t9\t1100", "2\t0\t9\t15\t2000",
+                           "2\t1\t9\t16\t2100"};
+             S.Inc.Statistics = {"Crude Rate", "Count", "Population"};
+             S.Inc.Rows = {"1\t0\t1\t10\t1000", "1\t1\t1\t11\t1100", "2\t0\t1\t20\t2000",
+                           "2\t1\t1\t21\t2100"};
+         },
+         {IDYES},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n"
+         "  2 005        21      2100         6        16      2100\r\n",
+         {"Tabulor Import: Do you want to import Counts and Populations?\nCounts and "
+          "Populations enable Perlix to calculate confidence intervals.\n\nClick 'Yes' to "
+          "import Counts and Populations.\nClick 'No' if you prefer to import Rates "
+          "instead.\n"},
+         {},
+         {"UsesRates=false"}},
+        {"rates and counts: No takes the rates",
+         [](ExportSet &S) {
+             S.Incidence = false;
+             S.Cancer = Export({kSex, kAges}, {"Crude Rate", "Count", "Population"},
+                               {"1 0 300.0 3 1000", "1 1 1 4 1100", "2 0 5 5 2000", "2 1 5 6 2100"},
+                               "space");
+             S.All = Export({kSex, kAges}, {"Crude Rate", "Count", "Population"},
+                            {"1 0 900 8 1000", "1 1 900 9 1100", "2 0 9 15 2000", "2 1 9 16 2100"},
+                            "space");
+         },
+         {IDNO},
+         "  1 000 0.0030000 0.0090000\r\n"
+         "  1 005 0.0000100 0.0090000\r\n"
+         "  2 000 0.0000500 0.0000900\r\n"
+         "  2 005 0.0000500 0.0000900\r\n",
+         {"Tabulor Import: Do you want to import Counts and Populations?\nCounts and "
+          "Populations enable Perlix to calculate confidence intervals.\n\nClick 'Yes' to "
+          "import Counts and Populations.\nClick 'No' if you prefer to import Rates "
+          "instead.\n"},
+         {},
+         {"UsesRates=true"}},
+        {"multiple site: the all-causes rows serve every site",
+         [](ExportSet &S) {
+             S.Inc =
+                 Export({kSite, kAges}, {"Count", "Population"},
+                        {"1\t0\t10\t1000", "1\t1\t11\t1100", "2\t0\t20\t1000", "2\t1\t21\t1100"});
+             S.Cancer =
+                 Export({kSite, kAges}, {"Count", "Population"},
+                        {"1\t0\t3\t1000", "1\t1\t4\t1100", "2\t0\t5\t1000", "2\t1\t6\t1100"});
+             S.All = Export({kAges}, {"Count", "Population"}, {"0\t8\t1000", "1\t9\t1100"});
+         },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      1000         5         8      1000\r\n"
+         "  2 005        21      1100         6         9      1100\r\n",
+         {},
+         {"FieldName=Site"},
+         {"CohortVariable1=Site", "1=Lung", "2=Breast"}},
+        {"\"Invalid Value(s)\" without rows: asked once; a Windows path sought beside",
+         [](ExportSet &S) {
+             const Variable Ages = Age({"00-04 years", "05+ years", "Invalid Value(s)"});
+             S.Inc.Formats[1] = S.Cancer.Formats[1] = S.All.Formats[1] = Ages;
+             S.Cancer.NamedDataFile = "C:\\Tabulor\\exports\\cancer.txt";
+         },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n"
+         "  2 005        21      2100         6        16      2100\r\n",
+         {"Import Tabulor: There is an age group labelled \"Invalid Value(s)\" in the specified "
+          "dictionaries.\r\nAny data in the dataset associated with these invalid values will "
+          "not be imported into Perlix.\r\n\r\nContinue the import?"},
+         {},
+         {}},
+        {"no cohort variables: the dummy variable",
+         [](ExportSet &S) {
+             S.Incidence = false;
+             S.Cancer = Export({kAges}, {"Count", "Population"}, {"0\t3\t1000", "1\t4\t1100"});
+             S.All = Export({kAges}, {"Count", "Population"}, {"0\t8\t1000", "1\t9\t1100"});
+         },
+         {},
+         " 000 0         3         8      1000\r\n"
+         " 005 0         4         9      1100\r\n",
+         {Dummy},
+         {"RecordLength=36", "[Field1]\r\nType=S\r\nByteOffset=1\r\nLength=3\r\nFieldName=Age",
+          "[Field2]\r\nType=S\r\nByteOffset=4\r\nLength=2\r\nFieldName=All Variables",
+          "[Field3]\r\nType=I\r\nByteOffset=6\r\nLength=10"},
+         {"NumberOfCovars=1\r\nCohortVariable1=All Variables",
+          "[Format=D2_All Variables]\r\n0=All Data\r\n"}},
+        {"populations that differ: asked once, Yes goes on",
+         [](ExportSet &S) {
+             S.Cancer.Rows = {"1\t0\t3\t999", "1\t1\t4\t1100", "2\t0\t5\t1999", "2\t1\t6\t2100"};
+         },
+         {IDYES},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n"
+         "  2 005        21      2100         6        16      2100\r\n",
+         {"Tabulor Import: The population from the cancer mortality dictionary file does not "
+          "match the population from the all causes mortality dictionary file:\r\n\r\nAge:\t00-04 "
+          "years\r\nCancer Mortality Dictionary Population:\t999\r\nAll Causes Mortality "
+          "Dictionary Population:\t1000\r\n\r\nDo you wish to continue the import?"},
+         {},
+         {}},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ScratchDir Dir;
+        ExportSet S;
+        C.Change(S);
+        const std::string Inc = S.Incidence ? WriteExport(Dir / "inc", S.Inc) : std::string();
+        const std::string Cancer = WriteExport(Dir / "cancer", S.Cancer);
+        const std::string All = WriteExport(Dir / "all", S.All);
+        DialogScript::ClearMessages();
+        for (int32_t A : C.Answers)
+            DialogScript::QueueAnswer(A);
+        Host.DatabaseNames = {"From Tabulor"};
+        EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
+        EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+        Host.Errors.clear();
+        EXPECT_EQ(Messages(), C.Messages);
+        EXPECT_EQ(UserFile("tb000.txd"), C.Data);
+        const std::string Structure = UserFile("tb000.kqs");
+        for (const std::string &Line : C.Structure)
+            EXPECT_NE(Structure.find(Line), std::string::npos) << Line << "\n" << Structure;
+        const std::string Descriptor = UserFile("user.des");
+        for (const std::string &Line : C.Descriptor)
+            EXPECT_NE(Descriptor.find(Line), std::string::npos) << Line << "\n" << Descriptor;
+        if (std::string(C.Name).rfind("multiple site", 0) == 0) {
+            EXPECT_EQ(InfoText.rfind("Inconsistent number of Cohort Variables:\n\n"
+                                     "Incidence File:            2\n"
+                                     "Cancer Mortality File:     2\n"
+                                     "All Causes Mortality File: 1\n\n"
+                                     "Do not continue unless this is a multiple site import!\n\n"
+                                     "Incidence                     Cancer Mortality              "
+                                     "All Causes of Death           \n",
+                                     0),
+                      0u)
+                << InfoText;
+        }
+        // The next case starts from the same folder.
+        Window.UnDo();
+    }
 }

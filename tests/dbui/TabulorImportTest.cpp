@@ -114,7 +114,13 @@ public:
                 SimulatedInput::Click(W->btnCancel);
             }
         });
-        return Window.ShowModal();
+        const int32_t Result = Window.ShowModal();
+        // The comparison window's answer goes unused when the import
+        // stopped before it.
+        std::function<void(TForm *)> Unused;
+        while (DialogScript::HasModal())
+            DialogScript::TakeModal(Unused);
+        return Result;
     }
 
     static void Screenshot(TForm *Window, const std::string &Name)
@@ -542,4 +548,218 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
         // The next case starts from the same folder.
         Window.UnDo();
     }
+}
+
+// Whatever stops the import, the user is told exactly why (or was asked
+// and said no), and the folder and the descriptor are as they were.
+TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(ExportSet &)> Change;
+        std::vector<int32_t> Answers;
+        std::vector<std::string> Messages, Errors;
+        // The window closes (with Cancel) rather than staying open.
+        bool Closes = false;
+        // Paths typed in place of the written ones ("-": as written).
+        std::string IncPath = "-", CancerPath = "-";
+        bool Agree = true, Named = true;
+    };
+    const std::string Invalid = "Import Tabulor: There is an age group labelled \"Invalid "
+                                "Value(s)\" in the specified dictionaries.\r\nAny data in the "
+                                "dataset associated with these invalid values will not be "
+                                "imported into Perlix.\r\n\r\nContinue the import?";
+    const std::string Data = std::string(kPrefix) + kDataPrefix;
+    auto Ages = [](std::vector<std::string> Labels) {
+        return [Labels](ExportSet &S) {
+            S.Inc.Formats[1] = S.Cancer.Formats[1] = S.All.Formats[1] = Age(Labels);
+        };
+    };
+    auto CancerRow = [](std::string Row) {
+        return [Row](ExportSet &S) { S.Cancer.Rows[0] = Row; };
+    };
+    const Case Cases[] = {
+        {"no cancer mortality dictionary named",
+         {},
+         {},
+         {"Invalid Entry: Please enter a Cancer Mortality dictionary filename."},
+         {},
+         false,
+         "-",
+         ""},
+        {"an incidence dictionary that is not there",
+         {},
+         {},
+         {"Invalid Entry: The specified Incidence dictionary file does not exist."},
+         {},
+         false,
+         "{dir}/none.dic"},
+        {"a dictionary refused",
+         [](ExportSet &S) { S.Cancer.Options["Flags included"] = "true"; },
+         {},
+         {},
+         {std::string(kPrefix) + "Error with file {dir}/cancer.dic. You must remove all flags "
+                                 "(footnotes, prefix and suffix characters) when exporting from "
+                                 "Tabulor."}},
+        {"no name given", {}, {}, {}, {}, false, "-", "-", true, false},
+        {"neither counts nor rates",
+         [](ExportSet &S) { S.Inc.Statistics = {"Row Percent"}; },
+         {},
+         {"Invalid Set of Statistics: The supplied Tabulor exports are not suitable for "
+          "import.\nBe sure that you are importing either Crude Rates or Counts and "
+          "Populations.\n\nIncidence File :\n\tRow Percent\nCancer Mortality File :\n\tCount, "
+          "Population\nAll Causes Mortality File :\n\tCount, Population"},
+         {}},
+        {"more variables in the incidence export",
+         [](ExportSet &S) {
+             S.Inc.Formats = {kSex, kSite, kAges};
+         },
+         {},
+         {},
+         {std::string(kPrefix) + "Inconsistent number of Cohort Variables:\n\nIncidence File: "
+                                 "\n\t3 variables\nAll Causes Mortality File: \n\t2 variables"}},
+        {"a variable with more values in the incidence export",
+         [](ExportSet &S) { S.Inc.Formats[0].Values.emplace_back("3", "Both"); },
+         {},
+         {},
+         {std::string(kPrefix) + "Inconsistent cohort variable formats:\r\n\r\nIncidence File: "
+                                 "\r\n\tSex\r\n\t3 formats\r\n\r\nCancer Mortality File : "
+                                 "\r\n\tSex\r\n\t2 formats"}},
+        {"the comparison declined", {}, {}, {}, {}, false, "-", "-", false},
+        {"an age label without its start age",
+         Ages({"Infants", "05+ years"}),
+         {},
+         {},
+         {Data + "The age group (Infants) is not formatted properly.\r\nMake sure the first "
+                 "characters in the age group label are the start age for that age group."}},
+        {"only \"Invalid Value(s)\"",
+         Ages({"Invalid Value(s)"}),
+         {},
+         {},
+         {Data + "The age variable has no age group other than \"Invalid Value(s)\"."}},
+        {"No to \"Invalid Value(s)\"",
+         Ages({"00-04 years", "05+ years", "Invalid Value(s)"}),
+         {IDNO},
+         {Invalid},
+         {"Import cancelled."}},
+        {"no age group from zero",
+         Ages({"05-09 years", "10+ years"}),
+         {},
+         {},
+         {Data + "The selected data files do not have data defined for the age group beginning "
+                 "at age zero.\r\n\r\nThis data is required for Perlix to calculate accurate "
+                 "risk estimates.  Add data for the age group beginning at age zero, and create "
+                 "the database again."}},
+        {"a count that is no number",
+         CancerRow("1\t0\tx\t1000"),
+         {},
+         {},
+         {Data + "Some of the data is invalid (the cancer mortality count \"x\" is not a whole "
+                 "number).  Double-check your data."}},
+        {"a count with a fraction",
+         CancerRow("1\t0\t3.5\t1000"),
+         {},
+         {},
+         {Data + "Some of the data is invalid (the cancer mortality count \"3.5\" is not a whole "
+                 "number).  Double-check your data."}},
+        {"a code of four characters",
+         CancerRow("1000\t0\t3\t1000"),
+         {},
+         {},
+         {Data + "The code 1000 of the variable Sex is longer than 3 characters."}},
+        {"a line too short",
+         CancerRow("1\t0\t3"),
+         {},
+         {},
+         {Data + "Line 1 of the Cancer Mortality data file {dir}/cancer.txt has too few "
+                 "fields:\r\n1\t0\t3"}},
+        {"codes that differ between the files",
+         [](ExportSet &S) { S.Inc.Rows[1] = "2\t1\t11\t1100"; },
+         {},
+         {},
+         {Data + "The Cohort Variables do not match up for all three data files.\r\nPlease try "
+                 "again with a new Tabulor export set."}},
+        {"more deaths than people",
+         CancerRow("1\t0\t3000\t1000"),
+         {},
+         {},
+         {Data + "Some of the data is invalid (cancer mortality count > mortality population).  "
+                 "Double-check your data."}},
+        {"more cases than people",
+         [](ExportSet &S) { S.Inc.Rows[2] = "2\t0\t20\t19"; },
+         {},
+         {},
+         {Data + "Some of the data is invalid (cancer count > incidence population).  "
+                 "Double-check your data."}},
+        {"a rate above one",
+         [](ExportSet &S) {
+             S.Incidence = false;
+             S.Cancer = Export({kSex, kAges}, {"Crude Rate"},
+                               {"1;0;100000.5", "1;1;1", "2;0;1", "2;1;1"}, "semi-colon");
+             S.All = Export({kSex, kAges}, {"Crude Rate"}, {"1;0;1", "1;1;1", "2;0;1", "2;1;1"},
+                            "semi-colon");
+         },
+         {},
+         {},
+         {Data + "Some of the data is invalid (rate > 1 or rate < 0).  Double-check your data."}},
+        {"No to populations that differ: the import ends",
+         CancerRow("1\t0\t3\t999"),
+         {IDNO},
+         {"Tabulor Import: The population from the cancer mortality dictionary file does not "
+          "match the population from the all causes mortality dictionary file:\r\n\r\nAge:\t00-04 "
+          "years\r\nCancer Mortality Dictionary Population:\t999\r\nAll Causes Mortality "
+          "Dictionary Population:\t1000\r\n\r\nDo you wish to continue the import?"},
+         {},
+         true},
+        {"a data file nowhere, the browse cancelled: the import ends",
+         [](ExportSet &S) { S.Cancer.NamedDataFile = "C:\\Tabulor\\gone.txt"; },
+         {},
+         {"Error: The file C:\\Tabulor\\gone.txt\nreferenced by the Cancer Mortality dictionary "
+          "file does not exist.\nPlease browse to the correct file."},
+         {},
+         true},
+    };
+    const auto Before = Contents(User.Scratch.Path());
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ScratchDir Dir;
+        auto Placed = [&](std::string Text) {
+            for (size_t At; (At = Text.find("{dir}")) != std::string::npos;)
+                Text.replace(At, 5, Dir.Path().string());
+            return Text;
+        };
+        ExportSet S;
+        if (C.Change)
+            C.Change(S);
+        std::string Inc = S.Incidence ? WriteExport(Dir / "inc", S.Inc) : std::string();
+        std::string Cancer = WriteExport(Dir / "cancer", S.Cancer);
+        const std::string All = WriteExport(Dir / "all", S.All);
+        if (C.IncPath != "-")
+            Inc = Placed(C.IncPath);
+        if (C.CancerPath != "-")
+            Cancer = Placed(C.CancerPath);
+        DialogScript::ClearMessages();
+        for (int32_t A : C.Answers)
+            DialogScript::QueueAnswer(A);
+        Host.Errors.clear();
+        Host.DatabaseNames.clear();
+        if (C.Named)
+            Host.DatabaseNames = {"From Tabulor"};
+        EXPECT_EQ(Run(Inc, Cancer, All, C.Agree), mrCancel);
+        EXPECT_EQ(StayedOpen, !C.Closes);
+        std::vector<std::string> Messages = C.Messages, Errors = C.Errors;
+        for (std::string &M : Messages)
+            M = Placed(M);
+        for (std::string &E : Errors)
+            E = Placed(E);
+        EXPECT_EQ(this->Messages(), Messages);
+        EXPECT_EQ(Host.Errors, Errors);
+        EXPECT_EQ(Contents(User.Scratch.Path()), Before);
+        EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
+        EXPECT_EQ(Window.NewDbNumber, -1);
+    }
+    // The browse asked for the missing file by its kind.
+    ASSERT_FALSE(DialogScript::FileDialogs().empty());
+    EXPECT_EQ(DialogScript::FileDialogs().back().Title, "Select Cancer Mortality Text File");
 }

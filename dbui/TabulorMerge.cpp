@@ -40,7 +40,13 @@ public:
     ExportFile(const KqString &path, bool gzipped, const char *kind)
         : m_path(path.GetCString()), m_gzipped(gzipped), m_kind(kind)
     {
-        Open();
+        try {
+            Open();
+        } catch (...) {
+            // A damaged first line: the file is not kept open.
+            Close();
+            throw;
+        }
     }
     ~ExportFile() { Close(); }
     ExportFile(const ExportFile &) = delete;

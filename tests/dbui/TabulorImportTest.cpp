@@ -763,3 +763,31 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
     ASSERT_FALSE(DialogScript::FileDialogs().empty());
     EXPECT_EQ(DialogScript::FileDialogs().back().Title, "Select Cancer Mortality Text File");
 }
+
+// Browse fills an edit with the chosen dictionary, starting in the folder
+// of the path already typed; Help and F1 open the import's help page.
+TEST_F(TabulorImport, BrowseAndHelp)
+{
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *W = static_cast<TfrmImportTabulor *>(F);
+        SimulatedInput::Text(W, "  /data/exports/old.dic");
+        DialogScript::QueueFileName("/data/exports/inc.dic");
+        SimulatedInput::Click(W->btnBrowseInc);
+        EXPECT_EQ(W->edtIncidenceFile->Text(), "/data/exports/inc.dic");
+        DialogScript::QueueFileName("");
+        SimulatedInput::Click(W->btnBrowseMort);
+        EXPECT_EQ(W->edtAllMortalityFile->Text(), "");
+        W->btnHelp->Press();
+        SimulatedInput::Key(W, VK_F1);
+        SimulatedInput::Click(W->btnCancel);
+    });
+    EXPECT_EQ(Window.ShowModal(), mrCancel);
+    const auto &Dialogs = DialogScript::FileDialogs();
+    ASSERT_EQ(Dialogs.size(), 2u);
+    EXPECT_EQ(Dialogs[0].Title, "Select Incidence Dictionary File");
+    EXPECT_EQ(Dialogs[0].Start, "/data/exports/");
+    EXPECT_EQ(Dialogs[0].Filter, "Tabulor Dictionary Files (*.dic);;All Files (*.*)");
+    EXPECT_EQ(Dialogs[1].Title, "Select All Causes Mortality Dictionary File");
+    EXPECT_EQ(Host.HelpTopics, (std::vector<std::string>{"Importing_Data_from_Tabulor",
+                                                         "Importing_Data_from_Tabulor"}));
+}

@@ -376,6 +376,8 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
         std::vector<std::string> Messages;
         // Lines the structure file and the descriptor must hold.
         std::vector<std::string> Structure, Descriptor;
+        // The cancer mortality data file is chosen in the browse.
+        bool Browse = false;
     };
     const std::string Dummy =
         "Tabulor Import: The data being imported does not have any cohort variables "
@@ -494,6 +496,18 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
           "[Field3]\r\nType=I\r\nByteOffset=6\r\nLength=10"},
          {"NumberOfCovars=1\r\nCohortVariable1=All Variables",
           "[Format=D2_All Variables]\r\n0=All Data\r\n"}},
+        {"a data file not found, chosen in the browse",
+         [](ExportSet &S) { S.Cancer.NamedDataFile = "C:\\elsewhere\\renamed.txt"; },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n"
+         "  2 005        21      2100         6        16      2100\r\n",
+         {"Error: The file C:\\elsewhere\\renamed.txt\nreferenced by the Cancer Mortality "
+          "dictionary file does not exist.\nPlease browse to the correct file."},
+         {},
+         {},
+         true},
         {"populations that differ: asked once, Yes goes on",
          [](ExportSet &S) {
              S.Cancer.Rows = {"1\t0\t3\t999", "1\t1\t4\t1100", "2\t0\t5\t1999", "2\t1\t6\t2100"};
@@ -521,6 +535,8 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
         DialogScript::ClearMessages();
         for (int32_t A : C.Answers)
             DialogScript::QueueAnswer(A);
+        if (C.Browse)
+            DialogScript::QueueFileName(Dir / "cancer.txt");
         Host.DatabaseNames = {"From Tabulor"};
         EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
         EXPECT_EQ(Host.Errors, std::vector<std::string>{});

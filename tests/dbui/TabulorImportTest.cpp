@@ -148,6 +148,9 @@ public:
     bool StayedOpen = false;
     // Whether the windows are saved as pictures.
     bool Shots = false;
+
+    // Runs the import cases First..Last - 1 of the table below.
+    void Imports(size_t First, size_t Last);
 };
 
 } // namespace
@@ -365,26 +368,29 @@ const char *const kDataPrefix = "Error creating data file for the imported datab
 // Each kind of export the import takes: the data file byte for byte, what
 // the user was asked, and the structure and descriptor where they differ
 // from the counts with incidence.
-TEST_F(TabulorImport, ImportsEachKindOfExport)
+namespace {
+
+struct ImportCase
 {
-    struct Case
-    {
-        const char *Name;
-        std::function<void(ExportSet &)> Change;
-        std::vector<int32_t> Answers;
-        std::string Data;
-        std::vector<std::string> Messages;
-        // Lines the structure file and the descriptor must hold.
-        std::vector<std::string> Structure, Descriptor;
-        // The cancer mortality data file is chosen in the browse.
-        bool Browse = false;
-    };
+    const char *Name;
+    std::function<void(ExportSet &)> Change;
+    std::vector<int32_t> Answers;
+    std::string Data;
+    std::vector<std::string> Messages;
+    // Lines the structure file and the descriptor must hold.
+    std::vector<std::string> Structure, Descriptor;
+    // The cancer mortality data file is chosen in the browse.
+    bool Browse = false;
+};
+
+std::vector<ImportCase> ImportCases()
+{
     const std::string Dummy =
         "Tabulor Import: The data being imported does not have any cohort variables "
         "defined.\r\nPerlix requires at least one cohort varibale for every database.\r\nA "
         "dummy variable named \"All Variables\" has been added to the database.\r\nSet this "
         "variable to the value \"All Data\" to calculate risk estimates.";
-    const Case Cases[] = {
+    return {
         {"rates, gzip, comma, no incidence",
          [](ExportSet &S) {
              S.Incidence = false;
@@ -524,7 +530,15 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
          {},
          {}},
     };
-    for (const Case &C : Cases) {
+}
+
+} // namespace
+
+void TabulorImport::Imports(size_t First, size_t Last)
+{
+    const std::vector<ImportCase> Cases = ImportCases();
+    for (size_t I = First; I < Last; ++I) {
+        const ImportCase &C = Cases[I];
         SCOPED_TRACE(C.Name);
         ScratchDir Dir;
         ExportSet S;
@@ -565,6 +579,10 @@ TEST_F(TabulorImport, ImportsEachKindOfExport)
         Window.UnDo();
     }
 }
+
+TEST_F(TabulorImport, ImportsCountsAndRates) { Imports(0, 4); }
+
+TEST_F(TabulorImport, ImportsSitesAgeGroupsAndMissingFiles) { Imports(4, ImportCases().size()); }
 
 // Whatever stops the import, the user is told exactly why (or was asked
 // and said no), and the folder and the descriptor are as they were.

@@ -130,6 +130,7 @@ public:
     AnsiString CompletedSelectionLabel() override;
     void ShowHelp(TForm *Owner, const AnsiString &Topic) override;
     void ShowError(const KqException &Failure) override;
+    AnsiString AskDatabaseName(const AnsiString &Caption) override;
     AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
                              const AnsiString &CurrentName) override;
     int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) override;

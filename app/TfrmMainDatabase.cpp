@@ -4,7 +4,6 @@
 #include "app/TfrmMain.h"
 
 #include "app/Catalog.h"
-#include "app/DatabaseWindows.h"
 #include "app/TfrmYesNoYesToAll.h"
 #include "app/FormBuilding.h"
 #include "app/OptionsSettings.h"
@@ -20,6 +19,7 @@
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmImportDb.h"
+#include "dbui/TfrmImportTabulor.h"
 #include "dbui/TfrmSAEditData.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
@@ -115,6 +115,17 @@ void TfrmMain::ShowError(const KqException &Failure)
         frmException->ShowException(Failure);
     else
         Application->MessageBox(Failure.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}
+
+AnsiString TfrmMain::AskDatabaseName(const AnsiString &Caption)
+{
+    std::unique_ptr<TdlgTextEntry> Own;
+    TdlgTextEntry *Prompt = dlgTextEntry;
+    if (!Prompt) {
+        Own = std::make_unique<TdlgTextEntry>(this);
+        Prompt = Own.get();
+    }
+    return Prompt->GetUniqueDatabaseName(*dbCatalog, Caption);
 }
 
 AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
@@ -378,8 +389,14 @@ void TfrmMain::mitExportDatabaseClick(TObject *)
 void TfrmMain::mitTabulorImportClick(TObject *)
 {
     Handle("mitTabulorImportClick()", [&] {
-        TfrmImportTabulor Import(this);
-        if (Import.ShowModal() == mrOk)
-            LoadDatabase(1, Import.CreatedDatabase(), false);
+        TfrmImportTabulor Import(this, this);
+        const int32_t Result = Import.ShowModal();
+        if (Result == mrOk && Import.NewDbNumber > 0) {
+            LoadDatabase(1, Import.NewDbNumber, false);
+        } else if (Import.DatabaseRemoved()) {
+            // An entry the import made and took back again: the database
+            // objects were made anew.
+            ReloadCurrentDatabase();
+        }
     });
 }

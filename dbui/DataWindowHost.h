@@ -1,6 +1,6 @@
 #pragma once
 // What the data windows ask of the main window that opens them: its
-// database manager, its chosen combination, help, the error window, the cohort-name prompt and the reloading
+// database manager, its chosen combination, help, the error window, the cohort-name and database-name prompts and the reloading
 // of databases. The main window gives itself; tests give a small stand-in.
 #include "platform/vcl/AnsiString.h"
 
@@ -24,6 +24,9 @@ public:
     // "the initial" cohort rather than "this" one.
     virtual AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
                                      const AnsiString &CurrentName) = 0;
+    // A name for a new database that no database uses yet, asked with the
+    // caption; empty when the user gave none.
+    virtual AnsiString AskDatabaseName(const AnsiString &Caption) = 0;
     // Lets go of every database object before the manager rebuilds them.
     virtual void ReleaseDatabases() = 0;
     virtual void LoadDefaultDatabase() = 0;

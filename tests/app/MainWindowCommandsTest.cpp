@@ -603,31 +603,11 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
 }
 
-TEST_F(MainWindowCommands, DatabaseWindowsNotInThisVersionSayWhy)
+TEST_F(MainWindowCommands, TheProtectedDatabaseCannotBeDeleted)
 {
     Start();
     ExecuteAll();
-    // The shipped database is protected: it cannot be deleted.
     EXPECT_FALSE(Main->mitDeleteDatabase->Enabled());
-    struct Case
-    {
-        TMenuItem *TfrmMain::*Item;
-        const char *Message;
-    };
-    const Case Cases[] = {
-        {&TfrmMain::mitTabulorImport,
-         "Importing Tabulor data is not available in this version of Perlix."},
-    };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Message);
-        DialogScript::ClearMessages();
-        (Main.get()->*C.Item)->Click();
-        EXPECT_EQ(Messages(), std::vector<std::string>{C.Message});
-        // Nothing was changed: the results and the database stay.
-        EXPECT_EQ(Main->MatrixCount(), 6);
-        EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 0);
-        EXPECT_EQ(Main->DbManager()->GetNumDatabases(1), 0);
-    }
 }
 
 TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMessage)

@@ -36,6 +36,8 @@ public:
     std::vector<std::string> HelpTopics;
     std::deque<AnsiString> CohortNames;
     std::vector<std::string> CohortPrompts;
+    std::deque<AnsiString> DatabaseNames;
+    std::vector<std::string> DatabasePrompts;
     int Released = 0;
     int DefaultLoads = 0;
     int OutputAgeFits = 0;
@@ -53,6 +55,15 @@ public:
             return AnsiString();
         AnsiString Name = CohortNames.front();
         CohortNames.pop_front();
+        return Name;
+    }
+    AnsiString AskDatabaseName(const AnsiString &Caption) override
+    {
+        DatabasePrompts.push_back(Caption);
+        if (DatabaseNames.empty())
+            return AnsiString();
+        AnsiString Name = DatabaseNames.front();
+        DatabaseNames.pop_front();
         return Name;
     }
     void ReleaseDatabases() override { ++Released; }

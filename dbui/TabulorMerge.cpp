@@ -1,0 +1,634 @@
+#include "dbui/TabulorMerge.h"
+
+#include "dbui/TImportTB.h"
+#include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqIOInterface.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
+#include "kq/core/KqStringTokenizer.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TApplication.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char *kClassName = "TfrmImportTabulor";
+constexpr const char *kCancelled = "Import cancelled.";
+constexpr const char *kInvalidAge = "Invalid Value(s)";
+constexpr const char *kKinds[] = {"Incidence", "Cancer Mortality", "All Causes Mortality"};
+
+[[noreturn]] void Fail(const std::string &message)
+{
+    KqThrowException("%s", kClassName, message.c_str());
+}
+
+// One export's data file, read a line ahead so that its end is known as
+// soon as its last line was taken. Lines may be of any length; empty lines
+// are passed over.
+class ExportFile
+{
+public:
+    ExportFile(const KqString &path, bool gzipped, const char *kind)
+        : m_path(path.GetCString()), m_gzipped(gzipped), m_kind(kind)
+    {
+        try {
+            Open();
+        } catch (...) {
+            // A damaged first line: the file is not kept open.
+            Close();
+            throw;
+        }
+    }
+    ~ExportFile() { Close(); }
+    ExportFile(const ExportFile &) = delete;
+    ExportFile &operator=(const ExportFile &) = delete;
+
+    bool ReadLine(std::string &line)
+    {
+        if (!m_hasNext)
+            return false;
+        line.swap(m_next);
+        m_hasNext = Fetch(m_next);
+        ++m_lineNumber;
+        return true;
+    }
+    bool AtEnd() const { return !m_hasNext; }
+    // Back to the first line.
+    void Rewind()
+    {
+        if (m_gzipped) {
+            Close();
+            Open();
+        } else {
+            m_plain.Seek64Absolute(0);
+            m_hasNext = Fetch(m_next);
+        }
+        m_lineNumber = 0;
+    }
+    void Close()
+    {
+        if (m_gz != nullptr) {
+            gzclose(m_gz);
+            m_gz = nullptr;
+        }
+        if (m_plain.GetIsOpen())
+            m_plain.Close();
+    }
+    const std::string &Path() const { return m_path; }
+    const char *Kind() const { return m_kind; }
+    long LineNumber() const { return m_lineNumber; }
+
+private:
+    void Open()
+    {
+        if (m_gzipped) {
+            m_gz = gzopen(m_path.c_str(), "rb");
+            if (m_gz == nullptr)
+                Fail("Cannot open the file " + m_path + ".");
+            gzbuffer(m_gz, 1 << 16);
+        } else {
+            m_plain.Open(m_path.c_str(), KQIO_READ);
+            m_plain.SetBufferSize(1 << 16);
+        }
+        m_hasNext = Fetch(m_next);
+    }
+
+    bool Fetch(std::string &line)
+    {
+        for (;;) {
+            if (!FetchAny(line))
+                return false;
+            if (!line.empty())
+                return true;
+        }
+    }
+
+    bool FetchAny(std::string &line)
+    {
+        line.clear();
+        if (m_gzipped) {
+            char buffer[8192];
+            bool any = false;
+            for (;;) {
+                if (gzgets(m_gz, buffer, sizeof buffer) == nullptr) {
+                    int error = Z_OK;
+                    const char *text = gzerror(m_gz, &error);
+                    if (error != Z_OK && error != Z_BUF_ERROR)
+                        Fail("Cannot read the file " + m_path + ": " + text + ".");
+                    // A truncated stream ends the data as if it were whole
+                    // only when zlib says so; otherwise the last line stands.
+                    break;
+                }
+                any = true;
+                line += buffer;
+                if (!line.empty() && line.back() == '\n')
+                    break;
+            }
+            if (!any)
+                return false;
+        } else {
+            KqString text;
+            if (m_plain.ReadLine(text) == 0)
+                return false;
+            line.assign(text.GetCString());
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return true;
+    }
+
+    std::string m_path;
+    bool m_gzipped;
+    const char *m_kind;
+    gzFile m_gz = nullptr;
+    KqIO m_plain;
+    std::string m_next;
+    bool m_hasNext = false;
+    long m_lineNumber = 0;
+};
+
+// The tokens of one line of an export.
+class Fields
+{
+public:
+    Fields(ExportFile &file, const std::string &line, char delimiter)
+        : m_file(file), m_line(line), m_tokens(line.c_str(), std::string(1, delimiter).c_str())
+    {
+    }
+
+    std::string Next()
+    {
+        if (!m_tokens.GetHasMoreTokens())
+            Fail("Line " + std::to_string(m_file.LineNumber()) + " of the " + m_file.Kind() +
+                 " data file " + m_file.Path() + " has too few fields:\r\n" + m_line);
+        KqString token = m_tokens.GetNextToken();
+        token.Deblank();
+        return token.GetCString();
+    }
+
+    // A whole number; anything else is refused.
+    long Integer(const char *what)
+    {
+        const std::string token = Next();
+        errno = 0;
+        char *end = nullptr;
+        const long value = std::strtol(token.c_str(), &end, 10);
+        if (token.empty() || *end != '\0' || errno != 0 || value > INT32_MAX || value < INT32_MIN)
+            Fail(std::string("Some of the data is invalid (") + what + " \"" + token +
+                 "\" is not a whole number).  Double-check your data.");
+        return value;
+    }
+
+    // A rate per 100,000 as a proportion from 0 to 1.
+    double Rate()
+    {
+        const std::string token = Next();
+        char *end = nullptr;
+        const double value = std::strtod(token.c_str(), &end) * 0.00001;
+        if (token.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0))
+            Fail("Some of the data is invalid (rate > 1 or rate < 0).  Double-check your data.");
+        return value;
+    }
+
+    // A value code as the data file holds it: at most three characters.
+    std::string Code(const char *variable)
+    {
+        const long code = Integer("the code");
+        char text[16];
+        std::snprintf(text, sizeof text, "%3li", code);
+        if (std::string(text).size() > 3)
+            Fail("The code " + std::string(text) + " of the variable " + variable +
+                 " is longer than 3 characters.");
+        return text;
+    }
+
+private:
+    ExportFile &m_file;
+    const std::string &m_line;
+    KqStringTokenizer m_tokens;
+};
+
+std::string Formatted(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Formatted(long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%10ld", value);
+    return text;
+}
+
+std::string Name(TImportTB &dictionary, int16_t number)
+{
+    KqString name;
+    dictionary.GetVarName(name, number);
+    return name.GetCString();
+}
+
+// The export's data file, sought once in its dictionary's folder when the
+// path it names (often a Windows path) is not found, then asked for.
+bool FindDataFile(TImportTB &dictionary, const char *kind, const TabulorBrowse &browse)
+{
+    KqString path;
+    dictionary.GetOutFileName(path);
+    if (KqIOInterface::Exists(path.GetCString()))
+        return true;
+    const std::string named = path.GetCString();
+    const std::string base = named.substr(named.find_last_of("\\/") + 1);
+    const std::string dictionaryPath = dictionary.GetPath().GetCString();
+    const size_t slash = dictionaryPath.find_last_of('/');
+    const std::string beside =
+        (slash == std::string::npos ? std::string() : dictionaryPath.substr(0, slash + 1)) + base;
+    if (!base.empty() && KqIOInterface::Exists(beside.c_str())) {
+        dictionary.SetOutFileName(beside.c_str());
+        return true;
+    }
+    while (!KqIOInterface::Exists(path.GetCString())) {
+        Application->MessageBox(std::string("The file ") + path.GetCString() +
+                                    "\nreferenced by the " + kind +
+                                    " dictionary file does not exist.\nPlease browse to the "
+                                    "correct file.",
+                                "Error", MB_OK);
+        if (!browse || !browse(kind, path))
+            return false;
+    }
+    dictionary.SetOutFileName(path.GetCString());
+    return true;
+}
+
+class Merge
+{
+public:
+    Merge(const TabulorExports &exports, const char *outputPath, const TabulorBrowse &browse)
+        : m_exports(exports), m_outputPath(outputPath), m_browse(browse)
+    {
+    }
+
+    bool Run()
+    {
+        TImportTB *dictionaries[] = {m_exports.Incidence, m_exports.CancerMortality,
+                                     m_exports.AllMortality};
+        for (int i = 0; i < 3; ++i) {
+            if (dictionaries[i] == nullptr)
+                continue;
+            if (dictionaries[i]->GetFieldDelimiter() == '\0')
+                Fail(std::string("The ") + kKinds[i] +
+                     " dictionary file does not give a field delimiter of tab, space, comma "
+                     "or semi-colon.");
+            if (!FindDataFile(*dictionaries[i], kKinds[i], m_browse))
+                return false;
+        }
+        ReadAgeFormat();
+        Open();
+        const bool complete = MergeRows();
+        Close();
+        if (!complete) {
+            KqIOInterface::Delete(m_outputPath);
+            return false;
+        }
+        if (!m_ageZero)
+            Fail("The selected data files do not have data defined for the age group "
+                 "beginning at age zero.\r\n\r\nThis data is required for Perlix to "
+                 "calculate accurate risk estimates.  Add data for the age group beginning at "
+                 "age zero, and create the database again.");
+        return true;
+    }
+
+    void Close()
+    {
+        m_incidence.reset();
+        m_cancer.reset();
+        m_all.reset();
+        if (m_out.GetIsOpen())
+            m_out.Close();
+    }
+
+private:
+    void ReadAgeFormat()
+    {
+        TImportTB &reference = TabulorReference(m_exports);
+        KqIniSection *ages = reference.GetFormatSection(reference.GetFormatVarCount());
+        m_ageLabels.clear();
+        const int32_t count = ages == nullptr ? 0 : ages->GetNumLines();
+        bool onlyInvalid = count > 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const char *label = ages->GetString(std::to_string(i).c_str(), "");
+            m_ageLabels.emplace_back(label);
+            onlyInvalid = onlyInvalid && m_ageLabels.back() == kInvalidAge;
+        }
+        // Every row would be passed over for ever.
+        if (onlyInvalid)
+            Fail(std::string("The age variable has no age group other than \"") + kInvalidAge +
+                 "\".");
+    }
+
+    void Open()
+    {
+        if (m_exports.Incidence != nullptr)
+            m_incidence = MakeFile(*m_exports.Incidence, kKinds[0]);
+        m_cancer = MakeFile(*m_exports.CancerMortality, kKinds[1]);
+        m_all = MakeFile(*m_exports.AllMortality, kKinds[2]);
+        m_out.Open(m_outputPath, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+        m_out.SetBufferSize(KqIO::kMaximumBufferSize);
+    }
+
+    static std::unique_ptr<ExportFile> MakeFile(TImportTB &dictionary, const char *kind)
+    {
+        KqString path;
+        dictionary.GetOutFileName(path);
+        return std::make_unique<ExportFile>(path, dictionary.GetGzipped(), kind);
+    }
+
+    // False when the user declined to go on.
+    bool MergeRows()
+    {
+        const bool incidence = m_incidence != nullptr;
+        std::string incLine, allLine, cancerLine;
+        auto readAll = [&] {
+            const bool haveInc = !incidence || m_incidence->ReadLine(incLine);
+            const bool haveAll = m_all->ReadLine(allLine);
+            const bool haveCancer = m_cancer->ReadLine(cancerLine);
+            if (haveCancer && !haveInc)
+                Fail("The Incidence data file has fewer lines than the Cancer Mortality data "
+                     "file.");
+            if (haveCancer && !haveAll)
+                Fail("The All Causes Mortality data file has no lines.");
+            return haveCancer;
+        };
+        std::string record;
+        record.reserve(128);
+        while (readAll()) {
+            if (!MergeRow(incLine, allLine, cancerLine, record))
+                return false;
+            record += "\r\n";
+            m_out.Write(record.data(), static_cast<uint32_t>(record.size()));
+            if (m_all->AtEnd())
+                m_all->Rewind();
+        }
+        return true;
+    }
+
+    bool MergeRow(const std::string &incLine, const std::string &allLine,
+                  const std::string &cancerLine, std::string &record)
+    {
+        TImportTB &cancerDictionary = *m_exports.CancerMortality;
+        const int16_t n = cancerDictionary.GetFormatVarCount();
+        const bool incidence = m_incidence != nullptr;
+        for (;;) {
+            std::unique_ptr<Fields> inc;
+            if (incidence)
+                inc = std::make_unique<Fields>(*m_incidence, incLine,
+                                               m_exports.Incidence->GetFieldDelimiter());
+            Fields cancer(*m_cancer, cancerLine, cancerDictionary.GetFieldDelimiter());
+            Fields all(*m_all, allLine, m_exports.AllMortality->GetFieldDelimiter());
+            record.clear();
+            std::string incCodes, cancerCodes, allCodes;
+            for (int16_t j = 0; j < n; ++j) {
+                const std::string variable = Name(cancerDictionary, static_cast<int16_t>(j + 1));
+                const std::string code = cancer.Code(variable.c_str());
+                cancerCodes += code;
+                if (incidence)
+                    incCodes += inc->Code(variable.c_str());
+                if (m_exports.MultipleSite && j == 0)
+                    allCodes += code;
+                else
+                    allCodes += all.Code(variable.c_str());
+                if (j < n - 1)
+                    record += code;
+            }
+
+            const int32_t groups = static_cast<int32_t>(m_ageLabels.size());
+            if (m_ageCounter >= groups)
+                m_ageCounter = 0;
+            const std::string label = m_ageCounter < groups ? m_ageLabels[m_ageCounter] : "";
+            const bool last = m_ageCounter == groups - 1;
+            ++m_ageCounter;
+            size_t digits = 0;
+            while (digits < label.size() && label[digits] >= '0' && label[digits] <= '9')
+                ++digits;
+            std::string start = label.substr(0, digits);
+            m_label = label;
+            if (start.empty()) {
+                if (!last)
+                    Fail("The age group (" + label + ") is not formatted properly.\r\n" +
+                         "Make sure the first characters in the age group label are the start "
+                         "age for that age group.");
+                if (label == kInvalidAge) {
+                    if (!m_invalidAsked) {
+                        m_invalidAsked = true;
+                        const int32_t answer = Application->MessageBox(
+                            std::string("There is an age group labelled \"") + kInvalidAge +
+                                "\" in the specified dictionaries.\r\n" +
+                                "Any data in the dataset associated with these invalid values "
+                                "will not be imported into Perlix.\r\n\r\nContinue the import?",
+                            "Import Tabulor", MB_YESNO | MB_ICONQUESTION);
+                        if (answer != IDYES)
+                            Fail(kCancelled);
+                    }
+                    // The group has no rows: this row belongs to the next one.
+                    continue;
+                }
+            } else {
+                if (start.size() > 3)
+                    Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
+                if (std::atoi(start.c_str()) == 0)
+                    m_ageZero = true;
+            }
+            record += ' ';
+            record.append(3 - std::min<size_t>(start.size(), 3), '0');
+            record += start;
+
+            if (incidence && (incCodes != allCodes || incCodes != cancerCodes))
+                Fail("The Cohort Variables do not match up for all three data files.\r\n"
+                     "Please try again with a new Tabulor export set.");
+            if (TabulorReference(m_exports).GetNoCohortVariables())
+                record += " 0";
+            return Values(inc.get(), cancer, all, record);
+        }
+    }
+
+    bool Values(Fields *inc, Fields &cancer, Fields &all, std::string &record)
+    {
+        if (m_exports.UseRates) {
+            if (inc != nullptr)
+                record += Formatted("%10.7f", inc->Rate());
+            record += Formatted("%10.7f", cancer.Rate());
+            record += Formatted("%10.7f", all.Rate());
+            return true;
+        }
+        if (inc != nullptr) {
+            if (m_exports.Incidence->GetHasRates())
+                inc->Next();
+            const long count = inc->Integer("the incidence count");
+            if (count < 0)
+                Fail("Some of the data is invalid (cancer count < 0).  Double-check your data.");
+            const long population = inc->Integer("the incidence population");
+            if (population < 1)
+                Fail("Some of the data is invalid (incidence population <= 0).  Double-check "
+                     "your data.");
+            if (population < count)
+                Fail("Some of the data is invalid (cancer count > incidence population).  "
+                     "Double-check your data.");
+            record += Formatted(count);
+            record += Formatted(population);
+        }
+        if (m_exports.AllMortality->GetHasRates())
+            all.Next();
+        if (m_exports.CancerMortality->GetHasRates())
+            cancer.Next();
+        const long cancerCount = cancer.Integer("the cancer mortality count");
+        const long allCount = all.Integer("the all causes mortality count");
+        const long population = all.Integer("the mortality population");
+        record += Formatted(cancerCount);
+        record += Formatted(allCount);
+        record += Formatted(population);
+        if (population < 1)
+            Fail("Some of the data is invalid (mortality population <= 0).  Double-check your "
+                 "data.");
+        if (population < cancerCount)
+            Fail("Some of the data is invalid (cancer mortality count > mortality population).  "
+                 "Double-check your data.");
+        if (population < allCount)
+            Fail("Some of the data is invalid (all causes mortality count > mortality "
+                 "population).  Double-check your data.");
+        const long cancerPopulation = cancer.Integer("the cancer mortality population");
+        if (cancerPopulation != population && !m_populationAgreed) {
+            const int32_t answer = Application->MessageBox(
+                "The population from the cancer mortality dictionary file does not match the "
+                "population from the all causes mortality dictionary file:\r\n\r\nAge:\t" +
+                    m_label + "\r\nCancer Mortality Dictionary Population:\t" +
+                    std::to_string(cancerPopulation) +
+                    "\r\nAll Causes Mortality Dictionary Population:\t" +
+                    std::to_string(population) + "\r\n\r\nDo you wish to continue the import?",
+                "Tabulor Import", MB_YESNO | MB_ICONQUESTION);
+            if (answer != IDYES)
+                return false;
+            m_populationAgreed = true;
+        }
+        return true;
+    }
+
+    const TabulorExports &m_exports;
+    const char *m_outputPath;
+    const TabulorBrowse &m_browse;
+    std::vector<std::string> m_ageLabels;
+    std::unique_ptr<ExportFile> m_incidence, m_cancer, m_all;
+    KqIO m_out;
+    int32_t m_ageCounter = 0;
+    std::string m_label;
+    bool m_ageZero = false;
+    bool m_invalidAsked = false;
+    bool m_populationAgreed = false;
+};
+
+struct StructureField
+{
+    const char *type;
+    // Blanks before the field in the line, its length.
+    int32_t lead;
+    int32_t length;
+    std::string name;
+    int32_t index;
+    bool precision;
+};
+
+} // namespace
+
+TImportTB &TabulorReference(const TabulorExports &exports)
+{
+    return exports.Incidence != nullptr ? *exports.Incidence : *exports.CancerMortality;
+}
+
+bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
+                         const TabulorBrowse &browse)
+{
+    return KqWithStdCallpath("CreateTXD()", kClassName, [&] {
+        Merge merge(exports, outputPath, browse);
+        try {
+            return merge.Run();
+        } catch (KqException &error) {
+            merge.Close();
+            if (KqIOInterface::Exists(outputPath))
+                KqIOInterface::Delete(outputPath);
+            if (std::string(error.GetMessage()) != kCancelled)
+                error.AddToMessage("Error creating data file for the imported database.  "
+                                   "Double-check the selected dictionary files.\r\n",
+                                   true);
+            throw;
+        }
+    });
+}
+
+void WriteTabulorStructure(const TabulorExports &exports, const char *kqsPath)
+{
+    KqWithCallpath("CreateKQS()", kClassName, [&] {
+        TImportTB &reference = TabulorReference(exports);
+        const bool incidence = exports.Incidence != nullptr;
+        std::vector<StructureField> fields;
+        // Offsets count from 0 as the line lies: the codes side by side, a
+        // blank, the start age.
+        const int16_t covariates = static_cast<int16_t>(reference.GetFormatVarCount() - 1);
+        for (int16_t i = 1; i <= covariates; ++i)
+            fields.push_back({"S", 0, 3, Name(reference, i), 1, false});
+        fields.push_back({"S", 1, 3, "Age", 1, false});
+        if (reference.GetNoCohortVariables())
+            fields.push_back({"S", 0, 2, "All Variables", 1, false});
+        std::vector<const char *> values;
+        if (exports.UseRates) {
+            if (incidence)
+                values.push_back("Cancer Incidence Rate");
+            values.push_back("Cancer Mortality Rate");
+            values.push_back("All Causes Mortality Rate");
+        } else {
+            if (incidence) {
+                values.push_back("Cancer Incidence Count");
+                values.push_back("Incidence Population");
+            }
+            values.push_back("Cancer Mortality Count");
+            values.push_back("All Causes Mortality Count");
+            values.push_back("Mortality Population");
+        }
+        for (const char *value : values)
+            fields.push_back({"I", 0, 10, value, 0, exports.UseRates});
+
+        if (KqIOInterface::Exists(kqsPath))
+            KqIOInterface::Delete(kqsPath);
+        KqIniFile ini(kqsPath, true, true, KQIO_READ_SHARED);
+        ini.Clear();
+        KqIniSection *info = ini.AddSection("FileInfo");
+        info->SetString("FileVersionNumber", "100");
+        info->SetString("FileTitle", "TBImport");
+        int32_t offset = 0;
+        int32_t number = 0;
+        for (const StructureField &field : fields) {
+            KqIniSection *section = ini.AddSection(("Field" + std::to_string(++number)).c_str());
+            offset += field.lead;
+            section->SetString("Type", field.type);
+            section->SetInt("ByteOffset", offset);
+            section->SetInt("Length", field.length);
+            if (field.precision)
+                section->SetInt("Precision", 8);
+            section->SetString("FieldName", field.name.c_str());
+            section->SetInt("Index", field.index);
+            section->SetInt("Hidden", 1);
+            section->SetInt("Required", 0);
+            offset += field.length;
+        }
+        info->SetInt("RecordLength", offset);
+        info->SetInt("NumberOfFields", number);
+        ini.Write(false, KQIO_READ_SHARED);
+    });
+}

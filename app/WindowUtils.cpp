@@ -12,22 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-double g_ScreenScaleFactor = 0.0;
-}
-
-void ComputeScreenScaleFactor()
-{
-    g_ScreenScaleFactor = std::max(Screen->PixelsPerInch() / 96.0, 1.0);
-}
-
-double ScreenScaleFactor()
-{
-    if (g_ScreenScaleFactor == 0.0)
-        ComputeScreenScaleFactor();
-    return g_ScreenScaleFactor;
-}
-
 void GoToURL(const AnsiString &Address, const AnsiString &Label)
 {
     if (!ShellOpen(Address))

@@ -4,15 +4,10 @@
 // and number filters of edit boxes.
 #include "database/lmUtils.h"
 #include "platform/vcl/AnsiString.h"
+#include "reports/ScreenScale.h"
 
 class TControl;
 class TForm;
-
-// max(pixels per inch / 96, 1), computed once at start-up by
-// ComputeScreenScaleFactor (tests compute it again after setting the
-// screen's pixels per inch).
-double ScreenScaleFactor();
-void ComputeScreenScaleFactor();
 
 // The program's directory is the data library's GetExeDirectory.
 

@@ -21,8 +21,6 @@ class KqIO;
 class KqIniFile;
 class TLMDatabase;
 class TLMSADatabase;
-class TListBox;
-class TListView;
 
 class DbMgr
 {
@@ -104,10 +102,6 @@ public:
     // returns the picked texts joined by ", ".
     KqString GetSelectedCovarString(const KqVector<KqString> &texts, const KqVector<bool> &picked,
                                     int16_t variable);
-    // The same on the shell's controls; the shell defines them over the
-    // list forms above.
-    void FillCoVarLV(TListView *view, TLMDatabase *database);
-    KqString GetSelectedCovarString(TListBox *box, int16_t variable);
     int16_t GetFirstSelected(const KqVector<bool> &bits);
     bool ScanToNextSelected(const KqVector<bool> &bits, int16_t &index);
     void GetNextCombination(KqVector<int16_t> &combination, TLMDatabase *database);

@@ -11,7 +11,6 @@
 
 class KqIniFile;
 class KqIniSection;
-class TPrinter;
 
 // ---- Files and section names ----
 
@@ -102,9 +101,6 @@ struct PrinterOptions
     int32_t fontSize = 0;
 };
 void SetPrinterOptions(PrinterOptions &options);
-// The same on the shell's printer object; the shell defines it over the
-// plain form above.
-void SetPrinterOptions(TPrinter *printer);
 
 // A page set: for every page, one text per column group (all pages have the
 // same number of groups); an empty text prints nothing.

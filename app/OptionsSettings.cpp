@@ -3,6 +3,7 @@
 #include "app/Catalog.h"
 #include "app/MainWindow.h"
 #include "app/WindowUtils.h"
+#include "database/AppFiles.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniFile.h"
 #include "platform/os/OsFile.h"

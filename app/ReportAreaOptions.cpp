@@ -4,8 +4,8 @@
 #include "app/ReportArea.h"
 
 #include "app/TfrmException.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TComboBox.h"

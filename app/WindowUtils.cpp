@@ -1,6 +1,7 @@
 #include "app/WindowUtils.h"
 
 #include "app/TfrmHelp.h"
+#include "database/AppFiles.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/vcl/DialogScript.h"

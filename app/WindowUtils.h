@@ -2,7 +2,6 @@
 // Small services many windows share: the screen scale, web pages and
 // mail links, the help pages, the owning form of a control, and the key
 // and number filters of edit boxes.
-#include "database/lmUtils.h"
 #include "platform/vcl/AnsiString.h"
 #include "reports/ScreenScale.h"
 

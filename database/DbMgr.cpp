@@ -2,11 +2,11 @@
 // import of database files.
 #include "database/DbMgr.h"
 
+#include "database/AppFiles.h"
 #include "database/DbQuestions.h"
 #include "database/DescriptorLock.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniLine.h"

@@ -2,8 +2,8 @@
 // database's data before a calculation.
 #include "database/DbMgr.h"
 
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIOInterface.h"
 
 #include <cmath>

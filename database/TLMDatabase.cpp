@@ -3,8 +3,8 @@
 // record in TLMDatabaseExport.cpp.
 #include "database/TLMDatabase.h"
 
+#include "database/AppFiles.h"
 #include "database/DescriptorLock.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"

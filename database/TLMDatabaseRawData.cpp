@@ -2,9 +2,9 @@
 // cohort's mortality file and, when the database has one, its incidence
 // file; each selected mortality record gives one row of the engine's input,
 // and the incidence record of the same age completes it.
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
 
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqField.h"

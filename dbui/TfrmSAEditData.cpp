@@ -1,8 +1,8 @@
 #include "dbui/TfrmSAEditData.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "dbui/DataFileRewrite.h"
 #include "dbui/DataWindowHost.h"
 #include "dbui/RawDataGrid.h"

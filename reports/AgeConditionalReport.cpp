@@ -1,6 +1,6 @@
 #include "reports/AgeConditionalReport.h"
 
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"

@@ -1,8 +1,8 @@
 #include "reports/CrossCohortReport.h"
 
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"

@@ -1,8 +1,8 @@
 #include "reports/DataExport.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"

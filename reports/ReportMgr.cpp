@@ -1,9 +1,10 @@
 #include "reports/ReportMgr.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"

@@ -1,7 +1,8 @@
 #include "reports/TReport.h"
 
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"

@@ -1,5 +1,7 @@
-#include "database/lmUtils.h"
 
+#include "database/AppFiles.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "platform/os/Os.h"

@@ -5,8 +5,8 @@
 #include "ReportFixtures.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TScreen.h"

@@ -1,5 +1,6 @@
-// The file and section-name helpers of the application's utility unit.
-#include "database/lmUtils.h"
+// The program's files: its directory, unique data file names, descriptor
+// section names, and the tests of session and database export files.
+#include "database/AppFiles.h"
 
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"

@@ -144,16 +144,6 @@ void AgeConditionalReport::CreateReport()
     });
 }
 
-KqString AgeConditionalReport::GetReportFootnotes(int16_t width)
-{
-    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
-        KqString text;
-        for (int16_t i = 0; i < 5; ++i)
-            text << GetFootnote(i, width) << "\n";
-        return text;
-    });
-}
-
 void AgeConditionalReport::ColorTsGrid(TtsGrid *grid)
 {
     KqWithCallpath("ColorTsGrid(TtsGrid *)", ClassName(), [&] {

@@ -259,16 +259,6 @@ void CrossCohortReport::CreateReport()
     });
 }
 
-KqString CrossCohortReport::GetReportFootnotes(int16_t width)
-{
-    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
-        KqString text;
-        for (int16_t i = 0; i < 5; ++i)
-            text << GetFootnote(i, width) << "\n";
-        return text;
-    });
-}
-
 void CrossCohortReport::ColorTsGrid(TtsGrid *grid)
 {
     KqWithCallpath("ColorTsGrid(TtsGrid *)", ClassName(), [&] {

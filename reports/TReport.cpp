@@ -360,6 +360,16 @@ KqString TReport::PrepareForTextReport(KqString header)
     });
 }
 
+KqString TReport::GetReportFootnotes(int16_t width)
+{
+    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
+        KqString text;
+        for (int16_t i = 0; i < 5; ++i)
+            text << GetFootnote(i, width) << "\n";
+        return text;
+    });
+}
+
 KqString TReport::GetFootnote(int16_t index, int16_t width)
 {
     return KqWithCallpath("GetFootnote(short, short)", ClassName(), [&] {

@@ -57,7 +57,9 @@ public:
     virtual bool IsFirstColumnHeading();
     virtual int16_t GetFixedColumnCount();
     virtual KqString GetReportDescription() = 0;
-    virtual KqString GetReportFootnotes(int16_t width) = 0;
+    // The footnotes under the report: by default the five that any kind may
+    // use, each on its own line.
+    virtual KqString GetReportFootnotes(int16_t width);
     virtual KqString GetReportName() = 0;
     virtual int16_t GetStartAgeIndex();
     virtual KqString GetTextReport();

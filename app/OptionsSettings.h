@@ -22,7 +22,7 @@ public:
     virtual ~OptionsSettings() = default;
 
     // The open end of the last interval in a list of output ages.
-    static constexpr double OpenEnd = 1000000.0;
+    static constexpr double OpenEnd = kOpenAge;
     // Output ages are counted in 16 bits: no list holds more.
     static constexpr int32_t MaxOutputAges = 32767;
 

@@ -9,6 +9,7 @@
 #include "platform/os/Os.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -151,8 +152,13 @@ bool IsPerlixDatabaseFile(const char *fileName)
 
 bool IsPerlixSessionFile(const char *fileName)
 {
-    return KqWithCallpath("IsPerlixSessionFile(char *)", kClassName,
-                          [&] { return BeginsWithMagic(fileName, kSessionFileMagic); });
+    if (fileName == nullptr)
+        return false;
+    std::ifstream in(fileName, std::ios::binary);
+    char bytes[sizeof kSessionFileMagic] = {};
+    in.read(bytes, sizeof bytes);
+    return in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
+           std::memcmp(bytes, kSessionFileMagic, sizeof bytes) == 0;
 }
 
 bool IsSessionVersionSupported(int16_t version)

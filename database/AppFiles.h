@@ -43,5 +43,9 @@ KqString GetCohortSectionName(int16_t databaseNumber, int16_t cohortNumber);
 // Whether the file exists and opens with the magic of its kind; a file
 // shorter than the magic raises the library's read error.
 bool IsPerlixDatabaseFile(const char *fileName);
+// Whether the file opens with a session file's magic. Any other file, one
+// too short or one that cannot be read is not a session file, and nothing
+// is raised: a name given on the command line may be anything.
 bool IsPerlixSessionFile(const char *fileName);
+// The session file versions this program reads.
 bool IsSessionVersionSupported(int16_t version);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/DatabaseTypeStruct.h"
+#include "database/Version.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
@@ -26,7 +27,7 @@ class DbMgr
 {
 public:
     // The program version that descriptors are upgraded for.
-    static constexpr const char *kVersion = "6.3.1";
+    static constexpr const char *kVersion = kPerlixVersion;
 
     DbMgr();
     DbMgr(const DbMgr &) = delete;

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr const char *kFileMissing = "#LM_DBFILE_404#";
-constexpr const char *kNoAgeZero = "#LM_DB_NOAGEZERO#";
-constexpr const char *kAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
+constexpr const char *kFileMissing = kRawDataFileMissing;
+constexpr const char *kNoAgeZero = kRawDataNoAgeZero;
+constexpr const char *kAgeTwice = kRawDataAgeTwice;
 constexpr int16_t kIndexVersion = 510;
 
 [[noreturn]] void AgeDefinedTwice(double age)

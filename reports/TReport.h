@@ -9,6 +9,7 @@
 // while it is marked and clears the mark after a complete build.
 #pragma once
 
+#include "engine/OutputAgeStruct.h"
 #include "engine/TResult.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
@@ -26,7 +27,7 @@ class TReport
 {
 public:
     // The age that marks an open-ended last interval.
-    static constexpr double kOpenAge = 1000000.0;
+    static constexpr double kOpenAge = ::kOpenAge;
     // The cohort a life table follows, in people.
     static constexpr double kCohortSize = 10000000.0;
     // Number kinds of the fixed columns: 8 decimals, and whole numbers with

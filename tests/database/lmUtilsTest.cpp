@@ -92,6 +92,21 @@ TEST(FileMagic, TellsSessionAndDatabaseFiles)
     EXPECT_FALSE(IsSessionVersionSupported(51));
 }
 
+// A name from the command line may be anything: a file too short for the
+// magic, or a folder, is simply not a session file.
+TEST(FileMagic, ShortFileOrFolderIsNoSessionAndRaisesNothing)
+{
+    ScratchDir dir;
+    const std::string shortFile = dir.Write("short.lm", "PERL");
+    for (const std::string &path : {shortFile, dir.Path().string()}) {
+        bool answer = true;
+        EXPECT_EQ(MessageOf([&] { answer = IsPerlixSessionFile(path.c_str()); }),
+                  "(nothing raised)")
+            << path;
+        EXPECT_FALSE(answer) << path;
+    }
+}
+
 // ---- Output formats ----
 
 TEST(OutputFormats, ConvertToOutputFormat)

@@ -3,6 +3,8 @@
 #include "app/Catalog.h"
 #include "app/MainWindow.h"
 #include "app/WindowUtils.h"
+#include "database/AppFiles.h"
+#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniFile.h"
 #include "platform/os/OsFile.h"
@@ -33,14 +35,10 @@ std::string FileStart(const AnsiString &Path, size_t Count)
     return Bytes;
 }
 
-bool IsPerlixSessionFile(const AnsiString &Path)
-{
-    return FileStart(Path, 7) == std::string("PERLIX\0", 7);
-}
-
 bool IsPerlixDatabaseFile(const AnsiString &Path)
 {
-    return FileStart(Path, 16) == std::string("PERLIX_DATABASE\0", 16);
+    return FileStart(Path, sizeof kDatabaseFileMagic) ==
+           std::string(kDatabaseFileMagic, sizeof kDatabaseFileMagic);
 }
 
 // How many output ages a range gives, as a double so that no size can
@@ -102,7 +100,8 @@ AnsiString Formatted(const char *Format, double Value)
 }
 
 OptionsSettings::OptionsSettings()
-    : RegistryKey("Software\\Korvo, Inc.\\Perlix\\6.3.1"), ProgramDirectory(GetExeDirectory())
+    : RegistryKey("Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION),
+      ProgramDirectory(GetExeDirectory())
 {
 }
 
@@ -169,7 +168,7 @@ AnsiString AsideName(const AnsiString &Path)
 void OptionsSettings::ReadSettings(const AnsiString &CommandLine)
 {
     if (!CommandLine.empty()) {
-        if (IsPerlixSessionFile(CommandLine)) {
+        if (IsPerlixSessionFile(CommandLine.c_str())) {
             CommandLineSession = CommandLine;
             SessionFromCommandLine = true;
         } else if (IsPerlixDatabaseFile(CommandLine)) {

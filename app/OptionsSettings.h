@@ -4,6 +4,7 @@
 // old settings file imported once, and the output ages built from the
 // chosen interval type and fitted to each newly loaded database.
 // TfrmOptions is this object with the dialog around it.
+#include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
 
@@ -21,7 +22,7 @@ public:
     virtual ~OptionsSettings() = default;
 
     // The open end of the last interval in a list of output ages.
-    static constexpr double OpenEnd = 1000000.0;
+    static constexpr double OpenEnd = kOpenAge;
     // Output ages are counted in 16 bits: no list holds more.
     static constexpr int32_t MaxOutputAges = 32767;
 
@@ -145,9 +146,6 @@ private:
 // Text helpers the settings and the dialog share.
 // The leading decimal number of a text, 0 when there is none.
 double LeadingNumber(const AnsiString &Text);
-// 0, 1 or 2: the fewest decimals (up to 2) that print the age exactly; the
-// data library's own (database/lmUtils.h), which the reports use too.
-int16_t GetDecimalPlaces(double age);
 // The age with those decimals.
 AnsiString AgeText(double Age);
 // True when two successive ages differ by more than 0 and less than 4.

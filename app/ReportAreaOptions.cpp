@@ -4,8 +4,9 @@
 #include "app/ReportArea.h"
 
 #include "app/TfrmException.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
+#include "engine/OutputAgeStruct.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TComboBox.h"
@@ -50,7 +51,7 @@ void ReportArea::InitCrossCohortReportOptions()
             const bool Open = Host->LastIntervalOpen();
             for (size_t I = 0; I < Ages.size(); ++I) {
                 char Text[64];
-                if (Open && Ages[I] == 1000000.0 && I > 0) {
+                if (Open && Ages[I] == kOpenAge && I > 0) {
                     std::snprintf(Text, sizeof Text, "%.*f+", Decimals, Ages[I - 1]);
                 } else {
                     std::snprintf(Text, sizeof Text, "%.*f", Decimals, Ages[I]);

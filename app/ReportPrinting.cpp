@@ -2,7 +2,8 @@
 #include "app/ReportPrinting.h"
 
 #include "app/TfrmProgress.h"
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "engine/CancelException.h"
 #include "engine/ProgressSink.h"
 #include "engine/TResultMatrix.h"

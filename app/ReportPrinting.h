@@ -59,6 +59,9 @@ int32_t GetPrintableColumns(TPrinter &printer);
 bool PrintReports(TPrinter &printer, ReportMgr &reports, const KqVector<ReportStruct> &list,
                   const ReportOutputChoice &choice, const ReportOutputHost &host);
 
+// Sets the printer's title, font, size and colour for fixed-pitch reports.
+void SetPrinterOptions(TPrinter *printer);
+
 // Draws one page of text from the margins down, one line per "\n".
 void SendTextToPrinter(TPrinter &printer, const KqString &text);
 

@@ -2,6 +2,7 @@
 #include "app/SessionFile.h"
 
 #include "app/OptionsSettings.h"
+#include "database/AppFiles.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "engine/CancelException.h"
@@ -20,8 +21,7 @@
 namespace {
 
 constexpr const char *kClassName = "TfrmMain";
-constexpr char kMagic[] = "PERLIX"; // 7 bytes with its NUL
-constexpr uint32_t kMagicBytes = sizeof kMagic;
+constexpr uint32_t kMagicBytes = sizeof kSessionFileMagic;
 constexpr double kOpenAge = TResultMatrix::kOpenAge;
 // Output ages are counted in 16 bits.
 constexpr int32_t kMaxAges = 32767;
@@ -47,8 +47,6 @@ struct Refusal
 }
 
 std::string Str(const KqString &text) { return text.GetCString(); }
-
-bool IsSupportedVersion(int16_t version) { return version == 50 || version == 52 || version == 53; }
 
 // The confidence level as the options take it.
 double UsableLevel(double level) { return level > 0.0 && level < 1.0 ? level : 0.95; }
@@ -85,7 +83,7 @@ void WriteAges(KqIO &file, int16_t type, double start, double end, double size, 
 
 void WriteBody(KqIO &file, const SessionStruct &session)
 {
-    file.Write(kMagic, kMagicBytes);
+    file.Write(kSessionFileMagic, kMagicBytes);
     file.WriteShort(kSessionVersion);
     file.WriteShort(session.dbKind);
     file.WriteShort(session.dbNumber);
@@ -167,10 +165,10 @@ private:
     {
         char magic[kMagicBytes + 1] = {};
         if (m_file.Read(magic, kMagicBytes, false) != kMagicBytes ||
-            std::strcmp(magic, kMagic) != 0)
+            std::strcmp(magic, kSessionFileMagic) != 0)
             Refuse("The file " + m_path + " is not a valid Perlix session file.");
         m_session.version = m_file.ReadShort();
-        if (!IsSupportedVersion(m_session.version))
+        if (!IsSessionVersionSupported(m_session.version))
             Refuse("The session file " + m_path +
                    " is not compatible with this version of Perlix.");
     }

@@ -3,6 +3,7 @@
 #include "app/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/WindowUtils.h"
+#include "database/Version.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -51,7 +52,8 @@ TfrmAbout::TfrmAbout(TComponent *AOwner) : TForm(AOwner)
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 460, 380);
     lblTitle = MakeControl<TLabel>(this, this, 12, 12, 436, 20);
-    lblTitle->SetCaption(AnsiString("Perlix") + " " + "6.3.1" + " - " + "August" + " " + "2008");
+    lblTitle->SetCaption(AnsiString("Perlix") + " " + kPerlixVersion + " - " + "August" + " " +
+                         "2008");
     MakeControl<TLabel>(this, this, 12, 44, 200, 16)->SetCaption("More Information:");
     MakeControl<TLabel>(this, this, 24, 64, 120, 16)->SetCaption("Perlix Website:");
     lblWebsite = MakeControl<TLabel>(this, this, 150, 64, 290, 16);
@@ -71,7 +73,7 @@ TfrmAbout::TfrmAbout(TComponent *AOwner) : TForm(AOwner)
     AnsiString Cited = Citation;
     const size_t Ver = Cited.find("VER");
     if (Ver != AnsiString::npos)
-        Cited.replace(Ver, 3, "6.3.1");
+        Cited.replace(Ver, 3, kPerlixVersion);
     rteCitation->SetText(Cited);
     for (TRichEdit *E : {rteInfo, rteCitation}) {
         E->SetReadOnly(true);

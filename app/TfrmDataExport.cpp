@@ -3,6 +3,7 @@
 #include "app/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
+#include "database/Version.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOInterface.h"
@@ -23,7 +24,7 @@
 AnsiString DataExportFileName;
 
 const char *const TfrmDataExport::ExportOptionsKey =
-    "Software\\Korvo, Inc.\\Perlix\\6.3.1\\Export Options";
+    "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION "\\Export Options";
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "app/ReportArea.h"
 #include "app/ReportPrinting.h"
 #include "app/TfrmDatabaseSelect.h"
+#include "database/Version.h"
 #include "dbui/DataWindowHost.h"
 #include "platform/vcl/TForm.h"
 
@@ -57,7 +58,7 @@ class TfrmMain : public TForm,
 {
 public:
     // The program's version as the captions show it.
-    static constexpr const char *Version = "6.3.1";
+    static constexpr const char *Version = kPerlixVersion;
     // Combinations are counted and stored in 16 bits by the sessions and
     // the reports: no run computes more.
     static constexpr int64_t MaxCombinations = 32767;

@@ -10,6 +10,7 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
+#include "dbui/ListHelpers.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TLabel.h"
@@ -39,7 +40,7 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
         FReportManager->SetDatabase(FCurrentDb);
         if (frmOptions)
             frmOptions->InitNewDatabase();
-        FDbManager->FillCoVarLV(lvVariables, nullptr);
+        FillVariableList(*FDbManager, lvVariables, nullptr);
         // The results of the old database go, after the report manager let
         // go of them.
         EmptyMatrices();
@@ -95,7 +96,7 @@ void TfrmMain::ResetWindow(bool ClearSelection)
             FDbManager->GetCurrentDbNumber() >= 0 && FCurrentDb && Kind != 2) {
             if (ClearSelection) {
                 FDbManager->ClearSelCovars();
-                FDbManager->FillCoVarLV(lvVariables, nullptr);
+                FillVariableList(*FDbManager, lvVariables, nullptr);
             } else {
                 RestoreSelections();
             }
@@ -138,7 +139,7 @@ void TfrmMain::RestoreSelections()
             }
             TListItem *Item = lvVariables->Item(I);
             Item->SubItems = {
-                FDbManager->GetSelectedCovarString(lbValues, static_cast<int16_t>(I)).GetCString()};
+                StoreSelectedValues(*FDbManager, lbValues, static_cast<int16_t>(I)).GetCString()};
             lvVariables->ItemChanged(I);
         }
         lvVariables->SetItemIndex(-1);
@@ -197,7 +198,7 @@ void TfrmMain::lbValuesClick(TObject *)
         TListItem *Item = lvVariables->Item(J);
         Item->SubItems = {AnsiString()};
         Item->SubItems[0] =
-            FDbManager->GetSelectedCovarString(lbValues, static_cast<int16_t>(J)).GetCString();
+            StoreSelectedValues(*FDbManager, lbValues, static_cast<int16_t>(J)).GetCString();
         ShowValueCount();
         lvVariables->ItemChanged(J);
         actExecute->SetEnabled(AllVariablesSelected(lvVariables));

@@ -6,6 +6,7 @@
 #include "app/TfrmException.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/WindowUtils.h"
+#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "platform/os/OsFile.h"
@@ -239,7 +240,7 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
 {
     try {
         try {
-            RegistryKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+            RegistryKey = "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION;
             ImportOldIniFile();
             ReadSettings(CommandLine);
             // The reports flag by the options' ratio from the first run on,

@@ -1,7 +1,7 @@
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 
 #include "app/FormBuilding.h"
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TGroupBox.h"

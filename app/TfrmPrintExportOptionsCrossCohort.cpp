@@ -3,7 +3,7 @@
 #include "app/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"

@@ -1,6 +1,7 @@
 #include "app/TfrmSplashScreen.h"
 
 #include "app/FormBuilding.h"
+#include "database/Version.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TTimer.h"
 
@@ -12,7 +13,7 @@ TfrmSplashScreen::TfrmSplashScreen(TComponent *AOwner) : TForm(AOwner)
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 446, 305);
     Panel1 = MakeControl<TPanel>(this, this, 0, 0, 446, 305);
-    Panel1->SetCaption("Perlix 6.3.1");
+    Panel1->SetCaption("Perlix " PERLIX_VERSION);
     Panel1->OnClick = [this](TObject *) { Close(); };
     Timer1 = new TTimer(this);
     Timer1->SetInterval(8000);

@@ -1,6 +1,6 @@
 #include "app/ValueTexts.h"
 
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 
 AnsiString OutputFormatName(int32_t Format)
 {

@@ -1,6 +1,7 @@
 #include "app/WindowUtils.h"
 
 #include "app/TfrmHelp.h"
+#include "database/AppFiles.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/vcl/DialogScript.h"
@@ -11,22 +12,6 @@
 #include "platform/vcl/TScreen.h"
 
 #include <algorithm>
-
-namespace {
-double g_ScreenScaleFactor = 0.0;
-}
-
-void ComputeScreenScaleFactor()
-{
-    g_ScreenScaleFactor = std::max(Screen->PixelsPerInch() / 96.0, 1.0);
-}
-
-double ScreenScaleFactor()
-{
-    if (g_ScreenScaleFactor == 0.0)
-        ComputeScreenScaleFactor();
-    return g_ScreenScaleFactor;
-}
 
 void GoToURL(const AnsiString &Address, const AnsiString &Label)
 {

@@ -2,17 +2,11 @@
 // Small services many windows share: the screen scale, web pages and
 // mail links, the help pages, the owning form of a control, and the key
 // and number filters of edit boxes.
-#include "database/lmUtils.h"
 #include "platform/vcl/AnsiString.h"
+#include "reports/ScreenScale.h"
 
 class TControl;
 class TForm;
-
-// max(pixels per inch / 96, 1), computed once at start-up by
-// ComputeScreenScaleFactor (tests compute it again after setting the
-// screen's pixels per inch).
-double ScreenScaleFactor();
-void ComputeScreenScaleFactor();
 
 // The program's directory is the data library's GetExeDirectory.
 

@@ -13,6 +13,7 @@
 #include "app/TfrmProgress.h"
 #include "app/TfrmSplashScreen.h"
 #include "app/WindowUtils.h"
+#include "database/AppFiles.h"
 #include "kq/startup/KqStartUp.h"
 #include "platform/vcl/TApplication.h"
 

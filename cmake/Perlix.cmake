@@ -36,6 +36,8 @@ function(perlix_library target)
     return()
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
+  # tests/layering links every such library with only what it depends on.
+  set_property(GLOBAL APPEND PROPERTY PERLIX_LIBRARIES ${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})

@@ -2,12 +2,12 @@
 // import of database files.
 #include "database/DbMgr.h"
 
+#include "database/AppFiles.h"
 #include "database/DbQuestions.h"
 #include "database/DescriptorLock.h"
 #include "database/ImportList.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniLine.h"

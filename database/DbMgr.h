@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/DatabaseTypeStruct.h"
+#include "database/Version.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
@@ -21,14 +22,12 @@ class KqIO;
 class KqIniFile;
 class TLMDatabase;
 class TLMSADatabase;
-class TListBox;
-class TListView;
 
 class DbMgr
 {
 public:
     // The program version that descriptors are upgraded for.
-    static constexpr const char *kVersion = "6.3.1";
+    static constexpr const char *kVersion = kPerlixVersion;
 
     DbMgr();
     DbMgr(const DbMgr &) = delete;
@@ -104,10 +103,6 @@ public:
     // returns the picked texts joined by ", ".
     KqString GetSelectedCovarString(const KqVector<KqString> &texts, const KqVector<bool> &picked,
                                     int16_t variable);
-    // The same on the shell's controls; the shell defines them over the
-    // list forms above.
-    void FillCoVarLV(TListView *view, TLMDatabase *database);
-    KqString GetSelectedCovarString(TListBox *box, int16_t variable);
     int16_t GetFirstSelected(const KqVector<bool> &bits);
     bool ScanToNextSelected(const KqVector<bool> &bits, int16_t &index);
     void GetNextCombination(KqVector<int16_t> &combination, TLMDatabase *database);

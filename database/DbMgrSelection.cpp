@@ -2,8 +2,8 @@
 // database's data before a calculation.
 #include "database/DbMgr.h"
 
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIOInterface.h"
 
 #include <cmath>
@@ -12,9 +12,9 @@
 namespace {
 
 constexpr const char *kClassName = "DbMgr";
-constexpr const char *kNoAgeZero = "#LM_DB_NOAGEZERO#";
-constexpr const char *kAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
-constexpr const char *kFileMissing = "#LM_DBFILE_404#";
+constexpr const char *kNoAgeZero = kRawDataNoAgeZero;
+constexpr const char *kAgeTwice = kRawDataAgeTwice;
+constexpr const char *kFileMissing = kRawDataFileMissing;
 
 bool WithinUnit(double rate) { return rate >= 0.0 && rate <= 1.0; }
 

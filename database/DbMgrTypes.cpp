@@ -1,13 +1,13 @@
 // The three kinds of database: their directories, their descriptor files,
 // the upgrade of descriptors written by earlier releases and the first-run
 // merge of the previous release's protected databases.
+#include "database/AppFiles.h"
 #include "database/DbMgr.h"
 
 #include "database/DbQuestions.h"
 #include "database/ImportList.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniLine.h"
 #include "kq/core/KqIniSection.h"

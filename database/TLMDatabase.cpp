@@ -3,9 +3,10 @@
 // record in TLMDatabaseExport.cpp.
 #include "database/TLMDatabase.h"
 
+#include "database/AppFiles.h"
 #include "database/DescriptorLock.h"
 #include "database/OpenDataFiles.h"
-#include "database/lmUtils.h"
+#include "engine/OutputAgeStruct.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
@@ -357,7 +358,7 @@ double TLMDatabase::GetLastAgeEnd(int16_t cohort)
 {
     return KqWithCallpath("GetLastAgeEnd(short)", ClassName(), [&] {
         if (IsOpenEnded(cohort))
-            return 1000000.0;
+            return kOpenAge;
         KqIniSection *section = GetCohortSection(cohort);
         const char *text = section != nullptr ? section->GetString(kLastAgeEnd, "-1") : "-1";
         return std::strtod(text, nullptr);

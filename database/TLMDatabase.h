@@ -19,6 +19,13 @@
 #include <memory>
 #include <vector>
 
+// The messages the raw data raises, which the verification turns into
+// texts for the user: a data file that is missing, rows without age 0, and
+// an age given twice (its value follows the token).
+constexpr const char *kRawDataFileMissing = "#LM_DBFILE_404#";
+constexpr const char *kRawDataNoAgeZero = "#LM_DB_NOAGEZERO#";
+constexpr const char *kRawDataAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
+
 class KqIO;
 class KqIniFile;
 class KqIniSection;

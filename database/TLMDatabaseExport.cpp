@@ -9,12 +9,12 @@
 //   structure lines, "END" (or "END", "END" without incidence), then the
 //   mortality data lines, "END", its structure lines, "END".
 // -99 stands for the database number that the importing side assigns.
+#include "database/AppFiles.h"
 #include "database/TLMDatabase.h"
 
 #include "database/OpenDataFiles.h"
 #include "database/ImportList.h"
 
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniLine.h"

@@ -2,10 +2,10 @@
 // cohort's mortality file and, when the database has one, its incidence
 // file; each selected mortality record gives one row of the engine's input,
 // and the incidence record of the same age completes it.
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
 
 #include "database/OpenDataFiles.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/file/KqField.h"
@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr const char *kFileMissing = "#LM_DBFILE_404#";
-constexpr const char *kNoAgeZero = "#LM_DB_NOAGEZERO#";
-constexpr const char *kAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
+constexpr const char *kFileMissing = kRawDataFileMissing;
+constexpr const char *kNoAgeZero = kRawDataNoAgeZero;
+constexpr const char *kAgeTwice = kRawDataAgeTwice;
 constexpr int16_t kIndexVersion = 510;
 
 [[noreturn]] void AgeDefinedTwice(double age)

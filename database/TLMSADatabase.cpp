@@ -1,7 +1,7 @@
 // A sensitivity-analysis database and its cohorts.
 #include "database/TLMSADatabase.h"
 
-#include "database/lmUtils.h"
+#include "database/AppFiles.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"

@@ -1,6 +1,6 @@
 #include "dbui/RawDataGrid.h"
 
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"

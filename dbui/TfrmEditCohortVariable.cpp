@@ -1,6 +1,6 @@
 #include "dbui/TfrmEditCohortVariable.h"
 
-#include "database/lmUtils.h"
+#include "database/AppFiles.h"
 #include "dbui/DataWindowHost.h"
 #include "dbui/TfrmImportDb.h"
 #include "kq/core/KqException.h"

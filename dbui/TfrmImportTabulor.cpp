@@ -2,7 +2,7 @@
 
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
+#include "database/AppFiles.h"
 #include "dbui/DataWindowHost.h"
 #include "dbui/TabulorMerge.h"
 #include "kq/core/KqException.h"

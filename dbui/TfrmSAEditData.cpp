@@ -1,12 +1,13 @@
 #include "dbui/TfrmSAEditData.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "dbui/DataFileRewrite.h"
 #include "dbui/DataWindowHost.h"
 #include "dbui/RawDataGrid.h"
 #include "dbui/TfrmImportDb.h"
+#include "engine/OutputAgeStruct.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/support/TSMask.h"
@@ -379,7 +380,7 @@ void TfrmSAEditData::FillGrid()
     // A closed cohort whose end is not known is labelled as open: every
     // start age still shows, and the rows keep the ages themselves.
     const double End = FDatabase->GetLastAgeEnd(Cohort);
-    const bool Open = FDatabase->IsOpenEnded(Cohort) || End < 0 || End >= 1000000;
+    const bool Open = FDatabase->IsOpenEnded(Cohort) || End < 0 || End >= kOpenAge;
     FillTsGrid(tsData, FDependentColumn, *Edit.rows, End, Open, true, true);
     SizeRawDataColumns(tsData, false);
     TCanvas Canvas;

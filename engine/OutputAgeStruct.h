@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The output age that ends an open last interval, and the end of the last
+// age group of a database whose last group is open.
+constexpr double kOpenAge = 1000000.0;
+
 struct OutputAgeStruct
 {
     // How the ages were chosen: 0 default intervals, 1 a range with an
@@ -15,7 +19,7 @@ struct OutputAgeStruct
     double firstAge = 0.0;
     double lastAge = 0.0; // the last age that is not the open end
     double intervalSize = 0.0;
-    // Ascending output age boundaries; a last value of 1000000 makes the
+    // Ascending output age boundaries; a last value of kOpenAge makes the
     // last interval open-ended.
     KqVector<double> outputAges;
 };

@@ -67,7 +67,7 @@ public:
 
     // The age that stands for "no upper end": an open last output interval,
     // an open last age group, the last point of every age grid.
-    static constexpr double kOpenAge = 1000000.0;
+    static constexpr double kOpenAge = ::kOpenAge;
 
     // What lasts for the matrix's whole life; its users read these directly.
     KqVector<double> m_outputAges;   // ends with kOpenAge

@@ -1,6 +1,6 @@
 #include "reports/AgeConditionalReport.h"
 
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
@@ -141,16 +141,6 @@ void AgeConditionalReport::CreateReport()
             }
         }
         m_rebuild = false;
-    });
-}
-
-KqString AgeConditionalReport::GetReportFootnotes(int16_t width)
-{
-    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
-        KqString text;
-        for (int16_t i = 0; i < 5; ++i)
-            text << GetFootnote(i, width) << "\n";
-        return text;
     });
 }
 

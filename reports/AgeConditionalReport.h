@@ -21,7 +21,6 @@ public:
     int16_t GetNumberOfColumns() override;
     bool IsFirstColumnHeading() override;
     KqString GetReportDescription() override;
-    KqString GetReportFootnotes(int16_t width) override;
     KqString GetReportName() override;
     // The slot alone gives the risk type: 0 developing for slot 1, else 1.
     void SetRiskType(int16_t ignored) override;

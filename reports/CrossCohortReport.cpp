@@ -1,8 +1,8 @@
 #include "reports/CrossCohortReport.h"
 
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
@@ -256,16 +256,6 @@ void CrossCohortReport::CreateReport()
             ++row;
         }
         m_rebuild = false;
-    });
-}
-
-KqString CrossCohortReport::GetReportFootnotes(int16_t width)
-{
-    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
-        KqString text;
-        for (int16_t i = 0; i < 5; ++i)
-            text << GetFootnote(i, width) << "\n";
-        return text;
     });
 }
 

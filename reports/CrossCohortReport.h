@@ -24,7 +24,6 @@ public:
     int16_t GetNumberOfColumns() override;
     int16_t GetFixedColumnCount() override;
     KqString GetReportDescription() override;
-    KqString GetReportFootnotes(int16_t width) override;
     KqString GetReportName() override;
 
     // Copies of every matrix, each included.

@@ -1,14 +1,15 @@
 #include "reports/DataExport.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqWriteBeside.h"
+#include "reports/TReport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char *kClassName = "TfrmDataExport";
 // Life table and prevalence counts are per ten million born.
-constexpr double kCohortSize = 10000000.0;
+constexpr double kCohortSize = TReport::kCohortSize;
 constexpr double kPerPerson = 0.0000001;
 // Data lines are handed on once this many bytes have gathered.
 constexpr size_t kFlushSize = 64 * 1024;

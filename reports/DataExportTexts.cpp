@@ -5,7 +5,6 @@
 
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"

@@ -1,6 +1,7 @@
 #include "reports/IntermediateResultsReport.h"
 
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "kq/core/KqException.h"
 
 namespace {

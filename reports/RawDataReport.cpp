@@ -1,7 +1,7 @@
 #include "reports/RawDataReport.h"
 
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 

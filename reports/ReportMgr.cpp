@@ -1,9 +1,11 @@
 #include "reports/ReportMgr.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
+#include "database/Version.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
@@ -50,9 +52,7 @@ ReportMgr::ReportMgr(DbMgr *dbMgr) : m_dbMgr(dbMgr)
 {
     m_citation << "\n\n"
                << "Software Citation: Perlix: Probability of Developing or Dying of Cancer, "
-               << "Version "
-               << "6.3.1"
-               << ". "
+               << "Version " << kPerlixVersion << ". "
                << "Statistical Software Branch, Korvo, Inc., "
                << "2008"
                << ".  "

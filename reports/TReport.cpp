@@ -1,7 +1,8 @@
 #include "reports/TReport.h"
 
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
@@ -356,6 +357,16 @@ KqString TReport::PrepareForTextReport(KqString header)
         if (header.BeginsWith(kHeaderSeparator) && !widths.empty())
             prefix = Blanks(std::max(widths[0] - 4, 0));
         return ColumnBreak(header, kHeaderSeparator, prefix, widths, 2);
+    });
+}
+
+KqString TReport::GetReportFootnotes(int16_t width)
+{
+    return KqWithCallpath("GetReportFootnotes(short)", ClassName(), [&] {
+        KqString text;
+        for (int16_t i = 0; i < 5; ++i)
+            text << GetFootnote(i, width) << "\n";
+        return text;
     });
 }
 

@@ -9,6 +9,7 @@
 // while it is marked and clears the mark after a complete build.
 #pragma once
 
+#include "engine/OutputAgeStruct.h"
 #include "engine/TResult.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
@@ -26,7 +27,7 @@ class TReport
 {
 public:
     // The age that marks an open-ended last interval.
-    static constexpr double kOpenAge = 1000000.0;
+    static constexpr double kOpenAge = ::kOpenAge;
     // The cohort a life table follows, in people.
     static constexpr double kCohortSize = 10000000.0;
     // Number kinds of the fixed columns: 8 decimals, and whole numbers with
@@ -57,7 +58,9 @@ public:
     virtual bool IsFirstColumnHeading();
     virtual int16_t GetFixedColumnCount();
     virtual KqString GetReportDescription() = 0;
-    virtual KqString GetReportFootnotes(int16_t width) = 0;
+    // The footnotes under the report: by default the five that any kind may
+    // use, each on its own line.
+    virtual KqString GetReportFootnotes(int16_t width);
     virtual KqString GetReportName() = 0;
     virtual int16_t GetStartAgeIndex();
     virtual KqString GetTextReport();

@@ -7,14 +7,11 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/OffscreenApp.h"
 #include "reports/ReportMgr.h"
-#include "reports/ScreenScale.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
-
-double ScreenScaleFactor() { return 1.0; }
 
 namespace {
 

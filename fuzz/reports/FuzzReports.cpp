@@ -9,15 +9,12 @@
 #include "kq/core/KqException.h"
 #include "platform/vcl/OffscreenApp.h"
 #include "reports/ReportMgr.h"
-#include "reports/ScreenScale.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
-
-double ScreenScaleFactor() { return 1.0; }
 
 namespace {
 

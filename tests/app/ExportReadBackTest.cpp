@@ -4,6 +4,7 @@
 // the SAS program written beside the data, field by field equal to what
 // the matrices hold.
 #include "MainWindowFixture.h"
+#include "database/OutputFormat.h"
 #include "reports/DataExport.h"
 
 #include <cmath>

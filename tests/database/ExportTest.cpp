@@ -1,9 +1,9 @@
+#include "database/AppFiles.h"
 #include "database/DbMgr.h"
 
 #include "DatabaseFixtures.h"
 
 #include "database/TLMSADatabase.h"
-#include "database/lmUtils.h"
 #include "kq/core/KqIO.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-#include "database/lmUtils.h"
 
+#include "database/AppFiles.h"
+#include "database/OutputFormat.h"
+#include "database/ReportLayout.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "platform/os/Os.h"
@@ -88,6 +90,21 @@ TEST(FileMagic, TellsSessionAndDatabaseFiles)
     EXPECT_NE(MessageOf([&] { IsPerlixDatabaseFile(shortFile.c_str()); }), "(nothing raised)");
     EXPECT_TRUE(IsSessionVersionSupported(52));
     EXPECT_FALSE(IsSessionVersionSupported(51));
+}
+
+// A name from the command line may be anything: a file too short for the
+// magic, or a folder, is simply not a session file.
+TEST(FileMagic, ShortFileOrFolderIsNoSessionAndRaisesNothing)
+{
+    ScratchDir dir;
+    const std::string shortFile = dir.Write("short.lm", "PERL");
+    for (const std::string &path : {shortFile, dir.Path().string()}) {
+        bool answer = true;
+        EXPECT_EQ(MessageOf([&] { answer = IsPerlixSessionFile(path.c_str()); }),
+                  "(nothing raised)")
+            << path;
+        EXPECT_FALSE(answer) << path;
+    }
 }
 
 // ---- Output formats ----

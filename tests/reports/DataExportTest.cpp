@@ -5,9 +5,9 @@
 // uneven ages; the writers' refusals and failures; and, on the shipped
 // database, the data file read back against the reports' own values.
 #include "ReportFixtures.h"
+#include "database/OutputFormat.h"
 #include "tests/support/FaultSweep.h"
 
-#include "database/lmUtils.h"
 #include "kq/core/KqException.h"
 #include "reports/AgeConditionalReport.h"
 #include "reports/DataExport.h"

@@ -5,12 +5,14 @@
 #include "ReportFixtures.h"
 
 #include "database/DbMgr.h"
+#include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
-#include "database/lmUtils.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TScreen.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
+#include "reports/ScreenScale.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,6 @@
 #include <string>
 
 using namespace reports_test;
-
-extern double g_TestScreenScale;
 
 namespace {
 
@@ -311,10 +311,12 @@ TEST(ReportGrid, NoDataGridsSayWhy)
             EXPECT_GT(grid.Cols(), 1) << "slot " << slot;
         }
     }
-    g_TestScreenScale = 1.5;
+    Screen->SetPixelsPerInch(144);
+    ComputeScreenScaleFactor();
     reports.FillGrid(&grid, 0);
     EXPECT_EQ(grid.DefaultRowHeight(), 21);
-    g_TestScreenScale = 1.0;
+    Screen->SetPixelsPerInch(0);
+    ComputeScreenScaleFactor();
 }
 
 TEST(ReportGrid, HeadersFixedRowsAndColours)

@@ -2,7 +2,6 @@
 // columns, titles and footnotes.
 #include "ReportFixtures.h"
 
-#include "database/lmUtils.h"
 #include "reports/AgeConditionalReport.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/IntermediateResultsReport.h"

@@ -2,7 +2,6 @@
 // ages and age range, the text body and header layout, lazy rebuilding.
 #include "ReportFixtures.h"
 
-#include "database/lmUtils.h"
 #include "reports/AgeConditionalReport.h"
 #include "reports/LifeTableReport.h"
 #include "reports/TReport.h"

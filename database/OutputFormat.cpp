@@ -1,6 +1,6 @@
 // Output formats: a probability converted to the user's chosen form, and one
 // value printed as report text with its markers.
-#include "database/lmUtils.h"
+#include "database/OutputFormat.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,6 @@
-// The file and section-name helpers of the application's utility unit.
-#include "database/lmUtils.h"
+// The program's files: its directory, unique data file names, descriptor
+// section names, and the tests of session and database export files.
+#include "database/AppFiles.h"
 
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
@@ -8,6 +9,7 @@
 #include "platform/os/Os.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -150,8 +152,13 @@ bool IsPerlixDatabaseFile(const char *fileName)
 
 bool IsPerlixSessionFile(const char *fileName)
 {
-    return KqWithCallpath("IsPerlixSessionFile(char *)", kClassName,
-                          [&] { return BeginsWithMagic(fileName, kSessionFileMagic); });
+    if (fileName == nullptr)
+        return false;
+    std::ifstream in(fileName, std::ios::binary);
+    char bytes[sizeof kSessionFileMagic] = {};
+    in.read(bytes, sizeof bytes);
+    return in.gcount() == static_cast<std::streamsize>(sizeof bytes) &&
+           std::memcmp(bytes, kSessionFileMagic, sizeof bytes) == 0;
 }
 
 bool IsSessionVersionSupported(int16_t version)

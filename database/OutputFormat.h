@@ -1,0 +1,32 @@
+// Output formats: a probability converted to the user's chosen form, one
+// value printed as report text with its markers, and the texts of ages and
+// counts.
+#pragma once
+
+#include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
+
+#include <cstdint>
+
+// The value an undefined estimate carries.
+constexpr double kUndefinedEstimate = -654.321;
+
+// Output format codes 0..7 are the user's choices; 8 prints nothing; 9, 10
+// and 11 are the number kinds of input data (plain values, rates, counts).
+bool IsPercentFormat(int16_t format);
+double ConvertToOutputFormat(int16_t format, double probability);
+// One value as report text: part 0 opens a confidence interval "(x,", part
+// 1 closes it "x)", any other part is the estimate itself with its "*" and
+// "%" markers.
+KqString FormatEstimate(int16_t format, int16_t part, bool flagged, double value, bool keepMinus);
+int16_t GetFormatDecimals(int16_t format);
+KqString GetOutputFormatName(int16_t format);
+// 0, 1 or 2: the decimals an age needs.
+int16_t GetDecimalPlaces(double age);
+int16_t GetMaxDecimalPlaces(const KqVector<double> &ages);
+// The value rounded half up to a whole number, with a comma every three
+// digits; every digit is kept however large the value. A value that is not a
+// number (NaN or infinite) shows "^".
+KqString AddCommas(double value);
+KqString GetNoDataMessage(int16_t kind);
+bool HasShortAgeInterval(const KqVector<double> &ages);

@@ -1,6 +1,6 @@
 #include "app/ReportArea.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/GridColumnWidths.h"
 #include "app/WindowUtils.h"
 #include "database/TLMDatabase.h"

@@ -1,7 +1,7 @@
 #include "app/TdlgExportDatabase.h"
 
 #include "app/Catalog.h"
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/WindowUtils.h"
 #include "kq/core/KqException.h"

@@ -1,7 +1,7 @@
 #include "app/TdlgTextEntry.h"
 
 #include "app/Catalog.h"
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"

@@ -1,6 +1,6 @@
 #include "app/TfrmAbout.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/WindowUtils.h"
 #include "database/Version.h"

@@ -1,6 +1,6 @@
 #include "app/TfrmDataExport.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
 #include "database/Version.h"

@@ -1,6 +1,6 @@
 #include "app/TfrmDatabaseSelect.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TdlgClearSel.h"
 #include "app/TdlgDeleteDb.h"
 #include "app/TfrmException.h"

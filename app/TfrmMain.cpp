@@ -5,7 +5,7 @@
 #include "app/DbCatalog.h"
 #include "app/TdlgClearSel.h"
 #include "app/TdlgDeleteDb.h"
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmAbout.h"
 #include "app/TfrmOptions.h"

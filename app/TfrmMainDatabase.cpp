@@ -5,7 +5,7 @@
 
 #include "app/Catalog.h"
 #include "app/TfrmYesNoYesToAll.h"
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/OptionsSettings.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"

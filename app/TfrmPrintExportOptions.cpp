@@ -1,6 +1,6 @@
 #include "app/TfrmPrintExportOptions.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 #include "app/TfrmPrintExportOptionsCrossCohort.h"

@@ -1,6 +1,6 @@
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "database/OutputFormat.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"

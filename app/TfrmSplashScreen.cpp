@@ -1,6 +1,6 @@
 #include "app/TfrmSplashScreen.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "database/Version.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TTimer.h"

@@ -1,6 +1,6 @@
 #include "app/TfrmYesNoYesToAll.h"
 
-#include "app/FormBuilding.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TLabel.h"

@@ -14,6 +14,7 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/text/TXDFile.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -74,20 +75,10 @@ const LayoutRows kLayouts[] = {
      3},
 };
 
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
-
 TLabel *MakeLabel(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
                   const char *Caption)
 {
-    TLabel *L = Make<TLabel>(Owner, Parent, Left, Top, Width, 16);
+    TLabel *L = MakeControl<TLabel>(Owner, Parent, Left, Top, Width, 16);
     L->SetCaption(Caption);
     return L;
 }
@@ -95,7 +86,7 @@ TLabel *MakeLabel(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t 
 TButton *MakeButton(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top,
                     const char *Caption)
 {
-    TButton *B = Make<TButton>(Owner, Parent, Left, Top, 75, 25);
+    TButton *B = MakeControl<TButton>(Owner, Parent, Left, Top, 75, 25);
     B->SetCaption(Caption);
     return B;
 }
@@ -103,7 +94,7 @@ TButton *MakeButton(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_
 // A list of variables and the column letter each takes.
 TtsGrid *MakeVariableGrid(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top)
 {
-    TtsGrid *G = Make<TtsGrid>(Owner, Parent, Left, Top, 215, 124);
+    TtsGrid *G = MakeControl<TtsGrid>(Owner, Parent, Left, Top, 215, 124);
     G->SetStoreData(true);
     G->SetCols(2);
     G->SetRows(0);
@@ -159,13 +150,13 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     SetBounds(0, 0, 856, 640);
 
     lblDatabaseName = MakeLabel(this, this, 8, 12, 100, "Database &Name:");
-    edtDatabaseName = Make<TEdit>(this, this, 112, 8, 260, 22);
-    chkOpenEnded = Make<TCheckBox>(this, this, 392, 8, 240, 20);
+    edtDatabaseName = MakeControl<TEdit>(this, this, 112, 8, 260, 22);
+    chkOpenEnded = MakeControl<TCheckBox>(this, this, 392, 8, 240, 20);
     chkOpenEnded->SetCaption("Last Age Group is O&pen Ended");
     chkOpenEnded->SetChecked(true);
     chkOpenEnded->OnClick = [this](TObject *) { chkOpenEndedClick(); };
     lblLastAgeEnd = MakeLabel(this, this, 392, 38, 170, "End Age of La&st Age Group:");
-    edtLastAgeEnd = Make<TEdit>(this, this, 566, 34, 60, 22);
+    edtLastAgeEnd = MakeControl<TEdit>(this, this, 566, 34, 60, 22);
     edtLastAgeEnd->OnKeyPress = [](TObject *, char &Key) {
         if (Key != '\b' && (Key < '0' || Key > '9'))
             Key = 0;
@@ -173,29 +164,29 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     lblLastAgeEnd->SetVisible(false);
     edtLastAgeEnd->SetVisible(false);
     lblFileFormat = MakeLabel(this, this, 8, 42, 100, "Select a file format:");
-    cmbFileFormat = Make<TComboBox>(this, this, 112, 38, 260, 22);
+    cmbFileFormat = MakeControl<TComboBox>(this, this, 112, 38, 260, 22);
     cmbFileFormat->SetStyle(csDropDownList);
     for (const LayoutRows &L : kLayouts)
         cmbFileFormat->Items()->Add(L.Item);
     cmbFileFormat->OnChange = [this](TObject *) { cmbFileFormatChange(); };
 
-    gbxFileLayout = Make<TGroupBox>(this, this, 8, 68, 840, 476);
+    gbxFileLayout = MakeControl<TGroupBox>(this, this, 8, 68, 840, 476);
     gbxFileLayout->SetCaption("File Layout");
-    rgpFixedOrDel = Make<TRadioGroup>(this, gbxFileLayout, 8, 18, 120, 64);
+    rgpFixedOrDel = MakeControl<TRadioGroup>(this, gbxFileLayout, 8, 18, 120, 64);
     rgpFixedOrDel->SetCaption("File Type");
     rgpFixedOrDel->AddItem("Fixed Width");
     rgpFixedOrDel->AddItem("Delimited");
     rgpFixedOrDel->SetItemIndex(0);
     rgpFixedOrDel->OnClick = [this](TObject *) { rgpFixedOrDelClick(); };
-    gbxDelimiters = Make<TGroupBox>(this, gbxFileLayout, 136, 18, 220, 64);
+    gbxDelimiters = MakeControl<TGroupBox>(this, gbxFileLayout, 136, 18, 220, 64);
     gbxDelimiters->SetCaption("Delimiters");
-    rdoTab = Make<TRadioButton>(this, gbxDelimiters, 8, 18, 90, 18);
+    rdoTab = MakeControl<TRadioButton>(this, gbxDelimiters, 8, 18, 90, 18);
     rdoTab->SetCaption("Tab");
-    rdoComma = Make<TRadioButton>(this, gbxDelimiters, 8, 40, 90, 18);
+    rdoComma = MakeControl<TRadioButton>(this, gbxDelimiters, 8, 40, 90, 18);
     rdoComma->SetCaption("Comma");
-    rdoSemi = Make<TRadioButton>(this, gbxDelimiters, 110, 18, 100, 18);
+    rdoSemi = MakeControl<TRadioButton>(this, gbxDelimiters, 110, 18, 100, 18);
     rdoSemi->SetCaption("Semi-Colon");
-    rdoSpace = Make<TRadioButton>(this, gbxDelimiters, 110, 40, 100, 18);
+    rdoSpace = MakeControl<TRadioButton>(this, gbxDelimiters, 110, 40, 100, 18);
     rdoSpace->SetCaption("Space");
     rdoSpace->SetChecked(true);
     for (TRadioButton *R : {rdoTab, rdoComma, rdoSemi, rdoSpace})
@@ -213,7 +204,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
                           "To ASSIGN a column, select the column heading from the drop-down "
                           "lists below");
 
-    tsInputFile = Make<TtsGrid>(this, gbxFileLayout, 8, 88, 824, kFixedGridHeight);
+    tsInputFile = MakeControl<TtsGrid>(this, gbxFileLayout, 8, 88, 824, kFixedGridHeight);
     tsInputFile->SetStoreData(true);
     tsInputFile->SetCols(0);
     tsInputFile->SetRows(0);
@@ -272,7 +263,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     btnCovarDelete->OnClick = [this](TObject *) { btnCovarDeleteClick(); };
 
     lblNotes = MakeLabel(this, this, 8, 550, 120, "Database Notes:");
-    memNotes = Make<TMemo>(this, this, 8, 568, 580, 62);
+    memNotes = MakeControl<TMemo>(this, this, 8, 568, 580, 62);
     memNotes->SetVerticalScrollBar(true);
     btnOK = MakeButton(this, this, 602, 600, "&OK");
     btnOK->SetDefault(true);
@@ -282,7 +273,7 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     btnCancel->SetModalResult(mrCancel);
     btnHelp = MakeButton(this, this, 766, 600, "&Help");
     btnHelp->OnClick = [this](TObject *) { FHost->ShowHelp(this, kHelpTopic); };
-    lvStringWidth = Make<TListView>(this, this, 0, 0, 10, 10);
+    lvStringWidth = MakeControl<TListView>(this, this, 0, 0, 10, 10);
     lvStringWidth->Font()->SetName("Courier New");
     lvStringWidth->SetVisible(false);
 

@@ -5,6 +5,7 @@
 #include "dbui/TfrmImportDb.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniLine.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
@@ -25,20 +26,10 @@ constexpr const char *kValueInUse = "The value you entered is already in use for
 // The editor works on the definition before its database has a number.
 constexpr int16_t kUnsavedDatabase = -99;
 
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
-
 TButton *MakeButton(TForm *Form, TWinControl *Parent, int32_t Left, int32_t Top,
                     const char *Caption)
 {
-    TButton *B = Make<TButton>(Form, Parent, Left, Top, 75, 25);
+    TButton *B = MakeControl<TButton>(Form, Parent, Left, Top, 75, 25);
     B->SetCaption(Caption);
     return B;
 }
@@ -65,17 +56,17 @@ TdlgFormatEntry::TdlgFormatEntry(TComponent *AOwner) : TForm(AOwner)
     SetBorderIcons(0);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 300, 130);
-    lblValue = Make<TLabel>(this, this, 8, 12, 50, 16);
+    lblValue = MakeControl<TLabel>(this, this, 8, 12, 50, 16);
     lblValue->SetCaption("&Value:");
-    edtValue = Make<TEdit>(this, this, 64, 8, 80, 22);
+    edtValue = MakeControl<TEdit>(this, this, 64, 8, 80, 22);
     // Codes are whole numbers from 0: only digits and backspace are typed.
     edtValue->OnKeyPress = [](TObject *, char &Key) {
         if (Key != '\b' && (Key < '0' || Key > '9'))
             Key = 0;
     };
-    lblLabel = Make<TLabel>(this, this, 8, 44, 50, 16);
+    lblLabel = MakeControl<TLabel>(this, this, 8, 44, 50, 16);
     lblLabel->SetCaption("&Label:");
-    edtLabel = Make<TEdit>(this, this, 64, 40, 224, 22);
+    edtLabel = MakeControl<TEdit>(this, this, 64, 40, 224, 22);
     btnOK = MakeButton(this, this, 132, 92, "&OK");
     btnOK->SetDefault(true);
     btnOK->OnClick = [this](TObject *) { btnOKClick(); };
@@ -124,12 +115,12 @@ TfrmEditCohortVariable::TfrmEditCohortVariable(TComponent *AOwner, DataWindowHos
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 420, 330);
-    lblVariableName = Make<TLabel>(this, this, 8, 12, 90, 16);
+    lblVariableName = MakeControl<TLabel>(this, this, 8, 12, 90, 16);
     lblVariableName->SetCaption("Variable name:");
-    edtVariableName = Make<TEdit>(this, this, 100, 8, 200, 22);
-    gbxValues = Make<TGroupBox>(this, this, 8, 40, 400, 240);
+    edtVariableName = MakeControl<TEdit>(this, this, 100, 8, 200, 22);
+    gbxValues = MakeControl<TGroupBox>(this, this, 8, 40, 400, 240);
     gbxValues->SetCaption("Possible Values:");
-    lvCovarFormats = Make<TListView>(this, gbxValues, 8, 20, 286, 210);
+    lvCovarFormats = MakeControl<TListView>(this, gbxValues, 8, 20, 286, 210);
     lvCovarFormats->AddColumn("Value", 60);
     lvCovarFormats->AddColumn("Label", 215);
     lvCovarFormats->SetHideSelection(false);
@@ -140,7 +131,7 @@ TfrmEditCohortVariable::TfrmEditCohortVariable(TComponent *AOwner, DataWindowHos
     btnFormatEdit->OnClick = [this](TObject *) { btnFormatEditClick(); };
     btnFormatDelete = MakeButton(this, gbxValues, 312, 84, "De&lete");
     btnFormatDelete->OnClick = [this](TObject *) { btnFormatDeleteClick(); };
-    udFormat = Make<TUpDown>(this, gbxValues, 341, 118, 17, 40);
+    udFormat = MakeControl<TUpDown>(this, gbxValues, 341, 118, 17, 40);
     udFormat->SetRange(-32768, 32767);
     udFormat->OnClick = [this](TObject *, TUDBtnType B) { udFormatClick(B == btNext); };
     btnFormatImport = MakeButton(this, gbxValues, 312, 168, "Impo&rt");

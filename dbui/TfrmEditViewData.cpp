@@ -9,6 +9,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/support/TSMask.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -27,16 +28,6 @@ constexpr const char *kClassName = "TfrmEditViewData";
 constexpr const char *kHelpTopic = "Viewing_and_Editing_a_Database";
 constexpr int32_t kGridTop = 176;
 constexpr int32_t kButtonGap = 12;
-
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
 
 void AddMask(TtsMaskDefs *Defs, const char *Name, const char *Picture)
 {
@@ -69,21 +60,21 @@ TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
     SetBounds(0, 0, 560, 420);
     SetMinSize(360, 368);
 
-    lvVariables = Make<TListView>(this, this, 8, 8, 260, 128);
+    lvVariables = MakeControl<TListView>(this, this, 8, 8, 260, 128);
     lvVariables->AddColumn("Variable", 110);
     lvVariables->AddColumn("Selected Value", 146);
     lvVariables->SetHideSelection(false);
     lvVariables->OnSelectItem = [this](TObject *S) { lvVariablesSelectItem(S); };
-    Label1 = Make<TLabel>(this, this, 280, 8, 240, 16);
+    Label1 = MakeControl<TLabel>(this, this, 280, 8, 240, 16);
     Label1->SetCaption("Available values for selected variable:");
-    lbValues = Make<TListBox>(this, this, 280, 26, 260, 110);
+    lbValues = MakeControl<TListBox>(this, this, 280, 26, 260, 110);
     lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
 
-    lblDependentCol = Make<TLabel>(this, this, 8, 148, 110, 16);
+    lblDependentCol = MakeControl<TLabel>(this, this, 8, 148, 110, 16);
     lblDependentCol->SetCaption("Dependent Column:");
-    rdoCancerDeathsDependent = Make<TRadioButton>(this, this, 200, 146, 17, 17);
-    rdoOtherDeathsDependent = Make<TRadioButton>(this, this, 280, 146, 17, 17);
-    rdoAllDeathsDependent = Make<TRadioButton>(this, this, 360, 146, 17, 17);
+    rdoCancerDeathsDependent = MakeControl<TRadioButton>(this, this, 200, 146, 17, 17);
+    rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, 280, 146, 17, 17);
+    rdoAllDeathsDependent = MakeControl<TRadioButton>(this, this, 360, 146, 17, 17);
     rdoOtherDeathsDependent->SetChecked(true);
     rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
     rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
@@ -92,7 +83,7 @@ TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
     tsMaskDefs = new TtsMaskDefs(this);
     AddMask(tsMaskDefs, "LongMask", "*#");
     AddMask(tsMaskDefs, "DoubleMask", "#.*8#");
-    tsData = Make<TtsGrid>(this, this, 8, kGridTop, 532, 194);
+    tsData = MakeControl<TtsGrid>(this, this, 8, kGridTop, 532, 194);
     tsData->SetCols(5);
     tsData->SetRows(10);
     tsData->SetStoreData(true);
@@ -116,18 +107,18 @@ TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
         TakeBackUndoneRow();
     };
 
-    btnOK = Make<TButton>(this, this, 12, 382, 75, 25);
+    btnOK = MakeControl<TButton>(this, this, 12, 382, 75, 25);
     btnOK->SetCaption("&OK");
     btnOK->SetDefault(true);
     btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
-    btnCancel = Make<TButton>(this, this, 99, 382, 75, 25);
+    btnCancel = MakeControl<TButton>(this, this, 99, 382, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnApply = Make<TButton>(this, this, 186, 382, 75, 25);
+    btnApply = MakeControl<TButton>(this, this, 186, 382, 75, 25);
     btnApply->SetCaption("&Apply");
     btnApply->OnClick = [this](TObject *S) { btnApplyClick(S); };
-    btnHelp = Make<TButton>(this, this, 272, 382, 75, 25);
+    btnHelp = MakeControl<TButton>(this, this, 272, 382, 75, 25);
     btnHelp->SetCaption("&Help");
     btnHelp->OnClick = [this](TObject *S) { btnHelpClick(S); };
 

@@ -6,6 +6,7 @@
 #include "dbui/ListHelpers.h"
 #include "dbui/TfrmSAEditData.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -24,19 +25,9 @@ constexpr const char *kHelpTopic = "Adding_Rates_to_a_Cohort_Definition";
 const char *const kColumnNames[] = {"Incidence", "Cancer Mortality", "Other Causes Mortality",
                                     "All Causes Mortality"};
 
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
-
 TButton *MakeButton(TForm *Form, int32_t Left, int32_t Top, const char *Caption)
 {
-    TButton *B = Make<TButton>(Form, Form, Left, Top, 75, 25);
+    TButton *B = MakeControl<TButton>(Form, Form, Left, Top, 75, 25);
     B->SetCaption(Caption);
     return B;
 }
@@ -63,13 +54,13 @@ TfrmSelectVariable::TfrmSelectVariable(TComponent *AOwner, DataWindowHost *Host)
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 420, 300);
-    Label1 = Make<TLabel>(this, this, 8, 8, 150, 16);
+    Label1 = MakeControl<TLabel>(this, this, 8, 8, 150, 16);
     Label1->SetCaption("Select a variable:");
-    lbVariables = Make<TListBox>(this, this, 8, 26, 150, 200);
+    lbVariables = MakeControl<TListBox>(this, this, 8, 26, 150, 200);
     lbVariables->OnClick = [this](TObject *) { lbVariablesClick(); };
-    Label2 = Make<TLabel>(this, this, 168, 8, 240, 16);
+    Label2 = MakeControl<TLabel>(this, this, 168, 8, 240, 16);
     Label2->SetCaption("Select values to import:");
-    lvValues = Make<TListView>(this, this, 168, 26, 240, 200);
+    lvValues = MakeControl<TListView>(this, this, 168, 26, 240, 200);
     lvValues->AddColumn("Value", 60);
     lvValues->AddColumn("Label", 170);
     lvValues->OnSelectItem = [this](TObject *) { UpdateOK(); };
@@ -156,22 +147,22 @@ TfrmImportCohort::TfrmImportCohort(TComponent *AOwner, DataWindowHost *Host)
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 480, 330);
-    Label1 = Make<TLabel>(this, this, 8, 8, 60, 16);
+    Label1 = MakeControl<TLabel>(this, this, 8, 8, 60, 16);
     Label1->SetCaption("Database:");
-    lblDatabaseName = Make<TLabel>(this, this, 72, 8, 400, 16);
-    Label2 = Make<TLabel>(this, this, 8, 28, 60, 16);
+    lblDatabaseName = MakeControl<TLabel>(this, this, 72, 8, 400, 16);
+    Label2 = MakeControl<TLabel>(this, this, 8, 28, 60, 16);
     Label2->SetCaption("Columns:");
-    lblImportColumns = Make<TLabel>(this, this, 72, 28, 400, 16);
-    lvVariables = Make<TListView>(this, this, 8, 52, 220, 200);
+    lblImportColumns = MakeControl<TLabel>(this, this, 72, 28, 400, 16);
+    lvVariables = MakeControl<TListView>(this, this, 8, 52, 220, 200);
     lvVariables->AddColumn("Cohort Variable", 100);
     lvVariables->AddColumn("Selected Value", 116);
     lvVariables->SetHideSelection(false);
     lvVariables->OnSelectItem = [this](TObject *) { lvVariablesSelectItem(); };
-    lbValues = Make<TListBox>(this, this, 236, 52, 236, 180);
+    lbValues = MakeControl<TListBox>(this, this, 236, 52, 236, 180);
     lbValues->OnClick = [this](TObject *) { lbValuesClick(); };
-    Label3 = Make<TLabel>(this, this, 236, 236, 100, 16);
+    Label3 = MakeControl<TLabel>(this, this, 236, 236, 100, 16);
     Label3->SetCaption("Number of Items:");
-    lblItemCount = Make<TLabel>(this, this, 400, 236, 67, 16);
+    lblItemCount = MakeControl<TLabel>(this, this, 400, 236, 67, 16);
     lblItemCount->SetAlignment(taRightJustify);
     btnImport = MakeButton(this, 236, 268, "Import");
     btnImport->SetDefault(true);
@@ -315,26 +306,26 @@ TfrmImportDbColumns::TfrmImportDbColumns(TComponent *AOwner, DataWindowHost *Hos
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 360, 250);
-    Label1 = Make<TLabel>(this, this, 8, 8, 60, 16);
+    Label1 = MakeControl<TLabel>(this, this, 8, 8, 60, 16);
     Label1->SetCaption("Database:");
-    lblDatabaseName = Make<TLabel>(this, this, 72, 8, 280, 16);
-    Label2 = Make<TLabel>(this, this, 8, 36, 160, 16);
+    lblDatabaseName = MakeControl<TLabel>(this, this, 72, 8, 280, 16);
+    Label2 = MakeControl<TLabel>(this, this, 8, 36, 160, 16);
     Label2->SetCaption("Columns to Import:");
-    lblDependentColumn = Make<TLabel>(this, this, 220, 36, 130, 16);
+    lblDependentColumn = MakeControl<TLabel>(this, this, 220, 36, 130, 16);
     lblDependentColumn->SetCaption("Dependent Column:");
     const char *Captions[] = {"&Incidence", "&Cancer Mortality", "&Other Causes Mortality",
                               "&All Causes Mortality"};
     TCheckBox **Boxes[] = {&chkIncidence, &chkCancerMortality, &chkOtherCausesMortality,
                            &chkAllCausesMortality};
     for (int I = 0; I < 4; ++I) {
-        *Boxes[I] = Make<TCheckBox>(this, this, 16, 56 + 26 * I, 190, 20);
+        *Boxes[I] = MakeControl<TCheckBox>(this, this, 16, 56 + 26 * I, 190, 20);
         (*Boxes[I])->SetCaption(Captions[I]);
         (*Boxes[I])->OnClick = [this](TObject *) { UpdateOKButton(); };
     }
     TRadioButton **Radios[] = {&rdoCancerMortalityDependent, &rdoOtherCausesMortalityDependent,
                                &rdoAllCausesMortalityDependent};
     for (int I = 0; I < 3; ++I) {
-        *Radios[I] = Make<TRadioButton>(this, this, 270, 56 + 26 * (I + 1), 17, 17);
+        *Radios[I] = MakeControl<TRadioButton>(this, this, 270, 56 + 26 * (I + 1), 17, 17);
         (*Radios[I])->OnClick = [this](TObject *) {
             UpdateColumnChecks();
             CopyDependentToWorkspace();
@@ -439,7 +430,7 @@ TfrmImportDb::TfrmImportDb(TComponent *AOwner, DataWindowHost *Host) : TForm(AOw
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 300, 300);
-    lbDatabases = Make<TListBox>(this, this, 8, 8, 284, 210);
+    lbDatabases = MakeControl<TListBox>(this, this, 8, 8, 284, 210);
     lbDatabases->OnClick = [this](TObject *) { btnOK->SetEnabled(lbDatabases->ItemIndex() >= 0); };
     lbDatabases->OnDblClick = [this](TObject *) { btnOKClick(); };
     btnOK = MakeButton(this, 56, 232, "&OK");

@@ -10,6 +10,7 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqVector.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -37,20 +38,10 @@ constexpr const char *kDummyValue = "All Data";
 constexpr const char *kDictionaryFilter =
     "Tabulor Dictionary Files (*.dic)|*.dic|All Files (*.*)|*.*";
 
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
-
 TButton *MakeButton(TForm *Form, TWinControl *Parent, int32_t Left, int32_t Top,
                     const char *Caption)
 {
-    TButton *B = Make<TButton>(Form, Parent, Left, Top, 75, 25);
+    TButton *B = MakeControl<TButton>(Form, Parent, Left, Top, 75, 25);
     B->SetCaption(Caption);
     return B;
 }
@@ -132,7 +123,7 @@ TfrmImportTabulorInfo::TfrmImportTabulorInfo(TComponent *AOwner) : TForm(AOwner)
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 600, 420);
     SetMinSize(450, 200);
-    memInfo = Make<TMemo>(this, this, 8, 8, 576, 340);
+    memInfo = MakeControl<TMemo>(this, this, 8, 8, 576, 340);
     memInfo->SetReadOnly(true);
     memInfo->SetVerticalScrollBar(true);
     memInfo->SetWordWrap(false);
@@ -167,7 +158,7 @@ TfrmImportTabulor::TfrmImportTabulor(TComponent *AOwner, DataWindowHost *Host)
     SetBorderIcons(biSystemMenu);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 470, 228);
-    Panel1 = Make<TPanel>(this, this, 8, 8, 454, 160);
+    Panel1 = MakeControl<TPanel>(this, this, 8, 8, 454, 160);
     Panel1->SetBevelOuter(bvLowered);
     const char *Captions[] = {"&Incidence Dictionary File (optional)",
                               "&Cancer Mortality Dictionary File",
@@ -177,9 +168,9 @@ TfrmImportTabulor::TfrmImportTabulor(TComponent *AOwner, DataWindowHost *Host)
     TButton **Browses[] = {&btnBrowseInc, &btnBrowseCMort, &btnBrowseMort};
     for (int I = 0; I < 3; ++I) {
         const int32_t Top = 8 + 50 * I;
-        *Labels[I] = Make<TLabel>(this, Panel1, 8, Top, 340, 16);
+        *Labels[I] = MakeControl<TLabel>(this, Panel1, 8, Top, 340, 16);
         (*Labels[I])->SetCaption(Captions[I]);
-        *Edits[I] = Make<TEdit>(this, Panel1, 8, Top + 18, 350, 23);
+        *Edits[I] = MakeControl<TEdit>(this, Panel1, 8, Top + 18, 350, 23);
         *Browses[I] = MakeButton(this, Panel1, 366, Top + 17, "Browse...");
     }
     btnBrowseInc->OnClick = [this](TObject *) {

@@ -16,6 +16,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqNullProgress.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
@@ -44,16 +45,6 @@ constexpr const char *kHelpTopic = "Sensitivity_Analysis_Workspace_Dialog";
 constexpr const char *kSelection = "{SA}=1";
 const char *const kColumnNames[] = {"Incidence", "Cancer Mortality", "Other Causes Mortality",
                                     "All Causes Mortality"};
-
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
 
 // The lines of a memo's text.
 KqVector<KqString> MemoLines(const std::string &Text)
@@ -117,66 +108,66 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     SetBounds(0, 0, 700, 520);
     SetMinSize(700, 400);
 
-    gbxCohort = Make<TGroupBox>(this, this, 8, 4, 224, 196);
+    gbxCohort = MakeControl<TGroupBox>(this, this, 8, 4, 224, 196);
     gbxCohort->SetCaption("Cohort");
-    lbCohorts = Make<TListBox>(this, gbxCohort, 8, 18, 124, 168);
+    lbCohorts = MakeControl<TListBox>(this, gbxCohort, 8, 18, 124, 168);
     lbCohorts->OnClick = [this](TObject *S) { lbCohortsClick(S); };
-    btnCohortNew = Make<TButton>(this, gbxCohort, 140, 18, 75, 25);
+    btnCohortNew = MakeControl<TButton>(this, gbxCohort, 140, 18, 75, 25);
     btnCohortNew->SetCaption("&New");
     btnCohortNew->OnClick = [this](TObject *S) { btnCohortNewClick(S); };
-    btnCohortClone = Make<TButton>(this, gbxCohort, 140, 48, 75, 25);
+    btnCohortClone = MakeControl<TButton>(this, gbxCohort, 140, 48, 75, 25);
     btnCohortClone->SetCaption("Clon&e");
     btnCohortClone->OnClick = [this](TObject *S) { btnCohortCloneClick(S); };
-    btnCohortRename = Make<TButton>(this, gbxCohort, 140, 78, 75, 25);
+    btnCohortRename = MakeControl<TButton>(this, gbxCohort, 140, 78, 75, 25);
     btnCohortRename->SetCaption("&Rename");
     btnCohortRename->OnClick = [this](TObject *S) { btnCohortRenameClick(S); };
-    btnCohortDelete = Make<TButton>(this, gbxCohort, 140, 108, 75, 25);
+    btnCohortDelete = MakeControl<TButton>(this, gbxCohort, 140, 108, 75, 25);
     btnCohortDelete->SetCaption("&Delete");
     btnCohortDelete->OnClick = [this](TObject *S) { btnCohortDeleteClick(S); };
 
-    gbxNotes = Make<TGroupBox>(this, this, 240, 4, 264, 196);
+    gbxNotes = MakeControl<TGroupBox>(this, this, 240, 4, 264, 196);
     gbxNotes->SetCaption("Notes");
-    memNotes = Make<TMemo>(this, gbxNotes, 8, 18, 248, 138);
+    memNotes = MakeControl<TMemo>(this, gbxNotes, 8, 18, 248, 138);
     memNotes->SetVerticalScrollBar(true);
     memNotes->SetWordWrap(false);
     memNotes->OnChange = [this](TObject *S) { memNotesChange(S); };
-    chkAutonotes = Make<TCheckBox>(this, gbxNotes, 8, 164, 100, 20);
+    chkAutonotes = MakeControl<TCheckBox>(this, gbxNotes, 8, 164, 100, 20);
     chkAutonotes->SetCaption("&Autonotes");
     chkAutonotes->SetChecked(true);
-    btnClear = Make<TButton>(this, gbxNotes, 172, 162, 84, 25);
+    btnClear = MakeControl<TButton>(this, gbxNotes, 172, 162, 84, 25);
     btnClear->SetCaption("Clear Notes");
     btnClear->OnClick = [this](TObject *) { memNotes->SetText(""); };
 
-    gbxData = Make<TGroupBox>(this, this, 512, 4, 180, 196);
+    gbxData = MakeControl<TGroupBox>(this, this, 512, 4, 180, 196);
     gbxData->SetCaption("Data");
-    lblMultiplyColumn = Make<TLabel>(this, gbxData, 8, 18, 160, 16);
+    lblMultiplyColumn = MakeControl<TLabel>(this, gbxData, 8, 18, 160, 16);
     lblMultiplyColumn->SetCaption("Col&umn:");
-    cmbMultiplyColumn = Make<TComboBox>(this, gbxData, 8, 34, 164, 22);
+    cmbMultiplyColumn = MakeControl<TComboBox>(this, gbxData, 8, 34, 164, 22);
     cmbMultiplyColumn->SetStyle(csDropDownList);
     for (const char *Name : kColumnNames)
         cmbMultiplyColumn->Items()->Add(Name);
-    lblMultiplyFactor = Make<TLabel>(this, gbxData, 8, 60, 80, 16);
+    lblMultiplyFactor = MakeControl<TLabel>(this, gbxData, 8, 60, 80, 16);
     lblMultiplyFactor->SetCaption("Multiply &By:");
-    cmbMultiplyFactor = Make<TComboBox>(this, gbxData, 8, 76, 80, 22);
+    cmbMultiplyFactor = MakeControl<TComboBox>(this, gbxData, 8, 76, 80, 22);
     cmbMultiplyFactor->SetStyle(csDropDown);
     cmbMultiplyFactor->SetDropDownCount(4);
     for (const char *Factor : {".70", ".80", ".90", ".95", "1.05", "1.10", "1.20", "1.30"})
         cmbMultiplyFactor->Items()->Add(Factor);
-    btnMultiply = Make<TButton>(this, gbxData, 96, 74, 75, 25);
+    btnMultiply = MakeControl<TButton>(this, gbxData, 96, 74, 75, 25);
     btnMultiply->SetCaption("&Multiply");
     btnMultiply->OnClick = [this](TObject *S) { btnMultiplyClick(S); };
-    btnDataImport = Make<TButton>(this, gbxData, 8, 120, 75, 25);
+    btnDataImport = MakeControl<TButton>(this, gbxData, 8, 120, 75, 25);
     btnDataImport->SetCaption("&Import");
     btnDataImport->OnClick = [this](TObject *S) { btnDataImportClick(S); };
-    btnDataZero = Make<TButton>(this, gbxData, 96, 120, 75, 25);
+    btnDataZero = MakeControl<TButton>(this, gbxData, 96, 120, 75, 25);
     btnDataZero->SetCaption("&Zero");
     btnDataZero->OnClick = [this](TObject *S) { btnDataZeroClick(S); };
 
-    lblDependentCol = Make<TLabel>(this, this, 8, 212, 110, 16);
+    lblDependentCol = MakeControl<TLabel>(this, this, 8, 212, 110, 16);
     lblDependentCol->SetCaption("Dependent Column:");
-    rdoCancerDeathsDependent = Make<TRadioButton>(this, this, 260, 210, 17, 17);
-    rdoOtherDeathsDependent = Make<TRadioButton>(this, this, 360, 210, 17, 17);
-    rdoAllDeathsDependent = Make<TRadioButton>(this, this, 460, 210, 17, 17);
+    rdoCancerDeathsDependent = MakeControl<TRadioButton>(this, this, 260, 210, 17, 17);
+    rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, 360, 210, 17, 17);
+    rdoAllDeathsDependent = MakeControl<TRadioButton>(this, this, 460, 210, 17, 17);
     rdoOtherDeathsDependent->SetChecked(true);
     rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
     rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
@@ -186,7 +177,7 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     TtsMask *Mask = tsMaskDefs->Masks().Add();
     Mask->SetName("DoubleMask");
     Mask->SetPicture("#.*8#");
-    tsData = Make<TtsGrid>(this, this, 8, 232, 684, 240);
+    tsData = MakeControl<TtsGrid>(this, this, 8, 232, 684, 240);
     tsData->SetStoreData(true);
     tsData->SetMaskDefs(tsMaskDefs);
     tsData->SetHeadingHorzAlignment(htaCenter);
@@ -203,18 +194,18 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
     tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
 
-    btnOK = Make<TButton>(this, this, 372, 484, 75, 25);
+    btnOK = MakeControl<TButton>(this, this, 372, 484, 75, 25);
     btnOK->SetCaption("&OK");
     btnOK->SetDefault(true);
     btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
-    btnCancel = Make<TButton>(this, this, 452, 484, 75, 25);
+    btnCancel = MakeControl<TButton>(this, this, 452, 484, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->OnClick = [this](TObject *S) { btnCancelClick(S); };
-    btnApply = Make<TButton>(this, this, 532, 484, 75, 25);
+    btnApply = MakeControl<TButton>(this, this, 532, 484, 75, 25);
     btnApply->SetCaption("&Apply");
     btnApply->OnClick = [this](TObject *S) { btnApplyClick(S); };
-    btnHelp = Make<TButton>(this, this, 612, 484, 75, 25);
+    btnHelp = MakeControl<TButton>(this, this, 612, 484, 75, 25);
     btnHelp->SetCaption("&Help");
     btnHelp->OnClick = [this](TObject *) { FHost->ShowHelp(this, kHelpTopic); };
 

@@ -44,6 +44,7 @@ public:
     void InitNewDatabase() override {}
     int32_t AskYesNoYesToAll(const AnsiString &, const AnsiString &) override { return 2; }
     bool AnyValuesSelected() override { return false; }
+    AnsiString AskDatabaseName(const AnsiString &) override { return {}; }
 };
 
 } // namespace

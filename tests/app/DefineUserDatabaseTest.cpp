@@ -147,8 +147,8 @@ void AddCohortVariable(TfrmDefineDatabaseFromFile *W, const std::string &Name,
         auto *E = static_cast<TfrmEditCohortVariable *>(F);
         SimulatedInput::ActivateAndWait(E);
         SimulatedInput::Text(E, Name);
-        for (const auto &[Value, Label] : Values) {
-            DialogScript::QueueModal([Value, Label](TForm *G) {
+        for (const auto &Entry : Values) {
+            DialogScript::QueueModal([Value = Entry.first, Label = Entry.second](TForm *G) {
                 auto *D = static_cast<TdlgFormatEntry *>(G);
                 SimulatedInput::ActivateAndWait(D);
                 SimulatedInput::Text(D, Value);

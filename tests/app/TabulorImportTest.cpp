@@ -119,7 +119,7 @@ protected:
     void Import(const std::string &Inc, const std::string &Cancer, const std::string &All,
                 const std::string &Name)
     {
-        DialogScript::QueueModal([=, this](TForm *F) {
+        DialogScript::QueueModal([=](TForm *F) {
             auto *W = static_cast<TfrmImportTabulor *>(F);
             for (const std::string &Path : {Inc, Cancer, All}) {
                 SimulatedInput::Text(W, Path);

@@ -61,30 +61,26 @@ void ImportRecord(DbMgr &manager, const std::string &path, const char *name)
 
 } // namespace
 
-// Every change of the catalogue, with the device refusing its n-th write,
-// flush or rename for n = 1, 2, ... until it completes: the folder holds the
-// files from before the change or those after it, never a mix nor a
-// temporary file, a fresh copy lists the old databases or the new, and the
-// caller hears of every refusal.
-class CatalogueFaults : public ::testing::TestWithParam<int>
-{};
-
-TEST_P(CatalogueFaults, EveryChangeLeavesTheOldStateOrTheNew)
+// A folder of two user databases and an old export, and the five changes
+// of the catalogue (import, export, delete, create, rename) made to it: the
+// state before a change, and the state after it, for the fault and kill
+// sweeps to compare with.
+class CatalogueChange : public ::testing::TestWithParam<int>
 {
-    auto scratch = SweepScratchDir();
-    const std::string dir = scratch->Path().string() + "/";
-    const std::string descriptor = Crlf("[Database1]\nName=One\nNumberOfCovars=1\n"
-                                        "CohortVariable1=Sex\nMortalityFile=m1.txd\n"
-                                        "[Format=D1_Sex]\n1=Male\n2=Female\n"
-                                        "[Database2]\nName=Two\nMortalityFile=m2.txd\n");
-    const Files originals = {{"user.des", descriptor},
-                             {"m1.txd", "1 1 0\r\n2 1 0\r\n"},
-                             {"m1.kqs", "[FileInfo]\r\nNumberOfFields=3\r\n"},
-                             {"m2.txd", "two\r\n"},
-                             {"m2.kqs", "[FileInfo]\r\n"},
-                             {"out.lmd", "old export"}};
-    std::unique_ptr<DbMgr> manager;
-    auto prepare = [&] {
+protected:
+    void SetUp() override
+    {
+        scratch = SweepScratchDir();
+        dir = scratch->Path().string() + "/";
+        // The record the import reads lies outside the folder.
+        record = elsewhere / "one.lmd";
+        Prepare();
+        manager->ExportDB(record.c_str(), KqVector<int32_t>(1, 0, 0));
+    }
+
+    // The folder as it was before any change, and a fresh manager over it.
+    void Prepare()
+    {
         manager.reset();
         for (const auto &entry : fs::directory_iterator(scratch->Path()))
             fs::remove(entry.path());
@@ -92,50 +88,91 @@ TEST_P(CatalogueFaults, EveryChangeLeavesTheOldStateOrTheNew)
             scratch->Write(name, bytes);
         manager = std::make_unique<DbMgr>();
         manager->SetDbDir(1, dir.c_str());
-    };
-    // The record the import reads lies outside the folder.
-    ScratchDir elsewhere;
-    const std::string record = elsewhere / "one.lmd";
-    prepare();
-    manager->ExportDB(record.c_str(), KqVector<int32_t>(1, 0, 0));
+    }
 
-    struct Change
+    static const char *What(int change)
     {
-        const char *what;
-        std::function<void(DbMgr &)> run;
-    } changes[] = {
-        {"import", [&](DbMgr &m) { ImportRecord(m, record, "Three"); }},
-        {"export",
-         [&](DbMgr &m) {
-             KqVector<int32_t> both(2, 0, 0);
-             both[1] = 1;
-             m.ExportDB((dir + "out.lmd").c_str(), both);
-         }},
-        {"delete the first with its files", [&](DbMgr &m) { m.DeleteDb(true, 1, 1); }},
-        {"create", [&](DbMgr &m) { m.CreateDb("New", 1); }},
-        {"rename", [&](DbMgr &m) { m.GetDatabase(1, 2)->SetDbName("Renamed"); }},
-    };
+        static const char *const names[] = {"import", "export", "delete the first with its files",
+                                            "create", "rename"};
+        return names[change];
+    }
+
+    void Run(int change)
     {
-        const Change &change = changes[GetParam()];
-        prepare();
-        const std::set<std::string> oldNames = Names(dir);
-        change.run(*manager);
-        const Files after = Snapshot(scratch->Path());
-        const std::set<std::string> newNames = Names(dir);
-        ASSERT_NE(after, originals) << change.what;
-        for (const auto &[error, sticky] : {std::pair{ENOSPC, true}, std::pair{EROFS, false}}) {
-            SCOPED_TRACE(std::string(change.what) + (sticky ? ", full disk" : ", read-only"));
-            FaultSweepResult result = SweepFaults(
-                error, sticky, prepare, [&] { change.run(*manager); },
-                [&](int64_t n, bool fired, bool threw) {
-                    SCOPED_TRACE(n);
-                    EXPECT_EQ(fired, threw);
-                    EXPECT_TRUE(Snapshot(scratch->Path()) == (threw ? originals : after));
-                    EXPECT_EQ(Names(dir), threw ? oldNames : newNames);
-                });
-            EXPECT_TRUE(result.completed);
-            EXPECT_GT(result.faulted, 0);
+        DbMgr &m = *manager;
+        switch (change) {
+        case 0:
+            ImportRecord(m, record, "Three");
+            break;
+        case 1: {
+            KqVector<int32_t> both(2, 0, 0);
+            both[1] = 1;
+            m.ExportDB((dir + "out.lmd").c_str(), both);
+            break;
         }
+        case 2:
+            m.DeleteDb(true, 1, 1);
+            break;
+        case 3:
+            m.CreateDb("New", 1);
+            break;
+        default:
+            m.GetDatabase(1, 2)->SetDbName("Renamed");
+            break;
+        }
+    }
+
+    // Runs the change once, whole, and notes what it leaves.
+    void RunWhole()
+    {
+        Prepare();
+        oldNames = Names(dir);
+        Run(GetParam());
+        after = Snapshot(scratch->Path());
+        newNames = Names(dir);
+    }
+
+    std::unique_ptr<ScratchDir> scratch;
+    std::string dir;
+    ScratchDir elsewhere;
+    std::string record;
+    const Files originals = {{"user.des", Crlf("[Database1]\nName=One\nNumberOfCovars=1\n"
+                                               "CohortVariable1=Sex\nMortalityFile=m1.txd\n"
+                                               "[Format=D1_Sex]\n1=Male\n2=Female\n"
+                                               "[Database2]\nName=Two\nMortalityFile=m2.txd\n")},
+                             {"m1.txd", "1 1 0\r\n2 1 0\r\n"},
+                             {"m1.kqs", "[FileInfo]\r\nNumberOfFields=3\r\n"},
+                             {"m2.txd", "two\r\n"},
+                             {"m2.kqs", "[FileInfo]\r\n"},
+                             {"out.lmd", "old export"}};
+    std::unique_ptr<DbMgr> manager;
+    std::set<std::string> oldNames, newNames;
+    Files after;
+};
+
+// Every change of the catalogue, with the device refusing its n-th write,
+// flush or rename for n = 1, 2, ... until it completes: the folder holds the
+// files from before the change or those after it, never a mix nor a
+// temporary file, a fresh copy lists the old databases or the new, and the
+// caller hears of every refusal.
+using CatalogueFaults = CatalogueChange;
+
+TEST_P(CatalogueFaults, EveryChangeLeavesTheOldStateOrTheNew)
+{
+    RunWhole();
+    ASSERT_NE(after, originals) << What(GetParam());
+    for (const auto &[error, sticky] : {std::pair{ENOSPC, true}, std::pair{EROFS, false}}) {
+        SCOPED_TRACE(std::string(What(GetParam())) + (sticky ? ", full disk" : ", read-only"));
+        FaultSweepResult result = SweepFaults(
+            error, sticky, [&] { Prepare(); }, [&] { Run(GetParam()); },
+            [&](int64_t n, bool fired, bool threw) {
+                SCOPED_TRACE(n);
+                EXPECT_EQ(fired, threw);
+                EXPECT_TRUE(Snapshot(scratch->Path()) == (threw ? originals : after));
+                EXPECT_EQ(Names(dir), threw ? oldNames : newNames);
+            });
+        EXPECT_TRUE(result.completed);
+        EXPECT_GT(result.faulted, 0);
     }
 }
 
@@ -146,65 +183,22 @@ INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRename, CatalogueFaults, ::test
 // once a fresh copy has opened the folder, the folder holds the files from
 // before the change or those after it, and the copy lists the old
 // databases or the new.
-class CatalogueKilled : public ::testing::TestWithParam<int>
-{};
+using CatalogueKilled = CatalogueChange;
 
 TEST_P(CatalogueKilled, AChangeKilledAtAnyStepLeavesTheOldStateOrTheNew)
 {
-    auto scratch = SweepScratchDir();
-    const std::string dir = scratch->Path().string() + "/";
-    const std::string descriptor = Crlf("[Database1]\nName=One\nNumberOfCovars=1\n"
-                                        "CohortVariable1=Sex\nMortalityFile=m1.txd\n"
-                                        "[Format=D1_Sex]\n1=Male\n2=Female\n"
-                                        "[Database2]\nName=Two\nMortalityFile=m2.txd\n");
-    const Files originals = {{"user.des", descriptor},
-                             {"m1.txd", "1 1 0\r\n2 1 0\r\n"},
-                             {"m1.kqs", "[FileInfo]\r\nNumberOfFields=3\r\n"},
-                             {"m2.txd", "two\r\n"},
-                             {"m2.kqs", "[FileInfo]\r\n"},
-                             {"out.lmd", "old export"}};
-    std::unique_ptr<DbMgr> manager;
-    auto prepare = [&] {
-        manager.reset();
-        for (const auto &entry : fs::directory_iterator(scratch->Path()))
-            fs::remove(entry.path());
-        for (const auto &[name, bytes] : originals)
-            scratch->Write(name, bytes);
-        manager = std::make_unique<DbMgr>();
-        manager->SetDbDir(1, dir.c_str());
-    };
-    ScratchDir elsewhere;
-    const std::string record = elsewhere / "one.lmd";
-    prepare();
-    manager->ExportDB(record.c_str(), KqVector<int32_t>(1, 0, 0));
-    const std::function<void(DbMgr &)> changes[] = {
-        [&](DbMgr &m) { ImportRecord(m, record, "Three"); },
-        [&](DbMgr &m) {
-            KqVector<int32_t> both(2, 0, 0);
-            both[1] = 1;
-            m.ExportDB((dir + "out.lmd").c_str(), both);
-        },
-        [&](DbMgr &m) { m.DeleteDb(true, 1, 1); },
-        [&](DbMgr &m) { m.CreateDb("New", 1); },
-        [&](DbMgr &m) { m.GetDatabase(1, 2)->SetDbName("Renamed"); },
-    };
-    const auto &change = changes[GetParam()];
-    prepare();
-    const std::set<std::string> oldNames = Names(dir);
-    change(*manager);
-    const Files after = Snapshot(scratch->Path());
-    const std::set<std::string> newNames = Names(dir);
+    RunWhole();
     bool finished = false;
     for (int64_t n = 1; n < 100 && !finished; ++n) {
         SCOPED_TRACE(n);
-        prepare();
+        Prepare();
         std::cout.flush();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             os::ArmCrash(os::kFaultAny, n);
             try {
-                change(*manager);
+                Run(GetParam());
             } catch (...) {
                 ::_exit(1);
             }

@@ -7,6 +7,8 @@
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqRecordActionAgain.h"
+
+#include <cstdio>
 #include "kq/file/KqRecordActionUnknown.h"
 #include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqRollbackFailure.h"
@@ -22,10 +24,19 @@ std::map<char, KqRecordAction::Reader> &Registry()
     return readers;
 }
 
-template <class Exception> [[noreturn]] void Raise(const char *format, int letter)
+// The letter as the message shows it: a letter that prints as itself, any
+// other byte as \xNN, so that a NUL (the null action's letter) does not end
+// the message where it stands.
+template <class Exception> [[noreturn]] void Raise(const char *format, char letter)
 {
+    const unsigned char byte = static_cast<unsigned char>(letter);
+    char shown[8];
+    if (byte >= 32 && byte < 127)
+        std::snprintf(shown, sizeof shown, "%c", letter);
+    else
+        std::snprintf(shown, sizeof shown, "\\x%02X", byte);
     Exception error;
-    error.SetMessage(format, letter, letter);
+    error.SetMessage(format, shown, static_cast<int>(letter));
     error.SetClassName(kClassName);
     throw error;
 }
@@ -117,7 +128,7 @@ void KqRecordAction::RegisterAction(char type, Reader reader)
 {
     KqWithCallpath("RegisterAction()", kClassName, [&] {
         if (Registry().count(type) != 0)
-            Raise<KqRecordActionAgain>("File action for type '%c' (%d) already exists", type);
+            Raise<KqRecordActionAgain>("File action for type '%s' (%d) already exists", type);
         Registry()[type] = reader;
     });
 }
@@ -131,7 +142,7 @@ KqRecordAction *KqRecordAction::Read(KqFile &file, KqInputStreamInterface &strea
         stream.Read(&type, 1, true);
         auto reader = Registry().find(type);
         if (reader == Registry().end())
-            Raise<KqRecordActionUnknown>("Cannot use file action of type '%c' (%d)", type);
+            Raise<KqRecordActionUnknown>("Cannot use file action of type '%s' (%d)", type);
         return reader->second(file, stream);
     });
 }

@@ -176,6 +176,10 @@ TEST_F(ActionTest, ActionsStreamAsTheirLetterAndData)
                       "Cannot use file action of type 'X' (88)");
     EXPECT_KQ_MESSAGE(KqRecordAction::RegisterAction('A', KqAddAction::ReadData),
                       "File action for type 'A' (65) already exists");
+    // A letter that does not print is shown by its code.
+    MemoryStream control(std::string("\x01"));
+    EXPECT_KQ_MESSAGE(KqRecordAction::Read(*file, control),
+                      "Cannot use file action of type '\\x01' (1)");
     MemoryStream null(std::string("\0\x7F", 2));
     std::unique_ptr<KqRecordAction> nothing(KqRecordAction::Read(*file, null));
     EXPECT_EQ(null.Position(), 1u);

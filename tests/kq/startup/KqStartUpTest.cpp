@@ -47,11 +47,13 @@ TEST(KqStartUpTest, BuildsTheRegistriesOnceAndTakesThemDown)
     EXPECT_FALSE(KqRecordAction::GetIsRegistered('X'));
 
     // A second start-up meets its first action registration again.
+    // Its letter is the null action's NUL, which does not cut the message.
     bool again = false;
     try {
         KqStartUp();
-    } catch (const KqRecordActionAgain &) {
+    } catch (const KqRecordActionAgain &error) {
         again = true;
+        EXPECT_STREQ(error.GetMessage(), "File action for type '\\x00' (0) already exists");
     }
     EXPECT_TRUE(again);
 

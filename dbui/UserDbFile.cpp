@@ -248,6 +248,14 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
             Widths[K] = M.Start[K] == kUnmeasured ? 0 : M.End[K] - M.Start[K];
         if (!Delimited && std::accumulate(Widths.begin(), Widths.end(), 0) != M.MaxLength)
             Widths.back() = M.MaxLength - M.Start.back();
+        // Markers the measuring left crossed would make a column of a
+        // negative width.
+        for (size_t K = 0; K < Widths.size(); ++K)
+            if (Widths[K] < 0)
+                KqGenerateException(
+                    "Overlapping start (%d) and end (%d) column markers.  Check your dataset.",
+                    kClassName, static_cast<int>(M.Start[K]),
+                    static_cast<int>(M.Start[K] + Widths[K]));
         return Widths;
     });
 }

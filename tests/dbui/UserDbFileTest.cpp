@@ -108,6 +108,19 @@ TEST(UserFileWidths, EachColumnIsAsWideAsItsValues)
     }
 }
 
+// Values that the measuring of fixed columns places before the end of the
+// column in front (control characters between them) give no column of a
+// negative width: the file is refused as the overlap it is.
+TEST(UserFileWidths, ColumnsThatCannotBeMeasuredAreRefused)
+{
+    ScratchDir Scratch;
+    const std::string Path = Scratch.Write("odd.txt", std::string(" 1 00 \x18, 1 5 \x05"
+                                                                  "1\n00\n5 5 '\x18"
+                                                                  "11 \x17 0 5  "));
+    const std::string Message = Failure([&] { CalculateColumnWidths(Path, false, ' '); });
+    EXPECT_EQ(Message.rfind("Overlapping start (", 0), 0u) << Message;
+}
+
 TEST(UserFileWidths, ALineLongerThanARecordCanHoldIsRefused)
 {
     ScratchDir Scratch;

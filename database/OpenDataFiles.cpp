@@ -1,5 +1,6 @@
 #include "database/OpenDataFiles.h"
 
+#include "kq/core/KqException.h"
 #include "kq/text/TXDFile.h"
 
 #include <algorithm>
@@ -39,7 +40,28 @@ struct OpenDataFiles::Entry
 
 OpenDataFiles::OpenDataFiles() = default;
 
-OpenDataFiles::~OpenDataFiles() = default;
+OpenDataFiles::~OpenDataFiles()
+{
+    while (!m_entries.empty()) {
+        Close(std::move(m_entries.back()));
+        m_entries.pop_back();
+    }
+}
+
+void OpenDataFiles::Close(std::unique_ptr<Entry> entry)
+{
+    if (!entry || !entry->file)
+        return;
+    if (!entry->settled || StampsOf(entry->path) != entry->stamps) {
+        try {
+            entry->file->ClearIndexes(true);
+        } catch (KqException &) {
+            // The index files stay; the next open checks them against the
+            // data as it does any.
+        }
+    }
+    entry.reset();
+}
 
 // The data file and the companions that decide what it holds: its
 // structure (its own or the folder's "default.kqs") and its transaction log.
@@ -72,6 +94,7 @@ TXDFile &OpenDataFiles::Get(const KqString &path, const Opener &open)
             m_entries.push_back(std::move(entry));
             return *m_entries.back()->file;
         }
+        Close(std::move(entry));
     }
     auto entry = std::make_unique<Entry>();
     entry->path = path;
@@ -81,13 +104,22 @@ TXDFile &OpenDataFiles::Get(const KqString &path, const Opener &open)
     entry->stamps = std::move(stamps);
     entry->file = open(path);
     entry->file->HoldWholeFile(kMostBytesHeld);
-    if (m_entries.size() == kMostFilesKept)
+    if (m_entries.size() == kMostFilesKept) {
+        Close(std::move(m_entries.front()));
         m_entries.erase(m_entries.begin());
+    }
     m_entries.push_back(std::move(entry));
     return *m_entries.back()->file;
 }
 
 void OpenDataFiles::Forget(const KqString &path)
 {
-    std::erase_if(m_entries, [&](const auto &entry) { return entry->path == path; });
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if ((*it)->path == path) {
+            Close(std::move(*it));
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }

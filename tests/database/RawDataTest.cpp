@@ -5,6 +5,8 @@
 
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/text/TXDFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -246,15 +248,20 @@ TEST_F(RawData, StaleIndexIsRebuilt)
     EXPECT_EQ(male.rows[0].cancerMortalityCount, 3);
 }
 
+// The version of the index files the catalogue writes.
+constexpr int16_t kIndexFileVersion = 510;
+
 // A damaged index file (newer than its data, so trusted at first) is built
 // again without a word, and the rows are those of the data.
 TEST_F(RawData, DamagedIndexIsRebuiltSilently)
 {
     TLMDatabase *db = Make({{1, 1, 0, 1, 2, 10}, {2, 1, 0, 3, 4, 10}}, nullptr);
-    // The index files are written when the file read first is let go: a
-    // file this fresh is opened anew at the next read.
-    for (int read = 0; read < 2; ++read)
-        ASSERT_EQ(Fetch(db, Pick(0, 0)).rows.size(), 1u);
+    {
+        // The index files an earlier reading left.
+        TXDFile file((Dir() + "m.txd").c_str(), KQIO_READ, nullptr, nullptr);
+        KqNullProgress progress;
+        file.VerifyIndexExists(false, progress, kIndexFileVersion);
+    }
     const auto data = std::filesystem::last_write_time(Dir() + "m.txd");
     int damaged = 0;
     for (const auto &entry : std::filesystem::directory_iterator(Dir())) {

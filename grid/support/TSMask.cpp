@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "grid/support/Tsmbcs.h"
@@ -826,17 +827,24 @@ struct TtsTextMask::Search
         if (Pos > Length() && !(Opts & MaskOptionBit(moFullCompare)))
             return true;
         const bool Escaped = Picture[static_cast<size_t>(Node->StartPos - 1)] == ';';
-        const std::string L =
-            Picture.substr(static_cast<size_t>(Node->StartPos - 1 + (Escaped ? 1 : 0)),
-                           static_cast<size_t>(Node->Length - (Escaped ? 1 : 0)));
+        const std::string_view L =
+            std::string_view(Picture).substr(static_cast<size_t>(Node->StartPos - 1 + Escaped),
+                                             static_cast<size_t>(Node->Length - Escaped));
         const int32_t LLength = static_cast<int32_t>(L.size());
         if (!Force && Length() - Pos + 1 >= LLength) {
-            const std::string Seg = Text.substr(static_cast<size_t>(Pos - 1), L.size());
-            const bool Equal = Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))
-                                   ? EqualIgnoringCase(Seg, L)
-                                   : Seg == L;
-            if (Equal) {
-                Replace(Pos, L);
+            const std::string_view Seg =
+                std::string_view(Text).substr(static_cast<size_t>(Pos - 1), L.size());
+            if (Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))) {
+                const std::string Literal(L);
+                if (EqualIgnoringCase(std::string(Seg), Literal)) {
+                    Replace(Pos, Literal);
+                    Pos += LLength;
+                    FromText = true;
+                    return true;
+                }
+            } else if (Seg == L) {
+                // The text already holds the literal as written: nothing to
+                // overwrite.
                 Pos += LLength;
                 FromText = true;
                 return true;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "grid/support/Tsmbcs.h"
 #include "platform/vcl/SysUtils.h"
@@ -94,6 +94,75 @@ constexpr TtsMaskOptions CaseOptions = MaskOptionBit(moUpper) | MaskOptionBit(mo
                                        MaskOptionBit(moLower) | MaskOptionBit(moOptLower);
 
 enum class TCaseRule { None, StrictUpper, StrictLower, TypedUpper, TypedLower };
+
+// A hash table for the search's memo: open addressing in one array, emptied
+// in constant time by moving to a new generation, so that checking many
+// short texts one after another neither allocates nor frees per entry and
+// a long text's capacity is kept for the next check.
+template <class Key, class Value, class Hash> class TFlatTable
+{
+public:
+    void Clear()
+    {
+        FUsed = 0;
+        if (++FGeneration == 0) {
+            for (Slot &S : FSlots)
+                S.Generation = 0;
+            FGeneration = 1;
+        }
+    }
+    bool Empty() const { return FUsed == 0; }
+    size_t Size() const { return FUsed; }
+
+    // The value under the key, stored as Value first when there was none.
+    Value &TryEmplace(const Key &K, const Value &V)
+    {
+        if ((FUsed + 1) * 2 > FSlots.size())
+            Grow();
+        Slot &S = FSlots[Probe(K)];
+        if (S.Generation != FGeneration) {
+            S = {K, V, FGeneration};
+            ++FUsed;
+        }
+        return S.Val;
+    }
+    bool Contains(const Key &K) const
+    {
+        return !FSlots.empty() && FSlots[Probe(K)].Generation == FGeneration;
+    }
+
+private:
+    struct Slot
+    {
+        Key K;
+        Value Val;
+        uint32_t Generation;
+    };
+    // The slot holding the key, or the empty one where it would go.
+    size_t Probe(const Key &K) const
+    {
+        const size_t Mask = FSlots.size() - 1;
+        size_t I = static_cast<size_t>((Hash()(K) * 0x9E3779B97F4A7C15ull) >> 32) & Mask;
+        while (FSlots[I].Generation == FGeneration && !(FSlots[I].K == K))
+            I = (I + 1) & Mask;
+        return I;
+    }
+    void Grow()
+    {
+        std::vector<Slot> Old;
+        Old.swap(FSlots);
+        FSlots.assign(std::max<size_t>(16, Old.size() * 2), Slot{Key{}, Value{}, 0});
+        const uint32_t OldGeneration = FGeneration;
+        FGeneration = 1;
+        for (const Slot &S : Old)
+            if (S.Generation == OldGeneration)
+                FSlots[Probe(S.K)] = {S.K, S.Val, FGeneration};
+    }
+
+    std::vector<Slot> FSlots; // a power of two in size, at most half full
+    size_t FUsed = 0;
+    uint32_t FGeneration = 1;
+};
 
 } // namespace
 
@@ -406,9 +475,9 @@ struct TtsTextMask::Search
         Budget = 0;
         Steps = 0;
         Exhausted = false;
-        Chains.clear();
+        Chains.Clear();
         EntryChain.assign(1, 0);
-        Failed.clear();
+        Failed.Clear();
         Successes = 0;
         Text.clear();
         Pos = 1;
@@ -483,9 +552,9 @@ struct TtsTextMask::Search
             return H * 1000003u ^ std::hash<uint32_t>()(K.OptsAndCounter);
         }
     };
-    std::unordered_map<ChainKey, int64_t, ChainHash> Chains;
+    TFlatTable<ChainKey, int64_t, ChainHash> Chains;
     std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none
-    std::unordered_set<FailKey, FailHash> Failed;
+    TFlatTable<FailKey, bool, FailHash> Failed;
     int64_t Successes = 0;
 
     // An entry's chain number is worked out when a failure is remembered or
@@ -516,7 +585,7 @@ struct TtsTextMask::Search
             const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
                                  Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
             EntryChain[static_cast<size_t>(*It)] =
-                Chains.try_emplace(Chain, static_cast<int64_t>(Chains.size()) + 1).first->second;
+                Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1);
         }
         return EntryChain[static_cast<size_t>(E)];
     }
@@ -663,13 +732,18 @@ struct TtsTextMask::Search
     {
         if (Pos > Length())
             return false;
+        // A digit byte is never part of a longer character: the commonest
+        // mask character needs no copy of the character.
+        if (M == '#') {
+            const char C = Text[static_cast<size_t>(Pos - 1)];
+            const bool Digit = C >= '0' && C <= '9';
+            Pos += Digit;
+            return Digit;
+        }
         const int32_t N = CharLen(Text, Pos);
         const std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
         bool Ok = false;
         switch (M) {
-        case '#':
-            Ok = N == 1 && Ch[0] >= '0' && Ch[0] <= '9';
-            break;
         case '?':
             Ok = IsLetter(Ch) && ApplyRule(Opts, GetCaseType(Opts, TCaseRule::None), Ch);
             break;
@@ -753,17 +827,24 @@ struct TtsTextMask::Search
         if (Pos > Length() && !(Opts & MaskOptionBit(moFullCompare)))
             return true;
         const bool Escaped = Picture[static_cast<size_t>(Node->StartPos - 1)] == ';';
-        const std::string L =
-            Picture.substr(static_cast<size_t>(Node->StartPos - 1 + (Escaped ? 1 : 0)),
-                           static_cast<size_t>(Node->Length - (Escaped ? 1 : 0)));
+        const std::string_view L =
+            std::string_view(Picture).substr(static_cast<size_t>(Node->StartPos - 1 + Escaped),
+                                             static_cast<size_t>(Node->Length - Escaped));
         const int32_t LLength = static_cast<int32_t>(L.size());
         if (!Force && Length() - Pos + 1 >= LLength) {
-            const std::string Seg = Text.substr(static_cast<size_t>(Pos - 1), L.size());
-            const bool Equal = Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))
-                                   ? EqualIgnoringCase(Seg, L)
-                                   : Seg == L;
-            if (Equal) {
-                Replace(Pos, L);
+            const std::string_view Seg =
+                std::string_view(Text).substr(static_cast<size_t>(Pos - 1), L.size());
+            if (Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))) {
+                const std::string Literal(L);
+                if (EqualIgnoringCase(std::string(Seg), Literal)) {
+                    Replace(Pos, Literal);
+                    Pos += LLength;
+                    FromText = true;
+                    return true;
+                }
+            } else if (Seg == L) {
+                // The text already holds the literal as written: nothing to
+                // overwrite.
                 Pos += LLength;
                 FromText = true;
                 return true;
@@ -877,7 +958,7 @@ struct TtsTextMask::Search
                     continue;
                 }
                 E = PushEntry(Parent, Node, Rep);
-                if (!Failed.empty() && Failed.count(FailKeyOf(E, Opts))) {
+                if (!Failed.Empty() && Failed.Contains(FailKeyOf(E, Opts))) {
                     Stack.Truncate(E - 1);
                     if (FirstEntry && Node->NextAlternative) {
                         Node = Node->NextAlternative.get();
@@ -1018,7 +1099,7 @@ struct TtsTextMask::Search
             Restore(F);
             // Only failures that took some work are worth remembering.
             if (Successes == F.SuccessesBefore && Steps - F.StepsBefore > 16)
-                Failed.insert(FailKeyOf(F.E, F.Opts));
+                Failed.TryEmplace(FailKeyOf(F.E, F.Opts), true);
             Stack.Truncate(F.E - 1);
             Opts = F.Opts;
             const bool FirstEntry = F.FirstEntry;

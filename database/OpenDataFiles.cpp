@@ -1,6 +1,5 @@
 #include "database/OpenDataFiles.h"
 
-#include "kq/core/KqException.h"
 #include "kq/text/TXDFile.h"
 
 #include <algorithm>
@@ -52,14 +51,8 @@ void OpenDataFiles::Close(std::unique_ptr<Entry> entry)
 {
     if (!entry || !entry->file)
         return;
-    if (!entry->settled || StampsOf(entry->path) != entry->stamps) {
-        try {
-            entry->file->ClearIndexes(true);
-        } catch (KqException &) {
-            // The index files stay; the next open checks them against the
-            // data as it does any.
-        }
-    }
+    if (!entry->settled || StampsOf(entry->path) != entry->stamps)
+        entry->file->ForgetIndexes();
     entry.reset();
 }
 

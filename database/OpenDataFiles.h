@@ -38,6 +38,7 @@ private:
     // Closes an entry's file. Indexes it built are written only while the
     // files still stand as they were when it opened them: an index of the
     // old records written after the data changed would be trusted as newer.
+    // Index files already there are left alone: the next open checks them.
     static void Close(std::unique_ptr<Entry> entry);
 
     std::vector<std::unique_ptr<Entry>> m_entries; // the most recently used last

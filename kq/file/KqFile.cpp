@@ -567,6 +567,12 @@ void KqFile::ClearIndexes(bool remove)
     });
 }
 
+void KqFile::ForgetIndexes()
+{
+    for (size_t i = 0; i < m_indexes.size(); ++i)
+        m_indexes[static_cast<int32_t>(i)].reset();
+}
+
 void KqFile::DeleteIndexes()
 {
     KqWithCallpath("DeleteIndexes()", kClassName, [&] {

@@ -226,6 +226,9 @@ public:
     // Writes every changed index and drops the index objects; with remove,
     // deletes the index files as well.
     void ClearIndexes(bool remove);
+    // Drops the index objects unwritten, leaving the index files as they
+    // are: for a reader whose data file changed under it.
+    void ForgetIndexes();
     void DeleteIndexes();
     // Deletes the index files 000 .. count - 1 named after a data file.
     static void DeleteIndexesFor(const char *dataFileName, int32_t count);

@@ -64,7 +64,10 @@ DataExport::DataExport(DbMgr *dbMgr, TLMDatabase *database,
 {
 }
 
-bool DataExport::IsSensitivityAnalysis() { return m_database->GetDbType() == 2; }
+bool DataExport::IsSensitivityAnalysis()
+{
+    return m_database->GetDbType() == kDbSensitivityAnalysis;
+}
 
 int32_t DataExport::GetNumberCombinations()
 {

@@ -335,7 +335,7 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
                          : AnsiString();
         if (Name.empty())
             return;
-        FDbManager->CreateDb(Name.c_str(), 2);
+        FDbManager->CreateDb(Name.c_str(), kDbSensitivityAnalysis);
         LoadDatabase(kDbSensitivityAnalysis, FDbManager->GetNumDatabases(kDbSensitivityAnalysis),
                      false);
         const int32_t Result = Workspace.Execute(0);

@@ -133,7 +133,7 @@ KqString CrossCohortReport::GetReportDescription()
         bool developing = m_riskType == kProbDeveloping;
         bool lifetime = IsLifetime();
         KqString text;
-        if (m_outputFormat == 3) {
+        if (m_outputFormat == kFormatOneInN) {
             if (developing)
                 text << (lifetime
                              ? KqString("1 in N Table for Developing Cancer in One's Lifetime")

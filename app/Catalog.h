@@ -4,6 +4,7 @@
 // database and the facts of it that fit the output ages to it. The
 // catalogue implements it over its database manager; tests put a stand-in
 // in its place.
+#include "database/DbKind.h"
 #include "platform/vcl/AnsiString.h"
 
 #include <cstdint>
@@ -30,10 +31,13 @@ public:
     virtual bool FirstRun() = 0;
     virtual void SetFirstRun(bool Value) = 0;
 
-    // -1 and -1 when no database is current.
+    // A DbKind and a number; kDbNoKind and -1 when no database is current.
     virtual int16_t GetCurrentDbType() = 0;
     virtual int16_t GetCurrentDbNumber() = 0;
-    bool HasCurrentDatabase() { return GetCurrentDbType() >= 0 && GetCurrentDbNumber() >= 0; }
+    bool HasCurrentDatabase()
+    {
+        return GetCurrentDbType() >= kDbProtected && GetCurrentDbNumber() >= 0;
+    }
     // Of the current database.
     virtual bool CurrentIsOpenEnded() = 0;
     virtual bool CurrentUsesRates() = 0;

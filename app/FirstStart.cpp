@@ -1,6 +1,7 @@
 #include "app/FirstStart.h"
 
 #include "app/Catalog.h"
+#include "database/DbKind.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsPaths.h"
 
@@ -20,14 +21,14 @@ AnsiString WithSlash(AnsiString Dir)
 void PrepareDefaultDataDirectories(Catalog &Databases, const AnsiString (&Dirs)[3],
                                    const AnsiString &ProgramDirectory)
 {
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         const AnsiString Dir = WithSlash(Dirs[Kind]);
         if (Dir.empty() || Dir != WithSlash(Databases.GetDefaultDbDir(Kind)))
             continue;
         if (!os::MakeDirectories(Dir))
             continue;
         const AnsiString Shipped = WithSlash(ProgramDirectory) + "data/protected/";
-        if (Kind == 0 && !os::PathExists(Dir + "protected.des") &&
+        if (Kind == kDbProtected && !os::PathExists(Dir + "protected.des") &&
             os::PathExists(Shipped + "protected.des"))
             os::CopyMissingFiles(Shipped, Dir);
     }

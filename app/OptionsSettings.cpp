@@ -1,6 +1,7 @@
 #include "app/OptionsSettings.h"
 
 #include "app/Catalog.h"
+#include "database/DbKind.h"
 #include "app/MainWindow.h"
 #include "app/WindowUtils.h"
 #include "database/AppFiles.h"
@@ -130,7 +131,7 @@ void OptionsSettings::SetLoadSession(const AnsiString &Path)
 
 void OptionsSettings::SetLoadDatabase(int16_t Kind, int16_t Number)
 {
-    ReloadDatabase = Kind != -1 && Number != -1;
+    ReloadDatabase = Kind != kDbNoKind && Number != -1;
     LoadDbType = Kind;
     LoadDbIndex = Number;
 }
@@ -378,7 +379,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
     }
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         if (auto Dir = R.String(DirValues[Kind]))
             *Dirs[Kind] = *Dir;
         if (Dirs[Kind]->empty() && dbCatalog)
@@ -584,7 +585,7 @@ void OptionsSettings::WriteSettings(bool Partial)
         if (frmMain)
             R.WriteFloat("ParamWRatio", frmMain->ParamSplitRatio());
         if (dbCatalog)
-            for (int16_t Kind = 0; Kind < 3; ++Kind)
+            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 R.WriteString(DirValues[Kind], dbCatalog->GetDbDir(Kind));
         if (frmMain) {
             const TableFont Font = frmMain->GetTableFont();

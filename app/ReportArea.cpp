@@ -361,7 +361,7 @@ bool ReportArea::DbHasIncidence()
 bool ReportArea::IsSADatabase()
 {
     TLMDatabase *Db = Host->CurrentDb();
-    return Db != nullptr && Db->GetDbType() == 2;
+    return Db != nullptr && Db->GetDbType() == kDbSensitivityAnalysis;
 }
 
 void ReportArea::ApplyDyingRule()

@@ -269,7 +269,7 @@ private:
     // The combinations the selections make: one result each at most.
     int64_t Combinations() const
     {
-        if (m_session.dbKind == 2)
+        if (m_session.dbKind == kDbSensitivityAnalysis)
             return m_database->GetNumCohorts();
         const int16_t variables = m_database->GetNumCohortVariables();
         int64_t product = variables > 0 ? 1 : 0;
@@ -363,7 +363,8 @@ private:
             for (int32_t q = 0; q < count; ++q) {
                 if (m_hooks.beforeMatrix)
                     m_hooks.beforeMatrix(q, count);
-                const int16_t cohort = m_session.dbKind == 2 ? static_cast<int16_t>(q) : 0;
+                const int16_t cohort =
+                    m_session.dbKind == kDbSensitivityAnalysis ? static_cast<int16_t>(q) : 0;
                 m_session.matrices.push_back(
                     std::make_unique<TResultMatrix>(ages, m_database, cohort, KqString()));
                 TResultMatrix &matrix = *m_session.matrices.back();
@@ -395,7 +396,8 @@ void WriteSessionFile(const AnsiString &path, const SessionStruct &session)
         try {
             try {
                 // Closing without a database must not replace the last session.
-                if (session.dbKind < 0 || session.dbKind > 2 || session.dbNumber < 1)
+                if (session.dbKind < kDbProtected || session.dbKind >= kDbKindCount ||
+                    session.dbNumber < 1)
                     KqGenerateException("No database is loaded.", kClassName);
                 // Written beside and flushed to the device before it takes
                 // the old session's place: a failure leaves the old one whole.

@@ -1,6 +1,7 @@
 #include "app/TdlgExportDatabase.h"
 
 #include "app/Catalog.h"
+#include "database/DbKind.h"
 #include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/WindowUtils.h"
@@ -68,16 +69,16 @@ void TdlgExportDatabase::FormShow(TObject *)
     try {
         dbCatalog->ReloadIfChanged();
         int16_t Counts[3];
-        for (int16_t Kind = 0; Kind < 3; ++Kind) {
+        for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
             Counts[Kind] = dbCatalog->GetNumDatabases(Kind);
             for (int16_t Number = 1; Number <= Counts[Kind]; ++Number)
                 lbDatabases->Add(dbCatalog->GetDbName(Kind, Number));
         }
         const int16_t Kind = dbCatalog->GetCurrentDbType();
         const int16_t Number = dbCatalog->GetCurrentDbNumber();
-        if (Kind >= 0 && Kind < 3 && Number > 0) {
+        if (Kind >= kDbProtected && Kind < kDbKindCount && Number > 0) {
             int32_t Position = Number - 1;
-            for (int16_t K = 0; K < Kind; ++K)
+            for (int16_t K = kDbProtected; K < Kind; ++K)
                 Position += Counts[K];
             if (Position < lbDatabases->Count()) {
                 lbDatabases->SetItemIndex(Position);

@@ -29,9 +29,9 @@ constexpr const char *kClassName = "TfrmDatabaseSelect";
 const char *KindText(int16_t Kind)
 {
     switch (Kind) {
-    case 0:
+    case kDbProtected:
         return "Perlix database";
-    case 1:
+    case kDbUserDefined:
         return "User-defined database";
     default:
         return "Sensitivity Analysis";
@@ -134,7 +134,7 @@ void TfrmDatabaseSelect::FillDatabaseList()
 {
     try {
         lbDatabases->Clear();
-        for (int16_t Kind = 0; Kind <= 2; ++Kind) {
+        for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
             // What another copy of the program saved since is shown too.
             if (FManager->GetDesFile(Kind) != nullptr)
                 FManager->ReloadIfChanged(Kind);
@@ -161,7 +161,7 @@ void TfrmDatabaseSelect::UpdatePreview()
 {
     try {
         memNotes->SetText("");
-        int16_t Kind = -1, Number = -1;
+        int16_t Kind = kDbNoKind, Number = -1;
         if (!SelectedDatabase(Kind, Number)) {
             for (TLabel *L : {lblDbName, lblDbType, lblContainsIncidence, lblFollowbackYear,
                               lblDataYear, lblSubmission, lblRatesOrCounts})
@@ -198,9 +198,9 @@ void TfrmDatabaseSelect::FormShow(TObject *)
         FillDatabaseList();
         const int16_t Kind = FManager->GetCurrentDbType();
         const int16_t Number = FManager->GetCurrentDbNumber();
-        if (Kind >= 0 && Number >= 1) {
+        if (Kind >= kDbProtected && Number >= 1) {
             int32_t Index = Number - 1;
-            for (int16_t K = 0; K < Kind; ++K)
+            for (int16_t K = kDbProtected; K < Kind; ++K)
                 Index += FManager->GetNumDatabases(K);
             if (Index < lbDatabases->Count())
                 lbDatabases->SetItemIndex(Index);
@@ -252,7 +252,7 @@ void TfrmDatabaseSelect::btnOKClick(TObject *)
 
 void TfrmDatabaseSelect::VerifyAndLoad()
 {
-    int16_t Kind = -1, Number = -1;
+    int16_t Kind = kDbNoKind, Number = -1;
     if (!SelectedDatabase(Kind, Number))
         return;
     TLMDatabase *Db = FManager->GetDatabase(Kind, Number);
@@ -261,11 +261,11 @@ void TfrmDatabaseSelect::VerifyAndLoad()
     } catch (const KqException &E) {
         AnsiString Text =
             AnsiString(E.GetMessage()) + "\r\nThe selected database cannot be loaded.";
-        if (Kind != 0)
+        if (Kind != kDbProtected)
             Text += "\r\nWould you like to delete it?";
-        const int32_t Answer =
-            Application->MessageBox(Text, "Load Database Error", Kind != 0 ? MB_YESNO : MB_OK);
-        if (Kind != 0 && Answer == IDYES && FDeleteDb) {
+        const int32_t Answer = Application->MessageBox(Text, "Load Database Error",
+                                                       Kind != kDbProtected ? MB_YESNO : MB_OK);
+        if (Kind != kDbProtected && Answer == IDYES && FDeleteDb) {
             FDeleteDb->Init(Kind, Number);
             if (FDeleteDb->ShowModal() == mrOk) {
                 const int32_t Position = lbDatabases->ItemIndex();
@@ -279,7 +279,7 @@ void TfrmDatabaseSelect::VerifyAndLoad()
         return;
     }
 
-    const bool Sensitivity = Kind == 2;
+    const bool Sensitivity = Kind == kDbSensitivityAnalysis;
     if (FClearSel)
         FClearSel->SetCanClear(!Sensitivity);
     if (FHost && FHost->AnyValuesSelected() && FClearSel && FClearSel->ShowModal() != mrOk) {

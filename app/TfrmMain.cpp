@@ -498,7 +498,7 @@ void TfrmMain::mitExitClick(TObject *) { Close(); }
 
 void TfrmMain::SetResultsLayout(bool Results)
 {
-    const int16_t Kind = FCurrentDb ? FCurrentDb->GetDbType() : -1;
+    const int16_t Kind = FCurrentDb ? FCurrentDb->GetDbType() : int16_t{kDbNoKind};
     actPrint->SetEnabled(Results);
     actExportReports->SetEnabled(Results);
     mitFileExportData->SetEnabled(Results);
@@ -506,13 +506,13 @@ void TfrmMain::SetResultsLayout(bool Results)
     mitShowConfidenceInterval->SetEnabled(Results && !FMatrices.empty() && FMatrices[0] &&
                                           FMatrices[0]->m_calculateCI);
     const bool Parameters = !Results;
-    lbSACohorts->SetVisible(Parameters && Kind == 2);
-    memSANotes->SetVisible(Parameters && Kind == 2);
-    lblSACohort->SetVisible(Parameters && Kind == 2);
-    lvVariables->SetVisible(Parameters && Kind != 2);
-    lbValues->SetVisible(Parameters && Kind != 2);
-    lblItemsSelected->SetVisible(Parameters && Kind != 2);
-    lblNumCovarsSelected->SetVisible(Parameters && Kind != 2);
+    lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    lblSACohort->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    lvVariables->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
+    lbValues->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
+    lblItemsSelected->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
+    lblNumCovarsSelected->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
     splitParameters->SetVisible(Parameters);
     pnlParametersLeft->SetVisible(Parameters);
     pnlParametersRight->SetVisible(Parameters);

@@ -87,7 +87,7 @@ void TfrmMain::ReloadCurrentDatabase()
 {
     const int16_t Kind = FDbManager->GetCurrentDbType();
     const int16_t Number = FDbManager->GetCurrentDbNumber();
-    if (Kind >= 0 && Number >= 1 && Number <= FDbManager->GetNumDatabases(Kind)) {
+    if (Kind >= kDbProtected && Number >= 1 && Number <= FDbManager->GetNumDatabases(Kind)) {
         try {
             LoadDatabase(Kind, Number, true);
             return;
@@ -173,7 +173,7 @@ bool TfrmMain::ImportDatabaseFromFile(const AnsiString &Path)
         const int16_t Kind = File.ReadShort();
         // Only the three kinds of database exist; another kind is a damaged
         // or foreign file, refused before anything is added.
-        if (Kind < 0 || Kind > 2) {
+        if (Kind < kDbProtected || Kind >= kDbKindCount) {
             Application->MessageBox(NotADatabase, "Invalid File", MB_OK | MB_ICONWARNING);
             return false;
         }
@@ -229,14 +229,14 @@ void TfrmMain::mitSelectDatabaseClick(TObject *)
 {
     Handle("mitSelectDatabaseClick()", [&] {
         int16_t Counts[3];
-        for (int16_t Kind = 0; Kind < 3; ++Kind)
+        for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
             Counts[Kind] = FDbManager->GetNumDatabases(Kind);
         TfrmDatabaseSelect Dialog(this, FDbManager.get(), this, dlgClearSel, dlgDeleteDb);
         const int32_t Result = Dialog.ShowModal();
         // A database the dialog deleted rebuilt its kind's databases; one
         // it loaded afterwards is current and whole already.
         bool Deleted = false;
-        for (int16_t Kind = 0; Kind < 3; ++Kind)
+        for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
             Deleted = Deleted || Counts[Kind] != FDbManager->GetNumDatabases(Kind);
         if (Deleted && Result != mrOk) {
             ReleaseCurrentDatabase();
@@ -253,7 +253,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         const int16_t Kind = FCurrentDb->GetDbType();
         const char *const Warning =
             "If any changes are made to the data, the current reports will be lost.";
-        if (Kind == 2) {
+        if (Kind == kDbSensitivityAnalysis) {
             if (!WarnUserAboutClearingReports(Warning))
                 return;
             TfrmImportDb Import(this, this);
@@ -267,11 +267,11 @@ void TfrmMain::mitEditViewDataClick(TObject *)
             // last save, leaves objects to load again.
             if (Workspace.DataChanged() || !FCurrentDb) {
                 ReleaseCurrentDatabase();
-                LoadDatabase(2, Number, false);
+                LoadDatabase(kDbSensitivityAnalysis, Number, false);
             }
             return;
         }
-        if (Kind == 1 && !WarnUserAboutClearingReports(Warning))
+        if (Kind == kDbUserDefined && !WarnUserAboutClearingReports(Warning))
             return;
         TfrmEditViewData Viewer(this, this);
         if (Viewer.ShowModal() == mrOk) {
@@ -284,7 +284,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
 void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
 {
     Handle("mitEditDatabaseDefinitionClick()", [&] {
-        if (!FCurrentDb || FCurrentDb->GetDbType() == 0)
+        if (!FCurrentDb || FCurrentDb->GetDbType() == kDbProtected)
             return;
         TfrmDefineDatabaseFromFile Define(this, this);
         if (!WarnUserAboutClearingReports("If any changes are made to the database layout, the "
@@ -294,7 +294,7 @@ void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
         if (Define.Execute(1) == mrOk) {
             const bool Keep = !Define.CohortVariablesChanged();
             ReleaseCurrentDatabase();
-            LoadDatabase(1, Number, Keep);
+            LoadDatabase(kDbUserDefined, Number, Keep);
         }
     });
 }
@@ -305,7 +305,7 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
         if (!FCurrentDb)
             return;
         const int16_t Kind = FCurrentDb->GetDbType();
-        if (Kind == 0 && !FCurrentDb->GetDbImported()) {
+        if (Kind == kDbProtected && !FCurrentDb->GetDbImported()) {
             Application->MessageBox("You may not delete this database; it is protected", "Alert",
                                     MB_OK | MB_ICONWARNING);
             return;
@@ -335,13 +335,15 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
                          : AnsiString();
         if (Name.empty())
             return;
-        FDbManager->CreateDb(Name.c_str(), 2);
-        LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
+        FDbManager->CreateDb(Name.c_str(), kDbSensitivityAnalysis);
+        LoadDatabase(kDbSensitivityAnalysis, FDbManager->GetNumDatabases(kDbSensitivityAnalysis),
+                     false);
         const int32_t Result = Workspace.Execute(0);
         // A workspace that went back to its last save rebuilt the
         // databases; a new database it deleted left the default loaded.
         if (!FCurrentDb)
-            LoadDatabase(2, FDbManager->GetNumDatabases(2), false);
+            LoadDatabase(kDbSensitivityAnalysis,
+                         FDbManager->GetNumDatabases(kDbSensitivityAnalysis), false);
         if (Result == mrOk ||
             (FCurrentDb && AnsiString(FCurrentDb->GetDbName().GetCString()) == Name))
             UpdateWindowForNewSADb();
@@ -356,7 +358,7 @@ void TfrmMain::mitCreateUserDatabaseClick(TObject *)
             return;
         Define.SetInputFile(dlgCreateUserDefinedDb->FileName);
         if (Define.Execute(0) == mrOk)
-            LoadDatabase(1, FDbManager->GetNumDatabases(1), false);
+            LoadDatabase(kDbUserDefined, FDbManager->GetNumDatabases(kDbUserDefined), false);
     });
 }
 
@@ -392,7 +394,7 @@ void TfrmMain::mitTabulorImportClick(TObject *)
         TfrmImportTabulor Import(this, this);
         const int32_t Result = Import.ShowModal();
         if (Result == mrOk && Import.NewDbNumber > 0) {
-            LoadDatabase(1, Import.NewDbNumber, false);
+            LoadDatabase(kDbUserDefined, Import.NewDbNumber, false);
         } else if (Import.DatabaseRemoved()) {
             // An entry the import made and took back again: the database
             // objects were made anew.

@@ -74,7 +74,7 @@ int64_t TfrmMain::GetNumberCombinations()
     return KqWithCallpath("GetNumberCombinations()", ClassName, [&] {
         if (!FCurrentDb)
             return int64_t(0);
-        if (FCurrentDb->GetDbType() == 2)
+        if (FCurrentDb->GetDbType() == kDbSensitivityAnalysis)
             return int64_t(FCurrentDb->GetNumCohorts());
         // The manager keeps one bit per value of each variable of the
         // current database.
@@ -149,7 +149,7 @@ void TfrmMain::CalculateAllCombinations()
                              "There must be at least two output age intervals defined.\r\n"
                              "Please set the output age intervals in the Options dialog.");
 
-        const bool SA = FCurrentDb->GetDbType() == 2;
+        const bool SA = FCurrentDb->GetDbType() == kDbSensitivityAnalysis;
         const bool CI = frmOptions->CalculateCI;
         const int64_t Combinations = GetNumberCombinations();
         if (Combinations > MaxCombinations)

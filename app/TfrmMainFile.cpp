@@ -56,7 +56,7 @@ void TfrmMain::ApplySessionSelections(const std::vector<std::vector<bool>> &Sele
     for (size_t J = 0; J < Selections.size() && J < Bits.size(); ++J)
         for (size_t Q = 0; Q < Selections[J].size() && Q < Bits[J].size(); ++Q)
             Bits[J][Q] = Selections[J][Q];
-    if (FCurrentDb && FCurrentDb->GetDbType() != 2)
+    if (FCurrentDb && FCurrentDb->GetDbType() != kDbSensitivityAnalysis)
         RestoreSelections();
 }
 
@@ -142,8 +142,9 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
                 EmptyMatrices();
             }
             frmOptions->AddZeroInterval();
-            actExecute->SetEnabled(
-                FCurrentDb && (FCurrentDb->GetDbType() == 2 || AllVariablesSelected(lvVariables)));
+            actExecute->SetEnabled(FCurrentDb &&
+                                   (FCurrentDb->GetDbType() == kDbSensitivityAnalysis ||
+                                    AllVariablesSelected(lvVariables)));
             ActionList1->UpdateActions();
             return true;
         } catch (const KqException &) {
@@ -156,7 +157,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
         CloseProgress();
         try {
             EmptyMatrices();
-            if (FDbManager && FDbManager->GetCurrentDbType() >= 0 && FCurrentDb)
+            if (FDbManager && FDbManager->GetCurrentDbType() >= kDbProtected && FCurrentDb)
                 ResetWindow(false);
         } catch (const KqException &) {
             // The reason the session failed is what the user hears of.
@@ -170,7 +171,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
 void TfrmMain::actNewSessionExecute(TObject *)
 {
     Handle("actNewSessionExecute()", [&] {
-        dlgClearSel->SetCanClear(FCurrentDb && FCurrentDb->GetDbType() != 2);
+        dlgClearSel->SetCanClear(FCurrentDb && FCurrentDb->GetDbType() != kDbSensitivityAnalysis);
         if (AnyValuesSelected() && dlgClearSel->ShowModal() != mrOk)
             return;
         ResetWindow(dlgClearSel->chkClearSelections->Checked());
@@ -225,7 +226,9 @@ ReportOutputChoice TfrmMain::ReportChoice()
     Choice.allCohorts = frmPrintExportOptions->rgpCohortSelection->ItemIndex() == 1;
     Choice.cohortCount = static_cast<int16_t>(MatrixCount());
     // The cohort the report area shows.
-    TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == 2 ? lbSACohorts : lbCompletedReports;
+    TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == kDbSensitivityAnalysis
+                          ? lbSACohorts
+                          : lbCompletedReports;
     Choice.selectedCohort =
         static_cast<int16_t>(std::clamp(Shown->ItemIndex(), 0, std::max(MatrixCount() - 1, 0)));
     Choice.citationOnEachReport = frmPrintExportOptions->rgpCitation->ItemIndex() == 1;

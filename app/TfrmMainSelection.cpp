@@ -51,7 +51,7 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
 void TfrmMain::LoadDefaultDatabase()
 {
     try {
-        LoadDatabase(0, 1, false);
+        LoadDatabase(kDbProtected, 1, false);
     } catch (KqException &E) {
         E.AddToMessage("Error loading default database:\r\n", true);
         E.AddCallpath("LoadDefaultDatabase()", ClassName);
@@ -65,10 +65,10 @@ void TfrmMain::UpdateWindowForNewDb(bool ClearSelection)
         const int16_t Kind = FCurrentDb->GetDbType();
         SetCaption(AnsiString("Perlix ") + Version + " - \"" +
                    FCurrentDb->GetDbName().GetCString() + "\"");
-        mitDeleteDatabase->SetEnabled(Kind != 0 || FCurrentDb->GetDbImported());
-        mitEditDatabaseDefinition->SetEnabled(Kind == 1);
-        mitEditViewData->SetCaption(Kind != 0 ? "&Edit Data..." : "&View Data...");
-        if (Kind == 2)
+        mitDeleteDatabase->SetEnabled(Kind != kDbProtected || FCurrentDb->GetDbImported());
+        mitEditDatabaseDefinition->SetEnabled(Kind == kDbUserDefined);
+        mitEditViewData->SetCaption(Kind != kDbProtected ? "&Edit Data..." : "&View Data...");
+        if (Kind == kDbSensitivityAnalysis)
             UpdateWindowForNewSADb();
         ResetWindow(ClearSelection);
     });
@@ -91,9 +91,9 @@ void TfrmMain::ResetWindow(bool ClearSelection)
 {
     KqWithCallpath("ResetWindow(bool)", ClassName, [&] {
         SetResultsLayout(false);
-        const int16_t Kind = FCurrentDb ? FCurrentDb->GetDbType() : -1;
-        if (FDbManager && FDbManager->GetCurrentDbType() >= 0 &&
-            FDbManager->GetCurrentDbNumber() >= 0 && FCurrentDb && Kind != 2) {
+        const int16_t Kind = FCurrentDb ? FCurrentDb->GetDbType() : int16_t{kDbNoKind};
+        if (FDbManager && FDbManager->GetCurrentDbType() >= kDbProtected &&
+            FDbManager->GetCurrentDbNumber() >= 0 && FCurrentDb && Kind != kDbSensitivityAnalysis) {
             if (ClearSelection) {
                 FDbManager->ClearSelCovars();
                 FillVariableList(*FDbManager, lvVariables, nullptr);
@@ -101,11 +101,12 @@ void TfrmMain::ResetWindow(bool ClearSelection)
                 RestoreSelections();
             }
         }
-        actExecute->SetEnabled(Kind == 2 || (FCurrentDb && AllVariablesSelected(lvVariables)));
+        actExecute->SetEnabled(Kind == kDbSensitivityAnalysis ||
+                               (FCurrentDb && AllVariablesSelected(lvVariables)));
         lbValues->Clear();
         lbValues->SetItemIndex(-1);
         lvVariables->SetItemIndex(-1);
-        if (Kind == 2) {
+        if (Kind == kDbSensitivityAnalysis) {
             lbSACohorts->SetFocus();
         } else if (lvVariables->ItemCount() > 0) {
             lvVariables->SetFocusedItem(0);

@@ -1,6 +1,7 @@
 #include "app/TfrmOptions.h"
 
 #include "app/Catalog.h"
+#include "database/DbKind.h"
 #include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "app/TfrmException.h"
@@ -194,7 +195,7 @@ void TfrmOptions::BuildDirectoriesPage()
     TEdit **Edits[] = {&ebDbDirProtected, &ebDbDirUser, &ebDbDirSA};
     TButton **Browsers[] = {&btnBrowseDbDirProtected, &btnBrowseDbDirUser, &btnBrowseDbDirSA};
     TButton **Defaults[] = {&btnDirProtectedDefault, &btnDirUserDefault, &btnDirSADefault};
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         const int32_t Top = 12 + Kind * 64;
         MakeLabel(this, tabDataDirectories, 12, Top, Labels[Kind], 250);
         *Edits[Kind] = Make<TEdit>(this, tabDataDirectories, 12, Top + 18, 260, 22);
@@ -247,13 +248,13 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
             // whether or not the settings held one.
             SetCIFlag(CIFlag);
             AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
-            for (int16_t Kind = 0; Kind < 3; ++Kind)
+            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 if (Dirs[Kind]->empty())
                     *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
             PrepareDefaultDataDirectories(*dbCatalog, {ProtectedDbDir, UserDbDir, SADbDir},
                                           ProgramDirectory);
             AnsiString Problems;
-            for (int16_t Kind = 0; Kind < 3; ++Kind) {
+            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
                 try {
                     dbCatalog->SetDbDir(Kind, *Dirs[Kind]);
                 } catch (const KqException &E) {
@@ -304,7 +305,7 @@ void TfrmOptions::StartUp(const AnsiString &CommandLine)
                     os::RemoveFile(LoadSession);
                 else if (!Loaded && os::PathExists(LoadSession))
                     SetAutoSaveFileAside();
-            } else if (LoadDbType >= 0 && LoadDbType < 3 && LoadDbIndex > 0 &&
+            } else if (LoadDbType >= kDbProtected && LoadDbType < kDbKindCount && LoadDbIndex > 0 &&
                        LoadDbIndex <= dbCatalog->GetNumDatabases(LoadDbType)) {
                 try {
                     frmMain->LoadDatabase(LoadDbType, LoadDbIndex, false);
@@ -373,7 +374,7 @@ void TfrmOptions::FormShow(TObject *)
     meCIValue->SetText(Formatted("%2.0f", CIValue * 100));
     meCIFlag->SetText(Formatted("%1.2f", CIFlag));
     ShowAgeIntervalsPage();
-    for (int16_t Kind = 0; Kind < 3; ++Kind)
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
         DirEdit(Kind)->SetText(dbCatalog ? dbCatalog->GetDbDir(Kind) : AnsiString());
     FCheckBoxesQuiet = false;
     TTabSheet *Page = pgcOptions->ActivePage();
@@ -417,7 +418,7 @@ void TfrmOptions::btnOKClick(TObject *)
                     "Options changed will cause the current reports to be lost."))
                 return;
         }
-        for (int16_t Kind = 0; Kind < 3; ++Kind) {
+        for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
             if (!DirectoryChanged(Kind))
                 continue;
             try {
@@ -493,7 +494,7 @@ bool TfrmOptions::VerifyAll()
 
 bool TfrmOptions::VerifyDirectories()
 {
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         if (GetDbDir(Kind).empty()) {
             Application->MessageBox(BlankDirMessages[Kind], "Invalid Directory",
                                     MB_OK | MB_ICONWARNING);
@@ -501,7 +502,7 @@ bool TfrmOptions::VerifyDirectories()
         }
     }
     bool Good = true;
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         try {
             Good = dbCatalog->TestDbDir(Kind, GetDbDir(Kind)) && Good;
         } catch (const KqException &E) {
@@ -952,7 +953,9 @@ std::vector<double> TfrmOptions::GetCustomIntervals()
 
 TEdit *TfrmOptions::DirEdit(int16_t Kind) const
 {
-    return Kind == 0 ? ebDbDirProtected : Kind == 1 ? ebDbDirUser : ebDbDirSA;
+    return Kind == kDbProtected     ? ebDbDirProtected
+           : Kind == kDbUserDefined ? ebDbDirUser
+                                    : ebDbDirSA;
 }
 
 AnsiString TfrmOptions::GetDbDir(int16_t Kind) const { return DirEdit(Kind)->Text(); }

@@ -2,6 +2,7 @@
 // descriptor file and its directory.
 #pragma once
 
+#include "database/DbKind.h"
 #include "kq/core/KqFileName.h"
 
 #include <cstdint>
@@ -12,11 +13,7 @@ class ImportList;
 
 struct DatabaseTypeStruct
 {
-    static constexpr int16_t kProtected = 0;
-    static constexpr int16_t kUserDefined = 1;
-    static constexpr int16_t kSensitivityAnalysis = 2;
-
-    int16_t type = 0;
+    int16_t type = kDbProtected;
     KqIniFile *descriptor = nullptr; // owned by the manager; null while the kind is closed
     KqFileName directory;            // drive and directory, no file name
     // While an import runs: where it lists the files it makes.

@@ -90,7 +90,7 @@ void DbMgr::Reload(int16_t type)
                 m_currentDbNumber = found;
             } else {
                 m_currentDbNumber = -1;
-                m_currentDbType = -1;
+                m_currentDbType = kDbNoKind;
                 m_selection.clear();
             }
         }
@@ -162,11 +162,11 @@ TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
                 // The descriptor is written once, with the whole database.
                 DeferredSaves deferred(kind.descriptor);
                 list.push_back(nullptr);
-                if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                if (type == kDbSensitivityAnalysis)
                     list.back() = new TLMSADatabase(kind, static_cast<int16_t>(oldCount));
                 else
                     list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
-                if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+                if (type == kDbSensitivityAnalysis)
                     GetSADatabase(number)->CreateCohort("New Cohort");
                 list.back()->SetDbName(name);
             }
@@ -241,7 +241,7 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
             if (type == m_currentDbType) {
                 if (number == m_currentDbNumber) {
                     m_currentDbNumber = -1;
-                    m_currentDbType = -1;
+                    m_currentDbType = kDbNoKind;
                     m_selection.clear();
                 } else if (number < m_currentDbNumber) {
                     --m_currentDbNumber;
@@ -277,8 +277,7 @@ TLMSADatabase *DbMgr::GetSADatabase(int16_t number)
             number = m_currentDbNumber;
         if (number < 1)
             KqGenerateException("The database index must be greater than zero.", kClassName);
-        return static_cast<TLMSADatabase *>(
-            List(DatabaseTypeStruct::kSensitivityAnalysis)[number - 1]);
+        return static_cast<TLMSADatabase *>(List(kDbSensitivityAnalysis)[number - 1]);
     });
 }
 
@@ -291,7 +290,7 @@ KqString DbMgr::GetDbName(int16_t type, int16_t number)
 bool DbMgr::GetDbNameIsInUse(const char *name, bool excludeCurrent)
 {
     return KqWithCallpath("GetDbNameIsInUse(char *, bool)", kClassName, [&] {
-        for (int16_t type = 0; type < 3; ++type) {
+        for (int16_t type = kDbProtected; type < kDbKindCount; ++type) {
             for (int16_t number = 1; number <= GetNumDatabases(type); ++number) {
                 if (excludeCurrent && type == m_currentDbType && number == m_currentDbNumber)
                     continue;
@@ -307,7 +306,7 @@ double DbMgr::GetLastAgeStart(TLMDatabase *database)
 {
     return KqWithCallpath("GetLastAgeStart(TLMDatabase *)", kClassName, [&] {
         double result = database->GetLastAgeStart();
-        if (result != 0.0 || database->GetDbType() == DatabaseTypeStruct::kSensitivityAnalysis)
+        if (result != 0.0 || database->GetDbType() == kDbSensitivityAnalysis)
             return result;
         KqVector<KqVector<bool>> saved = m_selection;
         // The smallest of the combinations' last ages, in the odometer's
@@ -339,19 +338,19 @@ double DbMgr::GetLastAgeStart(TLMDatabase *database)
 void DbMgr::TranslateCombinedDbIndex(int16_t combined, int16_t &number, int16_t &type)
 {
     KqWithCallpath("TranslateCombinedDbIndex(short, short &, short &)", kClassName, [&] {
-        int16_t p = GetNumDatabases(0);
-        int16_t u = GetNumDatabases(1);
-        int16_t s = GetNumDatabases(2);
+        int16_t p = GetNumDatabases(kDbProtected);
+        int16_t u = GetNumDatabases(kDbUserDefined);
+        int16_t s = GetNumDatabases(kDbSensitivityAnalysis);
         if (combined <= p) {
-            type = 0;
+            type = kDbProtected;
             number = combined;
         } else if (combined <= p + u) {
-            type = 1;
+            type = kDbUserDefined;
             number = static_cast<int16_t>(combined - p);
         } else if (combined > p + u + s) {
             number = -1;
         } else {
-            type = 2;
+            type = kDbSensitivityAnalysis;
             number = static_cast<int16_t>(combined - p - u);
         }
     });
@@ -367,8 +366,9 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
 {
     KqWithCallpath("LoadDatabase(short, short, bool)", kClassName, [&] {
         try {
-            bool carry = keepSelection && m_currentDbType != 2 && type != 2 &&
-                         m_currentDbType >= 0 && m_currentDbNumber >= 1;
+            bool carry = keepSelection && m_currentDbType != kDbSensitivityAnalysis &&
+                         type != kDbSensitivityAnalysis && m_currentDbType >= 0 &&
+                         m_currentDbNumber >= 1;
             KqVector<KqString> carried;
             if (carry) {
                 TLMDatabase *current = GetDatabase(-1, -1);
@@ -457,12 +457,11 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
 void DbMgr::CreateSACohort(int16_t number, const char *name)
 {
     KqWithCallpath("CreateSACohort(short, char *)", kClassName, [&] {
-        DescriptorLock lock(LockPath(DatabaseTypeStruct::kSensitivityAnalysis));
+        DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
         if (number < 1)
             number = m_currentDbNumber;
-        number = Refind(DatabaseTypeStruct::kSensitivityAnalysis, number);
-        InOneSave(DatabaseTypeStruct::kSensitivityAnalysis,
-                  [&] { GetSADatabase(number)->CreateCohort(name); });
+        number = Refind(kDbSensitivityAnalysis, number);
+        InOneSave(kDbSensitivityAnalysis, [&] { GetSADatabase(number)->CreateCohort(name); });
     });
 }
 
@@ -470,11 +469,11 @@ void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
 {
     KqWithCallpath("DeleteSACohort(short, short, bool)", kClassName, [&] {
         try {
-            DescriptorLock lock(LockPath(DatabaseTypeStruct::kSensitivityAnalysis));
+            DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
             if (number < 1)
                 number = m_currentDbNumber;
-            number = Refind(DatabaseTypeStruct::kSensitivityAnalysis, number);
-            InOneSave(DatabaseTypeStruct::kSensitivityAnalysis,
+            number = Refind(kDbSensitivityAnalysis, number);
+            InOneSave(kDbSensitivityAnalysis,
                       [&] { GetSADatabase(number)->DeleteCohort(cohort, deleteFiles); });
         } catch (KqException &error) {
             error.AddToMessage("Error deleting cohort:\r\n", true);
@@ -495,13 +494,12 @@ void DbMgr::ExportDB(const char *path, KqVector<int32_t> indexes)
         // Every database is looked up before a byte is written.
         std::vector<TLMDatabase *> databases;
         for (int32_t index : indexes) {
-            int16_t number = -1, type = -1;
+            int16_t number = -1, type = kDbNoKind;
             TranslateCombinedDbIndex(static_cast<int16_t>(index + 1), number, type);
             if (index < 0 || number < 1)
                 KqGenerateException("There is no database %d to export.", kClassName, index + 1);
             TLMDatabase *database = GetDatabase(type, number);
-            if (type == DatabaseTypeStruct::kSensitivityAnalysis &&
-                database->GetNumCohorts() == 0) {
+            if (type == kDbSensitivityAnalysis && database->GetNumCohorts() == 0) {
                 KqGenerateException("The sensitivity analysis database \"%s\" has no cohorts to "
                                     "export.",
                                     kClassName, database->GetDbName().GetCString());
@@ -547,7 +545,7 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
         try {
             list.push_back(nullptr);
             int16_t number = static_cast<int16_t>(list.size());
-            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+            if (type == kDbSensitivityAnalysis)
                 list.back() = new TLMSADatabase(kind, path, file, name, number);
             else
                 list.back() = new TLMDatabase(kind, path, file, name, number);

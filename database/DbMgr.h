@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/DatabaseTypeStruct.h"
+#include "database/DbKind.h"
 #include "database/Version.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqPointerVector.h"
@@ -37,8 +38,8 @@ public:
     // Who answers the manager's questions; null declines every upgrade.
     void SetQuestions(DbQuestions *questions) { m_questions = questions; }
 
-    // 0 protected, 1 user-defined, 2 sensitivity analysis; -1 when no
-    // database is current.
+    // The current database's kind (a DbKind); kDbNoKind when no database is
+    // current.
     int16_t GetCurrentDbType() const { return m_currentDbType; }
     // Counted from 1 within its type; -1 when no database is current.
     int16_t GetCurrentDbNumber() const { return m_currentDbNumber; }
@@ -116,7 +117,7 @@ public:
 protected:
     bool m_silentUpgrade = false;
     int16_t m_currentDbNumber = -1;
-    int16_t m_currentDbType = -1;
+    int16_t m_currentDbType = kDbNoKind;
     KqVector<DatabaseTypeStruct> m_types;
     KqVector<KqPointerVector<TLMDatabase>> m_databases;
     KqVector<KqVector<bool>> m_selection;

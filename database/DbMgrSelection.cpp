@@ -267,7 +267,7 @@ void DbMgr::VerifyDatabase(TLMDatabase *database)
     KqWithCallpath("VerifyDatabase(TLMDatabase *)", kClassName, [&] {
         KqVector<KqVector<bool>> saved = m_selection;
         try {
-            bool plain = database->GetDbType() != DatabaseTypeStruct::kSensitivityAnalysis;
+            bool plain = database->GetDbType() != kDbSensitivityAnalysis;
             int16_t passes = static_cast<int16_t>(database->GetNumCohorts() + (plain ? 1 : 0));
             for (int16_t c = 0; c < passes; ++c) {
                 KqString mortality, incidence;

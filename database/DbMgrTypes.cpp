@@ -74,10 +74,10 @@ bool IsDatabaseSectionName(const char *bracketed)
 
 DbMgr::DbMgr()
 {
-    m_types.resize(3);
-    for (int16_t type = 0; type < 3; ++type)
+    m_types.resize(kDbKindCount);
+    for (int16_t type = kDbProtected; type < kDbKindCount; ++type)
         m_types[type].type = type;
-    m_databases.resize(3);
+    m_databases.resize(kDbKindCount);
 }
 
 DbMgr::~DbMgr()
@@ -85,9 +85,9 @@ DbMgr::~DbMgr()
     try {
         m_retiredDatabases.clear();
         m_retiredDescriptors.clear();
-        for (int16_t type = 2; type >= 0; --type)
+        for (int16_t type = kDbKindCount - 1; type >= kDbProtected; --type)
             m_databases[type].Erase();
-        for (int16_t type = 2; type >= 0; --type) {
+        for (int16_t type = kDbKindCount - 1; type >= kDbProtected; --type) {
             delete m_types[type].descriptor;
             m_types[type].descriptor = nullptr;
         }
@@ -113,11 +113,11 @@ DatabaseTypeStruct &DbMgr::Type(int16_t type)
 const char *DbMgr::GetDescriptorName(int16_t type)
 {
     switch (type) {
-    case 0:
+    case kDbProtected:
         return "protected.des";
-    case 1:
+    case kDbUserDefined:
         return "user.des";
-    case 2:
+    case kDbSensitivityAnalysis:
         return "SA.des";
     default:
         return "";
@@ -146,7 +146,9 @@ KqString DbMgr::GetDefaultDbDir(int16_t type)
         while (base.EndsWith('/'))
             base.Truncate(static_cast<uint32_t>(base.GetLength() - 1));
         base << "/Perlix/";
-        base << (type == 0 ? "data/protected/" : type == 1 ? "data/user/" : "data/SA/");
+        base << (type == kDbProtected     ? "data/protected/"
+                 : type == kDbUserDefined ? "data/user/"
+                                          : "data/SA/");
         return base;
     });
 }
@@ -184,7 +186,7 @@ void DbMgr::EnableGlobalDes(int16_t type)
         }
         KqPointerVector<TLMDatabase> &list = List(type);
         for (int16_t i = 0; i < count; ++i) {
-            if (type == DatabaseTypeStruct::kSensitivityAnalysis)
+            if (type == kDbSensitivityAnalysis)
                 list.push_back(new TLMSADatabase(kind, i));
             else
                 list.push_back(new TLMDatabase(kind, i));
@@ -222,7 +224,7 @@ bool DbMgr::TestDbDir(int16_t type, KqString directory)
         KqString descriptor(directory);
         descriptor << GetDescriptorName(type);
         bool present = KqIOInterface::Exists(descriptor);
-        if (!present && type != 0) {
+        if (!present && type != kDbProtected) {
             KqIniFile created(descriptor, true, true, kDescriptorOpenFlags);
             return true;
         }
@@ -231,7 +233,7 @@ bool DbMgr::TestDbDir(int16_t type, KqString directory)
                                 "must exist in order to use %s as a protected database directory.",
                                 kClassName, descriptor.GetCString(), directory.GetCString());
         }
-        if (type != 0) {
+        if (type != kDbProtected) {
             if (!KqIOInterface::CanOpen(descriptor, KQIO_WRITE)) {
                 KqGenerateException(
                     "You must have write access to %s.\r\n\tMake sure you have "
@@ -386,7 +388,7 @@ bool DbMgr::DoesDesNeedUpgrading(int16_t type)
                         return true;
                 }
             }
-            bool counted = type == DatabaseTypeStruct::kSensitivityAnalysis
+            bool counted = type == kDbSensitivityAnalysis
                                ? !IsDatabaseSectionName(name) && IsCohortSectionName(name)
                                : IsDatabaseSectionName(name);
             if (counted && KqString(section->GetString("MortalityFile", "")).Find('\\') >= 0)
@@ -421,7 +423,7 @@ void DbMgr::UpgradeDes(int16_t type)
                     }
                 }
             }
-            bool counted = type == DatabaseTypeStruct::kSensitivityAnalysis
+            bool counted = type == kDbSensitivityAnalysis
                                ? !IsDatabaseSectionName(name) && IsCohortSectionName(name)
                                : IsDatabaseSectionName(name);
             KqString mortality(counted ? section->GetString("MortalityFile", "") : "");

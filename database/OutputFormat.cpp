@@ -42,24 +42,28 @@ bool ReadsAsZero(const KqString &text) { return std::strtod(text.GetCString(), n
 
 } // namespace
 
-bool IsPercentFormat(int16_t format) { return format >= 4 && format <= 7; }
+bool IsPercentFormat(int16_t format)
+{
+    return format >= kFormatPercent1 && format <= kFormatPercent4;
+}
 
 double ConvertToOutputFormat(int16_t format, double probability)
 {
     switch (format) {
-    case 0:
+    case kFormatPer10000:
         return probability * 10000.0;
-    case 1:
+    case kFormatPer100000:
         return probability * 100000.0;
-    case 2:
+    case kFormatPerMillion:
         return probability * 1000000.0;
-    case 3:
+    case kFormatOneInN:
         return probability != 0.0 ? 1.0 / probability : -1.0;
-    case 4:
-    case 5:
-    case 6:
-    case 7: {
-        double scale = std::pow(10.0, format - 3);
+    case kFormatPercent1:
+    case kFormatPercent2:
+    case kFormatPercent3:
+    case kFormatPercent4: {
+        // One more decimal for each later percent format.
+        double scale = std::pow(10.0, format - kFormatOneInN);
         double percent = probability * 100.0;
         return std::floor(percent * scale + 0.5) / scale;
     }
@@ -104,19 +108,19 @@ KqString FormatEstimate(int16_t format, int16_t part, bool flagged, double value
 {
     KqString text;
     bool undefined = false;
-    if (format == 3 && value == 0.0) {
+    if (format == kFormatOneInN && value == 0.0) {
         text = "-";
     } else if (value == kUndefinedEstimate) {
         text = "^";
         flagged = false;
         undefined = true;
-    } else if ((format >= 0 && format <= 3) || format == 11) {
+    } else if ((format >= kFormatPer10000 && format <= kFormatOneInN) || format == kFormatCounts) {
         text = AddCommas(ConvertToOutputFormat(format, value));
-    } else if ((format >= 4 && format <= 7) || format == 9 || format == 10) {
+    } else if (IsPercentFormat(format) || format == kFormatPlainValue || format == kFormatRates) {
         text.printf("%.*f", GetFormatDecimals(format), ConvertToOutputFormat(format, value));
     }
 
-    bool zeroMarker = format == 3 && value == 0.0;
+    bool zeroMarker = format == kFormatOneInN && value == 0.0;
     if (!zeroMarker && text.BeginsWith("-") && (!keepMinus || ReadsAsZero(text)))
         text.Remove(0, 1);
 

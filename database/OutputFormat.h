@@ -11,8 +11,23 @@
 // The value an undefined estimate carries.
 constexpr double kUndefinedEstimate = -654.321;
 
-// Output format codes 0..7 are the user's choices; 8 prints nothing; 9, 10
-// and 11 are the number kinds of input data (plain values, rates, counts).
+// Output format codes: the user's choices come first, then the kinds of
+// input data. Settings and sessions store the number, so the order stays.
+enum OutputFormatCode : int16_t {
+    kFormatPer10000 = 0,
+    kFormatPer100000 = 1,
+    kFormatPerMillion = 2,
+    kFormatOneInN = 3,
+    kFormatPercent1 = 4, // xx.x%
+    kFormatPercent2 = 5,
+    kFormatPercent3 = 6,
+    kFormatPercent4 = 7, // xx.xxxx%
+    kFormatNothing = 8,  // nothing is printed
+    kFormatPlainValue = 9,
+    kFormatRates = 10,
+    kFormatCounts = 11,
+};
+
 bool IsPercentFormat(int16_t format);
 double ConvertToOutputFormat(int16_t format, double probability);
 // One value as report text: part 0 opens a confidence interval "(x,", part

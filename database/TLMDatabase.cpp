@@ -56,11 +56,11 @@ KqString WithExtension(const KqString &path, const char *extension)
 const char *GetDatabaseTypeName(int16_t type)
 {
     switch (type) {
-    case 0:
+    case kDbProtected:
         return "protected";
-    case 1:
+    case kDbUserDefined:
         return "user-defined";
-    case 2:
+    case kDbSensitivityAnalysis:
         return "sensitivity analysis ";
     default:
         return "unknown";
@@ -101,7 +101,7 @@ TLMDatabase::~TLMDatabase() = default;
 
 const char *TLMDatabase::ClassName() const
 {
-    return m_type == DatabaseTypeStruct::kSensitivityAnalysis ? "TLMSADatabase" : "TLMDatabase";
+    return m_type == kDbSensitivityAnalysis ? "TLMSADatabase" : "TLMDatabase";
 }
 
 void TLMDatabase::SaveDescriptor()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "database/DatabaseTypeStruct.h"
+#include "database/DbKind.h"
 #include "engine/RawDataSource.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqString.h"
@@ -77,6 +78,7 @@ public:
     virtual int16_t GetDbNumber();
     virtual KqString GetDbName();
     virtual KqIniSection *GetDbSection(int16_t ignored);
+    // A DbKind.
     virtual int16_t GetDbType();
     virtual KqIniSection *GetDesVarSection(const char *variable);
     virtual void GetFilePath(int16_t kind, int16_t cohort, KqString &path, bool withDirectory);
@@ -181,7 +183,7 @@ protected:
 
     bool m_sectionCreated = false;
     double m_lastAgeStart = 0.0;
-    int16_t m_type = 0;
+    int16_t m_type = kDbProtected;
     int16_t m_number = 0;
     KqIniFile *m_descriptor = nullptr;
     KqIniSection *m_dbSection = nullptr;

@@ -73,7 +73,10 @@ AnsiString AgeText(double Age, int Decimals)
 
 } // namespace
 
-AnsiString RateText(double Rate) { return FormatEstimate(10, 3, false, Rate, true).GetCString(); }
+AnsiString RateText(double Rate)
+{
+    return FormatEstimate(kFormatRates, 3, false, Rate, true).GetCString();
+}
 
 double CellNumber(const AnsiString &Text)
 {

@@ -42,7 +42,6 @@ constexpr const char *kHelpTopic = "Define_Database_Dialog";
 constexpr int32_t kPreviewLines = 20;
 constexpr int32_t kDelimitedGridHeight = 225;
 constexpr int32_t kFixedGridHeight = 137;
-constexpr int16_t kUserDefined = 1;
 constexpr int16_t kUnsavedDatabase = -99;
 // The grids' columns of the variable lists.
 constexpr int32_t kNameCol = 1;
@@ -1126,7 +1125,7 @@ void TfrmDefineDatabaseFromFile::CreateDb()
     KqWithCallpath("CreateDb()", kClassName, [&] {
         DbMgr *Manager = FHost->DataManager();
         const std::string Data =
-            GetUniqueFilename(Manager->GetDbDir(kUserDefined).GetCString(), "ud", ".txd")
+            GetUniqueFilename(Manager->GetDbDir(kDbUserDefined).GetCString(), "ud", ".txd")
                 .GetCString();
         const std::string Structure = std::filesystem::path(Data).replace_extension(".kqs");
         SetColumnTypes();
@@ -1137,14 +1136,14 @@ void TfrmDefineDatabaseFromFile::CreateDb()
                 ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
             });
             TLMDatabase *Database =
-                Manager->CreateDb(edtDatabaseName->Text().c_str(), kUserDefined);
+                Manager->CreateDb(edtDatabaseName->Text().c_str(), kDbUserDefined);
             Number = Database->GetDbNumber();
             WriteDES(Database, Data);
         } catch (...) {
             // What a failed definition wrote goes: no half-made database stays.
             try {
                 if (Number > 0)
-                    Manager->DeleteDb(false, kUserDefined, Number);
+                    Manager->DeleteDb(false, kDbUserDefined, Number);
                 RemoveIfThere(Data);
                 RemoveIfThere(Structure);
             } catch (const KqException &) {

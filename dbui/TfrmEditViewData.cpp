@@ -135,7 +135,10 @@ void TfrmEditViewData::ShowError(const KqException &Failure, const char *Method)
     FHost->ShowError(E);
 }
 
-bool TfrmEditViewData::EditMode() const { return FDatabase && FDatabase->GetDbType() != 0; }
+bool TfrmEditViewData::EditMode() const
+{
+    return FDatabase && FDatabase->GetDbType() != kDbProtected;
+}
 
 int16_t TfrmEditViewData::Map(const KqVector<int16_t> &Positions) const
 {

@@ -471,7 +471,7 @@ void TfrmImportDb::FormShow()
     lbDatabases->SetItemIndex(-1);
     try {
         DbMgr *Manager = FHost->DataManager();
-        for (int16_t Kind = 0; Kind <= 1; ++Kind) {
+        for (int16_t Kind = kDbProtected; Kind <= kDbUserDefined; ++Kind) {
             for (int16_t N = 1; N <= Manager->GetNumDatabases(Kind); ++N)
                 lbDatabases->Add(Manager->GetDbName(Kind, N).GetCString());
         }
@@ -486,7 +486,7 @@ TLMDatabase *TfrmImportDb::GetDatabase()
     const int32_t Index = lbDatabases->ItemIndex();
     if (Index < 0)
         return nullptr;
-    int16_t Kind = 0, Number = 0;
+    int16_t Kind = kDbProtected, Number = 0;
     DbMgr *Manager = FHost->DataManager();
     Manager->TranslateCombinedDbIndex(static_cast<int16_t>(Index + 1), Number, Kind);
     return Number < 1 ? nullptr : Manager->GetDatabase(Kind, Number);

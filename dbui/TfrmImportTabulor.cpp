@@ -490,7 +490,8 @@ bool TfrmImportTabulor::MatchCovars()
 bool TfrmImportTabulor::CreateDB()
 {
     return KqWithCallpath("CreateDB()", kClassName, [&] {
-        FOutputFile = GetUniqueFilename(FDbMgr->GetDbDir(1).GetCString(), "tb", ".txd");
+        FOutputFile =
+            GetUniqueFilename(FDbMgr->GetDbDir(kDbUserDefined).GetCString(), "tb", ".txd");
         KqIO Created(FOutputFile.GetCString(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         Created.Close();
         if (!CreateTXD())
@@ -577,8 +578,8 @@ void TfrmImportTabulor::EditDES()
             Variables.push_back(std::move(L));
         }
 
-        NewDbNumber = static_cast<int16_t>(FDbMgr->GetNumDatabases(1) + 1);
-        TLMDatabase *Db = FDbMgr->CreateDb(FDatabaseName, 1);
+        NewDbNumber = static_cast<int16_t>(FDbMgr->GetNumDatabases(kDbUserDefined) + 1);
+        TLMDatabase *Db = FDbMgr->CreateDb(FDatabaseName, kDbUserDefined);
         std::string Name = FOutputFile.GetCString();
         Name = Name.substr(Name.find_last_of('/') + 1);
         if (FIncludeIncidence)
@@ -619,10 +620,10 @@ void TfrmImportTabulor::UnDo()
         NewDbNumber = -1;
         // The entry goes through the manager, which renumbers and saves,
         // and whose database objects stay true to the descriptor.
-        if (Number != -1 && FDbMgr && Number <= FDbMgr->GetNumDatabases(1)) {
+        if (Number != -1 && FDbMgr && Number <= FDbMgr->GetNumDatabases(kDbUserDefined)) {
             FHost->ReleaseDatabases();
             FDatabaseRemoved = true;
-            FDbMgr->DeleteDb(false, 1, Number);
+            FDbMgr->DeleteDb(false, kDbUserDefined, Number);
         }
         // The files go whenever they were made, also before the entry was.
         if (!Output.GetIsEmpty()) {

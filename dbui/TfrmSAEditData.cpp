@@ -226,7 +226,10 @@ int16_t TfrmSAEditData::Selected() const { return static_cast<int16_t>(lbCohorts
 
 TEditData &TfrmSAEditData::SelectedEdit() { return FEdits.at(static_cast<size_t>(Selected())); }
 
-KqString TfrmSAEditData::DescriptorPath() { return KqString(FManager->GetDesFile(2)->GetName()); }
+KqString TfrmSAEditData::DescriptorPath()
+{
+    return KqString(FManager->GetDesFile(kDbSensitivityAnalysis)->GetName());
+}
 
 KqString TfrmSAEditData::BackupPath()
 {
@@ -842,7 +845,7 @@ bool TfrmSAEditData::CancelChanges()
                 return false;
             // The main window lets go of the databases the manager rebuilds.
             FHost->ReleaseDatabases();
-            FManager->DeleteDb(true, 2, FDatabase->GetDbNumber());
+            FManager->DeleteDb(true, kDbSensitivityAnalysis, FDatabase->GetDbNumber());
             FDatabase = nullptr;
             DeleteBackup();
             FHost->LoadDefaultDatabase();
@@ -865,7 +868,7 @@ bool TfrmSAEditData::CancelChanges()
             FHost->ReleaseDatabases();
             FDatabase = nullptr;
             CopyWhole(DescriptorPath(), BackupPath());
-            FManager->RefreshGlobalDes(2);
+            FManager->RefreshGlobalDes(kDbSensitivityAnalysis);
             DeleteBackup();
             FDataChanged = true;
         } else {

@@ -63,7 +63,7 @@ KqString AgeConditionalReport::GetReportDescription()
     return KqWithCallpath("GetReportDescription()", ClassName(), [&] {
         bool developing = m_riskType == kProbDeveloping;
         KqString text;
-        if (m_outputFormat == 3) {
+        if (m_outputFormat == kFormatOneInN) {
             text << (developing ? "1 in N Table for Developing Cancer by Specified Age (Z)"
                                 : "1 in N Table for Dying of Cancer by Specified Age (Z)");
         } else {

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const char *kValueSeparator = " / ";
-constexpr int16_t kSensitivityAnalysis = 2;
 
 // A combination's label cut into one text per cohort variable. A value label
 // may itself hold the separator: the last column takes whatever is left, so
@@ -41,8 +40,8 @@ CrossCohortReport::~CrossCohortReport() = default;
 
 int16_t CrossCohortReport::NumberOfVariables()
 {
-    return m_database->GetDbType() == kSensitivityAnalysis ? 1
-                                                           : m_database->GetNumCohortVariables();
+    return m_database->GetDbType() == kDbSensitivityAnalysis ? 1
+                                                             : m_database->GetNumCohortVariables();
 }
 
 int16_t CrossCohortReport::GetNumberOfColumns()
@@ -134,7 +133,7 @@ KqString CrossCohortReport::GetReportDescription()
         bool developing = m_riskType == kProbDeveloping;
         bool lifetime = IsLifetime();
         KqString text;
-        if (m_outputFormat == 3) {
+        if (m_outputFormat == kFormatOneInN) {
             if (developing)
                 text << (lifetime
                              ? KqString("1 in N Table for Developing Cancer in One's Lifetime")
@@ -218,7 +217,7 @@ void CrossCohortReport::CreateReport()
         SizeTable(columns, rows);
         if (m_riskType != kProbDeveloping && m_riskType != kProbDying)
             m_riskType = kProbDying;
-        TLMSADatabase *sa = m_database->GetDbType() == kSensitivityAnalysis
+        TLMSADatabase *sa = m_database->GetDbType() == kDbSensitivityAnalysis
                                 ? dynamic_cast<TLMSADatabase *>(m_database)
                                 : nullptr;
 

@@ -64,7 +64,10 @@ DataExport::DataExport(DbMgr *dbMgr, TLMDatabase *database,
 {
 }
 
-bool DataExport::IsSensitivityAnalysis() { return m_database->GetDbType() == 2; }
+bool DataExport::IsSensitivityAnalysis()
+{
+    return m_database->GetDbType() == kDbSensitivityAnalysis;
+}
 
 int32_t DataExport::GetNumberCombinations()
 {
@@ -118,7 +121,7 @@ std::string DataExport::WholeNumber(double value, bool rounded) const
 
 std::string DataExport::GetFormatedValue(double value, int16_t part, bool flagged) const
 {
-    if (m_outputFormat == 3 && value == 0.0)
+    if (m_outputFormat == kFormatOneInN && value == 0.0)
         return settings.missingValue;
     bool undefined = value == kUndefinedEstimate;
     std::string text;

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr const char *kClassName = "ReportMgr";
-constexpr int16_t kProtected = 0;
-constexpr int16_t kSensitivityAnalysis = 2;
 // The least width footnotes and footers are wrapped at.
 constexpr int16_t kMinTextWidth = 90;
 // Note lines longer than this are broken at the next blank.
@@ -448,7 +446,7 @@ KqString ReportMgr::GetUniversalFooter(bool withNotes, int16_t width)
                      << "  " << FormatFootnote(notes) << "\n";
         }
         text << LineBreak(m_citation, width, m_citationIndent);
-        if (m_database != nullptr && m_database->GetDbType() == kProtected)
+        if (m_database != nullptr && m_database->GetDbType() == kDbProtected)
             text << LineBreak(DatabaseCitation(), width, m_citationIndent);
         return text;
     });
@@ -492,7 +490,7 @@ KqString ReportMgr::GetDbNameAndCohortSelections()
         KqString text;
         if (m_database == nullptr)
             return text;
-        if (m_database->GetDbType() == kSensitivityAnalysis) {
+        if (m_database->GetDbType() == kDbSensitivityAnalysis) {
             text << "Sensitivity Analysis :\n" << m_database->GetDbName() << " - ";
             if (auto *sa = dynamic_cast<TLMSADatabase *>(m_database))
                 text << sa->GetCohortName(m_combinationIndex);

@@ -392,7 +392,7 @@ KqString TReport::GetFootnote(int16_t index, int16_t width)
             }
             break;
         case 3:
-            if (m_outputFormat == 3)
+            if (m_outputFormat == kFormatOneInN)
                 text = "-  Entry is undefined because the denominator of its ratio is a zero.";
             break;
         case 4:

@@ -3,6 +3,12 @@
 
 set(PERLIX_WARNINGS -Wall -Wextra -Werror)
 
+# Compile options for the test executables' own sources only, given after
+# the build type's: CI builds the test code without optimisation, since the
+# tests' time is spent in the libraries, which keep their build's level.
+set(PERLIX_TEST_COMPILE_OPTIONS "" CACHE STRING
+    "Extra compile options for the test executables' own sources (e.g. -O0)")
+
 if(PERLIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
@@ -70,7 +76,7 @@ function(perlix_test target)
     set(ARG_SHARDS ${PERLIX_TEST_SHARDS})
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
+  target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS} ${PERLIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(ARG_QT)
     # Window tests need a QApplication before the first widget exists.

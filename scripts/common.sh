@@ -2,7 +2,7 @@
 # configuring a build directory. Sourced, not run.
 
 PERLIX_PACKAGES=(
-  cmake ninja-build g++ clang clang-format libclang-rt-14-dev ccache git
+  cmake ninja-build g++ clang lld clang-format libclang-rt-14-dev ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev zlib1g-dev fonts-liberation
   r-base-core

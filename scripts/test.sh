@@ -79,11 +79,15 @@ echo "Every tracked .cpp and .h file is formatted."
 # library is built once with AddressSanitizer, UndefinedBehaviorSanitizer and
 # the fuzzers' coverage, and linked both into the fuzz targets and into the
 # test executables. -O1 keeps the sanitizers' stack traces readable while
-# running the tests several times faster than -O0.
+# running the tests several times faster than -O0. The tests' own code,
+# which takes longer to compile than it runs, is built at -O0 in both builds;
+# the libraries it tests keep their build's level. lld links the sanitized
+# executables several times faster than the default linker.
 stage "Build with clang, AddressSanitizer and UndefinedBehaviorSanitizer (fuzz targets and tests)"
 perlix_configure build/sanitize \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DPERLIX_TEST_COMPILE_OPTIONS=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPERLIX_SANITIZE=ON -DPERLIX_BUILD_FUZZ=ON -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=OFF \
   -DPERLIX_BUILD_GUI=ON -DPERLIX_TEST_SHARDS="$shards"
@@ -148,7 +152,7 @@ tail -n 3 build/sanitize/ctest.log
 stage "Normal build (tests and benchmarks)"
 perlix_configure build/release \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DPERLIX_TEST_COMPILE_OPTIONS=-O0 \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DPERLIX_SANITIZE=OFF -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=ON \
   -DPERLIX_BUILD_FUZZ=OFF -DPERLIX_BUILD_GUI=ON -DPERLIX_TEST_SHARDS="$shards"

@@ -8,6 +8,7 @@
 //
 // The main window owns the report manager, the matrices and the list of
 // completed combinations; the area reaches them through ReportAreaHost.
+// The window passes the clicks on that list to lbCompletedReportsClick.
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TComponent.h"
 #include "platform/vcl/TControl.h"
@@ -19,10 +20,10 @@
 class KqString;
 class ReportMgr;
 class TComboBox;
+class TFont;
 class TGroupBox;
 class TLMDatabase;
 class TLabel;
-class TListBox;
 class TListView;
 class TMemo;
 class TMenuItem;
@@ -47,12 +48,22 @@ public:
     virtual TLMDatabase *CurrentDb() = 0;
     // One matrix per completed combination, in the order of the list.
     virtual KqVector<TResultMatrix *> Matrices() = 0;
-    // lbCompletedReports: the completed combinations.
-    virtual TListBox *CompletedReports() = 0;
-    // lbSACohorts: the cohorts of a sensitivity-analysis database (or null).
-    virtual TListBox *SACohorts() = 0;
-    // lvVariables, in whose font the combination list is measured.
-    virtual TListView *Variables() = 0;
+    // The list of completed combinations, one line per matrix: the window
+    // owns it, the area asks about it and asks for its changes. The line
+    // chosen last (-1 for none), whether each line is selected, and
+    // whether many lines may be selected at once (the cross-cohort tab).
+    virtual int32_t CompletedCount() = 0;
+    virtual int32_t CompletedItemIndex() = 0;
+    virtual void SetCompletedItemIndex(int32_t Line) = 0;
+    virtual KqVector<bool> CompletedSelection() = 0;
+    virtual void SetCompletedSelection(const KqVector<bool> &Selected) = 0;
+    virtual bool CompletedMultiSelect() = 0;
+    virtual void SetCompletedMultiSelect(bool Multi) = 0;
+    // Lets the list scroll sideways as far as its longest line.
+    virtual void FitCompletedWidth() = 0;
+    // The cohort chosen in the list of a sensitivity-analysis database's
+    // cohorts, -1 for none.
+    virtual int32_t SACohortIndex() = 0;
     // The output ages of the options, and whether the last interval is open.
     virtual std::vector<double> OutputAges() = 0;
     virtual bool LastIntervalOpen() = 0;
@@ -74,6 +85,91 @@ public:
         tabIntResults,
         tabCrossCohort
     };
+
+    // "&Show Confidence Interval" of the View menu: its check mark.
+    bool ShowConfidenceIntervalChecked() const { return FShowConfidenceInterval; }
+    void SetShowConfidenceIntervalChecked(bool Value) { FShowConfidenceInterval = Value; }
+
+    // Places the controls in the parent's client area; runs whenever the
+    // parent changes its size.
+    void ArrangeControls();
+    // Nothing of the report grid stays selected: a new report starts clean.
+    void ClearGridSelection();
+    int32_t NotesHeight() const;
+    void ArrangeNotes();
+
+    int16_t GetCurrentSlot();
+    void SelectReportTab(int32_t TabIndex);
+    void InitializeReport();
+    void UpdateReport();
+    void SetSelectedMatrix(int16_t Index);
+    void SetReportNotesMemo(int16_t Slot);
+    void SetUpAgeConditionalExample(bool Dying);
+    void InitCrossCohortReportOptions();
+    void ResetCrossCohortOptions();
+    void ResortCrossCohortReport();
+    // Shows no report: the grid, its title and its notes empty, the grid's
+    // selection cleared and the cross-cohort options back at their start.
+    void ShowNoReport();
+    // The cross-cohort options and the notes take input only while there
+    // are results to show.
+    void EnableResultControls(bool Results);
+    // The cross-cohort ages the lists show: the start age's index in the
+    // output ages and the end list's index (its item i is output age i +
+    // 1); -1 when a list has no choice.
+    int16_t CrossCohortStartIndex() const;
+    int16_t CrossCohortEndIndex() const;
+    // The output-format list: how many formats it offers, the one chosen
+    // (an OutputFormatCode), choosing one without running the change (a
+    // number outside the list is ignored), and running the change as the
+    // user's choice does.
+    int32_t OutputFormatCount() const;
+    int32_t OutputFormat() const;
+    void SetOutputFormat(int32_t Format);
+    void ApplyOutputFormat();
+    // The fonts of the report grid's cells and headings.
+    void SetGridFonts(const TFont &Body, const TFont &Heading);
+
+    void tbcReportsChange(TObject *Sender);
+    void tbcSubTabChange(TObject *Sender);
+    void lbCompletedReportsClick(TObject *Sender);
+    void cmbAgeChange(TObject *Sender);
+    void rdoDevelopingDyingClick(TObject *Sender);
+    void cmbOutputFormatChange(TObject *Sender);
+    void mitShowConfidenceIntervalClick(TObject *Sender);
+    void tsReportGridHeadingClick(TObject *Sender, int32_t DataCol);
+
+    void tsReportGridMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void tsReportGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void tsReportGridMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void tsReportGridClickCell(TObject *Sender, int32_t DataColDown, int32_t DataRowDown,
+                               int32_t DataColUp, int32_t DataRowUp, TtsClickPosition DownPos,
+                               TtsClickPosition UpPos);
+    void tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    void actCopyExecute(TObject *Sender);
+    void actSelectAllExecute(TObject *Sender);
+    // Whether copying has anything to copy: the grid has a selected
+    // rectangle (the Edit menu's and the pop-up menu's copy items).
+    bool CanCopy();
+    void popReportPopup(TObject *Sender);
+    // The text the copy command puts on the clipboard.
+    AnsiString SelectedText();
+
+    // The order the cross-cohort summary sorts two rows in (rows as their
+    // cells joined by "\r\n"): below 0 when A goes first, 0 when equal.
+    // Column counts from 1; CohortColumns are compared as text.
+    static int CompareCrossCohortRows(const AnsiString &A, const AnsiString &B, int32_t Column,
+                                      int32_t CohortColumns, bool Descending);
+
+    // The notes take the window's width beside the panel the tab shows
+    // next to them.
+    void PlaceNotes();
+
+private:
+    // Tests look at the widgets and the selection model through this.
+    friend class ReportAreaTestAccess;
 
     TTabControl *tbcReports;
     TLabel *lblLifeTableInc;
@@ -122,67 +218,6 @@ public:
     int32_t SelRight = -1;
     int32_t SelBottom = -1;
 
-    // "&Show Confidence Interval" of the View menu: its check mark.
-    bool ShowConfidenceIntervalChecked() const { return FShowConfidenceInterval; }
-    void SetShowConfidenceIntervalChecked(bool Value) { FShowConfidenceInterval = Value; }
-
-    // Places the controls in the parent's client area; runs whenever the
-    // parent changes its size.
-    void ArrangeControls();
-    // Nothing of the report grid stays selected: a new report starts clean.
-    void ClearGridSelection();
-    int32_t NotesHeight() const;
-    void ArrangeNotes();
-
-    int16_t GetCurrentSlot();
-    void SelectReportTab(int32_t TabIndex);
-    void InitializeReport();
-    void UpdateReport();
-    void SetSelectedMatrix(int16_t Index);
-    void SetReportNotesMemo(int16_t Slot);
-    void SetUpAgeConditionalExample(bool Dying);
-    void InitCrossCohortReportOptions();
-    void ResetCrossCohortOptions();
-    void ResortCrossCohortReport();
-
-    void tbcReportsChange(TObject *Sender);
-    void tbcSubTabChange(TObject *Sender);
-    void lbCompletedReportsClick(TObject *Sender);
-    void cmbAgeChange(TObject *Sender);
-    void rdoDevelopingDyingClick(TObject *Sender);
-    void cmbOutputFormatChange(TObject *Sender);
-    void mitShowConfidenceIntervalClick(TObject *Sender);
-    void tsReportGridHeadingClick(TObject *Sender, int32_t DataCol);
-
-    void tsReportGridMouseDown(TObject *Sender, TMouseButton Button, TShiftState Shift, int X,
-                               int Y);
-    void tsReportGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
-    void tsReportGridMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void tsReportGridClickCell(TObject *Sender, int32_t DataColDown, int32_t DataRowDown,
-                               int32_t DataColUp, int32_t DataRowUp, TtsClickPosition DownPos,
-                               TtsClickPosition UpPos);
-    void tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
-
-    void actCopyExecute(TObject *Sender);
-    void actSelectAllExecute(TObject *Sender);
-    // Whether copying has anything to copy: the grid has a selected
-    // rectangle (the Edit menu's and the pop-up menu's copy items).
-    bool CanCopy();
-    void popReportPopup(TObject *Sender);
-    // The text the copy command puts on the clipboard.
-    AnsiString SelectedText();
-
-    // The order the cross-cohort summary sorts two rows in (rows as their
-    // cells joined by "\r\n"): below 0 when A goes first, 0 when equal.
-    // Column counts from 1; CohortColumns are compared as text.
-    static int CompareCrossCohortRows(const AnsiString &A, const AnsiString &B, int32_t Column,
-                                      int32_t CohortColumns, bool Descending);
-
-    // The notes take the window's width beside the panel the tab shows
-    // next to them.
-    void PlaceNotes();
-
-private:
     void BuildReportTabs(TWinControl *Parent);
     void BuildNotesPanel(TWinControl *Parent);
     void BuildGrid();
@@ -192,6 +227,8 @@ private:
     bool IsSADatabase();
     void PlaceReportPanel();
     void SelectCompletedLines();
+    // The first selected line of the completed list, -1 for none.
+    int32_t FirstSelectedCompleted();
     void FitHeadingRow(TtsGrid *Grid);
     void SortCrossCohortRows();
     int32_t CohortColumnCount();

@@ -30,7 +30,8 @@ public:
     void RemoveAllReports();
     // The rows whose three lists all have a choice.
     int16_t GetReportCount() const;
-    // Row i as a report entry: slot 6 with its format, start and end.
+    // Row i as a report entry: the cross-cohort slot with its format, start
+    // and end.
     ReportStruct GetReport(int16_t Index) const;
     int32_t RowCount() const { return static_cast<int32_t>(FRows.size()); }
     TPanel *RowPanel(int32_t Index) const { return FRows.at(static_cast<size_t>(Index)).Panel; }

@@ -114,7 +114,7 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     FillOutputFormats();
     cmbOutputFormat->OnChange = [this](TObject *S) { cmbOutputFormatChange(S); };
 
-    ShownSlot = static_cast<int16_t>(tbcReports->TabIndex());
+    ShownSlot = GetCurrentSlot();
 
     FParentResize = Parent->OnResize;
     Parent->OnResize = [this](TObject *S) {
@@ -326,7 +326,7 @@ void ReportArea::ArrangeControls()
 
 // ---- Tabs and slots ----
 
-int16_t ReportArea::GetCurrentSlot()
+ReportSlot ReportArea::GetCurrentSlot()
 {
     switch (tbcReports->TabIndex()) {
     case tabLifeTable:
@@ -570,7 +570,7 @@ void ReportArea::UpdateReport()
             tsReportGrid->SetRows(0);
             ReportMgr *Reports = Host->ReportManager();
             const int32_t C = FirstSelectedCompleted();
-            const int16_t Slot = GetCurrentSlot();
+            const ReportSlot Slot = GetCurrentSlot();
             if (C >= 0 && Reports) {
                 KqString Title = Reports->GetReportDescription(Slot);
                 Title.Replace("\n", "\r\n", true);

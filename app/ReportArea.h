@@ -13,6 +13,7 @@
 #include "platform/vcl/TComponent.h"
 #include "platform/vcl/TControl.h"
 #include "platform/vcl/TShiftState.h"
+#include "reports/ReportSlot.h"
 
 #include <cstdint>
 #include <vector>
@@ -98,7 +99,7 @@ public:
     int32_t NotesHeight() const;
     void ArrangeNotes();
 
-    int16_t GetCurrentSlot();
+    ReportSlot GetCurrentSlot();
     void SelectReportTab(int32_t TabIndex);
     void InitializeReport();
     void UpdateReport();
@@ -204,7 +205,7 @@ private:
     TMenuItem *mitReportSelectAll;
 
     // The report slot shown last.
-    int16_t ShownSlot = 0;
+    ReportSlot ShownSlot = kLifeTableDeveloping;
     // The selection model of the report grid: cells counted from 1 (row 1
     // holds the report's headers), -1 for none.
     bool MouseIsDown = false;

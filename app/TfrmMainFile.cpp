@@ -222,7 +222,7 @@ bool TfrmMain::ChooseReports(int16_t Mode, KqVector<ReportStruct> &List)
 ReportOutputChoice TfrmMain::ReportChoice()
 {
     ReportOutputChoice Choice;
-    Choice.allCohorts = frmPrintExportOptions->rgpCohortSelection->ItemIndex() == 1;
+    Choice.allCohorts = frmPrintExportOptions->AllCohorts();
     Choice.cohortCount = static_cast<int16_t>(MatrixCount());
     // The cohort the report area shows.
     TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == kDbSensitivityAnalysis
@@ -230,8 +230,8 @@ ReportOutputChoice TfrmMain::ReportChoice()
                           : lbCompletedReports;
     Choice.selectedCohort =
         static_cast<int16_t>(std::clamp(Shown->ItemIndex(), 0, std::max(MatrixCount() - 1, 0)));
-    Choice.citationOnEachReport = frmPrintExportOptions->rgpCitation->ItemIndex() == 1;
-    Choice.databaseNotes = frmPrintExportOptions->chkDatabaseNotes->Checked();
+    Choice.citationOnEachReport = frmPrintExportOptions->CitationOnEachReport();
+    Choice.databaseNotes = frmPrintExportOptions->DatabaseNotes();
     return Choice;
 }
 

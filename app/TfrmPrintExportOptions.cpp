@@ -215,6 +215,12 @@ void TfrmPrintExportOptions::GetSelectedReports(KqVector<ReportStruct> &List)
     }
 }
 
+bool TfrmPrintExportOptions::AllCohorts() const { return rgpCohortSelection->ItemIndex() == 1; }
+
+bool TfrmPrintExportOptions::CitationOnEachReport() const { return rgpCitation->ItemIndex() == 1; }
+
+bool TfrmPrintExportOptions::DatabaseNotes() const { return chkDatabaseNotes->Checked(); }
+
 void TfrmPrintExportOptions::btnOKClick(TObject *)
 {
     try {

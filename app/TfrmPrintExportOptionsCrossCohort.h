@@ -2,6 +2,7 @@
 // The cross-cohort summary rows to print or export: any number of rows, each
 // a start age, an end age and an output format, added and removed from the
 // pop-up menu of the rows' area and put back as they were on Cancel.
+#include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TForm.h"
 #include "reports/ReportStruct.h"
@@ -72,7 +73,7 @@ private:
     void FormClose(TObject *Sender, TCloseAction &Action);
     void btnOKClick(TObject *Sender);
 
-    int16_t FDefaultFormat = 3;
+    int16_t FDefaultFormat = kFormatOneInN;
     int16_t FDefaultStart = 0;
     int16_t FDefaultEnd = 0;
     int16_t FClickedRow = -1;

@@ -11,7 +11,6 @@
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
-#include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
@@ -25,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -114,9 +114,7 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     FillOutputFormats();
     cmbOutputFormat->OnChange = [this](TObject *S) { cmbOutputFormatChange(S); };
 
-    ShownSlot = static_cast<int16_t>(tbcReports->TabIndex());
-    if (TListBox *L = Host->CompletedReports())
-        L->OnClick = [this](TObject *S) { lbCompletedReportsClick(S); };
+    ShownSlot = GetCurrentSlot();
 
     FParentResize = Parent->OnResize;
     Parent->OnResize = [this](TObject *S) {
@@ -328,7 +326,7 @@ void ReportArea::ArrangeControls()
 
 // ---- Tabs and slots ----
 
-int16_t ReportArea::GetCurrentSlot()
+ReportSlot ReportArea::GetCurrentSlot()
 {
     switch (tbcReports->TabIndex()) {
     case tabLifeTable:
@@ -446,14 +444,22 @@ void ReportArea::ArrangeNotes()
 
 void ReportArea::SelectCompletedLines()
 {
-    TListBox *List = Host->CompletedReports();
-    if (!List)
-        return;
     CrossCohortReport *Cross =
         Host->ReportManager() ? Host->ReportManager()->GetCrossCohortReport() : nullptr;
     const KqVector<bool> *Include = Cross ? &Cross->GetInclude() : nullptr;
-    for (int32_t I = 0; I < List->Count(); ++I)
-        List->SetSelected(I, Include && I < static_cast<int32_t>(Include->size()) && (*Include)[I]);
+    KqVector<bool> Selected;
+    for (int32_t I = 0; I < Host->CompletedCount(); ++I)
+        Selected.push_back(Include && I < static_cast<int32_t>(Include->size()) && (*Include)[I]);
+    Host->SetCompletedSelection(Selected);
+}
+
+int32_t ReportArea::FirstSelectedCompleted()
+{
+    const KqVector<bool> Selected = Host->CompletedSelection();
+    for (size_t I = 0; I < Selected.size(); ++I)
+        if (Selected[I])
+            return static_cast<int32_t>(I);
+    return -1;
 }
 
 void ReportArea::tbcReportsChange(TObject *)
@@ -468,31 +474,20 @@ void ReportArea::tbcReportsChange(TObject *)
             PlaceReportPanel();
             PlaceNotes();
 
-            TListBox *List = Host->CompletedReports();
-            int32_t C = 0;
-            if (List) {
-                if (List->MultiSelect()) {
-                    C = -1;
-                    for (int32_t I = 0; I < List->Count() && C < 0; ++I)
-                        if (List->Selected(I))
-                            C = I;
-                } else {
-                    C = List->ItemIndex();
-                }
-                if (C < 0)
-                    C = 0;
-                List->SetMultiSelect(Tab == tabCrossCohort);
-                if (Tab == tabCrossCohort) {
-                    SelectCompletedLines();
-                } else {
-                    if (C < List->Count())
-                        List->SetItemIndex(C);
-                    KqVector<TResultMatrix *> Matrices = Host->Matrices();
-                    if (!Matrices.empty() && Host->ReportManager() &&
-                        C < static_cast<int32_t>(Matrices.size()))
-                        Host->ReportManager()->SetResultMatrix(Matrices[C],
-                                                               static_cast<int16_t>(C));
-                }
+            int32_t C = Host->CompletedMultiSelect() ? FirstSelectedCompleted()
+                                                     : Host->CompletedItemIndex();
+            if (C < 0)
+                C = 0;
+            Host->SetCompletedMultiSelect(Tab == tabCrossCohort);
+            if (Tab == tabCrossCohort) {
+                SelectCompletedLines();
+            } else {
+                if (C < Host->CompletedCount())
+                    Host->SetCompletedItemIndex(C);
+                KqVector<TResultMatrix *> Matrices = Host->Matrices();
+                if (!Matrices.empty() && Host->ReportManager() &&
+                    C < static_cast<int32_t>(Matrices.size()))
+                    Host->ReportManager()->SetResultMatrix(Matrices[C], static_cast<int16_t>(C));
             }
             ReportMgr *Reports = Host->ReportManager();
             if (Tab == tabCrossCohort && Reports)
@@ -528,21 +523,40 @@ void ReportArea::InitializeReport()
 {
     KqWithCallpath("InitializeReport()", kClassName, [&] {
         ApplyDyingRule();
-        if (TListBox *List = Host->CompletedReports()) {
-            if (tbcReports->TabIndex() == tabCrossCohort) {
-                SelectCompletedLines();
-            } else if (List->Count() > 0) {
-                List->SetItemIndex(0);
-            }
-        }
+        if (tbcReports->TabIndex() == tabCrossCohort)
+            SelectCompletedLines();
+        else if (Host->CompletedCount() > 0)
+            Host->SetCompletedItemIndex(0);
         InitCrossCohortReportOptions();
-        if (Host->CompletedReports() && Host->Variables())
-            AddListBoxScroll(Host->CompletedReports(), Host->Variables());
+        Host->FitCompletedWidth();
         UpdateReport();
     });
 }
 
 // ---- Filling the grid ----
+
+void ReportArea::ShowNoReport()
+{
+    ClearGridSelection();
+    tsReportGrid->SetCols(0);
+    tsReportGrid->SetRows(0);
+    lblReportTitle->SetCaption("");
+    memReportNotes->SetText("");
+    ResetCrossCohortOptions();
+}
+
+void ReportArea::EnableResultControls(bool Results)
+{
+    for (TControl *C : std::initializer_list<TControl *>{rdoDeveloping, rdoDying, cmbAgeStart,
+                                                         cmbAgeEnd, memReportNotes})
+        C->SetEnabled(Results);
+}
+
+void ReportArea::SetGridFonts(const TFont &Body, const TFont &Heading)
+{
+    tsReportGrid->SetFont(&Body);
+    tsReportGrid->SetHeadingFont(&Heading);
+}
 
 void ReportArea::UpdateReport()
 {
@@ -554,15 +568,9 @@ void ReportArea::UpdateReport()
             memReportNotes->SetText("");
             tsReportGrid->SetCols(0);
             tsReportGrid->SetRows(0);
-            TListBox *List = Host->CompletedReports();
             ReportMgr *Reports = Host->ReportManager();
-            int32_t C = -1;
-            if (List && List->Count() > 0) {
-                for (int32_t I = 0; I < List->Count() && C < 0; ++I)
-                    if (List->Selected(I))
-                        C = I;
-            }
-            const int16_t Slot = GetCurrentSlot();
+            const int32_t C = FirstSelectedCompleted();
+            const ReportSlot Slot = GetCurrentSlot();
             if (C >= 0 && Reports) {
                 KqString Title = Reports->GetReportDescription(Slot);
                 Title.Replace("\n", "\r\n", true);
@@ -731,8 +739,8 @@ void ReportArea::SetSelectedMatrix(int16_t Index)
     try {
         KqWithCallpath("SetSelectedMatrix(short)", kClassName, [&] {
             if (Index == -1) {
-                TListBox *List = IsSADatabase() ? Host->SACohorts() : Host->CompletedReports();
-                Index = List ? static_cast<int16_t>(List->ItemIndex()) : 0;
+                Index = static_cast<int16_t>(IsSADatabase() ? Host->SACohortIndex()
+                                                            : Host->CompletedItemIndex());
             }
             if (Index < 0)
                 Index = 0;
@@ -750,20 +758,15 @@ void ReportArea::lbCompletedReportsClick(TObject *)
 {
     try {
         KqWithCallpath("lbCompletedReportsClick()", kClassName, [&] {
-            TListBox *List = Host->CompletedReports();
-            if (!List)
-                return;
-            if (List->ItemIndex() >= 0)
-                SetSelectedMatrix(static_cast<int16_t>(List->ItemIndex()));
+            const int32_t Line = Host->CompletedItemIndex();
+            if (Line >= 0)
+                SetSelectedMatrix(static_cast<int16_t>(Line));
             ReportMgr *Reports = Host->ReportManager();
-            const bool Multi = List->MultiSelect();
+            const bool Multi = Host->CompletedMultiSelect();
             if (Multi && Reports) {
-                KqVector<bool> Include;
-                for (int32_t I = 0; I < List->Count(); ++I)
-                    Include.push_back(List->Selected(I));
-                Reports->SetCrossCohortMatrices(Host->Matrices(), Include);
+                Reports->SetCrossCohortMatrices(Host->Matrices(), Host->CompletedSelection());
                 if (CrossCohortReport *Cross = Reports->GetCrossCohortReport()) {
-                    Cross->SetRiskType(rdoDeveloping->Checked() ? 0 : 1);
+                    Cross->SetRiskType(rdoDeveloping->Checked() ? kProbDeveloping : kProbDying);
                     Cross->SetAgeRange(static_cast<int16_t>(cmbAgeStart->ItemIndex()),
                                        static_cast<int16_t>(cmbAgeEnd->ItemIndex() + 1));
                 }

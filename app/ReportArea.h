@@ -8,10 +8,12 @@
 //
 // The main window owns the report manager, the matrices and the list of
 // completed combinations; the area reaches them through ReportAreaHost.
+// The window passes the clicks on that list to lbCompletedReportsClick.
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TComponent.h"
 #include "platform/vcl/TControl.h"
 #include "platform/vcl/TShiftState.h"
+#include "reports/ReportSlot.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,10 +21,10 @@
 class KqString;
 class ReportMgr;
 class TComboBox;
+class TFont;
 class TGroupBox;
 class TLMDatabase;
 class TLabel;
-class TListBox;
 class TListView;
 class TMemo;
 class TMenuItem;
@@ -47,12 +49,22 @@ public:
     virtual TLMDatabase *CurrentDb() = 0;
     // One matrix per completed combination, in the order of the list.
     virtual KqVector<TResultMatrix *> Matrices() = 0;
-    // lbCompletedReports: the completed combinations.
-    virtual TListBox *CompletedReports() = 0;
-    // lbSACohorts: the cohorts of a sensitivity-analysis database (or null).
-    virtual TListBox *SACohorts() = 0;
-    // lvVariables, in whose font the combination list is measured.
-    virtual TListView *Variables() = 0;
+    // The list of completed combinations, one line per matrix: the window
+    // owns it, the area asks about it and asks for its changes. The line
+    // chosen last (-1 for none), whether each line is selected, and
+    // whether many lines may be selected at once (the cross-cohort tab).
+    virtual int32_t CompletedCount() = 0;
+    virtual int32_t CompletedItemIndex() = 0;
+    virtual void SetCompletedItemIndex(int32_t Line) = 0;
+    virtual KqVector<bool> CompletedSelection() = 0;
+    virtual void SetCompletedSelection(const KqVector<bool> &Selected) = 0;
+    virtual bool CompletedMultiSelect() = 0;
+    virtual void SetCompletedMultiSelect(bool Multi) = 0;
+    // Lets the list scroll sideways as far as its longest line.
+    virtual void FitCompletedWidth() = 0;
+    // The cohort chosen in the list of a sensitivity-analysis database's
+    // cohorts, -1 for none.
+    virtual int32_t SACohortIndex() = 0;
     // The output ages of the options, and whether the last interval is open.
     virtual std::vector<double> OutputAges() = 0;
     virtual bool LastIntervalOpen() = 0;
@@ -75,53 +87,6 @@ public:
         tabCrossCohort
     };
 
-    TTabControl *tbcReports;
-    TLabel *lblLifeTableInc;
-    TLabel *lblAgeCondInc;
-    TLabel *lblRawData;
-    TLabel *lblIntResults;
-    TLabel *lblCrossCohortReport;
-    TTabControl *tbcLifeTable;
-    TTabControl *tbcAgeConditional;
-    TTabControl *tbcIntermediateResults;
-    TPanel *pnlReport;
-    TLabel *lblReportTitle;
-    TtsGrid *tsReportGrid;
-    TListView *lvStringWidth;
-    TPanel *Panel1;
-    TLabel *lblNotes;
-    TMemo *memReportNotes;
-    TGroupBox *gbxCrossCohortReportOptions;
-    TLabel *lblStartAge;
-    TComboBox *cmbAgeStart;
-    TLabel *lblEndAge;
-    TComboBox *cmbAgeEnd;
-    TRadioButton *rdoDeveloping;
-    TRadioButton *rdoDying;
-    TPanel *pnlReportTitleNotes;
-    TLabel *lblAgeCondRiskAge;
-    TLabel *lblAgeCondFreeAge;
-    TtsGrid *tsAgeCondExample;
-    TComboBox *cmbOutputFormat;
-    TPopupMenu *popReport;
-    TMenuItem *mitReportCopy;
-    TMenuItem *mitReportSelectAll;
-
-    // The report slot shown last.
-    int16_t ShownSlot = 0;
-    // The selection model of the report grid: cells counted from 1 (row 1
-    // holds the report's headers), -1 for none.
-    bool MouseIsDown = false;
-    bool ClickInSelection = false;
-    int32_t CurCol = -1;
-    int32_t CurRow = -1;
-    int32_t AnchorCol = -1;
-    int32_t AnchorRow = -1;
-    int32_t SelLeft = -1;
-    int32_t SelTop = -1;
-    int32_t SelRight = -1;
-    int32_t SelBottom = -1;
-
     // "&Show Confidence Interval" of the View menu: its check mark.
     bool ShowConfidenceIntervalChecked() const { return FShowConfidenceInterval; }
     void SetShowConfidenceIntervalChecked(bool Value) { FShowConfidenceInterval = Value; }
@@ -134,7 +99,7 @@ public:
     int32_t NotesHeight() const;
     void ArrangeNotes();
 
-    int16_t GetCurrentSlot();
+    ReportSlot GetCurrentSlot();
     void SelectReportTab(int32_t TabIndex);
     void InitializeReport();
     void UpdateReport();
@@ -144,6 +109,27 @@ public:
     void InitCrossCohortReportOptions();
     void ResetCrossCohortOptions();
     void ResortCrossCohortReport();
+    // Shows no report: the grid, its title and its notes empty, the grid's
+    // selection cleared and the cross-cohort options back at their start.
+    void ShowNoReport();
+    // The cross-cohort options and the notes take input only while there
+    // are results to show.
+    void EnableResultControls(bool Results);
+    // The cross-cohort ages the lists show: the start age's index in the
+    // output ages and the end list's index (its item i is output age i +
+    // 1); -1 when a list has no choice.
+    int16_t CrossCohortStartIndex() const;
+    int16_t CrossCohortEndIndex() const;
+    // The output-format list: how many formats it offers, the one chosen
+    // (an OutputFormatCode), choosing one without running the change (a
+    // number outside the list is ignored), and running the change as the
+    // user's choice does.
+    int32_t OutputFormatCount() const;
+    int32_t OutputFormat() const;
+    void SetOutputFormat(int32_t Format);
+    void ApplyOutputFormat();
+    // The fonts of the report grid's cells and headings.
+    void SetGridFonts(const TFont &Body, const TFont &Heading);
 
     void tbcReportsChange(TObject *Sender);
     void tbcSubTabChange(TObject *Sender);
@@ -183,6 +169,56 @@ public:
     void PlaceNotes();
 
 private:
+    // Tests look at the widgets and the selection model through this.
+    friend class ReportAreaTestAccess;
+
+    TTabControl *tbcReports;
+    TLabel *lblLifeTableInc;
+    TLabel *lblAgeCondInc;
+    TLabel *lblRawData;
+    TLabel *lblIntResults;
+    TLabel *lblCrossCohortReport;
+    TTabControl *tbcLifeTable;
+    TTabControl *tbcAgeConditional;
+    TTabControl *tbcIntermediateResults;
+    TPanel *pnlReport;
+    TLabel *lblReportTitle;
+    TtsGrid *tsReportGrid;
+    TListView *lvStringWidth;
+    TPanel *Panel1;
+    TLabel *lblNotes;
+    TMemo *memReportNotes;
+    TGroupBox *gbxCrossCohortReportOptions;
+    TLabel *lblStartAge;
+    TComboBox *cmbAgeStart;
+    TLabel *lblEndAge;
+    TComboBox *cmbAgeEnd;
+    TRadioButton *rdoDeveloping;
+    TRadioButton *rdoDying;
+    TPanel *pnlReportTitleNotes;
+    TLabel *lblAgeCondRiskAge;
+    TLabel *lblAgeCondFreeAge;
+    TtsGrid *tsAgeCondExample;
+    TComboBox *cmbOutputFormat;
+    TPopupMenu *popReport;
+    TMenuItem *mitReportCopy;
+    TMenuItem *mitReportSelectAll;
+
+    // The report slot shown last.
+    ReportSlot ShownSlot = kLifeTableDeveloping;
+    // The selection model of the report grid: cells counted from 1 (row 1
+    // holds the report's headers), -1 for none.
+    bool MouseIsDown = false;
+    bool ClickInSelection = false;
+    int32_t CurCol = -1;
+    int32_t CurRow = -1;
+    int32_t AnchorCol = -1;
+    int32_t AnchorRow = -1;
+    int32_t SelLeft = -1;
+    int32_t SelTop = -1;
+    int32_t SelRight = -1;
+    int32_t SelBottom = -1;
+
     void BuildReportTabs(TWinControl *Parent);
     void BuildNotesPanel(TWinControl *Parent);
     void BuildGrid();
@@ -192,6 +228,8 @@ private:
     bool IsSADatabase();
     void PlaceReportPanel();
     void SelectCompletedLines();
+    // The first selected line of the completed list, -1 for none.
+    int32_t FirstSelectedCompleted();
     void FitHeadingRow(TtsGrid *Grid);
     void SortCrossCohortRows();
     int32_t CohortColumnCount();

@@ -22,10 +22,22 @@ constexpr const char *kClassName = "TfrmMain";
 
 void ReportArea::FillOutputFormats()
 {
-    for (int16_t F = 0; F < 8; ++F)
+    for (int16_t F = 0; F < kChoosableFormatCount; ++F)
         cmbOutputFormat->Items()->Add(GetOutputFormatName(F).GetCString());
-    cmbOutputFormat->SetItemIndex(3);
+    cmbOutputFormat->SetItemIndex(kFormatOneInN);
 }
+
+int32_t ReportArea::OutputFormatCount() const { return cmbOutputFormat->Items()->Count(); }
+
+int32_t ReportArea::OutputFormat() const { return cmbOutputFormat->ItemIndex(); }
+
+void ReportArea::SetOutputFormat(int32_t Format)
+{
+    if (Format >= 0 && Format < OutputFormatCount())
+        cmbOutputFormat->SetItemIndex(Format);
+}
+
+void ReportArea::ApplyOutputFormat() { cmbOutputFormatChange(cmbOutputFormat); }
 
 // ---- Cross-cohort options ----
 
@@ -71,7 +83,7 @@ void ReportArea::InitCrossCohortReportOptions()
         if (!rdoDeveloping->Enabled())
             rdoDying->SetChecked(true);
         if (Cross) {
-            Cross->SetRiskType(rdoDeveloping->Checked() ? 0 : 1);
+            Cross->SetRiskType(rdoDeveloping->Checked() ? kProbDeveloping : kProbDying);
             Cross->SetAgeRange(Start, End);
         }
     });
@@ -85,6 +97,16 @@ void ReportArea::ResetCrossCohortOptions()
         Reports->SetCrossCohortAges(-1, -1);
     rdoDeveloping->SetChecked(false);
     rdoDying->SetChecked(false);
+}
+
+int16_t ReportArea::CrossCohortStartIndex() const
+{
+    return static_cast<int16_t>(cmbAgeStart->ItemIndex());
+}
+
+int16_t ReportArea::CrossCohortEndIndex() const
+{
+    return static_cast<int16_t>(cmbAgeEnd->ItemIndex());
 }
 
 void ReportArea::cmbAgeChange(TObject *)
@@ -122,7 +144,7 @@ void ReportArea::rdoDevelopingDyingClick(TObject *Sender)
             if (Sender != rdoDeveloping && Sender != rdoDying)
                 return;
             if (ReportMgr *Reports = Host->ReportManager()) {
-                Reports->SetRiskType(rdoDeveloping->Checked() ? 0 : 1);
+                Reports->SetRiskType(rdoDeveloping->Checked() ? kProbDeveloping : kProbDying);
                 UpdateReport();
             }
         });

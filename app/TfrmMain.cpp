@@ -93,6 +93,7 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     memErrorMessage = MakeControl<TMemo>(this, pnlReports, 0, 0, 10, 10);
     memErrorMessage->SetVisible(false);
     Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
+    lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
     pnlSpeedButton->Arrange();
 
     tmrSplashScreen = new TTimer(this);
@@ -430,8 +431,8 @@ void TfrmMain::FormCreate()
         FCatalog = std::make_unique<DbCatalog>(FDbManager.get());
         FReportManager = std::make_unique<ReportMgr>(FDbManager.get());
         FReportManager->SetCrossCohortAges(-1, -1);
-        FReportManager->SetRiskType(0);
-        FReportManager->SetOutputFormat(static_cast<int16_t>(Report->cmbOutputFormat->ItemIndex()));
+        FReportManager->SetRiskType(kProbDeveloping);
+        FReportManager->SetOutputFormat(static_cast<int16_t>(Report->OutputFormat()));
         FReportManager->SetShowConfidenceInterval(mitShowConfidenceInterval->Checked());
     } catch (KqException &E) {
         ShowDeferredError(E.GetMessage());
@@ -517,10 +518,7 @@ void TfrmMain::SetResultsLayout(bool Results)
     pnlParametersLeft->SetVisible(Parameters);
     pnlParametersRight->SetVisible(Parameters);
     lbCompletedReports->SetVisible(Results);
-    for (TControl *C : std::initializer_list<TControl *>{Report->rdoDeveloping, Report->rdoDying,
-                                                         Report->cmbAgeStart, Report->cmbAgeEnd,
-                                                         Report->memReportNotes})
-        C->SetEnabled(Results);
+    Report->EnableResultControls(Results);
     gbxParameters->SetCaption(Results ? "Cohorts" : "Parameters");
     ActionList1->UpdateActions();
 }
@@ -679,17 +677,13 @@ void TfrmMain::ShowConfidenceIntervalClick()
     Report->mitShowConfidenceIntervalClick(mitShowConfidenceInterval);
 }
 
-int32_t TfrmMain::OutputFormatCount() { return Report->cmbOutputFormat->Items()->Count(); }
+int32_t TfrmMain::OutputFormatCount() { return Report->OutputFormatCount(); }
 
-int32_t TfrmMain::OutputFormatIndex() { return Report->cmbOutputFormat->ItemIndex(); }
+int32_t TfrmMain::OutputFormatIndex() { return Report->OutputFormat(); }
 
-void TfrmMain::SetOutputFormatIndex(int32_t Value)
-{
-    if (Value >= 0 && Value < OutputFormatCount())
-        Report->cmbOutputFormat->SetItemIndex(Value);
-}
+void TfrmMain::SetOutputFormatIndex(int32_t Value) { Report->SetOutputFormat(Value); }
 
-void TfrmMain::OutputFormatChange() { Report->cmbOutputFormatChange(Report->cmbOutputFormat); }
+void TfrmMain::OutputFormatChange() { Report->ApplyOutputFormat(); }
 
 void TfrmMain::SetReportCIFlag(double Value)
 {
@@ -714,7 +708,6 @@ void TfrmMain::SetTableFont(const TableFont &Font)
     Body.SetColor(static_cast<TColor>(FTableFont.Color));
     Body.SetStyle(TFontStyles::FromBits(static_cast<uint8_t>(FTableFont.Style)));
     dlgGridFont->Font()->Assign(&Body);
-    Report->tsReportGrid->SetFont(&Body);
     // The headings stand out: bigger when the body is bold already,
     // otherwise bold.
     TFont Heading;
@@ -723,7 +716,7 @@ void TfrmMain::SetTableFont(const TableFont &Font)
         Heading.SetSize(FTableFont.Size + 2);
     else
         Heading.SetStyle(Body.Style() + fsBold);
-    Report->tsReportGrid->SetHeadingFont(&Heading);
+    Report->SetGridFonts(Body, Heading);
 }
 
 void TfrmMain::mitFontClick(TObject *)
@@ -773,6 +766,37 @@ void TfrmMain::EmptyMatrices()
 // ---- Report area ----------------------------------------------------------------------
 
 void TfrmMain::InitializeReport() { Report->InitializeReport(); }
+
+// ---- The completed combinations, as the report area asks ----
+
+int32_t TfrmMain::CompletedCount() { return lbCompletedReports->Count(); }
+
+int32_t TfrmMain::CompletedItemIndex() { return lbCompletedReports->ItemIndex(); }
+
+void TfrmMain::SetCompletedItemIndex(int32_t Line) { lbCompletedReports->SetItemIndex(Line); }
+
+KqVector<bool> TfrmMain::CompletedSelection()
+{
+    KqVector<bool> Selected;
+    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+        Selected.push_back(lbCompletedReports->Selected(I));
+    return Selected;
+}
+
+void TfrmMain::SetCompletedSelection(const KqVector<bool> &Selected)
+{
+    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+        lbCompletedReports->SetSelected(I, I < static_cast<int32_t>(Selected.size()) &&
+                                               Selected[static_cast<size_t>(I)]);
+}
+
+bool TfrmMain::CompletedMultiSelect() { return lbCompletedReports->MultiSelect(); }
+
+void TfrmMain::SetCompletedMultiSelect(bool Multi) { lbCompletedReports->SetMultiSelect(Multi); }
+
+void TfrmMain::FitCompletedWidth() { AddListBoxScroll(lbCompletedReports, lvVariables); }
+
+int32_t TfrmMain::SACohortIndex() { return lbSACohorts->ItemIndex(); }
 
 void TfrmMain::UpdateReport()
 {

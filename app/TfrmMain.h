@@ -143,9 +143,15 @@ public:
     ReportMgr *ReportManager() override { return FReportManager.get(); }
     TLMDatabase *CurrentDb() override { return FCurrentDb; }
     KqVector<TResultMatrix *> Matrices() override;
-    TListBox *CompletedReports() override { return lbCompletedReports; }
-    TListBox *SACohorts() override { return lbSACohorts; }
-    TListView *Variables() override { return lvVariables; }
+    int32_t CompletedCount() override;
+    int32_t CompletedItemIndex() override;
+    void SetCompletedItemIndex(int32_t Line) override;
+    KqVector<bool> CompletedSelection() override;
+    void SetCompletedSelection(const KqVector<bool> &Selected) override;
+    bool CompletedMultiSelect() override;
+    void SetCompletedMultiSelect(bool Multi) override;
+    void FitCompletedWidth() override;
+    int32_t SACohortIndex() override;
     std::vector<double> OutputAges() override;
     bool LastIntervalOpen() override;
     // One entry per combination; empty entries only during a run.
@@ -153,6 +159,16 @@ public:
     TResultMatrix *Matrix(int32_t Index) const;
     // Deletes the matrices, after taking them from the report manager.
     void EmptyMatrices();
+
+    // The splash screen made at start-up, shown once the loop runs.
+    TForm *SplashScreen = nullptr;
+
+protected:
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
+
+private:
+    // Tests reach the widgets through this; other classes ask the window.
+    friend class TfrmMainTestAccess;
 
     // Menus and actions.
     TMainMenu *MainMenu1;
@@ -215,13 +231,7 @@ public:
 
     TTimer *tmrSplashScreen;
     TTimer *tmrErrorMessage;
-    // The splash screen made at start-up, shown once the loop runs.
-    TForm *SplashScreen = nullptr;
 
-protected:
-    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
-
-private:
     // Construction.
     void BuildImages();
     void BuildMenu();

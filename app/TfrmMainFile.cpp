@@ -212,8 +212,7 @@ bool TfrmMain::ChooseReports(int16_t Mode, KqVector<ReportStruct> &List)
         KqThrowException("The report options are not available.", ClassName);
     frmPrintExportOptions->Init(Mode, FCurrentDb && FCurrentDb->GetDbIncludesIncidence(),
                                 Report->GetCurrentSlot(), static_cast<int16_t>(OutputFormatIndex()),
-                                static_cast<int16_t>(Report->cmbAgeStart->ItemIndex()),
-                                static_cast<int16_t>(Report->cmbAgeEnd->ItemIndex()));
+                                Report->CrossCohortStartIndex(), Report->CrossCohortEndIndex());
     if (frmPrintExportOptions->ShowModal() != mrOk)
         return false;
     frmPrintExportOptions->GetSelectedReports(List);
@@ -223,7 +222,7 @@ bool TfrmMain::ChooseReports(int16_t Mode, KqVector<ReportStruct> &List)
 ReportOutputChoice TfrmMain::ReportChoice()
 {
     ReportOutputChoice Choice;
-    Choice.allCohorts = frmPrintExportOptions->rgpCohortSelection->ItemIndex() == 1;
+    Choice.allCohorts = frmPrintExportOptions->AllCohorts();
     Choice.cohortCount = static_cast<int16_t>(MatrixCount());
     // The cohort the report area shows.
     TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == kDbSensitivityAnalysis
@@ -231,8 +230,8 @@ ReportOutputChoice TfrmMain::ReportChoice()
                           : lbCompletedReports;
     Choice.selectedCohort =
         static_cast<int16_t>(std::clamp(Shown->ItemIndex(), 0, std::max(MatrixCount() - 1, 0)));
-    Choice.citationOnEachReport = frmPrintExportOptions->rgpCitation->ItemIndex() == 1;
-    Choice.databaseNotes = frmPrintExportOptions->chkDatabaseNotes->Checked();
+    Choice.citationOnEachReport = frmPrintExportOptions->CitationOnEachReport();
+    Choice.databaseNotes = frmPrintExportOptions->DatabaseNotes();
     return Choice;
 }
 
@@ -253,8 +252,8 @@ void TfrmMain::RestoreShownReport(int32_t Format)
     try {
         SetOutputFormatIndex(Format);
         FReportManager->SetOutputFormat(static_cast<int16_t>(Format));
-        const int32_t Start = Report->cmbAgeStart->ItemIndex();
-        const int32_t End = Report->cmbAgeEnd->ItemIndex();
+        const int32_t Start = Report->CrossCohortStartIndex();
+        const int32_t End = Report->CrossCohortEndIndex();
         if (Start >= 0 && Start <= End)
             FReportManager->SetCrossCohortAges(static_cast<int16_t>(Start),
                                                static_cast<int16_t>(End + 1));

@@ -116,12 +116,7 @@ void TfrmMain::ResetWindow(bool ClearSelection)
         lbCompletedReports->Clear();
         lbSACohorts->SetItemIndex(-1);
         memSANotes->SetText("");
-        Report->ClearGridSelection();
-        Report->tsReportGrid->SetCols(0);
-        Report->tsReportGrid->SetRows(0);
-        Report->lblReportTitle->SetCaption("");
-        Report->memReportNotes->SetText("");
-        Report->ResetCrossCohortOptions();
+        Report->ShowNoReport();
         ActionList1->UpdateActions();
     });
 }

@@ -5,6 +5,7 @@
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 #include "app/TfrmPrintExportOptionsCrossCohort.h"
 #include "app/WindowUtils.h"
+#include "engine/TResult.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
@@ -15,6 +16,7 @@
 #include "platform/vcl/TPrinter.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "reports/ReportSlot.h"
 
 TfrmPrintExportOptions *frmPrintExportOptions = nullptr;
 
@@ -118,17 +120,17 @@ void TfrmPrintExportOptions::Init(int16_t Mode, bool HasIncidence, int16_t Slot,
         Box->SetEnabled(HasIncidence);
     // Exactly the report the main window shows is chosen; each box's click
     // handler runs with the change, so the Options buttons follow.
-    chkLifeTableInc->SetChecked(HasIncidence && Slot == 0);
-    chkIntResultsInc->SetChecked(HasIncidence && Slot == 7);
-    chkIntResultsPrev->SetChecked(HasIncidence && Slot == 9);
-    chkLifeTableMort->SetChecked(Slot == 2);
-    chkRawData->SetChecked(Slot == 4);
-    chkIntResultsMort->SetChecked(Slot == 8);
-    chkAgeCondMort->SetChecked(Slot == 3);
-    chkAgeCondInc->SetChecked(HasIncidence && Slot == 1);
+    chkLifeTableInc->SetChecked(HasIncidence && Slot == kLifeTableDeveloping);
+    chkIntResultsInc->SetChecked(HasIncidence && Slot == kIntermediateIncidence);
+    chkIntResultsPrev->SetChecked(HasIncidence && Slot == kIntermediatePrevalence);
+    chkLifeTableMort->SetChecked(Slot == kLifeTableDying);
+    chkRawData->SetChecked(Slot == kRawData);
+    chkIntResultsMort->SetChecked(Slot == kIntermediateMortality);
+    chkAgeCondMort->SetChecked(Slot == kAgeConditionalDying);
+    chkAgeCondInc->SetChecked(HasIncidence && Slot == kAgeConditionalDeveloping);
     frmPrintExportOptionsAgeCond->SetDefaults(Slot, Format);
-    chkCrossCohortInc->SetChecked(HasIncidence && Slot == 6);
-    chkCrossCohortMort->SetChecked(Slot == 6);
+    chkCrossCohortInc->SetChecked(HasIncidence && Slot == kCrossCohort);
+    chkCrossCohortMort->SetChecked(Slot == kCrossCohort);
     frmPrintExportOptionsCrossCohort->SetDefaults(Format, Start, End);
 }
 
@@ -136,7 +138,7 @@ void TfrmPrintExportOptions::chkAgeCondClick(TObject *)
 {
     btnAgeCondOptions->SetEnabled(chkAgeCondInc->Checked() || chkAgeCondMort->Checked());
     if (btnAgeCondOptions->Enabled())
-        frmPrintExportOptionsAgeCond->SetDefaults(3, FFormat);
+        frmPrintExportOptionsAgeCond->SetDefaults(kAgeConditionalDying, FFormat);
 }
 
 void TfrmPrintExportOptions::chkCrossCohortClick(TObject *)
@@ -175,35 +177,35 @@ void TfrmPrintExportOptions::GetSelectedReports(KqVector<ReportStruct> &List)
         Entry.format = Format;
         Entry.start = -1;
         Entry.end = -1;
-        Entry.risk = 0;
+        Entry.risk = kProbDeveloping;
         Entry.crossCohort = false;
         List.push_back(Entry);
     };
     if (chkLifeTableInc->Checked())
-        Add(0, FFormat);
+        Add(kLifeTableDeveloping, FFormat);
     if (chkLifeTableMort->Checked())
-        Add(2, FFormat);
+        Add(kLifeTableDying, FFormat);
     if (chkAgeCondInc->Checked() || chkAgeCondMort->Checked()) {
         for (int16_t F = 0; F < TfrmPrintExportOptionsAgeCond::FormatCount; ++F) {
             if (!frmPrintExportOptionsAgeCond->FormatBox(F)->Checked())
                 continue;
             if (chkAgeCondInc->Checked())
-                Add(1, F);
+                Add(kAgeConditionalDeveloping, F);
             if (chkAgeCondMort->Checked())
-                Add(3, F);
+                Add(kAgeConditionalDying, F);
         }
     }
     if (chkRawData->Checked())
-        Add(4, FFormat);
+        Add(kRawData, FFormat);
     if (chkIntResultsInc->Checked())
-        Add(7, FFormat);
+        Add(kIntermediateIncidence, FFormat);
     if (chkIntResultsMort->Checked())
-        Add(8, FFormat);
+        Add(kIntermediateMortality, FFormat);
     if (chkIntResultsPrev->Checked())
-        Add(9, FFormat);
+        Add(kIntermediatePrevalence, FFormat);
     const int16_t Rows = frmPrintExportOptionsCrossCohort->GetReportCount();
-    for (int16_t Risk = 0; Risk < 2; ++Risk) {
-        if (!(Risk == 0 ? chkCrossCohortInc : chkCrossCohortMort)->Checked())
+    for (const ProbabilityKind Risk : {kProbDeveloping, kProbDying}) {
+        if (!(Risk == kProbDeveloping ? chkCrossCohortInc : chkCrossCohortMort)->Checked())
             continue;
         for (int16_t I = 0; I < Rows; ++I) {
             ReportStruct Entry = frmPrintExportOptionsCrossCohort->GetReport(I);
@@ -212,6 +214,12 @@ void TfrmPrintExportOptions::GetSelectedReports(KqVector<ReportStruct> &List)
         }
     }
 }
+
+bool TfrmPrintExportOptions::AllCohorts() const { return rgpCohortSelection->ItemIndex() == 1; }
+
+bool TfrmPrintExportOptions::CitationOnEachReport() const { return rgpCitation->ItemIndex() == 1; }
+
+bool TfrmPrintExportOptions::DatabaseNotes() const { return chkDatabaseNotes->Checked(); }
 
 void TfrmPrintExportOptions::btnOKClick(TObject *)
 {

@@ -3,6 +3,7 @@
 // which cohorts, where the database and citation information goes, with
 // two sub-dialogs for the age-conditional formats and the cross-cohort
 // rows. The choice becomes an ordered list of report entries.
+#include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TForm.h"
 #include "reports/ReportStruct.h"
@@ -27,6 +28,11 @@ public:
               int16_t End);
     // Appends the chosen reports in their fixed order.
     void GetSelectedReports(KqVector<ReportStruct> &List);
+    // What the user chose beside the reports: every cohort or only the one
+    // shown, the citation on each report or once, and the database notes.
+    bool AllCohorts() const;
+    bool CitationOnEachReport() const;
+    bool DatabaseNotes() const;
     // Lines and characters of the printer's current font that fit on a
     // page inside its margins.
     int GetPrintableLines();
@@ -71,7 +77,7 @@ private:
     void btnOKClick(TObject *Sender);
 
     int16_t FMode = 1;
-    int16_t FFormat = 3;
+    int16_t FFormat = kFormatOneInN;
 };
 
 extern TfrmPrintExportOptions *frmPrintExportOptions;

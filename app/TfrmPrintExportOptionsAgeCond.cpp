@@ -5,6 +5,7 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "reports/ReportSlot.h"
 
 TfrmPrintExportOptionsAgeCond *frmPrintExportOptionsAgeCond = nullptr;
 
@@ -38,7 +39,7 @@ TfrmPrintExportOptionsAgeCond::TfrmPrintExportOptionsAgeCond(TComponent *AOwner)
 
 void TfrmPrintExportOptionsAgeCond::SetDefaults(int16_t Slot, int16_t Format)
 {
-    const bool AgeConditional = Slot == 1 || Slot == 3;
+    const bool AgeConditional = Slot == kAgeConditionalDeveloping || Slot == kAgeConditionalDying;
     for (int16_t I = 0; I < FormatCount; ++I)
         FBoxes[I]->SetChecked(AgeConditional && I == Format);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The output formats in which the age-conditional tables are printed or
 // exported: one check box per format, put back as they were on Cancel.
+#include "database/OutputFormat.h"
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
@@ -12,11 +13,11 @@ class TGroupBox;
 class TfrmPrintExportOptionsAgeCond : public TForm
 {
 public:
-    static constexpr int16_t FormatCount = 8;
+    static constexpr int16_t FormatCount = kChoosableFormatCount;
 
     explicit TfrmPrintExportOptionsAgeCond(TComponent *AOwner);
 
-    // Only the format of an age-conditional slot (1 or 3) is checked.
+    // Only the format of an age-conditional slot is checked.
     void SetDefaults(int16_t Slot, int16_t Format);
     TCheckBox *FormatBox(int16_t Format) const { return FBoxes[Format]; }
     int16_t CheckedCount() const;

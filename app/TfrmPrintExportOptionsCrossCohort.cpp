@@ -14,6 +14,7 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TScrollBox.h"
+#include "reports/ReportSlot.h"
 
 #include <cstdio>
 
@@ -156,7 +157,7 @@ void TfrmPrintExportOptionsCrossCohort::AddRow(int16_t Format, int16_t Start, in
     R.End = Combo(R.Start->Left() + R.Start->Width() + 4, 60);
     R.Format = Combo(R.End->Left() + R.End->Width() + 4, 130);
     Panel->SetBounds(6, Top, R.Format->Left() + R.Format->Width() + 8, 29);
-    for (int16_t F = 0; F < 8; ++F)
+    for (int16_t F = 0; F < kChoosableFormatCount; ++F)
         R.Format->Items()->Add(GetOutputFormatName(F).GetCString());
     const std::vector<AnsiString> Ages = AgeTexts();
     for (size_t J = 0; J < Ages.size(); ++J) {
@@ -206,7 +207,7 @@ ReportStruct TfrmPrintExportOptionsCrossCohort::GetReport(int16_t Index) const
 {
     const Row &R = FRows.at(static_cast<size_t>(Index));
     ReportStruct Entry;
-    Entry.slot = 6;
+    Entry.slot = kCrossCohort;
     Entry.format = static_cast<int16_t>(R.Format->ItemIndex());
     Entry.start = static_cast<int16_t>(R.Start->ItemIndex());
     Entry.end = static_cast<int16_t>(R.End->ItemIndex());

@@ -2,6 +2,7 @@
 // The cross-cohort summary rows to print or export: any number of rows, each
 // a start age, an end age and an output format, added and removed from the
 // pop-up menu of the rows' area and put back as they were on Cancel.
+#include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TForm.h"
 #include "reports/ReportStruct.h"
@@ -30,7 +31,8 @@ public:
     void RemoveAllReports();
     // The rows whose three lists all have a choice.
     int16_t GetReportCount() const;
-    // Row i as a report entry: slot 6 with its format, start and end.
+    // Row i as a report entry: the cross-cohort slot with its format, start
+    // and end.
     ReportStruct GetReport(int16_t Index) const;
     int32_t RowCount() const { return static_cast<int32_t>(FRows.size()); }
     TPanel *RowPanel(int32_t Index) const { return FRows.at(static_cast<size_t>(Index)).Panel; }
@@ -71,7 +73,7 @@ private:
     void FormClose(TObject *Sender, TCloseAction &Action);
     void btnOKClick(TObject *Sender);
 
-    int16_t FDefaultFormat = 3;
+    int16_t FDefaultFormat = kFormatOneInN;
     int16_t FDefaultStart = 0;
     int16_t FDefaultEnd = 0;
     int16_t FClickedRow = -1;

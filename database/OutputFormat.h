@@ -28,6 +28,10 @@ enum OutputFormatCode : int16_t {
     kFormatCounts = 11,
 };
 
+// How many formats the user chooses from: kFormatPer10000 to
+// kFormatPercent4, in the order of the output-format lists.
+constexpr int16_t kChoosableFormatCount = kFormatPercent4 + 1;
+
 bool IsPercentFormat(int16_t format);
 double ConvertToOutputFormat(int16_t format, double probability);
 // One value as report text: part 0 opens a confidence interval "(x,", part

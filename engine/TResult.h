@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
-// The probability kind, passed as a 16-bit value.
-constexpr int16_t kProbDeveloping = 0; // developing the disease
-constexpr int16_t kProbDying = 1;      // dying of the disease
+// The question a probability answers. Reports and their print entries keep
+// it as a 16-bit value, so the numbers stay.
+enum ProbabilityKind : int16_t {
+    kProbDeveloping = 0, // developing the disease
+    kProbDying = 1,      // dying of the disease
+};
 
 // Numerator over denominator, or -1 when the denominator is exactly 0 or
 // not a number: the one rule by which every estimate is formed.

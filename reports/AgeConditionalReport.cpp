@@ -4,10 +4,14 @@
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
+#include "reports/ReportSlot.h"
 
 namespace {
 
-int16_t RiskOfSlot(int16_t slot) { return slot == 1 ? kProbDeveloping : kProbDying; }
+int16_t RiskOfSlot(int16_t slot)
+{
+    return slot == kAgeConditionalDeveloping ? kProbDeveloping : kProbDying;
+}
 
 } // namespace
 

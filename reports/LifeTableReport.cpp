@@ -3,6 +3,7 @@
 #include "database/OutputFormat.h"
 #include "database/ReportLayout.h"
 #include "kq/core/KqException.h"
+#include "reports/ReportSlot.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ const char *const kHeaders[2][kColumns] = {
      "Cumulative Prob. Of Dying By End Of Interval"},
 };
 
-int16_t RiskOfSlot(int16_t slot) { return slot == 0 ? kProbDeveloping : kProbDying; }
+int16_t RiskOfSlot(int16_t slot)
+{
+    return slot == kLifeTableDeveloping ? kProbDeveloping : kProbDying;
+}
 
 } // namespace
 

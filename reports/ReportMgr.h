@@ -8,6 +8,7 @@
 
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
+#include "reports/ReportSlot.h"
 #include "reports/TReport.h"
 
 #include <cstdint>
@@ -19,21 +20,6 @@ class DbMgr;
 class TLMDatabase;
 class TResultMatrix;
 class TtsGrid;
-
-// Slot numbers; slot 5 stays empty.
-enum ReportSlot : int16_t {
-    kLifeTableDeveloping = 0,
-    kAgeConditionalDeveloping = 1,
-    kLifeTableDying = 2,
-    kAgeConditionalDying = 3,
-    kRawData = 4,
-    kEmptySlot = 5,
-    kCrossCohort = 6,
-    kIntermediateIncidence = 7,
-    kIntermediateMortality = 8,
-    kIntermediatePrevalence = 9,
-    kReportSlots = 10
-};
 
 class ReportMgr
 {

@@ -16,6 +16,7 @@
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TScreen.h"
+#include "tests/app/WindowTestAccess.h"
 #include "tests/support/ScratchDir.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ struct ShippedWindow
         for (KqVector<bool> &Variable : Bits)
             Variable.assign(Variable.size(), true);
         Main->RestoreSelections();
-        Main->actExecute->SetEnabled(true);
+        Widgets(*Main).actExecute()->SetEnabled(true);
     }
     ~ShippedWindow()
     {
@@ -97,7 +98,7 @@ void BM_ExecuteOnTheMainWindow(benchmark::State &State)
     ShippedWindow &W = Shipped();
     int64_t Combinations = 0;
     for (auto _ : State) {
-        W.Main->actExecute->Execute();
+        Widgets(*W.Main).actExecute()->Execute();
         Combinations += W.Main->MatrixCount();
     }
     if (W.Main->MatrixCount() != W.Main->GetNumberCombinations())

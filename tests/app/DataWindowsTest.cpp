@@ -113,7 +113,7 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
 {
     Start();
     const auto Before = Contents(Protected);
-    ASSERT_EQ(Main->mitEditViewData->Caption(), "&View Data...");
+    ASSERT_EQ(Widgets(*Main).mitEditViewData()->Caption(), "&View Data...");
     TLMDatabase *Db = Main->CurrentDb();
     int32_t Shown = 0;
     DialogScript::QueueModal([&](TForm *F) {
@@ -160,7 +160,7 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
         SimulatedInput::Key(W, VK_ESCAPE);
         EXPECT_EQ(W->ModalResult(), mrCancel);
     });
-    Main->mitEditViewData->Click();
+    Widgets(*Main).mitEditViewData()->Click();
     EXPECT_EQ(Shown, 5);
     EXPECT_EQ(Contents(Protected), Before);
 }
@@ -170,7 +170,7 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
     WriteUserDatabase();
     Start();
     Main->LoadDatabase(1, 1, false);
-    ASSERT_EQ(Main->mitEditViewData->Caption(), "&Edit Data...");
+    ASSERT_EQ(Widgets(*Main).mitEditViewData()->Caption(), "&Edit Data...");
     DialogScript::QueueModal([&](TForm *F) {
         auto *W = static_cast<TfrmEditViewData *>(F);
         W->lvVariables->ClickItem(0);
@@ -183,15 +183,15 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
-    Main->mitEditViewData->Click();
+    Widgets(*Main).mitEditViewData()->Click();
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 
     // Female, executed: the raw data report shows the saved count.
     Pick(0, {1});
-    Main->mitExecute->Click();
+    Widgets(*Main).mitExecute()->Click();
     ASSERT_EQ(Main->MatrixCount(), 1);
-    Main->Report->SelectReportTab(2);
-    TtsGrid *Grid = Main->Report->tsReportGrid;
+    Widgets(*Main).Report()->SelectReportTab(2);
+    TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     bool Seen = false;
     for (int32_t R = 1; R <= Grid->Rows(); ++R)
         for (int32_t C = 1; C <= Grid->Cols(); ++C) {
@@ -227,7 +227,7 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
-    Main->mitCreateSADatabase->Click();
+    Widgets(*Main).mitCreateSADatabase()->Click();
     // Loading a database of rates says only that it has no confidence
     // limits.
     ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
@@ -247,7 +247,7 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
         W->btnCancel->Press();
         EXPECT_EQ(W->ModalResult(), mrCancel);
     });
-    Main->mitCreateSADatabase->Click();
+    Widgets(*Main).mitCreateSADatabase()->Click();
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 }

@@ -194,7 +194,7 @@ protected:
             PickColumn(W->tsCohortVariables, 2, 1);
             SimulatedInput::Click(W->btnOK);
         });
-        Main->mitCreateUserDatabase->Click();
+        Widgets(*Main).mitCreateUserDatabase()->Click();
         ASSERT_NE(Main->CurrentDb(), nullptr);
         EXPECT_EQ(std::string(Main->CurrentDb()->GetDbName().GetCString()), Name);
     }
@@ -205,7 +205,7 @@ protected:
     {
         Pick(0, {0, 1});
         Pick(1, {0, 1, 2});
-        Main->mitExecute->Click();
+        Widgets(*Main).mitExecute()->Click();
         ASSERT_EQ(Main->MatrixCount(), 6);
         int32_t I = 0;
         for (int16_t Site = 0; Site < 3; ++Site)
@@ -280,7 +280,7 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
-    Main->mitEditViewData->Click();
+    Widgets(*Main).mitEditViewData()->Click();
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ComputeEveryCombinationAndCompare();
     EXPECT_NE(Developing(*Main->Matrix(3)), Before);
@@ -331,7 +331,7 @@ TEST_F(DefineUserDatabase, EditingTheDefinitionWritesItsChangesAndNothingWithout
         EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/edit_database_layout.png"));
         SimulatedInput::Click(W->btnOK);
     });
-    Main->mitEditDatabaseDefinition->Click();
+    Widgets(*Main).mitEditDatabaseDefinition()->Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               "Risks for final age group may change if an older age group is "
                               "added to\r\nthe database, since rates are interpolated between age "
@@ -353,7 +353,7 @@ TEST_F(DefineUserDatabase, EditingTheDefinitionWritesItsChangesAndNothingWithout
         EXPECT_EQ(W->ModalResult(), mrCancel);
     });
     const auto Written = fs::last_write_time(UserDir() + "/user.des");
-    Main->mitEditDatabaseDefinition->Click();
+    Widgets(*Main).mitEditDatabaseDefinition()->Click();
     EXPECT_EQ(ReadUser("user.des"), Descriptor);
     EXPECT_EQ(ReadUser("ud000.kqs"), Structure);
     EXPECT_EQ(fs::last_write_time(UserDir() + "/user.des"), Written);
@@ -371,6 +371,6 @@ TEST_F(DefineUserDatabase, EditingTheDefinitionWritesItsChangesAndNothingWithout
         SimulatedInput::Click(W->btnOK);
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
-    Main->mitEditDatabaseDefinition->Click();
+    Widgets(*Main).mitEditDatabaseDefinition()->Click();
     EXPECT_NE(ReadUser("user.des").find("LastAgeEnd=90.00\r\n"), std::string::npos);
 }

@@ -40,17 +40,17 @@ class DesktopTest : public MainWindowTest
 TEST_F(DesktopTest, TheToolBarShowsAPictureForEachCommand)
 {
     Start();
-    TImageList *Images = Main->ImageList1;
+    TImageList *Images = Widgets(*Main).ImageList1();
     struct Button
     {
         const char *Name;
         TSpeedButton *Control;
     };
     const Button Buttons[] = {
-        {"new", Main->btnNewSession},   {"open", Main->btnOpenSession},
-        {"save", Main->btnSaveSession}, {"print", Main->btnPrint},
-        {"execute", Main->btnExecute},  {"options", Main->btnOptions},
-        {"help", Main->btnHelp},
+        {"new", Widgets(*Main).btnNewSession()},   {"open", Widgets(*Main).btnOpenSession()},
+        {"save", Widgets(*Main).btnSaveSession()}, {"print", Widgets(*Main).btnPrint()},
+        {"execute", Widgets(*Main).btnExecute()},  {"options", Widgets(*Main).btnOptions()},
+        {"help", Widgets(*Main).btnHelp()},
     };
     std::set<const TBitmap *> Used;
     for (const Button &B : Buttons) {
@@ -67,12 +67,13 @@ TEST_F(DesktopTest, TheToolBarShowsAPictureForEachCommand)
         EXPECT_FALSE(Images->Image(Enabled - 1)->SamePixels(*Images->Image(Enabled)));
     }
     fs::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Main->pnlSpeedButton, "screenshots/tool_bar.png"));
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Widgets(*Main).pnlSpeedButton(),
+                                               "screenshots/tool_bar.png"));
     Pick(0, {0});
     Pick(1, {0});
-    EXPECT_TRUE(Main->actExecute->Enabled());
-    EXPECT_TRUE(
-        SimulatedInput::SaveScreenshot(Main->pnlSpeedButton, "screenshots/tool_bar_execute.png"));
+    EXPECT_TRUE(Widgets(*Main).actExecute()->Enabled());
+    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Widgets(*Main).pnlSpeedButton(),
+                                               "screenshots/tool_bar_execute.png"));
 }
 
 TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)
@@ -189,12 +190,13 @@ TEST_F(DesktopTest, MaximisedAndTheSplitterAreAppliedAndRemembered)
     Start();
     EXPECT_EQ(Main->WindowState(), wsMaximized);
     EXPECT_TRUE(Main->Maximized());
-    const int32_t Inner = Main->pnlParameters->Width() - 2 * Main->gbxParameters->Left();
-    EXPECT_NEAR(Main->splitParameters->Left(), 0.6 * Inner, 1.0);
+    const int32_t Inner =
+        Widgets(*Main).pnlParameters()->Width() - 2 * Widgets(*Main).gbxParameters()->Left();
+    EXPECT_NEAR(Widgets(*Main).splitParameters()->Left(), 0.6 * Inner, 1.0);
     Screenshot("main_window_maximised");
 
     // The user drags the splitter to the left.
-    TSplitter *Split = Main->splitParameters;
+    TSplitter *Split = Widgets(*Main).splitParameters();
     SimulatedInput::MouseDown(Split, 1, 10);
     SimulatedInput::MouseMove(Split, -99, 10, true);
     SimulatedInput::MouseUp(Split, -99, 10);
@@ -223,7 +225,7 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
     Pick(1, {2});
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_TRUE(Main->HaveResults());
-    TtsGrid *Grid = Main->Report->tsReportGrid;
+    TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     const int32_t Needed =
         Grid->Canvas()->TextWidth("There is no valid data for the above selection.");
     EXPECT_GT(Grid->Col(1)->Width(), Needed);
@@ -240,7 +242,7 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
         SCOPED_TRACE(S.Name);
         Main->SetBounds(Main->Left(), Main->Top(), S.Width, S.Height);
         SimulatedInput::Settle();
-        TMemo *Notes = Main->Report->memReportNotes;
+        TMemo *Notes = Widgets(*Main).ReportWidgets().memReportNotes();
         // The notes reach to near the window's right edge and stop above
         // its bottom edge, whole.
         const TPoint Corner =
@@ -263,14 +265,14 @@ TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
     Pick(1, {0});
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_TRUE(Main->HaveResults());
-    ReportArea *Report = Main->Report;
-    TTabControl *Tabs = Report->tbcReports;
+    ReportArea *Report = Widgets(*Main).Report();
+    TTabControl *Tabs = Widgets(*Report).tbcReports();
     const TRect Tab = Tabs->TabRect(ReportArea::tabAgeConditional);
     SimulatedInput::MouseDown(Tabs, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
     SimulatedInput::MouseUp(Tabs, (Tab.Left + Tab.Right) / 2, (Tab.Top + Tab.Bottom) / 2);
     SimulatedInput::Settle();
-    ASSERT_EQ(Report->tbcReports->TabIndex(), ReportArea::tabAgeConditional);
-    TtsGrid *Example = Report->tsAgeCondExample;
+    ASSERT_EQ(Widgets(*Report).tbcReports()->TabIndex(), ReportArea::tabAgeConditional);
+    TtsGrid *Example = Widgets(*Report).tsAgeCondExample();
     for (const auto &[Name, Width, Height] :
          {std::tuple{"default", 801, 698}, std::tuple{"minimum", 536, 415},
           std::tuple{"maximised", 1280, 1000}}) {
@@ -294,8 +296,8 @@ TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
         EXPECT_LE(Wide, Example->ClientWidth());
         const TPoint Corner =
             Main->ClientToScreen(TPoint{Main->ClientWidth(), Main->ClientHeight()});
-        for (TControl *C :
-             {static_cast<TControl *>(Example), static_cast<TControl *>(Report->memReportNotes)}) {
+        for (TControl *C : {static_cast<TControl *>(Example),
+                            static_cast<TControl *>(Widgets(*Report).memReportNotes())}) {
             const TPoint Far = C->ClientToScreen(TPoint{C->Width(), C->Height()});
             EXPECT_LE(Far.X, Corner.X) << C->Name();
             EXPECT_LE(Far.Y, Corner.Y) << C->Name();
@@ -303,7 +305,7 @@ TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
         // Nothing covers or cuts them on the screen.
         EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(
             Example, "screenshots/age_conditional_example_" + std::string(Name) + ".png"));
-        EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Report->memReportNotes,
+        EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Widgets(*Report).memReportNotes(),
                                                             "screenshots/age_conditional_notes_" +
                                                                 std::string(Name) + ".png"));
         Screenshot(std::string("age_conditional_") + Name);
@@ -324,11 +326,11 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     TTimer Watch{nullptr};
     Watch.SetInterval(1);
     Watch.OnTimer = [&](TObject *) {
-        if (!Progress->Visible() || Main->lbCompletedReports->Count() == 0)
+        if (!Progress->Visible() || Widgets(*Main).lbCompletedReports()->Count() == 0)
             return;
         auto &[Looked, Current] = Looks[Progress->Label->Caption()];
         ++Looked;
-        Current += SimulatedInput::ScreenShowsCurrentState(Main->lbCompletedReports);
+        Current += SimulatedInput::ScreenShowsCurrentState(Widgets(*Main).lbCompletedReports());
     };
     SimulatedInput::Key(Main.get(), VK_F9);
     Watch.SetEnabled(false);
@@ -343,7 +345,7 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     }
     EXPECT_GE(Watched, 3);
 
-    TtsGrid *Grid = Main->Report->tsReportGrid;
+    TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     const TRect Cell = Grid->CalcCellRect(2, 3);
     SimulatedInput::ClickAt(Grid, (Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2);
     SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'A');
@@ -359,7 +361,7 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     EXPECT_EQ(Grid->GridStatus(), grNormal);
     EXPECT_TRUE(
         SimulatedInput::ScreenShowsCurrentState(Grid, "screenshots/grid_after_new_run.png"));
-    EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Main->lbCompletedReports));
+    EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(Widgets(*Main).lbCompletedReports()));
 }
 
 } // namespace

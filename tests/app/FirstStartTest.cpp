@@ -63,7 +63,7 @@ TEST_F(FirstStartTest, MakesTheFoldersAndStartsOnTheShippedDatabase)
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 0));
-    EXPECT_GT(Main->Report->tsReportGrid->Rows(), 10);
+    EXPECT_GT(Widgets(*Main).ReportWidgets().tsReportGrid()->Rows(), 10);
     Screenshot("first_start_report");
 }
 

@@ -78,17 +78,17 @@ protected:
     {
         Pick(0, {0, 1});
         Pick(1, {0, 1, 2});
-        Main->mitExecute->Click();
+        Widgets(*Main).mitExecute()->Click();
         ASSERT_EQ(Main->MatrixCount(), 6);
     }
 
     void GoTo(const Place &P)
     {
-        ReportArea &A = *Main->Report;
+        ReportArea &A = *Widgets(*Main).Report();
         A.SelectReportTab(P.Tab);
-        TTabControl *Sub = P.Tab == 0   ? A.tbcLifeTable
-                           : P.Tab == 1 ? A.tbcAgeConditional
-                           : P.Tab == 3 ? A.tbcIntermediateResults
+        TTabControl *Sub = P.Tab == 0   ? Widgets(A).tbcLifeTable()
+                           : P.Tab == 1 ? Widgets(A).tbcAgeConditional()
+                           : P.Tab == 3 ? Widgets(A).tbcIntermediateResults()
                                         : nullptr;
         if (Sub && Sub->TabIndex() != P.Sub)
             Sub->SelectTab(P.Sub);
@@ -99,12 +99,12 @@ protected:
     std::vector<std::string> EveryCell()
     {
         std::vector<std::string> All;
-        TtsGrid *Grid = Main->Report->tsReportGrid;
-        for (int32_t Line = 0; Line < Main->lbCompletedReports->Count(); ++Line) {
-            Main->lbCompletedReports->ClickItem(Line);
+        TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
+        for (int32_t Line = 0; Line < Widgets(*Main).lbCompletedReports()->Count(); ++Line) {
+            Widgets(*Main).lbCompletedReports()->ClickItem(Line);
             for (const Place &P : Places) {
                 GoTo(P);
-                All.push_back(Main->lbCompletedReports->Item(Line) + " tab " +
+                All.push_back(Widgets(*Main).lbCompletedReports()->Item(Line) + " tab " +
                               std::to_string(P.Tab) + "." + std::to_string(P.Sub) + " " +
                               std::to_string(Grid->Cols()) + "x" + std::to_string(Grid->Rows()));
                 for (int32_t R = 1; R <= Grid->Rows(); ++R)
@@ -113,7 +113,7 @@ protected:
             }
         }
         GoTo(Places[0]);
-        Main->lbCompletedReports->ClickItem(0);
+        Widgets(*Main).lbCompletedReports()->ClickItem(0);
         return All;
     }
 
@@ -131,10 +131,11 @@ protected:
     // The entries the options dialog gives for the shown report.
     KqVector<ReportStruct> ShownReport(int16_t Mode)
     {
-        PrintOptions.Init(Mode, true, Main->Report->GetCurrentSlot(),
-                          static_cast<int16_t>(Main->OutputFormatIndex()),
-                          static_cast<int16_t>(Main->Report->cmbAgeStart->ItemIndex()),
-                          static_cast<int16_t>(Main->Report->cmbAgeEnd->ItemIndex()));
+        PrintOptions.Init(
+            Mode, true, Widgets(*Main).Report()->GetCurrentSlot(),
+            static_cast<int16_t>(Main->OutputFormatIndex()),
+            static_cast<int16_t>(Widgets(*Main).ReportWidgets().cmbAgeStart()->ItemIndex()),
+            static_cast<int16_t>(Widgets(*Main).ReportWidgets().cmbAgeEnd()->ItemIndex()));
         KqVector<ReportStruct> List;
         PrintOptions.GetSelectedReports(List);
         return List;
@@ -151,14 +152,14 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
 {
     Start();
     ExecuteAll();
-    Main->Report->cmbOutputFormat->ChooseItem(5);
+    Widgets(*Main).ReportWidgets().cmbOutputFormat()->ChooseItem(5);
     const std::vector<std::string> Before = EveryCell();
     ASSERT_GT(Before.size(), 1000u);
 
     // File > Save Session..., the name chosen in the save dialog; the
     // extension comes with it.
     DialogScript::QueueFileName(Out / "shipped");
-    Main->mitSaveSession->Click();
+    Widgets(*Main).mitSaveSession()->Click();
     EXPECT_TRUE(Messages().empty());
     ASSERT_TRUE(fs::exists(Out / "shipped.lm"));
     EXPECT_EQ(ReadWholeFile(Out / "shipped.lm").substr(0, 7), std::string("PERLIX\0", 7));
@@ -168,27 +169,28 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
     Main->ResetWindow(true);
     Pick(0, {1});
     Pick(1, {1});
-    Main->mitExecute->Click();
+    Widgets(*Main).mitExecute()->Click();
     ASSERT_EQ(Main->MatrixCount(), 1);
     DialogScript::QueueFileName(Out / "shipped.lm");
-    Main->mitOpenSession->Click();
+    Widgets(*Main).mitOpenSession()->Click();
     EXPECT_TRUE(Messages().empty());
-    Main->tmrErrorMessage->Fire();
+    Widgets(*Main).tmrErrorMessage()->Fire();
     EXPECT_TRUE(Messages().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
-    EXPECT_TRUE(Main->lbCompletedReports->Visible());
-    EXPECT_TRUE(Main->actPrint->Enabled());
+    EXPECT_TRUE(Widgets(*Main).lbCompletedReports()->Visible());
+    EXPECT_TRUE(Widgets(*Main).actPrint()->Enabled());
     EXPECT_EQ(EveryCell(), Before);
     // The picks came back too: both sexes, every site.
-    EXPECT_EQ(Main->lvVariables->Item(0)->SubItems.at(0), "Male, Female");
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->SubItems.at(0), "Male, Female");
     for (int32_t I = 0; I < Main->MatrixCount(); ++I)
-        EXPECT_EQ(Main->Matrix(I)->m_label.GetCString(), Main->lbCompletedReports->Item(I));
+        EXPECT_EQ(Main->Matrix(I)->m_label.GetCString(),
+                  Widgets(*Main).lbCompletedReports()->Item(I));
 
     // Cancel in either dialog writes and reads nothing.
     DialogScript::QueueFileName("");
-    Main->actSaveSession->Execute();
+    Widgets(*Main).actSaveSession()->Execute();
     DialogScript::QueueFileName("");
-    Main->actOpenSession->Execute();
+    Widgets(*Main).actOpenSession()->Execute();
     EXPECT_EQ(Files(Out.Path()), std::vector<std::string>{"shipped.lm"});
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
@@ -202,12 +204,12 @@ TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
     const std::string Foreign = Out / "foreign.lm";
     std::ofstream(Foreign) << "not a session";
     DialogScript::QueueFileName(Foreign);
-    Main->mitOpenSession->Click();
-    Main->tmrErrorMessage->Fire();
+    Widgets(*Main).mitOpenSession()->Click();
+    Widgets(*Main).tmrErrorMessage()->Fire();
     EXPECT_EQ(Messages(), std::vector<std::string>{"The file " + Foreign +
                                                    " is not a valid Perlix session file."});
     EXPECT_EQ(Main->MatrixCount(), 0);
-    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 
     // A directory that cannot be written: the error, no file, the old one
@@ -216,7 +218,7 @@ TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
     ExecuteAll();
     const std::string Missing = Out / "missing/s.lm";
     DialogScript::QueueFileName(Missing);
-    Main->mitSaveSession->Click();
+    Widgets(*Main).mitSaveSession()->Click();
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].rfind("Error saving session file " + Missing +
                                       ".\r\n\r\nError writing session file " + Missing + ":\r\n",
@@ -233,7 +235,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     ExecuteAll();
     // The second combination, on the age-conditional tab: the options
     // choose that report, and the print covers that cohort.
-    Main->lbCompletedReports->ClickItem(1);
+    Widgets(*Main).lbCompletedReports()->ClickItem(1);
     GoTo(Places[2]);
     const KqVector<ReportStruct> List = ShownReport(1);
     ASSERT_EQ(List.size(), 1u);
@@ -242,7 +244,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     const std::string Pdf = Out / "reports.pdf";
     AnswerOptions(false);
     DialogScript::QueueFileName(Pdf);
-    Main->mitPrint->Click();
+    Widgets(*Main).mitPrint()->Click();
     EXPECT_TRUE(Messages().empty());
     ASSERT_TRUE(fs::exists(Pdf));
     EXPECT_FALSE(Progress->Visible());
@@ -274,10 +276,10 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     // Cancel in the options or in the print dialog prints nothing.
     fs::remove(Pdf);
     AnswerOptions(false, false);
-    Main->actPrint->Execute();
+    Widgets(*Main).actPrint()->Execute();
     AnswerOptions(false);
     DialogScript::QueueFileName("");
-    Main->actPrint->Execute();
+    Widgets(*Main).actPrint()->Execute();
     EXPECT_TRUE(Files(Out.Path()).empty());
     EXPECT_TRUE(Messages().empty());
 }
@@ -293,7 +295,7 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
     const std::string Txt = Out / "reports.txt";
     AnswerOptions(true);
     DialogScript::QueueFileName(Txt);
-    Main->mitFileExportDataReports->Click();
+    Widgets(*Main).mitFileExportDataReports()->Click();
     EXPECT_TRUE(Messages().empty());
 
     std::string Want;
@@ -313,10 +315,10 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
     // Cancel in the options or in the save dialog writes nothing.
     fs::remove(Txt);
     AnswerOptions(true, false);
-    Main->actExportReports->Execute();
+    Widgets(*Main).actExportReports()->Execute();
     AnswerOptions(true);
     DialogScript::QueueFileName("");
-    Main->actExportReports->Execute();
+    Widgets(*Main).actExportReports()->Execute();
     EXPECT_TRUE(Files(Out.Path()).empty());
     EXPECT_TRUE(Messages().empty());
 }
@@ -327,12 +329,13 @@ TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatri
     ExecuteAll();
     struct Case
     {
-        TMenuItem *TfrmMain::*Item;
+        TMenuItem *(TfrmMainTestAccess::*Item)() const;
         int16_t Type;
     };
-    const Case Cases[] = {{&TfrmMain::mitFileExportDataLifeTable, kExportLifeTable},
-                          {&TfrmMain::mitFileExportDataAgeConditional, kExportAgeConditional},
-                          {&TfrmMain::mitFileExportDataIntermediate, kExportIntermediateResults}};
+    const Case Cases[] = {
+        {&TfrmMainTestAccess::mitFileExportDataLifeTable, kExportLifeTable},
+        {&TfrmMainTestAccess::mitFileExportDataAgeConditional, kExportAgeConditional},
+        {&TfrmMainTestAccess::mitFileExportDataIntermediate, kExportIntermediateResults}};
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Type);
         const ScratchDir Got{"perlix-got"};
@@ -344,7 +347,7 @@ TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatri
             W->btnOk->Press();
             Settings = W->Settings();
         });
-        (Main.get()->*C.Item)->Click();
+        (Widgets(*Main).*C.Item)()->Click();
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(Files(Got.Path()), (std::vector<std::string>{"data.dic", "data.txt"}));
 
@@ -379,7 +382,7 @@ TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatri
             W->edtDicName->SetText(None / "data.dic");
             W->btnCancel->Press();
         });
-        (Main.get()->*C.Item)->Click();
+        (Widgets(*Main).*C.Item)()->Click();
         EXPECT_TRUE(Files(None.Path()).empty());
     }
 }
@@ -388,7 +391,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
 {
     Start();
     ExecuteAll();
-    TtsGrid *Grid = Main->Report->tsReportGrid;
+    TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     struct Case
     {
         const char *Name;
@@ -406,7 +409,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         TFontDialog::QueueChoice(C.Name, C.Size, C.Style);
-        Main->mitFont->Click();
+        Widgets(*Main).mitFont()->Click();
         EXPECT_EQ(Grid->Font()->Name(), C.Name);
         EXPECT_EQ(Grid->Font()->Size(), C.Size);
         EXPECT_EQ(Grid->Font()->Style(), C.Style);
@@ -416,21 +419,21 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
         EXPECT_EQ(Main->GetTableFont().Size, C.Size);
         EXPECT_EQ(Main->GetTableFont().Style, C.Style.Bits());
         // The dialog starts from the font in use next time.
-        EXPECT_EQ(Main->dlgGridFont->Font()->Name(), C.Name);
+        EXPECT_EQ(Widgets(*Main).dlgGridFont()->Font()->Name(), C.Name);
         if (&C == &Cases[0])
             Screenshot("main_window_report_font");
     }
 
     // Cancel keeps the font.
     DialogScript::QueueAnswer(IDCANCEL);
-    Main->mitFont->Click();
+    Widgets(*Main).mitFont()->Click();
     EXPECT_EQ(Grid->Font()->Size(), 9);
     EXPECT_EQ(DialogScript::Messages().back().Caption, "Font");
 
     // Restore Default Font: Arial 8 with bold headings.
     TFontDialog::QueueChoice("Courier New", 14, TFontStyles());
-    Main->mitFont->Click();
-    Main->mitDefaultFont->Click();
+    Widgets(*Main).mitFont()->Click();
+    Widgets(*Main).mitDefaultFont()->Click();
     EXPECT_EQ(Grid->Font()->Name(), "Arial");
     EXPECT_EQ(Grid->Font()->Size(), 8);
     EXPECT_EQ(Grid->HeadingFont()->Style(), TFontStyles(fsBold));
@@ -500,7 +503,7 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     DialogScript::QueueAnswer(IDOK);
     DialogScript::QueueAnswer(IDYES);
     DialogScript::QueueFileName(Export);
-    Main->mitImportDatabase->Click();
+    Widgets(*Main).mitImportDatabase()->Click();
     EXPECT_EQ(Messages(), (std::vector<std::string>{
                               "The name 'Scotland 2012-2016' is already being used by another "
                               "database.",
@@ -519,30 +522,30 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     DialogScript::QueueAnswer(IDOK);
     DialogScript::QueueAnswer(IDNO);
     DialogScript::QueueFileName(Export);
-    Main->mitImportDatabase->Click();
+    Widgets(*Main).mitImportDatabase()->Click();
     EXPECT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected + 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland again\"");
     // The imported copy computes what the shipped one does.
     Pick(0, {1});
     Pick(1, {1});
-    Main->mitExecute->Click();
+    Widgets(*Main).mitExecute()->Click();
     ASSERT_EQ(Main->MatrixCount(), 1);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
 
     // An imported protected database can be deleted, results and all; the
     // shipped one loads again and computes as before.
-    ASSERT_TRUE(Main->mitDeleteDatabase->Enabled());
+    ASSERT_TRUE(Widgets(*Main).mitDeleteDatabase()->Enabled());
     DialogScript::ClearMessages();
     DialogScript::QueueModal([](TForm *F) { static_cast<TdlgDeleteDb *>(F)->btnOK->Press(); });
-    Main->mitDeleteDatabase->Click();
+    Widgets(*Main).mitDeleteDatabase()->Click();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected);
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
     Pick(0, {1});
     Pick(1, {1});
-    Main->mitExecute->Click();
+    Widgets(*Main).mitExecute()->Click();
     ASSERT_EQ(Main->MatrixCount(), 1);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
 }
@@ -555,14 +558,14 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
     for (int32_t I = 0; I < Main->MatrixCount(); ++I)
         Before.push_back(Main->Matrix(I)->Clone());
     DialogScript::QueueFileName(Out / "named.lm");
-    Main->mitSaveSession->Click();
+    Widgets(*Main).mitSaveSession()->Click();
     KqVector<int32_t> First;
     First.push_back(0);
     Main->DbManager()->ExportDB((Out / "shipped.lmd").c_str(), First);
     Stop();
 
     Start(Out / "named.lm");
-    Main->tmrErrorMessage->Fire();
+    Widgets(*Main).tmrErrorMessage()->Fire();
     EXPECT_TRUE(Messages().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
     for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
@@ -607,7 +610,7 @@ TEST_F(MainWindowCommands, TheProtectedDatabaseCannotBeDeleted)
 {
     Start();
     ExecuteAll();
-    EXPECT_FALSE(Main->mitDeleteDatabase->Enabled());
+    EXPECT_FALSE(Widgets(*Main).mitDeleteDatabase()->Enabled());
 }
 
 TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMessage)
@@ -626,7 +629,7 @@ TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMess
         D->lbDatabases->SetItemIndex(0);
         D->btnOK->Press();
     });
-    Main->mitSelectDatabase->Click();
+    Widgets(*Main).mitSelectDatabase()->Click();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 }

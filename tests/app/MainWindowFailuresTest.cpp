@@ -228,7 +228,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
          [&] {
              AnswerAllCohorts();
              DialogScript::QueueFileName(Pdf);
-             Main->mitPrint->Click();
+             Widgets(*Main).mitPrint()->Click();
          },
          [&] {
              EXPECT_FALSE(fs::exists(Pdf));
@@ -238,7 +238,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
          [&] {
              AnswerAllCohorts();
              DialogScript::QueueFileName(Txt);
-             Main->mitFileExportDataReports->Click();
+             Widgets(*Main).mitFileExportDataReports()->Click();
          },
          [&] {
              EXPECT_FALSE(fs::exists(Txt));
@@ -248,8 +248,8 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
          [&] {
              // The database, options and picks are loaded; no results.
              EXPECT_EQ(Main->MatrixCount(), 0);
-             EXPECT_TRUE(Main->lvVariables->Visible());
-             EXPECT_EQ(Main->lvVariables->Item(0)->SubItems.at(0), "Male, Female");
+             EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
+             EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->SubItems.at(0), "Male, Female");
          }},
     };
     for (const Work &W : Works) {
@@ -263,7 +263,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
                 EXPECT_TRUE(Closer.Closed);
                 EXPECT_TRUE(Closer.OwnerDisabledAfter);
             }
-            Main->tmrErrorMessage->Fire();
+            Widgets(*Main).tmrErrorMessage()->Fire();
             EXPECT_TRUE(Messages().empty());
             EXPECT_TRUE(Main->Enabled());
             EXPECT_FALSE(Progress->Visible());
@@ -403,7 +403,7 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Help, "screenshots/help-window.png"));
 
     // The Help menu's topics open in the same window.
-    Main->mitHelpFrequentlyAskedQuestions->Click();
+    Widgets(*Main).mitHelpFrequentlyAskedQuestions()->Click();
     EXPECT_EQ(frmHelp, &Help);
     EXPECT_EQ(Help.CurrentTopic(), "Frequently_Asked_Questions");
     EXPECT_TRUE(Messages().empty());
@@ -417,18 +417,18 @@ TEST_F(MainWindowFailures, WebPagesThatDoNotOpenAreReportedWithTheirAddress)
     DialogScript::SetUrlsOpen(false);
     struct Case
     {
-        TMenuItem *TfrmMain::*Item;
+        TMenuItem *(TfrmMainTestAccess::*Item)() const;
         std::string Label;
         std::string Address;
     };
     const Case Cases[] = {
-        {&TfrmMain::mitWebPerlixHomepage, "Perlix Home Page", ProductWebPage},
-        {&TfrmMain::mitWebFrequentyAskedQuestions, "Perlix Web site",
+        {&TfrmMainTestAccess::mitWebPerlixHomepage, "Perlix Home Page", ProductWebPage},
+        {&TfrmMainTestAccess::mitWebFrequentyAskedQuestions, "Perlix Web site",
          std::string(ProductWebPage) + "faq/"},
     };
     for (const Case &C : Cases) {
         DialogScript::ClearMessages();
-        (Main.get()->*C.Item)->Click();
+        (Widgets(*Main).*C.Item)()->Click();
         EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Internet browser to view " +
                                                        C.Label + " (" + C.Address + ")."});
     }
@@ -498,12 +498,12 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
     auto Scratch = SweepScratchDir();
     const std::string Path = (Scratch->Path() / "s.lm").string();
     DialogScript::QueueFileName(Path);
-    Main->mitSaveSession->Click();
+    Widgets(*Main).mitSaveSession()->Click();
     const std::string Old = ReadWholeFile(Path);
     Pick(1, {2});
     SimulatedInput::Key(Main.get(), VK_F9);
     DialogScript::QueueFileName(Path);
-    Main->mitSaveSession->Click();
+    Widgets(*Main).mitSaveSession()->Click();
     const std::string New = ReadWholeFile(Path);
     ASSERT_NE(Old, New);
     ASSERT_TRUE(Messages().empty());
@@ -516,7 +516,7 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
                 DialogScript::ClearMessages();
                 DialogScript::QueueFileName(Path);
             },
-            [&] { Main->mitSaveSession->Click(); },
+            [&] { Widgets(*Main).mitSaveSession()->Click(); },
             [&](int64_t N, bool Fired, bool Threw) {
                 SCOPED_TRACE(N);
                 EXPECT_FALSE(Threw);
@@ -629,8 +629,8 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
         EXPECT_TRUE(Contains(Messages()[0], "Result 1 holds a value that no result can have."))
             << Messages()[0];
         EXPECT_EQ(Main->MatrixCount(), 0);
-        EXPECT_TRUE(Main->lvVariables->Visible());
-        EXPECT_FALSE(Main->lbCompletedReports->Visible());
+        EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
+        EXPECT_FALSE(Widgets(*Main).lbCompletedReports()->Visible());
     }
     // The file as written opens.
     WriteFile(Path, Bytes);
@@ -659,7 +659,7 @@ TEST_F(DamagedSessions, RandomDamageInsideResultsNeverShowsAnImpossibleValue)
             ExpectOnlyResultValues();
         else
             ++Refused;
-        EXPECT_FALSE(Main->lbCompletedReports->Visible() && Main->MatrixCount() == 0);
+        EXPECT_FALSE(Widgets(*Main).lbCompletedReports()->Visible() && Main->MatrixCount() == 0);
     }
     // Most changes of a result's high bytes make impossible values.
     EXPECT_GT(Refused, 0);
@@ -834,23 +834,23 @@ TEST_F(MainWindowFailures, CopyWithoutASelectionLeavesTheClipboardAlone)
     Pick(1, {1});
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
-    ASSERT_FALSE(Main->Report->CanCopy());
+    ASSERT_FALSE(Widgets(*Main).Report()->CanCopy());
     Clipboard()->SetAsText("the user's own text");
 
     // The Edit menu opens with Copy disabled; Ctrl+C and the item do nothing.
-    Main->mnuEdit->Click();
-    EXPECT_FALSE(Main->mitCopy->Enabled());
+    Widgets(*Main).mnuEdit()->Click();
+    EXPECT_FALSE(Widgets(*Main).mitCopy()->Enabled());
     KeyStates::SetDown(VK_CONTROL, true);
     SimulatedInput::Key(Main.get(), 'C');
     KeyStates::SetDown(VK_CONTROL, false);
-    Main->mitCopy->Click();
+    Widgets(*Main).mitCopy()->Click();
     EXPECT_EQ(Clipboard()->AsText(), "the user's own text");
 
     // With everything selected the item copies.
-    Main->actSelectAll->Execute();
-    Main->mnuEdit->Click();
-    EXPECT_TRUE(Main->mitCopy->Enabled());
-    Main->mitCopy->Click();
+    Widgets(*Main).actSelectAll()->Execute();
+    Widgets(*Main).mnuEdit()->Click();
+    EXPECT_TRUE(Widgets(*Main).mitCopy()->Enabled());
+    Widgets(*Main).mitCopy()->Click();
     EXPECT_NE(Clipboard()->AsText(), "the user's own text");
     EXPECT_FALSE(Clipboard()->AsText().empty());
 }
@@ -884,7 +884,7 @@ TEST_F(MainWindowFailures, ACommandLineFileThatCannotBeOpenedIsNamedWithTheReaso
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Path);
         Restart(C.Path);
-        Main->tmrErrorMessage->Fire();
+        Widgets(*Main).tmrErrorMessage()->Fire();
         EXPECT_EQ(Messages(), std::vector<std::string>{"The file " + C.Path +
                                                        " was not opened: " + C.Why + "."});
         ASSERT_NE(Main->CurrentDb(), nullptr);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AppTestSupport.h"
+#include "WindowTestAccess.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmOptions.h"
@@ -134,9 +135,10 @@ protected:
     // variable, then a click on each value (Ctrl held after the first).
     void Pick(int32_t Variable, const std::vector<int32_t> &Values)
     {
-        Main->lvVariables->ClickItem(Variable);
+        Widgets(*Main).lvVariables()->ClickItem(Variable);
         for (size_t I = 0; I < Values.size(); ++I)
-            Main->lbValues->ClickItem(Values[I], I == 0 ? TShiftState() : TShiftState(ssCtrl));
+            Widgets(*Main).lbValues()->ClickItem(Values[I],
+                                                 I == 0 ? TShiftState() : TShiftState(ssCtrl));
     }
 
     void Screenshot(const std::string &Name)

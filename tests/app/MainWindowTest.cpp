@@ -16,15 +16,15 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 {
     Start();
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
-    ASSERT_EQ(Main->lvVariables->ItemCount(), 2);
-    EXPECT_EQ(Main->lvVariables->Item(0)->Caption, "Sex");
-    EXPECT_EQ(Main->lvVariables->Item(1)->Caption, "Site");
-    EXPECT_FALSE(Main->actExecute->Enabled());
-    EXPECT_EQ(Main->actExecute->ImageIndex(), 10);
-    EXPECT_TRUE(Main->lvVariables->Visible());
-    EXPECT_FALSE(Main->lbCompletedReports->Visible());
-    EXPECT_FALSE(Main->lbSACohorts->Visible());
-    EXPECT_EQ(Main->gbxParameters->Caption(), "Parameters");
+    ASSERT_EQ(Widgets(*Main).lvVariables()->ItemCount(), 2);
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->Caption, "Sex");
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->Caption, "Site");
+    EXPECT_FALSE(Widgets(*Main).actExecute()->Enabled());
+    EXPECT_EQ(Widgets(*Main).actExecute()->ImageIndex(), 10);
+    EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
+    EXPECT_FALSE(Widgets(*Main).lbCompletedReports()->Visible());
+    EXPECT_FALSE(Widgets(*Main).lbSACohorts()->Visible());
+    EXPECT_EQ(Widgets(*Main).gbxParameters()->Caption(), "Parameters");
     EXPECT_FALSE(Main->HaveResults());
     EXPECT_EQ(Main->Width(), 801);
     EXPECT_EQ(Main->Height(), 698);
@@ -32,10 +32,10 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 
     // The output format: "1 in Number" at first; the user's choice reaches
     // the reports.
-    ASSERT_EQ(Main->Report->cmbOutputFormat->Items()->Count(), 8);
-    EXPECT_EQ(Main->Report->cmbOutputFormat->Text(), "1 in Number");
+    ASSERT_EQ(Widgets(*Main).ReportWidgets().cmbOutputFormat()->Items()->Count(), 8);
+    EXPECT_EQ(Widgets(*Main).ReportWidgets().cmbOutputFormat()->Text(), "1 in Number");
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 3);
-    Main->Report->cmbOutputFormat->ChooseItem(5);
+    Widgets(*Main).ReportWidgets().cmbOutputFormat()->ChooseItem(5);
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 5);
     EXPECT_EQ(Main->OutputFormatIndex(), 5);
 }
@@ -43,10 +43,10 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
 {
     Start();
-    Main->lvVariables->ClickItem(0);
-    ASSERT_EQ(Main->lbValues->Count(), 2);
-    EXPECT_EQ(Main->lbValues->Item(0), "Male");
-    EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), "0 of 2");
+    Widgets(*Main).lvVariables()->ClickItem(0);
+    ASSERT_EQ(Widgets(*Main).lbValues()->Count(), 2);
+    EXPECT_EQ(Widgets(*Main).lbValues()->Item(0), "Male");
+    EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), "0 of 2");
 
     struct Case
     {
@@ -70,22 +70,22 @@ TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Text);
         Pick(C.Variable, C.Values);
-        EXPECT_EQ(Main->lvVariables->Item(C.Variable)->SubItems.at(0), C.Text);
-        EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), C.Count);
-        EXPECT_EQ(Main->actExecute->Enabled(), C.ExecuteEnabled);
-        EXPECT_EQ(Main->actExecute->ImageIndex(), C.ExecuteEnabled ? 11 : 10);
+        EXPECT_EQ(Widgets(*Main).lvVariables()->Item(C.Variable)->SubItems.at(0), C.Text);
+        EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), C.Count);
+        EXPECT_EQ(Widgets(*Main).actExecute()->Enabled(), C.ExecuteEnabled);
+        EXPECT_EQ(Widgets(*Main).actExecute()->ImageIndex(), C.ExecuteEnabled ? 11 : 10);
     }
     // Clicking the last picked value again with Ctrl leaves none.
-    Main->lbValues->ClickItem(2, TShiftState(ssCtrl));
-    EXPECT_EQ(Main->lvVariables->Item(1)->SubItems.at(0), "");
-    EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), "0 of 3");
-    EXPECT_FALSE(Main->actExecute->Enabled());
+    Widgets(*Main).lbValues()->ClickItem(2, TShiftState(ssCtrl));
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "");
+    EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), "0 of 3");
+    EXPECT_FALSE(Widgets(*Main).actExecute()->Enabled());
     EXPECT_TRUE(Main->AnyValuesSelected());
 
     // Going back to a variable shows its picks again.
-    Main->lvVariables->ClickItem(0);
-    EXPECT_TRUE(Main->lbValues->Selected(0));
-    EXPECT_TRUE(Main->lbValues->Selected(1));
+    Widgets(*Main).lvVariables()->ClickItem(0);
+    EXPECT_TRUE(Widgets(*Main).lbValues()->Selected(0));
+    EXPECT_TRUE(Widgets(*Main).lbValues()->Selected(1));
 }
 
 TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
@@ -112,7 +112,8 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
         SimulatedInput::Key(Main.get(), VK_F9);
         EXPECT_TRUE(Messages().empty());
         ASSERT_EQ(Main->MatrixCount(), static_cast<int32_t>(Product.size()));
-        ASSERT_EQ(Main->lbCompletedReports->Count(), static_cast<int32_t>(Product.size()));
+        ASSERT_EQ(Widgets(*Main).lbCompletedReports()->Count(),
+                  static_cast<int32_t>(Product.size()));
         for (size_t I = 0; I < Product.size(); ++I) {
             const auto [Sex, Site] = Product[I];
             const std::string Label = std::string(Sexes[Sex]) + " / " + Sites[Site];
@@ -120,7 +121,7 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
             const TResultMatrix *Got = Main->Matrix(static_cast<int32_t>(I));
             ASSERT_NE(Got, nullptr);
             EXPECT_EQ(std::string(Got->m_label.GetCString()), Label);
-            EXPECT_EQ(Main->lbCompletedReports->Item(static_cast<int32_t>(I)), Label);
+            EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Item(static_cast<int32_t>(I)), Label);
             ExpectSameResults(*Got, *Expected(Sex, Site));
         }
         // Male breast cancer has no data in the shipped database: its
@@ -132,10 +133,10 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
         }
 
         EXPECT_TRUE(Main->HaveResults());
-        EXPECT_TRUE(Main->lbCompletedReports->Visible());
-        EXPECT_FALSE(Main->lvVariables->Visible());
-        EXPECT_EQ(Main->gbxParameters->Caption(), "Cohorts");
-        EXPECT_TRUE(Main->actPrint->Enabled());
+        EXPECT_TRUE(Widgets(*Main).lbCompletedReports()->Visible());
+        EXPECT_FALSE(Widgets(*Main).lvVariables()->Visible());
+        EXPECT_EQ(Widgets(*Main).gbxParameters()->Caption(), "Cohorts");
+        EXPECT_TRUE(Widgets(*Main).actPrint()->Enabled());
         EXPECT_FALSE(Progress->Visible());
         EXPECT_TRUE(Main->Enabled());
         if (&C == &Cases[0]) {
@@ -154,7 +155,7 @@ TEST_F(MainWindowTest, EachCombinationHasItsShareOfTheBars)
     for (const bool CI : {true, false}) {
         SCOPED_TRACE(CI);
         Options->CalculateCI = CI;
-        Main->actExecute->Execute();
+        Widgets(*Main).actExecute()->Execute();
         ASSERT_EQ(Main->MatrixCount(), 2);
         int64_t N = static_cast<int64_t>(Options->OutputAges.size());
         if (!Options->LastIntervalOpen)
@@ -201,13 +202,13 @@ TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
         Pick(1, {0, 1, 2});
         {
             CancelAt Cancel(Progress.get(), C.Line);
-            Main->actExecute->Execute();
+            Widgets(*Main).actExecute()->Execute();
         }
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(Main->MatrixCount(), C.Kept);
-        EXPECT_EQ(Main->lbCompletedReports->Count(), C.Kept);
-        EXPECT_EQ(Main->lbCompletedReports->Visible(), C.Results);
-        EXPECT_EQ(Main->lvVariables->Visible(), !C.Results);
+        EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Count(), C.Kept);
+        EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Visible(), C.Results);
+        EXPECT_EQ(Widgets(*Main).lvVariables()->Visible(), !C.Results);
         EXPECT_FALSE(Progress->Visible());
         EXPECT_TRUE(Main->Enabled());
         for (int32_t I = 0; I < C.Kept; ++I)
@@ -225,7 +226,7 @@ TEST_F(MainWindowTest, CustomAgesComeFromTheStoredListNotThePageRows)
     Options->AddCustomIntervalRow(30);
     Pick(0, {1});
     Pick(1, {1});
-    Main->actExecute->Execute();
+    Widgets(*Main).actExecute()->Execute();
     ASSERT_EQ(Main->MatrixCount(), 1);
     const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
     ASSERT_EQ(Ages.size(), 4u);
@@ -242,14 +243,14 @@ TEST_F(MainWindowTest, FewerThanTwoOutputAgesAreRefused)
     Options->OutputAges.clear();
     Pick(0, {1});
     Pick(1, {1});
-    Main->actExecute->Execute();
+    Widgets(*Main).actExecute()->Execute();
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"Error calculating risk estimates:\r\n"
                                        "There must be at least two output age intervals "
                                        "defined.\r\nPlease set the output age intervals in the "
                                        "Options dialog."});
     EXPECT_EQ(Main->MatrixCount(), 0);
-    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
 }
 
 TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
@@ -266,14 +267,14 @@ TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
     for (KqVector<bool> &Variable : Bits)
         Variable.assign(200, true);
     EXPECT_EQ(Main->GetNumberCombinations(), 40000);
-    Main->actExecute->Execute();
+    Widgets(*Main).actExecute()->Execute();
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               "Error calculating risk estimates:\r\nThe selected cohort values "
                               "make 40,000 combinations; no more than 32,767 can be calculated "
                               "at once.\r\nPlease select fewer values."});
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_FALSE(Progress->Visible());
-    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
 
     // Counted in 64 bits: a product past every 16- and 32-bit count is
     // still refused, never wrapped round to a small one.
@@ -285,14 +286,15 @@ TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
 TEST_F(MainWindowTest, TheMainSplitterKeepsRoomForTheReports)
 {
     Start();
-    const int32_t Before = Main->pnlParameters->Height();
+    const int32_t Before = Widgets(*Main).pnlParameters()->Height();
     // 698 - 300 leaves at most 398 for the parameters and what is above.
-    EXPECT_FALSE(Main->splitMainForm->MoveTo(Main->ClientHeight() - 300));
-    EXPECT_EQ(Main->pnlParameters->Height(), Before);
-    EXPECT_TRUE(Main->splitMainForm->MoveTo(200));
-    EXPECT_EQ(Main->pnlParameters->Height(), 200);
-    EXPECT_EQ(Main->splitMainForm->Top(), Main->pnlParameters->Top() + 200);
-    EXPECT_EQ(Main->pnlReports->Top(), Main->splitMainForm->Top() + Main->splitMainForm->Height());
+    EXPECT_FALSE(Widgets(*Main).splitMainForm()->MoveTo(Main->ClientHeight() - 300));
+    EXPECT_EQ(Widgets(*Main).pnlParameters()->Height(), Before);
+    EXPECT_TRUE(Widgets(*Main).splitMainForm()->MoveTo(200));
+    EXPECT_EQ(Widgets(*Main).pnlParameters()->Height(), 200);
+    EXPECT_EQ(Widgets(*Main).splitMainForm()->Top(), Widgets(*Main).pnlParameters()->Top() + 200);
+    EXPECT_EQ(Widgets(*Main).pnlReports()->Top(),
+              Widgets(*Main).splitMainForm()->Top() + Widgets(*Main).splitMainForm()->Height());
 }
 
 TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
@@ -313,9 +315,9 @@ TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
     SimulatedInput::Key(Main.get(), VK_F1);
     ASSERT_NE(frmHelp, nullptr);
     Topics.push_back(frmHelp->CurrentTopic());
-    Main->mitHelpFrequentlyAskedQuestions->Click();
+    Widgets(*Main).mitHelpFrequentlyAskedQuestions()->Click();
     Topics.push_back(frmHelp->CurrentTopic());
-    Main->mitWhatsNew->Click();
+    Widgets(*Main).mitWhatsNew()->Click();
     Topics.push_back(frmHelp->CurrentTopic());
     EXPECT_EQ(Topics, (std::vector<AnsiString>{"About_PERLIX", "Frequently_Asked_Questions",
                                                "What_s_New_"}));
@@ -323,7 +325,7 @@ TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
 
     // The printer set-up turns the page across first.
     Printer()->SetOrientation(poPortrait);
-    Main->mitPrintSetup->Click();
+    Widgets(*Main).mitPrintSetup()->Click();
     EXPECT_EQ(Printer()->Orientation(), poLandscape);
     ASSERT_EQ(DialogScript::Messages().size(), 1u);
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
@@ -333,7 +335,7 @@ TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
     // window goes back to picking without the results.
     Pick(0, {0});
     Pick(1, {1});
-    Main->actExecute->Execute();
+    Widgets(*Main).actExecute()->Execute();
     ASSERT_EQ(Main->MatrixCount(), 1);
     DialogScript::QueueModal([](TForm *F) {
         auto *Dialog = static_cast<TfrmOptions *>(F);
@@ -342,9 +344,9 @@ TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
     });
     DialogScript::QueueModal(
         [](TForm *F) { static_cast<TdlgQuestionWithDoNotAskAgain *>(F)->btnNo->Press(); });
-    Main->actOptions->Execute();
+    Widgets(*Main).actOptions()->Execute();
     EXPECT_EQ(Main->MatrixCount(), 0);
-    EXPECT_TRUE(Main->lvVariables->Visible());
+    EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
 }
 
 TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
@@ -352,14 +354,14 @@ TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
     Start();
     Main->ShowDeferredError("first");
     Main->ShowDeferredError("second");
-    EXPECT_TRUE(Main->tmrErrorMessage->Enabled());
-    Main->tmrErrorMessage->Fire();
+    EXPECT_TRUE(Widgets(*Main).tmrErrorMessage()->Enabled());
+    Widgets(*Main).tmrErrorMessage()->Fire();
     EXPECT_EQ(Messages(), std::vector<std::string>{"second"});
-    EXPECT_FALSE(Main->tmrErrorMessage->Enabled());
+    EXPECT_FALSE(Widgets(*Main).tmrErrorMessage()->Enabled());
     EXPECT_TRUE(Main->Visible());
 
     Main->ShowDeferredError("Fatal Error: Cannot load default options.");
-    Main->tmrErrorMessage->Fire();
+    Widgets(*Main).tmrErrorMessage()->Fire();
     EXPECT_FALSE(Main->Visible());
     // Closing wrote the settings and let go of both managers.
     EXPECT_EQ(Main->DbManager(), nullptr);
@@ -372,9 +374,9 @@ TEST_F(MainWindowTest, ExitClosesAfterAnExecute)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0});
-    Main->actExecute->Execute();
+    Widgets(*Main).actExecute()->Execute();
     ASSERT_EQ(Main->MatrixCount(), 2);
-    Main->mitExit->Click();
+    Widgets(*Main).mitExit()->Click();
     EXPECT_FALSE(Main->Visible());
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_EQ(Main->DbManager(), nullptr);

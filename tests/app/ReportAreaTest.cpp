@@ -4,7 +4,9 @@
 // cross-cohort sort, limits toggled keeping the top age, and the grid's
 // selection and copy through the grid's own mouse and key handlers.
 #include "AppTestSupport.h"
+#include "WindowTestAccess.h"
 #include "app/ReportArea.h"
+#include "app/WindowUtils.h"
 #include "database/DbMgr.h"
 #include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
@@ -78,14 +80,32 @@ public:
         Reports->SetBevelOuter(bvNone);
         Reports->SetBounds(180, 30, 1000, 690);
         Area = new ReportArea(&Form, Reports, ToolBar, this);
+        Completed->OnClick = [this](TObject *S) { Area->lbCompletedReportsClick(S); };
     }
 
     ReportMgr *ReportManager() override { return Manager; }
     TLMDatabase *CurrentDb() override { return Db; }
     KqVector<TResultMatrix *> Matrices() override { return MatrixList; }
-    TListBox *CompletedReports() override { return Completed; }
-    TListBox *SACohorts() override { return nullptr; }
-    TListView *Variables() override { return VariablesList; }
+    int32_t CompletedCount() override { return Completed->Count(); }
+    int32_t CompletedItemIndex() override { return Completed->ItemIndex(); }
+    void SetCompletedItemIndex(int32_t Line) override { Completed->SetItemIndex(Line); }
+    KqVector<bool> CompletedSelection() override
+    {
+        KqVector<bool> Selected;
+        for (int32_t I = 0; I < Completed->Count(); ++I)
+            Selected.push_back(Completed->Selected(I));
+        return Selected;
+    }
+    void SetCompletedSelection(const KqVector<bool> &Selected) override
+    {
+        for (int32_t I = 0; I < Completed->Count(); ++I)
+            Completed->SetSelected(I, I < static_cast<int32_t>(Selected.size()) &&
+                                          Selected[static_cast<size_t>(I)]);
+    }
+    bool CompletedMultiSelect() override { return Completed->MultiSelect(); }
+    void SetCompletedMultiSelect(bool Multi) override { Completed->SetMultiSelect(Multi); }
+    void FitCompletedWidth() override { AddListBoxScroll(Completed, VariablesList); }
+    int32_t SACohortIndex() override { return -1; }
     std::vector<double> OutputAges() override { return Ages; }
     bool LastIntervalOpen() override { return Open; }
 
@@ -118,32 +138,34 @@ TEST_F(WindowTest, ReportTabsMapToSlotsAndShowTheirParts)
     for (const Case &C : Cases) {
         SCOPED_TRACE("tab " + std::to_string(C.Tab) + " sub " + std::to_string(C.Sub));
         A.SelectReportTab(C.Tab);
-        EXPECT_EQ(A.ShownSlot, A.GetCurrentSlot());
-        TTabControl *Sub = C.Tab == 0   ? A.tbcLifeTable
-                           : C.Tab == 1 ? A.tbcAgeConditional
-                           : C.Tab == 3 ? A.tbcIntermediateResults
+        EXPECT_EQ(Widgets(A).ShownSlot(), A.GetCurrentSlot());
+        TTabControl *Sub = C.Tab == 0   ? Widgets(A).tbcLifeTable()
+                           : C.Tab == 1 ? Widgets(A).tbcAgeConditional()
+                           : C.Tab == 3 ? Widgets(A).tbcIntermediateResults()
                                         : nullptr;
         if (Sub)
             Sub->SelectTab(C.Sub);
         EXPECT_EQ(A.GetCurrentSlot(), C.Slot);
-        for (TTabControl *T : {A.tbcLifeTable, A.tbcAgeConditional, A.tbcIntermediateResults})
+        for (TTabControl *T : {Widgets(A).tbcLifeTable(), Widgets(A).tbcAgeConditional(),
+                               Widgets(A).tbcIntermediateResults()})
             EXPECT_EQ(T->Visible(), T == Sub);
-        EXPECT_EQ(A.pnlReport->Parent(), Sub ? static_cast<TWinControl *>(Sub) : A.tbcReports);
-        EXPECT_EQ(A.pnlReportTitleNotes->Visible(), C.Tab == 1);
-        EXPECT_EQ(A.gbxCrossCohortReportOptions->Visible(), C.Tab == 4);
-        const int32_t Beside = C.Tab == 1   ? A.pnlReportTitleNotes->Width()
-                               : C.Tab == 4 ? A.gbxCrossCohortReportOptions->Width()
+        EXPECT_EQ(Widgets(A).pnlReport()->Parent(),
+                  Sub ? static_cast<TWinControl *>(Sub) : Widgets(A).tbcReports());
+        EXPECT_EQ(Widgets(A).pnlReportTitleNotes()->Visible(), C.Tab == 1);
+        EXPECT_EQ(Widgets(A).gbxCrossCohortReportOptions()->Visible(), C.Tab == 4);
+        const int32_t Beside = C.Tab == 1   ? Widgets(A).pnlReportTitleNotes()->Width()
+                               : C.Tab == 4 ? Widgets(A).gbxCrossCohortReportOptions()->Width()
                                             : 0;
         // The notes fill the area's width beside what the tab shows.
-        EXPECT_EQ(A.memReportNotes->Left() + A.memReportNotes->Width() + (Beside ? Beside + 2 : 0) +
-                      4,
-                  A.Panel1->Width());
+        EXPECT_EQ(Widgets(A).memReportNotes()->Left() + Widgets(A).memReportNotes()->Width() +
+                      (Beside ? Beside + 2 : 0) + 4,
+                  Widgets(A).Panel1()->Width());
         EXPECT_EQ(W.Completed->MultiSelect(), C.Tab == 4);
     }
     // A click on a tab's label selects its tab.
-    A.lblRawData->OnClick(A.lblRawData);
-    EXPECT_EQ(A.tbcReports->TabIndex(), 2);
-    EXPECT_EQ(A.ShownSlot, 4);
+    Widgets(A).lblRawData()->OnClick(Widgets(A).lblRawData());
+    EXPECT_EQ(Widgets(A).tbcReports()->TabIndex(), 2);
+    EXPECT_EQ(Widgets(A).ShownSlot(), 4);
 }
 
 TEST_F(WindowTest, DatabaseWithoutIncidenceOpensOnDying)
@@ -159,8 +181,8 @@ TEST_F(WindowTest, DatabaseWithoutIncidenceOpensOnDying)
     }
     W.Ages = {0, 5, 10, 1000000};
     A.InitCrossCohortReportOptions();
-    EXPECT_FALSE(A.rdoDeveloping->Enabled());
-    EXPECT_TRUE(A.rdoDying->Checked());
+    EXPECT_FALSE(Widgets(A).rdoDeveloping()->Enabled());
+    EXPECT_TRUE(Widgets(A).rdoDying()->Checked());
 }
 
 std::vector<std::string> Items(TComboBox *C)
@@ -192,15 +214,16 @@ TEST_F(WindowTest, AgeListsFollowTheOutputAges)
         W.Ages = C.Ages;
         W.Open = C.Open;
         W.Area->InitCrossCohortReportOptions();
-        EXPECT_EQ(Items(W.Area->cmbAgeStart), C.Start);
-        EXPECT_EQ(Items(W.Area->cmbAgeEnd), C.End);
-        EXPECT_EQ(W.Area->cmbAgeStart->ItemIndex(), 0);
-        EXPECT_EQ(W.Area->cmbAgeEnd->ItemIndex(), static_cast<int32_t>(C.End.size()) - 1);
-        EXPECT_TRUE(W.Area->rdoDeveloping->Checked());
+        EXPECT_EQ(Items(Widgets(*W.Area).cmbAgeStart()), C.Start);
+        EXPECT_EQ(Items(Widgets(*W.Area).cmbAgeEnd()), C.End);
+        EXPECT_EQ(Widgets(*W.Area).cmbAgeStart()->ItemIndex(), 0);
+        EXPECT_EQ(Widgets(*W.Area).cmbAgeEnd()->ItemIndex(),
+                  static_cast<int32_t>(C.End.size()) - 1);
+        EXPECT_TRUE(Widgets(*W.Area).rdoDeveloping()->Checked());
         W.Area->ResetCrossCohortOptions();
-        EXPECT_EQ(W.Area->cmbAgeStart->Items()->Count(), 0);
-        EXPECT_FALSE(W.Area->rdoDeveloping->Checked());
-        EXPECT_FALSE(W.Area->rdoDying->Checked());
+        EXPECT_EQ(Widgets(*W.Area).cmbAgeStart()->Items()->Count(), 0);
+        EXPECT_FALSE(Widgets(*W.Area).rdoDeveloping()->Checked());
+        EXPECT_FALSE(Widgets(*W.Area).rdoDying()->Checked());
     }
 }
 
@@ -345,7 +368,7 @@ protected:
     }
 
     ReportArea &Area() { return *Window->Area; }
-    TtsGrid *Grid() { return Window->Area->tsReportGrid; }
+    TtsGrid *Grid() { return Widgets(*Window->Area).tsReportGrid(); }
     int32_t Line(const std::string &Label)
     {
         auto It = std::find(Labels.begin(), Labels.end(), Label);
@@ -380,9 +403,9 @@ const Place kPlaces[] = {{0, 0, 0}, {0, 1, 2}, {1, 0, 1}, {1, 1, 3}, {2, -1, 4},
 void GoTo(ReportArea &A, const Place &P)
 {
     A.SelectReportTab(P.Tab);
-    TTabControl *Sub = P.Tab == 0   ? A.tbcLifeTable
-                       : P.Tab == 1 ? A.tbcAgeConditional
-                       : P.Tab == 3 ? A.tbcIntermediateResults
+    TTabControl *Sub = P.Tab == 0   ? Widgets(A).tbcLifeTable()
+                       : P.Tab == 1 ? Widgets(A).tbcAgeConditional()
+                       : P.Tab == 3 ? Widgets(A).tbcIntermediateResults()
                                     : nullptr;
     if (Sub && Sub->TabIndex() != P.Sub)
         Sub->SelectTab(P.Sub);
@@ -409,7 +432,7 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
             A.mitShowConfidenceIntervalClick(nullptr);
         Own->SetShowConfidenceInterval(Limits);
         for (int32_t Format = 0; Format < 8; ++Format) {
-            A.cmbOutputFormat->ChooseItem(Format);
+            Widgets(A).cmbOutputFormat()->ChooseItem(Format);
             Own->SetOutputFormat(static_cast<int16_t>(Format));
             for (const Place &P : kPlaces) {
                 GoTo(A, P);
@@ -423,8 +446,9 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
                                  (Limits ? " limits" : ""));
                     TResultMatrix &M = *Computed[static_cast<size_t>(L)];
                     Own->SetResultMatrix(&M, static_cast<int16_t>(L));
-                    Own->SetCrossCohortAges(static_cast<int16_t>(A.cmbAgeStart->ItemIndex()),
-                                            static_cast<int16_t>(A.cmbAgeEnd->ItemIndex() + 1));
+                    Own->SetCrossCohortAges(
+                        static_cast<int16_t>(Widgets(A).cmbAgeStart()->ItemIndex()),
+                        static_cast<int16_t>(Widgets(A).cmbAgeEnd()->ItemIndex() + 1));
                     Own->RecreateReport(P.Slot);
                     Own->FillGrid(&Expected, P.Slot);
                     ASSERT_EQ(Grid()->Cols(), Expected.Cols());
@@ -552,7 +576,7 @@ TEST_F(ShippedArea, CrossCohortSortsByTheClickedHeading)
         EXPECT_EQ(Reports->GetCrossCohortReport()->GetDescending(), Descending);
     }
     // A refill keeps the order the user chose.
-    A.cmbOutputFormat->ChooseItem(4);
+    Widgets(A).cmbOutputFormat()->ChooseItem(4);
     std::vector<std::string> Shown = Column(3);
     EXPECT_TRUE(std::is_sorted(Shown.begin(), Shown.end(),
                                [](auto &X, auto &Y) { return Parsed(X) > Parsed(Y); }));
@@ -569,15 +593,15 @@ TEST_F(ShippedArea, AnEndAgeNotAboveTheStartIsRefused)
 {
     ReportArea &A = Area();
     A.SelectReportTab(ReportArea::tabCrossCohort);
-    A.cmbAgeStart->ChooseItem(4); // 20
-    ASSERT_EQ(A.cmbAgeStart->Text(), "20");
+    Widgets(A).cmbAgeStart()->ChooseItem(4); // 20
+    ASSERT_EQ(Widgets(A).cmbAgeStart()->Text(), "20");
     EXPECT_EQ(Reports->GetCrossCohortReport()->GetStartAgeIndex(), 4);
     DialogScript::ClearMessages();
-    A.cmbAgeEnd->ChooseItem(3); // 20
+    Widgets(A).cmbAgeEnd()->ChooseItem(3); // 20
     ASSERT_EQ(MessageTexts(), std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Invalid Selection");
-    EXPECT_EQ(A.cmbAgeStart->ItemIndex(), 4);
-    EXPECT_EQ(A.cmbAgeEnd->Text(), "85+");
+    EXPECT_EQ(Widgets(A).cmbAgeStart()->ItemIndex(), 4);
+    EXPECT_EQ(Widgets(A).cmbAgeEnd()->Text(), "85+");
 }
 
 TEST_F(ShippedArea, LimitsToggledKeepTheTopAge)
@@ -613,14 +637,17 @@ TEST_F(ShippedArea, HeadingsShowWholeInTheirRow)
             for (char &Ch : Heading)
                 if (Ch == '\n')
                     Ch = ' ';
-            A.lvStringWidth->SetFont(Grid()->GiveCellFont(C, 1));
-            Wraps = Wraps || A.lvStringWidth->StringWidth(Heading) + 4 > Grid()->Col(C)->Width();
+            Widgets(A).lvStringWidth()->SetFont(Grid()->GiveCellFont(C, 1));
+            Wraps = Wraps ||
+                    Widgets(A).lvStringWidth()->StringWidth(Heading) + 4 > Grid()->Col(C)->Width();
             size_t Start = 0;
             while (Start < Heading.size()) {
                 size_t End = Heading.find(' ', Start);
                 const std::string Word = Heading.substr(Start, End - Start);
-                A.lvStringWidth->SetFont(Grid()->GiveCellFont(C, 1));
-                EXPECT_LE(A.lvStringWidth->StringWidth(Word) + 4, Grid()->Col(C)->Width()) << Word;
+                Widgets(A).lvStringWidth()->SetFont(Grid()->GiveCellFont(C, 1));
+                EXPECT_LE(Widgets(A).lvStringWidth()->StringWidth(Word) + 4,
+                          Grid()->Col(C)->Width())
+                    << Word;
                 if (End == std::string::npos)
                     break;
                 Start = End + 1;
@@ -639,7 +666,10 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     A.SelectReportTab(ReportArea::tabRawData);
     TtsGrid *G = Grid();
     ASSERT_GT(G->Rows(), 10);
-    auto Rect = [&] { return std::vector<int32_t>{A.SelLeft, A.SelTop, A.SelRight, A.SelBottom}; };
+    auto Rect = [&] {
+        return std::vector<int32_t>{Widgets(A).SelLeft(), Widgets(A).SelTop(),
+                                    Widgets(A).SelRight(), Widgets(A).SelBottom()};
+    };
     auto Text = [&](int32_t L, int32_t T, int32_t R, int32_t B) {
         std::string Out;
         for (int32_t Row = T; Row <= B; ++Row) {
@@ -652,11 +682,11 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     };
     // With no selection there is nothing to copy.
     A.popReportPopup(nullptr);
-    EXPECT_FALSE(A.mitReportCopy->Enabled());
+    EXPECT_FALSE(Widgets(A).mitReportCopy()->Enabled());
 
     Press(G, 2, 3);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{2, 3, 2, 3}));
-    EXPECT_EQ(A.AnchorCol, 2);
+    EXPECT_EQ(Widgets(A).AnchorCol(), 2);
     Press(G, 4, 6, true);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{2, 3, 4, 6}));
     Key(G, VK_LEFT, true);
@@ -670,12 +700,12 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
 
     // Right-clicking inside keeps the rectangle for the pop-up menu's copy.
     Press(G, 3, 4, false, true);
-    EXPECT_TRUE(A.ClickInSelection);
+    EXPECT_TRUE(Widgets(A).ClickInSelection());
     EXPECT_EQ(Rect(), (std::vector<int32_t>{2, 3, 3, 5}));
     A.popReportPopup(nullptr);
-    EXPECT_TRUE(A.mitReportCopy->Enabled());
+    EXPECT_TRUE(Widgets(A).mitReportCopy()->Enabled());
     Clipboard()->SetAsText("");
-    A.mitReportCopy->Click();
+    Widgets(A).mitReportCopy()->Click();
     EXPECT_EQ(Clipboard()->AsText(), Text(2, 3, 3, 5));
 
     // From a single cell Shift+Left reaches column 1 and stays there.
@@ -684,7 +714,7 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     EXPECT_EQ(Rect(), (std::vector<int32_t>{1, 3, 2, 3}));
     Key(G, VK_LEFT, true);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{1, 3, 2, 3}));
-    EXPECT_EQ(A.CurCol, 1);
+    EXPECT_EQ(Widgets(A).CurCol(), 1);
 
     // A plain key moves the current cell once: the grid does not move it again.
     Press(G, 2, 5);
@@ -694,10 +724,10 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     const int32_t V = static_cast<int32_t>(G->GetVisibleRows());
     Press(G, 2, 5);
     Key(G, VK_NEXT);
-    EXPECT_EQ(A.CurRow, std::min(5 + V, G->Rows()));
+    EXPECT_EQ(Widgets(A).CurRow(), std::min(5 + V, G->Rows()));
     Key(G, VK_END);
-    EXPECT_EQ(A.CurRow, G->Rows());
-    EXPECT_EQ(A.CurCol, G->Cols());
+    EXPECT_EQ(Widgets(A).CurRow(), G->Rows());
+    EXPECT_EQ(Widgets(A).CurCol(), G->Cols());
     Key(G, VK_HOME, true);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{1, 1, G->Cols(), G->Rows()}));
 
@@ -710,7 +740,7 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     G->Perform(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
     G->Perform(WM_LBUTTONUP, 0, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
     EXPECT_EQ(Rect(), (std::vector<int32_t>{-1, -1, -1, -1}));
-    EXPECT_EQ(A.AnchorCol, -1);
+    EXPECT_EQ(Widgets(A).AnchorCol(), -1);
     EXPECT_FALSE(A.CanCopy());
 }
 

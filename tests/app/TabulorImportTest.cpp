@@ -137,7 +137,7 @@ protected:
             if (W->ModalResult() == 0)
                 W->btnCancel->Press();
         });
-        Main->mitTabulorImport->Click();
+        Widgets(*Main).mitTabulorImport()->Click();
         std::function<void(TForm *)> Unused;
         while (DialogScript::HasModal())
             DialogScript::TakeModal(Unused);
@@ -186,7 +186,7 @@ TEST_F(TabulorImportWindow, ImportedExportsComputeAsTheirRows)
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Tabulor Counts\"");
 
     Pick(0, {0, 1});
-    Main->mitExecute->Click();
+    Widgets(*Main).mitExecute()->Click();
     ASSERT_EQ(Main->MatrixCount(), 2);
     for (int Sex = 1; Sex <= 2; ++Sex) {
         SCOPED_TRACE(Sex);

@@ -73,7 +73,7 @@ TEST_F(WhatIsSeenTest, TheFirstRunFlagsByTheOptionsRatio)
 
     // Confirming the options (which passes the ratio again) changes nothing.
     DialogScript::QueueModal([&](TForm *) { Options->btnOK->Press(); });
-    Main->actOptions->Execute();
+    Widgets(*Main).actOptions()->Execute();
     ASSERT_TRUE(Main->HaveResults());
     EXPECT_EQ(TextReport(1), First);
 }
@@ -81,9 +81,9 @@ TEST_F(WhatIsSeenTest, TheFirstRunFlagsByTheOptionsRatio)
 TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
 {
     Start();
-    Main->lvVariables->ClickItem(0);
-    Main->lbValues->SetFocus();
-    ASSERT_TRUE(SimulatedInput::HasFocus(Main->lbValues));
+    Widgets(*Main).lvVariables()->ClickItem(0);
+    Widgets(*Main).lbValues()->SetFocus();
+    ASSERT_TRUE(SimulatedInput::HasFocus(Widgets(*Main).lbValues()));
     struct Step
     {
         const char *What;
@@ -103,18 +103,18 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     for (const Step &S : Steps) {
         SCOPED_TRACE(S.What);
         SimulatedInput::KeyWith(Main.get(), S.Shift, S.Key);
-        EXPECT_EQ(Main->lvVariables->Item(0)->SubItems.at(0), S.Text);
-        EXPECT_EQ(Main->lblNumCovarsSelected->Caption(), S.Count);
+        EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->SubItems.at(0), S.Text);
+        EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), S.Count);
     }
 
     // Back to the value list as with Tab: the highlight starts on the first
     // value.
-    Main->lvVariables->SetFocus();
-    Main->lvVariables->ClickItem(1);
-    Main->lbValues->SetFocus();
+    Widgets(*Main).lvVariables()->SetFocus();
+    Widgets(*Main).lvVariables()->ClickItem(1);
+    Widgets(*Main).lbValues()->SetFocus();
     SimulatedInput::Key(Main.get(), VK_DOWN);
-    EXPECT_EQ(Main->lvVariables->Item(1)->SubItems.at(0), "Lung (C33-C34)");
-    EXPECT_TRUE(Main->actExecute->Enabled());
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "Lung (C33-C34)");
+    EXPECT_TRUE(Widgets(*Main).actExecute()->Enabled());
     Screenshot("keyboard_picks");
 
     // Execute computes what the list shows.
@@ -128,7 +128,7 @@ TEST_F(WhatIsSeenTest, CtrlCAndCtrlAWorkInTheReportGrid)
 {
     Start();
     Execute();
-    TtsGrid *Grid = Main->Report->tsReportGrid;
+    TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     Grid->SetFocus();
     ASSERT_TRUE(SimulatedInput::HasFocus(Grid));
     Clipboard()->SetAsText("");
@@ -142,8 +142,8 @@ TEST_F(WhatIsSeenTest, CtrlCAndCtrlAWorkInTheReportGrid)
 
     // The same as the Edit menu gives.
     Clipboard()->SetAsText("");
-    Main->mitSelectAll->Click();
-    Main->mitCopy->Click();
+    Widgets(*Main).mitSelectAll()->Click();
+    Widgets(*Main).mitCopy()->Click();
     EXPECT_EQ(Clipboard()->AsText(), Copied);
 }
 

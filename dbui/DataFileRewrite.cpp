@@ -89,15 +89,6 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
     });
 }
 
-bool DataFileRewrite::HasField(const char *Name) const
-{
-    for (uint16_t N = 0; N < FFile->GetNumFields(); ++N) {
-        if (strcasecmp(FFile->FieldGetInfo(N).GetName(), Name) == 0)
-            return true;
-    }
-    return false;
-}
-
 uint16_t DataFileRewrite::Field(const char *Name) const
 {
     for (uint16_t N = 0; N < FFile->GetNumFields(); ++N) {

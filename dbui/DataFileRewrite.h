@@ -31,7 +31,6 @@ public:
     // The number of a field by its name, case-insensitive; a KqException
     // when the file has no such field.
     uint16_t Field(const char *Name) const;
-    bool HasField(const char *Name) const;
 
     // The text a value takes in a field: a whole number, or a number with
     // the field's precision when its structure gives one, else with the

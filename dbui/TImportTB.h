@@ -41,7 +41,6 @@ public:
     void GetVarName(KqString &name, int16_t number);
     void GetOutFileName(KqString &path) const { path = m_outputFile; }
     void SetOutFileName(const char *path) { m_outputFile = path; }
-    const KqString &GetMatrixFileName() const { return m_matrixFile; }
     // The dictionary's own path.
     const KqString &GetPath() const { return m_path; }
 
@@ -51,8 +50,6 @@ public:
 
     bool GetGzipped() const { return m_gzipped; }
     char GetFieldDelimiter() const { return m_fieldDelimiter; }
-    char GetMissingCharacter() const { return m_missingCharacter; }
-    bool GetQuotedFields() const { return m_quotedFields; }
     bool GetNoCohortVariables() const { return m_noCohortVariables; }
     int16_t GetFormatVarCount() const { return m_formatVarCount; }
     int16_t GetStatCount() const { return m_statCount; }

@@ -49,8 +49,6 @@ public:
 
     // The column model as it stands: widths in characters, left to right.
     const std::vector<int32_t> &ColumnWidths() const { return FColumns.Widths; }
-    // The types of the columns as the last write built them.
-    const std::vector<int16_t> &ColumnTypes() const { return FColumns.Types; }
 
     TLabel *lblDatabaseName;
     TEdit *edtDatabaseName;

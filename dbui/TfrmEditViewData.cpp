@@ -7,7 +7,6 @@
 #include "dbui/RawDataGrid.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/support/TSMask.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/DialogScript.h"
@@ -17,7 +16,6 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
-#include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 #include <string>
@@ -28,13 +26,6 @@ constexpr const char *kClassName = "TfrmEditViewData";
 constexpr const char *kHelpTopic = "Viewing_and_Editing_a_Database";
 constexpr int32_t kGridTop = 176;
 constexpr int32_t kButtonGap = 12;
-
-void AddMask(TtsMaskDefs *Defs, const char *Name, const char *Picture)
-{
-    TtsMask *Mask = Defs->Masks().Add();
-    Mask->SetName(Name);
-    Mask->SetPicture(Picture);
-}
 
 // The pieces of a text cut at a separator.
 std::vector<std::string> Split(const std::string &Text, const std::string &Separator)
@@ -51,7 +42,7 @@ std::vector<std::string> Split(const std::string &Text, const std::string &Separ
 } // namespace
 
 TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
-    : TForm(AOwner), FHost(Host)
+    : TRawDataWindow(AOwner, Host, kClassName, kHelpTopic)
 {
     SetName("frmEditViewData");
     SetCaption("Edit Data");
@@ -70,69 +61,29 @@ TfrmEditViewData::TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host)
     lbValues = MakeControl<TListBox>(this, this, 280, 26, 260, 110);
     lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
 
-    lblDependentCol = MakeControl<TLabel>(this, this, 8, 148, 110, 16);
-    lblDependentCol->SetCaption("Dependent Column:");
-    rdoCancerDeathsDependent = MakeControl<TRadioButton>(this, this, 200, 146, 17, 17);
-    rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, 280, 146, 17, 17);
-    rdoAllDeathsDependent = MakeControl<TRadioButton>(this, this, 360, 146, 17, 17);
-    rdoOtherDeathsDependent->SetChecked(true);
-    rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
-    rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
-    rdoAllDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kAllColumn; };
+    MakeDependentColumnChoice(146, 200, 80);
 
-    tsMaskDefs = new TtsMaskDefs(this);
-    AddMask(tsMaskDefs, "LongMask", "*#");
-    AddMask(tsMaskDefs, "DoubleMask", "#.*8#");
-    tsData = MakeControl<TtsGrid>(this, this, 8, kGridTop, 532, 194);
+    MakeDataGrid(8, kGridTop, 532, 194, true);
     tsData->SetCols(5);
     tsData->SetRows(10);
-    tsData->SetStoreData(true);
-    tsData->SetMaskDefs(tsMaskDefs);
     tsData->SetHeadingHeight(30);
-    tsData->SetHeadingHorzAlignment(htaCenter);
-    tsData->SetHeadingVertAlignment(vtaBottom);
-    tsData->SetHeadingWordWrap(wwOn);
-    tsData->SetGridMode(gmEdit);
     tsData->OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
         tsDataStartCellEdit(C, R, Cancel);
     };
     tsData->OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
         tsDataEndCellEdit(C, R, Cancel);
     };
-    // An undone row shows its old values again once the grid has put them
-    // back; they are taken into the cohort's rows at the next step.
-    tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
-    tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
     tsData->OnCellChanged = [this](TObject *, int32_t, int32_t, int32_t, int32_t) {
         TakeBackUndoneRow();
     };
 
-    btnOK = MakeControl<TButton>(this, this, 12, 382, 75, 25);
-    btnOK->SetCaption("&OK");
-    btnOK->SetDefault(true);
+    MakeButtons(382, {12, 99, 186, 272});
     btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
-    btnCancel = MakeControl<TButton>(this, this, 99, 382, 75, 25);
-    btnCancel->SetCaption("&Cancel");
-    btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnApply = MakeControl<TButton>(this, this, 186, 382, 75, 25);
-    btnApply->SetCaption("&Apply");
     btnApply->OnClick = [this](TObject *S) { btnApplyClick(S); };
-    btnHelp = MakeControl<TButton>(this, this, 272, 382, 75, 25);
-    btnHelp->SetCaption("&Help");
-    btnHelp->OnClick = [this](TObject *S) { btnHelpClick(S); };
 
     OnShow = [this](TObject *S) { FormShow(S); };
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
-}
-
-TfrmEditViewData::~TfrmEditViewData() { tsData->SetMaskDefs(nullptr); }
-
-void TfrmEditViewData::ShowError(const KqException &Failure, const char *Method)
-{
-    KqException E(Failure);
-    E.AddCallpath(Method, kClassName);
-    FHost->ShowError(E);
 }
 
 bool TfrmEditViewData::EditMode() const
@@ -170,9 +121,8 @@ void TfrmEditViewData::FormShow(TObject *)
         FUsesRates = FDatabase->GetUsesRates();
         FOpenEnded = FDatabase->IsOpenEnded(-1);
         FIncludesIncidence = FDatabase->GetDbIncludesIncidence();
-        rdoOtherDeathsDependent->SetChecked(true);
-        rdoCancerDeathsDependent->SetChecked(false);
-        rdoAllDeathsDependent->SetChecked(false);
+        FDependentColumn = kOtherColumn;
+        CheckDependentColumn();
         FSavedSelection = FManager->GetSelection();
 
         const bool Edit = EditMode();
@@ -200,7 +150,6 @@ void TfrmEditViewData::FormShow(TObject *)
             btnOK->SetLeft(btnCancel->Left());
             btnHelp->SetLeft(btnApply->Left());
         }
-        FDependentColumn = kOtherColumn;
         SetCaption(AnsiString(Word) + " Data - " + FDatabase->GetDbName().GetCString());
         FillVariableList(*FManager, lvVariables, FDatabase);
 
@@ -247,13 +196,7 @@ void TfrmEditViewData::FormShow(TObject *)
 
 void TfrmEditViewData::LayoutStep()
 {
-    TRadioButton *Radios[] = {rdoCancerDeathsDependent, rdoOtherDeathsDependent,
-                              rdoAllDeathsDependent};
-    for (int C = kCancerColumn; C <= kAllColumn && C <= tsData->Cols(); ++C) {
-        const TRect Cell = tsData->CellRect(C, 1);
-        TRadioButton *R = Radios[C - kCancerColumn];
-        R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
-    }
+    CentreDependentColumnChoice();
     // The window follows the grid's width; the two lists share it.
     const int32_t Width = tsData->Left() + tsData->Width() + 15;
     SetMinSize(Width, 368);
@@ -301,9 +244,7 @@ void TfrmEditViewData::lbValuesClick(TObject *)
 {
     try {
         // A number still being typed belongs to the cohort shown so far.
-        if (tsData->GridMode() == gmEdit)
-            tsData->EndEdit(false);
-        TakeBackUndoneRow();
+        FinishCellEdit();
         bool Found = true;
         const int32_t Variable = lvVariables->ItemIndex();
         if (Variable < 0)
@@ -460,18 +401,6 @@ void TfrmEditViewData::btnApplyClick(TObject *)
     } catch (const KqException &E) {
         ShowError(E, "btnApplyClick(TObject *)");
     }
-}
-
-void TfrmEditViewData::btnHelpClick(TObject *) { FHost->ShowHelp(this, kHelpTopic); }
-
-void TfrmEditViewData::HandleDialogKey(uint16_t &Key, TShiftState Shift)
-{
-    if (Key == VK_F1) {
-        FHost->ShowHelp(this, kHelpTopic);
-        Key = 0;
-        return;
-    }
-    TForm::HandleDialogKey(Key, Shift);
 }
 
 void TfrmEditViewData::FormClose(TObject *, TCloseAction &)

@@ -5,42 +5,26 @@
 // in any other and saves them into the database's data file ("Edit Data").
 // Modal; closes with mrOk when changes were saved by OK, else mrCancel.
 #include "dbui/CohortEdits.h"
-#include "platform/vcl/TForm.h"
+#include "dbui/RawDataWindow.h"
 
 #include <cstdint>
 #include <vector>
 
 class DataWindowHost;
 class DbMgr;
-class KqException;
-class TButton;
 class TLMDatabase;
 class TLabel;
 class TListBox;
 class TListView;
-class TRadioButton;
-class TtsGrid;
-class TtsMaskDefs;
 
-class TfrmEditViewData : public TForm
+class TfrmEditViewData : public TRawDataWindow
 {
 public:
     TfrmEditViewData(TComponent *AOwner, DataWindowHost *Host);
-    ~TfrmEditViewData() override;
 
     TListView *lvVariables;
     TLabel *Label1;
     TListBox *lbValues;
-    TtsGrid *tsData;
-    TtsMaskDefs *tsMaskDefs;
-    TLabel *lblDependentCol;
-    TRadioButton *rdoCancerDeathsDependent;
-    TRadioButton *rdoOtherDeathsDependent;
-    TRadioButton *rdoAllDeathsDependent;
-    TButton *btnOK;
-    TButton *btnCancel;
-    TButton *btnApply;
-    TButton *btnHelp;
 
     // The cohort index of one value position per cohort variable.
     int16_t Map(const KqVector<int16_t> &Positions) const;
@@ -50,12 +34,8 @@ public:
     bool Save();
 
     bool Changed() const { return FChanged; }
-    int DependentColumn() const { return FDependentColumn; }
     int16_t CurrentCohort() const { return FCurrentCohort; }
     const std::vector<TEditData> &CohortEdits() const { return FEdits; }
-
-protected:
-    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
     void FormShow(TObject *Sender);
@@ -66,15 +46,11 @@ private:
     void tsDataEndCellEdit(int32_t DataCol, int32_t DataRow, bool &Cancel);
     void btnOKClick(TObject *Sender);
     void btnApplyClick(TObject *Sender);
-    void btnHelpClick(TObject *Sender);
     void LayoutStep();
     void ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly);
-    // Takes back into the cohort's rows a grid row that an undo restored.
-    void TakeBackUndoneRow();
-    void ShowError(const KqException &Failure, const char *Method);
+    void TakeBackUndoneRow() override;
     bool EditMode() const;
 
-    DataWindowHost *FHost;
     DbMgr *FManager = nullptr;
     TLMDatabase *FDatabase = nullptr;
     std::vector<TEditData> FEdits;
@@ -84,7 +60,5 @@ private:
     bool FIncludesIncidence = false;
     bool FOpenEnded = false;
     bool FUsesRates = false;
-    int FDependentColumn = 4;
     int16_t FCurrentCohort = -1;
-    int32_t FUndoneRow = 0;
 };

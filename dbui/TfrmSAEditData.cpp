@@ -10,7 +10,6 @@
 #include "engine/OutputAgeStruct.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/support/TSMask.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
@@ -27,9 +26,7 @@
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TMemo.h"
-#include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TStrings.h"
-#include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +95,7 @@ void CopyWhole(const KqString &Target, const KqString &Source)
 } // namespace
 
 TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImportDb *Import)
-    : TForm(AOwner), FHost(Host), FImport(Import)
+    : TRawDataWindow(AOwner, Host, kClassName, kHelpTopic), FImport(Import)
 {
     SetName("frmSAEditData");
     SetCaption("Sensitivity Analysis/Workspace");
@@ -163,27 +160,9 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     btnDataZero->SetCaption("&Zero");
     btnDataZero->OnClick = [this](TObject *S) { btnDataZeroClick(S); };
 
-    lblDependentCol = MakeControl<TLabel>(this, this, 8, 212, 110, 16);
-    lblDependentCol->SetCaption("Dependent Column:");
-    rdoCancerDeathsDependent = MakeControl<TRadioButton>(this, this, 260, 210, 17, 17);
-    rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, 360, 210, 17, 17);
-    rdoAllDeathsDependent = MakeControl<TRadioButton>(this, this, 460, 210, 17, 17);
-    rdoOtherDeathsDependent->SetChecked(true);
-    rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
-    rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
-    rdoAllDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kAllColumn; };
+    MakeDependentColumnChoice(210, 260, 100);
 
-    tsMaskDefs = new TtsMaskDefs(this);
-    TtsMask *Mask = tsMaskDefs->Masks().Add();
-    Mask->SetName("DoubleMask");
-    Mask->SetPicture("#.*8#");
-    tsData = MakeControl<TtsGrid>(this, this, 8, 232, 684, 240);
-    tsData->SetStoreData(true);
-    tsData->SetMaskDefs(tsMaskDefs);
-    tsData->SetHeadingHorzAlignment(htaCenter);
-    tsData->SetHeadingVertAlignment(vtaBottom);
-    tsData->SetHeadingWordWrap(wwOn);
-    tsData->SetGridMode(gmEdit);
+    MakeDataGrid(8, 232, 684, 240, false);
     tsData->OnStartCellEdit = [this](TObject *, int32_t, int32_t, bool &) { TakeBackUndoneRow(); };
     tsData->OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
         tsDataEndCellEdit(C, R, Cancel);
@@ -191,35 +170,14 @@ TfrmSAEditData::TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImp
     tsData->OnInvalidMaskValue = [this](TObject *, int32_t C, int32_t R, bool &Accept) {
         tsDataInvalidMaskValue(C, R, Accept);
     };
-    tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
-    tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
 
-    btnOK = MakeControl<TButton>(this, this, 372, 484, 75, 25);
-    btnOK->SetCaption("&OK");
-    btnOK->SetDefault(true);
+    MakeButtons(484, {372, 452, 532, 612});
     btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
-    btnCancel = MakeControl<TButton>(this, this, 452, 484, 75, 25);
-    btnCancel->SetCaption("&Cancel");
-    btnCancel->SetCancel(true);
     btnCancel->OnClick = [this](TObject *S) { btnCancelClick(S); };
-    btnApply = MakeControl<TButton>(this, this, 532, 484, 75, 25);
-    btnApply->SetCaption("&Apply");
     btnApply->OnClick = [this](TObject *S) { btnApplyClick(S); };
-    btnHelp = MakeControl<TButton>(this, this, 612, 484, 75, 25);
-    btnHelp->SetCaption("&Help");
-    btnHelp->OnClick = [this](TObject *) { FHost->ShowHelp(this, kHelpTopic); };
 
     OnShow = [this](TObject *S) { FormShow(S); };
     OnCloseQuery = [this](TObject *S, bool &CanClose) { FormCloseQuery(S, CanClose); };
-}
-
-TfrmSAEditData::~TfrmSAEditData() { tsData->SetMaskDefs(nullptr); }
-
-void TfrmSAEditData::ShowError(const KqException &Failure, const char *Method)
-{
-    KqException E(Failure);
-    E.AddCallpath(Method, kClassName);
-    FHost->ShowError(E);
 }
 
 int16_t TfrmSAEditData::Selected() const { return static_cast<int16_t>(lbCohorts->ItemIndex()); }
@@ -286,17 +244,9 @@ void TfrmSAEditData::FormShow(TObject *)
             FEdits.push_back(std::move(Edit));
             FIdentities.push_back(FNextIdentity++);
         }
-        rdoCancerDeathsDependent->SetChecked(FDependentColumn == kCancerColumn);
-        rdoOtherDeathsDependent->SetChecked(FDependentColumn == kOtherColumn);
-        rdoAllDeathsDependent->SetChecked(FDependentColumn == kAllColumn);
+        CheckDependentColumn();
         FillCohortListBox();
-        TRadioButton *Radios[] = {rdoCancerDeathsDependent, rdoOtherDeathsDependent,
-                                  rdoAllDeathsDependent};
-        for (int C = kCancerColumn; C <= kAllColumn; ++C) {
-            const TRect Cell = tsData->CellRect(C, 1);
-            TRadioButton *R = Radios[C - kCancerColumn];
-            R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
-        }
+        CentreDependentColumnChoice();
         FormActivate();
     } catch (const KqException &E) {
         ShowError(E, "FormShow(TObject *)");
@@ -341,9 +291,7 @@ void TfrmSAEditData::WriteNotes()
 void TfrmSAEditData::lbCohortsClick(TObject *)
 {
     try {
-        if (tsData->GridMode() == gmEdit)
-            tsData->EndEdit(false);
-        TakeBackUndoneRow();
+        FinishCellEdit();
         const bool Apply = btnApply->Enabled(), WasChanged = FDataChanged, WasUnsaved = FUnsaved;
         WriteNotes();
         FNotesCohort = Selected();
@@ -555,9 +503,7 @@ void TfrmSAEditData::btnMultiplyClick(TObject *)
                                     "Invalid Selection", MB_OK | MB_ICONWARNING);
             return;
         }
-        if (tsData->GridMode() == gmEdit)
-            tsData->EndEdit(false);
-        TakeBackUndoneRow();
+        FinishCellEdit();
         if (chkAutonotes->Checked())
             AddNoteLine(AnsiString("Multiplied ") + kColumnNames[Column - 2] + " column by " +
                         Text);
@@ -602,9 +548,7 @@ void TfrmSAEditData::btnDataImportClick(TObject *)
     try {
         if (!FImport || Selected() < 0)
             return;
-        if (tsData->GridMode() == gmEdit)
-            tsData->EndEdit(false);
-        TakeBackUndoneRow();
+        FinishCellEdit();
         FImport->SetWorkspace(this);
         if (FImport->Execute(0) != mrOk)
             return;
@@ -738,9 +682,7 @@ bool TfrmSAEditData::ImportColumns(const KqVector<RawDataStruct> &Source, bool S
 bool TfrmSAEditData::SaveData()
 {
     return KqWithCallpath("SaveData()", kClassName, [&] {
-        if (tsData->GridMode() == gmEdit)
-            tsData->EndEdit(false);
-        TakeBackUndoneRow();
+        FinishCellEdit();
         lbCohortsClick(nullptr);
         for (size_t I = 0; I < FEdits.size(); ++I) {
             const TEditData &Edit = FEdits[I];
@@ -891,14 +833,4 @@ void TfrmSAEditData::DeleteBackup()
     } catch (const KqException &) {
         // A backup that cannot go is overwritten at the next showing.
     }
-}
-
-void TfrmSAEditData::HandleDialogKey(uint16_t &Key, TShiftState Shift)
-{
-    if (Key == VK_F1) {
-        FHost->ShowHelp(this, kHelpTopic);
-        Key = 0;
-        return;
-    }
-    TForm::HandleDialogKey(Key, Shift);
 }

@@ -7,14 +7,13 @@
 // Cancel goes back to the last save. Mode 0 is a database made just before
 // the window opened (Cancel deletes it), mode 1 an existing one.
 #include "dbui/CohortEdits.h"
-#include "platform/vcl/TForm.h"
+#include "dbui/RawDataWindow.h"
 
 #include <cstdint>
 #include <vector>
 
 class DataWindowHost;
 class DbMgr;
-class KqException;
 class TButton;
 class TCheckBox;
 class TComboBox;
@@ -23,17 +22,13 @@ class TLMSADatabase;
 class TLabel;
 class TListBox;
 class TMemo;
-class TRadioButton;
 class TfrmImportDb;
-class TtsGrid;
-class TtsMaskDefs;
 
-class TfrmSAEditData : public TForm
+class TfrmSAEditData : public TRawDataWindow
 {
 public:
     // Import opens the database list of the import windows when given one.
     TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImportDb *Import = nullptr);
-    ~TfrmSAEditData() override;
 
     // Sets the mode and shows the window modally: mrOk after a successful
     // save by OK, else mrCancel.
@@ -41,8 +36,6 @@ public:
     // Something changed during the last showing (also when saved since):
     // the main window loads the database again.
     bool DataChanged() const { return FDataChanged; }
-    bool Unsaved() const { return FUnsaved; }
-    int DependentColumn() const { return FDependentColumn; }
     int16_t Mode() const { return FMode; }
 
     TGroupBox *gbxCohort;
@@ -56,11 +49,6 @@ public:
     TLabel *lblMultiplyColumn, *lblMultiplyFactor;
     TComboBox *cmbMultiplyColumn, *cmbMultiplyFactor;
     TButton *btnMultiply, *btnDataImport, *btnDataZero;
-    TLabel *lblDependentCol;
-    TRadioButton *rdoCancerDeathsDependent, *rdoOtherDeathsDependent, *rdoAllDeathsDependent;
-    TtsGrid *tsData;
-    TtsMaskDefs *tsMaskDefs;
-    TButton *btnOK, *btnCancel, *btnApply, *btnHelp;
 
     // Validates every cohort and writes all of them with their notes; false
     // when a cohort's rates were refused (nothing is written then).
@@ -71,9 +59,6 @@ public:
     // why) or holds no data.
     bool ImportColumns(const KqVector<RawDataStruct> &Source, bool SourceRates,
                        bool SourceOpenEnded, const bool Columns[4]);
-
-protected:
-    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
     void FormShow(TObject *Sender);
@@ -102,14 +87,12 @@ private:
     bool ValidateAndDefineColumns(const KqVector<RawDataStruct> &Source, bool SourceOpenEnded);
     void WriteNotes();
     void AddNoteLine(const AnsiString &Line);
-    void TakeBackUndoneRow();
+    void TakeBackUndoneRow() override;
     KqString DescriptorPath();
     KqString BackupPath();
     int16_t Selected() const;
     TEditData &SelectedEdit();
-    void ShowError(const KqException &Failure, const char *Method);
 
-    DataWindowHost *FHost;
     TfrmImportDb *FImport;
     DbMgr *FManager = nullptr;
     TLMSADatabase *FDatabase = nullptr;
@@ -125,8 +108,6 @@ private:
     bool FCancelHandled = false;
     bool FInitialNameAsked = false;
     bool FFilling = false;
-    int FDependentColumn = 4;
     int16_t FNotesCohort = -1;
     int16_t FMode = 1;
-    int32_t FUndoneRow = 0;
 };

@@ -74,7 +74,6 @@ public:
     TResultMatrix *GetResultMatrix() const { return m_matrix; }
     int16_t GetOutputFormat() const { return m_outputFormat; }
     bool GetShowConfidenceInterval() const { return m_showConfidenceInterval; }
-    const KqString &GetCitation() const { return m_citation; }
     const KqVector<double> &GetOutputAges() const { return m_outputAges; }
 
 private:

@@ -83,11 +83,9 @@ public:
 
     // What the report holds, for its manager and its tests.
     int16_t GetSlot() const { return m_slot; }
-    int16_t GetRiskType() const { return m_riskType; }
     int16_t GetOutputFormat() const { return m_outputFormat; }
     bool GetShowCI() const { return m_showCI; }
     bool GetNeedsRebuild() const { return m_rebuild; }
-    bool GetHasValidData() const { return m_validData; }
     const KqVector<double> &GetOutputAges() const { return m_outputAges; }
     bool GetOpenEnded() const { return m_openEnded; }
     int32_t GetNumberOfRows() const;

@@ -8,6 +8,7 @@
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNotImplementedError.h"
+#include "kq/file/KqRecordSlots.h"
 
 #include <algorithm>
 #include <memory>
@@ -444,9 +445,7 @@ CBFRec &CBFFile::RecordOf(KqFileRecord &record)
 
 void CBFFile::CheckPosition(int32_t position, int32_t last) const
 {
-    if (position < 1 || position > last)
-        KqThrowException("Record %d is out of range [1..%d]", kClassName,
-                         static_cast<int>(position), static_cast<int>(last));
+    KqCheckRecordSlot(position, last, kClassName);
 }
 
 void CBFFile::SeekRecord(int32_t position)
@@ -543,13 +542,10 @@ void CBFFile::Empty()
     KqWithCallpath("Empty()", kClassName, [&] {
         // Cut in place: the open file keeps its locks.
         m_io.Truncate64(m_io.GetFileSize64());
-        ClearIndexes(true);
-        GetSystemSet().Reset(0, true);
-        GetAllRecordsSet().Reset(0, true);
-        CheckSystemSet();
-        m_currentRecordNumber = 0;
-        m_numRecords = 0;
-        BuildEmptyIndexes(nullptr);
+        KqForgetAllRecords(*this, [&] {
+            m_currentRecordNumber = 0;
+            m_numRecords = 0;
+        });
     });
 }
 
@@ -575,25 +571,12 @@ bool CBFFile::TryLock(int mode)
 
 bool CBFFile::Unlock(int mode)
 {
-    return KqWithCallpath("Unlock()", kClassName, [&] {
-        bool released = m_io.UnLock(mode, 0, 0);
-        bool fileReleased = KqFile::Unlock(mode);
-        if (released != fileReleased)
-            KqThrowException("KqIO and KqFile lock counts do not match", kClassName);
-        return released;
-    });
+    return KqWithCallpath("Unlock()", kClassName,
+                          [&] { return KqReleaseSlotFileLock(m_io, *this, mode, kClassName); });
 }
 
-void CBFFile::Read(KqInputStreamInterface &)
-{
-    KqWithCallpath("Read()", kClassName,
-                   [] { KqThrowNotImplementedError("CBFFile is not streamable", kClassName); });
-}
+void CBFFile::Read(KqInputStreamInterface &) { KqRefuseStreaming("Read()", kClassName); }
 
-void CBFFile::Write(KqOutputStreamInterface &)
-{
-    KqWithCallpath("Write()", kClassName,
-                   [] { KqThrowNotImplementedError("CBFFile is not streamable", kClassName); });
-}
+void CBFFile::Write(KqOutputStreamInterface &) { KqRefuseStreaming("Write()", kClassName); }
 
 KqFileType &CBFFile::GetFileType() { return CBFFileType::GetInstance(); }

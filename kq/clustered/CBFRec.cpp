@@ -20,16 +20,13 @@ constexpr int32_t kOwnLength = -1;
 
 CBFRec::CBFRec(KqPointerVector<KqField> &fields, uint16_t recordLength,
                const KqVector<CBFBits> &userBitFields)
-    : KqFileRecord(fields, nullptr), m_buffer(recordLength, 0), m_recordLength(recordLength),
-      m_userBitFields(userBitFields)
+    : KqImageRecord(fields, nullptr, kClassName, recordLength), m_userBitFields(userBitFields)
 {
 }
 
 CBFRec::~CBFRec() = default;
 
 KqRecord *CBFRec::Clone() const { return new CBFRec(*this); }
-
-void CBFRec::Clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0); }
 
 CBFField &CBFRec::FieldAt(uint16_t fieldNumber, int32_t width)
 {
@@ -42,11 +39,19 @@ CBFField &CBFRec::FieldAt(uint16_t fieldNumber, int32_t width)
     if (width == kOwnLength)
         width = field->GetLength();
     int32_t offset = field->GetByteOffset();
-    if (width < 0 || offset < 0 || offset + width > m_recordLength)
+    const auto recordLength = static_cast<int32_t>(m_buffer.size());
+    if (width < 0 || offset < 0 || offset + width > recordLength)
         KqThrowException("Field %d (%d bytes at byte %d) lies outside the %d-byte record",
                          kClassName, static_cast<int>(fieldNumber), static_cast<int>(width),
-                         static_cast<int>(offset), static_cast<int>(m_recordLength));
+                         static_cast<int>(offset), static_cast<int>(recordLength));
     return *field;
+}
+
+uint8_t *CBFRec::OwnBytes(uint16_t fieldNumber, int32_t &length)
+{
+    CBFField &field = FieldAt(fieldNumber, kOwnLength);
+    length = field.GetLength();
+    return m_buffer.data() + field.GetByteOffset();
 }
 
 CBFField &CBFRec::ShortAt(uint16_t fieldNumber)
@@ -125,17 +130,6 @@ void CBFRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool tr
     });
 }
 
-void CBFRec::GetBinary(uint16_t fieldNumber, void *buffer)
-{
-    KqWithCallpath("GetBinary()", kClassName, [&] {
-        if (buffer == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        CBFField &field = FieldAt(fieldNumber, kOwnLength);
-        std::memcpy(buffer, m_buffer.data() + field.GetByteOffset(),
-                    static_cast<size_t>(field.GetLength()));
-    });
-}
-
 bool CBFRec::GetIsBlank(uint16_t fieldNumber)
 {
     KqWithCallpath("GetIsBlank()", kClassName, [&] { CheckFieldIndexRange(fieldNumber); });
@@ -177,31 +171,6 @@ uint16_t CBFRec::GetUnsignedShort(uint16_t fieldNumber)
 {
     return KqWithCallpath("GetUnsignedShort()", kClassName,
                           [&] { return static_cast<uint16_t>(GetBits(fieldNumber)); });
-}
-
-void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
-{
-    KqWithCallpath("PutAlpha()", kClassName, [&] {
-        if (text == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        CBFField &field = FieldAt(fieldNumber, kOwnLength);
-        auto length = static_cast<size_t>(field.GetLength());
-        size_t used = strnlen(text, length);
-        uint8_t *to = m_buffer.data() + field.GetByteOffset();
-        std::memcpy(to, text, used);
-        std::memset(to + used, 0, length - used);
-    });
-}
-
-void CBFRec::PutBinary(uint16_t fieldNumber, const void *bytes)
-{
-    KqWithCallpath("PutBinary()", kClassName, [&] {
-        if (bytes == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        CBFField &field = FieldAt(fieldNumber, kOwnLength);
-        std::memcpy(m_buffer.data() + field.GetByteOffset(), bytes,
-                    static_cast<size_t>(field.GetLength()));
-    });
 }
 
 void CBFRec::PutLong(uint16_t fieldNumber, int32_t value)
@@ -272,10 +241,3 @@ void CBFRec::PutTimestamp(uint16_t, const KqTimestamp &) { Unsupported("TIMESTAM
 void CBFRec::GetBLOB(uint16_t, KqBlob &) { Unsupported("BLOB"); }
 void CBFRec::PutBLOB(uint16_t, KqBlob &) { Unsupported("BLOB"); }
 int32_t CBFRec::GetBLOBIndex(uint16_t) { Unsupported("BLOB"); }
-
-void CBFRec::SetRecordData(const void *data)
-{
-    std::memcpy(m_buffer.data(), data, m_buffer.size());
-}
-
-void CBFRec::GetRecordData(void *data) { std::memcpy(data, m_buffer.data(), m_buffer.size()); }

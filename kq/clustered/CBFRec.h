@@ -6,16 +6,15 @@
 // a field that would reach outside it is refused.
 #pragma once
 
+#include "kq/clustered/KqImageRecord.h"
 #include "kq/core/KqVector.h"
-#include "kq/file/KqFileRecord.h"
 
 #include <cstdint>
-#include <vector>
 
 class CBFBits;
 class CBFField;
 
-class CBFRec : public KqFileRecord
+class CBFRec : public KqImageRecord
 {
 public:
     CBFRec(KqPointerVector<KqField> &fields, uint16_t recordLength,
@@ -25,9 +24,7 @@ public:
     ~CBFRec() override;
 
     KqRecord *Clone() const override;
-    void Clear() override;
     void GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim) override;
-    void GetBinary(uint16_t fieldNumber, void *buffer) override;
     bool GetBoolean(uint16_t fieldNumber) override;
     void GetDate(uint16_t fieldNumber, KqDate &date) override;
     bool GetIsBlank(uint16_t fieldNumber) override;
@@ -38,8 +35,6 @@ public:
     void GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp) override;
     uint32_t GetUnsignedLong(uint16_t fieldNumber) override;
     uint16_t GetUnsignedShort(uint16_t fieldNumber) override;
-    void PutAlpha(uint16_t fieldNumber, const char *text) override;
-    void PutBinary(uint16_t fieldNumber, const void *bytes) override;
     void PutBlank(uint16_t fieldNumber) override;
     void PutBoolean(uint16_t fieldNumber, bool value) override;
     void PutDate(uint16_t fieldNumber, const KqDate &date) override;
@@ -53,17 +48,14 @@ public:
     void GetBLOB(uint16_t fieldNumber, KqBlob &blob) override;
     void PutBLOB(uint16_t fieldNumber, KqBlob &blob) override;
     int32_t GetBLOBIndex(uint16_t fieldNumber) override;
-    uint32_t GetRecordLength() override { return m_recordLength; }
-    void SetRecordData(const void *data) override;
-    void GetRecordData(void *data) override;
 
-    const uint8_t *GetBytes() const { return m_buffer.data(); }
     const KqVector<CBFBits> &GetUserBitFields() const { return m_userBitFields; }
 
 private:
     // The field's definition, after its number and its bytes are checked
     // against the field list and the record.
     CBFField &FieldAt(uint16_t fieldNumber, int32_t width);
+    uint8_t *OwnBytes(uint16_t fieldNumber, int32_t &length) override;
     // A short field's bits within its word, refused when they leave it.
     CBFField &ShortAt(uint16_t fieldNumber);
     uint32_t LoadWord32(const CBFField &field) const;
@@ -71,7 +63,5 @@ private:
     uint32_t GetBits(uint16_t fieldNumber);
     void PutBits(uint16_t fieldNumber, int64_t value);
 
-    std::vector<uint8_t> m_buffer;
-    uint16_t m_recordLength;
     const KqVector<CBFBits> &m_userBitFields;
 };

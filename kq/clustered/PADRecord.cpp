@@ -49,7 +49,7 @@ int32_t PADRecord::FieldWidth(char type, int32_t length)
 }
 
 PADRecord::PADRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFile)
-    : KqFileRecord(fields, blobFile)
+    : KqImageRecord(fields, blobFile, kClassName, 0)
 {
     KqWithStdCallpath("Constructor", kClassName, [&] {
         int32_t end = 0;
@@ -74,8 +74,6 @@ PADRecord::~PADRecord() = default;
 
 KqRecord *PADRecord::Clone() const { return new PADRecord(*this); }
 
-void PADRecord::Clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0); }
-
 void PADRecord::AddUselessBytes(int32_t count)
 {
     if (count > 0)
@@ -98,6 +96,12 @@ int32_t PADRecord::OwnWidth(uint16_t fieldNumber)
     if (fieldNumber >= GetFields().size())
         KqThrowVectorIndexError(fieldNumber, 0, GetFields().size());
     return GetFields()[fieldNumber]->GetLength();
+}
+
+uint8_t *PADRecord::OwnBytes(uint16_t fieldNumber, int32_t &length)
+{
+    length = OwnWidth(fieldNumber);
+    return FieldBytes(fieldNumber, length);
 }
 
 void PADRecord::SetPresent(uint16_t fieldNumber, bool present)
@@ -144,41 +148,6 @@ void PADRecord::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool
         buffer[count] = '\0';
         if (trim)
             KqDeblank(buffer, true, true);
-    });
-}
-
-void PADRecord::PutAlpha(uint16_t fieldNumber, const char *text)
-{
-    KqWithCallpath("PutAlpha()", kClassName, [&] {
-        if (text == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        int32_t length = OwnWidth(fieldNumber);
-        uint8_t *to = FieldBytes(fieldNumber, length);
-        size_t used = strnlen(text, static_cast<size_t>(length));
-        std::memcpy(to, text, used);
-        std::memset(to + used, 0, static_cast<size_t>(length) - used);
-        SetPresent(fieldNumber, true);
-    });
-}
-
-void PADRecord::GetBinary(uint16_t fieldNumber, void *buffer)
-{
-    KqWithCallpath("GetBinary()", kClassName, [&] {
-        if (buffer == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        int32_t length = OwnWidth(fieldNumber);
-        std::memcpy(buffer, FieldBytes(fieldNumber, length), static_cast<size_t>(length));
-    });
-}
-
-void PADRecord::PutBinary(uint16_t fieldNumber, const void *bytes)
-{
-    KqWithCallpath("PutBinary()", kClassName, [&] {
-        if (bytes == nullptr)
-            KqThrowException("Invalid (null) parameter", kClassName);
-        int32_t length = OwnWidth(fieldNumber);
-        std::memcpy(FieldBytes(fieldNumber, length), bytes, static_cast<size_t>(length));
-        SetPresent(fieldNumber, true);
     });
 }
 
@@ -376,10 +345,3 @@ int32_t PADRecord::GetBLOBIndex(uint16_t fieldNumber)
         return number;
     });
 }
-
-void PADRecord::SetRecordData(const void *data)
-{
-    std::memcpy(m_buffer.data(), data, m_buffer.size());
-}
-
-void PADRecord::GetRecordData(void *data) { std::memcpy(data, m_buffer.data(), m_buffer.size()); }

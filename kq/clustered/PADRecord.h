@@ -10,13 +10,12 @@
 // T 9 (hhmmssttt).
 #pragma once
 
+#include "kq/clustered/KqImageRecord.h"
 #include "kq/core/KqVector.h"
-#include "kq/file/KqFileRecord.h"
 
 #include <cstdint>
-#include <vector>
 
-class PADRecord : public KqFileRecord
+class PADRecord : public KqImageRecord
 {
 public:
     // The record image of the fields as their byte offsets place them.
@@ -30,9 +29,7 @@ public:
     static int32_t FieldWidth(char type, int32_t length);
 
     KqRecord *Clone() const override;
-    void Clear() override;
     void GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim) override;
-    void GetBinary(uint16_t fieldNumber, void *buffer) override;
     bool GetBoolean(uint16_t fieldNumber) override;
     void GetDate(uint16_t fieldNumber, KqDate &date) override;
     bool GetIsBlank(uint16_t fieldNumber) override;
@@ -43,8 +40,6 @@ public:
     void GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp) override;
     uint32_t GetUnsignedLong(uint16_t fieldNumber) override;
     uint16_t GetUnsignedShort(uint16_t fieldNumber) override;
-    void PutAlpha(uint16_t fieldNumber, const char *text) override;
-    void PutBinary(uint16_t fieldNumber, const void *bytes) override;
     void PutBlank(uint16_t fieldNumber) override;
     void PutBoolean(uint16_t fieldNumber, bool value) override;
     void PutDate(uint16_t fieldNumber, const KqDate &date) override;
@@ -58,13 +53,9 @@ public:
     void GetBLOB(uint16_t fieldNumber, KqBlob &blob) override;
     void PutBLOB(uint16_t fieldNumber, KqBlob &blob) override;
     int32_t GetBLOBIndex(uint16_t fieldNumber) override;
-    uint32_t GetRecordLength() override { return static_cast<uint32_t>(m_buffer.size()); }
-    void SetRecordData(const void *data) override;
-    void GetRecordData(void *data) override;
 
     // Extra zero bytes after the bitmap, as records of older files carry.
     void AddUselessBytes(int32_t count);
-    const uint8_t *GetBytes() const { return m_buffer.data(); }
     int32_t GetBitmapPosition() const { return m_bitmapPosition; }
 
 private:
@@ -72,11 +63,12 @@ private:
     // checked against the field list and the record.
     uint8_t *FieldBytes(uint16_t fieldNumber, int32_t width);
     int32_t OwnWidth(uint16_t fieldNumber);
+    uint8_t *OwnBytes(uint16_t fieldNumber, int32_t &length) override;
+    void MarkPresent(uint16_t fieldNumber) override { SetPresent(fieldNumber, true); }
     void SetPresent(uint16_t fieldNumber, bool present);
     template <class T> T Load(uint16_t fieldNumber);
     template <class T> void Store(uint16_t fieldNumber, T value);
 
-    std::vector<uint8_t> m_buffer;
     KqVector<int32_t> m_offsets;
     int32_t m_bitmapPosition = 0;
 };

@@ -12,6 +12,7 @@
 #include "kq/core/KqWriteBeside.h"
 #include "kq/core/KqTailJournal.h"
 #include "kq/file/KqBlobFile.h"
+#include "kq/file/KqRecordSlots.h"
 #include "kq/text/TXDFileType.h"
 #include "kq/text/TXDRec.h"
 #include "kq/text/TextLineLayout.h"
@@ -251,9 +252,7 @@ TXDRec &TXDFile::LineOf(KqFileRecord &record)
 
 void TXDFile::CheckPosition(int32_t position, int32_t last) const
 {
-    if (position < 1 || position > last)
-        KqThrowException("Record %d is out of range [1..%d]", kClassName,
-                         static_cast<int>(position), static_cast<int>(last));
+    KqCheckRecordSlot(position, last, kClassName);
 }
 
 void TXDFile::SeekRecord(int32_t position)
@@ -391,14 +390,10 @@ void TXDFile::Empty()
         if (GetBlobFile() != nullptr)
             GetBlobFile()->Empty();
         m_io.Truncate64(0);
-        ClearIndexes(true);
-        GetSystemSet().Reset(0, true);
-        GetAllRecordsSet().Reset(0, true);
-        CheckSystemSet();
-        m_currentRecordNumber = 0;
-        m_numRecords = 0;
-        // The indexes of an empty file are empty, not missing.
-        BuildEmptyIndexes(nullptr);
+        KqForgetAllRecords(*this, [&] {
+            m_currentRecordNumber = 0;
+            m_numRecords = 0;
+        });
     });
 }
 
@@ -787,24 +782,12 @@ bool TXDFile::Unlock(int mode)
             }
             NoteFileState();
         }
-        bool released = m_io.UnLock(mode, 0, 0);
-        bool fileReleased = KqFile::Unlock(mode);
-        if (released != fileReleased)
-            KqThrowException("KqIO and KqFile lock counts do not match", kClassName);
-        return released;
+        return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });
 }
 
-void TXDFile::Read(KqInputStreamInterface &)
-{
-    KqWithCallpath("Read()", kClassName,
-                   [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
-}
+void TXDFile::Read(KqInputStreamInterface &) { KqRefuseStreaming("Read()", kClassName); }
 
-void TXDFile::Write(KqOutputStreamInterface &)
-{
-    KqWithCallpath("Write()", kClassName,
-                   [] { KqThrowNotImplementedError("TXDFile is not streamable", kClassName); });
-}
+void TXDFile::Write(KqOutputStreamInterface &) { KqRefuseStreaming("Write()", kClassName); }
 
 KqFileType &TXDFile::GetFileType() { return TXDFileType::GetInstance(); }

@@ -34,8 +34,6 @@ void ArmCrash(unsigned on, int64_t nth) { Current() = Plan{on, nth, 0, 0, false,
 
 void DisarmFault() { Current() = Plan{}; }
 
-int64_t FaultCallsSeen() { return Current().seen; }
-
 bool FaultFired() { return Current().fired; }
 
 bool FaultNow(FaultOn kind)

@@ -28,8 +28,6 @@ enum FaultOn : unsigned {
 
 void ArmFault(unsigned on, int64_t nth, int error, bool sticky = false);
 void DisarmFault();
-// The armed calls counted since the last ArmFault.
-int64_t FaultCallsSeen();
 // Whether a call has been failed since the last ArmFault.
 bool FaultFired();
 

@@ -105,15 +105,6 @@ bool SetCaretPos(int32_t X, int32_t Y)
     return true;
 }
 
-bool GetCaretPos(TPoint *Point)
-{
-    const CaretState &C = Caret();
-    if (C.Owner == nullptr || Point == nullptr)
-        return false;
-    *Point = TPoint{C.Pos.x(), C.Pos.y()};
-    return true;
-}
-
 HWND CaretOwner() { return Caret().Owner; }
 
 TRect ShownCaretRect(HWND Wnd)

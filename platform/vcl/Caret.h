@@ -28,7 +28,6 @@ bool ShowCaret(HWND Wnd);
 bool HideCaret(HWND Wnd);
 // The caret's top-left corner in its window's client area.
 bool SetCaretPos(int32_t X, int32_t Y);
-bool GetCaretPos(TPoint *Point);
 // The window that owns the caret; null when there is none.
 HWND CaretOwner();
 // The caret's rectangle in Wnd's client area while it shows there (owned by

@@ -73,5 +73,3 @@ int16_t GetKeyState(int32_t VirtualKey)
         State = static_cast<int16_t>(State | 1);
     return State;
 }
-
-int16_t GetAsyncKeyState(int32_t VirtualKey) { return GetKeyState(VirtualKey); }

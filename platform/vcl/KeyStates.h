@@ -25,4 +25,3 @@ public:
 // it is toggled. The left and right variants of Shift, Ctrl and Alt count
 // for the common code too.
 int16_t GetKeyState(int32_t VirtualKey);
-int16_t GetAsyncKeyState(int32_t VirtualKey);

@@ -47,7 +47,6 @@ public:
     void SetVisible(bool Value);
     int32_t Tag = 0;
 
-    TActionList *ActionList() const { return FActionList; }
     void SetActionList(TActionList *Value);
 
     // Runs OnExecute when the action is enabled; false when it did not run.

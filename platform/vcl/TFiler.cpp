@@ -66,13 +66,6 @@ void TWriter::WriteInteger(int32_t Value)
     WriteUInt32(static_cast<uint32_t>(Value));
 }
 
-void TWriter::WriteInt64(int64_t Value)
-{
-    WriteByte(vaInt64);
-    WriteUInt32(static_cast<uint32_t>(static_cast<uint64_t>(Value)));
-    WriteUInt32(static_cast<uint32_t>(static_cast<uint64_t>(Value) >> 32));
-}
-
 void TWriter::WriteBoolean(bool Value) { WriteByte(Value ? vaTrue : vaFalse); }
 
 void TWriter::WriteString(const AnsiString &Value)
@@ -255,18 +248,6 @@ int32_t TReader::ReadInteger()
         return static_cast<int32_t>(static_cast<int64_t>(Low | (High << 32)));
     }
     throw EReadError("Invalid property value");
-}
-
-int64_t TReader::ReadInt64()
-{
-    uint8_t Tag = ReadByte();
-    if (Tag == vaInt32)
-        return static_cast<int32_t>(ReadUInt32());
-    if (Tag != vaInt64)
-        throw EReadError("Invalid property value");
-    uint64_t Low = ReadUInt32();
-    uint64_t High = ReadUInt32();
-    return static_cast<int64_t>(Low | (High << 32));
 }
 
 bool TReader::ReadBoolean()

@@ -99,7 +99,6 @@ public:
     using TFiler::TFiler;
 
     void WriteInteger(int32_t Value);
-    void WriteInt64(int64_t Value);
     void WriteBoolean(bool Value);
     void WriteString(const AnsiString &Value);
     void WriteFloat(double Value);
@@ -131,7 +130,6 @@ public:
 
     TValueType NextValue();
     int32_t ReadInteger();
-    int64_t ReadInt64();
     bool ReadBoolean();
     AnsiString ReadString();
     double ReadFloat();

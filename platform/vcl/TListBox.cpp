@@ -137,17 +137,6 @@ void TListBox::SetHorizontalExtent(int32_t Pixels)
                                                                     : Qt::ScrollBarAsNeeded);
 }
 
-void TListBox::DoubleClickItem(int32_t Index)
-{
-    Check(Index);
-    auto *L = Inner()->As<QListWidget>();
-    {
-        QuietChange Quiet(FQuiet);
-        L->setCurrentRow(Index);
-    }
-    emit L->itemDoubleClicked(L->item(Index));
-}
-
 void TListBox::ClickItem(int32_t Index, TShiftState Shift)
 {
     Check(Index);

@@ -28,8 +28,6 @@ public:
     void SetHorizontalExtent(int32_t Pixels);
     int32_t HorizontalExtent() const { return FHorizontalExtent; }
 
-    // Double-clicks a line as the mouse would.
-    void DoubleClickItem(int32_t Index);
     // Clicks a line as the mouse would: in a multi-select list Ctrl toggles
     // the line and Shift adds the lines from the focused one to it;
     // otherwise the line alone becomes selected.

@@ -81,12 +81,6 @@ void TListView::SetItemIndex(int32_t Value)
     T->topLevelItem(Value)->setSelected(true);
 }
 
-int32_t TListView::FocusedItem() const
-{
-    auto *T = Inner()->As<QTreeWidget>();
-    return T->currentItem() ? T->indexOfTopLevelItem(T->currentItem()) : -1;
-}
-
 void TListView::SetFocusedItem(int32_t Value)
 {
     auto *T = Inner()->As<QTreeWidget>();

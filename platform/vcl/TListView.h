@@ -41,8 +41,6 @@ public:
     // of the selection runs OnSelectItem.
     int32_t ItemIndex() const;
     void SetItemIndex(int32_t Value);
-    // The item with the focus rectangle (not selected by it), -1 when none.
-    int32_t FocusedItem() const;
     void SetFocusedItem(int32_t Value);
     // Whether the selection stays visible when the view loses the focus.
     void SetHideSelection(bool Value);

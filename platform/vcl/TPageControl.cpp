@@ -90,8 +90,6 @@ TTabSheet *TPageControl::Pages(int32_t Index) const
     return FPages[static_cast<size_t>(Index)];
 }
 
-int32_t TPageControl::ActivePageIndex() const { return FActive ? FActive->PageIndex() : -1; }
-
 void TPageControl::AddPage(TTabSheet *Page)
 {
     FPages.push_back(Page);

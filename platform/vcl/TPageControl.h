@@ -18,7 +18,6 @@ public:
 
     const AnsiString &Caption() const { return FCaption; }
     void SetCaption(const AnsiString &Value);
-    TPageControl *PageControl() const { return FPageControl; }
     void SetPageControl(TPageControl *Value);
     bool TabVisible() const { return FTabVisible; }
     void SetTabVisible(bool Value);
@@ -44,7 +43,6 @@ public:
     TTabSheet *ActivePage() const { return FActive; }
     // Makes the page active without asking OnChanging.
     void SetActivePage(TTabSheet *Value);
-    int32_t ActivePageIndex() const;
     // Clicks the page's tab as the mouse would: OnChanging may refuse it.
     void SelectPage(TTabSheet *Page);
 

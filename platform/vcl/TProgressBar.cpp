@@ -80,13 +80,6 @@ TProgressBar::TProgressBar(TComponent *AOwner) : TStdControl(AOwner)
     Apply();
 }
 
-void TProgressBar::SetMin(int32_t Value)
-{
-    FMin = Value;
-    FMax = std::max(FMax, FMin);
-    SetPosition(FPosition);
-}
-
 void TProgressBar::SetMax(int32_t Value)
 {
     FMax = Value;

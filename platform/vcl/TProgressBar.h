@@ -13,12 +13,10 @@ public:
     int32_t Min() const { return FMin; }
     int32_t Max() const { return FMax; }
     int32_t Position() const { return FPosition; }
-    void SetMin(int32_t Value);
     void SetMax(int32_t Value);
     // Kept between Min and Max.
     void SetPosition(int32_t Value);
     void StepBy(int32_t Delta) { SetPosition(FPosition + Delta); }
-    void SetSmooth(bool) {}
 
 private:
     void Apply();

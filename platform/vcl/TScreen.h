@@ -28,7 +28,6 @@ public:
     TRect WorkAreaRect() const;
     void SetWorkAreaRect(const TRect &Value) { FWorkArea = Value; }
     int32_t MonitorCount() const;
-    void SetMonitorCount(int32_t Value) { FMonitorCount = Value; }
     int32_t DesktopWidth() const;
     int32_t DesktopHeight() const;
     void SetDesktopSize(int32_t AWidth, int32_t AHeight)

@@ -47,12 +47,6 @@ void TSpeedButton::SetImageIndex(int32_t Value)
     ShowState();
 }
 
-void TSpeedButton::SetFlat(bool Value)
-{
-    FFlat = Value;
-    Inner()->As<QToolButton>()->setAutoRaise(Value);
-}
-
 void TSpeedButton::SetAction(TAction *Value)
 {
     if (FAction)

@@ -23,7 +23,6 @@ public:
     int32_t ImageIndex() const;
     void SetImageIndex(int32_t Value);
     bool Flat() const { return FFlat; }
-    void SetFlat(bool Value);
     TAction *Action() const { return FAction; }
     void SetAction(TAction *Value);
 

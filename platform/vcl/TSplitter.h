@@ -25,7 +25,6 @@ public:
     TControl *Control() const { return FControl; }
     void SetControl(TControl *Value) { FControl = Value; }
     // The smallest size the control may be given.
-    int32_t MinSize() const { return FMinSize; }
     void SetMinSize(int32_t Value) { FMinSize = Value; }
 
     // Offers the control the size, as releasing a drag there does; true

@@ -44,12 +44,6 @@ void TStatusBar::SetPanelText(int32_t Index, const AnsiString &Value)
     ShowPanels();
 }
 
-int32_t TStatusBar::PanelWidth(int32_t Index) const
-{
-    Check(Index);
-    return FPanels[static_cast<size_t>(Index)].Width;
-}
-
 void TStatusBar::SetPanelWidth(int32_t Index, int32_t Value)
 {
     Check(Index);

@@ -17,7 +17,6 @@ public:
     // A bad index raises EListError.
     AnsiString PanelText(int32_t Index) const;
     void SetPanelText(int32_t Index, const AnsiString &Value);
-    int32_t PanelWidth(int32_t Index) const;
     void SetPanelWidth(int32_t Index, int32_t Value);
     bool SimplePanel() const { return FSimplePanel; }
     void SetSimplePanel(bool Value);

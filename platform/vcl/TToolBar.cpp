@@ -2,18 +2,6 @@
 
 TToolBar::TToolBar(TComponent *AOwner) : TPanel(AOwner) { SetBounds(0, 0, 150, 29); }
 
-void TToolBar::SetIndent(int32_t Value)
-{
-    FIndent = Value;
-    Arrange();
-}
-
-void TToolBar::SetSpacing(int32_t Value)
-{
-    FSpacing = Value;
-    Arrange();
-}
-
 void TToolBar::Arrange()
 {
     int32_t X = FIndent;

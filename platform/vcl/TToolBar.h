@@ -11,9 +11,7 @@ public:
     explicit TToolBar(TComponent *AOwner);
 
     int32_t Indent() const { return FIndent; }
-    void SetIndent(int32_t Value);
     int32_t Spacing() const { return FSpacing; }
-    void SetSpacing(int32_t Value);
     // Places the visible controls again (after one was added, hidden or
     // resized); each is centred in the bar's height.
     void Arrange();

@@ -4,6 +4,7 @@
 // every combination, each matrix the engine's own over the table's rows;
 // the definition is then edited, and an OK without a change writes nothing.
 #include "MainWindowFixture.h"
+#include "tests/dbui/DefineWindowDriver.h"
 
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
@@ -14,7 +15,6 @@
 #include "engine/RawDataSource.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TMemo.h"
@@ -109,60 +109,6 @@ double Developing(const TResultMatrix &M)
     return Sum;
 }
 
-void ClickCell(TtsGrid *Grid, int32_t Col, int32_t Row)
-{
-    if (!Clock::IsSet())
-        Clock::Set(1000000);
-    Clock::Advance(Clock::DoubleClickTime() + 1);
-    SimulatedInput::Settle();
-    Grid->Update();
-    const TRect R = Grid->CellRect(Grid->GetDisplayCol(Col), Grid->GetDisplayRow(Row));
-    SimulatedInput::ClickAt(Grid, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
-}
-
-// A column letter (0 for "A") picked from a variable grid's drop-down list
-// with the mouse.
-void PickColumn(TtsGrid *Grid, int32_t Row, int32_t Letter)
-{
-    ClickCell(Grid, 1, Row);
-    SimulatedInput::Settle();
-    Grid->Update();
-    const TRect R = Grid->CellRect(Grid->GetDisplayCol(2), Grid->GetDisplayRow(Row));
-    SimulatedInput::MouseDown(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
-    SimulatedInput::MouseUp(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
-    SimulatedInput::Settle();
-    ASSERT_TRUE(Grid->HasCombo() && Grid->ComboVisible());
-    TtsComboGrid *List = Grid->GetCombo()->GetGrid();
-    const TRect L = List->CellRect(1, List->GetDisplayRownr(Letter + 1));
-    SimulatedInput::MouseDown(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
-    SimulatedInput::MouseUp(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
-    SimulatedInput::Settle();
-    EXPECT_EQ(VarToStr(Grid->GetCellValue(2, Row)), AnsiString(1, static_cast<char>('A' + Letter)));
-}
-
-void AddCohortVariable(TfrmDefineDatabaseFromFile *W, const std::string &Name,
-                       const std::vector<std::pair<std::string, std::string>> &Values)
-{
-    DialogScript::QueueModal([Name, Values](TForm *F) {
-        auto *E = static_cast<TfrmEditCohortVariable *>(F);
-        SimulatedInput::ActivateAndWait(E);
-        SimulatedInput::Text(E, Name);
-        for (const auto &Entry : Values) {
-            DialogScript::QueueModal([Value = Entry.first, Label = Entry.second](TForm *G) {
-                auto *D = static_cast<TdlgFormatEntry *>(G);
-                SimulatedInput::ActivateAndWait(D);
-                SimulatedInput::Text(D, Value);
-                D->edtLabel->SetFocus();
-                SimulatedInput::Text(D, Label);
-                SimulatedInput::Key(D, VK_RETURN, '\r');
-            });
-            SimulatedInput::Click(E->btnFormatAdd);
-        }
-        SimulatedInput::Click(E->btnOK);
-    });
-    SimulatedInput::Click(W->btnCovarAdd);
-}
-
 class DefineUserDatabase : public MainWindowTest
 {
 protected:
@@ -187,11 +133,12 @@ protected:
             W->cmbFileFormat->ChooseItem(2);
             const int32_t Letters[] = {2, 3, 4, 5, 6, Shared ? 4 : 7};
             for (int32_t R = 0; R < 6; ++R)
-                PickColumn(W->tsRequiredVariables, R + 1, Letters[R]);
-            AddCohortVariable(W, "Sex", {{"1", "Male"}, {"2", "Female"}});
-            AddCohortVariable(W, "Site", {{"1", Sites[0]}, {"2", Sites[1]}, {"3", Sites[2]}});
-            PickColumn(W->tsCohortVariables, 1, 0);
-            PickColumn(W->tsCohortVariables, 2, 1);
+                dbuitest::PickColumn(W->tsRequiredVariables, R + 1, Letters[R]);
+            dbuitest::AddCohortVariable(W, "Sex", {{"1", "Male"}, {"2", "Female"}});
+            dbuitest::AddCohortVariable(W, "Site",
+                                        {{"1", Sites[0]}, {"2", Sites[1]}, {"3", Sites[2]}});
+            dbuitest::PickColumn(W->tsCohortVariables, 1, 0);
+            dbuitest::PickColumn(W->tsCohortVariables, 2, 1);
             SimulatedInput::Click(W->btnOK);
         });
         Widgets(*Main).mitCreateUserDatabase()->Click();

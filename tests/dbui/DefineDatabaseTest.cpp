@@ -3,11 +3,10 @@
 // columns assigned through the grids' drop-down lists, cohort variables
 // typed with their labels, OK; the files it writes byte for byte, its
 // refusals verbatim, and the editing of a definition it made.
-#include "DbuiFixtures.h"
+#include "DefineWindowDriver.h"
 
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
-#include "grid/parts/TtsCombo.h"
 #include "kq/core/KqIniFile.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -39,60 +38,6 @@ std::vector<std::string> Shown()
     for (const TShownMessage &M : DialogScript::Messages())
         Texts.push_back(M.Caption + ": " + M.Text);
     return Texts;
-}
-
-// Picks a column letter (0 for "A") in a variable grid's drop-down list
-// as the mouse does: a press on the cell's combo button, a click on the
-// letter's row.
-void PickColumn(TForm *, TtsGrid *Grid, int32_t Row, int32_t Letter)
-{
-    // The row's name first: a click there starts no edit.
-    ClickCell(Grid, 1, Row);
-    SimulatedInput::Settle();
-    Grid->Update();
-    const TRect R = Grid->CellRect(Grid->GetDisplayCol(2), Grid->GetDisplayRow(Row));
-    SimulatedInput::MouseDown(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
-    SimulatedInput::MouseUp(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
-    SimulatedInput::Settle();
-    ASSERT_TRUE(Grid->HasCombo() && Grid->ComboVisible());
-    TtsComboGrid *List = Grid->GetCombo()->GetGrid();
-    const TRect L = List->CellRect(1, List->GetDisplayRownr(Letter + 1));
-    SimulatedInput::MouseDown(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
-    SimulatedInput::MouseUp(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
-    SimulatedInput::Settle();
-    EXPECT_EQ(CellText(Grid, 2, Row), AnsiString(1, static_cast<char>('A' + Letter)));
-}
-
-// Answers the next "Enter New Format" dialog with a value and a label,
-// typed into its two edits.
-void QueueFormat(const std::string &Value, const std::string &Label)
-{
-    DialogScript::QueueModal([Value, Label](TForm *F) {
-        auto *D = static_cast<TdlgFormatEntry *>(F);
-        SimulatedInput::ActivateAndWait(D);
-        SimulatedInput::Text(D, Value);
-        D->edtLabel->SetFocus();
-        SimulatedInput::Text(D, Label);
-        SimulatedInput::Key(D, VK_RETURN, '\r');
-    });
-}
-
-// A cohort variable added through the editor: its name typed, each value
-// added with A&dd, then OK.
-void AddCohortVariable(TfrmDefineDatabaseFromFile *W, const std::string &Name,
-                       const std::vector<std::pair<std::string, std::string>> &Values)
-{
-    DialogScript::QueueModal([Name, Values](TForm *F) {
-        auto *E = static_cast<TfrmEditCohortVariable *>(F);
-        SimulatedInput::ActivateAndWait(E);
-        SimulatedInput::Text(E, Name);
-        for (const auto &[Value, Label] : Values) {
-            QueueFormat(Value, Label);
-            SimulatedInput::Click(E->btnFormatAdd);
-        }
-        SimulatedInput::Click(E->btnOK);
-    });
-    SimulatedInput::Click(W->btnCovarAdd);
 }
 
 // Counts of two sexes and two sites, three age groups each, as codes.
@@ -144,11 +89,11 @@ protected:
         W->cmbFileFormat->ChooseItem(2);
         const int32_t Letters[] = {2, 3, 4, 5, 6, 7};
         for (int32_t R = 0; R < 6; ++R)
-            PickColumn(W, W->tsRequiredVariables, R + 1, Letters[R]);
+            PickColumn(W->tsRequiredVariables, R + 1, Letters[R]);
         AddCohortVariable(W, "Sex", {{"1", "Male"}, {"2", "Female"}});
         AddCohortVariable(W, "Site", {{"1", "All sites"}, {"2", "Lung"}});
-        PickColumn(W, W->tsCohortVariables, 1, 0);
-        PickColumn(W, W->tsCohortVariables, 2, 1);
+        PickColumn(W->tsCohortVariables, 1, 0);
+        PickColumn(W->tsCohortVariables, 2, 1);
     }
 
     std::string Read(const std::string &Name) { return ReadWholeFile(Scratch / Name); }
@@ -265,9 +210,9 @@ TEST_F(DefineDatabase, DraggingOverColumnsAndMergingJoinsThemAndShiftsTheLetters
         TfrmDefineDatabaseFromFile *W = Window.get();
         ASSERT_EQ(W->ColumnWidths(), (std::vector<int32_t>{1, 2, 2, 2, 2}));
         W->cmbFileFormat->ChooseItem(1);
-        PickColumn(W, W->tsRequiredVariables, 1, 0);
-        PickColumn(W, W->tsRequiredVariables, 2, 2);
-        PickColumn(W, W->tsRequiredVariables, 3, 4);
+        PickColumn(W->tsRequiredVariables, 1, 0);
+        PickColumn(W->tsRequiredVariables, 2, 2);
+        PickColumn(W->tsRequiredVariables, 3, 4);
         // B to D highlighted with the mouse, then Merge.
         const TPoint B = CellMiddle(W->tsInputFile, 2, 1), D = CellMiddle(W->tsInputFile, 4, 1);
         Clock::Advance(Clock::DoubleClickTime() + 1);
@@ -297,7 +242,7 @@ TEST_F(DefineDatabase, ADoubleClickSplitsAColumnWhereItFalls)
         TfrmDefineDatabaseFromFile *W = Window.get();
         ASSERT_EQ(W->ColumnWidths(), (std::vector<int32_t>{6, 2}));
         W->cmbFileFormat->ChooseItem(1);
-        PickColumn(W, W->tsRequiredVariables, 1, 1);
+        PickColumn(W->tsRequiredVariables, 1, 1);
         TtsGrid *G = W->tsInputFile;
         const int32_t Char = (G->Col(1)->Width() - 3) / 6;
         const auto DoubleClick = [&](int32_t Col, int32_t CharsIn) {
@@ -355,7 +300,7 @@ TEST_F(DefineDatabase, OKRefusesAnIncompleteDefinitionWithItsMessage)
         SimulatedInput::Text(W, "Counts");
         W->cmbFileFormat->ChooseItem(3);
         for (size_t R = 0; R < Letters.size(); ++R)
-            PickColumn(W, W->tsRequiredVariables, static_cast<int32_t>(R + 1), Letters[R]);
+            PickColumn(W->tsRequiredVariables, static_cast<int32_t>(R + 1), Letters[R]);
     };
     const std::vector<Case> Cases{
         {"no name",
@@ -427,7 +372,7 @@ TEST_F(DefineDatabase, AFailedWriteLeavesNoFilesAndTheDummyIsAddedOnce)
         SimulatedInput::Text(W, "Late");
         W->cmbFileFormat->ChooseItem(3);
         for (int32_t R = 0; R < 4; ++R)
-            PickColumn(W, W->tsRequiredVariables, R + 1, R);
+            PickColumn(W->tsRequiredVariables, R + 1, R);
         for (int Press = 0; Press < 2; ++Press) {
             SCOPED_TRACE(Press);
             DialogScript::QueueAnswer(IDYES);

@@ -6,7 +6,9 @@
 # RULES=order: a file of a layer includes headers of its own layer and of the
 # layers it may depend on (docs/ARCHITECTURE.md), never of a layer above it.
 # The tests, benchmarks and fuzz targets of a layer may include what the layer
-# may, their own layer's test helpers, and tests/support.
+# may, the test helpers of their own layer and of the layers it may depend on
+# (a window test above drives a lower layer's windows as its tests do), and
+# tests/support.
 #
 # RULES=qt: of the program's code only platform/vcl includes Qt headers, and
 # a public header directly in platform/vcl/ neither includes Qt nor names a Qt
@@ -194,8 +196,8 @@ foreach(source IN LISTS sources)
       if(NOT kind STREQUAL "code")
         set(ok TRUE)
       endif()
-    else() # a test helper: only the tests of its own layer
-      if(kind STREQUAL "test" AND target_layer STREQUAL layer)
+    else() # a test helper: the tests of its own layer and of the layers above it
+      if(kind STREQUAL "test" AND (target_layer STREQUAL layer OR target_layer IN_LIST allowed))
         set(ok TRUE)
       endif()
     endif()

@@ -35,6 +35,7 @@ set(files
     "tests/engine/Fixture.h|#include \"tests/support/ScratchDir.h\""
     "tests/engine/Case.cpp!|#include \"reports/Report.h\""
     "bench/engine/Bench.cpp|#include \"tests/engine/Fixture.h\""
+    "tests/reports/Flow.cpp|#include \"tests/engine/Fixture.h\""
     "bench/kq/core/Bench.cpp!|#include \"tests/engine/Fixture.h\""
     "engine/Helper.cpp!|#include \"tests/support/ScratchDir.h\""
     "grid/Paint.cpp%|#include <QPainter>"

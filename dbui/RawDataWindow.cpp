@@ -1,0 +1,129 @@
+#include "dbui/RawDataWindow.h"
+
+#include "dbui/DataWindowHost.h"
+#include "dbui/RawDataGrid.h"
+#include "grid/control/TtsGrid.h"
+#include "grid/support/TSMask.h"
+#include "kq/core/KqException.h"
+#include "platform/vcl/FormBuilding.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/VirtualKeys.h"
+
+namespace {
+
+void AddMask(TtsMaskDefs *Defs, const char *Name, const char *Picture)
+{
+    TtsMask *Mask = Defs->Masks().Add();
+    Mask->SetName(Name);
+    Mask->SetPicture(Picture);
+}
+
+} // namespace
+
+TRawDataWindow::TRawDataWindow(TComponent *AOwner, DataWindowHost *Host, const char *ClassName,
+                               const char *HelpTopic)
+    : TForm(AOwner), FHost(Host), FDependentColumn(kOtherColumn), FClassName(ClassName),
+      FHelpTopic(HelpTopic)
+{
+}
+
+TRawDataWindow::~TRawDataWindow()
+{
+    if (tsData)
+        tsData->SetMaskDefs(nullptr);
+}
+
+void TRawDataWindow::MakeDependentColumnChoice(int32_t Top, int32_t FirstLeft, int32_t Step)
+{
+    lblDependentCol = MakeControl<TLabel>(this, this, 8, Top + 2, 110, 16);
+    lblDependentCol->SetCaption("Dependent Column:");
+    rdoCancerDeathsDependent = MakeControl<TRadioButton>(this, this, FirstLeft, Top, 17, 17);
+    rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, FirstLeft + Step, Top, 17, 17);
+    rdoAllDeathsDependent =
+        MakeControl<TRadioButton>(this, this, FirstLeft + 2 * Step, Top, 17, 17);
+    rdoOtherDeathsDependent->SetChecked(true);
+    rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
+    rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };
+    rdoAllDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kAllColumn; };
+}
+
+void TRawDataWindow::CheckDependentColumn()
+{
+    rdoCancerDeathsDependent->SetChecked(FDependentColumn == kCancerColumn);
+    rdoOtherDeathsDependent->SetChecked(FDependentColumn == kOtherColumn);
+    rdoAllDeathsDependent->SetChecked(FDependentColumn == kAllColumn);
+}
+
+void TRawDataWindow::CentreDependentColumnChoice()
+{
+    TRadioButton *Radios[] = {rdoCancerDeathsDependent, rdoOtherDeathsDependent,
+                              rdoAllDeathsDependent};
+    for (int C = kCancerColumn; C <= kAllColumn && C <= tsData->Cols(); ++C) {
+        const TRect Cell = tsData->CellRect(C, 1);
+        TRadioButton *R = Radios[C - kCancerColumn];
+        R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
+    }
+}
+
+void TRawDataWindow::MakeDataGrid(int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                                  bool TakesCounts)
+{
+    tsMaskDefs = new TtsMaskDefs(this);
+    if (TakesCounts)
+        AddMask(tsMaskDefs, "LongMask", "*#");
+    AddMask(tsMaskDefs, "DoubleMask", "#.*8#");
+    tsData = MakeControl<TtsGrid>(this, this, Left, Top, Width, Height);
+    tsData->SetStoreData(true);
+    tsData->SetMaskDefs(tsMaskDefs);
+    tsData->SetHeadingHorzAlignment(htaCenter);
+    tsData->SetHeadingVertAlignment(vtaBottom);
+    tsData->SetHeadingWordWrap(wwOn);
+    tsData->SetGridMode(gmEdit);
+    // An undone row shows its old values again once the grid has put them
+    // back; they are taken into the cohort's rows at the next step.
+    tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
+    tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
+}
+
+void TRawDataWindow::MakeButtons(int32_t Top, const int32_t (&Lefts)[4])
+{
+    btnOK = MakeControl<TButton>(this, this, Lefts[0], Top, 75, 25);
+    btnOK->SetCaption("&OK");
+    btnOK->SetDefault(true);
+    btnCancel = MakeControl<TButton>(this, this, Lefts[1], Top, 75, 25);
+    btnCancel->SetCaption("&Cancel");
+    btnCancel->SetCancel(true);
+    btnApply = MakeControl<TButton>(this, this, Lefts[2], Top, 75, 25);
+    btnApply->SetCaption("&Apply");
+    btnHelp = MakeControl<TButton>(this, this, Lefts[3], Top, 75, 25);
+    btnHelp->SetCaption("&Help");
+    btnHelp->OnClick = [this](TObject *) { ShowHelp(); };
+}
+
+void TRawDataWindow::FinishCellEdit()
+{
+    if (tsData->GridMode() == gmEdit)
+        tsData->EndEdit(false);
+    TakeBackUndoneRow();
+}
+
+void TRawDataWindow::ShowError(const KqException &Failure, const char *Method)
+{
+    KqException E(Failure);
+    E.AddCallpath(Method, FClassName);
+    FHost->ShowError(E);
+}
+
+void TRawDataWindow::ShowHelp() { FHost->ShowHelp(this, FHelpTopic); }
+
+void TRawDataWindow::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    if (Key == VK_F1) {
+        ShowHelp();
+        Key = 0;
+        return;
+    }
+    TForm::HandleDialogKey(Key, Shift);
+}

@@ -1,0 +1,38 @@
+#include "kq/file/KqRecordSlots.h"
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
+#include "kq/file/KqFile.h"
+
+void KqCheckRecordSlot(int32_t position, int32_t last, const char *className)
+{
+    if (position < 1 || position > last)
+        KqThrowException("Record %d is out of range [1..%d]", className, static_cast<int>(position),
+                         static_cast<int>(last));
+}
+
+void KqForgetAllRecords(KqFile &file, const std::function<void()> &resetCounts)
+{
+    file.ClearIndexes(true);
+    file.GetSystemSet().Reset(0, true);
+    file.GetAllRecordsSet().Reset(0, true);
+    file.CheckSystemSet();
+    resetCounts();
+    file.BuildEmptyIndexes(nullptr);
+}
+
+bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *className)
+{
+    bool released = io.UnLock(mode, 0, 0);
+    bool fileReleased = file.KqFile::Unlock(mode);
+    if (released != fileReleased)
+        KqThrowException("KqIO and KqFile lock counts do not match", className);
+    return released;
+}
+
+void KqRefuseStreaming(const char *method, const char *className)
+{
+    KqWithCallpath(method, className, [&] {
+        KqThrowNotImplementedError("%s is not streamable", className, className);
+    });
+}

@@ -1,0 +1,29 @@
+// What the files that keep their records in numbered slots of one data file
+// (a compressed binary file, a fixed-column text file) do alike in their
+// steps on records. What differs stays with each format: how a slot is laid
+// out and found, blobs, the journal of moved lines, and flushing before a
+// lock is released.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class KqFile;
+class KqIO;
+
+// Refuses a record position outside 1 .. last.
+void KqCheckRecordSlot(int32_t position, int32_t last, const char *className);
+
+// Leaves the file object as one without records, once its data file was
+// cut to nothing: no index entries or record sets, the counts that
+// resetCounts zeroes, and empty (not missing) indexes.
+void KqForgetAllRecords(KqFile &file, const std::function<void()> &resetCounts);
+
+// Releases one lock of the mode on the data file and in the file object;
+// true when the last lock of the mode went. The two keep count apart, so a
+// difference between them is an error.
+bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *className);
+
+// A slot file is opened by name, never streamed whole: Read() and Write()
+// (method) refuse with this.
+void KqRefuseStreaming(const char *method, const char *className);

@@ -5,6 +5,7 @@
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -154,8 +155,9 @@ int32_t KqSet::GetCount()
         PrivateExpand();
         const unsigned char *bits = Bits();
         int32_t count = 0;
-        for (int32_t i = 0; i < m_numBytes; ++i)
-            count += kBitCounts.table[bits[i]];
+        // Whole words: the slack after the last byte is zero.
+        for (int32_t i = 0; i < m_numBytes; i += 8)
+            count += std::popcount(LoadWord(bits + i));
         m_count = count;
     }
     return m_count;
@@ -168,8 +170,8 @@ bool KqSet::GetAllRecordsClear()
             return m_count == 0;
         PrivateExpand();
         const unsigned char *bits = Bits();
-        for (int32_t i = 0; i < m_numBytes; ++i)
-            if (bits[i] != 0)
+        for (int32_t i = 0; i < m_numBytes; i += 8)
+            if (LoadWord(bits + i) != 0)
                 return false;
         m_count = 0;
         return true;
@@ -505,6 +507,31 @@ int32_t KqSet::FindBackward(int32_t record, bool selected)
 int32_t KqSet::GetNextInSet(int32_t record)
 {
     return KqWithCallpath("GetNextInSet()", kClass, [&] { return FindForward(record, true); });
+}
+
+void KqSet::AppendMembers(std::vector<int32_t> &records)
+{
+    KqWithCallpath("AppendMembers()", kClass, [&] {
+        PrivateExpand();
+        if (m_count != -1)
+            records.reserve(records.size() + static_cast<size_t>(m_count));
+        const unsigned char *bits = Bits();
+        // Whole words may be read past the last byte: the slack is zero.
+        for (int32_t byte = 0; byte < m_numBytes; byte += 8) {
+            uint64_t word = LoadWord(bits + byte);
+            if (word == 0)
+                continue;
+            // The first record of the word in its top bit.
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            const int32_t base = byte * 8 + 1;
+            while (word != 0) {
+                int bit = std::countl_zero(word);
+                records.push_back(base + bit);
+                word &= ~(uint64_t{1} << (63 - bit));
+            }
+        }
+    });
 }
 
 int32_t KqSet::GetNextNotInSet(int32_t record)

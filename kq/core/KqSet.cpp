@@ -649,27 +649,39 @@ void KqSet::Read(KqInputStreamInterface &stream)
         std::vector<unsigned char> code;
         int32_t covered = 0;
         int64_t members = 0;
+        // The code is read a piece at a time, each piece no longer than what
+        // is left of it at the least (a code of two bytes stands for at most
+        // 255 bytes), so that nothing after the set is read. A run byte whose
+        // count has not yet arrived waits for the next piece.
+        size_t at = 0;
         while (covered < numBytes) {
-            unsigned char byte;
-            stream.Read(&byte, 1, true);
-            code.push_back(byte);
-            int32_t run = 1;
-            if (IsRunByte(byte)) {
-                unsigned char length;
-                stream.Read(&length, 1, true);
-                code.push_back(length);
-                run = length;
+            bool awaitingCount = at < code.size();
+            size_t piece = awaitingCount
+                               ? 1
+                               : std::max<size_t>(1, static_cast<size_t>(numBytes - covered) / 255);
+            code.resize(code.size() + piece);
+            stream.Read(code.data() + code.size() - piece, static_cast<uint32_t>(piece), true);
+            while (at < code.size() && covered < numBytes) {
+                unsigned char byte = code[at];
+                int32_t run = 1;
+                size_t next = at + 1;
+                if (IsRunByte(byte)) {
+                    if (next == code.size())
+                        break;
+                    run = code[next++];
+                }
+                if (run == 0 || covered + run > numBytes)
+                    KqGenerateException("Invalid set data: a run of %d bytes at byte %d of %d",
+                                        kClass, run, covered, numBytes);
+                members += static_cast<int64_t>(kBitCounts.table[byte]) * run;
+                covered += run;
+                at = next;
+                if (covered == numBytes)
+                    // Bits after the last record do not count; they are
+                    // cleared when the set is expanded.
+                    members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
+                                                           numRecords - 8 * (numBytes - 1)))];
             }
-            if (run == 0 || covered + run > numBytes)
-                KqGenerateException("Invalid set data: a run of %d bytes at byte %d of %d", kClass,
-                                    run, covered, numBytes);
-            members += static_cast<int64_t>(kBitCounts.table[byte]) * run;
-            covered += run;
-            if (covered == numBytes)
-                // Bits after the last record do not count; they are
-                // cleared when the set is expanded.
-                members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
-                                                       numRecords - 8 * (numBytes - 1)))];
         }
         if (count != -1 && count != members)
             KqGenerateException("Invalid set header information", kClass);

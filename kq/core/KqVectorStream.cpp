@@ -13,6 +13,8 @@
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -84,9 +86,13 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
                 elements.reserve(std::max(needed, 2 * elements.capacity()));
             const size_t first = elements.size();
             elements.resize(needed);
-            for (size_t i = first; i < needed; ++i)
-                elements[i] = static_cast<int32_t>(
-                    os::LoadLittleEndian32(&piece[(i - first) * kElementSize]));
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(elements.data() + first, piece.data(), (needed - first) * kElementSize);
+            } else {
+                for (size_t i = first; i < needed; ++i)
+                    elements[i] = static_cast<int32_t>(
+                        os::LoadLittleEndian32(&piece[(i - first) * kElementSize]));
+            }
             if (got < wanted) {
                 // The stream ended inside the elements: the next element's
                 // required read fails as it would alone.

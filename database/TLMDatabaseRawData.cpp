@@ -169,7 +169,8 @@ private:
     static constexpr uint64_t kEmpty = 0x7FF8'0000'0000'0001ULL;
     size_t Slot(uint64_t key) const
     {
-        // 64 - m_shift is below 64: the table holds at least two slots.
+        // The top bits of the product: m_shift is 1 to 63, as the table
+        // holds at least two slots.
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
     }
 

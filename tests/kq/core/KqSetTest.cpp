@@ -78,7 +78,8 @@ TEST(KqSetStreamForm, HeaderCountsAndRunLengthCode)
 TEST(KqSetStreamForm, ReadsBackEverySize)
 {
     std::mt19937 random(7);
-    for (int32_t n : {0, 1, 7, 8, 9, 63, 64, 65, 255 * 8, 255 * 8 + 1, 5000}) {
+    // The largest sizes read their code in pieces of many bytes.
+    for (int32_t n : {0, 1, 7, 8, 9, 63, 64, 65, 255 * 8, 255 * 8 + 1, 5000, 100000}) {
         for (int density : {0, 3, 50, 97, 100}) {
             KqSet set(n, false);
             for (int32_t r = 1; r <= n; ++r)

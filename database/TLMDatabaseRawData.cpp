@@ -14,15 +14,16 @@
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "kq/text/TXDLineField.h"
+#include "kq/text/TXDRec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -77,27 +78,39 @@ TXDFile &OpenSelected(OpenDataFiles &files, const KqString &path, const KqString
     return file;
 }
 
-// Reads the records a cohort's rows come from, in file order, into the
-// record: the first one when asked, else the next; false past the last.
-using RecordWalk = std::function<bool(KqFileRecord &record, bool first)>;
-
-RecordWalk SelectedRecords(TXDFile &file)
+// The records a cohort's rows come from, in file order: those the search
+// left selected.
+std::vector<int32_t> SelectedRecords(TXDFile &file)
 {
-    return [&file](KqFileRecord &record, bool first) {
-        return (first ? file.GotoFirstRecord(&record) : file.NextRecord(&record)) != 0;
-    };
+    std::vector<int32_t> records;
+    file.GetSystemSet().AppendMembers(records);
+    return records;
 }
 
-RecordWalk ListedRecords(TXDFile &file, const std::vector<int32_t> &numbers)
+// About this many bytes of lines are read at once.
+constexpr size_t kBlockBytes = 64 * 1024;
+
+// Calls visit(line, recordNumber) for each record in turn, reading their
+// lines a block of records at a time.
+template <class Visit>
+void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, Visit &&visit)
 {
-    return [&file, &numbers, next = size_t(0)](KqFileRecord &record, bool first) mutable {
-        if (first)
-            next = 0;
-        if (next == numbers.size())
-            return false;
-        file.GotoRecord(numbers[next++], &record);
-        return true;
-    };
+    const auto length = static_cast<size_t>(file.GetLineLength());
+    const size_t block = std::max<size_t>(1, kBlockBytes / std::max<size_t>(length, 1));
+    std::vector<char> lines(std::min(block, records.size()) * length);
+    for (size_t from = 0; from < records.size(); from += block) {
+        size_t count = std::min(block, records.size() - from);
+        file.ReadLines(records.data() + from, count, lines.data());
+        for (size_t i = 0; i < count; ++i)
+            visit(lines.data() + i * length, records[from + i]);
+    }
+}
+
+// The record of the file's layout that its fields are placed by.
+TXDRec &LineRecord(TXDFile &file, std::unique_ptr<KqFileRecord> &record)
+{
+    record.reset(file.GetNewRecord());
+    return dynamic_cast<TXDRec &>(*record);
 }
 
 // The number of a field the data file must have; a file without it is named
@@ -112,104 +125,154 @@ uint16_t RequiredField(TXDFile &file, KqFileRecord &record, const char *name)
     }
 }
 
-// Ages as keys of a hash set: equal ages give equal keys (0 and -0 too).
+// Ages as keys: equal ages give equal keys (0 and -0 too).
 uint64_t AgeKey(double age) { return std::bit_cast<uint64_t>(age + 0.0); }
 
-struct AgeHash
+// The row of each age met so far, in an open-addressed table sized once for
+// all the ages one read can meet. An age that is not a number equals none:
+// it is never looked up.
+class AgeRows
 {
-    size_t operator()(uint64_t key) const
+public:
+    explicit AgeRows(size_t most)
+        : m_keys(std::bit_ceil(2 * most + 2), kEmpty), m_rows(m_keys.size()),
+          m_shift(64 - std::countr_zero(m_keys.size()))
     {
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 17);
     }
+
+    // The row of the age, or noRow when it has none.
+    size_t Find(double age, size_t noRow) const
+    {
+        uint64_t key = AgeKey(age);
+        for (size_t at = Slot(key);; at = (at + 1) & (m_keys.size() - 1)) {
+            if (m_keys[at] == key)
+                return m_rows[at];
+            if (m_keys[at] == kEmpty)
+                return noRow;
+        }
+    }
+    // Records the age's row; false when the age has one already.
+    bool Insert(double age, size_t row)
+    {
+        uint64_t key = AgeKey(age);
+        size_t at = Slot(key);
+        for (; m_keys[at] != kEmpty; at = (at + 1) & (m_keys.size() - 1))
+            if (m_keys[at] == key)
+                return false;
+        m_keys[at] = key;
+        m_rows[at] = row;
+        return true;
+    }
+
+private:
+    // A not-a-number's bits: the key of no age that is looked up.
+    static constexpr uint64_t kEmpty = 0x7FF8'0000'0000'0001ULL;
+    size_t Slot(uint64_t key) const
+    {
+        // The top bits of the product: m_shift is 1 to 63, as the table
+        // holds at least two slots.
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    std::vector<uint64_t> m_keys;
+    std::vector<size_t> m_rows;
+    int m_shift;
 };
-using AgeSet = std::unordered_set<uint64_t, AgeHash>;
-// A count of the record just walked. A blank one is named with its file,
+
+// A count of the record just read. A blank one is named with its file,
 // field, record and age group: read as a number it would be taken for a
 // count below zero.
-int32_t CountOf(TXDFile &file, KqFileRecord &record, uint16_t field, double startAge)
+int32_t CountOf(TXDFile &file, const TXDLineField &count, uint16_t field, const char *line,
+                int32_t recordNumber, double startAge)
 {
-    if (record.GetIsBlank(field))
+    if (count.IsBlank(line))
         KqGenerateException("The data file %s has no value for \"%s\" in record %d (the age "
                             "group starting at %.*f).  Double-check your data.",
                             "TLMDatabase", file.GetFileName(), file.FieldGetInfo(field).GetName(),
-                            static_cast<int>(file.GetCurrentRecordNumber()),
-                            GetDecimalPlaces(startAge), startAge);
-    return record.GetLong(field);
+                            static_cast<int>(recordNumber), GetDecimalPlaces(startAge), startAge);
+    return count.Long(line);
 }
 
-// The mortality rows of the walked records, one per record; gives their
-// count. Found is whether there were any and every population is above 0.
-size_t ReadMortality(TXDFile &file, const RecordWalk &walk, bool rates, bool *dataFound,
-                     KqVector<RawDataStruct> *rows)
+// The mortality rows of the records, one per record; gives their count.
+// Found is whether there were any and every population is above 0.
+size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool rates,
+                     bool *dataFound, KqVector<RawDataStruct> *rows)
 {
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    uint16_t age = RequiredField(file, *record, "Age");
+    std::unique_ptr<KqFileRecord> record;
+    TXDRec &layout = LineRecord(file, record);
+    uint16_t age = RequiredField(file, layout, "Age");
     uint16_t first = 0, second = 0, third = 0;
     if (rates) {
-        first = RequiredField(file, *record, "All Causes Mortality Rate");
-        second = RequiredField(file, *record, "Cancer Mortality Rate");
+        first = RequiredField(file, layout, "All Causes Mortality Rate");
+        second = RequiredField(file, layout, "Cancer Mortality Rate");
     } else {
-        first = RequiredField(file, *record, "Cancer Mortality Count");
-        second = RequiredField(file, *record, "All Causes Mortality Count");
-        third = RequiredField(file, *record, "Mortality Population");
+        first = RequiredField(file, layout, "Cancer Mortality Count");
+        second = RequiredField(file, layout, "All Causes Mortality Count");
+        third = RequiredField(file, layout, "Mortality Population");
     }
+    const TXDLineField ageField(layout, age), firstField(layout, first),
+        secondField(layout, second), thirdField(layout, third);
     size_t row = 0;
     bool seenAgeZero = false;
-    // The ages of the rows so far; an age that is not a number equals none.
-    AgeSet ages;
-    ages.reserve(rows->size());
-    *dataFound = walk(*record, true);
-    for (bool more = *dataFound; more; more = walk(*record, false)) {
-        double startAge = record->GetNumber(age);
+    // The ages of the rows so far.
+    AgeRows ages(records.size());
+    *dataFound = !records.empty();
+    rows->reserve(records.size());
+    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+        double startAge = ageField.Number(line);
         seenAgeZero = seenAgeZero || startAge == 0.0;
-        if (!std::isnan(startAge) && !ages.insert(AgeKey(startAge)).second)
+        if (!std::isnan(startAge) && !ages.Insert(startAge, row))
             AgeDefinedTwice(startAge);
         if (rows->size() <= row)
             rows->push_back(RawDataStruct());
         RawDataStruct &target = rows->at(row);
         if (rates) {
-            target.allMortalityRate = record->GetNumber(first);
-            target.cancerMortalityRate = record->GetNumber(second);
+            target.allMortalityRate = firstField.Number(line);
+            target.cancerMortalityRate = secondField.Number(line);
             target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
         } else {
-            target.cancerMortalityCount = CountOf(file, *record, first, startAge);
-            target.allMortalityCount = CountOf(file, *record, second, startAge);
-            target.mortalityPopulation = record->GetLong(third);
+            target.cancerMortalityCount =
+                CountOf(file, firstField, first, line, recordNumber, startAge);
+            target.allMortalityCount =
+                CountOf(file, secondField, second, line, recordNumber, startAge);
+            target.mortalityPopulation = thirdField.Long(line);
             if (!(target.mortalityPopulation > 0))
                 *dataFound = false;
         }
         target.age = startAge;
         ++row;
-    }
+    });
     if (*dataFound && !seenAgeZero)
         KqGenerateException("%s", "TLMDatabase", kNoAgeZero);
     return row;
 }
 
-// Each walked incidence record completes the mortality row of its own age; a
+// Each incidence record completes the mortality row of its own age; a
 // record without one, or a row left without one, is a mismatch.
-void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mortalityRows,
-                   bool *dataFound, KqVector<RawDataStruct> *rows)
+void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rates,
+                   size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows)
 {
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    uint16_t age = RequiredField(file, *record, "Age");
+    std::unique_ptr<KqFileRecord> record;
+    TXDRec &layout = LineRecord(file, record);
+    uint16_t age = RequiredField(file, layout, "Age");
     uint16_t first = 0, second = 0;
     if (rates) {
-        first = RequiredField(file, *record, "Cancer Incidence Rate");
+        first = RequiredField(file, layout, "Cancer Incidence Rate");
     } else {
-        first = RequiredField(file, *record, "Cancer Incidence Count");
-        second = RequiredField(file, *record, "Incidence Population");
+        first = RequiredField(file, layout, "Cancer Incidence Count");
+        second = RequiredField(file, layout, "Incidence Population");
     }
+    const TXDLineField ageField(layout, age), firstField(layout, first),
+        secondField(layout, second);
     std::vector<bool> paired(mortalityRows, false);
     // The row of each age; the mortality rows' ages are all different.
-    std::unordered_map<double, size_t> rowOfAge;
+    AgeRows rowOfAge(mortalityRows);
     for (size_t row = 0; row < mortalityRows; ++row)
         if (!std::isnan(rows->at(row).age))
-            rowOfAge.emplace(rows->at(row).age, row);
-    for (bool more = walk(*record, true); more; more = walk(*record, false)) {
-        double startAge = record->GetNumber(age);
-        auto found = rowOfAge.find(startAge);
-        size_t row = found == rowOfAge.end() ? mortalityRows : found->second;
+            rowOfAge.Insert(rows->at(row).age, row);
+    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+        double startAge = ageField.Number(line);
+        size_t row = std::isnan(startAge) ? mortalityRows : rowOfAge.Find(startAge, mortalityRows);
         if (row == mortalityRows) {
             KqGenerateException("The incidence data of the age group starting at %.*f have no "
                                 "mortality data.",
@@ -220,14 +283,14 @@ void PairIncidence(TXDFile &file, const RecordWalk &walk, bool rates, size_t mor
         paired[row] = true;
         RawDataStruct &target = rows->at(row);
         if (rates) {
-            target.incidenceRate = record->GetNumber(first);
+            target.incidenceRate = firstField.Number(line);
         } else {
-            target.incidenceCount = CountOf(file, *record, first, startAge);
-            target.incidencePopulation = record->GetLong(second);
+            target.incidenceCount = CountOf(file, firstField, first, line, recordNumber, startAge);
+            target.incidencePopulation = secondField.Long(line);
             if (!(target.incidencePopulation > 0))
                 *dataFound = false;
         }
-    }
+    });
     for (size_t row = 0; row < mortalityRows; ++row) {
         if (!paired[row]) {
             double startAge = rows->at(row).age;
@@ -315,12 +378,14 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     // both combinations' selections.
     std::vector<std::vector<int16_t>> value(static_cast<size_t>(variables));
     std::vector<std::multimap<int32_t, int16_t>> alsoHeld(static_cast<size_t>(variables));
+    std::vector<int32_t> members;
     for (int16_t v = 0; v < variables; ++v) {
         value[v].assign(static_cast<size_t>(count) + 1, kNone);
         for (int16_t j = 0; j < GetVariableFormatCount(v); ++j) {
             Select(file, GetSearchTerm(v, j), false);
-            KqSet &selected = file.GetSystemSet();
-            for (int32_t r = selected.GetNextInSet(0); r != 0; r = selected.GetNextInSet(r)) {
+            members.clear();
+            file.GetSystemSet().AppendMembers(members);
+            for (int32_t r : members) {
                 if (value[v][r] == kNone)
                     value[v][r] = j;
                 else
@@ -393,11 +458,9 @@ void TLMDatabase::ForEachCombinationRows(
             const std::vector<int32_t> &fromIncidence = find(incidenceRecords, entry.first);
             visit(combination, [&](bool *dataFound, KqVector<RawDataStruct> *rows) {
                 try {
-                    size_t row = ReadMortality(*mortality, ListedRecords(*mortality, fromMortality),
-                                               rates, dataFound, rows);
+                    size_t row = ReadMortality(*mortality, fromMortality, rates, dataFound, rows);
                     if (incidence != nullptr)
-                        PairIncidence(*incidence, ListedRecords(*incidence, fromIncidence), rates,
-                                      row, dataFound, rows);
+                        PairIncidence(*incidence, fromIncidence, rates, row, dataFound, rows);
                 } catch (KqException &) {
                     *dataFound = false;
                     throw;

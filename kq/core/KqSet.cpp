@@ -5,6 +5,7 @@
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -154,8 +155,9 @@ int32_t KqSet::GetCount()
         PrivateExpand();
         const unsigned char *bits = Bits();
         int32_t count = 0;
-        for (int32_t i = 0; i < m_numBytes; ++i)
-            count += kBitCounts.table[bits[i]];
+        // Whole words: the slack after the last byte is zero.
+        for (int32_t i = 0; i < m_numBytes; i += 8)
+            count += std::popcount(LoadWord(bits + i));
         m_count = count;
     }
     return m_count;
@@ -168,8 +170,8 @@ bool KqSet::GetAllRecordsClear()
             return m_count == 0;
         PrivateExpand();
         const unsigned char *bits = Bits();
-        for (int32_t i = 0; i < m_numBytes; ++i)
-            if (bits[i] != 0)
+        for (int32_t i = 0; i < m_numBytes; i += 8)
+            if (LoadWord(bits + i) != 0)
                 return false;
         m_count = 0;
         return true;
@@ -507,6 +509,31 @@ int32_t KqSet::GetNextInSet(int32_t record)
     return KqWithCallpath("GetNextInSet()", kClass, [&] { return FindForward(record, true); });
 }
 
+void KqSet::AppendMembers(std::vector<int32_t> &records)
+{
+    KqWithCallpath("AppendMembers()", kClass, [&] {
+        PrivateExpand();
+        if (m_count != -1)
+            records.reserve(records.size() + static_cast<size_t>(m_count));
+        const unsigned char *bits = Bits();
+        // Whole words may be read past the last byte: the slack is zero.
+        for (int32_t byte = 0; byte < m_numBytes; byte += 8) {
+            uint64_t word = LoadWord(bits + byte);
+            if (word == 0)
+                continue;
+            // The first record of the word in its top bit.
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            const int32_t base = byte * 8 + 1;
+            while (word != 0) {
+                int bit = std::countl_zero(word);
+                records.push_back(base + bit);
+                word &= ~(uint64_t{1} << (63 - bit));
+            }
+        }
+    });
+}
+
 int32_t KqSet::GetNextNotInSet(int32_t record)
 {
     return KqWithCallpath("GetNextNotInSet()", kClass, [&] { return FindForward(record, false); });
@@ -622,27 +649,39 @@ void KqSet::Read(KqInputStreamInterface &stream)
         std::vector<unsigned char> code;
         int32_t covered = 0;
         int64_t members = 0;
+        // The code is read a piece at a time, each piece no longer than what
+        // is left of it at the least (a code of two bytes stands for at most
+        // 255 bytes), so that nothing after the set is read. A run byte whose
+        // count has not yet arrived waits for the next piece.
+        size_t at = 0;
         while (covered < numBytes) {
-            unsigned char byte;
-            stream.Read(&byte, 1, true);
-            code.push_back(byte);
-            int32_t run = 1;
-            if (IsRunByte(byte)) {
-                unsigned char length;
-                stream.Read(&length, 1, true);
-                code.push_back(length);
-                run = length;
+            bool awaitingCount = at < code.size();
+            size_t piece = awaitingCount
+                               ? 1
+                               : std::max<size_t>(1, static_cast<size_t>(numBytes - covered) / 255);
+            code.resize(code.size() + piece);
+            stream.Read(code.data() + code.size() - piece, static_cast<uint32_t>(piece), true);
+            while (at < code.size() && covered < numBytes) {
+                unsigned char byte = code[at];
+                int32_t run = 1;
+                size_t next = at + 1;
+                if (IsRunByte(byte)) {
+                    if (next == code.size())
+                        break;
+                    run = code[next++];
+                }
+                if (run == 0 || covered + run > numBytes)
+                    KqGenerateException("Invalid set data: a run of %d bytes at byte %d of %d",
+                                        kClass, run, covered, numBytes);
+                members += static_cast<int64_t>(kBitCounts.table[byte]) * run;
+                covered += run;
+                at = next;
+                if (covered == numBytes)
+                    // Bits after the last record do not count; they are
+                    // cleared when the set is expanded.
+                    members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
+                                                           numRecords - 8 * (numBytes - 1)))];
             }
-            if (run == 0 || covered + run > numBytes)
-                KqGenerateException("Invalid set data: a run of %d bytes at byte %d of %d", kClass,
-                                    run, covered, numBytes);
-            members += static_cast<int64_t>(kBitCounts.table[byte]) * run;
-            covered += run;
-            if (covered == numBytes)
-                // Bits after the last record do not count; they are
-                // cleared when the set is expanded.
-                members -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
-                                                       numRecords - 8 * (numBytes - 1)))];
         }
         if (count != -1 && count != members)
             KqGenerateException("Invalid set header information", kClass);

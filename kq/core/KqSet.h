@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -97,6 +98,9 @@ public:
     int32_t GetNextNotInSet(int32_t record);
     int32_t GetPreviousInSet(int32_t record);
     int32_t GetPreviousNotInSet(int32_t record);
+    // Appends the selected records to the list in ascending order, found a
+    // word of the bitmap at a time.
+    void AppendMembers(std::vector<int32_t> &records);
 
     // The 1-based position of record among the selected ones (0 when it is
     // not selected), counting from a selected record known to stand at a

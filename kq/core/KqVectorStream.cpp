@@ -13,6 +13,8 @@
 #include "platform/os/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -76,9 +78,21 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
                     break;
                 got += more;
             }
-            elements.reserve(elements.size() + got / kElementSize);
-            for (uint32_t at = 0; at + kElementSize <= got; at += kElementSize)
-                elements.push_back(static_cast<int32_t>(os::LoadLittleEndian32(&piece[at])));
+            // Room grows by doubling, as far as the elements that arrived
+            // need: an exact reserve per piece would copy them all again
+            // for every piece.
+            const size_t needed = elements.size() + got / kElementSize;
+            if (needed > elements.capacity())
+                elements.reserve(std::max(needed, 2 * elements.capacity()));
+            const size_t first = elements.size();
+            elements.resize(needed);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(elements.data() + first, piece.data(), (needed - first) * kElementSize);
+            } else {
+                for (size_t i = first; i < needed; ++i)
+                    elements[i] = static_cast<int32_t>(
+                        os::LoadLittleEndian32(&piece[(i - first) * kElementSize]));
+            }
             if (got < wanted) {
                 // The stream ended inside the elements: the next element's
                 // required read fails as it would alone.

@@ -634,11 +634,11 @@ void KqIndex::CheckConsistency(const char *fileName)
         if (KqSet *set = key.GetRecordSet()) {
             if (set->GetNumRecords() != m_numRecords)
                 ThrowDamaged(name, "a record set has the wrong size");
-            KqSet overlap(seen);
-            overlap.AndSet(*set);
-            if (overlap.GetCount() != 0)
-                ThrowDamaged(name, "a record belongs to two values");
+            // Disjoint sets add their counts.
+            int64_t before = seen.GetCount();
             seen.OrSet(*set);
+            if (seen.GetCount() != before + set->GetCount())
+                ThrowDamaged(name, "a record belongs to two values");
         } else {
             const KqVector<int32_t> &list = *key.GetList();
             if (list.GetLowerBound() != 0)

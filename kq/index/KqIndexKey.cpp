@@ -200,13 +200,22 @@ void KqIndexKey::GetSet(KqSet &result, const KqSet &mask) const
             result.MaskedOrSet(*m_set, bits);
             return;
         }
+        bits.PrivateExpand();
+        bool resultExpanded = false;
         for (int32_t record : *m_list) {
             if (record < 1 || record > bits.GetNumRecords())
                 KqThrowException("Set record value of %ld not valid for set with %ld records.",
                                  "KqSet", static_cast<long>(record),
                                  static_cast<long>(bits.GetNumRecords()));
-            if (bits.GetNextInSet(record - 1) == record)
+            if (!bits.Holds(record))
+                continue;
+            // A record outside the result is refused by SelectRecord.
+            if (!resultExpanded || record > result.GetNumRecords()) {
                 result.SelectRecord(record, true);
+                resultExpanded = true;
+                continue;
+            }
+            result.Put(record, true);
         }
     });
 }

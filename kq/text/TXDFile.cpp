@@ -265,6 +265,28 @@ void TXDFile::HoldWholeFile(int32_t limit)
     KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
 }
 
+void TXDFile::ReadLines(const int32_t *records, size_t count, char *lines)
+{
+    KqWithCallpath("ReadLines()", kClassName, [&] {
+        const char *password = GetPassword();
+        bool scrambled = password != nullptr && *password != '\0';
+        const auto length = static_cast<size_t>(m_lineLength);
+        for (size_t at = 0; at < count;) {
+            size_t run = 1;
+            while (at + run < count && records[at + run] == records[at] + static_cast<int32_t>(run))
+                ++run;
+            CheckPosition(records[at], m_numRecords);
+            CheckPosition(records[at + run - 1], m_numRecords);
+            char *to = lines + at * length;
+            SeekRecord(records[at]);
+            m_io.Read(to, static_cast<uint32_t>(run * length), true);
+            for (size_t line = 0; scrambled && line < run; ++line)
+                KqFileRecord::Decrypt(to + line * length, static_cast<uint16_t>(length), password);
+            at += run;
+        }
+    });
+}
+
 void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
     KqWithCallpath("GotoRecord()", kClassName, [&] {

@@ -21,6 +21,7 @@
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileType.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class TXDRec;
@@ -54,6 +55,10 @@ public:
     // Keeps the whole data file in memory while it is open for reading
     // only and no larger than the limit: for a file read many times over.
     void HoldWholeFile(int32_t limit);
+    // Reads the lines of count records, in the order given, one after the
+    // other into lines (count times L bytes), unscrambled: a run of
+    // consecutive records is one read. The current record stays as it was.
+    void ReadLines(const int32_t *records, size_t count, char *lines);
     void Read(KqInputStreamInterface &stream) override;
     void ReadStructure(KqIniFile *ini) override;
     void Refresh() override;

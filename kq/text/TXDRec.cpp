@@ -9,6 +9,7 @@
 #include "kq/core/KqTimestamp.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
+#include "kq/text/TXDNumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,7 @@ constexpr int kTimestampDigits = 17;
 
 // Read buffers of the typed getters. Their sizes limit the widths of the
 // fields those getters read: a wider field is refused by GetAlpha.
-constexpr uint32_t kNumberBuffer = 32;
+constexpr uint32_t kNumberBuffer = txd::kNumberBuffer;
 constexpr uint32_t kBooleanBuffer = 2;
 constexpr uint32_t kDateBuffer = kDateDigits + 1;
 constexpr uint32_t kBlobIndexBuffer = 254;
@@ -47,30 +48,7 @@ bool IsAllDigits(const char *text, int count)
 // Printable ASCII, whatever the locale says of other bytes.
 bool IsPrintable(unsigned char c) { return c >= 32 && c < 127; }
 
-// The value of a text of 1 to 15 decimal digits and nothing else, the
-// common content of a number field; false for any other text. Such a value
-// is what strtoll and strtod give, and fits a double exactly.
-bool PlainDigits(const char *text, long long &value)
-{
-    long long result = 0;
-    int n = 0;
-    for (; text[n] >= '0' && text[n] <= '9'; ++n) {
-        if (n == 15)
-            return false;
-        result = result * 10 + (text[n] - '0');
-    }
-    if (n == 0 || text[n] != '\0')
-        return false;
-    value = result;
-    return true;
-}
-
-// The leading decimal integer of a text; a text without one gives 0.
-long long LeadingInteger(const char *text)
-{
-    long long value = 0;
-    return PlainDigits(text, value) ? value : std::strtoll(text, nullptr, 10);
-}
+using txd::LeadingInteger;
 } // namespace
 
 int TXDRec::EolBytes(int16_t eolKind)
@@ -270,8 +248,7 @@ double TXDRec::GetNumber(uint16_t fieldNumber)
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
             return kBlankNumber;
-        long long whole = 0;
-        return PlainDigits(text, whole) ? static_cast<double>(whole) : std::strtod(text, nullptr);
+        return txd::NumberOf(text);
     });
 }
 

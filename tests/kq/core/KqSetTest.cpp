@@ -78,7 +78,8 @@ TEST(KqSetStreamForm, HeaderCountsAndRunLengthCode)
 TEST(KqSetStreamForm, ReadsBackEverySize)
 {
     std::mt19937 random(7);
-    for (int32_t n : {0, 1, 7, 8, 9, 63, 64, 65, 255 * 8, 255 * 8 + 1, 5000}) {
+    // The largest sizes read their code in pieces of many bytes.
+    for (int32_t n : {0, 1, 7, 8, 9, 63, 64, 65, 255 * 8, 255 * 8 + 1, 5000, 100000}) {
         for (int density : {0, 3, 50, 97, 100}) {
             KqSet set(n, false);
             for (int32_t r = 1; r <= n; ++r)
@@ -440,6 +441,38 @@ TEST(KqSet, CompressedSetExpandsOnFirstUse)
     assigned = copy;
     EXPECT_TRUE(assigned.GetIsCompressed());
     EXPECT_EQ(Members(assigned), (Records{4, 20}));
+}
+
+// The members listed a word at a time, the count and the empty test agree
+// with the record-by-record search on sets of every length around a byte
+// and a word, sparse and dense, expanded and compressed; the list is
+// appended to what the caller holds.
+TEST(KqSet, MembersCountAndEmptinessReadWholeWords)
+{
+    std::mt19937 random(11);
+    for (int32_t numRecords : {0, 1, 7, 8, 9, 63, 64, 65, 127, 129, 1000}) {
+        for (unsigned density : {0u, 1u, 10u, 100u}) {
+            for (bool compressed : {false, true}) {
+                KqSet set(numRecords, density == 100);
+                for (int32_t r = 1; r <= numRecords && density != 100; ++r)
+                    if (random() % 100 < density)
+                        set.SelectRecord(r, true);
+                Records expected = Members(set);
+                set.OrSet(set); // leaves the count to be counted again
+                if (compressed)
+                    set.PrivateCompress();
+                Records listed{-1};
+                set.AppendMembers(listed);
+                expected.insert(expected.begin(), -1);
+                EXPECT_EQ(listed, expected) << numRecords << " " << density << " " << compressed;
+                if (compressed)
+                    set.PrivateCompress();
+                EXPECT_EQ(set.GetAllRecordsClear(), expected.size() == 1);
+                set.OrSet(set);
+                EXPECT_EQ(set.GetCount(), static_cast<int32_t>(expected.size() - 1));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+// The first search of a cohort after a million-record file is opened, its
+// four fields indexed: opening the file, loading the indexes the statement
+// needs and searching them, beside a plain pass that reads the same file's
+// bytes once and tests the same columns. Both sides start from a closed
+// file whose bytes the system already caches.
+#if __has_include("kq/text/KqSearch.h")
+
+#include "kq/core/KqException.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/text/KqSearch.h"
+#include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRecords = 1000000;
+// Line layout: age 0..1, sex 2, site 3..5, year 6..9, count 10..17; CR LF.
+constexpr int kLineLength = 20;
+constexpr const char *kStatement =
+    "{AGE}=03\r\n AND {SEX}=1\r\n AND {SITE}=C18\r\n AND {YEAR}=2014\r\n";
+
+constexpr const char *kStructure =
+    "[FileInfo]\r\nNumberOfFields=5\r\nRecordLength=18\r\nUse CR=Y\r\nUse LF=Y\r\n"
+    "[Field1]\r\nFieldName=AGE\r\nType=A\r\nLength=2\r\nByteOffset=0\r\nIndex=1\r\n"
+    "[Field2]\r\nFieldName=SEX\r\nType=A\r\nLength=1\r\nByteOffset=2\r\nIndex=1\r\n"
+    "[Field3]\r\nFieldName=SITE\r\nType=A\r\nLength=3\r\nByteOffset=3\r\nIndex=1\r\n"
+    "[Field4]\r\nFieldName=YEAR\r\nType=A\r\nLength=4\r\nByteOffset=6\r\nIndex=1\r\n"
+    "[Field5]\r\nFieldName=COUNT\r\nType=I\r\nLength=8\r\nByteOffset=10\r\n";
+
+// The file and its index files, made once for the run and removed at exit.
+class IndexedFile
+{
+public:
+    IndexedFile() : m_directory("bench-first-search")
+    {
+        static const char *const kSites[] = {"C18", "C34", "C50", "C61"};
+        std::string data;
+        data.reserve(static_cast<size_t>(kRecords) * kLineLength);
+        char line[64];
+        for (int32_t i = 0; i < kRecords; ++i) {
+            std::snprintf(line, sizeof line, "%02d%d%s%04d%-8d\r\n", i % 19, 1 + i % 2,
+                          kSites[(i / 7) % 4], 2010 + (i / 3) % 7, i % 1000);
+            data += line;
+        }
+        m_directory.Write("cohort.kqs", kStructure);
+        m_directory.Write("cohort.txd", data);
+        // The first search builds the index files; every later open finds them.
+        TXDFile file(Path().c_str(), KQIO_READ);
+        KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
+    }
+    std::string Path() const { return m_directory / "cohort.txd"; }
+
+private:
+    ScratchDir m_directory;
+};
+
+const IndexedFile &File()
+{
+    static IndexedFile file;
+    return file;
+}
+
+void BM_FirstIndexedSearchAfterOpen(benchmark::State &state)
+{
+    const std::string path = File().Path();
+    int32_t found = 0;
+    for (auto _ : state) {
+        try {
+            TXDFile file(path.c_str(), KQIO_READ);
+            KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
+            found = file.GetSystemSet().GetCount();
+        } catch (const KqException &error) {
+            state.SkipWithError(error.GetMessage());
+            return;
+        }
+    }
+    state.counters["found"] = found;
+}
+
+// The file read whole a buffer at a time, each line's four columns compared
+// with the statement's values, the matches counted.
+void BM_FirstSearchPlainPass(benchmark::State &state)
+{
+    const std::string path = File().Path();
+    constexpr size_t kLinesPerRead = 131072 / kLineLength;
+    std::vector<char> buffer(kLinesPerRead * kLineLength);
+    int32_t found = 0;
+    for (auto _ : state) {
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        found = 0;
+        size_t got;
+        while ((got = std::fread(buffer.data(), kLineLength, kLinesPerRead, in)) > 0) {
+            for (size_t i = 0; i < got; ++i) {
+                const char *line = buffer.data() + i * kLineLength;
+                if (std::memcmp(line, "03", 2) == 0 && line[2] == '1' &&
+                    std::memcmp(line + 3, "C18", 3) == 0 && std::memcmp(line + 6, "2014", 4) == 0)
+                    ++found;
+            }
+        }
+        std::fclose(in);
+    }
+    state.counters["found"] = found;
+}
+
+// Both sides open the same file and find the same records: the search
+// through the indexes it loads, the plain pass through every line.
+BENCHMARK(BM_FirstIndexedSearchAfterOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchPlainPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+#endif

@@ -1,0 +1,40 @@
+// One field of a fixed-column line read straight from the line's bytes, with
+// the values TXDRec's getters give, for loops that read a few fields of many
+// lines: no record object, no copy of the line and no virtual call per value.
+// A field too wide for a number's text is read through a record, which
+// refuses it as its getters do.
+#pragma once
+
+#include <cstdint>
+
+class TXDRec;
+
+class TXDLineField
+{
+public:
+    // The field of the record's layout; the record reads the wide field.
+    TXDLineField(TXDRec &record, uint16_t fieldNumber);
+
+    // Each takes the line's first D bytes (the line as TXDRec holds it).
+    bool IsBlank(const char *line) const;
+    int32_t Long(const char *line) const;
+    double Number(const char *line) const;
+
+private:
+    // The field's text, trailing blanks removed, into text; false when the
+    // field is too wide for it.
+    bool Text(const char *line, char *text) const;
+    // The value of the common text of 1 to 15 digits and nothing else,
+    // read without a copy; false for any other text.
+    bool PlainDigits(const char *line, long long &value) const;
+
+    TXDRec &m_record;
+    uint16_t m_field;
+    // From offset, avail bytes stand in the line of the field's length; the
+    // others read as blanks.
+    int32_t m_offset = 0;
+    int32_t m_avail = 0;
+    int32_t m_length = 0;
+    // Whether the field is narrow enough to be read in place.
+    bool m_plain = false;
+};

@@ -1,0 +1,47 @@
+// The numbers that the text of a fixed-column field holds, as every reader of
+// such fields takes them: the field's text, trailing blanks removed, gives a
+// number through the C library, except that the common text of 1 to 15
+// decimal digits and nothing else is taken directly.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace txd {
+
+// The buffer a number field's text is read into: a wider field is refused.
+inline constexpr uint32_t kNumberBuffer = 32;
+
+// The value of a text of 1 to 15 decimal digits and nothing else, the
+// common content of a number field; false for any other text. Such a value
+// is what strtoll and strtod give, and fits a double exactly.
+inline bool PlainDigits(const char *text, long long &value)
+{
+    long long result = 0;
+    int n = 0;
+    for (; text[n] >= '0' && text[n] <= '9'; ++n) {
+        if (n == 15)
+            return false;
+        result = result * 10 + (text[n] - '0');
+    }
+    if (n == 0 || text[n] != '\0')
+        return false;
+    value = result;
+    return true;
+}
+
+// The leading decimal integer of a text; a text without one gives 0.
+inline long long LeadingInteger(const char *text)
+{
+    long long value = 0;
+    return PlainDigits(text, value) ? value : std::strtoll(text, nullptr, 10);
+}
+
+// The number a text gives.
+inline double NumberOf(const char *text)
+{
+    long long whole = 0;
+    return PlainDigits(text, whole) ? static_cast<double>(whole) : std::strtod(text, nullptr);
+}
+
+} // namespace txd

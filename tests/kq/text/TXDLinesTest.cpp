@@ -1,0 +1,167 @@
+// Lines read many at a time and their fields read in place, against the
+// record-at-a-time reads they stand in for.
+#include "kq/text/TXDFile.h"
+#include "kq/text/TXDLineField.h"
+#include "kq/text/TXDRec.h"
+
+#include "TextTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using texttest::AddFields;
+
+namespace {
+
+// The bits of a double, so that not-a-number compares equal to itself.
+uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+// Every kind of text a number field may hold reads in place as the record's
+// getters read it: in a field the line holds whole, in one it holds in part
+// and in one past its end.
+TEST(TXDLineField, ReadsWhatTheRecordReads)
+{
+    KqPointerVector<KqField> fields;
+    AddFields(fields,
+              {{"whole", 'N', 0, 20, 0}, {"across", 'I', 22, 6, 0}, {"beyond", 'I', 30, 4, 0}});
+    const int32_t lineLength = 27; // 25 bytes of data: "across" holds 3 of its 6
+    TXDRec reference(fields, nullptr, lineLength, TXDRec::kEolCRLF);
+    TXDRec spare(fields, nullptr, lineLength, TXDRec::kEolCRLF);
+    const std::string texts[] = {"",
+                                 "0",
+                                 "42",
+                                 "0042",
+                                 " 42",
+                                 "-7",
+                                 "+7",
+                                 "12ab",
+                                 "12 3",
+                                 "ab",
+                                 "2.5",
+                                 "2.5e3",
+                                 "1e999",
+                                 "nan",
+                                 "inf",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "99999999999",
+                                 "4294967296",
+                                 std::string("12\0 9", 5),
+                                 std::string("\0 1", 3),
+                                 "7  ",
+                                 "  "};
+    for (const std::string &text : texts) {
+        std::string line(static_cast<size_t>(reference.GetDataLength()), ' ');
+        line.replace(0, text.size(), text);
+        line.replace(22, std::min<size_t>(text.size(), 3), text.substr(0, 3));
+        reference.SetRecordData(line.data());
+        for (uint16_t n = 0; n < 3; ++n) {
+            const TXDLineField field(spare, n);
+            SCOPED_TRACE("field " + std::to_string(n) + " text \"" + text + "\"");
+            EXPECT_EQ(field.IsBlank(line.data()), reference.GetIsBlank(n));
+            EXPECT_EQ(field.Long(line.data()), reference.GetLong(n));
+            EXPECT_EQ(Bits(field.Number(line.data())), Bits(reference.GetNumber(n)));
+        }
+    }
+}
+
+// A field too wide for a number's text is refused as the record refuses it.
+TEST(TXDLineField, AWideFieldIsRefusedAsByTheRecord)
+{
+    KqPointerVector<KqField> fields;
+    AddFields(fields, {{"wide", 'N', 0, 32, 2}});
+    TXDRec record(fields, nullptr, 34, TXDRec::kEolCRLF);
+    const TXDLineField field(record, 0);
+    std::string line(32, ' ');
+    line.replace(0, 3, "1.5");
+    const char *refusal = "Buffer 32 too small in GetAlpha() of TXDRec; need buffer length of 33";
+    EXPECT_EQ(MessageOf([&] { field.Number(line.data()); }), refusal);
+    EXPECT_EQ(MessageOf([&] { field.Long(line.data()); }), refusal);
+    EXPECT_FALSE(field.IsBlank(line.data()));
+}
+
+class TXDLinesTest : public ::testing::Test
+{
+protected:
+    // Six lines of a code and a name.
+    TXDLinesTest()
+    {
+        WriteWholeFile(scratch / "data.kqs",
+                       "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=6\r\n"
+                       "[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\nByteOffset=0\r\n"
+                       "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=3\r\nByteOffset=3\r\n");
+        WriteWholeFile(scratch / "data.txd", "001abc\r\n002def\r\n003ghi\r\n004jkl\r\n005mno\r\n"
+                                             "006pqr\r\n");
+    }
+    std::string DataName() { return scratch / "data.txd"; }
+
+    // The lines of the records, read one record at a time.
+    static std::string OneByOne(TXDFile &file, const std::vector<int32_t> &records)
+    {
+        std::string lines;
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int32_t n : records) {
+            file.GotoRecord(n, record.get());
+            const TXDRec &line = dynamic_cast<const TXDRec &>(*record);
+            lines.append(line.GetLine(), static_cast<size_t>(line.GetLineLength()));
+        }
+        return lines;
+    }
+
+    ScratchDir scratch;
+};
+
+// Runs of consecutive records and single ones, in any order, plain and
+// scrambled, give the lines the record reads give; the current record
+// stays where it was.
+TEST_F(TXDLinesTest, GiveTheLinesOfTheRecordsInTheirOrder)
+{
+    const std::vector<std::vector<int32_t>> lists = {
+        {1}, {1, 2, 3, 4, 5, 6}, {6, 5, 4}, {2, 3, 5, 1, 2}, {4, 6}, {}};
+    for (const char *password : {"", "Secret"}) {
+        if (*password != '\0') {
+            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+            file.KqEncrypt(password);
+        }
+        TXDFile file(DataName().c_str(), KQIO_READ, password);
+        file.GotoRecord(3, nullptr);
+        for (const std::vector<int32_t> &records : lists) {
+            std::string lines(records.size() * 8, '?');
+            file.ReadLines(records.data(), records.size(), lines.data());
+            EXPECT_EQ(lines, OneByOne(file, records)) << password << " " << records.size();
+            if (*password == '\0' && records.size() == 1) {
+                EXPECT_EQ(lines, "001abc\r\n");
+            }
+        }
+        file.GotoRecord(3, nullptr);
+        std::vector<int32_t> more = {1, 2};
+        std::string two(16, '?');
+        file.ReadLines(more.data(), more.size(), two.data());
+        EXPECT_EQ(file.GetCurrentRecordNumber(), 3);
+    }
+}
+
+TEST_F(TXDLinesTest, RecordsOutsideTheFileAreRefused)
+{
+    TXDFile file(DataName().c_str());
+    std::string lines(32, '?');
+    struct Case
+    {
+        std::vector<int32_t> records;
+        const char *message;
+    } cases[] = {{{0}, "Record 0 is out of range [1..6]"},
+                 {{5, 6, 7}, "Record 7 is out of range [1..6]"},
+                 {{2, 9}, "Record 9 is out of range [1..6]"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            MessageOf([&] { file.ReadLines(c.records.data(), c.records.size(), lines.data()); }),
+            c.message);
+}
+
+} // namespace

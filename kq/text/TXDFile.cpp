@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -264,6 +265,30 @@ void TXDFile::SeekRecord(int32_t position)
 void TXDFile::HoldWholeFile(int32_t limit)
 {
     KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
+}
+
+bool TXDFile::ReadLines(int32_t first, int32_t count, char *lines)
+{
+    return KqWithCallpath("ReadLines()", kClassName, [&] {
+        if (typeid(*this) != typeid(TXDFile))
+            return false;
+        if (count < 1)
+            return true;
+        CheckPosition(first, m_numRecords);
+        CheckPosition(first + (count - 1), m_numRecords);
+        nativeint size = static_cast<nativeint>(count) * m_lineLength;
+        if (size > static_cast<nativeint>(UINT32_MAX))
+            KqThrowException("%d lines are too many to read at once", kClassName,
+                             static_cast<int>(count));
+        m_io.ReadFrom(static_cast<nativeint>(first - 1) * m_lineLength, lines,
+                      static_cast<uint32_t>(size), true);
+        const char *password = GetPassword();
+        if (password != nullptr && *password != '\0')
+            for (int32_t i = 0; i < count; ++i)
+                KqFileRecord::Decrypt(lines + static_cast<nativeint>(i) * m_lineLength,
+                                      static_cast<uint16_t>(m_lineLength), password);
+        return true;
+    });
 }
 
 void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)

@@ -54,6 +54,11 @@ public:
     // Keeps the whole data file in memory while it is open for reading
     // only and no larger than the limit: for a file read many times over.
     void HoldWholeFile(int32_t limit);
+    // Copies count whole lines, from the line of record first on, into lines
+    // (count times the line length), plain, in one read; the current record
+    // stays as it was. False, reading nothing, for a file of a type built on
+    // this one: such a file finds its records its own way (GotoRecord).
+    bool ReadLines(int32_t first, int32_t count, char *lines);
     void Read(KqInputStreamInterface &stream) override;
     void ReadStructure(KqIniFile *ini) override;
     void Refresh() override;

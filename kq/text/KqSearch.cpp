@@ -218,18 +218,11 @@ public:
     {
     }
 
-    // Before record n is decided.
+    // Before record n is decided; the records before it are decided.
     void Reach(int32_t recordNumber)
     {
-        m_reached = recordNumber;
-        if (m_started && recordNumber >= m_checkpoint) {
-            m_checkpoint = recordNumber + kCheckpointStep;
-            m_progress.SetPercent(static_cast<int16_t>(static_cast<int64_t>(recordNumber) * 100 /
-                                                       std::max(m_total, 1)));
-            if (m_report && !m_progress.GetContinue())
-                throw KqSearchCanceledException();
-        }
-        m_started = true;
+        if (recordNumber >= m_checkpoint)
+            Checkpoint(recordNumber);
     }
 
     // Looks at the leaves' sets over the records about to be decided, so
@@ -244,9 +237,22 @@ public:
         }
     }
 
+    // True when the first leaf is decided on the line and its failing
+    // decides the statement, with nothing to record: every record read
+    // last is a candidate of it and none is in its result.
+    bool FirstFailingDecides() const
+    {
+        const Test &test = m_tests.front();
+        return test.onLine && test.allCandidates && test.noResults &&
+               (test.negated ? test.onTrue : test.onFalse) == kDecided;
+    }
+
+    const KqSearchLineTest &FirstLineTest() const { return m_tests.front().line; }
+
     // Decides the record; other decides a leaf that needs the record.
     template <class Other> void Decide(int32_t recordNumber, const char *line, Other &&other)
     {
+        m_reached = recordNumber;
         size_t count = m_tests.size();
         for (size_t i = 0; i < count;) {
             Test &test = m_tests[i];
@@ -279,11 +285,27 @@ public:
     }
 
 private:
+    void Checkpoint(int32_t recordNumber)
+    {
+        m_reached = recordNumber;
+        // The first record reached reports nothing.
+        if (!m_started) {
+            m_started = true;
+            m_checkpoint = kCheckpointStep;
+            return;
+        }
+        m_checkpoint = recordNumber + kCheckpointStep;
+        m_progress.SetPercent(
+            static_cast<int16_t>(static_cast<int64_t>(recordNumber) * 100 / std::max(m_total, 1)));
+        if (m_report && !m_progress.GetContinue())
+            throw KqSearchCanceledException();
+    }
+
     std::vector<Test> &m_tests;
     KqProgressInterface &m_progress;
     bool m_report;
     int32_t m_total;
-    int32_t m_checkpoint = kCheckpointStep;
+    int32_t m_checkpoint = INT32_MIN;
     int32_t m_reached = 1;
     bool m_started = false;
 };
@@ -314,11 +336,7 @@ bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &re
         pass.Survey(first, last);
         Advance(nextGap, first, undecided, &KqSet::GetNextNotInSet);
         bool every = nextGap > last;
-        for (int32_t r = first; r <= last; ++r) {
-            if (!every && !undecided.Holds(r))
-                continue;
-            pass.Reach(r);
-            const char *line = lines.data() + static_cast<size_t>(r - first) * lineLength;
+        auto decide = [&](int32_t r, const char *line) {
             bool loaded = false;
             pass.Decide(r, line, [&](KqSearchLeaf &leaf) {
                 if (!loaded) {
@@ -327,6 +345,24 @@ bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &re
                 }
                 return leaf.DecideRecord(record, r);
             });
+        };
+        const char *line = lines.data();
+        if (every && pass.FirstFailingDecides()) {
+            // Most records fail the first leaf: they are told apart here,
+            // with its test held in place.
+            const KqSearchLineTest leading = pass.FirstLineTest();
+            for (int32_t r = first; r <= last; ++r, line += lineLength) {
+                pass.Reach(r);
+                if (leading.Matches(line))
+                    decide(r, line);
+            }
+        } else {
+            for (int32_t r = first; r <= last; ++r, line += lineLength) {
+                if (!every && !undecided.Holds(r))
+                    continue;
+                pass.Reach(r);
+                decide(r, line);
+            }
         }
         lastRead = last;
     }

@@ -39,7 +39,8 @@ struct KqSearchLineTest
     const std::vector<std::string> *singles = nullptr;
     const std::vector<std::string> *ranges = nullptr;
     // The operand of a leaf with one single and no range, else null.
-    const std::string *only = nullptr;
+    const char *only = nullptr;
+    size_t onlySize = 0;
 
     bool Matches(const char *line) const
     {
@@ -52,20 +53,18 @@ private:
     // that the text would have lost.
     bool EqualsOnly(const char *bytes) const
     {
-        size_t size = only->size();
         auto length = static_cast<size_t>(width);
-        if (size > length)
+        if (onlySize > length)
             return false;
-        const char *operand = only->data();
-        for (size_t i = 0; i < size; ++i)
+        for (size_t i = 0; i < onlySize; ++i)
             if (KqFoldByte(static_cast<unsigned char>(bytes[i])) !=
-                static_cast<unsigned char>(operand[i]))
+                static_cast<unsigned char>(only[i]))
                 return false;
-        if (size < length && bytes[size] == '\0')
+        if (onlySize < length && bytes[onlySize] == '\0')
             return true;
-        if (size > 0 && operand[size - 1] == ' ')
+        if (onlySize > 0 && only[onlySize - 1] == ' ')
             return false;
-        for (size_t i = size; i < length; ++i)
+        for (size_t i = onlySize; i < length; ++i)
             if (bytes[i] != ' ')
                 return false;
         return true;

@@ -254,8 +254,10 @@ bool KqSearchLeafAlphaEquals<Compare>::GetLineTest(KqRecord &record, const char 
     test.width = length;
     test.singles = &m_foldedSingles;
     test.ranges = &m_foldedRanges;
-    test.only =
-        m_foldedSingles.size() == 1 && m_foldedRanges.empty() ? &m_foldedSingles.front() : nullptr;
+    if (m_foldedSingles.size() == 1 && m_foldedRanges.empty()) {
+        test.only = m_foldedSingles.front().data();
+        test.onlySize = m_foldedSingles.front().size();
+    }
     return true;
 }
 

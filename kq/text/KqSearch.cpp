@@ -12,9 +12,14 @@
 #include "kq/text/KqSearchInteriorNode.h"
 #include "kq/text/KqSearchLeaf.h"
 #include "kq/text/KqSearchStump.h"
+#include "kq/text/TXDFile.h"
+#include "kq/text/TXDRec.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr const char *kClassName = "KqSearch";
@@ -128,47 +133,253 @@ void KqSearch::ShortCircuit(KqSearchLeaf &leaf)
 }
 
 namespace {
-// A node of a statement laid out in order, parent before its subtrees:
-// an interior node's left subtree starts right after it, its right one at
-// the left's end.
-struct Step
+// A leaf of a statement laid out for the record pass, leaves in statement
+// order: its outcome on a record (negation applied) leads to the next leaf
+// to test, or past the last one when the statement is decided. A leaf
+// passed over cannot change the statement's outcome on that record.
+struct Test
 {
-    KqSearchLeaf *leaf;
-    bool isAnd;
-    size_t end;
+    KqSearchLeaf *leaf = nullptr;
+    KqSet *candidates = nullptr;
+    KqSet *result = nullptr;
+    bool negated = false;
+    size_t onTrue = 0;
+    size_t onFalse = 0;
+    // Decided on the line's bytes, without the record.
+    bool onLine = false;
+    KqSearchLineTest line;
+    // Over the records read last: every one is a candidate; none is in the
+    // result yet.
+    bool allCandidates = false;
+    bool noResults = false;
+    // The first record from those on that is no candidate, and the first in
+    // the result: the pass changes neither set ahead of the record it is at.
+    int32_t nextGap = 0;
+    int32_t nextResult = 0;
 };
 
-bool Flatten(KqSearchNode *node, std::vector<Step> &steps)
+constexpr size_t kDecided = SIZE_MAX;
+
+// Keeps next, the first record from first on that a search of the set
+// finds, up to date as first moves forward; none found is INT32_MAX.
+void Advance(int32_t &next, int32_t first, KqSet &set, int32_t (KqSet::*find)(int32_t))
 {
-    size_t at = steps.size();
+    if (next >= first)
+        return;
+    next = (set.*find)(first - 1);
+    if (next == 0)
+        next = INT32_MAX;
+}
+
+size_t CountLeaves(KqSearchNode *node)
+{
+    if (node == nullptr)
+        return 0;
+    if (dynamic_cast<KqSearchLeaf *>(node) != nullptr)
+        return 1;
+    return CountLeaves(node->GetLeftChild()) + CountLeaves(node->GetRightChild());
+}
+
+// Appends the node's leaves; the node's own outcome leads to onTrue or
+// onFalse. Under AND a true left side leads to the right side's first leaf
+// and a false one decides the node; under OR the other way round.
+bool Compile(KqSearchNode *node, size_t onTrue, size_t onFalse, std::vector<Test> &tests)
+{
     if (auto *leaf = dynamic_cast<KqSearchLeaf *>(node)) {
-        steps.push_back({leaf, false, at + 1});
+        Test test;
+        test.leaf = leaf;
+        test.candidates = &leaf->GetCandidateSet();
+        test.result = &leaf->GetResultSet();
+        test.negated = leaf->GetNegated();
+        test.onTrue = onTrue;
+        test.onFalse = onFalse;
+        tests.push_back(test);
         return true;
     }
     auto *interior = dynamic_cast<KqSearchInteriorNode *>(node);
     if (interior == nullptr)
         return false;
-    steps.push_back({nullptr, interior->GetIsAnd(), 0});
-    if (!Flatten(interior->GetLeftChild(), steps) || !Flatten(interior->GetRightChild(), steps))
-        return false;
-    steps[at].end = steps.size();
+    size_t right = tests.size() + CountLeaves(interior->GetLeftChild());
+    bool left = interior->GetIsAnd() ? Compile(interior->GetLeftChild(), right, onFalse, tests)
+                                     : Compile(interior->GetLeftChild(), onTrue, right, tests);
+    return left && Compile(interior->GetRightChild(), onTrue, onFalse, tests);
+}
+
+// The record pass's bookkeeping: progress and the cancel test between
+// records, and the candidates taken out once decided. A leaf's candidates
+// are all within the records the pass visits, and every leaf of the
+// statement is decided or passed over at each of them, so a record
+// decided leaves no leaf with it as a candidate.
+class RecordPass
+{
+public:
+    RecordPass(std::vector<Test> &tests, KqProgressInterface &progress, bool report, int32_t total)
+        : m_tests(tests), m_progress(progress), m_report(report), m_total(total)
+    {
+    }
+
+    // Before record n is decided; the records before it are decided.
+    void Reach(int32_t recordNumber)
+    {
+        if (recordNumber >= m_checkpoint)
+            Checkpoint(recordNumber);
+    }
+
+    // Looks at the leaves' sets over the records about to be decided, so
+    // that the common case, each a candidate still, reads no set per record.
+    void Survey(int32_t first, int32_t last)
+    {
+        for (Test &test : m_tests) {
+            Advance(test.nextGap, first, *test.candidates, &KqSet::GetNextNotInSet);
+            Advance(test.nextResult, first, *test.result, &KqSet::GetNextInSet);
+            test.allCandidates = test.nextGap > last;
+            test.noResults = test.nextResult > last;
+        }
+    }
+
+    // True when the first leaf is decided on the line and its failing
+    // decides the statement, with nothing to record: every record read
+    // last is a candidate of it and none is in its result.
+    bool FirstFailingDecides() const
+    {
+        const Test &test = m_tests.front();
+        return test.onLine && test.allCandidates && test.noResults &&
+               (test.negated ? test.onTrue : test.onFalse) == kDecided;
+    }
+
+    const KqSearchLineTest &FirstLineTest() const { return m_tests.front().line; }
+
+    // Decides the record; other decides a leaf that needs the record.
+    template <class Other> void Decide(int32_t recordNumber, const char *line, Other &&other)
+    {
+        m_reached = recordNumber;
+        size_t count = m_tests.size();
+        for (size_t i = 0; i < count;) {
+            Test &test = m_tests[i];
+            bool passes;
+            if (!test.allCandidates && !test.candidates->Holds(recordNumber)) {
+                passes = test.result->Holds(recordNumber);
+            } else if (test.onLine) {
+                passes = test.line.Matches(line);
+                if (passes || !test.noResults)
+                    test.result->Put(recordNumber, passes);
+            } else {
+                passes = other(*test.leaf);
+            }
+            i = passes != test.negated ? test.onTrue : test.onFalse;
+        }
+    }
+
+    // The candidates of the records decided: every one once the pass is
+    // through, those before the record reached when it stopped part way.
+    void Settle(bool through)
+    {
+        for (Test &test : m_tests) {
+            if (through) {
+                test.candidates->ClearAllRecords();
+                continue;
+            }
+            for (int32_t r = 1; r < m_reached; ++r)
+                test.candidates->Put(r, false);
+        }
+    }
+
+private:
+    void Checkpoint(int32_t recordNumber)
+    {
+        m_reached = recordNumber;
+        // The first record reached reports nothing.
+        if (!m_started) {
+            m_started = true;
+            m_checkpoint = kCheckpointStep;
+            return;
+        }
+        m_checkpoint = recordNumber + kCheckpointStep;
+        m_progress.SetPercent(
+            static_cast<int16_t>(static_cast<int64_t>(recordNumber) * 100 / std::max(m_total, 1)));
+        if (m_report && !m_progress.GetContinue())
+            throw KqSearchCanceledException();
+    }
+
+    std::vector<Test> &m_tests;
+    KqProgressInterface &m_progress;
+    bool m_report;
+    int32_t m_total;
+    int32_t m_checkpoint = INT32_MIN;
+    int32_t m_reached = 1;
+    bool m_started = false;
+};
+
+// The pass over lines read many at a time, each record decided on its line
+// where it lies; a leaf that needs the record has the line copied into it.
+// False, deciding nothing, when the file cannot hand out its lines. The
+// record is left holding the last line decided, as reading record by
+// record leaves it.
+bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &record)
+{
+    const int32_t lineLength = file.GetLineLength();
+    const int32_t perRead = std::max<int32_t>(1, TXDFile::kBufferSize / lineLength);
+    std::vector<char> lines(static_cast<size_t>(perRead) * static_cast<size_t>(lineLength));
+    int32_t lastRead = 0;
+    int32_t nextGap = 0;
+    for (int32_t first = undecided.GetNextInSet(0); first != 0;
+         first = undecided.GetNextInSet(lastRead)) {
+        int64_t end =
+            std::min<int64_t>(static_cast<int64_t>(first) + perRead - 1, undecided.GetNumRecords());
+        int32_t last = undecided.GetPreviousInSet(static_cast<int32_t>(end + 1));
+        if (!file.ReadLines(first, last - first + 1, lines.data())) {
+            if (lastRead != 0)
+                KqThrowException("\"%s\" stopped handing out its lines", kClassName,
+                                 file.GetFileName());
+            return false;
+        }
+        pass.Survey(first, last);
+        Advance(nextGap, first, undecided, &KqSet::GetNextNotInSet);
+        bool every = nextGap > last;
+        auto decide = [&](int32_t r, const char *line) {
+            bool loaded = false;
+            pass.Decide(r, line, [&](KqSearchLeaf &leaf) {
+                if (!loaded) {
+                    std::memcpy(record.GetLine(), line, static_cast<size_t>(lineLength));
+                    loaded = true;
+                }
+                return leaf.DecideRecord(record, r);
+            });
+        };
+        const char *line = lines.data();
+        if (every && pass.FirstFailingDecides()) {
+            // Most records fail the first leaf: they are told apart here,
+            // with its test held in place.
+            const KqSearchLineTest leading = pass.FirstLineTest();
+            for (int32_t r = first; r <= last; ++r, line += lineLength) {
+                pass.Reach(r);
+                if (leading.Matches(line))
+                    decide(r, line);
+            }
+        } else {
+            for (int32_t r = first; r <= last; ++r, line += lineLength) {
+                if (!every && !undecided.Holds(r))
+                    continue;
+                pass.Reach(r);
+                decide(r, line);
+            }
+        }
+        lastRead = last;
+    }
+    if (lastRead != 0)
+        file.GotoRecord(lastRead, &record);
     return true;
 }
 
-// The statement's outcome for record n; a skipped subtree cannot change it.
-bool Decide(const std::vector<Step> &steps, size_t at, KqRecord &record, int32_t recordNumber)
+void PassOverRecords(RecordPass &pass, KqSet &undecided, KqFile &file, KqFileRecord &record)
 {
-    const Step &step = steps[at];
-    if (step.leaf != nullptr)
-        return step.leaf->DecideRecord(record, recordNumber) != step.leaf->GetNegated();
-    size_t right = steps[at + 1].end;
-    bool left = Decide(steps, at + 1, record, recordNumber);
-    if (left == step.isAnd)
-        return Decide(steps, right, record, recordNumber);
-    for (size_t i = right; i < step.end; ++i)
-        if (steps[i].leaf != nullptr)
-            steps[i].leaf->SkipRecord(recordNumber);
-    return left;
+    int32_t last = undecided.GetNumRecords();
+    for (int32_t r = undecided.GetNextInSet(0); r != 0;) {
+        pass.Reach(r);
+        file.GotoRecord(r, &record);
+        pass.Decide(r, nullptr, [&](KqSearchLeaf &leaf) { return leaf.DecideRecord(record, r); });
+        r = r < last && undecided.Holds(r + 1) ? r + 1 : undecided.GetNextInSet(r);
+    }
 }
 } // namespace
 
@@ -180,8 +391,8 @@ bool KqSearch::StatementPass(KqProgressInterface &progress, bool report)
     for (KqSearchLeaf *leaf : leaves)
         if (&leaf->GetRelateNode() != &leaves.front()->GetRelateNode())
             return false;
-    std::vector<Step> steps;
-    if (!Flatten(m_root, steps))
+    std::vector<Test> tests;
+    if (!Compile(m_root, kDecided, kDecided, tests))
         return false;
     KqFile &file = *leaves.front()->GetRelateNode().GetFile();
     KqSet undecided(leaves.front()->GetCandidateSet().GetNumRecords(), false);
@@ -193,22 +404,29 @@ bool KqSearch::StatementPass(KqProgressInterface &progress, bool report)
     KqSetProgressDetail(progress, 64, "\"%s\"", file.GetTableName());
     progress.SetPercent(0);
     int32_t total = undecided.GetCount();
-    int32_t last = undecided.GetNumRecords();
     undecided.PrivateExpand();
-    int32_t checkpoint = kCheckpointStep;
     KqFileRecord *record = file.GetCurrentRecord();
-    for (int32_t r = undecided.GetNextInSet(0); r != 0;) {
-        file.GotoRecord(r, record);
-        Decide(steps, 0, *record, r);
-        r = r < last && undecided.Holds(r + 1) ? r + 1 : undecided.GetNextInSet(r);
-        if (r != 0 && r >= checkpoint) {
-            checkpoint = r + kCheckpointStep;
-            progress.SetPercent(
-                static_cast<int16_t>(static_cast<int64_t>(r) * 100 / std::max(total, 1)));
-            if (report && !progress.GetContinue())
-                throw KqSearchCanceledException();
+    auto *lineFile = dynamic_cast<TXDFile *>(&file);
+    auto *lineRecord = dynamic_cast<TXDRec *>(record);
+    bool byLines = lineFile != nullptr && lineRecord != nullptr &&
+                   lineRecord->GetLineLength() == lineFile->GetLineLength();
+    for (Test &test : tests)
+        test.onLine = byLines &&
+                      test.leaf->GetLineTest(*record, lineRecord->GetLine(), test.line) &&
+                      test.line.offset >= 0 && test.line.width >= 0 &&
+                      test.line.offset + test.line.width <= lineRecord->GetLineLength();
+    RecordPass pass(tests, progress, report, total);
+    try {
+        if (!byLines || !PassOverLines(pass, undecided, *lineFile, *lineRecord)) {
+            for (Test &test : tests)
+                test.onLine = false;
+            PassOverRecords(pass, undecided, file, *record);
         }
+    } catch (...) {
+        pass.Settle(false);
+        throw;
     }
+    pass.Settle(true);
     progress.SetPercent(100);
     return true;
 }

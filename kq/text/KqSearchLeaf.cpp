@@ -135,6 +135,8 @@ bool KqSearchLeaf::DecideRecord(KqRecord &record, int32_t recordNumber)
     return m_result.Holds(recordNumber);
 }
 
+bool KqSearchLeaf::GetLineTest(KqRecord &, const char *, KqSearchLineTest &) { return false; }
+
 void KqSearchLeaf::FinishRapidSearch(bool referencedFieldsRemain)
 {
     if (referencedFieldsRemain)

@@ -11,6 +11,7 @@
 // leaf's own operands, the record test tries only the referenced fields.
 #pragma once
 
+#include "kq/core/KqCaseFold.h"
 #include "kq/core/KqSet.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
@@ -18,11 +19,58 @@
 #include "kq/text/KqSearchNode.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 class KqFile;
 class KqFileRecord;
 class KqRecord;
+
+// A leaf's positive condition decided on the bytes of a line of fixed
+// layout: the field's text is the width bytes from offset, trailing blanks
+// dropped, and it passes when it equals one of the singles or lies within
+// one of the ranges (low and high in turn), without letter case; the
+// operands are folded already.
+struct KqSearchLineTest
+{
+    int32_t offset = 0;
+    int32_t width = 0;
+    const std::vector<std::string> *singles = nullptr;
+    const std::vector<std::string> *ranges = nullptr;
+    // The operand of a leaf with one single and no range, else null.
+    const char *only = nullptr;
+    size_t onlySize = 0;
+
+    bool Matches(const char *line) const
+    {
+        return only != nullptr ? EqualsOnly(line + offset) : MatchesAny(line);
+    }
+
+private:
+    // The field's text is the operand when the field begins with it, a
+    // NUL or only blanks follow, and the operand does not end in a blank
+    // that the text would have lost.
+    bool EqualsOnly(const char *bytes) const
+    {
+        auto length = static_cast<size_t>(width);
+        if (onlySize > length)
+            return false;
+        for (size_t i = 0; i < onlySize; ++i)
+            if (KqFoldByte(static_cast<unsigned char>(bytes[i])) !=
+                static_cast<unsigned char>(only[i]))
+                return false;
+        if (onlySize < length && bytes[onlySize] == '\0')
+            return true;
+        if (onlySize > 0 && only[onlySize - 1] == ' ')
+            return false;
+        for (size_t i = onlySize; i < length; ++i)
+            if (bytes[i] != ' ')
+                return false;
+        return true;
+    }
+    bool MatchesAny(const char *line) const;
+};
 
 class KqSearchLeaf : public KqSearchNode, public KqFileListener
 {
@@ -72,6 +120,11 @@ public:
     void PrepareRecordPass();
     virtual bool DecideRecord(KqRecord &record, int32_t recordNumber);
     void SkipRecord(int32_t recordNumber) { m_candidates.Put(recordNumber, false); }
+    // For that pass over a file whose records are lines of one layout, read
+    // many at a time: fills in a test of a line's bytes that decides the
+    // leaf as DecideRecord does, given a record of the file and where the
+    // record's line begins. False when the leaf needs the record itself.
+    virtual bool GetLineTest(KqRecord &record, const char *line, KqSearchLineTest &test);
 
     uint16_t GetFieldNumber() const { return m_fieldNumber; }
     KqRelateNode &GetRelateNode() const { return *m_node; }

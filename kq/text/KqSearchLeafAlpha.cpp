@@ -50,7 +50,28 @@ int FoldedOrder(std::string_view text, const std::string &folded)
         return text.size() == folded.size() ? 0 : -1;
     return text[folded.size()] == '\0' ? 0 : 1;
 }
+
+// A field's stored bytes, trailing blanks dropped, against folded operands.
+bool MatchesFolded(const char *bytes, size_t width, const std::vector<std::string> &singles,
+                   const std::vector<std::string> &ranges)
+{
+    while (width > 0 && bytes[width - 1] == ' ')
+        --width;
+    auto text = std::string_view(bytes, width);
+    for (const std::string &single : singles)
+        if (FoldedOrder(text, single) == 0)
+            return true;
+    for (size_t i = 0; i + 1 < ranges.size(); i += 2)
+        if (FoldedOrder(text, ranges[i]) >= 0 && FoldedOrder(text, ranges[i + 1]) <= 0)
+            return true;
+    return false;
+}
 } // namespace
+
+bool KqSearchLineTest::MatchesAny(const char *line) const
+{
+    return MatchesFolded(line + offset, static_cast<size_t>(width), *singles, *ranges);
+}
 
 // ---- Shared reading and index searching -------------------------------------
 
@@ -207,21 +228,37 @@ bool KqSearchLeafAlphaEquals<Compare>::DecideRecord(KqRecord &record, int32_t re
         return Result().Holds(recordNumber);
     const char *bytes = nullptr;
     int32_t length = 0;
-    if (!std::is_same_v<Compare, KqAlphaCompareNoCase> || OperandsFromIndex() ||
-        !m_fields.empty() || !record.PeekAlpha(GetFieldNumber(), bytes, length))
+    if (!DecidesOnBytes() || !record.PeekAlpha(GetFieldNumber(), bytes, length))
         return KqSearchLeaf::DecideRecord(record, recordNumber);
-    while (length > 0 && bytes[length - 1] == ' ')
-        --length;
-    auto text = std::string_view(bytes, static_cast<size_t>(length));
-    bool match = false;
-    for (size_t i = 0; !match && i < m_foldedSingles.size(); ++i)
-        match = FoldedOrder(text, m_foldedSingles[i]) == 0;
-    for (size_t i = 0; !match && i + 1 < m_foldedRanges.size(); i += 2)
-        match = FoldedOrder(text, m_foldedRanges[i]) >= 0 &&
-                FoldedOrder(text, m_foldedRanges[i + 1]) <= 0;
+    bool match = MatchesFolded(bytes, static_cast<size_t>(length), m_foldedSingles, m_foldedRanges);
     Result().Put(recordNumber, match);
     Candidates().Put(recordNumber, false);
     return match;
+}
+
+template <class Compare> bool KqSearchLeafAlphaEquals<Compare>::DecidesOnBytes() const
+{
+    return std::is_same_v<Compare, KqAlphaCompareNoCase> && !OperandsFromIndex() &&
+           m_fields.empty();
+}
+
+template <class Compare>
+bool KqSearchLeafAlphaEquals<Compare>::GetLineTest(KqRecord &record, const char *line,
+                                                   KqSearchLineTest &test)
+{
+    const char *bytes = nullptr;
+    int32_t length = 0;
+    if (!DecidesOnBytes() || !record.PeekAlpha(GetFieldNumber(), bytes, length))
+        return false;
+    test.offset = static_cast<int32_t>(bytes - line);
+    test.width = length;
+    test.singles = &m_foldedSingles;
+    test.ranges = &m_foldedRanges;
+    if (m_foldedSingles.size() == 1 && m_foldedRanges.empty()) {
+        test.only = m_foldedSingles.front().data();
+        test.onlySize = m_foldedSingles.front().size();
+    }
+    return true;
 }
 
 // ---- Begins with ------------------------------------------------------------

@@ -67,8 +67,12 @@ public:
     void SingleRecordVerify(KqRecord &record, int32_t recordNumber) override;
     // Compares the field's bytes where the record keeps them.
     bool DecideRecord(KqRecord &record, int32_t recordNumber) override;
+    bool GetLineTest(KqRecord &record, const char *line, KqSearchLineTest &test) override;
 
 private:
+    // True when the field's stored bytes alone decide the leaf.
+    bool DecidesOnBytes() const;
+
     // The operands folded once, for comparing bytes in place.
     std::vector<std::string> m_foldedSingles;
     std::vector<std::string> m_foldedRanges;

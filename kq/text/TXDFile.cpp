@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -265,25 +266,45 @@ void TXDFile::HoldWholeFile(int32_t limit)
     KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
 }
 
+void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
+{
+    CheckPosition(first, m_numRecords);
+    CheckPosition(first + (count - 1), m_numRecords);
+    nativeint size = static_cast<nativeint>(count) * m_lineLength;
+    if (size > static_cast<nativeint>(UINT32_MAX))
+        KqThrowException("%d lines are too many to read at once", kClassName,
+                         static_cast<int>(count));
+    m_io.ReadFrom(static_cast<nativeint>(first - 1) * m_lineLength, lines,
+                  static_cast<uint32_t>(size), true);
+    const char *password = GetPassword();
+    if (password != nullptr && *password != '\0')
+        for (int32_t i = 0; i < count; ++i)
+            KqFileRecord::Decrypt(lines + static_cast<nativeint>(i) * m_lineLength,
+                                  static_cast<uint16_t>(m_lineLength), password);
+}
+
 void TXDFile::ReadLines(const int32_t *records, size_t count, char *lines)
 {
     KqWithCallpath("ReadLines()", kClassName, [&] {
-        const char *password = GetPassword();
-        bool scrambled = password != nullptr && *password != '\0';
         const auto length = static_cast<size_t>(m_lineLength);
         for (size_t at = 0; at < count;) {
             size_t run = 1;
             while (at + run < count && records[at + run] == records[at] + static_cast<int32_t>(run))
                 ++run;
-            CheckPosition(records[at], m_numRecords);
-            CheckPosition(records[at + run - 1], m_numRecords);
-            char *to = lines + at * length;
-            SeekRecord(records[at]);
-            m_io.Read(to, static_cast<uint32_t>(run * length), true);
-            for (size_t line = 0; scrambled && line < run; ++line)
-                KqFileRecord::Decrypt(to + line * length, static_cast<uint16_t>(length), password);
+            ReadRun(records[at], static_cast<int32_t>(run), lines + at * length);
             at += run;
         }
+    });
+}
+
+bool TXDFile::ReadLines(int32_t first, int32_t count, char *lines)
+{
+    return KqWithCallpath("ReadLines()", kClassName, [&] {
+        if (typeid(*this) != typeid(TXDFile))
+            return false;
+        if (count > 0)
+            ReadRun(first, count, lines);
+        return true;
     });
 }
 

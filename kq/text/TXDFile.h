@@ -59,6 +59,11 @@ public:
     // other into lines (count times L bytes), unscrambled: a run of
     // consecutive records is one read. The current record stays as it was.
     void ReadLines(const int32_t *records, size_t count, char *lines);
+    // Copies count whole lines, from the line of record first on, into lines
+    // (count times the line length), plain, in one read; the current record
+    // stays as it was. False, reading nothing, for a file of a type built on
+    // this one: such a file finds its records its own way (GotoRecord).
+    bool ReadLines(int32_t first, int32_t count, char *lines);
     void Read(KqInputStreamInterface &stream) override;
     void ReadStructure(KqIniFile *ini) override;
     void Refresh() override;
@@ -130,6 +135,9 @@ private:
     // Refuses a position outside first..last.
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);
+    // Reads the plain lines of count records from first on with one
+    // positioned read, refusing records outside the file.
+    void ReadRun(int32_t first, int32_t count, char *lines);
     // The end of the last field as the structure file gives it.
     int16_t OriginalRecordLength();
     // Writes every line to out with that many bytes of field text,

@@ -141,10 +141,12 @@ void BM_CohortPlainLoop(benchmark::State &state)
 }
 BENCHMARK(BM_CohortPlainLoop)->Unit(benchmark::kMillisecond);
 
-// The same work as the unindexed search: the file read a buffer at a time,
-// each record's four columns compared without letter case (trailing blanks
-// dropped) against operands folded once, in order until one fails, and the
-// record's bit set in a result bitmap.
+// The same work as the unindexed search: every iteration reads the file
+// from its start, a buffer at a time, through the page cache as the search
+// does (nothing read is kept between iterations); each record's four
+// columns are compared without letter case (trailing blanks dropped)
+// against operands folded once, in order until one fails, and the record's
+// bit is set in a result bitmap whose members are counted.
 bool FieldEqualsFolded(const char *field, size_t width, std::string_view folded)
 {
     while (width > 0 && field[width - 1] == ' ')

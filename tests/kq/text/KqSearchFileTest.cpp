@@ -631,6 +631,121 @@ TEST_F(KqSearchRunTest, MisuseIsRefused)
     EXPECT_EQ(MessageOf([&] { stump.RemoveAllNodes(); }), "Cannot RemoveAllNodes from a stump.");
 }
 
+// ---- Lines read many at a time ------------------------------------------------
+
+// 2,500 lines of 309 bytes: a search of the plain fixed-column file reads
+// them a few hundred at a time and decides each record on its line. The
+// counting file, a file type of its own, is read record by record; the two
+// passes must agree on every record and leave the same record current.
+class KqSearchLinesTest : public ::testing::Test
+{
+protected:
+    static constexpr int32_t kRecords = 2500;
+
+    // The data file, scrambled with the password when one is given.
+    std::string Table(const char *password)
+    {
+        static const char *const kTexts[] = {"ab", "AB", "Ab ", "abc", "", "x", "b"};
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 1; i <= kRecords; ++i)
+            rows.push_back({kTexts[i % 7], std::to_string(i % 11), i % 13 == 0 ? "wide" : "Ab"});
+        std::string name = *password != '\0' ? "scrambled" : "plain";
+        std::string path = searchtest::WriteTable(
+            scratch, name, {{"a", 'A', 3}, {"n", 'I', 4}, {"t", 'A', 300}}, rows);
+        if (*password != '\0') {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            file.KqEncrypt(password);
+        }
+        return path;
+    }
+
+    // Every fourth record out of the current set, or every record in it.
+    static void Scope(KqFile &file, bool within)
+    {
+        KqSet &set = file.GetSystemSet();
+        set.AllRecords();
+        for (int32_t r = 4; within && r <= set.GetNumRecords(); r += 4)
+            set.SelectRecord(r, false);
+    }
+
+    static std::string CurrentText(KqFile &file)
+    {
+        char text[301];
+        file.GetCurrentRecord()->GetAlpha(0, text, sizeof text, false);
+        std::string line = text;
+        file.GetCurrentRecord()->GetAlpha(2, text, sizeof text, false);
+        return line + "|" + text;
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(KqSearchLinesTest, ReadingManyLinesAtOnceSelectsWhatReadingRecordByRecordSelects)
+{
+    const char *const statements[] = {
+        // A false first leaf decides the statement.
+        "{a}=AB AND {n}=3",
+        "NOT {a}=ab AND {n}<=4",
+        // It does not: an OR above it, several values, a range, a number
+        // first, a field compared with a field.
+        "{a}=AB AND {n}=3 OR {t}=wide",
+        "{a}=x, \"\" AND {t}=WIDE",
+        "{a}=\"a\" - \"ab\" OR {n}=0",
+        "{n}=5 AND {a}=b",
+        "{a}={t} OR {n}=1",
+    };
+    for (const char *password : {"", "pw"}) {
+        std::string path = Table(password);
+        TXDFile lines(path.c_str(), KQIO_READ, password);
+        CountingFile records(path, KQIO_READ, password);
+        for (const char *statement : statements) {
+            for (bool within : {false, true}) {
+                SCOPED_TRACE(std::string(statement) + (within ? " within" : "") +
+                             (*password != '\0' ? " scrambled" : ""));
+                Scope(lines, within);
+                Scope(records, within);
+                records.reads = 0;
+                KqSearchFile(lines, statement, within, KqGlobalNullProgress);
+                KqSearchFile(records, statement, within, KqGlobalNullProgress);
+                ASSERT_GT(records.reads, 0);
+                std::set<int32_t> found = Members(lines.GetSystemSet());
+                EXPECT_EQ(found, Members(records.GetSystemSet()));
+                EXPECT_FALSE(found.empty());
+                EXPECT_LT(found.size(), static_cast<size_t>(kRecords));
+                EXPECT_EQ(lines.GetCurrentRecordNumber(), records.GetCurrentRecordNumber());
+                EXPECT_EQ(CurrentText(lines), CurrentText(records));
+            }
+        }
+    }
+}
+
+// Cancels at the second question, after 1,000 records.
+class SecondQuestionCancels : public KqNullProgress
+{
+public:
+    bool GetContinue() override { return ++m_questions < 2; }
+
+private:
+    int m_questions = 0;
+};
+
+TEST_F(KqSearchLinesTest, ACanceledPassGoesOnWhereItStopped)
+{
+    TXDFile file(Table("").c_str());
+    KqSearchStump stump(&file);
+    KqSearch search(stump, "", "");
+    search.PrepareStatement("{a}=AB AND NOT {t}=wide", false);
+    SecondQuestionCancels cancel;
+    EXPECT_THROW(search.Search(cancel), KqSearchCanceledException);
+    EXPECT_EQ(file.GetSystemSet().GetCount(), kRecords);
+    search.Search();
+    std::set<int32_t> expected;
+    for (int32_t i = 1; i <= kRecords; ++i)
+        if (i % 7 <= 2 && i % 13 != 0)
+            expected.insert(i);
+    EXPECT_EQ(Members(file.GetSystemSet()), expected);
+}
+
 // After records are added, changed and removed, running the same search
 // again selects what a fresh search of the changed file selects.
 TEST(KqSearchRerunTest, ReRunAfterChangesEqualsAFreshRun)

@@ -64,8 +64,9 @@ inline std::string WriteTable(const ScratchDir &dir, const std::string &name,
 class CountingFile : public TXDFile
 {
 public:
-    explicit CountingFile(const std::string &path, int flags = KQIO_READ)
-        : TXDFile(path.c_str(), flags)
+    explicit CountingFile(const std::string &path, int flags = KQIO_READ,
+                          const char *password = nullptr)
+        : TXDFile(path.c_str(), flags, password)
     {
     }
     void GotoRecord(int32_t recordNumber, KqFileRecord *target) override

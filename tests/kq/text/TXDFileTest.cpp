@@ -122,6 +122,28 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
     }
 }
 
+// Lines handed out many at a time are the lines as records read them:
+// plain from a scrambled file, none from outside the file, and the current
+// record stays where it was.
+TEST_F(TXDFileTest, LinesReadManyAtATimeArePlain)
+{
+    WriteStructure(6);
+    WriteWholeFile(DataName(), "001abc\r\n002def\r\n003ghi\r\n");
+    {
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.KqEncrypt("pw");
+    }
+    TXDFile file(DataName().c_str(), KQIO_READ, "pw");
+    file.GotoRecord(1, nullptr);
+    char lines[16] = {};
+    ASSERT_TRUE(file.ReadLines(2, 2, lines));
+    EXPECT_EQ(std::string(lines, sizeof lines), "002def\r\n003ghi\r\n");
+    EXPECT_EQ(MessageOf([&] { file.ReadLines(3, 2, lines); }), "Record 4 is out of range [1..3]");
+    EXPECT_EQ(MessageOf([&] { file.ReadLines(0, 1, lines); }), "Record 0 is out of range [1..3]");
+    EXPECT_EQ(file.GetCurrentRecordNumber(), 1);
+    EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
+}
+
 TEST_F(TXDFileTest, ShortLinesAndTheirRest)
 {
     // With four bytes a line or fewer every rest is ignored.

@@ -6,6 +6,7 @@
 // completes; the release reports the click with the cells under the press
 // and the release.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -19,6 +20,18 @@ bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl);
 bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
 bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
 bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
+
+// The mouse status goes back to normal and the capture ends as it leaves,
+// also when an exception passes.
+struct BackToNormal
+{
+    TtsBaseGrid &Grid;
+    ~BackToNormal()
+    {
+        Grid.SetMouseStatus(msNormal);
+        Grid.SetMouseCapture(false);
+    }
+};
 
 } // namespace
 
@@ -181,7 +194,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
         FRowMoving && ARow >= FixedRows()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
-        StartRowMoving(ARow);
+        RowAxis().StartMoving(ARow);
         Handled = true;
         return;
     }
@@ -302,7 +315,7 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
         !FixedColsSelected() && ACol >= FixedCols()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
-        StartColMoving(ACol);
+        ColAxis().StartMoving(ACol);
         return;
     }
     if (FColSelectMode != csMulti)
@@ -574,23 +587,18 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         }
         case msRowResize:
         case msHeadingResize:
-            if (FSizingLineDrawn)
-                DrawSizingLine();
-            FGridSizingLine = Y + FGridSizingOfs;
-            DrawSizingLine();
-            break;
         case msColResize:
         case msRowBarResize:
             if (FSizingLineDrawn)
                 DrawSizingLine();
-            FGridSizingLine = X + FGridSizingOfs;
+            FGridSizingLine = SizingAxis(FMouseStatus).Along(X, Y) + FGridSizingOfs;
             DrawSizingLine();
             break;
         case msRowMove:
-            MouseMoveRowMoving(X, Y, Col, Row);
+            RowAxis().MouseMoveMoving(Y, Row);
             break;
         case msColMove:
-            MouseMoveColMoving(X, Y, Col, Row);
+            ColAxis().MouseMoveMoving(X, Col);
             break;
         case msButtonDown:
             MouseMoveButtonDown(X, Y, Col, Row);
@@ -644,56 +652,11 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     StopTimer(FButtonTimer);
     TtsMouseStatus Status = FMouseStatus;
     if (Status == msHeadingDown && Button != mbMiddle) {
-        struct Normal
-        {
-            TtsBaseGrid *G;
-            ~Normal()
-            {
-                G->SetMouseStatus(msNormal);
-                G->SetMouseCapture(false);
-            }
-        } Guard{this};
+        BackToNormal Guard{*this};
         MUHeadingUp(Button);
     } else if (Button == mbLeft) {
-        struct Normal
-        {
-            TtsBaseGrid *G;
-            ~Normal()
-            {
-                G->SetMouseStatus(msNormal);
-                G->SetMouseCapture(false);
-            }
-        } Guard{this};
-        switch (Status) {
-        case msRowSelect:
-            EndRowSelecting(true);
-            break;
-        case msColSelect:
-            EndColSelecting(true);
-            break;
-        case msCellSelect:
-            EndCellSelecting(true);
-            break;
-        case msRowResize:
-        case msHeadingResize:
-            MUResizedRow(X, Y, true);
-            break;
-        case msColResize:
-        case msRowBarResize:
-            MUResizedCol(X, Y, true);
-            break;
-        case msRowMove:
-            EndRowMoving(true);
-            break;
-        case msColMove:
-            EndColMoving(true);
-            break;
-        case msButtonDown:
-            MUButtonUp(X, Y);
-            break;
-        default:
-            break;
-        }
+        BackToNormal Guard{*this};
+        EndMouseAction(Status, X, Y, true);
     }
     if (SizingStatus(Status))
         Update();
@@ -739,6 +702,48 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 // ---- Ending a drag ----
 
+TtsGridAxis TtsBaseGrid::SizingAxis(TtsMouseStatus Status)
+{
+    return Status == msRowResize || Status == msHeadingResize ? RowAxis() : ColAxis();
+}
+
+void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
+{
+    switch (Status) {
+    case msRowSelect:
+        EndRowSelecting(Apply);
+        break;
+    case msColSelect:
+        EndColSelecting(Apply);
+        break;
+    case msCellSelect:
+        EndCellSelecting(Apply);
+        break;
+    case msRowResize:
+    case msHeadingResize:
+    case msColResize:
+    case msRowBarResize: {
+        TtsGridAxis Sized = SizingAxis(Status);
+        Sized.EndSizing(Sized.Along(X, Y), Apply);
+        break;
+    }
+    case msRowMove:
+        RowAxis().EndMoving(Apply);
+        break;
+    case msColMove:
+        ColAxis().EndMoving(Apply);
+        break;
+    case msButtonDown:
+        // A press on a button is only ever completed; cancelling it leaves
+        // the button to its own release.
+        if (Apply)
+            MUButtonUp(X, Y);
+        break;
+    default:
+        break;
+    }
+}
+
 void TtsBaseGrid::EndColSelecting(bool Apply)
 {
     if (!Apply && FColSelEnd != 0) {
@@ -783,42 +788,8 @@ void TtsBaseGrid::CancelMouseAction()
 {
     StopAutoScroll();
     TtsMouseStatus Status = FMouseStatus;
-    struct Normal
-    {
-        TtsBaseGrid *G;
-        ~Normal()
-        {
-            G->SetMouseStatus(msNormal);
-            G->SetMouseCapture(false);
-        }
-    } Guard{this};
-    switch (Status) {
-    case msRowSelect:
-        EndRowSelecting(false);
-        break;
-    case msColSelect:
-        EndColSelecting(false);
-        break;
-    case msCellSelect:
-        EndCellSelecting(false);
-        break;
-    case msRowResize:
-    case msHeadingResize:
-        MUResizedRow(0, 0, false);
-        break;
-    case msColResize:
-    case msRowBarResize:
-        MUResizedCol(0, 0, false);
-        break;
-    case msRowMove:
-        EndRowMoving(false);
-        break;
-    case msColMove:
-        EndColMoving(false);
-        break;
-    default:
-        break;
-    }
+    BackToNormal Guard{*this};
+    EndMouseAction(Status, 0, 0, false);
     if (SizingStatus(Status))
         Update();
     GridStatusChanged();

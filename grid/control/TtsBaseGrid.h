@@ -1245,18 +1245,11 @@ public:
     void ScrollWindowArea(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
     void ScrollControl(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
     void ScrollRowSelect(int32_t DY);
-    void ScrollUp(int32_t DY);
-    void ScrollDown(int32_t DY);
-    void ScrollLeft(int32_t DX);
-    void ScrollRight(int32_t DX);
     void ScrollControlVertical(int32_t DY);
     void ScrollControlHorizontal(int32_t DX);
     void ScrollRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Amount,
                     bool Horizontal);
-    int32_t GetScrollHeight(int32_t DY);
-    int32_t GetScrollWidth(int32_t DX);
     int32_t GetMaxScrollHeight();
-    int32_t GetMaxScrollWidth();
     void HideControlBeforeScroll(bool InvalidateCurrent);
     void ShowControlAfterScroll();
     // Direction 0 horizontal, 1 vertical, 2 both; X and Y on the screen.

@@ -1025,8 +1025,6 @@ public:
     void InvertGrid(bool Selected);
     void InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     void InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
-    void InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
-    void InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     // The cell range shown as selected; the selection code keeps it.
     // Whether a display cell is shown as selected; while a cell is redrawn
     // for a colour-mode selection change, the state being shown.
@@ -1308,8 +1306,6 @@ public:
     void MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow);
     void SelectColsTo(int32_t ACol);
     void SelectRowsTo(int32_t ARow);
-    void EndColSelecting(bool Apply);
-    void EndRowSelecting(bool Apply);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
     // One auto-scroll pass as the auto-scroll timer runs it.

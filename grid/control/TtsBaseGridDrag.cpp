@@ -46,16 +46,11 @@ void TtsBaseGrid::SelectColsTo(int32_t ACol)
     ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
     if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
         return;
+    TtsGridAxis Axis = ColAxis();
     MoveBlockEnd(
         FColSelection, FCurDisplayCol, FColSelEnd, ACol,
-        [this](int32_t C) {
-            InvertSelectedCols(C, C, false);
-            DeleteColSelection(C, C);
-        },
-        [this](int32_t C) {
-            AddColSelection(C, C);
-            InvertSelectedCols(C, C, true);
-        });
+        [&Axis](int32_t C) { Axis.SelectOne(C, false); },
+        [&Axis](int32_t C) { Axis.SelectOne(C, true); });
     FColSelEnd = ACol;
     ReportSelections(true);
 }
@@ -78,16 +73,11 @@ void TtsBaseGrid::SelectRowsTo(int32_t ARow)
         ReportSelections(true);
         return;
     }
+    TtsGridAxis Axis = RowAxis();
     MoveBlockEnd(
         FRowSelection, FCurDisplayRow, FRowSelEnd, ARow,
-        [this](int32_t R) {
-            InvertRow(R, false, nullptr);
-            DeleteRowSelection(R, R);
-        },
-        [this](int32_t R) {
-            AddRowSelection(R, R);
-            InvertRow(R, true, nullptr);
-        });
+        [&Axis](int32_t R) { Axis.SelectOne(R, false); },
+        [&Axis](int32_t R) { Axis.SelectOne(R, true); });
     FRowSelEnd = ARow;
     ReportSelections(true);
 }

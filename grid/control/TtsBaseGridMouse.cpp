@@ -327,17 +327,9 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     ReportSelections(true);
     int32_t Cur = FCurDisplayCol;
     auto Show = [this](int32_t From, int32_t To, bool Select) {
-        for (int32_t C = From; C <= To; ++C) {
-            if (FColSelection.GetSelected(C) == Select)
-                continue;
-            if (Select) {
-                AddColSelection(C, C);
-                InvertSelectedCols(C, C, true);
-            } else {
-                InvertSelectedCols(C, C, false);
-                DeleteColSelection(C, C);
-            }
-        }
+        for (int32_t C = From; C <= To; ++C)
+            if (FColSelection.GetSelected(C) != Select)
+                ColAxis().SelectOne(C, Select);
     };
     auto OnlyCol = [&] {
         for (int32_t C = FColSelection.First(); C != -1;) {
@@ -711,10 +703,10 @@ void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bo
 {
     switch (Status) {
     case msRowSelect:
-        EndRowSelecting(Apply);
+        RowAxis().EndSelecting(Apply);
         break;
     case msColSelect:
-        EndColSelecting(Apply);
+        ColAxis().EndSelecting(Apply);
         break;
     case msCellSelect:
         EndCellSelecting(Apply);
@@ -744,34 +736,19 @@ void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bo
     }
 }
 
-void TtsBaseGrid::EndColSelecting(bool Apply)
+void TtsGridAxis::EndSelecting(bool Apply) const
 {
-    if (!Apply && FColSelEnd != 0) {
-        int32_t Lo = std::min(FCurDisplayCol, FColSelEnd);
-        int32_t Hi = std::max(FCurDisplayCol, FColSelEnd);
-        for (int32_t C = Lo; C <= Hi; ++C)
-            if (C != FCurDisplayCol && FColSelection.GetSelected(C)) {
-                InvertSelectedCols(C, C, false);
-                DeleteColSelection(C, C);
-            }
+    int32_t SelEnd = IsCols() ? G.FColSelEnd : G.FRowSelEnd;
+    int32_t Cur = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    // One selected row, the current one, has nothing to take back.
+    bool Single = !IsCols() && G.InRowSelectModeSingle();
+    if (!Apply && SelEnd != 0 && !Single) {
+        for (int32_t P = std::min(Cur, SelEnd); P <= std::max(Cur, SelEnd); ++P)
+            if (P != Cur && Selection().GetSelected(P))
+                SelectOne(P, false);
     }
-    SetMouseCapture(false);
-    ReportSelections(true);
-}
-
-void TtsBaseGrid::EndRowSelecting(bool Apply)
-{
-    if (!Apply && FRowSelEnd != 0 && !InRowSelectModeSingle()) {
-        int32_t Lo = std::min(FCurDisplayRow, FRowSelEnd);
-        int32_t Hi = std::max(FCurDisplayRow, FRowSelEnd);
-        for (int32_t R = Lo; R <= Hi; ++R)
-            if (R != FCurDisplayRow && FRowSelection.GetSelected(R)) {
-                InvertRow(R, false, nullptr);
-                DeleteRowSelection(R, R);
-            }
-    }
-    SetMouseCapture(false);
-    ReportSelections(true);
+    G.SetMouseCapture(false);
+    G.ReportSelections(true);
 }
 
 void TtsBaseGrid::EndCellSelecting(bool Apply)

@@ -120,6 +120,17 @@ public:
     // The extent from the fixed edge that a blit by Shift takes along.
     int32_t ScrollExtent(int32_t Shift) const;
 
+    // ---- Selecting whole columns or rows (TtsBaseGridPaint.cpp,
+    // TtsBaseGridMouse.cpp) ----
+    // Shows the block of positions ALeft..ARight by ATop..ABottom selected,
+    // inverting only what changes.
+    void InvertNewSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const;
+    // Adds position P to the selection and shows it, or hides and drops it.
+    void SelectOne(int32_t P, bool Select) const;
+    // Ends selecting by the mouse; Apply false takes back what the drag
+    // added beside the current position.
+    void EndSelecting(bool Apply) const;
+
 private:
     void SetLeadExtent(int32_t Size) const;
     // Sets the extent of one data column or row.

@@ -232,50 +232,46 @@ int32_t LastVisibleFixed(const TtsVisibleItems &Items, int32_t Fixed)
 
 } // namespace
 
+void TtsGridAxis::DrawLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos) const
+{
+    Clip.Left = std::max(Clip.Left, G.GetColWidths(0));
+    Clip.Top = std::max(Clip.Top, G.GetRowHeights(0));
+    int32_t Lo = Start(Clip);
+    int32_t Hi = End(Clip);
+    int32_t LastFixed = LastVisibleFixed(Visible(), Fixed());
+    bool FixedColour = G.FFixedLineColor != clNone && (IsCols() ? G.FVertLines : G.FHorzLines);
+    auto Draw = [&](int32_t Index, int64_t At, bool FixedLine) {
+        if (IsCols())
+            G.DrawVertLine(Index, Clamp32(At), Clip, FixedLine, FirstRowPos);
+        else
+            G.DrawHorzLine(Index, Clamp32(At), Clip, FixedLine, FirstColPos);
+    };
+    int64_t P = Extent(0);
+    for (int32_t I = 1; I < Fixed() && P <= Hi; ++I) {
+        int32_t E = Extent(I);
+        P += E;
+        // A line past the clip (after a position near the largest extent)
+        // is not drawn: its place does not fit the canvas's coordinates.
+        if (P >= Lo && P - 1 < Hi && E > 0)
+            Draw(I, P - 1, FixedColour && I == LastFixed);
+    }
+    int32_t N = Visible().VisibleCount();
+    for (int32_t Pos = IsCols() ? FirstColPos : FirstRowPos; Pos <= N && P <= Hi; ++Pos) {
+        int32_t I = Visible().GetItem(Pos);
+        P += Extent(I);
+        if (P >= Lo && P - 1 < Hi)
+            Draw(I, P - 1, false);
+    }
+}
+
 void TtsBaseGrid::DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos)
 {
-    Clip.Left = std::max(Clip.Left, GetColWidths(0));
-    Clip.Top = std::max(Clip.Top, GetRowHeights(0));
-    int32_t LastFixed = LastVisibleFixed(FVisibleRows, FixedRows());
-    bool FixedColour = FFixedLineColor != clNone && FHorzLines;
-    int64_t Y = GetRowHeights(0);
-    for (int32_t Row = 1; Row < FixedRows() && Y <= Clip.Bottom; ++Row) {
-        int32_t H = GetRowHeights(Row);
-        Y += H;
-        if (Y >= Clip.Top && Y - 1 < Clip.Bottom && H > 0)
-            DrawHorzLine(Row, Clamp32(Y - 1), Clip, FixedColour && Row == LastFixed, FirstColPos);
-    }
-    int32_t N = FVisibleRows.VisibleCount();
-    for (int32_t Pos = FirstRowPos; Pos <= N && Y <= Clip.Bottom; ++Pos) {
-        int32_t Row = FVisibleRows.GetItem(Pos);
-        Y += GetRowHeights(Row);
-        if (Y >= Clip.Top && Y - 1 < Clip.Bottom)
-            DrawHorzLine(Row, Clamp32(Y - 1), Clip, false, FirstColPos);
-    }
+    RowAxis().DrawLines(Clip, FirstColPos, FirstRowPos);
 }
 
 void TtsBaseGrid::DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos)
 {
-    Clip.Left = std::max(Clip.Left, GetColWidths(0));
-    Clip.Top = std::max(Clip.Top, GetRowHeights(0));
-    int32_t LastFixed = LastVisibleFixed(FVisibleCols, FixedCols());
-    bool FixedColour = FFixedLineColor != clNone && FVertLines;
-    int64_t X = GetColWidths(0);
-    for (int32_t Col = 1; Col < FixedCols() && X <= Clip.Right; ++Col) {
-        int32_t W = GetColWidths(Col);
-        X += W;
-        // A line past the clip (after a column near the largest width)
-        // is not drawn: its place does not fit the canvas's coordinates.
-        if (X >= Clip.Left && X - 1 < Clip.Right && W > 0)
-            DrawVertLine(Col, Clamp32(X - 1), Clip, FixedColour && Col == LastFixed, FirstRowPos);
-    }
-    int32_t N = FVisibleCols.VisibleCount();
-    for (int32_t Pos = FirstColPos; Pos <= N && X <= Clip.Right; ++Pos) {
-        int32_t Col = FVisibleCols.GetItem(Pos);
-        X += GetColWidths(Col);
-        if (X >= Clip.Left && X - 1 < Clip.Right)
-            DrawVertLine(Col, Clamp32(X - 1), Clip, false, FirstRowPos);
-    }
+    ColAxis().DrawLines(Clip, FirstColPos, FirstRowPos);
 }
 
 namespace {

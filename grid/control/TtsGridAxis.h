@@ -131,7 +131,23 @@ public:
     // added beside the current position.
     void EndSelecting(bool Apply) const;
 
+    // ---- Painting (TtsBaseGridPaint.cpp) ----
+    // Draws the grid lines between positions within Clip, from display
+    // list positions FirstColPos and FirstRowPos of the scrolling part.
+    void DrawLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos) const;
+
+    // ---- Deleting data columns or rows (TtsBaseGridDelete.cpp) ----
+    // Deletes data positions From..To; false when none was deleted.
+    bool DeleteData(int32_t From, int32_t To) const;
+    // Deletes the selected positions from LastSelected back to the first.
+    void DeleteSelected(int32_t LastSelected) const;
+
 private:
+    int32_t DisplayOf(int32_t Data) const;
+    void RemoveData(int32_t Data) const;
+    // Puts the current position back after a deletion: near NearDisplay
+    // when it went, else on data position CurData.
+    void PlaceCurrent(bool CurDeleted, int32_t NearDisplay, int32_t CurData) const;
     void SetLeadExtent(int32_t Size) const;
     // Sets the extent of one data column or row.
     void CopyDataExtent(int32_t Data, int32_t Size) const;

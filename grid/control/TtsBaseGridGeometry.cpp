@@ -259,39 +259,29 @@ bool TtsBaseGrid::InClipRect(const TRect &R)
 
 // ---- Hit testing ----
 
-void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
+int32_t TtsGridAxis::Hit(int32_t Pos) const
 {
-    ACol = -1;
-    if (HandleAllocated() && !GetRowBarOn()) {
-        // Without a row bar the first column starts at the left edge.
-        AxisWalk A = Walk(ColAxis(), FixedPart::Walked);
-        ACol = AxisHit(A, X);
-        return;
+    if (!G.HandleAllocated())
+        return -1;
+    if (!LeadOn()) {
+        // Without a row bar or heading the first position starts at the
+        // edge.
+        AxisWalk A = Walk(*this, FixedPart::Walked);
+        return AxisHit(A, Pos);
     }
-    if (HandleAllocated() && X >= 0 && X <= ClientWidth()) {
-        // One axis alone: a row bar or heading switched off must not make
-        // the other coordinate miss.
-        TGridDrawInfo Info;
-        CalcDrawInfo(Info);
-        ACol = CalcCoordFromPoint(X, 0, Info).X;
-    }
+    if (Pos < 0 || Pos > Client())
+        return -1;
+    // One axis alone: a row bar or heading switched off must not make the
+    // other coordinate miss.
+    TGridDrawInfo Info;
+    G.CalcDrawInfo(Info);
+    TGridCoord Cell = G.CalcCoordFromPoint(IsCols() ? Pos : 0, IsCols() ? 0 : Pos, Info);
+    return IsCols() ? Cell.X : Cell.Y;
 }
 
-void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow)
-{
-    ARow = -1;
-    if (HandleAllocated() && !GetHeadingOn()) {
-        // Without a heading the first row starts at the top edge.
-        AxisWalk A = Walk(RowAxis(), FixedPart::Walked);
-        ARow = AxisHit(A, Y);
-        return;
-    }
-    if (HandleAllocated() && Y >= 0 && Y <= ClientHeight()) {
-        TGridDrawInfo Info;
-        CalcDrawInfo(Info);
-        ARow = CalcCoordFromPoint(0, Y, Info).Y;
-    }
-}
+void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol) { ACol = ColAxis().Hit(X); }
+
+void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow) { ARow = RowAxis().Hit(Y); }
 
 void TtsBaseGrid::CellFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow)
 {

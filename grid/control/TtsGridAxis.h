@@ -78,6 +78,9 @@ public:
     // or just past position Last of this axis while every position is in
     // view.
     int32_t LineReach(int32_t Last) const;
+    // The position under a point at Pos along, or -1
+    // (TtsBaseGridGeometry.cpp).
+    int32_t Hit(int32_t Pos) const;
     // Shows the top-left cell with position NewFirst first on this axis.
     void MoveFirst(int32_t NewFirst) const;
 

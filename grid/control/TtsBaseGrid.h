@@ -50,6 +50,22 @@ class TtsGridStreamComponent;
 enum TtsColMatch : uint8_t;
 class TtsImage;
 
+class TtsGridAxis;
+
+// What the mouse leaves behind on one axis, columns or rows.
+struct TtsAxisState
+{
+    // The default width or height last set other than by the mouse, which a
+    // double click on a border restores while all are sized together.
+    int32_t StoredDefaultExtent = 0;
+    // The default the mouse last gave all columns or rows, -1 for none.
+    int32_t MouseDefaultExtent = -1;
+    // The move mark is on the window's image.
+    bool MoveDrawn = false;
+    // The move mark stands after the last position rather than before it.
+    bool MoveFarEnd = false;
+};
+
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
 {
@@ -1009,8 +1025,6 @@ public:
     void InvertGrid(bool Selected);
     void InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     void InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
-    void InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
-    void InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
     // The cell range shown as selected; the selection code keeps it.
     // Whether a display cell is shown as selected; while a cell is redrawn
     // for a colour-mode selection change, the state being shown.
@@ -1229,18 +1243,11 @@ public:
     void ScrollWindowArea(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
     void ScrollControl(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo);
     void ScrollRowSelect(int32_t DY);
-    void ScrollUp(int32_t DY);
-    void ScrollDown(int32_t DY);
-    void ScrollLeft(int32_t DX);
-    void ScrollRight(int32_t DX);
     void ScrollControlVertical(int32_t DY);
     void ScrollControlHorizontal(int32_t DX);
     void ScrollRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Amount,
                     bool Horizontal);
-    int32_t GetScrollHeight(int32_t DY);
-    int32_t GetScrollWidth(int32_t DX);
     int32_t GetMaxScrollHeight();
-    int32_t GetMaxScrollWidth();
     void HideControlBeforeScroll(bool InvalidateCurrent);
     void ShowControlAfterScroll();
     // Direction 0 horizontal, 1 vertical, 2 both; X and Y on the screen.
@@ -1259,43 +1266,17 @@ public:
     // ---- Mouse status, presses and sizing (TtsBaseGridSizing.cpp,
     // TtsBaseGridMouse.cpp) --------------------------------------------------
     TtsMouseStatus GetSizingState(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void CalcColSizingState(int32_t X, TtsMouseStatus &Status);
-    void CalcRowSizingState(int32_t Y, TtsMouseStatus &Status);
-    int32_t NextSizingCol(int32_t ACol);
-    int32_t NextSizingRow(int32_t ARow);
     bool MDSizing(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void RowBarSizingArea(TRect &R);
     void HeadingSizingArea(TRect &R);
     void MouseDownResize();
     void DrawSizingLine();
-    void MUResizedCol(int32_t X, int32_t Y, bool Apply);
-    void MUResizedRow(int32_t X, int32_t Y, bool Apply);
-    void ChangeAllColWidths(int32_t Width, bool KeepPosition);
-    void ChangeAllRowHeights(int32_t Height, bool KeepPosition);
-    void SetNewLeftCol(int32_t ACol, int32_t W, int32_t OldLeft);
-    virtual void SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop);
-    int32_t ColsInView(int32_t W);
-    int32_t RowsInView(int32_t H, int32_t FixedHeight);
     int32_t GridSizingLine() const { return FGridSizingLine; }
-    // The sizes a double click on a border restores: the last ones set
-    // other than by sizing with the mouse.
-    int32_t StoredColWidth(int32_t DisplayCol);
-    int32_t StoredRowHeight(int32_t DisplayRow);
 
     // Moving columns and rows.
-    void StartColMoving(int32_t ACol);
-    void StartRowMoving(int32_t ARow);
-    void DrawColMove();
-    void DrawRowMove();
-    void ChangeColMovePos(int32_t ACol);
-    void ChangeRowMovePos(int32_t ARow);
-    void MouseMoveColMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MouseMoveRowMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void EndColMoving(bool Apply);
-    void EndRowMoving(bool Apply);
     void MoveColRange(int32_t FromCol, int32_t ToCol);
     void MoveRowRange(int32_t FromRow, int32_t ToRow);
-    // How many columns or rows the last move by the mouse moved.
+    // The grid or its in-cell control has the focus.
     bool IsFocused();
 
     // Presses by zone.
@@ -1323,12 +1304,8 @@ public:
     void MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow);
-    bool ScrollCols(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
-    virtual bool ScrollRows(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow);
     void SelectColsTo(int32_t ACol);
     void SelectRowsTo(int32_t ARow);
-    void EndColSelecting(bool Apply);
-    void EndRowSelecting(bool Apply);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
     // One auto-scroll pass as the auto-scroll timer runs it.
@@ -1739,6 +1716,14 @@ protected:
 private:
     // The tests look at and set up the inner state through this class.
     friend class TtsBaseGridTestAccess;
+    // Sizing, moving and scrolling are written once for columns and rows.
+    friend class TtsGridAxis;
+    TtsGridAxis ColAxis();
+    TtsGridAxis RowAxis();
+    // The axis whose border a sizing status drags.
+    TtsGridAxis SizingAxis(TtsMouseStatus Status);
+    // Ends what the press that set Status started; Apply false drops it.
+    void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
     TGridRect FSelRange{};
     TGridRect FSelAnchor{};
@@ -1957,17 +1942,11 @@ private:
     bool FSizingDblClick = false;
     bool FSizingLineDrawn = false;
     bool FMouseConsumed = false;
-    bool FColMoveDrawn = false;
-    bool FRowMoveDrawn = false;
-    bool FColMoveFarEnd = false;
-    bool FRowMoveFarEnd = false;
     int32_t FLastMovedCount = 0;
     int32_t FColSelEnd = 0;
     int32_t FRowSelEnd = 0;
-    int32_t FStoredDefaultColWidth = 64;
-    int32_t FStoredDefaultRowHeight = 14;
-    int32_t FMouseDefaultColWidth = -1;
-    int32_t FMouseDefaultRowHeight = -1;
+    TtsAxisState FColState{64};
+    TtsAxisState FRowState{14};
     // Auto-scroll: which pass runs and the pointer it started from.
     enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
     TAutoScroll FAutoScrollDir = TAutoScroll::None;

@@ -4,6 +4,7 @@
 // objects, selections, cell properties, changed-row marks and values stay in
 // step.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 
 #include <algorithm>
 
@@ -118,72 +119,110 @@ void TtsBaseGrid::DeleteCols(int32_t FromCol, int32_t ToCol)
     ReportSelections(false);
 }
 
-void TtsBaseGrid::DoDeleteCols(int32_t FromCol, int32_t ToCol)
+bool TtsGridAxis::DeleteData(int32_t From, int32_t To) const
 {
-    if (FromCol > Cols() || ToCol < 1)
-        return;
-    FromCol = std::max(FromCol, 1);
-    ToCol = std::min(ToCol, Cols());
-    if (ToCol < FromCol)
-        return;
-    int32_t CurCol = GetCurrentDataCol();
-    int32_t CurDisplay = FCurDisplayCol;
-    bool CurDeleted = CurCol >= FromCol && CurCol <= ToCol;
-    if (CurDeleted && !CheckEndEdit(-1, GetCurrentDataRow()))
-        return;
-    int32_t Left = 0;
-    WhileDeleting(*this, FDeleting, [&] {
-        for (int32_t C = ToCol; C >= FromCol; --C) {
-            if (GetDisplayCol(C) < CurDisplay)
-                ++Left;
-            RemoveDataCol(C);
-            DoDeleteCol(C, false);
+    int32_t DataCount = IsCols() ? G.Cols() : G.Rows();
+    if (From > DataCount || To < 1)
+        return false;
+    From = std::max(From, 1);
+    To = std::min(To, DataCount);
+    if (To < From)
+        return false;
+    int32_t CurData = IsCols() ? G.GetCurrentDataCol() : G.GetCurrentDataRow();
+    int32_t CurDisplay = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    bool CurDeleted = CurData >= From && CurData <= To;
+    // Deleting the current column ends the edit of its cell; deleting the
+    // current row, any edit.
+    if (CurDeleted && !G.CheckEndEdit(-1, IsCols() ? G.GetCurrentDataRow() : -1))
+        return false;
+    int32_t Before = 0;
+    WhileDeleting(G, G.FDeleting, [&] {
+        for (int32_t D = To; D >= From; --D) {
+            if (DisplayOf(D) < CurDisplay)
+                ++Before;
+            RemoveData(D);
         }
     });
-    InvalidateGrid();
-    CheckTopLeft(false);
-    if (CurDeleted) {
-        FCurDisplayCol = std::max(CurDisplay - Left, 1);
-        MoveToNewCol();
-    } else if (CurCol >= 1) {
-        FCurDisplayCol = GetDisplayCol(CurCol > ToCol ? CurCol - (ToCol - FromCol + 1) : CurCol);
+    G.InvalidateGrid();
+    G.CheckTopLeft(false);
+    PlaceCurrent(CurDeleted, CurDisplay - Before,
+                 CurData > To ? CurData - (To - From + 1) : CurData);
+    return true;
+}
+
+void TtsGridAxis::DeleteSelected(int32_t LastSelected) const
+{
+    int32_t CurData = IsCols() ? G.GetCurrentDataCol() : G.GetCurrentDataRow();
+    int32_t CurDisplay = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    TtsSelection &Selected = Selection();
+    bool CurDeleted = Selected.GetSelected(CurDisplay);
+    int32_t Before = 0;
+    WhileDeleting(G, G.FDeleting, [&] {
+        for (int32_t P = LastSelected; P >= 1; P = Selected.Previous(P)) {
+            int32_t D = IsCols() ? G.GetDataCol(P) : G.GetDataRow(P);
+            if (P < CurDisplay)
+                ++Before;
+            if (D < CurData)
+                --CurData;
+            RemoveData(D);
+        }
+    });
+    G.InvalidateGrid();
+    G.CheckTopLeft(!IsCols());
+    PlaceCurrent(CurDeleted, CurDisplay - Before, CurData);
+    G.UpdateScrollRange();
+    G.RedisplayControl(false);
+    G.CheckRowSelection(true);
+    G.CheckEmptySelection();
+    G.ReportSelections(false);
+}
+
+int32_t TtsGridAxis::DisplayOf(int32_t Data) const
+{
+    return IsCols() ? G.GetDisplayCol(Data) : G.GetDisplayRow(Data);
+}
+
+void TtsGridAxis::RemoveData(int32_t Data) const
+{
+    if (IsCols()) {
+        G.RemoveDataCol(Data);
+        G.DoDeleteCol(Data, false);
+    } else {
+        G.RemoveDataRow(Data);
+        G.DoDeleteRow(Data, false);
     }
+}
+
+void TtsGridAxis::PlaceCurrent(bool CurDeleted, int32_t NearDisplay, int32_t CurData) const
+{
+    int32_t &Cur = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    if (CurDeleted) {
+        // The position now at (or next before) the old place.
+        Cur = std::max(NearDisplay, 1);
+        if (IsCols())
+            G.MoveToNewCol();
+        else
+            G.MoveToNewRow();
+    } else if (CurData >= 1) {
+        Cur = DisplayOf(CurData);
+    }
+    // The insertion row, last of all, stays current; never past the end.
+    if (!IsCols())
+        Cur = std::min(Cur, G.RowCount() - 1);
+}
+
+void TtsBaseGrid::DoDeleteCols(int32_t FromCol, int32_t ToCol)
+{
+    if (!ColAxis().DeleteData(FromCol, ToCol))
+        return;
     UpdateScrollRange();
     RedisplayControl(false);
 }
 
 void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
 {
-    if (FromRow > Rows() || ToRow < 1)
+    if (!RowAxis().DeleteData(FromRow, ToRow))
         return;
-    FromRow = std::max(FromRow, 1);
-    ToRow = std::min(ToRow, Rows());
-    if (ToRow < FromRow)
-        return;
-    int32_t CurRow = GetCurrentDataRow();
-    int32_t CurDisplay = FCurDisplayRow;
-    bool CurDeleted = CurRow >= FromRow && CurRow <= ToRow;
-    if (CurDeleted && !CheckEndEdit(-1, -1))
-        return;
-    int32_t Above = 0;
-    WhileDeleting(*this, FDeleting, [&] {
-        for (int32_t R = ToRow; R >= FromRow; --R) {
-            if (GetDisplayRow(R) < CurDisplay)
-                ++Above;
-            RemoveDataRow(R);
-            DoDeleteRow(R, false);
-        }
-    });
-    InvalidateGrid();
-    CheckTopLeft(false);
-    if (CurDeleted) {
-        FCurDisplayRow = std::max(CurDisplay - Above, 1);
-        MoveToNewRow();
-    } else if (CurRow >= 1) {
-        FCurDisplayRow = GetDisplayRow(CurRow > ToRow ? CurRow - (ToRow - FromRow + 1) : CurRow);
-    }
-    // The insertion row, last of all, stays current.
-    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
@@ -198,34 +237,7 @@ void TtsBaseGrid::DeleteSelectedCols()
     // The current column goes only when the edit on it may end.
     if (!CheckEndEdit(-1, GetCurrentDataRow()))
         return;
-    int32_t CurCol = GetCurrentDataCol();
-    int32_t CurDisplay = FCurDisplayCol;
-    bool CurDeleted = FColSelection.GetSelected(CurDisplay);
-    int32_t Left = 0;
-    WhileDeleting(*this, FDeleting, [&] {
-        for (int32_t P = FColSelection.Last(); P >= 1; P = FColSelection.Previous(P)) {
-            int32_t C = GetDataCol(P);
-            if (P < CurDisplay)
-                ++Left;
-            if (C < CurCol)
-                --CurCol;
-            RemoveDataCol(C);
-            DoDeleteCol(C, false);
-        }
-    });
-    InvalidateGrid();
-    CheckTopLeft(false);
-    if (CurDeleted) {
-        FCurDisplayCol = std::max(CurDisplay - Left, 1);
-        MoveToNewCol();
-    } else if (CurCol >= 1) {
-        FCurDisplayCol = GetDisplayCol(CurCol);
-    }
-    UpdateScrollRange();
-    RedisplayControl(false);
-    CheckRowSelection(true);
-    CheckEmptySelection();
-    ReportSelections(false);
+    ColAxis().DeleteSelected(FColSelection.Last());
 }
 
 void TtsBaseGrid::DeleteSelectedRows()
@@ -240,34 +252,5 @@ void TtsBaseGrid::DeleteSelectedRows()
     // nothing is deleted.
     if (!CheckEndEdit(-1, -1))
         return;
-    int32_t CurRow = GetCurrentDataRow();
-    int32_t CurDisplay = FCurDisplayRow;
-    bool CurDeleted = FRowSelection.GetSelected(CurDisplay);
-    int32_t Above = 0;
-    WhileDeleting(*this, FDeleting, [&] {
-        for (int32_t P = LastSelected; P >= 1; P = FRowSelection.Previous(P)) {
-            int32_t R = GetDataRow(P);
-            if (P < CurDisplay)
-                ++Above;
-            if (R < CurRow)
-                --CurRow;
-            RemoveDataRow(R);
-            DoDeleteRow(R, false);
-        }
-    });
-    InvalidateGrid();
-    CheckTopLeft(true);
-    if (CurDeleted) {
-        // The row now at (or next before) the old place; never past the end.
-        FCurDisplayRow = std::max(CurDisplay - Above, 1);
-        MoveToNewRow();
-    } else if (CurRow >= 1) {
-        FCurDisplayRow = GetDisplayRow(CurRow);
-    }
-    FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
-    UpdateScrollRange();
-    RedisplayControl(false);
-    CheckRowSelection(true);
-    CheckEmptySelection();
-    ReportSelections(false);
+    RowAxis().DeleteSelected(LastSelected);
 }

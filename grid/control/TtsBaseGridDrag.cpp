@@ -5,6 +5,7 @@
 // by the layer's clock; the next mouse or key message stops the timer, so
 // nothing waits in a loop.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TMouse.h"
 
@@ -15,23 +16,6 @@ namespace {
 // The grid's own timer for automatic scrolling (1 and 2 are the button and
 // spin timers).
 constexpr uint32_t AutoScrollTimerId = 3;
-
-int32_t NextShown(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    int32_t Pos = Items.Locate(P, Found);
-    return Pos >= 1 && Pos <= Items.VisibleCount() ? Items.GetItem(Pos) : -1;
-}
-
-int32_t PrevShown(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    int32_t Pos = Items.Locate(P, Found);
-    if (!Found)
-        --Pos;
-    Pos = std::min(Pos, Items.VisibleCount());
-    return Pos >= 1 ? Items.GetItem(Pos) : -1;
-}
 
 // The block from Anchor to OldEnd becomes the one from Anchor to NewEnd.
 // Only the positions whose state changes are touched, so that only they
@@ -62,16 +46,11 @@ void TtsBaseGrid::SelectColsTo(int32_t ACol)
     ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
     if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
         return;
+    TtsGridAxis Axis = ColAxis();
     MoveBlockEnd(
         FColSelection, FCurDisplayCol, FColSelEnd, ACol,
-        [this](int32_t C) {
-            InvertSelectedCols(C, C, false);
-            DeleteColSelection(C, C);
-        },
-        [this](int32_t C) {
-            AddColSelection(C, C);
-            InvertSelectedCols(C, C, true);
-        });
+        [&Axis](int32_t C) { Axis.SelectOne(C, false); },
+        [&Axis](int32_t C) { Axis.SelectOne(C, true); });
     FColSelEnd = ACol;
     ReportSelections(true);
 }
@@ -94,31 +73,26 @@ void TtsBaseGrid::SelectRowsTo(int32_t ARow)
         ReportSelections(true);
         return;
     }
+    TtsGridAxis Axis = RowAxis();
     MoveBlockEnd(
         FRowSelection, FCurDisplayRow, FRowSelEnd, ARow,
-        [this](int32_t R) {
-            InvertRow(R, false, nullptr);
-            DeleteRowSelection(R, R);
-        },
-        [this](int32_t R) {
-            AddRowSelection(R, R);
-            InvertRow(R, true, nullptr);
-        });
+        [&Axis](int32_t R) { Axis.SelectOne(R, false); },
+        [&Axis](int32_t R) { Axis.SelectOne(R, true); });
     FRowSelEnd = ARow;
     ReportSelections(true);
 }
 
-void TtsBaseGrid::MouseMoveColSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGrid::MouseMoveColSelecting(int32_t X, int32_t, int32_t ACol, int32_t)
 {
-    if (ScrollCols(X, Y, ACol, ARow))
+    if (ColAxis().AutoScroll(X))
         return;
     SelectColsTo(ACol);
 }
 
-void TtsBaseGrid::MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGrid::MouseMoveRowSelecting(int32_t, int32_t Y, int32_t, int32_t ARow)
 {
     ARow = std::min(ARow, Rows());
-    if (ScrollRows(X, Y, ACol, ARow))
+    if (RowAxis().AutoScroll(Y))
         return;
     SelectRowsTo(ARow);
 }
@@ -141,54 +115,36 @@ void TtsBaseGrid::MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, in
 
 void TtsBaseGrid::MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    bool Scrolled = ScrollCols(X, Y, ACol, ARow);
+    bool Scrolled = ColAxis().AutoScroll(X);
     if (!Scrolled)
-        Scrolled = ScrollRows(X, Y, ACol, ARow);
+        Scrolled = RowAxis().AutoScroll(Y);
     if (!Scrolled)
         ChangeCellSelection(ACol, ARow);
 }
 
 // ---- Auto-scroll triggers ----
 
-bool TtsBaseGrid::ScrollCols(int32_t X, int32_t, int32_t &, int32_t &)
+bool TtsGridAxis::AutoScroll(int32_t Pos) const
 {
-    if (!HandleAllocated())
+    if (!G.HandleAllocated())
         return false;
-    if (X >= ClientWidth() && NextShown(FVisibleCols, FixedCols()) >= 0) {
-        if (LeftCol() >= GetMaxLeftCol())
+    using Dir = TtsBaseGrid::TAutoScroll;
+    if (Pos >= Client() && Visible().NextShown(Fixed()) >= 0) {
+        if (First() >= MaxFirst())
             return false;
-        FAutoScrollDir = TAutoScroll::Left;
-    } else if (X < CalcHorzFixedWidth() && LeftCol() > MinLeftCol()) {
-        if (FGridStatus == grCellSelect && FSelRange.Right < FixedCols())
+        G.FAutoScrollDir = IsCols() ? Dir::Left : Dir::Up;
+    } else if (Pos < FixedExtent() && First() > MinFirst()) {
+        // A cell selection inside the fixed part does not pull the view.
+        TGridRect Sel = G.FSelRange;
+        if (G.FGridStatus == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
-        FAutoScrollDir = TAutoScroll::Right;
+        G.FAutoScrollDir = IsCols() ? Dir::Right : Dir::Down;
     } else {
         return false;
     }
-    FAutoScrollStart = TMouse::CursorPos();
-    FScrollWaitStart = 0;
-    AutoScrollTick();
-    return true;
-}
-
-bool TtsBaseGrid::ScrollRows(int32_t, int32_t Y, int32_t &, int32_t &)
-{
-    if (!HandleAllocated())
-        return false;
-    if (Y >= ClientHeight() && NextShown(FVisibleRows, FixedRows()) >= 0) {
-        if (TopRow() >= GetMaxTopRow())
-            return false;
-        FAutoScrollDir = TAutoScroll::Up;
-    } else if (Y < CalcVertFixedHeight() && TopRow() > MinTopRow()) {
-        if (FGridStatus == grCellSelect && FSelRange.Bottom < FixedRows())
-            return false;
-        FAutoScrollDir = TAutoScroll::Down;
-    } else {
-        return false;
-    }
-    FAutoScrollStart = TMouse::CursorPos();
-    FScrollWaitStart = 0;
-    AutoScrollTick();
+    G.FAutoScrollStart = TMouse::CursorPos();
+    G.FScrollWaitStart = 0;
+    G.AutoScrollTick();
     return true;
 }
 
@@ -232,10 +188,10 @@ void TtsBaseGrid::AutoScrollTick()
             ChangeCellSelection(Col, std::min(Row, Rows()));
             break;
         case msColMove:
-            ChangeColMovePos(std::min(Col, ColCount() - 1));
+            ColAxis().ChangeMovePos(std::min(Col, ColCount() - 1));
             break;
         case msRowMove:
-            ChangeRowMovePos(std::min(Row, Rows()));
+            RowAxis().ChangeMovePos(std::min(Row, Rows()));
             break;
         default:
             break;
@@ -255,16 +211,16 @@ void TtsBaseGrid::AutoScrollTick()
         int32_t Top = TopRow();
         switch (FAutoScrollDir) {
         case TAutoScroll::Left:
-            Left = NextShown(FVisibleCols, Left + 1);
+            Left = FVisibleCols.NextShown(Left + 1);
             break;
         case TAutoScroll::Right:
-            Left = PrevShown(FVisibleCols, Left - 1);
+            Left = FVisibleCols.PrevShown(Left - 1);
             break;
         case TAutoScroll::Up:
-            Top = NextShown(FVisibleRows, Top + 1);
+            Top = FVisibleRows.NextShown(Top + 1);
             break;
         default:
-            Top = PrevShown(FVisibleRows, Top - 1);
+            Top = FVisibleRows.PrevShown(Top - 1);
             break;
         }
         if (Left >= 0 && Top >= 0)

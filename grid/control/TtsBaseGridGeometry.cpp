@@ -3,6 +3,7 @@
 // move. Pixel sums run in 64 bits and are cut back to the 32-bit range, so
 // that a stored width or height near 2^31 cannot wrap a position.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,32 +15,6 @@ int32_t Saturate(int64_t V)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
-}
-
-// The first visible display position at or after P, or -1.
-int32_t NextVisible(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    int32_t Pos = Items.Locate(P, Found);
-    return Pos >= 1 && Pos <= Items.VisibleCount() ? Items.GetItem(Pos) : -1;
-}
-
-// The last visible display position at or before P, or -1.
-int32_t PrevVisible(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    int32_t Pos = Items.Locate(P, Found);
-    if (!Found)
-        --Pos;
-    Pos = std::min(Pos, Items.VisibleCount());
-    return Pos >= 1 ? Items.GetItem(Pos) : -1;
-}
-
-bool IsVisible(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    Items.Locate(P, Found);
-    return Found;
 }
 
 // The extent of the fixed positions, row bar or heading included.
@@ -57,7 +32,7 @@ int32_t LastVisible(const TtsVisibleItems &Items)
 }
 
 // The walk of one axis, shared by columns and rows.
-struct Axis
+struct AxisWalk
 {
     TtsVisibleItems &Items;
     int32_t Lead;       // the row bar's width or the heading's height, 0 when off
@@ -74,33 +49,20 @@ struct Axis
 // walk starts at the left or top edge.
 enum class FixedPart { Walked, Summed };
 
-Axis ColAxis(TtsBaseGrid &G, FixedPart Fixed)
+AxisWalk Walk(const TtsGridAxis &A, FixedPart Fixed)
 {
     bool Walked = Fixed == FixedPart::Walked;
-    return Axis{G.VisibleCols(),
-                Walked && G.GetRowBarOn() ? G.GetRowBarWidth() : 0,
-                Walked ? std::max(G.FixedCols() - 1, 0) : 0,
-                G.LeftCol(),
-                G.ClientWidth(),
-                G.ColCount(),
-                G.VertLineWidth(),
-                [&G](int32_t I) { return G.GetColWidths(I); }};
+    return AxisWalk{A.Visible(),
+                    Walked && A.LeadOn() ? A.LeadExtent() : 0,
+                    Walked ? std::max(A.Fixed() - 1, 0) : 0,
+                    A.First(),
+                    A.Client(),
+                    A.Count(),
+                    A.LineWidth(),
+                    [A](int32_t I) { return A.Extent(I); }};
 }
 
-Axis RowAxis(TtsBaseGrid &G, FixedPart Fixed)
-{
-    bool Walked = Fixed == FixedPart::Walked;
-    return Axis{G.VisibleRows(),
-                Walked && G.GetHeadingOn() ? G.GetHeadingHeight() : 0,
-                Walked ? std::max(G.FixedRows() - 1, 0) : 0,
-                G.TopRow(),
-                G.ClientHeight(),
-                G.RowCount(),
-                G.HorzLineWidth(),
-                [&G](int32_t I) { return G.GetRowHeights(I); }};
-}
-
-int32_t AxisOffset(const Axis &A, int32_t Index)
+int32_t AxisOffset(const AxisWalk &A, int32_t Index)
 {
     if (Index == 0)
         return 0;
@@ -130,7 +92,7 @@ int32_t AxisOffset(const Axis &A, int32_t Index)
 
 // The display position under a point of the axis, or -1: the same walk as
 // AxisOffset, so that a press lands on the cell drawn there.
-int32_t AxisHit(const Axis &A, int32_t Pos)
+int32_t AxisHit(const AxisWalk &A, int32_t Pos)
 {
     if (Pos < 0 || Pos > A.Client)
         return -1;
@@ -159,7 +121,7 @@ int32_t AxisHit(const Axis &A, int32_t Pos)
 }
 
 // Whole cells from the first shown one that fit after the fixed extent.
-int32_t AxisWholeCount(const Axis &A, int64_t Fixed)
+int32_t AxisWholeCount(const AxisWalk &A, int64_t Fixed)
 {
     int64_t Sum = Fixed;
     int32_t Count = 0;
@@ -174,12 +136,12 @@ int32_t AxisWholeCount(const Axis &A, int64_t Fixed)
 
 // Cells in view with the shown part of the next one. The fraction is taken
 // only while the fixed part leaves room, so it is never negative.
-double AxisFraction(const Axis &A)
+double AxisFraction(const AxisWalk &A)
 {
     int64_t X = A.Lead;
     double Count = 0;
     auto Fraction = [&](int32_t From) {
-        int32_t Next = NextVisible(A.Items, From);
+        int32_t Next = A.Items.NextShown(From);
         if (Next < 0 || Next >= A.Count || X >= A.Client)
             return 0.0;
         int32_t E = A.Extent(Next);
@@ -190,7 +152,7 @@ double AxisFraction(const Axis &A)
         if (X + E > A.Client)
             return Count + Fraction(I);
         X += E;
-        if (IsVisible(A.Items, I))
+        if (A.Items.Shown(I))
             ++Count;
     }
     for (int32_t I = std::max(A.FirstShown, A.LastFixed + 1); I < A.Count; ++I) {
@@ -198,7 +160,7 @@ double AxisFraction(const Axis &A)
         if (X + E > A.Client)
             return Count + Fraction(I);
         X += E;
-        if (IsVisible(A.Items, I))
+        if (A.Items.Shown(I))
             ++Count;
     }
     return Count;
@@ -206,7 +168,8 @@ double AxisFraction(const Axis &A)
 
 // The largest first shown cell that still shows the last one; Low and
 // High bound it.
-int32_t AxisMaxFirst(const Axis &A, int64_t Fixed, int32_t FixedCount, int32_t Low, int32_t High)
+int32_t AxisMaxFirst(const AxisWalk &A, int64_t Fixed, int32_t FixedCount, int32_t Low,
+                     int32_t High)
 {
     int32_t R = A.Count - 1;
     if (R < 0)
@@ -216,8 +179,8 @@ int32_t AxisMaxFirst(const Axis &A, int64_t Fixed, int32_t FixedCount, int32_t L
         --R;
         H += A.Extent(R);
     }
-    if (R > 0 && !IsVisible(A.Items, R)) {
-        int32_t Next = NextVisible(A.Items, R);
+    if (R > 0 && !A.Items.Shown(R)) {
+        int32_t Next = A.Items.NextShown(R);
         if (Next >= 0)
             R = Next;
     }
@@ -232,13 +195,13 @@ int32_t AxisMaxFirst(const Axis &A, int64_t Fixed, int32_t FixedCount, int32_t L
 
 int32_t TtsBaseGrid::CalcColOffset(int32_t ACol)
 {
-    Axis A = ColAxis(*this, FixedPart::Walked);
+    AxisWalk A = Walk(ColAxis(), FixedPart::Walked);
     return AxisOffset(A, ACol);
 }
 
 int32_t TtsBaseGrid::CalcRowOffset(int32_t ARow)
 {
-    Axis A = RowAxis(*this, FixedPart::Walked);
+    AxisWalk A = Walk(RowAxis(), FixedPart::Walked);
     return AxisOffset(A, ARow);
 }
 
@@ -296,39 +259,29 @@ bool TtsBaseGrid::InClipRect(const TRect &R)
 
 // ---- Hit testing ----
 
-void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol)
+int32_t TtsGridAxis::Hit(int32_t Pos) const
 {
-    ACol = -1;
-    if (HandleAllocated() && !GetRowBarOn()) {
-        // Without a row bar the first column starts at the left edge.
-        Axis A = ColAxis(*this, FixedPart::Walked);
-        ACol = AxisHit(A, X);
-        return;
+    if (!G.HandleAllocated())
+        return -1;
+    if (!LeadOn()) {
+        // Without a row bar or heading the first position starts at the
+        // edge.
+        AxisWalk A = Walk(*this, FixedPart::Walked);
+        return AxisHit(A, Pos);
     }
-    if (HandleAllocated() && X >= 0 && X <= ClientWidth()) {
-        // One axis alone: a row bar or heading switched off must not make
-        // the other coordinate miss.
-        TGridDrawInfo Info;
-        CalcDrawInfo(Info);
-        ACol = CalcCoordFromPoint(X, 0, Info).X;
-    }
+    if (Pos < 0 || Pos > Client())
+        return -1;
+    // One axis alone: a row bar or heading switched off must not make the
+    // other coordinate miss.
+    TGridDrawInfo Info;
+    G.CalcDrawInfo(Info);
+    TGridCoord Cell = G.CalcCoordFromPoint(IsCols() ? Pos : 0, IsCols() ? 0 : Pos, Info);
+    return IsCols() ? Cell.X : Cell.Y;
 }
 
-void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow)
-{
-    ARow = -1;
-    if (HandleAllocated() && !GetHeadingOn()) {
-        // Without a heading the first row starts at the top edge.
-        Axis A = RowAxis(*this, FixedPart::Walked);
-        ARow = AxisHit(A, Y);
-        return;
-    }
-    if (HandleAllocated() && Y >= 0 && Y <= ClientHeight()) {
-        TGridDrawInfo Info;
-        CalcDrawInfo(Info);
-        ARow = CalcCoordFromPoint(0, Y, Info).Y;
-    }
-}
+void TtsBaseGrid::ColFromX(int32_t X, int32_t &ACol) { ACol = ColAxis().Hit(X); }
+
+void TtsBaseGrid::RowFromY(int32_t Y, int32_t &ARow) { ARow = RowAxis().Hit(Y); }
 
 void TtsBaseGrid::CellFromXY(int32_t X, int32_t Y, int32_t &ACol, int32_t &ARow)
 {
@@ -351,7 +304,7 @@ int32_t TtsBaseGrid::GetVisibleColCount()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = ColAxis(*this, FixedPart::Summed);
+    AxisWalk A = Walk(ColAxis(), FixedPart::Summed);
     return AxisWholeCount(A, FixedExtent(FixedCols(), A.Extent));
 }
 
@@ -359,7 +312,7 @@ int32_t TtsBaseGrid::GetVisibleRowCount()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = RowAxis(*this, FixedPart::Summed);
+    AxisWalk A = Walk(RowAxis(), FixedPart::Summed);
     return AxisWholeCount(A, FixedExtent(FixedRows(), A.Extent));
 }
 
@@ -367,7 +320,7 @@ double TtsBaseGrid::GetVisibleCols()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = ColAxis(*this, FixedPart::Walked);
+    AxisWalk A = Walk(ColAxis(), FixedPart::Walked);
     return AxisFraction(A);
 }
 
@@ -375,63 +328,67 @@ double TtsBaseGrid::GetVisibleRows()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = RowAxis(*this, FixedPart::Walked);
+    AxisWalk A = Walk(RowAxis(), FixedPart::Walked);
     return AxisFraction(A);
 }
 
+namespace {
+
+// The last position from Index on that is at least partly in view.
+int32_t LastInView(const TtsGridAxis &A, int32_t Index)
+{
+    int64_t Sum = FixedExtent(A.Fixed(), [&A](int32_t I) { return A.Extent(I); });
+    int32_t N = 0;
+    for (int32_t I = Index; I < A.Count() && Sum < A.Client(); ++I, ++N)
+        Sum += A.Extent(I);
+    return Index + std::max(N, 1) - 1;
+}
+
+// The last position from Index on that is wholly in view; the grid line
+// after the last one may lie outside the window.
+int32_t LastWhole(const TtsGridAxis &A, int32_t Index)
+{
+    int64_t Sum = FixedExtent(A.Fixed(), [&A](int32_t I) { return A.Extent(I); }) - A.LineWidth();
+    int32_t Last = Index;
+    for (int32_t I = Index; I < A.Count(); ++I) {
+        Sum += A.Extent(I);
+        if (Sum > A.Client())
+            break;
+        Last = I;
+    }
+    return Last;
+}
+
+// The first scrolling position that is visible, or the first scrolling
+// one when none is.
+int32_t FirstScrolling(const TtsVisibleItems &Items, int32_t Fixed)
+{
+    if (Items.Shown(Fixed))
+        return Fixed;
+    int32_t Next = Items.NextShown(Fixed);
+    return Next >= 0 ? Next : Fixed;
+}
+
+} // namespace
+
 int32_t TtsBaseGrid::LastVisibleCol(int32_t ACol)
 {
-    if (!HandleAllocated())
-        return 0;
-    int64_t Sum = FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); });
-    int32_t N = 0;
-    for (int32_t I = ACol; I < ColCount() && Sum < ClientWidth(); ++I, ++N)
-        Sum += GetColWidths(I);
-    return ACol + std::max(N, 1) - 1;
+    return HandleAllocated() ? LastInView(ColAxis(), ACol) : 0;
 }
 
 int32_t TtsBaseGrid::LastVisibleRow(int32_t ARow)
 {
-    if (!HandleAllocated())
-        return 0;
-    int64_t Sum = FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); });
-    int32_t N = 0;
-    for (int32_t I = ARow; I < RowCount() && Sum < ClientHeight(); ++I, ++N)
-        Sum += GetRowHeights(I);
-    return ARow + std::max(N, 1) - 1;
+    return HandleAllocated() ? LastInView(RowAxis(), ARow) : 0;
 }
 
 int32_t TtsBaseGrid::LastWholeCol(int32_t ACol)
 {
-    if (!HandleAllocated())
-        return ACol;
-    // The grid line right of the last column may lie outside the window.
-    int64_t Sum =
-        FixedExtent(FixedCols(), [this](int32_t I) { return GetColWidths(I); }) - VertLineWidth();
-    int32_t Last = ACol;
-    for (int32_t I = ACol; I < ColCount(); ++I) {
-        Sum += GetColWidths(I);
-        if (Sum > ClientWidth())
-            break;
-        Last = I;
-    }
-    return Last;
+    return HandleAllocated() ? LastWhole(ColAxis(), ACol) : ACol;
 }
 
 int32_t TtsBaseGrid::LastWholeRow(int32_t ARow)
 {
-    if (!HandleAllocated())
-        return ARow;
-    int64_t Sum =
-        FixedExtent(FixedRows(), [this](int32_t I) { return GetRowHeights(I); }) - HorzLineWidth();
-    int32_t Last = ARow;
-    for (int32_t I = ARow; I < RowCount(); ++I) {
-        Sum += GetRowHeights(I);
-        if (Sum > ClientHeight())
-            break;
-        Last = I;
-    }
-    return Last;
+    return HandleAllocated() ? LastWhole(RowAxis(), ARow) : ARow;
 }
 
 int32_t TtsBaseGrid::MaxVisibleCol()
@@ -465,8 +422,8 @@ int32_t TtsBaseGrid::GetMaxTopRow()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = RowAxis(*this, FixedPart::Summed);
-    int32_t Low = NextVisible(FVisibleRows, FixedRows());
+    AxisWalk A = Walk(RowAxis(), FixedPart::Summed);
+    int32_t Low = FVisibleRows.NextShown(FixedRows());
     int32_t High = GridMode() == gmEditInsert && InsertionRows() > 0 ? RowCount() - 1
                                                                      : LastVisible(FVisibleRows);
     if (Low < 0)
@@ -478,8 +435,8 @@ int32_t TtsBaseGrid::GetMaxLeftCol()
 {
     if (!HandleAllocated())
         return 0;
-    Axis A = ColAxis(*this, FixedPart::Summed);
-    int32_t Low = NextVisible(FVisibleCols, FixedCols());
+    AxisWalk A = Walk(ColAxis(), FixedPart::Summed);
+    int32_t Low = FVisibleCols.NextShown(FixedCols());
     if (Low < 0)
         return FixedCols();
     return AxisMaxFirst(A, FixedExtent(FixedCols(), A.Extent), FixedCols(), Low,
@@ -488,27 +445,9 @@ int32_t TtsBaseGrid::GetMaxLeftCol()
 
 TGridCoord TtsBaseGrid::GetMaxTopLeft() { return TGridCoord{GetMaxLeftCol(), GetMaxTopRow()}; }
 
-int32_t TtsBaseGrid::MinLeftCol()
-{
-    int32_t C = FixedCols();
-    if (!IsVisible(FVisibleCols, C)) {
-        int32_t Next = NextVisible(FVisibleCols, C);
-        if (Next >= 0)
-            C = Next;
-    }
-    return C;
-}
+int32_t TtsBaseGrid::MinLeftCol() { return FirstScrolling(FVisibleCols, FixedCols()); }
 
-int32_t TtsBaseGrid::MinTopRow()
-{
-    int32_t R = FixedRows();
-    if (!IsVisible(FVisibleRows, R)) {
-        int32_t Next = NextVisible(FVisibleRows, R);
-        if (Next >= 0)
-            R = Next;
-    }
-    return R;
-}
+int32_t TtsBaseGrid::MinTopRow() { return FirstScrolling(FVisibleRows, FixedRows()); }
 
 namespace {
 
@@ -518,13 +457,13 @@ bool NearestVisible(const TtsVisibleItems &Items, int32_t Index, int32_t Current
                     int32_t &New)
 {
     New = std::max(Index, Fixed);
-    if (IsVisible(Items, New))
+    if (Items.Shown(New))
         return true;
     auto Left = [&](int32_t From) {
-        int32_t P = PrevVisible(Items, From);
+        int32_t P = Items.PrevShown(From);
         return P >= Fixed ? P : -1;
     };
-    auto Right = [&](int32_t From) { return NextVisible(Items, From); };
+    auto Right = [&](int32_t From) { return Items.NextShown(From); };
     int32_t Found = Index < Current ? Left(New) : Right(New);
     if (Found < 0)
         Found = Index < Current ? Right(New) : Left(New);

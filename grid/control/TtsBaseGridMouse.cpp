@@ -6,6 +6,7 @@
 // completes; the release reports the click with the cells under the press
 // and the release.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -19,6 +20,18 @@ bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl);
 bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
 bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
 bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
+
+// The mouse status goes back to normal and the capture ends as it leaves,
+// also when an exception passes.
+struct BackToNormal
+{
+    TtsBaseGrid &Grid;
+    ~BackToNormal()
+    {
+        Grid.SetMouseStatus(msNormal);
+        Grid.SetMouseCapture(false);
+    }
+};
 
 } // namespace
 
@@ -181,7 +194,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
         FRowMoving && ARow >= FixedRows()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
-        StartRowMoving(ARow);
+        RowAxis().StartMoving(ARow);
         Handled = true;
         return;
     }
@@ -302,7 +315,7 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
         !FixedColsSelected() && ACol >= FixedCols()) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
-        StartColMoving(ACol);
+        ColAxis().StartMoving(ACol);
         return;
     }
     if (FColSelectMode != csMulti)
@@ -314,17 +327,9 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     ReportSelections(true);
     int32_t Cur = FCurDisplayCol;
     auto Show = [this](int32_t From, int32_t To, bool Select) {
-        for (int32_t C = From; C <= To; ++C) {
-            if (FColSelection.GetSelected(C) == Select)
-                continue;
-            if (Select) {
-                AddColSelection(C, C);
-                InvertSelectedCols(C, C, true);
-            } else {
-                InvertSelectedCols(C, C, false);
-                DeleteColSelection(C, C);
-            }
-        }
+        for (int32_t C = From; C <= To; ++C)
+            if (FColSelection.GetSelected(C) != Select)
+                ColAxis().SelectOne(C, Select);
     };
     auto OnlyCol = [&] {
         for (int32_t C = FColSelection.First(); C != -1;) {
@@ -574,23 +579,18 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         }
         case msRowResize:
         case msHeadingResize:
-            if (FSizingLineDrawn)
-                DrawSizingLine();
-            FGridSizingLine = Y + FGridSizingOfs;
-            DrawSizingLine();
-            break;
         case msColResize:
         case msRowBarResize:
             if (FSizingLineDrawn)
                 DrawSizingLine();
-            FGridSizingLine = X + FGridSizingOfs;
+            FGridSizingLine = SizingAxis(FMouseStatus).Along(X, Y) + FGridSizingOfs;
             DrawSizingLine();
             break;
         case msRowMove:
-            MouseMoveRowMoving(X, Y, Col, Row);
+            RowAxis().MouseMoveMoving(Y, Row);
             break;
         case msColMove:
-            MouseMoveColMoving(X, Y, Col, Row);
+            ColAxis().MouseMoveMoving(X, Col);
             break;
         case msButtonDown:
             MouseMoveButtonDown(X, Y, Col, Row);
@@ -644,56 +644,11 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     StopTimer(FButtonTimer);
     TtsMouseStatus Status = FMouseStatus;
     if (Status == msHeadingDown && Button != mbMiddle) {
-        struct Normal
-        {
-            TtsBaseGrid *G;
-            ~Normal()
-            {
-                G->SetMouseStatus(msNormal);
-                G->SetMouseCapture(false);
-            }
-        } Guard{this};
+        BackToNormal Guard{*this};
         MUHeadingUp(Button);
     } else if (Button == mbLeft) {
-        struct Normal
-        {
-            TtsBaseGrid *G;
-            ~Normal()
-            {
-                G->SetMouseStatus(msNormal);
-                G->SetMouseCapture(false);
-            }
-        } Guard{this};
-        switch (Status) {
-        case msRowSelect:
-            EndRowSelecting(true);
-            break;
-        case msColSelect:
-            EndColSelecting(true);
-            break;
-        case msCellSelect:
-            EndCellSelecting(true);
-            break;
-        case msRowResize:
-        case msHeadingResize:
-            MUResizedRow(X, Y, true);
-            break;
-        case msColResize:
-        case msRowBarResize:
-            MUResizedCol(X, Y, true);
-            break;
-        case msRowMove:
-            EndRowMoving(true);
-            break;
-        case msColMove:
-            EndColMoving(true);
-            break;
-        case msButtonDown:
-            MUButtonUp(X, Y);
-            break;
-        default:
-            break;
-        }
+        BackToNormal Guard{*this};
+        EndMouseAction(Status, X, Y, true);
     }
     if (SizingStatus(Status))
         Update();
@@ -739,34 +694,61 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 // ---- Ending a drag ----
 
-void TtsBaseGrid::EndColSelecting(bool Apply)
+TtsGridAxis TtsBaseGrid::SizingAxis(TtsMouseStatus Status)
 {
-    if (!Apply && FColSelEnd != 0) {
-        int32_t Lo = std::min(FCurDisplayCol, FColSelEnd);
-        int32_t Hi = std::max(FCurDisplayCol, FColSelEnd);
-        for (int32_t C = Lo; C <= Hi; ++C)
-            if (C != FCurDisplayCol && FColSelection.GetSelected(C)) {
-                InvertSelectedCols(C, C, false);
-                DeleteColSelection(C, C);
-            }
-    }
-    SetMouseCapture(false);
-    ReportSelections(true);
+    return Status == msRowResize || Status == msHeadingResize ? RowAxis() : ColAxis();
 }
 
-void TtsBaseGrid::EndRowSelecting(bool Apply)
+void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
 {
-    if (!Apply && FRowSelEnd != 0 && !InRowSelectModeSingle()) {
-        int32_t Lo = std::min(FCurDisplayRow, FRowSelEnd);
-        int32_t Hi = std::max(FCurDisplayRow, FRowSelEnd);
-        for (int32_t R = Lo; R <= Hi; ++R)
-            if (R != FCurDisplayRow && FRowSelection.GetSelected(R)) {
-                InvertRow(R, false, nullptr);
-                DeleteRowSelection(R, R);
-            }
+    switch (Status) {
+    case msRowSelect:
+        RowAxis().EndSelecting(Apply);
+        break;
+    case msColSelect:
+        ColAxis().EndSelecting(Apply);
+        break;
+    case msCellSelect:
+        EndCellSelecting(Apply);
+        break;
+    case msRowResize:
+    case msHeadingResize:
+    case msColResize:
+    case msRowBarResize: {
+        TtsGridAxis Sized = SizingAxis(Status);
+        Sized.EndSizing(Sized.Along(X, Y), Apply);
+        break;
     }
-    SetMouseCapture(false);
-    ReportSelections(true);
+    case msRowMove:
+        RowAxis().EndMoving(Apply);
+        break;
+    case msColMove:
+        ColAxis().EndMoving(Apply);
+        break;
+    case msButtonDown:
+        // A press on a button is only ever completed; cancelling it leaves
+        // the button to its own release.
+        if (Apply)
+            MUButtonUp(X, Y);
+        break;
+    default:
+        break;
+    }
+}
+
+void TtsGridAxis::EndSelecting(bool Apply) const
+{
+    int32_t SelEnd = IsCols() ? G.FColSelEnd : G.FRowSelEnd;
+    int32_t Cur = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    // One selected row, the current one, has nothing to take back.
+    bool Single = !IsCols() && G.InRowSelectModeSingle();
+    if (!Apply && SelEnd != 0 && !Single) {
+        for (int32_t P = std::min(Cur, SelEnd); P <= std::max(Cur, SelEnd); ++P)
+            if (P != Cur && Selection().GetSelected(P))
+                SelectOne(P, false);
+    }
+    G.SetMouseCapture(false);
+    G.ReportSelections(true);
 }
 
 void TtsBaseGrid::EndCellSelecting(bool Apply)
@@ -783,42 +765,8 @@ void TtsBaseGrid::CancelMouseAction()
 {
     StopAutoScroll();
     TtsMouseStatus Status = FMouseStatus;
-    struct Normal
-    {
-        TtsBaseGrid *G;
-        ~Normal()
-        {
-            G->SetMouseStatus(msNormal);
-            G->SetMouseCapture(false);
-        }
-    } Guard{this};
-    switch (Status) {
-    case msRowSelect:
-        EndRowSelecting(false);
-        break;
-    case msColSelect:
-        EndColSelecting(false);
-        break;
-    case msCellSelect:
-        EndCellSelecting(false);
-        break;
-    case msRowResize:
-    case msHeadingResize:
-        MUResizedRow(0, 0, false);
-        break;
-    case msColResize:
-    case msRowBarResize:
-        MUResizedCol(0, 0, false);
-        break;
-    case msRowMove:
-        EndRowMoving(false);
-        break;
-    case msColMove:
-        EndColMoving(false);
-        break;
-    default:
-        break;
-    }
+    BackToNormal Guard{*this};
+    EndMouseAction(Status, 0, 0, false);
     if (SizingStatus(Status))
         Update();
     GridStatusChanged();

@@ -6,6 +6,7 @@
 // the row bar's marks.
 #include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/TBitmap.h"
 
@@ -231,50 +232,46 @@ int32_t LastVisibleFixed(const TtsVisibleItems &Items, int32_t Fixed)
 
 } // namespace
 
+void TtsGridAxis::DrawLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos) const
+{
+    Clip.Left = std::max(Clip.Left, G.GetColWidths(0));
+    Clip.Top = std::max(Clip.Top, G.GetRowHeights(0));
+    int32_t Lo = Start(Clip);
+    int32_t Hi = End(Clip);
+    int32_t LastFixed = LastVisibleFixed(Visible(), Fixed());
+    bool FixedColour = G.FFixedLineColor != clNone && (IsCols() ? G.FVertLines : G.FHorzLines);
+    auto Draw = [&](int32_t Index, int64_t At, bool FixedLine) {
+        if (IsCols())
+            G.DrawVertLine(Index, Clamp32(At), Clip, FixedLine, FirstRowPos);
+        else
+            G.DrawHorzLine(Index, Clamp32(At), Clip, FixedLine, FirstColPos);
+    };
+    int64_t P = Extent(0);
+    for (int32_t I = 1; I < Fixed() && P <= Hi; ++I) {
+        int32_t E = Extent(I);
+        P += E;
+        // A line past the clip (after a position near the largest extent)
+        // is not drawn: its place does not fit the canvas's coordinates.
+        if (P >= Lo && P - 1 < Hi && E > 0)
+            Draw(I, P - 1, FixedColour && I == LastFixed);
+    }
+    int32_t N = Visible().VisibleCount();
+    for (int32_t Pos = IsCols() ? FirstColPos : FirstRowPos; Pos <= N && P <= Hi; ++Pos) {
+        int32_t I = Visible().GetItem(Pos);
+        P += Extent(I);
+        if (P >= Lo && P - 1 < Hi)
+            Draw(I, P - 1, false);
+    }
+}
+
 void TtsBaseGrid::DrawHorzLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos)
 {
-    Clip.Left = std::max(Clip.Left, GetColWidths(0));
-    Clip.Top = std::max(Clip.Top, GetRowHeights(0));
-    int32_t LastFixed = LastVisibleFixed(FVisibleRows, FixedRows());
-    bool FixedColour = FFixedLineColor != clNone && FHorzLines;
-    int64_t Y = GetRowHeights(0);
-    for (int32_t Row = 1; Row < FixedRows() && Y <= Clip.Bottom; ++Row) {
-        int32_t H = GetRowHeights(Row);
-        Y += H;
-        if (Y >= Clip.Top && Y - 1 < Clip.Bottom && H > 0)
-            DrawHorzLine(Row, Clamp32(Y - 1), Clip, FixedColour && Row == LastFixed, FirstColPos);
-    }
-    int32_t N = FVisibleRows.VisibleCount();
-    for (int32_t Pos = FirstRowPos; Pos <= N && Y <= Clip.Bottom; ++Pos) {
-        int32_t Row = FVisibleRows.GetItem(Pos);
-        Y += GetRowHeights(Row);
-        if (Y >= Clip.Top && Y - 1 < Clip.Bottom)
-            DrawHorzLine(Row, Clamp32(Y - 1), Clip, false, FirstColPos);
-    }
+    RowAxis().DrawLines(Clip, FirstColPos, FirstRowPos);
 }
 
 void TtsBaseGrid::DrawVertLines(TRect Clip, int32_t FirstColPos, int32_t FirstRowPos)
 {
-    Clip.Left = std::max(Clip.Left, GetColWidths(0));
-    Clip.Top = std::max(Clip.Top, GetRowHeights(0));
-    int32_t LastFixed = LastVisibleFixed(FVisibleCols, FixedCols());
-    bool FixedColour = FFixedLineColor != clNone && FVertLines;
-    int64_t X = GetColWidths(0);
-    for (int32_t Col = 1; Col < FixedCols() && X <= Clip.Right; ++Col) {
-        int32_t W = GetColWidths(Col);
-        X += W;
-        // A line past the clip (after a column near the largest width)
-        // is not drawn: its place does not fit the canvas's coordinates.
-        if (X >= Clip.Left && X - 1 < Clip.Right && W > 0)
-            DrawVertLine(Col, Clamp32(X - 1), Clip, FixedColour && Col == LastFixed, FirstRowPos);
-    }
-    int32_t N = FVisibleCols.VisibleCount();
-    for (int32_t Pos = FirstColPos; Pos <= N && X <= Clip.Right; ++Pos) {
-        int32_t Col = FVisibleCols.GetItem(Pos);
-        X += GetColWidths(Col);
-        if (X >= Clip.Left && X - 1 < Clip.Right)
-            DrawVertLine(Col, Clamp32(X - 1), Clip, false, FirstRowPos);
-    }
+    ColAxis().DrawLines(Clip, FirstColPos, FirstRowPos);
 }
 
 namespace {
@@ -640,10 +637,10 @@ void TtsBaseGrid::InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t
         InvertNewRangeSelecting(ALeft, ATop, ARight, ABottom);
         break;
     case grColSelect:
-        InvertNewColSelecting(ALeft, ATop, ARight, ABottom);
+        ColAxis().InvertNewSelecting(ALeft, ATop, ARight, ABottom);
         break;
     case grRowSelect:
-        InvertNewRowSelecting(ALeft, ATop, ARight, ABottom);
+        RowAxis().InvertNewSelecting(ALeft, ATop, ARight, ABottom);
         break;
     default:
         break;
@@ -692,90 +689,81 @@ void TtsBaseGrid::InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t A
         Show(O.Left, N.Bottom + 1, O.Right, O.Bottom, false);
 }
 
-void TtsBaseGrid::InvertNewColSelecting(int32_t ALeft, int32_t ATop, int32_t ARight,
-                                        int32_t ABottom)
+void TtsGridAxis::InvertNewSelecting(int32_t ALeft, int32_t ATop, int32_t ARight,
+                                     int32_t ABottom) const
 {
-    TGridRect N{std::max(ALeft, LeftCol()), std::max(ATop, TopRow()),
-                std::min(ARight, MaxVisibleCol()), std::min(ABottom, MaxVisibleRow())};
-    int32_t MaxCol = MaxVisibleCol();
-    int32_t MaxRow = MaxVisibleRow();
-    auto Selected = [this](int32_t Col) { return FColSelection.GetSelected(Col); };
-    bool AnyShown = FColSelection.Count() > 0 && FColSelection.Last() >= LeftCol() &&
-                    FColSelection.First() <= MaxCol &&
-                    FColSelection.RangeCount(LeftCol(), MaxCol) > 0;
-    auto Show = [this](int32_t L, int32_t T, int32_t R, int32_t B, bool Sel) {
-        if (L <= R && T <= B)
-            InvertRange(L, T, R, B, TRect{}, Sel, nullptr);
+    TGridRect N{std::max(ALeft, G.LeftCol()), std::max(ATop, G.TopRow()),
+                std::min(ARight, G.MaxVisibleCol()), std::min(ABottom, G.MaxVisibleRow())};
+    TtsGridAxis Other = Across();
+    int32_t Max = MaxVisible();
+    int32_t OtherMax = Other.MaxVisible();
+    int32_t Lo = IsCols() ? N.Left : N.Top;
+    int32_t Hi = IsCols() ? N.Right : N.Bottom;
+    int32_t AcrossLo = IsCols() ? N.Top : N.Left;
+    int32_t AcrossHi = IsCols() ? N.Bottom : N.Right;
+    TtsSelection &Selected = Selection();
+    bool AnyShown = Selected.Count() > 0 && Selected.Last() >= First() && Selected.First() <= Max &&
+                    Selected.RangeCount(First(), Max) > 0;
+    // Inverts positions From..To along and AcrossFrom..AcrossTo across.
+    auto Show = [this](int32_t From, int32_t AcrossFrom, int32_t To, int32_t AcrossTo, bool Sel) {
+        if (From <= To && AcrossFrom <= AcrossTo) {
+            TRect R = Rect(From, AcrossFrom, To, AcrossTo);
+            G.InvertRange(R.Left, R.Top, R.Right, R.Bottom, TRect{}, Sel, nullptr);
+        }
+    };
+    // A selected position outside the new block is shown unselected.
+    auto Unshow = [this](int32_t P) {
+        if (IsCols())
+            G.InvertCol(P, ivBoth, false, nullptr);
+        else
+            G.InvertRow(P, false, nullptr);
     };
     if (!AnyShown) {
-        Show(N.Left, N.Top, N.Right, N.Bottom, true);
+        Show(Lo, AcrossLo, Hi, AcrossHi, true);
         return;
     }
-    for (int32_t Col = LeftCol(); Col < N.Left && Col <= MaxCol; ++Col)
-        if (Selected(Col))
-            InvertCol(Col, ivBoth, false, nullptr);
+    for (int32_t P = First(); P < Lo && P <= Max; ++P)
+        if (Selected.GetSelected(P))
+            Unshow(P);
     int32_t RunStart = -1;
-    for (int32_t Col = N.Left; Col <= N.Right; ++Col) {
-        if (!Selected(Col)) {
+    for (int32_t P = Lo; P <= Hi; ++P) {
+        if (!Selected.GetSelected(P)) {
             if (RunStart < 0)
-                RunStart = Col;
+                RunStart = P;
             continue;
         }
         if (RunStart >= 0)
-            Show(RunStart, N.Top, Col - 1, N.Bottom, true);
+            Show(RunStart, AcrossLo, P - 1, AcrossHi, true);
         RunStart = -1;
-        InvertCell(Col, 0, TRect{}, false, nullptr);
-        Show(Col, TopRow(), Col, N.Top - 1, false);
-        Show(Col, N.Bottom + 1, Col, MaxRow, false);
+        TRect Head = Rect(P, 0, P, 0);
+        G.InvertCell(Head.Left, Head.Top, TRect{}, false, nullptr);
+        Show(P, Other.First(), P, AcrossLo - 1, false);
+        Show(P, AcrossHi + 1, P, OtherMax, false);
     }
     if (RunStart >= 0)
-        Show(RunStart, N.Top, N.Right, N.Bottom, true);
-    for (int32_t Col = std::max(N.Right + 1, LeftCol()); Col <= MaxCol; ++Col)
-        if (Selected(Col))
-            InvertCol(Col, ivBoth, false, nullptr);
+        Show(RunStart, AcrossLo, Hi, AcrossHi, true);
+    for (int32_t P = std::max(Hi + 1, First()); P <= Max; ++P)
+        if (Selected.GetSelected(P))
+            Unshow(P);
 }
 
-void TtsBaseGrid::InvertNewRowSelecting(int32_t ALeft, int32_t ATop, int32_t ARight,
-                                        int32_t ABottom)
+void TtsGridAxis::SelectOne(int32_t P, bool Select) const
 {
-    TGridRect N{std::max(ALeft, LeftCol()), std::max(ATop, TopRow()),
-                std::min(ARight, MaxVisibleCol()), std::min(ABottom, MaxVisibleRow())};
-    int32_t MaxCol = MaxVisibleCol();
-    int32_t MaxRow = MaxVisibleRow();
-    auto Selected = [this](int32_t Row) { return FRowSelection.GetSelected(Row); };
-    bool AnyShown = FRowSelection.Count() > 0 && FRowSelection.Last() >= TopRow() &&
-                    FRowSelection.First() <= MaxRow &&
-                    FRowSelection.RangeCount(TopRow(), MaxRow) > 0;
-    auto Show = [this](int32_t L, int32_t T, int32_t R, int32_t B, bool Sel) {
-        if (L <= R && T <= B)
-            InvertRange(L, T, R, B, TRect{}, Sel, nullptr);
-    };
-    if (!AnyShown) {
-        Show(N.Left, N.Top, N.Right, N.Bottom, true);
-        return;
-    }
-    for (int32_t Row = TopRow(); Row < N.Top && Row <= MaxRow; ++Row)
-        if (Selected(Row))
-            InvertRow(Row, false, nullptr);
-    int32_t RunStart = -1;
-    for (int32_t Row = N.Top; Row <= N.Bottom; ++Row) {
-        if (!Selected(Row)) {
-            if (RunStart < 0)
-                RunStart = Row;
-            continue;
+    if (Select) {
+        if (IsCols()) {
+            G.AddColSelection(P, P);
+            G.InvertSelectedCols(P, P, true);
+        } else {
+            G.AddRowSelection(P, P);
+            G.InvertRow(P, true, nullptr);
         }
-        if (RunStart >= 0)
-            Show(N.Left, RunStart, N.Right, Row - 1, true);
-        RunStart = -1;
-        InvertCell(0, Row, TRect{}, false, nullptr);
-        Show(LeftCol(), Row, N.Left - 1, Row, false);
-        Show(N.Right + 1, Row, MaxCol, Row, false);
+    } else if (IsCols()) {
+        G.InvertSelectedCols(P, P, false);
+        G.DeleteColSelection(P, P);
+    } else {
+        G.InvertRow(P, false, nullptr);
+        G.DeleteRowSelection(P, P);
     }
-    if (RunStart >= 0)
-        Show(N.Left, RunStart, N.Right, N.Bottom, true);
-    for (int32_t Row = std::max(N.Bottom + 1, TopRow()); Row <= MaxRow; ++Row)
-        if (Selected(Row))
-            InvertRow(Row, false, nullptr);
 }
 
 // ---- The row bar ----

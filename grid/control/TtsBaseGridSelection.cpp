@@ -2,6 +2,7 @@
 // one range of cells, at most one kind at a time. The grid status says which
 // kind exists; each change is marked per kind and reported once.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 
 #include <algorithm>
 
@@ -205,17 +206,9 @@ void TtsBaseGrid::SelectCols(int32_t StartCol, int32_t EndCol, bool Select)
     DeleteSelections({grRowSelect, grCellSelect}, true);
     ReportSelections(false);
     // Only the columns whose state changes are drawn.
-    for (int32_t C = StartCol; C <= EndCol; ++C) {
-        if (FColSelection.GetSelected(C) == Select)
-            continue;
-        if (Select) {
-            AddColSelection(C, C);
-            InvertSelectedCols(C, C, true);
-        } else {
-            InvertSelectedCols(C, C, false);
-            DeleteColSelection(C, C);
-        }
-    }
+    for (int32_t C = StartCol; C <= EndCol; ++C)
+        if (FColSelection.GetSelected(C) != Select)
+            ColAxis().SelectOne(C, Select);
     RedisplayControl(false);
     CheckRowSelection(false);
     ReportSelections(false);

@@ -3,6 +3,7 @@
 // sizing line and the move mark are inverted on the window's image, so
 // drawing either twice gives back the pixels under it.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
 
@@ -12,26 +13,11 @@
 
 namespace {
 
-// The first visible position at or after P in the list, or -1.
-int32_t NextShown(const TtsVisibleItems &Items, int32_t P)
-{
-    bool Found = false;
-    int32_t Pos = Items.Locate(P, Found);
-    return Pos >= 1 && Pos <= Items.VisibleCount() ? Items.GetItem(Pos) : -1;
-}
-
-struct FlagScope
-{
-    bool &Flag;
-    explicit FlagScope(bool &F) : Flag(F) { Flag = true; }
-    ~FlagScope() { Flag = false; }
-};
-
 // Painting is off while it lives, and back on when an exception passes.
 struct PaintOff
 {
     TtsBaseGrid &Grid;
-    explicit PaintOff(TtsBaseGrid &G) : Grid(G) { Grid.SetEnablePaint(false); }
+    explicit PaintOff(TtsBaseGrid &OfGrid) : Grid(OfGrid) { Grid.SetEnablePaint(false); }
     ~PaintOff() { Grid.SetEnablePaint(true); }
 };
 
@@ -43,66 +29,47 @@ bool TtsBaseGrid::IsFocused() { return Focused() || (FActiveControl && FActiveCo
 
 // ---- Sizing zones ----
 
-int32_t TtsBaseGrid::NextSizingCol(int32_t ACol)
+TtsGridAxis TtsBaseGrid::ColAxis() { return TtsGridAxis{*this, TtsOrientation::Cols}; }
+
+TtsGridAxis TtsBaseGrid::RowAxis() { return TtsGridAxis{*this, TtsOrientation::Rows}; }
+
+int32_t TtsGridAxis::NextSizing(int32_t Index) const
 {
-    if (ACol + 1 < FixedCols()) {
-        int32_t Next = NextShown(FVisibleCols, ACol + 1);
-        if (Next >= 0 && Next < FixedCols())
+    if (Index + 1 < Fixed()) {
+        int32_t Next = Visible().NextShown(Index + 1);
+        if (Next >= 0 && Next < Fixed())
             return Next;
     }
-    return NextShown(FVisibleCols, std::max(ACol + 1, LeftCol()));
+    return Visible().NextShown(std::max(Index + 1, First()));
 }
 
-int32_t TtsBaseGrid::NextSizingRow(int32_t ARow)
+TtsMouseStatus TtsGridAxis::SizingStatus(int32_t Index) const
 {
-    if (ARow + 1 < FixedRows()) {
-        int32_t Next = NextShown(FVisibleRows, ARow + 1);
-        if (Next >= 0 && Next < FixedRows())
-            return Next;
-    }
-    return NextShown(FVisibleRows, std::max(ARow + 1, TopRow()));
+    if (IsCols())
+        return Index == 0 ? msRowBarResize : msColResize;
+    return Index == 0 ? msHeadingResize : msRowResize;
 }
 
-void TtsBaseGrid::CalcColSizingState(int32_t X, TtsMouseStatus &Status)
+void TtsGridAxis::SizingState(int32_t Pos, TtsMouseStatus &Status) const
 {
-    if (ResizeCols == rcNone)
+    if (!Resizable())
         return;
-    int32_t Col = GetRowBarOn() ? 0 : NextSizingCol(0);
+    // One pixel more below a row's border than beside a column's.
+    int32_t Reach = IsCols() ? 1 : 2;
+    int32_t Index = LeadOn() ? 0 : NextSizing(0);
     int64_t Edge = -1;
-    while (Col >= 0 && Col < ColCount()) {
-        Edge += GetColWidths(Col);
-        if (Edge - 2 >= ClientWidth())
+    while (Index >= 0 && Index < Count()) {
+        Edge += Extent(Index);
+        if (Edge - 2 >= Client())
             return;
-        if (Edge - 2 <= X && X <= Edge + 1) {
-            FGridSizingIndex = Col;
-            FGridSizingLine = static_cast<int32_t>(Edge);
-            FGridSizingOfs = static_cast<int32_t>(Edge - X);
-            Status = Col == 0 ? msRowBarResize : msColResize;
+        if (Edge - 2 <= Pos && Pos <= Edge + Reach) {
+            G.FGridSizingIndex = Index;
+            G.FGridSizingLine = static_cast<int32_t>(Edge);
+            G.FGridSizingOfs = static_cast<int32_t>(Edge - Pos);
+            Status = SizingStatus(Index);
             return;
         }
-        Col = NextSizingCol(Col);
-    }
-}
-
-void TtsBaseGrid::CalcRowSizingState(int32_t Y, TtsMouseStatus &Status)
-{
-    if (ResizeRows == rrNone)
-        return;
-    int32_t Row = GetHeadingOn() ? 0 : NextSizingRow(0);
-    int64_t Edge = -1;
-    while (Row >= 0 && Row < RowCount()) {
-        Edge += GetRowHeights(Row);
-        if (Edge - 2 >= ClientHeight())
-            return;
-        // One pixel more below the border than beside a column's.
-        if (Edge - 2 <= Y && Y <= Edge + 2) {
-            FGridSizingIndex = Row;
-            FGridSizingLine = static_cast<int32_t>(Edge);
-            FGridSizingOfs = static_cast<int32_t>(Edge - Y);
-            Status = Row == 0 ? msHeadingResize : msRowResize;
-            return;
-        }
-        Row = NextSizingRow(Row);
+        Index = NextSizing(Index);
     }
 }
 
@@ -111,7 +78,7 @@ TtsMouseStatus TtsBaseGrid::GetSizingState(int32_t X, int32_t Y, int32_t ACol, i
     TtsMouseStatus Status = msNormal;
     bool InRowBar = ACol == 0;
     if ((InRowBar || ResizeRowsInGrid) && (ARow > 0 || (ARow == 0 && Y >= GetRowHeights(0) - 2)))
-        CalcRowSizingState(Y, Status);
+        RowAxis().SizingState(Y, Status);
     if (Status != msNormal)
         return Status;
     if (ARow == 0 || ResizeColsInGrid) {
@@ -119,7 +86,7 @@ TtsMouseStatus TtsBaseGrid::GetSizingState(int32_t X, int32_t Y, int32_t ACol, i
             return msNormal;
         if (ACol == 0 && X < GetColWidths(0) - 2)
             return msNormal;
-        CalcColSizingState(X, Status);
+        ColAxis().SizingState(X, Status);
     }
     return Status;
 }
@@ -150,25 +117,32 @@ void TtsBaseGrid::DrawSizingLine()
     if (!HandleAllocated())
         return;
     bool Rows = FMouseStatus == msRowResize || FMouseStatus == msHeadingResize;
-    if (Rows) {
-        int32_t Right = ClientWidth();
-        if (GetMaxLeftCol() <= MinLeftCol() && ColCount() > 1) {
-            TRect Last = TCustomGrid_ts::CellRect(ColCount() - 1, 0);
-            if (Last.Right > 0)
-                Right = std::min(Right, Last.Right + VertLineWidth());
-        }
-        InvertLine(0, FGridSizingLine, Right, FGridSizingLine, 1);
-    } else {
-        int32_t Bottom = ClientHeight();
-        if (GetMaxTopRow() <= MinTopRow() && RowCount() > 1) {
-            TRect Last = TCustomGrid_ts::CellRect(0, RowCount() - 1);
-            if (Last.Bottom > 0)
-                Bottom = std::min(Bottom, Last.Bottom + HorzLineWidth());
-        }
-        InvertLine(FGridSizingLine, 0, FGridSizingLine, Bottom, 1);
-    }
+    TtsGridAxis Sized = Rows ? RowAxis() : ColAxis();
+    TtsGridAxis Across = Sized.Across();
+    int32_t Reach = Across.Count() > 1 ? Across.LineReach(Across.Count() - 1) : Across.Client();
+    TRect Line = Sized.Rect(FGridSizingLine, 0, FGridSizingLine, Reach);
+    InvertLine(Line.Left, Line.Top, Line.Right, Line.Bottom, 1);
     FSizingLineDrawn = !FSizingLineDrawn;
     FlushImage();
+}
+
+int32_t TtsGridAxis::LineReach(int32_t Last) const
+{
+    int32_t Reach = Client();
+    if (MaxFirst() <= MinFirst()) {
+        int32_t LastEnd = End(CellRect(Last, 0));
+        if (LastEnd > 0)
+            Reach = std::min(Reach, LastEnd + LineWidth());
+    }
+    return Reach;
+}
+
+void TtsGridAxis::MoveFirst(int32_t NewFirst) const
+{
+    if (IsCols())
+        G.MoveTopLeft(NewFirst, G.TopRow());
+    else
+        G.MoveTopLeft(G.LeftCol(), NewFirst);
 }
 
 void TtsBaseGrid::MouseDownResize()
@@ -178,146 +152,106 @@ void TtsBaseGrid::MouseDownResize()
     DrawSizingLine();
 }
 
-int32_t TtsBaseGrid::StoredColWidth(int32_t DisplayCol)
+int32_t TtsGridAxis::StoredExtent(int32_t Display) const
 {
-    if (DisplayCol == 0)
-        return GetRowBarWidth();
-    if (ResizeCols == rcAll)
-        return FStoredDefaultColWidth;
-    TtsCol *Col = FGridCols->Col(GetDataCol(DisplayCol));
-    return Col ? Col->OldWidth() : GetColWidths(DisplayCol);
+    if (Display == 0)
+        return LeadExtent();
+    if (AllSizedTogether())
+        return State().StoredDefaultExtent;
+    if (!IsCols())
+        return G.FGridRows->GetOldRowHeight(G.GetDataRow(Display));
+    TtsCol *Col = G.FGridCols->Col(G.GetDataCol(Display));
+    return Col ? Col->OldWidth() : Extent(Display);
 }
 
-int32_t TtsBaseGrid::StoredRowHeight(int32_t DisplayRow)
+void TtsGridAxis::SetLeadExtent(int32_t Size) const
 {
-    if (DisplayRow == 0)
-        return GetHeadingHeight();
-    if (ResizeRows == rrAll)
-        return FStoredDefaultRowHeight;
-    return FGridRows->GetOldRowHeight(GetDataRow(DisplayRow));
-}
-
-void TtsBaseGrid::MUResizedCol(int32_t X, int32_t, bool Apply)
-{
-    struct ClearDouble
-    {
-        bool &Flag;
-        ~ClearDouble() { Flag = false; }
-    } Clear{FSizingDblClick};
-    int32_t Index = FGridSizingIndex;
-    int32_t Left = Index == 0 ? 0 : TCustomGrid_ts::CellRect(Index, TopRow()).Left;
-    if (FSizingLineDrawn)
-        DrawSizingLine();
-    // A column scrolled out of view meanwhile has no edge to size from.
-    if (!Apply || (Index >= FixedCols() && Index < LeftCol()))
-        return;
-    int32_t Line;
-    if (GetColWidths(Index) + Left == FGridSizingLine + 1 && FSizingDblClick)
-        Line = Left + StoredColWidth(Index) - 1;
-    else
-        Line = std::min(X + FGridSizingOfs, ClientWidth());
-    if (Line <= Left)
-        return;
-    int32_t Size = Line + 1 - Left;
-    if (Index == 0) {
-        SetRowBarWidth(Size);
-        FGridCols->Col(0)->CopyWidth(Size);
-    } else if (ResizeCols == rcAll) {
-        ChangeAllColWidths(Size, true);
-        CheckTopLeft(false);
-    } else if (Size != GetColWidths(Index)) {
-        if (TtsCol *Col = FGridCols->Col(GetDataCol(Index)))
-            Col->CopyWidth(Size);
-        CheckTopLeft(false);
+    if (IsCols()) {
+        G.SetRowBarWidth(Size);
+        G.FGridCols->Col(0)->CopyWidth(Size);
+    } else {
+        G.FGridRows->GetRow(0)->CopyHeight(Size);
     }
-    UpdateScrollRange();
 }
 
-void TtsBaseGrid::MUResizedRow(int32_t, int32_t Y, bool Apply)
+void TtsGridAxis::CopyDataExtent(int32_t Data, int32_t Size) const
+{
+    if (!IsCols())
+        G.FGridRows->CopyRowHeight(Data, Size);
+    else if (TtsCol *Col = G.FGridCols->Col(Data))
+        Col->CopyWidth(Size);
+}
+
+void TtsGridAxis::EndSizing(int32_t Pos, bool Apply) const
 {
     struct ClearDouble
     {
         bool &Flag;
         ~ClearDouble() { Flag = false; }
-    } Clear{FSizingDblClick};
-    int32_t Index = FGridSizingIndex;
-    int32_t Top = Index == 0 ? 0 : TCustomGrid_ts::CellRect(LeftCol(), Index).Top;
-    if (FSizingLineDrawn)
-        DrawSizingLine();
-    if (!Apply || (Index >= FixedRows() && Index < TopRow()))
+    } Clear{G.FSizingDblClick};
+    int32_t Index = G.FGridSizingIndex;
+    int32_t Lo = Index == 0 ? 0 : Start(CellRect(Index, Across().First()));
+    if (G.FSizingLineDrawn)
+        G.DrawSizingLine();
+    // A position scrolled out of view meanwhile has no edge to size from.
+    if (!Apply || (Index >= Fixed() && Index < First()))
         return;
     int32_t Line;
-    if (GetRowHeights(Index) + Top == FGridSizingLine + 1 && FSizingDblClick)
-        Line = Top + StoredRowHeight(Index) - 1;
+    if (Extent(Index) + Lo == G.FGridSizingLine + 1 && G.FSizingDblClick)
+        Line = Lo + StoredExtent(Index) - 1;
     else
-        Line = std::min(Y + FGridSizingOfs, ClientHeight());
-    if (Line > Top) {
-        int32_t Size = Line + 1 - Top;
+        Line = std::min(Pos + G.FGridSizingOfs, Client());
+    if (Line > Lo) {
+        int32_t Size = Line + 1 - Lo;
         if (Index == 0) {
-            FGridRows->GetRow(0)->CopyHeight(Size);
-        } else if (ResizeRows == rrAll) {
-            ChangeAllRowHeights(Size, true);
-            CheckTopLeft(false);
-        } else if (Size != GetRowHeights(Index)) {
-            FGridRows->CopyRowHeight(GetDataRow(Index), Size);
-            CheckTopLeft(false);
+            SetLeadExtent(Size);
+        } else if (AllSizedTogether()) {
+            ChangeAllExtents(Size, true);
+            G.CheckTopLeft(false);
+        } else if (Size != Extent(Index)) {
+            CopyDataExtent(IsCols() ? G.GetDataCol(Index) : G.GetDataRow(Index), Size);
+            G.CheckTopLeft(false);
         }
-        UpdateScrollRange();
+        G.UpdateScrollRange();
     }
-    Invalidate();
-    Update();
+    // A row's new height moves everything below it: the window is
+    // repainted whole, at once.
+    if (!IsCols()) {
+        G.Invalidate();
+        G.Update();
+    }
 }
 
-void TtsBaseGrid::ChangeAllColWidths(int32_t Width, bool KeepPosition)
+void TtsGridAxis::ChangeAllExtents(int32_t Size, bool KeepPosition) const
 {
-    int32_t Sized = FGridSizingIndex;
-    int32_t OldLeft = TCustomGrid_ts::CellRect(Sized, TopRow()).Left;
+    int32_t Sized = G.FGridSizingIndex;
+    int32_t OldStart = Start(CellRect(Sized, Across().First()));
+    TtsAxisState &S = State();
     // The stored default follows every change that was not the mouse's.
-    if (FMouseDefaultColWidth != DefaultColWidth())
-        FStoredDefaultColWidth = DefaultColWidth();
+    if (S.MouseDefaultExtent != DefaultExtent())
+        S.StoredDefaultExtent = DefaultExtent();
     {
-        PaintOff Off{*this};
-        // The default follows, so that columns added later match.
-        SetDefaultColWidth(Width);
-        for (int32_t C = 1; C <= Cols(); ++C)
-            FGridCols->Col(C)->CopyWidth(Width);
-        FMouseDefaultColWidth = Width;
+        PaintOff Off{G};
+        // The default follows, so that positions added later match.
+        if (IsCols())
+            G.SetDefaultColWidth(Size);
+        else
+            G.SetDefaultRowHeight(Size);
+        int32_t DataCount = IsCols() ? G.Cols() : G.Rows();
+        for (int32_t D = 1; D <= DataCount; ++D)
+            CopyDataExtent(D, Size);
+        S.MouseDefaultExtent = Size;
     }
     if (KeepPosition)
-        SetNewLeftCol(Sized, Width, OldLeft);
+        KeepInView(Sized, Size, OldStart);
 }
 
-void TtsBaseGrid::ChangeAllRowHeights(int32_t Height, bool KeepPosition)
+int32_t TtsGridAxis::InView(int32_t Size, int32_t FixedExtent) const
 {
-    int32_t Sized = FGridSizingIndex;
-    int32_t OldTop = TCustomGrid_ts::CellRect(LeftCol(), Sized).Top;
-    if (FMouseDefaultRowHeight != DefaultRowHeight())
-        FStoredDefaultRowHeight = DefaultRowHeight();
-    {
-        PaintOff Off{*this};
-        SetDefaultRowHeight(Height);
-        for (int32_t R = 1; R <= Rows(); ++R)
-            FGridRows->CopyRowHeight(R, Height);
-        FMouseDefaultRowHeight = Height;
-    }
-    if (KeepPosition)
-        SetNewTopRow(Sized, Height, OldTop);
-}
-
-int32_t TtsBaseGrid::ColsInView(int32_t W)
-{
-    if (!HandleAllocated())
+    if (!G.HandleAllocated())
         return 0;
-    int32_t N = (ClientWidth() - CalcHorzFixedWidth()) / std::max(W, 1) + 1;
-    return std::min(N, ColCount() - 1);
-}
-
-int32_t TtsBaseGrid::RowsInView(int32_t H, int32_t FixedHeight)
-{
-    if (!HandleAllocated())
-        return 0;
-    int32_t N = (ClientHeight() - FixedHeight) / std::max(H, 1) + 1;
-    return std::min(N, RowCount() - 1);
+    int32_t N = (Client() - FixedExtent) / std::max(Size, 1) + 1;
+    return std::min(N, Count() - 1);
 }
 
 namespace {
@@ -340,183 +274,92 @@ int32_t KeepNear(int32_t Index, int32_t Size, int32_t OldStart, int32_t Fixed, i
 
 } // namespace
 
-void TtsBaseGrid::SetNewLeftCol(int32_t ACol, int32_t W, int32_t OldLeft)
+void TtsGridAxis::KeepInView(int32_t Index, int32_t Size, int32_t OldStart) const
 {
-    int32_t FixedW = CalcHorzFixedWidth();
-    if (!HandleAllocated() || ACol < FixedCols() || FixedW >= ClientWidth())
+    int32_t FixedE = FixedExtent();
+    if (!G.HandleAllocated() || Index < Fixed() || FixedE >= Client())
         return;
-    int32_t NewLeft =
-        KeepNear(ACol, W, OldLeft, FixedCols(), FixedW, ClientWidth(), ColCount(), ColsInView(W));
-    if (NewLeft != LeftCol()) {
-        PaintOff Off{*this};
-        MoveTopLeft(NewLeft, TopRow());
-    }
-}
-
-void TtsBaseGrid::SetNewTopRow(int32_t ARow, int32_t H, int32_t OldTop)
-{
-    int32_t FixedH = CalcVertFixedHeight();
-    if (!HandleAllocated() || ARow < FixedRows() || FixedH >= ClientHeight())
-        return;
-    int32_t NewTop = KeepNear(ARow, H, OldTop, FixedRows(), FixedH, ClientHeight(), RowCount(),
-                              RowsInView(H, FixedH));
-    if (NewTop != TopRow()) {
-        PaintOff Off{*this};
-        MoveTopLeft(LeftCol(), NewTop);
+    int32_t NewFirst =
+        KeepNear(Index, Size, OldStart, Fixed(), FixedE, Client(), Count(), InView(Size, FixedE));
+    if (NewFirst != First()) {
+        PaintOff Off{G};
+        MoveFirst(NewFirst);
     }
 }
 
 // ---- Moving: the mark ----
 
-void TtsBaseGrid::StartColMoving(int32_t ACol)
+void TtsGridAxis::StartMoving(int32_t Index) const
 {
-    SetWindowCursor(DragCursor);
-    Update();
-    SetMouseStatus(msColMove);
-    FMoveFromIndex = ACol;
-    FMoveToIndex = ACol;
-    FColMoveDrawn = false;
-    FColMoveFarEnd = false;
-    DrawColMove();
+    G.SetWindowCursor(G.DragCursor);
+    G.Update();
+    G.SetMouseStatus(IsCols() ? msColMove : msRowMove);
+    G.FMoveFromIndex = Index;
+    G.FMoveToIndex = Index;
+    State().MoveDrawn = false;
+    State().MoveFarEnd = false;
+    DrawMove();
 }
 
-void TtsBaseGrid::StartRowMoving(int32_t ARow)
+void TtsGridAxis::DrawMove() const
 {
-    SetWindowCursor(DragCursor);
-    Update();
-    SetMouseStatus(msRowMove);
-    FMoveFromIndex = ARow;
-    FMoveToIndex = ARow;
-    FRowMoveDrawn = false;
-    FRowMoveFarEnd = false;
-    DrawRowMove();
+    int32_t Target = G.FMoveToIndex;
+    if (!G.HandleAllocated() || Target < First() || Target > MaxVisible())
+        return;
+    int32_t Lo = std::min(G.FMoveFromIndex, Target);
+    int32_t Hi = std::max(G.FMoveFromIndex, Target);
+    if (Selection().Count() > 0 && RangeSelected(Lo, Hi))
+        return;
+    TRect R = CellRect(Target, 0);
+    bool AtFarSide = G.FMoveFromIndex < Target || State().MoveFarEnd;
+    int32_t At = AtFarSide ? End(R) : Start(R) + 1;
+    if (At > Client())
+        return;
+    TtsGridAxis Other = Across();
+    TRect Line = Rect(At, 0, At, Other.LineReach(Other.MaxVisible()));
+    G.InvertLine(Line.Left, Line.Top, Line.Right, Line.Bottom, 2);
+    G.FlushImage();
+    State().MoveDrawn = !State().MoveDrawn;
 }
 
-void TtsBaseGrid::DrawColMove()
+void TtsGridAxis::ChangeMovePos(int32_t Index) const
 {
-    int32_t Target = FMoveToIndex;
-    if (!HandleAllocated() || Target < LeftCol() || Target > MaxVisibleCol())
-        return;
-    int32_t Lo = std::min(FMoveFromIndex, Target);
-    int32_t Hi = std::max(FMoveFromIndex, Target);
-    if (FColSelection.Count() > 0 && ColRangeSelected(Lo, Hi))
-        return;
-    TRect R = TCustomGrid_ts::CellRect(Target, 0);
-    bool AtRight = FMoveFromIndex < Target || FColMoveFarEnd;
-    int32_t X = AtRight ? R.Right : R.Left + 1;
-    if (X > ClientWidth())
-        return;
-    int32_t Bottom = ClientHeight();
-    if (GetMaxTopRow() <= MinTopRow()) {
-        TRect Last = TCustomGrid_ts::CellRect(0, MaxVisibleRow());
-        if (Last.Bottom > 0)
-            Bottom = std::min(Bottom, Last.Bottom + HorzLineWidth());
-    }
-    InvertLine(X, 0, X, Bottom, 2);
-    FlushImage();
-    FColMoveDrawn = !FColMoveDrawn;
+    if (State().MoveDrawn)
+        DrawMove();
+    G.FMoveToIndex = Index;
+    DrawMove();
 }
 
-void TtsBaseGrid::DrawRowMove()
+void TtsGridAxis::MouseMoveMoving(int32_t Pos, int32_t Index) const
 {
-    int32_t Target = FMoveToIndex;
-    if (!HandleAllocated() || Target < TopRow() || Target > MaxVisibleRow())
+    if (AutoScroll(Pos))
         return;
-    int32_t Lo = std::min(FMoveFromIndex, Target);
-    int32_t Hi = std::max(FMoveFromIndex, Target);
-    if (FRowSelection.Count() > 0 && RowRangeSelected(Lo, Hi))
-        return;
-    TRect R = TCustomGrid_ts::CellRect(0, Target);
-    bool AtBottom = FMoveFromIndex < Target || FRowMoveFarEnd;
-    int32_t Y = AtBottom ? R.Bottom : R.Top + 1;
-    if (Y > ClientHeight())
-        return;
-    int32_t Right = ClientWidth();
-    if (GetMaxLeftCol() <= MinLeftCol()) {
-        TRect Last = TCustomGrid_ts::CellRect(MaxVisibleCol(), 0);
-        if (Last.Right > 0)
-            Right = std::min(Right, Last.Right + VertLineWidth());
-    }
-    InvertLine(0, Y, Right, Y, 2);
-    FlushImage();
-    FRowMoveDrawn = !FRowMoveDrawn;
-}
-
-void TtsBaseGrid::ChangeColMovePos(int32_t ACol)
-{
-    if (FColMoveDrawn)
-        DrawColMove();
-    FMoveToIndex = ACol;
-    DrawColMove();
-}
-
-void TtsBaseGrid::ChangeRowMovePos(int32_t ARow)
-{
-    if (FRowMoveDrawn)
-        DrawRowMove();
-    FMoveToIndex = ARow;
-    DrawRowMove();
-}
-
-void TtsBaseGrid::MouseMoveColMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
-{
-    if (ScrollCols(X, Y, ACol, ARow))
-        return;
-    int32_t LastCol = ColCount() - 1;
-    // The mark goes after the last column while the mouse is inside it.
-    if (FMoveToIndex == LastCol && FMoveToIndex != FMoveFromIndex) {
-        bool FarEnd = X >= TCustomGrid_ts::CellRect(LastCol, 0).Left;
-        if (FarEnd != FColMoveFarEnd) {
-            if (FColMoveDrawn)
-                DrawColMove();
-            FColMoveFarEnd = FarEnd;
-            DrawColMove();
+    int32_t Last = LastMovable();
+    TtsAxisState &S = State();
+    // The mark goes after the last position while the mouse is inside it.
+    if (G.FMoveToIndex == Last && G.FMoveToIndex != G.FMoveFromIndex) {
+        bool FarEnd = Pos >= Start(CellRect(Last, 0));
+        if (FarEnd != S.MoveFarEnd) {
+            if (S.MoveDrawn)
+                DrawMove();
+            S.MoveFarEnd = FarEnd;
+            DrawMove();
         }
     }
-    int32_t First = NextShown(FVisibleCols, FixedCols());
-    ACol = std::max(ACol, std::max(First, 1));
-    ACol = std::min(ACol, LastCol);
-    if (ACol == FMoveToIndex) {
-        if (!FColMoveDrawn)
-            DrawColMove();
+    int32_t FirstMovable = Visible().NextShown(Fixed());
+    Index = std::max(Index, std::max(FirstMovable, 1));
+    Index = std::min(Index, Last);
+    if (Index == G.FMoveToIndex) {
+        if (!S.MoveDrawn)
+            DrawMove();
         return;
     }
-    if (FColMoveFarEnd) {
-        if (FColMoveDrawn)
-            DrawColMove();
-        FColMoveFarEnd = false;
+    if (S.MoveFarEnd) {
+        if (S.MoveDrawn)
+            DrawMove();
+        S.MoveFarEnd = false;
     }
-    ChangeColMovePos(ACol);
-}
-
-void TtsBaseGrid::MouseMoveRowMoving(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
-{
-    if (ScrollRows(X, Y, ACol, ARow))
-        return;
-    int32_t LastRow = Rows();
-    if (FMoveToIndex == LastRow && FMoveToIndex != FMoveFromIndex) {
-        bool FarEnd = Y >= TCustomGrid_ts::CellRect(0, LastRow).Top;
-        if (FarEnd != FRowMoveFarEnd) {
-            if (FRowMoveDrawn)
-                DrawRowMove();
-            FRowMoveFarEnd = FarEnd;
-            DrawRowMove();
-        }
-    }
-    int32_t First = NextShown(FVisibleRows, FixedRows());
-    ARow = std::max(ARow, std::max(First, 1));
-    ARow = std::min(ARow, LastRow);
-    if (ARow == FMoveToIndex) {
-        if (!FRowMoveDrawn)
-            DrawRowMove();
-        return;
-    }
-    if (FRowMoveFarEnd) {
-        if (FRowMoveDrawn)
-            DrawRowMove();
-        FRowMoveFarEnd = false;
-    }
-    ChangeRowMovePos(ARow);
+    ChangeMovePos(Index);
 }
 
 // ---- Moving: completing ----
@@ -593,101 +436,80 @@ void RealiseOrder(int32_t First, int32_t Last, const std::vector<int32_t> &Order
 
 } // namespace
 
-void TtsBaseGrid::MoveColRange(int32_t FromCol, int32_t ToCol)
+void TtsGridAxis::MoveRange(int32_t From, int32_t To) const
 {
-    if (FromCol == ToCol)
+    if (From == To)
         return;
-    int32_t First = std::max(FixedCols(), 1);
-    int32_t Last = ColCount() - 1;
-    std::vector<int32_t> Order = MovedOrder(First, Last, FromCol, ToCol, FColSelection);
-    int32_t Count = std::max(FColSelection.Count(), 1);
-    // Realised one column at a time from the left; the moves are no news.
+    int32_t FirstMovable = std::max(Fixed(), 1);
+    int32_t Last = LastMovable();
+    TtsSelection &Selected = Selection();
+    std::vector<int32_t> Order = MovedOrder(FirstMovable, Last, From, To, Selected);
+    int32_t Count = std::max(Selected.Count(), 1);
+    // Realised one position at a time from the first; the moves are no
+    // news.
     {
-        ++FDeleting;
+        ++G.FDeleting;
         struct Done
         {
             int32_t &N;
             ~Done() { --N; }
-        } Guard{FDeleting};
-        RealiseOrder(First, Last, Order,
-                     [this](int32_t From, int32_t To) { MoveDisplayCol(From, To); });
+        } Guard{G.FDeleting};
+        RealiseOrder(FirstMovable, Last, Order, [this](int32_t MoveFrom, int32_t MoveTo) {
+            if (IsCols())
+                G.MoveDisplayCol(MoveFrom, MoveTo);
+            else
+                G.SetDisplayRownr(G.GetDataRow(MoveFrom), MoveTo);
+        });
     }
-    int32_t ToDisplay = FColSelection.Count() > 0 ? FColSelection.First() : ToCol;
-    FLastMovedCount = Count;
-    DoColMoved(ToDisplay, Count, true);
-    UpdateScrollRange();
-    Invalidate();
+    int32_t ToDisplay = Selected.Count() > 0 ? Selected.First() : To;
+    G.FLastMovedCount = Count;
+    if (IsCols())
+        G.DoColMoved(ToDisplay, Count, true);
+    else
+        G.DoRowMoved(ToDisplay, Count, true);
+    G.UpdateScrollRange();
+    G.Invalidate();
+}
+
+void TtsBaseGrid::MoveColRange(int32_t FromCol, int32_t ToCol)
+{
+    ColAxis().MoveRange(FromCol, ToCol);
 }
 
 void TtsBaseGrid::MoveRowRange(int32_t FromRow, int32_t ToRow)
 {
-    if (FromRow == ToRow)
-        return;
-    int32_t First = std::max(FixedRows(), 1);
-    int32_t Last = Rows();
-    std::vector<int32_t> Order = MovedOrder(First, Last, FromRow, ToRow, FRowSelection);
-    int32_t Count = std::max(FRowSelection.Count(), 1);
-    {
-        ++FDeleting;
-        struct Done
-        {
-            int32_t &N;
-            ~Done() { --N; }
-        } Guard{FDeleting};
-        RealiseOrder(First, Last, Order,
-                     [this](int32_t From, int32_t To) { SetDisplayRownr(GetDataRow(From), To); });
-    }
-    int32_t ToDisplay = FRowSelection.Count() > 0 ? FRowSelection.First() : ToRow;
-    FLastMovedCount = Count;
-    DoRowMoved(ToDisplay, Count, true);
-    UpdateScrollRange();
-    Invalidate();
+    RowAxis().MoveRange(FromRow, ToRow);
 }
 
-void TtsBaseGrid::EndColMoving(bool Apply)
+void TtsGridAxis::EndMoving(bool Apply) const
 {
-    if (FColMoveDrawn)
-        DrawColMove();
-    FColMoveFarEnd = false;
-    SetWindowCursor(Cursor());
+    TtsAxisState &S = State();
+    if (S.MoveDrawn)
+        DrawMove();
+    S.MoveFarEnd = false;
+    G.SetWindowCursor(G.Cursor());
     if (!Apply)
-        SetMouseCapture(false);
-    int32_t Lo = std::min(FMoveFromIndex, FMoveToIndex);
-    int32_t Hi = std::max(FMoveFromIndex, FMoveToIndex);
-    bool Inside = FColSelection.Count() > 0 && ColRangeSelected(Lo, Hi);
-    if (Apply && FMoveFromIndex != FMoveToIndex && !Inside) {
-        int32_t CurRow = FCurDisplayRow;
-        MoveColRange(FMoveFromIndex, FMoveToIndex);
-        SetCurrentCell(FMoveToIndex, CurRow);
-        RedisplayControl(true);
-        DrawCurrentFocusRect();
-        Update();
+        G.SetMouseCapture(false);
+    int32_t From = G.FMoveFromIndex;
+    int32_t To = G.FMoveToIndex;
+    bool Inside = Selection().Count() > 0 && RangeSelected(std::min(From, To), std::max(From, To));
+    if (Apply && From != To && !Inside) {
+        if (IsCols()) {
+            int32_t CurRow = G.FCurDisplayRow;
+            MoveRange(From, To);
+            G.SetCurrentCell(G.FMoveToIndex, CurRow);
+        } else {
+            // The current cell stays on its data row.
+            int32_t CurData = G.GetDataRow(G.FCurDisplayRow);
+            MoveRange(From, To);
+            G.FCurDisplayRow = G.GetDisplayRow(CurData);
+        }
+        G.RedisplayControl(true);
+        G.DrawCurrentFocusRect();
+        if (!IsCols())
+            G.Invalidate();
+        G.Update();
     }
-    if (FColSelection.Count() > 0)
-        FGridStatus = grColSelect;
-}
-
-void TtsBaseGrid::EndRowMoving(bool Apply)
-{
-    if (FRowMoveDrawn)
-        DrawRowMove();
-    FRowMoveFarEnd = false;
-    SetWindowCursor(Cursor());
-    if (!Apply)
-        SetMouseCapture(false);
-    int32_t Lo = std::min(FMoveFromIndex, FMoveToIndex);
-    int32_t Hi = std::max(FMoveFromIndex, FMoveToIndex);
-    bool Inside = FRowSelection.Count() > 0 && RowRangeSelected(Lo, Hi);
-    if (Apply && FMoveFromIndex != FMoveToIndex && !Inside) {
-        // The current cell stays on its data row.
-        int32_t CurData = GetDataRow(FCurDisplayRow);
-        MoveRowRange(FMoveFromIndex, FMoveToIndex);
-        FCurDisplayRow = GetDisplayRow(CurData);
-        RedisplayControl(true);
-        DrawCurrentFocusRect();
-        Invalidate();
-        Update();
-    }
-    if (FRowSelection.Count() > 0)
-        FGridStatus = grRowSelect;
+    if (Selection().Count() > 0)
+        G.FGridStatus = IsCols() ? grColSelect : grRowSelect;
 }

@@ -5,6 +5,7 @@
 // row is left out of the blit and repainted instead. Also the wait between
 // two automatic scroll steps while the mouse is held beyond an edge.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TScreen.h"
 
@@ -34,14 +35,10 @@ void TtsBaseGrid::ScrollDataInfo(int32_t DX, int32_t DY, const TGridDrawInfo &Dr
 
 void TtsBaseGrid::ScrollWindowArea(int32_t DX, int32_t DY, const TGridDrawInfo &DrawInfo)
 {
-    if (DX == 0 && DY < 0)
-        ScrollUp(DY);
-    else if (DX == 0 && DY > 0)
-        ScrollDown(DY);
-    else if (DY == 0 && DX < 0)
-        ScrollLeft(DX);
-    else if (DY == 0 && DX > 0)
-        ScrollRight(DX);
+    if (DX == 0 && DY != 0)
+        RowAxis().ScrollBy(DY);
+    else if (DY == 0 && DX != 0)
+        ColAxis().ScrollBy(DX);
     else if (DX != 0 || DY != 0)
         TCustomGrid_ts::ScrollDataInfo(DX, DY, DrawInfo);
 }
@@ -79,32 +76,18 @@ void RepaintLast(TtsBaseGrid &G, const TRect &R)
 
 // ---- Vertical and horizontal blits ----
 
-int32_t TtsBaseGrid::GetScrollHeight(int32_t DY)
+int32_t TtsGridAxis::ScrollExtent(int32_t Shift) const
 {
-    if (!HandleAllocated())
+    if (!G.HandleAllocated())
         return 0;
-    int64_t H = static_cast<int64_t>(std::abs(DY)) + CalcVertFixedHeight();
-    for (int32_t R = TopRow(); R < RowCount(); ++R) {
-        int32_t Next = GetRowHeights(R);
-        if (H + Next > ClientHeight())
+    int64_t Sum = static_cast<int64_t>(std::abs(Shift)) + FixedExtent();
+    for (int32_t I = First(); I < Count(); ++I) {
+        int32_t Next = Extent(I);
+        if (Sum + Next > Client())
             break;
-        H += Next;
+        Sum += Next;
     }
-    return static_cast<int32_t>(std::min<int64_t>(H, ClientHeight()));
-}
-
-int32_t TtsBaseGrid::GetScrollWidth(int32_t DX)
-{
-    if (!HandleAllocated())
-        return 0;
-    int64_t W = static_cast<int64_t>(std::abs(DX)) + CalcHorzFixedWidth();
-    for (int32_t C = LeftCol(); C < ColCount(); ++C) {
-        int32_t Next = GetColWidths(C);
-        if (W + Next > ClientWidth())
-            break;
-        W += Next;
-    }
-    return static_cast<int32_t>(std::min<int64_t>(W, ClientWidth()));
+    return static_cast<int32_t>(std::min<int64_t>(Sum, Client()));
 }
 
 int32_t TtsBaseGrid::GetMaxScrollHeight()
@@ -112,13 +95,6 @@ int32_t TtsBaseGrid::GetMaxScrollHeight()
     int64_t Bottom =
         static_cast<int64_t>(TCustomGrid_ts::CellRect(0, MaxVisibleRow()).Bottom) + HorzLineWidth();
     return static_cast<int32_t>(std::min<int64_t>(Bottom, ClientHeight()));
-}
-
-int32_t TtsBaseGrid::GetMaxScrollWidth()
-{
-    int64_t Right =
-        static_cast<int64_t>(TCustomGrid_ts::CellRect(MaxVisibleCol(), 0).Right) + VertLineWidth();
-    return static_cast<int32_t>(std::min<int64_t>(Right, ClientWidth()));
 }
 
 namespace {
@@ -131,82 +107,32 @@ bool WorthBlitting(int32_t Extent, int32_t Shift)
 
 } // namespace
 
-void TtsBaseGrid::ScrollUp(int32_t DY)
+void TtsGridAxis::ScrollBy(int32_t Shift) const
 {
-    int32_t Fixed = CalcVertFixedHeight();
-    int32_t W = ClientWidth();
-    int32_t H = ClientHeight();
-    if (!WorthBlitting(H - Fixed, DY)) {
-        TRect R{0, Fixed, W, H};
-        InvalidateRect(&R, false);
+    int32_t Fixed = FixedExtent();
+    int32_t Size = Client();
+    int32_t Breadth = Across().Client();
+    auto Invalidate = [this](const TRect &R) { G.InvalidateRect(&R, false); };
+    if (!WorthBlitting(Size - Fixed, Shift)) {
+        Invalidate(Rect(Fixed, 0, Size, Breadth));
         return;
     }
-    int32_t B = std::min(GetScrollHeight(DY), H);
-    if (FFocusTopFlag) {
-        TRect Band{0, Fixed - 1, W, Fixed};
-        InvalidateRect(&Band, false);
-        Update();
+    // Back, the blit ends after the last whole position that stays; on,
+    // rows end below the last one and columns at the window's edge.
+    int32_t BlitEnd = Shift < 0 ? std::min(ScrollExtent(Shift), Size) : 0;
+    // A focus frame touching the fixed edge is drawn again first.
+    if (IsCols() ? G.FFocusLeftFlag : G.FFocusTopFlag) {
+        Invalidate(Rect(Fixed - 1, 0, Fixed, Breadth));
+        G.Update();
     }
-    ScrollRect(0, Fixed, W, B, DY, false);
-    RepaintLast(*this, TRect{0, DY + B, W, H});
-}
-
-void TtsBaseGrid::ScrollDown(int32_t DY)
-{
-    int32_t Fixed = CalcVertFixedHeight();
-    int32_t W = ClientWidth();
-    int32_t H = ClientHeight();
-    if (!WorthBlitting(H - Fixed, DY)) {
-        TRect R{0, Fixed, W, H};
-        InvalidateRect(&R, false);
-        return;
-    }
-    if (FFocusTopFlag) {
-        TRect Band{0, Fixed - 1, W, Fixed};
-        InvalidateRect(&Band, false);
-        Update();
-    }
-    ScrollRect(0, Fixed, W, GetMaxScrollHeight(), DY, false);
-    RepaintLast(*this, TRect{0, Fixed - 1, W, DY + Fixed});
-}
-
-void TtsBaseGrid::ScrollLeft(int32_t DX)
-{
-    int32_t Fixed = CalcHorzFixedWidth();
-    int32_t W = ClientWidth();
-    int32_t H = ClientHeight();
-    if (!WorthBlitting(W - Fixed, DX)) {
-        TRect R{Fixed, 0, W, H};
-        InvalidateRect(&R, false);
-        return;
-    }
-    int32_t Right = std::min(GetScrollWidth(DX), W);
-    if (FFocusLeftFlag) {
-        TRect Band{Fixed - 1, 0, Fixed, H};
-        InvalidateRect(&Band, false);
-        Update();
-    }
-    ScrollRect(Fixed, 0, Right, H, DX, true);
-    RepaintLast(*this, TRect{DX + Right, 0, W, H});
-}
-
-void TtsBaseGrid::ScrollRight(int32_t DX)
-{
-    int32_t Fixed = CalcHorzFixedWidth();
-    int32_t W = ClientWidth();
-    int32_t H = ClientHeight();
-    if (!WorthBlitting(W - Fixed, DX)) {
-        TRect R{Fixed, 0, W, H};
-        InvalidateRect(&R, false);
-        return;
-    }
-    if (FFocusLeftFlag) {
-        TRect Band{Fixed - 1, 0, Fixed, H};
-        InvalidateRect(&Band, false);
-        Update();
-    }
-    ScrollRect(Fixed, 0, W, H, DX, true);
-    RepaintLast(*this, TRect{Fixed - 1, 0, DX + Fixed, H});
+    if (Shift > 0)
+        BlitEnd = IsCols() ? Size : G.GetMaxScrollHeight();
+    TRect Blit = Rect(Fixed, 0, BlitEnd, Breadth);
+    G.ScrollRect(Blit.Left, Blit.Top, Blit.Right, Blit.Bottom, Shift, IsCols());
+    if (Shift < 0)
+        RepaintLast(G, Rect(Shift + BlitEnd, 0, Size, Breadth));
+    else
+        RepaintLast(G, Rect(Fixed - 1, 0, Shift + Fixed, Breadth));
 }
 
 // ---- Leaving out the in-cell control or the current row ----
@@ -235,7 +161,7 @@ void TtsBaseGrid::ScrollControlVertical(int32_t DY)
             ScrollRect(0, Fixed, W, FControlRect.Top, DY, false);
             RepaintLast(*this, TRect{0, DY + FControlRect.Top, W, H});
         } else {
-            ScrollUp(DY);
+            RowAxis().ScrollBy(DY);
         }
     } else if (DY > 0) {
         if (DY + FControlRect.Top < H) {
@@ -244,7 +170,7 @@ void TtsBaseGrid::ScrollControlVertical(int32_t DY)
             ValidateRect(&R);
             InvalidateRect(&R, false);
         } else {
-            ScrollDown(DY);
+            RowAxis().ScrollBy(DY);
         }
     }
     Update();

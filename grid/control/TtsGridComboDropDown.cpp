@@ -168,7 +168,7 @@ void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
         Combo->SetDropDownStyle(GiveCellDropDownStyle(DataCol, DataRow));
         TtsCol *Col = FGridCols->Col(DataCol);
         List->SetDefaultColWidth((Col ? Col->Width() : DefaultColWidth()) + 10);
-        List->SetDefaultRowHeight(std::max(FStoredDefaultRowHeight, List->CalcTextHeight()));
+        List->SetDefaultRowHeight(std::max(FRowState.StoredDefaultExtent, List->CalcTextHeight()));
         FLastUsedCombo = nullptr;
     }
     InitComboData();

@@ -1,5 +1,7 @@
 #include "grid/parts/TtsVisibleItems.h"
 
+#include <algorithm>
+
 // ---- Visible positions ----
 
 void TtsVisibleItems::Assign(const TtsSortIntList &Other)
@@ -88,4 +90,28 @@ void TtsVisibleItems::MoveItem(int32_t From, int32_t To)
     if (Found)
         TtsSortIntList::Add(To);
     FCount = Count();
+}
+
+int32_t TtsVisibleItems::NextShown(int32_t P) const
+{
+    bool Found = false;
+    int32_t Pos = Locate(P, Found);
+    return Pos >= 1 && Pos <= VisibleCount() ? GetItem(Pos) : -1;
+}
+
+int32_t TtsVisibleItems::PrevShown(int32_t P) const
+{
+    bool Found = false;
+    int32_t Pos = Locate(P, Found);
+    if (!Found)
+        --Pos;
+    Pos = std::min(Pos, VisibleCount());
+    return Pos >= 1 ? GetItem(Pos) : -1;
+}
+
+bool TtsVisibleItems::Shown(int32_t P) const
+{
+    bool Found = false;
+    Locate(P, Found);
+    return Found;
 }

@@ -19,6 +19,12 @@ public:
     // Renumbers as if display position From had moved to To.
     void MoveItem(int32_t From, int32_t To);
 
+    // The first visible position at or after P, or -1.
+    int32_t NextShown(int32_t P) const;
+    // The last visible position at or before P, or -1.
+    int32_t PrevShown(int32_t P) const;
+    bool Shown(int32_t P) const;
+
     int32_t VisibleCount() const { return FCount; }
     bool InUse() const { return FInUse; }
 

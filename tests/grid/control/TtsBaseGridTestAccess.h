@@ -43,7 +43,10 @@ public:
     static int32_t GridSizingIndex(const TtsBaseGrid &G) { return G.FGridSizingIndex; }
     static int32_t MoveSource(const TtsBaseGrid &G) { return G.FMoveFromIndex; }
     static int32_t MoveTarget(const TtsBaseGrid &G) { return G.FMoveToIndex; }
-    static bool MoveMarkDrawn(const TtsBaseGrid &G) { return G.FColMoveDrawn || G.FRowMoveDrawn; }
+    static bool MoveMarkDrawn(const TtsBaseGrid &G)
+    {
+        return G.FColState.MoveDrawn || G.FRowState.MoveDrawn;
+    }
     static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FLastMovedCount; }
     static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelAnchor; }
 };

@@ -158,6 +158,11 @@ private:
     // hazards, and only survival and the cumulatives are carried across it.
     void ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families,
                            int32_t firstChanged, int32_t lastChanged);
+    // The hazards, decay factors and integrals of coarse interval l's fine
+    // points up to last.
+    void ComputeFineHazards(int32_t l, int32_t last, unsigned families);
+    // Survival and the cumulatives of the fine points first to last.
+    void CarryFinePoints(int32_t first, int32_t last, unsigned families);
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -214,6 +219,7 @@ private:
     std::vector<double> m_atSurvOther;
     std::vector<double> m_atSurvAll;
     std::vector<int32_t> m_steps;       // fine intervals of each coarse interval
+    std::vector<int32_t> m_fineStart;   // first fine point of each coarse interval
     std::vector<int32_t> m_fineIndex;   // of each output age
     std::vector<int32_t> m_coarseIndex; // of each output age
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),

@@ -344,6 +344,8 @@ void TResultMatrix::PrepareGrids()
         *v = Filled(N, 0.0);
     m_coarseIndex = Filled(N, int32_t(-1));
     m_fineIndex = Filled(N, int32_t(-1));
+    // Every slot starts as a true entry: exp(0) is 1.
+    m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
 
     // Each output age's index is that of the last grid point at or below it,
     // found by one walk over both ascending lists.
@@ -466,6 +468,20 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
     CarryFinePoints(first, last, families);
 }
 
+double TResultMatrix::RememberedDecay(double h, double t)
+{
+    // Decay's exponent, formed as Decay forms it.
+    const double x = -t * h;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    DecayMemo &memo = m_decayMemo[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kDecayMemoBits)];
+    if (memo.exponent != bits) {
+        memo.exponent = bits;
+        memo.decay = std::exp(x);
+    }
+    return memo.decay;
+}
+
 void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned families)
 {
     const int32_t steps = m_steps[l];
@@ -491,16 +507,16 @@ void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned familie
             Lf[e] = interpolate(L, p);
         if (families & kDisease) {
             Mdf[e] = interpolate(Md, p);
-            m_decayDisease[e] = Decay(Mdf[e], width);
+            m_decayDisease[e] = RememberedDecay(Mdf[e], width);
             m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
         }
         if (families & kOther) {
             Mof[e] = interpolate(Mo, p);
-            m_decayOther[e] = Decay(Mof[e], width);
+            m_decayOther[e] = RememberedDecay(Mof[e], width);
         }
         if (families & kTotal) {
             Mtf[e] = Mdf[e] + Mof[e];
-            m_decayAll[e] = Decay(Mtf[e], width);
+            m_decayAll[e] = RememberedDecay(Mtf[e], width);
             m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
         }
     }
@@ -667,39 +683,59 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
     KqWithCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
                    "PairTriangle &)",
                    kClassName, [&] {
-                       for (int32_t i = 0; i <= lastCoarse; ++i)
-                           ComputeCoarsePoint(i, kAllFamilies);
-                       CopyToLastCoarsePoint(kAllFamilies);
-                       if (lastFine > 0)
-                           ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
-                       if (mode == 1)
-                           return;
-
-                       const int32_t N = m_numOutputAges;
-                       for (int32_t o = 0; o < N; ++o)
-                           ComputeOutputValues(o, kAtAll);
-                       for (int32_t j = 0; j <= N - 2; ++j) {
-                           if (mode == 2) {
-                               std::vector<EstimatePair> &row = pairs[j];
-                               for (int32_t k = j + 1; k <= N - 1; ++k)
-                                   row[k - j] = CellEstimates(j, k);
-                               continue;
-                           }
-                           const std::span<TResult> row(results[j]);
-                           for (int32_t k = j + 1; k <= N - 1; ++k) {
-                               TResult &cell = row[k - j];
-                               cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
-                               cell.denominatorDeveloping =
-                                   (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
-                               cell.numeratorDying = m_atDying[k] - m_atDying[j];
-                               cell.denominatorDying = m_atSurvAll[j];
-                           }
-                           row[1].survivalAll = m_atSurvAll[j];
-                           row[1].survivalDisease = m_atSurvDisease[j];
-                           row[1].survivalOther = m_atSurvOther[j];
-                           ProgressSink::Current().Step();
-                       }
+                       EvaluateWorkState(lastCoarse, lastFine, false);
+                       if (mode != 1)
+                           FillEstimates(mode, results, pairs);
                    });
+}
+
+void TResultMatrix::EvaluateWorkState(int32_t lastCoarse, int32_t lastFine, bool nextToChanges)
+{
+    int32_t firstChanged = 0, lastChanged = NumRows() + 1;
+    if (nextToChanges) {
+        firstChanged = NumRows() + 2;
+        lastChanged = -1;
+    }
+    for (int32_t i = 0; i <= lastCoarse; ++i) {
+        if (ComputeCoarsePoint(i, kAllFamilies)) {
+            firstChanged = std::min(firstChanged, i);
+            lastChanged = std::max(lastChanged, i);
+        }
+    }
+    if (CopyToLastCoarsePoint(kAllFamilies)) {
+        firstChanged = std::min(firstChanged, NumRows() + 1);
+        lastChanged = NumRows() + 1;
+    }
+    if (lastFine > 0)
+        ComputeFinePoints(1, lastFine, kAllFamilies, firstChanged, lastChanged);
+}
+
+void TResultMatrix::FillEstimates(char mode, KqVector<KqVector<TResult>> &results,
+                                  PairTriangle &pairs)
+{
+    const int32_t N = m_numOutputAges;
+    for (int32_t o = 0; o < N; ++o)
+        ComputeOutputValues(o, kAtAll);
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        if (mode == 2) {
+            std::vector<EstimatePair> &row = pairs[j];
+            for (int32_t k = j + 1; k <= N - 1; ++k)
+                row[k - j] = CellEstimates(j, k);
+            continue;
+        }
+        const std::span<TResult> row(results[j]);
+        for (int32_t k = j + 1; k <= N - 1; ++k) {
+            TResult &cell = row[k - j];
+            cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
+            cell.denominatorDeveloping = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
+            cell.numeratorDying = m_atDying[k] - m_atDying[j];
+            cell.denominatorDying = m_atSurvAll[j];
+        }
+        row[1].survivalAll = m_atSurvAll[j];
+        row[1].survivalDisease = m_atSurvDisease[j];
+        row[1].survivalOther = m_atSurvOther[j];
+        ProgressSink::Current().Step();
+    }
 }
 
 // The incremental evaluation of cell (j, k) after count g changed: from the
@@ -782,17 +818,24 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     int32_t *counts = m_counts.data();
+    // Each evaluation is a full one: it follows a full evaluation, whose
+    // fine hazards stand for every interval but those next to the one or
+    // two coarse points that the changed count moves.
+    auto evaluate = [&](PairTriangle &pairs) {
+        EvaluateWorkState(lastCoarse, lastFine, true);
+        FillEstimates(2, m_results, pairs);
+    };
     for (int32_t g = 0; g < P; ++g) {
         ++counts[g];
-        pmaj_all(2, lastCoarse, lastFine, m_results, tables.plus);
+        evaluate(tables.plus);
         --counts[g];
         const bool death = g >= m_diseaseStart;
         if (death) {
             if (counts[g] == 0) {
-                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+                evaluate(tables.minus);
             } else {
                 --counts[g];
-                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+                evaluate(tables.minus);
                 ++counts[g];
             }
         }
@@ -903,12 +946,54 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     }
 }
 
+const std::array<TResultMatrix::WorkStateCopy::Array, 4> TResultMatrix::WorkStateCopy::kCoarse{
+    &TResultMatrix::m_coarseIncidence, &TResultMatrix::m_coarseDisease,
+    &TResultMatrix::m_coarseOther, &TResultMatrix::m_coarseTotal};
+const std::array<TResultMatrix::WorkStateCopy::Array, 15> TResultMatrix::WorkStateCopy::kFine{
+    &TResultMatrix::m_fineIncidence,
+    &TResultMatrix::m_fineDisease,
+    &TResultMatrix::m_fineOther,
+    &TResultMatrix::m_fineTotal,
+    &TResultMatrix::m_survDisease,
+    &TResultMatrix::m_survOther,
+    &TResultMatrix::m_survAll,
+    &TResultMatrix::m_cumDeveloping,
+    &TResultMatrix::m_cumDevelopingAlone,
+    &TResultMatrix::m_cumDying,
+    &TResultMatrix::m_decayDisease,
+    &TResultMatrix::m_decayOther,
+    &TResultMatrix::m_decayAll,
+    &TResultMatrix::m_integralAll,
+    &TResultMatrix::m_integralDisease};
+
+TResultMatrix::WorkStateCopy::WorkStateCopy(const TResultMatrix &m)
+{
+    for (size_t a = 0; a < kCoarse.size(); ++a)
+        m_coarse[a] = m.*kCoarse[a];
+    for (size_t a = 0; a < kFine.size(); ++a)
+        m_fine[a] = m.*kFine[a];
+}
+
+void TResultMatrix::WorkStateCopy::RestoreTo(TResultMatrix &m, int32_t fineEnd) const
+{
+    for (size_t a = 0; a < kCoarse.size(); ++a)
+        std::copy(m_coarse[a].begin(), m_coarse[a].end(), (m.*kCoarse[a]).begin());
+    for (size_t a = 0; a < kFine.size(); ++a)
+        std::copy_n(m_fine[a].begin(), fineEnd, (m.*kFine[a]).begin());
+}
+
 void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine)
 {
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     const double z = (1.0 - m_confidenceLevel) * 0.5;
     int32_t *counts = m_counts.data();
+    // Every cell starts from the full evaluation at the counts as they are,
+    // which is the same for every cell: it is made once, and each cell
+    // after the first gets back what the one before changed.
+    pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
+    const WorkStateCopy start(*this);
+    int32_t changedEnd = 0;
     for (int32_t j = 0; j <= N - 2; ++j) {
         for (int32_t k = j + 1; k <= N - 1; ++k) {
             const LimitTables::Cell &cell = tables.cells[j][k - j];
@@ -918,7 +1003,10 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             const bool shared = m_dbIncludesIncidence && cell.countDying == cell.countDeveloping &&
                                 cell.directionDying == cell.directionDeveloping;
 
-            pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
+            start.RestoreTo(*this, changedEnd);
+            // An incremental evaluation of the cell changes fine points up
+            // to the cell's end only, and point 0.
+            changedEnd = std::min(m_fineIndex[k], static_cast<int32_t>(m_fineAges.size()) - 2) + 1;
             if (m_dbIncludesIncidence) {
                 counts[cell.countDeveloping] += cell.directionDeveloping;
                 VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping, varDying);
@@ -1025,4 +1113,5 @@ void TResultMatrix::ClearWorkState()
          {&m_counts, &m_steps, &m_fineStart, &m_fineIndex, &m_coarseIndex}) {
         std::vector<int32_t>().swap(*v);
     }
+    std::vector<DecayMemo>().swap(m_decayMemo);
 }

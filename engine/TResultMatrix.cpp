@@ -221,6 +221,12 @@ void TResultMatrix::Calculate()
             --lastCoarse;
         const int32_t lastFine = m_fineIndex[lastOutput];
 
+        // The limits evaluate every cell again and again near each varied
+        // count; the estimates alone are one evaluation, which the memory
+        // of decay factors would not repay. Every slot starts as a true
+        // entry: exp(0) is 1.
+        if (m_calculateCI)
+            m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
         PairTriangle noPairs;
         pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
 
@@ -344,8 +350,6 @@ void TResultMatrix::PrepareGrids()
         *v = Filled(N, 0.0);
     m_coarseIndex = Filled(N, int32_t(-1));
     m_fineIndex = Filled(N, int32_t(-1));
-    // Every slot starts as a true entry: exp(0) is 1.
-    m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
 
     // Each output age's index is that of the last grid point at or below it,
     // found by one walk over both ascending lists.
@@ -470,6 +474,8 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
 
 double TResultMatrix::RememberedDecay(double h, double t)
 {
+    if (m_decayMemo.empty())
+        return Decay(h, t);
     // Decay's exponent, formed as Decay forms it.
     const double x = -t * h;
     uint64_t bits;

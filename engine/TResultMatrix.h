@@ -255,13 +255,14 @@ private:
     std::vector<int32_t> m_coarseIndex; // of each output age
     // The exponentials of the fine intervals' decay factors, in slots chosen
     // by a hash of the exponent's bits; a slot holds the last exponent that
-    // came to it and its exponential.
+    // came to it and its exponential. Made only for a calculation with
+    // limits.
     struct DecayMemo
     {
         uint64_t exponent = 0;
         double decay = 1.0;
     };
-    static constexpr int kDecayMemoBits = 13;
+    static constexpr int kDecayMemoBits = 14;
     std::vector<DecayMemo> m_decayMemo;
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).

@@ -10,6 +10,7 @@
 #include "platform/vcl/TProgressBar.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -95,6 +96,7 @@ void TfrmProgress::SubInit(int32_t Max)
         pbrTotal->SetMax(static_cast<int32_t>(TotalUnits / TotalScale));
         ShowTotal();
         pbrCurrent->SetPosition(0);
+        FItemStarting = true;
     } catch (KqException &E) {
         E.AddCallpath("SubInit(long)", "TfrmProgress");
         throw;
@@ -108,7 +110,16 @@ void TfrmProgress::Step()
     pbrCurrent->StepBy(1);
     ++TotalDone;
     ShowTotal();
-    Application->ProcessMessages();
+    // Letting messages run costs a poll of the window system even when none
+    // waits, and an item takes hundreds of steps: they run at an item's
+    // first step, which shows its status lines, and then once a span has
+    // passed, well within a frame, so that Cancel answers at once.
+    const auto Now = std::chrono::steady_clock::now();
+    if (FItemStarting || Now - FMessagesRan >= MessageSpan) {
+        FItemStarting = false;
+        Application->ProcessMessages();
+        FMessagesRan = std::chrono::steady_clock::now();
+    }
 }
 
 void TfrmProgress::Skip()

@@ -7,6 +7,7 @@
 #include "engine/ProgressSink.h"
 #include "platform/vcl/TForm.h"
 
+#include <chrono>
 #include <cstdint>
 
 class TButton;
@@ -74,6 +75,11 @@ private:
     int64_t TotalScale = 1;
     void ShowTotal();
     ProgressSink *FPreviousSink = nullptr;
+    // Steps let pending messages run at an item's first step and then at
+    // most once a span.
+    static constexpr std::chrono::milliseconds MessageSpan{4};
+    bool FItemStarting = true;
+    std::chrono::steady_clock::time_point FMessagesRan;
 };
 
 // The progress window of the run, made at start-up.

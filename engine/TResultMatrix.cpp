@@ -22,6 +22,7 @@
 #include "kq/core/KqIO.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -220,6 +221,12 @@ void TResultMatrix::Calculate()
             --lastCoarse;
         const int32_t lastFine = m_fineIndex[lastOutput];
 
+        // The limits evaluate every cell again and again near each varied
+        // count; the estimates alone are one evaluation, which the memory
+        // of decay factors would not repay. Every slot starts as a true
+        // entry: exp(0) is 1.
+        if (m_calculateCI)
+            m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
         PairTriangle noPairs;
         pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
 
@@ -310,6 +317,11 @@ void TResultMatrix::PrepareGrids()
     }
     s[n] = 1;
     const int32_t M = static_cast<int32_t>(fineTotal);
+    // Fine point 0 is interval 0's; interval l's points follow those of the
+    // intervals before it.
+    m_fineStart = Filled(n + 1, int32_t(0));
+    for (int32_t l = 1, e = 1; l <= n; e += s[l], ++l)
+        m_fineStart[l] = e;
 
     m_fineAges = Filled(M + 1, 0.0);
     double *f = m_fineAges.data();
@@ -442,7 +454,45 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
 {
     const int32_t n = NumRows();
     const int32_t M = static_cast<int32_t>(m_fineAges.size()) - 1;
-    const int32_t *s = m_steps.data();
+    if (firstInterval > n)
+        return;
+    // The last fine point (the open age) is never computed: the cumulatives
+    // of the point before it already run to the open age.
+    const int32_t last = std::min(lastFine, M - 1);
+    const int32_t first = m_fineStart[firstInterval];
+    if (first > last)
+        return;
+
+    // Interval l interpolates the points l and l + 1, so only the intervals
+    // next to a changed point take new hazards.
+    const int32_t firstHazards = std::max(firstInterval, firstChanged - 1);
+    const int32_t lastHazards = std::min(lastChanged, n);
+    for (int32_t l = firstHazards; l <= lastHazards; ++l)
+        ComputeFineHazards(l, last, families);
+    CarryFinePoints(first, last, families);
+}
+
+double TResultMatrix::RememberedDecay(double h, double t)
+{
+    if (m_decayMemo.empty())
+        return Decay(h, t);
+    // Decay's exponent, formed as Decay forms it.
+    const double x = -t * h;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    DecayMemo &memo = m_decayMemo[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kDecayMemoBits)];
+    if (memo.exponent != bits) {
+        memo.exponent = bits;
+        memo.decay = std::exp(x);
+    }
+    return memo.decay;
+}
+
+void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned families)
+{
+    const int32_t steps = m_steps[l];
+    const int32_t start = m_fineStart[l];
+    const int32_t end = std::min(start + steps - 1, last);
     const double *f = m_fineAges.data();
     const double *L = m_coarseIncidence.data();
     const double *Md = m_coarseDisease.data();
@@ -451,82 +501,124 @@ void TResultMatrix::ComputeFinePoints(int32_t firstInterval, int32_t lastFine, u
     double *Mdf = m_fineDisease.data();
     double *Mof = m_fineOther.data();
     double *Mtf = m_fineTotal.data();
-    double *Sd = m_survDisease.data();
-    double *So = m_survOther.data();
-    double *St = m_survAll.data();
-    double *decayDisease = m_decayDisease.data();
-    double *decayOther = m_decayOther.data();
-    double *decayAll = m_decayAll.data();
-    double *integralDisease = m_integralDisease.data();
-    double *integralAll = m_integralAll.data();
-    double *C = m_cumDeveloping.data();
-    double *K = m_cumDevelopingAlone.data();
-    double *D = m_cumDying.data();
-    const bool incidence = families & kIncidence;
-    const bool disease = families & kDisease;
-    const bool other = families & kOther;
-    const bool total = families & kTotal;
-    const bool alone = families & (kIncidence | kDisease);
-
     // Fine point e is the p-th of coarse interval l, which it shares with
-    // s(l) - 1 others.
-    auto point = [&](int32_t e, int32_t l, int32_t p, bool hazards) {
-        // The hazard at the middle of the fine interval, interpolated
-        // between the coarse points l and l + 1.
-        const int32_t steps = s[l];
-        auto interpolate = [&](const double *coarse) {
-            return (coarse[l + 1] - coarse[l]) * (2 * p - 1) / (2.0 * steps) + coarse[l];
-        };
-        const double width = f[e + 1] - f[e];
-        if (hazards) {
-            if (incidence)
-                Lf[e] = interpolate(L);
-            if (disease) {
-                Mdf[e] = interpolate(Md);
-                decayDisease[e] = Decay(Mdf[e], width);
-                integralDisease[e] = DecayIntegral(Mdf[e], width, decayDisease[e]);
-            }
-            if (other) {
-                Mof[e] = interpolate(Mo);
-                decayOther[e] = Decay(Mof[e], width);
-            }
-            if (total) {
-                Mtf[e] = Mdf[e] + Mof[e];
-                decayAll[e] = Decay(Mtf[e], width);
-                integralAll[e] = DecayIntegral(Mtf[e], width, decayAll[e]);
-            }
-        }
-        // Each survival is carried across the previous fine interval with
-        // that interval's hazard: by the decay factor kept with it.
-        if (disease)
-            Sd[e] = Sd[e - 1] * decayDisease[e - 1];
-        if (other)
-            So[e] = So[e - 1] * decayOther[e - 1];
-        if (total)
-            St[e] = St[e - 1] * decayAll[e - 1];
-        const double alive = St[e] * integralAll[e];
-        if (total)
-            D[e] = D[e - 1] + Mdf[e] * alive;
-        C[e] = C[e - 1] + Lf[e] * alive;
-        if (alone)
-            K[e] = K[e - 1] + Lf[e] * Sd[e] * integralDisease[e];
+    // s(l) - 1 others; its hazard is the one at the middle of the fine
+    // interval, interpolated between the coarse points l and l + 1.
+    auto interpolate = [&](const double *coarse, int32_t p) {
+        return (coarse[l + 1] - coarse[l]) * (2 * p - 1) / (2.0 * steps) + coarse[l];
     };
-
-    int32_t e = 1;
-    for (int32_t l = 1; l < firstInterval; ++l)
-        e += s[l];
-    // The last fine point (the open age) is never computed: the cumulatives
-    // of the point before it already run to the open age.
-    const int32_t last = std::min(lastFine, M - 1);
-    for (int32_t l = firstInterval; l <= n; ++l) {
-        // Interval l interpolates the points l and l + 1.
-        const bool hazards = l + 1 >= firstChanged && l <= lastChanged;
-        for (int32_t p = 1; p <= s[l]; ++p, ++e) {
-            if (e > last)
-                return;
-            point(e, l, p, hazards);
+    for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
+        const double width = f[e + 1] - f[e];
+        if (families & kIncidence)
+            Lf[e] = interpolate(L, p);
+        if (families & kDisease) {
+            Mdf[e] = interpolate(Md, p);
+            m_decayDisease[e] = RememberedDecay(Mdf[e], width);
+            m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
+        }
+        if (families & kOther) {
+            Mof[e] = interpolate(Mo, p);
+            m_decayOther[e] = RememberedDecay(Mof[e], width);
+        }
+        if (families & kTotal) {
+            Mtf[e] = Mdf[e] + Mof[e];
+            m_decayAll[e] = RememberedDecay(Mtf[e], width);
+            m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
         }
     }
+}
+
+namespace {
+
+// The arrays that survival and the cumulatives are carried through.
+struct CarryArrays
+{
+    const double *Lf, *Mdf, *decayDisease, *decayOther, *decayAll, *integralDisease, *integralAll;
+    double *Sd, *So, *St, *C, *K, *D;
+};
+
+// Survival and the cumulatives from fine point first to last, each carried
+// from the point before: a survival across the previous fine interval by
+// that interval's decay factor, a cumulative by what the interval adds.
+// Written for each set of families, so that the running values stay in
+// registers; the operations and their order are those of one point at a
+// time.
+template <bool disease, bool other, bool total, bool alone>
+void Carry(const CarryArrays &a, int32_t first, int32_t last)
+{
+    const double *__restrict Lf = a.Lf;
+    const double *__restrict Mdf = a.Mdf;
+    const double *__restrict decayDisease = a.decayDisease;
+    const double *__restrict decayOther = a.decayOther;
+    const double *__restrict decayAll = a.decayAll;
+    const double *__restrict integralDisease = a.integralDisease;
+    const double *__restrict integralAll = a.integralAll;
+    double *__restrict Sd = a.Sd;
+    double *__restrict So = a.So;
+    double *__restrict St = a.St;
+    double *__restrict C = a.C;
+    double *__restrict K = a.K;
+    double *__restrict D = a.D;
+    double sd = Sd[first - 1], so = So[first - 1], st = St[first - 1];
+    double c = C[first - 1], k = K[first - 1], d = D[first - 1];
+    for (int32_t e = first; e <= last; ++e) {
+        if constexpr (disease) {
+            sd = sd * decayDisease[e - 1];
+            Sd[e] = sd;
+        } else if constexpr (alone) {
+            sd = Sd[e];
+        }
+        if constexpr (other) {
+            so = so * decayOther[e - 1];
+            So[e] = so;
+        }
+        if constexpr (total) {
+            st = st * decayAll[e - 1];
+            St[e] = st;
+        } else {
+            st = St[e];
+        }
+        const double alive = st * integralAll[e];
+        if constexpr (total) {
+            d = d + Mdf[e] * alive;
+            D[e] = d;
+        }
+        c = c + Lf[e] * alive;
+        C[e] = c;
+        if constexpr (alone) {
+            k = k + Lf[e] * sd * integralDisease[e];
+            K[e] = k;
+        }
+    }
+}
+
+template <unsigned families> void CarryFor(const CarryArrays &a, int32_t first, int32_t last)
+{
+    // The bits of the hazard families: incidence 1, disease 2, other 4,
+    // total 8.
+    Carry<(families & 2) != 0, (families & 4) != 0, (families & 8) != 0, (families & 3) != 0>(
+        a, first, last);
+}
+
+template <unsigned... families>
+constexpr auto MakeCarryTable(std::integer_sequence<unsigned, families...>)
+{
+    return std::array{&CarryFor<families>...};
+}
+
+} // namespace
+
+void TResultMatrix::CarryFinePoints(int32_t first, int32_t last, unsigned families)
+{
+    static_assert(kIncidence == 1 && kDisease == 2 && kOther == 4 && kTotal == 8);
+    static constexpr auto kCarry = MakeCarryTable(std::make_integer_sequence<unsigned, 16>());
+    const CarryArrays arrays{
+        m_fineIncidence.data(), m_fineDisease.data(),   m_decayDisease.data(),
+        m_decayOther.data(),    m_decayAll.data(),      m_integralDisease.data(),
+        m_integralAll.data(),   m_survDisease.data(),   m_survOther.data(),
+        m_survAll.data(),       m_cumDeveloping.data(), m_cumDevelopingAlone.data(),
+        m_cumDying.data()};
+    kCarry[families & kAllFamilies](arrays, first, last);
 }
 
 void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
@@ -597,39 +689,59 @@ void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
     KqWithCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
                    "PairTriangle &)",
                    kClassName, [&] {
-                       for (int32_t i = 0; i <= lastCoarse; ++i)
-                           ComputeCoarsePoint(i, kAllFamilies);
-                       CopyToLastCoarsePoint(kAllFamilies);
-                       if (lastFine > 0)
-                           ComputeFinePoints(1, lastFine, kAllFamilies, 0, NumRows() + 1);
-                       if (mode == 1)
-                           return;
-
-                       const int32_t N = m_numOutputAges;
-                       for (int32_t o = 0; o < N; ++o)
-                           ComputeOutputValues(o, kAtAll);
-                       for (int32_t j = 0; j <= N - 2; ++j) {
-                           if (mode == 2) {
-                               std::vector<EstimatePair> &row = pairs[j];
-                               for (int32_t k = j + 1; k <= N - 1; ++k)
-                                   row[k - j] = CellEstimates(j, k);
-                               continue;
-                           }
-                           const std::span<TResult> row(results[j]);
-                           for (int32_t k = j + 1; k <= N - 1; ++k) {
-                               TResult &cell = row[k - j];
-                               cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
-                               cell.denominatorDeveloping =
-                                   (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
-                               cell.numeratorDying = m_atDying[k] - m_atDying[j];
-                               cell.denominatorDying = m_atSurvAll[j];
-                           }
-                           row[1].survivalAll = m_atSurvAll[j];
-                           row[1].survivalDisease = m_atSurvDisease[j];
-                           row[1].survivalOther = m_atSurvOther[j];
-                           ProgressSink::Current().Step();
-                       }
+                       EvaluateWorkState(lastCoarse, lastFine, false);
+                       if (mode != 1)
+                           FillEstimates(mode, results, pairs);
                    });
+}
+
+void TResultMatrix::EvaluateWorkState(int32_t lastCoarse, int32_t lastFine, bool nextToChanges)
+{
+    int32_t firstChanged = 0, lastChanged = NumRows() + 1;
+    if (nextToChanges) {
+        firstChanged = NumRows() + 2;
+        lastChanged = -1;
+    }
+    for (int32_t i = 0; i <= lastCoarse; ++i) {
+        if (ComputeCoarsePoint(i, kAllFamilies)) {
+            firstChanged = std::min(firstChanged, i);
+            lastChanged = std::max(lastChanged, i);
+        }
+    }
+    if (CopyToLastCoarsePoint(kAllFamilies)) {
+        firstChanged = std::min(firstChanged, NumRows() + 1);
+        lastChanged = NumRows() + 1;
+    }
+    if (lastFine > 0)
+        ComputeFinePoints(1, lastFine, kAllFamilies, firstChanged, lastChanged);
+}
+
+void TResultMatrix::FillEstimates(char mode, KqVector<KqVector<TResult>> &results,
+                                  PairTriangle &pairs)
+{
+    const int32_t N = m_numOutputAges;
+    for (int32_t o = 0; o < N; ++o)
+        ComputeOutputValues(o, kAtAll);
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        if (mode == 2) {
+            std::vector<EstimatePair> &row = pairs[j];
+            for (int32_t k = j + 1; k <= N - 1; ++k)
+                row[k - j] = CellEstimates(j, k);
+            continue;
+        }
+        const std::span<TResult> row(results[j]);
+        for (int32_t k = j + 1; k <= N - 1; ++k) {
+            TResult &cell = row[k - j];
+            cell.numeratorDeveloping = m_atDeveloping[k] - m_atDeveloping[j];
+            cell.denominatorDeveloping = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
+            cell.numeratorDying = m_atDying[k] - m_atDying[j];
+            cell.denominatorDying = m_atSurvAll[j];
+        }
+        row[1].survivalAll = m_atSurvAll[j];
+        row[1].survivalDisease = m_atSurvDisease[j];
+        row[1].survivalOther = m_atSurvOther[j];
+        ProgressSink::Current().Step();
+    }
 }
 
 // The incremental evaluation of cell (j, k) after count g changed: from the
@@ -712,17 +824,24 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     int32_t *counts = m_counts.data();
+    // Each evaluation is a full one: it follows a full evaluation, whose
+    // fine hazards stand for every interval but those next to the one or
+    // two coarse points that the changed count moves.
+    auto evaluate = [&](PairTriangle &pairs) {
+        EvaluateWorkState(lastCoarse, lastFine, true);
+        FillEstimates(2, m_results, pairs);
+    };
     for (int32_t g = 0; g < P; ++g) {
         ++counts[g];
-        pmaj_all(2, lastCoarse, lastFine, m_results, tables.plus);
+        evaluate(tables.plus);
         --counts[g];
         const bool death = g >= m_diseaseStart;
         if (death) {
             if (counts[g] == 0) {
-                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+                evaluate(tables.minus);
             } else {
                 --counts[g];
-                pmaj_all(2, lastCoarse, lastFine, m_results, tables.minus);
+                evaluate(tables.minus);
                 ++counts[g];
             }
         }
@@ -833,12 +952,54 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     }
 }
 
+const std::array<TResultMatrix::WorkStateCopy::Array, 4> TResultMatrix::WorkStateCopy::kCoarse{
+    &TResultMatrix::m_coarseIncidence, &TResultMatrix::m_coarseDisease,
+    &TResultMatrix::m_coarseOther, &TResultMatrix::m_coarseTotal};
+const std::array<TResultMatrix::WorkStateCopy::Array, 15> TResultMatrix::WorkStateCopy::kFine{
+    &TResultMatrix::m_fineIncidence,
+    &TResultMatrix::m_fineDisease,
+    &TResultMatrix::m_fineOther,
+    &TResultMatrix::m_fineTotal,
+    &TResultMatrix::m_survDisease,
+    &TResultMatrix::m_survOther,
+    &TResultMatrix::m_survAll,
+    &TResultMatrix::m_cumDeveloping,
+    &TResultMatrix::m_cumDevelopingAlone,
+    &TResultMatrix::m_cumDying,
+    &TResultMatrix::m_decayDisease,
+    &TResultMatrix::m_decayOther,
+    &TResultMatrix::m_decayAll,
+    &TResultMatrix::m_integralAll,
+    &TResultMatrix::m_integralDisease};
+
+TResultMatrix::WorkStateCopy::WorkStateCopy(const TResultMatrix &m)
+{
+    for (size_t a = 0; a < kCoarse.size(); ++a)
+        m_coarse[a] = m.*kCoarse[a];
+    for (size_t a = 0; a < kFine.size(); ++a)
+        m_fine[a] = m.*kFine[a];
+}
+
+void TResultMatrix::WorkStateCopy::RestoreTo(TResultMatrix &m, int32_t fineEnd) const
+{
+    for (size_t a = 0; a < kCoarse.size(); ++a)
+        std::copy(m_coarse[a].begin(), m_coarse[a].end(), (m.*kCoarse[a]).begin());
+    for (size_t a = 0; a < kFine.size(); ++a)
+        std::copy_n(m_fine[a].begin(), fineEnd, (m.*kFine[a]).begin());
+}
+
 void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine)
 {
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     const double z = (1.0 - m_confidenceLevel) * 0.5;
     int32_t *counts = m_counts.data();
+    // Every cell starts from the full evaluation at the counts as they are,
+    // which is the same for every cell: it is made once, and each cell
+    // after the first gets back what the one before changed.
+    pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
+    const WorkStateCopy start(*this);
+    int32_t changedEnd = 0;
     for (int32_t j = 0; j <= N - 2; ++j) {
         for (int32_t k = j + 1; k <= N - 1; ++k) {
             const LimitTables::Cell &cell = tables.cells[j][k - j];
@@ -848,7 +1009,10 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             const bool shared = m_dbIncludesIncidence && cell.countDying == cell.countDeveloping &&
                                 cell.directionDying == cell.directionDeveloping;
 
-            pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
+            start.RestoreTo(*this, changedEnd);
+            // An incremental evaluation of the cell changes fine points up
+            // to the cell's end only, and point 0.
+            changedEnd = std::min(m_fineIndex[k], static_cast<int32_t>(m_fineAges.size()) - 2) + 1;
             if (m_dbIncludesIncidence) {
                 counts[cell.countDeveloping] += cell.directionDeveloping;
                 VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping, varDying);
@@ -951,7 +1115,9 @@ void TResultMatrix::ClearWorkState()
                                    &m_decayAll,      &m_integralAll,   &m_integralDisease}) {
         std::vector<double>().swap(*v);
     }
-    for (std::vector<int32_t> *v : {&m_counts, &m_steps, &m_fineIndex, &m_coarseIndex}) {
+    for (std::vector<int32_t> *v :
+         {&m_counts, &m_steps, &m_fineStart, &m_fineIndex, &m_coarseIndex}) {
         std::vector<int32_t>().swap(*v);
     }
+    std::vector<DecayMemo>().swap(m_decayMemo);
 }

@@ -10,6 +10,7 @@
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -129,6 +130,24 @@ private:
         std::vector<std::vector<Cell>> cells;
     };
 
+    // What a full evaluation leaves in the coarse and fine arrays, kept to
+    // be put back.
+    class WorkStateCopy
+    {
+    public:
+        explicit WorkStateCopy(const TResultMatrix &m);
+        // Puts back the coarse points and fine points 0 to fineEnd - 1.
+        void RestoreTo(TResultMatrix &m, int32_t fineEnd) const;
+
+    private:
+        using Array = std::vector<double> TResultMatrix::*;
+        // The coarse arrays and the fine ones.
+        static const std::array<Array, 4> kCoarse;
+        static const std::array<Array, 15> kFine;
+        std::array<std::vector<double>, 4> m_coarse;
+        std::array<std::vector<double>, 15> m_fine;
+    };
+
     // Hazard families, as bits: which quantities an evaluation recomputes.
     enum : unsigned { kIncidence = 1, kDisease = 2, kOther = 4, kTotal = 8, kAllFamilies = 15 };
 
@@ -138,6 +157,14 @@ private:
     void CheckOutputAges() const;
     void pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
                   KqVector<KqVector<TResult>> &results, PairTriangle &pairs);
+    // The work state at the current counts, up to the given points. With
+    // nextToChanges, the fine hazards are recomputed only next to the coarse
+    // points whose hazards changed, which gives a full evaluation's bits
+    // where a full evaluation left the state before.
+    void EvaluateWorkState(int32_t lastCoarse, int32_t lastFine, bool nextToChanges);
+    // The values at every output age, and from them the estimates of the
+    // result triangle (mode 0) or the pair triangle (mode 2).
+    void FillEstimates(char mode, KqVector<KqVector<TResult>> &results, PairTriangle &pairs);
     EstimatePair pmaj(int32_t j, int32_t k, int32_t g);
     void VariancePass(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
     void LowerLimits(LimitTables &tables);
@@ -158,6 +185,15 @@ private:
     // hazards, and only survival and the cumulatives are carried across it.
     void ComputeFinePoints(int32_t firstInterval, int32_t lastFine, unsigned families,
                            int32_t firstChanged, int32_t lastChanged);
+    // Decay(h, t), remembered by its exponent's bits: the incremental
+    // evaluations of every cell recompute the same few hazards near each
+    // varied count, and the exponential is most of their cost.
+    double RememberedDecay(double h, double t);
+    // The hazards, decay factors and integrals of coarse interval l's fine
+    // points up to last.
+    void ComputeFineHazards(int32_t l, int32_t last, unsigned families);
+    // Survival and the cumulatives of the fine points first to last.
+    void CarryFinePoints(int32_t first, int32_t last, unsigned families);
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -214,8 +250,20 @@ private:
     std::vector<double> m_atSurvOther;
     std::vector<double> m_atSurvAll;
     std::vector<int32_t> m_steps;       // fine intervals of each coarse interval
+    std::vector<int32_t> m_fineStart;   // first fine point of each coarse interval
     std::vector<int32_t> m_fineIndex;   // of each output age
     std::vector<int32_t> m_coarseIndex; // of each output age
+    // The exponentials of the fine intervals' decay factors, in slots chosen
+    // by a hash of the exponent's bits; a slot holds the last exponent that
+    // came to it and its exponential. Made only for a calculation with
+    // limits.
+    struct DecayMemo
+    {
+        uint64_t exponent = 0;
+        double decay = 1.0;
+    };
+    static constexpr int kDecayMemoBits = 14;
+    std::vector<DecayMemo> m_decayMemo;
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

@@ -438,6 +438,8 @@ TEST(StepByStep, EveryValueOfEveryCellAgreesBitForBit)
         bool incidence;
         bool openEnded;
         std::vector<double> ages;
+        int groups = 18;
+        double width = 5;
     } cases[] = {
         // 90 lies beyond the last group's point (87.5): no row at its end.
         {"open-ended, cells ending inside and beyond the groups",
@@ -448,11 +450,22 @@ TEST(StepByStep, EveryValueOfEveryCellAgreesBitForBit)
         {"without other causes", true, true, true, {0, 12, 40, 70, 90}},
         {"without incidence", false, false, true, {0, 12, 40, 70, 90}},
         {"closed at 85", false, true, false, {3, 20, 50, 84, 88, 93}},
+        // Every group boundary an output age, as the usual five-year report
+        // asks: many cells share an end and a start.
+        {"19 five-year groups, an output age at each",
+         false,
+         true,
+         true,
+         {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90},
+         19,
+         5},
+        // Two fine intervals a group, and rows whose death counts are 0.
+        {"single-year groups", false, true, true, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, 21, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MatrixSetup setup;
-        setup.database.rows = CountRows(18, 5);
+        setup.database.rows = CountRows(c.groups, c.width);
         setup.database.includesIncidence = c.incidence;
         setup.database.openEnded = c.openEnded;
         setup.database.lastAgeEnd = 85;

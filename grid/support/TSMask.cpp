@@ -643,6 +643,25 @@ struct TtsTextMask::Search
     };
     std::vector<Frame> Frames;
 
+    // Written field by field in place: a frame built aside and copied in
+    // is read back in wider pieces than it was written, which stalls.
+    void PushFrame(TKind Kind, TtsMaskOptions Opts, int32_t E, bool FirstEntry)
+    {
+        Frame &F = Frames.emplace_back();
+        F.Kind = Kind;
+        F.Stage = sAfterCall;
+        F.Opts = Opts;
+        F.E = E;
+        F.UndoLength = static_cast<int32_t>(UndoLog.size());
+        F.FillLength = static_cast<int32_t>(FillLiterals.size());
+        F.CounterBefore = Counter;
+        F.FromText = false;
+        F.FirstEntry = FirstEntry;
+        F.SuccessesBefore = Successes;
+        F.StepsBefore = Steps;
+        F.FailedBefore = Failed.Size();
+    }
+
     // Going on after an entry that must repeat tries its next repetition
     // first, and when everything after failed, tries that repetition again.
     // A try that remembered no failure and reached no success left nothing
@@ -1008,9 +1027,7 @@ struct TtsTextMask::Search
                     }
                     continue;
                 }
-                Frames.push_back({kMatch, sAfterCall, Opts, E, static_cast<int32_t>(UndoLog.size()),
-                                  static_cast<int32_t>(FillLiterals.size()), Counter, false,
-                                  FirstEntry, Successes, Steps});
+                PushFrame(kMatch, Opts, E, FirstEntry);
                 if (Rep == 0) {
                     Action = aNext;
                     continue;
@@ -1065,8 +1082,7 @@ struct TtsTextMask::Search
                     Action = aReturn;
                     continue;
                 }
-                Frames.push_back({kNext, sAfterCall, Opts, E, 0, 0, Counter, false, false,
-                                  Successes, Steps, Failed.Size()});
+                PushFrame(kNext, Opts, E, false);
                 Parent = Entry.ParentIndex;
                 if (!N->IsOptional && Entry.Repetition < N->Count) {
                     Node = N;

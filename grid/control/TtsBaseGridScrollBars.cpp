@@ -20,8 +20,10 @@ bool Names(TScrollStyle Style, bool Vertical)
     return Style == ssBoth || Style == (Vertical ? ssVertical : ssHorizontal);
 }
 
-// The range of one axis over its visible list.
-void AxisRange(const TtsVisibleItems &Items, int32_t Fixed, int32_t MaxScroll, int32_t &Range,
+// The range of one axis over its visible list; the largest first
+// scrolling position is worked out only for a proportional bar.
+template <class MaxScrollOf>
+void AxisRange(const TtsVisibleItems &Items, int32_t Fixed, MaxScrollOf MaxScroll, int32_t &Range,
                int32_t &Max, int32_t &First, int32_t &Last, bool &Proportional)
 {
     bool Found = false;
@@ -31,7 +33,7 @@ void AxisRange(const TtsVisibleItems &Items, int32_t Fixed, int32_t MaxScroll, i
     Max = std::min(MaxScrollPos, Range);
     Proportional = Range > MaxScrollPos;
     if (Proportional) {
-        Range = MaxScroll - First;
+        Range = MaxScroll() - First;
         Max = std::min(MaxScrollPos, Range);
     }
 }
@@ -136,13 +138,17 @@ int32_t TtsBaseGrid::PrevScrollCols()
 void TtsBaseGrid::GetVertScrollRange(int32_t &Range, int32_t &Max, int32_t &First, int32_t &Last,
                                      bool &Proportional)
 {
-    AxisRange(FVisibleRows, FixedRows(), GetMaxScrollRow(), Range, Max, First, Last, Proportional);
+    AxisRange(
+        FVisibleRows, FixedRows(), [this] { return GetMaxScrollRow(); }, Range, Max, First, Last,
+        Proportional);
 }
 
 void TtsBaseGrid::GetHorzScrollRange(int32_t &Range, int32_t &Max, int32_t &First, int32_t &Last,
                                      bool &Proportional)
 {
-    AxisRange(FVisibleCols, FixedCols(), GetMaxScrollCol(), Range, Max, First, Last, Proportional);
+    AxisRange(
+        FVisibleCols, FixedCols(), [this] { return GetMaxScrollCol(); }, Range, Max, First, Last,
+        Proportional);
 }
 
 int32_t TtsBaseGrid::GetVertScrollPos()
@@ -420,9 +426,12 @@ void TtsBaseGrid::SetGridAlwaysShowScrollBar(TScrollStyle Value)
 namespace {
 
 // The display position a scroll action asks for, over one visible list.
+// The page before and after and the largest first scrolling position are
+// worked out only for the actions that use them: a line scroll needs none.
+template <class PrevOf, class NextOf, class MaxScrollOf>
 int32_t CalcAxis(const TtsVisibleItems &Items, int32_t Current, int32_t Fixed, int32_t Code,
-                 int32_t Pos, int32_t Prev, int32_t Next, bool Tracking, int32_t Range, int32_t Max,
-                 int32_t First, int32_t Last, bool Proportional, int32_t MaxScroll)
+                 int32_t Pos, PrevOf Prev, NextOf Next, bool Tracking, int32_t Range, int32_t Max,
+                 int32_t First, int32_t Last, bool Proportional, MaxScrollOf MaxScroll)
 {
     bool Found = false;
     int32_t P = Items.Locate(Current, Found);
@@ -430,7 +439,7 @@ int32_t CalcAxis(const TtsVisibleItems &Items, int32_t Current, int32_t Fixed, i
     auto FromPos = [&] {
         if (Proportional) {
             int32_t Q = Nearest(static_cast<double>(Range) / std::max(Max, 1) * Pos) + First;
-            return Q > Count ? MaxScroll : Q;
+            return Q > Count ? MaxScroll() : Q;
         }
         int32_t Q = First + Pos - 1;
         return Q > Count ? Last : Q;
@@ -443,10 +452,10 @@ int32_t CalcAxis(const TtsVisibleItems &Items, int32_t Current, int32_t Fixed, i
         P += 1;
         break;
     case SB_PAGEUP:
-        P -= std::max(1, Prev);
+        P -= std::max(1, Prev());
         break;
     case SB_PAGEDOWN:
-        P += std::max(1, Next);
+        P += std::max(1, Next());
         break;
     case SB_THUMBPOSITION:
         P = FromPos();
@@ -478,9 +487,10 @@ int32_t TtsBaseGrid::CalcVertScrollBar(int32_t ScrollCode, int32_t Pos)
     int32_t Range, Max, First, Last;
     bool Proportional;
     GetVertScrollRange(Range, Max, First, Last, Proportional);
-    return CalcAxis(FVisibleRows, TopRow(), FixedRows(), ScrollCode, Pos, PrevScrollRows(),
-                    VisibleScrollRows(), (Options() & goThumbTracking) != 0, Range, Max, First,
-                    Last, Proportional, GetMaxScrollRow());
+    return CalcAxis(
+        FVisibleRows, TopRow(), FixedRows(), ScrollCode, Pos, [this] { return PrevScrollRows(); },
+        [this] { return VisibleScrollRows(); }, (Options() & goThumbTracking) != 0, Range, Max,
+        First, Last, Proportional, [this] { return GetMaxScrollRow(); });
 }
 
 int32_t TtsBaseGrid::CalcHorzScrollBar(int32_t ScrollCode, int32_t Pos)
@@ -488,9 +498,10 @@ int32_t TtsBaseGrid::CalcHorzScrollBar(int32_t ScrollCode, int32_t Pos)
     int32_t Range, Max, First, Last;
     bool Proportional;
     GetHorzScrollRange(Range, Max, First, Last, Proportional);
-    return CalcAxis(FVisibleCols, LeftCol(), FixedCols(), ScrollCode, Pos, PrevScrollCols(),
-                    VisibleScrollCols(), (Options() & goThumbTracking) != 0, Range, Max, First,
-                    Last, Proportional, GetMaxScrollCol());
+    return CalcAxis(
+        FVisibleCols, LeftCol(), FixedCols(), ScrollCode, Pos, [this] { return PrevScrollCols(); },
+        [this] { return VisibleScrollCols(); }, (Options() & goThumbTracking) != 0, Range, Max,
+        First, Last, Proportional, [this] { return GetMaxScrollCol(); });
 }
 
 void TtsBaseGrid::ModifyVertScrollBar(TWMScroll &Message)

@@ -476,7 +476,7 @@ struct TtsTextMask::Search
         Steps = 0;
         Exhausted = false;
         Chains.Clear();
-        EntryChain.assign(1, 0);
+        // Entry 0's chain stays 0; the others are set when pushed.
         Failed.Clear();
         Successes = 0;
         Text.clear();
@@ -553,7 +553,7 @@ struct TtsTextMask::Search
         }
     };
     TFlatTable<ChainKey, int64_t, ChainHash> Chains;
-    std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none
+    std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none; kept in size
     TFlatTable<FailKey, bool, FailHash> Failed;
     int64_t Successes = 0;
 
@@ -562,8 +562,9 @@ struct TtsTextMask::Search
     int32_t PushEntry(int32_t Parent, const TtsPictureNode *Node, int32_t Rep)
     {
         const int32_t E = Stack.Push(Parent, Node, Rep, Pos);
-        EntryChain.resize(static_cast<size_t>(E));
-        EntryChain.push_back(-1);
+        if (EntryChain.size() <= static_cast<size_t>(E))
+            EntryChain.resize(static_cast<size_t>(E) + 1);
+        EntryChain[static_cast<size_t>(E)] = -1;
         return E;
     }
 
@@ -571,25 +572,34 @@ struct TtsTextMask::Search
     // recursion: a picture's groups may nest deeply.
     int64_t ChainOf(int32_t E)
     {
+        if (EntryChain[static_cast<size_t>(E)] >= 0)
+            return EntryChain[static_cast<size_t>(E)];
+        // Mostly only the entry itself is new.
+        if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0)
+            return EntryChain[static_cast<size_t>(E)] = ChainNumber(E);
         Unknown.clear();
         for (int32_t At = E; At != 0 && EntryChain[static_cast<size_t>(At)] < 0;
              At = Stack[At].ParentIndex)
             Unknown.push_back(At);
-        for (auto It = Unknown.rbegin(); It != Unknown.rend(); ++It) {
-            const TtsParseStack::Entry &Entry = Stack[*It];
-            const int32_t Parent = Entry.ParentIndex;
-            // Past the first, repetitions without an upper limit differ only
-            // in whether there were any.
-            const int32_t Key =
-                Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
-            const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
-                                 Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
-            EntryChain[static_cast<size_t>(*It)] =
-                Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1);
-        }
+        for (auto It = Unknown.rbegin(); It != Unknown.rend(); ++It)
+            EntryChain[static_cast<size_t>(*It)] = ChainNumber(*It);
         return EntryChain[static_cast<size_t>(E)];
     }
     std::vector<int32_t> Unknown;
+
+    // The chain number of an entry whose parent's is known.
+    int64_t ChainNumber(int32_t E)
+    {
+        const TtsParseStack::Entry &Entry = Stack[E];
+        const int32_t Parent = Entry.ParentIndex;
+        // Past the first, repetitions without an upper limit differ only in
+        // whether there were any.
+        const int32_t Key =
+            Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
+        const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
+                             Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+        return Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1);
+    }
 
     // Matching a node at a repetition (without the alternatives after it)
     // is keyed by the entry it pushes and the position it starts from.
@@ -629,8 +639,40 @@ struct TtsTextMask::Search
         bool FirstEntry; // entered as the start of an alternative, not as a repetition
         int64_t SuccessesBefore = 0;
         int64_t StepsBefore = 0;
+        size_t FailedBefore = 0;
     };
     std::vector<Frame> Frames;
+
+    // Written field by field in place: a frame built aside and copied in
+    // is read back in wider pieces than it was written, which stalls.
+    void PushFrame(TKind Kind, TtsMaskOptions Opts, int32_t E, bool FirstEntry)
+    {
+        Frame &F = Frames.emplace_back();
+        F.Kind = Kind;
+        F.Stage = sAfterCall;
+        F.Opts = Opts;
+        F.E = E;
+        F.UndoLength = static_cast<int32_t>(UndoLog.size());
+        F.FillLength = static_cast<int32_t>(FillLiterals.size());
+        F.CounterBefore = Counter;
+        F.FromText = false;
+        F.FirstEntry = FirstEntry;
+        F.SuccessesBefore = Successes;
+        F.StepsBefore = Steps;
+        F.FailedBefore = Failed.Size();
+    }
+
+    // Going on after an entry that must repeat tries its next repetition
+    // first, and when everything after failed, tries that repetition again.
+    // A try that remembered no failure and reached no success left nothing
+    // behind: the text, the literals, the stack and the memo are as they
+    // were, so a second try from the same state would walk the same steps
+    // to the same failure.
+    bool SameTryFailedBefore(const Frame &F, const TtsParseStack::Entry &Entry) const
+    {
+        return !Entry.Node->IsOptional && Entry.Repetition < Entry.Node->Count &&
+               Successes == F.SuccessesBefore && Failed.Size() == F.FailedBefore;
+    }
 
     int32_t Length() const { return static_cast<int32_t>(Text.size()); }
     bool Typed(int32_t At) const
@@ -932,6 +974,22 @@ struct TtsTextMask::Search
         return Opts;
     }
 
+    // Once a search that looks for any match has found one, every frame
+    // left returns the success, one step each, and the search then ends in
+    // one more step: those steps are counted, not taken.
+    bool CountUnwinding()
+    {
+        const auto Left = static_cast<int64_t>(Frames.size());
+        if (Steps + Left > Budget) {
+            Steps = Budget + 1;
+            Exhausted = true;
+            Counter = 0;
+            return false;
+        }
+        Steps += Left;
+        return true;
+    }
+
     bool Run(const TtsPictureNode *Root, TtsMaskOptions PassOptions)
     {
         enum { aMatch, aNext, aReturn } Action = aMatch;
@@ -969,30 +1027,17 @@ struct TtsTextMask::Search
                     }
                     continue;
                 }
-                Frame F{kMatch,
-                        sAfterCall,
-                        Opts,
-                        E,
-                        static_cast<int32_t>(UndoLog.size()),
-                        static_cast<int32_t>(FillLiterals.size()),
-                        Counter,
-                        false,
-                        FirstEntry,
-                        Successes,
-                        Steps};
+                PushFrame(kMatch, Opts, E, FirstEntry);
                 if (Rep == 0) {
-                    Frames.push_back(F);
                     Action = aNext;
                     continue;
                 }
                 switch (Node->NodeType) {
                 case pntCase:
-                    Frames.push_back(F);
                     Opts = CaseTokenOptions(Picture, Node, Opts);
                     Action = aNext;
                     break;
                 case pntGroup:
-                    Frames.push_back(F);
                     Node = Node->FirstChild.get();
                     Rep = 0;
                     Parent = E;
@@ -1001,13 +1046,11 @@ struct TtsTextMask::Search
                 case pntLiteralChars: {
                     bool FromText = false;
                     const bool Ok = CheckLiterals(Node, Opts, false, FromText);
-                    F.FromText = FromText;
-                    F.Stage = sAfterLiteral;
-                    Frames.push_back(F);
-                    if (Ok && (Pos <= Length() || Full))
+                    Frames.back().FromText = FromText;
+                    if (Ok && (Pos <= Length() || Full)) {
+                        Frames.back().Stage = sAfterLiteral;
                         Action = aNext;
-                    else {
-                        Frames.back().Stage = sAfterCall;
+                    } else {
                         Ret = Ok;
                         Action = aReturn;
                     }
@@ -1015,7 +1058,6 @@ struct TtsTextMask::Search
                 }
                 default: {
                     const bool Ok = CheckItem(Node, Opts);
-                    Frames.push_back(F);
                     if (Ok && (Pos <= Length() || Full))
                         Action = aNext;
                     else {
@@ -1040,7 +1082,7 @@ struct TtsTextMask::Search
                     Action = aReturn;
                     continue;
                 }
-                Frames.push_back({kNext, sAfterCall, Opts, E, 0, 0, Counter, false, false});
+                PushFrame(kNext, Opts, E, false);
                 Parent = Entry.ParentIndex;
                 if (!N->IsOptional && Entry.Repetition < N->Count) {
                     Node = N;
@@ -1059,6 +1101,8 @@ struct TtsTextMask::Search
             // Returning Ret to the frame on top.
             if (Frames.empty())
                 return Ret;
+            if (Ret && Counter == 1 && !(PassOptions & MaskOptionBit(moCheckUnique)))
+                return CountUnwinding();
             Frame &F = Frames.back();
             const TtsParseStack::Entry Entry = Stack[F.E];
             if (F.Kind == kNext) {
@@ -1066,6 +1110,21 @@ struct TtsTextMask::Search
                     !Ret && Counter < 2 &&
                     (Entry.Repetition == 0 || Counter != F.CounterBefore || Entry.PushPos < Pos);
                 Opts = F.Opts;
+                if (More && SameTryFailedBefore(F, Entry)) {
+                    // Trying that repetition again would take the same
+                    // steps to the same failure: they are counted, not
+                    // taken.
+                    const int64_t Replay = Steps - 1 - F.StepsBefore;
+                    if (Steps + Replay > Budget) {
+                        Steps = Budget + 1;
+                        Exhausted = true;
+                        Counter = 0;
+                        return false;
+                    }
+                    Steps += Replay;
+                    Frames.pop_back();
+                    continue;
+                }
                 Frames.pop_back();
                 if (More) {
                     Node = Entry.Node;

@@ -13,11 +13,76 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace {
+
+// A scroll bar that repaints for a new position only where the thumb moves
+// on the screen or reaches an end: over a long list the thumb moves a
+// pixel only every few lines.
+class TBarWidget : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange Change) override
+    {
+        if (Change == SliderValueChange && FShown && *FShown == Look())
+            return;
+        QScrollBar::sliderChange(Change);
+    }
+    void paintEvent(QPaintEvent *Event) override
+    {
+        FShown = Look();
+        QScrollBar::paintEvent(Event);
+    }
+
+private:
+    struct TLook
+    {
+        QRect Thumb;
+        bool AtMin, AtMax;
+        bool operator==(const TLook &) const = default;
+    };
+    TLook Look() const
+    {
+        QStyleOptionSlider Opt;
+        initStyleOption(&Opt);
+        return {
+            style()->subControlRect(QStyle::CC_ScrollBar, &Opt, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+    }
+    std::optional<TLook> FShown; // as last painted
+};
+
+// Moves the pixels that land in Dest by (Dx, Dy) within the image, row by
+// row in the order that reads each row before it is overwritten.
+bool MovePixels(QImage &Image, const QRect &Dest, int32_t Dx, int32_t Dy)
+{
+    if (Image.depth() % 8 != 0)
+        return false;
+    const int32_t Bytes = Image.depth() / 8;
+    const auto RowBytes = static_cast<size_t>(Dest.width()) * static_cast<size_t>(Bytes);
+    const auto Stride = static_cast<ptrdiff_t>(Image.bytesPerLine());
+    uchar *Bits = Image.bits();
+    auto Row = [&](int32_t Y) {
+        std::memmove(Bits + Y * Stride + Dest.left() * Bytes,
+                     Bits + (Y - Dy) * Stride + (Dest.left() - Dx) * Bytes, RowBytes);
+    };
+    if (Dy > 0)
+        for (int32_t Y = Dest.bottom(); Y >= Dest.top(); --Y)
+            Row(Y);
+    else
+        for (int32_t Y = Dest.top(); Y <= Dest.bottom(); ++Y)
+            Row(Y);
+    return true;
+}
 
 // Ends a scroll-bar gesture on release and sends the bar's wheel to the
 // control, as a window gets the wheel over its own scroll bars.
@@ -87,7 +152,7 @@ TCustomControl::TCustomControl(TComponent *AOwner)
 {
     QtBridge::SetTarget(FCanvas, &FSurface->Image);
     for (int32_t Bar : {SB_HORZ, SB_VERT}) {
-        auto *W = new QScrollBar(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
+        auto *W = new TBarWidget(Bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, FWidget);
         W->setFocusPolicy(Qt::NoFocus);
         W->hide();
         QObject::connect(W, &QAbstractSlider::actionTriggered, W,
@@ -342,8 +407,11 @@ void TCustomControl::DispatchPaint()
 {
     if (FPainting || !HandleAllocated() || FSurface->Invalid.isEmpty())
         return;
+    // The paint draws only inside the invalid region: only that is shown
+    // again.
+    const QRegion Painted = FSurface->Invalid;
     Perform(WM_PAINT);
-    FWidget->update(ToQRect(ClientBounds()));
+    FWidget->update(Painted.translated(ToQRect(ClientBounds()).topLeft()));
 }
 
 void TCustomControl::SchedulePaint()
@@ -448,7 +516,7 @@ void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll,
     if (Area.isEmpty())
         return;
     QRect Dest = Source.translated(Dx, Dy).intersected(Area);
-    if (!Dest.isEmpty()) {
+    if (!Dest.isEmpty() && !MovePixels(FSurface->Image, Dest, Dx, Dy)) {
         QImage Moved = FSurface->Image.copy(Dest.translated(-Dx, -Dy));
         QPainter P(&FSurface->Image);
         P.setCompositionMode(QPainter::CompositionMode_Source);
@@ -462,7 +530,20 @@ void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll,
         FSurface->Invalid += QRegion(Area).subtracted(QRegion(Dest));
         FEraseWanted = FEraseWanted || (Flags & SW_ERASE) != 0;
     }
-    FWidget->update(ToQRect(ClientBounds()));
+    const QPoint Origin = ToQRect(ClientBounds()).topLeft();
+    if (Area != Source) {
+        FWidget->update(ToQRect(ClientBounds()));
+        return;
+    }
+    // The screen moves the same pixels (and what it was still to show of
+    // them), and shows again only what they uncover and the caret at both
+    // places.
+    QRegion Again = QRegion(Area).subtracted(QRegion(Dest));
+    QRect Caret;
+    if (!CaretPatch(*this, FSurface->Image, Caret).isNull())
+        Again += QRegion(Caret).united(Caret.translated(Dx, Dy));
+    FWidget->scroll(Dx, Dy, Area.translated(Origin));
+    FWidget->update(Again.intersected(Area).translated(Origin));
 }
 
 void TCustomControl::ScrollWindow(int32_t Dx, int32_t Dy, const TRect *Scroll, const TRect *Clip)
@@ -812,9 +893,13 @@ bool TCustomControl::HandleWidgetEvent(TWidgetEvent &Handed)
         if (HandleAllocated() && FRedraw && !FSurface->Invalid.isEmpty())
             DispatchPaint();
         QPainter P(FWidget);
-        P.setClipRegion(static_cast<QPaintEvent *>(Event)->region());
-        Surface::PaintFrame(*this, P);
+        const QRegion &Region = static_cast<QPaintEvent *>(Event)->region();
+        P.setClipRegion(Region);
         QRect C = ToQRect(ClientBounds());
+        // The image covers the client area: the frame is drawn only where
+        // the paint reaches past it.
+        if (!C.contains(Region.boundingRect()))
+            Surface::PaintFrame(*this, P);
         P.drawImage(C.topLeft(), FSurface->Image);
         // The caret shows over the image, never in it.
         QRect At;

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
@@ -330,6 +332,87 @@ TEST(CustomControlPaint, ScrollingMovesPixelsAndInvalidatesWhatItUncovers)
     C.ScrollWindowEx(10, 0, &Area, &Area, SW_INVALIDATE);
     EXPECT_EQ(QtBridge::Region(C.UpdateRegion()),
               QRegion(50, 40, 10, 10).united(QRegion(20, 10, 10, 90)));
+}
+
+// A view over a tall picture: each pixel's colour tells its place in the
+// picture, and a marked cell changes colour with each mark.
+class PictureView : public TCustomControl
+{
+public:
+    PictureView() : TCustomControl(nullptr) { SetBounds(0, 0, 200, 100); }
+    using TCustomControl::ClientOffset;
+    int Offset = 0;
+    int Mark = 0;
+    static constexpr QRect Cell{30, 40, 30, 10};
+
+protected:
+    void Paint() override
+    {
+        QImage &Img = QtBridge::WindowImage(*this);
+        for (const QRect &R : QtBridge::PaintRegion(*this))
+            for (int Y = R.top(); Y <= R.bottom(); ++Y)
+                for (int X = R.left(); X <= R.right(); ++X)
+                    Img.setPixelColor(X, Y,
+                                      Cell.contains(X, Y) ? QColor(255, 0, Mark * 40 % 256)
+                                                          : QColor(X, (Y + Offset) % 256, 7));
+    }
+};
+
+// The screen keeps showing the image when the pixels move: after scrolls,
+// paints in between and a change still waiting to be shown as the pixels
+// move past it.
+TEST(CustomControlPaint, TheScreenShowsTheImageThroughScrolls)
+{
+    PictureView C;
+    C.Show();
+    Pump();
+    for (int Step = 0; Step < 6; ++Step) {
+        if (Step % 2) {
+            ++C.Mark;
+            TRect Cell = Rect(30, 40, 60, 50);
+            C.InvalidateRect(&Cell, false);
+            C.Update();
+        }
+        C.Offset += 7;
+        C.ScrollWindowEx(0, -7, nullptr, nullptr, SW_INVALIDATE);
+        if (Step % 3 == 0)
+            C.Update();
+        Pump();
+    }
+    QWidget *W = QtBridge::ScrollBarWidget(C, SB_VERT)->parentWidget();
+    const QImage Screen = QGuiApplication::primaryScreen()->grabWindow(W->winId()).toImage();
+    const QImage &Img = QtBridge::WindowImage(C);
+    const TPoint Client = C.ClientOffset();
+    ASSERT_FALSE(Screen.isNull());
+    int Wrong = 0;
+    for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X)
+            Wrong += Screen.pixel(X + Client.X, Y + Client.Y) != Img.pixel(X, Y);
+    EXPECT_EQ(Wrong, 0);
+}
+
+// A bar over a long range moves its thumb a pixel only every few
+// positions; whatever it skips, the screen shows the bar as it stands,
+// through the ends of the range too.
+TEST(CustomControlScrollBars, TheScreenShowsTheThumbWhereThePositionIs)
+{
+    PictureView C;
+    C.Show();
+    C.SetScrollRange(SB_VERT, 0, 999, true);
+    Pump();
+    QScrollBar *Bar = QtBridge::ScrollBarWidget(C, SB_VERT);
+    QWidget *W = Bar->parentWidget();
+    for (int Pos : {1, 2, 3, 5, 8, 13, 500, 501, 998, 999, 998, 1, 0}) {
+        C.SetScrollPos(SB_VERT, Pos, true);
+        Pump();
+        const QImage Screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(W->winId())
+                                  .toImage()
+                                  .copy(Bar->geometry())
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage Fresh = Bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(Screen, Fresh) << "position " << Pos;
+    }
 }
 
 TEST(CustomControlScrollBars, RangeShowsAndHidesTheBarAndResizesTheClient)

@@ -5,6 +5,7 @@
 // file whose bytes the system already caches.
 #if __has_include("kq/text/KqSearch.h")
 
+#include "bench/PlainCohortPass.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
@@ -91,23 +92,9 @@ void BM_FirstIndexedSearchAfterOpen(benchmark::State &state)
 void BM_FirstSearchPlainPass(benchmark::State &state)
 {
     const std::string path = File().Path();
-    constexpr size_t kLinesPerRead = 131072 / kLineLength;
-    std::vector<char> buffer(kLinesPerRead * kLineLength);
     int32_t found = 0;
-    for (auto _ : state) {
-        std::FILE *in = std::fopen(path.c_str(), "rb");
-        found = 0;
-        size_t got;
-        while ((got = std::fread(buffer.data(), kLineLength, kLinesPerRead, in)) > 0) {
-            for (size_t i = 0; i < got; ++i) {
-                const char *line = buffer.data() + i * kLineLength;
-                if (std::memcmp(line, "03", 2) == 0 && line[2] == '1' &&
-                    std::memcmp(line + 3, "C18", 3) == 0 && std::memcmp(line + 6, "2014", 4) == 0)
-                    ++found;
-            }
-        }
-        std::fclose(in);
-    }
+    for (auto _ : state)
+        found = CountPlainCohortLines(path, kLineLength);
     state.counters["found"] = found;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// The baseline the cohort searches are measured against: the data file read
+// whole, a buffer of lines at a time, each line's four key columns (area
+// "03", sex '1', site "C18", year "2014") compared on the bytes.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The number of lines of lineLength bytes in path that match.
+inline int32_t CountPlainCohortLines(const std::string &path, size_t lineLength)
+{
+    const size_t linesPerRead = 131072 / lineLength;
+    std::vector<char> buffer(linesPerRead * lineLength);
+    int32_t found = 0;
+    std::FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return -1;
+    size_t got;
+    while ((got = std::fread(buffer.data(), lineLength, linesPerRead, in)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            const char *line = buffer.data() + i * lineLength;
+            if (std::memcmp(line, "03", 2) == 0 && line[2] == '1' &&
+                std::memcmp(line + 3, "C18", 3) == 0 && std::memcmp(line + 6, "2014", 4) == 0)
+                ++found;
+        }
+    }
+    std::fclose(in);
+    return found;
+}

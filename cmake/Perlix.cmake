@@ -99,7 +99,11 @@ function(perlix_test target)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
+    # Cases of a value-parameterized test are named by their own names,
+    # never by the bytes of their parameter (which hold pointers and change
+    # from one build to the next).
     gtest_discover_tests(${target}
+      NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -6,6 +6,8 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
+#include "OptionsUnderTest.h"
+#include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/WindowUtils.h"
 #include "platform/vcl/TRegistry.h"
@@ -38,13 +40,13 @@ protected:
     }
 
     // A fresh options object on the scratch directory, as a start makes it.
-    std::unique_ptr<TfrmOptions> Start(const std::string &CommandLine = "")
+    std::unique_ptr<OptionsUnderTest> Start(const std::string &CommandLine = "")
     {
-        auto Options = std::make_unique<TfrmOptions>(nullptr);
+        auto Options = std::make_unique<OptionsUnderTest>();
         Options->ProgramDirectory = Dir.Path().string() + "/";
-        frmOptions = Options.get();
-        Options->StartUp(CommandLine);
-        frmOptions = nullptr;
+        appSettings = Options.get();
+        StartUp(*Options, *Options, CommandLine);
+        appSettings = nullptr;
         return Options;
     }
 

@@ -3,6 +3,7 @@
 // lost, the keys of the age-interval page, and pictures of its pages.
 #include "AppTestSupport.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "OptionsUnderTest.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmHelp.h"
 #include "platform/vcl/TButton.h"
@@ -28,6 +29,7 @@ protected:
     {
         WindowTest::SetUp();
         frmOptions = &Options;
+        appSettings = &Options;
         Options.ProgramDirectory = Dir.Path().string() + "/";
         Options.CIPossible = true;
         Options.DbLastAge = 85;
@@ -35,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        appSettings = nullptr;
         frmOptions = nullptr;
         WindowTest::TearDown();
     }
@@ -43,13 +46,13 @@ protected:
     int32_t Show(std::function<void()> Action)
     {
         DialogScript::QueueModal([Action](TForm *) { Action(); });
-        return Options.ShowModal();
+        return Options.Edit();
     }
 
     void OnPage(TTabSheet *Page) { Options.pgcOptions->SetActivePage(Page); }
 
     ScratchDir Dir;
-    TfrmOptions Options{nullptr};
+    OptionsUnderTest Options;
 };
 
 TEST_F(OptionsTest, OneOKShowsEveryCheckAndKeepsTheDialogOpen)

@@ -42,7 +42,11 @@ ProgramWindows::~ProgramWindows()
 
 void ProgramWindows::Make(const AnsiString &ProgramDirectory, const AnsiString &CommandLine)
 {
-    FMain = Add<TfrmMain>([this] { FMain = nullptr; });
+    FMain = Add<TfrmMain>([this] {
+        if (Application->MainForm() == FMain)
+            Application->SetMainForm(nullptr);
+        FMain = nullptr;
+    });
     Application->SetMainForm(FMain);
     Add(frmException);
     Add(dlgTextEntry);

@@ -2,12 +2,10 @@
 
 #include "app/Catalog.h"
 #include "database/DbKind.h"
-#include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "app/TfrmException.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/WindowUtils.h"
-#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "platform/os/OsFile.h"

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -50,8 +51,6 @@ double RangeCount(double Start, double End, double Size)
         return NAN;
     return std::trunc((End - Start) / Size);
 }
-
-const char *const DirValues[] = {"ProtectedDbDir", "UserDbDir", "SADbDir"};
 
 } // namespace
 
@@ -253,9 +252,10 @@ void OptionsSettings::ReportCommandLineFile(const AnsiString &Path)
 
 namespace {
 
-// The stored values read one at a time: a value of the wrong type, or one
-// that no setting can hold, is passed over and named, so that the others
-// still count.
+// The stored values read one at a time, each through its key: a value of
+// the wrong type, one that is not finite, or one outside its key's range is
+// passed over and named (or, where the key says so, taken as its default),
+// so that the others still count.
 class StoredValues
 {
 public:
@@ -264,62 +264,133 @@ public:
     {
     }
 
-    bool Has(const AnsiString &Name) { return R.ValueExists(Name); }
+    bool Has(const SettingKey &Key) { return R.ValueExists(Key.Name); }
 
-    std::optional<bool> Bool(const AnsiString &Name)
+    std::optional<bool> Bool(const SettingKey &Key)
     {
-        if (auto Value = Integer(Name))
+        if (auto Value = Integer(Key))
             return *Value != 0;
         return std::nullopt;
     }
 
-    std::optional<int32_t> Integer(const AnsiString &Name, int64_t Low = INT32_MIN,
-                                   int64_t High = INT32_MAX)
+    std::optional<int32_t> Integer(const SettingKey &Key) { return Integer(Key, Key.Name); }
+
+    // Name is the key's name, with a number after it for a numbered key.
+    std::optional<int32_t> Integer(const SettingKey &Key, const AnsiString &Name)
     {
         if (!R.ValueExists(Name))
             return std::nullopt;
         try {
             const int32_t Value = R.ReadInteger(Name);
-            if (Value >= Low && Value <= High)
+            if (Key.Holds(Value))
                 return Value;
+            if (Key.Beyond == OutOfRange::Default)
+                return static_cast<int32_t>(Key.Default);
         } catch (const std::exception &) {
         }
         FDamaged.push_back(Name);
         return std::nullopt;
     }
 
-    // Only finite values between Low and High.
-    std::optional<double> Float(const AnsiString &Name, double Low = -HUGE_VAL,
-                                double High = HUGE_VAL)
+    std::optional<double> Float(const SettingKey &Key) { return Float(Key, Key.Name); }
+
+    std::optional<double> Float(const SettingKey &Key, const AnsiString &Name)
     {
         if (!R.ValueExists(Name))
             return std::nullopt;
         try {
             const double Value = R.ReadFloat(Name);
-            if (std::isfinite(Value) && Value >= Low && Value <= High)
+            if (std::isfinite(Value) && Key.Holds(Value))
                 return Value;
+            if (std::isfinite(Value) && Key.Beyond == OutOfRange::Default)
+                return Key.Default;
         } catch (const std::exception &) {
         }
         FDamaged.push_back(Name);
         return std::nullopt;
     }
 
-    std::optional<AnsiString> String(const AnsiString &Name)
+    std::optional<AnsiString> String(const SettingKey &Key)
     {
-        if (!R.ValueExists(Name))
+        if (!R.ValueExists(Key.Name))
             return std::nullopt;
-        if (R.GetDataType(Name) == rdString || R.GetDataType(Name) == rdExpandString)
-            return R.ReadString(Name);
-        FDamaged.push_back(Name);
+        const TRegDataType Type = R.GetDataType(Key.Name);
+        if (Type == rdString || Type == rdExpandString) {
+            const AnsiString Value = R.ReadString(Key.Name);
+            if (Key.Holds(static_cast<double>(Value.size())))
+                return Value;
+        }
+        FDamaged.push_back(Key.Name);
         return std::nullopt;
     }
 
-    void Damaged(const AnsiString &Name) { FDamaged.push_back(Name); }
+    // Reads a flag or number into the setting it starts.
+    template <class T> void Into(const SettingKey &Key, T &Setting)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (auto Value = Bool(Key))
+                Setting = *Value;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            if (auto Value = Float(Key))
+                Setting = *Value;
+        } else {
+            if (auto Value = Integer(Key))
+                Setting = static_cast<T>(*Value);
+        }
+    }
 
 private:
     TRegistry &R;
     std::vector<AnsiString> &FDamaged;
 };
+
+// The values written, each through its key: a partial write passes over
+// the keys only a full write stores.
+class WrittenValues
+{
+public:
+    WrittenValues(TRegistry &Registry, bool Partial) : R(Registry), FPartial(Partial) {}
+
+    bool Skips(const SettingKey &Key) const
+    {
+        return Key.Writer == WrittenBy::Installer ||
+               (FPartial && Key.Writer == WrittenBy::FullWrite);
+    }
+
+    void Bool(const SettingKey &Key, bool Value)
+    {
+        if (!Skips(Key))
+            R.WriteBool(Key.Name, Value);
+    }
+    void Integer(const SettingKey &Key, int32_t Value)
+    {
+        if (!Skips(Key))
+            R.WriteInteger(Key.Name, Value);
+    }
+    void Float(const SettingKey &Key, double Value, const AnsiString &Suffix = "")
+    {
+        if (!Skips(Key))
+            R.WriteFloat(Key.Name + Suffix, Value);
+    }
+    void String(const SettingKey &Key, const AnsiString &Value)
+    {
+        if (!Skips(Key))
+            R.WriteString(Key.Name, Value);
+    }
+    void Delete(const SettingKey &Key) { R.DeleteValue(Key.Name); }
+
+private:
+    TRegistry &R;
+    bool FPartial;
+};
+
+constexpr const SettingKey &DirKeys(int16_t Kind)
+{
+    constexpr const SettingKey *Keys[] = {&SettingKeyNamed("ProtectedDbDir"),
+                                          &SettingKeyNamed("UserDbDir"),
+                                          &SettingKeyNamed("SADbDir")};
+    return *Keys[Kind];
+}
 
 // Larger than any screen, smaller than any window system's limit.
 constexpr double MaxWindowSide = 100000;
@@ -343,30 +414,30 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
 {
     StoredValues R(Registry, Damaged);
     bool FirstRun = false;
-    if (R.Has("FirstRun")) {
+    if (R.Has(SettingKeyNamed("FirstRun"))) {
         if (dbCatalog)
             dbCatalog->MergePreviousVersions();
         FirstRun = true;
-        Registry.DeleteValue("FirstRun");
+        Registry.DeleteValue(SettingKeyNamed("FirstRun").Name);
     }
 
     if (frmMain) {
-        if (auto Ratio = R.Float("ParamWRatio", 0.0, 1.0))
+        if (auto Ratio = R.Float(SettingKeyNamed("ParamWRatio")))
             frmMain->SetParamSplitRatio(*Ratio);
-        if (auto Maximized = R.Bool("WinIsMaximized"))
+        if (auto Maximized = R.Bool(SettingKeyNamed("WinIsMaximized")))
             frmMain->SetMaximized(*Maximized);
         // A maximised window keeps the place it returns to as well.
         {
             int32_t L, T, W, H;
             frmMain->GetPlacement(L, T, W, H);
             bool Stored = false;
-            if (auto X = R.Integer("WinX"))
+            if (auto X = R.Integer(SettingKeyNamed("WinX")))
                 L = *X, Stored = true;
-            if (auto Y = R.Integer("WinY"))
+            if (auto Y = R.Integer(SettingKeyNamed("WinY")))
                 T = *Y, Stored = true;
-            if (auto Width = R.Integer("WinW"))
+            if (auto Width = R.Integer(SettingKeyNamed("WinW")))
                 W = *Width, Stored = true;
-            if (auto Height = R.Integer("WinH")) {
+            if (auto Height = R.Integer(SettingKeyNamed("WinH"))) {
                 H = static_cast<int32_t>(
                     std::clamp(*Height * ScreenScaleFactor(), -MaxWindowSide, MaxWindowSide));
                 Stored = true;
@@ -380,54 +451,50 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
     for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
-        if (auto Dir = R.String(DirValues[Kind]))
+        if (auto Dir = R.String(DirKeys(Kind)))
             *Dirs[Kind] = *Dir;
         if (Dirs[Kind]->empty() && dbCatalog)
             *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
     }
 
-    const std::optional<bool> Splash = R.Bool("ShowSplashScreen");
+    R.Into(SettingKeyNamed("ShowSplashScreen"), ShowSplashScreen);
     if (FirstRun)
         ShowSplashScreen = true;
-    else if (Splash)
-        ShowSplashScreen = *Splash;
-    if (auto Value = R.Bool("ShowExportWarning"))
-        SetShowWarning(0, *Value);
-    if (auto Value = R.Bool("ShowZeroAgeWarning"))
-        SetShowWarning(1, *Value);
+    R.Into(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
+    R.Into(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);
 
     // The auto-save file is the stored one only; a session named on the
     // command line is kept apart from it.
-    if (auto Session = R.String("LoadSession")) {
+    if (auto Session = R.String(SettingKeyNamed("LoadSession"))) {
         SetLoadSession(*Session);
-    } else if (R.Has("LoadDbType") && R.Has("LoadDbIndex")) {
-        const auto Type = R.Integer("LoadDbType");
-        const auto Index = R.Integer("LoadDbIndex");
-        if (Type && Index && *Type >= 0 && *Type < 3 && *Index >= 0 && *Index <= 32767)
+    } else if (R.Has(SettingKeyNamed("LoadDbType")) && R.Has(SettingKeyNamed("LoadDbIndex"))) {
+        const auto Type = R.Integer(SettingKeyNamed("LoadDbType"));
+        const auto Index = R.Integer(SettingKeyNamed("LoadDbIndex"));
+        // A key out of its range reads as "none".
+        if (Type && Index && *Type >= 0 && *Index >= 0)
             SetLoadDatabase(static_cast<int16_t>(*Type), static_cast<int16_t>(*Index));
     }
 
-    if (auto Value = R.Bool("OverwriteExistingAutoSaveFile"))
-        OverwriteExistingAutoSaveFile = *Value;
-    if (auto Value = R.Bool("DeleteAutoSaveFileOnLoad"))
-        DeleteAutoSaveFileOnLoad = *Value;
-    if (auto Value = R.Bool("AbsenceOfOtherCauses"))
-        AbsenceOfOtherCauses = *Value;
-    if (auto Value = R.Bool("CalculateCI"))
-        CalculateCI = *Value;
-    if (auto Value = R.Float("CIValue"))
+    R.Into(SettingKeyNamed("OverwriteExistingAutoSaveFile"), OverwriteExistingAutoSaveFile);
+    R.Into(SettingKeyNamed("DeleteAutoSaveFileOnLoad"), DeleteAutoSaveFileOnLoad);
+    R.Into(SettingKeyNamed("AbsenceOfOtherCauses"), AbsenceOfOtherCauses);
+    R.Into(SettingKeyNamed("CalculateCI"), CalculateCI);
+    if (auto Value = R.Float(SettingKeyNamed("CIValue")))
         SetCIValue(*Value);
-    if (auto Value = R.Float("CIFlag"))
+    if (auto Value = R.Float(SettingKeyNamed("CIFlag")))
         SetCIFlag(*Value);
-    if (auto Value = R.Bool("LastIntervalOpen"))
+    if (auto Value = R.Bool(SettingKeyNamed("LastIntervalOpen")))
         SetLastIntervalOpen(*Value);
 
-    if (auto Type = R.Integer("AgeIntervalType")) {
+    if (auto Type = R.Integer(SettingKeyNamed("AgeIntervalType"))) {
         if (*Type == 1) {
             const size_t Before = Damaged.size();
-            const double Start = R.Float("RangeStart", 0, OpenEnd).value_or(0.0);
-            const double End = R.Float("RangeEnd", 0, OpenEnd).value_or(0.0);
-            const double Size = R.Float("RangeInterval", 0, OpenEnd).value_or(5.0);
+            const double Start = R.Float(SettingKeyNamed("RangeStart"))
+                                     .value_or(SettingKeyNamed("RangeStart").Default);
+            const double End =
+                R.Float(SettingKeyNamed("RangeEnd")).value_or(SettingKeyNamed("RangeEnd").Default);
+            const double Size = R.Float(SettingKeyNamed("RangeInterval"))
+                                    .value_or(SettingKeyNamed("RangeInterval").Default);
             // A range with a damaged end is no range the user chose.
             if (Damaged.size() == Before) {
                 AgeIntervalType = 1;
@@ -436,13 +503,14 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                 AgeIntervalType = 0;
             }
         } else if (*Type == 2) {
+            const SettingKey &Custom = SettingKeyNamed("CustomInterval");
             std::vector<double> Ages;
             bool Whole = true;
             for (int32_t N = 0; N < MaxOutputAges && Whole; ++N) {
-                const AnsiString Name = "CustomInterval" + std::to_string(N);
-                if (!R.Has(Name))
+                const AnsiString Name = Custom.Name + std::to_string(N);
+                if (!Registry.ValueExists(Name))
                     break;
-                const auto Age = R.Float(Name, 0, OpenEnd);
+                const auto Age = R.Float(Custom, Name);
                 Whole = Age.has_value();
                 if (Whole)
                     Ages.push_back(*Age);
@@ -473,32 +541,27 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
     }
 
     if (frmMain) {
-        if (auto Shown = R.Bool("ShowCI")) {
+        if (auto Shown = R.Bool(SettingKeyNamed("ShowCI"))) {
             frmMain->SetShowConfidenceIntervalChecked(!*Shown);
             frmMain->ShowConfidenceIntervalClick();
         }
-        if (auto Format = R.Integer("OutputFormat")) {
+        if (auto Format = R.Integer(SettingKeyNamed("OutputFormat"))) {
             if (*Format >= 0 && *Format < frmMain->OutputFormatCount()) {
                 frmMain->SetOutputFormatIndex(*Format);
                 frmMain->OutputFormatChange();
             }
         }
     }
-    if (auto Value = R.Bool("ResetIntervalsOnDbOpen"))
-        ResetIntervalsOnDbOpen = *Value;
+    R.Into(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
 
     TableFont Font;
-    if (auto Name = R.String("TableFontName")) {
-        if (!Name->empty() && Name->size() <= MaxFontName)
-            Font.Name = *Name;
-        else
-            R.Damaged("TableFontName");
-    }
-    if (auto Size = R.Integer("TableFontSize", 1, MaxFontSize))
+    if (auto Name = R.String(SettingKeyNamed("TableFontName")))
+        Font.Name = *Name;
+    if (auto Size = R.Integer(SettingKeyNamed("TableFontSize")))
         Font.Size = *Size;
-    if (auto Color = R.Integer("TableFontColor"))
+    if (auto Color = R.Integer(SettingKeyNamed("TableFontColor")))
         Font.Color = static_cast<uint32_t>(*Color);
-    if (auto Style = R.Integer("TableFontStyle"))
+    if (auto Style = R.Integer(SettingKeyNamed("TableFontStyle")))
         Font.Style = *Style & 15;
     if (frmMain)
         frmMain->SetTableFont(Font);
@@ -521,82 +584,83 @@ void OptionsSettings::WriteSettings(bool Partial)
     }
     bool Kept = false;
     try {
-        TRegistry R;
-        if (!R.OpenKey(RegistryKey, true))
+        TRegistry Registry;
+        if (!Registry.OpenKey(RegistryKey, true))
             throw ERegistryException("The settings key cannot be made.");
         // Written at once at the end: the file holds the old settings or
         // the new ones, never some of each.
-        R.DeferWrites();
-        R.WriteBool("ShowSplashScreen", ShowSplashScreen);
-        R.DeleteValue("LoadSession");
-        R.DeleteValue("LoadDbType");
-        R.DeleteValue("LoadDbIndex");
+        Registry.DeferWrites();
+        WrittenValues R(Registry, Partial);
+        R.Bool(SettingKeyNamed("ShowSplashScreen"), ShowSplashScreen);
+        R.Delete(SettingKeyNamed("LoadSession"));
+        R.Delete(SettingKeyNamed("LoadDbType"));
+        R.Delete(SettingKeyNamed("LoadDbIndex"));
         if (ReloadSession) {
-            R.WriteString("LoadSession", LoadSession);
+            R.String(SettingKeyNamed("LoadSession"), LoadSession);
         } else if (ReloadDatabase && dbCatalog) {
-            R.WriteInteger("LoadDbType", dbCatalog->GetCurrentDbType());
-            R.WriteInteger("LoadDbIndex", dbCatalog->GetCurrentDbNumber());
+            R.Integer(SettingKeyNamed("LoadDbType"), dbCatalog->GetCurrentDbType());
+            R.Integer(SettingKeyNamed("LoadDbIndex"), dbCatalog->GetCurrentDbNumber());
         }
-        R.WriteBool("AbsenceOfOtherCauses", AbsenceOfOtherCauses);
-        R.WriteBool("CalculateCI", CalculateCI);
-        R.WriteFloat("CIValue", CIValue);
-        R.WriteFloat("CIFlag", CIFlag);
+        R.Bool(SettingKeyNamed("AbsenceOfOtherCauses"), AbsenceOfOtherCauses);
+        R.Bool(SettingKeyNamed("CalculateCI"), CalculateCI);
+        R.Float(SettingKeyNamed("CIValue"), CIValue);
+        R.Float(SettingKeyNamed("CIFlag"), CIFlag);
         if (frmMain) {
-            R.WriteBool("ShowCI", frmMain->ShowConfidenceIntervalChecked());
-            R.WriteInteger("OutputFormat", frmMain->OutputFormatIndex());
+            R.Bool(SettingKeyNamed("ShowCI"), frmMain->ShowConfidenceIntervalChecked());
+            R.Integer(SettingKeyNamed("OutputFormat"), frmMain->OutputFormatIndex());
         }
-        R.WriteInteger("AgeIntervalType", AgeIntervalType);
-        R.DeleteValue("RangeStart");
-        R.DeleteValue("RangeEnd");
-        R.DeleteValue("RangeInterval");
+        R.Integer(SettingKeyNamed("AgeIntervalType"), AgeIntervalType);
+        const SettingKey &Custom = SettingKeyNamed("CustomInterval");
+        R.Delete(SettingKeyNamed("RangeStart"));
+        R.Delete(SettingKeyNamed("RangeEnd"));
+        R.Delete(SettingKeyNamed("RangeInterval"));
         for (int32_t N = 0; N <= MaxOutputAges; ++N)
-            if (!R.DeleteValue("CustomInterval" + std::to_string(N)))
+            if (!Registry.DeleteValue(Custom.Name + std::to_string(N)))
                 break;
         if (AgeIntervalType == 1) {
-            R.WriteFloat("RangeStart", RangeStart);
-            R.WriteFloat("RangeEnd", RangeEnd);
-            R.WriteFloat("RangeInterval", RangeInterval);
+            R.Float(SettingKeyNamed("RangeStart"), RangeStart);
+            R.Float(SettingKeyNamed("RangeEnd"), RangeEnd);
+            R.Float(SettingKeyNamed("RangeInterval"), RangeInterval);
         } else if (AgeIntervalType == 2) {
             size_t Count = OutputAges.size();
             if (Count > 0 && OutputAges.back() == OpenEnd)
                 --Count;
             for (size_t I = 0; I < Count; ++I)
-                R.WriteFloat("CustomInterval" + std::to_string(I), OutputAges[I]);
+                R.Float(Custom, OutputAges[I], std::to_string(I));
         }
-        R.WriteBool("LastIntervalOpen", LastIntervalOpen);
-        R.WriteBool("ResetIntervalsOnDbOpen", ResetIntervalsOnDbOpen);
-        if (Partial) {
-            Kept = true;
-            return;
-        }
+        R.Bool(SettingKeyNamed("LastIntervalOpen"), LastIntervalOpen);
+        R.Bool(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
+        // The rest only a full write stores (the table says which).
         if (frmMain) {
-            R.WriteBool("WinIsMaximized", frmMain->Maximized());
+            R.Bool(SettingKeyNamed("WinIsMaximized"), frmMain->Maximized());
             int32_t L, T, W, H;
             frmMain->GetPlacement(L, T, W, H);
-            R.WriteInteger("WinX", L);
-            R.WriteInteger("WinY", T);
-            R.WriteInteger("WinW", W);
+            R.Integer(SettingKeyNamed("WinX"), L);
+            R.Integer(SettingKeyNamed("WinY"), T);
+            R.Integer(SettingKeyNamed("WinW"), W);
             // The height is read back multiplied by the scale: store it
             // unscaled so that it stays the same from one start to the next.
-            R.WriteInteger("WinH", static_cast<int32_t>(std::lround(H / ScreenScaleFactor())));
+            R.Integer(SettingKeyNamed("WinH"),
+                      static_cast<int32_t>(std::lround(H / ScreenScaleFactor())));
         }
-        R.WriteBool("ShowExportWarning", ShowExportWarning);
-        R.WriteBool("ShowZeroAgeWarning", ShowZeroAgeWarning);
+        R.Bool(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
+        R.Bool(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);
         if (frmMain)
-            R.WriteFloat("ParamWRatio", frmMain->ParamSplitRatio());
+            R.Float(SettingKeyNamed("ParamWRatio"), frmMain->ParamSplitRatio());
         if (dbCatalog)
             for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
-                R.WriteString(DirValues[Kind], dbCatalog->GetDbDir(Kind));
+                R.String(DirKeys(Kind), dbCatalog->GetDbDir(Kind));
         if (frmMain) {
             const TableFont Font = frmMain->GetTableFont();
-            R.WriteString("TableFontName", Font.Name);
-            R.WriteInteger("TableFontSize", Font.Size);
-            R.WriteInteger("TableFontColor", static_cast<int32_t>(Font.Color));
-            R.WriteInteger("TableFontStyle", Font.Style);
+            R.String(SettingKeyNamed("TableFontName"), Font.Name);
+            R.Integer(SettingKeyNamed("TableFontSize"), Font.Size);
+            R.Integer(SettingKeyNamed("TableFontColor"), static_cast<int32_t>(Font.Color));
+            R.Integer(SettingKeyNamed("TableFontStyle"), Font.Style);
         }
-        R.WriteBool("DeleteAutoSaveFileOnLoad", DeleteAutoSaveFileOnLoad);
-        R.WriteBool("OverwriteExistingAutoSaveFile", OverwriteExistingAutoSaveFile);
-        Kept = R.Commit();
+        R.Bool(SettingKeyNamed("DeleteAutoSaveFileOnLoad"), DeleteAutoSaveFileOnLoad);
+        R.Bool(SettingKeyNamed("OverwriteExistingAutoSaveFile"), OverwriteExistingAutoSaveFile);
+        // A partial write is kept as the registry closes.
+        Kept = Partial || Registry.Commit();
     } catch (...) {
         // The file keeps the settings it had.
     }
@@ -740,7 +804,7 @@ void OptionsSettings::SetOnlyFiveYearIntervals(bool Value)
             ResetToDefaultIntervals(Reset);
             return;
         }
-        const int O = LastIntervalOpenChecked() ? 1 : 0;
+        const int O = DbOpenEnded && LastIntervalOpen ? 1 : 0;
         if (RangeEnd - RangeStart > (N - O) * RangeInterval) {
             RangeEnd = RangeStart + 5 * N;
             for (int32_t Guard = 0; RangeEnd > DbLastAge && Guard <= MaxOutputAges; ++Guard)
@@ -812,12 +876,10 @@ void OptionsSettings::BuildOutputAges(bool AddZero)
         OutputAges[static_cast<size_t>(Index++)] = OpenEnd;
 }
 
-std::vector<double> OptionsSettings::GetCustomIntervals() { return OutputAges; }
-
 void OptionsSettings::SetCustomIntervals(const std::vector<double> *Ages, bool AddZero)
 {
     AgeIntervalType = 2;
-    const std::vector<double> Given = Ages ? *Ages : GetCustomIntervals();
+    const std::vector<double> Given = Ages ? *Ages : OutputAges;
     OutputAges.clear();
     if (AddZero && !Given.empty() && Given.front() != 0)
         OutputAges.push_back(0.0);

@@ -1,15 +1,18 @@
 #pragma once
-// The settings of the whole run, as the options dialog keeps them: their
-// defaults, their setters with rules, the registry that stores them, the
-// old settings file imported once, and the output ages built from the
-// chosen interval type and fitted to each newly loaded database.
-// TfrmOptions is this object with the dialog around it.
+// The settings of the whole run: their defaults, their setters with rules,
+// the settings file that stores them (read and written key by key through
+// the key table), the old settings file imported once, and the output ages
+// built from the chosen interval type and fitted to each newly loaded
+// database. The options dialog edits a copy and hands it back; the
+// start-up reads them.
+#include "app/SettingKeys.h"
 #include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class KqException;
@@ -19,7 +22,6 @@ class OptionsSettings
 {
 public:
     OptionsSettings();
-    virtual ~OptionsSettings() = default;
 
     // The open end of the last interval in a list of output ages.
     static constexpr double OpenEnd = kOpenAge;
@@ -27,12 +29,12 @@ public:
     static constexpr int32_t MaxOutputAges = 32767;
 
     AnsiString RegistryKey;
-    bool ShowSplashScreen = true;
-    bool ShowExportWarning = true;
-    bool ShowZeroAgeWarning = true;
+    bool ShowSplashScreen = SettingDefault("ShowSplashScreen");
+    bool ShowExportWarning = SettingDefault("ShowExportWarning");
+    bool ShowZeroAgeWarning = SettingDefault("ShowZeroAgeWarning");
     bool ReloadDatabase = false;
-    int16_t LoadDbType = -1;
-    int16_t LoadDbIndex = -1;
+    int16_t LoadDbType = SettingDefault("LoadDbType");
+    int16_t LoadDbIndex = SettingDefault("LoadDbIndex");
     bool ReloadSession = false;
     // The auto-save session file.
     AnsiString LoadSession;
@@ -41,26 +43,25 @@ public:
     AnsiString CommandLineSession;
     bool SessionFromCommandLine = false;
     AnsiString CommandLineDatabaseFile;
-    bool OverwriteExistingAutoSaveFile = false;
-    bool DeleteAutoSaveFileOnLoad = true;
+    bool OverwriteExistingAutoSaveFile = SettingDefault("OverwriteExistingAutoSaveFile");
+    bool DeleteAutoSaveFileOnLoad = SettingDefault("DeleteAutoSaveFileOnLoad");
     AnsiString ProtectedDbDir;
     AnsiString UserDbDir;
     AnsiString SADbDir;
-    bool AbsenceOfOtherCauses = false;
-    bool CalculateCI = true;
+    bool AbsenceOfOtherCauses = SettingDefault("AbsenceOfOtherCauses");
+    bool CalculateCI = SettingDefault("CalculateCI");
     bool CIPossible = false;
-    double CIValue = 0.95;
-    double CIFlag = 1.0;
-    bool OptionsChangedFlag = false;
+    double CIValue = SettingDefault("CIValue");
+    double CIFlag = SettingDefault("CIFlag");
 
-    int16_t AgeIntervalType = 0;
-    double RangeStart = 0.0;
-    double RangeEnd = 0.0;
-    double RangeInterval = 5.0;
-    bool LastIntervalOpen = true;
+    int16_t AgeIntervalType = SettingDefault("AgeIntervalType");
+    double RangeStart = SettingDefault("RangeStart");
+    double RangeEnd = SettingDefault("RangeEnd");
+    double RangeInterval = SettingDefault("RangeInterval");
+    bool LastIntervalOpen = SettingDefault("LastIntervalOpen");
     bool DbOpenEnded = true;
     bool OnlyFiveYearIntervals = false;
-    bool ResetIntervalsOnDbOpen = false;
+    bool ResetIntervalsOnDbOpen = SettingDefault("ResetIntervalsOnDbOpen");
     double DbFirstAge = 0.0;
     double DbLastAge = 0.0;
     std::vector<double> OutputAges;
@@ -108,27 +109,14 @@ public:
     void SetRangeIntervals(double Size, double End, double Start);
     void SetLastIntervalOpen(bool Value);
     void SetDbOpenEnded(bool Value);
-    virtual void SetCIPossible(bool Value);
+    void SetCIPossible(bool Value);
     void SetOnlyFiveYearIntervals(bool Value);
     void BuildOutputAges(bool AddZero);
-    // With no ages given, the ages of the page's rows.
+    // With no ages given, the current list.
     void SetCustomIntervals(const std::vector<double> *Ages, bool AddZero);
     void AddZeroInterval();
     void GetOutputAgeStruct(OutputAgeStruct &Out) const;
     void InitNewDatabase();
-
-    // The ages typed in the custom rows, with the open end when the last
-    // interval is open; without rows, the current list.
-    virtual std::vector<double> GetCustomIntervals();
-
-protected:
-    // Whether the page shows the last interval open (enabled and checked).
-    virtual bool LastIntervalOpenChecked() const { return DbOpenEnded && LastIntervalOpen; }
-
-    // The longest font name and the largest font size a stored font may
-    // have.
-    static constexpr size_t MaxFontName = 255;
-    static constexpr int32_t MaxFontSize = 400;
 
 private:
     // Damaged names the values that could not be used.
@@ -142,6 +130,9 @@ private:
     bool FSettingsProblemShown = false;
     void ResetToDefaultIntervals(const char *Message);
 };
+
+// The settings of this run; null before the start-up made them.
+extern OptionsSettings *appSettings;
 
 // Text helpers the settings and the dialog share.
 // The leading decimal number of a text, 0 when there is none.

@@ -1,6 +1,6 @@
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TLabel.h"
@@ -54,12 +54,12 @@ void TdlgQuestionWithDoNotAskAgain::SetDefaultButton(int32_t Button)
 
 bool TdlgQuestionWithDoNotAskAgain::KindFlag() const
 {
-    if (!frmOptions)
+    if (!appSettings)
         return true;
     if (QuestionKind == 0)
-        return frmOptions->ShowExportWarning;
+        return appSettings->ShowExportWarning;
     if (QuestionKind == 1)
-        return frmOptions->ShowZeroAgeWarning;
+        return appSettings->ShowZeroAgeWarning;
     return true;
 }
 
@@ -95,6 +95,6 @@ void TdlgQuestionWithDoNotAskAgain::FormShow(TObject *)
 
 void TdlgQuestionWithDoNotAskAgain::FormClose(TObject *, TCloseAction &)
 {
-    if ((ModalResult() == mrYes || ModalResult() == mrNo) && frmOptions)
-        frmOptions->SetShowWarning(QuestionKind, !chkDoNotShowAgain->Checked());
+    if ((ModalResult() == mrYes || ModalResult() == mrNo) && appSettings)
+        appSettings->SetShowWarning(QuestionKind, !chkDoNotShowAgain->Checked());
 }

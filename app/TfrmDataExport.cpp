@@ -2,7 +2,7 @@
 
 #include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "database/Version.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
@@ -70,8 +70,8 @@ AnsiString StartDirectory()
     if (!DataExportFileName.empty())
         return DataExportFileName.substr(0, DataExportFileName.rfind('/') + 1);
     AnsiString Documents = os::DocumentsDirectory();
-    if (Documents.empty() && frmOptions != nullptr)
-        return frmOptions->ProgramDirectory;
+    if (Documents.empty() && appSettings != nullptr)
+        return appSettings->ProgramDirectory;
     return Documents;
 }
 
@@ -388,12 +388,12 @@ void TfrmDataExport::OnOkClick()
         FExport.dictionaryFileName = edtDicName->Text().c_str();
         FExport.sasFileName = edtSASName->Text().c_str();
         // The ages and the flag ratio are the options of the run.
-        if (frmOptions != nullptr) {
+        if (appSettings != nullptr) {
             FExport.outputAges.clear();
-            for (double Age : frmOptions->OutputAges)
+            for (double Age : appSettings->OutputAges)
                 FExport.outputAges.push_back(Age);
-            FExport.lastIntervalOpen = frmOptions->LastIntervalOpen;
-            FExport.ciFlag = frmOptions->CIFlag;
+            FExport.lastIntervalOpen = appSettings->LastIntervalOpen;
+            FExport.ciFlag = appSettings->CIFlag;
         }
         FExport.ExportAll(Sas);
         DataExportFileName = edtFileName->Text();

@@ -8,7 +8,7 @@
 #include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
 #include "app/TfrmAbout.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/ValueTexts.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
@@ -463,7 +463,7 @@ void TfrmMain::tmrErrorMessageTimer(TObject *)
 void TfrmMain::tmrSplashScreenTimer(TObject *)
 {
     tmrSplashScreen->SetEnabled(false);
-    if (frmOptions && frmOptions->ShowSplashScreen && SplashScreen &&
+    if (appSettings && appSettings->ShowSplashScreen && SplashScreen &&
         memErrorMessage->Text().find("Fatal Error: ") == AnsiString::npos)
         SplashScreen->Show();
 }
@@ -471,8 +471,8 @@ void TfrmMain::tmrSplashScreenTimer(TObject *)
 void TfrmMain::FormClose(TObject *, TCloseAction &)
 {
     try {
-        if (frmOptions)
-            frmOptions->WriteSettings(false);
+        if (appSettings)
+            appSettings->WriteSettings(false);
         EmptyMatrices();
         FReportManager.reset();
         if (dbCatalog == FCatalog.get())
@@ -814,7 +814,7 @@ KqVector<TResultMatrix *> TfrmMain::Matrices()
 
 std::vector<double> TfrmMain::OutputAges()
 {
-    return frmOptions ? frmOptions->OutputAges : std::vector<double>();
+    return appSettings ? appSettings->OutputAges : std::vector<double>();
 }
 
-bool TfrmMain::LastIntervalOpen() { return frmOptions && frmOptions->LastIntervalOpen; }
+bool TfrmMain::LastIntervalOpen() { return appSettings && appSettings->LastIntervalOpen; }

@@ -53,9 +53,9 @@ void TfrmMain::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 void TfrmMain::actOptionsExecute(TObject *)
 {
     Handle("actOptionsExecute()", [&] {
-        if (!frmOptions)
+        if (!frmOptions || !appSettings)
             return;
-        if (frmOptions->ShowModal() == mrOk && frmOptions->OptionsChangedFlag) {
+        if (frmOptions->Edit(*appSettings) == mrOk && frmOptions->OptionsChangedFlag) {
             ResetWindow(false);
             EmptyMatrices();
         }

@@ -8,7 +8,7 @@
 #include "platform/vcl/FormBuilding.h"
 #include "app/OptionsSettings.h"
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/WindowUtils.h"
 #include "app/TdlgDeleteDb.h"
 #include "app/TdlgExportDatabase.h"
@@ -148,8 +148,8 @@ int32_t TfrmMain::AskYesNoYesToAll(const AnsiString &Question, const AnsiString 
 
 void TfrmMain::InitNewDatabase()
 {
-    if (frmOptions)
-        frmOptions->InitNewDatabase();
+    if (appSettings)
+        appSettings->InitNewDatabase();
 }
 
 double TfrmMain::ScreenScale() { return ScreenScaleFactor(); }

@@ -4,7 +4,7 @@
 #include "app/TfrmMain.h"
 
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/TfrmProgress.h"
 #include "app/ValueTexts.h"
 #include "database/DbMgr.h"
@@ -128,7 +128,7 @@ void TfrmMain::CalculateAllCombinations()
 {
     int64_t Done = 0;
     try {
-        if (!FCurrentDb || !frmOptions || !frmProgress)
+        if (!FCurrentDb || !appSettings || !frmProgress)
             KqThrowException("There is no database to calculate.", ClassName);
         KqVector<int16_t> Indexes;
         Indexes.assign(static_cast<size_t>(FCurrentDb->GetNumCohortVariables()), int16_t(0));
@@ -136,13 +136,13 @@ void TfrmMain::CalculateAllCombinations()
         // Custom ages come from the stored list, which every way of setting
         // them (the page's OK, the settings, a database fit) keeps; the
         // page's rows may hold an edit the user cancelled.
-        if (frmOptions->AgeIntervalType == 2) {
-            const std::vector<double> Ages = frmOptions->OutputAges;
-            frmOptions->SetCustomIntervals(&Ages, true);
+        if (appSettings->AgeIntervalType == 2) {
+            const std::vector<double> Ages = appSettings->OutputAges;
+            appSettings->SetCustomIntervals(&Ages, true);
         } else {
-            frmOptions->BuildOutputAges(true);
+            appSettings->BuildOutputAges(true);
         }
-        const std::vector<double> Ages = frmOptions->OutputAges;
+        const std::vector<double> Ages = appSettings->OutputAges;
         int64_t N = static_cast<int64_t>(Ages.size());
         if (N < 2)
             KqThrowException("%s", ClassName,
@@ -150,7 +150,7 @@ void TfrmMain::CalculateAllCombinations()
                              "Please set the output age intervals in the Options dialog.");
 
         const bool SA = FCurrentDb->GetDbType() == kDbSensitivityAnalysis;
-        const bool CI = frmOptions->CalculateCI;
+        const bool CI = appSettings->CalculateCI;
         const int64_t Combinations = GetNumberCombinations();
         if (Combinations > MaxCombinations)
             KqThrowException("%s", ClassName,
@@ -165,13 +165,13 @@ void TfrmMain::CalculateAllCombinations()
             for (size_t I = 0; I < Indexes.size(); ++I)
                 Indexes[I] = I < Bits.size() ? FDbManager->GetFirstSelected(Bits[I]) : 0;
         }
-        if (!frmOptions->LastIntervalOpen)
+        if (!appSettings->LastIntervalOpen)
             ++N;
         const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
         RefuseRunBeyondMemory(N, Combinations);
 
         OutputAgeStruct AgeStruct;
-        frmOptions->GetOutputAgeStruct(AgeStruct);
+        appSettings->GetOutputAgeStruct(AgeStruct);
         frmProgress->Init(static_cast<int32_t>(Combinations), CI);
         frmProgress->SetCaption("Generating Reports");
         frmProgress->ShowProgress(this);
@@ -206,8 +206,8 @@ void TfrmMain::CalculateAllCombinations()
 
                 auto &Slot = FMatrices[static_cast<size_t>(Done)];
                 Slot = std::make_unique<TResultMatrix>(AgeStruct, FCurrentDb, Cohort, Search);
-                Slot->SetCalculateCI(CI, frmOptions->CIValue);
-                Slot->SetAbsenceOfOtherCauses(frmOptions->AbsenceOfOtherCauses);
+                Slot->SetCalculateCI(CI, appSettings->CIValue);
+                Slot->SetAbsenceOfOtherCauses(appSettings->AbsenceOfOtherCauses);
                 Slot->m_label = Label.c_str();
                 if (Slot->m_dataFound) {
                     try {

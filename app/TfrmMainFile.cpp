@@ -6,7 +6,7 @@
 #include "app/SessionFile.h"
 #include "app/TdlgClearSel.h"
 #include "app/TfrmDataExport.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/TfrmPrintExportOptions.h"
 #include "app/TfrmProgress.h"
 #include "app/ValueTexts.h"
@@ -69,8 +69,8 @@ void TfrmMain::WriteSessionFile(const AnsiString &Path)
         Session.dbName = FCurrentDb->GetDbName();
         TakeSessionSelections(Session.selections);
     }
-    if (frmOptions)
-        TakeSessionSettings(*frmOptions, Session);
+    if (appSettings)
+        TakeSessionSettings(*appSettings, Session);
     // The file is written from the window's own results, which come back
     // to the window however the writing ends.
     Session.matrices = std::move(FMatrices);
@@ -101,19 +101,19 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
     };
     try {
         try {
-            if (!FDbManager || !frmOptions)
+            if (!FDbManager || !appSettings)
                 KqThrowException("There is no database to load the session into.", ClassName);
             int32_t AgeCount = 0;
             SessionReadHooks Hooks;
             Hooks.applySettings = [&](const SessionStruct &Read) {
-                ApplySessionCalculation(Read, *frmOptions);
+                ApplySessionCalculation(Read, *appSettings);
                 LoadDatabase(Read.dbKind, Read.dbNumber, false);
-                ApplySessionAges(Read, *frmOptions);
+                ApplySessionAges(Read, *appSettings);
                 ApplySessionSelections(Read.selections);
                 lbCompletedReports->Clear();
                 OutputAgeStruct Ages;
-                frmOptions->GetOutputAgeStruct(Ages);
-                AgeCount = static_cast<int32_t>(frmOptions->OutputAges.size());
+                appSettings->GetOutputAgeStruct(Ages);
+                AgeCount = static_cast<int32_t>(appSettings->OutputAges.size());
                 return Ages;
             };
             Hooks.beforeMatrix = [&](int32_t Index, int32_t Count) {
@@ -141,7 +141,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
                 ResetWindow(false);
                 EmptyMatrices();
             }
-            frmOptions->AddZeroInterval();
+            appSettings->AddZeroInterval();
             actExecute->SetEnabled(FCurrentDb &&
                                    (FCurrentDb->GetDbType() == kDbSensitivityAnalysis ||
                                     AllVariablesSelected(lvVariables)));

@@ -5,7 +5,7 @@
 #include "app/TfrmMain.h"
 
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
@@ -38,8 +38,8 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
         FCurrentDb = FDbManager->GetDatabase(FDbManager->GetCurrentDbType(),
                                              FDbManager->GetCurrentDbNumber());
         FReportManager->SetDatabase(FCurrentDb);
-        if (frmOptions)
-            frmOptions->InitNewDatabase();
+        if (appSettings)
+            appSettings->InitNewDatabase();
         FillVariableList(*FDbManager, lvVariables, nullptr);
         // The results of the old database go, after the report manager let
         // go of them.

@@ -2,12 +2,10 @@
 
 #include "app/Catalog.h"
 #include "database/DbKind.h"
-#include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "app/TfrmException.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/WindowUtils.h"
-#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "platform/os/OsFile.h"
@@ -235,101 +233,33 @@ void TfrmOptions::BuildGeneralPage()
     chkExportPrompt->SetCaption("&Prompt to export reports when changes to session are made");
 }
 
-// ---- Start-up ---------------------------------------------------------------
+// ---- Editing ----------------------------------------------------------------
 
-void TfrmOptions::StartUp(const AnsiString &CommandLine)
+int32_t TfrmOptions::Edit(OptionsSettings &Settings)
 {
-    try {
-        try {
-            RegistryKey = "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION;
-            ImportOldIniFile();
-            ReadSettings(CommandLine);
-            // The reports flag by the options' ratio from the first run on,
-            // whether or not the settings held one.
-            SetCIFlag(CIFlag);
-            AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
-            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
-                if (Dirs[Kind]->empty())
-                    *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
-            PrepareDefaultDataDirectories(*dbCatalog, {ProtectedDbDir, UserDbDir, SADbDir},
-                                          ProgramDirectory);
-            AnsiString Problems;
-            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
-                try {
-                    dbCatalog->SetDbDir(Kind, *Dirs[Kind]);
-                } catch (const KqException &E) {
-                    if (!Problems.empty())
-                        Problems += "\r\n\r\n";
-                    Problems += E.GetMessage();
-                }
-            }
-            dbCatalog->SetFirstRun(false);
-            if (!Problems.empty()) {
-                Application->MessageBox(
-                    "One or more of the database directories is not set properly.\r\nThey must "
-                    "be set before continuing.\r\n\r\n" +
-                        Problems,
-                    "Warning", MB_OK | MB_ICONWARNING);
-                ShowAllPages(false);
-                pgcOptions->SetActivePage(tabDataDirectories);
-                const int32_t Result = ShowModal();
-                ShowAllPages(true);
-                if (Result != mrOk) {
-                    frmMain->Close();
-                    return;
-                }
-                pgcOptions->SetActivePage(tabCalc);
-            }
+    FTarget = &Settings;
+    FShown = Settings;
+    const int32_t Result = ShowModal();
+    FTarget = nullptr;
+    return Result;
+}
 
-            bool Loaded = false;
-            if (!CommandLineDatabaseFile.empty()) {
-                // A damaged file the user named is reported, and the run
-                // goes on with the default database.
-                try {
-                    Loaded = frmMain->ImportDatabaseFromFile(CommandLineDatabaseFile);
-                } catch (KqException &E) {
-                    E.AddToMessage(
-                        ("Error importing database from " + CommandLineDatabaseFile + ":\r\n")
-                            .c_str(),
-                        true);
-                    Fail(E, "FormCreate()");
-                    Loaded = false;
-                }
-            } else if (!CommandLineSession.empty()) {
-                // A file the user named: loaded, never deleted.
-                Loaded = frmMain->ReadSessionFile(CommandLineSession, true);
-            } else if (!LoadSession.empty()) {
-                Loaded = frmMain->ReadSessionFile(LoadSession, false);
-                if (Loaded && DeleteAutoSaveFileOnLoad && os::PathExists(LoadSession) &&
-                    LoadSession != CommandLine)
-                    os::RemoveFile(LoadSession);
-                else if (!Loaded && os::PathExists(LoadSession))
-                    SetAutoSaveFileAside();
-            } else if (LoadDbType >= kDbProtected && LoadDbType < kDbKindCount && LoadDbIndex > 0 &&
-                       LoadDbIndex <= dbCatalog->GetNumDatabases(LoadDbType)) {
-                try {
-                    frmMain->LoadDatabase(LoadDbType, LoadDbIndex, false);
-                    Loaded = true;
-                } catch (...) {
-                    Loaded = false;
-                }
-            }
-            if (!Loaded)
-                frmMain->LoadDefaultDatabase();
-        } catch (const std::exception &E) {
-            throw KqException(E, "FormCreate()", "TfrmOptions");
-        }
-    } catch (KqException &E) {
-        E.SetMessageText((AnsiString("Fatal Error: Cannot load default options.  Please re-install "
-                                     "Perlix.\r\n") +
-                          E.GetMessage())
-                             .c_str());
-        E.AddCallpath("FormCreate()", "TfrmOptions");
-        if (frmException)
-            frmException->ShowException(E);
-        else
-            Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
-    }
+int32_t TfrmOptions::EditDirectories(OptionsSettings &Settings)
+{
+    ShowAllPages(false);
+    pgcOptions->SetActivePage(tabDataDirectories);
+    const int32_t Result = Edit(Settings);
+    ShowAllPages(true);
+    if (Result == mrOk)
+        pgcOptions->SetActivePage(tabCalc);
+    return Result;
+}
+
+void TfrmOptions::SetShowWarningNow(int16_t Kind, bool Value)
+{
+    FShown.SetShowWarning(Kind, Value);
+    if (FTarget)
+        FTarget->SetShowWarning(Kind, Value);
 }
 
 void TfrmOptions::ShowAllPages(bool Show)
@@ -352,27 +282,28 @@ void TfrmOptions::Fail(const KqException &Failure, const char *Method)
 
 void TfrmOptions::FormShow(TObject *)
 {
+    const OptionsSettings &S = FShown;
     FCheckBoxesQuiet = true;
     OptionsChangedFlag = false;
-    chkShowSplashScreen->SetChecked(ShowSplashScreen);
-    chkReloadSession->SetChecked(ReloadSession);
-    chkReloadDatabase->SetEnabled(!ReloadSession);
-    chkReloadDatabase->SetChecked(ReloadDatabase || ReloadSession);
-    chkExportPrompt->SetChecked(ShowExportWarning);
-    chkZeroAgePrompt->SetChecked(ShowZeroAgeWarning);
+    chkShowSplashScreen->SetChecked(S.ShowSplashScreen);
+    chkReloadSession->SetChecked(S.ReloadSession);
+    chkReloadDatabase->SetEnabled(!S.ReloadSession);
+    chkReloadDatabase->SetChecked(S.ReloadDatabase || S.ReloadSession);
+    chkExportPrompt->SetChecked(S.ShowExportWarning);
+    chkZeroAgePrompt->SetChecked(S.ShowZeroAgeWarning);
     edtAutoSaveFilename->SetEnabled(chkReloadSession->Checked());
-    edtAutoSaveFilename->SetText(LoadSession);
+    edtAutoSaveFilename->SetText(S.LoadSession);
     chkDeleteAutoSaveFile->SetEnabled(chkReloadSession->Checked());
-    chkDeleteAutoSaveFile->SetChecked(DeleteAutoSaveFileOnLoad);
+    chkDeleteAutoSaveFile->SetChecked(S.DeleteAutoSaveFileOnLoad);
     chkOverwriteAutoSaveFile->SetEnabled(chkReloadSession->Checked());
-    chkOverwriteAutoSaveFile->SetChecked(OverwriteExistingAutoSaveFile);
-    chkAbsenceOC->SetChecked(AbsenceOfOtherCauses);
-    chkCalcCI->SetEnabled(CIPossible);
-    chkCalcCI->SetChecked(CIPossible && CalculateCI);
+    chkOverwriteAutoSaveFile->SetChecked(S.OverwriteExistingAutoSaveFile);
+    chkAbsenceOC->SetChecked(S.AbsenceOfOtherCauses);
+    chkCalcCI->SetEnabled(S.CIPossible);
+    chkCalcCI->SetChecked(S.CIPossible && S.CalculateCI);
     meCIValue->SetEnabled(chkCalcCI->Checked());
     meCIFlag->SetEnabled(chkCalcCI->Checked());
-    meCIValue->SetText(Formatted("%2.0f", CIValue * 100));
-    meCIFlag->SetText(Formatted("%1.2f", CIFlag));
+    meCIValue->SetText(Formatted("%2.0f", S.CIValue * 100));
+    meCIFlag->SetText(Formatted("%1.2f", S.CIFlag));
     ShowAgeIntervalsPage();
     for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
         DirEdit(Kind)->SetText(dbCatalog ? dbCatalog->GetDbDir(Kind) : AnsiString());
@@ -390,20 +321,21 @@ void TfrmOptions::FormShow(TObject *)
 
 void TfrmOptions::ShowAgeIntervalsPage()
 {
-    chkLastIntervalOpen->SetEnabled(DbOpenEnded);
-    chkLastIntervalOpen->SetChecked(DbOpenEnded && LastIntervalOpen);
-    chkResetIntervals->SetChecked(ResetIntervalsOnDbOpen);
-    if (AgeIntervalType == 2) {
+    const OptionsSettings &S = FShown;
+    chkLastIntervalOpen->SetEnabled(S.DbOpenEnded);
+    chkLastIntervalOpen->SetChecked(S.DbOpenEnded && S.LastIntervalOpen);
+    chkResetIntervals->SetChecked(S.ResetIntervalsOnDbOpen);
+    if (S.AgeIntervalType == 2) {
         ClearCustomIntervalRows();
-        for (double Age : OutputAges)
+        for (double Age : S.OutputAges)
             AddCustomIntervalRow(Age);
     }
-    rgpIntervalType->SetItemIndex(AgeIntervalType);
+    rgpIntervalType->SetItemIndex(S.AgeIntervalType);
     rgpIntervalTypeClick(rgpIntervalType);
-    edtIntervalStart->SetText(Formatted("%4.2f", RangeStart));
-    edtIntervalEnd->SetText(Formatted("%4.2f", RangeEnd));
-    edtIntervalSize->SetText(Formatted("%4.2f", RangeInterval));
-    edtIntervalSize->SetEnabled(!OnlyFiveYearIntervals);
+    edtIntervalStart->SetText(Formatted("%4.2f", S.RangeStart));
+    edtIntervalEnd->SetText(Formatted("%4.2f", S.RangeEnd));
+    edtIntervalSize->SetText(Formatted("%4.2f", S.RangeInterval));
+    edtIntervalSize->SetEnabled(!S.OnlyFiveYearIntervals);
 }
 
 void TfrmOptions::btnOKClick(TObject *)
@@ -413,7 +345,8 @@ void TfrmOptions::btnOKClick(TObject *)
             return;
         OptionsChangedFlag = OptionsChanged();
         if (OptionsChangedFlag && frmMain && frmMain->HaveResults() && chkExportPrompt->Checked()) {
-            SetShowWarning(0, true);
+            // The box is ticked on the page: the question is asked.
+            SetShowWarningNow(0, true);
             if (!frmMain->WarnUserAboutClearingReports(
                     "Options changed will cause the current reports to be lost."))
                 return;
@@ -430,53 +363,62 @@ void TfrmOptions::btnOKClick(TObject *)
                 return;
             }
         }
-        StoreControls();
+        // The pages go onto the settings as they are now: a database
+        // loaded from a changed directory has fitted them to itself.
+        OptionsSettings Edited = FTarget ? *FTarget : FShown;
+        StoreControls(Edited);
+        FShown = Edited;
+        if (FTarget)
+            *FTarget = std::move(Edited);
         SetModalResult(mrOk);
     } catch (const KqException &E) {
         Fail(E, "btnOKClick()");
     }
 }
 
-void TfrmOptions::StoreControls()
+void TfrmOptions::StoreControls(OptionsSettings &S)
 {
-    ShowSplashScreen = chkShowSplashScreen->Checked();
-    SetReloadSession(chkReloadSession->Checked());
-    SetLoadSession(chkReloadSession->Checked() ? edtAutoSaveFilename->Text() : AnsiString());
-    SetReloadDatabase(chkReloadDatabase->Checked());
-    SetShowWarning(0, chkExportPrompt->Checked());
-    SetShowWarning(1, chkZeroAgePrompt->Checked());
-    DeleteAutoSaveFileOnLoad = chkDeleteAutoSaveFile->Checked();
-    OverwriteExistingAutoSaveFile = chkOverwriteAutoSaveFile->Checked();
-    AbsenceOfOtherCauses = chkAbsenceOC->Checked();
-    CalculateCI = chkCalcCI->Checked();
-    SetCIValue(LeadingNumber(meCIValue->Text()) * 0.01);
-    SetCIFlag(LeadingNumber(meCIFlag->Text()));
-    SetAgeIntervalType(static_cast<int16_t>(std::max(rgpIntervalType->ItemIndex(), 0)));
-    RangeStart = LeadingNumber(edtIntervalStart->Text());
-    RangeEnd = LeadingNumber(edtIntervalEnd->Text());
-    RangeInterval = LeadingNumber(edtIntervalSize->Text());
-    SetLastIntervalOpen(LastIntervalOpenChecked());
-    if (AgeIntervalType == 2)
-        SetCustomIntervals(nullptr, true);
-    else
-        BuildOutputAges(true);
-    ResetIntervalsOnDbOpen = chkResetIntervals->Checked();
+    S.ShowSplashScreen = chkShowSplashScreen->Checked();
+    S.SetReloadSession(chkReloadSession->Checked());
+    S.SetLoadSession(chkReloadSession->Checked() ? edtAutoSaveFilename->Text() : AnsiString());
+    S.SetReloadDatabase(chkReloadDatabase->Checked());
+    S.SetShowWarning(0, chkExportPrompt->Checked());
+    S.SetShowWarning(1, chkZeroAgePrompt->Checked());
+    S.DeleteAutoSaveFileOnLoad = chkDeleteAutoSaveFile->Checked();
+    S.OverwriteExistingAutoSaveFile = chkOverwriteAutoSaveFile->Checked();
+    S.AbsenceOfOtherCauses = chkAbsenceOC->Checked();
+    S.CalculateCI = chkCalcCI->Checked();
+    S.SetCIValue(LeadingNumber(meCIValue->Text()) * 0.01);
+    S.SetCIFlag(LeadingNumber(meCIFlag->Text()));
+    S.SetAgeIntervalType(static_cast<int16_t>(std::max(rgpIntervalType->ItemIndex(), 0)));
+    S.RangeStart = LeadingNumber(edtIntervalStart->Text());
+    S.RangeEnd = LeadingNumber(edtIntervalEnd->Text());
+    S.RangeInterval = LeadingNumber(edtIntervalSize->Text());
+    S.SetLastIntervalOpen(LastIntervalOpenChecked());
+    if (S.AgeIntervalType == 2) {
+        const std::vector<double> Ages = RowAges();
+        S.SetCustomIntervals(&Ages, true);
+    } else {
+        S.BuildOutputAges(true);
+    }
+    S.ResetIntervalsOnDbOpen = chkResetIntervals->Checked();
 }
 
 bool TfrmOptions::OptionsChanged()
 {
-    if (chkAbsenceOC->Checked() != AbsenceOfOtherCauses)
+    const OptionsSettings &S = FShown;
+    if (chkAbsenceOC->Checked() != S.AbsenceOfOtherCauses)
         return true;
-    if (chkCalcCI->Checked() != CalculateCI)
+    if (chkCalcCI->Checked() != S.CalculateCI)
         return true;
     double Level = LeadingNumber(meCIValue->Text()) * 0.01;
     if (!(Level > 0 && Level < 1))
         Level = 0.95;
-    if (std::fabs(Level - CIValue) > 0.0001)
+    if (std::fabs(Level - S.CIValue) > 0.0001)
         return true;
     if (IntervalsChanged())
         return true;
-    return (LastIntervalOpenChecked() && DbOpenEnded) != LastIntervalOpen;
+    return (LastIntervalOpenChecked() && S.DbOpenEnded) != S.LastIntervalOpen;
 }
 
 // ---- Checks ---------------------------------------------------------------------
@@ -592,11 +534,11 @@ bool TfrmOptions::VerifyIntervals()
             return false;
         }
         const double Steps = std::trunc((End - Start) / Size);
-        if (Steps > MaxOutputAges - 4) {
-            Application->MessageBox("The interval size " + edtIntervalSize->Text() +
-                                        " gives more than " + std::to_string(MaxOutputAges) +
-                                        " output ages.",
-                                    "Invalid Parameters", MB_OK | MB_ICONWARNING);
+        if (Steps > OptionsSettings::MaxOutputAges - 4) {
+            Application->MessageBox(
+                "The interval size " + edtIntervalSize->Text() + " gives more than " +
+                    std::to_string(OptionsSettings::MaxOutputAges) + " output ages.",
+                "Invalid Parameters", MB_OK | MB_ICONWARNING);
             return false;
         }
         Zero = Start != 0;
@@ -634,7 +576,7 @@ bool TfrmOptions::VerifyIntervals()
                 }
                 if (I == 0)
                     First = Age;
-                if (Age != OpenEnd)
+                if (Age != OptionsSettings::OpenEnd)
                     Last = Age;
                 Previous = Age;
             }
@@ -642,9 +584,9 @@ bool TfrmOptions::VerifyIntervals()
         }
     }
     if (Result) {
-        if (Last > DbLastAge || First < DbFirstAge) {
+        if (Last > FShown.DbLastAge || First < FShown.DbFirstAge) {
             Message = "One or more of the output age intervals is out of bounds [" +
-                      AgeText(DbFirstAge) + ", " + AgeText(DbLastAge) + "]";
+                      AgeText(FShown.DbFirstAge) + ", " + AgeText(FShown.DbLastAge) + "]";
             Result = false;
         } else if (Count < 2) {
             Message = "You must define at least two output age intervals.";
@@ -656,7 +598,7 @@ bool TfrmOptions::VerifyIntervals()
         return false;
     }
     if (IntervalsChanged() && Zero) {
-        SetShowWarning(1, chkZeroAgePrompt->Checked());
+        SetShowWarningNow(1, chkZeroAgePrompt->Checked());
         if (TdlgQuestionWithDoNotAskAgain::Ask(ZeroAgeQuestion, "Warning", mrYes, 1) != mrYes)
             return false;
     }
@@ -665,15 +607,16 @@ bool TfrmOptions::VerifyIntervals()
 
 bool TfrmOptions::IntervalsChanged()
 {
+    const OptionsSettings &S = FShown;
     const int32_t Item = rgpIntervalType->ItemIndex();
-    if (AgeIntervalType != Item)
+    if (S.AgeIntervalType != Item)
         return true;
     if (Item == 1)
-        return LeadingNumber(edtIntervalStart->Text()) != RangeStart ||
-               LeadingNumber(edtIntervalEnd->Text()) != RangeEnd ||
-               LeadingNumber(edtIntervalSize->Text()) != RangeInterval;
+        return LeadingNumber(edtIntervalStart->Text()) != S.RangeStart ||
+               LeadingNumber(edtIntervalEnd->Text()) != S.RangeEnd ||
+               LeadingNumber(edtIntervalSize->Text()) != S.RangeInterval;
     if (Item == 2)
-        return GetCustomIntervals() != OutputAges;
+        return RowAges() != S.OutputAges;
     return false;
 }
 
@@ -697,12 +640,6 @@ bool TfrmOptions::LastIntervalOpenChecked() const
     return chkLastIntervalOpen->Enabled() && chkLastIntervalOpen->Checked();
 }
 
-void TfrmOptions::SetCIPossible(bool Value)
-{
-    OptionsSettings::SetCIPossible(Value);
-    chkCalcCI->SetEnabled(Value);
-}
-
 void TfrmOptions::chkReloadSessionClick(TObject *)
 {
     const bool On = chkReloadSession->Checked();
@@ -712,9 +649,13 @@ void TfrmOptions::chkReloadSessionClick(TObject *)
     chkOverwriteAutoSaveFile->SetEnabled(On);
     chkDeleteAutoSaveFile->SetEnabled(On);
     edtAutoSaveFilename->SetEnabled(On);
-    if (On && LoadSession.empty() && !FCheckBoxesQuiet) {
-        LoadSession = DefaultAutoSaveFile();
-        edtAutoSaveFilename->SetText(LoadSession);
+    if (On && FShown.LoadSession.empty() && !FCheckBoxesQuiet) {
+        // The name offered is kept even if the dialog is cancelled, so
+        // that the next opening offers it again.
+        FShown.LoadSession = FShown.DefaultAutoSaveFile();
+        if (FTarget)
+            FTarget->LoadSession = FShown.LoadSession;
+        edtAutoSaveFilename->SetText(FShown.LoadSession);
     }
 }
 
@@ -741,8 +682,8 @@ void TfrmOptions::btnDefaultClick(TObject *)
 {
     FCheckBoxesQuiet = true;
     chkAbsenceOC->SetChecked(false);
-    chkCalcCI->SetEnabled(CIPossible);
-    chkCalcCI->SetChecked(CIPossible);
+    chkCalcCI->SetEnabled(FShown.CIPossible);
+    chkCalcCI->SetChecked(FShown.CIPossible);
     meCIValue->SetEnabled(chkCalcCI->Checked());
     meCIFlag->SetEnabled(chkCalcCI->Checked());
     meCIValue->SetText(Formatted("%2.0f", 95));
@@ -759,9 +700,9 @@ void TfrmOptions::btnDefaultClick(TObject *)
     chkOverwriteAutoSaveFile->SetEnabled(false);
     chkOverwriteAutoSaveFile->SetChecked(false);
     chkLastIntervalOpen->SetEnabled(true);
-    chkLastIntervalOpen->SetChecked(DbOpenEnded);
-    chkResetIntervals->SetChecked(ResetIntervalsOnDbOpen);
-    rgpIntervalType->SetItemIndex(AgeIntervalType);
+    chkLastIntervalOpen->SetChecked(FShown.DbOpenEnded);
+    chkResetIntervals->SetChecked(FShown.ResetIntervalsOnDbOpen);
+    rgpIntervalType->SetItemIndex(FShown.AgeIntervalType);
     edtIntervalStart->SetText(Formatted("%4.2f", 0));
     double LastAge = 0;
     if (dbCatalog && dbCatalog->HasCurrentDatabase())
@@ -769,7 +710,7 @@ void TfrmOptions::btnDefaultClick(TObject *)
                                                   : dbCatalog->CurrentLastAgeEnd();
     edtIntervalEnd->SetText(Formatted("%4.2f", LastAge));
     edtIntervalSize->SetText(Formatted("%4.2f", 5));
-    edtIntervalSize->SetEnabled(!OnlyFiveYearIntervals);
+    edtIntervalSize->SetEnabled(!FShown.OnlyFiveYearIntervals);
     FCheckBoxesQuiet = false;
 }
 
@@ -879,7 +820,7 @@ void TfrmOptions::RowEditExit(TObject *Sender)
 
 void TfrmOptions::AddCustomIntervalRow(double Age)
 {
-    if (Age == OpenEnd)
+    if (Age == OptionsSettings::OpenEnd)
         return;
     if (!FRows.empty() && FRows.back().Edit->Text().empty()) {
         if (Age != -1)
@@ -939,13 +880,13 @@ int32_t TfrmOptions::FocusedRow() const
     return -1;
 }
 
-std::vector<double> TfrmOptions::GetCustomIntervals()
+std::vector<double> TfrmOptions::RowAges() const
 {
     std::vector<double> Ages;
     for (const Row &R : FRows)
         Ages.push_back(LeadingNumber(R.Edit->Text()));
     if (LastIntervalOpenChecked())
-        Ages.push_back(OpenEnd);
+        Ages.push_back(OptionsSettings::OpenEnd);
     return Ages;
 }
 

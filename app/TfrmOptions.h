@@ -1,8 +1,7 @@
 #pragma once
-// The options dialog, which is also the object that keeps the settings of
-// the whole run: four pages (calculations, age intervals, data directories,
-// general), checks on OK and on leaving a page, and the start-up work that
-// reads the settings and loads the first database or session.
+// The options dialog: four pages (calculations, age intervals, data
+// directories, general) that show a copy of the settings, checks on OK and
+// on leaving a page, and OK handing the edited settings back.
 #include "app/OptionsSettings.h"
 #include "platform/vcl/TForm.h"
 
@@ -20,16 +19,22 @@ class TRadioGroup;
 class TScrollBox;
 class TTabSheet;
 
-class TfrmOptions : public TForm, public OptionsSettings
+class TfrmOptions : public TForm
 {
 public:
     explicit TfrmOptions(TComponent *AOwner);
     ~TfrmOptions() override;
 
-    // The start-up: the old settings file, the registry, the data
-    // directories (with the dialog when one is not usable), then the one
-    // database or session to load. CommandLine is the first argument.
-    void StartUp(const AnsiString &CommandLine);
+    // Shows the dialog on a copy of the settings. OK stores the pages into
+    // them; Cancel leaves them as they were, but for the auto-save file
+    // offered when none was set and the warnings a question asked while
+    // the dialog was open switched on or off. Returns the modal result.
+    int32_t Edit(OptionsSettings &Settings);
+    // The same with only the page of data directories, as the start-up
+    // shows it when a directory is not usable.
+    int32_t EditDirectories(OptionsSettings &Settings);
+    // Whether the last OK changed a setting that the reports depend on.
+    bool OptionsChangedFlag = false;
 
     AnsiString GetDbDir(int16_t Kind) const;
     bool DirectoryChanged(int16_t Kind) const;
@@ -51,8 +56,9 @@ public:
     int32_t CustomRowCount() const { return static_cast<int32_t>(FRows.size()); }
     TPanel *CustomRow(int32_t Index) const;
     TEdit *CustomRowEdit(int32_t Index) const;
-    std::vector<double> GetCustomIntervals() override;
-    void SetCIPossible(bool Value) override;
+    // The ages typed in the custom rows, with the open end when the last
+    // interval is open.
+    std::vector<double> RowAges() const;
 
     TPageControl *pgcOptions;
     TTabSheet *tabCalc;
@@ -99,10 +105,13 @@ public:
     TButton *btnDefault;
 
 protected:
-    bool LastIntervalOpenChecked() const override;
     void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
+    // Shown through Edit only, so that the pages always show the settings
+    // they edit.
+    using TForm::ShowModal;
+
     void BuildCalculationsPage();
     void BuildAgeIntervalsPage();
     void BuildDirectoriesPage();
@@ -123,7 +132,12 @@ private:
     void RangeEditKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void RowEditEnter(TObject *Sender);
     void RowEditExit(TObject *Sender);
-    void StoreControls();
+    // Whether the page shows the last interval open (enabled and checked).
+    bool LastIntervalOpenChecked() const;
+    void StoreControls(OptionsSettings &Settings);
+    // Sets a warning in the settings shown and in those edited at once,
+    // for the question about to be asked.
+    void SetShowWarningNow(int16_t Kind, bool Value);
     void ShowAllPages(bool Show);
     TEdit *DirEdit(int16_t Kind) const;
     // The row whose edit has the focus, or -1.
@@ -136,6 +150,9 @@ private:
         TEdit *Edit;
     };
     std::vector<Row> FRows;
+    // The settings edited, and the copy the pages were filled from.
+    OptionsSettings *FTarget = nullptr;
+    OptionsSettings FShown;
     bool FCheckBoxesQuiet = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "database/OutputFormat.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/DialogScript.h"
@@ -30,9 +30,9 @@ constexpr int32_t kRowStep = 28;
 std::vector<AnsiString> AgeTexts()
 {
     std::vector<AnsiString> Texts;
-    if (frmOptions == nullptr)
+    if (appSettings == nullptr)
         return Texts;
-    const std::vector<double> &Ages = frmOptions->OutputAges;
+    const std::vector<double> &Ages = appSettings->OutputAges;
     KqVector<double> All;
     for (double Age : Ages)
         All.push_back(Age);

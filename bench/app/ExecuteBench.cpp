@@ -4,6 +4,7 @@
 // it, the same matrices computed in a plain loop with the do-nothing
 // progress sink, so the cost of the window around the engine shows.
 #include "app/TfrmMain.h"
+#include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowUtils.h"
@@ -55,10 +56,12 @@ struct ShippedWindow
         Main = std::make_unique<TfrmMain>(nullptr);
         Progress = std::make_unique<TfrmProgress>(nullptr);
         frmProgress = Progress.get();
-        Options = std::make_unique<TfrmOptions>(nullptr);
-        frmOptions = Options.get();
+        Options = std::make_unique<OptionsSettings>();
+        Dialog = std::make_unique<TfrmOptions>(nullptr);
+        frmOptions = Dialog.get();
+        appSettings = Options.get();
         Options->ProgramDirectory = Home.Path().string() + "/";
-        Options->StartUp("");
+        StartUp(*Options, *Dialog, "");
         Options->CalculateCI = true;
         KqVector<KqVector<bool>> &Bits = Main->DbManager()->GetSelection();
         for (KqVector<bool> &Variable : Bits)
@@ -68,7 +71,9 @@ struct ShippedWindow
     }
     ~ShippedWindow()
     {
+        appSettings = nullptr;
         frmOptions = nullptr;
+        Dialog.reset();
         Options.reset();
         frmProgress = nullptr;
         Progress.reset();
@@ -79,7 +84,8 @@ struct ShippedWindow
     ScratchDir Home{"perlix-bench"};
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmProgress> Progress;
-    std::unique_ptr<TfrmOptions> Options;
+    std::unique_ptr<OptionsSettings> Options;
+    std::unique_ptr<TfrmOptions> Dialog;
 };
 
 // Made on first use, and gone at the end of main while the application and

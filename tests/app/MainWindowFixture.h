@@ -8,6 +8,8 @@
 #include "WindowTestAccess.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TfrmMain.h"
+#include "OptionsUnderTest.h"
+#include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowUtils.h"
@@ -100,10 +102,11 @@ protected:
         Main = std::make_unique<TfrmMain>(nullptr);
         Progress = std::make_unique<TfrmProgress>(nullptr);
         frmProgress = Progress.get();
-        Options = std::make_unique<TfrmOptions>(nullptr);
+        Options = std::make_unique<OptionsUnderTest>();
         frmOptions = Options.get();
+        appSettings = Options.get();
         Options->ProgramDirectory = ProgramDirectory;
-        Options->StartUp(CommandLine);
+        StartUp(*Options, *Options, CommandLine);
         Main->Show();
         SimulatedInput::Settle();
     }
@@ -112,6 +115,7 @@ protected:
     // write the settings).
     void Stop()
     {
+        appSettings = nullptr;
         frmOptions = nullptr;
         Options.reset();
         frmProgress = nullptr;
@@ -121,6 +125,7 @@ protected:
 
     void TearDown() override
     {
+        appSettings = nullptr;
         frmOptions = nullptr;
         Options.reset();
         frmProgress = nullptr;
@@ -183,7 +188,7 @@ protected:
     fs::path Protected;
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmProgress> Progress;
-    std::unique_ptr<TfrmOptions> Options;
+    std::unique_ptr<OptionsUnderTest> Options;
 };
 
 inline void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)

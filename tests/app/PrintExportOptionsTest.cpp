@@ -4,7 +4,7 @@
 // empty choice, and pictures of the three dialogs.
 #include "AppTestSupport.h"
 
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/TfrmPrintExportOptions.h"
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 #include "app/TfrmPrintExportOptionsCrossCohort.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        frmOptions = &Options;
+        appSettings = &Options;
         for (int age = 0; age <= 85; age += 5)
             Ages.push_back(age);
         Ages.push_back(1000000);
@@ -41,7 +41,7 @@ protected:
         frmPrintExportOptions = nullptr;
         frmPrintExportOptionsCrossCohort = nullptr;
         frmPrintExportOptionsAgeCond = nullptr;
-        frmOptions = nullptr;
+        appSettings = nullptr;
         WindowTest::TearDown();
     }
     // The chosen entries as (slot, format, start, end, risk, cross-cohort).
@@ -72,7 +72,7 @@ protected:
     }
 
     std::vector<double> Ages;
-    TfrmOptions Options{nullptr};
+    OptionsSettings Options;
     TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
     TfrmPrintExportOptionsCrossCohort Rows{nullptr};
     TfrmPrintExportOptions Dialog{nullptr};

@@ -6,14 +6,19 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
+#include "OptionsUnderTest.h"
+#include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/WindowUtils.h"
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TScreen.h"
 #include "tests/support/ScratchDir.h"
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,13 +43,13 @@ protected:
     }
 
     // A fresh options object on the scratch directory, as a start makes it.
-    std::unique_ptr<TfrmOptions> Start(const std::string &CommandLine = "")
+    std::unique_ptr<OptionsUnderTest> Start(const std::string &CommandLine = "")
     {
-        auto Options = std::make_unique<TfrmOptions>(nullptr);
+        auto Options = std::make_unique<OptionsUnderTest>();
         Options->ProgramDirectory = Dir.Path().string() + "/";
-        frmOptions = Options.get();
-        Options->StartUp(CommandLine);
-        frmOptions = nullptr;
+        appSettings = Options.get();
+        StartUp(*Options, *Options, CommandLine);
+        appSettings = nullptr;
         return Options;
     }
 
@@ -371,6 +376,134 @@ TEST_F(SettingsTest, TheAutoSaveFileGoesBesideTheProgramOnlyWhenItCanBeWritten)
         EXPECT_EQ(S.DefaultAutoSaveFile(), C.Expected) << C.Program;
     }
     ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+} // namespace
+
+namespace {
+
+// A stored value at each bounded end of each key's range is used; one just
+// past it is named as damaged, or silently left at the default, as its key
+// says. Flags and numbers that take any 32-bit value have no end to pass.
+// The keys go in three files a step, by what they are read with: the range
+// type, the custom type, and the interval type itself.
+TEST_F(SettingsTest, EachKeyReadsUpToTheEndsOfItsRangeAndNoFurther)
+{
+    const auto Group = [](const SettingKey &K) {
+        const std::string Name = K.Name;
+        return Name == "CustomInterval" ? 1 : Name == "AgeIntervalType" ? 2 : 0;
+    };
+    const auto Stored = [](const SettingKey &K) {
+        return K.Name + std::string(std::string(K.Name) == "CustomInterval" ? "0" : "");
+    };
+    // The value inside or just past the low (Side 0) or high end; none
+    // when that end is unbounded.
+    const auto Value = [](const SettingKey &K, int Side, bool Past) -> std::optional<double> {
+        const bool Whole = K.Type != SettingType::Float;
+        const auto Step = [Whole](double From, double Toward) {
+            return Whole ? From + (Toward > From ? 1 : -1) : std::nextafter(From, Toward);
+        };
+        const double Outward = Side == 0 ? -setting_range::Everything : setting_range::Everything;
+        const double End = Side == 0 ? K.Low : K.High;
+        const bool Open = Side == 0 ? K.LowOpen : K.HighOpen;
+        if (End <= setting_range::Int32Low || End >= setting_range::Int32High ||
+            (K.Type == SettingType::String && End == 0))
+            return std::nullopt;
+        if (Open)
+            return Past ? End : Step(End, Side == 0 ? K.High : K.Low);
+        return Past ? Step(End, Outward) : End;
+    };
+    int32_t Checked = 0;
+    for (const int Side : {0, 1}) {
+        for (const bool Past : {false, true}) {
+            for (const int G : {0, 1, 2}) {
+                for (const auto &File : std::filesystem::directory_iterator(Dir.Path()))
+                    if (File.path().filename().string().rfind("Perlix.ini", 0) == 0)
+                        std::filesystem::remove(File.path());
+                DialogScript::ClearMessages();
+                std::vector<const SettingKey *> Keys;
+                {
+                    TRegistry R;
+                    Open(R);
+                    R.DeferWrites();
+                    if (G != 2)
+                        R.WriteInteger("AgeIntervalType", G == 0 ? 1 : 2);
+                    for (const SettingKey &K : kSettingKeys) {
+                        const std::optional<double> V = Value(K, Side, Past);
+                        if (Group(K) != G || !V)
+                            continue;
+                        Keys.push_back(&K);
+                        if (K.Type == SettingType::Float)
+                            R.WriteFloat(Stored(K), *V);
+                        else if (K.Type == SettingType::String)
+                            R.WriteString(Stored(K), std::string(static_cast<size_t>(*V), 'a'));
+                        else
+                            R.WriteInteger(Stored(K), static_cast<int32_t>(*V));
+                    }
+                    ASSERT_TRUE(R.Commit());
+                }
+                OptionsSettings S;
+                S.ReadSettings("");
+                const std::string Shown =
+                    DialogScript::Messages().empty() ? "" : DialogScript::Messages()[0].Text;
+                for (const SettingKey *K : Keys) {
+                    const bool Named = Shown.find("\"" + Stored(*K) + "\"") != std::string::npos;
+                    EXPECT_EQ(Named, Past && K->Beyond == OutOfRange::Damaged)
+                        << Stored(*K) << " side " << Side << " past " << Past << ": " << Shown;
+                    ++Checked;
+                }
+                if (!Past) {
+                    EXPECT_TRUE(DialogScript::Messages().empty()) << Shown;
+                }
+            }
+        }
+    }
+    // Each bounded key, inside and past at least one end.
+    EXPECT_GE(Checked, 2 * 13);
+}
+
+// A number past the end of a key that falls back to its default reads as
+// that default, as earlier versions' files have always read.
+TEST_F(SettingsTest, NumbersPastTheirRangeReadAsTheDefault)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TRegistry &)> Store;
+        std::function<bool(const OptionsSettings &)> Holds;
+    };
+    const Case Cases[] = {
+        {"confidence level of 100%", [](TRegistry &R) { R.WriteFloat("CIValue", 1.0); },
+         [](const OptionsSettings &S) { return S.CIValue == 0.95; }},
+        {"flag ratio of 0", [](TRegistry &R) { R.WriteFloat("CIFlag", 0.0); },
+         [](const OptionsSettings &S) { return S.CIFlag == 1.0; }},
+        {"interval type 3",
+         [](TRegistry &R) {
+             R.WriteInteger("AgeIntervalType", 3);
+             R.WriteFloat("RangeEnd", 40);
+         },
+         [](const OptionsSettings &S) { return S.AgeIntervalType == 0; }},
+        {"database kind 3",
+         [](TRegistry &R) {
+             R.WriteInteger("LoadDbType", 3);
+             R.WriteInteger("LoadDbIndex", 1);
+         },
+         [](const OptionsSettings &S) { return S.LoadDbType == -1 && !S.ReloadDatabase; }},
+    };
+    for (const Case &C : Cases) {
+        std::filesystem::remove(Dir / "Perlix.ini");
+        {
+            TRegistry R;
+            C.Store(Open(R));
+        }
+        OptionsSettings S;
+        S.CIValue = 0.5;
+        S.CIFlag = 0.5;
+        S.AgeIntervalType = 1;
+        S.ReadSettings("");
+        EXPECT_TRUE(C.Holds(S)) << C.Name;
+        EXPECT_TRUE(DialogScript::Messages().empty()) << C.Name;
+    }
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "app/TdlgTextEntry.h"
 #include "app/TfrmAbout.h"
 #include "app/TfrmException.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "app/TfrmSplashScreen.h"
 #include "app/TfrmYesNoYesToAll.h"
 #include "app/WindowUtils.h"
@@ -36,16 +36,16 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        frmOptions = &Options;
+        appSettings = &Options;
     }
     void TearDown() override
     {
-        frmOptions = nullptr;
+        appSettings = nullptr;
         Screen->SetPixelsPerInch(0);
         ComputeScreenScaleFactor();
         WindowTest::TearDown();
     }
-    TfrmOptions Options{nullptr};
+    OptionsSettings Options;
 };
 
 // Types a name into the text prompt and presses OK.

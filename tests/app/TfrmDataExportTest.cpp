@@ -5,7 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "app/TfrmDataExport.h"
-#include "app/TfrmOptions.h"
+#include "app/OptionsSettings.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
@@ -82,7 +82,7 @@ protected:
         WindowTest::SetUp();
         TRegistry::SetFileName((scratch.Path() / "registry.ini").string());
         DataExportFileName = (scratch.Path() / "start.txt").string();
-        frmOptions = &Options;
+        appSettings = &Options;
         Options.OutputAges = {0, 50, 1000000};
         Options.LastIntervalOpen = true;
         OutputAgeStruct ages;
@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override
     {
-        frmOptions = nullptr;
+        appSettings = nullptr;
         DataExportFileName.clear();
         TRegistry::SetFileName("");
         WindowTest::TearDown();
@@ -121,7 +121,7 @@ protected:
     std::string In(const char *name) const { return (scratch.Path() / name).string(); }
 
     ScratchDir scratch;
-    TfrmOptions Options{nullptr};
+    OptionsSettings Options;
     ExportDb database;
     ExportMgr manager{&database};
     std::vector<std::unique_ptr<TResultMatrix>> matrices;

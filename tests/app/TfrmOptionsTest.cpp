@@ -3,6 +3,7 @@
 // lost, the keys of the age-interval page, and pictures of its pages.
 #include "AppTestSupport.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "OptionsUnderTest.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmHelp.h"
 #include "platform/vcl/TButton.h"
@@ -28,6 +29,7 @@ protected:
     {
         WindowTest::SetUp();
         frmOptions = &Options;
+        appSettings = &Options;
         Options.ProgramDirectory = Dir.Path().string() + "/";
         Options.CIPossible = true;
         Options.DbLastAge = 85;
@@ -35,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        appSettings = nullptr;
         frmOptions = nullptr;
         WindowTest::TearDown();
     }
@@ -43,13 +46,13 @@ protected:
     int32_t Show(std::function<void()> Action)
     {
         DialogScript::QueueModal([Action](TForm *) { Action(); });
-        return Options.ShowModal();
+        return Options.Edit();
     }
 
     void OnPage(TTabSheet *Page) { Options.pgcOptions->SetActivePage(Page); }
 
     ScratchDir Dir;
-    TfrmOptions Options{nullptr};
+    OptionsUnderTest Options;
 };
 
 TEST_F(OptionsTest, OneOKShowsEveryCheckAndKeepsTheDialogOpen)
@@ -539,6 +542,80 @@ TEST_F(OptionsTest, RowsBelowTheBoxScrollIntoViewWhenEntered)
         EXPECT_EQ(Options.sbxCustomIntervals->ScrollPosition(), 0);
         Options.btnCancel->Press();
     });
+}
+
+} // namespace
+
+namespace {
+
+// The dialog edits a copy of the settings it is given: Cancel leaves them
+// as they were, OK stores the pages into them, and the dialog's own
+// settings are not touched either way.
+TEST_F(OptionsTest, CancelLeavesTheSettingsAndOKStoresThePages)
+{
+    for (const int32_t Button : {mrCancel, mrOk}) {
+        OptionsSettings Run;
+        Run.CIPossible = true;
+        Run.DbLastAge = 85;
+        Run.BuildOutputAges(true);
+        const std::vector<double> Before = Run.OutputAges;
+        DialogScript::QueueModal([&](TForm *) {
+            Options.chkAbsenceOC->SetChecked(true);
+            Options.meCIValue->SetText("90");
+            Options.chkShowSplashScreen->SetChecked(false);
+            Options.rgpIntervalType->ClickItem(1);
+            Options.edtIntervalStart->SetText("0");
+            Options.edtIntervalEnd->SetText("60");
+            Options.edtIntervalSize->SetText("20");
+            (Button == mrOk ? Options.btnOK : Options.btnCancel)->Press();
+        });
+        EXPECT_EQ(Options.TfrmOptions::Edit(Run), Button);
+        const bool Stored = Button == mrOk;
+        EXPECT_EQ(Run.AbsenceOfOtherCauses, Stored) << Button;
+        EXPECT_EQ(Run.CIValue, Stored ? 0.9 : 0.95) << Button;
+        EXPECT_EQ(Run.ShowSplashScreen, !Stored) << Button;
+        EXPECT_EQ(Run.AgeIntervalType, Stored ? 1 : 0) << Button;
+        const std::vector<double> StoredAges = {0, 20, 40, 60, OptionsSettings::OpenEnd};
+        EXPECT_EQ(Run.OutputAges, Stored ? StoredAges : Before) << Button;
+        EXPECT_FALSE(Options.AbsenceOfOtherCauses) << Button;
+        EXPECT_EQ(Options.AgeIntervalType, 0) << Button;
+    }
+    EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(MessageTexts());
+}
+
+// A directory changed on the page loads that kind's default database
+// before the pages are stored: the settings keep what the new database
+// fitted them to, with the pages stored over it.
+TEST_F(OptionsTest, ADatabaseLoadedByOKKeepsWhatItFittedTheSettingsTo)
+{
+    struct Reloading : FakeMainWindow
+    {
+        explicit Reloading(FakeCatalog &C) : Catalog(C) {}
+        void LoadDefaultDatabase() override
+        {
+            FakeMainWindow::LoadDefaultDatabase();
+            Catalog.LastAgeStart = 50;
+            appSettings->InitNewDatabase();
+        }
+        FakeCatalog &Catalog;
+    } Reloads(Db);
+    frmMain = &Reloads;
+    OptionsSettings Run;
+    Run.InitNewDatabase();
+    ASSERT_EQ(Run.DbLastAge, 85);
+    appSettings = &Run;
+    DialogScript::QueueModal([&](TForm *) {
+        Options.ebDbDirProtected->SetText("/elsewhere/");
+        Options.chkAbsenceOC->SetChecked(true);
+        Options.btnOK->Press();
+    });
+    EXPECT_EQ(Options.TfrmOptions::Edit(Run), mrOk);
+    EXPECT_EQ(Reloads.Log, std::vector<std::string>{"LoadDefaultDatabase"});
+    EXPECT_EQ(Run.DbLastAge, 50);
+    ASSERT_GE(Run.OutputAges.size(), 2u);
+    EXPECT_EQ(Run.OutputAges[Run.OutputAges.size() - 2], 50);
+    EXPECT_TRUE(Run.AbsenceOfOtherCauses);
+    frmMain = &Main;
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(WhatIsSeenTest, TheFlagOptionShowsTheRuleApplied)
         EXPECT_TRUE(SimulatedInput::SaveScreenshot(Options.get(), "screenshots/options_flag.png"));
         Options->btnCancel->Press();
     });
-    Options->ShowModal();
+    Options->Edit();
 }
 
 TEST_F(WhatIsSeenTest, TheCitationIsTheShippedDatabasesOwn)

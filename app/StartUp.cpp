@@ -1,0 +1,121 @@
+#include "app/StartUp.h"
+
+#include "app/Catalog.h"
+#include "app/FirstStart.h"
+#include "app/MainWindow.h"
+#include "app/OptionsSettings.h"
+#include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
+#include "database/DbKind.h"
+#include "database/Version.h"
+#include "kq/core/KqException.h"
+#include "platform/os/OsFile.h"
+#include "platform/vcl/TApplication.h"
+
+#include <exception>
+
+namespace {
+
+void ShowFailure(const KqException &Failure, const char *Method)
+{
+    KqException E(Failure);
+    E.AddCallpath(Method, "TfrmOptions");
+    if (frmException)
+        frmException->ShowException(E);
+    else
+        Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &CommandLine)
+{
+    try {
+        try {
+            Settings.RegistryKey = "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION;
+            Settings.ImportOldIniFile();
+            Settings.ReadSettings(CommandLine);
+            // The reports flag by the options' ratio from the first run on,
+            // whether or not the settings held one.
+            Settings.SetCIFlag(Settings.CIFlag);
+            AnsiString *Dirs[] = {&Settings.ProtectedDbDir, &Settings.UserDbDir, &Settings.SADbDir};
+            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
+                if (Dirs[Kind]->empty())
+                    *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
+            PrepareDefaultDataDirectories(
+                *dbCatalog, {Settings.ProtectedDbDir, Settings.UserDbDir, Settings.SADbDir},
+                Settings.ProgramDirectory);
+            AnsiString Problems;
+            for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
+                try {
+                    dbCatalog->SetDbDir(Kind, *Dirs[Kind]);
+                } catch (const KqException &E) {
+                    if (!Problems.empty())
+                        Problems += "\r\n\r\n";
+                    Problems += E.GetMessage();
+                }
+            }
+            dbCatalog->SetFirstRun(false);
+            if (!Problems.empty()) {
+                Application->MessageBox(
+                    "One or more of the database directories is not set properly.\r\nThey must "
+                    "be set before continuing.\r\n\r\n" +
+                        Problems,
+                    "Warning", MB_OK | MB_ICONWARNING);
+                if (Dialog.EditDirectories(Settings) != mrOk) {
+                    frmMain->Close();
+                    return;
+                }
+            }
+
+            bool Loaded = false;
+            if (!Settings.CommandLineDatabaseFile.empty()) {
+                // A damaged file the user named is reported, and the run
+                // goes on with the default database.
+                try {
+                    Loaded = frmMain->ImportDatabaseFromFile(Settings.CommandLineDatabaseFile);
+                } catch (KqException &E) {
+                    E.AddToMessage(("Error importing database from " +
+                                    Settings.CommandLineDatabaseFile + ":\r\n")
+                                       .c_str(),
+                                   true);
+                    ShowFailure(E, "FormCreate()");
+                    Loaded = false;
+                }
+            } else if (!Settings.CommandLineSession.empty()) {
+                // A file the user named: loaded, never deleted.
+                Loaded = frmMain->ReadSessionFile(Settings.CommandLineSession, true);
+            } else if (!Settings.LoadSession.empty()) {
+                Loaded = frmMain->ReadSessionFile(Settings.LoadSession, false);
+                if (Loaded && Settings.DeleteAutoSaveFileOnLoad &&
+                    os::PathExists(Settings.LoadSession) && Settings.LoadSession != CommandLine)
+                    os::RemoveFile(Settings.LoadSession);
+                else if (!Loaded && os::PathExists(Settings.LoadSession))
+                    Settings.SetAutoSaveFileAside();
+            } else if (Settings.LoadDbType >= kDbProtected && Settings.LoadDbType < kDbKindCount &&
+                       Settings.LoadDbIndex > 0 &&
+                       Settings.LoadDbIndex <= dbCatalog->GetNumDatabases(Settings.LoadDbType)) {
+                try {
+                    frmMain->LoadDatabase(Settings.LoadDbType, Settings.LoadDbIndex, false);
+                    Loaded = true;
+                } catch (...) {
+                    Loaded = false;
+                }
+            }
+            if (!Loaded)
+                frmMain->LoadDefaultDatabase();
+        } catch (const std::exception &E) {
+            throw KqException(E, "FormCreate()", "TfrmOptions");
+        }
+    } catch (KqException &E) {
+        E.SetMessageText((AnsiString("Fatal Error: Cannot load default options.  Please re-install "
+                                     "Perlix.\r\n") +
+                          E.GetMessage())
+                             .c_str());
+        E.AddCallpath("FormCreate()", "TfrmOptions");
+        if (frmException)
+            frmException->ShowException(E);
+        else
+            Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
+    }
+}

@@ -1,0 +1,52 @@
+// The program's windows as the program makes them: every window the rest
+// of the program reaches through a global is there once the start-up has
+// run, and no global is left pointing at a window that has gone.
+#include "MainWindowFixture.h"
+#include "app/ProgramWindows.h"
+#include "app/TdlgTextEntry.h"
+#include "app/TfrmException.h"
+#include "app/TfrmPrintExportOptions.h"
+#include "app/TfrmPrintExportOptionsAgeCond.h"
+#include "app/TfrmPrintExportOptionsCrossCohort.h"
+#include "platform/vcl/TApplication.h"
+
+using namespace mainwindowtest;
+
+namespace {
+
+TEST_F(MainWindowTest, TheProgramsWindowsLiveForTheRunAndLeaveNoGlobalBehind)
+{
+    const auto Globals = [] {
+        return std::vector<const void *>{frmMain,
+                                         appSettings,
+                                         frmException,
+                                         dlgTextEntry,
+                                         frmProgress,
+                                         frmOptions,
+                                         dlgQuestionWithDoNotAskAgain,
+                                         frmPrintExportOptions,
+                                         frmPrintExportOptionsAgeCond,
+                                         frmPrintExportOptionsCrossCohort,
+                                         Application->MainForm()};
+    };
+    {
+        ProgramWindows Windows;
+        Windows.Make(ProgramDirectory, "");
+        ASSERT_NE(Windows.Main(), nullptr);
+        EXPECT_EQ(frmMain, static_cast<MainWindow *>(Windows.Main()));
+        EXPECT_EQ(Application->MainForm(), Windows.Main());
+        EXPECT_EQ(appSettings, &Windows.Settings());
+        for (const void *Global : Globals())
+            EXPECT_NE(Global, nullptr);
+        EXPECT_NE(Windows.Main()->SplashScreen, nullptr);
+        // The start-up loaded the shipped database into the main window,
+        // and fitted the settings' output ages to it.
+        ASSERT_NE(Windows.Main()->CurrentDb(), nullptr);
+        EXPECT_GT(Windows.Settings().OutputAges.size(), 2u);
+        EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(Messages());
+    }
+    for (const void *Global : Globals())
+        EXPECT_EQ(Global, nullptr);
+}
+
+} // namespace

@@ -135,11 +135,11 @@ void OptionsSettings::SetLoadDatabase(int16_t Kind, int16_t Number)
     LoadDbIndex = Number;
 }
 
-void OptionsSettings::SetShowWarning(int16_t Kind, bool Value)
+void OptionsSettings::SetShowWarning(WarningQuestion Kind, bool Value)
 {
-    if (Kind == 0)
+    if (Kind == kAskBeforeDiscardingReports)
         ShowExportWarning = Value;
-    else if (Kind == 1)
+    else if (Kind == kAskBeforeZeroAge)
         ShowZeroAgeWarning = Value;
 }
 

@@ -18,6 +18,13 @@
 class KqException;
 class TRegistry;
 
+// The questions a user may tell not to ask again; the values are the kinds
+// the question dialog is given.
+enum WarningQuestion : int16_t {
+    kAskBeforeDiscardingReports = 0, // export the reports a new run replaces?
+    kAskBeforeZeroAge = 1,           // add the output age interval that starts at zero?
+};
+
 class OptionsSettings
 {
 public:
@@ -86,8 +93,7 @@ public:
     // A non-empty path also turns ReloadSession on.
     void SetLoadSession(const AnsiString &Path);
     void SetLoadDatabase(int16_t Kind, int16_t Number);
-    // Kind 0 the export warning, 1 the zero-age warning.
-    void SetShowWarning(int16_t Kind, bool Value);
+    void SetShowWarning(WarningQuestion Kind, bool Value);
 
     // The settings in the registry. Reading stops silently at the first
     // failure; CommandLine is the program's first argument.

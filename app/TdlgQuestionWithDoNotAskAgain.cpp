@@ -56,16 +56,16 @@ bool TdlgQuestionWithDoNotAskAgain::KindFlag() const
 {
     if (!appSettings)
         return true;
-    if (QuestionKind == 0)
+    if (QuestionKind == kAskBeforeDiscardingReports)
         return appSettings->ShowExportWarning;
-    if (QuestionKind == 1)
+    if (QuestionKind == kAskBeforeZeroAge)
         return appSettings->ShowZeroAgeWarning;
     return true;
 }
 
 int32_t TdlgQuestionWithDoNotAskAgain::AskQuestion(const AnsiString &Message,
                                                    const AnsiString &Caption, int32_t DefaultButton,
-                                                   int16_t Kind)
+                                                   WarningQuestion Kind)
 {
     QuestionKind = Kind;
     SetDefaultButton(DefaultButton);
@@ -77,7 +77,7 @@ int32_t TdlgQuestionWithDoNotAskAgain::AskQuestion(const AnsiString &Message,
 }
 
 int32_t TdlgQuestionWithDoNotAskAgain::Ask(const AnsiString &Message, const AnsiString &Caption,
-                                           int32_t DefaultButton, int16_t Kind)
+                                           int32_t DefaultButton, WarningQuestion Kind)
 {
     if (dlgQuestionWithDoNotAskAgain)
         return dlgQuestionWithDoNotAskAgain->AskQuestion(Message, Caption, DefaultButton, Kind);

@@ -3,6 +3,7 @@
 // and kind 1 the zero-age warning, each bound to its setting: once the user
 // ticks the box and answers Yes or No, the question is no longer shown and
 // its default answer is taken at once. Other kinds are always asked.
+#include "app/OptionsSettings.h"
 #include "platform/vcl/TForm.h"
 
 class TButton;
@@ -16,12 +17,12 @@ public:
 
     // 6 Yes, 7 No or 2 Cancel; DefaultButton is one of those.
     int32_t AskQuestion(const AnsiString &Message, const AnsiString &Caption, int32_t DefaultButton,
-                        int16_t Kind);
+                        WarningQuestion Kind);
     // The same on the dialog of the run (made when first needed).
     static int32_t Ask(const AnsiString &Message, const AnsiString &Caption, int32_t DefaultButton,
-                       int16_t Kind);
+                       WarningQuestion Kind);
 
-    int16_t QuestionKind = 0;
+    WarningQuestion QuestionKind = kAskBeforeDiscardingReports;
 
     TLabel *lblMessage;
     TCheckBox *chkDoNotShowAgain;

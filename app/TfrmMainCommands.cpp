@@ -95,8 +95,9 @@ bool TfrmMain::WarnUserAboutClearingReports(const AnsiString &Text)
 {
     if (FMatrices.empty())
         return true;
-    const int32_t Answer = TdlgQuestionWithDoNotAskAgain::Ask(
-        Text + "\r\nDo you wish to export the current reports?", "Warning", mrNo, 0);
+    const int32_t Answer =
+        TdlgQuestionWithDoNotAskAgain::Ask(Text + "\r\nDo you wish to export the current reports?",
+                                           "Warning", mrNo, kAskBeforeDiscardingReports);
     if (Answer == mrCancel)
         return false;
     if (Answer == mrYes)

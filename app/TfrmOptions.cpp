@@ -255,7 +255,7 @@ int32_t TfrmOptions::EditDirectories(OptionsSettings &Settings)
     return Result;
 }
 
-void TfrmOptions::SetShowWarningNow(int16_t Kind, bool Value)
+void TfrmOptions::SetShowWarningNow(WarningQuestion Kind, bool Value)
 {
     FShown.SetShowWarning(Kind, Value);
     if (FTarget)
@@ -346,7 +346,7 @@ void TfrmOptions::btnOKClick(TObject *)
         OptionsChangedFlag = OptionsChanged();
         if (OptionsChangedFlag && frmMain && frmMain->HaveResults() && chkExportPrompt->Checked()) {
             // The box is ticked on the page: the question is asked.
-            SetShowWarningNow(0, true);
+            SetShowWarningNow(kAskBeforeDiscardingReports, true);
             if (!frmMain->WarnUserAboutClearingReports(
                     "Options changed will cause the current reports to be lost."))
                 return;
@@ -382,8 +382,8 @@ void TfrmOptions::StoreControls(OptionsSettings &S)
     S.SetReloadSession(chkReloadSession->Checked());
     S.SetLoadSession(chkReloadSession->Checked() ? edtAutoSaveFilename->Text() : AnsiString());
     S.SetReloadDatabase(chkReloadDatabase->Checked());
-    S.SetShowWarning(0, chkExportPrompt->Checked());
-    S.SetShowWarning(1, chkZeroAgePrompt->Checked());
+    S.SetShowWarning(kAskBeforeDiscardingReports, chkExportPrompt->Checked());
+    S.SetShowWarning(kAskBeforeZeroAge, chkZeroAgePrompt->Checked());
     S.DeleteAutoSaveFileOnLoad = chkDeleteAutoSaveFile->Checked();
     S.OverwriteExistingAutoSaveFile = chkOverwriteAutoSaveFile->Checked();
     S.AbsenceOfOtherCauses = chkAbsenceOC->Checked();
@@ -598,8 +598,9 @@ bool TfrmOptions::VerifyIntervals()
         return false;
     }
     if (IntervalsChanged() && Zero) {
-        SetShowWarningNow(1, chkZeroAgePrompt->Checked());
-        if (TdlgQuestionWithDoNotAskAgain::Ask(ZeroAgeQuestion, "Warning", mrYes, 1) != mrYes)
+        SetShowWarningNow(kAskBeforeZeroAge, chkZeroAgePrompt->Checked());
+        if (TdlgQuestionWithDoNotAskAgain::Ask(ZeroAgeQuestion, "Warning", mrYes,
+                                               kAskBeforeZeroAge) != mrYes)
             return false;
     }
     return true;

@@ -137,7 +137,7 @@ private:
     void StoreControls(OptionsSettings &Settings);
     // Sets a warning in the settings shown and in those edited at once,
     // for the question about to be asked.
-    void SetShowWarningNow(int16_t Kind, bool Value);
+    void SetShowWarningNow(WarningQuestion Kind, bool Value);
     void ShowAllPages(bool Show);
     TEdit *DirEdit(int16_t Kind) const;
     // The row whose edit has the focus, or -1.

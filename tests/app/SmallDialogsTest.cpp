@@ -72,8 +72,12 @@ TEST_F(SmallDialogsTest, EdgeCases)
          [&] {
              Options.ShowExportWarning = false;
              Options.ShowZeroAgeWarning = false;
-             EXPECT_EQ(TdlgQuestionWithDoNotAskAgain::Ask("Export?", "Warning", mrNo, 0), mrNo);
-             EXPECT_EQ(TdlgQuestionWithDoNotAskAgain::Ask("Zero?", "Warning", mrYes, 1), mrYes);
+             EXPECT_EQ(TdlgQuestionWithDoNotAskAgain::Ask("Export?", "Warning", mrNo,
+                                                          kAskBeforeDiscardingReports),
+                       mrNo);
+             EXPECT_EQ(
+                 TdlgQuestionWithDoNotAskAgain::Ask("Zero?", "Warning", mrYes, kAskBeforeZeroAge),
+                 mrYes);
              EXPECT_FALSE(DialogScript::HasModal());
          }},
         {"ticking the box and answering Cancel leaves the warning on",
@@ -85,13 +89,15 @@ TEST_F(SmallDialogsTest, EdgeCases)
                  Q.chkDoNotShowAgain->Toggle();
                  Q.btnCancel->Press();
              });
-             EXPECT_EQ(Q.AskQuestion("Export?", "Warning", mrNo, 0), mrCancel);
+             EXPECT_EQ(Q.AskQuestion("Export?", "Warning", mrNo, kAskBeforeDiscardingReports),
+                       mrCancel);
              EXPECT_TRUE(Options.ShowExportWarning);
              DialogScript::QueueModal([&](TForm *) {
                  Q.chkDoNotShowAgain->Toggle();
                  Q.btnYes->Press();
              });
-             EXPECT_EQ(Q.AskQuestion("Export?", "Warning", mrNo, 0), mrYes);
+             EXPECT_EQ(Q.AskQuestion("Export?", "Warning", mrNo, kAskBeforeDiscardingReports),
+                       mrYes);
              EXPECT_FALSE(Options.ShowExportWarning);
          }},
         {"the four-answer question closed by its close box is shown again",

@@ -87,7 +87,10 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
             const size_t first = elements.size();
             elements.resize(needed);
             if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(elements.data() + first, piece.data(), (needed - first) * kElementSize);
+                // An empty vector may have no storage at all: nothing to copy.
+                if (needed > first)
+                    std::memcpy(elements.data() + first, piece.data(),
+                                (needed - first) * kElementSize);
             } else {
                 for (size_t i = first; i < needed; ++i)
                     elements[i] = static_cast<int32_t>(

@@ -345,6 +345,9 @@ TEST(KqVectorStream, RefusesBadVersionsAndCounts)
         {"count past the end",
          {0, 0, 0, 0, 0x12, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1, 0, 0, 0},
          "Unable to perform a required read at offset 18 of \"memory\""},
+        {"no element before the end",
+         {0, 0, 0, 0, 0x12, 0x02, 1, 0, 0, 0, 0, 0, 0, 0},
+         "Unable to perform a required read at offset 14 of \"memory\""},
     };
     for (const Case &c : cases) {
         MemoryStream stream(c.bytes);

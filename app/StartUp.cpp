@@ -14,20 +14,6 @@
 
 #include <exception>
 
-namespace {
-
-void ShowFailure(const KqException &Failure, const char *Method)
-{
-    KqException E(Failure);
-    E.AddCallpath(Method, "TfrmOptions");
-    if (frmException)
-        frmException->ShowException(E);
-    else
-        Application->MessageBox(E.GetMessage(), "Error", MB_OK | MB_ICONERROR);
-}
-
-} // namespace
-
 void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &CommandLine)
 {
     try {
@@ -79,7 +65,7 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
                                     Settings.CommandLineDatabaseFile + ":\r\n")
                                        .c_str(),
                                    true);
-                    ShowFailure(E, "FormCreate()");
+                    TfrmOptions::Fail(E, "FormCreate()");
                     Loaded = false;
                 }
             } else if (!Settings.CommandLineSession.empty()) {

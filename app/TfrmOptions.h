@@ -22,6 +22,10 @@ class TTabSheet;
 class TfrmOptions : public TForm
 {
 public:
+    // Shows a failure of the options or the start-up, its call path ending
+    // in this window's method, in the error window once it exists.
+    static void Fail(const KqException &E, const char *Method);
+
     explicit TfrmOptions(TComponent *AOwner);
     ~TfrmOptions() override;
 
@@ -142,7 +146,6 @@ private:
     TEdit *DirEdit(int16_t Kind) const;
     // The row whose edit has the focus, or -1.
     int32_t FocusedRow() const;
-    void Fail(const KqException &E, const char *Method);
 
     struct Row
     {

@@ -5,7 +5,7 @@
 // file whose bytes the system already caches.
 #if __has_include("kq/text/KqSearch.h")
 
-#include "bench/PlainCohortPass.h"
+#include "bench/CohortLines.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
@@ -43,15 +43,7 @@ class IndexedFile
 public:
     IndexedFile() : m_directory("bench-first-search")
     {
-        static const char *const kSites[] = {"C18", "C34", "C50", "C61"};
-        std::string data;
-        data.reserve(static_cast<size_t>(kRecords) * kLineLength);
-        char line[64];
-        for (int32_t i = 0; i < kRecords; ++i) {
-            std::snprintf(line, sizeof line, "%02d%d%s%04d%-8d\r\n", i % 19, 1 + i % 2,
-                          kSites[(i / 7) % 4], 2010 + (i / 3) % 7, i % 1000);
-            data += line;
-        }
+        const std::string data = CohortFileLines(kRecords);
         m_directory.Write("cohort.kqs", kStructure);
         m_directory.Write("cohort.txd", data);
         // The first search builds the index files; every later open finds them.

@@ -1,7 +1,7 @@
 // A cohort's four-term search statement over a fixed-column file of a
 // million records, with no field indexed and with the four fields indexed,
 // beside a plain loop that tests the same columns of the same file's bytes.
-#include "bench/PlainCohortPass.h"
+#include "bench/CohortLines.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
@@ -62,15 +62,7 @@ class CohortFiles
 public:
     CohortFiles() : m_directory("bench-search")
     {
-        static const char *const kSites[] = {"C18", "C34", "C50", "C61"};
-        std::string data;
-        data.reserve(static_cast<size_t>(kRecords) * kLineLength);
-        char line[64];
-        for (int32_t i = 0; i < kRecords; ++i) {
-            std::snprintf(line, sizeof line, "%02d%d%s%04d%-8d\r\n", i % 19, 1 + i % 2,
-                          kSites[(i / 7) % 4], 2010 + (i / 3) % 7, i % 1000);
-            data += line;
-        }
+        const std::string data = CohortFileLines(kRecords);
         for (bool indexed : {false, true}) {
             std::string name = indexed ? "indexed" : "plain";
             m_directory.Write(name + ".kqs", Structure(indexed));

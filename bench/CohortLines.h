@@ -1,14 +1,31 @@
 #pragma once
 
-// The baseline the cohort searches are measured against: the data file read
-// whole, a buffer of lines at a time, each line's four key columns (area
-// "03", sex '1', site "C18", year "2014") compared on the bytes.
+// The cohort data file the search benchmarks read, and the baseline they are
+// measured against: the file read whole, a buffer of lines at a time, each
+// line's four key columns (area "03", sex '1', site "C18", year "2014")
+// compared on the bytes.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The lines of a cohort file of that many records: area, sex, site and year
+// (10 bytes), then an 8-byte count, then CR LF.
+inline std::string CohortFileLines(int32_t records)
+{
+    static const char *const kSites[] = {"C18", "C34", "C50", "C61"};
+    std::string data;
+    data.reserve(static_cast<size_t>(records) * 20);
+    char line[64];
+    for (int32_t i = 0; i < records; ++i) {
+        std::snprintf(line, sizeof line, "%02d%d%s%04d%-8d\r\n", i % 19, 1 + i % 2,
+                      kSites[(i / 7) % 4], 2010 + (i / 3) % 7, i % 1000);
+        data += line;
+    }
+    return data;
+}
 
 // The number of lines of lineLength bytes in path that match.
 inline int32_t CountPlainCohortLines(const std::string &path, size_t lineLength)

@@ -1,6 +1,7 @@
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 
 #include "app/OptionsSettings.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TLabel.h"
@@ -13,10 +14,7 @@ namespace {
 
 template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
 {
-    auto *C = new T(Form);
-    C->SetParent(Form);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
+    return MakeControl<T>(Form, Form, Left, Top, Width, Height);
 }
 
 } // namespace

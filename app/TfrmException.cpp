@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowUtils.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TLabel.h"
@@ -16,10 +17,7 @@ namespace {
 
 template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
 {
-    auto *C = new T(Form);
-    C->SetParent(Form);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
+    return MakeControl<T>(Form, Form, Left, Top, Width, Height);
 }
 
 int32_t Scaled(int32_t Height) { return static_cast<int32_t>(Height * ScreenScaleFactor()); }

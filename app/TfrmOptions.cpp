@@ -11,6 +11,7 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/DialogScript.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TBevel.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TApplication.h"
@@ -32,20 +33,10 @@ TfrmOptions *frmOptions = nullptr;
 
 namespace {
 
-template <class T>
-T *Make(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top, int32_t Width,
-        int32_t Height)
-{
-    auto *C = new T(Owner);
-    C->SetParent(Parent);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
-}
-
 TLabel *MakeLabel(TComponent *Owner, TWinControl *Parent, int32_t Left, int32_t Top,
                   const AnsiString &Text, int32_t Width = 150)
 {
-    auto *L = Make<TLabel>(Owner, Parent, Left, Top, Width, 16);
+    auto *L = MakeControl<TLabel>(Owner, Parent, Left, Top, Width, 16);
     L->SetCaption(Text);
     return L;
 }
@@ -83,7 +74,7 @@ TfrmOptions::TfrmOptions(TComponent *AOwner) : TForm(AOwner)
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 480, 400);
 
-    pgcOptions = Make<TPageControl>(this, this, 8, 8, 464, 340);
+    pgcOptions = MakeControl<TPageControl>(this, this, 8, 8, 464, 340);
     BuildCalculationsPage();
     BuildAgeIntervalsPage();
     BuildDirectoriesPage();
@@ -91,18 +82,18 @@ TfrmOptions::TfrmOptions(TComponent *AOwner) : TForm(AOwner)
     pgcOptions->SetActivePage(tabDataDirectories);
     pgcOptions->OnChanging = [this](TObject *S, bool &A) { pgcOptionsChanging(S, A); };
 
-    btnOK = Make<TButton>(this, this, 152, 360, 75, 25);
+    btnOK = MakeControl<TButton>(this, this, 152, 360, 75, 25);
     btnOK->SetCaption("&OK");
     btnOK->SetDefault(true);
     btnOK->OnClick = [this](TObject *S) { btnOKClick(S); };
-    btnCancel = Make<TButton>(this, this, 235, 360, 75, 25);
+    btnCancel = MakeControl<TButton>(this, this, 235, 360, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = Make<TButton>(this, this, 318, 360, 75, 25);
+    btnHelp = MakeControl<TButton>(this, this, 318, 360, 75, 25);
     btnHelp->SetCaption("&Help");
     btnHelp->OnClick = [this](TObject *S) { btnHelpClick(S); };
-    btnDefault = Make<TButton>(this, this, 8, 360, 75, 25);
+    btnDefault = MakeControl<TButton>(this, this, 8, 360, 75, 25);
     btnDefault->SetCaption("&Default");
     btnDefault->OnClick = [this](TObject *S) { btnDefaultClick(S); };
 
@@ -116,25 +107,25 @@ void TfrmOptions::BuildCalculationsPage()
     tabCalc = new TTabSheet(this);
     tabCalc->SetCaption("Calculations");
     tabCalc->SetPageControl(pgcOptions);
-    chkAbsenceOC = Make<TCheckBox>(this, tabCalc, 16, 16, 300, 17);
+    chkAbsenceOC = MakeControl<TCheckBox>(this, tabCalc, 16, 16, 300, 17);
     chkAbsenceOC->SetCaption("&Absence of other causes of death");
-    gbxConfidence = Make<TGroupBox>(this, tabCalc, 16, 48, 420, 150);
+    gbxConfidence = MakeControl<TGroupBox>(this, tabCalc, 16, 48, 420, 150);
     gbxConfidence->SetCaption("Confidence Intervals");
-    chkCalcCI = Make<TCheckBox>(this, gbxConfidence, 12, 22, 250, 17);
+    chkCalcCI = MakeControl<TCheckBox>(this, gbxConfidence, 12, 22, 250, 17);
     chkCalcCI->SetCaption("Calculate Confidence &Interval");
     chkCalcCI->OnClick = [this](TObject *S) { chkCalcCIClick(S); };
     MakeLabel(this, gbxConfidence, 12, 56, "Confidence Interval &Range:", 170);
-    meCIValue = Make<TMaskEdit>(this, gbxConfidence, 190, 52, 32, 22);
+    meCIValue = MakeControl<TMaskEdit>(this, gbxConfidence, 190, 52, 32, 22);
     meCIValue->SetEditMask("99;1; ");
     MakeLabel(this, gbxConfidence, 226, 56, "%", 20);
     MakeLabel(this, gbxConfidence, 12, 100, "&Flag results when:", 130);
     // The rule the reports apply: the width of the interval over the
     // estimate.
     MakeLabel(this, gbxConfidence, 168, 88, "(Upper CI - Lower CI)", 140)->SetAlignment(taCenter);
-    Make<TBevel>(this, gbxConfidence, 178, 105, 120, 2);
+    MakeControl<TBevel>(this, gbxConfidence, 178, 105, 120, 2);
     MakeLabel(this, gbxConfidence, 168, 108, "Risk Estimate", 140)->SetAlignment(taCenter);
     MakeLabel(this, gbxConfidence, 312, 100, "> ", 14);
-    meCIFlag = Make<TMaskEdit>(this, gbxConfidence, 328, 96, 40, 22);
+    meCIFlag = MakeControl<TMaskEdit>(this, gbxConfidence, 328, 96, 40, 22);
     meCIFlag->SetEditMask("9\\.99;1; ");
 }
 
@@ -143,39 +134,39 @@ void TfrmOptions::BuildAgeIntervalsPage()
     tabAgeIntervals = new TTabSheet(this);
     tabAgeIntervals->SetCaption("Age Intervals");
     tabAgeIntervals->SetPageControl(pgcOptions);
-    rgpIntervalType = Make<TRadioGroup>(this, tabAgeIntervals, 8, 8, 250, 96);
+    rgpIntervalType = MakeControl<TRadioGroup>(this, tabAgeIntervals, 8, 8, 250, 96);
     rgpIntervalType->SetCaption("Interval Type");
     rgpIntervalType->AddItem("&Default (All Ages, 5 yr. Intervals)");
     rgpIntervalType->AddItem("Select &Range and Interval Size");
     rgpIntervalType->AddItem("C&ustom Intervals");
     rgpIntervalType->OnClick = [this](TObject *S) { rgpIntervalTypeClick(S); };
-    chkLastIntervalOpen = Make<TCheckBox>(this, tabAgeIntervals, 270, 16, 180, 17);
+    chkLastIntervalOpen = MakeControl<TCheckBox>(this, tabAgeIntervals, 270, 16, 180, 17);
     chkLastIntervalOpen->SetCaption("Last Interval Open &Ended");
-    chkResetIntervals = Make<TCheckBox>(this, tabAgeIntervals, 270, 40, 180, 34);
+    chkResetIntervals = MakeControl<TCheckBox>(this, tabAgeIntervals, 270, 40, 180, 34);
     chkResetIntervals->SetCaption("R&eset intervals when loading\na new database");
 
-    pnlIntervalRange = Make<TPanel>(this, tabAgeIntervals, 8, 112, 250, 100);
+    pnlIntervalRange = MakeControl<TPanel>(this, tabAgeIntervals, 8, 112, 250, 100);
     pnlIntervalRange->SetBevelOuter(bvNone);
     pnlIntervalRange->SetVisible(false);
     MakeLabel(this, pnlIntervalRange, 8, 10, "&From:", 80);
-    edtIntervalStart = Make<TEdit>(this, pnlIntervalRange, 100, 6, 70, 22);
+    edtIntervalStart = MakeControl<TEdit>(this, pnlIntervalRange, 100, 6, 70, 22);
     MakeLabel(this, pnlIntervalRange, 8, 40, "&To:", 80);
-    edtIntervalEnd = Make<TEdit>(this, pnlIntervalRange, 100, 36, 70, 22);
+    edtIntervalEnd = MakeControl<TEdit>(this, pnlIntervalRange, 100, 36, 70, 22);
     MakeLabel(this, pnlIntervalRange, 8, 70, "Interval &Size:", 90);
-    edtIntervalSize = Make<TEdit>(this, pnlIntervalRange, 100, 66, 70, 22);
+    edtIntervalSize = MakeControl<TEdit>(this, pnlIntervalRange, 100, 66, 70, 22);
     for (TEdit *E : {edtIntervalStart, edtIntervalEnd, edtIntervalSize}) {
         E->OnKeyPress = [this](TObject *S, char &K) { IntervalEditKeyPress(S, K); };
         E->OnKeyUp = [this](TObject *S, uint16_t &K, TShiftState Sh) { RangeEditKeyUp(S, K, Sh); };
     }
 
-    pnlIntervalCustom = Make<TPanel>(this, tabAgeIntervals, 8, 112, 440, 196);
+    pnlIntervalCustom = MakeControl<TPanel>(this, tabAgeIntervals, 8, 112, 440, 196);
     pnlIntervalCustom->SetBevelOuter(bvNone);
     pnlIntervalCustom->SetVisible(false);
-    sbxCustomIntervals = Make<TScrollBox>(this, pnlIntervalCustom, 0, 0, 104, 196);
-    btnClearScrollBox = Make<TButton>(this, pnlIntervalCustom, 116, 0, 75, 25);
+    sbxCustomIntervals = MakeControl<TScrollBox>(this, pnlIntervalCustom, 0, 0, 104, 196);
+    btnClearScrollBox = MakeControl<TButton>(this, pnlIntervalCustom, 116, 0, 75, 25);
     btnClearScrollBox->SetCaption("C&lear");
     btnClearScrollBox->OnClick = [this](TObject *S) { btnClearScrollBoxClick(S); };
-    EditIntervalMold = Make<TEdit>(this, pnlIntervalCustom, 116, 40, 30, 13);
+    EditIntervalMold = MakeControl<TEdit>(this, pnlIntervalCustom, 116, 40, 30, 13);
     EditIntervalMold->SetVisible(false);
     EditIntervalMold->OnEnter = [this](TObject *S) { RowEditEnter(S); };
     EditIntervalMold->OnExit = [this](TObject *S) { RowEditExit(S); };
@@ -196,11 +187,11 @@ void TfrmOptions::BuildDirectoriesPage()
     for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         const int32_t Top = 12 + Kind * 64;
         MakeLabel(this, tabDataDirectories, 12, Top, Labels[Kind], 250);
-        *Edits[Kind] = Make<TEdit>(this, tabDataDirectories, 12, Top + 18, 260, 22);
-        *Browsers[Kind] = Make<TButton>(this, tabDataDirectories, 280, Top + 17, 75, 25);
+        *Edits[Kind] = MakeControl<TEdit>(this, tabDataDirectories, 12, Top + 18, 260, 22);
+        *Browsers[Kind] = MakeControl<TButton>(this, tabDataDirectories, 280, Top + 17, 75, 25);
         (*Browsers[Kind])->SetCaption(Browse[Kind]);
         (*Browsers[Kind])->OnClick = [this, Kind](TObject *) { BrowseForDbDir(Kind); };
-        *Defaults[Kind] = Make<TButton>(this, tabDataDirectories, 362, Top + 17, 75, 25);
+        *Defaults[Kind] = MakeControl<TButton>(this, tabDataDirectories, 362, Top + 17, 75, 25);
         (*Defaults[Kind])->SetCaption("Default");
         (*Defaults[Kind])->OnClick = [this, Kind](TObject *) { SetDefaultDir(Kind); };
     }
@@ -211,25 +202,25 @@ void TfrmOptions::BuildGeneralPage()
     tabGeneral = new TTabSheet(this);
     tabGeneral->SetCaption("General");
     tabGeneral->SetPageControl(pgcOptions);
-    chkShowSplashScreen = Make<TCheckBox>(this, tabGeneral, 12, 10, 300, 17);
+    chkShowSplashScreen = MakeControl<TCheckBox>(this, tabGeneral, 12, 10, 300, 17);
     chkShowSplashScreen->SetCaption("Show s&plash screen on startup");
-    gbxAutoload = Make<TGroupBox>(this, tabGeneral, 12, 34, 430, 196);
+    gbxAutoload = MakeControl<TGroupBox>(this, tabGeneral, 12, 34, 430, 196);
     gbxAutoload->SetCaption("Autoload");
-    chkReloadDatabase = Make<TCheckBox>(this, gbxAutoload, 12, 22, 300, 17);
+    chkReloadDatabase = MakeControl<TCheckBox>(this, gbxAutoload, 12, 22, 300, 17);
     chkReloadDatabase->SetCaption("Reload open &database upon startup");
-    chkReloadSession = Make<TCheckBox>(this, gbxAutoload, 12, 46, 300, 17);
+    chkReloadSession = MakeControl<TCheckBox>(this, gbxAutoload, 12, 46, 300, 17);
     chkReloadSession->SetCaption("Reload open &session upon startup");
     chkReloadSession->OnClick = [this](TObject *S) { chkReloadSessionClick(S); };
     MakeLabel(this, gbxAutoload, 30, 72, "Auto-save session &filename:", 250);
-    edtAutoSaveFilename = Make<TEdit>(this, gbxAutoload, 30, 90, 380, 22);
-    chkOverwriteAutoSaveFile = Make<TCheckBox>(this, gbxAutoload, 30, 122, 300, 17);
+    edtAutoSaveFilename = MakeControl<TEdit>(this, gbxAutoload, 30, 90, 380, 22);
+    chkOverwriteAutoSaveFile = MakeControl<TCheckBox>(this, gbxAutoload, 30, 122, 300, 17);
     chkOverwriteAutoSaveFile->SetCaption("&Overwrite any existing file");
     chkOverwriteAutoSaveFile->OnClick = [this](TObject *S) { chkOverwriteAutoSaveFileClick(S); };
-    chkDeleteAutoSaveFile = Make<TCheckBox>(this, gbxAutoload, 30, 146, 330, 17);
+    chkDeleteAutoSaveFile = MakeControl<TCheckBox>(this, gbxAutoload, 30, 146, 330, 17);
     chkDeleteAutoSaveFile->SetCaption("D&elete auto-save session file after loading");
-    chkZeroAgePrompt = Make<TCheckBox>(this, tabGeneral, 12, 240, 430, 17);
+    chkZeroAgePrompt = MakeControl<TCheckBox>(this, tabGeneral, 12, 240, 430, 17);
     chkZeroAgePrompt->SetCaption("Prompt when adding the output age group beginning at &zero");
-    chkExportPrompt = Make<TCheckBox>(this, tabGeneral, 12, 264, 430, 17);
+    chkExportPrompt = MakeControl<TCheckBox>(this, tabGeneral, 12, 264, 430, 17);
     chkExportPrompt->SetCaption("&Prompt to export reports when changes to session are made");
 }
 
@@ -829,10 +820,10 @@ void TfrmOptions::AddCustomIntervalRow(double Age)
         return;
     }
     const int32_t Top = FRows.empty() ? RowTop : FRows.back().Panel->Top() + RowStep;
-    auto *Panel = Make<TPanel>(sbxCustomIntervals, sbxCustomIntervals, RowLeft, Top, 75, 22);
+    auto *Panel = MakeControl<TPanel>(sbxCustomIntervals, sbxCustomIntervals, RowLeft, Top, 75, 22);
     Panel->SetBevelOuter(bvLowered);
     MakeLabel(Panel, Panel, 8, 4, "Age:", 21)->SetHeight(13);
-    auto *Edit = Make<TEdit>(Panel, Panel, 40, 4, 30, 13);
+    auto *Edit = MakeControl<TEdit>(Panel, Panel, 40, 4, 30, 13);
     Edit->SetBorder(false);
     Edit->SetParentColor(false);
     Edit->SetColor(clActiveBorder);

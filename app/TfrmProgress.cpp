@@ -3,6 +3,7 @@
 #include "engine/CancelException.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqString.h"
+#include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TColor.h"
@@ -17,10 +18,7 @@ namespace {
 
 template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
 {
-    auto *C = new T(Form);
-    C->SetParent(Form);
-    C->SetBounds(Left, Top, Width, Height);
-    return C;
+    return MakeControl<T>(Form, Form, Left, Top, Width, Height);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridEvents.h"
+#include "grid/control/TtsGridMouse.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -51,20 +52,6 @@ enum TtsColMatch : uint8_t;
 class TtsImage;
 
 class TtsGridAxis;
-
-// What the mouse leaves behind on one axis, columns or rows.
-struct TtsAxisState
-{
-    // The default width or height last set other than by the mouse, which a
-    // double click on a border restores while all are sized together.
-    int32_t StoredDefaultExtent = 0;
-    // The default the mouse last gave all columns or rows, -1 for none.
-    int32_t MouseDefaultExtent = -1;
-    // The move mark is on the window's image.
-    bool MoveDrawn = false;
-    // The move mark stands after the last position rather than before it.
-    bool MoveFarEnd = false;
-};
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
@@ -379,7 +366,7 @@ public:
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
     TtsGridStatus GridStatus() const { return FGridStatus; }
-    TtsMouseStatus MouseStatus() const { return FMouseStatus; }
+    TtsMouseStatus MouseStatus() const { return FMouse.Status(); }
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
     TtsColSelectMode ColSelectMode() const { return FColSelectMode; }
@@ -1271,7 +1258,7 @@ public:
     void HeadingSizingArea(TRect &R);
     void MouseDownResize();
     void DrawSizingLine();
-    int32_t GridSizingLine() const { return FGridSizingLine; }
+    int32_t GridSizingLine() const { return FMouse.Edge().Line; }
 
     // Moving columns and rows.
     void MoveColRange(int32_t FromCol, int32_t ToCol);
@@ -1729,8 +1716,6 @@ private:
     TGridRect FSelAnchor{};
     bool FSelectChanged[3] = {false, false, false};
     TtsGridStatus FReportedStatus = grNormal;
-    TGridCoord FMouseDownCell{-1, -1};
-    bool FClickPending = false;
     int32_t FDeleting = 0;
 
     void HeadingFontChange();
@@ -1805,7 +1790,6 @@ private:
     TtsGridMode FGridMode = gmEdit;
     TtsEditMode FEditMode = emEdit;
     TtsGridStatus FGridStatus = grNormal;
-    TtsMouseStatus FMouseStatus = msNormal;
     TtsRowSelectMode FRowSelectMode = rsMulti;
     TtsColSelectMode FColSelectMode = csMulti;
     TtsCellSelectMode FCellSelectMode = cmRange;
@@ -1936,21 +1920,9 @@ private:
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
     // Mouse state.
-    int32_t FGridSizingIndex = 0;
-    int32_t FGridSizingLine = 0;
-    int32_t FGridSizingOfs = 0;
-    bool FSizingDblClick = false;
-    bool FSizingLineDrawn = false;
-    bool FMouseConsumed = false;
-    int32_t FLastMovedCount = 0;
+    TtsGridMouse FMouse;
     int32_t FColSelEnd = 0;
     int32_t FRowSelEnd = 0;
-    TtsAxisState FColState{64};
-    TtsAxisState FRowState{14};
-    // Auto-scroll: which pass runs and the pointer it started from.
-    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
-    TAutoScroll FAutoScrollDir = TAutoScroll::None;
-    TPoint FAutoScrollStart{};
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
     // cell, row, edit, button, combo, date-time, print and paint events are
@@ -2015,7 +1987,6 @@ private:
 
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
-    TtsMouseStatus FReportedMouseStatus = msNormal;
     bool FRowEditing = false;
     // Editing state.
     bool FEditorEnabled = true;
@@ -2032,7 +2003,6 @@ private:
     bool FControlHidden = false;
     bool FHidingControl = false;
     bool FControlPending = false;
-    bool FForwardingMouse = false;
     bool FPlacingAfterPaint = false;
     bool FInGridFocus = false;
     int32_t FKeyLock = 0;

@@ -370,7 +370,7 @@ void TtsBaseGrid::MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_
 
 bool TtsBaseGrid::SpinTimerActive()
 {
-    return (Focused() || IsFocused()) && FMouseStatus == msButtonDown && MouseCapture() &&
+    return (Focused() || IsFocused()) && FMouse.Status() == msButtonDown && MouseCapture() &&
            FButtonIsDown && FPressedSpin != spbNone && FSpinTimer != 0;
 }
 
@@ -419,7 +419,7 @@ void TtsBaseGrid::MUButtonUp(int32_t X, int32_t Y)
     if (OverUnder && (FGridMode == gmEdit || FGridMode == gmEditInsert) &&
         !CellIsReadOnly(GetDataCol(Col), GetDataRow(Row)))
         SetButtonUp(Under, spbNone);
-    if (FMouseConsumed)
+    if (FMouse.Consumed())
         return;
     TtsButtonType Type = Col >= 1 && Row >= 1 && Col < ColCount() && Row < RowCount()
                              ? GiveCellButtonType(GetDataCol(Col), GetDataRow(Row))
@@ -675,7 +675,7 @@ bool TtsBaseGrid::HeadingHeldAsCell(int32_t ACol) const
 
 void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
 {
-    if (FHeadingDownCol < 0 || FMouseStatus == msHeadingDown)
+    if (FHeadingDownCol < 0 || FMouse.Status() == msHeadingDown)
         return;
     SetMouseStatus(msHeadingDown);
     SetMouseCapture(true);

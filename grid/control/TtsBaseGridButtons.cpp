@@ -136,7 +136,7 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
 {
     TtsButtonMode Mode = bmFlat;
     TColor Colour = clNone;
-    bool Down = FMouseStatus == msButtonDown && FButtonDownCell.X == DD.DisplayCol &&
+    bool Down = FMouse.Status() == msButtonDown && FButtonDownCell.X == DD.DisplayCol &&
                 FButtonDownCell.Y == DD.DisplayRow;
     if (Down) {
         Mode = bmDown;

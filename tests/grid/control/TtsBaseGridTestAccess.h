@@ -34,19 +34,16 @@ public:
     static bool HorzScrollBarShown(const TtsBaseGrid &G) { return G.FHorzShown; }
     static bool VertScrollBarShown(const TtsBaseGrid &G) { return G.FVertShown; }
     static TtsScrollMode ScrollMode(const TtsBaseGrid &G) { return G.FScrollMode; }
-    static bool AutoScrolling(const TtsBaseGrid &G)
-    {
-        return G.FAutoScrollDir != TtsBaseGrid::TAutoScroll::None;
-    }
+    static bool AutoScrolling(const TtsBaseGrid &G) { return G.FMouse.AutoScrolling(); }
     static bool ColResizing(const TtsBaseGrid &G) { return G.FColResizing; }
     static bool RowResizing(const TtsBaseGrid &G) { return G.FRowResizing; }
-    static int32_t GridSizingIndex(const TtsBaseGrid &G) { return G.FGridSizingIndex; }
+    static int32_t GridSizingIndex(const TtsBaseGrid &G) { return G.FMouse.Edge().Index; }
     static int32_t MoveSource(const TtsBaseGrid &G) { return G.FMoveFromIndex; }
     static int32_t MoveTarget(const TtsBaseGrid &G) { return G.FMoveToIndex; }
     static bool MoveMarkDrawn(const TtsBaseGrid &G)
     {
-        return G.FColState.MoveDrawn || G.FRowState.MoveDrawn;
+        return G.FMouse.ColState().MoveDrawn || G.FMouse.RowState().MoveDrawn;
     }
-    static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FLastMovedCount; }
+    static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FMouse.LastMovedCount(); }
     static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelAnchor; }
 };

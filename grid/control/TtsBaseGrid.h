@@ -9,6 +9,7 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
+#include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/control/TtsGridMouse.h"
 #include "grid/parts/TtsCellPropSet.h"
@@ -1077,11 +1078,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button)
-    {
-        if (FCurrentButton == Button)
-            FCurrentButton = nullptr;
-    }
+    void ButtonDestroyed(const TtsCustomButton *Button) { FPress.Forget(Button); }
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1122,9 +1119,6 @@ public:
                          int32_t Height, TBitmap *Picture, bool Pressed);
     // 1 over the increment half, 2 over the decrement half, else 0.
     int32_t GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    // The cells whose buttons show pressed or raised; the mouse code keeps
-    // them.
-    void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
     // Picture cells: a bitmap or an image-list picture drawn by the grid's
     // picture options, with the selection or focus colour laid over it.
     void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
@@ -1524,8 +1518,8 @@ public:
     void CheckResetButtons();
     bool SpinTimerActive();
     void ResetSpinTimer();
-    TtsSpinButton PressedSpin() const { return FPressedSpin; }
-    int32_t SpinRepeatCount() const { return FSpinCount; }
+    TtsSpinButton PressedSpin() const { return FPress.PressedSpin(); }
+    int32_t SpinRepeatCount() const { return FPress.SpinCount(); }
     // The button and spin events for a data cell.
     virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
     virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
@@ -1898,10 +1892,6 @@ private:
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
-    TtsCustomButton *FCurrentButton = nullptr;
-    TGridCoord FButtonDownCell{-1, -1};
-    TGridCoord FButtonUpCell{-1, -1};
-    TtsSpinButton FPressedSpin = spbNone;
 
     // Scroll bars.
     bool FHorzShown = false;
@@ -2017,7 +2007,7 @@ private:
     // Display columns and rows; events carry data numbers.
 
     void InvalidateButton(TGridCoord Cell);
-    void SetButtonUp(TGridCoord Cell, TtsSpinButton Spin);
+    void SetButtonUp(TGridCoord Cell);
     void ClearButtonDown();
     void MouseWheelScroll(bool Down);
     // Presses by zone and the heading press, for MouseDown.
@@ -2026,20 +2016,10 @@ private:
     void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
-    int32_t FHeadingDownCol = -1;
-    bool FHeadingPressed = false;
-    bool FHeadingByButton = false;
-    bool FButtonIsDown = false;
-    bool FPressOnButton = false;
-    TtsSpinButton FDownSpin = spbNone;
-    TtsSpinButton FUpSpin = spbNone;
-    int32_t FSpinCount = 0;
-    bool FFirstSpin = true;
+    TtsGridButtonPress FPress;
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.
     uint32_t FSpinStartTick = 0;
-    // A double click's OnDblClick is the grid's own, fired with the press.
-    bool FInDblClickPress = false;
 
     // ---- Rows and columns kept at their own screen extents (TtsBaseGridRowHeights.cpp)
 

@@ -65,7 +65,7 @@ TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t ACol, TtsButtonType Type)
 void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                       int32_t Height)
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FNormalButton.reset(new TtsNormalButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
@@ -73,21 +73,21 @@ void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentC
 void TtsBaseGrid::CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                      int32_t Height)
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FComboButton.reset(new TtsComboButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultButton()
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FNormalButton.reset();
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultCombo()
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FComboButton.reset();
     Invalidate();
 }
@@ -136,12 +136,12 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
 {
     TtsButtonMode Mode = bmFlat;
     TColor Colour = clNone;
-    bool Down = FMouse.Status() == msButtonDown && FButtonDownCell.X == DD.DisplayCol &&
-                FButtonDownCell.Y == DD.DisplayRow;
+    const TGridCoord Cell{DD.DisplayCol, DD.DisplayRow};
+    bool Down = FMouse.Status() == msButtonDown && FPress.DownCell() == Cell;
     if (Down) {
         Mode = bmDown;
         Colour = clBtnFace;
-    } else if (FButtonUpCell.X == DD.DisplayCol && FButtonUpCell.Y == DD.DisplayRow) {
+    } else if (FPress.UpCell() == Cell) {
         Mode = bmUp;
         Colour = clBtnFace;
     } else {
@@ -151,7 +151,7 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
         if (Colour != clNone)
             DrawSpinButtons(DD.ButtonType,
                             SpinButtonBit(spbIncrement) | SpinButtonBit(spbDecrement),
-                            Down ? FPressedSpin : spbNone, Colour, DD, Selected);
+                            Down ? FPress.PressedSpin() : spbNone, Colour, DD, Selected);
         return;
     }
     if (Colour != clNone)
@@ -296,8 +296,8 @@ void TtsBaseGrid::GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decr
 {
     int32_t Top = R.Top - HorzLineWidth() + 1;
     int32_t H = std::max(3, (R.Bottom - Top) / 2);
-    if (FCurrentButton)
-        H = std::min(H, FCurrentButton->FullHeight() / 2);
+    if (const TtsCustomButton *Button = FPress.CurrentButton())
+        H = std::min(H, Button->FullHeight() / 2);
     Increment = TRect{std::min(R.Left + 1, R.Right), Top, R.Right, std::min(R.Bottom, Top + H)};
     Decrement = Increment;
     OffsetRect(Decrement, 0, H);
@@ -312,9 +312,9 @@ void TtsBaseGrid::GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decr
     int32_t Left = R.Left + 1;
     int32_t W = std::max(3, (R.Right - Left) / 2);
     int32_t FullHeight = R.Height();
-    if (FCurrentButton) {
-        W = std::min(W, FCurrentButton->FullWidth() / 2);
-        FullHeight = FCurrentButton->FullHeight();
+    if (const TtsCustomButton *Button = FPress.CurrentButton()) {
+        W = std::min(W, Button->FullWidth() / 2);
+        FullHeight = Button->FullHeight();
     }
     int32_t Top = R.Top - HorzLineWidth() + 1;
     Decrement = TRect{std::min(Left, R.Right), Top, std::min(Left + W, R.Right),
@@ -346,10 +346,10 @@ void TtsBaseGrid::DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, Tts
 {
     TRect Inc, Dec;
     int32_t HW = 0, HH = 0;
-    FCurrentButton = GridCellButton(DD.DisplayCol, Type);
+    FPress.SetCurrentButton(GridCellButton(DD.DisplayCol, Type));
     GetSpinRects(Type, DD.ButtonRect, Inc, Dec, HW, HH);
     DrawCanvas()->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
-    int32_t Full = FCurrentButton ? FCurrentButton->FullWidth() : 0;
+    int32_t Full = FPress.CurrentButton() ? FPress.CurrentButton()->FullWidth() : 0;
     bool NoHorzLines = HorzLineWidth() == 0;
     auto Half = [&](TtsSpinButton Which, const TRect &R, bool Left, bool Top, int32_t FW,
                     int32_t FH, TtsUnitBitmap Arrow) {
@@ -458,7 +458,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     }
     // Only the held heading's picture sinks: only its cell is painted again
     // when the press starts and ends.
-    bool Held = FHeadingDownCol == DD.DataCol && FHeadingPressed;
+    bool Held = FPress.HeadingHeld(DD.DataCol);
     int32_t P = Held ? 1 : 0;
     TBitmap *Picture = nullptr;
     switch (Col->SortPicture()) {
@@ -506,7 +506,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     } Guard{C, KeptColour, KeptWidth, KeptStyle};
     C->Pen()->SetWidth(1);
     C->Pen()->SetStyle(psSolid);
-    if (Held && FHeadingByButton)
+    if (Held && FPress.HeadingByButton())
         DrawHeadingButtonDown(C, DD, ACol);
     else
         DrawHeadingButtonUp(C, DD, ACol);

@@ -431,9 +431,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     StopAutoScroll();
     FMouse.BeginPress();
     if (Button != mbMiddle) {
-        FHeadingDownCol = -1;
-        FHeadingPressed = false;
-        FHeadingByButton = false;
+        FPress.ReleaseHeading();
         if (CanFocus() && !Focused())
             SetFocus();
     }
@@ -476,14 +474,10 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                 // click of the grid's.
                 FMouse.Consume();
             } else {
-                struct Flag
                 {
-                    bool &F;
-                    ~Flag() { F = false; }
-                } Reset{FInDblClickPress};
-                FInDblClickPress = true;
-                DblClick();
-                FInDblClickPress = false;
+                    TtsGridButtonPress::DblClickScope Scope(FPress);
+                    DblClick();
+                }
                 auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
                 auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
                 DblClickCell(DataCol(Col), DataRow(Row));
@@ -533,7 +527,7 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
     } else if (Col > 0 && Row == 0) {
         bool Plain = IsPlain(Shift) && !Shift.Contains(ssAlt);
         if (CanClickHeading(X, Y, Col) && Plain)
-            FHeadingDownCol = GetDataCol(Col);
+            FPress.SetHeadingDownCol(GetDataCol(Col));
         else if (FMouse.Status() != msHeadingDown)
             MDColSelect(Shift, X, Y, Col, Row);
     } else if (Col == 0 && Row == 0) {
@@ -609,18 +603,18 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 
 void TtsBaseGrid::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    int32_t Held = GetDisplayColnr(FHeadingDownCol);
+    int32_t Held = GetDisplayColnr(FPress.HeadingDownCol());
     bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
     bool Small = ButtonInColHeading(Held);
-    bool Show = FHeadingPressed;
+    bool Show = FPress.HeadingPressed();
     if (!OnHeld)
         Show = false;
     else if (Small)
         Show = MouseOverHeadingButton(X, Y, Held);
     else if (IsColHeadingButton(Held))
         Show = true;
-    if (Show != FHeadingPressed) {
-        FHeadingPressed = Show;
+    if (Show != FPress.HeadingPressed()) {
+        FPress.ShowHeadingPressed(Show);
         InvalidateCell(Held, 0);
     }
 }

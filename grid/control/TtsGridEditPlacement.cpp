@@ -195,7 +195,7 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
     TtsDropDownStyle Style = ddDropDown;
     TtsButtonType Button = GiveCellButton(Col, Row, Style);
     if (Button != btNone) {
-        FCurrentButton = GridCellButton(FCurDisplayCol, Button);
+        FPress.SetCurrentButton(GridCellButton(FCurDisplayCol, Button));
         W = std::max(0, W - FDefaultButtonWidth);
         if (IsSpinButton(Button)) {
             TtsSpinOptions Options = GiveCellSpinOptions(Col, Row);

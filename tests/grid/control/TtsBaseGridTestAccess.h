@@ -21,12 +21,12 @@ public:
     static void SetDateTimeInitDone(TtsBaseGrid &G, bool Value) { G.FDateTimeInitDone = Value; }
 
     // ---- Buttons and headings pressed
-    static TtsCustomButton *CurrentButton(const TtsBaseGrid &G) { return G.FCurrentButton; }
-    static TGridCoord ButtonDownCell(const TtsBaseGrid &G) { return G.FButtonDownCell; }
-    static TGridCoord ButtonUpCell(const TtsBaseGrid &G) { return G.FButtonUpCell; }
-    static void SetButtonUpCell(TtsBaseGrid &G, TGridCoord Cell) { G.FButtonUpCell = Cell; }
-    static int32_t HeadingDownCol(const TtsBaseGrid &G) { return G.FHeadingDownCol; }
-    static bool HeadingDrawnPressed(const TtsBaseGrid &G) { return G.FHeadingPressed; }
+    static TtsCustomButton *CurrentButton(const TtsBaseGrid &G) { return G.FPress.CurrentButton(); }
+    static TGridCoord ButtonDownCell(const TtsBaseGrid &G) { return G.FPress.DownCell(); }
+    static TGridCoord ButtonUpCell(const TtsBaseGrid &G) { return G.FPress.UpCell(); }
+    static void SetButtonUpCell(TtsBaseGrid &G, TGridCoord Cell) { G.FPress.SetUpCell(Cell); }
+    static int32_t HeadingDownCol(const TtsBaseGrid &G) { return G.FPress.HeadingDownCol(); }
+    static bool HeadingDrawnPressed(const TtsBaseGrid &G) { return G.FPress.HeadingPressed(); }
     static uint32_t SpinTimer(const TtsBaseGrid &G) { return G.FSpinTimer; }
     static uint32_t SpinTimerInterval(const TtsBaseGrid &G) { return G.FSpinInterval; }
 

@@ -14,6 +14,43 @@ constexpr TColor ButtonLine = 0xC0C0C0; // the separator between text and button
 
 bool Empty(const TRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
+// A button's face in R, raised or pressed, with the separator lines left of
+// and above it where asked. The far (bottom and right) edges show only
+// where the whole button of FullWidth by FullHeight fits; a pressed face
+// sinks by a pixel, so its bottom edge shows while one pixel is missing.
+// The edge drawn last takes the corners the two share: raised, the far
+// edges go over the top-left; pressed, the dark top-left goes over them.
+void DrawButtonFace(TCanvas &C, const TRect &R, TColor LineColour, int32_t FullWidth,
+                    int32_t FullHeight, bool TopLine, bool LeftLine, bool Pressed)
+{
+    C.FillRect(R);
+    C.Pen()->SetColor(LineColour);
+    if (LeftLine) {
+        C.MoveTo(R.Left - 1, R.Top);
+        C.LineTo(R.Left - 1, R.Bottom);
+    }
+    if (TopLine) {
+        C.MoveTo(R.Left - 1, R.Top - 1);
+        C.LineTo(R.Right, R.Top - 1);
+    }
+    const bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
+    const bool WholeHeight = R.Top + FullHeight <= R.Bottom + (Pressed ? 1 : 0);
+    const uint32_t Far = WholeWidth    ? (WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT)
+                         : WholeHeight ? BF_BOTTOM
+                                       : 0;
+    const uint32_t Near = Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+    const uint32_t FarEdge = Pressed ? BDR_SUNKENINNER : BDR_RAISEDINNER;
+    TRect E = R;
+    if (!Pressed)
+        C.DrawEdge(E, Near, BF_TOPLEFT);
+    E = R;
+    if (Far != 0)
+        C.DrawEdge(E, FarEdge, Far);
+    E = R;
+    if (Pressed)
+        C.DrawEdge(E, Near, BF_TOPLEFT);
+}
+
 } // namespace
 
 void TtsButtonDeleter::operator()(TtsCustomButton *Button) const { delete Button; }
@@ -201,51 +238,13 @@ void TtsBaseGrid::DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &
 void TtsBaseGrid::DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
                                bool TopLine, bool LeftLine)
 {
-    TCanvas *C = DrawCanvas();
-    C->FillRect(R);
-    C->Pen()->SetColor(LineColour);
-    if (LeftLine) {
-        C->MoveTo(R.Left - 1, R.Top);
-        C->LineTo(R.Left - 1, R.Bottom);
-    }
-    if (TopLine) {
-        C->MoveTo(R.Left - 1, R.Top - 1);
-        C->LineTo(R.Right, R.Top - 1);
-    }
-    TRect E = R;
-    C->DrawEdge(E, BDR_RAISEDINNER, BF_TOPLEFT);
-    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
-    bool WholeHeight = R.Top + FullHeight <= R.Bottom;
-    E = R;
-    if (WholeWidth)
-        C->DrawEdge(E, BDR_RAISEDINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
-    else if (WholeHeight)
-        C->DrawEdge(E, BDR_RAISEDINNER, BF_BOTTOM);
+    DrawButtonFace(*DrawCanvas(), R, LineColour, FullWidth, FullHeight, TopLine, LeftLine, false);
 }
 
 void TtsBaseGrid::DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
                                  bool TopLine, bool LeftLine)
 {
-    TCanvas *C = DrawCanvas();
-    C->FillRect(R);
-    C->Pen()->SetColor(LineColour);
-    if (LeftLine) {
-        C->MoveTo(R.Left - 1, R.Top);
-        C->LineTo(R.Left - 1, R.Bottom);
-    }
-    if (TopLine) {
-        C->MoveTo(R.Left - 1, R.Top - 1);
-        C->LineTo(R.Right, R.Top - 1);
-    }
-    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
-    bool WholeHeight = R.Top + FullHeight <= R.Bottom + 1;
-    TRect E = R;
-    if (WholeWidth)
-        C->DrawEdge(E, BDR_SUNKENINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
-    else if (WholeHeight)
-        C->DrawEdge(E, BDR_SUNKENINNER, BF_BOTTOM);
-    E = R;
-    C->DrawEdge(E, BDR_SUNKENOUTER, BF_TOPLEFT);
+    DrawButtonFace(*DrawCanvas(), R, LineColour, FullWidth, FullHeight, TopLine, LeftLine, true);
 }
 
 void TtsBaseGrid::DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode)

@@ -128,21 +128,20 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
 {
     if (!G.HandleAllocated())
         return false;
-    using Dir = TtsBaseGrid::TAutoScroll;
+    using Dir = TtsGridMouse::TAutoScroll;
     if (Pos >= Client() && Visible().NextShown(Fixed()) >= 0) {
         if (First() >= MaxFirst())
             return false;
-        G.FAutoScrollDir = IsCols() ? Dir::Left : Dir::Up;
+        G.FMouse.StartAutoScroll(IsCols() ? Dir::Left : Dir::Up);
     } else if (Pos < FixedExtent() && First() > MinFirst()) {
         // A cell selection inside the fixed part does not pull the view.
         TGridRect Sel = G.FSelRange;
         if (G.FGridStatus == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
-        G.FAutoScrollDir = IsCols() ? Dir::Right : Dir::Down;
+        G.FMouse.StartAutoScroll(IsCols() ? Dir::Right : Dir::Down);
     } else {
         return false;
     }
-    G.FAutoScrollStart = TMouse::CursorPos();
     G.FScrollWaitStart = 0;
     G.AutoScrollTick();
     return true;
@@ -150,9 +149,8 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
 
 void TtsBaseGrid::StopAutoScroll()
 {
-    if (FAutoScrollDir == TAutoScroll::None)
+    if (!FMouse.StopAutoScroll())
         return;
-    FAutoScrollDir = TAutoScroll::None;
     FScrollWaitStart = 0;
     KillTimer(AutoScrollTimerId);
 }
@@ -161,9 +159,12 @@ void TtsBaseGrid::StopAutoScroll()
 
 void TtsBaseGrid::AutoScrollTick()
 {
-    if (FAutoScrollDir == TAutoScroll::None)
+    using TAutoScroll = TtsGridMouse::TAutoScroll;
+    if (!FMouse.AutoScrolling())
         return;
-    bool Horizontal = FAutoScrollDir == TAutoScroll::Left || FAutoScrollDir == TAutoScroll::Right;
+    // The direction as it stands at each use.
+    auto Dir = [this] { return FMouse.AutoScrollDir(); };
+    bool Horizontal = FMouse.AutoScrollsHorizontally();
     TPoint Screen = TMouse::CursorPos();
     TPoint P = ScreenToClient(Screen);
     int32_t MouseCol = 0;
@@ -171,13 +172,13 @@ void TtsBaseGrid::AutoScrollTick()
     ColRowFromXY(P.X, P.Y, MouseCol, MouseRow);
     // The selection or mark follows the view before each step.
     auto Follow = [&] {
-        int32_t Col = FAutoScrollDir == TAutoScroll::Left    ? MaxVisibleCol()
-                      : FAutoScrollDir == TAutoScroll::Right ? LeftCol()
-                                                             : MouseCol;
-        int32_t Row = FAutoScrollDir == TAutoScroll::Up     ? MaxVisibleRow()
-                      : FAutoScrollDir == TAutoScroll::Down ? TopRow()
-                                                            : MouseRow;
-        switch (FMouseStatus) {
+        int32_t Col = Dir() == TAutoScroll::Left    ? MaxVisibleCol()
+                      : Dir() == TAutoScroll::Right ? LeftCol()
+                                                    : MouseCol;
+        int32_t Row = Dir() == TAutoScroll::Up     ? MaxVisibleRow()
+                      : Dir() == TAutoScroll::Down ? TopRow()
+                                                   : MouseRow;
+        switch (FMouse.Status()) {
         case msColSelect:
             SelectColsTo(Col);
             break;
@@ -198,10 +199,10 @@ void TtsBaseGrid::AutoScrollTick()
         }
     };
     Follow();
-    bool More = FAutoScrollDir == TAutoScroll::Left    ? LeftCol() < GetMaxLeftCol()
-                : FAutoScrollDir == TAutoScroll::Right ? LeftCol() > MinLeftCol()
-                : FAutoScrollDir == TAutoScroll::Up    ? TopRow() < GetMaxTopRow()
-                                                       : TopRow() > MinTopRow();
+    bool More = Dir() == TAutoScroll::Left    ? LeftCol() < GetMaxLeftCol()
+                : Dir() == TAutoScroll::Right ? LeftCol() > MinLeftCol()
+                : Dir() == TAutoScroll::Up    ? TopRow() < GetMaxTopRow()
+                                              : TopRow() > MinTopRow();
     if (!More) {
         StopAutoScroll();
         return;
@@ -209,7 +210,7 @@ void TtsBaseGrid::AutoScrollTick()
     if (ScrollDelay(Screen.X, Screen.Y, Horizontal ? 0 : 1)) {
         int32_t Left = LeftCol();
         int32_t Top = TopRow();
-        switch (FAutoScrollDir) {
+        switch (Dir()) {
         case TAutoScroll::Left:
             Left = FVisibleCols.NextShown(Left + 1);
             break;

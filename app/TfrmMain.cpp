@@ -39,6 +39,7 @@
 #include "platform/vcl/TTimer.h"
 #include "platform/vcl/TToolBar.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "reports/DataExport.h"
 #include "reports/ReportMgr.h"
 
 #include <cmath>
@@ -239,14 +240,15 @@ void TfrmMain::BuildMenu()
     mitFileExportData = AddItem(mnuFile, "Export");
     mitFileExportData->SetEnabled(false);
     mitFileExportDataLifeTable = AddItem(mitFileExportData, "Life Table...", [this](TObject *) {
-        ExportData(0, "mitFileExportDataLifeTableClick()");
+        ExportData(kExportLifeTable, "mitFileExportDataLifeTableClick()");
     });
     mitFileExportDataAgeConditional =
-        AddItem(mitFileExportData, "Age Conditional...",
-                [this](TObject *) { ExportData(1, "mitFileExportDataAgeCondClick()"); });
+        AddItem(mitFileExportData, "Age Conditional...", [this](TObject *) {
+            ExportData(kExportAgeConditional, "mitFileExportDataAgeCondClick()");
+        });
     mitFileExportDataIntermediate =
         AddItem(mitFileExportData, "Intermediate Results...", [this](TObject *) {
-            ExportData(2, "mitFileExportDataIntermediateResultsClick()");
+            ExportData(kExportIntermediateResults, "mitFileExportDataIntermediateResultsClick()");
         });
     mitFileExportDataReports = Linked(mitFileExportData, actExportReports);
     AddItem(mnuFile, "-");

@@ -49,6 +49,7 @@ class TSplitter;
 class TTimer;
 class TToolBar;
 template <class T> class KqVector;
+enum DataExportType : int16_t;
 
 class TfrmMain : public TForm,
                  public MainWindow,
@@ -270,9 +271,8 @@ private:
     void actSaveSessionExecute(TObject *Sender);
     void actPrintExecute(TObject *Sender);
     void mitFileExportDataReportsClick(TObject *Sender);
-    // The data export of one type: 0 life table, 1 age conditional, 2
-    // intermediate results.
-    void ExportData(int16_t ExportType, const char *Handler);
+    // The data export window for one type of table.
+    void ExportData(DataExportType ExportType, const char *Handler);
     void mitFontClick(TObject *Sender);
     void mitSelectDatabaseClick(TObject *Sender);
     void mitEditViewDataClick(TObject *Sender);
@@ -303,9 +303,9 @@ private:
     // Shows why a session could not be read.
     void ReportSessionProblem(const KqException &Failure);
 
-    // Printing and the report text export: the options dialog in mode 0
-    // (export) or 1 (print), and the reports it chose; false on Cancel.
-    bool ChooseReports(int16_t Mode, KqVector<ReportStruct> &List);
+    // Printing and the report text export: the options dialog for the
+    // mode, and the reports it chose; false on Cancel.
+    bool ChooseReports(ReportOutputMode Mode, KqVector<ReportStruct> &List);
     ReportOutputChoice ReportChoice();
     ReportOutputHost ReportHost();
     // The output format and the shown cohort, as they were before a print

@@ -106,7 +106,7 @@ TfrmPrintExportOptions::TfrmPrintExportOptions(TComponent *AOwner) : TForm(AOwne
     btnHelp->OnClick = [this](TObject *) { ShowHelpTopic(this, kHelpTopic); };
 }
 
-void TfrmPrintExportOptions::Init(ReportOutputMode Mode, bool HasIncidence, int16_t Slot,
+void TfrmPrintExportOptions::Init(ReportOutputMode Mode, bool HasIncidence, ReportSlot Slot,
                                   int16_t Format, int16_t Start, int16_t End)
 {
     SetCaption(Mode == ReportOutputMode::Export ? "Export Report Options" : "Print Report Options");
@@ -171,7 +171,7 @@ void TfrmPrintExportOptions::GetSelectedReports(KqVector<ReportStruct> &List)
 {
     // The entries that are not age-conditional or cross-cohort rows carry
     // the main window's format and no ages or risk of their own.
-    auto Add = [&](int16_t Slot, int16_t Format) {
+    auto Add = [&](ReportSlot Slot, int16_t Format) {
         ReportStruct Entry;
         Entry.slot = Slot;
         Entry.format = Format;

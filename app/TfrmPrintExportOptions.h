@@ -24,8 +24,8 @@ public:
 
     // Slot, format, start and end are those of the report the main window
     // shows; the report check boxes, the formats and the rows start from it.
-    void Init(ReportOutputMode Mode, bool HasIncidence, int16_t Slot, int16_t Format, int16_t Start,
-              int16_t End);
+    void Init(ReportOutputMode Mode, bool HasIncidence, ReportSlot Slot, int16_t Format,
+              int16_t Start, int16_t End);
     // Appends the chosen reports in their fixed order.
     void GetSelectedReports(KqVector<ReportStruct> &List);
     // What the user chose beside the reports: every cohort or only the one

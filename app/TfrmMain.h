@@ -25,6 +25,7 @@
 
 class DbCatalog;
 class DbMgr;
+class DeferredError;
 class KqException;
 class KqString;
 class ReportMgr;
@@ -231,10 +232,10 @@ private:
     TSplitter *splitMainForm;
     // The report panel: the report area is built on it.
     TPanel *pnlReports;
-    TMemo *memErrorMessage;
 
     TTimer *tmrSplashScreen;
-    TTimer *tmrErrorMessage;
+    // The start-up's errors, shown once the message loop runs.
+    DeferredError *Errors;
 
     // ---- TfrmMain.cpp ----
     // Construction.
@@ -251,7 +252,6 @@ private:
     void FormCreate();
     void FormClose(TObject *Sender, TCloseAction &Action);
     void FormResize(TObject *Sender);
-    void tmrErrorMessageTimer(TObject *Sender);
     void tmrSplashScreenTimer(TObject *Sender);
     void mitExitClick(TObject *Sender);
     // Layout.

@@ -433,27 +433,6 @@ void TtsTextMask::SetPicture(const AnsiString &Value)
     ParsePicture(false);
 }
 
-const TtsPictureNode *TtsTextMask::GetPictureList()
-{
-    if (!FTreeBuilt && FPictureValid) {
-        ParsePicture(true);
-        FTreeBuilt = true;
-        FNodeCount = 0;
-        std::vector<const TtsPictureNode *> Pending{FList.Root.get()};
-        while (!Pending.empty()) {
-            const TtsPictureNode *Node = Pending.back();
-            Pending.pop_back();
-            if (!Node)
-                continue;
-            ++FNodeCount;
-            Pending.push_back(Node->FirstChild.get());
-            Pending.push_back(Node->NextNode.get());
-            Pending.push_back(Node->NextAlternative.get());
-        }
-    }
-    return FPictureValid ? FList.Root.get() : nullptr;
-}
-
 // --- matching --------------------------------------------------------------
 
 // One search of a text against the tree. The two operations of the search,
@@ -475,7 +454,8 @@ struct TtsTextMask::Search
         Budget = 0;
         Steps = 0;
         Exhausted = false;
-        Chains.Clear();
+        if (Chains.Size() > MaxKeptChains)
+            ForgetChains();
         // Entry 0's chain stays 0; the others are set when pushed.
         Failed.Clear();
         Successes = 0;
@@ -490,7 +470,7 @@ struct TtsTextMask::Search
         Counter = 0;
         UndoLog.clear();
         Stack.Reset();
-        Frames.clear();
+        FrameCount = 0;
     }
 
     const AnsiString &Picture;
@@ -552,7 +532,32 @@ struct TtsTextMask::Search
             return H * 1000003u ^ std::hash<uint32_t>()(K.OptsAndCounter);
         }
     };
+    // Chain numbers only ever meet within one check, but a chain keeps its
+    // number from one check to the next, so that checks of a picture in a
+    // row find the numbers of its chains instead of hashing them anew; the
+    // numbers are forgotten when the tree changes or when they grow many.
     TFlatTable<ChainKey, int64_t, ChainHash> Chains;
+    static constexpr size_t MaxKeptChains = 1 << 14;
+    // By entry index, the chain last numbered there: an entry pushed again
+    // in the same place, as repetitions and the next check's entries are,
+    // is mostly the same chain.
+    struct LastChain
+    {
+        ChainKey Key;
+        int64_t Chain;
+        uint32_t Epoch;
+    };
+    std::vector<LastChain> LastChains;
+    uint32_t ChainEpoch = 1;
+    void ForgetChains()
+    {
+        Chains.Clear();
+        if (++ChainEpoch == 0) {
+            for (LastChain &L : LastChains)
+                L.Epoch = 0;
+            ChainEpoch = 1;
+        }
+    }
     std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none; kept in size
     TFlatTable<FailKey, bool, FailHash> Failed;
     int64_t Successes = 0;
@@ -598,7 +603,14 @@ struct TtsTextMask::Search
             Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
         const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
                              Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
-        return Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1);
+        if (LastChains.size() <= static_cast<size_t>(E))
+            LastChains.resize(static_cast<size_t>(E) + 1, LastChain{ChainKey{}, 0, 0});
+        LastChain &Last = LastChains[static_cast<size_t>(E)];
+        if (Last.Epoch == ChainEpoch && Last.Key == Chain)
+            return Last.Chain;
+        Last = {Chain, Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1),
+                ChainEpoch};
+        return Last.Chain;
     }
 
     // Matching a node at a repetition (without the alternatives after it)
@@ -637,17 +649,24 @@ struct TtsTextMask::Search
         int32_t CounterBefore;
         bool FromText;
         bool FirstEntry; // entered as the start of an alternative, not as a repetition
-        int64_t SuccessesBefore = 0;
-        int64_t StepsBefore = 0;
-        size_t FailedBefore = 0;
+        int64_t SuccessesBefore;
+        int64_t StepsBefore;
+        size_t FailedBefore;
     };
+    // The frames in use are the first FrameCount; the others are kept
+    // constructed, so that pushing a frame only writes it.
     std::vector<Frame> Frames;
+    size_t FrameCount = 0;
+    Frame &TopFrame() { return Frames[FrameCount - 1]; }
+    void PopFrame() { --FrameCount; }
 
     // Written field by field in place: a frame built aside and copied in
     // is read back in wider pieces than it was written, which stalls.
     void PushFrame(TKind Kind, TtsMaskOptions Opts, int32_t E, bool FirstEntry)
     {
-        Frame &F = Frames.emplace_back();
+        if (FrameCount == Frames.size())
+            Frames.resize(std::max<size_t>(16, Frames.size() * 2));
+        Frame &F = Frames[FrameCount++];
         F.Kind = Kind;
         F.Stage = sAfterCall;
         F.Opts = Opts;
@@ -691,13 +710,19 @@ struct TtsTextMask::Search
 
     void Restore(const Frame &F)
     {
-        while (static_cast<int32_t>(UndoLog.size()) > F.UndoLength) {
+        if (!UndoLog.empty())
+            UndoTo(F.UndoLength);
+        if (FillLiterals.size() != static_cast<size_t>(F.FillLength))
+            FillLiterals.resize(static_cast<size_t>(F.FillLength));
+        Pos = Stack[F.E].PushPos;
+    }
+    void UndoTo(int32_t Length)
+    {
+        while (static_cast<int32_t>(UndoLog.size()) > Length) {
             const Undo &U = UndoLog.back();
             Text.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
             UndoLog.pop_back();
         }
-        FillLiterals.resize(static_cast<size_t>(F.FillLength));
-        Pos = Stack[F.E].PushPos;
     }
 
     TCaseRule GetCaseType(TtsMaskOptions Opts, TCaseRule Default) const
@@ -770,18 +795,11 @@ struct TtsTextMask::Search
         return ToUpperChar(Ch) == Ch;
     }
 
+    // The mask characters for letters; CheckItem checks digits itself.
     bool CheckMaskChar(char M, TtsMaskOptions Opts)
     {
         if (Pos > Length())
             return false;
-        // A digit byte is never part of a longer character: the commonest
-        // mask character needs no copy of the character.
-        if (M == '#') {
-            const char C = Text[static_cast<size_t>(Pos - 1)];
-            const bool Digit = C >= '0' && C <= '9';
-            Pos += Digit;
-            return Digit;
-        }
         const int32_t N = CharLen(Text, Pos);
         const std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
         bool Ok = false;
@@ -852,8 +870,19 @@ struct TtsTextMask::Search
         for (int32_t I = 0; I < Node->Length; ++I) {
             if (Pos > Length() && !Full)
                 return true;
-            if (!CheckMaskChar(Picture[static_cast<size_t>(Node->StartPos - 1 + I)], Opts))
+            const char M = Picture[static_cast<size_t>(Node->StartPos - 1 + I)];
+            // A digit byte is never part of a longer character: the
+            // commonest mask character is checked here, without a call.
+            if (M == '#') {
+                if (Pos > Length())
+                    return false;
+                const char C = Text[static_cast<size_t>(Pos - 1)];
+                if (C < '0' || C > '9')
+                    return false;
+                ++Pos;
+            } else if (!CheckMaskChar(M, Opts)) {
                 return false;
+            }
         }
         return true;
     }
@@ -979,7 +1008,7 @@ struct TtsTextMask::Search
     // one more step: those steps are counted, not taken.
     bool CountUnwinding()
     {
-        const auto Left = static_cast<int64_t>(Frames.size());
+        const auto Left = static_cast<int64_t>(FrameCount);
         if (Steps + Left > Budget) {
             Steps = Budget + 1;
             Exhausted = true;
@@ -998,7 +1027,7 @@ struct TtsTextMask::Search
         TtsMaskOptions Opts = PassOptions;
         bool Ret = false;
         const bool Full = PassOptions & MaskOptionBit(moFullCompare);
-        Frames.clear();
+        FrameCount = 0;
         Stack.Reset();
         for (;;) {
             if (++Steps > Budget) {
@@ -1046,9 +1075,9 @@ struct TtsTextMask::Search
                 case pntLiteralChars: {
                     bool FromText = false;
                     const bool Ok = CheckLiterals(Node, Opts, false, FromText);
-                    Frames.back().FromText = FromText;
+                    TopFrame().FromText = FromText;
                     if (Ok && (Pos <= Length() || Full)) {
-                        Frames.back().Stage = sAfterLiteral;
+                        TopFrame().Stage = sAfterLiteral;
                         Action = aNext;
                     } else {
                         Ret = Ok;
@@ -1075,7 +1104,7 @@ struct TtsTextMask::Search
                     Action = aReturn;
                     continue;
                 }
-                const TtsParseStack::Entry Entry = Stack[E];
+                const TtsParseStack::Entry &Entry = Stack[E];
                 const TtsPictureNode *N = Entry.Node;
                 if (N->IsOptional && Entry.Repetition > 0 && Entry.PushPos == Pos) {
                     Ret = false;
@@ -1099,12 +1128,12 @@ struct TtsTextMask::Search
                 continue;
             }
             // Returning Ret to the frame on top.
-            if (Frames.empty())
+            if (FrameCount == 0)
                 return Ret;
             if (Ret && Counter == 1 && !(PassOptions & MaskOptionBit(moCheckUnique)))
                 return CountUnwinding();
-            Frame &F = Frames.back();
-            const TtsParseStack::Entry Entry = Stack[F.E];
+            Frame &F = TopFrame();
+            const TtsParseStack::Entry &Entry = Stack[F.E];
             if (F.Kind == kNext) {
                 const bool More =
                     !Ret && Counter < 2 &&
@@ -1122,10 +1151,10 @@ struct TtsTextMask::Search
                         return false;
                     }
                     Steps += Replay;
-                    Frames.pop_back();
+                    PopFrame();
                     continue;
                 }
-                Frames.pop_back();
+                PopFrame();
                 if (More) {
                     Node = Entry.Node;
                     Rep = Entry.Repetition + 1;
@@ -1151,7 +1180,7 @@ struct TtsTextMask::Search
                 }
             }
             if (Ret && Bookkeeping(PassOptions)) {
-                Frames.pop_back();
+                PopFrame();
                 continue;
             }
             Ret = false;
@@ -1159,22 +1188,47 @@ struct TtsTextMask::Search
             // Only failures that took some work are worth remembering.
             if (Successes == F.SuccessesBefore && Steps - F.StepsBefore > 16)
                 Failed.TryEmplace(FailKeyOf(F.E, F.Opts), true);
+            const TtsPictureNode *Tried = Entry.Node;
+            const int32_t TriedParent = Entry.ParentIndex;
             Stack.Truncate(F.E - 1);
             Opts = F.Opts;
             const bool FirstEntry = F.FirstEntry;
-            Frames.pop_back();
+            PopFrame();
             // The other alternatives of a group are tried where the group's
             // content starts, never after repetitions of an alternative's
             // first item: "a" is no beginning of "{*2a,b}".
-            if (FirstEntry && Entry.Node->NextAlternative) {
-                Node = Entry.Node->NextAlternative.get();
+            if (FirstEntry && Tried->NextAlternative) {
+                Node = Tried->NextAlternative.get();
                 Rep = 0;
-                Parent = Entry.ParentIndex;
+                Parent = TriedParent;
                 Action = aMatch;
             }
         }
     }
 };
+
+const TtsPictureNode *TtsTextMask::GetPictureList()
+{
+    if (!FTreeBuilt && FPictureValid) {
+        ParsePicture(true);
+        FTreeBuilt = true;
+        if (FSearch)
+            FSearch->ForgetChains();
+        FNodeCount = 0;
+        std::vector<const TtsPictureNode *> Pending{FList.Root.get()};
+        while (!Pending.empty()) {
+            const TtsPictureNode *Node = Pending.back();
+            Pending.pop_back();
+            if (!Node)
+                continue;
+            ++FNodeCount;
+            Pending.push_back(Node->FirstChild.get());
+            Pending.push_back(Node->NextNode.get());
+            Pending.push_back(Node->NextAlternative.get());
+        }
+    }
+    return FPictureValid ? FList.Root.get() : nullptr;
+}
 
 TtsTextMask::TtsTextMask(TtsMask *AMask) : FMask(AMask) {}
 

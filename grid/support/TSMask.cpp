@@ -16,12 +16,13 @@ bool IsSpecial(char C) { return std::strchr("!#&*,<>?@[]^{}", C) != nullptr && C
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\0'; }
 
-// Bytes of the character at the 1-based position, at least 1 inside the text.
-int32_t CharLen(const std::string &S, int32_t Pos)
+// Bytes of the character at the 1-based position, at least 1 inside the
+// text. S is a whole string's contents, so a NUL byte follows it.
+int32_t CharLen(std::string_view S, int32_t Pos)
 {
     if (Pos < 1 || Pos > static_cast<int32_t>(S.size()))
         return 0;
-    return std::max<int32_t>(1, CharLengthAt(S.c_str(), Pos - 1));
+    return std::max<int32_t>(1, CharLengthAt(S.data(), Pos - 1));
 }
 
 // Letters and their cases: ASCII and the Latin-1 letters. A conversion that
@@ -459,7 +460,8 @@ struct TtsTextMask::Search
         // Entry 0's chain stays 0; the others are set when pushed.
         Failed.Clear();
         Successes = 0;
-        Text.clear();
+        Text = {};
+        OwnText.clear();
         Pos = 1;
         InputStart = 0;
         InputLength = 0;
@@ -620,7 +622,11 @@ struct TtsTextMask::Search
         return {ChainOf(E), Stack[E].PushPos, uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
     }
 
-    std::string Text;
+    // The text searched: the caller's own while nothing is typed, since only
+    // typed characters are ever converted, else OwnText, which conversions
+    // change in place. Either is a whole string's contents.
+    std::string_view Text;
+    std::string OwnText;
     int32_t Pos = 1;
     int32_t InputStart = 0;
     int32_t InputLength = 0;
@@ -701,11 +707,12 @@ struct TtsTextMask::Search
 
     void Replace(int32_t At, const std::string &New)
     {
-        const std::string Old = Text.substr(static_cast<size_t>(At - 1), New.size());
+        const std::string Old(Text.substr(static_cast<size_t>(At - 1), New.size()));
         if (Old == New)
             return;
         UndoLog.push_back({At, Old});
-        Text.replace(static_cast<size_t>(At - 1), New.size(), New);
+        OwnText.replace(static_cast<size_t>(At - 1), New.size(), New);
+        Text = OwnText;
     }
 
     void Restore(const Frame &F)
@@ -720,9 +727,10 @@ struct TtsTextMask::Search
     {
         while (static_cast<int32_t>(UndoLog.size()) > Length) {
             const Undo &U = UndoLog.back();
-            Text.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
+            OwnText.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
             UndoLog.pop_back();
         }
+        Text = OwnText;
     }
 
     TCaseRule GetCaseType(TtsMaskOptions Opts, TCaseRule Default) const
@@ -789,7 +797,7 @@ struct TtsTextMask::Search
             const std::string New = ToUpperChar(Ch);
             if (New.size() == Ch.size())
                 Replace(Pos, New);
-            return ToUpperChar(Text.substr(static_cast<size_t>(Pos - 1), Ch.size())) ==
+            return ToUpperChar(std::string(Text.substr(static_cast<size_t>(Pos - 1), Ch.size()))) ==
                    Text.substr(static_cast<size_t>(Pos - 1), Ch.size());
         }
         return ToUpperChar(Ch) == Ch;
@@ -801,7 +809,7 @@ struct TtsTextMask::Search
         if (Pos > Length())
             return false;
         const int32_t N = CharLen(Text, Pos);
-        const std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        const std::string Ch(Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N)));
         bool Ok = false;
         switch (M) {
         case '?':
@@ -835,7 +843,7 @@ struct TtsTextMask::Search
         if (Pos > Length())
             return false;
         const int32_t N = CharLen(Text, Pos);
-        std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        std::string Ch(Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N)));
         const std::string Low = PictureChar(Node->StartPos), High = PictureChar(Node->HighPos);
         auto InRange = [&](const std::string &C) {
             if (C.size() == 1 && Low.size() == 1 && High.size() == 1) {
@@ -903,8 +911,7 @@ struct TtsTextMask::Search
                                              static_cast<size_t>(Node->Length - Escaped));
         const int32_t LLength = static_cast<int32_t>(L.size());
         if (!Force && Length() - Pos + 1 >= LLength) {
-            const std::string_view Seg =
-                std::string_view(Text).substr(static_cast<size_t>(Pos - 1), L.size());
+            const std::string_view Seg = Text.substr(static_cast<size_t>(Pos - 1), L.size());
             if (Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))) {
                 const std::string Literal(L);
                 if (EqualIgnoringCase(std::string(Seg), Literal)) {
@@ -913,9 +920,10 @@ struct TtsTextMask::Search
                     FromText = true;
                     return true;
                 }
-            } else if (Seg == L) {
+            } else if (LLength == 1 ? Seg[0] == L[0] : Seg == L) {
                 // The text already holds the literal as written: nothing to
-                // overwrite.
+                // overwrite. A literal of one byte, the commonest, is
+                // compared without a call.
                 Pos += LLength;
                 FromText = true;
                 return true;
@@ -932,7 +940,8 @@ struct TtsTextMask::Search
     {
         if (InputStart < 1)
             return {};
-        return Text.substr(static_cast<size_t>(InputStart - 1), static_cast<size_t>(InputLength));
+        return std::string(
+            Text.substr(static_cast<size_t>(InputStart - 1), static_cast<size_t>(InputLength)));
     }
 
     // The result bookkeeping of a successful match: answers whether the
@@ -1256,9 +1265,12 @@ bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
     if (!Root)
         return true;
     Search &S = FreshSearch();
+    // Nothing is typed, so nothing in the text is converted: the search
+    // reads it where it is.
     S.Text = Text;
     S.Budget = WorkAllowance(Text.size());
     const bool Valid = S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
+    S.Text = {};
     FExhausted = S.Exhausted;
     return Valid;
 }
@@ -1283,7 +1295,8 @@ bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t
     int64_t Left = WorkAllowance(Work.size());
     for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
         Search &S = FreshSearch();
-        S.Text = Work;
+        S.OwnText = Work;
+        S.Text = S.OwnText;
         S.InputStart = InsertPos;
         S.InputLength = static_cast<int32_t>(Insert.size());
         S.Budget = Left;

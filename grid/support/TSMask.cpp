@@ -169,17 +169,12 @@ private:
 
 // --- parse stack -----------------------------------------------------------
 
-int32_t TtsParseStack::Push(int32_t ParentIndex, const TtsPictureNode *Node, int32_t Repetition,
-                            int32_t PushPos)
-{
-    FEntries.push_back({ParentIndex, Node, Repetition, PushPos});
-    return Count();
-}
+void TtsParseStack::Grow() { FEntries.resize(std::max<size_t>(16, FEntries.size() * 2)); }
 
 void TtsParseStack::Pop()
 {
-    if (!FEntries.empty())
-        FEntries.pop_back();
+    if (FCount > 0)
+        --FCount;
 }
 
 // --- case settings ---------------------------------------------------------
@@ -581,9 +576,17 @@ struct TtsTextMask::Search
     {
         if (EntryChain[static_cast<size_t>(E)] >= 0)
             return EntryChain[static_cast<size_t>(E)];
-        // Mostly only the entry itself is new.
-        if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0)
+        // Mostly only the entry itself is new, and the same chain as was
+        // last numbered at its index.
+        if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0) {
+            const ChainKey Chain = ChainKeyOf(E);
+            if (static_cast<size_t>(E) < LastChains.size()) {
+                const LastChain &Last = LastChains[static_cast<size_t>(E)];
+                if (Last.Epoch == ChainEpoch && Last.Key == Chain)
+                    return EntryChain[static_cast<size_t>(E)] = Last.Chain;
+            }
             return EntryChain[static_cast<size_t>(E)] = ChainNumber(E);
+        }
         Unknown.clear();
         for (int32_t At = E; At != 0 && EntryChain[static_cast<size_t>(At)] < 0;
              At = Stack[At].ParentIndex)
@@ -594,8 +597,8 @@ struct TtsTextMask::Search
     }
     std::vector<int32_t> Unknown;
 
-    // The chain number of an entry whose parent's is known.
-    int64_t ChainNumber(int32_t E)
+    // What names the chain of an entry whose parent's chain is known.
+    ChainKey ChainKeyOf(int32_t E) const
     {
         const TtsParseStack::Entry &Entry = Stack[E];
         const int32_t Parent = Entry.ParentIndex;
@@ -603,15 +606,20 @@ struct TtsTextMask::Search
         // whether there were any.
         const int32_t Key =
             Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
-        const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
-                             Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+        return {EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
+                Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+    }
+
+    // The chain number of an entry whose parent's is known.
+    int64_t ChainNumber(int32_t E)
+    {
+        const ChainKey Chain = ChainKeyOf(E);
         if (LastChains.size() <= static_cast<size_t>(E))
             LastChains.resize(static_cast<size_t>(E) + 1, LastChain{ChainKey{}, 0, 0});
         LastChain &Last = LastChains[static_cast<size_t>(E)];
-        if (Last.Epoch == ChainEpoch && Last.Key == Chain)
-            return Last.Chain;
-        Last = {Chain, Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1),
-                ChainEpoch};
+        if (Last.Epoch != ChainEpoch || !(Last.Key == Chain))
+            Last = {Chain, Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1),
+                    ChainEpoch};
         return Last.Chain;
     }
 

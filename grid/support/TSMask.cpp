@@ -579,10 +579,9 @@ struct TtsTextMask::Search
         // Mostly only the entry itself is new, and the same chain as was
         // last numbered at its index.
         if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0) {
-            const ChainKey Chain = ChainKeyOf(E);
             if (static_cast<size_t>(E) < LastChains.size()) {
                 const LastChain &Last = LastChains[static_cast<size_t>(E)];
-                if (Last.Epoch == ChainEpoch && Last.Key == Chain)
+                if (Last.Epoch == ChainEpoch && IsChainOf(Last.Key, E))
                     return EntryChain[static_cast<size_t>(E)] = Last.Chain;
             }
             return EntryChain[static_cast<size_t>(E)] = ChainNumber(E);
@@ -608,6 +607,18 @@ struct TtsTextMask::Search
             Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
         return {EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
                 Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+    }
+
+    // ChainKeyOf(E) == Key, compared field by field where the entry is.
+    bool IsChainOf(const ChainKey &Key, int32_t E) const
+    {
+        const TtsParseStack::Entry &Entry = Stack[E];
+        const int32_t Parent = Entry.ParentIndex;
+        return Key.Node == Entry.Node &&
+               Key.Repetition ==
+                   (Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition) &&
+               Key.Parent == EntryChain[static_cast<size_t>(Parent)] &&
+               Key.SameStartAsParent == (Parent != 0 && Stack[Parent].PushPos == Entry.PushPos);
     }
 
     // The chain number of an entry whose parent's is known.
@@ -725,11 +736,15 @@ struct TtsTextMask::Search
 
     void Restore(const Frame &F)
     {
+        if (!UndoLog.empty() || FillLiterals.size() != static_cast<size_t>(F.FillLength))
+            RestoreText(F);
+        Pos = Stack[F.E].PushPos;
+    }
+    void RestoreText(const Frame &F)
+    {
         if (!UndoLog.empty())
             UndoTo(F.UndoLength);
-        if (FillLiterals.size() != static_cast<size_t>(F.FillLength))
-            FillLiterals.resize(static_cast<size_t>(F.FillLength));
-        Pos = Stack[F.E].PushPos;
+        FillLiterals.resize(static_cast<size_t>(F.FillLength));
     }
     void UndoTo(int32_t Length)
     {

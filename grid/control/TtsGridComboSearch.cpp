@@ -184,6 +184,13 @@ public:
             return CompareAscii(Row(R), Text, MaxLen);
         return Compare(Row(R), Text, MaxLen, Kept.Folded);
     }
+    // Row R and the text agree over their first Len bytes, which both hold.
+    bool Equal(int32_t R, int32_t Len) const
+    {
+        if (Len > 0 && TextAscii && Kept.Ascii[static_cast<size_t>(R - 1)])
+            return std::memcmp(Row(R).data(), Text.data(), static_cast<size_t>(Len)) == 0;
+        return Compare(Row(R), Text, Len, Kept.Folded) == 0;
+    }
 
 private:
     const TtsComboSearchTexts &Kept;
@@ -357,7 +364,7 @@ void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
             if (SLen == 0)
                 continue;
             int32_t D = std::min(TextLen, SLen);
-            if (D > Best && Fast(R, D) == 0) {
+            if (D > Best && Fast.Equal(R, D)) {
                 Row = R;
                 Found = true;
                 Best = D;

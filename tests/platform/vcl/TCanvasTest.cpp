@@ -1,5 +1,6 @@
 // The canvas's drawing, checked pixel by pixel on small images.
 #include <QFontMetrics>
+#include <QPainter>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -528,6 +529,55 @@ TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
                     << Face << " " << int(Style.Bits()) << " " << T;
             }
         }
+}
+
+// A text drawn again and again is drawn from a layout the canvas keeps:
+// the first drawing, the one that lays it out and the ones from the kept
+// layout give the very pixels Qt's own drawing of the text gives, in each
+// font and colour, also after the font changed in between.
+TEST(CanvasText, TextsDrawAsQtDrawsThemEveryTime)
+{
+    const char *Texts[] = {"12,34",
+                           "Hello, World!",
+                           "fi fl ffi AV To",
+                           "  lead ",
+                           "~`!@#$%^&*()_+{}|:<>?",
+                           "W\xC3\xA9ird",
+                           "tab\there",
+                           "x"};
+    struct Face
+    {
+        const char *Name;
+        TFontStyles Style;
+        int32_t Height;
+    };
+    const Face Faces[] = {{"Arial", TFontStyles(), -11},
+                          {"Times New Roman", fsBold + fsItalic, -15},
+                          {"Courier New", TFontStyles(fsUnderline), -13},
+                          {"Arial", TFontStyles(), -11}};
+    TCanvas C;
+    for (int Round = 0; Round < 4; ++Round)
+        for (const Face &F : Faces)
+            for (const char *T : Texts) {
+                QImage Drawn = MakeImage(160, 24);
+                QtBridge::SetTarget(C, &Drawn);
+                C.Font()->SetName(F.Name);
+                C.Font()->SetStyle(F.Style);
+                C.Font()->SetHeight(F.Height);
+                C.SetTextColor(Round == 1 ? clBlue : clBlack);
+                C.SetBkMode(TRANSPARENT);
+                C.TextOut(3, 4, T);
+
+                QImage Expected = MakeImage(160, 24);
+                QPainter P(&Expected);
+                P.setFont(QtBridge::Font(*C.Font()));
+                P.setPen(Round == 1 ? Qt::blue : Qt::black);
+                P.drawText(QPoint(3, 4 + QtBridge::Metrics(*C.Font()).ascent()),
+                           QString::fromUtf8(T));
+                P.end();
+                QtBridge::SetTarget(C, nullptr);
+                EXPECT_TRUE(Drawn == Expected) << F.Name << " \"" << T << "\" round " << Round;
+            }
 }
 
 TEST(CanvasText, Utf8CharactersMeasureAsOne)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -198,17 +199,21 @@ public:
                 static_cast<unsigned char>(Bytes[I]) >= 0x7F)
                 return nullptr;
         InFont &In = FontFor(Font, Target);
-        std::string Text(Bytes, static_cast<size_t>(Count));
+        const std::string_view Text(Bytes, static_cast<size_t>(Count));
+        const size_t Hash = TextHash{}(Text);
         if (const auto Kept = In.Lines.find(Text); Kept != In.Lines.end())
             return &Kept->second;
-        if (In.Seen.size() >= MaxTexts)
-            In.Seen.clear();
-        if (++In.Seen[Text] < KeptFromDrawing)
+        // The drawings are counted in a table of hashes: a text that loses
+        // its slot to another starts counting again.
+        Sighting &Seen = In.Seen[Hash % In.Seen.size()];
+        if (Seen.Hash != Hash)
+            Seen = Sighting{Hash, 0};
+        if (++Seen.Times < KeptFromDrawing)
             return nullptr;
-        In.Seen.erase(Text);
+        Seen = Sighting{};
         if (In.Lines.size() >= MaxTexts)
             In.Lines.clear();
-        Line &Laid = In.Lines[std::move(Text)];
+        Line &Laid = In.Lines[std::string(Text)];
         // Laid out for the target, as a painter on it resolves its font.
         QTextLayout Layout(QString::fromLatin1(Bytes, Count), Font, &Target);
         QTextOption Option;
@@ -230,14 +235,29 @@ private:
     // view draws its texts twice, and most never again.
     static constexpr int32_t KeptFromDrawing = 3;
 
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view Text) const
+        {
+            return std::hash<std::string_view>{}(Text);
+        }
+    };
+
+    struct Sighting
+    {
+        size_t Hash = 0;
+        int32_t Times = 0;
+    };
+
     struct InFont
     {
         QFont Font;
         int DpiX = 0;
         int DpiY = 0;
-        std::unordered_map<std::string, Line> Lines;
-        // Drawn and not kept yet, with the times each was drawn.
-        std::unordered_map<std::string, int32_t> Seen;
+        std::unordered_map<std::string, Line, TextHash, std::equal_to<>> Lines;
+        // Texts drawn and not kept yet, with the times each was drawn.
+        std::vector<Sighting> Seen;
     };
 
     InFont &FontFor(const QFont &Font, const QPaintDevice &Target)
@@ -251,7 +271,8 @@ private:
         if (At == Fonts.end()) {
             if (Fonts.size() >= MaxFonts)
                 Fonts.pop_back();
-            At = Fonts.insert(Fonts.begin(), InFont{Font, DpiX, DpiY, {}, {}});
+            At = Fonts.insert(Fonts.begin(),
+                              InFont{Font, DpiX, DpiY, {}, std::vector<Sighting>(MaxTexts)});
         }
         return *At;
     }
@@ -260,7 +281,58 @@ private:
     std::vector<InFont> Fonts;
 };
 
+// The painter a canvas keeps open for its texts while a control paints:
+// beginning and ending a painter for every text cost as much as drawing it.
+// One at a time in each thread, on the target of the canvas that drew last.
+struct OpenTextPainter
+{
+    int Passes = 0;
+    QPainter *Painter = nullptr;
+    const void *For = nullptr;
+    const QImage *On = nullptr;
+
+    void End()
+    {
+        if (Painter == nullptr)
+            return;
+        Painter->end();
+        delete Painter;
+        Painter = nullptr;
+        For = nullptr;
+        On = nullptr;
+    }
+
+    // The painter open on Target for the canvas device For, begun now if
+    // another one was open.
+    QPainter &OpenOn(const void *Device, QImage *Target)
+    {
+        if (Painter == nullptr || For != Device || On != Target) {
+            End();
+            Painter = new QPainter(Target);
+            For = Device;
+            On = Target;
+        }
+        return *Painter;
+    }
+};
+
+thread_local OpenTextPainter TextPainter;
+
 } // namespace
+
+void QtBridge::BeginPaintPass() { ++TextPainter.Passes; }
+
+void QtBridge::EndPaintPass()
+{
+    if (TextPainter.Passes > 0 && --TextPainter.Passes == 0)
+        TextPainter.End();
+}
+
+void QtBridge::ReleaseImage(const QImage &Image)
+{
+    if (TextPainter.On == &Image)
+        TextPainter.End();
+}
 
 // ---- Life ------------------------------------------------------------------
 
@@ -300,10 +372,18 @@ TCanvas::TCanvas()
     BrushChanged();
 }
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas()
+{
+    if (TextPainter.For == m_Device.get())
+        TextPainter.End();
+}
 
 void QtBridge::SetTarget(TCanvas &Canvas, QImage *Target)
 {
+    if (TextPainter.For == Canvas.m_Device.get())
+        TextPainter.End();
+    if (Target != nullptr)
+        ReleaseImage(*Target);
     if (Target != nullptr && !Target->isNull() && Target->format() != QImage::Format_RGB32)
         *Target = Target->convertToFormat(QImage::Format_RGB32);
     Canvas.m_Device->Target = Target;
@@ -944,7 +1024,10 @@ void TCanvas::Device::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t 
         return;
     const QFont &Font = QtBridge::Font(*C.m_Font);
     const TextLayouts::Line *Laid = Layouts.Find(Font, *Target, Bytes, Count);
-    QPainter Painter(Target);
+    QPainter Own;
+    if (TextPainter.Passes == 0)
+        Own.begin(Target);
+    QPainter &Painter = TextPainter.Passes == 0 ? Own : TextPainter.OpenOn(this, Target);
     if (Area.rectCount() == 1)
         Painter.setClipRect(Area.boundingRect());
     else

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "PixelPicture.h"
@@ -578,6 +579,40 @@ TEST(CanvasText, TextsDrawAsQtDrawsThemEveryTime)
                 QtBridge::SetTarget(C, nullptr);
                 EXPECT_TRUE(Drawn == Expected) << F.Name << " \"" << T << "\" round " << Round;
             }
+}
+
+// While a control paints, the canvases keep one painter for their texts:
+// texts, fills between them, a second canvas and a bitmap resized in the
+// middle of it come out as they do one text at a time.
+TEST(CanvasText, TextsDrawnWhileAControlPaintsLandAsOutsideIt)
+{
+    auto Draw = [](bool InPass) {
+        TBitmap First;
+        TBitmap Second;
+        First.SetSize(80, 20);
+        Second.SetSize(80, 20);
+        if (InPass)
+            QtBridge::BeginPaintPass();
+        for (int Round = 0; Round < 4; ++Round) {
+            TCanvas *C = First.Canvas();
+            C->SetBkMode(TRANSPARENT);
+            C->TextOut(2, 2, "12,34");
+            C->Brush()->SetColor(clYellow);
+            C->FillRect(Rect(20, 0, 30, 20));
+            C->TextOut(18, 4, "56,78");
+            Second.Canvas()->TextOut(1, 1, "9,10");
+            C->TextOut(40, 3, "Round");
+            if (Round == 1)
+                First.SetSize(90 + Round, 22);
+        }
+        if (InPass)
+            QtBridge::EndPaintPass();
+        return std::pair{QtBridge::Image(First).copy(), QtBridge::Image(Second).copy()};
+    };
+    const auto Outside = Draw(false);
+    const auto Inside = Draw(true);
+    EXPECT_TRUE(Inside.first == Outside.first);
+    EXPECT_TRUE(Inside.second == Outside.second);
 }
 
 TEST(CanvasText, Utf8CharactersMeasureAsOne)

@@ -8,9 +8,31 @@
 #include <clocale>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 TApplication TheApplication;
 std::unique_ptr<QApplication> TheQtApplication;
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void ZeroUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+// Qt's solid fills (QImage::fill, QPainter::fillRect) return with the
+// upper halves of the AVX registers still in use. Until something clears
+// them, every SSE instruction of the code that runs next waits on them: a
+// calculation stepping the progress window, whose repaints fill, took a
+// third longer than the same calculation without the window.
+void ClearUpperVectorHalves()
+{
+#if defined(__x86_64__)
+    static const bool HasAvx = __builtin_cpu_supports("avx");
+    if (HasAvx)
+        ZeroUpperHalves();
+#endif
+}
 } // namespace
 
 TApplication *Application = &TheApplication;
@@ -81,7 +103,11 @@ void TApplication::ShowException(const std::exception &E)
     MessageBox(E.what(), FTitle, MB_OK | MB_ICONERROR);
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ClearUpperVectorHalves();
+}
 
 void TApplication::Initialize(int &Argc, char **Argv)
 {

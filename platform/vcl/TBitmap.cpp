@@ -59,7 +59,7 @@ TBitmap::TBitmap() : m_Image(std::make_unique<Pixels>()) {}
 
 TBitmap::TBitmap(int32_t Width, int32_t Height) : TBitmap() { SetSize(Width, Height); }
 
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap() { QtBridge::ReleaseImage(*m_Image); }
 
 int32_t TBitmap::Width() const { return m_Image->width(); }
 int32_t TBitmap::Height() const { return m_Image->height(); }
@@ -80,6 +80,7 @@ void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight)
             Painter.drawImage(0, 0, *m_Image);
         }
     }
+    QtBridge::ReleaseImage(*m_Image);
     *m_Image = Resized;
     if (m_Canvas)
         QtBridge::SetTarget(*m_Canvas, m_Image.get());
@@ -95,10 +96,16 @@ TCanvas *TBitmap::Canvas()
     return m_Canvas.get();
 }
 
-const QImage &QtBridge::Image(const TBitmap &Bitmap) { return *Bitmap.m_Image; }
+const QImage &QtBridge::Image(const TBitmap &Bitmap)
+{
+    // The caller may keep a copy, which an open painter must not outlive.
+    ReleaseImage(*Bitmap.m_Image);
+    return *Bitmap.m_Image;
+}
 
 void QtBridge::SetImage(TBitmap &Bitmap, const QImage &Image)
 {
+    ReleaseImage(*Bitmap.m_Image);
     *Bitmap.m_Image = Image.convertToFormat(QImage::Format_RGB32);
     if (Bitmap.m_Canvas)
         QtBridge::SetTarget(*Bitmap.m_Canvas, Bitmap.m_Image.get());

@@ -1,15 +1,21 @@
 #include "platform/vcl/TCanvas.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <QRegion>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/TBitmap.h"
@@ -163,7 +169,170 @@ template <typename F> void ForEachPixel(QImage &Image, const QRegion &Area, F &&
         }
 }
 
+// Texts laid out once for drawing, in the last few fonts drawn: a grid
+// repaints the same cell texts in one or two fonts again and again, and
+// laying a text out (itemizing and shaping it) costs more than drawing its
+// glyphs. A text is kept from its third drawing on: laying it out for
+// keeping costs more than drawing it once, and scrolling through a long
+// grid draws most texts once or twice. Only texts of printable ASCII in fonts
+// without lines are kept: no line breaks, tabs or right-to-left runs, and
+// no underline or strike-out, all of which QPainter's drawText handles.
+class TextLayouts
+{
+public:
+    struct Line
+    {
+        QList<QGlyphRun> Runs;
+        // From the top of the laid-out line to its baseline.
+        qreal Ascent = 0;
+    };
+
+    // The text laid out in Font for Target, or null when it is not kept
+    // (yet).
+    const Line *Find(const QFont &Font, const QPaintDevice &Target, const char *Bytes,
+                     int32_t Count)
+    {
+        if (Count > MaxTextBytes || Font.underline() || Font.strikeOut() || Font.overline())
+            return nullptr;
+        for (int32_t I = 0; I < Count; ++I)
+            if (static_cast<unsigned char>(Bytes[I]) < 0x20 ||
+                static_cast<unsigned char>(Bytes[I]) >= 0x7F)
+                return nullptr;
+        InFont &In = FontFor(Font, Target);
+        const std::string_view Text(Bytes, static_cast<size_t>(Count));
+        const size_t Hash = TextHash{}(Text);
+        if (const auto Kept = In.Lines.find(Text); Kept != In.Lines.end())
+            return &Kept->second;
+        // The drawings are counted in a table of hashes: a text that loses
+        // its slot to another starts counting again.
+        Sighting &Seen = In.Seen[Hash % In.Seen.size()];
+        if (Seen.Hash != Hash)
+            Seen = Sighting{Hash, 0};
+        if (++Seen.Times < KeptFromDrawing)
+            return nullptr;
+        Seen = Sighting{};
+        if (In.Lines.size() >= MaxTexts)
+            In.Lines.clear();
+        Line &Laid = In.Lines[std::string(Text)];
+        // Laid out for the target, as a painter on it resolves its font.
+        QTextLayout Layout(QString::fromLatin1(Bytes, Count), Font, &Target);
+        QTextOption Option;
+        Option.setWrapMode(QTextOption::NoWrap);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        const QTextLine First = Layout.createLine();
+        Layout.endLayout();
+        Laid.Runs = Layout.glyphRuns();
+        Laid.Ascent = First.isValid() ? First.ascent() : 0;
+        return &Laid;
+    }
+
+private:
+    static constexpr int32_t MaxTextBytes = 256;
+    static constexpr size_t MaxTexts = 4096;
+    static constexpr size_t MaxFonts = 4;
+    // A row half shown at the window's edge and then scrolled whole into
+    // view draws its texts twice, and most never again.
+    static constexpr int32_t KeptFromDrawing = 3;
+
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view Text) const
+        {
+            return std::hash<std::string_view>{}(Text);
+        }
+    };
+
+    struct Sighting
+    {
+        size_t Hash = 0;
+        int32_t Times = 0;
+    };
+
+    struct InFont
+    {
+        QFont Font;
+        int DpiX = 0;
+        int DpiY = 0;
+        std::unordered_map<std::string, Line, TextHash, std::equal_to<>> Lines;
+        // Texts drawn and not kept yet, with the times each was drawn.
+        std::vector<Sighting> Seen;
+    };
+
+    InFont &FontFor(const QFont &Font, const QPaintDevice &Target)
+    {
+        const int DpiX = Target.logicalDpiX();
+        const int DpiY = Target.logicalDpiY();
+        auto Same = [&](const InFont &F) {
+            return F.DpiX == DpiX && F.DpiY == DpiY && F.Font == Font;
+        };
+        auto At = std::find_if(Fonts.begin(), Fonts.end(), Same);
+        if (At == Fonts.end()) {
+            if (Fonts.size() >= MaxFonts)
+                Fonts.pop_back();
+            At = Fonts.insert(Fonts.begin(),
+                              InFont{Font, DpiX, DpiY, {}, std::vector<Sighting>(MaxTexts)});
+        }
+        return *At;
+    }
+
+    // Most recently added first.
+    std::vector<InFont> Fonts;
+};
+
+// The painter a canvas keeps open for its texts while a control paints:
+// beginning and ending a painter for every text cost as much as drawing it.
+// One at a time in each thread, on the target of the canvas that drew last.
+struct OpenTextPainter
+{
+    int Passes = 0;
+    QPainter *Painter = nullptr;
+    const void *For = nullptr;
+    const QImage *On = nullptr;
+
+    void End()
+    {
+        if (Painter == nullptr)
+            return;
+        Painter->end();
+        delete Painter;
+        Painter = nullptr;
+        For = nullptr;
+        On = nullptr;
+    }
+
+    // The painter open on Target for the canvas device For, begun now if
+    // another one was open.
+    QPainter &OpenOn(const void *Device, QImage *Target)
+    {
+        if (Painter == nullptr || For != Device || On != Target) {
+            End();
+            Painter = new QPainter(Target);
+            For = Device;
+            On = Target;
+        }
+        return *Painter;
+    }
+};
+
+thread_local OpenTextPainter TextPainter;
+
 } // namespace
+
+void QtBridge::BeginPaintPass() { ++TextPainter.Passes; }
+
+void QtBridge::EndPaintPass()
+{
+    if (TextPainter.Passes > 0 && --TextPainter.Passes == 0)
+        TextPainter.End();
+}
+
+void QtBridge::ReleaseImage(const QImage &Image)
+{
+    if (TextPainter.On == &Image)
+        TextPainter.End();
+}
 
 // ---- Life ------------------------------------------------------------------
 
@@ -183,6 +352,14 @@ struct TCanvas::Device
     TCanvas &C;
     QImage *Target = nullptr;
     std::unique_ptr<QRegion> Clip; // device coordinates; none: no clip
+    TextLayouts Layouts;
+    // The metrics of the font last asked about.
+    struct FontMetric
+    {
+        QFont Font;
+        TTextMetric Metric;
+    };
+    std::optional<FontMetric> Metric;
 };
 
 TCanvas::TCanvas()
@@ -195,10 +372,18 @@ TCanvas::TCanvas()
     BrushChanged();
 }
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas()
+{
+    if (TextPainter.For == m_Device.get())
+        TextPainter.End();
+}
 
 void QtBridge::SetTarget(TCanvas &Canvas, QImage *Target)
 {
+    if (TextPainter.For == Canvas.m_Device.get())
+        TextPainter.End();
+    if (Target != nullptr)
+        ReleaseImage(*Target);
     if (Target != nullptr && !Target->isNull() && Target->format() != QImage::Format_RGB32)
         *Target = Target->convertToFormat(QImage::Format_RGB32);
     Canvas.m_Device->Target = Target;
@@ -783,10 +968,11 @@ TSize TCanvas::TextExtent(const AnsiString &Text) const
     return TextExtent(Text.data(), static_cast<int32_t>(Text.size()));
 }
 
-TTextMetric TCanvas::GetTextMetrics() const
+namespace {
+
+// What the font gives of a text metric; the character set is the font's own.
+TTextMetric MetricOf(const QFont &Font, const QFontMetrics &Metrics)
 {
-    const QFont &Font = QtBridge::Font(*m_Font);
-    const QFontMetrics &Metrics = QtBridge::Metrics(*m_Font);
     TTextMetric TM;
     TM.tmAscent = Metrics.ascent();
     TM.tmDescent = Metrics.descent();
@@ -800,6 +986,21 @@ TTextMetric TCanvas::GetTextMetrics() const
     TM.tmUnderlined = Font.underline() ? 1 : 0;
     TM.tmStruckOut = Font.strikeOut() ? 1 : 0;
     TM.tmPitchAndFamily = QFontInfo(Font).fixedPitch() ? 0 : TMPF_FIXED_PITCH;
+    return TM;
+}
+
+} // namespace
+
+TTextMetric TCanvas::GetTextMetrics() const
+{
+    const QFont &Font = QtBridge::Font(*m_Font);
+    // A grid asks for every cell it draws; the answer changes with the font.
+    std::optional<Device::FontMetric> &Known = m_Device->Metric;
+    if (!Known || !(Known->Font == Font)) {
+        Known.reset();
+        Known.emplace(Device::FontMetric{Font, MetricOf(Font, QtBridge::Metrics(*m_Font))});
+    }
+    TTextMetric TM = Known->Metric;
     TM.tmCharSet = m_Font->Charset();
     return TM;
 }
@@ -821,15 +1022,25 @@ void TCanvas::Device::DrawText(int32_t X, int32_t Y, const char *Bytes, int32_t 
                       3 * Metrics.height());
     if (!Area.intersects(Reach))
         return;
-    const QString Text = FromBytes(Bytes, Count);
-    QPainter Painter(Target);
+    const QFont &Font = QtBridge::Font(*C.m_Font);
+    const TextLayouts::Line *Laid = Layouts.Find(Font, *Target, Bytes, Count);
+    QPainter Own;
+    if (TextPainter.Passes == 0)
+        Own.begin(Target);
+    QPainter &Painter = TextPainter.Passes == 0 ? Own : TextPainter.OpenOn(this, Target);
     if (Area.rectCount() == 1)
         Painter.setClipRect(Area.boundingRect());
     else
         Painter.setClipRegion(Area);
-    Painter.setFont(QtBridge::Font(*C.m_Font));
     Painter.setPen(ToQColor(C.m_TextColor));
-    Painter.drawText(QPoint(Origin.x(), Origin.y() + Metrics.ascent()), Text);
+    const QPoint Baseline(Origin.x(), Origin.y() + Metrics.ascent());
+    if (Laid != nullptr) {
+        for (const QGlyphRun &Run : Laid->Runs)
+            Painter.drawGlyphRun(QPointF(Baseline.x(), Baseline.y() - Laid->Ascent), Run);
+        return;
+    }
+    Painter.setFont(Font);
+    Painter.drawText(Baseline, FromBytes(Bytes, Count));
 }
 
 bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect *R, const char *Text,

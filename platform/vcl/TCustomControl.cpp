@@ -114,6 +114,16 @@ private:
     bool &FFlag;
 };
 
+// A control's paint, during which the canvases keep their text painter.
+class TextPass
+{
+public:
+    TextPass() { QtBridge::BeginPaintPass(); }
+    ~TextPass() { QtBridge::EndPaintPass(); }
+    TextPass(const TextPass &) = delete;
+    TextPass &operator=(const TextPass &) = delete;
+};
+
 } // namespace
 
 int32_t GetSystemMetrics(int32_t Index)
@@ -184,9 +194,14 @@ TCustomControl::~TCustomControl()
 }
 
 TRegion TCustomControl::UpdateRegion() const { return QtBridge::Region(FSurface->Invalid); }
-QImage &QtBridge::WindowImage(TCustomControl &Control) { return Control.FSurface->Image; }
+QImage &QtBridge::WindowImage(TCustomControl &Control)
+{
+    ReleaseImage(Control.FSurface->Image);
+    return Control.FSurface->Image;
+}
 const QImage &QtBridge::WindowImage(const TCustomControl &Control)
 {
+    ReleaseImage(Control.FSurface->Image);
     return Control.FSurface->Image;
 }
 const QRegion &QtBridge::PaintRegion(const TCustomControl &Control)
@@ -197,12 +212,14 @@ const QRegion &QtBridge::PaintRegion(const TCustomControl &Control)
 std::unique_ptr<TBitmap> TCustomControl::CopyWindowImage() const
 {
     auto Copy = std::make_unique<TBitmap>();
+    QtBridge::ReleaseImage(FSurface->Image);
     QtBridge::SetImage(*Copy, FSurface->Image);
     return Copy;
 }
 
 std::unique_ptr<TBitmap> TCustomControl::CopyShownImage() const
 {
+    QtBridge::ReleaseImage(FSurface->Image);
     QImage Shown = FSurface->Image;
     QRect At;
     QImage Patch = CaretPatch(*this, Shown, At);
@@ -331,6 +348,7 @@ void TCustomControl::ResizeImage()
         P.setCompositionMode(QPainter::CompositionMode_Source);
         P.drawImage(Kept.topLeft(), FSurface->Image, Kept);
     }
+    QtBridge::ReleaseImage(FSurface->Image);
     FSurface->Image = std::move(Image);
     QtBridge::SetTarget(FCanvas, &FSurface->Image);
     // What the new size uncovers needs painting; the rest keeps its pixels.
@@ -449,6 +467,7 @@ void TCustomControl::WMPaint(TWMPaint &)
     FEraseWanted = false;
     {
         PaintScope Scope(FPainting);
+        TextPass Texts;
         TRegion Clip = QtBridge::Region(FSurface->PaintRegion);
         FCanvas.SelectClipRgn(&Clip);
         try {
@@ -471,6 +490,7 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::WMEraseBkgnd(TWMEraseBkgnd &Message)
 {
+    QtBridge::ReleaseImage(FSurface->Image);
     QPainter P(&FSurface->Image);
     for (const QRect &R : FSurface->PaintRegion)
         P.fillRect(R, ToQColor(FColor));
@@ -518,6 +538,7 @@ void TCustomControl::ScrollWindowEx(int32_t Dx, int32_t Dy, const TRect *Scroll,
     QRect Dest = Source.translated(Dx, Dy).intersected(Area);
     if (!Dest.isEmpty() && !MovePixels(FSurface->Image, Dest, Dx, Dy)) {
         QImage Moved = FSurface->Image.copy(Dest.translated(-Dx, -Dy));
+        QtBridge::ReleaseImage(FSurface->Image);
         QPainter P(&FSurface->Image);
         P.setCompositionMode(QPainter::CompositionMode_Source);
         P.drawImage(Dest.topLeft(), Moved);

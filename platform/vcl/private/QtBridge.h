@@ -55,6 +55,12 @@ struct QtBridge
     // surface (or none) resets the clip and the origin.
     static void SetTarget(TCanvas &Canvas, QImage *Target);
     static QImage *Target(const TCanvas &Canvas);
+    // While a control paints, the canvases keep one painter open for their
+    // texts instead of one for each text. An image about to be replaced,
+    // or to be painted by another painter, is released from it first.
+    static void BeginPaintPass();
+    static void EndPaintPass();
+    static void ReleaseImage(const QImage &Image);
 
     // A bitmap's pixels, and replacing them (converted to 32-bit pixels).
     static const QImage &Image(const TBitmap &Bitmap);

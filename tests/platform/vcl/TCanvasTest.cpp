@@ -1,7 +1,9 @@
 // The canvas's drawing, checked pixel by pixel on small images.
 #include <QFontMetrics>
+#include <QPainter>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "PixelPicture.h"
@@ -528,6 +530,89 @@ TEST(CanvasText, WidthsFromTheCharacterTableMatchWholeMeasurement)
                     << Face << " " << int(Style.Bits()) << " " << T;
             }
         }
+}
+
+// A text drawn again and again is drawn from a layout the canvas keeps:
+// the first drawing, the one that lays it out and the ones from the kept
+// layout give the very pixels Qt's own drawing of the text gives, in each
+// font and colour, also after the font changed in between.
+TEST(CanvasText, TextsDrawAsQtDrawsThemEveryTime)
+{
+    const char *Texts[] = {"12,34",
+                           "Hello, World!",
+                           "fi fl ffi AV To",
+                           "  lead ",
+                           "~`!@#$%^&*()_+{}|:<>?",
+                           "W\xC3\xA9ird",
+                           "tab\there",
+                           "x"};
+    struct Face
+    {
+        const char *Name;
+        TFontStyles Style;
+        int32_t Height;
+    };
+    const Face Faces[] = {{"Arial", TFontStyles(), -11},
+                          {"Times New Roman", fsBold + fsItalic, -15},
+                          {"Courier New", TFontStyles(fsUnderline), -13},
+                          {"Arial", TFontStyles(), -11}};
+    TCanvas C;
+    for (int Round = 0; Round < 4; ++Round)
+        for (const Face &F : Faces)
+            for (const char *T : Texts) {
+                QImage Drawn = MakeImage(160, 24);
+                QtBridge::SetTarget(C, &Drawn);
+                C.Font()->SetName(F.Name);
+                C.Font()->SetStyle(F.Style);
+                C.Font()->SetHeight(F.Height);
+                C.SetTextColor(Round == 1 ? clBlue : clBlack);
+                C.SetBkMode(TRANSPARENT);
+                C.TextOut(3, 4, T);
+
+                QImage Expected = MakeImage(160, 24);
+                QPainter P(&Expected);
+                P.setFont(QtBridge::Font(*C.Font()));
+                P.setPen(Round == 1 ? Qt::blue : Qt::black);
+                P.drawText(QPoint(3, 4 + QtBridge::Metrics(*C.Font()).ascent()),
+                           QString::fromUtf8(T));
+                P.end();
+                QtBridge::SetTarget(C, nullptr);
+                EXPECT_TRUE(Drawn == Expected) << F.Name << " \"" << T << "\" round " << Round;
+            }
+}
+
+// While a control paints, the canvases keep one painter for their texts:
+// texts, fills between them, a second canvas and a bitmap resized in the
+// middle of it come out as they do one text at a time.
+TEST(CanvasText, TextsDrawnWhileAControlPaintsLandAsOutsideIt)
+{
+    auto Draw = [](bool InPass) {
+        TBitmap First;
+        TBitmap Second;
+        First.SetSize(80, 20);
+        Second.SetSize(80, 20);
+        if (InPass)
+            QtBridge::BeginPaintPass();
+        for (int Round = 0; Round < 4; ++Round) {
+            TCanvas *C = First.Canvas();
+            C->SetBkMode(TRANSPARENT);
+            C->TextOut(2, 2, "12,34");
+            C->Brush()->SetColor(clYellow);
+            C->FillRect(Rect(20, 0, 30, 20));
+            C->TextOut(18, 4, "56,78");
+            Second.Canvas()->TextOut(1, 1, "9,10");
+            C->TextOut(40, 3, "Round");
+            if (Round == 1)
+                First.SetSize(90 + Round, 22);
+        }
+        if (InPass)
+            QtBridge::EndPaintPass();
+        return std::pair{QtBridge::Image(First).copy(), QtBridge::Image(Second).copy()};
+    };
+    const auto Outside = Draw(false);
+    const auto Inside = Draw(true);
+    EXPECT_TRUE(Inside.first == Outside.first);
+    EXPECT_TRUE(Inside.second == Outside.second);
 }
 
 TEST(CanvasText, Utf8CharactersMeasureAsOne)

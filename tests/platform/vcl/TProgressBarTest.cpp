@@ -1,13 +1,20 @@
 // A progress bar stepped by long work looks exactly as one set straight to
 // the same position, though it leaves Qt's bar alone while the filled width
 // stays the same.
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TProgressBar.h"
 #include "platform/vcl/private/TControlWidget.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
+#include <string>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -47,6 +54,58 @@ TEST(ProgressBar, SteppedBarDrawsAsOneSetToItsPosition)
             ASSERT_EQ(Look(Stepped), Look(Direct)) << "after step " << Step;
         }
     }
+}
+
+#if defined(__x86_64__)
+// Whether the processor tells which of its register states are in use
+// (XGETBV with ECX = 1), and whether the upper halves of the AVX registers
+// are (bit 2 of the answer).
+bool CanTellStatesInUse()
+{
+    unsigned A = 0, B = 0, C = 0, D = 0;
+    return __get_cpuid(1, &A, &B, &C, &D) && (C & bit_OSXSAVE) &&
+           __get_cpuid_count(0xD, 1, &A, &B, &C, &D) && (A & 4);
+}
+bool UpperHalvesInUse()
+{
+    unsigned Low = 0, High = 0;
+    asm volatile("xgetbv" : "=a"(Low), "=d"(High) : "c"(1));
+    return (Low & 4) != 0;
+}
+#endif
+
+// Long work steps a bar and rewrites a status line between its own
+// computations; the repaints that letting messages run draws must not leave
+// the processor in the state in which every SSE instruction of that work
+// waits on the AVX registers.
+TEST(ProgressBar, RepaintsLetTheWorkRunAtFullSpeed)
+{
+#if defined(__x86_64__)
+    if (!CanTellStatesInUse())
+        GTEST_SKIP() << "the processor does not tell which register states are in use";
+    QImage Image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    if (!UpperHalvesInUse())
+        GTEST_SKIP() << "Qt's fills leave the AVX registers' upper halves unused here";
+
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 440, 100);
+    auto *Status = new TLabel(&Form);
+    Status->SetParent(&Form);
+    Status->SetBounds(8, 8, 300, 13);
+    auto *Bar = new TProgressBar(&Form);
+    Bar->SetParent(&Form);
+    Bar->SetBounds(8, 30, 416, 16);
+    Form.Show();
+    for (int32_t Position : {0, 30, 60, 100}) {
+        Status->SetCaption(std::to_string(Position) + " / 100");
+        Bar->SetPosition(Position);
+        Application->ProcessMessages();
+        EXPECT_FALSE(UpperHalvesInUse()) << "after drawing position " << Position;
+    }
+#else
+    GTEST_SKIP() << "only x86-64 processors keep AVX registers";
+#endif
 }
 
 } // namespace

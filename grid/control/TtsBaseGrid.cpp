@@ -111,8 +111,7 @@ TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
     ResizeCellPropArrays(0, 0);
     FCellPropSet = std::make_unique<TtsCellPropSet>(this);
     CreateDefaultValues();
-    FRowSelection.SetSize(RowCount());
-    FColSelection.SetSize(ColCount());
+    FSelection.SetSize(ColCount(), RowCount());
     FVisibleCols.SetSize(ColCount() - 1, 1);
     FVisibleRows.SetSize(RowCount() - 1, 1);
     FChangedRows.SetSize(RowCount());
@@ -204,8 +203,7 @@ void TtsBaseGrid::SizeChanged(int32_t OldColCount, int32_t OldRowCount)
     ResizeCellPropArrays(OldColCount, OldRowCount);
     FGridCols->Resize(OldColCount);
     FGridRows->Resize(OldRowCount);
-    FColSelection.SetSize(ColCount());
-    FRowSelection.SetSize(RowCount());
+    FSelection.SetSize(ColCount(), RowCount());
     FChangedRows.SetSize(RowCount());
     ResizeDisplayMaps();
     ResetLastCell();
@@ -266,7 +264,7 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
     }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -300,7 +298,7 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -486,10 +484,7 @@ void TtsBaseGrid::MoveDisplayCol(int32_t From, int32_t To)
     FDataColMap[static_cast<size_t>(To)] = Moved;
     FGridCols->Col(Moved)->StoreDisplayCol(To);
     FVisibleCols.MoveItem(From, To);
-    bool WasSelected = FColSelection.GetSelected(From);
-    for (int32_t P = From; P != To; P += Step)
-        FColSelection.SetSelected(P, FColSelection.GetSelected(P + Step));
-    FColSelection.SetSelected(To, WasSelected);
+    FSelection.ChangeSelectedCols(From, To);
     MoveColumn(From, To);
     if (FCurDisplayCol == From)
         FCurDisplayCol = To;
@@ -522,10 +517,7 @@ void TtsBaseGrid::SetDisplayRownr(int32_t DataRow, int32_t DisplayRow)
     FDataRowMap[static_cast<size_t>(DisplayRow)] = DataRow;
     FGridRows->SetDisplayRowNumber(DataRow, DisplayRow);
     FVisibleRows.MoveItem(From, DisplayRow);
-    bool WasSelected = FRowSelection.GetSelected(From);
-    for (int32_t P = From; P != DisplayRow; P += Step)
-        FRowSelection.SetSelected(P, FRowSelection.GetSelected(P + Step));
-    FRowSelection.SetSelected(DisplayRow, WasSelected);
+    FSelection.ChangeSelectedRows(From, DisplayRow);
     MoveRow(From, DisplayRow);
     if (FCurDisplayRow == From)
         FCurDisplayRow = DisplayRow;
@@ -1329,7 +1321,7 @@ bool TtsBaseGrid::IsRowSelected(int32_t DataRow) const
 {
     if (DataRow < 1 || DataRow >= RowCount())
         return false;
-    return FRowSelection.GetSelected(GetDisplayRow(DataRow));
+    return FSelection.Rows().GetSelected(GetDisplayRow(DataRow));
 }
 
 // ---- Cell property family ----
@@ -1926,11 +1918,11 @@ TS_SETTING(bool, Is3D, FIs3D, (Invalidate(), RedisplayControl(true)))
 TS_SETTING(TColor, EditColor, FEditColor, RedisplayControl(true))
 TS_SETTING(TColor, EditFontColor, FEditFontColor, RedisplayControl(true))
 TS_SETTING(TColor, SelectionColor, FSelectionColor,
-           (CheckPictureMask(false), FGridStatus != grNormal ? Invalidate() : void()))
+           (CheckPictureMask(false), GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TColor, SelectionFontColor, FSelectionFontColor,
-           (FGridStatus != grNormal ? Invalidate() : void()))
+           (GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TtsSelectionType, SelectionType, FSelectionType,
-           (FGridStatus != grNormal ? Invalidate() : void()))
+           (GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TtsFocusBorder, FocusBorder, FFocusBorder, DrawCurrentFocusRect())
 TS_SETTING(TColor, FocusColor, FFocusColor, (CheckPictureMask(false), DrawCurrentFocusRect()))
 TS_SETTING(TColor, FocusBorderColor, FFocusBorderColor, DrawCurrentFocusRect())
@@ -2332,8 +2324,8 @@ void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataCol == DataCol)
             FCellPropSet->DeleteElement(Element);
-    UnselectCol(GetDisplayCol(DataCol));
-    DeleteSelectedCellsCol(GetDisplayCol(DataCol));
+    FSelection.Unselect(stColSelect, GetDisplayCol(DataCol));
+    FSelection.DeleteSelectedCellsCol(GetDisplayCol(DataCol));
     MoveDisplayCol(GetDisplayCol(DataCol), DataCol);
 }
 
@@ -2342,8 +2334,8 @@ void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataRow == DataRow)
             FCellPropSet->DeleteElement(Element);
-    UnselectRow(GetDisplayRow(DataRow));
-    DeleteSelectedCellsRow(GetDisplayRow(DataRow));
+    FSelection.Unselect(stRowSelect, GetDisplayRow(DataRow));
+    FSelection.DeleteSelectedCellsRow(GetDisplayRow(DataRow));
     FChangedRows.SetBits(DataRow, false);
     if (FGridRows->GetRow(DataRow))
         FGridRows->RemoveDataRow(DataRow);
@@ -2580,46 +2572,10 @@ void TtsBaseGrid::AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds
     if (GetInDesignMode() || FComboGrid)
         return;
     if (Kinds & PropKindBit(pkCols))
-        FColSelection.Assign(Source->FColSelection);
+        FSelection.Cols().Assign(Source->FSelection.Cols());
     if (Kinds & PropKindBit(pkRows))
-        FRowSelection.Assign(Source->FRowSelection);
+        FSelection.Rows().Assign(Source->FSelection.Rows());
     CheckGridStatus();
-}
-
-void TtsBaseGrid::UnselectCol(int32_t DisplayCol)
-{
-    if (!FColSelection.GetSelected(DisplayCol))
-        return;
-    FColSelection.SetSelected(DisplayCol, false);
-    SetSelectChanged(stColSelect);
-}
-
-void TtsBaseGrid::UnselectRow(int32_t DisplayRow)
-{
-    if (!FRowSelection.GetSelected(DisplayRow))
-        return;
-    FRowSelection.SetSelected(DisplayRow, false);
-    SetSelectChanged(stRowSelect);
-}
-
-void TtsBaseGrid::CheckEmptySelection()
-{
-    if ((FGridStatus == grColSelect && FColSelection.Count() == 0) ||
-        (FGridStatus == grRowSelect && FRowSelection.Count() == 0) ||
-        (FGridStatus == grCellSelect && (FSelRange.Right < 1 || FSelRange.IsEmpty())))
-        FGridStatus = grNormal;
-}
-
-void TtsBaseGrid::CheckGridStatus()
-{
-    if (FColSelection.Count() > 0)
-        FGridStatus = grColSelect;
-    else if (FRowSelection.Count() > 0)
-        FGridStatus = grRowSelect;
-    else if (FSelRange.Right >= 1 && !FSelRange.IsEmpty())
-        FGridStatus = grCellSelect;
-    else
-        FGridStatus = grNormal;
 }
 
 void TtsBaseGrid::AssignGridData(const TtsBaseGrid *Source)

@@ -10,6 +10,7 @@
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridEvents.h"
+#include "grid/control/TtsGridSelection.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -116,8 +117,7 @@ inline constexpr const char *SInvalidCheckBoxValues =
     "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
     "Grayed value is optional";
 
-// Which kind of selection changed, and where a click landed.
-enum TtsSelectType : uint8_t { stRowSelect, stColSelect, stCellSelect };
+// Where a click landed.
 enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
 
 // The two window timers of a grid.
@@ -189,8 +189,8 @@ public:
 
     TtsVisibleItems &VisibleCols() { return FVisibleCols; }
     TtsVisibleItems &VisibleRows() { return FVisibleRows; }
-    TtsSelection &ColSelection() { return FColSelection; }
-    TtsSelection &RowSelection() { return FRowSelection; }
+    TtsSelection &ColSelection() { return FSelection.Cols(); }
+    TtsSelection &RowSelection() { return FSelection.Rows(); }
     TBits &ChangedRows() { return FChangedRows; }
 
     void InsertRow(int32_t DisplayRow);
@@ -378,7 +378,7 @@ public:
     virtual void SetGridMode(TtsGridMode Value);
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
-    TtsGridStatus GridStatus() const { return FGridStatus; }
+    TtsGridStatus GridStatus() const { return FSelection.Status(); }
     TtsMouseStatus MouseStatus() const { return FMouseStatus; }
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
@@ -595,12 +595,7 @@ public:
     virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
     virtual void AssignGridData(const TtsBaseGrid *Source);
     virtual void CopyData(const TtsBaseGrid *Source);
-    void CheckGridStatus();
-    // Ends the grid status of a kind of selection that deletions emptied.
-    void CheckEmptySelection();
-    // Takes a display position out of the selection, noting the change.
-    void UnselectCol(int32_t DisplayCol);
-    void UnselectRow(int32_t DisplayRow);
+    void CheckGridStatus() { FSelection.CheckGridStatus(); }
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
@@ -1153,15 +1148,11 @@ public:
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
-    void DeleteRangeSelection();
-    TGridRect CellRange() const { return FSelRange; }
+    TGridRect CellRange() const { return FSelection.Range(); }
     bool CellSelected(int32_t DataCol, int32_t DataRow);
-    bool CellInGridSelection(int32_t ACol, int32_t ARow) const;
     bool SelectionHolds(int32_t ACol, int32_t ARow) const;
     bool RowRangeSelected(int32_t From, int32_t To);
     bool ColRangeSelected(int32_t From, int32_t To);
-    bool RowRangeUnselected(int32_t From, int32_t To) const;
-    bool ColRangeUnselected(int32_t From, int32_t To) const;
     void AddColSelection(int32_t From, int32_t To);
     void DeleteColSelection(int32_t From, int32_t To);
     void ChangeColSelection(int32_t From, int32_t To);
@@ -1170,9 +1161,6 @@ public:
     virtual void DeleteRowSelection(int32_t From, int32_t To);
     virtual void ChangeRowSelection(int32_t From, int32_t To);
     virtual void DeleteAllRowSelection();
-    void DeleteSelectedCellsCol(int32_t ACol);
-    void DeleteSelectedCellsRow(int32_t ARow);
-    void SetSelectChanged(TtsSelectType Kind) { FSelectChanged[Kind] = true; }
     void SelectChanged(TtsSelectType Kind, bool ByUser);
     void ReportSelections(bool ByUser);
     virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
@@ -1296,8 +1284,6 @@ public:
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
-    int32_t ColSelectionEnd() const { return FColSelEnd; }
-    int32_t RowSelectionEnd() const { return FRowSelEnd; }
 
     // Drags and auto-scroll (TtsBaseGridDrag.cpp).
     void MouseMoveColSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
@@ -1725,10 +1711,8 @@ private:
     // Ends what the press that set Status started; Apply false drops it.
     void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
-    TGridRect FSelRange{};
-    TGridRect FSelAnchor{};
-    bool FSelectChanged[3] = {false, false, false};
-    TtsGridStatus FReportedStatus = grNormal;
+    // What is selected; the grid draws and reports its changes.
+    TtsGridSelection FSelection;
     TGridCoord FMouseDownCell{-1, -1};
     bool FClickPending = false;
     int32_t FDeleting = 0;
@@ -1758,8 +1742,6 @@ private:
     std::vector<int32_t> FDataRowMap;
     TtsVisibleItems FVisibleCols;
     TtsVisibleItems FVisibleRows;
-    TtsSelection FColSelection;
-    TtsSelection FRowSelection;
     TBits FChangedRows;
     std::unique_ptr<Tts2DStorage> FStore;
     TStringList FImageListIds;
@@ -1804,7 +1786,6 @@ private:
 
     TtsGridMode FGridMode = gmEdit;
     TtsEditMode FEditMode = emEdit;
-    TtsGridStatus FGridStatus = grNormal;
     TtsMouseStatus FMouseStatus = msNormal;
     TtsRowSelectMode FRowSelectMode = rsMulti;
     TtsColSelectMode FColSelectMode = csMulti;
@@ -1893,9 +1874,6 @@ private:
     int32_t FRedrawDisabled = 0;
     int32_t FFocusRectDisabled = 0;
     TtsGridActions FPendingActions = 0;
-    TGridRect FShownRange{-1, -1, -2, -2};
-    TGridCoord FInvertCell{-1, -1};
-    bool FInvertSelected = false;
     TGridCoord FLastDrawn{-1, -1};
     std::unique_ptr<TFont> FDrawFont;
     std::unique_ptr<TBitmap> FDrawBitmap;
@@ -1943,8 +1921,6 @@ private:
     bool FSizingLineDrawn = false;
     bool FMouseConsumed = false;
     int32_t FLastMovedCount = 0;
-    int32_t FColSelEnd = 0;
-    int32_t FRowSelEnd = 0;
     TtsAxisState FColState{64};
     TtsAxisState FRowState{14};
     // Auto-scroll: which pass runs and the pointer it started from.

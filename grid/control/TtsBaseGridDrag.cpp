@@ -44,41 +44,43 @@ void MoveBlockEnd(const TtsSelection &Selected, int32_t Anchor, int32_t OldEnd, 
 void TtsBaseGrid::SelectColsTo(int32_t ACol)
 {
     ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
-    if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
+    int32_t End = FSelection.DragEnd(stColSelect);
+    if (!CanSelect(ACol, -1) || End == 0 || ACol == End)
         return;
     TtsGridAxis Axis = ColAxis();
     MoveBlockEnd(
-        FColSelection, FCurDisplayCol, FColSelEnd, ACol,
+        FSelection.Cols(), FCurDisplayCol, End, ACol,
         [&Axis](int32_t C) { Axis.SelectOne(C, false); },
         [&Axis](int32_t C) { Axis.SelectOne(C, true); });
-    FColSelEnd = ACol;
+    FSelection.SetDragEnd(stColSelect, ACol);
     ReportSelections(true);
 }
 
 void TtsBaseGrid::SelectRowsTo(int32_t ARow)
 {
     ARow = std::clamp(ARow, std::max(FixedRows(), 1), std::max(Rows(), 1));
-    if (!CanSelect(-1, ARow) || FRowSelEnd == 0 || ARow == FRowSelEnd)
+    int32_t End = FSelection.DragEnd(stRowSelect);
+    if (!CanSelect(-1, ARow) || End == 0 || ARow == End)
         return;
     if (FRowSelectMode != rsMulti) {
         // One selected row, the current one, follows the mouse.
-        if (FRowSelection.GetSelected(FCurDisplayRow)) {
+        if (FSelection.Rows().GetSelected(FCurDisplayRow)) {
             InvertRow(FCurDisplayRow, false, nullptr);
             DeleteRowSelection(FCurDisplayRow, FCurDisplayRow);
         }
         SetCurrentCell(FCurDisplayCol, ARow);
         AddRowSelection(ARow, ARow);
         InvertRow(ARow, true, nullptr);
-        FRowSelEnd = ARow;
+        FSelection.SetDragEnd(stRowSelect, ARow);
         ReportSelections(true);
         return;
     }
     TtsGridAxis Axis = RowAxis();
     MoveBlockEnd(
-        FRowSelection, FCurDisplayRow, FRowSelEnd, ARow,
+        FSelection.Rows(), FCurDisplayRow, End, ARow,
         [&Axis](int32_t R) { Axis.SelectOne(R, false); },
         [&Axis](int32_t R) { Axis.SelectOne(R, true); });
-    FRowSelEnd = ARow;
+    FSelection.SetDragEnd(stRowSelect, ARow);
     ReportSelections(true);
 }
 
@@ -135,8 +137,8 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
         G.FAutoScrollDir = IsCols() ? Dir::Left : Dir::Up;
     } else if (Pos < FixedExtent() && First() > MinFirst()) {
         // A cell selection inside the fixed part does not pull the view.
-        TGridRect Sel = G.FSelRange;
-        if (G.FGridStatus == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
+        TGridRect Sel = G.FSelection.Range();
+        if (G.GridStatus() == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
         G.FAutoScrollDir = IsCols() ? Dir::Right : Dir::Down;
     } else {

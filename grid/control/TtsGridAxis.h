@@ -35,7 +35,9 @@ public:
     // The last position a move may take: the insertion row stays last.
     int32_t LastMovable() const { return IsCols() ? G.ColCount() - 1 : G.Rows(); }
     TtsVisibleItems &Visible() const { return IsCols() ? G.FVisibleCols : G.FVisibleRows; }
-    TtsSelection &Selection() const { return IsCols() ? G.FColSelection : G.FRowSelection; }
+    // The kind of selection whole positions of this axis make.
+    TtsSelectType Kind() const { return IsCols() ? stColSelect : stRowSelect; }
+    TtsSelection &Selection() const { return G.FSelection.Lines(Kind()); }
     bool RangeSelected(int32_t From, int32_t To) const
     {
         return IsCols() ? G.ColRangeSelected(From, To) : G.RowRangeSelected(From, To);

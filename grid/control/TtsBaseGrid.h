@@ -1290,8 +1290,6 @@ public:
     void MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow);
-    void SelectColsTo(int32_t ACol);
-    void SelectRowsTo(int32_t ARow);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
     // One auto-scroll pass as the auto-scroll timer runs it.

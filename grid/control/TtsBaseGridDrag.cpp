@@ -41,54 +41,33 @@ void MoveBlockEnd(const TtsSelection &Selected, int32_t Anchor, int32_t OldEnd, 
 
 // ---- Extending a selection to the mouse ----
 
-void TtsBaseGrid::SelectColsTo(int32_t ACol)
+void TtsGridAxis::SelectTo(int32_t Pos) const
 {
-    ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
-    int32_t End = FSelection.DragEnd(stColSelect);
-    if (!CanSelect(ACol, -1) || End == 0 || ACol == End)
+    Pos = std::clamp(Pos, std::max(Fixed(), 1), std::max(LastMovable(), 1));
+    int32_t End = G.FSelection.DragEnd(Kind());
+    if (!G.CanSelect(IsCols() ? Pos : -1, IsCols() ? -1 : Pos) || End == 0 || Pos == End)
         return;
-    TtsGridAxis Axis = ColAxis();
-    MoveBlockEnd(
-        FSelection.Cols(), FCurDisplayCol, End, ACol,
-        [&Axis](int32_t C) { Axis.SelectOne(C, false); },
-        [&Axis](int32_t C) { Axis.SelectOne(C, true); });
-    FSelection.SetDragEnd(stColSelect, ACol);
-    ReportSelections(true);
-}
-
-void TtsBaseGrid::SelectRowsTo(int32_t ARow)
-{
-    ARow = std::clamp(ARow, std::max(FixedRows(), 1), std::max(Rows(), 1));
-    int32_t End = FSelection.DragEnd(stRowSelect);
-    if (!CanSelect(-1, ARow) || End == 0 || ARow == End)
-        return;
-    if (FRowSelectMode != rsMulti) {
+    int32_t Cur = Current();
+    if (!IsCols() && G.RowSelectMode() != rsMulti) {
         // One selected row, the current one, follows the mouse.
-        if (FSelection.Rows().GetSelected(FCurDisplayRow)) {
-            InvertRow(FCurDisplayRow, false, nullptr);
-            DeleteRowSelection(FCurDisplayRow, FCurDisplayRow);
-        }
-        SetCurrentCell(FCurDisplayCol, ARow);
-        AddRowSelection(ARow, ARow);
-        InvertRow(ARow, true, nullptr);
-        FSelection.SetDragEnd(stRowSelect, ARow);
-        ReportSelections(true);
-        return;
+        if (Selection().GetSelected(Cur))
+            SelectOne(Cur, false);
+        G.SetCurrentCell(G.FCurDisplayCol, Pos);
+        SelectOne(Pos, true);
+    } else {
+        MoveBlockEnd(
+            Selection(), Cur, End, Pos, [this](int32_t P) { SelectOne(P, false); },
+            [this](int32_t P) { SelectOne(P, true); });
     }
-    TtsGridAxis Axis = RowAxis();
-    MoveBlockEnd(
-        FSelection.Rows(), FCurDisplayRow, End, ARow,
-        [&Axis](int32_t R) { Axis.SelectOne(R, false); },
-        [&Axis](int32_t R) { Axis.SelectOne(R, true); });
-    FSelection.SetDragEnd(stRowSelect, ARow);
-    ReportSelections(true);
+    G.FSelection.SetDragEnd(Kind(), Pos);
+    G.ReportSelections(true);
 }
 
 void TtsBaseGrid::MouseMoveColSelecting(int32_t X, int32_t, int32_t ACol, int32_t)
 {
     if (ColAxis().AutoScroll(X))
         return;
-    SelectColsTo(ACol);
+    ColAxis().SelectTo(ACol);
 }
 
 void TtsBaseGrid::MouseMoveRowSelecting(int32_t, int32_t Y, int32_t, int32_t ARow)
@@ -96,7 +75,7 @@ void TtsBaseGrid::MouseMoveRowSelecting(int32_t, int32_t Y, int32_t, int32_t ARo
     ARow = std::min(ARow, Rows());
     if (RowAxis().AutoScroll(Y))
         return;
-    SelectRowsTo(ARow);
+    RowAxis().SelectTo(ARow);
 }
 
 void TtsBaseGrid::MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow)
@@ -181,10 +160,10 @@ void TtsBaseGrid::AutoScrollTick()
                                                             : MouseRow;
         switch (FMouseStatus) {
         case msColSelect:
-            SelectColsTo(Col);
+            ColAxis().SelectTo(Col);
             break;
         case msRowSelect:
-            SelectRowsTo(Row);
+            RowAxis().SelectTo(Row);
             break;
         case msCellSelect:
             ChangeCellSelection(Col, std::min(Row, Rows()));

@@ -733,7 +733,7 @@ void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bo
 void TtsGridAxis::EndSelecting(bool Apply) const
 {
     int32_t SelEnd = G.FSelection.DragEnd(Kind());
-    int32_t Cur = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    int32_t Cur = Current();
     // One selected row, the current one, has nothing to take back.
     bool Single = !IsCols() && G.InRowSelectModeSingle();
     if (!Apply && SelEnd != 0 && !Single) {

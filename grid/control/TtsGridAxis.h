@@ -34,6 +34,8 @@ public:
     int32_t MaxVisible() const { return IsCols() ? G.MaxVisibleCol() : G.MaxVisibleRow(); }
     // The last position a move may take: the insertion row stays last.
     int32_t LastMovable() const { return IsCols() ? G.ColCount() - 1 : G.Rows(); }
+    // The current column or row.
+    int32_t Current() const { return IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow; }
     TtsVisibleItems &Visible() const { return IsCols() ? G.FVisibleCols : G.FVisibleRows; }
     // The kind of selection whole positions of this axis make.
     TtsSelectType Kind() const { return IsCols() ? stColSelect : stRowSelect; }
@@ -132,6 +134,9 @@ public:
     void InvertNewSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const;
     // Adds position P to the selection and shows it, or hides and drops it.
     void SelectOne(int32_t P, bool Select) const;
+    // Moves the far end of the positions a drag of the mouse selects to
+    // Pos, from the current position (TtsBaseGridDrag.cpp).
+    void SelectTo(int32_t Pos) const;
     // Ends selecting by the mouse; Apply false takes back what the drag
     // added beside the current position.
     void EndSelecting(bool Apply) const;

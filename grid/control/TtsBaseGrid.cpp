@@ -933,34 +933,77 @@ TtsWordWrap TtsBaseGrid::GiveCellWordWrap(int32_t DataCol, int32_t DataRow)
     return W != wwDefault ? W : FWordWrap;
 }
 
+namespace {
+
+// One axis of a cell's alignment, horizontal or vertical, as each place of
+// the look's cascade holds it.
+template <class T> struct AlignAxis
+{
+    // No alignment set at a place.
+    T NotSet;
+    // What a cell shows when no place sets one.
+    T Shown;
+    TtsProperty Prop;
+    T (*ColHeading)(const TtsCol &);
+    // A column's or a row's own, for the cell element's cascade.
+    T (*ColOrRow)(TtsCol *, TtsRow *);
+    // What a column still says through an older property, NotSet when
+    // nothing.
+    T (*ColOlder)(const TtsCol &);
+
+    // A heading: its column's heading alignment, the grid's heading one,
+    // then the grid's.
+    T Heading(const TtsCol *Col, T GridHeading, T Grid) const
+    {
+        if (Col && ColHeading(*Col) != NotSet)
+            return ColHeading(*Col);
+        return GridHeading != NotSet ? GridHeading : Grid;
+    }
+    // A data cell, from what its element, column and row set (Own): then
+    // the column's older property, then the grid's.
+    T Cell(T Own, const TtsCol *Col, T Grid) const
+    {
+        if (Own == NotSet)
+            Own = Col && ColOlder(*Col) != NotSet ? ColOlder(*Col) : Grid;
+        return Final(Own);
+    }
+    T Final(T Value) const { return Value == NotSet ? Shown : Value; }
+};
+
+const AlignAxis<TtsHorzAlignment> HorzAxis{
+    htaDefault,
+    htaLeft,
+    prHorzAlignment,
+    [](const TtsCol &C) { return C.HeadingHorzAlignment(); },
+    [](TtsCol *C, TtsRow *R) { return C ? C->GetHorzAlignment() : R->HorzAlignment(); },
+    [](const TtsCol &C) {
+        return C.GetAlignment() != taLeftJustify ? AlignmentToHorzAlignment(C.GetAlignment(), true)
+                                                 : htaDefault;
+    }};
+
+const AlignAxis<TtsVertAlignment> VertAxis{
+    vtaDefault,
+    vtaTop,
+    prVertAlignment,
+    [](const TtsCol &C) { return C.HeadingVertAlignment(); },
+    [](TtsCol *C, TtsRow *R) { return C ? C->VertAlignment() : R->VertAlignment(); },
+    [](const TtsCol &) { return vtaDefault; }};
+
+} // namespace
+
 TtsHorzAlignment TtsBaseGrid::GiveHeadingHorzAlignment(int32_t DataCol)
 {
-    TtsCol *Col = DataCol > 0 ? FGridCols->Col(DataCol) : nullptr;
-    if (Col && Col->HeadingHorzAlignment() != htaDefault)
-        return Col->HeadingHorzAlignment();
-    if (FHeadingHorzAlignment != htaDefault)
-        return FHeadingHorzAlignment;
-    return FHorzAlignment;
+    return HorzAxis.Heading(DataCol > 0 ? FGridCols->Col(DataCol) : nullptr, FHeadingHorzAlignment,
+                            FHorzAlignment);
 }
 
 TtsHorzAlignment TtsBaseGrid::GiveCellHorzAlignment(int32_t DataCol, int32_t DataRow)
 {
-    TtsHorzAlignment H;
-    if (DataCol == 0 || DataRow == 0) {
-        H = GiveHeadingHorzAlignment(DataCol);
-    } else {
-        H = Resolve<TtsHorzAlignment>(
-            DataCol, DataRow, htaDefault, prHorzAlignment,
-            [](TtsCol *C, TtsRow *R) { return C ? C->GetHorzAlignment() : R->HorzAlignment(); });
-        if (H == htaDefault) {
-            TtsCol *Col = FGridCols->Col(DataCol);
-            if (Col && Col->GetAlignment() != taLeftJustify)
-                H = AlignmentToHorzAlignment(Col->GetAlignment(), true);
-            else
-                H = FHorzAlignment;
-        }
-    }
-    return H == htaDefault ? htaLeft : H;
+    if (DataCol == 0 || DataRow == 0)
+        return HorzAxis.Final(GiveHeadingHorzAlignment(DataCol));
+    return HorzAxis.Cell(
+        Resolve<TtsHorzAlignment>(DataCol, DataRow, htaDefault, HorzAxis.Prop, HorzAxis.ColOrRow),
+        FGridCols->Col(DataCol), FHorzAlignment);
 }
 
 TAlignment TtsBaseGrid::GiveCellAlignment(int32_t DataCol, int32_t DataRow)
@@ -970,27 +1013,17 @@ TAlignment TtsBaseGrid::GiveCellAlignment(int32_t DataCol, int32_t DataRow)
 
 TtsVertAlignment TtsBaseGrid::GiveHeadingVertAlignment(int32_t DataCol)
 {
-    TtsCol *Col = DataCol > 0 ? FGridCols->Col(DataCol) : nullptr;
-    if (Col && Col->HeadingVertAlignment() != vtaDefault)
-        return Col->HeadingVertAlignment();
-    if (FHeadingVertAlignment != vtaDefault)
-        return FHeadingVertAlignment;
-    return FVertAlignment;
+    return VertAxis.Heading(DataCol > 0 ? FGridCols->Col(DataCol) : nullptr, FHeadingVertAlignment,
+                            FVertAlignment);
 }
 
 TtsVertAlignment TtsBaseGrid::GiveCellVertAlignment(int32_t DataCol, int32_t DataRow)
 {
-    TtsVertAlignment V;
-    if (DataCol == 0 || DataRow == 0) {
-        V = GiveHeadingVertAlignment(DataCol);
-    } else {
-        V = Resolve<TtsVertAlignment>(
-            DataCol, DataRow, vtaDefault, prVertAlignment,
-            [](TtsCol *C, TtsRow *R) { return C ? C->VertAlignment() : R->VertAlignment(); });
-        if (V == vtaDefault)
-            V = FVertAlignment;
-    }
-    return V == vtaDefault ? vtaTop : V;
+    if (DataCol == 0 || DataRow == 0)
+        return VertAxis.Final(GiveHeadingVertAlignment(DataCol));
+    return VertAxis.Cell(
+        Resolve<TtsVertAlignment>(DataCol, DataRow, vtaDefault, VertAxis.Prop, VertAxis.ColOrRow),
+        FGridCols->Col(DataCol), FVertAlignment);
 }
 
 bool TtsBaseGrid::GiveCell3D(int32_t DataCol, int32_t DataRow)

@@ -141,6 +141,13 @@ public:
     // added beside the current position.
     void EndSelecting(bool Apply) const;
 
+    // ---- The scroll bar along this axis (TtsBaseGridScrollBars.cpp) ----
+    // Shows the bar with its range, page and position, each set only when
+    // it changed; or hides it, or leaves it disabled where it always shows.
+    void SetBarVisible(bool Show) const;
+    // Moves a shown bar's thumb to the view when it stands elsewhere.
+    void UpdateBarPos() const;
+
     // ---- Painting (TtsBaseGridPaint.cpp) ----
     // Draws the grid lines between positions within Clip, from display
     // list positions FirstColPos and FirstRowPos of the scrolling part.

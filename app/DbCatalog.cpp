@@ -29,7 +29,7 @@ int16_t DbCatalog::GetNumDatabases(int16_t Kind) { return FManager->GetNumDataba
 
 void DbCatalog::ReloadIfChanged()
 {
-    for (int16_t Kind = 0; Kind < 3; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
         if (FManager->GetDesFile(Kind) != nullptr)
             FManager->ReloadIfChanged(Kind);
     }

@@ -18,7 +18,7 @@ AnsiString WithSlash(AnsiString Dir)
 
 } // namespace
 
-void PrepareDefaultDataDirectories(Catalog &Databases, const AnsiString (&Dirs)[3],
+void PrepareDefaultDataDirectories(Catalog &Databases, const AnsiString (&Dirs)[kDbKindCount],
                                    const AnsiString &ProgramDirectory)
 {
     for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {

@@ -2,6 +2,7 @@
 // What an installation did for each user on the first start: the folders
 // of the three kinds of database in the documents folder, and the shipped
 // protected database in its folder.
+#include "database/DbKind.h"
 #include "platform/vcl/AnsiString.h"
 
 class Catalog;
@@ -12,5 +13,5 @@ class Catalog;
 // "data/protected/" in the program's directory. A directory the user chose
 // is left as it is. Whatever fails is left for the directory checks that
 // follow to report.
-void PrepareDefaultDataDirectories(Catalog &Databases, const AnsiString (&Dirs)[3],
+void PrepareDefaultDataDirectories(Catalog &Databases, const AnsiString (&Dirs)[kDbKindCount],
                                    const AnsiString &ProgramDirectory);

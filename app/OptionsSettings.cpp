@@ -471,7 +471,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         const auto Type = R.Integer(SettingKeyNamed("LoadDbType"));
         const auto Index = R.Integer(SettingKeyNamed("LoadDbIndex"));
         // A key out of its range reads as "none".
-        if (Type && Index && *Type >= 0 && *Index >= 0)
+        if (Type && Index && *Type >= kDbProtected && *Index >= 0)
             SetLoadDatabase(static_cast<int16_t>(*Type), static_cast<int16_t>(*Index));
     }
 
@@ -697,7 +697,7 @@ void OptionsSettings::ImportOldIniFile()
             } else {
                 const int32_t Db = General.GetInt("LoadDb", -1);
                 const int32_t Type = General.GetInt("LoadDbType", -1);
-                if (Type >= 0 && Type < 3 && Db >= 0 && Db <= 32767)
+                if (Type >= kDbProtected && Type < kDbKindCount && Db >= 0 && Db <= 32767)
                     SetLoadDatabase(static_cast<int16_t>(Type), static_cast<int16_t>(Db));
             }
             KqIniSection &Calculations = Section("Calculations");

@@ -615,7 +615,7 @@ void ReportArea::FitHeadingRow(TtsGrid *Grid)
     Grid->SetRowHeight(1, GridHeadingRowHeight(Grid, lvStringWidth));
 }
 
-void ReportArea::SetReportNotesMemo(int16_t Slot)
+void ReportArea::SetReportNotesMemo(ReportSlot Slot)
 {
     try {
         KqWithCallpath("SetReportNotesMemo(short)", kClassName, [&] {

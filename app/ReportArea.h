@@ -104,7 +104,7 @@ public:
     void InitializeReport();
     void UpdateReport();
     void SetSelectedMatrix(int16_t Index);
-    void SetReportNotesMemo(int16_t Slot);
+    void SetReportNotesMemo(ReportSlot Slot);
     void SetUpAgeConditionalExample(bool Dying);
     void InitCrossCohortReportOptions();
     void ResetCrossCohortOptions();

@@ -23,6 +23,9 @@ class TfrmProgress;
 // in printer units; as much is left free on the right and at the bottom.
 constexpr int32_t kPrintMargin = 250;
 
+// Whether the chosen reports go to the printer or to a text file.
+enum class ReportOutputMode { Export, Print };
+
 // What the user chose in the print or export options, and the cohorts.
 struct ReportOutputChoice
 {

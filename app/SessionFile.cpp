@@ -182,7 +182,7 @@ private:
         m_session.dbName.Read(m_file);
         m_session.dbNumber = -1;
         const int16_t kind = m_session.dbKind;
-        if (kind >= 0 && kind <= 2) {
+        if (kind >= kDbProtected && kind < kDbKindCount) {
             const int16_t count = m_dbMgr.GetNumDatabases(kind);
             for (int16_t n = 1; n <= count && m_session.dbNumber < 0; ++n)
                 if (m_dbMgr.GetDbName(kind, n) == m_session.dbName)

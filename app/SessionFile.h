@@ -23,6 +23,7 @@
 //     per variable: value count (int16), one selected flag (bool) per value
 //   matrix count       int16    from version 52 on
 //   the result matrices' records (TResultMatrix::WriteToFile)
+#include "database/DbKind.h"
 #include "engine/OutputAgeStruct.h"
 #include "kq/core/KqString.h"
 #include "platform/vcl/AnsiString.h"
@@ -47,7 +48,7 @@ struct SessionStruct
     int16_t version = kSessionVersion; // of the file read
     // The database: its kind, its number today (found by name when read)
     // and its name.
-    int16_t dbKind = -1;
+    int16_t dbKind = kDbNoKind;
     int16_t dbNumber = -1;
     KqString dbName;
 

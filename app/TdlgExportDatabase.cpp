@@ -68,7 +68,7 @@ void TdlgExportDatabase::FormShow(TObject *)
     lbDatabases->Clear();
     try {
         dbCatalog->ReloadIfChanged();
-        int16_t Counts[3];
+        int16_t Counts[kDbKindCount];
         for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
             Counts[Kind] = dbCatalog->GetNumDatabases(Kind);
             for (int16_t Number = 1; Number <= Counts[Kind]; ++Number)

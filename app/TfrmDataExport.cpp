@@ -90,7 +90,7 @@ bool FileExists(const AnsiString &Name) { return KqIOInterface::Exists(Name.c_st
 
 TfrmDataExport::TfrmDataExport(TComponent *AOwner, DbMgr *Manager, TLMDatabase *Database,
                                const std::vector<const TResultMatrix *> &Matrices,
-                               int16_t OutputFormat, int16_t ExportType)
+                               int16_t OutputFormat, DataExportType ExportType)
     : TForm(AOwner), FMatrices(DeepCopies(Matrices)),
       FExport(Manager, Database, Views(FMatrices), OutputFormat, ExportType)
 {
@@ -109,7 +109,7 @@ TfrmDataExport::~TfrmDataExport() = default;
 
 void TfrmDataExport::Execute(DbMgr *Manager, TLMDatabase *Database,
                              const std::vector<const TResultMatrix *> &Matrices,
-                             int16_t OutputFormat, int16_t ExportType)
+                             int16_t OutputFormat, DataExportType ExportType)
 {
     TfrmDataExport Window(nullptr, Manager, Database, Matrices, OutputFormat, ExportType);
     Window.ShowModal();

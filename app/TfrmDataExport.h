@@ -35,14 +35,14 @@ public:
     // the window is open leaves the export as it was.
     TfrmDataExport(TComponent *AOwner, DbMgr *Manager, TLMDatabase *Database,
                    const std::vector<const TResultMatrix *> &Matrices, int16_t OutputFormat,
-                   int16_t ExportType);
+                   DataExportType ExportType);
     ~TfrmDataExport() override;
 
     // What the File menu's Export items do: the window for one export type,
     // shown modally and destroyed.
     static void Execute(DbMgr *Manager, TLMDatabase *Database,
                         const std::vector<const TResultMatrix *> &Matrices, int16_t OutputFormat,
-                        int16_t ExportType);
+                        DataExportType ExportType);
 
     void SetExportOptions();
     void CreateDefaultSettings();

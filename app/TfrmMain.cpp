@@ -3,6 +3,7 @@
 #include "app/TfrmMain.h"
 
 #include "app/DbCatalog.h"
+#include "app/DeferredError.h"
 #include "app/TdlgClearSel.h"
 #include "app/TdlgDeleteDb.h"
 #include "platform/vcl/FormBuilding.h"
@@ -39,6 +40,7 @@
 #include "platform/vcl/TTimer.h"
 #include "platform/vcl/TToolBar.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "reports/DataExport.h"
 #include "reports/ReportMgr.h"
 
 #include <cmath>
@@ -90,8 +92,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
 
     pnlReports = MakeControl<TPanel>(this, this, 0, 0, 100, 100);
     pnlReports->SetBevelOuter(bvNone);
-    memErrorMessage = MakeControl<TMemo>(this, pnlReports, 0, 0, 10, 10);
-    memErrorMessage->SetVisible(false);
     Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
     lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
     pnlSpeedButton->Arrange();
@@ -99,10 +99,7 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     tmrSplashScreen = new TTimer(this);
     tmrSplashScreen->SetInterval(1);
     tmrSplashScreen->OnTimer = [this](TObject *S) { tmrSplashScreenTimer(S); };
-    tmrErrorMessage = new TTimer(this);
-    tmrErrorMessage->SetEnabled(false);
-    tmrErrorMessage->SetInterval(1);
-    tmrErrorMessage->OnTimer = [this](TObject *S) { tmrErrorMessageTimer(S); };
+    Errors = new DeferredError(this, [this] { Close(); });
 
     OnResize = [this](TObject *S) { FormResize(S); };
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
@@ -239,14 +236,15 @@ void TfrmMain::BuildMenu()
     mitFileExportData = AddItem(mnuFile, "Export");
     mitFileExportData->SetEnabled(false);
     mitFileExportDataLifeTable = AddItem(mitFileExportData, "Life Table...", [this](TObject *) {
-        ExportData(0, "mitFileExportDataLifeTableClick()");
+        ExportData(kExportLifeTable, "mitFileExportDataLifeTableClick()");
     });
     mitFileExportDataAgeConditional =
-        AddItem(mitFileExportData, "Age Conditional...",
-                [this](TObject *) { ExportData(1, "mitFileExportDataAgeCondClick()"); });
+        AddItem(mitFileExportData, "Age Conditional...", [this](TObject *) {
+            ExportData(kExportAgeConditional, "mitFileExportDataAgeCondClick()");
+        });
     mitFileExportDataIntermediate =
         AddItem(mitFileExportData, "Intermediate Results...", [this](TObject *) {
-            ExportData(2, "mitFileExportDataIntermediateResultsClick()");
+            ExportData(kExportIntermediateResults, "mitFileExportDataIntermediateResultsClick()");
         });
     mitFileExportDataReports = Linked(mitFileExportData, actExportReports);
     AddItem(mnuFile, "-");
@@ -442,29 +440,12 @@ void TfrmMain::FormCreate()
         dbCatalog = FCatalog.get();
 }
 
-void TfrmMain::ShowDeferredError(const AnsiString &Text)
-{
-    memErrorMessage->SetText(Text);
-    tmrErrorMessage->SetEnabled(true);
-}
-
-void TfrmMain::tmrErrorMessageTimer(TObject *)
-{
-    tmrErrorMessage->SetEnabled(false);
-    const AnsiString Text = memErrorMessage->Text();
-    if (!Text.empty()) {
-        Application->MessageBox(Text, "Error", MB_OK);
-        if (Text.find("Fatal Error: ") != AnsiString::npos)
-            Close();
-    }
-    memErrorMessage->SetText("");
-}
+void TfrmMain::ShowDeferredError(const AnsiString &Text) { Errors->Show(Text); }
 
 void TfrmMain::tmrSplashScreenTimer(TObject *)
 {
     tmrSplashScreen->SetEnabled(false);
-    if (appSettings && appSettings->ShowSplashScreen && SplashScreen &&
-        memErrorMessage->Text().find("Fatal Error: ") == AnsiString::npos)
+    if (appSettings && appSettings->ShowSplashScreen && SplashScreen && !Errors->FatalWaiting())
         SplashScreen->Show();
 }
 

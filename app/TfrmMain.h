@@ -6,6 +6,10 @@
 // combination of picked values, and switches between the parameter layout
 // (picking) and the results layout (reading the reports). The report area
 // itself is built on pnlReports by the report area's own class.
+//
+// The member functions are defined in six files by topic; the declarations
+// are grouped the same way, in the public and in the private part, each
+// group under a line naming its file.
 #include "app/MainWindow.h"
 #include "app/ReportArea.h"
 #include "app/ReportPrinting.h"
@@ -21,6 +25,7 @@
 
 class DbCatalog;
 class DbMgr;
+class DeferredError;
 class KqException;
 class KqString;
 class ReportMgr;
@@ -49,6 +54,7 @@ class TSplitter;
 class TTimer;
 class TToolBar;
 template <class T> class KqVector;
+enum DataExportType : int16_t;
 
 class TfrmMain : public TForm,
                  public MainWindow,
@@ -66,18 +72,15 @@ public:
     explicit TfrmMain(TComponent *AOwner);
     ~TfrmMain() override;
 
-    // ---- What the shell's other windows ask of the main window ----
+    // ---- TfrmMain.cpp: start-up, layouts, placement, the report font and the results ----
     TForm *Form() override { return this; }
-    void LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection) override;
-    void LoadDefaultDatabase() override;
-    bool ImportDatabaseFromFile(const AnsiString &Path) override;
-    bool ReadSessionFile(const AnsiString &Path, bool ReportProblems) override;
-    void WriteSessionFile(const AnsiString &Path) override;
-    bool HaveResults() override;
-    bool WarnUserAboutClearingReports(const AnsiString &Text) override;
-    void SetReportCIFlag(double Value) override;
-    void SetTableFont(const TableFont &Font) override;
-    TableFont GetTableFont() override { return FTableFont; }
+    void Close() override { TForm::Close(); }
+    void ShowDeferredError(const AnsiString &Text);
+    void SetResultsLayout(bool Results);
+    bool Maximized() override;
+    void SetMaximized(bool Value) override;
+    void GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight) override;
+    void SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
     double ParamSplitRatio() override;
     void SetParamSplitRatio(double Value) override;
     bool ShowConfidenceIntervalChecked() override;
@@ -87,59 +90,22 @@ public:
     int32_t OutputFormatIndex() override;
     void SetOutputFormatIndex(int32_t Value) override;
     void OutputFormatChange() override;
-    bool Maximized() override;
-    void SetMaximized(bool Value) override;
-    void GetPlacement(int32_t &ALeft, int32_t &ATop, int32_t &AWidth, int32_t &AHeight) override;
-    void SetPlacement(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
-    void Close() override { TForm::Close(); }
-
-    // ---- Start-up, layouts and shut-down ----
-    void ShowDeferredError(const AnsiString &Text);
-    void SetResultsLayout(bool Results);
-
-    // ---- Database display and cohort selection ----
-    void UpdateWindowForNewDb(bool ClearSelection);
-    void UpdateWindowForNewSADb();
-    void ResetWindow(bool ClearSelection);
-    void RestoreSelections();
-    bool AnyValuesSelected() override;
-    // The "Loading" message the database selection shows while a database
-    // loads.
-    TForm *MakeLoadingMessage(TForm *Owner) override;
-
-    // ---- Calculation ----
-    // The number of combinations of picked values (the cohorts of a
-    // sensitivity-analysis database), counted in 64 bits.
-    int64_t GetNumberCombinations();
-    // The values of one combination, joined by " / ".
-    AnsiString GetPageLabel(const KqVector<int16_t> &Indexes);
-    // Fills Matrices, one per combination; raises on failure (after
-    // cleaning up) and returns normally after a Cancel.
-    void CalculateAllCombinations();
-
-    // ---- Report area ----
+    void SetReportCIFlag(double Value) override;
+    void SetTableFont(const TableFont &Font) override;
+    TableFont GetTableFont() override { return FTableFont; }
+    bool HaveResults() override;
+    // One entry per combination; empty entries only during a run.
+    int32_t MatrixCount() const { return static_cast<int32_t>(FMatrices.size()); }
+    TResultMatrix *Matrix(int32_t Index) const;
+    // Deletes the matrices, after taking them from the report manager.
+    void EmptyMatrices();
     // Gives the matrices to the report area after a calculation or a
     // session, and shows the first.
     void InitializeReport();
     // Shows the reports again after a setting changed.
     void UpdateReport();
-
     DbMgr *DbManager() const { return FDbManager.get(); }
-
-    // ---- What the data windows ask of the main window ----
-    DbMgr *DataManager() override { return FDbManager.get(); }
-    AnsiString CompletedSelectionLabel() override;
-    void ShowHelp(TForm *Owner, const AnsiString &Topic) override;
-    void ShowError(const KqException &Failure) override;
-    AnsiString AskDatabaseName(const AnsiString &Caption) override;
-    AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
-                             const AnsiString &CurrentName) override;
-    int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) override;
-    void ReleaseDatabases() override { ReleaseCurrentDatabase(); }
-    void InitNewDatabase() override;
-    double ScreenScale() override;
-
-    // ---- What the report area asks of the window ----
+    // What the report area asks of the window.
     ReportMgr *ReportManager() override { return FReportManager.get(); }
     TLMDatabase *CurrentDb() override { return FCurrentDb; }
     KqVector<TResultMatrix *> Matrices() override;
@@ -154,16 +120,55 @@ public:
     int32_t SACohortIndex() override;
     std::vector<double> OutputAges() override;
     bool LastIntervalOpen() override;
-    // One entry per combination; empty entries only during a run.
-    int32_t MatrixCount() const { return static_cast<int32_t>(FMatrices.size()); }
-    TResultMatrix *Matrix(int32_t Index) const;
-    // Deletes the matrices, after taking them from the report manager.
-    void EmptyMatrices();
+
+    // ---- TfrmMainCommands.cpp: options, help, about, printer set-up, the handlers' errors ----
+    bool WarnUserAboutClearingReports(const AnsiString &Text) override;
+
+    // ---- TfrmMainDatabase.cpp: the Database menu and what the data windows ask ----
+    bool ImportDatabaseFromFile(const AnsiString &Path) override;
+    // The "Loading" message the database selection shows while a database
+    // loads.
+    TForm *MakeLoadingMessage(TForm *Owner) override;
+    DbMgr *DataManager() override { return FDbManager.get(); }
+    AnsiString CompletedSelectionLabel() override;
+    void ShowHelp(TForm *Owner, const AnsiString &Topic) override;
+    void ShowError(const KqException &Failure) override;
+    AnsiString AskDatabaseName(const AnsiString &Caption) override;
+    AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
+                             const AnsiString &CurrentName) override;
+    int32_t AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption) override;
+    void ReleaseDatabases() override { ReleaseCurrentDatabase(); }
+    void InitNewDatabase() override;
+    double ScreenScale() override;
+
+    // ---- TfrmMainExecute.cpp: the calculation ----
+    // The number of combinations of picked values (the cohorts of a
+    // sensitivity-analysis database), counted in 64 bits.
+    int64_t GetNumberCombinations();
+    // The values of one combination, joined by " / ".
+    AnsiString GetPageLabel(const KqVector<int16_t> &Indexes);
+    // Fills Matrices, one per combination; raises on failure (after
+    // cleaning up) and returns normally after a Cancel.
+    void CalculateAllCombinations();
+
+    // ---- TfrmMainFile.cpp: the File menu: sessions, printing and the exports ----
+    bool ReadSessionFile(const AnsiString &Path, bool ReportProblems) override;
+    void WriteSessionFile(const AnsiString &Path) override;
+
+    // ---- TfrmMainSelection.cpp: the current database and the picks of cohort values ----
+    void LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection) override;
+    void LoadDefaultDatabase() override;
+    void UpdateWindowForNewDb(bool ClearSelection);
+    void UpdateWindowForNewSADb();
+    void ResetWindow(bool ClearSelection);
+    void RestoreSelections();
+    bool AnyValuesSelected() override;
 
     // The splash screen made at start-up, shown once the loop runs.
     TForm *SplashScreen = nullptr;
 
 protected:
+    // TfrmMainCommands.cpp
     void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
@@ -227,11 +232,12 @@ private:
     TSplitter *splitMainForm;
     // The report panel: the report area is built on it.
     TPanel *pnlReports;
-    TMemo *memErrorMessage;
 
     TTimer *tmrSplashScreen;
-    TTimer *tmrErrorMessage;
+    // The start-up's errors, shown once the message loop runs.
+    DeferredError *Errors;
 
+    // ---- TfrmMain.cpp ----
     // Construction.
     void BuildImages();
     void BuildMenu();
@@ -242,14 +248,12 @@ private:
     TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
     TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,
                        int32_t Tag, int32_t Image, TNotifyEvent Execute);
-
     // Start-up and shut-down.
     void FormCreate();
     void FormClose(TObject *Sender, TCloseAction &Action);
     void FormResize(TObject *Sender);
-    void tmrErrorMessageTimer(TObject *Sender);
     void tmrSplashScreenTimer(TObject *Sender);
-
+    void mitExitClick(TObject *Sender);
     // Layout.
     void LayoutControls();
     void LayoutParameters();
@@ -257,23 +261,23 @@ private:
     void pnlParametersCanResize();
     void pnlParametersResize();
     void splitParametersMoved(TObject *Sender);
-
-    // Cohort selection.
-    void lvVariablesSelectItem(TObject *Sender);
-    void lbValuesClick(TObject *Sender);
-    void lbSACohortsClick(TObject *Sender);
-    void ShowValueCount();
-
-    // Commands.
-    void actNewSessionExecute(TObject *Sender);
-    void actOpenSessionExecute(TObject *Sender);
-    void actSaveSessionExecute(TObject *Sender);
-    void actPrintExecute(TObject *Sender);
-    void mitFileExportDataReportsClick(TObject *Sender);
-    // The data export of one type: 0 life table, 1 age conditional, 2
-    // intermediate results.
-    void ExportData(int16_t ExportType, const char *Handler);
+    // The report font of the View menu.
     void mitFontClick(TObject *Sender);
+    void mitDefaultFontClick(TObject *Sender);
+
+    // ---- TfrmMainCommands.cpp ----
+    void actOptionsExecute(TObject *Sender);
+    void actHelpExecute(TObject *Sender);
+    void actIconUpdate(TObject *Sender);
+    void mitAboutPerlixClick(TObject *Sender);
+    void mitPrintSetupClick(TObject *Sender);
+    // An event handler's failure, shown in the error window; a null
+    // handler adds nothing to the trail.
+    void ShowError(const KqException &Failure, const char *Handler);
+    // Runs a handler's body; a KqException goes to the error window.
+    void Handle(const char *Handler, const std::function<void()> &Run);
+
+    // ---- TfrmMainDatabase.cpp ----
     void mitSelectDatabaseClick(TObject *Sender);
     void mitEditViewDataClick(TObject *Sender);
     void mitEditDatabaseDefinitionClick(TObject *Sender);
@@ -283,41 +287,43 @@ private:
     void mitImportDatabaseClick(TObject *Sender);
     void mitExportDatabaseClick(TObject *Sender);
     void mitTabulorImportClick(TObject *Sender);
-    void actExecuteExecute(TObject *Sender);
-    void actOptionsExecute(TObject *Sender);
-    void actHelpExecute(TObject *Sender);
-    void actIconUpdate(TObject *Sender);
-    void mitExitClick(TObject *Sender);
-    void mitAboutPerlixClick(TObject *Sender);
-    void mitPrintSetupClick(TObject *Sender);
-    void mitDefaultFontClick(TObject *Sender);
-    // An event handler's failure, shown in the error window; a null
-    // handler adds nothing to the trail.
-    void ShowError(const KqException &Failure, const char *Handler);
-    // Runs a handler's body; a KqException goes to the error window.
-    void Handle(const char *Handler, const std::function<void()> &Run);
-
-    // Sessions.
-    void TakeSessionSelections(std::vector<std::vector<bool>> &Selections);
-    void ApplySessionSelections(const std::vector<std::vector<bool>> &Selections);
-    // Shows why a session could not be read.
-    void ReportSessionProblem(const KqException &Failure);
-
-    // Printing and the report text export: the options dialog in mode 0
-    // (export) or 1 (print), and the reports it chose; false on Cancel.
-    bool ChooseReports(int16_t Mode, KqVector<ReportStruct> &List);
-    ReportOutputChoice ReportChoice();
-    ReportOutputHost ReportHost();
-    // The output format and the shown cohort, as they were before a print
-    // or an export.
-    void RestoreShownReport(int32_t Format);
-
     // The database manager rebuilds a kind's database objects when one is
     // deleted or fails to import: the window and the report manager let go
     // of the current database and the results first, and afterwards load
     // the manager's current database again, else the default one.
     void ReleaseCurrentDatabase();
     void ReloadCurrentDatabase();
+
+    // ---- TfrmMainExecute.cpp ----
+    void actExecuteExecute(TObject *Sender);
+
+    // ---- TfrmMainFile.cpp ----
+    // Sessions.
+    void actNewSessionExecute(TObject *Sender);
+    void actOpenSessionExecute(TObject *Sender);
+    void actSaveSessionExecute(TObject *Sender);
+    void TakeSessionSelections(std::vector<std::vector<bool>> &Selections);
+    void ApplySessionSelections(const std::vector<std::vector<bool>> &Selections);
+    // Shows why a session could not be read.
+    void ReportSessionProblem(const KqException &Failure);
+    // Printing and the report text export: the options dialog for the
+    // mode, and the reports it chose; false on Cancel.
+    void actPrintExecute(TObject *Sender);
+    void mitFileExportDataReportsClick(TObject *Sender);
+    bool ChooseReports(ReportOutputMode Mode, KqVector<ReportStruct> &List);
+    ReportOutputChoice ReportChoice();
+    ReportOutputHost ReportHost();
+    // The output format and the shown cohort, as they were before a print
+    // or an export.
+    void RestoreShownReport(int32_t Format);
+    // The data export window for one type of table.
+    void ExportData(DataExportType ExportType, const char *Handler);
+
+    // ---- TfrmMainSelection.cpp ----
+    void lvVariablesSelectItem(TObject *Sender);
+    void lbValuesClick(TObject *Sender);
+    void lbSACohortsClick(TObject *Sender);
+    void ShowValueCount();
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

@@ -228,7 +228,7 @@ bool TfrmMain::ImportDatabaseFromFile(const AnsiString &Path)
 void TfrmMain::mitSelectDatabaseClick(TObject *)
 {
     Handle("mitSelectDatabaseClick()", [&] {
-        int16_t Counts[3];
+        int16_t Counts[kDbKindCount];
         for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
             Counts[Kind] = FDbManager->GetNumDatabases(Kind);
         TfrmDatabaseSelect Dialog(this, FDbManager.get(), this, dlgClearSel, dlgDeleteDb);

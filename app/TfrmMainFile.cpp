@@ -206,7 +206,7 @@ void TfrmMain::actSaveSessionExecute(TObject *)
 
 // ---- Printing and the report text export ---------------------------------------------
 
-bool TfrmMain::ChooseReports(int16_t Mode, KqVector<ReportStruct> &List)
+bool TfrmMain::ChooseReports(ReportOutputMode Mode, KqVector<ReportStruct> &List)
 {
     if (!frmPrintExportOptions || !FReportManager)
         KqThrowException("The report options are not available.", ClassName);
@@ -269,7 +269,7 @@ void TfrmMain::actPrintExecute(TObject *)
     Handle("actPrintExecute()", [&] {
         const int32_t Format = OutputFormatIndex();
         KqVector<ReportStruct> List;
-        if (!ChooseReports(1, List))
+        if (!ChooseReports(ReportOutputMode::Print, List))
             return;
         try {
             PrintReports(*Printer(), *FReportManager, List, ReportChoice(), ReportHost());
@@ -288,7 +288,7 @@ void TfrmMain::mitFileExportDataReportsClick(TObject *)
     Handle("mitFileExportDataReportsClick()", [&] {
         const int32_t Format = OutputFormatIndex();
         KqVector<ReportStruct> List;
-        if (!ChooseReports(0, List))
+        if (!ChooseReports(ReportOutputMode::Export, List))
             return;
         AnsiString Path;
         if (!ChooseReportExportFile(Path))
@@ -306,7 +306,7 @@ void TfrmMain::mitFileExportDataReportsClick(TObject *)
 
 // ---- Data export ------------------------------------------------------------------
 
-void TfrmMain::ExportData(int16_t ExportType, const char *Handler)
+void TfrmMain::ExportData(DataExportType ExportType, const char *Handler)
 {
     Handle(Handler, [&] {
         std::vector<const TResultMatrix *> All;

@@ -106,13 +106,13 @@ TfrmPrintExportOptions::TfrmPrintExportOptions(TComponent *AOwner) : TForm(AOwne
     btnHelp->OnClick = [this](TObject *) { ShowHelpTopic(this, kHelpTopic); };
 }
 
-void TfrmPrintExportOptions::Init(int16_t Mode, bool HasIncidence, int16_t Slot, int16_t Format,
-                                  int16_t Start, int16_t End)
+void TfrmPrintExportOptions::Init(ReportOutputMode Mode, bool HasIncidence, ReportSlot Slot,
+                                  int16_t Format, int16_t Start, int16_t End)
 {
-    SetCaption(Mode == 0 ? "Export Report Options" : "Print Report Options");
+    SetCaption(Mode == ReportOutputMode::Export ? "Export Report Options" : "Print Report Options");
     FMode = Mode;
     FFormat = Format;
-    rgpCitation->SetEnabled(Mode == 1);
+    rgpCitation->SetEnabled(Mode == ReportOutputMode::Print);
     if (!rgpCitation->Enabled())
         rgpCitation->SetItemIndex(1);
     for (TCheckBox *Box :
@@ -171,7 +171,7 @@ void TfrmPrintExportOptions::GetSelectedReports(KqVector<ReportStruct> &List)
 {
     // The entries that are not age-conditional or cross-cohort rows carry
     // the main window's format and no ages or risk of their own.
-    auto Add = [&](int16_t Slot, int16_t Format) {
+    auto Add = [&](ReportSlot Slot, int16_t Format) {
         ReportStruct Entry;
         Entry.slot = Slot;
         Entry.format = Format;
@@ -230,7 +230,7 @@ void TfrmPrintExportOptions::btnOKClick(TObject *)
             SetModalResult(mrOk);
             return;
         }
-        const AnsiString What = FMode == 1 ? "print" : "export";
+        const AnsiString What = FMode == ReportOutputMode::Print ? "print" : "export";
         Application->MessageBox("No reports have been selected to " + What + "." +
                                     " Please select one or more reports to " + What + ".",
                                 "Alert", MB_OK);

@@ -3,6 +3,7 @@
 // which cohorts, where the database and citation information goes, with
 // two sub-dialogs for the age-conditional formats and the cross-cohort
 // rows. The choice becomes an ordered list of report entries.
+#include "app/ReportPrinting.h"
 #include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TForm.h"
@@ -21,11 +22,10 @@ class TfrmPrintExportOptions : public TForm
 public:
     explicit TfrmPrintExportOptions(TComponent *AOwner);
 
-    // Mode 0 text export, 1 print. Slot, format, start and end are those of
-    // the report the main window shows; the report check boxes, the formats
-    // and the rows start from it.
-    void Init(int16_t Mode, bool HasIncidence, int16_t Slot, int16_t Format, int16_t Start,
-              int16_t End);
+    // Slot, format, start and end are those of the report the main window
+    // shows; the report check boxes, the formats and the rows start from it.
+    void Init(ReportOutputMode Mode, bool HasIncidence, ReportSlot Slot, int16_t Format,
+              int16_t Start, int16_t End);
     // Appends the chosen reports in their fixed order.
     void GetSelectedReports(KqVector<ReportStruct> &List);
     // What the user chose beside the reports: every cohort or only the one
@@ -76,7 +76,7 @@ private:
     void btnCrossCohortOptionsClick(TObject *Sender);
     void btnOKClick(TObject *Sender);
 
-    int16_t FMode = 1;
+    ReportOutputMode FMode = ReportOutputMode::Print;
     int16_t FFormat = kFormatOneInN;
 };
 

@@ -37,7 +37,7 @@ TfrmPrintExportOptionsAgeCond::TfrmPrintExportOptionsAgeCond(TComponent *AOwner)
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
 }
 
-void TfrmPrintExportOptionsAgeCond::SetDefaults(int16_t Slot, int16_t Format)
+void TfrmPrintExportOptionsAgeCond::SetDefaults(ReportSlot Slot, int16_t Format)
 {
     const bool AgeConditional = Slot == kAgeConditionalDeveloping || Slot == kAgeConditionalDying;
     for (int16_t I = 0; I < FormatCount; ++I)

@@ -3,6 +3,7 @@
 // exported: one check box per format, put back as they were on Cancel.
 #include "database/OutputFormat.h"
 #include "platform/vcl/TForm.h"
+#include "reports/ReportSlot.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ public:
     explicit TfrmPrintExportOptionsAgeCond(TComponent *AOwner);
 
     // Only the format of an age-conditional slot is checked.
-    void SetDefaults(int16_t Slot, int16_t Format);
+    void SetDefaults(ReportSlot Slot, int16_t Format);
     TCheckBox *FormatBox(int16_t Format) const { return FBoxes[Format]; }
     int16_t CheckedCount() const;
 

@@ -56,37 +56,36 @@ TImportTB::~TImportTB() = default;
 
 std::unique_ptr<TImportTB> TImportTB::Clone() const
 {
-    return KqWithCallpath("Clone()", kClassName, [&] {
-        auto copy = std::make_unique<TImportTB>();
-        copy->m_flagsIncluded = m_flagsIncluded;
-        copy->m_varNamesIncluded = m_varNamesIncluded;
-        copy->m_gzipped = m_gzipped;
-        copy->m_numericFormat = m_numericFormat;
-        copy->m_thousandsRemoved = m_thousandsRemoved;
-        copy->m_quotedFields = m_quotedFields;
-        copy->m_fieldDelimiter = m_fieldDelimiter;
-        copy->m_missingCharacter = m_missingCharacter;
-        copy->m_variableFormat = m_variableFormat;
-        if (m_dictionary)
-            copy->m_dictionary =
-                std::make_unique<KqIniFile>(m_path.GetCString(), true, false, KQIO_READ);
-        copy->m_path = m_path;
-        copy->m_matrixFile = m_matrixFile;
-        copy->m_outputFile = m_outputFile;
-        copy->m_noCohortVariables = m_noCohortVariables;
-        copy->m_formatVarCount = m_formatVarCount;
-        copy->m_statCount = m_statCount;
-        copy->m_statistics = m_statistics;
-        return copy;
-    });
+    return KqWithCallpath("Clone()", kClassName,
+                          [&] { return std::make_unique<TImportTB>(*this); });
+}
+
+TImportTB::Dictionary::Dictionary() = default;
+
+TImportTB::Dictionary::Dictionary(const char *path)
+    : m_path(path), m_ini(std::make_unique<KqIniFile>(path, true, false, KQIO_READ))
+{
+}
+
+TImportTB::Dictionary::Dictionary(const Dictionary &other) : m_path(other.m_path)
+{
+    if (other.m_ini)
+        m_ini = std::make_unique<KqIniFile>(m_path.GetCString(), true, false, KQIO_READ);
+}
+
+TImportTB::Dictionary::~Dictionary() = default;
+
+bool TImportTB::Dictionary::operator==(const Dictionary &other) const
+{
+    return m_path == other.m_path && (m_ini == nullptr) == (other.m_ini == nullptr);
 }
 
 void TImportTB::Read(const char *path)
 {
-    m_path = path;
-    m_dictionary = std::make_unique<KqIniFile>(path, true, false, KQIO_READ);
-    m_outputFile = Value(*m_dictionary, "System", "Output filename");
-    m_matrixFile = Value(*m_dictionary, "System", "Matrix filename");
+    m_dictionary = Dictionary(path);
+    KqIniFile &ini = *m_dictionary.Ini();
+    m_outputFile = Value(ini, "System", "Output filename");
+    m_matrixFile = Value(ini, "System", "Matrix filename");
     SetVarStatNums();
     SetExportOptions(path);
 }
@@ -94,23 +93,25 @@ void TImportTB::Read(const char *path)
 KqIniSection *TImportTB::GetFormatSection(const char *variableName)
 {
     return KqWithCallpath("GetFormatSection(char *)", kClassName, [&]() -> KqIniSection * {
-        if (!m_dictionary)
+        KqIniFile *ini = m_dictionary.Ini();
+        if (!ini)
             return nullptr;
         KqString name("Format=");
         name << variableName;
-        const int32_t index = m_dictionary->GetSectionIndex(name.GetCString(), 0, false);
-        return index < 0 ? nullptr : m_dictionary->GetSection(index);
+        const int32_t index = ini->GetSectionIndex(name.GetCString(), 0, false);
+        return index < 0 ? nullptr : ini->GetSection(index);
     });
 }
 
 KqIniSection *TImportTB::GetFormatSection(int16_t number)
 {
     return KqWithCallpath("GetFormatSection(short)", kClassName, [&]() -> KqIniSection * {
-        if (!m_dictionary)
+        KqIniFile *ini = m_dictionary.Ini();
+        if (!ini)
             return nullptr;
         KqString key("Var");
         key << static_cast<int32_t>(number) << "Name";
-        const KqString name = Value(*m_dictionary, "Variables", key.GetCString());
+        const KqString name = Value(*ini, "Variables", key.GetCString());
         return GetFormatSection(name.GetCString());
     });
 }
@@ -119,11 +120,12 @@ void TImportTB::GetVarName(KqString &name, int16_t number)
 {
     KqWithCallpath("GetVarName(KqString &, short)", kClassName, [&] {
         name = "";
-        if (!m_dictionary)
+        KqIniFile *ini = m_dictionary.Ini();
+        if (!ini)
             return;
         KqString key("Var");
         key << static_cast<int32_t>(number) << "Name";
-        name = Value(*m_dictionary, "Variables", key.GetCString());
+        name = Value(*ini, "Variables", key.GetCString());
         name.Deblank();
     });
 }
@@ -167,7 +169,7 @@ void TImportTB::SetStatistic(const KqString &name)
 void TImportTB::SetExportOptions(const char *path)
 {
     KqWithCallpath("SetExportOptions(char *)", kClassName, [&] {
-        KqIniFile &ini = *m_dictionary;
+        KqIniFile &ini = *m_dictionary.Ini();
         const char *options = "Export Options";
         m_variableFormat = Value(ini, options, "Variable format");
         m_numericFormat = m_variableFormat == "numeric";

@@ -28,11 +28,15 @@ public:
     // acceptable.
     explicit TImportTB(const char *path);
     virtual ~TImportTB();
-    // A copy with its own dictionary object (the same file read again).
+    // A copy with its own dictionary object (the same file read again);
+    // every other field is copied as it stands.
+    TImportTB(const TImportTB &) = default;
+    TImportTB &operator=(const TImportTB &) = delete;
     virtual std::unique_ptr<TImportTB> Clone() const;
 
-    TImportTB(const TImportTB &) = delete;
-    TImportTB &operator=(const TImportTB &) = delete;
+    // Equal when read from the same file with the same results and holding
+    // the same choices since.
+    bool operator==(const TImportTB &) const = default;
 
     // The value-format section of a variable, or null when it has none.
     KqIniSection *GetFormatSection(const char *variableName);
@@ -42,7 +46,7 @@ public:
     void GetOutFileName(KqString &path) const { path = m_outputFile; }
     void SetOutFileName(const char *path) { m_outputFile = path; }
     // The dictionary's own path.
-    const KqString &GetPath() const { return m_path; }
+    const KqString &GetPath() const { return m_dictionary.Path(); }
 
     bool GetHasStatistic(int32_t bit) const { return (m_statistics & bit) != 0; }
     bool GetHasRates() const;
@@ -55,6 +59,28 @@ public:
     int16_t GetStatCount() const { return m_statCount; }
 
 private:
+    // The dictionary file read as an ini file, and its path. A copy reads
+    // the file again, so that each dictionary owns its sections.
+    class Dictionary
+    {
+    public:
+        Dictionary();
+        explicit Dictionary(const char *path);
+        Dictionary(const Dictionary &other);
+        Dictionary &operator=(const Dictionary &) = delete;
+        Dictionary &operator=(Dictionary &&) = default;
+        ~Dictionary();
+
+        const KqString &Path() const { return m_path; }
+        // Null before a file is read.
+        KqIniFile *Ini() const { return m_ini.get(); }
+        bool operator==(const Dictionary &other) const;
+
+    private:
+        KqString m_path;
+        std::unique_ptr<KqIniFile> m_ini;
+    };
+
     void Read(const char *path);
     void SetVarStatNums();
     void SetStatistic(const KqString &name);
@@ -69,8 +95,7 @@ private:
     char m_fieldDelimiter = 0;
     char m_missingCharacter = 0;
     KqString m_variableFormat;
-    std::unique_ptr<KqIniFile> m_dictionary;
-    KqString m_path;
+    Dictionary m_dictionary;
     KqString m_matrixFile;
     KqString m_outputFile;
     bool m_noCohortVariables = false;

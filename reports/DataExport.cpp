@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -46,9 +47,9 @@ void WriteText(KqIO &file, const std::string &text)
 
 } // namespace
 
-const char *GetExportTypeName(int16_t type)
+const char *GetExportTypeName(DataExportType type)
 {
-    return type >= 0 && type < 3 ? kTypeNames[type] : "";
+    return type >= 0 && type < std::ssize(kTypeNames) ? kTypeNames[type] : "";
 }
 
 const char *GetExportRiskName(int16_t risk)
@@ -58,7 +59,7 @@ const char *GetExportRiskName(int16_t risk)
 
 DataExport::DataExport(DbMgr *dbMgr, TLMDatabase *database,
                        std::vector<const TResultMatrix *> matrices, int16_t outputFormat,
-                       int16_t exportType)
+                       DataExportType exportType)
     : m_dbMgr(dbMgr), m_database(database), m_matrices(std::move(matrices)),
       m_outputFormat(outputFormat), m_exportType(exportType)
 {

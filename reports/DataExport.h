@@ -18,15 +18,17 @@ class DbMgr;
 class TLMDatabase;
 class TResultMatrix;
 
-// The kinds of table an export writes.
+// The kinds of table an export writes. The data file's records and the
+// dictionary hold the number, so the values stay.
 enum DataExportType : int16_t {
     kExportLifeTable = 0,
     kExportAgeConditional = 1,
     kExportIntermediateResults = 2
 };
 
-// "Life Table", "Age Conditional", "Intermediate Results" by export type.
-const char *GetExportTypeName(int16_t type);
+// "Life Table", "Age Conditional", "Intermediate Results" by export type;
+// empty for a number outside the types.
+const char *GetExportTypeName(DataExportType type);
 // "Developing", "Dying", "Prevalence" by risk type.
 const char *GetExportRiskName(int16_t risk);
 
@@ -51,7 +53,7 @@ public:
     // The matrices are those of the calculation, one per combination in
     // calculation order; they are read, not owned.
     DataExport(DbMgr *dbMgr, TLMDatabase *database, std::vector<const TResultMatrix *> matrices,
-               int16_t outputFormat, int16_t exportType);
+               int16_t outputFormat, DataExportType exportType);
 
     ExportSettings settings;
     // The output ages of the options (a last 1000000 marks an open last
@@ -112,5 +114,5 @@ private:
     TLMDatabase *m_database;
     std::vector<const TResultMatrix *> m_matrices;
     int16_t m_outputFormat;
-    int16_t m_exportType;
+    DataExportType m_exportType;
 };

@@ -30,7 +30,8 @@ std::string SasName(const KqString &name)
 }
 
 // The field names after the age field, by export type and risk type.
-std::vector<std::string> DictionaryFieldNames(int16_t type, int16_t risk, bool numeric, bool limits)
+std::vector<std::string> DictionaryFieldNames(DataExportType type, int16_t risk, bool numeric,
+                                              bool limits)
 {
     switch (type) {
     case kExportLifeTable:
@@ -79,7 +80,7 @@ std::vector<std::string> DictionaryFieldNames(int16_t type, int16_t risk, bool n
 }
 
 // The SAS names of the values after the age fields, by export type.
-std::vector<std::string> SasValueNames(int16_t type, int16_t risk, bool limits)
+std::vector<std::string> SasValueNames(DataExportType type, int16_t risk, bool limits)
 {
     std::vector<std::string> names;
     switch (type) {
@@ -119,7 +120,7 @@ struct LabelPair
     const char *label;
 };
 
-const std::vector<LabelPair> &SasLabels(int16_t type)
+const std::vector<LabelPair> &SasLabels(DataExportType type)
 {
     static const std::vector<LabelPair> kLifeTable = {
         {"Alive_and_Cancer_Free", "Total Alive and Cancer Free At Beginning Of Interval"},
@@ -291,7 +292,8 @@ std::string DataExport::GetSASText()
 
         if (numeric) {
             text += "proc format;" + nl + "  value Page_typef" + nl;
-            for (int16_t t = 0; t < 3; ++t)
+            for (DataExportType t :
+                 {kExportLifeTable, kExportAgeConditional, kExportIntermediateResults})
                 text += "    " + std::to_string(t) + " = " + q + GetExportTypeName(t) + q + nl;
             text += "    ;" + nl;
             text += "  value Risk_typef" + nl + "    0 = " + q + "Developing" + q + nl +

@@ -9,7 +9,9 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
+#include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridEvents.h"
+#include "grid/control/TtsGridMouse.h"
 #include "grid/control/TtsGridSelection.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
@@ -52,20 +54,6 @@ enum TtsColMatch : uint8_t;
 class TtsImage;
 
 class TtsGridAxis;
-
-// What the mouse leaves behind on one axis, columns or rows.
-struct TtsAxisState
-{
-    // The default width or height last set other than by the mouse, which a
-    // double click on a border restores while all are sized together.
-    int32_t StoredDefaultExtent = 0;
-    // The default the mouse last gave all columns or rows, -1 for none.
-    int32_t MouseDefaultExtent = -1;
-    // The move mark is on the window's image.
-    bool MoveDrawn = false;
-    // The move mark stands after the last position rather than before it.
-    bool MoveFarEnd = false;
-};
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
@@ -379,7 +367,7 @@ public:
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
     TtsGridStatus GridStatus() const { return FSelection.Status(); }
-    TtsMouseStatus MouseStatus() const { return FMouseStatus; }
+    TtsMouseStatus MouseStatus() const { return FMouse.Status(); }
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
     TtsColSelectMode ColSelectMode() const { return FColSelectMode; }
@@ -1085,11 +1073,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button)
-    {
-        if (FCurrentButton == Button)
-            FCurrentButton = nullptr;
-    }
+    void ButtonDestroyed(const TtsCustomButton *Button) { FPress.Forget(Button); }
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1130,9 +1114,6 @@ public:
                          int32_t Height, TBitmap *Picture, bool Pressed);
     // 1 over the increment half, 2 over the decrement half, else 0.
     int32_t GetSpinButtonXY(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    // The cells whose buttons show pressed or raised; the mouse code keeps
-    // them.
-    void SetButtonDownCell(TGridCoord Cell) { FButtonDownCell = Cell; }
     // Picture cells: a bitmap or an image-list picture drawn by the grid's
     // picture options, with the selection or focus colour laid over it.
     void DrawPicture(TBitmap *Bitmap, TtsImage *Item, TtsDrawData &DD, bool Selected);
@@ -1259,7 +1240,7 @@ public:
     void HeadingSizingArea(TRect &R);
     void MouseDownResize();
     void DrawSizingLine();
-    int32_t GridSizingLine() const { return FGridSizingLine; }
+    int32_t GridSizingLine() const { return FMouse.Edge().Line; }
 
     // Moving columns and rows.
     void MoveColRange(int32_t FromCol, int32_t ToCol);
@@ -1521,8 +1502,8 @@ public:
     void CheckResetButtons();
     bool SpinTimerActive();
     void ResetSpinTimer();
-    TtsSpinButton PressedSpin() const { return FPressedSpin; }
-    int32_t SpinRepeatCount() const { return FSpinCount; }
+    TtsSpinButton PressedSpin() const { return FPress.PressedSpin(); }
+    int32_t SpinRepeatCount() const { return FPress.SpinCount(); }
     // The button and spin events for a data cell.
     virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
     virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
@@ -1711,8 +1692,6 @@ private:
 
     // What is selected; the grid draws and reports its changes.
     TtsGridSelection FSelection;
-    TGridCoord FMouseDownCell{-1, -1};
-    bool FClickPending = false;
     int32_t FDeleting = 0;
 
     void HeadingFontChange();
@@ -1784,7 +1763,6 @@ private:
 
     TtsGridMode FGridMode = gmEdit;
     TtsEditMode FEditMode = emEdit;
-    TtsMouseStatus FMouseStatus = msNormal;
     TtsRowSelectMode FRowSelectMode = rsMulti;
     TtsColSelectMode FColSelectMode = csMulti;
     TtsCellSelectMode FCellSelectMode = cmRange;
@@ -1890,10 +1868,6 @@ private:
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FHorzSpinButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimeDropButton;
     std::unique_ptr<TtsCustomButton, TtsButtonDeleter> FDateTimePopupButton;
-    TtsCustomButton *FCurrentButton = nullptr;
-    TGridCoord FButtonDownCell{-1, -1};
-    TGridCoord FButtonUpCell{-1, -1};
-    TtsSpinButton FPressedSpin = spbNone;
 
     // Scroll bars.
     bool FHorzShown = false;
@@ -1912,19 +1886,7 @@ private:
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
     // Mouse state.
-    int32_t FGridSizingIndex = 0;
-    int32_t FGridSizingLine = 0;
-    int32_t FGridSizingOfs = 0;
-    bool FSizingDblClick = false;
-    bool FSizingLineDrawn = false;
-    bool FMouseConsumed = false;
-    int32_t FLastMovedCount = 0;
-    TtsAxisState FColState{64};
-    TtsAxisState FRowState{14};
-    // Auto-scroll: which pass runs and the pointer it started from.
-    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
-    TAutoScroll FAutoScrollDir = TAutoScroll::None;
-    TPoint FAutoScrollStart{};
+    TtsGridMouse FMouse;
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
     // cell, row, edit, button, combo, date-time, print and paint events are
@@ -1989,7 +1951,6 @@ private:
 
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
-    TtsMouseStatus FReportedMouseStatus = msNormal;
     bool FRowEditing = false;
     // Editing state.
     bool FEditorEnabled = true;
@@ -2006,7 +1967,6 @@ private:
     bool FControlHidden = false;
     bool FHidingControl = false;
     bool FControlPending = false;
-    bool FForwardingMouse = false;
     bool FPlacingAfterPaint = false;
     bool FInGridFocus = false;
     int32_t FKeyLock = 0;
@@ -2021,7 +1981,7 @@ private:
     // Display columns and rows; events carry data numbers.
 
     void InvalidateButton(TGridCoord Cell);
-    void SetButtonUp(TGridCoord Cell, TtsSpinButton Spin);
+    void SetButtonUp(TGridCoord Cell);
     void ClearButtonDown();
     void MouseWheelScroll(bool Down);
     // Presses by zone and the heading press, for MouseDown.
@@ -2030,20 +1990,10 @@ private:
     void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
-    int32_t FHeadingDownCol = -1;
-    bool FHeadingPressed = false;
-    bool FHeadingByButton = false;
-    bool FButtonIsDown = false;
-    bool FPressOnButton = false;
-    TtsSpinButton FDownSpin = spbNone;
-    TtsSpinButton FUpSpin = spbNone;
-    int32_t FSpinCount = 0;
-    bool FFirstSpin = true;
+    TtsGridButtonPress FPress;
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.
     uint32_t FSpinStartTick = 0;
-    // A double click's OnDblClick is the grid's own, fired with the press.
-    bool FInDblClickPress = false;
 
     // ---- Rows and columns kept at their own screen extents (TtsBaseGridRowHeights.cpp)
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr TGridCoord NoCell{-1, -1};
+constexpr TGridCoord NoCell = TtsGridButtonPress::NoCell;
 
 // The types whose button reports click and up even when released elsewhere.
 bool ListButton(TtsButtonType T)
@@ -38,6 +38,13 @@ bool ListButton(TtsButtonType T)
 bool DropDownButton(TtsButtonType T)
 {
     return T == btCombo || T == btDateTimeDropDown || T == btDateTimePopup;
+}
+
+// The spin half under the point, spbNone off the spin buttons.
+TtsSpinButton SpinHalf(TtsBaseGrid &G, int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    int32_t Half = G.GetSpinButtonXY(X, Y, ACol, ARow);
+    return Half == 1 ? spbIncrement : Half == 2 ? spbDecrement : spbNone;
 }
 
 } // namespace
@@ -92,7 +99,7 @@ bool TtsBaseGrid::MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t AR
     TtsCustomButton *Button = GridCellButton(ACol, Type);
     if (!Button)
         return false;
-    FCurrentButton = Button;
+    FPress.SetCurrentButton(Button);
     TRect R = CellRect(ACol, ARow);
     if (R.Right <= R.Left || R.Bottom <= R.Top)
         return false;
@@ -123,29 +130,26 @@ void TtsBaseGrid::InvalidateButton(TGridCoord Cell)
         InvalidateCell(Cell.X, Cell.Y);
 }
 
-void TtsBaseGrid::SetButtonUp(TGridCoord Cell, TtsSpinButton Spin)
+void TtsBaseGrid::SetButtonUp(TGridCoord Cell)
 {
-    if (FButtonUpCell != Cell)
-        InvalidateButton(FButtonUpCell);
-    FButtonUpCell = Cell;
-    FUpSpin = Spin;
+    if (FPress.UpCell() != Cell)
+        InvalidateButton(FPress.UpCell());
+    FPress.SetUpCell(Cell);
     InvalidateButton(Cell);
 }
 
 void TtsBaseGrid::ClearButtonDown()
 {
     StopTimer(FSpinTimer);
-    InvalidateButton(FButtonDownCell);
-    FButtonDownCell = NoCell;
-    FPressedSpin = spbNone;
-    FButtonIsDown = false;
+    InvalidateButton(FPress.DownCell());
+    FPress.LetGo();
 }
 
-void TtsBaseGrid::ResetButtonUp() { SetButtonUp(NoCell, spbNone); }
+void TtsBaseGrid::ResetButtonUp() { SetButtonUp(NoCell); }
 
 void TtsBaseGrid::ResetButtonDown()
 {
-    if (FButtonIsDown || FButtonDownCell.X >= 0)
+    if (FPress.Held())
         ClearButtonDown();
 }
 
@@ -159,13 +163,8 @@ void TtsBaseGrid::ResetButton()
 void TtsBaseGrid::CheckResetButtons()
 {
     auto Beyond = [this](TGridCoord C) { return C.X >= ColCount() || C.Y >= RowCount(); };
-    if (FButtonUpCell.X >= 0 && Beyond(FButtonUpCell))
-        FButtonUpCell = NoCell;
-    if (FButtonDownCell.X >= 0 && Beyond(FButtonDownCell)) {
-        FButtonDownCell = NoCell;
-        FButtonIsDown = false;
+    if (FPress.DropCellsBeyond(Beyond))
         StopTimer(FSpinTimer);
-    }
 }
 
 void TtsBaseGrid::MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
@@ -173,16 +172,16 @@ void TtsBaseGrid::MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_
     if (!ButtonsActive())
         return;
     if (!MouseOverButton(X, Y, ACol, ARow)) {
-        if (FButtonUpCell.X >= 0)
+        if (FPress.HasUpCell())
             ResetButtonUp();
         return;
     }
     if (FlatButtons)
         StartButtonTimer();
     TGridCoord Cell{ACol, ARow};
-    if (FButtonUpCell.X >= 0 && FButtonUpCell != Cell)
+    if (FPress.HasUpCell() && FPress.UpCell() != Cell)
         ResetButtonUp();
-    if (FButtonUpCell == Cell || FGridMode == gmListBox)
+    if (FPress.UpCell() == Cell || FGridMode == gmListBox)
         return;
     int32_t DataCol = GetDataCol(ACol);
     int32_t DataRow = GetDataRow(ARow);
@@ -192,7 +191,7 @@ void TtsBaseGrid::MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_
     if ((!FlatButtons || IsSpinButton(GiveCellButtonType(DataCol, DataRow))) &&
         (Current || InactiveButtonState == ibsBackGround))
         return;
-    SetButtonUp(Cell, spbNone);
+    SetButtonUp(Cell);
 }
 
 void TtsBaseGrid::CheckMousePosition()
@@ -255,12 +254,12 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
         RedisplayControl(false);
         ClearCurrentFocusRect();
     }
-    if (IsCellSelected(ACol, ARow) && FCurrentButton) {
+    if (TtsCustomButton *Button = FPress.CurrentButton(); IsCellSelected(ACol, ARow) && Button) {
         // The inverted button part is put back before the selection goes,
         // so that the button shows in its own colours at once.
         TRect R = CellRect(ACol, ARow);
-        int32_t Left = std::max(R.Left + 3, R.Right - FCurrentButton->FullWidth());
-        TRect B{Left, R.Top, R.Right, std::min(R.Bottom, R.Top + FCurrentButton->FullHeight())};
+        int32_t Left = std::max(R.Left + 3, R.Right - Button->FullWidth());
+        TRect B{Left, R.Top, R.Right, std::min(R.Bottom, R.Top + Button->FullHeight())};
         InvalidateRect(&B, false);
     }
     ResetSelection();
@@ -269,26 +268,15 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
     if (Moves)
         RedisplayControl(true);
     DrawCurrentFocusRect();
-    FButtonIsDown = false;
-    FPressOnButton = false;
-    FDownSpin = spbNone;
-    FFirstSpin = true;
-    FSpinCount = 0;
+    FPress.BeginPress();
     if (OnRow && ACol == FCurDisplayCol && ARow == FCurDisplayRow) {
         SetMouseStatus(msButtonDown);
         SetMouseCapture(true);
         DataCol = GetDataCol(ACol);
         DataRow = GetDataRow(ARow);
         if (MouseOverButton(X, Y, ACol, ARow)) {
-            int32_t Half = GetSpinButtonXY(X, Y, ACol, ARow);
-            FDownSpin = Half == 1 ? spbIncrement : Half == 2 ? spbDecrement : spbNone;
-            FPressOnButton = true;
-            FButtonIsDown = true;
-            FButtonDownCell = TGridCoord{ACol, ARow};
-            FPressedSpin = FDownSpin;
-            if (FButtonUpCell == FButtonDownCell)
-                FButtonUpCell = NoCell;
-            InvalidateButton(FButtonDownCell);
+            FPress.PressOn(TGridCoord{ACol, ARow}, SpinHalf(*this, X, Y, ACol, ARow));
+            InvalidateButton(FPress.DownCell());
         }
         TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
         try {
@@ -305,10 +293,10 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
                 break;
             case btVertSpin:
             case btHorzSpin:
-                if (FButtonIsDown && FDownSpin != spbNone) {
-                    SpinButtonDown(DataCol, DataRow, FDownSpin);
-                    ++FSpinCount;
-                    SpinRepeat(DataCol, DataRow, FSpinCount, FDownSpin);
+                if (const TtsSpinButton Spin = FPress.DownSpin();
+                    FPress.IsDown() && Spin != spbNone) {
+                    SpinButtonDown(DataCol, DataRow, Spin);
+                    SpinRepeat(DataCol, DataRow, FPress.FirstSpinStep(), Spin);
                     if (GiveCellSpinOptions(DataCol, DataRow) & SpinOptionBit(spoAutoRepeat))
                         StartSpinTimer(true);
                 }
@@ -335,43 +323,40 @@ void TtsBaseGrid::MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_
 {
     TGridCoord Current{FCurDisplayCol, FCurDisplayRow};
     auto LetGo = [&] {
-        TGridCoord Was = FButtonDownCell;
+        TGridCoord Was = FPress.DownCell();
         ClearButtonDown();
-        SetButtonUp(Was, spbNone);
+        SetButtonUp(Was);
     };
     if (MouseOverCombo(X, Y)) {
-        if (FButtonIsDown)
+        if (FPress.IsDown())
             LetGo();
         SetMouseCapture(false);
         return;
     }
     bool OnCurrent = ACol == Current.X && ARow == Current.Y;
     if (OnCurrent && MouseOverButton(X, Y, ACol, ARow)) {
-        int32_t Half = GetSpinButtonXY(X, Y, ACol, ARow);
-        TtsSpinButton Over = Half == 1 ? spbIncrement : Half == 2 ? spbDecrement : spbNone;
-        if (!FButtonIsDown && FPressOnButton && (FDownSpin == spbNone || Over == FDownSpin)) {
-            FButtonIsDown = true;
-            FButtonDownCell = Current;
-            FPressedSpin = FDownSpin;
-            if (FButtonUpCell == Current)
-                FButtonUpCell = NoCell;
+        TtsSpinButton Over = SpinHalf(*this, X, Y, ACol, ARow);
+        TtsSpinButton Down = FPress.DownSpin();
+        if (!FPress.IsDown() && FPress.PressOnButton() && (Down == spbNone || Over == Down)) {
+            FPress.Hold(Current);
             InvalidateButton(Current);
-            if (FDownSpin != spbNone && GiveCellSpinOptions(GetDataCol(ACol), GetDataRow(ARow)) &
-                                            SpinOptionBit(spoAutoRepeat))
-                StartSpinTimer(FFirstSpin);
-        } else if (FButtonIsDown && FPressedSpin != spbNone && Over != FPressedSpin) {
+            if (Down != spbNone && GiveCellSpinOptions(GetDataCol(ACol), GetDataRow(ARow)) &
+                                       SpinOptionBit(spoAutoRepeat))
+                StartSpinTimer(FPress.FirstSpin());
+        } else if (FPress.IsDown() && FPress.PressedSpin() != spbNone &&
+                   Over != FPress.PressedSpin()) {
             LetGo();
         }
         return;
     }
-    if (FButtonIsDown)
+    if (FPress.IsDown())
         LetGo();
 }
 
 bool TtsBaseGrid::SpinTimerActive()
 {
-    return (Focused() || IsFocused()) && FMouseStatus == msButtonDown && MouseCapture() &&
-           FButtonIsDown && FPressedSpin != spbNone && FSpinTimer != 0;
+    return (Focused() || IsFocused()) && FMouse.Status() == msButtonDown && MouseCapture() &&
+           FPress.IsDown() && FPress.PressedSpin() != spbNone && FSpinTimer != 0;
 }
 
 void TtsBaseGrid::ResetSpinTimer() { StopTimer(FSpinTimer); }
@@ -388,10 +373,9 @@ void TtsBaseGrid::SpinTimerEvent()
         return;
     CheckRestartSpinTimer();
     FSpinStartTick = Now;
-    FFirstSpin = false;
-    ++FSpinCount;
+    const int32_t Count = FPress.RepeatSpinStep();
     try {
-        SpinRepeat(GetCurrentDataCol(), GetCurrentDataRow(), FSpinCount, FPressedSpin);
+        SpinRepeat(GetCurrentDataCol(), GetCurrentDataRow(), Count, FPress.PressedSpin());
     } catch (...) {
         ClearButtonDown();
         InvalidateCell(FCurDisplayCol, FCurDisplayRow);
@@ -404,22 +388,22 @@ void TtsBaseGrid::SpinTimerEvent()
 void TtsBaseGrid::MUButtonUp(int32_t X, int32_t Y)
 {
     TGridCoord Down =
-        FButtonDownCell.X >= 0 ? FButtonDownCell : TGridCoord{FCurDisplayCol, FCurDisplayRow};
-    TtsSpinButton Spin = FPressedSpin;
-    bool WasDown = FButtonIsDown;
-    if (FButtonIsDown || FButtonDownCell.X >= 0)
+        FPress.DownCell().X >= 0 ? FPress.DownCell() : TGridCoord{FCurDisplayCol, FCurDisplayRow};
+    TtsSpinButton Spin = FPress.PressedSpin();
+    bool WasDown = FPress.IsDown();
+    if (FPress.Held())
         ClearButtonDown();
     int32_t Col = -1;
     int32_t Row = -1;
     CellFromXY(X, Y, Col, Row);
     TGridCoord Under{Col, Row};
-    if (FButtonUpCell.X >= 0 && FButtonUpCell != Under)
+    if (FPress.HasUpCell() && FPress.UpCell() != Under)
         ResetButtonUp();
     bool OverUnder = MouseOverButton(X, Y, Col, Row);
     if (OverUnder && (FGridMode == gmEdit || FGridMode == gmEditInsert) &&
         !CellIsReadOnly(GetDataCol(Col), GetDataRow(Row)))
-        SetButtonUp(Under, spbNone);
-    if (FMouseConsumed)
+        SetButtonUp(Under);
+    if (FMouse.Consumed())
         return;
     TtsButtonType Type = Col >= 1 && Row >= 1 && Col < ColCount() && Row < RowCount()
                              ? GiveCellButtonType(GetDataCol(Col), GetDataRow(Row))
@@ -658,7 +642,7 @@ bool TtsBaseGrid::MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol)
 
 bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
 {
-    if (FHeadingDownCol >= 0 || ACol < 1 || ACol >= ColCount())
+    if (FPress.HeadingDownCol() >= 0 || ACol < 1 || ACol >= ColCount())
         return false;
     if (FSelection.Cols().GetSelected(ACol))
         return false;
@@ -669,19 +653,18 @@ bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
 
 bool TtsBaseGrid::HeadingHeldAsCell(int32_t ACol) const
 {
-    return FHeadingDownCol >= 0 && FHeadingPressed && !FHeadingByButton && ACol >= 1 &&
-           ACol < ColCount() && GetDataCol(ACol) == FHeadingDownCol;
+    return FPress.HeadingDownCol() >= 0 && ACol >= 1 && ACol < ColCount() &&
+           FPress.HeadingHeld(GetDataCol(ACol)) && !FPress.HeadingByButton();
 }
 
 void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
 {
-    if (FHeadingDownCol < 0 || FMouseStatus == msHeadingDown)
+    if (FPress.HeadingDownCol() < 0 || FMouse.Status() == msHeadingDown)
         return;
     SetMouseStatus(msHeadingDown);
     SetMouseCapture(true);
-    int32_t ACol = GetDisplayColnr(FHeadingDownCol);
-    FHeadingByButton = ButtonInColHeading(ACol);
-    FHeadingPressed = true;
+    int32_t ACol = GetDisplayColnr(FPress.HeadingDownCol());
+    FPress.HoldHeading(ButtonInColHeading(ACol));
     InvalidateCell(ACol, 0);
     struct Release
     {
@@ -691,21 +674,18 @@ void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
         {
             if (G->MouseCapture())
                 return;
-            G->FHeadingPressed = false;
-            G->FHeadingByButton = false;
+            G->FPress.UnpressHeading();
             G->InvalidateCell(Col, 0);
         }
     } Guard{this, ACol};
-    DoHeadingDown(FHeadingDownCol, Button);
+    DoHeadingDown(FPress.HeadingDownCol(), Button);
 }
 
 void TtsBaseGrid::MUHeadingUp(TMouseButton Button)
 {
-    int32_t DataCol = FHeadingDownCol;
-    bool WasPressed = FHeadingPressed;
-    FHeadingDownCol = -1;
-    FHeadingByButton = false;
-    FHeadingPressed = false;
+    int32_t DataCol = FPress.HeadingDownCol();
+    bool WasPressed = FPress.HeadingPressed();
+    FPress.ReleaseHeading();
     if (DataCol < 0)
         return;
     if (WasPressed)
@@ -721,7 +701,7 @@ void TtsBaseGrid::DblClick()
 {
     // The layer's double click comes before the press; the grid reports it
     // itself once the press is known to be no sizing or button press.
-    if (FInDblClickPress)
+    if (FPress.InDblClickPress())
         TCustomGrid_ts::DblClick();
 }
 

@@ -14,6 +14,43 @@ constexpr TColor ButtonLine = 0xC0C0C0; // the separator between text and button
 
 bool Empty(const TRect &R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
+// A button's face in R, raised or pressed, with the separator lines left of
+// and above it where asked. The far (bottom and right) edges show only
+// where the whole button of FullWidth by FullHeight fits; a pressed face
+// sinks by a pixel, so its bottom edge shows while one pixel is missing.
+// The edge drawn last takes the corners the two share: raised, the far
+// edges go over the top-left; pressed, the dark top-left goes over them.
+void DrawButtonFace(TCanvas &C, const TRect &R, TColor LineColour, int32_t FullWidth,
+                    int32_t FullHeight, bool TopLine, bool LeftLine, bool Pressed)
+{
+    C.FillRect(R);
+    C.Pen()->SetColor(LineColour);
+    if (LeftLine) {
+        C.MoveTo(R.Left - 1, R.Top);
+        C.LineTo(R.Left - 1, R.Bottom);
+    }
+    if (TopLine) {
+        C.MoveTo(R.Left - 1, R.Top - 1);
+        C.LineTo(R.Right, R.Top - 1);
+    }
+    const bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
+    const bool WholeHeight = R.Top + FullHeight <= R.Bottom + (Pressed ? 1 : 0);
+    const uint32_t Far = WholeWidth    ? (WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT)
+                         : WholeHeight ? BF_BOTTOM
+                                       : 0;
+    const uint32_t Near = Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+    const uint32_t FarEdge = Pressed ? BDR_SUNKENINNER : BDR_RAISEDINNER;
+    TRect E = R;
+    if (!Pressed)
+        C.DrawEdge(E, Near, BF_TOPLEFT);
+    E = R;
+    if (Far != 0)
+        C.DrawEdge(E, FarEdge, Far);
+    E = R;
+    if (Pressed)
+        C.DrawEdge(E, Near, BF_TOPLEFT);
+}
+
 } // namespace
 
 void TtsButtonDeleter::operator()(TtsCustomButton *Button) const { delete Button; }
@@ -65,7 +102,7 @@ TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t ACol, TtsButtonType Type)
 void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                       int32_t Height)
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FNormalButton.reset(new TtsNormalButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
@@ -73,21 +110,21 @@ void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentC
 void TtsBaseGrid::CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                      int32_t Height)
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FComboButton.reset(new TtsComboButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultButton()
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FNormalButton.reset();
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultCombo()
 {
-    FCurrentButton = nullptr;
+    FPress.SetCurrentButton(nullptr);
     FComboButton.reset();
     Invalidate();
 }
@@ -136,12 +173,12 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
 {
     TtsButtonMode Mode = bmFlat;
     TColor Colour = clNone;
-    bool Down = FMouseStatus == msButtonDown && FButtonDownCell.X == DD.DisplayCol &&
-                FButtonDownCell.Y == DD.DisplayRow;
+    const TGridCoord Cell{DD.DisplayCol, DD.DisplayRow};
+    bool Down = FMouse.Status() == msButtonDown && FPress.DownCell() == Cell;
     if (Down) {
         Mode = bmDown;
         Colour = clBtnFace;
-    } else if (FButtonUpCell.X == DD.DisplayCol && FButtonUpCell.Y == DD.DisplayRow) {
+    } else if (FPress.UpCell() == Cell) {
         Mode = bmUp;
         Colour = clBtnFace;
     } else {
@@ -151,7 +188,7 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
         if (Colour != clNone)
             DrawSpinButtons(DD.ButtonType,
                             SpinButtonBit(spbIncrement) | SpinButtonBit(spbDecrement),
-                            Down ? FPressedSpin : spbNone, Colour, DD, Selected);
+                            Down ? FPress.PressedSpin() : spbNone, Colour, DD, Selected);
         return;
     }
     if (Colour != clNone)
@@ -201,51 +238,13 @@ void TtsBaseGrid::DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &
 void TtsBaseGrid::DrawUpButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
                                bool TopLine, bool LeftLine)
 {
-    TCanvas *C = DrawCanvas();
-    C->FillRect(R);
-    C->Pen()->SetColor(LineColour);
-    if (LeftLine) {
-        C->MoveTo(R.Left - 1, R.Top);
-        C->LineTo(R.Left - 1, R.Bottom);
-    }
-    if (TopLine) {
-        C->MoveTo(R.Left - 1, R.Top - 1);
-        C->LineTo(R.Right, R.Top - 1);
-    }
-    TRect E = R;
-    C->DrawEdge(E, BDR_RAISEDINNER, BF_TOPLEFT);
-    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
-    bool WholeHeight = R.Top + FullHeight <= R.Bottom;
-    E = R;
-    if (WholeWidth)
-        C->DrawEdge(E, BDR_RAISEDINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
-    else if (WholeHeight)
-        C->DrawEdge(E, BDR_RAISEDINNER, BF_BOTTOM);
+    DrawButtonFace(*DrawCanvas(), R, LineColour, FullWidth, FullHeight, TopLine, LeftLine, false);
 }
 
 void TtsBaseGrid::DrawDownButton(TRect R, TColor LineColour, int32_t FullWidth, int32_t FullHeight,
                                  bool TopLine, bool LeftLine)
 {
-    TCanvas *C = DrawCanvas();
-    C->FillRect(R);
-    C->Pen()->SetColor(LineColour);
-    if (LeftLine) {
-        C->MoveTo(R.Left - 1, R.Top);
-        C->LineTo(R.Left - 1, R.Bottom);
-    }
-    if (TopLine) {
-        C->MoveTo(R.Left - 1, R.Top - 1);
-        C->LineTo(R.Right, R.Top - 1);
-    }
-    bool WholeWidth = R.Left + FullWidth - 1 <= R.Right;
-    bool WholeHeight = R.Top + FullHeight <= R.Bottom + 1;
-    TRect E = R;
-    if (WholeWidth)
-        C->DrawEdge(E, BDR_SUNKENINNER, WholeHeight ? BF_BOTTOMRIGHT : BF_RIGHT);
-    else if (WholeHeight)
-        C->DrawEdge(E, BDR_SUNKENINNER, BF_BOTTOM);
-    E = R;
-    C->DrawEdge(E, BDR_SUNKENOUTER, BF_TOPLEFT);
+    DrawButtonFace(*DrawCanvas(), R, LineColour, FullWidth, FullHeight, TopLine, LeftLine, true);
 }
 
 void TtsBaseGrid::DrawButtonPicture(const TtsDrawData &DD, TColor Colour, TtsButtonMode Mode)
@@ -296,8 +295,8 @@ void TtsBaseGrid::GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decr
 {
     int32_t Top = R.Top - HorzLineWidth() + 1;
     int32_t H = std::max(3, (R.Bottom - Top) / 2);
-    if (FCurrentButton)
-        H = std::min(H, FCurrentButton->FullHeight() / 2);
+    if (const TtsCustomButton *Button = FPress.CurrentButton())
+        H = std::min(H, Button->FullHeight() / 2);
     Increment = TRect{std::min(R.Left + 1, R.Right), Top, R.Right, std::min(R.Bottom, Top + H)};
     Decrement = Increment;
     OffsetRect(Decrement, 0, H);
@@ -312,9 +311,9 @@ void TtsBaseGrid::GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decr
     int32_t Left = R.Left + 1;
     int32_t W = std::max(3, (R.Right - Left) / 2);
     int32_t FullHeight = R.Height();
-    if (FCurrentButton) {
-        W = std::min(W, FCurrentButton->FullWidth() / 2);
-        FullHeight = FCurrentButton->FullHeight();
+    if (const TtsCustomButton *Button = FPress.CurrentButton()) {
+        W = std::min(W, Button->FullWidth() / 2);
+        FullHeight = Button->FullHeight();
     }
     int32_t Top = R.Top - HorzLineWidth() + 1;
     Decrement = TRect{std::min(Left, R.Right), Top, std::min(Left + W, R.Right),
@@ -346,10 +345,10 @@ void TtsBaseGrid::DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, Tts
 {
     TRect Inc, Dec;
     int32_t HW = 0, HH = 0;
-    FCurrentButton = GridCellButton(DD.DisplayCol, Type);
+    FPress.SetCurrentButton(GridCellButton(DD.DisplayCol, Type));
     GetSpinRects(Type, DD.ButtonRect, Inc, Dec, HW, HH);
     DrawCanvas()->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
-    int32_t Full = FCurrentButton ? FCurrentButton->FullWidth() : 0;
+    int32_t Full = FPress.CurrentButton() ? FPress.CurrentButton()->FullWidth() : 0;
     bool NoHorzLines = HorzLineWidth() == 0;
     auto Half = [&](TtsSpinButton Which, const TRect &R, bool Left, bool Top, int32_t FW,
                     int32_t FH, TtsUnitBitmap Arrow) {
@@ -458,7 +457,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     }
     // Only the held heading's picture sinks: only its cell is painted again
     // when the press starts and ends.
-    bool Held = FHeadingDownCol == DD.DataCol && FHeadingPressed;
+    bool Held = FPress.HeadingHeld(DD.DataCol);
     int32_t P = Held ? 1 : 0;
     TBitmap *Picture = nullptr;
     switch (Col->SortPicture()) {
@@ -506,7 +505,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     } Guard{C, KeptColour, KeptWidth, KeptStyle};
     C->Pen()->SetWidth(1);
     C->Pen()->SetStyle(psSolid);
-    if (Held && FHeadingByButton)
+    if (Held && FPress.HeadingByButton())
         DrawHeadingButtonDown(C, DD, ACol);
     else
         DrawHeadingButtonUp(C, DD, ACol);

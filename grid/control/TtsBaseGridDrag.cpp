@@ -109,21 +109,20 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
 {
     if (!G.HandleAllocated())
         return false;
-    using Dir = TtsBaseGrid::TAutoScroll;
+    using Dir = TtsGridMouse::TAutoScroll;
     if (Pos >= Client() && Visible().NextShown(Fixed()) >= 0) {
         if (First() >= MaxFirst())
             return false;
-        G.FAutoScrollDir = IsCols() ? Dir::Left : Dir::Up;
+        G.FMouse.StartAutoScroll(IsCols() ? Dir::Left : Dir::Up);
     } else if (Pos < FixedExtent() && First() > MinFirst()) {
         // A cell selection inside the fixed part does not pull the view.
         TGridRect Sel = G.FSelection.Range();
         if (G.GridStatus() == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
-        G.FAutoScrollDir = IsCols() ? Dir::Right : Dir::Down;
+        G.FMouse.StartAutoScroll(IsCols() ? Dir::Right : Dir::Down);
     } else {
         return false;
     }
-    G.FAutoScrollStart = TMouse::CursorPos();
     G.FScrollWaitStart = 0;
     G.AutoScrollTick();
     return true;
@@ -131,9 +130,8 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
 
 void TtsBaseGrid::StopAutoScroll()
 {
-    if (FAutoScrollDir == TAutoScroll::None)
+    if (!FMouse.StopAutoScroll())
         return;
-    FAutoScrollDir = TAutoScroll::None;
     FScrollWaitStart = 0;
     KillTimer(AutoScrollTimerId);
 }
@@ -142,9 +140,12 @@ void TtsBaseGrid::StopAutoScroll()
 
 void TtsBaseGrid::AutoScrollTick()
 {
-    if (FAutoScrollDir == TAutoScroll::None)
+    using TAutoScroll = TtsGridMouse::TAutoScroll;
+    if (!FMouse.AutoScrolling())
         return;
-    bool Horizontal = FAutoScrollDir == TAutoScroll::Left || FAutoScrollDir == TAutoScroll::Right;
+    // The direction as it stands at each use.
+    auto Dir = [this] { return FMouse.AutoScrollDir(); };
+    bool Horizontal = FMouse.AutoScrollsHorizontally();
     TPoint Screen = TMouse::CursorPos();
     TPoint P = ScreenToClient(Screen);
     int32_t MouseCol = 0;
@@ -152,13 +153,13 @@ void TtsBaseGrid::AutoScrollTick()
     ColRowFromXY(P.X, P.Y, MouseCol, MouseRow);
     // The selection or mark follows the view before each step.
     auto Follow = [&] {
-        int32_t Col = FAutoScrollDir == TAutoScroll::Left    ? MaxVisibleCol()
-                      : FAutoScrollDir == TAutoScroll::Right ? LeftCol()
-                                                             : MouseCol;
-        int32_t Row = FAutoScrollDir == TAutoScroll::Up     ? MaxVisibleRow()
-                      : FAutoScrollDir == TAutoScroll::Down ? TopRow()
-                                                            : MouseRow;
-        switch (FMouseStatus) {
+        int32_t Col = Dir() == TAutoScroll::Left    ? MaxVisibleCol()
+                      : Dir() == TAutoScroll::Right ? LeftCol()
+                                                    : MouseCol;
+        int32_t Row = Dir() == TAutoScroll::Up     ? MaxVisibleRow()
+                      : Dir() == TAutoScroll::Down ? TopRow()
+                                                   : MouseRow;
+        switch (FMouse.Status()) {
         case msColSelect:
             ColAxis().SelectTo(Col);
             break;
@@ -179,10 +180,10 @@ void TtsBaseGrid::AutoScrollTick()
         }
     };
     Follow();
-    bool More = FAutoScrollDir == TAutoScroll::Left    ? LeftCol() < GetMaxLeftCol()
-                : FAutoScrollDir == TAutoScroll::Right ? LeftCol() > MinLeftCol()
-                : FAutoScrollDir == TAutoScroll::Up    ? TopRow() < GetMaxTopRow()
-                                                       : TopRow() > MinTopRow();
+    bool More = Dir() == TAutoScroll::Left    ? LeftCol() < GetMaxLeftCol()
+                : Dir() == TAutoScroll::Right ? LeftCol() > MinLeftCol()
+                : Dir() == TAutoScroll::Up    ? TopRow() < GetMaxTopRow()
+                                              : TopRow() > MinTopRow();
     if (!More) {
         StopAutoScroll();
         return;
@@ -190,7 +191,7 @@ void TtsBaseGrid::AutoScrollTick()
     if (ScrollDelay(Screen.X, Screen.Y, Horizontal ? 0 : 1)) {
         int32_t Left = LeftCol();
         int32_t Top = TopRow();
-        switch (FAutoScrollDir) {
+        switch (Dir()) {
         case TAutoScroll::Left:
             Left = FVisibleCols.NextShown(Left + 1);
             break;

@@ -139,11 +139,12 @@ void TtsBaseGrid::SetDrawRect(TtsDrawData &DD)
     DD.ButtonType =
         DD.DisplayCol >= 1 ? GiveCellButton(DD.DataCol, DD.DataRow, DD.DropDownStyle) : btNone;
     DD.HasButton = DD.ButtonType != btNone;
-    FCurrentButton = DD.HasButton ? GridCellButton(DD.DisplayCol, DD.ButtonType) : nullptr;
-    if (FCurrentButton) {
+    TtsCustomButton *Button = DD.HasButton ? GridCellButton(DD.DisplayCol, DD.ButtonType) : nullptr;
+    FPress.SetCurrentButton(Button);
+    if (Button) {
         // The button takes the right end of the cell, never reaching into
         // the text's 3-pixel margin.
-        int32_t W = FCurrentButton->FullWidth();
+        int32_t W = Button->FullWidth();
         int32_t OldRight = DD.TextRect.Right;
         DD.TextRect.Right -= W;
         DD.ButtonRect = TRect{std::max(DD.TextRect.Left + 3, OldRight - W), DD.TextRect.Top,
@@ -341,7 +342,8 @@ void TtsBaseGrid::DrawHeadingText(int32_t ACol, const TRect &)
     if (DD.TextRect.Width() >= 3 && !Text.empty()) {
         TRect R = WrappedTextRect(*C, DD, GetHeadingHeight());
         // A held heading's sunken text may use the pixel its edge gave up.
-        if (DD.HorzAlignment != htaLeft && FHeadingDownCol >= 0 && !ButtonInColHeading(ACol))
+        if (DD.HorzAlignment != htaLeft && FPress.HeadingDownCol() >= 0 &&
+            !ButtonInColHeading(ACol))
             R.Right += 1;
         DisplayText(*C, Text.c_str(), GetHeadingHeight(), R, DD.TextRect.Left + 3, DD.TextRect.Top,
                     HorzAlignmentToAlignment(DD.HorzAlignment), DD.VertAlignment,

@@ -199,22 +199,21 @@ void TtsBaseGrid::ActivateCellChanged(int32_t OldCol, int32_t OldRow)
 
 void TtsBaseGrid::SetMouseStatus(TtsMouseStatus Status)
 {
-    FMouseStatus = Status;
+    FMouse.SetStatus(Status);
     MouseStatusChanged();
 }
 
 void TtsBaseGrid::MouseStatusChanged()
 {
-    if (FMouseStatus == FReportedMouseStatus)
+    TtsMouseStatus Old = msNormal;
+    if (!FMouse.Report(Old))
         return;
-    const TtsMouseStatus Old = FReportedMouseStatus;
-    FReportedMouseStatus = FMouseStatus;
+    const TtsMouseStatus Status = FMouse.Status();
     // A selection by the mouse shows the current cell as selected, not
     // as edited.
-    if ((FGridMode == gmEdit || FGridMode == gmEditInsert) && FMouseStatus >= msRowSelect &&
-        FMouseStatus <= msAllRowSelect)
+    if ((FGridMode == gmEdit || FGridMode == gmEditInsert) && TtsGridMouse::IsSelecting(Status))
         CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
-    DoMouseStatusChanged(Old, FMouseStatus);
+    DoMouseStatusChanged(Old, Status);
 }
 
 // ---- Keys and size ----

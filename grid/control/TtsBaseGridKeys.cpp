@@ -77,7 +77,7 @@ void TtsBaseGrid::KeyDown(uint16_t &Key, TShiftState Shift)
 {
     // A key ends automatic scrolling; Escape ends the drag itself.
     StopAutoScroll();
-    if (Key == VK_ESCAPE && FMouseStatus != msNormal && FMouseStatus != msButtonDown) {
+    if (Key == VK_ESCAPE && FMouse.Dragging()) {
         CancelMouseAction();
         Key = 0;
         return;
@@ -110,7 +110,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             return;
         }
     }
-    if (FMouseStatus != msNormal && FMouseStatus != msButtonDown)
+    if (FMouse.Dragging())
         return;
     // Enter goes on to the next cell as Tab does, and on the last cell
     // ends the edit.

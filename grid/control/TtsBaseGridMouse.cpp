@@ -423,12 +423,9 @@ void TtsBaseGrid::MouseDownRight(int32_t ACol, int32_t ARow)
 void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
-    FMouseConsumed = false;
-    FClickPending = true;
+    FMouse.BeginPress();
     if (Button != mbMiddle) {
-        FHeadingDownCol = -1;
-        FHeadingPressed = false;
-        FHeadingByButton = false;
+        FPress.ReleaseHeading();
         if (CanFocus() && !Focused())
             SetFocus();
     }
@@ -442,7 +439,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         TimerRan = StopTimer(FButtonTimer);
         CellFromXY(X, Y, Col, Row);
     }
-    FMouseDownCell = TGridCoord{Col, Row};
+    FMouse.SetDownCell(TGridCoord{Col, Row});
     if (!Refused && Button == mbRight)
         MouseDownRight(Col, Row);
     if (!Refused && Button == mbLeft) {
@@ -451,7 +448,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             TtsBaseGrid *G;
             ~Normal()
             {
-                if (!G->MouseCapture() && G->FMouseStatus != msHeadingDown)
+                if (!G->MouseCapture() && G->FMouse.Status() != msHeadingDown)
                     G->SetMouseStatus(msNormal);
             }
         } Guard{this};
@@ -460,7 +457,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         bool HeadingClick = Col >= 1 && Row == 0 && CanClickHeading(X, Y, Col);
         if (Shift.Contains(ssDouble) && !OnButton && (!HeadingClick || OnEdge)) {
             if (OnEdge) {
-                FSizingDblClick = true;
+                FMouse.BeginSizing(true);
                 SetMouseCapture(true);
                 MouseDownResize();
             } else if (Col == FCurDisplayCol && Row == FCurDisplayRow &&
@@ -469,26 +466,22 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                 // it reports the double click (or takes it as a press, when
                 // it has no use for double clicks), and the release is no
                 // click of the grid's.
-                FMouseConsumed = true;
+                FMouse.Consume();
             } else {
-                struct Flag
                 {
-                    bool &F;
-                    ~Flag() { F = false; }
-                } Reset{FInDblClickPress};
-                FInDblClickPress = true;
-                DblClick();
-                FInDblClickPress = false;
+                    TtsGridButtonPress::DblClickScope Scope(FPress);
+                    DblClick();
+                }
                 auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
                 auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
                 DblClickCell(DataCol(Col), DataRow(Row));
                 if (!DblClickSelectNone(Shift, X, Y, Col, Row))
-                    FMouseConsumed = true;
+                    FMouse.Consume();
             }
         } else {
             ResetButtonDown();
             if (OnEdge) {
-                FSizingDblClick = false;
+                FMouse.BeginSizing(false);
                 SetMouseCapture(true);
                 MouseDownResize();
             } else if (Col >= 0 && Row >= 0) {
@@ -528,8 +521,8 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
     } else if (Col > 0 && Row == 0) {
         bool Plain = IsPlain(Shift) && !Shift.Contains(ssAlt);
         if (CanClickHeading(X, Y, Col) && Plain)
-            FHeadingDownCol = GetDataCol(Col);
-        else if (FMouseStatus != msHeadingDown)
+            FPress.SetHeadingDownCol(GetDataCol(Col));
+        else if (FMouse.Status() != msHeadingDown)
             MDColSelect(Shift, X, Y, Col, Row);
     } else if (Col == 0 && Row == 0) {
         MDSelectAll(true);
@@ -539,7 +532,7 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
         MDSelectNone(Shift, X, Y, Col, Row);
         HandPressToControl(X, Y, MK_LBUTTON);
     }
-    if (FMouseStatus != msNormal && FMouseStatus != msAllRowSelect)
+    if (FMouse.Status() != msNormal && FMouse.Status() != msAllRowSelect)
         SetMouseCapture(true);
     CheckRowSelection(false);
     ReportSelections(true);
@@ -556,8 +549,8 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
     int32_t Col = 0;
     int32_t Row = 0;
     ColRowFromXY(X, Y, Col, Row);
-    if (Shift.Contains(ssLeft) && !FMouseConsumed) {
-        switch (FMouseStatus) {
+    if (Shift.Contains(ssLeft) && !FMouse.Consumed()) {
+        switch (FMouse.Status()) {
         case msRowSelect:
             MouseMoveRowSelecting(X, Y, Col, Row);
             break;
@@ -575,9 +568,9 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         case msHeadingResize:
         case msColResize:
         case msRowBarResize:
-            if (FSizingLineDrawn)
+            if (FMouse.SizingLineDrawn())
                 DrawSizingLine();
-            FGridSizingLine = SizingAxis(FMouseStatus).Along(X, Y) + FGridSizingOfs;
+            FMouse.FollowPointer(SizingAxis(FMouse.Status()).Along(X, Y));
             DrawSizingLine();
             break;
         case msRowMove:
@@ -595,37 +588,30 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         if (!MouseCapture())
             SetMouseStatus(msNormal);
     }
-    if (FMouseStatus == msHeadingDown && (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
+    if (FMouse.Status() == msHeadingDown && (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
         MouseMoveHeadingDown(X, Y, Col, Row);
-    else if (!Shift.Contains(ssMiddle) && !FMouseConsumed)
+    else if (!Shift.Contains(ssMiddle) && !FMouse.Consumed())
         MouseMoveDrawButton(X, Y, Col, Row);
     TCustomGrid_ts::MouseMove(Shift, X, Y);
 }
 
 void TtsBaseGrid::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    int32_t Held = GetDisplayColnr(FHeadingDownCol);
+    int32_t Held = GetDisplayColnr(FPress.HeadingDownCol());
     bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
     bool Small = ButtonInColHeading(Held);
-    bool Show = FHeadingPressed;
+    bool Show = FPress.HeadingPressed();
     if (!OnHeld)
         Show = false;
     else if (Small)
         Show = MouseOverHeadingButton(X, Y, Held);
     else if (IsColHeadingButton(Held))
         Show = true;
-    if (Show != FHeadingPressed) {
-        FHeadingPressed = Show;
+    if (Show != FPress.HeadingPressed()) {
+        FPress.ShowHeadingPressed(Show);
         InvalidateCell(Held, 0);
     }
 }
-
-namespace {
-
-bool SizingStatus(TtsMouseStatus S) { return S >= msRowResize && S <= msRowBarResize; }
-bool SizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMove; }
-
-} // namespace
 
 void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
@@ -636,7 +622,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         return;
     }
     StopTimer(FButtonTimer);
-    TtsMouseStatus Status = FMouseStatus;
+    TtsMouseStatus Status = FMouse.Status();
     if (Status == msHeadingDown && Button != mbMiddle) {
         BackToNormal Guard{*this};
         MUHeadingUp(Button);
@@ -644,13 +630,11 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         BackToNormal Guard{*this};
         EndMouseAction(Status, X, Y, true);
     }
-    if (SizingStatus(Status))
+    if (TtsGridMouse::IsSizing(Status))
         Update();
     GridStatusChanged();
-    bool Click = !FMouseConsumed && (FClickPending || Focused()) && !SizingOrMoving(Status) &&
+    bool Click = FMouse.EndPress(Focused()) && !TtsGridMouse::IsSizingOrMoving(Status) &&
                  Status != msButtonDown;
-    FMouseConsumed = false;
-    FClickPending = false;
     if (Click) {
         TControl::Click();
         int32_t Col = -1;
@@ -658,8 +642,8 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         CellFromXY(X, Y, Col, Row);
         auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
         auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
-        int32_t DownCol = DataCol(FMouseDownCell.X);
-        int32_t DownRow = DataRow(FMouseDownCell.Y);
+        int32_t DownCol = DataCol(FMouse.DownCell().X);
+        int32_t DownRow = DataRow(FMouse.DownCell().Y);
         int32_t UpCol = DataCol(Col);
         int32_t UpRow = DataRow(Row);
         DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
@@ -676,7 +660,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     // With no button held, no drag can go on: whatever the press started
     // ends with the last release.
     if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) &&
-        FMouseStatus != msNormal && !Dragging()) {
+        FMouse.Status() != msNormal && !Dragging()) {
         SetMouseStatus(msNormal);
         SetMouseCapture(false);
     }
@@ -758,10 +742,10 @@ void TtsBaseGrid::EndCellSelecting(bool Apply)
 void TtsBaseGrid::CancelMouseAction()
 {
     StopAutoScroll();
-    TtsMouseStatus Status = FMouseStatus;
+    TtsMouseStatus Status = FMouse.Status();
     BackToNormal Guard{*this};
     EndMouseAction(Status, 0, 0, false);
-    if (SizingStatus(Status))
+    if (TtsGridMouse::IsSizing(Status))
         Update();
     GridStatusChanged();
 }
@@ -784,7 +768,7 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT && !InState(csDesigning)) {
         TCursor Shape = 1;
-        switch (FMouseStatus) {
+        switch (FMouse.Status()) {
         case msRowResize:
         case msHeadingResize:
             Shape = crHSplit;
@@ -797,13 +781,10 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
             int32_t Col = -1;
             int32_t Row = -1;
             CellFromXY(FHitTest.X, FHitTest.Y, Col, Row);
-            int32_t KeepIndex = FGridSizingIndex;
-            int32_t KeepLine = FGridSizingLine;
-            int32_t KeepOfs = FGridSizingOfs;
+            // Only the shape is asked for: the border a drag sizes stays.
+            TtsSizingEdge Kept = FMouse.Edge();
             TtsMouseStatus Edge = GetSizingState(FHitTest.X, FHitTest.Y, Col, Row);
-            FGridSizingIndex = KeepIndex;
-            FGridSizingLine = KeepLine;
-            FGridSizingOfs = KeepOfs;
+            FMouse.SetEdge(Kept);
             if (Edge == msRowResize || Edge == msHeadingResize)
                 Shape = crVSplit;
             else if (Edge == msColResize || Edge == msRowBarResize)

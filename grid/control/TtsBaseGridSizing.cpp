@@ -63,9 +63,8 @@ void TtsGridAxis::SizingState(int32_t Pos, TtsMouseStatus &Status) const
         if (Edge - 2 >= Client())
             return;
         if (Edge - 2 <= Pos && Pos <= Edge + Reach) {
-            G.FGridSizingIndex = Index;
-            G.FGridSizingLine = static_cast<int32_t>(Edge);
-            G.FGridSizingOfs = static_cast<int32_t>(Edge - Pos);
+            G.FMouse.SetEdge(
+                TtsSizingEdge{Index, static_cast<int32_t>(Edge), static_cast<int32_t>(Edge - Pos)});
             Status = SizingStatus(Index);
             return;
         }
@@ -116,13 +115,13 @@ void TtsBaseGrid::DrawSizingLine()
 {
     if (!HandleAllocated())
         return;
-    bool Rows = FMouseStatus == msRowResize || FMouseStatus == msHeadingResize;
-    TtsGridAxis Sized = Rows ? RowAxis() : ColAxis();
+    TtsGridAxis Sized = SizingAxis(FMouse.Status());
     TtsGridAxis Across = Sized.Across();
     int32_t Reach = Across.Count() > 1 ? Across.LineReach(Across.Count() - 1) : Across.Client();
-    TRect Line = Sized.Rect(FGridSizingLine, 0, FGridSizingLine, Reach);
+    const int32_t At = FMouse.Edge().Line;
+    TRect Line = Sized.Rect(At, 0, At, Reach);
     InvertLine(Line.Left, Line.Top, Line.Right, Line.Bottom, 1);
-    FSizingLineDrawn = !FSizingLineDrawn;
+    FMouse.SizingLineToggled();
     FlushImage();
 }
 
@@ -148,7 +147,7 @@ void TtsGridAxis::MoveFirst(int32_t NewFirst) const
 void TtsBaseGrid::MouseDownResize()
 {
     Update();
-    FSizingLineDrawn = false;
+    FMouse.SizingLineGone();
     DrawSizingLine();
 }
 
@@ -184,23 +183,25 @@ void TtsGridAxis::CopyDataExtent(int32_t Data, int32_t Size) const
 
 void TtsGridAxis::EndSizing(int32_t Pos, bool Apply) const
 {
+    TtsGridMouse &Mouse = G.FMouse;
     struct ClearDouble
     {
-        bool &Flag;
-        ~ClearDouble() { Flag = false; }
-    } Clear{G.FSizingDblClick};
-    int32_t Index = G.FGridSizingIndex;
+        TtsGridMouse &Mouse;
+        ~ClearDouble() { Mouse.EndSizing(); }
+    } Clear{Mouse};
+    const TtsSizingEdge Edge = Mouse.Edge();
+    int32_t Index = Edge.Index;
     int32_t Lo = Index == 0 ? 0 : Start(CellRect(Index, Across().First()));
-    if (G.FSizingLineDrawn)
+    if (Mouse.SizingLineDrawn())
         G.DrawSizingLine();
     // A position scrolled out of view meanwhile has no edge to size from.
     if (!Apply || (Index >= Fixed() && Index < First()))
         return;
     int32_t Line;
-    if (Extent(Index) + Lo == G.FGridSizingLine + 1 && G.FSizingDblClick)
+    if (Extent(Index) + Lo == Edge.Line + 1 && Mouse.SizingDblClick())
         Line = Lo + StoredExtent(Index) - 1;
     else
-        Line = std::min(Pos + G.FGridSizingOfs, Client());
+        Line = std::min(Pos + Edge.Offset, Client());
     if (Line > Lo) {
         int32_t Size = Line + 1 - Lo;
         if (Index == 0) {
@@ -224,7 +225,7 @@ void TtsGridAxis::EndSizing(int32_t Pos, bool Apply) const
 
 void TtsGridAxis::ChangeAllExtents(int32_t Size, bool KeepPosition) const
 {
-    int32_t Sized = G.FGridSizingIndex;
+    int32_t Sized = G.FMouse.Edge().Index;
     int32_t OldStart = Start(CellRect(Sized, Across().First()));
     TtsAxisState &S = State();
     // The stored default follows every change that was not the mouse's.
@@ -462,7 +463,7 @@ void TtsGridAxis::MoveRange(int32_t From, int32_t To) const
         });
     }
     int32_t ToDisplay = Selected.Count() > 0 ? Selected.First() : To;
-    G.FLastMovedCount = Count;
+    G.FMouse.SetLastMovedCount(Count);
     if (IsCols())
         G.DoColMoved(ToDisplay, Count, true);
     else

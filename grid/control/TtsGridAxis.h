@@ -2,7 +2,8 @@
 // that sizing, moving, dragging and scrolling are written once for both.
 // "Along" is the axis's own direction (x for columns, y for rows), "across"
 // the other one. An axis is a view: the grid holds the state, and each axis
-// keeps what the mouse leaves behind on it in a TtsAxisState of the grid's.
+// keeps what the mouse leaves behind on it in a TtsAxisState of the grid's
+// mouse.
 #pragma once
 
 #include "grid/control/TtsBaseGrid.h"
@@ -44,7 +45,7 @@ public:
     {
         return IsCols() ? G.ColRangeSelected(From, To) : G.RowRangeSelected(From, To);
     }
-    TtsAxisState &State() const { return IsCols() ? G.FColState : G.FRowState; }
+    TtsAxisState &State() const { return IsCols() ? G.FMouse.ColState() : G.FMouse.RowState(); }
 
     // ---- Extents in pixels ----
     int32_t Extent(int32_t Index) const

@@ -168,7 +168,8 @@ void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
         Combo->SetDropDownStyle(GiveCellDropDownStyle(DataCol, DataRow));
         TtsCol *Col = FGridCols->Col(DataCol);
         List->SetDefaultColWidth((Col ? Col->Width() : DefaultColWidth()) + 10);
-        List->SetDefaultRowHeight(std::max(FRowState.StoredDefaultExtent, List->CalcTextHeight()));
+        List->SetDefaultRowHeight(
+            std::max(FMouse.RowState().StoredDefaultExtent, List->CalcTextHeight()));
         FLastUsedCombo = nullptr;
     }
     InitComboData();
@@ -517,9 +518,8 @@ void TtsBaseGrid::MouseCaptureToCombo()
 
 void TtsBaseGrid::StartComboListDrag()
 {
-    FMouseDownCell = TGridCoord{FCurDisplayCol, FCurDisplayRow};
-    FClickPending = true;
-    FMouseConsumed = false;
+    FMouse.SetDownCell(TGridCoord{FCurDisplayCol, FCurDisplayRow});
+    FMouse.BeginPress();
     MDRowSelect(TShiftState(ssLeft), 0, 0, FCurDisplayCol, FCurDisplayRow);
     SetMouseCapture(true);
 }

@@ -15,8 +15,8 @@
 #include "platform/vcl/Clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -126,15 +126,41 @@ void FoldAscii(AnsiString &S)
             C = static_cast<char>(C + 32);
 }
 
+// The order of the first N bytes of A and B as memcmp gives it, written out
+// because list values are a few bytes long and a search compares about
+// twenty of them: eight bytes at a time, then byte by byte.
+inline int32_t CompareBytes(const char *A, const char *B, size_t N)
+{
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        uint64_t X = 0;
+        uint64_t Y = 0;
+        std::memcpy(&X, A + I, 8);
+        std::memcpy(&Y, B + I, 8);
+        if (X != Y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                const int Shift = std::countr_zero(X ^ Y) & ~7;
+                return ((X >> Shift) & 0xFF) < ((Y >> Shift) & 0xFF) ? -1 : 1;
+            } else {
+                return X < Y ? -1 : 1;
+            }
+        }
+    }
+    for (; I < N; ++I)
+        if (A[I] != B[I])
+            return static_cast<unsigned char>(A[I]) < static_cast<unsigned char>(B[I]) ? -1 : 1;
+    return 0;
+}
+
 // Compare over texts of one-byte characters only, where it is a plain
 // byte comparison of the two prefixes.
-int32_t CompareAscii(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+inline int32_t CompareAscii(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
     const size_t EA = std::min(A.size(), static_cast<size_t>(MaxLen));
     const size_t EB = std::min(B.size(), static_cast<size_t>(MaxLen));
-    const int C = std::memcmp(A.data(), B.data(), std::min(EA, EB));
+    const int32_t C = CompareBytes(A.data(), B.data(), std::min(EA, EB));
     if (C != 0)
-        return C < 0 ? -1 : 1;
+        return C;
     return EA < EB ? -1 : EA > EB ? 1 : 0;
 }
 
@@ -158,6 +184,13 @@ public:
             return CompareAscii(Row(R), Text, MaxLen);
         return Compare(Row(R), Text, MaxLen, Kept.Folded);
     }
+    // Row R and the text agree over their first Len bytes, which both hold.
+    bool Equal(int32_t R, int32_t Len) const
+    {
+        if (Len > 0 && TextAscii && Kept.Ascii[static_cast<size_t>(R - 1)])
+            return std::memcmp(Row(R).data(), Text.data(), static_cast<size_t>(Len)) == 0;
+        return Compare(Row(R), Text, Len, Kept.Folded) == 0;
+    }
 
 private:
     const TtsComboSearchTexts &Kept;
@@ -173,6 +206,38 @@ AnsiString FirstChar(const AnsiString &S)
     size_t Len = 1;
     DecodeAt(S, 0, Len);
     return S.substr(0, Len);
+}
+
+// The halving of a sorted list between Lo and Hi, as a loop; Probe(M, SLen)
+// compares row M's value, SLen bytes long, with the looked-for text over
+// their common length. A match continues in the half that may hold an
+// earlier or a longer one. Answers the low end where the halving stopped.
+template <class TProbe>
+int32_t Halve(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen, int32_t TextLen,
+              const TProbe &Probe)
+{
+    while (Lo <= Hi) {
+        const int32_t M = Lo + (Hi - Lo) / 2;
+        int32_t SLen = 0;
+        const int32_t C = Probe(M, SLen);
+        const int32_t Common = std::min(SLen, TextLen);
+        if (C > 0) {
+            Hi = M - 1;
+        } else if (C < 0 || Common < MaxLen) {
+            Lo = M + 1;
+        } else {
+            Row = M;
+            Found = true;
+            MaxLen = Common;
+            if (TextLen < SLen)
+                Hi = M - 1;
+            else if (TextLen > SLen)
+                Lo = M + 1;
+            else
+                return Lo;
+        }
+    }
+    return Lo;
 }
 
 } // namespace
@@ -267,47 +332,23 @@ const TtsComboSearchTexts *TtsBaseGrid::KeptComboTexts()
 void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
                                const AnsiString &Text)
 {
-    const TtsComboSearchTexts *Kept = KeptComboTexts();
-    std::optional<KeptCompare> Fast;
-    if (Kept)
-        Fast.emplace(*Kept, Text);
     const int32_t TextLen = static_cast<int32_t>(Text.size());
-    // The halving runs as a loop; a match continues in the half that may
-    // hold an earlier or a longer one.
-    while (true) {
-        if (Lo > Hi) {
-            if (!Found)
-                Row = std::max(std::min(Lo - 1, GetCombo()->GetGrid()->Rows()), 1);
-            return;
-        }
-        int32_t M = Lo + (Hi - Lo) / 2;
-        int32_t SLen = 0;
-        int32_t C = 0;
-        if (Fast) {
-            SLen = static_cast<int32_t>(Fast->Row(M).size());
-            C = (*Fast)(M, std::min(SLen, TextLen));
-        } else {
-            AnsiString S = ComboRowValue(M);
+    int32_t End = 0;
+    if (const TtsComboSearchTexts *Kept = KeptComboTexts()) {
+        const KeptCompare Fast(*Kept, Text);
+        End = Halve(Lo, Hi, Found, Row, MaxLen, TextLen, [&](int32_t M, int32_t &SLen) {
+            SLen = static_cast<int32_t>(Fast.Row(M).size());
+            return Fast(M, std::min(SLen, TextLen));
+        });
+    } else {
+        End = Halve(Lo, Hi, Found, Row, MaxLen, TextLen, [&](int32_t M, int32_t &SLen) {
+            const AnsiString S = ComboRowValue(M);
             SLen = static_cast<int32_t>(S.size());
-            C = ComboCompare(S, Text, std::min(SLen, TextLen));
-        }
-        int32_t Common = std::min(SLen, TextLen);
-        if (C > 0) {
-            Hi = M - 1;
-        } else if (C < 0 || Common < MaxLen) {
-            Lo = M + 1;
-        } else {
-            Row = M;
-            Found = true;
-            MaxLen = Common;
-            if (TextLen < SLen)
-                Hi = M - 1;
-            else if (TextLen > SLen)
-                Lo = M + 1;
-            else
-                return;
-        }
+            return ComboCompare(S, Text, std::min(SLen, TextLen));
+        });
     }
+    if (!Found)
+        Row = std::max(std::min(End - 1, GetCombo()->GetGrid()->Rows()), 1);
 }
 
 void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
@@ -323,7 +364,7 @@ void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
             if (SLen == 0)
                 continue;
             int32_t D = std::min(TextLen, SLen);
-            if (D > Best && Fast(R, D) == 0) {
+            if (D > Best && Fast.Equal(R, D)) {
                 Row = R;
                 Found = true;
                 Best = D;

@@ -148,7 +148,7 @@ bool TtsBaseGrid::CanSetControl()
 bool TtsBaseGrid::FocusToGridControl()
 {
     TtsCustomGridControl *A = ActiveControl();
-    return (Focused() || A->Focused()) && A->GetVisible() && !FForwardingMouse &&
+    return (Focused() || A->Focused()) && A->GetVisible() && !FMouse.Forwarding() &&
            !GetInDesignMode();
 }
 
@@ -195,7 +195,7 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
     TtsDropDownStyle Style = ddDropDown;
     TtsButtonType Button = GiveCellButton(Col, Row, Style);
     if (Button != btNone) {
-        FCurrentButton = GridCellButton(FCurDisplayCol, Button);
+        FPress.SetCurrentButton(GridCellButton(FCurDisplayCol, Button));
         W = std::max(0, W - FDefaultButtonWidth);
         if (IsSpinButton(Button)) {
             TtsSpinOptions Options = GiveCellSpinOptions(Col, Row);
@@ -395,12 +395,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
         return false;
     // The press the grid had becomes the control's, so that the caret goes
     // where the user pointed and a second press forms a double click.
-    struct Forwarding
-    {
-        bool &Flag;
-        explicit Forwarding(bool &F) : Flag(F) { Flag = true; }
-        ~Forwarding() { Flag = false; }
-    } Guard(FForwardingMouse);
+    TtsGridMouse::ForwardScope Guard(FMouse);
     intptr_t Pos = ((X - B.Left) & 0xFFFF) | (static_cast<intptr_t>((Y - B.Top) & 0xFFFF) << 16);
     A->ControlWindow()->Perform(Msg, Keys, Pos);
     A->ControlWindow()->MouseDownInControl = false;
@@ -436,8 +431,7 @@ void TtsBaseGrid::WMLButtonUp(TWMMouse &Message)
         return;
     }
     // The click is the check box's to report.
-    FClickPending = false;
-    FMouseConsumed = false;
+    FMouse.ForgoClick();
 }
 
 // ---- Focus ----
@@ -484,8 +478,8 @@ void TtsBaseGrid::DoExit()
 void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
 {
     Want = true;
-    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing &&
-        (FMouseStatus == msNormal || FMouseStatus == msButtonDown) && !IsInsertRow(FCurDisplayRow))
+    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing && !FMouse.Dragging() &&
+        !IsInsertRow(FCurDisplayRow))
         Want = false;
 }
 
@@ -537,11 +531,14 @@ TPoint ToGrid(TtsCustomGridControl *A, int X, int Y)
 
 void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (FForwardingMouse || (!Focused() && !FActiveControl->Focused() && CheckMouseFocus))
+    if (FMouse.Forwarding() || (!Focused() && !FActiveControl->Focused() && CheckMouseFocus))
         return;
     TPoint P = ToGrid(FActiveControl, X, Y);
-    if (Button == mbLeft)
-        CellFromXY(P.X, P.Y, FMouseDownCell.X, FMouseDownCell.Y);
+    if (Button == mbLeft) {
+        TGridCoord Down{-1, -1};
+        CellFromXY(P.X, P.Y, Down.X, Down.Y);
+        FMouse.SetDownCell(Down);
+    }
     if (OnMouseDown)
         OnMouseDown(this, Button, Shift, P.X, P.Y);
 }

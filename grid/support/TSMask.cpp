@@ -16,12 +16,13 @@ bool IsSpecial(char C) { return std::strchr("!#&*,<>?@[]^{}", C) != nullptr && C
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\0'; }
 
-// Bytes of the character at the 1-based position, at least 1 inside the text.
-int32_t CharLen(const std::string &S, int32_t Pos)
+// Bytes of the character at the 1-based position, at least 1 inside the
+// text. S is a whole string's contents, so a NUL byte follows it.
+int32_t CharLen(std::string_view S, int32_t Pos)
 {
     if (Pos < 1 || Pos > static_cast<int32_t>(S.size()))
         return 0;
-    return std::max<int32_t>(1, CharLengthAt(S.c_str(), Pos - 1));
+    return std::max<int32_t>(1, CharLengthAt(S.data(), Pos - 1));
 }
 
 // Letters and their cases: ASCII and the Latin-1 letters. A conversion that
@@ -168,17 +169,12 @@ private:
 
 // --- parse stack -----------------------------------------------------------
 
-int32_t TtsParseStack::Push(int32_t ParentIndex, const TtsPictureNode *Node, int32_t Repetition,
-                            int32_t PushPos)
-{
-    FEntries.push_back({ParentIndex, Node, Repetition, PushPos});
-    return Count();
-}
+void TtsParseStack::Grow() { FEntries.resize(std::max<size_t>(16, FEntries.size() * 2)); }
 
 void TtsParseStack::Pop()
 {
-    if (!FEntries.empty())
-        FEntries.pop_back();
+    if (FCount > 0)
+        --FCount;
 }
 
 // --- case settings ---------------------------------------------------------
@@ -433,27 +429,6 @@ void TtsTextMask::SetPicture(const AnsiString &Value)
     ParsePicture(false);
 }
 
-const TtsPictureNode *TtsTextMask::GetPictureList()
-{
-    if (!FTreeBuilt && FPictureValid) {
-        ParsePicture(true);
-        FTreeBuilt = true;
-        FNodeCount = 0;
-        std::vector<const TtsPictureNode *> Pending{FList.Root.get()};
-        while (!Pending.empty()) {
-            const TtsPictureNode *Node = Pending.back();
-            Pending.pop_back();
-            if (!Node)
-                continue;
-            ++FNodeCount;
-            Pending.push_back(Node->FirstChild.get());
-            Pending.push_back(Node->NextNode.get());
-            Pending.push_back(Node->NextAlternative.get());
-        }
-    }
-    return FPictureValid ? FList.Root.get() : nullptr;
-}
-
 // --- matching --------------------------------------------------------------
 
 // One search of a text against the tree. The two operations of the search,
@@ -475,11 +450,13 @@ struct TtsTextMask::Search
         Budget = 0;
         Steps = 0;
         Exhausted = false;
-        Chains.Clear();
+        if (Chains.Size() > MaxKeptChains)
+            ForgetChains();
         // Entry 0's chain stays 0; the others are set when pushed.
         Failed.Clear();
         Successes = 0;
-        Text.clear();
+        Text = {};
+        OwnText.clear();
         Pos = 1;
         InputStart = 0;
         InputLength = 0;
@@ -490,7 +467,7 @@ struct TtsTextMask::Search
         Counter = 0;
         UndoLog.clear();
         Stack.Reset();
-        Frames.clear();
+        FrameCount = 0;
     }
 
     const AnsiString &Picture;
@@ -552,7 +529,32 @@ struct TtsTextMask::Search
             return H * 1000003u ^ std::hash<uint32_t>()(K.OptsAndCounter);
         }
     };
+    // Chain numbers only ever meet within one check, but a chain keeps its
+    // number from one check to the next, so that checks of a picture in a
+    // row find the numbers of its chains instead of hashing them anew; the
+    // numbers are forgotten when the tree changes or when they grow many.
     TFlatTable<ChainKey, int64_t, ChainHash> Chains;
+    static constexpr size_t MaxKeptChains = 1 << 14;
+    // By entry index, the chain last numbered there: an entry pushed again
+    // in the same place, as repetitions and the next check's entries are,
+    // is mostly the same chain.
+    struct LastChain
+    {
+        ChainKey Key;
+        int64_t Chain;
+        uint32_t Epoch;
+    };
+    std::vector<LastChain> LastChains;
+    uint32_t ChainEpoch = 1;
+    void ForgetChains()
+    {
+        Chains.Clear();
+        if (++ChainEpoch == 0) {
+            for (LastChain &L : LastChains)
+                L.Epoch = 0;
+            ChainEpoch = 1;
+        }
+    }
     std::vector<int64_t> EntryChain{0}; // by entry index; entry 0 is none; kept in size
     TFlatTable<FailKey, bool, FailHash> Failed;
     int64_t Successes = 0;
@@ -574,9 +576,16 @@ struct TtsTextMask::Search
     {
         if (EntryChain[static_cast<size_t>(E)] >= 0)
             return EntryChain[static_cast<size_t>(E)];
-        // Mostly only the entry itself is new.
-        if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0)
+        // Mostly only the entry itself is new, and the same chain as was
+        // last numbered at its index.
+        if (EntryChain[static_cast<size_t>(Stack[E].ParentIndex)] >= 0) {
+            if (static_cast<size_t>(E) < LastChains.size()) {
+                const LastChain &Last = LastChains[static_cast<size_t>(E)];
+                if (Last.Epoch == ChainEpoch && IsChainOf(Last.Key, E))
+                    return EntryChain[static_cast<size_t>(E)] = Last.Chain;
+            }
             return EntryChain[static_cast<size_t>(E)] = ChainNumber(E);
+        }
         Unknown.clear();
         for (int32_t At = E; At != 0 && EntryChain[static_cast<size_t>(At)] < 0;
              At = Stack[At].ParentIndex)
@@ -587,8 +596,8 @@ struct TtsTextMask::Search
     }
     std::vector<int32_t> Unknown;
 
-    // The chain number of an entry whose parent's is known.
-    int64_t ChainNumber(int32_t E)
+    // What names the chain of an entry whose parent's chain is known.
+    ChainKey ChainKeyOf(int32_t E) const
     {
         const TtsParseStack::Entry &Entry = Stack[E];
         const int32_t Parent = Entry.ParentIndex;
@@ -596,9 +605,33 @@ struct TtsTextMask::Search
         // whether there were any.
         const int32_t Key =
             Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition;
-        const ChainKey Chain{EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
-                             Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
-        return Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1);
+        return {EntryChain[static_cast<size_t>(Parent)], Entry.Node, Key,
+                Parent != 0 && Stack[Parent].PushPos == Entry.PushPos};
+    }
+
+    // ChainKeyOf(E) == Key, compared field by field where the entry is.
+    bool IsChainOf(const ChainKey &Key, int32_t E) const
+    {
+        const TtsParseStack::Entry &Entry = Stack[E];
+        const int32_t Parent = Entry.ParentIndex;
+        return Key.Node == Entry.Node &&
+               Key.Repetition ==
+                   (Entry.Node->Count == -1 ? std::min(Entry.Repetition, 1) : Entry.Repetition) &&
+               Key.Parent == EntryChain[static_cast<size_t>(Parent)] &&
+               Key.SameStartAsParent == (Parent != 0 && Stack[Parent].PushPos == Entry.PushPos);
+    }
+
+    // The chain number of an entry whose parent's is known.
+    int64_t ChainNumber(int32_t E)
+    {
+        const ChainKey Chain = ChainKeyOf(E);
+        if (LastChains.size() <= static_cast<size_t>(E))
+            LastChains.resize(static_cast<size_t>(E) + 1, LastChain{ChainKey{}, 0, 0});
+        LastChain &Last = LastChains[static_cast<size_t>(E)];
+        if (Last.Epoch != ChainEpoch || !(Last.Key == Chain))
+            Last = {Chain, Chains.TryEmplace(Chain, static_cast<int64_t>(Chains.Size()) + 1),
+                    ChainEpoch};
+        return Last.Chain;
     }
 
     // Matching a node at a repetition (without the alternatives after it)
@@ -608,7 +641,11 @@ struct TtsTextMask::Search
         return {ChainOf(E), Stack[E].PushPos, uint32_t(Opts) << 2 | uint32_t(std::min(Counter, 2))};
     }
 
-    std::string Text;
+    // The text searched: the caller's own while nothing is typed, since only
+    // typed characters are ever converted, else OwnText, which conversions
+    // change in place. Either is a whole string's contents.
+    std::string_view Text;
+    std::string OwnText;
     int32_t Pos = 1;
     int32_t InputStart = 0;
     int32_t InputLength = 0;
@@ -637,17 +674,24 @@ struct TtsTextMask::Search
         int32_t CounterBefore;
         bool FromText;
         bool FirstEntry; // entered as the start of an alternative, not as a repetition
-        int64_t SuccessesBefore = 0;
-        int64_t StepsBefore = 0;
-        size_t FailedBefore = 0;
+        int64_t SuccessesBefore;
+        int64_t StepsBefore;
+        size_t FailedBefore;
     };
+    // The frames in use are the first FrameCount; the others are kept
+    // constructed, so that pushing a frame only writes it.
     std::vector<Frame> Frames;
+    size_t FrameCount = 0;
+    Frame &TopFrame() { return Frames[FrameCount - 1]; }
+    void PopFrame() { --FrameCount; }
 
     // Written field by field in place: a frame built aside and copied in
     // is read back in wider pieces than it was written, which stalls.
     void PushFrame(TKind Kind, TtsMaskOptions Opts, int32_t E, bool FirstEntry)
     {
-        Frame &F = Frames.emplace_back();
+        if (FrameCount == Frames.size())
+            Frames.resize(std::max<size_t>(16, Frames.size() * 2));
+        Frame &F = Frames[FrameCount++];
         F.Kind = Kind;
         F.Stage = sAfterCall;
         F.Opts = Opts;
@@ -682,22 +726,34 @@ struct TtsTextMask::Search
 
     void Replace(int32_t At, const std::string &New)
     {
-        const std::string Old = Text.substr(static_cast<size_t>(At - 1), New.size());
+        const std::string Old(Text.substr(static_cast<size_t>(At - 1), New.size()));
         if (Old == New)
             return;
         UndoLog.push_back({At, Old});
-        Text.replace(static_cast<size_t>(At - 1), New.size(), New);
+        OwnText.replace(static_cast<size_t>(At - 1), New.size(), New);
+        Text = OwnText;
     }
 
     void Restore(const Frame &F)
     {
-        while (static_cast<int32_t>(UndoLog.size()) > F.UndoLength) {
+        if (!UndoLog.empty() || FillLiterals.size() != static_cast<size_t>(F.FillLength))
+            RestoreText(F);
+        Pos = Stack[F.E].PushPos;
+    }
+    void RestoreText(const Frame &F)
+    {
+        if (!UndoLog.empty())
+            UndoTo(F.UndoLength);
+        FillLiterals.resize(static_cast<size_t>(F.FillLength));
+    }
+    void UndoTo(int32_t Length)
+    {
+        while (static_cast<int32_t>(UndoLog.size()) > Length) {
             const Undo &U = UndoLog.back();
-            Text.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
+            OwnText.replace(static_cast<size_t>(U.At - 1), U.Old.size(), U.Old);
             UndoLog.pop_back();
         }
-        FillLiterals.resize(static_cast<size_t>(F.FillLength));
-        Pos = Stack[F.E].PushPos;
+        Text = OwnText;
     }
 
     TCaseRule GetCaseType(TtsMaskOptions Opts, TCaseRule Default) const
@@ -764,26 +820,19 @@ struct TtsTextMask::Search
             const std::string New = ToUpperChar(Ch);
             if (New.size() == Ch.size())
                 Replace(Pos, New);
-            return ToUpperChar(Text.substr(static_cast<size_t>(Pos - 1), Ch.size())) ==
+            return ToUpperChar(std::string(Text.substr(static_cast<size_t>(Pos - 1), Ch.size()))) ==
                    Text.substr(static_cast<size_t>(Pos - 1), Ch.size());
         }
         return ToUpperChar(Ch) == Ch;
     }
 
+    // The mask characters for letters; CheckItem checks digits itself.
     bool CheckMaskChar(char M, TtsMaskOptions Opts)
     {
         if (Pos > Length())
             return false;
-        // A digit byte is never part of a longer character: the commonest
-        // mask character needs no copy of the character.
-        if (M == '#') {
-            const char C = Text[static_cast<size_t>(Pos - 1)];
-            const bool Digit = C >= '0' && C <= '9';
-            Pos += Digit;
-            return Digit;
-        }
         const int32_t N = CharLen(Text, Pos);
-        const std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        const std::string Ch(Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N)));
         bool Ok = false;
         switch (M) {
         case '?':
@@ -817,7 +866,7 @@ struct TtsTextMask::Search
         if (Pos > Length())
             return false;
         const int32_t N = CharLen(Text, Pos);
-        std::string Ch = Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N));
+        std::string Ch(Text.substr(static_cast<size_t>(Pos - 1), static_cast<size_t>(N)));
         const std::string Low = PictureChar(Node->StartPos), High = PictureChar(Node->HighPos);
         auto InRange = [&](const std::string &C) {
             if (C.size() == 1 && Low.size() == 1 && High.size() == 1) {
@@ -852,8 +901,19 @@ struct TtsTextMask::Search
         for (int32_t I = 0; I < Node->Length; ++I) {
             if (Pos > Length() && !Full)
                 return true;
-            if (!CheckMaskChar(Picture[static_cast<size_t>(Node->StartPos - 1 + I)], Opts))
+            const char M = Picture[static_cast<size_t>(Node->StartPos - 1 + I)];
+            // A digit byte is never part of a longer character: the
+            // commonest mask character is checked here, without a call.
+            if (M == '#') {
+                if (Pos > Length())
+                    return false;
+                const char C = Text[static_cast<size_t>(Pos - 1)];
+                if (C < '0' || C > '9')
+                    return false;
+                ++Pos;
+            } else if (!CheckMaskChar(M, Opts)) {
                 return false;
+            }
         }
         return true;
     }
@@ -874,8 +934,7 @@ struct TtsTextMask::Search
                                              static_cast<size_t>(Node->Length - Escaped));
         const int32_t LLength = static_cast<int32_t>(L.size());
         if (!Force && Length() - Pos + 1 >= LLength) {
-            const std::string_view Seg =
-                std::string_view(Text).substr(static_cast<size_t>(Pos - 1), L.size());
+            const std::string_view Seg = Text.substr(static_cast<size_t>(Pos - 1), L.size());
             if (Typed(Pos) && (Opts & MaskOptionBit(moConvertInput))) {
                 const std::string Literal(L);
                 if (EqualIgnoringCase(std::string(Seg), Literal)) {
@@ -884,9 +943,10 @@ struct TtsTextMask::Search
                     FromText = true;
                     return true;
                 }
-            } else if (Seg == L) {
+            } else if (LLength == 1 ? Seg[0] == L[0] : Seg == L) {
                 // The text already holds the literal as written: nothing to
-                // overwrite.
+                // overwrite. A literal of one byte, the commonest, is
+                // compared without a call.
                 Pos += LLength;
                 FromText = true;
                 return true;
@@ -903,7 +963,8 @@ struct TtsTextMask::Search
     {
         if (InputStart < 1)
             return {};
-        return Text.substr(static_cast<size_t>(InputStart - 1), static_cast<size_t>(InputLength));
+        return std::string(
+            Text.substr(static_cast<size_t>(InputStart - 1), static_cast<size_t>(InputLength)));
     }
 
     // The result bookkeeping of a successful match: answers whether the
@@ -979,7 +1040,7 @@ struct TtsTextMask::Search
     // one more step: those steps are counted, not taken.
     bool CountUnwinding()
     {
-        const auto Left = static_cast<int64_t>(Frames.size());
+        const auto Left = static_cast<int64_t>(FrameCount);
         if (Steps + Left > Budget) {
             Steps = Budget + 1;
             Exhausted = true;
@@ -998,7 +1059,7 @@ struct TtsTextMask::Search
         TtsMaskOptions Opts = PassOptions;
         bool Ret = false;
         const bool Full = PassOptions & MaskOptionBit(moFullCompare);
-        Frames.clear();
+        FrameCount = 0;
         Stack.Reset();
         for (;;) {
             if (++Steps > Budget) {
@@ -1046,9 +1107,9 @@ struct TtsTextMask::Search
                 case pntLiteralChars: {
                     bool FromText = false;
                     const bool Ok = CheckLiterals(Node, Opts, false, FromText);
-                    Frames.back().FromText = FromText;
+                    TopFrame().FromText = FromText;
                     if (Ok && (Pos <= Length() || Full)) {
-                        Frames.back().Stage = sAfterLiteral;
+                        TopFrame().Stage = sAfterLiteral;
                         Action = aNext;
                     } else {
                         Ret = Ok;
@@ -1075,7 +1136,7 @@ struct TtsTextMask::Search
                     Action = aReturn;
                     continue;
                 }
-                const TtsParseStack::Entry Entry = Stack[E];
+                const TtsParseStack::Entry &Entry = Stack[E];
                 const TtsPictureNode *N = Entry.Node;
                 if (N->IsOptional && Entry.Repetition > 0 && Entry.PushPos == Pos) {
                     Ret = false;
@@ -1099,12 +1160,12 @@ struct TtsTextMask::Search
                 continue;
             }
             // Returning Ret to the frame on top.
-            if (Frames.empty())
+            if (FrameCount == 0)
                 return Ret;
             if (Ret && Counter == 1 && !(PassOptions & MaskOptionBit(moCheckUnique)))
                 return CountUnwinding();
-            Frame &F = Frames.back();
-            const TtsParseStack::Entry Entry = Stack[F.E];
+            Frame &F = TopFrame();
+            const TtsParseStack::Entry &Entry = Stack[F.E];
             if (F.Kind == kNext) {
                 const bool More =
                     !Ret && Counter < 2 &&
@@ -1122,10 +1183,10 @@ struct TtsTextMask::Search
                         return false;
                     }
                     Steps += Replay;
-                    Frames.pop_back();
+                    PopFrame();
                     continue;
                 }
-                Frames.pop_back();
+                PopFrame();
                 if (More) {
                     Node = Entry.Node;
                     Rep = Entry.Repetition + 1;
@@ -1151,7 +1212,7 @@ struct TtsTextMask::Search
                 }
             }
             if (Ret && Bookkeeping(PassOptions)) {
-                Frames.pop_back();
+                PopFrame();
                 continue;
             }
             Ret = false;
@@ -1159,22 +1220,47 @@ struct TtsTextMask::Search
             // Only failures that took some work are worth remembering.
             if (Successes == F.SuccessesBefore && Steps - F.StepsBefore > 16)
                 Failed.TryEmplace(FailKeyOf(F.E, F.Opts), true);
+            const TtsPictureNode *Tried = Entry.Node;
+            const int32_t TriedParent = Entry.ParentIndex;
             Stack.Truncate(F.E - 1);
             Opts = F.Opts;
             const bool FirstEntry = F.FirstEntry;
-            Frames.pop_back();
+            PopFrame();
             // The other alternatives of a group are tried where the group's
             // content starts, never after repetitions of an alternative's
             // first item: "a" is no beginning of "{*2a,b}".
-            if (FirstEntry && Entry.Node->NextAlternative) {
-                Node = Entry.Node->NextAlternative.get();
+            if (FirstEntry && Tried->NextAlternative) {
+                Node = Tried->NextAlternative.get();
                 Rep = 0;
-                Parent = Entry.ParentIndex;
+                Parent = TriedParent;
                 Action = aMatch;
             }
         }
     }
 };
+
+const TtsPictureNode *TtsTextMask::GetPictureList()
+{
+    if (!FTreeBuilt && FPictureValid) {
+        ParsePicture(true);
+        FTreeBuilt = true;
+        if (FSearch)
+            FSearch->ForgetChains();
+        FNodeCount = 0;
+        std::vector<const TtsPictureNode *> Pending{FList.Root.get()};
+        while (!Pending.empty()) {
+            const TtsPictureNode *Node = Pending.back();
+            Pending.pop_back();
+            if (!Node)
+                continue;
+            ++FNodeCount;
+            Pending.push_back(Node->FirstChild.get());
+            Pending.push_back(Node->NextNode.get());
+            Pending.push_back(Node->NextAlternative.get());
+        }
+    }
+    return FPictureValid ? FList.Root.get() : nullptr;
+}
 
 TtsTextMask::TtsTextMask(TtsMask *AMask) : FMask(AMask) {}
 
@@ -1202,9 +1288,12 @@ bool TtsTextMask::ValidText(const AnsiString &Text, bool FullCompare)
     if (!Root)
         return true;
     Search &S = FreshSearch();
+    // Nothing is typed, so nothing in the text is converted: the search
+    // reads it where it is.
     S.Text = Text;
     S.Budget = WorkAllowance(Text.size());
     const bool Valid = S.Run(Root, FullCompare ? MaskOptionBit(moFullCompare) : 0);
+    S.Text = {};
     FExhausted = S.Exhausted;
     return Valid;
 }
@@ -1229,7 +1318,8 @@ bool TtsTextMask::ValidInput(const AnsiString &Text, AnsiString &Insert, int32_t
     int64_t Left = WorkAllowance(Work.size());
     for (int I = 0; I < (AutoFill ? 4 : 2); ++I) {
         Search &S = FreshSearch();
-        S.Text = Work;
+        S.OwnText = Work;
+        S.Text = S.OwnText;
         S.InputStart = InsertPos;
         S.InputLength = static_cast<int32_t>(Insert.size());
         S.Budget = Left;

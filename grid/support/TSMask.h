@@ -9,6 +9,7 @@
 // handful of positions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,18 +90,32 @@ public:
     };
 
     int32_t Push(int32_t ParentIndex, const TtsPictureNode *Node, int32_t Repetition,
-                 int32_t PushPos);
+                 int32_t PushPos)
+    {
+        if (FCount == FEntries.size())
+            Grow();
+        Entry &E = FEntries[FCount++];
+        E.ParentIndex = ParentIndex;
+        E.Node = Node;
+        E.Repetition = Repetition;
+        E.PushPos = PushPos;
+        return static_cast<int32_t>(FCount);
+    }
     void Pop();
-    void Reset() { FEntries.clear(); }
-    void Truncate(int32_t Count) { FEntries.resize(static_cast<size_t>(Count)); }
-    int32_t Count() const { return static_cast<int32_t>(FEntries.size()); }
+    void Reset() { FCount = 0; }
+    void Truncate(int32_t Count) { FCount = std::min(FCount, static_cast<size_t>(Count)); }
+    int32_t Count() const { return static_cast<int32_t>(FCount); }
     const Entry &operator[](int32_t Index) const
     {
         return FEntries[static_cast<size_t>(Index - 1)];
     }
 
 private:
+    void Grow();
+    // The entries in use are the first FCount; the others stay allocated,
+    // so that a push only writes its entry.
     std::vector<Entry> FEntries; // grows geometrically
+    size_t FCount = 0;
 };
 
 class TtsMask;

@@ -19,7 +19,7 @@ namespace {
 
 struct Layout
 {
-    int16_t type;
+    DataExportType type;
     std::string fd;
     int16_t byVar;
     bool names;
@@ -224,7 +224,8 @@ protected:
     std::vector<Layout> Layouts(bool sasOnly)
     {
         std::vector<Layout> all;
-        for (int16_t type : {0, 1, 2})
+        for (DataExportType type :
+             {kExportLifeTable, kExportAgeConditional, kExportIntermediateResults})
             for (const char *fd : {"\t", ",", ";", " "})
                 for (int16_t byVar : {0, 1, 2}) {
                     all.push_back({type, fd, byVar, false, true});

@@ -129,7 +129,7 @@ protected:
     }
 
     // The entries the options dialog gives for the shown report.
-    KqVector<ReportStruct> ShownReport(int16_t Mode)
+    KqVector<ReportStruct> ShownReport(ReportOutputMode Mode)
     {
         PrintOptions.Init(
             Mode, true, Widgets(*Main).Report()->GetCurrentSlot(),
@@ -237,7 +237,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     // choose that report, and the print covers that cohort.
     Widgets(*Main).lbCompletedReports()->ClickItem(1);
     GoTo(Places[2]);
-    const KqVector<ReportStruct> List = ShownReport(1);
+    const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Print);
     ASSERT_EQ(List.size(), 1u);
     EXPECT_EQ(List[0].slot, 1);
 
@@ -289,7 +289,7 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
     Start();
     ExecuteAll();
     GoTo(Places[4]);
-    const KqVector<ReportStruct> List = ShownReport(0);
+    const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Export);
     ASSERT_EQ(List.size(), 1u);
 
     const std::string Txt = Out / "reports.txt";
@@ -330,7 +330,7 @@ TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatri
     struct Case
     {
         TMenuItem *(TfrmMainTestAccess::*Item)() const;
-        int16_t Type;
+        DataExportType Type;
     };
     const Case Cases[] = {
         {&TfrmMainTestAccess::mitFileExportDataLifeTable, kExportLifeTable},

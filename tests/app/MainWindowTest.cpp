@@ -369,6 +369,36 @@ TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
     EXPECT_FALSE(Main->HaveResults());
 }
 
+// The splash screen shows once the loop runs, but not over a fatal error
+// that waits to be shown: the program closes after it.
+TEST_F(MainWindowTest, TheSplashScreenStaysAwayWhileAFatalErrorWaits)
+{
+    Start();
+    appSettings->ShowSplashScreen = true;
+    struct Case
+    {
+        const char *Error;
+        bool Shown;
+    };
+    const Case Cases[] = {{"", true},
+                          {"Cannot open session file x.lm.", true},
+                          {"Fatal Error: Cannot load\ndefault options.", false}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Error);
+        TForm Splash(nullptr);
+        Main->SplashScreen = &Splash;
+        if (*C.Error)
+            Main->ShowDeferredError(C.Error);
+        Widgets(*Main).tmrSplashScreen()->Fire();
+        EXPECT_EQ(Splash.Visible(), C.Shown);
+        Main->SplashScreen = nullptr;
+    }
+    // Its lines end with CR LF, as the other messages' do.
+    Widgets(*Main).tmrErrorMessage()->Fire();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Fatal Error: Cannot load\r\ndefault options."});
+    EXPECT_FALSE(Main->Visible());
+}
+
 TEST_F(MainWindowTest, ExitClosesAfterAnExecute)
 {
     Start();

@@ -83,7 +83,7 @@ TEST_F(PrintExportOptions, InitChoosesTheShownReport)
     for (bool incidence : {true, false}) {
         for (int16_t slot : {0, 1, 2, 3, 4, 6, 7, 8, 9}) {
             SCOPED_TRACE("slot " + std::to_string(slot) + (incidence ? "" : " no incidence"));
-            Dialog.Init(1, incidence, slot, 5, 2, 7);
+            Dialog.Init(ReportOutputMode::Print, incidence, static_cast<ReportSlot>(slot), 5, 2, 7);
             const bool inc = incidence;
             const std::vector<bool> expected{
                 inc && slot == 0, slot == 2,        inc && slot == 1, slot == 3, inc && slot == 7,
@@ -111,7 +111,7 @@ TEST_F(PrintExportOptions, InitChoosesTheShownReport)
     EXPECT_EQ(Dialog.Caption(), "Print Report Options");
     EXPECT_TRUE(Dialog.rgpCitation->Enabled());
     Dialog.rgpCitation->SetItemIndex(0);
-    Dialog.Init(0, true, 0, 3, 0, 0);
+    Dialog.Init(ReportOutputMode::Export, true, kLifeTableDeveloping, 3, 0, 0);
     EXPECT_EQ(Dialog.Caption(), "Export Report Options");
     EXPECT_FALSE(Dialog.rgpCitation->Enabled());
     EXPECT_EQ(Dialog.rgpCitation->ItemIndex(), 1);
@@ -121,7 +121,7 @@ using Entry = std::tuple<int, int, int, int, int, bool>;
 
 TEST_F(PrintExportOptions, EntriesComeInTheirFixedOrder)
 {
-    Dialog.Init(1, true, 1, 4, 0, 3);
+    Dialog.Init(ReportOutputMode::Print, true, kAgeConditionalDeveloping, 4, 0, 3);
     Dialog.chkAgeCondMort->SetChecked(true);
     AgeCond.FormatBox(6)->SetChecked(true);
     // Two formats, both risks: (1, f1), (3, f1), (1, f2), (3, f2).
@@ -156,7 +156,7 @@ TEST_F(PrintExportOptions, EntriesComeInTheirFixedOrder)
 
 TEST_F(PrintExportOptions, FormatSubDialog)
 {
-    Dialog.Init(1, true, 3, 2, 0, 0);
+    Dialog.Init(ReportOutputMode::Print, true, kAgeConditionalDying, 2, 0, 0);
     Dialog.chkAgeCondInc->SetChecked(true);
     // Cancel puts back the formats as shown.
     DialogScript::QueueModal([this](TForm *) {
@@ -182,7 +182,7 @@ TEST_F(PrintExportOptions, FormatSubDialog)
 
 TEST_F(PrintExportOptions, AgeListsFollowTheOutputAges)
 {
-    Dialog.Init(1, true, 6, 3, 0, 0);
+    Dialog.Init(ReportOutputMode::Print, true, kCrossCohort, 3, 0, 0);
     std::vector<std::string> starts, ends;
     for (int age = 0; age <= 85; age += 5) {
         starts.push_back(std::to_string(age));
@@ -195,14 +195,14 @@ TEST_F(PrintExportOptions, AgeListsFollowTheOutputAges)
     EXPECT_EQ(Items(Rows.RowCombo(0, 2)).at(3), "1 in Number");
 
     Options.OutputAges = {0, 2.5, 5, 85};
-    Dialog.Init(1, true, 6, 3, 0, 0);
+    Dialog.Init(ReportOutputMode::Print, true, kCrossCohort, 3, 0, 0);
     EXPECT_EQ(Items(Rows.RowCombo(0, 0)), (std::vector<std::string>{"0.0", "2.5", "5.0"}));
     EXPECT_EQ(Items(Rows.RowCombo(0, 1)), (std::vector<std::string>{"2.5", "5.0", "85.0"}));
 }
 
 TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
 {
-    Dialog.Init(1, true, 6, 3, 1, 4);
+    Dialog.Init(ReportOutputMode::Print, true, kCrossCohort, 3, 1, 4);
     Rows.AddReport();
     Rows.AddReport();
     ASSERT_EQ(Rows.RowCount(), 3);
@@ -262,11 +262,11 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
 
 TEST_F(PrintExportOptions, AnEmptyChoiceIsRefused)
 {
-    for (int16_t mode : {1, 0}) {
-        Dialog.Init(mode, true, 5, 3, 0, 0);
+    for (ReportOutputMode mode : {ReportOutputMode::Print, ReportOutputMode::Export}) {
+        Dialog.Init(mode, true, kEmptySlot, 3, 0, 0);
         DialogScript::ClearMessages();
         Dialog.btnOK->Press();
-        const std::string w = mode == 1 ? "print" : "export";
+        const std::string w = mode == ReportOutputMode::Print ? "print" : "export";
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No reports have been selected to " + w +
                                                            ". Please select one or more "
                                                            "reports to " +
@@ -278,7 +278,7 @@ TEST_F(PrintExportOptions, AnEmptyChoiceIsRefused)
     Dialog.btnOK->Press();
     EXPECT_EQ(Dialog.ModalResult(), mrOk);
     Dialog.SetModalResult(mrNone);
-    Dialog.Init(1, true, 1, 3, 0, 0);
+    Dialog.Init(ReportOutputMode::Print, true, kAgeConditionalDeveloping, 3, 0, 0);
     Screenshot(&Dialog, "TfrmPrintExportOptions");
 }
 

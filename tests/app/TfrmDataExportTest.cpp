@@ -101,7 +101,7 @@ protected:
         TRegistry::SetFileName("");
         WindowTest::TearDown();
     }
-    std::unique_ptr<TfrmDataExport> Open(int16_t type = kExportLifeTable)
+    std::unique_ptr<TfrmDataExport> Open(DataExportType type = kExportLifeTable)
     {
         std::vector<const TResultMatrix *> view;
         for (const auto &m : matrices)

@@ -4,6 +4,7 @@
 // is the main window's variable list.
 #pragma once
 
+#include "app/DeferredError.h"
 #include "app/ReportArea.h"
 #include "app/TfrmMain.h"
 
@@ -106,7 +107,8 @@ public:
     TListBox *lbCompletedReports() const { return F.lbCompletedReports; }
     TSplitter *splitMainForm() const { return F.splitMainForm; }
     TPanel *pnlReports() const { return F.pnlReports; }
-    TTimer *tmrErrorMessage() const { return F.tmrErrorMessage; }
+    TTimer *tmrSplashScreen() const { return F.tmrSplashScreen; }
+    TTimer *tmrErrorMessage() const { return F.Errors->tmrErrorMessage; }
 
 private:
     TfrmMain &F;

@@ -220,6 +220,45 @@ TEST(TabulorDictionary, ReadsVariablesStatisticsAndOptions)
     EXPECT_EQ(D.GetFormatSection("Age"), nullptr);
 }
 
+// A copy carries every field as it stands, the user's choices since the
+// reading too, and owns its sections: they outlive the original.
+TEST(TabulorDictionary, ACopyHoldsEveryFieldAndItsOwnSections)
+{
+    ScratchDir Dir;
+    Dir.Write("full.dic", "[System]\r\nOutput filename=C:\\exports\\x.txt\r\n"
+                          "Matrix filename=C:\\exports\\x.mat\r\n[Export Options]\r\n"
+                          "Variable format=numeric\r\nRemove thousands separators=true\r\n"
+                          "GZipped=true\r\nField delimiter=semi-colon\r\n"
+                          "Missing character=period\r\nFields with delimiter in quotes=true\r\n"
+                          "[Variables]\r\nVar1Name=Sex\r\nVar2Name=Count\r\n"
+                          "Var3Name=Crude Rate\r\n[Format=Sex]\r\n1=Male\r\n");
+    auto Original = std::make_unique<TImportTB>((Dir / "full.dic").c_str());
+    Original->SetOutFileName("/home/user/chosen.txt");
+    const TImportTB Empty;
+
+    for (const TImportTB *Source : {static_cast<const TImportTB *>(Original.get()), &Empty}) {
+        SCOPED_TRACE(Source == &Empty ? "nothing read" : "read");
+        auto Copy = Source->Clone();
+        EXPECT_TRUE(*Copy == *Source);
+        // The comparison sees a field that differs.
+        Copy->SetOutFileName("elsewhere.txt");
+        EXPECT_FALSE(*Copy == *Source);
+    }
+
+    auto Copy = Original->Clone();
+    KqIniSection *Mine = Copy->GetFormatSection("Sex");
+    ASSERT_NE(Mine, nullptr);
+    EXPECT_NE(Mine, Original->GetFormatSection("Sex"));
+    Original.reset();
+    EXPECT_EQ(Copy->GetFormatSection("Sex"), Mine);
+    KqString Path;
+    Copy->GetOutFileName(Path);
+    EXPECT_STREQ(Path.GetCString(), "/home/user/chosen.txt");
+    EXPECT_EQ(Copy->GetStatistics(), TImportTB::kCount | TImportTB::kCrudeRate);
+    EXPECT_EQ(Copy->GetFieldDelimiter(), ';');
+    EXPECT_TRUE(Copy->GetGzipped());
+}
+
 TEST(TabulorDictionary, RefusesExportsItCannotReadWithTheFirstReason)
 {
     ScratchDir Dir;

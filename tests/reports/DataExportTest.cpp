@@ -124,7 +124,7 @@ protected:
             view.push_back(m.get());
         return view;
     }
-    DataExport Make(int16_t type, int16_t format)
+    DataExport Make(DataExportType type, int16_t format)
     {
         DataExport exporter(&manager, &database, View(), format, type);
         exporter.outputAges = outputAges;
@@ -185,7 +185,8 @@ TEST_F(DataExportFixture, FilesMatchTheirGoldenCopies)
 {
     bool update = std::getenv("PERLIX_UPDATE_GOLDEN") != nullptr;
     for (const Layout &layout : kLayouts) {
-        for (int16_t type = 0; type < 3; ++type) {
+        for (DataExportType type :
+             {kExportLifeTable, kExportAgeConditional, kExportIntermediateResults}) {
             SCOPED_TRACE(std::string(layout.name) + " type " + std::to_string(type));
             DataExport exporter = Make(type, layout.format);
             exporter.settings = layout.settings;
@@ -241,7 +242,7 @@ TEST_F(DataExportFixture, ShowsTheRulesOfEachField)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DataExport exporter = Make(c.type, kLayouts[c.layout].format);
+        DataExport exporter = Make(static_cast<DataExportType>(c.type), kLayouts[c.layout].format);
         exporter.settings = kLayouts[c.layout].settings;
         EXPECT_NE(Data(exporter).find(c.line), std::string::npos) << Data(exporter);
     }
@@ -297,10 +298,11 @@ TEST_F(DataExportFixture, AgeCodesAndLabelsAreTheAgesThemselves)
 TEST_F(DataExportFixture, WritersStopAtTheLastMatrix)
 {
     matrices.resize(2);
-    ASSERT_EQ(Make(0, 3).GetNumberCombinations(), 4);
+    ASSERT_EQ(Make(kExportLifeTable, 3).GetNumberCombinations(), 4);
     // Rows per combination and risk: three intervals, or six pairs of ages.
     const size_t expected[] = {2 * 2 * 3, 2 * 2 * 6, 2 * 3 * 3};
-    for (int16_t type = 0; type < 3; ++type) {
+    for (DataExportType type :
+         {kExportLifeTable, kExportAgeConditional, kExportIntermediateResults}) {
         DataExport exporter = Make(type, 3);
         std::istringstream lines(Data(exporter));
         std::vector<std::string> sites;
@@ -338,7 +340,8 @@ TEST_F(DataExportFixture, WorkspaceCohortsAreNumberedAndNamed)
 TEST_F(DataExportFixture, WithoutIncidenceOnlyDyingRecordsAreWritten)
 {
     database.includesIncidence = false;
-    for (int16_t type = 0; type < 3; ++type) {
+    for (DataExportType type :
+         {kExportLifeTable, kExportAgeConditional, kExportIntermediateResults}) {
         DataExport exporter = Make(type, 3);
         std::istringstream lines(Data(exporter));
         std::string line;
@@ -503,7 +506,7 @@ protected:
 
     // The data file of an export, written and read back as records of
     // fields.
-    std::vector<std::vector<std::string>> Records(int16_t type, int16_t format)
+    std::vector<std::vector<std::string>> Records(DataExportType type, int16_t format)
     {
         std::vector<const TResultMatrix *> view;
         for (const auto &m : matrices)

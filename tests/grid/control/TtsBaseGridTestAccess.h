@@ -21,12 +21,12 @@ public:
     static void SetDateTimeInitDone(TtsBaseGrid &G, bool Value) { G.FDateTimeInitDone = Value; }
 
     // ---- Buttons and headings pressed
-    static TtsCustomButton *CurrentButton(const TtsBaseGrid &G) { return G.FCurrentButton; }
-    static TGridCoord ButtonDownCell(const TtsBaseGrid &G) { return G.FButtonDownCell; }
-    static TGridCoord ButtonUpCell(const TtsBaseGrid &G) { return G.FButtonUpCell; }
-    static void SetButtonUpCell(TtsBaseGrid &G, TGridCoord Cell) { G.FButtonUpCell = Cell; }
-    static int32_t HeadingDownCol(const TtsBaseGrid &G) { return G.FHeadingDownCol; }
-    static bool HeadingDrawnPressed(const TtsBaseGrid &G) { return G.FHeadingPressed; }
+    static TtsCustomButton *CurrentButton(const TtsBaseGrid &G) { return G.FPress.CurrentButton(); }
+    static TGridCoord ButtonDownCell(const TtsBaseGrid &G) { return G.FPress.DownCell(); }
+    static TGridCoord ButtonUpCell(const TtsBaseGrid &G) { return G.FPress.UpCell(); }
+    static void SetButtonUpCell(TtsBaseGrid &G, TGridCoord Cell) { G.FPress.SetUpCell(Cell); }
+    static int32_t HeadingDownCol(const TtsBaseGrid &G) { return G.FPress.HeadingDownCol(); }
+    static bool HeadingDrawnPressed(const TtsBaseGrid &G) { return G.FPress.HeadingPressed(); }
     static uint32_t SpinTimer(const TtsBaseGrid &G) { return G.FSpinTimer; }
     static uint32_t SpinTimerInterval(const TtsBaseGrid &G) { return G.FSpinInterval; }
 
@@ -34,19 +34,16 @@ public:
     static bool HorzScrollBarShown(const TtsBaseGrid &G) { return G.FHorzShown; }
     static bool VertScrollBarShown(const TtsBaseGrid &G) { return G.FVertShown; }
     static TtsScrollMode ScrollMode(const TtsBaseGrid &G) { return G.FScrollMode; }
-    static bool AutoScrolling(const TtsBaseGrid &G)
-    {
-        return G.FAutoScrollDir != TtsBaseGrid::TAutoScroll::None;
-    }
+    static bool AutoScrolling(const TtsBaseGrid &G) { return G.FMouse.AutoScrolling(); }
     static bool ColResizing(const TtsBaseGrid &G) { return G.FColResizing; }
     static bool RowResizing(const TtsBaseGrid &G) { return G.FRowResizing; }
-    static int32_t GridSizingIndex(const TtsBaseGrid &G) { return G.FGridSizingIndex; }
+    static int32_t GridSizingIndex(const TtsBaseGrid &G) { return G.FMouse.Edge().Index; }
     static int32_t MoveSource(const TtsBaseGrid &G) { return G.FMoveFromIndex; }
     static int32_t MoveTarget(const TtsBaseGrid &G) { return G.FMoveToIndex; }
     static bool MoveMarkDrawn(const TtsBaseGrid &G)
     {
-        return G.FColState.MoveDrawn || G.FRowState.MoveDrawn;
+        return G.FMouse.ColState().MoveDrawn || G.FMouse.RowState().MoveDrawn;
     }
-    static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FLastMovedCount; }
+    static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FMouse.LastMovedCount(); }
     static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelection.Anchor(); }
 };

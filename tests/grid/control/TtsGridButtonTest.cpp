@@ -318,3 +318,55 @@ TEST(CellButtons, NewSizesRemakeTheButtonsThatFollowThem)
         EXPECT_EQ(B->GetHeight(), K.Height) << K.Name;
     }
 }
+
+// A raised face draws its top-left edge first and its far edges over it; a
+// pressed one draws its far edges first and its dark top-left over them, so
+// the top-right corner takes the far edge raised and the top edge pressed.
+// The far edges show only where the whole button fits, a pressed face's
+// bottom one pixel sooner than a raised face's.
+TEST(CellButtons, RaisedAndPressedFacesDrawTheirFarEdgesOnlyWhereTheButtonFits)
+{
+    TtsGrid G(nullptr);
+    G.SetBounds(0, 0, 200, 100);
+    G.Show();
+    G.Update();
+    const TRect R{20, 20, 34, 31}; // 14 by 11
+    struct Case
+    {
+        const char *Name;
+        bool Pressed;
+        int32_t FullWidth, FullHeight;
+        bool Right, Bottom; // the far edges drawn
+    };
+    const std::vector<Case> Cases{
+        {"raised, whole", false, 15, 11, true, true},
+        {"raised, one pixel short", false, 15, 12, true, false},
+        {"pressed, one pixel short", true, 15, 12, true, true},
+        {"pressed, two pixels short", true, 15, 13, true, false},
+        {"raised, too narrow", false, 16, 11, false, true},
+        {"pressed, too narrow and short", true, 16, 13, false, false},
+    };
+    for (const Case &K : Cases) {
+        TCanvas *C = G.DrawCanvas();
+        C->Brush()->SetColor(clYellow);
+        if (K.Pressed)
+            G.DrawDownButton(R, clSilver, K.FullWidth, K.FullHeight, true, true);
+        else
+            G.DrawUpButton(R, clSilver, K.FullWidth, K.FullHeight, true, true);
+        const std::unique_ptr<TBitmap> I = G.CopyWindowImage();
+        const TColor Fill = I->Pixel(27, 25);
+        EXPECT_EQ(Fill, Rgb(clYellow)) << K.Name;
+        EXPECT_EQ(I->Pixel(R.Left - 1, 25), Rgb(clSilver)) << K.Name << ": the separator";
+        EXPECT_EQ(I->Pixel(27, R.Top - 1), Rgb(clSilver)) << K.Name << ": the top line";
+        EXPECT_NE(I->Pixel(R.Left, 25), Fill) << K.Name << ": the left edge";
+        EXPECT_NE(I->Pixel(27, R.Top), Fill) << K.Name << ": the top edge";
+        const TColor RightEdge = I->Pixel(R.Right - 1, 25);
+        EXPECT_EQ(RightEdge != Fill, K.Right) << K.Name << ": the right edge";
+        EXPECT_EQ(I->Pixel(27, R.Bottom - 1) != Fill, K.Bottom) << K.Name << ": the bottom edge";
+        if (K.Right) {
+            const TColor Corner = I->Pixel(R.Right - 1, R.Top);
+            EXPECT_EQ(Corner, K.Pressed ? I->Pixel(27, R.Top) : RightEdge)
+                << K.Name << ": the top-right corner";
+        }
+    }
+}

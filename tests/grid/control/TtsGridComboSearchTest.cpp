@@ -422,6 +422,54 @@ TEST_F(ComboSearch, KeptTextsAnswerAsTextsReadAnew)
     }
 }
 
+// Kept values of plain letters are compared several bytes at a time: values
+// longer than that, alike up to a difference at any byte, still find the
+// rows a search that reads every row finds.
+TEST_F(ComboSearch, LongKeptTextsDifferingAtAnyByteAnswerAsTextsReadAnew)
+{
+    std::mt19937 Random(8);
+    auto Word = [&](size_t Len) {
+        std::string W(Len, 'a');
+        // Mostly alike, so that the first difference falls anywhere.
+        for (char &C : W)
+            if (Random() % 4 == 0)
+                C = "bAB"[Random() % 3];
+        return W;
+    };
+    for (int Round = 0; Round < 40; ++Round) {
+        const bool Sorted = Round % 2 == 0;
+        const TtsComboCompareType Compare = Round % 4 < 2 ? ctCaseSensitive : ctCaseInsensitive;
+        std::vector<std::string> Values;
+        for (int I = 0; I < 24; ++I)
+            Values.push_back(Word(6 + Random() % 14));
+        if (Sorted)
+            std::sort(
+                Values.begin(), Values.end(), [&](const std::string &A, const std::string &B) {
+                    return Compare == ctCaseSensitive ? Grid.CompCaseSensitive(A, B, 99) < 0
+                                                      : Grid.CompCaseInsensitive(A, B, 99) < 0;
+                });
+        Fill(Values, Sorted, Compare);
+        for (int Q = 0; Q < 16; ++Q) {
+            // Whole values, their prefixes, and texts near them.
+            std::string Text = Values[Random() % Values.size()];
+            Text.resize(1 + Random() % Text.size());
+            if (Q % 4 == 3)
+                Text = Word(Text.size());
+            const bool FullLength = Q % 2 == 0;
+            List->SetCurrentDataRow(1);
+            bool KeptFound = false;
+            const int32_t KeptRow = Grid.FindComboRow(Text, FullLength, KeptFound);
+            List->OnCellLoaded = [](TObject *, int32_t, int32_t, Variant &) {};
+            List->SetCurrentDataRow(1);
+            bool ReadFound = false;
+            const int32_t ReadRow = Grid.FindComboRow(Text, FullLength, ReadFound);
+            List->OnCellLoaded = nullptr;
+            ASSERT_EQ(KeptFound, ReadFound) << Round << " '" << Text << "'";
+            ASSERT_EQ(KeptRow, ReadRow) << Round << " '" << Text << "'";
+        }
+    }
+}
+
 // Whatever changes what a row shows is seen by the next search.
 TEST_F(ComboSearch, KeptTextsFollowEveryChangeOfTheList)
 {

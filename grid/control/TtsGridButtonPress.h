@@ -1,0 +1,172 @@
+// The grid's cell buttons and button headings under the mouse: which cell's
+// button shows raised (hot), which one is held down and on which spin half,
+// how often a held spin button has stepped, and which heading is held. The
+// grid owns one; its mouse code decides, this class holds the state and
+// changes it. Cells are display positions, (-1, -1) for none; the held
+// heading is a data column, -1 for none.
+#pragma once
+
+#include "grid/base/Grids_ts.h"
+#include "grid/parts/TtsGridTypes.h"
+
+#include <cstdint>
+
+class TtsCustomButton;
+
+class TtsGridButtonPress
+{
+public:
+    static constexpr TGridCoord NoCell{-1, -1};
+
+    // ---- The button object last measured or drawn ----
+    // The spin halves and the in-cell editor's width are measured from it.
+    TtsCustomButton *CurrentButton() const { return FCurrentButton; }
+    void SetCurrentButton(TtsCustomButton *Button) { FCurrentButton = Button; }
+    // A button object going away is no longer the current one.
+    void Forget(const TtsCustomButton *Button)
+    {
+        if (FCurrentButton == Button)
+            FCurrentButton = nullptr;
+    }
+
+    // ---- The hot button ----
+    TGridCoord UpCell() const { return FUpCell; }
+    bool HasUpCell() const { return FUpCell.X >= 0; }
+    void SetUpCell(TGridCoord Cell) { FUpCell = Cell; }
+
+    // ---- The held button ----
+    TGridCoord DownCell() const { return FDownCell; }
+    // The button shows held down.
+    bool IsDown() const { return FIsDown; }
+    // Anything of a press is left to let go of.
+    bool Held() const { return FIsDown || FDownCell.X >= 0; }
+    // The spin half shown held, spbNone for none or a plain button.
+    TtsSpinButton PressedSpin() const { return FPressedSpin; }
+    // The press landed on the button itself, on spin half DownSpin.
+    bool PressOnButton() const { return FPressOnButton; }
+    TtsSpinButton DownSpin() const { return FDownSpin; }
+    // A press on a cell with a button starts: nothing is held yet.
+    void BeginPress()
+    {
+        FIsDown = false;
+        FPressOnButton = false;
+        FDownSpin = spbNone;
+        FFirstSpin = true;
+        FSpinCount = 0;
+    }
+    // The press lands on the button of Cell, on spin half Spin.
+    void PressOn(TGridCoord Cell, TtsSpinButton Spin)
+    {
+        FDownSpin = Spin;
+        FPressOnButton = true;
+        Hold(Cell);
+    }
+    // The button of Cell shows held down, again after the mouse slid off
+    // and came back; a held button is not also hot.
+    void Hold(TGridCoord Cell)
+    {
+        FIsDown = true;
+        FDownCell = Cell;
+        FPressedSpin = FDownSpin;
+        if (FUpCell == Cell)
+            FUpCell = NoCell;
+    }
+    // Nothing shows held any more.
+    void LetGo()
+    {
+        FDownCell = NoCell;
+        FPressedSpin = spbNone;
+        FIsDown = false;
+    }
+    // The grid shrank under the hot and the held cells: those no longer in
+    // it (Beyond) are forgotten. True when the held one went.
+    template <class BeyondFn> bool DropCellsBeyond(BeyondFn &&Beyond)
+    {
+        if (FUpCell.X >= 0 && Beyond(FUpCell))
+            FUpCell = NoCell;
+        if (FDownCell.X < 0 || !Beyond(FDownCell))
+            return false;
+        FDownCell = NoCell;
+        FIsDown = false;
+        return true;
+    }
+
+    // ---- Steps of a held spin button ----
+    int32_t SpinCount() const { return FSpinCount; }
+    // The press's first step; the count of steps it has made.
+    int32_t FirstSpinStep() { return ++FSpinCount; }
+    // A step of the spin timer: the start delay is over.
+    int32_t RepeatSpinStep()
+    {
+        FFirstSpin = false;
+        return ++FSpinCount;
+    }
+    // No step of the spin timer has come yet: the start delay applies.
+    bool FirstSpin() const { return FFirstSpin; }
+
+    // ---- The held heading ----
+    int32_t HeadingDownCol() const { return FHeadingDownCol; }
+    void SetHeadingDownCol(int32_t DataCol) { FHeadingDownCol = DataCol; }
+    // The held heading shows pressed; by its small button or as a whole.
+    bool HeadingPressed() const { return FHeadingPressed; }
+    bool HeadingByButton() const { return FHeadingByButton; }
+    // The heading press starts showing pressed.
+    void HoldHeading(bool ByButton)
+    {
+        FHeadingByButton = ByButton;
+        FHeadingPressed = true;
+    }
+    // The mouse left the held heading or came back.
+    void ShowHeadingPressed(bool Pressed) { FHeadingPressed = Pressed; }
+    // The held heading no longer shows pressed.
+    void UnpressHeading()
+    {
+        FHeadingPressed = false;
+        FHeadingByButton = false;
+    }
+    // No heading is held.
+    void ReleaseHeading()
+    {
+        FHeadingDownCol = -1;
+        UnpressHeading();
+    }
+    // Whether data column DataCol is the heading held and shown pressed.
+    bool HeadingHeld(int32_t DataCol) const
+    {
+        return FHeadingDownCol == DataCol && FHeadingPressed;
+    }
+
+    // ---- The double click ----
+    // The grid reports a double click itself, with the press that brought
+    // it, for as long as a DblClickScope lives.
+    bool InDblClickPress() const { return FInDblClickPress; }
+    class DblClickScope
+    {
+    public:
+        explicit DblClickScope(TtsGridButtonPress &Press) : FPress(Press)
+        {
+            FPress.FInDblClickPress = true;
+        }
+        ~DblClickScope() { FPress.FInDblClickPress = false; }
+        DblClickScope(const DblClickScope &) = delete;
+        DblClickScope &operator=(const DblClickScope &) = delete;
+
+    private:
+        TtsGridButtonPress &FPress;
+    };
+
+private:
+    TtsCustomButton *FCurrentButton = nullptr;
+    TGridCoord FUpCell = NoCell;
+    TGridCoord FDownCell = NoCell;
+    bool FIsDown = false;
+    bool FPressOnButton = false;
+    TtsSpinButton FDownSpin = spbNone;
+    TtsSpinButton FPressedSpin = spbNone;
+    int32_t FSpinCount = 0;
+    bool FFirstSpin = true;
+    int32_t FHeadingDownCol = -1;
+    bool FHeadingPressed = false;
+    bool FHeadingByButton = false;
+    bool FInDblClickPress = false;
+};

@@ -1,0 +1,185 @@
+// The grid's mouse: which action a press started, the click its release
+// may report, the border being sized, automatic scrolling, and what sizing
+// and moving leave behind on each axis. The grid owns one and acts; this
+// class holds the state and is the one place it changes.
+//
+// The status (TtsMouseStatus) is the machine. Every press starts from
+// msNormal and every release, Escape or cancel of the window's mode goes
+// back to it; in between a drag continues what the press started:
+//
+//   press on a border               -> msColResize, msRowResize,
+//                                      msRowBarResize, msHeadingResize
+//   press on the row bar            -> msRowSelect, or msRowMove on a
+//                                      selected row
+//   press on a heading              -> msColSelect, or msColMove on a
+//                                      selected column
+//   press on a cell's left edge     -> msCellSelect
+//   press on the corner             -> msAllRowSelect while the press is
+//                                      handled, then msNormal
+//   press on a cell's button        -> msButtonDown
+//   press on a heading button       -> msHeadingDown
+//
+// The grid reports a change of status to the program once, however often
+// the status is set to the same value (Report).
+#pragma once
+
+#include "grid/base/Grids_ts.h"
+#include "grid/parts/TtsGridTypes.h"
+
+#include <cstdint>
+
+// What the mouse leaves behind on one axis, columns or rows.
+struct TtsAxisState
+{
+    // The default width or height last set other than by the mouse, which a
+    // double click on a border restores while all are sized together.
+    int32_t StoredDefaultExtent = 0;
+    // The default the mouse last gave all columns or rows, -1 for none.
+    int32_t MouseDefaultExtent = -1;
+    // The move mark is on the window's image.
+    bool MoveDrawn = false;
+    // The move mark stands after the last position rather than before it.
+    bool MoveFarEnd = false;
+};
+
+// The border under the mouse: the display position whose far border it is,
+// where its line stands, and how far the pointer is from the line.
+struct TtsSizingEdge
+{
+    int32_t Index = 0;
+    int32_t Line = 0;
+    int32_t Offset = 0;
+};
+
+class TtsGridMouse
+{
+public:
+    // ---- The status ----
+    TtsMouseStatus Status() const { return FStatus; }
+    void SetStatus(TtsMouseStatus Status) { FStatus = Status; }
+    // Whether the status differs from the one last reported; if so Old is
+    // the one last reported and the current one counts as reported.
+    bool Report(TtsMouseStatus &Old)
+    {
+        if (FStatus == FReported)
+            return false;
+        Old = FReported;
+        FReported = FStatus;
+        return true;
+    }
+    static bool IsSizing(TtsMouseStatus S) { return S >= msRowResize && S <= msRowBarResize; }
+    static bool IsSizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMove; }
+    // Selecting rows, columns, a cell range or all rows.
+    static bool IsSelecting(TtsMouseStatus S) { return S >= msRowSelect && S <= msAllRowSelect; }
+    // A drag goes on that Escape cancels and that holds keys back; a held
+    // cell button is no drag.
+    bool Dragging() const { return FStatus != msNormal && FStatus != msButtonDown; }
+
+    // ---- A press and the click of its release ----
+    // A press starts: its release is a click unless something takes it.
+    void BeginPress()
+    {
+        FConsumed = false;
+        FClickPending = true;
+    }
+    // The cell under the press, display numbers, (-1, -1) outside cells.
+    TGridCoord DownCell() const { return FDownCell; }
+    void SetDownCell(TGridCoord Cell) { FDownCell = Cell; }
+    // Something else answered the press (a double click, the in-cell
+    // control): a drag does nothing and the release is no click.
+    void Consume() { FConsumed = true; }
+    bool Consumed() const { return FConsumed; }
+    // The click is another window's to report.
+    void ForgoClick()
+    {
+        FClickPending = false;
+        FConsumed = false;
+    }
+    // The release: whether it may report a click, the press being this
+    // window's own or the window holding the focus. The press is over.
+    bool EndPress(bool Focused)
+    {
+        bool Click = !FConsumed && (FClickPending || Focused);
+        FConsumed = false;
+        FClickPending = false;
+        return Click;
+    }
+
+    // ---- A press handed on to the in-cell control ----
+    bool Forwarding() const { return FForwarding; }
+    // The grid hands a press to the control for as long as it lives, also
+    // when an exception passes.
+    class ForwardScope
+    {
+    public:
+        explicit ForwardScope(TtsGridMouse &Mouse) : FMouse(Mouse) { FMouse.FForwarding = true; }
+        ~ForwardScope() { FMouse.FForwarding = false; }
+        ForwardScope(const ForwardScope &) = delete;
+        ForwardScope &operator=(const ForwardScope &) = delete;
+
+    private:
+        TtsGridMouse &FMouse;
+    };
+
+    // ---- Sizing a border ----
+    const TtsSizingEdge &Edge() const { return FEdge; }
+    void SetEdge(const TtsSizingEdge &Edge) { FEdge = Edge; }
+    // The sizing line follows the pointer at Along on the sized axis.
+    void FollowPointer(int32_t Along) { FEdge.Line = Along + FEdge.Offset; }
+    // Sizing starts; a double click on a border restores its stored extent.
+    void BeginSizing(bool DblClick) { FSizingDblClick = DblClick; }
+    bool SizingDblClick() const { return FSizingDblClick; }
+    void EndSizing() { FSizingDblClick = false; }
+    // The sizing line is inverted on the window's image: drawing it again
+    // takes it off.
+    bool SizingLineDrawn() const { return FSizingLineDrawn; }
+    void SizingLineToggled() { FSizingLineDrawn = !FSizingLineDrawn; }
+    void SizingLineGone() { FSizingLineDrawn = false; }
+
+    // ---- Moving columns and rows, and what sizing leaves ----
+    // How many columns or rows the last move by the mouse took along.
+    int32_t LastMovedCount() const { return FLastMovedCount; }
+    void SetLastMovedCount(int32_t Count) { FLastMovedCount = Count; }
+    TtsAxisState &ColState() { return FColState; }
+    TtsAxisState &RowState() { return FRowState; }
+    const TtsAxisState &ColState() const { return FColState; }
+    const TtsAxisState &RowState() const { return FRowState; }
+
+    // ---- Scrolling by itself while the pointer is held beyond an edge ----
+    // Left and Up bring later columns and rows into view.
+    enum class TAutoScroll : uint8_t { None, Left, Right, Up, Down };
+    TAutoScroll AutoScrollDir() const { return FAutoScrollDir; }
+    bool AutoScrolling() const { return FAutoScrollDir != TAutoScroll::None; }
+    bool AutoScrollsHorizontally() const
+    {
+        return FAutoScrollDir == TAutoScroll::Left || FAutoScrollDir == TAutoScroll::Right;
+    }
+    void StartAutoScroll(TAutoScroll Dir) { FAutoScrollDir = Dir; }
+    // Whether automatic scrolling was running; it is not now.
+    bool StopAutoScroll()
+    {
+        if (FAutoScrollDir == TAutoScroll::None)
+            return false;
+        FAutoScrollDir = TAutoScroll::None;
+        return true;
+    }
+
+private:
+    TtsMouseStatus FStatus = msNormal;
+    TtsMouseStatus FReported = msNormal;
+
+    TGridCoord FDownCell{-1, -1};
+    bool FClickPending = false;
+    bool FConsumed = false;
+    bool FForwarding = false;
+
+    TtsSizingEdge FEdge;
+    bool FSizingDblClick = false;
+    bool FSizingLineDrawn = false;
+
+    int32_t FLastMovedCount = 0;
+    TtsAxisState FColState{64};
+    TtsAxisState FRowState{14};
+
+    TAutoScroll FAutoScrollDir = TAutoScroll::None;
+};

@@ -105,14 +105,27 @@ bool TtsGridSelection::CellInGridSelection(int32_t ACol, int32_t ARow) const
            ARow >= FRange.Top && ARow <= FRange.Bottom;
 }
 
+namespace {
+
+// A position At deleted at or before the range's far edge Hi: the edges
+// from At on move back one. False when the range lies before At.
+bool CloseOver(int32_t &Lo, int32_t &Hi, int32_t At)
+{
+    if (Hi < At)
+        return false;
+    if (At < Lo)
+        --Lo;
+    --Hi;
+    return true;
+}
+
+} // namespace
+
 void TtsGridSelection::DeleteSelectedCellsCol(int32_t ACol)
 {
-    if (FStatus != grCellSelect || FRange.Right < ACol)
+    if (FStatus != grCellSelect || !CloseOver(FRange.Left, FRange.Right, ACol))
         return;
     SetSelectChanged(stCellSelect);
-    if (ACol < FRange.Left)
-        --FRange.Left;
-    --FRange.Right;
     FShown = FRange;
     if (FRange.Right < FRange.Left)
         DeleteRangeSelection();
@@ -120,12 +133,9 @@ void TtsGridSelection::DeleteSelectedCellsCol(int32_t ACol)
 
 void TtsGridSelection::DeleteSelectedCellsRow(int32_t ARow)
 {
-    if (FStatus != grCellSelect || FRange.Bottom < ARow)
+    if (FStatus != grCellSelect || !CloseOver(FRange.Top, FRange.Bottom, ARow))
         return;
     SetSelectChanged(stCellSelect);
-    if (ARow < FRange.Top)
-        --FRange.Top;
-    --FRange.Bottom;
     FShown = FRange;
     if (FRange.Bottom < FRange.Top)
         DeleteRangeSelection();

@@ -111,8 +111,7 @@ TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
     ResizeCellPropArrays(0, 0);
     FCellPropSet = std::make_unique<TtsCellPropSet>(this);
     CreateDefaultValues();
-    FRowSelection.SetSize(RowCount());
-    FColSelection.SetSize(ColCount());
+    FSelection.SetSize(ColCount(), RowCount());
     FVisibleCols.SetSize(ColCount() - 1, 1);
     FVisibleRows.SetSize(RowCount() - 1, 1);
     FChangedRows.SetSize(RowCount());
@@ -204,8 +203,7 @@ void TtsBaseGrid::SizeChanged(int32_t OldColCount, int32_t OldRowCount)
     ResizeCellPropArrays(OldColCount, OldRowCount);
     FGridCols->Resize(OldColCount);
     FGridRows->Resize(OldRowCount);
-    FColSelection.SetSize(ColCount());
-    FRowSelection.SetSize(RowCount());
+    FSelection.SetSize(ColCount(), RowCount());
     FChangedRows.SetSize(RowCount());
     ResizeDisplayMaps();
     ResetLastCell();
@@ -266,7 +264,7 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
     }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -300,7 +298,7 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -486,10 +484,7 @@ void TtsBaseGrid::MoveDisplayCol(int32_t From, int32_t To)
     FDataColMap[static_cast<size_t>(To)] = Moved;
     FGridCols->Col(Moved)->StoreDisplayCol(To);
     FVisibleCols.MoveItem(From, To);
-    bool WasSelected = FColSelection.GetSelected(From);
-    for (int32_t P = From; P != To; P += Step)
-        FColSelection.SetSelected(P, FColSelection.GetSelected(P + Step));
-    FColSelection.SetSelected(To, WasSelected);
+    FSelection.ChangeSelectedCols(From, To);
     MoveColumn(From, To);
     if (FCurDisplayCol == From)
         FCurDisplayCol = To;
@@ -522,10 +517,7 @@ void TtsBaseGrid::SetDisplayRownr(int32_t DataRow, int32_t DisplayRow)
     FDataRowMap[static_cast<size_t>(DisplayRow)] = DataRow;
     FGridRows->SetDisplayRowNumber(DataRow, DisplayRow);
     FVisibleRows.MoveItem(From, DisplayRow);
-    bool WasSelected = FRowSelection.GetSelected(From);
-    for (int32_t P = From; P != DisplayRow; P += Step)
-        FRowSelection.SetSelected(P, FRowSelection.GetSelected(P + Step));
-    FRowSelection.SetSelected(DisplayRow, WasSelected);
+    FSelection.ChangeSelectedRows(From, DisplayRow);
     MoveRow(From, DisplayRow);
     if (FCurDisplayRow == From)
         FCurDisplayRow = DisplayRow;
@@ -941,34 +933,77 @@ TtsWordWrap TtsBaseGrid::GiveCellWordWrap(int32_t DataCol, int32_t DataRow)
     return W != wwDefault ? W : FWordWrap;
 }
 
+namespace {
+
+// One axis of a cell's alignment, horizontal or vertical, as each place of
+// the look's cascade holds it.
+template <class T> struct AlignAxis
+{
+    // No alignment set at a place.
+    T NotSet;
+    // What a cell shows when no place sets one.
+    T Shown;
+    TtsProperty Prop;
+    T (*ColHeading)(const TtsCol &);
+    // A column's or a row's own, for the cell element's cascade.
+    T (*ColOrRow)(TtsCol *, TtsRow *);
+    // What a column still says through an older property, NotSet when
+    // nothing.
+    T (*ColOlder)(const TtsCol &);
+
+    // A heading: its column's heading alignment, the grid's heading one,
+    // then the grid's.
+    T Heading(const TtsCol *Col, T GridHeading, T Grid) const
+    {
+        if (Col && ColHeading(*Col) != NotSet)
+            return ColHeading(*Col);
+        return GridHeading != NotSet ? GridHeading : Grid;
+    }
+    // A data cell, from what its element, column and row set (Own): then
+    // the column's older property, then the grid's.
+    T Cell(T Own, const TtsCol *Col, T Grid) const
+    {
+        if (Own == NotSet)
+            Own = Col && ColOlder(*Col) != NotSet ? ColOlder(*Col) : Grid;
+        return Final(Own);
+    }
+    T Final(T Value) const { return Value == NotSet ? Shown : Value; }
+};
+
+const AlignAxis<TtsHorzAlignment> HorzAxis{
+    htaDefault,
+    htaLeft,
+    prHorzAlignment,
+    [](const TtsCol &C) { return C.HeadingHorzAlignment(); },
+    [](TtsCol *C, TtsRow *R) { return C ? C->GetHorzAlignment() : R->HorzAlignment(); },
+    [](const TtsCol &C) {
+        return C.GetAlignment() != taLeftJustify ? AlignmentToHorzAlignment(C.GetAlignment(), true)
+                                                 : htaDefault;
+    }};
+
+const AlignAxis<TtsVertAlignment> VertAxis{
+    vtaDefault,
+    vtaTop,
+    prVertAlignment,
+    [](const TtsCol &C) { return C.HeadingVertAlignment(); },
+    [](TtsCol *C, TtsRow *R) { return C ? C->VertAlignment() : R->VertAlignment(); },
+    [](const TtsCol &) { return vtaDefault; }};
+
+} // namespace
+
 TtsHorzAlignment TtsBaseGrid::GiveHeadingHorzAlignment(int32_t DataCol)
 {
-    TtsCol *Col = DataCol > 0 ? FGridCols->Col(DataCol) : nullptr;
-    if (Col && Col->HeadingHorzAlignment() != htaDefault)
-        return Col->HeadingHorzAlignment();
-    if (FHeadingHorzAlignment != htaDefault)
-        return FHeadingHorzAlignment;
-    return FHorzAlignment;
+    return HorzAxis.Heading(DataCol > 0 ? FGridCols->Col(DataCol) : nullptr, FHeadingHorzAlignment,
+                            FHorzAlignment);
 }
 
 TtsHorzAlignment TtsBaseGrid::GiveCellHorzAlignment(int32_t DataCol, int32_t DataRow)
 {
-    TtsHorzAlignment H;
-    if (DataCol == 0 || DataRow == 0) {
-        H = GiveHeadingHorzAlignment(DataCol);
-    } else {
-        H = Resolve<TtsHorzAlignment>(
-            DataCol, DataRow, htaDefault, prHorzAlignment,
-            [](TtsCol *C, TtsRow *R) { return C ? C->GetHorzAlignment() : R->HorzAlignment(); });
-        if (H == htaDefault) {
-            TtsCol *Col = FGridCols->Col(DataCol);
-            if (Col && Col->GetAlignment() != taLeftJustify)
-                H = AlignmentToHorzAlignment(Col->GetAlignment(), true);
-            else
-                H = FHorzAlignment;
-        }
-    }
-    return H == htaDefault ? htaLeft : H;
+    if (DataCol == 0 || DataRow == 0)
+        return HorzAxis.Final(GiveHeadingHorzAlignment(DataCol));
+    return HorzAxis.Cell(
+        Resolve<TtsHorzAlignment>(DataCol, DataRow, htaDefault, HorzAxis.Prop, HorzAxis.ColOrRow),
+        FGridCols->Col(DataCol), FHorzAlignment);
 }
 
 TAlignment TtsBaseGrid::GiveCellAlignment(int32_t DataCol, int32_t DataRow)
@@ -978,27 +1013,17 @@ TAlignment TtsBaseGrid::GiveCellAlignment(int32_t DataCol, int32_t DataRow)
 
 TtsVertAlignment TtsBaseGrid::GiveHeadingVertAlignment(int32_t DataCol)
 {
-    TtsCol *Col = DataCol > 0 ? FGridCols->Col(DataCol) : nullptr;
-    if (Col && Col->HeadingVertAlignment() != vtaDefault)
-        return Col->HeadingVertAlignment();
-    if (FHeadingVertAlignment != vtaDefault)
-        return FHeadingVertAlignment;
-    return FVertAlignment;
+    return VertAxis.Heading(DataCol > 0 ? FGridCols->Col(DataCol) : nullptr, FHeadingVertAlignment,
+                            FVertAlignment);
 }
 
 TtsVertAlignment TtsBaseGrid::GiveCellVertAlignment(int32_t DataCol, int32_t DataRow)
 {
-    TtsVertAlignment V;
-    if (DataCol == 0 || DataRow == 0) {
-        V = GiveHeadingVertAlignment(DataCol);
-    } else {
-        V = Resolve<TtsVertAlignment>(
-            DataCol, DataRow, vtaDefault, prVertAlignment,
-            [](TtsCol *C, TtsRow *R) { return C ? C->VertAlignment() : R->VertAlignment(); });
-        if (V == vtaDefault)
-            V = FVertAlignment;
-    }
-    return V == vtaDefault ? vtaTop : V;
+    if (DataCol == 0 || DataRow == 0)
+        return VertAxis.Final(GiveHeadingVertAlignment(DataCol));
+    return VertAxis.Cell(
+        Resolve<TtsVertAlignment>(DataCol, DataRow, vtaDefault, VertAxis.Prop, VertAxis.ColOrRow),
+        FGridCols->Col(DataCol), FVertAlignment);
 }
 
 bool TtsBaseGrid::GiveCell3D(int32_t DataCol, int32_t DataRow)
@@ -1329,7 +1354,7 @@ bool TtsBaseGrid::IsRowSelected(int32_t DataRow) const
 {
     if (DataRow < 1 || DataRow >= RowCount())
         return false;
-    return FRowSelection.GetSelected(GetDisplayRow(DataRow));
+    return FSelection.Rows().GetSelected(GetDisplayRow(DataRow));
 }
 
 // ---- Cell property family ----
@@ -1926,11 +1951,11 @@ TS_SETTING(bool, Is3D, FIs3D, (Invalidate(), RedisplayControl(true)))
 TS_SETTING(TColor, EditColor, FEditColor, RedisplayControl(true))
 TS_SETTING(TColor, EditFontColor, FEditFontColor, RedisplayControl(true))
 TS_SETTING(TColor, SelectionColor, FSelectionColor,
-           (CheckPictureMask(false), FGridStatus != grNormal ? Invalidate() : void()))
+           (CheckPictureMask(false), GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TColor, SelectionFontColor, FSelectionFontColor,
-           (FGridStatus != grNormal ? Invalidate() : void()))
+           (GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TtsSelectionType, SelectionType, FSelectionType,
-           (FGridStatus != grNormal ? Invalidate() : void()))
+           (GridStatus() != grNormal ? Invalidate() : void()))
 TS_SETTING(TtsFocusBorder, FocusBorder, FFocusBorder, DrawCurrentFocusRect())
 TS_SETTING(TColor, FocusColor, FFocusColor, (CheckPictureMask(false), DrawCurrentFocusRect()))
 TS_SETTING(TColor, FocusBorderColor, FFocusBorderColor, DrawCurrentFocusRect())
@@ -2332,8 +2357,8 @@ void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataCol == DataCol)
             FCellPropSet->DeleteElement(Element);
-    UnselectCol(GetDisplayCol(DataCol));
-    DeleteSelectedCellsCol(GetDisplayCol(DataCol));
+    FSelection.Unselect(stColSelect, GetDisplayCol(DataCol));
+    FSelection.DeleteSelectedCellsCol(GetDisplayCol(DataCol));
     MoveDisplayCol(GetDisplayCol(DataCol), DataCol);
 }
 
@@ -2342,8 +2367,8 @@ void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataRow == DataRow)
             FCellPropSet->DeleteElement(Element);
-    UnselectRow(GetDisplayRow(DataRow));
-    DeleteSelectedCellsRow(GetDisplayRow(DataRow));
+    FSelection.Unselect(stRowSelect, GetDisplayRow(DataRow));
+    FSelection.DeleteSelectedCellsRow(GetDisplayRow(DataRow));
     FChangedRows.SetBits(DataRow, false);
     if (FGridRows->GetRow(DataRow))
         FGridRows->RemoveDataRow(DataRow);
@@ -2580,46 +2605,10 @@ void TtsBaseGrid::AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds
     if (GetInDesignMode() || FComboGrid)
         return;
     if (Kinds & PropKindBit(pkCols))
-        FColSelection.Assign(Source->FColSelection);
+        FSelection.Cols().Assign(Source->FSelection.Cols());
     if (Kinds & PropKindBit(pkRows))
-        FRowSelection.Assign(Source->FRowSelection);
+        FSelection.Rows().Assign(Source->FSelection.Rows());
     CheckGridStatus();
-}
-
-void TtsBaseGrid::UnselectCol(int32_t DisplayCol)
-{
-    if (!FColSelection.GetSelected(DisplayCol))
-        return;
-    FColSelection.SetSelected(DisplayCol, false);
-    SetSelectChanged(stColSelect);
-}
-
-void TtsBaseGrid::UnselectRow(int32_t DisplayRow)
-{
-    if (!FRowSelection.GetSelected(DisplayRow))
-        return;
-    FRowSelection.SetSelected(DisplayRow, false);
-    SetSelectChanged(stRowSelect);
-}
-
-void TtsBaseGrid::CheckEmptySelection()
-{
-    if ((FGridStatus == grColSelect && FColSelection.Count() == 0) ||
-        (FGridStatus == grRowSelect && FRowSelection.Count() == 0) ||
-        (FGridStatus == grCellSelect && (FSelRange.Right < 1 || FSelRange.IsEmpty())))
-        FGridStatus = grNormal;
-}
-
-void TtsBaseGrid::CheckGridStatus()
-{
-    if (FColSelection.Count() > 0)
-        FGridStatus = grColSelect;
-    else if (FRowSelection.Count() > 0)
-        FGridStatus = grRowSelect;
-    else if (FSelRange.Right >= 1 && !FSelRange.IsEmpty())
-        FGridStatus = grCellSelect;
-    else
-        FGridStatus = grNormal;
 }
 
 void TtsBaseGrid::AssignGridData(const TtsBaseGrid *Source)

@@ -12,6 +12,7 @@
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/control/TtsGridMouse.h"
+#include "grid/control/TtsGridSelection.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -104,8 +105,7 @@ inline constexpr const char *SInvalidCheckBoxValues =
     "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
     "Grayed value is optional";
 
-// Which kind of selection changed, and where a click landed.
-enum TtsSelectType : uint8_t { stRowSelect, stColSelect, stCellSelect };
+// Where a click landed.
 enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
 
 // The two window timers of a grid.
@@ -177,8 +177,8 @@ public:
 
     TtsVisibleItems &VisibleCols() { return FVisibleCols; }
     TtsVisibleItems &VisibleRows() { return FVisibleRows; }
-    TtsSelection &ColSelection() { return FColSelection; }
-    TtsSelection &RowSelection() { return FRowSelection; }
+    TtsSelection &ColSelection() { return FSelection.Cols(); }
+    TtsSelection &RowSelection() { return FSelection.Rows(); }
     TBits &ChangedRows() { return FChangedRows; }
 
     void InsertRow(int32_t DisplayRow);
@@ -366,7 +366,7 @@ public:
     virtual void SetGridMode(TtsGridMode Value);
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
-    TtsGridStatus GridStatus() const { return FGridStatus; }
+    TtsGridStatus GridStatus() const { return FSelection.Status(); }
     TtsMouseStatus MouseStatus() const { return FMouse.Status(); }
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
@@ -583,12 +583,7 @@ public:
     virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
     virtual void AssignGridData(const TtsBaseGrid *Source);
     virtual void CopyData(const TtsBaseGrid *Source);
-    void CheckGridStatus();
-    // Ends the grid status of a kind of selection that deletions emptied.
-    void CheckEmptySelection();
-    // Takes a display position out of the selection, noting the change.
-    void UnselectCol(int32_t DisplayCol);
-    void UnselectRow(int32_t DisplayRow);
+    void CheckGridStatus() { FSelection.CheckGridStatus(); }
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
@@ -1134,15 +1129,11 @@ public:
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
-    void DeleteRangeSelection();
-    TGridRect CellRange() const { return FSelRange; }
+    TGridRect CellRange() const { return FSelection.Range(); }
     bool CellSelected(int32_t DataCol, int32_t DataRow);
-    bool CellInGridSelection(int32_t ACol, int32_t ARow) const;
     bool SelectionHolds(int32_t ACol, int32_t ARow) const;
     bool RowRangeSelected(int32_t From, int32_t To);
     bool ColRangeSelected(int32_t From, int32_t To);
-    bool RowRangeUnselected(int32_t From, int32_t To) const;
-    bool ColRangeUnselected(int32_t From, int32_t To) const;
     void AddColSelection(int32_t From, int32_t To);
     void DeleteColSelection(int32_t From, int32_t To);
     void ChangeColSelection(int32_t From, int32_t To);
@@ -1151,9 +1142,6 @@ public:
     virtual void DeleteRowSelection(int32_t From, int32_t To);
     virtual void ChangeRowSelection(int32_t From, int32_t To);
     virtual void DeleteAllRowSelection();
-    void DeleteSelectedCellsCol(int32_t ACol);
-    void DeleteSelectedCellsRow(int32_t ARow);
-    void SetSelectChanged(TtsSelectType Kind) { FSelectChanged[Kind] = true; }
     void SelectChanged(TtsSelectType Kind, bool ByUser);
     void ReportSelections(bool ByUser);
     virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
@@ -1277,16 +1265,12 @@ public:
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
-    int32_t ColSelectionEnd() const { return FColSelEnd; }
-    int32_t RowSelectionEnd() const { return FRowSelEnd; }
 
     // Drags and auto-scroll (TtsBaseGridDrag.cpp).
     void MouseMoveColSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveRowSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveRangeSelecting(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow);
-    void SelectColsTo(int32_t ACol);
-    void SelectRowsTo(int32_t ARow);
     void EndCellSelecting(bool Apply);
     void CancelMouseAction();
     // One auto-scroll pass as the auto-scroll timer runs it.
@@ -1706,10 +1690,8 @@ private:
     // Ends what the press that set Status started; Apply false drops it.
     void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
-    TGridRect FSelRange{};
-    TGridRect FSelAnchor{};
-    bool FSelectChanged[3] = {false, false, false};
-    TtsGridStatus FReportedStatus = grNormal;
+    // What is selected; the grid draws and reports its changes.
+    TtsGridSelection FSelection;
     int32_t FDeleting = 0;
 
     void HeadingFontChange();
@@ -1737,8 +1719,6 @@ private:
     std::vector<int32_t> FDataRowMap;
     TtsVisibleItems FVisibleCols;
     TtsVisibleItems FVisibleRows;
-    TtsSelection FColSelection;
-    TtsSelection FRowSelection;
     TBits FChangedRows;
     std::unique_ptr<Tts2DStorage> FStore;
     TStringList FImageListIds;
@@ -1783,7 +1763,6 @@ private:
 
     TtsGridMode FGridMode = gmEdit;
     TtsEditMode FEditMode = emEdit;
-    TtsGridStatus FGridStatus = grNormal;
     TtsRowSelectMode FRowSelectMode = rsMulti;
     TtsColSelectMode FColSelectMode = csMulti;
     TtsCellSelectMode FCellSelectMode = cmRange;
@@ -1871,9 +1850,6 @@ private:
     int32_t FRedrawDisabled = 0;
     int32_t FFocusRectDisabled = 0;
     TtsGridActions FPendingActions = 0;
-    TGridRect FShownRange{-1, -1, -2, -2};
-    TGridCoord FInvertCell{-1, -1};
-    bool FInvertSelected = false;
     TGridCoord FLastDrawn{-1, -1};
     std::unique_ptr<TFont> FDrawFont;
     std::unique_ptr<TBitmap> FDrawBitmap;
@@ -1911,8 +1887,6 @@ private:
     uint32_t FScrollWaitStart = 0;
     // Mouse state.
     TtsGridMouse FMouse;
-    int32_t FColSelEnd = 0;
-    int32_t FRowSelEnd = 0;
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
     // cell, row, edit, button, combo, date-time, print and paint events are

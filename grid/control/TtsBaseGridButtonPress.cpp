@@ -249,7 +249,7 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
     TtsCol *Column = FGridCols->Col(GetDataCol(ACol));
     if (Column && Column->GetReadOnly())
         ACol = FCurDisplayCol;
-    bool Moves = FGridStatus != grNormal || ACol != FCurDisplayCol || ARow != FCurDisplayRow;
+    bool Moves = GridStatus() != grNormal || ACol != FCurDisplayCol || ARow != FCurDisplayRow;
     if (Moves) {
         RedisplayControl(false);
         ClearCurrentFocusRect();
@@ -644,7 +644,7 @@ bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
 {
     if (FPress.HeadingDownCol() >= 0 || ACol < 1 || ACol >= ColCount())
         return false;
-    if (FColSelection.GetSelected(ACol))
+    if (FSelection.Cols().GetSelected(ACol))
         return false;
     if (MouseOverHeadingButton(X, Y, ACol))
         return true;

@@ -227,7 +227,7 @@ void TtsBaseGrid::DrawButtonBox(TColor Colour, TtsButtonMode Mode, TtsDrawData &
         bool Current = DD.DisplayCol == FCurDisplayCol && DD.DisplayRow == FCurDisplayRow;
         bool FramedFocus = FFocusBorder != fbNone && FFocusBorder != fbSingle &&
                            DisplayFocusRect(DD.DisplayCol, DD.DisplayRow, true);
-        bool EditingText = DD.Editing && DD.ControlType == ctText && FGridStatus == grNormal;
+        bool EditingText = DD.Editing && DD.ControlType == ctText && GridStatus() == grNormal;
         if (DD.Is3D && !(Current && (FramedFocus || EditingText))) {
             TRect Edge = DD.ButtonRect;
             C->DrawEdge(Edge, BDR_RAISEDINNER, BF_TOP);

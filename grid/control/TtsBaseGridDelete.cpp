@@ -33,12 +33,12 @@ template <typename Body> void WhileDeleting(TtsBaseGrid &Grid, int32_t &Flag, Bo
 
 int32_t TtsBaseGrid::NumberOfColsSelected(int32_t From, int32_t To) const
 {
-    return FColSelection.RangeCount(From, To);
+    return FSelection.Cols().RangeCount(From, To);
 }
 
 int32_t TtsBaseGrid::NumberOfRowsSelected(int32_t From, int32_t To) const
 {
-    return FRowSelection.RangeCount(From, To);
+    return FSelection.Rows().RangeCount(From, To);
 }
 
 void TtsBaseGrid::DoDeleteCol(int32_t, bool) {}
@@ -67,8 +67,8 @@ void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
 {
     int32_t Last = Cols();
     int32_t P = GetDisplayCol(DataCol);
-    UnselectCol(P);
-    DeleteSelectedCellsCol(P);
+    FSelection.Unselect(stColSelect, P);
+    FSelection.DeleteSelectedCellsCol(P);
     RekeyCellElements(true, DataCol);
     MoveDisplayCol(P, ColCount() - 1);
     TtsCol *Deleted = FGridCols->Col(DataCol);
@@ -87,8 +87,8 @@ void TtsBaseGrid::RemoveDataRow(int32_t DataRow)
 {
     int32_t Last = Rows();
     int32_t P = GetDisplayRow(DataRow);
-    UnselectRow(P);
-    DeleteSelectedCellsRow(P);
+    FSelection.Unselect(stRowSelect, P);
+    FSelection.DeleteSelectedCellsRow(P);
     RekeyCellElements(false, DataRow);
     SetDisplayRownr(DataRow, Last);
     FGridRows->RemoveDataRow(DataRow);
@@ -115,7 +115,7 @@ void TtsBaseGrid::DeleteCols(int32_t FromCol, int32_t ToCol)
 {
     DoDeleteCols(FromCol, ToCol);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -173,7 +173,7 @@ void TtsGridAxis::DeleteSelected(int32_t LastSelected) const
     G.UpdateScrollRange();
     G.RedisplayControl(false);
     G.CheckRowSelection(true);
-    G.CheckEmptySelection();
+    G.FSelection.CheckEmptySelection();
     G.ReportSelections(false);
 }
 
@@ -226,26 +226,26 @@ void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
-    CheckEmptySelection();
+    FSelection.CheckEmptySelection();
     ReportSelections(false);
 }
 
 void TtsBaseGrid::DeleteSelectedCols()
 {
-    if (FColSelection.Count() == 0)
+    if (FSelection.Cols().Count() == 0)
         return;
     // The current column goes only when the edit on it may end.
     if (!CheckEndEdit(-1, GetCurrentDataRow()))
         return;
-    ColAxis().DeleteSelected(FColSelection.Last());
+    ColAxis().DeleteSelected(FSelection.Cols().Last());
 }
 
 void TtsBaseGrid::DeleteSelectedRows()
 {
-    int32_t LastSelected = FRowSelection.Last();
+    int32_t LastSelected = FSelection.Rows().Last();
     // A selected insertion row is not a data row; alone it deletes nothing.
     while (LastSelected > Rows())
-        LastSelected = FRowSelection.Previous(LastSelected);
+        LastSelected = FSelection.Rows().Previous(LastSelected);
     if (LastSelected < 1)
         return;
     // A selected current row may be in edit: the edit ends first, or

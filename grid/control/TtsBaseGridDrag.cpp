@@ -41,52 +41,33 @@ void MoveBlockEnd(const TtsSelection &Selected, int32_t Anchor, int32_t OldEnd, 
 
 // ---- Extending a selection to the mouse ----
 
-void TtsBaseGrid::SelectColsTo(int32_t ACol)
+void TtsGridAxis::SelectTo(int32_t Pos) const
 {
-    ACol = std::clamp(ACol, std::max(FixedCols(), 1), std::max(ColCount() - 1, 1));
-    if (!CanSelect(ACol, -1) || FColSelEnd == 0 || ACol == FColSelEnd)
+    Pos = std::clamp(Pos, std::max(Fixed(), 1), std::max(LastMovable(), 1));
+    int32_t End = G.FSelection.DragEnd(Kind());
+    if (!G.CanSelect(IsCols() ? Pos : -1, IsCols() ? -1 : Pos) || End == 0 || Pos == End)
         return;
-    TtsGridAxis Axis = ColAxis();
-    MoveBlockEnd(
-        FColSelection, FCurDisplayCol, FColSelEnd, ACol,
-        [&Axis](int32_t C) { Axis.SelectOne(C, false); },
-        [&Axis](int32_t C) { Axis.SelectOne(C, true); });
-    FColSelEnd = ACol;
-    ReportSelections(true);
-}
-
-void TtsBaseGrid::SelectRowsTo(int32_t ARow)
-{
-    ARow = std::clamp(ARow, std::max(FixedRows(), 1), std::max(Rows(), 1));
-    if (!CanSelect(-1, ARow) || FRowSelEnd == 0 || ARow == FRowSelEnd)
-        return;
-    if (FRowSelectMode != rsMulti) {
+    int32_t Cur = Current();
+    if (!IsCols() && G.RowSelectMode() != rsMulti) {
         // One selected row, the current one, follows the mouse.
-        if (FRowSelection.GetSelected(FCurDisplayRow)) {
-            InvertRow(FCurDisplayRow, false, nullptr);
-            DeleteRowSelection(FCurDisplayRow, FCurDisplayRow);
-        }
-        SetCurrentCell(FCurDisplayCol, ARow);
-        AddRowSelection(ARow, ARow);
-        InvertRow(ARow, true, nullptr);
-        FRowSelEnd = ARow;
-        ReportSelections(true);
-        return;
+        if (Selection().GetSelected(Cur))
+            SelectOne(Cur, false);
+        G.SetCurrentCell(G.FCurDisplayCol, Pos);
+        SelectOne(Pos, true);
+    } else {
+        MoveBlockEnd(
+            Selection(), Cur, End, Pos, [this](int32_t P) { SelectOne(P, false); },
+            [this](int32_t P) { SelectOne(P, true); });
     }
-    TtsGridAxis Axis = RowAxis();
-    MoveBlockEnd(
-        FRowSelection, FCurDisplayRow, FRowSelEnd, ARow,
-        [&Axis](int32_t R) { Axis.SelectOne(R, false); },
-        [&Axis](int32_t R) { Axis.SelectOne(R, true); });
-    FRowSelEnd = ARow;
-    ReportSelections(true);
+    G.FSelection.SetDragEnd(Kind(), Pos);
+    G.ReportSelections(true);
 }
 
 void TtsBaseGrid::MouseMoveColSelecting(int32_t X, int32_t, int32_t ACol, int32_t)
 {
     if (ColAxis().AutoScroll(X))
         return;
-    SelectColsTo(ACol);
+    ColAxis().SelectTo(ACol);
 }
 
 void TtsBaseGrid::MouseMoveRowSelecting(int32_t, int32_t Y, int32_t, int32_t ARow)
@@ -94,7 +75,7 @@ void TtsBaseGrid::MouseMoveRowSelecting(int32_t, int32_t Y, int32_t, int32_t ARo
     ARow = std::min(ARow, Rows());
     if (RowAxis().AutoScroll(Y))
         return;
-    SelectRowsTo(ARow);
+    RowAxis().SelectTo(ARow);
 }
 
 void TtsBaseGrid::MouseMoveSetPosition(int32_t &X, int32_t &Y, int32_t &ACol, int32_t &ARow)
@@ -135,8 +116,8 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
         G.FMouse.StartAutoScroll(IsCols() ? Dir::Left : Dir::Up);
     } else if (Pos < FixedExtent() && First() > MinFirst()) {
         // A cell selection inside the fixed part does not pull the view.
-        TGridRect Sel = G.FSelRange;
-        if (G.FGridStatus == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
+        TGridRect Sel = G.FSelection.Range();
+        if (G.GridStatus() == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
         G.FMouse.StartAutoScroll(IsCols() ? Dir::Right : Dir::Down);
     } else {
@@ -180,10 +161,10 @@ void TtsBaseGrid::AutoScrollTick()
                                                    : MouseRow;
         switch (FMouse.Status()) {
         case msColSelect:
-            SelectColsTo(Col);
+            ColAxis().SelectTo(Col);
             break;
         case msRowSelect:
-            SelectRowsTo(Row);
+            RowAxis().SelectTo(Row);
             break;
         case msCellSelect:
             ChangeCellSelection(Col, std::min(Row, Rows()));

@@ -663,7 +663,7 @@ bool TtsBaseGrid::FocusEnabled() const
 
 bool TtsBaseGrid::FocusRectActive() const
 {
-    return FocusEnabled() && FGridMode != gmListBox && FGridStatus == grNormal;
+    return FocusEnabled() && FGridMode != gmListBox && GridStatus() == grNormal;
 }
 
 bool TtsBaseGrid::FocusRectVisible(int32_t ACol, int32_t ARow)

@@ -172,7 +172,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
         return false;
     };
     const bool CellMoves =
-        ((FGridMode == gmEdit || FGridMode == gmEditInsert) && FGridStatus == grNormal) ||
+        ((FGridMode == gmEdit || FGridMode == gmEditInsert) && GridStatus() == grNormal) ||
         FocusRectActive();
     bool Scrolled = false;
     bool Handled = true;
@@ -265,7 +265,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     if (Col != -1 && Row != -1 && (Col != FCurDisplayCol || Row != FCurDisplayRow) &&
         CheckEndEdit(GetDataCol(Col), GetDataRow(Row))) {
         // A single selected row moves with the current row.
-        if (FGridStatus == grRowSelect && Row != FCurDisplayRow && Col == FCurDisplayCol) {
+        if (GridStatus() == grRowSelect && Row != FCurDisplayRow && Col == FCurDisplayCol) {
             InvertSelectedRows(1, RowCount() - 1, false);
             DeleteAllRowSelection();
             AddRowSelection(Row, Row);

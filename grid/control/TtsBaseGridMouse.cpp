@@ -69,12 +69,12 @@ bool TtsBaseGrid::CanSelect(int32_t ACol, int32_t ARow) const
 
 bool TtsBaseGrid::FixedColsSelected() const
 {
-    return FColSelection.Count() > 0 && FColSelection.First() < FixedCols();
+    return FSelection.Cols().Count() > 0 && FSelection.Cols().First() < FixedCols();
 }
 
 bool TtsBaseGrid::FixedRowsSelected() const
 {
-    return FRowSelection.Count() > 0 && FRowSelection.First() < FixedRows();
+    return FSelection.Rows().Count() > 0 && FSelection.Rows().First() < FixedRows();
 }
 
 bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
@@ -126,28 +126,20 @@ void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
     ReportSelections(true);
     if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
         SetCurrentCell(ACol, ARow);
-    FSelAnchor = TGridRect{ACol, ARow, ACol, ARow};
-    FSelRange = FSelAnchor;
-    FShownRange = FSelRange;
-    FGridStatus = grCellSelect;
+    FSelection.StartRange(ACol, ARow);
     InvertSelectedRange(true);
-    SetSelectChanged(stCellSelect);
 }
 
 void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
 {
     ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
     ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
-    TGridRect New =
-        NormalizedGridRect(TGridCoord{FSelAnchor.Left, FSelAnchor.Top}, TGridCoord{ACol, ARow});
-    if (FGridStatus == grCellSelect && New == FSelRange)
+    TGridRect New = FSelection.RangeTo(ACol, ARow);
+    if (GridStatus() == grCellSelect && New == FSelection.Range())
         return;
     InvertSelectedRange(false);
-    FSelRange = New;
-    FShownRange = New;
-    FGridStatus = grCellSelect;
+    FSelection.SetRange(New);
     InvertSelectedRange(true);
-    SetSelectChanged(stCellSelect);
 }
 
 void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t ACol, int32_t ARow)
@@ -155,12 +147,12 @@ void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t 
     if (!CanSelect(ACol, ARow) || !CheckEndEdit(-1, -1))
         return;
     SetMouseStatus(msCellSelect);
-    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && FGridStatus == grCellSelect) {
+    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && GridStatus() == grCellSelect) {
         ChangeCellSelection(ACol, ARow);
         return;
     }
     TGridRect Cell{ACol, ARow, ACol, ARow};
-    if (FGridStatus == grCellSelect && FSelRange == Cell && FSelAnchor == Cell)
+    if (GridStatus() == grCellSelect && FSelection.Range() == Cell && FSelection.Anchor() == Cell)
         return;
     StartCellSelection(ACol, ARow);
 }
@@ -189,7 +181,7 @@ template <class Grid> void ShowRows(Grid &G, int32_t From, int32_t To, bool Sele
 void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled)
 {
     Handled = false;
-    bool Selected = FRowSelection.GetSelected(ARow);
+    bool Selected = FSelection.Rows().GetSelected(ARow);
     if (((IsPlain(Shift) && Selected) || FRowSelectMode == rsNone) && !FixedRowsSelected() &&
         FRowMoving && ARow >= FixedRows()) {
         RedisplayControl(false);
@@ -207,8 +199,8 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     ReportSelections(true);
     int32_t Cur = FCurDisplayRow;
     auto OnlyRow = [&] {
-        for (int32_t R = FRowSelection.First(); R != -1;) {
-            int32_t Next = FRowSelection.Next(R);
+        for (int32_t R = FSelection.Rows().First(); R != -1;) {
+            int32_t Next = FSelection.Rows().Next(R);
             if (R != ARow)
                 ShowRows(*this, R, R, false);
             R = Next;
@@ -216,7 +208,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
         ShowRows(*this, ARow, ARow, true);
         SetCurrentCell(FCurDisplayCol, ARow);
     };
-    if (FGridStatus != grRowSelect || FRowSelectMode == rsSingle) {
+    if (GridStatus() != grRowSelect || FRowSelectMode == rsSingle) {
         if (IsCtrl(Shift) && !InRowSelectModeSingle()) {
             ShowRows(*this, ARow, ARow, !Selected);
             SetCurrentCell(FCurDisplayCol, ARow);
@@ -226,15 +218,16 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     } else if (IsShiftCtrl(Shift)) {
         // From a selected current row the rows up to ARow are added; from
         // an unselected one they are taken out.
-        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow), FRowSelection.GetSelected(Cur));
+        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow),
+                 FSelection.Rows().GetSelected(Cur));
         SetCurrentCell(FCurDisplayCol, ARow);
     } else if (IsShift(Shift)) {
         // From the current row, which stays current.
-        if (FRowSelection.GetSelected(Cur)) {
+        if (FSelection.Rows().GetSelected(Cur)) {
             int32_t Lo = std::min(Cur, ARow);
             int32_t Hi = std::max(Cur, ARow);
-            for (int32_t R = FRowSelection.First(); R != -1;) {
-                int32_t Next = FRowSelection.Next(R);
+            for (int32_t R = FSelection.Rows().First(); R != -1;) {
+                int32_t Next = FSelection.Rows().Next(R);
                 if (R < Lo || R > Hi)
                     ShowRows(*this, R, R, false);
                 R = Next;
@@ -250,7 +243,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     } else {
         OnlyRow();
     }
-    FRowSelEnd = ARow;
+    FSelection.SetDragEnd(stRowSelect, ARow);
     DrawCurrentFocusRect();
 }
 
@@ -270,10 +263,11 @@ void TtsBaseGrid::CheckRowSelection(bool NoDraw)
         return;
     // Only without a selection, or with rows selected but not the current
     // one; selected columns or a cell range stand.
-    if (FGridStatus != grNormal && (FGridStatus != grRowSelect || FRowSelection.GetSelected(Cur)))
+    if (GridStatus() != grNormal &&
+        (GridStatus() != grRowSelect || FSelection.Rows().GetSelected(Cur)))
         return;
     if (NoDraw) {
-        for (int32_t R = FRowSelection.First(); R != -1; R = FRowSelection.Next(R))
+        for (int32_t R = FSelection.Rows().First(); R != -1; R = FSelection.Rows().Next(R))
             CheckInvalidateRow(R);
         DeleteAllRowSelection();
         AddRowSelection(Cur, Cur);
@@ -292,7 +286,7 @@ void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int3
         return;
     bool Handled = false;
     if (FRowSelectMode != rsNone) {
-        if ((ARow != FCurDisplayRow || !FRowSelection.GetSelected(FCurDisplayRow)) &&
+        if ((ARow != FCurDisplayRow || !FSelection.Rows().GetSelected(FCurDisplayRow)) &&
             !CheckEndEdit(-1, -1))
             return;
         MouseSelectRows(Shift, ARow, Handled);
@@ -310,7 +304,7 @@ void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int3
 
 void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
 {
-    bool Selected = FColSelection.GetSelected(ACol);
+    bool Selected = FSelection.Cols().GetSelected(ACol);
     if (((IsPlain(Shift) && Selected) || FColSelectMode == csNone) && ColMoving &&
         !FixedColsSelected() && ACol >= FixedCols()) {
         RedisplayControl(false);
@@ -328,12 +322,12 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     int32_t Cur = FCurDisplayCol;
     auto Show = [this](int32_t From, int32_t To, bool Select) {
         for (int32_t C = From; C <= To; ++C)
-            if (FColSelection.GetSelected(C) != Select)
+            if (FSelection.Cols().GetSelected(C) != Select)
                 ColAxis().SelectOne(C, Select);
     };
     auto OnlyCol = [&] {
-        for (int32_t C = FColSelection.First(); C != -1;) {
-            int32_t Next = FColSelection.Next(C);
+        for (int32_t C = FSelection.Cols().First(); C != -1;) {
+            int32_t Next = FSelection.Cols().Next(C);
             if (C != ACol)
                 Show(C, C, false);
             C = Next;
@@ -341,18 +335,18 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
         Show(ACol, ACol, true);
         SetCurrentCell(ACol, FCurDisplayRow);
     };
-    if (FColSelection.Count() == 0) {
+    if (FSelection.Cols().Count() == 0) {
         OnlyCol();
     } else if (IsShiftCtrl(Shift)) {
-        if (FColSelection.GetSelected(Cur))
+        if (FSelection.Cols().GetSelected(Cur))
             Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
         SetCurrentCell(ACol, FCurDisplayRow);
     } else if (IsShift(Shift)) {
-        if (FColSelection.GetSelected(Cur)) {
+        if (FSelection.Cols().GetSelected(Cur)) {
             int32_t Lo = std::min(Cur, ACol);
             int32_t Hi = std::max(Cur, ACol);
-            for (int32_t C = FColSelection.First(); C != -1;) {
-                int32_t Next = FColSelection.Next(C);
+            for (int32_t C = FSelection.Cols().First(); C != -1;) {
+                int32_t Next = FSelection.Cols().Next(C);
                 if (C < Lo || C > Hi)
                     Show(C, C, false);
                 C = Next;
@@ -368,7 +362,7 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     } else {
         OnlyCol();
     }
-    FColSelEnd = ACol;
+    FSelection.SetDragEnd(stColSelect, ACol);
     DrawCurrentFocusRect();
 }
 
@@ -404,7 +398,7 @@ void TtsBaseGrid::MDSelectAll(bool ByMouse)
                 G->SetMouseStatus(msNormal);
         }
     } Guard{this, ByMouse};
-    bool All = ByMouse && RowRangeSelected(1, Rows()) && FRowSelection.Count() > 0;
+    bool All = ByMouse && RowRangeSelected(1, Rows()) && FSelection.Rows().Count() > 0;
     DoRowSelection(1, Rows(), !All, true);
 }
 
@@ -519,7 +513,7 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
     if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
         GetCellSelectMode() == cmRange) {
         MDRangeSelecting(Shift, X, Y, Col, Row);
-    } else if (FGridStatus == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
+    } else if (GridStatus() == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
                Row > 0) {
         MDRangeSelecting(Shift, X, Y, Col, Row);
     } else if (Col == 0 && Row > 0) {
@@ -722,8 +716,8 @@ void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bo
 
 void TtsGridAxis::EndSelecting(bool Apply) const
 {
-    int32_t SelEnd = IsCols() ? G.FColSelEnd : G.FRowSelEnd;
-    int32_t Cur = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
+    int32_t SelEnd = G.FSelection.DragEnd(Kind());
+    int32_t Cur = Current();
     // One selected row, the current one, has nothing to take back.
     bool Single = !IsCols() && G.InRowSelectModeSingle();
     if (!Apply && SelEnd != 0 && !Single) {
@@ -737,9 +731,9 @@ void TtsGridAxis::EndSelecting(bool Apply) const
 
 void TtsBaseGrid::EndCellSelecting(bool Apply)
 {
-    if (!Apply && FGridStatus == grCellSelect) {
+    if (!Apply && GridStatus() == grCellSelect) {
         InvertSelectedRange(false);
-        DeleteRangeSelection();
+        FSelection.DeleteRangeSelection();
     }
     SetMouseCapture(false);
     ReportSelections(true);

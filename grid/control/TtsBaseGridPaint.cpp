@@ -490,8 +490,9 @@ bool TtsBaseGrid::IsCellSelected(int32_t ACol, int32_t ARow)
 {
     // The selection code answers for the cells it keeps; a cell redrawn for
     // a change of what is shown takes the state being shown.
-    if (ACol == FInvertCell.X && ARow == FInvertCell.Y)
-        return FInvertSelected;
+    bool Shown = false;
+    if (FSelection.ShowingCell(ACol, ARow, Shown))
+        return Shown;
     return SelectionHolds(ACol, ARow);
 }
 
@@ -525,15 +526,14 @@ void TtsBaseGrid::GridRectInvert(HDC DC, const TGridRect &GridRect, bool Selecte
         TtsBaseGrid *G;
         ~Reset()
         {
-            G->FInvertCell = TGridCoord{-1, -1};
+            G->FSelection.EndShowCell();
             G->SetFocusRectDisabled(false);
         }
     } Guard{this};
     for (int32_t Row = GridRect.Top; Row <= GridRect.Bottom; ++Row)
         for (int32_t Col = GridRect.Left; Col <= GridRect.Right; ++Col) {
             bool Fixed = Row == 0 || Col == 0;
-            FInvertCell = TGridCoord{Col, Row};
-            FInvertSelected = Fixed ? false : Selected;
+            FSelection.ShowCellAs(TGridCoord{Col, Row}, Fixed ? false : Selected);
             TRect CR = CalcCellRect(Col, Row);
             if (CR == TRect{})
                 continue;
@@ -632,7 +632,7 @@ void TtsBaseGrid::InvertGrid(bool Selected)
 
 void TtsBaseGrid::InvertNew(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
 {
-    switch (FGridStatus) {
+    switch (GridStatus()) {
     case grCellSelect:
         InvertNewRangeSelecting(ALeft, ATop, ARight, ABottom);
         break;
@@ -652,7 +652,7 @@ void TtsBaseGrid::InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t A
 {
     TGridRect N{std::max(ALeft, 1), std::max(ATop, 1), std::min(ARight, MaxVisibleCol()),
                 std::min(ABottom, MaxVisibleRow())};
-    TGridRect O = FShownRange;
+    TGridRect O = FSelection.Shown();
     auto Show = [this](int32_t L, int32_t T, int32_t R, int32_t B, bool Selected) {
         if (L <= R && T <= B)
             InvertRange(L, T, R, B, TRect{}, Selected, nullptr);

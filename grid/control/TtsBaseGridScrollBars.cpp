@@ -4,6 +4,7 @@
 // visible scrolling rows or columns are mapped in proportion, so that every
 // position fits the 16 bits of a scroll message.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridAxis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,55 +305,47 @@ bool InfoDiffers(const TScrollInfo &A, const TScrollInfo &B)
 
 } // namespace
 
-void TtsBaseGrid::SetVertVisible(bool Show)
+void TtsGridAxis::SetBarVisible(bool Show) const
 {
+    const int32_t Bar = IsCols() ? SB_HORZ : SB_VERT;
+    bool &Shown = IsCols() ? G.FHorzShown : G.FVertShown;
+    const bool Always = IsCols() ? G.AlwaysShowHorzScrollBar() : G.AlwaysShowVertScrollBar();
     if (Show) {
         TScrollInfo Current, New;
-        GetScrollBarInfo(SB_VERT, Current, New);
-        New.nPos = GetVertScrollPos();
+        G.GetScrollBarInfo(Bar, Current, New);
+        New.nPos = IsCols() ? G.GetHorzScrollPos() : G.GetVertScrollPos();
         New.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        FVertShown = true;
+        Shown = true;
         if (InfoDiffers(Current, New))
-            SetScrollInfo(SB_VERT, New, true);
-        EnableScrollBar(SB_VERT, ESB_ENABLE_BOTH);
-        ShowScrollBar(SB_VERT, true);
+            G.SetScrollInfo(Bar, New, true);
+        G.EnableScrollBar(Bar, ESB_ENABLE_BOTH);
+        G.ShowScrollBar(Bar, true);
         return;
     }
-    if (!FVertShown && !AlwaysShowVertScrollBar())
+    if (!Shown && !Always)
         return;
-    FVertShown = AlwaysShowVertScrollBar();
-    if (FVertShown) {
-        ShowScrollBar(SB_VERT, true);
-        EnableScrollBar(SB_VERT, ESB_DISABLE_BOTH);
+    Shown = Always;
+    if (Shown) {
+        G.ShowScrollBar(Bar, true);
+        G.EnableScrollBar(Bar, ESB_DISABLE_BOTH);
     } else {
-        ShowScrollBar(SB_VERT, false);
+        G.ShowScrollBar(Bar, false);
     }
 }
 
-void TtsBaseGrid::SetHorzVisible(bool Show)
+void TtsGridAxis::UpdateBarPos() const
 {
-    if (Show) {
-        TScrollInfo Current, New;
-        GetScrollBarInfo(SB_HORZ, Current, New);
-        New.nPos = GetHorzScrollPos();
-        New.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        FHorzShown = true;
-        if (InfoDiffers(Current, New))
-            SetScrollInfo(SB_HORZ, New, true);
-        EnableScrollBar(SB_HORZ, ESB_ENABLE_BOTH);
-        ShowScrollBar(SB_HORZ, true);
+    if (!Names(G.FScrollBarsValue, !IsCols()) || !(IsCols() ? G.FHorzShown : G.FVertShown))
         return;
-    }
-    if (!FHorzShown && !AlwaysShowHorzScrollBar())
-        return;
-    FHorzShown = AlwaysShowHorzScrollBar();
-    if (FHorzShown) {
-        ShowScrollBar(SB_HORZ, true);
-        EnableScrollBar(SB_HORZ, ESB_DISABLE_BOTH);
-    } else {
-        ShowScrollBar(SB_HORZ, false);
-    }
+    const int32_t Bar = IsCols() ? SB_HORZ : SB_VERT;
+    int32_t P = IsCols() ? G.GetHorzScrollPos() : G.GetVertScrollPos();
+    if (G.GetScrollPos(Bar) != P)
+        G.SetScrollPos(Bar, P, true);
 }
+
+void TtsBaseGrid::SetVertVisible(bool Show) { RowAxis().SetBarVisible(Show); }
+
+void TtsBaseGrid::SetHorzVisible(bool Show) { ColAxis().SetBarVisible(Show); }
 
 // ---- Updates ----
 
@@ -392,16 +385,8 @@ void TtsBaseGrid::UpdateScrollPos()
         bool &Flag;
         ~Guard() { Flag = false; }
     } Clear{FPosPending};
-    if (Names(FScrollBarsValue, false) && FHorzShown) {
-        int32_t P = GetHorzScrollPos();
-        if (GetScrollPos(SB_HORZ) != P)
-            SetScrollPos(SB_HORZ, P, true);
-    }
-    if (Names(FScrollBarsValue, true) && FVertShown) {
-        int32_t P = GetVertScrollPos();
-        if (GetScrollPos(SB_VERT) != P)
-            SetScrollPos(SB_VERT, P, true);
-    }
+    ColAxis().UpdateBarPos();
+    RowAxis().UpdateBarPos();
 }
 
 void TtsBaseGrid::SetGridScrollBars(TScrollStyle Value)

@@ -3,14 +3,13 @@
 // kind exists; each change is marked per kind and reported once.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsGridAxis.h"
+#include "grid/control/TtsGridSelection.h"
 
 #include <algorithm>
 
-namespace {
+// ---- The selection's own state ----
 
-// Orders a pair of bounds and keeps them within 1..Last; false when nothing
-// of the range is left.
-bool LimitRange(int32_t &From, int32_t &To, int32_t Last)
+bool TtsGridSelection::LimitRange(int32_t &From, int32_t &To, int32_t Last)
 {
     if (From > To)
         std::swap(From, To);
@@ -19,74 +18,184 @@ bool LimitRange(int32_t &From, int32_t &To, int32_t Last)
     return From <= To;
 }
 
+void TtsGridSelection::LinesBegan(TtsSelectType Kind)
+{
+    if (Lines(Kind).Count() > 0 && FStatus == grNormal)
+        FStatus = StatusOf(Kind);
+}
+
+void TtsGridSelection::LinesEnded(TtsSelectType Kind)
+{
+    if (Lines(Kind).Count() == 0 && FStatus == StatusOf(Kind))
+        FStatus = grNormal;
+}
+
+void TtsGridSelection::SetSize(int32_t ColCount, int32_t RowCount)
+{
+    FCols.SetSize(ColCount);
+    FRows.SetSize(RowCount);
+}
+
+void TtsGridSelection::Remove(TtsSelectType Kind, int32_t From, int32_t To, int32_t Last)
+{
+    TtsSelection &Set = Lines(Kind);
+    if (Set.Count() == 0 || !LimitRange(From, To, Last))
+        return;
+    for (int32_t L = Set.GetSelected(From) ? From : Set.Next(From); L != -1 && L <= To;
+         L = Set.Next(L))
+        Select(Kind, L, false);
+    LinesEnded(Kind);
+}
+
+bool TtsGridSelection::Unselect(TtsSelectType Kind, int32_t Line)
+{
+    if (!Lines(Kind).GetSelected(Line))
+        return false;
+    Lines(Kind).SetSelected(Line, false);
+    SetSelectChanged(Kind);
+    return true;
+}
+
+void TtsGridSelection::MoveMark(TtsSelection &Set, int32_t From, int32_t To)
+{
+    int32_t Step = From < To ? 1 : -1;
+    bool WasSelected = Set.GetSelected(From);
+    for (int32_t P = From; P != To; P += Step)
+        Set.SetSelected(P, Set.GetSelected(P + Step));
+    Set.SetSelected(To, WasSelected);
+}
+
+bool TtsGridSelection::NoneIn(const TtsSelection &Set, int32_t From, int32_t To)
+{
+    return Set.RangeCount(std::max(From, 1), std::min(To, Set.GetSize() - 1)) == 0;
+}
+
+void TtsGridSelection::StartRange(int32_t ACol, int32_t ARow)
+{
+    SetRange(TGridRect{ACol, ARow, ACol, ARow}, TGridRect{ACol, ARow, ACol, ARow});
+}
+
+TGridRect TtsGridSelection::RangeTo(int32_t ACol, int32_t ARow) const
+{
+    return NormalizedGridRect(TGridCoord{FAnchor.Left, FAnchor.Top}, TGridCoord{ACol, ARow});
+}
+
+void TtsGridSelection::SetRange(const TGridRect &Value, const TGridRect &NewAnchor)
+{
+    FRange = Value;
+    FAnchor = NewAnchor;
+    FShown = Value;
+    FStatus = grCellSelect;
+    SetSelectChanged(stCellSelect);
+}
+
+void TtsGridSelection::DeleteRangeSelection()
+{
+    SetSelectChanged(stCellSelect);
+    FRange = TGridRect{};
+    FAnchor = TGridRect{};
+    FShown = TGridRect{-1, -1, -2, -2};
+    if (FStatus == grCellSelect)
+        FStatus = grNormal;
+}
+
+bool TtsGridSelection::CellInGridSelection(int32_t ACol, int32_t ARow) const
+{
+    return FStatus == grCellSelect && ACol >= FRange.Left && ACol <= FRange.Right &&
+           ARow >= FRange.Top && ARow <= FRange.Bottom;
+}
+
+namespace {
+
+// A position At deleted at or before the range's far edge Hi: the edges
+// from At on move back one. False when the range lies before At.
+bool CloseOver(int32_t &Lo, int32_t &Hi, int32_t At)
+{
+    if (Hi < At)
+        return false;
+    if (At < Lo)
+        --Lo;
+    --Hi;
+    return true;
+}
+
+} // namespace
+
+void TtsGridSelection::DeleteSelectedCellsCol(int32_t ACol)
+{
+    if (FStatus != grCellSelect || !CloseOver(FRange.Left, FRange.Right, ACol))
+        return;
+    SetSelectChanged(stCellSelect);
+    FShown = FRange;
+    if (FRange.Right < FRange.Left)
+        DeleteRangeSelection();
+}
+
+void TtsGridSelection::DeleteSelectedCellsRow(int32_t ARow)
+{
+    if (FStatus != grCellSelect || !CloseOver(FRange.Top, FRange.Bottom, ARow))
+        return;
+    SetSelectChanged(stCellSelect);
+    FShown = FRange;
+    if (FRange.Bottom < FRange.Top)
+        DeleteRangeSelection();
+}
+
+bool TtsGridSelection::Holds(int32_t ACol, int32_t ARow, int32_t LastCol, int32_t LastRow) const
+{
+    if (ACol < 0 || ACol > LastCol || ARow < 0 || ARow > LastRow)
+        return false;
+    if (ARow == 0)
+        return ACol > 0 && FCols.GetSelected(ACol);
+    if (ACol == 0)
+        return FRows.GetSelected(ARow);
+    return FCols.GetSelected(ACol) || FRows.GetSelected(ARow) || CellInGridSelection(ACol, ARow);
+}
+
+void TtsGridSelection::CheckEmptySelection()
+{
+    if ((FStatus == grColSelect && FCols.Count() == 0) ||
+        (FStatus == grRowSelect && FRows.Count() == 0) ||
+        (FStatus == grCellSelect && (FRange.Right < 1 || FRange.IsEmpty())))
+        FStatus = grNormal;
+}
+
+void TtsGridSelection::CheckGridStatus()
+{
+    if (FCols.Count() > 0)
+        FStatus = grColSelect;
+    else if (FRows.Count() > 0)
+        FStatus = grRowSelect;
+    else if (FRange.Right >= 1 && !FRange.IsEmpty())
+        FStatus = grCellSelect;
+    else
+        FStatus = grNormal;
+}
+
+bool TtsGridSelection::TakeChanged(TtsSelectType Kind)
+{
+    if (!FChanged[Kind])
+        return false;
+    FChanged[Kind] = false;
+    return true;
+}
+
+bool TtsGridSelection::TakeStatusChange(TtsGridStatus &Old)
+{
+    if (FStatus == FReportedStatus)
+        return false;
+    Old = FReportedStatus;
+    FReportedStatus = FStatus;
+    return true;
+}
+
+// ---- The grid's upkeep of its sets ----
+
+namespace {
+
 bool InKinds(std::initializer_list<TtsGridStatus> Kinds, TtsGridStatus Status)
 {
     return Kinds.size() == 0 || std::find(Kinds.begin(), Kinds.end(), Status) != Kinds.end();
-}
-
-// The selected display columns or rows: each change is marked with the
-// axis's kind of selection, and the grid status becomes the axis's while the
-// set has members and the grid was normal, and normal again once it has
-// none.
-struct LineSelection
-{
-    TtsBaseGrid &Grid;
-    TtsSelection &Set;
-    TtsGridStatus &Status;
-    TtsSelectType Kind;
-    TtsGridStatus Selecting;
-
-    void Select(int32_t Line, bool Value)
-    {
-        Grid.SetSelectChanged(Kind);
-        Set.SetSelected(Line, Value);
-    }
-    void Began()
-    {
-        if (Set.Count() > 0 && Status == grNormal)
-            Status = Selecting;
-    }
-    void Ended()
-    {
-        if (Set.Count() == 0 && Status == Selecting)
-            Status = grNormal;
-    }
-    // Adds the shown lines of From..To.
-    template <class Shown> void Add(int32_t From, int32_t To, Shown IsShown)
-    {
-        for (int32_t L = From; L <= To; ++L)
-            if (!Set.GetSelected(L) && IsShown(L))
-                Select(L, true);
-        Began();
-    }
-    void Remove(int32_t From, int32_t To)
-    {
-        for (int32_t L = Set.GetSelected(From) ? From : Set.Next(From); L != -1 && L <= To;
-             L = Set.Next(L))
-            Select(L, false);
-        Ended();
-    }
-    // Turns the shown lines of From..To over.
-    template <class Shown> void Toggle(int32_t From, int32_t To, Shown IsShown)
-    {
-        for (int32_t L = From; L <= To; ++L)
-            if (IsShown(L))
-                Select(L, !Set.GetSelected(L));
-        if (Set.Count() > 0)
-            Began();
-        else
-            Ended();
-    }
-};
-
-LineSelection ColLines(TtsBaseGrid &Grid, TtsSelection &Set, TtsGridStatus &Status)
-{
-    return {Grid, Set, Status, stColSelect, grColSelect};
-}
-
-LineSelection RowLines(TtsBaseGrid &Grid, TtsSelection &Set, TtsGridStatus &Status)
-{
-    return {Grid, Set, Status, stRowSelect, grRowSelect};
 }
 
 // A display column without a column object, or with a visible one.
@@ -105,57 +214,39 @@ auto RowShown(TtsBaseGrid &Grid)
 
 } // namespace
 
-// ---- Set upkeep ----
-
 void TtsBaseGrid::AddColSelection(int32_t From, int32_t To)
 {
-    if (LimitRange(From, To, ColCount() - 1))
-        ColLines(*this, FColSelection, FGridStatus).Add(From, To, ColShown(*this));
+    FSelection.Add(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteColSelection(int32_t From, int32_t To)
 {
-    if (FColSelection.Count() != 0 && LimitRange(From, To, ColCount() - 1))
-        ColLines(*this, FColSelection, FGridStatus).Remove(From, To);
+    FSelection.Remove(stColSelect, From, To, ColCount() - 1);
 }
 
 void TtsBaseGrid::ChangeColSelection(int32_t From, int32_t To)
 {
-    if (LimitRange(From, To, ColCount() - 1))
-        ColLines(*this, FColSelection, FGridStatus).Toggle(From, To, ColShown(*this));
+    FSelection.Toggle(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllColSelection() { DeleteColSelection(1, ColCount() - 1); }
 
 void TtsBaseGrid::AddRowSelection(int32_t From, int32_t To)
 {
-    if (LimitRange(From, To, RowCount() - 1))
-        RowLines(*this, FRowSelection, FGridStatus).Add(From, To, RowShown(*this));
+    FSelection.Add(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteRowSelection(int32_t From, int32_t To)
 {
-    if (FRowSelection.Count() != 0 && LimitRange(From, To, RowCount() - 1))
-        RowLines(*this, FRowSelection, FGridStatus).Remove(From, To);
+    FSelection.Remove(stRowSelect, From, To, RowCount() - 1);
 }
 
 void TtsBaseGrid::ChangeRowSelection(int32_t From, int32_t To)
 {
-    if (LimitRange(From, To, Rows()))
-        RowLines(*this, FRowSelection, FGridStatus).Toggle(From, To, RowShown(*this));
+    FSelection.Toggle(stRowSelect, From, To, Rows(), RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllRowSelection() { DeleteRowSelection(1, RowCount() - 1); }
-
-void TtsBaseGrid::DeleteRangeSelection()
-{
-    SetSelectChanged(stCellSelect);
-    FSelRange = TGridRect{};
-    FSelAnchor = TGridRect{};
-    FShownRange = TGridRect{-1, -1, -2, -2};
-    if (FGridStatus == grCellSelect)
-        FGridStatus = grNormal;
-}
 
 // ---- Showing a change ----
 // Only what is in view is drawn; the painter shows the rest when it comes
@@ -166,7 +257,7 @@ void TtsBaseGrid::InvertSelectedCols(int32_t From, int32_t To, bool On)
     if (!HandleAllocated())
         return;
     for (int32_t C = std::max(From, 1); C <= std::min(To, MaxVisibleCol()); ++C)
-        if (FColSelection.GetSelected(C) && (C < FixedCols() || C >= LeftCol()))
+        if (FSelection.Cols().GetSelected(C) && (C < FixedCols() || C >= LeftCol()))
             InvertCol(C, ivBoth, On, nullptr);
 }
 
@@ -175,15 +266,15 @@ void TtsBaseGrid::InvertSelectedRows(int32_t From, int32_t To, bool On)
     if (!HandleAllocated())
         return;
     for (int32_t R = std::max(From, 1); R <= std::min(To, MaxVisibleRow()); ++R)
-        if (FRowSelection.GetSelected(R) && (R < FixedRows() || R >= TopRow()))
+        if (FSelection.Rows().GetSelected(R) && (R < FixedRows() || R >= TopRow()))
             InvertRow(R, On, nullptr);
 }
 
 void TtsBaseGrid::InvertSelectedRange(bool On)
 {
-    if (!HandleAllocated() || FGridStatus != grCellSelect)
+    if (!HandleAllocated() || GridStatus() != grCellSelect)
         return;
-    TGridRect R = FSelRange;
+    TGridRect R = FSelection.Range();
     R.Right = std::min(R.Right, MaxVisibleCol());
     R.Bottom = std::min(R.Bottom, MaxVisibleRow());
     if (!R.IsEmpty())
@@ -196,7 +287,7 @@ void TtsBaseGrid::SelectCols(int32_t StartCol, int32_t EndCol, bool Select)
 {
     if (FColSelectMode == csNone || StartCol > ColCount() - 1 || EndCol < 1)
         return;
-    if (!Select && FGridStatus != grColSelect)
+    if (!Select && GridStatus() != grColSelect)
         return;
     StartCol = std::max(StartCol, 1);
     EndCol = std::min(EndCol, ColCount() - 1);
@@ -207,7 +298,7 @@ void TtsBaseGrid::SelectCols(int32_t StartCol, int32_t EndCol, bool Select)
     ReportSelections(false);
     // Only the columns whose state changes are drawn.
     for (int32_t C = StartCol; C <= EndCol; ++C)
-        if (FColSelection.GetSelected(C) != Select)
+        if (FSelection.Cols().GetSelected(C) != Select)
             ColAxis().SelectOne(C, Select);
     RedisplayControl(false);
     CheckRowSelection(false);
@@ -224,7 +315,7 @@ void TtsBaseGrid::DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, 
     if (FRowSelectMode == rsNone || StartRow > RowCount() - 1 || EndRow < 1)
         return;
     // A single-row list box keeps its current row selected.
-    if (!Select && (FGridStatus != grRowSelect || InRowSelectModeSingle()))
+    if (!Select && (GridStatus() != grRowSelect || InRowSelectModeSingle()))
         return;
     StartRow = std::max(StartRow, 1);
     EndRow = std::min(EndRow, Rows());
@@ -235,12 +326,12 @@ void TtsBaseGrid::DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, 
     ClearCurrentFocusRect();
     DeleteSelections({grColSelect, grCellSelect}, true);
     ReportSelections(ByUser);
-    if (FRowSelectMode == rsSingle && Select && FRowSelection.Count() > 0) {
+    if (FRowSelectMode == rsSingle && Select && FSelection.Rows().Count() > 0) {
         InvertSelectedRows(1, RowCount() - 1, false);
         DeleteAllRowSelection();
     }
     for (int32_t R = StartRow; R <= EndRow; ++R) {
-        if (FRowSelection.GetSelected(R) == Select)
+        if (FSelection.Rows().GetSelected(R) == Select)
             continue;
         if (Select) {
             AddRowSelection(R, R);
@@ -281,18 +372,15 @@ void TtsBaseGrid::SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol
     DeleteSelections({grColSelect, grRowSelect}, true);
     ReportSelections(false);
     InvertSelectedRange(false);
-    FSelRange = TGridRect{StartCol, StartRow, EndCol, EndRow};
-    FSelAnchor = TGridRect{StartCol, StartRow, StartCol, StartRow};
-    FShownRange = FSelRange;
-    FGridStatus = grCellSelect;
+    FSelection.SetRange(TGridRect{StartCol, StartRow, EndCol, EndRow},
+                        TGridRect{StartCol, StartRow, StartCol, StartRow});
     InvertSelectedRange(true);
-    SetSelectChanged(stCellSelect);
     ReportSelections(false);
 }
 
 void TtsBaseGrid::DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint)
 {
-    if (FGridStatus == grNormal || !InKinds(Kinds, FGridStatus))
+    if (GridStatus() == grNormal || !InKinds(Kinds, GridStatus()))
         return;
     bool Suspend = SelectionColorEnabled();
     if (Suspend)
@@ -307,7 +395,7 @@ void TtsBaseGrid::DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, b
                 G->SetEnablePaint(true);
         }
     } Guard{this, Suspend};
-    switch (FGridStatus) {
+    switch (GridStatus()) {
     case grRowSelect:
         if (Repaint)
             InvertSelectedRows(1, RowCount() - 1, false);
@@ -321,17 +409,17 @@ void TtsBaseGrid::DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, b
     case grCellSelect:
         if (Repaint)
             InvertSelectedRange(false);
-        DeleteRangeSelection();
+        FSelection.DeleteRangeSelection();
         break;
     default:
         break;
     }
-    FGridStatus = grNormal;
+    FSelection.SetStatus(grNormal);
 }
 
 void TtsBaseGrid::ResetSelection()
 {
-    if (FGridStatus == grNormal)
+    if (GridStatus() == grNormal)
         return;
     DeleteSelections({}, true);
     CheckRowSelection(false);
@@ -342,22 +430,9 @@ void TtsBaseGrid::ResetSelection()
 
 // ---- Membership ----
 
-bool TtsBaseGrid::CellInGridSelection(int32_t ACol, int32_t ARow) const
-{
-    return FGridStatus == grCellSelect && ACol >= FSelRange.Left && ACol <= FSelRange.Right &&
-           ARow >= FSelRange.Top && ARow <= FSelRange.Bottom;
-}
-
 bool TtsBaseGrid::SelectionHolds(int32_t ACol, int32_t ARow) const
 {
-    if (ACol < 0 || ACol > Cols() || ARow < 0 || ARow > RowCount() - 1)
-        return false;
-    if (ARow == 0)
-        return ACol > 0 && FColSelection.GetSelected(ACol);
-    if (ACol == 0)
-        return FRowSelection.GetSelected(ARow);
-    return FColSelection.GetSelected(ACol) || FRowSelection.GetSelected(ARow) ||
-           CellInGridSelection(ACol, ARow);
+    return FSelection.Holds(ACol, ARow, Cols(), RowCount() - 1);
 }
 
 bool TtsBaseGrid::CellSelected(int32_t DataCol, int32_t DataRow)
@@ -369,68 +444,20 @@ bool TtsBaseGrid::CellSelected(int32_t DataCol, int32_t DataRow)
 
 bool TtsBaseGrid::RowRangeSelected(int32_t From, int32_t To)
 {
-    for (int32_t R = std::max(From, 1); R <= std::min(To, RowCount() - 1); ++R)
-        if (IsRowVisible(GetDataRow(R)) && !FRowSelection.GetSelected(R))
-            return false;
-    return true;
+    return FSelection.AllSelected(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
 }
 
 bool TtsBaseGrid::ColRangeSelected(int32_t From, int32_t To)
 {
-    for (int32_t C = std::max(From, 1); C <= std::min(To, ColCount() - 1); ++C) {
-        TtsCol *Col = FGridCols->Col(GetDataCol(C));
-        if ((!Col || Col->Visible()) && !FColSelection.GetSelected(C))
-            return false;
-    }
-    return true;
-}
-
-bool TtsBaseGrid::RowRangeUnselected(int32_t From, int32_t To) const
-{
-    return FRowSelection.RangeCount(std::max(From, 1), std::min(To, RowCount() - 1)) == 0;
-}
-
-bool TtsBaseGrid::ColRangeUnselected(int32_t From, int32_t To) const
-{
-    return FColSelection.RangeCount(std::max(From, 1), std::min(To, ColCount() - 1)) == 0;
-}
-
-// ---- After deletions ----
-
-void TtsBaseGrid::DeleteSelectedCellsCol(int32_t ACol)
-{
-    if (FGridStatus != grCellSelect || FSelRange.Right < ACol)
-        return;
-    SetSelectChanged(stCellSelect);
-    if (ACol < FSelRange.Left)
-        --FSelRange.Left;
-    --FSelRange.Right;
-    FShownRange = FSelRange;
-    if (FSelRange.Right < FSelRange.Left)
-        DeleteRangeSelection();
-}
-
-void TtsBaseGrid::DeleteSelectedCellsRow(int32_t ARow)
-{
-    if (FGridStatus != grCellSelect || FSelRange.Bottom < ARow)
-        return;
-    SetSelectChanged(stCellSelect);
-    if (ARow < FSelRange.Top)
-        --FSelRange.Top;
-    --FSelRange.Bottom;
-    FShownRange = FSelRange;
-    if (FSelRange.Bottom < FSelRange.Top)
-        DeleteRangeSelection();
+    return FSelection.AllSelected(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 // ---- Notices ----
 
 void TtsBaseGrid::SelectChanged(TtsSelectType Kind, bool ByUser)
 {
-    if (!FSelectChanged[Kind])
-        return;
-    FSelectChanged[Kind] = false;
-    DoSelectChanged(Kind, ByUser);
+    if (FSelection.TakeChanged(Kind))
+        DoSelectChanged(Kind, ByUser);
 }
 
 void TtsBaseGrid::ReportSelections(bool ByUser)
@@ -450,11 +477,10 @@ void TtsBaseGrid::SelectionsChanged()
 
 void TtsBaseGrid::GridStatusChanged()
 {
-    if (FGridStatus == FReportedStatus)
+    TtsGridStatus Old = grNormal;
+    if (!FSelection.TakeStatusChange(Old))
         return;
-    TtsGridStatus Old = FReportedStatus;
-    FReportedStatus = FGridStatus;
-    if (FGridStatus != grNormal) {
+    if (GridStatus() != grNormal) {
         // A selection ends what the control showed: no control stands over
         // a selected cell.
         ClearControlBuffer();
@@ -463,7 +489,7 @@ void TtsBaseGrid::GridStatusChanged()
         if (FControlShown)
             RedisplayControl(false);
     }
-    DoGridStatusChanged(Old, FGridStatus);
+    DoGridStatusChanged(Old, GridStatus());
 }
 
 void TtsBaseGrid::DoSelectChanged(TtsSelectType, bool) {}

@@ -512,5 +512,5 @@ void TtsGridAxis::EndMoving(bool Apply) const
         G.Update();
     }
     if (Selection().Count() > 0)
-        G.FGridStatus = IsCols() ? grColSelect : grRowSelect;
+        G.FSelection.SetStatus(IsCols() ? grColSelect : grRowSelect);
 }

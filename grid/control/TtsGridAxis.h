@@ -35,8 +35,12 @@ public:
     int32_t MaxVisible() const { return IsCols() ? G.MaxVisibleCol() : G.MaxVisibleRow(); }
     // The last position a move may take: the insertion row stays last.
     int32_t LastMovable() const { return IsCols() ? G.ColCount() - 1 : G.Rows(); }
+    // The current column or row.
+    int32_t Current() const { return IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow; }
     TtsVisibleItems &Visible() const { return IsCols() ? G.FVisibleCols : G.FVisibleRows; }
-    TtsSelection &Selection() const { return IsCols() ? G.FColSelection : G.FRowSelection; }
+    // The kind of selection whole positions of this axis make.
+    TtsSelectType Kind() const { return IsCols() ? stColSelect : stRowSelect; }
+    TtsSelection &Selection() const { return G.FSelection.Lines(Kind()); }
     bool RangeSelected(int32_t From, int32_t To) const
     {
         return IsCols() ? G.ColRangeSelected(From, To) : G.RowRangeSelected(From, To);
@@ -131,9 +135,19 @@ public:
     void InvertNewSelecting(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const;
     // Adds position P to the selection and shows it, or hides and drops it.
     void SelectOne(int32_t P, bool Select) const;
+    // Moves the far end of the positions a drag of the mouse selects to
+    // Pos, from the current position (TtsBaseGridDrag.cpp).
+    void SelectTo(int32_t Pos) const;
     // Ends selecting by the mouse; Apply false takes back what the drag
     // added beside the current position.
     void EndSelecting(bool Apply) const;
+
+    // ---- The scroll bar along this axis (TtsBaseGridScrollBars.cpp) ----
+    // Shows the bar with its range, page and position, each set only when
+    // it changed; or hides it, or leaves it disabled where it always shows.
+    void SetBarVisible(bool Show) const;
+    // Moves a shown bar's thumb to the view when it stands elsewhere.
+    void UpdateBarPos() const;
 
     // ---- Painting (TtsBaseGridPaint.cpp) ----
     // Draws the grid lines between positions within Clip, from display

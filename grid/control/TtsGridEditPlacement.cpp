@@ -121,7 +121,7 @@ TtsCustomGridControl *TtsBaseGrid::GridCellControl(TtsControlType ControlType)
 
 bool TtsBaseGrid::GridControlActive()
 {
-    if (FGridStatus != grNormal || (FGridMode != gmEdit && FGridMode != gmEditInsert))
+    if (GridStatus() != grNormal || (FGridMode != gmEdit && FGridMode != gmEditInsert))
         return false;
     int32_t Col = GetCurrentDataCol();
     int32_t Row = GetCurrentDataRow();

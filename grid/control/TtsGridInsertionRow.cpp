@@ -128,7 +128,7 @@ TGridCoord TtsBaseGrid::ViewShowing(int32_t ACol, int32_t ARow, TGridCoord From)
 
 void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)
 {
-    if (FGridMode != gmEditInsert || FGridStatus != grNormal || FInsertionRows != 1 ||
+    if (FGridMode != gmEditInsert || GridStatus() != grNormal || FInsertionRows != 1 ||
         IsInsertRow(FCurDisplayRow) || !CheckIndex(itCol, DataCol, Cols(), 1))
         return;
     if (!CheckEndEdit(0, -1, false))

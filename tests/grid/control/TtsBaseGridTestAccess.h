@@ -10,8 +10,8 @@ public:
     // ---- Cell properties and painting
     static bool LastCellValid(const TtsBaseGrid &G) { return G.FLastCellValid; }
     static bool FirstPaintDone(const TtsBaseGrid &G) { return G.FFirstPaintDone; }
-    static TGridRect ShownRange(const TtsBaseGrid &G) { return G.FShownRange; }
-    static void SetShownRange(TtsBaseGrid &G, const TGridRect &R) { G.FShownRange = R; }
+    static TGridRect ShownRange(const TtsBaseGrid &G) { return G.FSelection.Shown(); }
+    static void SetShownRange(TtsBaseGrid &G, const TGridRect &R) { G.FSelection.SetShown(R); }
     static TtsGridActions PendingActions(const TtsBaseGrid &G) { return G.FPendingActions; }
 
     // ---- Combo and date-time settings applied last
@@ -45,5 +45,5 @@ public:
         return G.FMouse.ColState().MoveDrawn || G.FMouse.RowState().MoveDrawn;
     }
     static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FMouse.LastMovedCount(); }
-    static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelAnchor; }
+    static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelection.Anchor(); }
 };

@@ -105,6 +105,50 @@ TEST_F(CellProperties, AlignmentsNeverAnswerDefault)
     EXPECT_EQ(Grid.GiveCellVertAlignment(2, 2), vtaTop);
 }
 
+TEST_F(CellProperties, HeadingsAlignByTheirColumnThenTheGridsHeadingThenTheGrid)
+{
+    // Each step sets one more place; both axes answer from the same one.
+    struct Step
+    {
+        const char *Set;
+        std::function<void()> Apply;
+        TtsHorzAlignment Horz;
+        TtsVertAlignment Vert;
+    };
+    const Step Steps[] = {
+        {"nothing", [] {}, htaLeft, vtaTop},
+        {"the grid's cells",
+         [&] {
+             Grid.SetHorzAlignment(htaRight);
+             Grid.SetVertAlignment(vtaBottom);
+         },
+         htaRight, vtaBottom},
+        {"the grid's headings",
+         [&] {
+             Grid.SetHeadingHorzAlignment(htaCenter);
+             Grid.SetHeadingVertAlignment(vtaCenter);
+         },
+         htaCenter, vtaCenter},
+        {"column 2's heading",
+         [&] {
+             Grid.Col(2)->SetHeadingHorzAlignment(htaLeft);
+             Grid.Col(2)->SetHeadingVertAlignment(vtaTop);
+         },
+         htaLeft, vtaTop},
+    };
+    for (const Step &S : Steps) {
+        S.Apply();
+        EXPECT_EQ(Grid.GiveCellHorzAlignment(2, 0), S.Horz) << S.Set;
+        EXPECT_EQ(Grid.GiveCellVertAlignment(2, 0), S.Vert) << S.Set;
+    }
+    // Another column's heading and the row bar keep the grid's headings'.
+    EXPECT_EQ(Grid.GiveCellHorzAlignment(1, 0), htaCenter);
+    EXPECT_EQ(Grid.GiveCellVertAlignment(0, 3), vtaCenter);
+    // A data cell never takes a heading's alignment.
+    EXPECT_EQ(Grid.GiveCellHorzAlignment(2, 1), htaRight);
+    EXPECT_EQ(Grid.GiveCellVertAlignment(2, 1), vtaBottom);
+}
+
 TEST_F(CellProperties, ButtonTypeAndStyleComeFromOneLevel)
 {
     Grid.SetRowButtonType(2, btCombo);

@@ -283,3 +283,52 @@ TEST_F(MouseSelection, SizingByMouseReportsTheColumnOrRow)
     EXPECT_EQ(Grid.Col(2)->Width(), ColW + 8);
     EXPECT_EQ(Grid.GetRowHeight(3), RowH + 5);
 }
+
+TEST_F(MouseSelection, ADragOverTheHeadingsOrRowBarSelectsFromThePressToTheMouse)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Cols;
+        TtsRowSelectMode Mode;
+        int32_t From, Far, Back;
+        std::vector<int32_t> AtFar, AtBack;
+    };
+    const Case Cases[] = {
+        {"columns", true, rsMulti, 1, 4, 2, {1, 2, 3, 4}, {1, 2}},
+        {"columns leftwards", true, rsMulti, 4, 2, 3, {2, 3, 4}, {3, 4}},
+        {"rows", false, rsMulti, 2, 6, 3, {2, 3, 4, 5, 6}, {2, 3}},
+        {"rows upwards", false, rsMulti, 7, 4, 6, {4, 5, 6, 7}, {6, 7}},
+        // One selected row, the current one, follows the mouse.
+        {"a single row", false, rsSingle, 2, 6, 3, {6}, {3}},
+    };
+    for (const Case &C : Cases) {
+        Grid.ResetSelection();
+        Grid.SetRowSelectMode(C.Mode);
+        auto Point = [&](int32_t P) {
+            return C.Cols ? TPoint{ColX(P), HeadH / 2} : TPoint{5, RowY(P)};
+        };
+        auto Selected = [&] {
+            std::vector<int32_t> V;
+            const TtsSelection &S = C.Cols ? Grid.ColSelection() : Grid.RowSelection();
+            for (int32_t P = S.First(); P != -1; P = S.Next(P))
+                V.push_back(P);
+            return V;
+        };
+        TPoint P = Point(C.From);
+        SimulatedInput::MouseDown(&Grid, P.X, P.Y);
+        ASSERT_EQ(Grid.MouseStatus(), C.Cols ? msColSelect : msRowSelect) << C.Name;
+        P = Point(C.Far);
+        SimulatedInput::MouseMove(&Grid, P.X, P.Y, true);
+        EXPECT_EQ(Selected(), C.AtFar) << C.Name;
+        P = Point(C.Back);
+        SimulatedInput::MouseMove(&Grid, P.X, P.Y, true);
+        SimulatedInput::MouseUp(&Grid, P.X, P.Y);
+        EXPECT_EQ(Selected(), C.AtBack) << C.Name;
+        EXPECT_EQ(Grid.GridStatus(), C.Cols ? grColSelect : grRowSelect) << C.Name;
+        if (C.Mode == rsSingle)
+            EXPECT_EQ(Grid.CurDisplayRow(), C.Back) << C.Name;
+        else
+            EXPECT_EQ(C.Cols ? Grid.CurDisplayCol() : Grid.CurDisplayRow(), C.From) << C.Name;
+    }
+}

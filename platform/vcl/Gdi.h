@@ -32,12 +32,6 @@ inline bool DrawFocusRect(HDC DC, const TRect *R)
     return true;
 }
 
-inline bool InvertRect(HDC DC, const TRect *R)
-{
-    DC->InvertRect(*R);
-    return true;
-}
-
 inline bool ExtTextOutA(HDC DC, int32_t X, int32_t Y, uint32_t Options, const TRect *R,
                         const char *Text, int32_t Count, const int32_t * /*Spacing*/ = nullptr)
 {
@@ -57,36 +51,16 @@ inline bool GetTextMetricsA(HDC DC, TTextMetric *TM)
 }
 
 inline int32_t SetBkMode(HDC DC, int32_t Mode) { return DC->SetBkMode(Mode); }
-inline int32_t GetBkMode(HDC DC) { return DC->BkMode(); }
-inline TColor SetBkColor(HDC DC, TColor Color) { return DC->SetBkColor(Color); }
-inline TColor SetTextColor(HDC DC, TColor Color) { return DC->SetTextColor(Color); }
 
 inline int32_t GetClipBox(HDC DC, TRect *R) { return DC->GetClipBox(*R); }
 inline int32_t SelectClipRgn(HDC DC, HRGN Region) { return DC->SelectClipRgn(Region); }
-inline int32_t IntersectClipRect(HDC DC, int32_t L, int32_t T, int32_t R, int32_t B)
-{
-    return DC->IntersectClipRect(L, T, R, B);
-}
-inline int32_t ExcludeClipRect(HDC DC, int32_t L, int32_t T, int32_t R, int32_t B)
-{
-    return DC->ExcludeClipRect(L, T, R, B);
-}
 inline bool RectVisible(HDC DC, const TRect *R) { return DC->RectVisible(*R); }
-inline bool PtVisible(HDC DC, int32_t X, int32_t Y) { return DC->PtVisible(X, Y); }
 
 inline bool SetWindowOrgEx(HDC DC, int32_t X, int32_t Y, TPoint *Old)
 {
     const TPoint Previous = DC->SetWindowOrg(X, Y);
     if (Old != nullptr)
         *Old = Previous;
-    return true;
-}
-
-inline bool MoveToEx(HDC DC, int32_t X, int32_t Y, TPoint *Old)
-{
-    if (Old != nullptr)
-        *Old = DC->PenPos();
-    DC->MoveTo(X, Y);
     return true;
 }
 
@@ -106,25 +80,8 @@ inline HRGN CreateRectRgn(int32_t L, int32_t T, int32_t R, int32_t B)
 {
     return new TRegion(TRect{L, T, R, B});
 }
-inline HRGN CreateRectRgnIndirect(const TRect *R) { return new TRegion(*R); }
 inline bool DeleteObject(HRGN Region)
 {
     delete Region;
     return true;
 }
-inline int32_t CombineRgn(HRGN Dest, HRGN A, HRGN B, int32_t Mode)
-{
-    return Dest->Combine(*A, B != nullptr ? *B : TRegion(), static_cast<TRegionCombine>(Mode));
-}
-inline int32_t OffsetRgn(HRGN Region, int32_t DX, int32_t DY)
-{
-    Region->Offset(DX, DY);
-    return Region->Kind();
-}
-inline int32_t GetRgnBox(HRGN Region, TRect *R)
-{
-    *R = Region->BoundingRect();
-    return Region->Kind();
-}
-inline bool PtInRegion(HRGN Region, int32_t X, int32_t Y) { return Region->Contains(TPoint{X, Y}); }
-inline bool RectInRegion(HRGN Region, const TRect *R) { return Region->Intersects(*R); }

@@ -34,7 +34,6 @@ public:
     // The message loop, until the main form closes.
     void Run();
     void Terminate();
-    bool Terminated() const { return FTerminated; }
 
 private:
     AnsiString FTitle;

@@ -395,8 +395,6 @@ QImage *QtBridge::Target(const TCanvas &Canvas) { return Canvas.m_Device->Target
 
 bool TCanvas::HandleAllocated() const { return m_Device->Target != nullptr; }
 
-bool TCanvas::HasClipRegion() const { return m_Device->Clip != nullptr; }
-
 void TCanvas::FontChanged() { m_TextColor = m_Font->Color(); }
 
 void TCanvas::BrushChanged()
@@ -508,14 +506,6 @@ int32_t TCanvas::ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32
             : (m_Device->Target != nullptr ? QRegion(m_Device->Target->rect()) : QRegion());
     m_Device->Clip = std::make_unique<QRegion>(Base.subtracted(R));
     return QtBridge::Region(m_Device->Drawable()).Kind();
-}
-
-bool TCanvas::GetClipRgn(TRegion &Region) const
-{
-    if (!m_Device->Clip)
-        return false;
-    Region = QtBridge::Region(*m_Device->Clip);
-    return true;
 }
 
 bool TCanvas::RectVisible(const TRect &R) const

@@ -128,7 +128,6 @@ public:
     void SetPen(const TPen *Value) { m_Pen->Assign(Value); }
     void SetBrush(const TBrush *Value) { m_Brush->Assign(Value); }
     TPoint PenPos() const { return m_PenPos; }
-    void SetPenPos(const TPoint &P) { m_PenPos = P; }
     // The raster operation of CopyRect, Draw and StretchDraw.
     TCopyMode CopyMode = cmSrcCopy;
 
@@ -150,7 +149,6 @@ public:
     void FrameRect(const TRect &R); // a one-pixel frame in the brush
     // Inverts every other pixel of R's one-pixel frame: drawing twice erases.
     void DrawFocusRect(const TRect &R);
-    void InvertRect(const TRect &R) { PatBlt(R.Left, R.Top, R.Width(), R.Height(), DSTINVERT); }
     // Raised or sunken borders in the 3-D system colours (Edge: BDR_ and
     // EDGE_ values; Flags: BF_ sides and extras). With BF_ADJUST, R becomes
     // the rectangle left inside the borders.
@@ -217,21 +215,16 @@ public:
     // Narrow the clip region by a logical rectangle; answer the kind.
     int32_t IntersectClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
     int32_t ExcludeClipRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
-    bool HasClipRegion() const;
-    // A copy of the clip region (device coordinates); false when none.
-    bool GetClipRgn(TRegion &Region) const;
     bool RectVisible(const TRect &R) const;
     bool PtVisible(int32_t X, int32_t Y) const;
     // The logical point shown at the device's top-left; answers the old one.
     TPoint SetWindowOrg(int32_t X, int32_t Y);
-    TPoint WindowOrg() const { return m_Origin; }
     // The mirrored mapping of a right-to-left window: logical x grows
     // leftwards from the window origin, a point at x showing at device
     // column origin.X - x and a rectangle from Left to Right covering the
     // device columns origin.X - Right to origin.X - Left. Text and bitmaps
     // keep their own direction: only their places are mirrored.
     void SetMirrored(bool Value) { m_Mirrored = Value; }
-    bool Mirrored() const { return m_Mirrored; }
 
 private:
     void FontChanged();

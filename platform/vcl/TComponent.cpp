@@ -44,8 +44,6 @@ void TComponent::BeginLoading() { FComponentState |= csLoading | csReading; }
 
 void TComponent::Loaded() { FComponentState &= ~static_cast<uint32_t>(csLoading | csReading); }
 
-void TComponent::SetDesigning(bool Value) { SetComponentStateFlag(csDesigning, Value); }
-
 void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool On)
 {
     if (On)

@@ -42,7 +42,6 @@ public:
     // Marks the component as read from a form description until Loaded.
     void BeginLoading();
     virtual void Loaded();
-    void SetDesigning(bool Value);
 
     // Another component this one refers to asks to be told when it goes.
     void FreeNotification(TComponent *AComponent);

@@ -112,7 +112,6 @@ public:
     // reads right to left and aligns so lays itself out mirrored.
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; }
-    bool IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
     bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
     // The mouse capture: while a control holds it, the mouse messages of a
@@ -152,7 +151,6 @@ public:
 
     // Whether the window layer itself turns presses and releases into
     // Click and DblClick (controls that do it on their own turn it off).
-    bool ClickEvents() const { return FClickEvents; }
     void SetClickEvents(bool Value) { FClickEvents = Value; }
 
     TNotifyEvent OnClick;

@@ -91,7 +91,6 @@ public:
     // Drawing outside the paint cycle is done: show it.
     void FlushImage(const TRect *R = nullptr);
     bool Painting() const { return FPainting; }
-    bool RedrawEnabled() const { return FRedraw; }
 
     // Scroll bars (SB_HORZ, SB_VERT).
     bool SetScrollInfo(int32_t Bar, const TScrollInfo &Info, bool Redraw);

@@ -46,17 +46,14 @@ public:
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
-    uint32_t BorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(uint32_t Value);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
-    TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
 
     // A window shown without activation does not take the activation or
     // the focus from the window that has them, and has no frame: a
     // drop-down list under a control of another form.
-    bool ShowWithoutActivation() const { return FNoActivate; }
     void SetShowWithoutActivation(bool Value);
 
     // Maximised or not; a hidden form takes the state when it shows.

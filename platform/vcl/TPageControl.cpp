@@ -55,16 +55,6 @@ void TTabSheet::SetTabVisible(bool Value)
         FPageControl->UpdateTabs();
 }
 
-int32_t TTabSheet::PageIndex() const
-{
-    if (!FPageControl)
-        return -1;
-    for (int32_t I = 0; I < FPageControl->PageCount(); ++I)
-        if (FPageControl->Pages(I) == this)
-            return I;
-    return -1;
-}
-
 TPageControl::TPageControl(TComponent *AOwner)
     : TWinControl(AOwner), FImpl(std::make_unique<Impl>())
 {

@@ -21,7 +21,6 @@ public:
     void SetPageControl(TPageControl *Value);
     bool TabVisible() const { return FTabVisible; }
     void SetTabVisible(bool Value);
-    int32_t PageIndex() const;
 
 private:
     friend class TPageControl;

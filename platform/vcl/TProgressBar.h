@@ -10,7 +10,6 @@ class TProgressBar : public TStdControl
 public:
     explicit TProgressBar(TComponent *AOwner);
 
-    int32_t Min() const { return FMin; }
     int32_t Max() const { return FMax; }
     int32_t Position() const { return FPosition; }
     void SetMax(int32_t Value);

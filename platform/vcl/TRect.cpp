@@ -53,10 +53,3 @@ void InflateRect(TRect &R, int32_t DX, int32_t DY)
     R.Top -= DY;
     R.Bottom += DY;
 }
-
-void SetRect(TRect &R, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
-{
-    R = TRect{Left, Top, Right, Bottom};
-}
-
-void SetRectEmpty(TRect &R) { R = TRect{}; }

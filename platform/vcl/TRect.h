@@ -16,7 +16,6 @@ struct TRect
     int32_t Width() const { return Right - Left; }
     int32_t Height() const { return Bottom - Top; }
     TPoint TopLeft() const { return TPoint{Left, Top}; }
-    TPoint BottomRight() const { return TPoint{Right, Bottom}; }
 
     friend bool operator==(const TRect &, const TRect &) = default;
 };
@@ -43,5 +42,3 @@ bool IntersectRect(TRect &Dest, const TRect &A, const TRect &B);
 bool UnionRect(TRect &Dest, const TRect &A, const TRect &B);
 void OffsetRect(TRect &R, int32_t DX, int32_t DY);
 void InflateRect(TRect &R, int32_t DX, int32_t DY);
-void SetRect(TRect &R, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
-void SetRectEmpty(TRect &R);

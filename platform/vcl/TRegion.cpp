@@ -62,14 +62,6 @@ int32_t TRegion::Kind() const
 
 TRect TRegion::BoundingRect() const { return FromQRect((*m_Region).boundingRect()); }
 
-std::vector<TRect> TRegion::Rects() const
-{
-    std::vector<TRect> Result;
-    for (const QRect &R : (*m_Region))
-        Result.push_back(FromQRect(R));
-    return Result;
-}
-
 bool TRegion::Contains(const TPoint &P) const { return (*m_Region).contains(QPoint(P.X, P.Y)); }
 
 bool TRegion::Intersects(const TRect &R) const
@@ -110,7 +102,5 @@ void TRegion::Subtract(const TRect &R)
     if (!IsRectEmpty(R))
         (*m_Region) -= ToQRect(R);
 }
-
-void TRegion::Intersect(const TRect &R) { (*m_Region) &= ToQRect(R); }
 
 void TRegion::Offset(int32_t DX, int32_t DY) { (*m_Region).translate(DX, DY); }

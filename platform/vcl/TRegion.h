@@ -30,7 +30,6 @@ public:
     int32_t Kind() const;
     // The smallest rectangle holding the region; all zero when empty.
     TRect BoundingRect() const;
-    std::vector<TRect> Rects() const;
     bool Contains(const TPoint &P) const;
     bool Intersects(const TRect &R) const;
 
@@ -38,7 +37,6 @@ public:
     int32_t Combine(const TRegion &A, const TRegion &B, TRegionCombine Mode);
     void Unite(const TRect &R);
     void Subtract(const TRect &R);
-    void Intersect(const TRect &R);
     void Offset(int32_t DX, int32_t DY);
     void Clear();
 

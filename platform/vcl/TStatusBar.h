@@ -18,7 +18,6 @@ public:
     AnsiString PanelText(int32_t Index) const;
     void SetPanelText(int32_t Index, const AnsiString &Value);
     void SetPanelWidth(int32_t Index, int32_t Value);
-    bool SimplePanel() const { return FSimplePanel; }
     void SetSimplePanel(bool Value);
     AnsiString SimpleText() const { return FSimpleText; }
     void SetSimpleText(const AnsiString &Value);

@@ -27,7 +27,6 @@ public:
 
     // The colour of the text; the background is Color.
     void SetFontColor(TColor Value);
-    TColor FontColor() const { return FFontColor; }
 
     TStdControlInner *Inner() const { return FInner; }
 

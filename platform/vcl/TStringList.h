@@ -43,7 +43,6 @@ public:
 
     bool Sorted() const { return m_Sorted; }
     void SetSorted(bool Value);
-    bool CaseSensitive() const { return m_CaseSensitive; }
     void SetCaseSensitive(bool Value);
     TDuplicates Duplicates = TDuplicates::dupIgnore;
     // The list frees the objects of the entries it deletes.

@@ -65,14 +65,6 @@ int32_t TStrings::IndexOf(const AnsiString &S) const
     return -1;
 }
 
-int32_t TStrings::IndexOfObject(const TObject *Obj) const
-{
-    for (int32_t I = 0; I < Count(); ++I)
-        if (GetObject(I) == Obj)
-            return I;
-    return -1;
-}
-
 void TStrings::Exchange(int32_t Index1, int32_t Index2)
 {
     const AnsiString S1 = Get(Index1);

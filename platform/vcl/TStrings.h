@@ -31,7 +31,6 @@ public:
     void Append(const AnsiString &S) { Add(S); }
     // Exact comparison here; TStringList compares as its CaseSensitive says.
     virtual int32_t IndexOf(const AnsiString &S) const;
-    int32_t IndexOfObject(const TObject *Obj) const;
     virtual void Exchange(int32_t Index1, int32_t Index2);
     virtual void Move(int32_t CurIndex, int32_t NewIndex);
     bool Equals(const TStrings &Other) const;

@@ -15,7 +15,6 @@ class TUpDown : public TStdControl
 public:
     explicit TUpDown(TComponent *AOwner);
 
-    int32_t Min() const { return FMin; }
     int32_t Max() const { return FMax; }
     void SetRange(int32_t Min, int32_t Max);
     int32_t Position() const { return FPosition; }

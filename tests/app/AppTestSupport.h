@@ -1,6 +1,7 @@
 // What the shell's window tests share: the script that answers dialogs,
-// a stand-in main window that records what is asked of it, and the place
-// screenshots go.
+// and a stand-in main window and catalogue that record what is asked of
+// them. Pictures and the shown messages come from the window tests' common
+// support.
 #pragma once
 
 #include "app/Catalog.h"
@@ -9,6 +10,7 @@
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -202,22 +204,6 @@ protected:
         frmMain = nullptr;
         dbCatalog = nullptr;
         DialogScript::Remove();
-    }
-
-    // Saves the control's picture under the build tree's "screenshots".
-    static void Screenshot(TControl *Control, const std::string &Name)
-    {
-        std::filesystem::create_directories("screenshots");
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Control, "screenshots/" + Name + ".png"));
-    }
-
-    // The texts of the message boxes shown so far, in order.
-    static std::vector<std::string> MessageTexts()
-    {
-        std::vector<std::string> Texts;
-        for (const TShownMessage &M : DialogScript::Messages())
-            Texts.push_back(M.Text);
-        return Texts;
     }
 
     FakeMainWindow Main;

@@ -138,9 +138,10 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
                 Db->GetRawData(Db->GetSearchString(P), &Found, &Rows, 0);
                 if (!Found) {
                     // Men have no breast cancer counts in the shipped data.
-                    EXPECT_EQ(Messages(), std::vector<std::string>{"There is no data available "
-                                                                   "in the database for those "
-                                                                   "selections."});
+                    EXPECT_EQ(ShownMessageTexts(),
+                              std::vector<std::string>{"There is no data available "
+                                                       "in the database for those "
+                                                       "selections."});
                     continue;
                 }
                 EXPECT_EQ(W->tsData->Rows(), static_cast<int32_t>(Rows.size()));
@@ -154,9 +155,8 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
         SimulatedInput::ClickAt(W->tsData, W->tsData->Width() / 2, 60);
         SimulatedInput::Text(W, "123");
         EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 1)), Shown31);
-        fs::create_directories("screenshots");
         SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/view_data_shipped.png"));
+        ::Screenshot(W, "view_data_shipped");
         SimulatedInput::Key(W, VK_ESCAPE);
         EXPECT_EQ(W->ModalResult(), mrCancel);
     });
@@ -177,14 +177,13 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
         W->lbValues->ClickItem(1);
         ClickAndType(W, W->tsData, 3, 2, "432");
         EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 2)), "432");
-        fs::create_directories("screenshots");
         SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/edit_data_user.png"));
+        ::Screenshot(W, "edit_data_user");
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
     Widgets(*Main).mitEditViewData()->Click();
-    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ::testing::PrintToString(ShownMessageTexts());
 
     // Female, executed: the raw data report shows the saved count.
     Pick(0, {1});
@@ -221,17 +220,16 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
         auto *W = static_cast<TfrmSAEditData *>(F);
         EXPECT_EQ(W->Caption(), "Sensitivity Analysis / Workspace - \"What If\"");
         EXPECT_EQ(W->lbCohorts->Item(0), "Baseline");
-        fs::create_directories("screenshots");
         SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/workspace_new.png"));
+        ::Screenshot(W, "workspace_new");
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
     Widgets(*Main).mitCreateSADatabase()->Click();
     // Loading a database of rates says only that it has no confidence
     // limits.
-    ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Messages()[0].rfind("Confidence intervals cannot be calculated", 0), 0u);
+    ASSERT_EQ(ShownMessageTexts().size(), 1u) << ::testing::PrintToString(ShownMessageTexts());
+    EXPECT_EQ(ShownMessageTexts()[0].rfind("Confidence intervals cannot be calculated", 0), 0u);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"What If\"");
     ASSERT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
     KqString Path;

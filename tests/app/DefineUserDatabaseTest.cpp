@@ -188,7 +188,7 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
     ASSERT_EQ(Rows.size(), 95u);
     Start();
     DefineThroughTheMenu("Scotland Codes", false);
-    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ShownMessageTexts().front();
     ComputeEveryCombinationAndCompare();
     Screenshot("user_database_results");
 
@@ -228,7 +228,7 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
     Widgets(*Main).mitEditViewData()->Click();
-    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ShownMessageTexts().front();
     ComputeEveryCombinationAndCompare();
     EXPECT_NE(Developing(*Main->Matrix(3)), Before);
 }
@@ -239,7 +239,7 @@ TEST_F(DefineUserDatabase, OneColumnForBothPopulationsComputesTheSame)
     Start();
     DefineThroughTheMenu("Scotland Codes", false);
     DefineThroughTheMenu("Scotland Shared", true);
-    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ShownMessageTexts().front();
     // The copy of the shared column ends each record, as the population
     // the file did not hold: the records are as long as with both columns.
     const std::string Both = ReadUser("ud000.kqs"), Shared = ReadUser("ud001.kqs");
@@ -274,15 +274,15 @@ TEST_F(DefineUserDatabase, EditingTheDefinitionWritesItsChangesAndNothingWithout
         SimulatedInput::Click(W->chkOpenEnded);
         W->edtLastAgeEnd->SetFocus();
         SimulatedInput::Text(W, "9x5");
-        fs::create_directories("screenshots");
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(W, "screenshots/edit_database_layout.png"));
+        ::Screenshot(W, "edit_database_layout");
         SimulatedInput::Click(W->btnOK);
     });
     Widgets(*Main).mitEditDatabaseDefinition()->Click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "Risks for final age group may change if an older age group is "
-                              "added to\r\nthe database, since rates are interpolated between age "
-                              "groups."});
+    EXPECT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{
+                  "Risks for final age group may change if an older age group is "
+                  "added to\r\nthe database, since rates are interpolated between age "
+                  "groups."});
     EXPECT_EQ(std::string(Main->CurrentDb()->GetDbName().GetCString()), "Scotland Edited");
     const std::string Descriptor = ReadUser("user.des");
     EXPECT_NE(Descriptor.find("Name=Scotland Edited\r\n"), std::string::npos) << Descriptor;

@@ -66,14 +66,11 @@ TEST_F(DesktopTest, TheToolBarShowsAPictureForEachCommand)
         SCOPED_TRACE(Enabled);
         EXPECT_FALSE(Images->Image(Enabled - 1)->SamePixels(*Images->Image(Enabled)));
     }
-    fs::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Widgets(*Main).pnlSpeedButton(),
-                                               "screenshots/tool_bar.png"));
+    ::Screenshot(Widgets(*Main).pnlSpeedButton(), "tool_bar");
     Pick(0, {0});
     Pick(1, {0});
     EXPECT_TRUE(Widgets(*Main).actExecute()->Enabled());
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Widgets(*Main).pnlSpeedButton(),
-                                               "screenshots/tool_bar_execute.png"));
+    ::Screenshot(Widgets(*Main).pnlSpeedButton(), "tool_bar_execute");
 }
 
 TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)

@@ -47,7 +47,7 @@ protected:
 TEST_F(FirstStartTest, MakesTheFoldersAndStartsOnTheShippedDatabase)
 {
     Start();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     for (const char *Kind : {"protected", "user", "SA"})
         EXPECT_TRUE(fs::is_directory(Data / Kind)) << Kind;
     for (const auto &File :
@@ -82,8 +82,8 @@ TEST_F(FirstStartTest, AFolderTheUserChoseIsLeftAlone)
     EXPECT_FALSE(fs::exists(Data / "protected"));
     EXPECT_TRUE(fs::is_directory(Data / "user"));
     EXPECT_TRUE(fs::is_directory(Data / "SA"));
-    ASSERT_FALSE(Messages().empty());
-    EXPECT_NE(Messages()[0].find("is not set properly"), std::string::npos);
+    ASSERT_FALSE(ShownMessageTexts().empty());
+    EXPECT_NE(ShownMessageTexts()[0].find("is not set properly"), std::string::npos);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
     // extension comes with it.
     DialogScript::QueueFileName(Out / "shipped");
     Widgets(*Main).mitSaveSession()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_TRUE(fs::exists(Out / "shipped.lm"));
     EXPECT_EQ(ReadWholeFile(Out / "shipped.lm").substr(0, 7), std::string("PERLIX\0", 7));
 
@@ -173,9 +173,9 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
     ASSERT_EQ(Main->MatrixCount(), 1);
     DialogScript::QueueFileName(Out / "shipped.lm");
     Widgets(*Main).mitOpenSession()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     Widgets(*Main).tmrErrorMessage()->Fire();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
     EXPECT_TRUE(Widgets(*Main).lbCompletedReports()->Visible());
     EXPECT_TRUE(Widgets(*Main).actPrint()->Enabled());
@@ -206,8 +206,9 @@ TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
     DialogScript::QueueFileName(Foreign);
     Widgets(*Main).mitOpenSession()->Click();
     Widgets(*Main).tmrErrorMessage()->Fire();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"The file " + Foreign +
-                                                   " is not a valid Perlix session file."});
+    EXPECT_EQ(
+        ShownMessageTexts(),
+        std::vector<std::string>{"The file " + Foreign + " is not a valid Perlix session file."});
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
@@ -219,12 +220,13 @@ TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
     const std::string Missing = Out / "missing/s.lm";
     DialogScript::QueueFileName(Missing);
     Widgets(*Main).mitSaveSession()->Click();
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].rfind("Error saving session file " + Missing +
-                                      ".\r\n\r\nError writing session file " + Missing + ":\r\n",
-                                  0),
+    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+    EXPECT_EQ(ShownMessageTexts()[0].rfind("Error saving session file " + Missing +
+                                               ".\r\n\r\nError writing session file " + Missing +
+                                               ":\r\n",
+                                           0),
               0u)
-        << Messages()[0];
+        << ShownMessageTexts()[0];
     EXPECT_EQ(Files(Out.Path()), std::vector<std::string>{"foreign.lm"});
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
@@ -245,7 +247,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     AnswerOptions(false);
     DialogScript::QueueFileName(Pdf);
     Widgets(*Main).mitPrint()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_TRUE(fs::exists(Pdf));
     EXPECT_FALSE(Progress->Visible());
     EXPECT_TRUE(Main->Enabled());
@@ -281,7 +283,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     DialogScript::QueueFileName("");
     Widgets(*Main).actPrint()->Execute();
     EXPECT_TRUE(Files(Out.Path()).empty());
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 }
 
 TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
@@ -296,7 +298,7 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
     AnswerOptions(true);
     DialogScript::QueueFileName(Txt);
     Widgets(*Main).mitFileExportDataReports()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 
     std::string Want;
     ReportMgr &Reports = *Main->ReportManager();
@@ -320,7 +322,7 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
     DialogScript::QueueFileName("");
     Widgets(*Main).actExportReports()->Execute();
     EXPECT_TRUE(Files(Out.Path()).empty());
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 }
 
 TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatrices)
@@ -348,7 +350,7 @@ TEST_F(MainWindowCommands, TheDataExportWritesWhatTheWriterWritesForTheSameMatri
             Settings = W->Settings();
         });
         (Widgets(*Main).*C.Item)()->Click();
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_EQ(Files(Got.Path()), (std::vector<std::string>{"data.dic", "data.txt"}));
 
         const std::string Data = ReadWholeFile(Got / "data.txt");
@@ -484,7 +486,7 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
         SCOPED_TRACE(C.What);
         std::ofstream(Bad, std::ios::binary) << WithKind(ReadWholeFile(Export), C.Kind);
         EXPECT_EQ(Main->ImportDatabaseFromFile(Bad), C.Result);
-        EXPECT_EQ(Messages(), C.Messages);
+        EXPECT_EQ(ShownMessageTexts(), C.Messages);
         EXPECT_EQ(DialogScript::Messages().back().Caption, "Invalid File");
         for (int16_t Kind = 0; Kind < 3; ++Kind)
             EXPECT_EQ(Main->DbManager()->GetNumDatabases(Kind), Kind == 0 ? Protected : 0);
@@ -494,7 +496,8 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     const std::string Text = Out / "text.lmd";
     std::ofstream(Text) << "PERLIX";
     EXPECT_TRUE(Main->ImportDatabaseFromFile(Text));
-    EXPECT_EQ(Messages(), std::vector<std::string>{Text + " is not a valid Perlix database file."});
+    EXPECT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{Text + " is not a valid Perlix database file."});
     DialogScript::ClearMessages();
 
     // Its name is in use: the duplicate box, then the name prompt; Cancel
@@ -504,10 +507,11 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     DialogScript::QueueAnswer(IDYES);
     DialogScript::QueueFileName(Export);
     Widgets(*Main).mitImportDatabase()->Click();
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "The name 'Scotland 2012-2016' is already being used by another "
-                              "database.",
-                              "This will abort the database import.  Are you sure?"}));
+    EXPECT_EQ(
+        ShownMessageTexts(),
+        (std::vector<std::string>{"The name 'Scotland 2012-2016' is already being used by another "
+                                  "database.",
+                                  "This will abort the database import.  Are you sure?"}));
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected);
     DialogScript::ClearMessages();
 
@@ -523,7 +527,7 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     DialogScript::QueueAnswer(IDNO);
     DialogScript::QueueFileName(Export);
     Widgets(*Main).mitImportDatabase()->Click();
-    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(ShownMessageTexts().size(), 2u);
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected + 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland again\"");
     // The imported copy computes what the shipped one does.
@@ -539,7 +543,7 @@ TEST_F(MainWindowCommands, DatabaseExportFilesAreImported)
     DialogScript::ClearMessages();
     DialogScript::QueueModal([](TForm *F) { static_cast<TdlgDeleteDb *>(F)->btnOK->Press(); });
     Widgets(*Main).mitDeleteDatabase()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), Protected);
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
@@ -566,7 +570,7 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
 
     Start(Out / "named.lm");
     Widgets(*Main).tmrErrorMessage()->Fire();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
     for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
         EXPECT_STREQ(Main->Matrix(I)->m_label.GetCString(),
@@ -598,9 +602,10 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
         D->btnOK->Press();
     });
     Start(Cut);
-    ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages().back().rfind("Error importing database from " + Cut + ":\r\n", 0), 0u)
-        << Messages().back();
+    ASSERT_FALSE(ShownMessageTexts().empty());
+    EXPECT_EQ(ShownMessageTexts().back().rfind("Error importing database from " + Cut + ":\r\n", 0),
+              0u)
+        << ShownMessageTexts().back();
     EXPECT_TRUE(Main->Visible());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
@@ -620,8 +625,7 @@ TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMess
     EXPECT_EQ(Message->Caption(), "Loading");
     Message->Show();
     SimulatedInput::Settle();
-    fs::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Message.get(), "screenshots/db_load_message.png"));
+    ::Screenshot(Message.get(), "db_load_message");
     Message.reset();
 
     DialogScript::QueueModal([](TForm *F) {
@@ -630,7 +634,7 @@ TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMess
         D->btnOK->Press();
     });
     Widgets(*Main).mitSelectDatabase()->Click();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 }
 

@@ -187,7 +187,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
             EXPECT_TRUE(Closer.Closed);
             EXPECT_TRUE(Closer.OwnerDisabledAfter);
         }
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_TRUE(Main->Enabled());
         EXPECT_FALSE(Progress->Visible());
         // The two finished combinations are kept, whole.
@@ -202,7 +202,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
     // F9 again computes every combination.
     SimulatedInput::Key(Main.get(), VK_F9);
     EXPECT_EQ(Main->MatrixCount(), 6);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 }
 
 // The same for the loading of a session's results, printing and the
@@ -264,7 +264,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
                 EXPECT_TRUE(Closer.OwnerDisabledAfter);
             }
             Widgets(*Main).tmrErrorMessage()->Fire();
-            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(ShownMessageTexts().empty());
             EXPECT_TRUE(Main->Enabled());
             EXPECT_FALSE(Progress->Visible());
             W.Check();
@@ -303,7 +303,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
             R.WriteInteger("WinH", C.H);
         });
         Options->ReadSettings("");
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_GE(Main->Left(), 0);
         EXPECT_GE(Main->Top(), 0);
         EXPECT_LE(Main->Left() + Main->Width(), 1280);
@@ -341,14 +341,15 @@ TEST_F(MainWindowFailures, ARunThatWouldNotFitInMemoryIsRefusedBeforeItStarts)
     Options->SetRangeIntervals(Options->DbLastAge / 30000, Options->DbLastAge, 0);
     Options->SetAgeIntervalType(1);
     SimulatedInput::Key(Main.get(), VK_F9);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Contains(Messages()[0], "Error calculating risk estimates:\r\n")) << Messages()[0];
-    EXPECT_TRUE(
-        Contains(Messages()[0], " output age intervals of 6 combinations would need about "))
-        << Messages()[0];
-    EXPECT_TRUE(Contains(Messages()[0], "Please choose a larger interval size or fewer "
-                                        "combinations."))
-        << Messages()[0];
+    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+    EXPECT_TRUE(Contains(ShownMessageTexts()[0], "Error calculating risk estimates:\r\n"))
+        << ShownMessageTexts()[0];
+    EXPECT_TRUE(Contains(ShownMessageTexts()[0],
+                         " output age intervals of 6 combinations would need about "))
+        << ShownMessageTexts()[0];
+    EXPECT_TRUE(Contains(ShownMessageTexts()[0], "Please choose a larger interval size or fewer "
+                                                 "combinations."))
+        << ShownMessageTexts()[0];
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_TRUE(Main->Enabled());
 
@@ -356,7 +357,7 @@ TEST_F(MainWindowFailures, ARunThatWouldNotFitInMemoryIsRefusedBeforeItStarts)
     DialogScript::ClearMessages();
     Options->SetRangeIntervals(5, Options->DbLastAge, 0);
     SimulatedInput::Key(Main.get(), VK_F9);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
 
@@ -374,7 +375,7 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     TfrmHelp &Help = *frmHelp;
     EXPECT_TRUE(Help.Visible());
     EXPECT_EQ(Help.CurrentTopic(), "About_PERLIX");
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_TRUE(DialogScript::OpenedUrls().empty());
 
     // Every page beside the program is in the list, by its title.
@@ -400,13 +401,13 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     EXPECT_EQ(Help.lbTopics->ItemIndex(), At("About_PERLIX"));
     SimulatedInput::Click(Help.btnForward);
     EXPECT_EQ(Help.CurrentTopic(), "What_s_New_");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Help, "screenshots/help-window.png"));
+    ::Screenshot(&Help, "help-window");
 
     // The Help menu's topics open in the same window.
     Widgets(*Main).mitHelpFrequentlyAskedQuestions()->Click();
     EXPECT_EQ(frmHelp, &Help);
     EXPECT_EQ(Help.CurrentTopic(), "Frequently_Asked_Questions");
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 }
 
 // "Perlix on the Web" did nothing when no browser opened the page. The
@@ -429,8 +430,9 @@ TEST_F(MainWindowFailures, WebPagesThatDoNotOpenAreReportedWithTheirAddress)
     for (const Case &C : Cases) {
         DialogScript::ClearMessages();
         (Widgets(*Main).*C.Item)()->Click();
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open Internet browser to view " +
-                                                       C.Label + " (" + C.Address + ")."});
+        EXPECT_EQ(ShownMessageTexts(),
+                  std::vector<std::string>{"Cannot open Internet browser to view " + C.Label +
+                                           " (" + C.Address + ")."});
     }
 }
 
@@ -454,10 +456,12 @@ TEST_F(MainWindowFailures, WhatCannotBeKeptAtExitIsSaidNamingTheFile)
     TRegistry::SetFileName(Blocked + "/Perlix.ini");
     SimulatedInput::CloseBox(Main.get());
     TRegistry::SetFileName("");
-    ASSERT_EQ(Messages().size(), 2u) << ::testing::PrintToString(Messages());
-    EXPECT_TRUE(Contains(Messages()[0], "The session could not be saved for the next start."));
-    EXPECT_TRUE(Contains(Messages()[0], "Error writing session file " + AutoSave));
-    EXPECT_EQ(Messages()[1], "The settings could not be kept in " + Blocked + "/Perlix.ini.");
+    ASSERT_EQ(ShownMessageTexts().size(), 2u) << ::testing::PrintToString(ShownMessageTexts());
+    EXPECT_TRUE(
+        Contains(ShownMessageTexts()[0], "The session could not be saved for the next start."));
+    EXPECT_TRUE(Contains(ShownMessageTexts()[0], "Error writing session file " + AutoSave));
+    EXPECT_EQ(ShownMessageTexts()[1],
+              "The settings could not be kept in " + Blocked + "/Perlix.ini.");
     EXPECT_FALSE(fs::exists(AutoSave));
 }
 
@@ -471,17 +475,18 @@ TEST_F(MainWindowFailures, ADamagedAutoReloadFileIsSetAsideOnce)
     WriteFile(AutoSave, std::string("PERLIX\0", 7) + std::string(40, '\x7f'));
     StoreSettings([&](TRegistry &R) { R.WriteString("LoadSession", AutoSave.string()); });
     Start();
-    ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Messages()[0], "The session saved at the end of the last run, " + AutoSave.string() +
-                                 ", could not be read.\r\nIt has been set "
-                                 "aside as " +
-                                 AutoSave.string() + ".damaged.");
+    ASSERT_EQ(ShownMessageTexts().size(), 1u) << ::testing::PrintToString(ShownMessageTexts());
+    EXPECT_EQ(ShownMessageTexts()[0], "The session saved at the end of the last run, " +
+                                          AutoSave.string() +
+                                          ", could not be read.\r\nIt has been set "
+                                          "aside as " +
+                                          AutoSave.string() + ".damaged.");
     EXPECT_FALSE(fs::exists(AutoSave));
     EXPECT_TRUE(fs::exists(AutoSave.string() + ".damaged"));
     ASSERT_NE(Main->CurrentDb(), nullptr);
     // Said once: the next start finds no file and says nothing.
     Restart();
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_NE(Main->CurrentDb(), nullptr);
 }
 
@@ -506,7 +511,7 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
     Widgets(*Main).mitSaveSession()->Click();
     const std::string New = ReadWholeFile(Path);
     ASSERT_NE(Old, New);
-    ASSERT_TRUE(Messages().empty());
+    ASSERT_TRUE(ShownMessageTexts().empty());
     for (const auto &[Error, Sticky] : {std::pair{ENOSPC, true}, std::pair{EROFS, false}}) {
         SCOPED_TRACE(Error == ENOSPC ? "full disk" : "read-only");
         FaultSweepResult Result = SweepFaults(
@@ -523,11 +528,12 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
                 EXPECT_EQ(ReadWholeFile(Path) == New, !Fired);
                 if (Fired) {
                     EXPECT_EQ(ReadWholeFile(Path), Old);
-                    ASSERT_EQ(Messages().size(), 1u);
-                    EXPECT_EQ(Messages()[0].rfind("Error saving session file " + Path, 0), 0u)
-                        << Messages()[0];
+                    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+                    EXPECT_EQ(ShownMessageTexts()[0].rfind("Error saving session file " + Path, 0),
+                              0u)
+                        << ShownMessageTexts()[0];
                 } else {
-                    EXPECT_TRUE(Messages().empty());
+                    EXPECT_TRUE(ShownMessageTexts().empty());
                 }
                 std::vector<std::string> Names;
                 for (const auto &Entry : fs::directory_iterator(Scratch->Path()))
@@ -620,14 +626,16 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
         DialogScript::ClearMessages();
         EXPECT_EQ(Main->ReadSessionFile(Path, true), C.Opens);
         if (C.Opens) {
-            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(ShownMessageTexts().empty());
             EXPECT_EQ(Main->MatrixCount(), 1);
             continue;
         }
-        ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_TRUE(Contains(Messages()[0], "Cannot open session file " + Path + ".\r\n\r\n"));
-        EXPECT_TRUE(Contains(Messages()[0], "Result 1 holds a value that no result can have."))
-            << Messages()[0];
+        ASSERT_EQ(ShownMessageTexts().size(), 1u);
+        EXPECT_TRUE(
+            Contains(ShownMessageTexts()[0], "Cannot open session file " + Path + ".\r\n\r\n"));
+        EXPECT_TRUE(
+            Contains(ShownMessageTexts()[0], "Result 1 holds a value that no result can have."))
+            << ShownMessageTexts()[0];
         EXPECT_EQ(Main->MatrixCount(), 0);
         EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
         EXPECT_FALSE(Widgets(*Main).lbCompletedReports()->Visible());
@@ -636,7 +644,7 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
     WriteFile(Path, Bytes);
     DialogScript::ClearMessages();
     EXPECT_TRUE(Main->ReadSessionFile(Path, true));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_EQ(Main->MatrixCount(), 1);
 }
 
@@ -688,8 +696,8 @@ protected:
         fs::remove_all(SettingsFile().parent_path());
         C.Damage();
         Restart();
-        ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
-        const std::string Text = Messages()[0];
+        ASSERT_EQ(ShownMessageTexts().size(), 1u) << ::testing::PrintToString(ShownMessageTexts());
+        const std::string Text = ShownMessageTexts()[0];
         const std::string Aside = SettingsFile().string() + ".damaged";
         EXPECT_EQ(
             Text.rfind("The settings file " + SettingsFile().string() + " could not be read: ", 0),
@@ -709,7 +717,7 @@ protected:
         Pick(1, {1});
         SimulatedInput::Key(Main.get(), VK_F9);
         EXPECT_EQ(Main->MatrixCount(), 1);
-        EXPECT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(ShownMessageTexts().size(), 1u);
     }
 
     static std::function<void()> Store(const std::function<void(TRegistry &)> &Write)
@@ -737,7 +745,7 @@ TEST_F(DamagedSettings, AFileThatIsNoSettingsFileIsSetAsideOnce)
         Check(C);
     // Said once: the next start reads the fresh file without a word.
     Restart();
-    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ::testing::PrintToString(ShownMessageTexts());
 }
 
 TEST_F(DamagedSettings, ValuesOfTheWrongTypeOrOutOfRangeAreNamedAndTheFileSetAside)
@@ -810,8 +818,9 @@ TEST_F(MainWindowFailures, StoredCustomAgesThatDoNotIncreaseFallBackToTheDefault
     Start();
     ASSERT_EQ(DialogScript::Messages().size(), 1u);
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Alert");
-    EXPECT_EQ(Messages()[0], "The custom output ages kept in the settings (0, 50, 10) are not "
-                             "increasing.\nThe default output age intervals are used instead.");
+    EXPECT_EQ(ShownMessageTexts()[0],
+              "The custom output ages kept in the settings (0, 50, 10) are not "
+              "increasing.\nThe default output age intervals are used instead.");
     EXPECT_EQ(Options->AgeIntervalType, 0);
     Pick(0, {1});
     Pick(1, {1});
@@ -885,8 +894,8 @@ TEST_F(MainWindowFailures, ACommandLineFileThatCannotBeOpenedIsNamedWithTheReaso
         SCOPED_TRACE(C.Path);
         Restart(C.Path);
         Widgets(*Main).tmrErrorMessage()->Fire();
-        EXPECT_EQ(Messages(), std::vector<std::string>{"The file " + C.Path +
-                                                       " was not opened: " + C.Why + "."});
+        EXPECT_EQ(ShownMessageTexts(), std::vector<std::string>{"The file " + C.Path +
+                                                                " was not opened: " + C.Why + "."});
         ASSERT_NE(Main->CurrentDb(), nullptr);
         EXPECT_EQ(Main->CurrentDb()->GetDbType(), 0);
     }

@@ -146,19 +146,8 @@ protected:
                                                  I == 0 ? TShiftState() : TShiftState(ssCtrl));
     }
 
-    void Screenshot(const std::string &Name)
-    {
-        fs::create_directories("screenshots");
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Main.get(), "screenshots/" + Name + ".png"));
-    }
-
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> Texts;
-        for (const TShownMessage &M : DialogScript::Messages())
-            Texts.push_back(M.Text);
-        return Texts;
-    }
+    // The main window's picture.
+    void Screenshot(const std::string &Name) { ::Screenshot(Main.get(), Name); }
 
     // The engine's own matrix for one combination, with the window's ages
     // and options.

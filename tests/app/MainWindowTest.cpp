@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
     EXPECT_FALSE(Main->HaveResults());
     EXPECT_EQ(Main->Width(), 801);
     EXPECT_EQ(Main->Height(), 698);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ShownMessageTexts().empty());
 
     // The output format: "1 in Number" at first; the user's choice reaches
     // the reports.
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
 
         // F9 runs Execute from anywhere in the window.
         SimulatedInput::Key(Main.get(), VK_F9);
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(ShownMessageTexts().empty());
         ASSERT_EQ(Main->MatrixCount(), static_cast<int32_t>(Product.size()));
         ASSERT_EQ(Widgets(*Main).lbCompletedReports()->Count(),
                   static_cast<int32_t>(Product.size()));
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
             CancelAt Cancel(Progress.get(), C.Line);
             Widgets(*Main).actExecute()->Execute();
         }
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_EQ(Main->MatrixCount(), C.Kept);
         EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Count(), C.Kept);
         EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Visible(), C.Results);
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, FewerThanTwoOutputAgesAreRefused)
     Pick(0, {1});
     Pick(1, {1});
     Widgets(*Main).actExecute()->Execute();
-    EXPECT_EQ(Messages(),
+    EXPECT_EQ(ShownMessageTexts(),
               std::vector<std::string>{"Error calculating risk estimates:\r\n"
                                        "There must be at least two output age intervals "
                                        "defined.\r\nPlease set the output age intervals in the "
@@ -268,10 +268,11 @@ TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
         Variable.assign(200, true);
     EXPECT_EQ(Main->GetNumberCombinations(), 40000);
     Widgets(*Main).actExecute()->Execute();
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "Error calculating risk estimates:\r\nThe selected cohort values "
-                              "make 40,000 combinations; no more than 32,767 can be calculated "
-                              "at once.\r\nPlease select fewer values."});
+    EXPECT_EQ(
+        ShownMessageTexts(),
+        std::vector<std::string>{"Error calculating risk estimates:\r\nThe selected cohort values "
+                                 "make 40,000 combinations; no more than 32,767 can be calculated "
+                                 "at once.\r\nPlease select fewer values."});
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_FALSE(Progress->Visible());
     EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
@@ -356,7 +357,7 @@ TEST_F(MainWindowTest, DeferredErrorsShowTheLastTextAndAFatalOneCloses)
     Main->ShowDeferredError("second");
     EXPECT_TRUE(Widgets(*Main).tmrErrorMessage()->Enabled());
     Widgets(*Main).tmrErrorMessage()->Fire();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"second"});
+    EXPECT_EQ(ShownMessageTexts(), std::vector<std::string>{"second"});
     EXPECT_FALSE(Widgets(*Main).tmrErrorMessage()->Enabled());
     EXPECT_TRUE(Main->Visible());
 

@@ -261,7 +261,7 @@ TEST_F(OutputAgesTest, NewDatabasesFitTheSettingsWithTheirAlerts)
         Fresh.RangeInterval = C.Size;
         Fresh.OutputAges = C.Custom;
         Fresh.InitNewDatabase();
-        EXPECT_EQ(MessageTexts(), C.Messages) << C.Name;
+        EXPECT_EQ(ShownMessageTexts(), C.Messages) << C.Name;
         for (const TShownMessage &M : DialogScript::Messages())
             EXPECT_EQ(M.Caption, "Alert");
         EXPECT_EQ(Fresh.AgeIntervalType, C.TypeAfter) << C.Name;
@@ -281,8 +281,9 @@ TEST_F(OutputAgesTest, FiveYearRangesAreWidenedWithAMessage)
     S.LastIntervalOpen = false;
     S.SetOnlyFiveYearIntervals(true);
     EXPECT_EQ(S.RangeEnd, 30); // 0 + 5 x 6: five, not the interval size
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Output ages have been adjusted so that "
-                                                       "all intervals are at least five years."});
+    EXPECT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{"Output ages have been adjusted so that "
+                                       "all intervals are at least five years."});
 }
 
 } // namespace

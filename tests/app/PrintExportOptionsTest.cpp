@@ -229,7 +229,8 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
     // An end not above the start is warned of at once and removed on OK.
     DialogScript::ClearMessages();
     Rows.RowCombo(1, 0)->ChooseItem(9);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"End age must be greater than start age."});
+    EXPECT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages().at(0).Caption, "Invalid Selection");
     DialogScript::QueueModal([this](TForm *) { Rows.btnOK->Press(); });
     Dialog.btnCrossCohortOptions->Press();
@@ -267,10 +268,11 @@ TEST_F(PrintExportOptions, AnEmptyChoiceIsRefused)
         DialogScript::ClearMessages();
         Dialog.btnOK->Press();
         const std::string w = mode == ReportOutputMode::Print ? "print" : "export";
-        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No reports have been selected to " + w +
-                                                           ". Please select one or more "
-                                                           "reports to " +
-                                                           w + "."});
+        EXPECT_EQ(ShownMessageTexts(),
+                  std::vector<std::string>{"No reports have been selected to " + w +
+                                           ". Please select one or more "
+                                           "reports to " +
+                                           w + "."});
         EXPECT_EQ(DialogScript::Messages().at(0).Caption, "Alert");
         EXPECT_EQ(Dialog.ModalResult(), mrNone);
     }

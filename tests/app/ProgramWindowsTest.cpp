@@ -43,7 +43,8 @@ TEST_F(MainWindowTest, TheProgramsWindowsLiveForTheRunAndLeaveNoGlobalBehind)
         // and fitted the settings' output ages to it.
         ASSERT_NE(Windows.Main()->CurrentDb(), nullptr);
         EXPECT_GT(Windows.Settings().OutputAges.size(), 2u);
-        EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(DialogScript::Messages().empty())
+            << ::testing::PrintToString(ShownMessageTexts());
     }
     for (const void *Global : Globals())
         EXPECT_EQ(Global, nullptr);

@@ -598,7 +598,8 @@ TEST_F(ShippedArea, AnEndAgeNotAboveTheStartIsRefused)
     EXPECT_EQ(Reports->GetCrossCohortReport()->GetStartAgeIndex(), 4);
     DialogScript::ClearMessages();
     Widgets(A).cmbAgeEnd()->ChooseItem(3); // 20
-    ASSERT_EQ(MessageTexts(), std::vector<std::string>{"End age must be greater than start age."});
+    ASSERT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Invalid Selection");
     EXPECT_EQ(Widgets(A).cmbAgeStart()->ItemIndex(), 4);
     EXPECT_EQ(Widgets(A).cmbAgeEnd()->Text(), "85+");

@@ -114,7 +114,8 @@ TEST_F(SmallDialogsTest, EdgeCases)
              TdlgTextEntry D(nullptr);
              DialogScript::QueueModal(Answer("   "));
              EXPECT_EQ(D.GetUniqueDatabaseName(Db, "New Database"), "");
-             EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The field may not be blank."});
+             EXPECT_EQ(ShownMessageTexts(),
+                       std::vector<std::string>{"The field may not be blank."});
              EXPECT_EQ(DialogScript::Messages()[0].Caption, "Invalid Entry");
              DialogScript::QueueModal(Answer("  Mine "));
              EXPECT_EQ(D.GetUniqueDatabaseName(Db, "New Database"), "  Mine ");
@@ -126,7 +127,7 @@ TEST_F(SmallDialogsTest, EdgeCases)
              DialogScript::QueueModal(Answer("Scotland"));
              DialogScript::QueueModal(Answer("Wales"));
              EXPECT_EQ(D.GetUniqueDatabaseName(Db, "New Database"), "Wales");
-             EXPECT_EQ(MessageTexts(),
+             EXPECT_EQ(ShownMessageTexts(),
                        std::vector<std::string>{
                            "The name 'Scotland' is already being used by another database."});
              EXPECT_EQ(DialogScript::Messages()[0].Caption, "Invalid Database Name");
@@ -144,7 +145,7 @@ TEST_F(SmallDialogsTest, EdgeCases)
                  [](TForm *F) { static_cast<TdlgTextEntry *>(F)->btnCancel->Press(); });
              EXPECT_EQ(D.GetUniqueCohortName(Db, "New", false, true, ""), "");
              EXPECT_EQ(D.Label->Caption(), "Enter a name for the initial cohort:");
-             EXPECT_EQ(MessageTexts(),
+             EXPECT_EQ(ShownMessageTexts(),
                        std::vector<std::string>{
                            "The name 'Higher' is already being used by another cohort."});
          }},
@@ -235,7 +236,7 @@ TEST_F(SmallDialogsTest, EdgeCases)
                  D.lbDatabases->OnDblClick(D.lbDatabases);
              });
              EXPECT_EQ(D.ShowModal(), mrCancel);
-             EXPECT_EQ(MessageTexts(),
+             EXPECT_EQ(ShownMessageTexts(),
                        std::vector<std::string>{"Please select a database to export."});
              EXPECT_EQ(DialogScript::Messages()[0].Caption, "Alert");
          }},
@@ -275,7 +276,7 @@ TEST_F(SmallDialogsTest, EdgeCases)
              DialogScript::SetUrlsOpen(false);
              SimulatedInput::Click(About.lblEmail);
              SimulatedInput::Click(About.lblWebsite);
-             EXPECT_EQ(MessageTexts(),
+             EXPECT_EQ(ShownMessageTexts(),
                        (std::vector<std::string>{
                            std::string("Cannot send mail to ") + SupportAddress,
                            std::string("Cannot open Internet browser to view Perlix Web site (") +
@@ -298,7 +299,7 @@ namespace {
 TEST_F(SmallDialogsTest, AMissingHelpPageIsReported)
 {
     ShowHelpTopic(nullptr, "No_Such_Topic");
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The Perlix Help file was not found."});
+    EXPECT_EQ(ShownMessageTexts(), std::vector<std::string>{"The Perlix Help file was not found."});
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Perlix Help Error");
     EXPECT_TRUE(DialogScript::OpenedUrls().empty());
 }

@@ -181,7 +181,7 @@ TEST_F(TabulorImportWindow, ImportedExportsComputeAsTheirRows)
     Import(WriteExport(Exports, "inc", false, Incidence),
            WriteExport(Exports, "cancer", true, Cancer), WriteExport(Exports, "all", false, All),
            "Tabulor Counts");
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(ShownMessageTexts(), std::vector<std::string>{});
     ASSERT_EQ(Main->DbManager()->GetNumDatabases(1), 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Tabulor Counts\"");
 
@@ -202,9 +202,10 @@ TEST_F(TabulorImportWindow, ImportedExportsComputeAsTheirRows)
     Import(WriteExport(Exports, "inc2", false, Incidence),
            WriteExport(Exports, "cancer2", false, Cancer, 1),
            WriteExport(Exports, "all2", false, All), "Tabulor Again");
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].rfind("The population from the cancer mortality dictionary file", 0),
-              0u);
+    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+    EXPECT_EQ(
+        ShownMessageTexts()[0].rfind("The population from the cancer mortality dictionary file", 0),
+        0u);
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(1), 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Tabulor Counts\"");
     EXPECT_EQ(Main->MatrixCount(), 2);

@@ -311,7 +311,7 @@ TEST_F(DataExportWindow, RefusalsWriteNothing)
             DialogScript::QueueAnswer(answer);
         DialogScript::ClearMessages();
         w->btnOk->Press();
-        EXPECT_EQ(MessageTexts(), c.messages);
+        EXPECT_EQ(ShownMessageTexts(), c.messages);
         EXPECT_EQ(w->ModalResult(), mrNone);
         EXPECT_EQ(Files(), std::vector<std::string>{"old.txt"});
         EXPECT_EQ(ReadWholeFile(In("old.txt")), "old");

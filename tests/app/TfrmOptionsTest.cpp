@@ -282,7 +282,7 @@ TEST_F(OptionsTest, EveryIntervalMessage)
             Options.btnCancel->Press();
         });
         EXPECT_EQ(Result, C.Result) << C.Name;
-        EXPECT_EQ(MessageTexts(), C.Messages) << C.Name;
+        EXPECT_EQ(ShownMessageTexts(), C.Messages) << C.Name;
         for (const TShownMessage &M : DialogScript::Messages())
             EXPECT_EQ(M.Caption, M.Text.find("Continue?") != std::string::npos
                                      ? "Warning"
@@ -321,7 +321,7 @@ TEST_F(OptionsTest, LeavingAPageThatFailsItsCheckIsRefused)
         EXPECT_EQ(Options.pgcOptions->ActivePage(), Options.tabCalc);
         Options.btnCancel->Press();
     });
-    EXPECT_EQ(MessageTexts(),
+    EXPECT_EQ(ShownMessageTexts(),
               std::vector<std::string>{"Auto-load session filename cannot be blank."});
     // The page last shown stays active for the next opening.
     EXPECT_EQ(Options.pgcOptions->ActivePage(), Options.tabCalc);
@@ -456,7 +456,7 @@ TEST_F(OptionsTest, TheAutoSaveCheckBoxes)
         Options.btnCancel->Press();
     });
     EXPECT_EQ(
-        MessageTexts(),
+        ShownMessageTexts(),
         std::vector<std::string>{"Warning: if the auto-save session file \"" + Dir / "autoload.lm" +
                                  "\"\r\nexists when Perlix closes, the open session will NOT be "
                                  "saved."});
@@ -580,7 +580,7 @@ TEST_F(OptionsTest, CancelLeavesTheSettingsAndOKStoresThePages)
         EXPECT_FALSE(Options.AbsenceOfOtherCauses) << Button;
         EXPECT_EQ(Options.AgeIntervalType, 0) << Button;
     }
-    EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(MessageTexts());
+    EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(ShownMessageTexts());
 }
 
 // A directory changed on the page loads that kind's default database

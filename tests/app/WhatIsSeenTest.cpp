@@ -164,8 +164,7 @@ TEST_F(WhatIsSeenTest, TheFlagOptionShowsTheRuleApplied)
     DialogScript::QueueModal([&](TForm *) {
         Options->pgcOptions->SetActivePage(Options->tabCalc);
         SimulatedInput::Settle();
-        fs::create_directories("screenshots");
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Options.get(), "screenshots/options_flag.png"));
+        ::Screenshot(Options.get(), "options_flag");
         Options->btnCancel->Press();
     });
     Options->Edit();

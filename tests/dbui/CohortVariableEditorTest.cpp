@@ -12,6 +12,7 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TUpDown.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <functional>
 
@@ -79,13 +80,6 @@ protected:
                         Editor.lvCovarFormats->Item(I)->SubItems.at(0));
         return L;
     }
-    std::vector<std::string> Shown()
-    {
-        std::vector<std::string> Texts;
-        for (const TShownMessage &M : DialogScript::Messages())
-            Texts.push_back(M.Caption + ": " + M.Text);
-        return Texts;
-    }
 
     TestHost Host;
     UserDatabase Source{false, false};
@@ -152,15 +146,14 @@ TEST_F(CohortVariableEditor, ValuesAreAddedEditedMovedAndDeletedWithTheirRefusal
         EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 1);
         Editor.lvCovarFormats->ClickItem(2);
         SimulatedInput::Click(Editor.btnFormatDelete);
-        std::filesystem::create_directories("screenshots");
-        EXPECT_TRUE(
-            SimulatedInput::SaveScreenshot(&Editor, "screenshots/edit_cohort_variable.png"));
+        Screenshot(&Editor, "edit_cohort_variable");
         SimulatedInput::Click(Editor.btnOK);
     });
     EXPECT_EQ(Result, mrOk);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{
-                           kInUse, "Invalid Entry: Format value must be between 0 and 32767.",
-                           "Invalid Entry: Please enter a format label.", kInUse}));
+    EXPECT_EQ(ShownMessages(),
+              (std::vector<std::string>{kInUse,
+                                        "Invalid Entry: Format value must be between 0 and 32767.",
+                                        "Invalid Entry: Please enter a format label.", kInUse}));
     EXPECT_TRUE(Editor.Changed());
     EXPECT_EQ(Editor.GetVariableName(), "Stage");
     EXPECT_STREQ(Editor.GetSection().GetName(), "[Format=D-99_Stage]");
@@ -205,8 +198,8 @@ TEST_F(CohortVariableEditor, OKWantsAUniqueNameAndAtLeastOneValue)
             SimulatedInput::Click(Editor.btnOK);
         });
         EXPECT_EQ(Result, C.Refusal.empty() ? mrOk : mrCancel);
-        EXPECT_EQ(Shown(), C.Refusal.empty() ? std::vector<std::string>{}
-                                             : std::vector<std::string>{C.Refusal});
+        EXPECT_EQ(ShownMessages(), C.Refusal.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{C.Refusal});
         EXPECT_FALSE(Editor.Changed());
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TUpDown.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <functional>
 
@@ -25,20 +26,6 @@ using namespace dbuitest;
 namespace {
 
 namespace fs = std::filesystem;
-
-void Screenshot(TForm *Window, const std::string &Name)
-{
-    fs::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window, "screenshots/" + Name + ".png"));
-}
-
-std::vector<std::string> Shown()
-{
-    std::vector<std::string> Texts;
-    for (const TShownMessage &M : DialogScript::Messages())
-        Texts.push_back(M.Caption + ": " + M.Text);
-    return Texts;
-}
 
 // Counts of two sexes and two sites, three age groups each, as codes.
 const char *const kCounts = "1,1,0,10,1000,3,20,1000\n"
@@ -136,7 +123,7 @@ TEST_F(DefineDatabase, ACommaFileBecomesADatabaseThroughTheWindow)
         SimulatedInput::Click(W->btnOK);
     });
     EXPECT_EQ(Result, mrOk);
-    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{});
     EXPECT_EQ(Host.Errors, std::vector<std::string>{});
     EXPECT_EQ(Files(),
               (std::vector<std::string>{"counts.csv", "ud000.kqs", "ud000.txd", "user.des"}));
@@ -358,7 +345,7 @@ TEST_F(DefineDatabase, OKRefusesAnIncompleteDefinitionWithItsMessage)
             EXPECT_EQ(Window->ModalResult(), mrNone) << "the window stays open";
         });
         EXPECT_EQ(Result, mrCancel);
-        EXPECT_EQ(Shown(), C.Shown);
+        EXPECT_EQ(ShownMessages(), C.Shown);
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"counts.csv", "user.des"}));
 }

@@ -11,6 +11,7 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,6 @@ public:
     }
     ~ImportWindows() override { DialogScript::Remove(); }
 
-    static void Screenshot(TForm *Window, const std::string &Name)
-    {
-        std::filesystem::create_directories("screenshots");
-        SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window, "screenshots/" + Name + ".png"));
-    }
-
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> M;
-        for (const TShownMessage &S : DialogScript::Messages())
-            M.push_back(S.Caption + ": " + S.Text);
-        return M;
-    }
-
     TestHost Host;
     UserDatabase Source{false, false};
     ScratchDir Sa;
@@ -70,6 +56,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         EXPECT_FALSE(D->btnOK->Enabled());
         D->lbDatabases->ClickItem(0);
         EXPECT_TRUE(D->btnOK->Enabled());
+        SimulatedInput::Settle();
         Screenshot(D, "import_database_list");
         D->btnHelp->Press();
         D->btnOK->Press();
@@ -82,6 +69,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         EXPECT_EQ(V->lvValues->ItemCount(), 4);
         EXPECT_EQ(V->SelectedCodes().size(), 4u) << "every value starts chosen";
         V->lvValues->ClickItem(2);
+        SimulatedInput::Settle();
         Screenshot(V, "import_select_variable");
         V->btnOK->Press();
     });
@@ -156,6 +144,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             D->chkCancerMortality->Toggle();
             if (C.OnlyCancer)
                 D->chkAllCausesMortality->Toggle();
+            SimulatedInput::Settle();
             Screenshot(D, "import_columns");
             D->btnOK->Press();
         });
@@ -170,6 +159,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             D->lvVariables->ClickItem(1);
             D->lbValues->ClickItem(3);
             EXPECT_TRUE(D->btnImport->Enabled());
+            SimulatedInput::Settle();
             Screenshot(D, "import_cohort");
             D->btnImport->Press();
         });

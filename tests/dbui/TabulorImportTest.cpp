@@ -11,6 +11,7 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TMemo.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +98,19 @@ public:
                 EXPECT_TRUE(SimulatedInput::HasFocus(Edits[I]));
                 SimulatedInput::Text(W, Paths[I]);
             }
-            if (Shots)
+            if (Shots) {
+                SimulatedInput::Settle();
                 Screenshot(W, "tabulor_import");
+            }
             DialogScript::QueueModal([&, Agree](TForm *Info) {
                 auto *D = static_cast<TfrmImportTabulorInfo *>(Info);
                 InfoText = D->memInfo->Text();
                 for (size_t At; (At = InfoText.find("\r\n")) != std::string::npos;)
                     InfoText.erase(At, 1);
-                if (Shots)
+                if (Shots) {
+                    SimulatedInput::Settle();
                     Screenshot(D, "tabulor_import_info");
+                }
                 (Agree ? D->btnOK : D->btnCancel)->Press();
             });
             SimulatedInput::Click(W->btnExecute);
@@ -121,21 +126,6 @@ public:
         while (DialogScript::HasModal())
             DialogScript::TakeModal(Unused);
         return Result;
-    }
-
-    static void Screenshot(TForm *Window, const std::string &Name)
-    {
-        fs::create_directories("screenshots");
-        SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window, "screenshots/" + Name + ".png"));
-    }
-
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> M;
-        for (const TShownMessage &S : DialogScript::Messages())
-            M.push_back(S.Caption + ": " + S.Text);
-        return M;
     }
 
     std::string UserFile(const std::string &Name) { return ReadWholeFile(User.Scratch / Name); }
@@ -308,7 +298,7 @@ TEST_F(TabulorImport, CountsWithIncidenceBecomeAUserDatabase)
     const std::string DescriptorBefore = UserFile("user.des");
     Shots = true;
     EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{});
     EXPECT_EQ(Host.Errors, std::vector<std::string>{});
     EXPECT_EQ(Host.DatabasePrompts, std::vector<std::string>{"Tabulor Import"});
     EXPECT_EQ(Window.NewDbNumber, 2);
@@ -594,7 +584,7 @@ void TabulorImport::Imports(size_t First, size_t Last)
         EXPECT_EQ(Run(Inc, Cancer, All), mrOk);
         EXPECT_EQ(Host.Errors, std::vector<std::string>{});
         Host.Errors.clear();
-        EXPECT_EQ(Messages(), C.Messages);
+        EXPECT_EQ(ShownMessages(), C.Messages);
         EXPECT_EQ(UserFile("tb000.txd"), C.Data);
         const std::string Structure = UserFile("tb000.kqs");
         for (const std::string &Line : C.Structure)
@@ -826,7 +816,7 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
             M = Placed(M);
         for (std::string &E : Errors)
             E = Placed(E);
-        EXPECT_EQ(this->Messages(), Messages);
+        EXPECT_EQ(ShownMessages(), Messages);
         EXPECT_EQ(Host.Errors, Errors);
         EXPECT_EQ(Contents(User.Scratch.Path()), Before);
         EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);

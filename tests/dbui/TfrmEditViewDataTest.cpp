@@ -11,6 +11,7 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,21 +60,6 @@ protected:
     void Type(int32_t Col, int32_t Row, const AnsiString &Text)
     {
         TypeInto(Window.get(), Window->tsData, Col, Row, Text);
-    }
-
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> M;
-        for (const TShownMessage &S : DialogScript::Messages())
-            M.push_back(S.Caption + ": " + S.Text);
-        return M;
-    }
-
-    void Screenshot(const std::string &Name)
-    {
-        std::filesystem::create_directories("screenshots");
-        SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window.get(), "screenshots/" + Name + ".png"));
     }
 
     TestHost Host;
@@ -178,10 +164,11 @@ TEST_F(EditViewData, EditsOfTwoCohortsAreSavedIntoTheirRecords)
             // Coming back shows the edited number, not the file's.
             Pick(2, 1);
             EXPECT_EQ(CellNumber(CellText(W.tsData, 3, 2).c_str()), CellNumber(C.Cancer));
-            Screenshot(std::string("edit_data_") + C.Name);
+            SimulatedInput::Settle();
+            Screenshot(Window.get(), std::string("edit_data_") + C.Name);
             W.btnOK->Press();
         });
-        EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+        EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages())
                                 << ::testing::PrintToString(Host.Errors);
         const char *CancerField = C.Rates ? "Cancer Mortality Rate" : "Cancer Mortality Count";
         // Line 4 is (Both, South) from age 5; line 0 (Male, North) from 0.
@@ -253,7 +240,7 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
             DialogScript::ClearMessages();
             W.btnOK->Press();
             EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
-            EXPECT_EQ(Messages(), C.Messages);
+            EXPECT_EQ(ShownMessages(), C.Messages);
             W.btnApply->Press();
             EXPECT_TRUE(W.btnApply->Enabled());
             W.btnCancel->Press();
@@ -303,7 +290,7 @@ TEST_F(EditViewData, TheGridRefusesWhatCannotBeStored)
         EXPECT_EQ(CellText(W.tsData, 4, 1), "68") << "the dependent column takes no typing";
         DialogScript::ClearMessages();
         Type(5, 1, "2147483648");
-        EXPECT_EQ(Messages(),
+        EXPECT_EQ(ShownMessages(),
                   std::vector<std::string>{"Invalid Data: " + std::string(kCountTooLarge)});
         EXPECT_EQ(W.tsData->CurDisplayCol(), 5) << "the cell keeps its editor";
         SimulatedInput::Key(&W, VK_ESCAPE);
@@ -336,8 +323,8 @@ TEST_F(EditViewData, CohortsWithoutValidRowsBlockNoSave)
     const int32_t Result = Run([&](TfrmEditViewData &W) {
         DialogScript::ClearMessages();
         Pick(0, 1); // (Male, South): no records
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Alert: There is no data available in "
-                                                       "the database for those selections."});
+        EXPECT_EQ(ShownMessages(), std::vector<std::string>{"Alert: There is no data available in "
+                                                            "the database for those selections."});
         EXPECT_EQ(W.tsData->Rows(), 20);
         EXPECT_EQ(W.tsData->GridMode(), gmEdit);
         Pick(0, 3); // (Male, West): a zero population
@@ -348,7 +335,7 @@ TEST_F(EditViewData, CohortsWithoutValidRowsBlockNoSave)
         Type(5, 3, "71");
         W.btnOK->Press();
     });
-    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages());
     EXPECT_EQ(Db->Data(), WithField(Before, false, true, 8, "All Causes Mortality Count", "71"));
 }
 

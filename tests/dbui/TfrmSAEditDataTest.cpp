@@ -16,6 +16,7 @@
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TRadioButton.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,6 @@ public:
         Db()->GetFilePath(0, Cohort, Path, true);
         return ReadWholeFile(Path.GetCString());
     }
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> M;
-        for (const TShownMessage &S : DialogScript::Messages())
-            M.push_back(S.Caption + ": " + S.Text);
-        return M;
-    }
     bool BackupLeft() { return std::filesystem::exists(Sa / "SA.des.bak"); }
 
     // The import chain as a user goes through it: the source database, the
@@ -109,13 +103,6 @@ public:
             D->lbValues->ClickItem(Region);
             D->btnImport->Press();
         });
-    }
-
-    void Screenshot(const std::string &Name)
-    {
-        std::filesystem::create_directories("screenshots");
-        SimulatedInput::Settle();
-        EXPECT_TRUE(SimulatedInput::SaveScreenshot(Window.get(), "screenshots/" + Name + ".png"));
     }
 
     TestHost Host;
@@ -149,10 +136,11 @@ TEST_F(Workspace, AnImportedCohortIsSavedWithItsNote)
         EXPECT_EQ(W.tsData->Rows(), 3);
         EXPECT_EQ(CellText(W.tsData, 2, 1), "0.01000000");
         EXPECT_EQ(CellText(W.tsData, 4, 1), "0.01700000") << "all causes less cancer";
-        Screenshot("workspace_imported");
+        SimulatedInput::Settle();
+        Screenshot(Window.get(), "workspace_imported");
         W.btnOK->Press();
     });
-    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages())
                             << ::testing::PrintToString(Host.Errors);
     EXPECT_EQ(CohortFile(0), SaLine("0", "0.01000000", "0.00300000", "0.02000000") +
                                  SaLine("5", "0.01500000", "0.00800000", "0.02500000") +
@@ -200,16 +188,16 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
              W.btnApply->Press();
              EXPECT_FALSE(W.btnApply->Enabled());
              W.btnCancel->Press();
-             EXPECT_TRUE(T.Messages().empty()) << "no question after a save";
+             EXPECT_TRUE(ShownMessages().empty()) << "no question after a save";
          },
          {"First", "Copy"},
          mrCancel,
          0},
         {"Delete of the only cohort is refused",
          1,
-         [](Workspace &T, TfrmSAEditData &W) {
+         [](Workspace &, TfrmSAEditData &W) {
              W.btnCohortDelete->Press();
-             EXPECT_EQ(T.Messages(),
+             EXPECT_EQ(ShownMessages(),
                        std::vector<std::string>{
                            "Cannot Delete: You cannot delete a cohort if it is the only one in "
                            "a Sensitivity Analysis.\n\nYou must either add a cohort with \"New\" "
@@ -227,9 +215,9 @@ TEST_F(Workspace, CancelGoesBackToTheLastSave)
              EXPECT_EQ(T.Cohorts(), std::vector<std::string>{"Start"});
              EXPECT_TRUE(W.btnApply->Enabled());
              W.btnCancel->Press();
-             EXPECT_EQ(T.Messages(), std::vector<std::string>{
-                                         "Warning: This Sensitivity Analysis Database will be "
-                                         "deleted if you continue."});
+             EXPECT_EQ(ShownMessages(), std::vector<std::string>{
+                                            "Warning: This Sensitivity Analysis Database will be "
+                                            "deleted if you continue."});
          },
          {},
          mrCancel,
@@ -292,7 +280,7 @@ TEST_F(Workspace, DataCommandsRefuseWhatCannotBeDone)
         W.cmbMultiplyColumn->ChooseItem(3);
         W.cmbMultiplyFactor->TypeText("x1.1");
         W.btnMultiply->Press();
-        EXPECT_EQ(Messages(),
+        EXPECT_EQ(ShownMessages(),
                   (std::vector<std::string>{"Invalid Selection: Cannot multiply a dependent "
                                             "column.",
                                             "Invalid Selection: The factor to multiply by must "
@@ -302,9 +290,9 @@ TEST_F(Workspace, DataCommandsRefuseWhatCannotBeDone)
         // A selection without data is not imported into an undefined cohort.
         QueueImport(0, 1);
         W.btnDataImport->Press();
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot execute import: The cohort "
-                                                       "selection you have made contains no "
-                                                       "valid data."});
+        EXPECT_EQ(ShownMessages(), std::vector<std::string>{"Cannot execute import: The cohort "
+                                                            "selection you have made contains no "
+                                                            "valid data."});
         EXPECT_FALSE(Db()->GetColumnDefined(0));
         EXPECT_EQ(W.tsData->Rows(), 20);
         DialogScript::ClearMessages();
@@ -313,11 +301,11 @@ TEST_F(Workspace, DataCommandsRefuseWhatCannotBeDone)
         Db()->SetOpenEnded(false, 0);
         QueueImport(0, 0);
         W.btnDataImport->Press();
-        ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0], "Cannot execute import: The data being imported does not "
-                                 "match the current\nopen ended property definition.Current "
-                                 "defintion is not  open ended.\nImport definition is  open "
-                                 "ended.\n");
+        ASSERT_EQ(ShownMessages().size(), 1u);
+        EXPECT_EQ(ShownMessages()[0], "Cannot execute import: The data being imported does not "
+                                      "match the current\nopen ended property definition.Current "
+                                      "defintion is not  open ended.\nImport definition is  open "
+                                      "ended.\n");
         W.btnCancel->Press();
     });
 }
@@ -342,10 +330,11 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
         EXPECT_EQ(CellText(W.tsData, 4, 2), "0.03765433");
         EXPECT_EQ(W.memNotes->Text().substr(W.memNotes->Text().rfind("Multiplied")),
                   "Multiplied All Causes Mortality column by 2\r\n");
-        Screenshot("workspace_multiplied");
+        SimulatedInput::Settle();
+        Screenshot(Window.get(), "workspace_multiplied");
         W.btnOK->Press();
     });
-    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(Messages())
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages())
                             << ::testing::PrintToString(Host.Errors);
     EXPECT_EQ(CohortFile(0), SaLine("0", "1.00000000", "0.00300000", "0.04000000") +
                                  SaLine("5", "0.01500000", "0.01234567", "0.05000000") +

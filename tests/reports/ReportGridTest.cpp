@@ -13,6 +13,7 @@
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
 #include "reports/ScreenScale.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -382,7 +383,6 @@ TEST(ReportGrid, PicturesOfEverySlot)
     all.push_back(matrix.get());
     reports.SetResultMatrices(all);
     reports.SetCrossCohortAges(1, 3);
-    std::filesystem::create_directories(PERLIX_SCREENSHOT_DIR);
     for (int16_t slot = 0; slot < kReportSlots; ++slot) {
         if (slot == kEmptySlot)
             continue;
@@ -394,8 +394,7 @@ TEST(ReportGrid, PicturesOfEverySlot)
         grid.Show();
         grid.Repaint();
         ASSERT_TRUE(grid.Canvas()->HandleAllocated());
-        std::string path =
-            std::string(PERLIX_SCREENSHOT_DIR) + "/report_slot" + std::to_string(slot) + ".png";
+        std::string path = ScreenshotPath("report_slot" + std::to_string(slot));
         EXPECT_TRUE(grid.CopyWindowImage()->SaveToPng(path)) << path;
         grid.Hide();
     }

@@ -10,6 +10,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
 
 #include <filesystem>
@@ -419,13 +420,12 @@ TEST_F(GridCheckInsert, TheCheckBoxStandsOverTheCurrentCheckCell)
     Check->ControlWindow()->Perform(WM_KEYDOWN, VK_SPACE, 0);
     Check->ControlWindow()->Perform(WM_CHAR, ' ', 0);
     EXPECT_TRUE(Check->CheckBox()->CheckBoxMasked()) << "pressed while the key is held";
-    std::filesystem::create_directories("screenshots");
     Grid.Update();
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_check_pressed.png"));
+    Screenshot(&Form, "grid_check_pressed");
     Check->ControlWindow()->Perform(WM_KEYUP, VK_SPACE, 0);
     Grid.Update();
     EXPECT_EQ(Text(2, 1), "1");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_check_checked.png"));
+    Screenshot(&Form, "grid_check_checked");
     Grid.SetCheckBoxStyle(stCheck);
 }
 

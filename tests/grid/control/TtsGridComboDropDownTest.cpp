@@ -17,6 +17,7 @@
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -385,8 +386,7 @@ TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
     EXPECT_TRUE(List()->IsRowSelected(3));
     SimulatedInput::Settle();
     List()->Update();
-    std::filesystem::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(List(), "screenshots/grid_combo_list.png"));
+    Screenshot(List(), "grid_combo_list");
     const std::unique_ptr<TBitmap> ListImage = List()->CopyWindowImage();
     // The list's rows span its column: no row bar stands in front of them.
     EXPECT_EQ(List()->CellRect(1, List()->GetDisplayRownr(3)).Left, 0);
@@ -416,9 +416,8 @@ TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
         EXPECT_GT(Inked(Row, false), 10) << Row;
 
     // Pictures of the form and of its list under the cell.
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_combo_form.png"));
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(Grid->GetComboForm(),
-                                               "screenshots/grid_combo_dropdown.png"));
+    Screenshot(&Form, "grid_combo_form");
+    Screenshot(Grid->GetComboForm(), "grid_combo_dropdown");
 
     ClickList(5);
     EXPECT_EQ(Cell(2), AnsiString("Damson"));
@@ -436,7 +435,7 @@ TEST_F(ComboCycle, TheOpenListShowsItsRowsAndThePickedTextIsDrawnInTheCell)
                 ++Dark;
         }
     EXPECT_GT(Dark, 10);
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_combo_picked.png"));
+    Screenshot(&Form, "grid_combo_picked");
 }
 
 TEST_F(ComboCycle, APressOnTheHeadingOrWithoutASelectedRowTakesNothing)

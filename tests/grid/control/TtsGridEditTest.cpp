@@ -21,6 +21,7 @@
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
 
 #include <filesystem>
@@ -946,8 +947,7 @@ TEST_F(GridEdit, AClickMovesTheEditorAndTypingGoesThere)
     TypeText("new");
     Grid.Update();
     EXPECT_EQ(Text(2, 2), "new");
-    std::filesystem::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Form, "screenshots/grid_editor_open.png"));
+    Screenshot(&Form, "grid_editor_open");
 }
 
 // The current cell answers the application: SetValue in browse mode

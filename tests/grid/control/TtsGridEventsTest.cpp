@@ -10,6 +10,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
 
 #include <filesystem>
@@ -143,8 +144,7 @@ TEST_F(GridEvents, KeysAndClicksReportTheMovesInOrder)
     }
     // The view after the last case: row 11 current, the view moved down one.
     Grid.Update();
-    std::filesystem::create_directories("screenshots");
-    EXPECT_TRUE(SimulatedInput::SaveScreenshot(&Grid, "screenshots/grid_events_moved.png"));
+    Screenshot(&Grid, "grid_events_moved");
 }
 
 // The application may take a key before the grid moves.

@@ -9,6 +9,7 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
+#include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
@@ -216,7 +217,7 @@ public:
     virtual void SetStoreData(bool Value);
     Tts2DStorage *Store() const { return FStore.get(); }
     TStringList &ImageListIds() { return FImageListIds; }
-    bool InCellLoaded() const { return FInCellLoaded; }
+    bool InCellLoaded() const { return FEditing.InCellLoaded(); }
     TCheckBoxState GetCellCheckBoxState(int32_t DataCol, int32_t DataRow);
     void SetCellCheckBoxState(int32_t DataCol, int32_t DataRow, TCheckBoxState State);
 
@@ -1438,7 +1439,7 @@ public:
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
     bool EditorActive();
-    bool EditorEnabled() const { return FEditorEnabled; }
+    bool EditorEnabled() const { return FEditing.EditorEnabled(); }
     void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
@@ -1470,9 +1471,9 @@ public:
     void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    bool CellEditing() const { return FCellEditing; }
-    bool RowEditing() const { return FRowEditing; }
-    bool CellEditEnded() const { return FCellEditEnded; }
+    bool CellEditing() const { return FEditing.CellEditing(); }
+    bool RowEditing() const { return FEditing.RowEditing(); }
+    bool CellEditEnded() const { return FEditing.CellEditEnded(); }
     TtsCurrentCell *CurrentCell();
 
     // ---- The insertion row (TtsGridInsertionRow.cpp) ----
@@ -1482,7 +1483,7 @@ public:
     bool IsInsertRow(int32_t DisplayRow) const;
     void CheckInsertionRow(bool Redraw);
     void UndoInsertRow();
-    bool InsertRowAdded() const { return FInsertRowAdded; }
+    bool InsertRowAdded() const { return FEditing.InsertRowAdded(); }
     // The current cell goes to the insertion row in the data column's
     // display column, scrolled to the bottom of the grid.
     void MoveToInsertRow(int32_t DataCol);
@@ -1505,8 +1506,8 @@ public:
     virtual void SetControlProperties(TtsCustomGridControl *Adapter);
     bool GridControlActive();
     virtual bool CanSetControl();
-    bool ControlDisplayed() const { return FControlShown && FEditorEnabled; }
-    bool ControlShown() const { return FControlShown; }
+    bool ControlDisplayed() const { return FEditing.ControlDisplayed(); }
+    bool ControlShown() const { return FEditing.ControlShown(); }
     bool CurrentCellInView();
     void MakeGridControlVisible();
     bool FocusToGridControl();
@@ -1682,7 +1683,6 @@ protected:
     bool FLayoutWriting = false;
     uint8_t FLoadColMatch = 1;
     int32_t FHeadingAlignment = 0;
-    bool FCellEditing = false;
     // The focus rectangle is drawn on the current cell.
     bool FFocusRectShown = false;
     int32_t FCurDisplayCol = 1;
@@ -1775,10 +1775,6 @@ private:
     TtsCellElement *FLastCell = nullptr;
     bool FLastCellValid = false;
 
-    bool FInCellLoaded = false;
-    int32_t FLoadingCol = 0;
-    int32_t FLoadingRow = 0;
-    Variant FLoadedValue;
     bool FPaintingGrid = false;
     int32_t FFastAssign = 0;
     uint64_t FShownChanges = 0;
@@ -2016,27 +2012,15 @@ private:
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
     TtsMouseStatus FReportedMouseStatus = msNormal;
-    bool FRowEditing = false;
     // Editing state.
-    bool FEditorEnabled = true;
+    TtsGridEditLifeCycle FEditing;
     TtsTextSelectMode FTextSelectMode = tsAll;
     int32_t FStartEditLock = 0;
-    bool FCurrentRowChanged = false;
-    bool FCellEditEnded = false;
-    bool FUndoBusy = false;
-    bool FEndEditBusy = false;
-    bool FInsertRowAdded = false;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
-    bool FControlShown = false;
-    bool FControlHidden = false;
-    bool FHidingControl = false;
-    bool FControlPending = false;
     bool FForwardingMouse = false;
-    bool FPlacingAfterPaint = false;
     bool FInGridFocus = false;
     int32_t FKeyLock = 0;
-    TtsCustomGridControl *FActiveControl = nullptr;
     std::unique_ptr<TtsCustomGridControl> FEditControl;
     std::unique_ptr<TtsCustomGridControl> FCheckControl;
     std::unique_ptr<TtsCustomGridControl> FPictureControl;

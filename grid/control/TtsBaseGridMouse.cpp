@@ -439,7 +439,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             SetFocus();
     }
     // The grid's own in-cell control holding the focus counts as the grid.
-    bool HasFocus = Focused() || (FActiveControl && FActiveControl->Focused());
+    bool HasFocus = IsFocused();
     bool Refused = CheckMouseFocus && Button != mbMiddle && !HasFocus;
     bool TimerRan = false;
     int32_t Col = -1;

@@ -49,4 +49,7 @@ public:
     }
     static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FLastMovedCount; }
     static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelAnchor; }
+
+    // ---- The editing life cycle
+    static TtsGridEditLifeCycle &Editing(TtsBaseGrid &G) { return G.FEditing; }
 };

@@ -9,6 +9,8 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
+#include "grid/control/TtsGridComboDropDown.h"
+#include "grid/control/TtsGridDateTimeDropDown.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/parts/TtsCellPropSet.h"
@@ -688,8 +690,8 @@ public:
     virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
-    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
-    bool ComboInitDone() const { return FComboInitDone; }
+    TtsCombo *LastUsedCombo() const { return FComboDropDown.LastUsed(); }
+    bool ComboInitDone() const { return FComboDropDown.InitDone(); }
 
     // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
     // The list the combo events name: the grid's combo's, none before the
@@ -748,10 +750,10 @@ public:
     void ResetCombo();
     void ResetComboInit(bool ResetSettings);
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
-    void ResetLastUsedCombo() { FLastUsedCombo = nullptr; }
+    void ResetLastUsedCombo() { FComboDropDown.SetLastUsed(nullptr); }
     void CheckLastUsedCombo(TtsCombo *Combo);
-    void SetComboPoint() { FCaptureToCombo = !GetInDesignMode(); }
-    bool CaptureToCombo() const { return FCaptureToCombo; }
+    void SetComboPoint() { FComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
+    bool CaptureToCombo() const { return FComboDropDown.CaptureToCombo(); }
     // A drag from the combo button into the list: the list takes the mouse.
     void MouseCaptureToCombo();
     // Enter, Escape and Tab while the list is open; true when consumed.
@@ -787,9 +789,9 @@ public:
     // After a change of the in-cell editor's text: completes typed text from
     // the list and keeps the list on the row of the text.
     void ComboFollowsText(bool Typed);
-    void ResetComboSearchValue() { FComboSearchText.clear(); }
+    void ResetComboSearchValue() { FComboDropDown.SearchText().clear(); }
     void CheckResetComboSearchValue();
-    const AnsiString &ComboSearchText() const { return FComboSearchText; }
+    const AnsiString &ComboSearchText() const { return FComboDropDown.SearchText(); }
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
     // Every row's ComboRowValue, kept by the list while nothing it was read
@@ -800,7 +802,7 @@ public:
 
     // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
     TtsDropDownForm *GetDateTimeForm();
-    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimePicker; }
+    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimeDropDown.Picker(); }
     // The definition that applies to a cell, as a picker definition.
     TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
@@ -830,12 +832,12 @@ public:
     bool DateTimeVisible();
     bool IsDateTimeHandle(TWinControl *Window);
     bool DateTimeControlAssigned();
-    bool DateTimeModal() const { return FDateTimeModal; }
-    TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
-    bool DateTimeInitDone() const { return FDateTimeInitDone; }
+    bool DateTimeModal() const { return FDateTimeDropDown.Modal(); }
+    TComponent *LastUsedDateTime() const { return FDateTimeDropDown.LastUsed(); }
+    bool DateTimeInitDone() const { return FDateTimeDropDown.InitDone(); }
     void ResetDateTimeInit();
     void CheckResetDateTimeInit(TComponent *Def);
-    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
+    void ResetLastUsedDateTime() { FDateTimeDropDown.SetLastUsed(nullptr); }
     void CheckLastUsedDateTime(TComponent *Def);
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
@@ -1863,23 +1865,15 @@ private:
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
     std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
     std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
-    TtsCombo *FLastUsedCombo = nullptr;
-    bool FComboInitDone = false;
-    TComponent *FLastUsedDateTime = nullptr;
-    bool FDateTimeInitDone = false;
-    // The drop-down forms and the state of an open drop-down.
+    // The drop-downs kept between openings, their forms and the state of
+    // an open drop-down.
+    TtsGridComboDropDown FComboDropDown;
+    TtsGridDateTimeDropDown FDateTimeDropDown;
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
-    bool FInComboInit = false;
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
-    bool FCaptureToCombo = false;
-    AnsiString FComboSearchText;
     uint32_t FComboSearchTick = 0;
-    TtsDateTimeDefComponent *FDateTimePicker = nullptr;
-    bool FDateTimeSelected = false;
-    bool FDateTimeCancelled = false;
-    bool FDateTimeModal = false;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.

@@ -555,7 +555,7 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
     // A drag from the combo button hands the mouse to the open list.
-    if (FCaptureToCombo && Shift.Contains(ssLeft)) {
+    if (CaptureToCombo() && Shift.Contains(ssLeft)) {
         MouseCaptureToCombo();
         return;
     }

@@ -6,37 +6,16 @@
 // grid's (TtsGridComboDropDown.cpp).
 #pragma once
 
+#include "grid/control/TtsAppliedSettings.h"
 #include "grid/control/TtsFlagScope.h"
 #include "platform/vcl/AnsiString.h"
 
 class TtsCombo;
 
-class TtsGridComboDropDown
+// The combo settings the list took last are the applied settings.
+class TtsGridComboDropDown : public TtsAppliedSettings<TtsCombo>
 {
 public:
-    // ---- The settings applied last ----
-    // The cell's own combo settings the list took last; none while it holds
-    // the grid's.
-    TtsCombo *LastUsed() const { return FLastUsed; }
-    void SetLastUsed(TtsCombo *Combo) { FLastUsed = Combo; }
-    bool IsLastUsed(const TtsCombo *Combo) const { return Combo && Combo == FLastUsed; }
-    // Settings that change or go are no longer the ones the list took.
-    void ForgetLastUsed(const TtsCombo *Combo)
-    {
-        if (IsLastUsed(Combo))
-            FLastUsed = nullptr;
-    }
-    // The list is set up for the cell it opens on; it is set up again when
-    // not.
-    bool InitDone() const { return FInitDone; }
-    void SetInitDone(bool Value) { FInitDone = Value; }
-    // Nothing applied is known any more: the next opening sets the list up
-    // anew.
-    void Forget()
-    {
-        FInitDone = false;
-        FLastUsed = nullptr;
-    }
     // Raised while the list is set up for a cell.
     bool InInit() const { return FInInit; }
     [[nodiscard]] TtsFlagScope WhileInitialising() { return TtsFlagScope(FInInit); }
@@ -53,8 +32,6 @@ public:
     const AnsiString &SearchText() const { return FSearchText; }
 
 private:
-    TtsCombo *FLastUsed = nullptr;
-    bool FInitDone = false;
     bool FInInit = false;
     bool FCaptureToCombo = false;
     AnsiString FSearchText;

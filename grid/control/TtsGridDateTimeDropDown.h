@@ -5,37 +5,21 @@
 // is open for are the grid's (TtsGridDateTimeDropDown.cpp).
 #pragma once
 
+#include "grid/control/TtsAppliedSettings.h"
+
 class TComponent;
 class TtsDateTimeDefComponent;
 
-class TtsGridDateTimeDropDown
+// The date-time definition the picker took its settings from last is the
+// applied settings.
+class TtsGridDateTimeDropDown : public TtsAppliedSettings<TComponent>
 {
 public:
-    // ---- The picker and the definition applied last ----
+    // ---- The picker ----
     // The grid's own picker, owned by the drop-down form; none until a
     // date-time cell first needs one.
     TtsDateTimeDefComponent *Picker() const { return FPicker; }
     void SetPicker(TtsDateTimeDefComponent *Picker) { FPicker = Picker; }
-    // The definition the picker took its settings from last.
-    TComponent *LastUsed() const { return FLastUsed; }
-    void SetLastUsed(TComponent *Def) { FLastUsed = Def; }
-    bool IsLastUsed(const TComponent *Def) const { return Def && Def == FLastUsed; }
-    // A definition that changes or goes is no longer the one applied.
-    void ForgetLastUsed(const TComponent *Def)
-    {
-        if (IsLastUsed(Def))
-            FLastUsed = nullptr;
-    }
-    // The picker is set up for the cell it opens on; it is set up again
-    // when not.
-    bool InitDone() const { return FInitDone; }
-    void SetInitDone(bool Value) { FInitDone = Value; }
-    // Nothing applied is known any more.
-    void Forget()
-    {
-        FInitDone = false;
-        FLastUsed = nullptr;
-    }
 
     // ---- A modal opening ----
     // Shown in its own tool window, which runs until picked or cancelled.
@@ -56,8 +40,6 @@ public:
 
 private:
     TtsDateTimeDefComponent *FPicker = nullptr;
-    TComponent *FLastUsed = nullptr;
-    bool FInitDone = false;
     bool FModal = false;
     bool FSelected = false;
     bool FCancelled = false;

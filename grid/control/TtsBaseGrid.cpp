@@ -134,7 +134,7 @@ TtsBaseGrid::~TtsBaseGrid()
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
     // The in-cell controls go while the grid's window still holds them.
-    FActiveControl = nullptr;
+    FEditing.SetActiveControl(nullptr);
     FEditControl.reset();
     FCheckControl.reset();
     FPictureControl.reset();
@@ -614,18 +614,11 @@ Variant TtsBaseGrid::GetCellValue(int32_t DataCol, int32_t DataRow)
         return Variant();
     if (FCurrentCell && FCurrentCell->ValueSet(DataCol, DataRow))
         return FCurrentCell->BufferValue();
-    struct LoadingMark
-    {
-        TtsBaseGrid *Grid;
-        ~LoadingMark() { Grid->FInCellLoaded = false; }
-    };
-    FLoadingCol = DataCol;
-    FLoadingRow = DataRow;
-    FInCellLoaded = true;
-    LoadingMark Mark{this};
-    FLoadedValue = GetDataValue(DataCol, DataRow, ControlType);
-    CellLoadedEvent(DataCol, DataRow, FLoadedValue, ControlType);
-    return FLoadedValue;
+    auto Loading = FEditing.WhileLoading(DataCol, DataRow);
+    Variant &Loaded = FEditing.LoadedValue();
+    Loaded = GetDataValue(DataCol, DataRow, ControlType);
+    CellLoadedEvent(DataCol, DataRow, Loaded, ControlType);
+    return Loaded;
 }
 
 Variant TtsBaseGrid::GetDataValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType)
@@ -662,10 +655,8 @@ void TtsBaseGrid::SetCellValue(int32_t DataCol, int32_t DataRow, const Variant &
 {
     if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > Rows())
         return;
-    if (FInCellLoaded && DataCol == FLoadingCol && DataRow == FLoadingRow) {
-        FLoadedValue = Value;
+    if (FEditing.TakeLoadedValue(DataCol, DataRow, Value))
         return;
-    }
     int32_t DisplayCol = GetDisplayColnr(DataCol);
     int32_t DisplayRow = GetDisplayRownr(DataRow);
     TtsControlType ControlType = GiveCellControlType(DataCol, DataRow);
@@ -687,7 +678,7 @@ void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsCont
         DataRow != GetCurrentDataRow() || !FCurrentCell->GridState())
         return;
     const bool Buffered = FCurrentCell->ValueSet(DataCol, DataRow);
-    if (!Buffered && !FControlShown)
+    if (!Buffered && !FEditing.ControlShown())
         return;
     const Variant Shown = CheckStrValue(ControlType, Value);
     // Compared by kind first: a text is no number, and the class library's
@@ -704,10 +695,8 @@ void TtsBaseGrid::SetCellPText(int32_t DataCol, int32_t DataRow, const char *Tex
     if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > Rows())
         return;
     Variant Value(Text ? Text : "");
-    if (FInCellLoaded && DataCol == FLoadingCol && DataRow == FLoadingRow) {
-        FLoadedValue = Value;
+    if (FEditing.TakeLoadedValue(DataCol, DataRow, Value))
         return;
-    }
     if (FStore)
         SetDataValue(DataCol, DataRow, GiveCellControlType(DataCol, DataRow), Value);
     CheckInvalidateCell(GetDisplayColnr(DataCol), GetDisplayRownr(DataRow));
@@ -715,7 +704,7 @@ void TtsBaseGrid::SetCellPText(int32_t DataCol, int32_t DataRow, const char *Tex
 
 void TtsBaseGrid::CheckGridData(int32_t DataCol, int32_t DataRow)
 {
-    if (!FStore || FInCellLoaded)
+    if (!FStore || FEditing.InCellLoaded())
         return;
     auto CheckCell = [&](int32_t C, int32_t R) {
         TtsValueType Kind = FStore->GetValueType(C, R);
@@ -2129,7 +2118,7 @@ bool TtsBaseGrid::CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int
 
 bool TtsBaseGrid::CheckGetCell() const
 {
-    if (!FInCellLoaded)
+    if (!FEditing.InCellLoaded())
         return true;
     CheckRaise(SCellLoadedRead);
     return false;
@@ -2221,7 +2210,7 @@ void TtsBaseGrid::WMGetDlgCode(TWMGetDlgCode &Message)
 {
     TCustomGrid_ts::WMGetDlgCode(Message);
     Message.Result |= DLGC_WANTCHARS;
-    if ((FCellEditing || FocusRectActive()) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
+    if ((FEditing.CellEditing() || FocusRectActive()) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
         Message.Result |= DLGC_WANTTAB;
 }
 

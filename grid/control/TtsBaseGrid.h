@@ -10,6 +10,9 @@
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridButtonPress.h"
+#include "grid/control/TtsGridComboDropDown.h"
+#include "grid/control/TtsGridDateTimeDropDown.h"
+#include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/control/TtsGridMouse.h"
 #include "grid/control/TtsGridSelection.h"
@@ -204,7 +207,7 @@ public:
     virtual void SetStoreData(bool Value);
     Tts2DStorage *Store() const { return FStore.get(); }
     TStringList &ImageListIds() { return FImageListIds; }
-    bool InCellLoaded() const { return FInCellLoaded; }
+    bool InCellLoaded() const { return FEditing.InCellLoaded(); }
     TCheckBoxState GetCellCheckBoxState(int32_t DataCol, int32_t DataRow);
     void SetCellCheckBoxState(int32_t DataCol, int32_t DataRow, TCheckBoxState State);
 
@@ -670,8 +673,8 @@ public:
     virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
-    TtsCombo *LastUsedCombo() const { return FLastUsedCombo; }
-    bool ComboInitDone() const { return FComboInitDone; }
+    TtsCombo *LastUsedCombo() const { return FComboDropDown.LastUsed(); }
+    bool ComboInitDone() const { return FComboDropDown.InitDone(); }
 
     // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
     // The list the combo events name: the grid's combo's, none before the
@@ -730,10 +733,10 @@ public:
     void ResetCombo();
     void ResetComboInit(bool ResetSettings);
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
-    void ResetLastUsedCombo() { FLastUsedCombo = nullptr; }
+    void ResetLastUsedCombo() { FComboDropDown.SetLastUsed(nullptr); }
     void CheckLastUsedCombo(TtsCombo *Combo);
-    void SetComboPoint() { FCaptureToCombo = !GetInDesignMode(); }
-    bool CaptureToCombo() const { return FCaptureToCombo; }
+    void SetComboPoint() { FComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
+    bool CaptureToCombo() const { return FComboDropDown.CaptureToCombo(); }
     // A drag from the combo button into the list: the list takes the mouse.
     void MouseCaptureToCombo();
     // Enter, Escape and Tab while the list is open; true when consumed.
@@ -769,9 +772,9 @@ public:
     // After a change of the in-cell editor's text: completes typed text from
     // the list and keeps the list on the row of the text.
     void ComboFollowsText(bool Typed);
-    void ResetComboSearchValue() { FComboSearchText.clear(); }
+    void ResetComboSearchValue() { FComboDropDown.SearchText().clear(); }
     void CheckResetComboSearchValue();
-    const AnsiString &ComboSearchText() const { return FComboSearchText; }
+    const AnsiString &ComboSearchText() const { return FComboDropDown.SearchText(); }
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
     // Every row's ComboRowValue, kept by the list while nothing it was read
@@ -782,7 +785,7 @@ public:
 
     // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
     TtsDropDownForm *GetDateTimeForm();
-    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimePicker; }
+    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimeDropDown.Picker(); }
     // The definition that applies to a cell, as a picker definition.
     TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
@@ -812,12 +815,12 @@ public:
     bool DateTimeVisible();
     bool IsDateTimeHandle(TWinControl *Window);
     bool DateTimeControlAssigned();
-    bool DateTimeModal() const { return FDateTimeModal; }
-    TComponent *LastUsedDateTime() const { return FLastUsedDateTime; }
-    bool DateTimeInitDone() const { return FDateTimeInitDone; }
+    bool DateTimeModal() const { return FDateTimeDropDown.Modal(); }
+    TComponent *LastUsedDateTime() const { return FDateTimeDropDown.LastUsed(); }
+    bool DateTimeInitDone() const { return FDateTimeDropDown.InitDone(); }
     void ResetDateTimeInit();
     void CheckResetDateTimeInit(TComponent *Def);
-    void ResetLastUsedDateTime() { FLastUsedDateTime = nullptr; }
+    void ResetLastUsedDateTime() { FDateTimeDropDown.SetLastUsed(nullptr); }
     void CheckLastUsedDateTime(TComponent *Def);
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
@@ -1403,7 +1406,7 @@ public:
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
     bool EditorActive();
-    bool EditorEnabled() const { return FEditorEnabled; }
+    bool EditorEnabled() const { return FEditing.EditorEnabled(); }
     void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
@@ -1435,9 +1438,9 @@ public:
     void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    bool CellEditing() const { return FCellEditing; }
-    bool RowEditing() const { return FRowEditing; }
-    bool CellEditEnded() const { return FCellEditEnded; }
+    bool CellEditing() const { return FEditing.CellEditing(); }
+    bool RowEditing() const { return FEditing.RowEditing(); }
+    bool CellEditEnded() const { return FEditing.CellEditEnded(); }
     TtsCurrentCell *CurrentCell();
 
     // ---- The insertion row (TtsGridInsertionRow.cpp) ----
@@ -1447,7 +1450,7 @@ public:
     bool IsInsertRow(int32_t DisplayRow) const;
     void CheckInsertionRow(bool Redraw);
     void UndoInsertRow();
-    bool InsertRowAdded() const { return FInsertRowAdded; }
+    bool InsertRowAdded() const { return FEditing.InsertRowAdded(); }
     // The current cell goes to the insertion row in the data column's
     // display column, scrolled to the bottom of the grid.
     void MoveToInsertRow(int32_t DataCol);
@@ -1470,8 +1473,8 @@ public:
     virtual void SetControlProperties(TtsCustomGridControl *Adapter);
     bool GridControlActive();
     virtual bool CanSetControl();
-    bool ControlDisplayed() const { return FControlShown && FEditorEnabled; }
-    bool ControlShown() const { return FControlShown; }
+    bool ControlDisplayed() const { return FEditing.ControlDisplayed(); }
+    bool ControlShown() const { return FEditing.ControlShown(); }
     bool CurrentCellInView();
     void MakeGridControlVisible();
     bool FocusToGridControl();
@@ -1647,7 +1650,6 @@ protected:
     bool FLayoutWriting = false;
     uint8_t FLoadColMatch = 1;
     int32_t FHeadingAlignment = 0;
-    bool FCellEditing = false;
     // The focus rectangle is drawn on the current cell.
     bool FFocusRectShown = false;
     int32_t FCurDisplayCol = 1;
@@ -1734,10 +1736,6 @@ private:
     TtsCellElement *FLastCell = nullptr;
     bool FLastCellValid = false;
 
-    bool FInCellLoaded = false;
-    int32_t FLoadingCol = 0;
-    int32_t FLoadingRow = 0;
-    Variant FLoadedValue;
     bool FPaintingGrid = false;
     int32_t FFastAssign = 0;
     uint64_t FShownChanges = 0;
@@ -1824,23 +1822,15 @@ private:
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
     std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
     std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
-    TtsCombo *FLastUsedCombo = nullptr;
-    bool FComboInitDone = false;
-    TComponent *FLastUsedDateTime = nullptr;
-    bool FDateTimeInitDone = false;
-    // The drop-down forms and the state of an open drop-down.
+    // The drop-downs kept between openings, their forms and the state of
+    // an open drop-down.
+    TtsGridComboDropDown FComboDropDown;
+    TtsGridDateTimeDropDown FDateTimeDropDown;
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
-    bool FInComboInit = false;
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
-    bool FCaptureToCombo = false;
-    AnsiString FComboSearchText;
     uint32_t FComboSearchTick = 0;
-    TtsDateTimeDefComponent *FDateTimePicker = nullptr;
-    bool FDateTimeSelected = false;
-    bool FDateTimeCancelled = false;
-    bool FDateTimeModal = false;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
@@ -1951,26 +1941,14 @@ private:
 
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
-    bool FRowEditing = false;
     // Editing state.
-    bool FEditorEnabled = true;
+    TtsGridEditLifeCycle FEditing;
     TtsTextSelectMode FTextSelectMode = tsAll;
     int32_t FStartEditLock = 0;
-    bool FCurrentRowChanged = false;
-    bool FCellEditEnded = false;
-    bool FUndoBusy = false;
-    bool FEndEditBusy = false;
-    bool FInsertRowAdded = false;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
-    bool FControlShown = false;
-    bool FControlHidden = false;
-    bool FHidingControl = false;
-    bool FControlPending = false;
-    bool FPlacingAfterPaint = false;
     bool FInGridFocus = false;
     int32_t FKeyLock = 0;
-    TtsCustomGridControl *FActiveControl = nullptr;
     std::unique_ptr<TtsCustomGridControl> FEditControl;
     std::unique_ptr<TtsCustomGridControl> FCheckControl;
     std::unique_ptr<TtsCustomGridControl> FPictureControl;

@@ -476,13 +476,13 @@ void TtsBaseGrid::CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinBu
     if (Type == ctNone || Type == ctCheck)
         return;
     TtsCurrentCell *Cell = CurrentCell();
-    if (!FEditorEnabled) {
+    if (!FEditing.EditorEnabled()) {
         if (!InternalShowEditor(tsNone, false))
             return;
         Cell->SetSelLength(0);
         // The buffer only mirrors the stored value while no edit is open;
         // an open edit's value is all there is of it and stays.
-        if (!FCellEditing)
+        if (!FEditing.CellEditing())
             Cell->ClearBuffer();
     }
     int32_t Pos = 0;
@@ -504,7 +504,7 @@ void TtsBaseGrid::CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinBu
         return;
     Value = CheckStrValue(Type, Value);
     SetControlValue(Value, true, true);
-    if (Type == ctText && FActiveControl && FActiveControl->IsEditControl()) {
+    if (Type == ctText && FEditing.ActiveControl() && FEditing.ActiveControl()->IsEditControl()) {
         // The caret goes just after the changed number.
         TtsGridEditBox *Box = EditControl()->EditBox();
         int32_t Caret = static_cast<int32_t>(Box->Text().size()) + Pos + Len -
@@ -713,7 +713,8 @@ void TtsBaseGrid::DblClickCell(int32_t DataCol, int32_t DataRow)
 bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                                      int32_t ARow)
 {
-    if (FCellEditing || !CanSetControl() || ACol != FCurDisplayCol || ARow != FCurDisplayRow)
+    if (FEditing.CellEditing() || !CanSetControl() || ACol != FCurDisplayCol ||
+        ARow != FCurDisplayRow)
         return false;
     MDSelectNone(Shift, X, Y, ACol, ARow);
     return true;

@@ -71,41 +71,29 @@ void TtsBaseGrid::ResetComboInit(bool ResetSettings)
 {
     if (IsComboGrid())
         return;
-    FComboInitDone = false;
-    if (ResetSettings && FLastUsedCombo && FCombo)
+    FComboDropDown.SetInitDone(false);
+    if (ResetSettings && FComboDropDown.LastUsed() && FCombo)
         FCombo->Reset();
-    FLastUsedCombo = nullptr;
+    FComboDropDown.SetLastUsed(nullptr);
 }
 
 void TtsBaseGrid::CheckResetComboInit(TtsCombo *Combo, bool ResetSettings)
 {
-    if (Combo && Combo == FLastUsedCombo)
+    if (FComboDropDown.IsLastUsed(Combo))
         ResetComboInit(ResetSettings);
 }
 
-void TtsBaseGrid::CheckLastUsedCombo(TtsCombo *Combo)
-{
-    if (Combo && Combo == FLastUsedCombo)
-        FLastUsedCombo = nullptr;
-}
+void TtsBaseGrid::CheckLastUsedCombo(TtsCombo *Combo) { FComboDropDown.ForgetLastUsed(Combo); }
 
-void TtsBaseGrid::ResetDateTimeInit()
-{
-    FDateTimeInitDone = false;
-    FLastUsedDateTime = nullptr;
-}
+void TtsBaseGrid::ResetDateTimeInit() { FDateTimeDropDown.Forget(); }
 
 void TtsBaseGrid::CheckResetDateTimeInit(TComponent *Def)
 {
-    if (Def && Def == FLastUsedDateTime)
+    if (FDateTimeDropDown.IsLastUsed(Def))
         ResetDateTimeInit();
 }
 
-void TtsBaseGrid::CheckLastUsedDateTime(TComponent *Def)
-{
-    if (Def && Def == FLastUsedDateTime)
-        FLastUsedDateTime = nullptr;
-}
+void TtsBaseGrid::CheckLastUsedDateTime(TComponent *Def) { FDateTimeDropDown.ForgetLastUsed(Def); }
 
 // ---- Rows ----
 

@@ -362,25 +362,19 @@ void TtsBaseGrid::CellLoaded(TtsDrawData &DD, bool Selected)
 {
     FLastDrawn = TGridCoord{-1, -1};
     {
-        struct LoadingMark
-        {
-            TtsBaseGrid *Grid;
-            ~LoadingMark() { Grid->FInCellLoaded = false; }
-        } Mark{this};
-        FLoadingCol = DD.DataCol;
-        FLoadingRow = DD.DataRow;
-        FInCellLoaded = true;
+        auto Loading = FEditing.WhileLoading(DD.DataCol, DD.DataRow);
+        Variant &Loaded = FEditing.LoadedValue();
         // The cell being edited shows its buffer, not the stored value.
         if (FCurrentCell && FCurrentCell->ValueSet(DD.DataCol, DD.DataRow)) {
-            FLoadedValue = FCurrentCell->BufferValue();
+            Loaded = FCurrentCell->BufferValue();
         } else {
-            FLoadedValue = GetDataValue(DD.DataCol, DD.DataRow, DD.ControlType);
-            CellLoadedEvent(DD.DataCol, DD.DataRow, FLoadedValue, DD.ControlType);
+            Loaded = GetDataValue(DD.DataCol, DD.DataRow, DD.ControlType);
+            CellLoadedEvent(DD.DataCol, DD.DataRow, Loaded, DD.ControlType);
         }
     }
     ControlCellLoaded(DD);
-    if (!FLoadedValue.IsEmpty())
-        AssignCellValue(FLoadedValue, DD, Selected);
+    if (!FEditing.LoadedValue().IsEmpty())
+        AssignCellValue(FEditing.LoadedValue(), DD, Selected);
     if (FLastDrawn.X != DD.DisplayCol || FLastDrawn.Y != DD.DisplayRow)
         DrawEmptyCell(DD, Selected);
     FLastDrawn = TGridCoord{-1, -1};

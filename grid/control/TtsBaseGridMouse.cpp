@@ -430,7 +430,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             SetFocus();
     }
     // The grid's own in-cell control holding the focus counts as the grid.
-    bool HasFocus = Focused() || (FActiveControl && FActiveControl->Focused());
+    bool HasFocus = IsFocused();
     bool Refused = CheckMouseFocus && Button != mbMiddle && !HasFocus;
     bool TimerRan = false;
     int32_t Col = -1;
@@ -542,7 +542,7 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
     // A drag from the combo button hands the mouse to the open list.
-    if (FCaptureToCombo && Shift.Contains(ssLeft)) {
+    if (CaptureToCombo() && Shift.Contains(ssLeft)) {
         MouseCaptureToCombo();
         return;
     }

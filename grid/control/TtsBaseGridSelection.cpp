@@ -484,9 +484,9 @@ void TtsBaseGrid::GridStatusChanged()
         // A selection ends what the control showed: no control stands over
         // a selected cell.
         ClearControlBuffer();
-        FEditorEnabled = AlwaysShowEditor();
+        FEditing.SetEditorEnabled(AlwaysShowEditor());
         FTextSelectMode = tsAll;
-        if (FControlShown)
+        if (FEditing.ControlShown())
             RedisplayControl(false);
     }
     DoGridStatusChanged(Old, GridStatus());

@@ -25,7 +25,10 @@ struct PaintOff
 
 // The in-cell control holds the focus while a cell is edited; the grid
 // counts as focused then too.
-bool TtsBaseGrid::IsFocused() { return Focused() || (FActiveControl && FActiveControl->Focused()); }
+bool TtsBaseGrid::IsFocused()
+{
+    return Focused() || (FEditing.ActiveControl() && FEditing.ActiveControl()->Focused());
+}
 
 // ---- Sizing zones ----
 

@@ -143,25 +143,20 @@ void TtsBaseGrid::DisplayCombo(int32_t DataCol, int32_t DataRow)
 
 void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
 {
-    struct Flag
-    {
-        bool &F;
-        ~Flag() { F = false; }
-    } InInit{FInComboInit};
-    FInComboInit = true;
+    auto InInit = FComboDropDown.WhileInitialising();
     bool Design = GetInDesignMode();
-    if (!Design && FComboInitDone)
+    if (!Design && FComboDropDown.InitDone())
         return;
     TtsCombo *Combo = GetCombo();
     TtsComboGrid *List = Combo->GetGrid();
     TtsCombo *Own = GiveCellCombo(DataCol, DataRow);
     if (Own) {
-        if (Own != FLastUsedCombo || Design) {
-            FLastUsedCombo = Own;
+        if (Own != FComboDropDown.LastUsed() || Design) {
+            FComboDropDown.SetLastUsed(Own);
             Combo->Assign(Own);
         }
     } else {
-        if (Design || FLastUsedCombo)
+        if (Design || FComboDropDown.LastUsed())
             Combo->Reset();
         else
             InitCombo(Combo);
@@ -170,11 +165,11 @@ void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
         List->SetDefaultColWidth((Col ? Col->Width() : DefaultColWidth()) + 10);
         List->SetDefaultRowHeight(
             std::max(FMouse.RowState().StoredDefaultExtent, List->CalcTextHeight()));
-        FLastUsedCombo = nullptr;
+        FComboDropDown.SetLastUsed(nullptr);
     }
     InitComboData();
     ActivateComboInit(DataCol, DataRow);
-    FComboInitDone = true;
+    FComboDropDown.SetInitDone(true);
 }
 
 void TtsBaseGrid::ComboDropDown(int32_t DataCol, int32_t DataRow)
@@ -233,7 +228,7 @@ bool TtsBaseGrid::TurnComboOff(bool ActivateForm, bool UpdateNow)
         return false;
     FComboForm->Hide();
     FComboForm->SetEnabled(false);
-    FCaptureToCombo = false;
+    FComboDropDown.SetCaptureToCombo(false);
     if (HasCombo()) {
         TtsComboGrid *List = GetCombo()->GetGrid();
         if (List->MouseCapture())
@@ -502,17 +497,16 @@ void TtsBaseGrid::ResetCombo()
 {
     if (HasCombo())
         GetCombo()->Reset();
-    FComboInitDone = false;
-    FLastUsedCombo = nullptr;
+    FComboDropDown.Forget();
 }
 
 // ---- Mouse and keys ----
 
 void TtsBaseGrid::MouseCaptureToCombo()
 {
-    if (!FCaptureToCombo || !ComboVisible())
+    if (!FComboDropDown.CaptureToCombo() || !ComboVisible())
         return;
-    FCaptureToCombo = false;
+    FComboDropDown.SetCaptureToCombo(false);
     GetCombo()->GetGrid()->StartComboListDrag();
 }
 

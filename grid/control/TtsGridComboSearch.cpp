@@ -456,23 +456,23 @@ int32_t TtsBaseGrid::FindComboString(const AnsiString &Char, bool &Found)
 {
     CheckResetComboSearchValue();
     int32_t Row = 0;
-    if (FComboSearchText.empty()) {
+    if (FComboDropDown.SearchText().empty()) {
         Row = FindComboRow(Char, true, Found);
         if (Found)
-            FComboSearchText = Char;
+            FComboDropDown.SearchText() = Char;
     } else {
-        AnsiString X = FComboSearchText + Char;
+        AnsiString X = FComboDropDown.SearchText() + Char;
         Row = FindComboRow(X, true, Found);
         if (Found) {
             AnsiString V = ComboRowValue(Row);
             Found = V.size() >= X.size() && ComboValueEqual(V.substr(0, X.size()), X);
             if (Found)
-                FComboSearchText = X;
+                FComboDropDown.SearchText() = X;
         }
-        if (!Found && FComboSearchText == Char) {
+        if (!Found && FComboDropDown.SearchText() == Char) {
             Row = FindComboFirstChar(Char, Found);
             if (Found)
-                FComboSearchText = Char;
+                FComboDropDown.SearchText() = Char;
         }
     }
     FComboSearchTick = GetTickCount();

@@ -32,34 +32,35 @@ TtsDateTimeDefComponent *TtsBaseGrid::CellDateTimeDef(int32_t DataCol, int32_t D
 void TtsBaseGrid::CheckCreateDateTime(int32_t DataCol, int32_t DataRow)
 {
     TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
-    if (FDateTimePicker && (!Def || typeid(*FDateTimePicker) != typeid(*Def))) {
-        delete FDateTimePicker;
-        FDateTimePicker = nullptr;
-        FLastUsedDateTime = nullptr;
-        FDateTimeInitDone = false;
+    TtsDateTimeDefComponent *Picker = DateTimePicker();
+    if (Picker && (!Def || typeid(*Picker) != typeid(*Def))) {
+        delete Picker;
+        FDateTimeDropDown.SetPicker(nullptr);
+        FDateTimeDropDown.Forget();
     }
-    if (!Def || FDateTimePicker)
+    if (!Def || DateTimePicker())
         return;
-    FDateTimePicker = Def->NewInstance(GetDateTimeForm());
-    if (TWinControl *Control = FDateTimePicker->GetControl())
+    Picker = Def->NewInstance(GetDateTimeForm());
+    FDateTimeDropDown.SetPicker(Picker);
+    if (TWinControl *Control = Picker->GetControl())
         Control->SetParent(GetDateTimeForm());
-    FDateTimePicker->SetSelect([this](TObject *Sender) { DateTimeSelect(Sender); });
-    FDateTimePicker->SetCancel([this](TObject *Sender) { DateTimeCancel(Sender); });
+    Picker->SetSelect([this](TObject *Sender) { DateTimeSelect(Sender); });
+    Picker->SetCancel([this](TObject *Sender) { DateTimeCancel(Sender); });
 }
 
 void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType)
 {
-    if (FDateTimeInitDone)
+    if (FDateTimeDropDown.InitDone())
         return;
     TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
-    if (Def && Def != FLastUsedDateTime) {
-        FLastUsedDateTime = Def;
-        FDateTimePicker->Assign(Def);
+    if (Def && Def != FDateTimeDropDown.LastUsed()) {
+        FDateTimeDropDown.SetLastUsed(Def);
+        DateTimePicker()->Assign(Def);
     }
-    FDateTimePicker->SetPopupForm(ButtonType == btDateTimePopup);
-    FDateTimePicker->InitializeDisplay();
+    DateTimePicker()->SetPopupForm(ButtonType == btDateTimePopup);
+    DateTimePicker()->InitializeDisplay();
     ActivateDateTimeInit(DataCol, DataRow);
-    FDateTimeInitDone = true;
+    FDateTimeDropDown.SetInitDone(true);
 }
 
 void TtsBaseGrid::DateTimeDropDownButton(int32_t ACol, int32_t ARow)
@@ -107,17 +108,17 @@ void TtsBaseGrid::InternalShowDateTime(int32_t DataCol, int32_t DataRow)
 {
     GetDateTimeForm()->HandleNeeded();
     CheckCreateDateTime(DataCol, DataRow);
-    if (!FDateTimePicker)
+    if (!DateTimePicker())
         return;
-    FDateTimePicker->SetDateTime(Variant());
+    DateTimePicker()->SetDateTime(Variant());
     TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
     DateTimeInit(DataCol, DataRow, Type);
     DateTimeDropDown(DataCol, DataRow);
     InitDateTimeForm(Type);
-    if (FDateTimePicker->GetDateTime().IsEmpty()) {
+    if (DateTimePicker()->GetDateTime().IsEmpty()) {
         Variant Current;
         GetCurrentDateTime(Current);
-        FDateTimePicker->SetDateTime(Current);
+        DateTimePicker()->SetDateTime(Current);
     }
     SetdateTimeFormExtents(DataCol, DataRow);
     if (GetDateTimeForm()->IsDropDown())
@@ -140,13 +141,13 @@ void TtsBaseGrid::InitDateTimeForm(TtsButtonType ButtonType)
         Form->SetBorderIcons(biSystemMenu);
     }
     if (ButtonType == btDateTimePopup)
-        Form->SetCaption(FDateTimePicker->GetDateTimeProps()->GetCaption());
+        Form->SetCaption(DateTimePicker()->GetDateTimeProps()->GetCaption());
 }
 
 void TtsBaseGrid::SetdateTimeFormExtents(int32_t DataCol, int32_t DataRow)
 {
     TtsDropDownForm *Form = GetDateTimeForm();
-    TWinControl *Control = FDateTimePicker ? FDateTimePicker->GetControl() : nullptr;
+    TWinControl *Control = DateTimePicker() ? DateTimePicker()->GetControl() : nullptr;
     int32_t Col = GetDisplayColnr(DataCol);
     int32_t Row = GetDisplayRownr(DataRow);
     TRect Cell = CellRect(Col, Row);
@@ -187,15 +188,13 @@ void TtsBaseGrid::SetDateTimeVisible()
     Form->SetEnabled(true);
     if (Form->IsDropDown()) {
         Form->Show();
-        FDateTimePicker->InitializeFocus();
+        DateTimePicker()->InitializeFocus();
         return;
     }
-    FDateTimeSelected = false;
-    FDateTimeCancelled = false;
-    FDateTimeModal = true;
+    FDateTimeDropDown.OpenedModal();
     Form->OnShow = [this](TObject *) {
-        if (FDateTimePicker)
-            FDateTimePicker->InitializeFocus();
+        if (DateTimePicker())
+            DateTimePicker()->InitializeFocus();
     };
     Form->OnClose = [this](TObject *Sender, TCloseAction &) { DateTimeCancel(Sender); };
     struct After
@@ -212,11 +211,11 @@ void TtsBaseGrid::SetDateTimeVisible()
         Form->ShowModal();
     }
     // The close handler counts a pick's own closing as a cancel: a pick wins.
-    if (FDateTimeSelected)
+    if (FDateTimeDropDown.Selected())
         SetDateTimeSelection();
-    else if (FDateTimeCancelled)
+    else if (FDateTimeDropDown.Cancelled())
         CancelDateTimeSelection();
-    FDateTimeModal = false;
+    FDateTimeDropDown.SetModal(false);
 }
 
 void TtsBaseGrid::DateTimeDropDown(int32_t DataCol, int32_t DataRow)
@@ -241,29 +240,29 @@ void TtsBaseGrid::DateTimeRollUp()
 
 void TtsBaseGrid::ActivateDateTimeInit(int32_t DataCol, int32_t DataRow)
 {
-    DoDateTimeInit(FDateTimePicker, DataCol, Variant(DataRow));
+    DoDateTimeInit(DateTimePicker(), DataCol, Variant(DataRow));
 }
 
 void TtsBaseGrid::ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow)
 {
-    DoDateTimeDropDown(FDateTimePicker, DataCol, Variant(DataRow));
+    DoDateTimeDropDown(DateTimePicker(), DataCol, Variant(DataRow));
 }
 
 void TtsBaseGrid::ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow)
 {
-    DoDateTimeRollUp(FDateTimePicker, DataCol, Variant(DataRow));
+    DoDateTimeRollUp(DateTimePicker(), DataCol, Variant(DataRow));
 }
 
 void TtsBaseGrid::ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value)
 {
-    DoDateTimeGetValue(FDateTimePicker, DataCol, Variant(DataRow), Value);
+    DoDateTimeGetValue(DateTimePicker(), DataCol, Variant(DataRow), Value);
 }
 
 // ---- Pick and cancel ----
 
 void TtsBaseGrid::DateTimeSelect(TObject *)
 {
-    FDateTimeSelected = true;
+    FDateTimeDropDown.SetSelected(true);
     if (GetDateTimeForm()->IsDropDown())
         SetDateTimeSelection();
     else
@@ -272,9 +271,9 @@ void TtsBaseGrid::DateTimeSelect(TObject *)
 
 void TtsBaseGrid::DateTimeCancel(TObject *)
 {
-    if (FDateTimeSelected && !GetDateTimeForm()->IsDropDown())
+    if (FDateTimeDropDown.Selected() && !GetDateTimeForm()->IsDropDown())
         return;
-    FDateTimeCancelled = true;
+    FDateTimeDropDown.SetCancelled(true);
     if (GetDateTimeForm()->IsDropDown())
         CancelDateTimeSelection();
 }
@@ -283,10 +282,10 @@ void TtsBaseGrid::SetDateTimeSelection()
 {
     struct Clear
     {
-        bool &F;
-        ~Clear() { F = false; }
-    } Guard{FDateTimeSelected};
-    if (!FDateTimePicker || FDateTimePicker->GetDateTime().IsEmpty() ||
+        TtsGridDateTimeDropDown &D;
+        ~Clear() { D.SetSelected(false); }
+    } Guard{FDateTimeDropDown};
+    if (!DateTimePicker() || DateTimePicker()->GetDateTime().IsEmpty() ||
         (GetInDesignMode() && !StoreData())) {
         RedisplayControl(true);
         CheckDropDownOff(false);
@@ -308,7 +307,7 @@ void TtsBaseGrid::SetDateTimeSelection()
         CheckVarType(CurCellControlType(), Value);
         SetCurrentValue(Value, true, true);
     }
-    if (WasShown || FDateTimeModal)
+    if (WasShown || FDateTimeDropDown.Modal())
         DateTimeRollUp();
     if (CanFocus())
         SetFocus();
@@ -320,12 +319,12 @@ void TtsBaseGrid::CancelDateTimeSelection()
     CheckDropDownOff(false);
     if (CanFocus() && !Focused())
         SetFocus();
-    FDateTimeCancelled = false;
+    FDateTimeDropDown.SetCancelled(false);
 }
 
 void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value)
 {
-    Value = FDateTimePicker->GetDateTime();
+    Value = DateTimePicker()->GetDateTime();
     ActivateDateTimeGetValue(DataCol, DataRow, Value);
     if (Value.VarType() != varDouble && Value.VarType() != varDate)
         return;
@@ -333,7 +332,7 @@ void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Va
     AnsiString Date = GetEditDateFormat(true);
     AnsiString Time = FormatSettings.LongTimeFormat;
     AnsiString Format;
-    switch (FDateTimePicker->GetDateTimeProps()->GetDateTimeDisplay()) {
+    switch (DateTimePicker()->GetDateTimeProps()->GetDateTimeDisplay()) {
     case dtTime:
         Format = Time;
         break;
@@ -369,22 +368,22 @@ bool TtsBaseGrid::DateTimeVisible()
 {
     if (FDateTimeForm && FDateTimeForm->Visible())
         return true;
-    if (FDateTimePicker)
-        if (TWinControl *Control = FDateTimePicker->GetControl())
+    if (DateTimePicker())
+        if (TWinControl *Control = DateTimePicker()->GetControl())
             return FDateTimeForm && Control->Parent() != FDateTimeForm.get();
     return false;
 }
 
 bool TtsBaseGrid::DateTimeControlAssigned()
 {
-    return FDateTimePicker && FDateTimePicker->GetControl();
+    return DateTimePicker() && DateTimePicker()->GetControl();
 }
 
 bool TtsBaseGrid::IsDateTimeHandle(TWinControl *Window)
 {
     if (!DateTimeControlAssigned() || !Window)
         return false;
-    TWinControl *Control = FDateTimePicker->GetControl();
+    TWinControl *Control = DateTimePicker()->GetControl();
     for (TWinControl *W = Window; W; W = W->Parent())
         if (W == Control)
             return true;
@@ -393,7 +392,7 @@ bool TtsBaseGrid::IsDateTimeHandle(TWinControl *Window)
 
 bool TtsBaseGrid::TurnDateTimeOff(bool, bool UpdateNow)
 {
-    if (!DateTimeVisible() && !FDateTimeModal)
+    if (!DateTimeVisible() && !FDateTimeDropDown.Modal())
         return false;
     TtsDropDownForm *Form = GetDateTimeForm();
     if (Form->IsDropDown()) {
@@ -403,7 +402,7 @@ bool TtsBaseGrid::TurnDateTimeOff(bool, bool UpdateNow)
         Form->SetModalResult(mrCancel);
     }
     Form->SetEnabled(false);
-    FDateTimeModal = false;
+    FDateTimeDropDown.SetModal(false);
     if (UpdateNow)
         Update();
     return true;

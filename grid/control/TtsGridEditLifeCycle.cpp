@@ -10,17 +10,6 @@
 #include "grid/support/TSMask.h"
 #include "platform/vcl/VirtualKeys.h"
 
-namespace {
-
-struct FlagScope
-{
-    bool &Flag;
-    explicit FlagScope(bool &F) : Flag(F) { Flag = true; }
-    ~FlagScope() { Flag = false; }
-};
-
-} // namespace
-
 TtsCurrentCell *TtsBaseGrid::CurrentCell()
 {
     if (!FCurrentCell)
@@ -82,12 +71,13 @@ void TtsBaseGrid::CurrentCellMoved()
 {
     ClearControlBuffer();
     FTextSelectMode = tsAll;
-    FEditorEnabled = AlwaysShowEditor();
+    FEditing.SetEditorEnabled(AlwaysShowEditor());
     CheckInsertionRow(true);
     if (!FEditControl && !HandleAllocated())
         return;
     ShowGridControl();
-    if (FControlShown && FActiveControl && FActiveControl->IsEditControl())
+    TtsCustomGridControl *A = FEditing.ActiveControl();
+    if (FEditing.ControlShown() && A && A->IsEditControl())
         CurrentCell()->FetchCellValue();
 }
 
@@ -95,7 +85,7 @@ void TtsBaseGrid::CurrentCellMoved()
 
 bool TtsBaseGrid::StartCellEdit()
 {
-    if (FCellEditing)
+    if (FEditing.CellEditing())
         return true;
     bool Cancel = false;
     DoStartCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
@@ -104,7 +94,7 @@ bool TtsBaseGrid::StartCellEdit()
 
 bool TtsBaseGrid::StartRowEdit()
 {
-    if (FRowEditing)
+    if (FEditing.RowEditing())
         return true;
     bool Cancel = false;
     DoStartRowEdit(Variant(GetCurrentDataRow()), Cancel);
@@ -119,21 +109,18 @@ bool TtsBaseGrid::StartEdit()
         return false;
     if (!StartCellEdit() || !StartRowEdit())
         return false;
-    FCellEditing = true;
-    FRowEditing = true;
-    FCurrentRowChanged = true;
+    FEditing.CellAndRowOpened();
     CheckInvalidateCell(0, FCurDisplayRow);
     return true;
 }
 
 bool TtsBaseGrid::EditRow()
 {
-    if (FRowEditing)
+    if (FEditing.RowEditing())
         return true;
     if (!StartRowEdit())
         return false;
-    FRowEditing = true;
-    FCurrentRowChanged = true;
+    FEditing.RowOpened();
     return true;
 }
 
@@ -157,13 +144,14 @@ void TtsBaseGrid::CtrlOnCanChange(TObject *, bool ByUser, bool &Cancel)
 
 void TtsBaseGrid::CtrlOnNotifyChanged(TObject *, bool ValueChanged)
 {
-    if (InCellLoaded() || !FActiveControl)
+    TtsCustomGridControl *A = FEditing.ActiveControl();
+    if (InCellLoaded() || !A)
         return;
     TtsCurrentCell *Cell = CurrentCell();
-    Cell->SetSelection(FActiveControl->GetSelStart(), FActiveControl->GetSelLength());
+    Cell->SetSelection(A->GetSelStart(), A->GetSelLength());
     if (!ValueChanged)
         return;
-    Variant Value = FActiveControl->GetValue();
+    Variant Value = A->GetValue();
     Cell->SetBuffer(Value, false);
     int32_t Col = GetCurrentDataCol();
     int32_t Row = GetCurrentDataRow();
@@ -175,8 +163,7 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Positio
 {
     if (!Edited || InCellLoaded())
         return;
-    FCellEditing = true;
-    FCurrentRowChanged = true;
+    FEditing.CellChanged();
     if (RowBarIndicator)
         CheckInvalidateCell(0, FCurDisplayRow);
     InsertRowEdited();
@@ -185,8 +172,7 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Positio
     if (!ByKey && IsInsertRow(FCurDisplayRow))
         return;
     CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
-    if (!FRowEditing)
-        FRowEditing = FCellEditing;
+    FEditing.RowFollowsCell();
     ComboFollowsText(Position);
 }
 
@@ -211,11 +197,11 @@ bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
 
 bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
 {
-    if (FEndEditBusy)
+    if (FEditing.EndEditBusy())
         return true;
-    if (!FCellEditing && !FRowEditing)
+    if (!FEditing.CellEditing() && !FEditing.RowEditing())
         return true;
-    FlagScope Busy(FEndEditBusy);
+    auto Busy = FEditing.WhileEndingEdit();
     if (DataRow != GetCurrentDataRow())
         return CanEndEdit(ByUser);
     if (DataCol == GetCurrentDataCol())
@@ -230,7 +216,7 @@ bool TtsBaseGrid::CanEndEdit(bool ByUser)
 
 bool TtsBaseGrid::CanEndCellEdit(bool)
 {
-    if (!FCellEditing)
+    if (!FEditing.CellEditing())
         return true;
     CheckSetAutoFillValue();
     if (!CheckMaskValue() || !EndCellEdit())
@@ -253,7 +239,7 @@ bool TtsBaseGrid::EndCellEdit()
 
 bool TtsBaseGrid::CanEndRowEdit(bool)
 {
-    if (!FRowEditing)
+    if (!FEditing.RowEditing())
         return true;
     if (!EndRowEdit())
         return false;
@@ -270,24 +256,16 @@ bool TtsBaseGrid::EndRowEdit()
     return !Cancel;
 }
 
-void TtsBaseGrid::ResetCellEdit()
-{
-    FCellEditing = false;
-    FCellEditEnded = true;
-}
+void TtsBaseGrid::ResetCellEdit() { FEditing.CellEnded(); }
 
 void TtsBaseGrid::ResetEdit(int32_t DataRow)
 {
-    if (!FRowEditing)
+    if (!FEditing.RowEditing())
         return;
     if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
         DataRow < ChangedRows().Size())
-        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || FCurrentRowChanged);
-    FRowEditing = false;
-    FCellEditEnded = false;
-    FCellEditing = false;
-    FInsertRowAdded = false;
-    FCurrentRowChanged = false;
+        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || FEditing.CurrentRowChanged());
+    FEditing.RowEnded();
 }
 
 bool TtsBaseGrid::EndEdit(bool Cancel)
@@ -321,7 +299,7 @@ bool TtsBaseGrid::CheckMaskValue()
         // The completed text becomes the value, the caret after it.
         AnsiString Whole = Text + Fill;
         SetControlValue(Variant(Whole), true, false);
-        FActiveControl->SetSelStart(static_cast<int32_t>(Whole.size()));
+        FEditing.ActiveControl()->SetSelStart(static_cast<int32_t>(Whole.size()));
     }
     return true;
 }
@@ -330,9 +308,7 @@ bool TtsBaseGrid::CheckMaskValue()
 
 void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
 {
-    Undo = FRowEditing;
-    if (!EndAll && FCellEditing && FCellEditEnded)
-        Undo = false;
+    Undo = FEditing.RowUndoWanted(EndAll);
 }
 
 bool TtsBaseGrid::UndoCellEdit(bool ByUser)
@@ -355,10 +331,10 @@ bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
 
 bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
 {
-    FlagScope Busy(FUndoBusy);
+    auto Busy = FEditing.WhileUndoing();
     bool RowUndo = false;
     CheckUndoRowEdit(EndAll, RowUndo);
-    bool Cell = FCellEditing;
+    bool Cell = FEditing.CellEditing();
     WasEditing = RowUndo || Cell;
     RestoreText = false;
     bool Ok = true;
@@ -376,18 +352,15 @@ bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &Res
         RestoreText = false;
     }
     if (RowUndo) {
-        FCellEditing = false;
-        FRowEditing = false;
-        FCellEditEnded = false;
-        FCurrentRowChanged = false;
+        FEditing.RowUndone();
         TakeBackAddedInsertRow();
         CheckInvalidateCell(0, FCurDisplayRow);
         InvalidateRow(FCurDisplayRow);
     } else if (Cell) {
-        FCellEditing = false;
+        FEditing.CellUndone();
         CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
     }
-    if (Reload && FControlShown && FActiveControl) {
+    if (Reload && FEditing.ControlShown() && FEditing.ActiveControl()) {
         FTextSelectMode = tsAll;
         CurrentCell()->FetchCellValue();
     }
@@ -405,14 +378,14 @@ void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
 
 bool TtsBaseGrid::EditorActive()
 {
-    return GridControlActive() && FEditorEnabled && CurrentCell()->EditState();
+    return GridControlActive() && FEditing.EditorEnabled() && CurrentCell()->EditState();
 }
 
 void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
 {
-    if (FEditorEnabled == Enable)
+    if (FEditing.EditorEnabled() == Enable)
         return;
-    FEditorEnabled = Enable;
+    FEditing.SetEditorEnabled(Enable);
     if (EditorActive()) {
         FTextSelectMode = SelectMode;
         if (SelectMode == tsAll)
@@ -426,7 +399,7 @@ void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectM
 
 bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
 {
-    if (!CurrentCell()->EditState() || FEditorEnabled || !GridControlActive())
+    if (!CurrentCell()->EditState() || FEditing.EditorEnabled() || !GridControlActive())
         return false;
     bool Cancel = false;
     DoShowEditor(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
@@ -436,7 +409,7 @@ bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNo
     CheckEnableControl(true, true, SelectMode);
     if (UpdateNow)
         Update();
-    return FEditorEnabled;
+    return FEditing.EditorEnabled();
 }
 
 bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
@@ -449,7 +422,7 @@ void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
     if (!FEditControl)
         return;
     if (Value) {
-        if (!FCellEditing)
+        if (!FEditing.CellEditing())
             CheckEnableControl(true, true, tsAll);
         return;
     }
@@ -464,19 +437,19 @@ bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
         return false;
     if (!StartEdit() || !StartCellChange(GetCurrentDataCol(), true))
         return false;
-    return FEditorEnabled || InternalShowEditor(tsAll, UpdateNow);
+    return FEditing.EditorEnabled() || InternalShowEditor(tsAll, UpdateNow);
 }
 
 bool TtsBaseGrid::HideEditor()
 {
-    if (!FEditorEnabled || AlwaysShowEditor())
+    if (!FEditing.EditorEnabled() || AlwaysShowEditor())
         return false;
     if (!CheckEndEdit(GetCurrentDataCol(), GetCurrentDataRow(), true))
         return false;
     CheckEnableControl(false, true, FTextSelectMode);
     DrawCurrentFocusRect();
     Invalidate();
-    return !FEditorEnabled;
+    return !FEditing.EditorEnabled();
 }
 
 // ---- The grid's own editing keys ----
@@ -500,7 +473,7 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
             Key = 0;
         return true;
     }
-    if (Key == VK_F2 && Shift == None && !FEditorEnabled) {
+    if (Key == VK_F2 && Shift == None && !FEditing.EditorEnabled()) {
         InternalShowEditor(tsNone, false);
         ActiveControl()->SetSelLength(0);
         Update();

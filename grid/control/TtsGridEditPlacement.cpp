@@ -29,7 +29,7 @@ void TtsBaseGrid::InitGridControls()
         A->SetParent(this);
         BindControlEvents(A);
     }
-    FActiveControl = FDefaultControl.get();
+    FEditing.SetActiveControl(FDefaultControl.get());
 }
 
 void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
@@ -78,7 +78,7 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
 TtsCustomGridControl *TtsBaseGrid::ActiveControl()
 {
     InitGridControls();
-    return FActiveControl;
+    return FEditing.ActiveControl();
 }
 
 TtsEditGridControl *TtsBaseGrid::EditControl()
@@ -95,7 +95,7 @@ TtsCheckGridControl *TtsBaseGrid::CheckControl()
 
 void TtsBaseGrid::SetControlCheckBoxValues()
 {
-    if (!FCheckControl || FActiveControl != FCheckControl.get())
+    if (!FCheckControl || FEditing.ActiveControl() != FCheckControl.get())
         return;
     AnsiString Values = CurCellCheckBoxValues();
     if (CheckControl()->GetCheckBoxValues() != Values)
@@ -165,10 +165,10 @@ void TtsBaseGrid::SetCanProcessKey(bool Value)
 void TtsBaseGrid::SetGridControl(TtsControlType ControlType)
 {
     TtsCustomGridControl *A = GridCellControl(ControlType);
-    if (A == FActiveControl)
+    if (A == FEditing.ActiveControl())
         return;
     DoHideControl(true);
-    FActiveControl = A;
+    FEditing.SetActiveControl(A);
     ClearControlBuffer();
 }
 
@@ -258,12 +258,12 @@ void TtsBaseGrid::ShowGridControl()
     if (GetInDesignMode() || !HandleAllocated() || FastAssign())
         return;
     InitGridControls();
-    FControlHidden = false;
+    FEditing.SetControlHidden(false);
     if (CanSetControl()) {
-        bool WasShown = FControlShown;
-        FControlShown = true;
+        bool WasShown = FEditing.ControlShown();
+        FEditing.SetControlShown(true);
         SetGridControl(CurCellControlType());
-        TtsCustomGridControl *A = FActiveControl;
+        TtsCustomGridControl *A = FEditing.ActiveControl();
         if (A->GetVisible() || WasShown) {
             int32_t OldCol = -1;
             int32_t OldRow = -1;
@@ -275,12 +275,12 @@ void TtsBaseGrid::ShowGridControl()
         }
         SetControlProperties(A);
         SetControlMask();
-        if (!Painting() && !FPlacingAfterPaint)
+        if (!Painting() && !FEditing.PlacingAfterPaint())
             CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
         return;
     }
-    FActiveControl = GridCellControl(CurCellControlType());
-    TtsCustomGridControl *A = FActiveControl;
+    FEditing.SetActiveControl(GridCellControl(CurCellControlType()));
+    TtsCustomGridControl *A = FEditing.ActiveControl();
     A->ControlWindow()->SetBounds(-A->GetWidth(), -A->GetHeight(), A->GetWidth(), A->GetHeight());
     SetControlMask();
 }
@@ -289,20 +289,15 @@ void TtsBaseGrid::ShowGridControl()
 
 void TtsBaseGrid::DoHideControl(bool Invalidate)
 {
-    if (!HandleAllocated() || FastAssign() || !FActiveControl)
+    if (!HandleAllocated() || FastAssign() || !FEditing.ActiveControl())
         return;
-    struct Busy
-    {
-        bool &Flag;
-        explicit Busy(bool &F) : Flag(F) { Flag = true; }
-        ~Busy() { Flag = false; }
-    } Guard(FHidingControl);
-    TtsCustomGridControl *A = FActiveControl;
+    auto Guard = FEditing.WhileHiding();
+    TtsCustomGridControl *A = FEditing.ActiveControl();
     bool HadFocus = A->Focused();
     A->SetVisible(false);
     if (HadFocus && Visible())
         TWinControl::SetFocus();
-    FControlPending = !Invalidate;
+    FEditing.SetControlPending(!Invalidate);
     if (Invalidate) {
         int32_t Col = -1;
         int32_t Row = -1;
@@ -316,16 +311,16 @@ void TtsBaseGrid::HideGridControl(bool Invalidate)
 {
     if (GetInDesignMode() || !HandleAllocated() || FastAssign())
         return;
-    FControlHidden = true;
-    FControlShown = false;
+    FEditing.SetControlHidden(true);
+    FEditing.SetControlShown(false);
     DoHideControl(Invalidate);
 }
 
 bool TtsBaseGrid::CheckHideControl(bool Force)
 {
-    bool Was = FControlShown;
-    if (!FastAssign() && (Force || FControlShown)) {
-        FControlShown = false;
+    bool Was = FEditing.ControlShown();
+    if (!FastAssign() && (Force || FEditing.ControlShown())) {
+        FEditing.SetControlShown(false);
         DoHideControl(Force);
     }
     return Was;
@@ -342,21 +337,22 @@ void TtsBaseGrid::RedisplayControl(bool Force)
 void TtsBaseGrid::MakeGridControlVisible()
 {
     if (GetInDesignMode() || !HandleAllocated() ||
-        (FGridMode != gmEdit && FGridMode != gmEditInsert) || !FEditorEnabled ||
+        (FGridMode != gmEdit && FGridMode != gmEditInsert) || !FEditing.EditorEnabled() ||
         !CurrentCellInView())
         return;
     // The first paint places the control over the first current cell.
-    if (!FControlShown && !FControlHidden && !FastAssign()) {
+    if (!FEditing.ControlShown() && !FEditing.ControlHidden() && !FastAssign()) {
         // The paint just done drew the cell: placing asks for no new one.
-        FPlacingAfterPaint = true;
-        ShowGridControl();
-        FPlacingAfterPaint = false;
-        if (FControlShown && FActiveControl->IsEditControl())
+        {
+            auto Placing = FEditing.WhilePlacingAfterPaint();
+            ShowGridControl();
+        }
+        if (FEditing.ControlShown() && FEditing.ActiveControl()->IsEditControl())
             CurrentCell()->FetchCellValue();
     }
-    if (!FControlShown || !FActiveControl)
+    if (!FEditing.ControlShown() || !FEditing.ActiveControl())
         return;
-    TtsCustomGridControl *A = FActiveControl;
+    TtsCustomGridControl *A = FEditing.ActiveControl();
     if (!A->GetVisible()) {
         // The control shows what the cell holds; the buffer keeps an edit
         // in progress.
@@ -375,19 +371,19 @@ void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
 {
     // The current cell painted from its stored value hands that value to
     // the control standing over it, so that both show the same.
-    if (!FControlShown || !FActiveControl || DD.DisplayCol != FCurDisplayCol ||
+    if (!FEditing.ControlShown() || !FEditing.ActiveControl() || DD.DisplayCol != FCurDisplayCol ||
         DD.DisplayRow != FCurDisplayRow || CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
         return;
     StartEditOff Guard(this);
-    SetControlValue(FLoadedValue, false, false);
+    SetControlValue(FEditing.LoadedValue(), false, false);
 }
 
 bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
-    if (!FControlShown || !FEditorEnabled || !FActiveControl)
+    if (!FEditing.ControlDisplayed() || !FEditing.ActiveControl())
         return false;
     MakeGridControlVisible();
-    TtsCustomGridControl *A = FActiveControl;
+    TtsCustomGridControl *A = FEditing.ActiveControl();
     if (!A->GetVisible())
         return false;
     TRect B = A->ControlWindow()->BoundsRect();
@@ -407,7 +403,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
 // gets are the check box's, in its own coordinates.
 bool TtsBaseGrid::MouseToCheckBox(TWMMouse &Message)
 {
-    if (!FCheckControl || FActiveControl != FCheckControl.get() ||
+    if (!FCheckControl || FEditing.ActiveControl() != FCheckControl.get() ||
         !FCheckControl->GetMouseCapture())
         return false;
     TtsGridControl *C = FCheckControl->ControlWindow();
@@ -450,20 +446,21 @@ void TtsBaseGrid::SetFocus()
 void TtsBaseGrid::WMSetFocus(TWMSetFocus &Message)
 {
     TCustomGrid_ts::WMSetFocus(Message);
-    if (FHidingControl)
+    if (FEditing.HidingControl())
         return;
     // The focus goes on to the control while it stands over the cell.
-    if (FActiveControl && FControlShown && FEditorEnabled && FActiveControl->GetVisible() &&
-        !FControlHidden)
-        FActiveControl->SetFocus();
+    TtsCustomGridControl *A = FEditing.ActiveControl();
+    if (A && FEditing.ControlDisplayed() && A->GetVisible() && !FEditing.ControlHidden())
+        A->SetFocus();
 }
 
 void TtsBaseGrid::DoExit()
 {
-    if (FHidingControl)
+    if (FEditing.HidingControl())
         return;
     // Focus passing to the grid's own control is no exit.
-    if (FActiveControl && FActiveControl->Focused())
+    TtsCustomGridControl *A = FEditing.ActiveControl();
+    if (A && A->Focused())
         return;
     if (!CanEndCellEdit(true)) {
         if (CanFocus())
@@ -478,8 +475,8 @@ void TtsBaseGrid::DoExit()
 void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
 {
     Want = true;
-    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing && !FMouse.Dragging() &&
-        !IsInsertRow(FCurDisplayRow))
+    if (Key == VK_ESCAPE && !FEditing.CellEditing() && !FEditing.RowEditing() &&
+        !FMouse.Dragging() && !IsInsertRow(FCurDisplayRow))
         Want = false;
 }
 
@@ -531,9 +528,10 @@ TPoint ToGrid(TtsCustomGridControl *A, int X, int Y)
 
 void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (FMouse.Forwarding() || (!Focused() && !FActiveControl->Focused() && CheckMouseFocus))
+    if (FMouse.Forwarding() ||
+        (!Focused() && !FEditing.ActiveControl()->Focused() && CheckMouseFocus))
         return;
-    TPoint P = ToGrid(FActiveControl, X, Y);
+    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
     if (Button == mbLeft) {
         TGridCoord Down{-1, -1};
         CellFromXY(P.X, P.Y, Down.X, Down.Y);
@@ -545,14 +543,14 @@ void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Sh
 
 void TtsBaseGrid::CtrlOnMouseUp(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    TPoint P = ToGrid(FActiveControl, X, Y);
+    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
     if (OnMouseUp)
         OnMouseUp(this, Button, Shift, P.X, P.Y);
 }
 
 void TtsBaseGrid::CtrlOnMouseMove(TObject *, TShiftState Shift, int X, int Y)
 {
-    TPoint P = ToGrid(FActiveControl, X, Y);
+    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
     if (OnMouseMove)
         OnMouseMove(this, Shift, P.X, P.Y);
 }

@@ -65,7 +65,7 @@ void TtsBaseGrid::InsertRowEdited()
     if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 0)
         return;
     FInsertionRows = 1;
-    FInsertRowAdded = true;
+    FEditing.SetInsertRowAdded(true);
     SetNewRowCount(Rows());
 }
 
@@ -73,11 +73,11 @@ void TtsBaseGrid::TakeBackAddedInsertRow()
 {
     int32_t DataRow = GetCurrentDataRow();
     bool Marked = DataRow >= 0 && DataRow < ChangedRows().Size() && ChangedRows().Bits(DataRow);
-    if (!FInsertRowAdded || !IsInsertRow(FCurDisplayRow + 1) || Marked)
+    if (!FEditing.InsertRowAdded() || !IsInsertRow(FCurDisplayRow + 1) || Marked)
         return;
     FInsertionRows = 0;
     SetNewRowCount(Rows());
-    FInsertRowAdded = false;
+    FEditing.SetInsertRowAdded(false);
 }
 
 bool TtsBaseGrid::EscapeInsertRow()
@@ -133,7 +133,7 @@ void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)
         return;
     if (!CheckEndEdit(0, -1, false))
         return;
-    bool Shown = FControlShown;
+    bool Shown = FEditing.ControlShown();
     CheckInvalidateCell(0, FCurDisplayRow);
     CheckHideControl(true);
     if (Shown)

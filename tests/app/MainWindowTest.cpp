@@ -396,7 +396,8 @@ TEST_F(MainWindowTest, TheSplashScreenStaysAwayWhileAFatalErrorWaits)
     }
     // Its lines end with CR LF, as the other messages' do.
     Widgets(*Main).tmrErrorMessage()->Fire();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Fatal Error: Cannot load\r\ndefault options."});
+    EXPECT_EQ(ShownMessageTexts(),
+              std::vector<std::string>{"Fatal Error: Cannot load\r\ndefault options."});
     EXPECT_FALSE(Main->Visible());
 }
 

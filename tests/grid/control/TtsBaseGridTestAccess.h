@@ -15,10 +15,22 @@ public:
     static TtsGridActions PendingActions(const TtsBaseGrid &G) { return G.FPendingActions; }
 
     // ---- Combo and date-time settings applied last
-    static void SetLastUsedCombo(TtsBaseGrid &G, TtsCombo *Combo) { G.FLastUsedCombo = Combo; }
-    static void SetComboInitDone(TtsBaseGrid &G, bool Value) { G.FComboInitDone = Value; }
-    static void SetLastUsedDateTime(TtsBaseGrid &G, TComponent *Def) { G.FLastUsedDateTime = Def; }
-    static void SetDateTimeInitDone(TtsBaseGrid &G, bool Value) { G.FDateTimeInitDone = Value; }
+    static void SetLastUsedCombo(TtsBaseGrid &G, TtsCombo *Combo)
+    {
+        G.FComboDropDown.SetLastUsed(Combo);
+    }
+    static void SetComboInitDone(TtsBaseGrid &G, bool Value)
+    {
+        G.FComboDropDown.SetInitDone(Value);
+    }
+    static void SetLastUsedDateTime(TtsBaseGrid &G, TComponent *Def)
+    {
+        G.FDateTimeDropDown.SetLastUsed(Def);
+    }
+    static void SetDateTimeInitDone(TtsBaseGrid &G, bool Value)
+    {
+        G.FDateTimeDropDown.SetInitDone(Value);
+    }
 
     // ---- Buttons and headings pressed
     static TtsCustomButton *CurrentButton(const TtsBaseGrid &G) { return G.FPress.CurrentButton(); }
@@ -46,4 +58,7 @@ public:
     }
     static int32_t LastMovedCount(const TtsBaseGrid &G) { return G.FMouse.LastMovedCount(); }
     static TGridRect RangeAnchor(const TtsBaseGrid &G) { return G.FSelection.Anchor(); }
+
+    // ---- The editing life cycle
+    static TtsGridEditLifeCycle &Editing(TtsBaseGrid &G) { return G.FEditing; }
 };

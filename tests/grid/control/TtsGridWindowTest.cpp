@@ -19,7 +19,6 @@ class EditingGrid : public TtsGrid
 {
 public:
     EditingGrid() : TtsGrid(nullptr) {}
-    void SetEditing(bool Value) { FCellEditing = Value; }
     int SpinSteps = 0;
 
 protected:
@@ -61,7 +60,7 @@ TEST(GridWindow, TabsAreWantedWhileEditingOrFramedUnlessCtrlIsHeld)
     Grid.SetFocusBorder(fbDot);
     EXPECT_NE(Code() & DLGC_WANTTAB, 0);
     Grid.SetFocusBorder(fbNone);
-    Grid.SetEditing(true);
+    TtsBaseGridTestAccess::Editing(Grid).CellChanged();
     EXPECT_NE(Code() & DLGC_WANTTAB, 0);
     KeyStates::SetDown(VK_CONTROL, true);
     EXPECT_EQ(Code() & DLGC_WANTTAB, 0);

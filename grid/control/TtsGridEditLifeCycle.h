@@ -1,0 +1,165 @@
+// Where the grid's editing life cycle stands: a cell edit nested in a row
+// edit, whether the in-cell editor is open, the cell being loaded for
+// painting with the value it shows, and where the in-cell control is. The
+// grid owns one and runs the events around each step (TtsGridEditLifeCycle.cpp,
+// TtsGridEditPlacement.cpp); the steps here only move the state on, so that
+// the ways in and out of each stage can be read in one place.
+#pragma once
+
+#include "grid/control/TtsFlagScope.h"
+#include "platform/vcl/Variant.h"
+
+#include <cstdint>
+
+class TtsCustomGridControl;
+
+class TtsGridEditLifeCycle
+{
+public:
+    // ---- The open edits ----
+    bool CellEditing() const { return FCellEditing; }
+    bool RowEditing() const { return FRowEditing; }
+    // A cell edit has already ended inside the open row edit.
+    bool CellEditEnded() const { return FCellEditEnded; }
+    // The current row changed during the open row edit.
+    bool CurrentRowChanged() const { return FCurrentRowChanged; }
+    // An edit of the current row added the insertion row below it.
+    bool InsertRowAdded() const { return FInsertRowAdded; }
+    void SetInsertRowAdded(bool Value) { FInsertRowAdded = Value; }
+
+    // A cell edit opened together with its row edit.
+    void CellAndRowOpened()
+    {
+        FCellEditing = true;
+        FRowEditing = true;
+        FCurrentRowChanged = true;
+    }
+    // A row edit opened alone.
+    void RowOpened()
+    {
+        FRowEditing = true;
+        FCurrentRowChanged = true;
+    }
+    // The control reported an edit: a cell edit is open in a changed row.
+    void CellChanged()
+    {
+        FCellEditing = true;
+        FCurrentRowChanged = true;
+    }
+    // An open cell edit opens the row edit it lives in.
+    void RowFollowsCell()
+    {
+        if (!FRowEditing)
+            FRowEditing = FCellEditing;
+    }
+    // The cell edit ended; the row edit stays open.
+    void CellEnded()
+    {
+        FCellEditing = false;
+        FCellEditEnded = true;
+    }
+    // The row edit ended, and everything in it.
+    void RowEnded()
+    {
+        FRowEditing = false;
+        FCellEditEnded = false;
+        FCellEditing = false;
+        FInsertRowAdded = false;
+        FCurrentRowChanged = false;
+    }
+    // The cell edit alone was undone.
+    void CellUndone() { FCellEditing = false; }
+    // The row edit was undone with its cell edit; an insertion row it
+    // added is the grid's to take back.
+    void RowUndone()
+    {
+        FCellEditing = false;
+        FRowEditing = false;
+        FCellEditEnded = false;
+        FCurrentRowChanged = false;
+    }
+    // Whether an undo takes back the row edit: the first undo after a cell
+    // edit that followed an ended one takes back only that cell, unless
+    // everything is to go (EndAll).
+    bool RowUndoWanted(bool EndAll) const
+    {
+        return FRowEditing && (EndAll || !FCellEditing || !FCellEditEnded);
+    }
+
+    // Raised while an undo runs, and while the end of an edit is decided.
+    bool UndoBusy() const { return FUndoBusy; }
+    [[nodiscard]] TtsFlagScope WhileUndoing() { return TtsFlagScope(FUndoBusy); }
+    bool EndEditBusy() const { return FEndEditBusy; }
+    [[nodiscard]] TtsFlagScope WhileEndingEdit() { return TtsFlagScope(FEndEditBusy); }
+
+    // ---- The in-cell editor ----
+    // The control edits the value rather than only showing it.
+    bool EditorEnabled() const { return FEditorEnabled; }
+    void SetEditorEnabled(bool Value) { FEditorEnabled = Value; }
+
+    // ---- The cell loaded for painting ----
+    // While a cell's value is loaded, the control's change reports are no
+    // edits and reading another cell is refused.
+    bool InCellLoaded() const { return FInCellLoaded; }
+    [[nodiscard]] TtsFlagScope WhileLoading(int32_t DataCol, int32_t DataRow)
+    {
+        FLoadingCol = DataCol;
+        FLoadingRow = DataRow;
+        return TtsFlagScope(FInCellLoaded);
+    }
+    // The value the cell being loaded shows; a handler may replace it.
+    Variant &LoadedValue() { return FLoadedValue; }
+    const Variant &LoadedValue() const { return FLoadedValue; }
+    // A value written to the cell being loaded becomes the value it shows
+    // rather than a stored one; false for every other cell.
+    bool TakeLoadedValue(int32_t DataCol, int32_t DataRow, const Variant &Value)
+    {
+        if (!FInCellLoaded || DataCol != FLoadingCol || DataRow != FLoadingRow)
+            return false;
+        FLoadedValue = Value;
+        return true;
+    }
+
+    // ---- Where the in-cell control is ----
+    // The adapter serving the current cell's control type.
+    TtsCustomGridControl *ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TtsCustomGridControl *Control) { FActiveControl = Control; }
+    // Placed over the current cell, until it is hidden.
+    bool ControlShown() const { return FControlShown; }
+    void SetControlShown(bool Value) { FControlShown = Value; }
+    // Placed and editing.
+    bool ControlDisplayed() const { return FControlShown && FEditorEnabled; }
+    // Hidden on purpose: regaining the focus does not show it again until
+    // it is placed anew.
+    bool ControlHidden() const { return FControlHidden; }
+    void SetControlHidden(bool Value) { FControlHidden = Value; }
+    // Hidden without its cell being redrawn.
+    bool ControlPending() const { return FControlPending; }
+    void SetControlPending(bool Value) { FControlPending = Value; }
+    // While the control is hidden the focus moves are the grid's own.
+    bool HidingControl() const { return FHidingControl; }
+    [[nodiscard]] TtsFlagScope WhileHiding() { return TtsFlagScope(FHidingControl); }
+    // While the control is placed after a paint that drew its cell.
+    bool PlacingAfterPaint() const { return FPlacingAfterPaint; }
+    [[nodiscard]] TtsFlagScope WhilePlacingAfterPaint() { return TtsFlagScope(FPlacingAfterPaint); }
+
+private:
+    bool FCellEditing = false;
+    bool FRowEditing = false;
+    bool FCellEditEnded = false;
+    bool FCurrentRowChanged = false;
+    bool FInsertRowAdded = false;
+    bool FUndoBusy = false;
+    bool FEndEditBusy = false;
+    bool FEditorEnabled = true;
+    bool FInCellLoaded = false;
+    int32_t FLoadingCol = 0;
+    int32_t FLoadingRow = 0;
+    Variant FLoadedValue;
+    TtsCustomGridControl *FActiveControl = nullptr;
+    bool FControlShown = false;
+    bool FControlHidden = false;
+    bool FControlPending = false;
+    bool FHidingControl = false;
+    bool FPlacingAfterPaint = false;
+};

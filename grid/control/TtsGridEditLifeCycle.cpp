@@ -322,16 +322,25 @@ bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
 {
     if (!Undo)
         return true;
+    // The handler may move the current row or remove rows: the backup
+    // belongs to the row being undone, and goes nowhere once that is gone.
+    const int32_t DataRow = GetCurrentDataRow();
     bool Cancel = false;
-    DoUndoRowEdit(Variant(GetCurrentDataRow()), ByUser, Cancel);
-    if (!Cancel && StoreData())
-        Store()->RestoreBackupRow(GetCurrentDataRow());
+    DoUndoRowEdit(Variant(DataRow), ByUser, Cancel);
+    if (!Cancel && StoreData()) {
+        if (DataRow <= Rows())
+            Store()->RestoreBackupRow(DataRow);
+        else
+            Store()->ClearBackupRow();
+    }
     return !Cancel;
 }
 
 bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
 {
     auto Busy = FEditing.WhileUndoing();
+    const int32_t DataCol = GetCurrentDataCol();
+    const int32_t DataRow = GetCurrentDataRow();
     bool RowUndo = false;
     CheckUndoRowEdit(EndAll, RowUndo);
     bool Cell = FEditing.CellEditing();
@@ -345,7 +354,10 @@ bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &Res
     if (!Ok)
         return false;
     RestoreText = true;
-    bool Reload = (Cell && !ByUser) || (RowUndo && !Cell);
+    // A handler that moved the current cell leaves the editor over another
+    // cell: it shows that cell's stored value, not the undone text.
+    const bool Moved = GetCurrentDataCol() != DataCol || GetCurrentDataRow() != DataRow;
+    bool Reload = Moved || (Cell && !ByUser) || (RowUndo && !Cell);
     if (Reload) {
         // The cell shows the stored value again.
         ClearControlBuffer();

@@ -894,6 +894,33 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
     }
 }
 
+// A handler that answers the undo of a row by shortening the grid below
+// that row: the edit being undone is not asked to end first (its end would
+// be refused here and take the row count change with it), and the undone
+// row's stored values go back to that row, not to the one current after.
+TEST_F(GridEdit, AnUndoHandlerMayShortenTheGridBelowTheRowItUndoes)
+{
+    Grid.SetCellValue(1, 2, Variant(AnsiString("second")));
+    Grid.SetCellValue(1, 3, Variant(AnsiString("third")));
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    ASSERT_EQ(Grid.GetCurrentDataRow(), 3);
+    RefuseEndRow = true;
+    Grid.OnUndoRowEdit = [this](TObject *, int32_t R, bool ByUser, bool &) {
+        Log.push_back(Str("UndoRowEdit", {R, ByUser}));
+        Grid.SetRows(2);
+    };
+    Log.clear();
+    TypeText("x");
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Grid.Rows(), 2);
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"StartCellEdit 1 3", "StartRowEdit 3", "CellEdit 1 3 1",
+                                        "UndoCellEdit 1 3 1", "UndoRowEdit 3 1"}));
+    EXPECT_EQ(Text(1, 1), "one");
+    EXPECT_EQ(Text(1, 2), "second");
+}
+
 // Picture masks: typing is checked as it goes; leaving the cell checks the
 // whole value, refusing an incomplete one unless the application accepts
 // it, and completing literals the mask fills in.

@@ -49,6 +49,31 @@ protected:
         List->SetCompareType(Compare);
     }
 
+    // Sorts values in the order the grid's own comparison of that type keeps.
+    void SortAsTheGridCompares(std::vector<std::string> &Values, TtsComboCompareType Compare)
+    {
+        std::sort(Values.begin(), Values.end(), [&](const std::string &A, const std::string &B) {
+            return Compare == ctCaseSensitive ? Grid.CompCaseSensitive(A, B, 99) < 0
+                                              : Grid.CompCaseInsensitive(A, B, 99) < 0;
+        });
+    }
+
+    // A search over the kept texts finds what a search reading every row
+    // anew finds (a cell-loaded handler makes the list read its rows).
+    void ExpectKeptAnswersAsRead(const std::string &Text, bool FullLength, int Round)
+    {
+        List->SetCurrentDataRow(1);
+        bool KeptFound = false;
+        const int32_t KeptRow = Grid.FindComboRow(Text, FullLength, KeptFound);
+        List->OnCellLoaded = [](TObject *, int32_t, int32_t, Variant &) {};
+        List->SetCurrentDataRow(1);
+        bool ReadFound = false;
+        const int32_t ReadRow = Grid.FindComboRow(Text, FullLength, ReadFound);
+        List->OnCellLoaded = nullptr;
+        ASSERT_EQ(KeptFound, ReadFound) << Round << " '" << Text << "'";
+        ASSERT_EQ(KeptRow, ReadRow) << Round << " '" << Text << "'";
+    }
+
     TtsGrid Grid{nullptr};
     TtsComboGrid *List = nullptr;
 };
@@ -399,25 +424,14 @@ TEST_F(ComboSearch, KeptTextsAnswerAsTextsReadAnew)
         for (int I = 0, Count = 1 + static_cast<int>(Random() % 12); I < Count; ++I)
             Values.push_back(Word(4));
         if (Sorted)
-            std::sort(
-                Values.begin(), Values.end(), [&](const std::string &A, const std::string &B) {
-                    return Compare == ctCaseSensitive ? Grid.CompCaseSensitive(A, B, 99) < 0
-                                                      : Grid.CompCaseInsensitive(A, B, 99) < 0;
-                });
+            SortAsTheGridCompares(Values, Compare);
         Fill(Values, Sorted, Compare);
         for (int Q = 0; Q < 8; ++Q) {
             const std::string Text = Word(3);
             const bool FullLength = Q % 2 == 0;
-            List->SetCurrentDataRow(1);
-            bool KeptFound = false;
-            const int32_t KeptRow = Grid.FindComboRow(Text, FullLength, KeptFound);
-            List->OnCellLoaded = [](TObject *, int32_t, int32_t, Variant &) {};
-            List->SetCurrentDataRow(1);
-            bool ReadFound = false;
-            const int32_t ReadRow = Grid.FindComboRow(Text, FullLength, ReadFound);
-            List->OnCellLoaded = nullptr;
-            ASSERT_EQ(KeptFound, ReadFound) << Round << " '" << Text << "'";
-            ASSERT_EQ(KeptRow, ReadRow) << Round << " '" << Text << "'";
+            ExpectKeptAnswersAsRead(Text, FullLength, Round);
+            if (HasFatalFailure())
+                return;
         }
     }
 }
@@ -443,11 +457,7 @@ TEST_F(ComboSearch, LongKeptTextsDifferingAtAnyByteAnswerAsTextsReadAnew)
         for (int I = 0; I < 24; ++I)
             Values.push_back(Word(6 + Random() % 14));
         if (Sorted)
-            std::sort(
-                Values.begin(), Values.end(), [&](const std::string &A, const std::string &B) {
-                    return Compare == ctCaseSensitive ? Grid.CompCaseSensitive(A, B, 99) < 0
-                                                      : Grid.CompCaseInsensitive(A, B, 99) < 0;
-                });
+            SortAsTheGridCompares(Values, Compare);
         Fill(Values, Sorted, Compare);
         for (int Q = 0; Q < 16; ++Q) {
             // Whole values, their prefixes, and texts near them.
@@ -456,16 +466,9 @@ TEST_F(ComboSearch, LongKeptTextsDifferingAtAnyByteAnswerAsTextsReadAnew)
             if (Q % 4 == 3)
                 Text = Word(Text.size());
             const bool FullLength = Q % 2 == 0;
-            List->SetCurrentDataRow(1);
-            bool KeptFound = false;
-            const int32_t KeptRow = Grid.FindComboRow(Text, FullLength, KeptFound);
-            List->OnCellLoaded = [](TObject *, int32_t, int32_t, Variant &) {};
-            List->SetCurrentDataRow(1);
-            bool ReadFound = false;
-            const int32_t ReadRow = Grid.FindComboRow(Text, FullLength, ReadFound);
-            List->OnCellLoaded = nullptr;
-            ASSERT_EQ(KeptFound, ReadFound) << Round << " '" << Text << "'";
-            ASSERT_EQ(KeptRow, ReadRow) << Round << " '" << Text << "'";
+            ExpectKeptAnswersAsRead(Text, FullLength, Round);
+            if (HasFatalFailure())
+                return;
         }
     }
 }

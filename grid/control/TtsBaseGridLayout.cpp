@@ -2,6 +2,7 @@
 // heading's text needs.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/support/Tsglib.h"
+#include "platform/vcl/FlagScope.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -11,14 +12,6 @@ void ScaleFont(TFont *Font, int32_t M, int32_t D)
     if (Font)
         Font->SetSize(MulDiv(Font->Size(), M, D));
 }
-
-// Sets a flag for the length of a scope, also when an exception passes.
-struct FlagScope
-{
-    bool &Flag;
-    explicit FlagScope(bool &F) : Flag(F) { Flag = true; }
-    ~FlagScope() { Flag = false; }
-};
 
 } // namespace
 

@@ -469,7 +469,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                 FMouse.Consume();
             } else {
                 {
-                    TtsGridButtonPress::DblClickScope Scope(FPress);
+                    auto Scope = FPress.WhileDblClickPress();
                     DblClick();
                 }
                 auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };

@@ -8,6 +8,7 @@
 
 #include "grid/base/Grids_ts.h"
 #include "grid/parts/TtsGridTypes.h"
+#include "platform/vcl/FlagScope.h"
 
 #include <cstdint>
 
@@ -138,22 +139,9 @@ public:
 
     // ---- The double click ----
     // The grid reports a double click itself, with the press that brought
-    // it, for as long as a DblClickScope lives.
+    // it, for as long as the scope lives.
     bool InDblClickPress() const { return FInDblClickPress; }
-    class DblClickScope
-    {
-    public:
-        explicit DblClickScope(TtsGridButtonPress &Press) : FPress(Press)
-        {
-            FPress.FInDblClickPress = true;
-        }
-        ~DblClickScope() { FPress.FInDblClickPress = false; }
-        DblClickScope(const DblClickScope &) = delete;
-        DblClickScope &operator=(const DblClickScope &) = delete;
-
-    private:
-        TtsGridButtonPress &FPress;
-    };
+    [[nodiscard]] FlagScope WhileDblClickPress() { return FlagScope(FInDblClickPress); }
 
 private:
     TtsCustomButton *FCurrentButton = nullptr;

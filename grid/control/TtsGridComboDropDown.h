@@ -7,7 +7,7 @@
 #pragma once
 
 #include "grid/control/TtsAppliedSettings.h"
-#include "grid/control/TtsFlagScope.h"
+#include "platform/vcl/FlagScope.h"
 #include "platform/vcl/AnsiString.h"
 
 class TtsCombo;
@@ -18,7 +18,7 @@ class TtsGridComboDropDown : public TtsAppliedSettings<TtsCombo>
 public:
     // Raised while the list is set up for a cell.
     bool InInit() const { return FInInit; }
-    [[nodiscard]] TtsFlagScope WhileInitialising() { return TtsFlagScope(FInInit); }
+    [[nodiscard]] FlagScope WhileInitialising() { return FlagScope(FInInit); }
 
     // ---- The mouse ----
     // A press on the combo button that drags on into the open list hands

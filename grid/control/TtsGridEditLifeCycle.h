@@ -6,7 +6,7 @@
 // the ways in and out of each stage can be read in one place.
 #pragma once
 
-#include "grid/control/TtsFlagScope.h"
+#include "platform/vcl/FlagScope.h"
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
@@ -88,9 +88,9 @@ public:
 
     // Raised while an undo runs, and while the end of an edit is decided.
     bool UndoBusy() const { return FUndoBusy; }
-    [[nodiscard]] TtsFlagScope WhileUndoing() { return TtsFlagScope(FUndoBusy); }
+    [[nodiscard]] FlagScope WhileUndoing() { return FlagScope(FUndoBusy); }
     bool EndEditBusy() const { return FEndEditBusy; }
-    [[nodiscard]] TtsFlagScope WhileEndingEdit() { return TtsFlagScope(FEndEditBusy); }
+    [[nodiscard]] FlagScope WhileEndingEdit() { return FlagScope(FEndEditBusy); }
 
     // ---- The in-cell editor ----
     // The control edits the value rather than only showing it.
@@ -101,11 +101,11 @@ public:
     // While a cell's value is loaded, the control's change reports are no
     // edits and reading another cell is refused.
     bool InCellLoaded() const { return FInCellLoaded; }
-    [[nodiscard]] TtsFlagScope WhileLoading(int32_t DataCol, int32_t DataRow)
+    [[nodiscard]] FlagScope WhileLoading(int32_t DataCol, int32_t DataRow)
     {
         FLoadingCol = DataCol;
         FLoadingRow = DataRow;
-        return TtsFlagScope(FInCellLoaded);
+        return FlagScope(FInCellLoaded);
     }
     // The value the cell being loaded shows; a handler may replace it.
     Variant &LoadedValue() { return FLoadedValue; }
@@ -138,10 +138,10 @@ public:
     void SetControlPending(bool Value) { FControlPending = Value; }
     // While the control is hidden the focus moves are the grid's own.
     bool HidingControl() const { return FHidingControl; }
-    [[nodiscard]] TtsFlagScope WhileHiding() { return TtsFlagScope(FHidingControl); }
+    [[nodiscard]] FlagScope WhileHiding() { return FlagScope(FHidingControl); }
     // While the control is placed after a paint that drew its cell.
     bool PlacingAfterPaint() const { return FPlacingAfterPaint; }
-    [[nodiscard]] TtsFlagScope WhilePlacingAfterPaint() { return TtsFlagScope(FPlacingAfterPaint); }
+    [[nodiscard]] FlagScope WhilePlacingAfterPaint() { return FlagScope(FPlacingAfterPaint); }
 
 private:
     bool FCellEditing = false;

@@ -391,7 +391,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
         return false;
     // The press the grid had becomes the control's, so that the caret goes
     // where the user pointed and a second press forms a double click.
-    TtsGridMouse::ForwardScope Guard(FMouse);
+    auto Guard = FMouse.WhileForwarding();
     intptr_t Pos = ((X - B.Left) & 0xFFFF) | (static_cast<intptr_t>((Y - B.Top) & 0xFFFF) << 16);
     A->ControlWindow()->Perform(Msg, Keys, Pos);
     A->ControlWindow()->MouseDownInControl = false;

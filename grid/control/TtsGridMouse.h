@@ -25,6 +25,7 @@
 
 #include "grid/base/Grids_ts.h"
 #include "grid/parts/TtsGridTypes.h"
+#include "platform/vcl/FlagScope.h"
 
 #include <cstdint>
 
@@ -107,19 +108,8 @@ public:
 
     // ---- A press handed on to the in-cell control ----
     bool Forwarding() const { return FForwarding; }
-    // The grid hands a press to the control for as long as it lives, also
-    // when an exception passes.
-    class ForwardScope
-    {
-    public:
-        explicit ForwardScope(TtsGridMouse &Mouse) : FMouse(Mouse) { FMouse.FForwarding = true; }
-        ~ForwardScope() { FMouse.FForwarding = false; }
-        ForwardScope(const ForwardScope &) = delete;
-        ForwardScope &operator=(const ForwardScope &) = delete;
-
-    private:
-        TtsGridMouse &FMouse;
-    };
+    // The grid hands a press to the control for as long as the scope lives.
+    [[nodiscard]] FlagScope WhileForwarding() { return FlagScope(FForwarding); }
 
     // ---- Sizing a border ----
     const TtsSizingEdge &Edge() const { return FEdge; }

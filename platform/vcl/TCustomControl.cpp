@@ -1,6 +1,7 @@
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/private/TControlWidget.h"
 
+#include "platform/vcl/FlagScope.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TRegion.h"
 #include "platform/vcl/private/CaretOverlay.h"
@@ -99,19 +100,6 @@ protected:
 
 private:
     std::function<bool(QEvent *)> FHandler;
-};
-
-// Marks a paint in progress and ends it whatever the drawing code does.
-class PaintScope
-{
-public:
-    explicit PaintScope(bool &Flag) : FFlag(Flag) { FFlag = true; }
-    ~PaintScope() { FFlag = false; }
-    PaintScope(const PaintScope &) = delete;
-    PaintScope &operator=(const PaintScope &) = delete;
-
-private:
-    bool &FFlag;
 };
 
 // A control's paint, during which the canvases keep their text painter.
@@ -466,7 +454,7 @@ void TCustomControl::WMPaint(TWMPaint &)
     FSurface->Invalid = QRegion();
     FEraseWanted = false;
     {
-        PaintScope Scope(FPainting);
+        FlagScope Scope(FPainting);
         TextPass Texts;
         TRegion Clip = QtBridge::Region(FSurface->PaintRegion);
         FCanvas.SelectClipRgn(&Clip);

@@ -305,6 +305,7 @@ void TfrmDefineDatabaseFromFile::SetInputFile(const AnsiString &Path)
 {
     FInputPath = Path;
     FColumns.Widths.clear();
+    FMeasured = false;
     SetCaption("Define Database: " + std::filesystem::path(Path).filename().string());
     tsRequiredVariables->SetRows(0);
     tsCohortVariables->SetRows(0);
@@ -333,6 +334,26 @@ void TfrmDefineDatabaseFromFile::SetInputFile(const AnsiString &Path)
 int32_t TfrmDefineDatabaseFromFile::Execute(int16_t Mode)
 {
     FMode = Mode;
+    // A file that cannot be cut into columns is refused before the window
+    // shows, with its name and what a data file is.
+    if (Mode == 0) {
+        try {
+            FColumns.Delimited = IsDelimited();
+            FColumns.Delimiter = GetDelimiter();
+            FColumns.Widths =
+                CalculateColumnWidths(FInputPath, FColumns.Delimited, FColumns.Delimiter);
+            FMeasured = true;
+        } catch (KqException &E) {
+            E.AddToMessage(("\"" + FInputPath + "\" cannot be read as a data file:\r\n").c_str(),
+                           true);
+            E.AddToMessage("\r\n\r\nA data file is a text file with one age group on each line: "
+                           "its values separated by commas (.csv), tabs (.txt), semicolons or "
+                           "blanks, or standing in fixed columns (.txd).",
+                           false);
+            ShowError(E, "Execute(short)");
+            return mrCancel;
+        }
+    }
     try {
         return ShowModal();
     } catch (const KqException &) {
@@ -431,7 +452,10 @@ void TfrmDefineDatabaseFromFile::FillGrid()
         try {
             FColumns.Delimited = IsDelimited();
             FColumns.Delimiter = GetDelimiter();
-            if (FColumns.Delimited || FColumns.Widths.empty())
+            // Columns measured just before showing are not measured again.
+            if (FMeasured)
+                FMeasured = false;
+            else if (FColumns.Delimited || FColumns.Widths.empty())
                 FColumns.Widths =
                     CalculateColumnWidths(FInputPath, FColumns.Delimited, FColumns.Delimiter);
             const std::vector<std::string> Lines = ReadFirstLines(FInputPath, kPreviewLines);
@@ -1064,6 +1088,11 @@ void TfrmDefineDatabaseFromFile::SetColumnTypes()
             FColumns.Types[static_cast<size_t>(FColumns.SharedColumn)] == FIncidencePopulationRow
                 ? FMortalityPopulationRow
                 : FIncidencePopulationRow;
+    // A refused value is named with its variable.
+    FColumns.Rates = Layout() == 0 || Layout() == 1;
+    FColumns.Names.clear();
+    for (int16_t T : FColumns.Types)
+        FColumns.Names.push_back(T == kUnassignedType ? std::string() : GetColumnTypeName(T));
 }
 
 void TfrmDefineDatabaseFromFile::WriteKQS(const std::string &Path)
@@ -1131,10 +1160,11 @@ void TfrmDefineDatabaseFromFile::CreateDb()
         SetColumnTypes();
         int16_t Number = -1;
         try {
-            WriteKQS(Structure);
+            // The data first: a value it refuses leaves nothing written.
             KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
                 ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
             });
+            WriteKQS(Structure);
             TLMDatabase *Database =
                 Manager->CreateDb(edtDatabaseName->Text().c_str(), kDbUserDefined);
             Number = Database->GetDbNumber();

@@ -142,6 +142,8 @@ private:
     // Set while the program, not the user, sets the file-type controls.
     bool FSettingControls = false;
     bool FShowFailed = false;
+    // The columns were measured as the window was asked to show.
+    bool FMeasured = false;
     // The mouse selection of preview columns.
     bool FDragging = false;
     int32_t FDragStart = -1;

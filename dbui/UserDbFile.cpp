@@ -7,7 +7,10 @@
 #include "kq/core/KqString.h"
 
 #include <algorithm>
+#include <cmath>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 
@@ -21,33 +24,43 @@ constexpr int32_t kUnmeasured = 1 << 30;
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 
-std::string TrimRight(std::string S)
-{
-    while (!S.empty() && IsBlank(S.back()))
-        S.pop_back();
-    return S;
-}
-
-std::string Trim(const std::string &S)
-{
-    size_t B = 0;
-    while (B < S.size() && IsBlank(S[B]))
-        ++B;
-    return TrimRight(S.substr(B));
-}
-
-// Reads a text file line by line, the byte-order mark of its first line
-// dropped; lines may be of any length.
+// Reads a text file line by line in large pieces, the byte-order mark of
+// its first line dropped; lines end in LF or CR LF and may be of any
+// length. A CR not followed by LF is refused, as the library's line reading
+// refuses it.
 class LineReader
 {
 public:
-    explicit LineReader(const std::string &Path) : FIn(Path.c_str(), KQIO_READ) {}
+    explicit LineReader(const std::string &Path) : FIn(Path.c_str(), KQIO_READ), FBuffer(kPiece) {}
     bool Next(std::string &Line)
     {
-        KqString Text;
-        if (FIn.ReadLine(Text) == 0)
+        Line.clear();
+        bool Any = false;
+        for (;;) {
+            if (FAt == FEnd && !Fill())
+                break;
+            Any = true;
+            const char *B = FBuffer.data() + FAt;
+            const void *Found = std::memchr(B, '\n', FEnd - FAt);
+            const size_t Stop =
+                Found ? static_cast<size_t>(static_cast<const char *>(Found) - B) : FEnd - FAt;
+            Line.append(B, Stop);
+            FAt += Stop;
+            if (Found) {
+                ++FAt;
+                if (!Line.empty() && Line.back() == '\r')
+                    Line.pop_back();
+                break;
+            }
+        }
+        if (!Any)
             return false;
-        Line.assign(Text.GetCString(), static_cast<size_t>(Text.GetLength()));
+        // A CR inside the line, or at the end of a line that the file
+        // ends without LF, follows no LF.
+        if (Line.find('\r') != std::string::npos)
+            KqGenerateException(
+                "Return character not followed by newline; unknown end of line type",
+                "KqInputStreamInterface");
         if (FNumber++ == 0 && Line.compare(0, 3, kByteOrderMark) == 0)
             Line.erase(0, 3);
         return true;
@@ -55,7 +68,17 @@ public:
     int32_t Number() const { return FNumber; }
 
 private:
+    static constexpr size_t kPiece = 1 << 16;
+    bool Fill()
+    {
+        FAt = 0;
+        FEnd = FIn.Read(FBuffer.data(), static_cast<uint32_t>(FBuffer.size()), false);
+        return FEnd > 0;
+    }
+
     KqIO FIn;
+    std::vector<char> FBuffer;
+    size_t FAt = 0, FEnd = 0;
     int32_t FNumber = 0;
 };
 
@@ -117,24 +140,132 @@ std::vector<std::string> BlankSeparated(const std::string &Line)
     return Tokens;
 }
 
-// A delimited line without the blanks after its last field; a trailing
-// empty field stays when its delimiter is itself a blank (a tab).
-std::string TrimDelimitedLine(std::string Line, char Delimiter)
+// A delimited line without the blanks after its last field, as a view; a
+// trailing empty field stays when its delimiter is itself a blank (a tab).
+std::string_view TrimDelimitedView(std::string_view Line, char Delimiter)
 {
     while (!Line.empty() && IsBlank(Line.back()) && Line.back() != Delimiter)
-        Line.pop_back();
+        Line.remove_suffix(1);
     return Line;
 }
 
-// Whether an Age field reads as the whole number 0.
-bool IsAgeZero(const std::string &Field)
+std::string_view TrimRightView(std::string_view Line)
 {
-    const std::string T = Trim(Field);
-    if (T.empty())
+    while (!Line.empty() && IsBlank(Line.back()))
+        Line.remove_suffix(1);
+    return Line;
+}
+
+// What the values of a column must be, by the variable it holds.
+enum class Expected : uint8_t {
+    Nothing, // not assigned, or the dummy
+    Text,    // a cohort variable's value: anything but blank
+    Age,     // a number
+    Whole,   // a count or population: a whole number of zero or more
+    Number,  // a rate
+};
+
+Expected ExpectedOf(const UserColumns &Columns, size_t Column)
+{
+    if (Column >= Columns.Types.size())
+        return Expected::Nothing;
+    const int16_t Type = Columns.Types[Column];
+    if (Type == kUnassignedType || Type == kDummyType)
+        return Expected::Nothing;
+    if (Type == 0)
+        return Expected::Age;
+    if (Type < kCohortType)
+        return Columns.Rates ? Expected::Number : Expected::Whole;
+    return Expected::Text;
+}
+
+bool IsNumber(std::string_view V)
+{
+    if (!V.empty() && V.front() == '+')
+        V.remove_prefix(1);
+    if (V.empty() || V.front() == '-' || V.front() == '+')
+        return V.size() > 1 && V.front() == '-' && IsNumber(V.substr(1));
+    double Value = 0;
+    const auto [End, Error] = std::from_chars(V.data(), V.data() + V.size(), Value);
+    return Error == std::errc() && End == V.data() + V.size() && std::isfinite(Value);
+}
+
+// Whether an age reads as the number 0.
+bool IsAgeZero(std::string_view V)
+{
+    if (!IsNumber(V))
         return false;
-    char *End = nullptr;
-    const long V = std::strtol(T.c_str(), &End, 10);
-    return End != T.c_str() && V == 0;
+    if (V.front() == '+' || V.front() == '-')
+        V.remove_prefix(1);
+    double Value = 1;
+    std::from_chars(V.data(), V.data() + V.size(), Value);
+    return Value == 0;
+}
+
+// Why a trimmed value does not fit its column; null when it does.
+const char *ValueFault(std::string_view V, Expected Kind)
+{
+    if (V.empty())
+        return "is blank";
+    switch (Kind) {
+    case Expected::Nothing:
+    case Expected::Text:
+        return nullptr;
+    case Expected::Age:
+        return IsNumber(V) ? nullptr : "is not a number";
+    case Expected::Number:
+        return IsNumber(V) ? nullptr : "is not a number";
+    case Expected::Whole:
+        break;
+    }
+    const bool Negative = V.front() == '-';
+    if (Negative || V.front() == '+')
+        V.remove_prefix(1);
+    if (V.empty())
+        return "is not a whole number";
+    uint64_t Value = 0;
+    for (const char C : V) {
+        const unsigned Digit = static_cast<unsigned char>(C) - static_cast<unsigned>('0');
+        if (Digit > 9)
+            return "is not a whole number";
+        Value = std::min<uint64_t>(Value * 10 + Digit, uint64_t{1} << 40);
+    }
+    if (Negative && Value > 0)
+        return "is below zero";
+    if (Value > static_cast<uint64_t>(kMaxUserCount))
+        return "is too large";
+    return nullptr;
+}
+
+// What a column's values must be, told after a refused value.
+const char *ValueRule(Expected Kind)
+{
+    switch (Kind) {
+    case Expected::Age:
+        return "The age column holds the age at which each age group begins, as a number.";
+    case Expected::Whole:
+        return "Counts and populations must be whole numbers from 0 to 2147483647.";
+    case Expected::Number:
+        return "Rates must be numbers, such as 0.00012 or 1.2e-4.";
+    default:
+        return "Every age group needs a value for each variable.";
+    }
+}
+
+[[noreturn]] void RefuseValue(const std::string &Path, int32_t Line, const UserColumns &Columns,
+                              size_t Column, std::string_view Value, const char *Fault,
+                              Expected Kind)
+{
+    std::string Where = "Line " + std::to_string(Line) + " of \"" + Path + "\", column " +
+                        std::string(1, static_cast<char>('A' + Column));
+    if (Column < Columns.Names.size() && !Columns.Names[Column].empty())
+        Where += " (" + Columns.Names[Column] + ")";
+    const std::string Found =
+        Value.empty() ? std::string(Fault) : "holds \"" + std::string(Value) + "\", which " + Fault;
+    KqGenerateException("%s", kClassName,
+                        (Where + ", " + Found + ".\r\n\r\n" + ValueRule(Kind) +
+                         "  Correct the file, and define your database again.")
+                            .c_str());
 }
 
 struct Measure
@@ -214,7 +345,8 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
         LineReader In(Path);
         for (std::string Raw; In.Next(Raw);) {
             RefuseLongLine(Raw, In.Number(), Path);
-            const std::string Line = Delimited ? TrimDelimitedLine(Raw, Delimiter) : TrimRight(Raw);
+            const std::string_view Line =
+                Delimited ? TrimDelimitedView(Raw, Delimiter) : TrimRightView(Raw);
             M.MaxLength = std::max(M.MaxLength, static_cast<int32_t>(Line.size()));
             if (TrimView(Line).empty())
                 continue;
@@ -232,7 +364,8 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
                 }
                 continue;
             }
-            const std::vector<std::string> Tokens = BlankSeparated(Line);
+            const std::string Fixed(Line);
+            const std::vector<std::string> Tokens = BlankSeparated(Fixed);
             if (Tokens.empty())
                 continue;
             if (Tokens.size() != M.Start.size()) {
@@ -241,7 +374,7 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
                 M.Start.assign(Tokens.size(), kUnmeasured);
                 M.End.assign(Tokens.size(), -kUnmeasured);
             }
-            MeasureFixed(M, Tokens, Line);
+            MeasureFixed(M, Tokens, Fixed);
         }
         std::vector<int32_t> Widths(M.Start.size());
         for (size_t K = 0; K < Widths.size(); ++K)
@@ -302,8 +435,23 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
         for (size_t C = 0; C < Columns.Widths.size(); ++C)
             Offsets[C + 1] = Offsets[C] + Columns.Widths[C];
         const int32_t FileLength = Offsets[static_cast<size_t>(FileColumns)];
+        std::vector<Expected> Kinds(static_cast<size_t>(FileColumns));
+        for (size_t C = 0; C < Kinds.size(); ++C)
+            Kinds[C] = ExpectedOf(Columns, C);
         const auto AgeAt = std::find(Columns.Types.begin(), Columns.Types.end(), 0);
         const size_t Age = static_cast<size_t>(AgeAt - Columns.Types.begin());
+        const bool HasAge = static_cast<int32_t>(Age) < FileColumns;
+        // The value of a column in a fixed-width line, trimmed.
+        const auto FixedValue = [&](std::string_view Line, size_t C) {
+            const size_t At = static_cast<size_t>(Offsets[C]);
+            return At < Line.size()
+                       ? TrimView(Line.substr(At, static_cast<size_t>(Columns.Widths[C])))
+                       : std::string_view();
+        };
+        // Headings name the columns: the age of such a line is no number.
+        const auto IsHeading = [](std::string_view AgeText) {
+            return !AgeText.empty() && !IsNumber(AgeText);
+        };
         bool AgeZero = false;
         LineReader In(Input);
         std::string Out;
@@ -312,48 +460,66 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
             if (TrimView(Raw).empty())
                 break;
             RefuseLongLine(Raw, In.Number(), Input);
+            const int32_t Number = In.Number();
+            std::string_view AgeText;
             Out.clear();
             if (Columns.Delimited) {
-                const std::string Line = TrimDelimitedLine(Raw, Columns.Delimiter);
-                SplitInto(Line, Columns.Delimiter, Fields);
+                SplitInto(TrimDelimitedView(Raw, Columns.Delimiter), Columns.Delimiter, Fields);
+                if (HasAge)
+                    AgeText = Age < Fields.size() ? Fields[Age] : std::string_view();
+                if (Number == 1 && IsHeading(AgeText))
+                    continue;
                 if (static_cast<int32_t>(Fields.size()) > FileColumns)
                     KqGenerateException(
                         "Line %d of \"%s\" has %d fields, more than the %d columns defined.",
-                        kClassName, static_cast<int>(In.Number()), Input.c_str(),
+                        kClassName, static_cast<int>(Number), Input.c_str(),
                         static_cast<int>(Fields.size()), static_cast<int>(FileColumns));
                 for (int32_t C = 0; C < FileColumns; ++C) {
-                    const std::string_view Field = C < static_cast<int32_t>(Fields.size())
-                                                       ? Fields[static_cast<size_t>(C)]
-                                                       : std::string_view();
-                    const int32_t Width = Columns.Widths[static_cast<size_t>(C)];
+                    const size_t K = static_cast<size_t>(C);
+                    const std::string_view Field =
+                        K < Fields.size() ? Fields[K] : std::string_view();
+                    const int32_t Width = Columns.Widths[K];
                     if (static_cast<int32_t>(Field.size()) > Width)
                         KqGenerateException(
                             "Field %d on line %d of \"%s\" is %d characters "
                             "wide; its column holds %d.",
-                            kClassName, static_cast<int>(C + 1), static_cast<int>(In.Number()),
+                            kClassName, static_cast<int>(C + 1), static_cast<int>(Number),
                             Input.c_str(), static_cast<int>(Field.size()), static_cast<int>(Width));
+                    if (Kinds[K] != Expected::Nothing)
+                        if (const char *Fault = ValueFault(Field, Kinds[K]))
+                            RefuseValue(Input, Number, Columns, K, Field, Fault, Kinds[K]);
                     Out.append(static_cast<size_t>(Width) - Field.size(), ' ');
                     Out += Field;
                 }
             } else {
-                Out = TrimRight(Raw);
-                if (static_cast<int32_t>(Out.size()) > FileLength)
+                const std::string_view Line = TrimRightView(Raw);
+                if (HasAge)
+                    AgeText = FixedValue(Line, Age);
+                if (Number == 1 && IsHeading(AgeText))
+                    continue;
+                if (static_cast<int32_t>(Line.size()) > FileLength)
                     KqGenerateException(
                         "Line %d of \"%s\" is %d characters long; its columns hold %d.", kClassName,
-                        static_cast<int>(In.Number()), Input.c_str(), static_cast<int>(Out.size()),
+                        static_cast<int>(Number), Input.c_str(), static_cast<int>(Line.size()),
                         static_cast<int>(FileLength));
+                for (size_t K = 0; K < Kinds.size(); ++K) {
+                    if (Kinds[K] == Expected::Nothing)
+                        continue;
+                    const std::string_view Value = FixedValue(Line, K);
+                    if (const char *Fault = ValueFault(Value, Kinds[K]))
+                        RefuseValue(Input, Number, Columns, K, Value, Fault, Kinds[K]);
+                }
+                Out.assign(Line);
                 Out.resize(static_cast<size_t>(FileLength), ' ');
             }
-            if (Age < Columns.Types.size() && static_cast<int32_t>(Age) < FileColumns &&
-                IsAgeZero(Out.substr(static_cast<size_t>(Offsets[Age]),
-                                     static_cast<size_t>(Columns.Widths[Age]))))
+            if (HasAge && IsAgeZero(AgeText))
                 AgeZero = true;
             if (Columns.Dummy)
                 Out += kDummyText;
             if (Columns.SharedColumn >= 0) {
                 const size_t S = static_cast<size_t>(Columns.SharedColumn);
-                Out += Out.substr(static_cast<size_t>(Offsets[S]),
-                                  static_cast<size_t>(Columns.Widths[S]));
+                Out.append(Out, static_cast<size_t>(Offsets[S]),
+                           static_cast<size_t>(Columns.Widths[S]));
             }
             Out += "\r\n";
             Write(Context, Out);

@@ -16,6 +16,8 @@ constexpr int16_t kCohortType = 10;
 constexpr int16_t kDummyType = 9999;
 // The fixed-column text file type reads records of at most this length.
 constexpr int32_t kMaxUserRecordLength = 32767;
+// The largest count or population a database reads.
+constexpr int64_t kMaxUserCount = 2147483647;
 // The dummy cohort variable of a database that has none: its one value.
 constexpr const char *kDummyName = "All Variables";
 constexpr const char *kDummyText = " 0";
@@ -36,6 +38,12 @@ struct UserColumns
     int32_t SharedColumn = -1;
     int16_t SharedCopyType = kUnassignedType;
     bool Dummy = false;
+    // Whether the layout holds rates (numbers) rather than counts and
+    // populations (whole numbers).
+    bool Rates = false;
+    // The variable of each column, to name it when a value is refused;
+    // may be shorter than the columns.
+    std::vector<std::string> Names;
 
     // The columns of the user's file, without the dummy.
     int32_t FileColumns() const;
@@ -63,8 +71,12 @@ std::vector<std::string> SplitDelimited(const std::string &Line, char Delimiter)
 std::string StructureText(const UserColumns &Columns, const std::vector<std::string> &Names);
 
 // Converts the user's file to the data file's lines, written through Write
-// line by line (each with its CR LF). Raises when a line has too many or too
-// wide fields, when no line holds the age-zero group.
+// line by line (each with its CR LF). A first line whose age is not a number
+// is a line of headings and is left out. Raises, naming the line, the column
+// and the text, when a value is blank or is not what its variable holds (an
+// age and a rate a number, a count or population a whole number that fits);
+// when a line has too many or too wide fields; when no line holds the
+// age-zero group.
 void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                      void (*Write)(void *Context, const std::string &Line), void *Context);
 

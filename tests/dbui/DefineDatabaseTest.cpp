@@ -404,3 +404,133 @@ TEST_F(DefineDatabase, AFieldWithoutValueLabelsKeepsTheEditWindowClosed)
               std::vector<std::string>{"Error loading database layout:\r\nDES variable format "
                                        "section for field \"Area\" was not found."});
 }
+
+TEST_F(DefineDatabase, AValueThatIsNotWhatItsVariableHoldsIsRefusedWithItsPlace)
+{
+    // The second line of kCounts, "1,1,5,11,1100,4,21,1100", with one value
+    // changed; the message follows the file's name.
+    const std::string Counts = "Counts and populations must be whole numbers from 0 to "
+                               "2147483647.  Correct the file, and define your database again.";
+    struct Case
+    {
+        const char *Name;
+        size_t Field; // 0-based, in the line
+        std::string Value;
+        std::string Want;
+    };
+    const Case Cases[] = {
+        {"a letter after the digits", 4, "31000O",
+         "\", column E (Incidence Population), holds \"31000O\", which is not a whole number.\r\n"
+         "\r\n" +
+             Counts},
+        {"a letter before the digits", 7, "x3750",
+         "\", column H (Mortality Population), holds \"x3750\", which is not a whole number.\r\n"
+         "\r\n" +
+             Counts},
+        {"a Latin-1 byte before the digits", 3,
+         "\xB5"
+         "11",
+         "\", column D (Cancer Incidence Count), holds \"\xB5"
+         "11\", which is not a whole number.\r\n\r\n" +
+             Counts},
+        {"a number with an exponent", 6, "4.5e2",
+         "\", column G (All Causes Mortality Count), holds \"4.5e2\", which is not a whole "
+         "number.\r\n\r\n" +
+             Counts},
+        {"a count beyond the largest", 3, "2147483648",
+         "\", column D (Cancer Incidence Count), holds \"2147483648\", which is too "
+         "large.\r\n\r\n" +
+             Counts},
+        {"a count below zero", 5, "-4",
+         "\", column F (Cancer Mortality Count), holds \"-4\", which is below zero.\r\n\r\n" +
+             Counts},
+        {"a blank population", 4, "",
+         "\", column E (Incidence Population), is blank.\r\n\r\nCounts and populations must be "
+         "whole numbers from 0 to 2147483647.  Correct the file, and define your database "
+         "again."},
+        {"a blank cohort value", 0, " ",
+         "\", column A (Sex), is blank.\r\n\r\nEvery age group needs a value for each variable.  "
+         "Correct the file, and define your database again."},
+        {"an age that is no number", 2, "5y",
+         "\", column C (Age), holds \"5y\", which is not a number.\r\n\r\nThe age column holds "
+         "the age at which each age group begins, as a number.  Correct the file, and define "
+         "your database again."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::vector<std::string> Values = {"1", "1", "5", "11", "1100", "4", "21", "1100"};
+        Values[C.Field] = C.Value;
+        std::string Line;
+        for (const std::string &V : Values)
+            Line += (Line.empty() ? "" : ",") + V;
+        std::string Text = kCounts;
+        Text.replace(Text.find('\n') + 1, std::string("1,1,5,11,1100,4,21,1100").size(), Line);
+        const std::string Input = Scratch.Write("typo.csv", Text);
+        Host.Errors.clear();
+        const int32_t Result = Define(Input, [&] {
+            FillCountsDefinition("Typo");
+            SimulatedInput::Click(Window->btnOK);
+            EXPECT_EQ(Window->ModalResult(), mrNone) << "the window stays open";
+            SimulatedInput::Click(Window->btnCancel);
+        });
+        EXPECT_EQ(Result, mrCancel);
+        EXPECT_EQ(Host.Errors, std::vector<std::string>{"Line 2 of \"" + Input + C.Want});
+        EXPECT_EQ(Files(), (std::vector<std::string>{"typo.csv", "user.des"}))
+            << "nothing is written";
+        EXPECT_EQ(Manager.GetNumDatabases(1), 0);
+    }
+}
+
+TEST_F(DefineDatabase, AFirstLineOfHeadingsIsLeftOutAndRatesMayBeDecimals)
+{
+    // Rates with incidence: Sex, Age and the three rates, under headings.
+    const std::string Input = Scratch.Write("rates.csv", "Sex,Age,Incidence,Cancer,All\r\n"
+                                                         "1,0,0.0001,1.2e-5,0.004\r\n"
+                                                         "1,5,0.0002,2e-5,0.0005\r\n");
+    const int32_t Result = Define(Input, [&] {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        SimulatedInput::Text(W, "Rates");
+        W->cmbFileFormat->ChooseItem(0);
+        for (int32_t R = 0; R < 4; ++R)
+            PickColumn(W->tsRequiredVariables, R + 1, R + 1);
+        AddCohortVariable(W, "Sex", {{"1", "Male"}});
+        PickColumn(W->tsCohortVariables, 1, 0);
+        SimulatedInput::Click(W->btnOK);
+    });
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+    // The headings widen the columns; they are not written.
+    EXPECT_EQ(Read("ud000.txd"), "  1  0   0.00011.2e-5 0.004\r\n"
+                                 "  1  5   0.0002  2e-50.0005\r\n");
+}
+
+TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows)
+{
+    struct Case
+    {
+        const char *Name;
+        std::string Text;
+        std::string Reason;
+    };
+    const Case Cases[] = {
+        {"returns without newlines, as in an old session", "[Session]\rDb=1\r",
+         "Return character not followed by newline; unknown end of line type"},
+        {"a first line of a megabyte", std::string(1 << 20, '7') + ",1\n0,1\n",
+         "Line 1 of \"" + (Scratch / "bad.csv") + "\" is longer than 32767 characters."},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Input = Scratch.Write("bad.csv", C.Text);
+        Host.Errors.clear();
+        Window->SetInputFile(Input);
+        // The window never shows: no modal answer is queued.
+        EXPECT_EQ(Window->Execute(0), mrCancel);
+        EXPECT_EQ(Host.Errors,
+                  std::vector<std::string>{
+                      "\"" + Input + "\" cannot be read as a data file:\r\n" + C.Reason +
+                      "\r\n\r\nA data file is a text file with one age group on each line: its "
+                      "values separated by commas (.csv), tabs (.txt), semicolons or blanks, or "
+                      "standing in fixed columns (.txd)."});
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "user.des"}));
+}

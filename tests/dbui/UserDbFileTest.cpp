@@ -60,6 +60,12 @@ UserColumns Columns(bool Delimited, char Delimiter, std::vector<int32_t> Widths,
     return C;
 }
 
+UserColumns Rated(UserColumns C)
+{
+    C.Rates = true;
+    return C;
+}
+
 } // namespace
 
 TEST(UserFileWidths, EachColumnIsAsWideAsItsValues)
@@ -141,16 +147,17 @@ TEST(UserFileConversion, LinesAreWrittenColumnByColumnByteForByte)
         const char *Want;
     };
     const Case Cases[] = {
-        {"comma: each value right-aligned", "0,5.2\n", Columns(true, ',', {2, 4}, {0, 1}), -1,
-         false, " 0 5.2\r\n"},
-        {"empty fields stay empty", "0,,7\n", Columns(true, ',', {1, 2, 1}, {0, 1, 2}), -1, false,
-         "0  7\r\n"},
+        {"comma: each value right-aligned", "0,5.2\n", Rated(Columns(true, ',', {2, 4}, {0, 1})),
+         -1, false, " 0 5.2\r\n"},
+        {"empty fields of columns no variable takes stay empty", "0,,7\n",
+         Columns(true, ',', {1, 2, 1}, {0, kUnassignedType, 2}), -1, false, "0  7\r\n"},
         {"tab: empty fields at the end are kept", "0\t3\t\t\n",
-         Columns(true, '\t', {1, 1, 2, 2}, {0, 1, 2, 3}), -1, false, "03    \r\n"},
+         Columns(true, '\t', {1, 1, 2, 2}, {0, 1, kUnassignedType, kUnassignedType}), -1, false,
+         "03    \r\n"},
         {"blanks around values are trimmed", " 0 , 12 \n", Columns(true, ',', {1, 2}, {0, 1}), -1,
          false, "012\r\n"},
-        {"missing fields at the end are blank", "0\n", Columns(true, ',', {1, 2}, {0, 1}), -1,
-         false, "0  \r\n"},
+        {"missing fields at the end are blank", "0\n",
+         Columns(true, ',', {1, 2}, {0, kUnassignedType}), -1, false, "0  \r\n"},
         {"fixed: padded to the record length", "0 1\n0 1234\n", Columns(false, ' ', {1, 5}, {0, 1}),
          -1, false, "0 1   \r\n0 1234\r\n"},
         {"the dummy value ends every line", "0 12\n", Columns(false, ' ', {1, 3}, {0, 1}), -1, true,
@@ -288,7 +295,8 @@ TEST(UserFileConversion, RandomFilesReadBackFieldForField)
                 // The Age column holds 0 on the first line; fixed-width
                 // values are never empty, so that blanks separate them.
                 std::string V = C == 0 && L == 0 ? "0" : "";
-                const int Length = static_cast<int>(Random() % 6) + (Delimited ? 0 : 1);
+                // Ages are never empty.
+                const int Length = static_cast<int>(Random() % 6) + (Delimited && C > 0 ? 0 : 1);
                 while (!(C == 0 && L == 0) && static_cast<int>(V.size()) < Length)
                     V += static_cast<char>('0' + Random() % 10);
                 Model[static_cast<size_t>(L)].push_back(V);
@@ -310,10 +318,13 @@ TEST(UserFileConversion, RandomFilesReadBackFieldForField)
         ASSERT_EQ(static_cast<int>(Columns.Widths.size()), Cols) << "a column for each value";
         std::vector<std::string> Names;
         for (int C = 0; C < Cols; ++C) {
-            // Zero-width columns hold nothing and need no field.
-            Columns.Types.push_back(Columns.Widths[static_cast<size_t>(C)] > 0
-                                        ? static_cast<int16_t>(C == 0 ? 0 : kCohortType + C)
-                                        : kUnassignedType);
+            // Columns with an empty value hold no variable: a variable's
+            // value is never blank.
+            bool Empty = false;
+            for (const auto &Values : Model)
+                Empty = Empty || Values[static_cast<size_t>(C)].empty();
+            Columns.Types.push_back(!Empty ? static_cast<int16_t>(C == 0 ? 0 : kCohortType + C)
+                                           : kUnassignedType);
             Names.push_back("F" + std::to_string(C));
         }
         ASSERT_EQ(Columns.Types[0], 0);

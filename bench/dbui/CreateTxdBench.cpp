@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,5 +116,97 @@ void BM_PlainConvertLoop(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * kLines);
 }
 BENCHMARK(BM_PlainConvertLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The pair below does the same work on both sides, as OK in the define
+// window after showing its preview does: every line's fields measured, then
+// every line split, each count and population checked as a whole number
+// that fits, each age as a number, each value right-aligned in its column
+// and the line written. One side goes through the program's functions
+// (the measuring, the conversion, the write beside and rename), the other
+// is a plain loop over std::getline, std::from_chars and a std::ofstream.
+void BM_DefineChecked(benchmark::State &State)
+{
+    Fixture &F = Shared();
+    for (auto _ : State) {
+        UserColumns Columns;
+        Columns.Delimited = true;
+        Columns.Delimiter = ',';
+        Columns.Widths = CalculateColumnWidths(F.Input, true, ',');
+        Columns.Types = {10, 11, 0, 1, 2, 3, 4, 5};
+        KqWriteBeside((F.Dir / "ud001.txd").c_str(), [&](KqIO &Out) {
+            ConvertUserFile(
+                F.Input, Columns,
+                [](void *Context, const std::string &Line) {
+                    static_cast<KqIO *>(Context)->Write(Line.data(),
+                                                        static_cast<uint32_t>(Line.size()));
+                },
+                &Out);
+        });
+    }
+    State.SetItemsProcessed(State.iterations() * kLines);
+}
+BENCHMARK(BM_DefineChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainDefineCheckedLoop(benchmark::State &State)
+{
+    Fixture &F = Shared();
+    const auto Split = [](const std::string &Line, std::vector<std::string_view> &Fields) {
+        Fields.clear();
+        size_t Start = 0;
+        for (size_t End; (End = Line.find(',', Start)) != std::string::npos; Start = End + 1)
+            Fields.emplace_back(Line.data() + Start, End - Start);
+        Fields.emplace_back(Line.data() + Start, Line.size() - Start);
+    };
+    for (auto _ : State) {
+        std::vector<std::string_view> Fields;
+        std::string Line, Record;
+        std::vector<size_t> Widths;
+        {
+            std::ifstream In(F.Input, std::ios::binary);
+            while (std::getline(In, Line)) {
+                if (!Line.empty() && Line.back() == '\r')
+                    Line.pop_back();
+                Split(Line, Fields);
+                Widths.resize(std::max(Widths.size(), Fields.size()), 0);
+                for (size_t C = 0; C < Fields.size(); ++C)
+                    Widths[C] = std::max(Widths[C], Fields[C].size());
+            }
+        }
+        std::ifstream In(F.Input, std::ios::binary);
+        std::ofstream Out(F.Dir / "plain.txd", std::ios::binary | std::ios::trunc);
+        while (std::getline(In, Line)) {
+            if (!Line.empty() && Line.back() == '\r')
+                Line.pop_back();
+            Split(Line, Fields);
+            if (Fields.size() != Widths.size())
+                State.SkipWithError("a line with another number of fields");
+            Record.clear();
+            for (size_t C = 0; C < Fields.size(); ++C) {
+                const std::string_view V = Fields[C];
+                if (C == 2) {
+                    double Age = 0;
+                    if (V.empty() || std::from_chars(V.data(), V.data() + V.size(), Age).ptr !=
+                                         V.data() + V.size())
+                        State.SkipWithError("an age that is no number");
+                } else if (C > 2) {
+                    int32_t Count = 0;
+                    const auto [End, Error] = std::from_chars(V.data(), V.data() + V.size(), Count);
+                    if (V.empty() || Error != std::errc() || End != V.data() + V.size() ||
+                        Count < 0)
+                        State.SkipWithError("a count that is no whole number");
+                } else if (V.empty()) {
+                    State.SkipWithError("a blank value");
+                }
+                Record.append(Widths[C] - V.size(), ' ');
+                Record += V;
+            }
+            Record += "\r\n";
+            Out.write(Record.data(), static_cast<std::streamsize>(Record.size()));
+        }
+        benchmark::DoNotOptimize(Record.data());
+    }
+    State.SetItemsProcessed(State.iterations() * kLines);
+}
+BENCHMARK(BM_PlainDefineCheckedLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1196,6 +1196,19 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
             File.ClearIndexes(true);
             File.Close();
         }
+        {
+            // The indexes were built over the old fields.
+            TXDFile File(FInputPath.c_str(), KQIO_READ | KQIO_WRITE);
+            File.ClearIndexes(true);
+            File.Close();
+        }
+        // The dummy variable and a shared population's copy are columns at
+        // the end of every line that the data lines do not have yet: they
+        // are written anew with them, or no search would find a row.
+        if (FColumns.Dummy || FColumns.SharedColumn >= 0)
+            KqWriteBeside(FInputPath.c_str(), [&](KqIO &Out) {
+                ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
+            });
         // The structure first: the descriptor names only what it describes.
         WriteKQS(std::filesystem::path(FInputPath).replace_extension(".kqs"));
         WriteDES(Database, FInputPath);

@@ -534,3 +534,48 @@ TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "user.des"}));
 }
+
+TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabaseSearchable)
+{
+    // One cohort, so that its ages stay apart without its variables.
+    std::vector<Record> Records;
+    for (const Record &R : UserRecords())
+        if (R.Sex == 1)
+            Records.push_back(R);
+    UserDatabase Db(false, true, Records);
+    TestHost EditHost;
+    EditHost.Manager = &Db.Manager;
+    TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+    DialogScript::QueueModal([&](TForm *) {
+        SimulatedInput::ActivateAndWait(&W);
+        for (int I = 0; I < 2; ++I) {
+            ClickCell(W.tsCohortVariables, 1, 1);
+            SimulatedInput::Click(W.btnCovarDelete);
+        }
+        EXPECT_EQ(W.tsCohortVariables->Rows(), 0);
+        DialogScript::QueueAnswer(IDYES);
+        SimulatedInput::Click(W.btnOK);
+    });
+    EXPECT_EQ(W.Execute(1), mrOk);
+    EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
+    // Every line ends in the dummy's value.
+    std::string Want;
+    for (const Record &R : Records) {
+        const std::string Line = UserLine(R, false, true);
+        Want += Line.substr(0, Line.size() - 2) + " 0\r\n";
+    }
+    EXPECT_EQ(Db.Data(), Want);
+    // The database loads again and its one value finds every age group.
+    Db.Manager.LoadDatabase(1, 1, false);
+    TLMDatabase *D = Db.Db();
+    ASSERT_EQ(D->GetNumCohortVariables(), 1);
+    KqVector<int16_t> Pick;
+    Pick.push_back(0);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
+    EXPECT_TRUE(Found);
+    ASSERT_EQ(Rows.size(), 3u);
+    EXPECT_EQ(Rows[2].age, 10.0);
+    EXPECT_EQ(Rows[2].incidenceCount, 20);
+}

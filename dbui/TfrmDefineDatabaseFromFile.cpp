@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -129,6 +131,12 @@ void RemoveIfThere(const std::string &Path)
 {
     if (KqIOInterface::Exists(Path.c_str()))
         KqIOInterface::Delete(Path.c_str());
+}
+
+std::string WholeFile(const std::string &Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
 void WriteToFile(void *Context, const std::string &Line)
@@ -1113,13 +1121,18 @@ void TfrmDefineDatabaseFromFile::WriteKQS(const std::string &Path)
     });
 }
 
-void TfrmDefineDatabaseFromFile::WriteDES(TLMDatabase *Database, const std::string &FileName)
+void TfrmDefineDatabaseFromFile::WriteDES(TLMDatabase *Database, const std::string &FileName,
+                                          const std::string &IncidenceFileName)
 {
     KqWithCallpath("WriteDES(TLMDatabase *, char *)", kClassName, [&] {
         const std::string Name = std::filesystem::path(FileName).filename().string();
+        const std::string IncidenceName =
+            std::filesystem::path(IncidenceFileName.empty() ? FileName : IncidenceFileName)
+                .filename()
+                .string();
         const int16_t L = Layout();
         // A layout without incidence drops the incidence file of an earlier one.
-        Database->SetFilePath(0, L == 0 || L == 2 ? Name.c_str() : "", -1);
+        Database->SetFilePath(0, L == 0 || L == 2 ? IncidenceName.c_str() : "", -1);
         Database->SetFilePath(1, Name.c_str(), -1);
         Database->SetDbName(edtDatabaseName->Text().c_str());
         const int16_t Old = Database->GetNumCohortVariables();
@@ -1190,27 +1203,52 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
         DbMgr *Manager = FHost->DataManager();
         TLMDatabase *Database =
             Manager->GetDatabase(Manager->GetCurrentDbType(), Manager->GetCurrentDbNumber());
-        {
-            // The indexes were built over the old fields.
-            TXDFile File(FInputPath.c_str(), KQIO_READ | KQIO_WRITE);
-            File.ClearIndexes(true);
-            File.Close();
+        const auto StructureOf = [](const std::string &Data) {
+            return std::filesystem::path(Data).replace_extension(".kqs").string();
+        };
+        // A database imported from an export keeps its incidence data in a
+        // second file laid out as the first: the edit is made to both.
+        KqString Incidence;
+        Database->GetFilePath(TLMDatabase::kIncidenceFile, -1, Incidence, true);
+        std::string Second = Incidence.GetCString();
+        std::error_code Error;
+        if (!Second.empty() && std::filesystem::equivalent(Second, FInputPath, Error))
+            Second.clear();
+        std::vector<std::string> Files{FInputPath};
+        if (!Second.empty()) {
+            if (WholeFile(StructureOf(Second)) != WholeFile(StructureOf(FInputPath)))
+                KqGenerateException("The incidence data of this database are in \"%s\", laid out "
+                                    "otherwise than its mortality data in \"%s\": its layout "
+                                    "cannot be edited here.",
+                                    kClassName, Second.c_str(), FInputPath.c_str());
+            Files.push_back(Second);
         }
-        {
-            // The indexes were built over the old fields.
-            TXDFile File(FInputPath.c_str(), KQIO_READ | KQIO_WRITE);
-            File.ClearIndexes(true);
-            File.Close();
+        for (const std::string &Data : Files) {
+            {
+                // The indexes were built over the old fields.
+                TXDFile File(Data.c_str(), KQIO_READ | KQIO_WRITE);
+                File.ClearIndexes(true);
+                File.Close();
+            }
+            // The dummy variable and a shared population's copy are columns
+            // at the end of every line that the data lines do not have yet:
+            // they are written anew with them, or no search would find a row.
+            if (FColumns.Dummy || FColumns.SharedColumn >= 0)
+                KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
+                    ConvertUserFile(Data, FColumns, &WriteToFile, &Out);
+                });
         }
-        // The dummy variable and a shared population's copy are columns at
-        // the end of every line that the data lines do not have yet: they
-        // are written anew with them, or no search would find a row.
-        if (FColumns.Dummy || FColumns.SharedColumn >= 0)
-            KqWriteBeside(FInputPath.c_str(), [&](KqIO &Out) {
-                ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
-            });
         // The structure first: the descriptor names only what it describes.
-        WriteKQS(std::filesystem::path(FInputPath).replace_extension(".kqs"));
-        WriteDES(Database, FInputPath);
+        for (const std::string &Data : Files)
+            WriteKQS(StructureOf(Data));
+        const bool WithIncidence = Layout() == 0 || Layout() == 2;
+        WriteDES(Database, FInputPath, WithIncidence && !Second.empty() ? Second : FInputPath);
+        // An incidence file the layout no longer reads is no part of the
+        // database: it would stay behind when the database is deleted.
+        if (!Second.empty() && !WithIncidence) {
+            RemoveIfThere(Second);
+            RemoveIfThere(StructureOf(Second));
+            RemoveIfThere(std::filesystem::path(Second).replace_extension(".klg").string());
+        }
     });
 }

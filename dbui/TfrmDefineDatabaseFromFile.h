@@ -122,7 +122,9 @@ private:
     void CreateDb();
     void UpdateDb();
     void WriteKQS(const std::string &Path);
-    void WriteDES(TLMDatabase *Database, const std::string &FileName);
+    // The incidence file is the data file unless another is named.
+    void WriteDES(TLMDatabase *Database, const std::string &FileName,
+                  const std::string &IncidenceFileName = std::string());
     int16_t Layout() const;
     void ShowError(KqException &Failure, const char *Method);
 

@@ -579,3 +579,83 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
     EXPECT_EQ(Rows[2].age, 10.0);
     EXPECT_EQ(Rows[2].incidenceCount, 20);
 }
+
+// A database imported from an export keeps its incidence data in a copy of
+// its data file; editing its layout, then deleting it with its data files,
+// leaves no file behind.
+TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TfrmDefineDatabaseFromFile &)> Edit;
+        std::string IncidenceFile; // in the descriptor after the edit
+        std::vector<std::string> FilesAfterEdit;
+    };
+    const Case Cases[] = {
+        {"a new name",
+         [](TfrmDefineDatabaseFromFile &W) { SimulatedInput::Text(&W, " 2"); },
+         "ud001.txd",
+         {"ud000.klg", "ud000.kqs", "ud000.txd", "ud001.klg", "ud001.kqs", "ud001.txd",
+          "user.des"}},
+        {"a layout without incidence",
+         [](TfrmDefineDatabaseFromFile &W) {
+             W.cmbFileFormat->ChooseItem(3);
+             const int32_t Letters[] = {2, 5, 6, 7};
+             for (int32_t R = 0; R < 4; ++R)
+                 PickColumn(W.tsRequiredVariables, R + 1, Letters[R]);
+         },
+         "",
+         {"ud000.klg", "ud000.kqs", "ud000.txd", "user.des"}},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ScratchDir Dir;
+        std::string Descriptor = UserDescriptor(false, true);
+        Descriptor.replace(Descriptor.find("IncidenceFile=ud000.txd"), 23,
+                           "IncidenceFile=ud001.txd");
+        Dir.Write("user.des", Descriptor);
+        for (const char *Name : {"ud000", "ud001"}) {
+            Dir.Write(std::string(Name) + ".kqs", UserStructure(UserFields(false, true)));
+            Dir.Write(std::string(Name) + ".txd", UserData(UserRecords(), false, true));
+        }
+        DbMgr Imported;
+        Imported.SetDbDir(1, (Dir.Path().string() + "/").c_str());
+        Imported.LoadDatabase(1, 1, false);
+        TestHost EditHost;
+        EditHost.Manager = &Imported;
+        TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+        DialogScript::QueueModal([&](TForm *) {
+            SimulatedInput::ActivateAndWait(&W);
+            C.Edit(W);
+            SimulatedInput::Click(W.btnOK);
+        });
+        EXPECT_EQ(W.Execute(1), mrOk);
+        EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
+        const auto Listed = [&] {
+            std::vector<std::string> Names;
+            for (const auto &E : fs::directory_iterator(Dir.Path()))
+                if (E.path().extension() != ".lock")
+                    Names.push_back(E.path().filename().string());
+            std::sort(Names.begin(), Names.end());
+            return Names;
+        };
+        EXPECT_EQ(Listed(), C.FilesAfterEdit);
+        KqString Incidence;
+        Imported.GetDatabase(1, 1)->GetFilePath(0, -1, Incidence, false);
+        EXPECT_EQ(std::string(Incidence.GetCString()), C.IncidenceFile);
+        // The edited database still reads its age groups.
+        Imported.LoadDatabase(1, 1, false);
+        TLMDatabase *D = Imported.GetDatabase(1, 1);
+        KqVector<int16_t> Pick;
+        Pick.push_back(0);
+        Pick.push_back(0);
+        bool Found = false;
+        KqVector<RawDataStruct> Rows;
+        D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
+        EXPECT_TRUE(Found);
+        EXPECT_EQ(Rows.size(), 3u);
+        Imported.DeleteDb(true, 1, 1);
+        EXPECT_EQ(Listed(), std::vector<std::string>{"user.des"});
+    }
+}

@@ -46,6 +46,9 @@ public:
     virtual double CurrentLastAgeEnd() = 0;
     // The smallest start of the last input age group over its cohorts.
     virtual double CurrentLastAgeStart() = 0;
+    // Whether the current database holds any age group yet: a new
+    // sensitivity-analysis workspace holds none until a cohort is saved.
+    virtual bool CurrentHasData() { return true; }
 
     // Names, for the small dialogs.
     virtual bool GetDbNameIsInUse(const AnsiString &Name, bool ExcludeCurrent) = 0;

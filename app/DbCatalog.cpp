@@ -62,6 +62,21 @@ double DbCatalog::CurrentLastAgeStart()
     return FManager->GetLastAgeStart(FManager->GetDatabase(-1, -1));
 }
 
+bool DbCatalog::CurrentHasData()
+{
+    TLMDatabase *Db = FManager->GetDatabase(-1, -1);
+    if (Db->GetDbType() != kDbSensitivityAnalysis)
+        return true;
+    for (int16_t Cohort = 0; Cohort < Db->GetNumCohorts(); ++Cohort) {
+        bool Valid = false;
+        KqVector<RawDataStruct> Rows;
+        Db->GetRawData("{SA}=1", &Valid, &Rows, Cohort);
+        if (!Rows.empty())
+            return true;
+    }
+    return false;
+}
+
 bool DbCatalog::GetDbNameIsInUse(const AnsiString &Name, bool ExcludeCurrent)
 {
     return FManager->GetDbNameIsInUse(Name.c_str(), ExcludeCurrent);

@@ -31,6 +31,7 @@ public:
     bool CurrentOnlyFiveYearIntervals() override;
     double CurrentLastAgeEnd() override;
     double CurrentLastAgeStart() override;
+    bool CurrentHasData() override;
     bool GetDbNameIsInUse(const AnsiString &Name, bool ExcludeCurrent) override;
     bool GetSACohortNameInUse(const AnsiString &Name, int16_t DbNumber) override;
     AnsiString GetDbName(int16_t Kind, int16_t Number) override;

@@ -922,7 +922,9 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
 void OptionsSettings::InitNewDatabase()
 {
     try {
-        if (!dbCatalog || !dbCatalog->HasCurrentDatabase())
+        // A workspace without a cohort's data yet has no ages to fit the
+        // settings to: they are fitted once it has.
+        if (!dbCatalog || !dbCatalog->HasCurrentDatabase() || !dbCatalog->CurrentHasData())
             return;
         Catalog &Db = *dbCatalog;
         SetDbOpenEnded(Db.CurrentIsOpenEnded());

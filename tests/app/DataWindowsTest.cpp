@@ -249,3 +249,46 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
 }
+
+// Custom output ages survive a new workspace, saved or thrown away: the
+// workspace is empty until its first cohort is saved, and an empty database
+// has no ages to fit them to.
+TEST_F(DataWindows, ANewWorkspaceKeepsTheCustomOutputAges)
+{
+    Start();
+    const std::vector<double> Ages = {0, 50, 65.5, 70, 85, OptionsSettings::OpenEnd};
+    Options->AgeIntervalType = 2;
+    Options->OutputAges = Ages;
+    auto Name = [](const char *Text) {
+        return [Text](TForm *F) {
+            auto *D = static_cast<TdlgTextEntry *>(F);
+            D->Edit->SetText(Text);
+            D->btnOK->Press();
+        };
+    };
+    struct Case
+    {
+        const char *Name;
+        bool Save;
+    };
+    for (const Case &C : {Case{"saved", true}, Case{"thrown away", false}}) {
+        SCOPED_TRACE(C.Name);
+        DialogScript::ClearMessages();
+        DialogScript::QueueModal(Name(C.Name));
+        DialogScript::QueueModal(Name("Baseline"));
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmSAEditData *>(F);
+            if (C.Save) {
+                W->btnOK->Press();
+            } else {
+                DialogScript::QueueAnswer(IDOK);
+                W->btnCancel->Press();
+            }
+        });
+        Widgets(*Main).mitCreateSADatabase()->Click();
+        for (const std::string &Shown : ShownMessageTexts())
+            EXPECT_EQ(Shown.find("out of bounds"), std::string::npos) << Shown;
+        EXPECT_EQ(Options->AgeIntervalType, 2);
+        EXPECT_EQ(Options->OutputAges, Ages);
+    }
+}

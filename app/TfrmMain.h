@@ -196,6 +196,9 @@ private:
     TSaveDialog *dlgSaveSession;
     TOpenDialog *dlgImportDatabase;
     TOpenDialog *dlgCreateUserDefinedDb;
+    // The last file that became a database: where the data-file dialog
+    // starts, never at a refused file.
+    AnsiString FLastDataFile;
     TFontDialog *dlgGridFont;
     // The program's clear-selection and delete-database dialogs, which
     // remember the user's last choice.

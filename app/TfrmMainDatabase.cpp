@@ -354,11 +354,14 @@ void TfrmMain::mitCreateUserDatabaseClick(TObject *)
 {
     Handle("mitCreateUserDatabaseClick()", [&] {
         TfrmDefineDatabaseFromFile Define(this, this);
+        dlgCreateUserDefinedDb->FileName = FLastDataFile;
         if (!dlgCreateUserDefinedDb->Execute())
             return;
         Define.SetInputFile(dlgCreateUserDefinedDb->FileName);
-        if (Define.Execute(0) == mrOk)
+        if (Define.Execute(0) == mrOk) {
+            FLastDataFile = dlgCreateUserDefinedDb->FileName;
             LoadDatabase(kDbUserDefined, FDbManager->GetNumDatabases(kDbUserDefined), false);
+        }
     });
 }
 

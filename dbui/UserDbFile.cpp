@@ -90,6 +90,21 @@ void RefuseLongLine(const std::string &Line, int32_t Number, const std::string &
                             static_cast<int>(kMaxUserRecordLength));
 }
 
+// A text file holds no control characters but tabs, the ends of lines, form
+// feeds and an end-of-file mark: a file with others (a session, a program,
+// a compressed file) is not a table of age groups.
+void RefuseBinary(const std::string &Line, int32_t Number, const std::string &Path)
+{
+    for (const char C : Line) {
+        const unsigned char Byte = static_cast<unsigned char>(C);
+        if (Byte < 32 && Byte != '\t' && Byte != '\f' && Byte != 26)
+            KqGenerateException("Line %d of \"%s\" holds the control character %d, which a text "
+                                "file does not hold.",
+                                kClassName, static_cast<int>(Number), Path.c_str(),
+                                static_cast<int>(Byte));
+    }
+}
+
 std::string_view TrimView(std::string_view S)
 {
     while (!S.empty() && IsBlank(S.front()))
@@ -345,6 +360,7 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
         LineReader In(Path);
         for (std::string Raw; In.Next(Raw);) {
             RefuseLongLine(Raw, In.Number(), Path);
+            RefuseBinary(Raw, In.Number(), Path);
             const std::string_view Line =
                 Delimited ? TrimDelimitedView(Raw, Delimiter) : TrimRightView(Raw);
             M.MaxLength = std::max(M.MaxLength, static_cast<int32_t>(Line.size()));

@@ -16,6 +16,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/Variant.h"
@@ -320,4 +321,39 @@ TEST_F(DefineUserDatabase, EditingTheDefinitionWritesItsChangesAndNothingWithout
     });
     Widgets(*Main).mitEditDatabaseDefinition()->Click();
     EXPECT_NE(ReadUser("user.des").find("LastAgeEnd=90.00\r\n"), std::string::npos);
+}
+
+// A session chosen where a data file is asked for is refused with its name
+// and what a data file is, before any window shows; the dialog starts at a
+// folder, and after a definition at the file that became the database.
+TEST_F(DefineUserDatabase, TheDataFileDialogOffersNoSessionAndARefusedFileSaysWhatADataFileIs)
+{
+    Start();
+    const std::string Session = (Home.Path() / "Documents" / "scotland.lm").string();
+    DialogScript::QueueFileName(Session);
+    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'S');
+    ASSERT_TRUE(fs::exists(Session));
+    const size_t Before = DialogScript::FileDialogs().size();
+    DialogScript::ClearMessages();
+    DialogScript::QueueFileName(Session);
+    Widgets(*Main).mitCreateUserDatabase()->Click();
+    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+    const std::string Refusal = ShownMessageTexts()[0];
+    EXPECT_EQ(Refusal.rfind("\"" + Session + "\" cannot be read as a data file:\r\n", 0), 0u)
+        << Refusal;
+    EXPECT_NE(Refusal.find("A data file is a text file with one age group on each line"),
+              std::string::npos)
+        << Refusal;
+    DefineThroughTheMenu("Scotland Codes", false);
+    DialogScript::QueueFileName("");
+    Widgets(*Main).mitCreateUserDatabase()->Click();
+    const std::vector<TShownFileDialog> &Shown = DialogScript::FileDialogs();
+    ASSERT_EQ(Shown.size(), Before + 3);
+    for (size_t I = Before; I < Before + 2; ++I) {
+        SCOPED_TRACE(I - Before);
+        EXPECT_EQ(Shown[I].Title, "Select Data File");
+        EXPECT_EQ(Shown[I].Start.back(), '/') << "a folder, not " << Shown[I].Start;
+    }
+    EXPECT_EQ(Shown.back().Start, (Home.Path() / "codes.csv").string());
+    ForgetFileDialogFolder();
 }

@@ -515,6 +515,9 @@ TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows
     const Case Cases[] = {
         {"returns without newlines, as in an old session", "[Session]\rDb=1\r",
          "Return character not followed by newline; unknown end of line type"},
+        {"bytes that no text holds", std::string("PLX\0\x03\0\0\0abc\n", 12),
+         "Line 1 of \"" + (Scratch / "bad.csv") +
+             "\" holds the control character 0, which a text file does not hold."},
         {"a first line of a megabyte", std::string(1 << 20, '7') + ",1\n0,1\n",
          "Line 1 of \"" + (Scratch / "bad.csv") + "\" is longer than 32767 characters."},
     };

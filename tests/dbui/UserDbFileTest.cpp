@@ -115,16 +115,21 @@ TEST(UserFileWidths, EachColumnIsAsWideAsItsValues)
 }
 
 // Values that the measuring of fixed columns places before the end of the
-// column in front (control characters between them) give no column of a
-// negative width: the file is refused as the overlap it is.
+// column in front (form feeds between them) give no column of a negative
+// width: the file is refused as the overlap it is. Other control characters
+// are refused as no text's.
 TEST(UserFileWidths, ColumnsThatCannotBeMeasuredAreRefused)
 {
     ScratchDir Scratch;
-    const std::string Path = Scratch.Write("odd.txt", std::string(" 1 00 \x18, 1 5 \x05"
-                                                                  "1\n00\n5 5 '\x18"
-                                                                  "11 \x17 0 5  "));
+    const std::string Path = Scratch.Write("odd.txt", std::string(" 1 00 \f, 1 5 \f"
+                                                                  "1\n00\n5 5 '\f"
+                                                                  "11 \f 0 5  "));
     const std::string Message = Failure([&] { CalculateColumnWidths(Path, false, ' '); });
     EXPECT_EQ(Message.rfind("Overlapping start (", 0), 0u) << Message;
+    const std::string Binary = Scratch.Write("odd.bin", std::string(" 1 00 \x18, 1\n", 11));
+    EXPECT_EQ(Failure([&] { CalculateColumnWidths(Binary, false, ' '); }),
+              "Line 1 of \"" + Binary +
+                  "\" holds the control character 24, which a text file does not hold.");
 }
 
 TEST(UserFileWidths, ALineLongerThanARecordCanHoldIsRefused)

@@ -20,6 +20,7 @@
 #include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <functional>
+#include <map>
 
 using namespace dbuitest;
 
@@ -661,4 +662,51 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
         Imported.DeleteDb(true, 1, 1);
         EXPECT_EQ(Listed(), std::vector<std::string>{"user.des"});
     }
+}
+
+TEST_F(DefineDatabase, AnImportedDatabaseWhoseTwoFilesDifferInLayoutIsNotEdited)
+{
+    ScratchDir Dir;
+    std::string Descriptor = UserDescriptor(false, true);
+    Descriptor.replace(Descriptor.find("IncidenceFile=ud000.txd"), 23, "IncidenceFile=ud001.txd");
+    Dir.Write("user.des", Descriptor);
+    Dir.Write("ud000.kqs", UserStructure(UserFields(false, true)));
+    Dir.Write("ud000.txd", UserData(UserRecords(), false, true));
+    // The incidence file without the mortality columns.
+    std::vector<Field> Fields = UserFields(false, true);
+    Fields.resize(5);
+    Dir.Write("ud001.kqs", UserStructure(Fields));
+    std::string Incidence;
+    for (const Record &R : UserRecords())
+        Incidence += UserLine(R, false, true).substr(0, 26) + "\r\n";
+    Dir.Write("ud001.txd", Incidence);
+    const auto Contents = [&] {
+        std::map<std::string, std::string> All;
+        for (const auto &E : fs::directory_iterator(Dir.Path()))
+            if (E.path().extension() != ".lock")
+                All[E.path().filename().string()] = ReadWholeFile(E.path().string());
+        return All;
+    };
+    DbMgr Imported;
+    Imported.SetDbDir(1, (Dir.Path().string() + "/").c_str());
+    Imported.LoadDatabase(1, 1, false);
+    // The files as loading left them, its indexes built.
+    const auto Before = Contents();
+    TestHost EditHost;
+    EditHost.Manager = &Imported;
+    TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+    DialogScript::QueueModal([&](TForm *) {
+        SimulatedInput::ActivateAndWait(&W);
+        SimulatedInput::Text(&W, " 2");
+        SimulatedInput::Click(W.btnOK);
+        EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
+        SimulatedInput::Click(W.btnCancel);
+    });
+    EXPECT_EQ(W.Execute(1), mrCancel);
+    EXPECT_EQ(EditHost.Errors,
+              std::vector<std::string>{
+                  "The incidence data of this database are in \"" + (Dir / "ud001.txd") +
+                  "\", laid out otherwise than its mortality data in \"" + (Dir / "ud000.txd") +
+                  "\": its layout cannot be edited here."});
+    EXPECT_EQ(Contents(), Before);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -194,12 +195,13 @@ Expected ExpectedOf(const UserColumns &Columns, size_t Column)
     return Expected::Text;
 }
 
+// A decimal number, with a sign, a point and an exponent as it may have.
 bool IsNumber(std::string_view V)
 {
-    if (!V.empty() && V.front() == '+')
+    if (!V.empty() && (V.front() == '+' || V.front() == '-'))
         V.remove_prefix(1);
-    if (V.empty() || V.front() == '-' || V.front() == '+')
-        return V.size() > 1 && V.front() == '-' && IsNumber(V.substr(1));
+    if (V.empty() || !(std::isdigit(static_cast<unsigned char>(V.front())) || V.front() == '.'))
+        return false;
     double Value = 0;
     const auto [End, Error] = std::from_chars(V.data(), V.data() + V.size(), Value);
     return Error == std::errc() && End == V.data() + V.size() && std::isfinite(Value);

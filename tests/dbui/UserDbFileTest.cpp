@@ -359,3 +359,49 @@ TEST(UserFileConversion, RandomFilesReadBackFieldForField)
         EXPECT_EQ(L, Lines);
     }
 }
+
+// Which values a rate and a count accept: a line "0,<value>" converted with
+// the second column a rate or a count; empty when accepted, else the fault.
+TEST(UserFileConversion, RatesAreNumbersAndCountsWholeNumbersThatFit)
+{
+    struct Case
+    {
+        const char *Value;
+        bool Rate;
+        const char *Fault;
+    };
+    const Case Cases[] = {
+        {"1.2e-4", true, ""},
+        {".5", true, ""},
+        {"+0.25", true, ""},
+        {"--5", true, "which is not a number"},
+        {"inf", true, "which is not a number"},
+        {"nan", true, "which is not a number"},
+        {"1e999", true, "which is not a number"},
+        {"0x10", true, "which is not a number"},
+        {"0.5.1", true, "which is not a number"},
+        {"+7", false, ""},
+        {"007", false, ""},
+        {"-0", false, ""},
+        {"2147483647", false, ""},
+        {"99999999999999999999", false, "which is too large"},
+        {"-1", false, "which is below zero"},
+        {"1.0", false, "which is not a whole number"},
+        {"1 000", false, "which is not a whole number"},
+        {"+", false, "which is not a whole number"},
+    };
+    ScratchDir Scratch;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Value);
+        const std::string Path = Scratch.Write("in.csv", std::string("0,") + C.Value + "\n");
+        UserColumns Model = Columns(true, ',', {1, 20}, {0, 1});
+        Model.Rates = C.Rate;
+        const std::string Message = Failure([&] { Convert(Path, Model); });
+        if (*C.Fault == '\0')
+            EXPECT_EQ(Message, "(no failure)");
+        else
+            EXPECT_NE(Message.find(std::string("holds \"") + C.Value + "\", " + C.Fault),
+                      std::string::npos)
+                << Message;
+    }
+}

@@ -173,6 +173,10 @@ TEST(UserFileConversion, LinesAreWrittenColumnByColumnByteForByte)
          Columns(false, ' ', {1, 3, 3}, {0, 1, 5}), 2, true, "0 10 99 0 99\r\n"},
         {"the first empty line ends the file", "0,1\n  \n5,2\n", Columns(true, ',', {1, 1}, {0, 1}),
          -1, false, "01\r\n"},
+        {"a first line of headings is left out", "Age,Count\n0,1\n",
+         Columns(true, ',', {3, 5}, {0, 1}), -1, false, "  0    1\r\n"},
+        {"fixed: a first line of headings is left out", "Age Cnt\n  0   1\n",
+         Columns(false, ' ', {3, 4}, {0, 1}), -1, false, "  0   1\r\n"},
         {"age zero may be written 00 with a blank", " 00,1\n", Columns(true, ',', {2, 1}, {0, 1}),
          -1, false, "001\r\n"},
     };

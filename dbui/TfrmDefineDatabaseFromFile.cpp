@@ -125,12 +125,6 @@ std::vector<std::string> NonEmptyLines(const std::string &Text, const std::strin
     }
 }
 
-void RemoveIfThere(const std::string &Path)
-{
-    if (KqIOInterface::Exists(Path.c_str()))
-        KqIOInterface::Delete(Path.c_str());
-}
-
 void WriteToFile(void *Context, const std::string &Line)
 {
     static_cast<KqIO *>(Context)->Write(Line.data(), static_cast<uint32_t>(Line.size()));
@@ -1129,27 +1123,20 @@ void TfrmDefineDatabaseFromFile::CreateDb()
                 .GetCString();
         const std::string Structure = std::filesystem::path(Data).replace_extension(".kqs");
         SetColumnTypes();
-        int16_t Number = -1;
-        try {
-            WriteKQS(Structure);
-            KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
-                ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
-            });
-            TLMDatabase *Database =
-                Manager->CreateDb(edtDatabaseName->Text().c_str(), kDbUserDefined);
-            Number = Database->GetDbNumber();
-            WriteDES(Database, Data);
-        } catch (...) {
-            // What a failed definition wrote goes: no half-made database stays.
-            try {
-                if (Number > 0)
-                    Manager->DeleteDb(false, kDbUserDefined, Number);
-                RemoveIfThere(Data);
-                RemoveIfThere(Structure);
-            } catch (const KqException &) {
-            }
-            throw;
-        }
+        // One change of the database list: the descriptor is written once,
+        // with the whole database, after its files; a failure (or a kill,
+        // at the next open of the folder) leaves neither.
+        KqVector<KqString> Files;
+        Files.push_back(KqString(Data.c_str()));
+        Files.push_back(KqString(Structure.c_str()));
+        Manager->DefineDb(edtDatabaseName->Text().c_str(), kDbUserDefined, Files,
+                          [&](TLMDatabase *Database) {
+                              WriteKQS(Structure);
+                              KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
+                                  ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
+                              });
+                              WriteDES(Database, Data);
+                          });
     });
 }
 
@@ -1166,8 +1153,9 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
             File.ClearIndexes(true);
             File.Close();
         }
-        // The structure first: the descriptor names only what it describes.
+        // The structure first: the descriptor names only what it describes,
+        // and takes the database's new values in one save.
         WriteKQS(std::filesystem::path(FInputPath).replace_extension(".kqs"));
-        WriteDES(Database, FInputPath);
+        Manager->ChangeDb(Manager->GetCurrentDbType(), [&] { WriteDES(Database, FInputPath); });
     });
 }

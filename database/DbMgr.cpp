@@ -210,6 +210,8 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
         // The list's own file of what is being made: what a process that
         // dies leaves goes at the next open of the folder.
         ImportList made(kind.descriptor->GetName());
+        // The caller's own failures reach the user in its words.
+        bool making = false;
         try {
             for (const KqString &file : files)
                 made.Add(file);
@@ -218,7 +220,9 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
                 list.push_back(nullptr);
                 list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
                 list.back()->SetDbName(name);
+                making = true;
                 make(list.back());
+                making = false;
             }
             kind.descriptor->Write(true, 0x301);
         } catch (KqException &error) {
@@ -242,9 +246,11 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
                 made.Finish();
             } catch (KqException &) {
             }
-            KqString prefix;
-            prefix.printf("Error creating database \"%s\":\r\n", name.GetCString());
-            error.AddToMessage(prefix, true);
+            if (!making) {
+                KqString prefix;
+                prefix.printf("Error creating database \"%s\":\r\n", name.GetCString());
+                error.AddToMessage(prefix, true);
+            }
             throw;
         }
         try {

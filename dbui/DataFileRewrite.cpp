@@ -10,6 +10,7 @@
 #include "kq/text/TXDFile.h"
 #include "platform/os/OsFile.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,24 @@ constexpr auto kLockRetry = std::chrono::milliseconds(10);
 // The number a field's text reads as, and whether it reads as one.
 bool ReadNumber(const std::string &Text, double &Value)
 {
+    // Most fields hold a plain whole number between blanks: read without
+    // strtod, to the same value.
+    size_t At = Text.find_first_not_of(' ');
+    if (At != std::string::npos) {
+        const bool Negative = Text[At] == '-';
+        At += Negative ? 1 : 0;
+        size_t Digits = 0;
+        int64_t Whole = 0;
+        while (At < Text.size() && Text[At] >= '0' && Text[At] <= '9' && Digits < 15) {
+            Whole = Whole * 10 + (Text[At++] - '0');
+            ++Digits;
+        }
+        if (Digits > 0 &&
+            (At == Text.size() || Text.find_first_not_of(' ', At) == std::string::npos)) {
+            Value = Negative ? -static_cast<double>(Whole) : static_cast<double>(Whole);
+            return true;
+        }
+    }
     const char *Start = Text.c_str();
     char *End = nullptr;
     Value = std::strtod(Start, &End);
@@ -143,9 +162,17 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
 
 uint16_t DataFileRewrite::Field(const char *Name) const
 {
+    // Asked once per record and field by a save: the names asked before
+    // are answered first.
+    for (const auto &[Known, Number] : FKnownFields) {
+        if (std::strcmp(Known.c_str(), Name) == 0)
+            return Number;
+    }
     for (uint16_t N = 0; N < FFile->GetNumFields(); ++N) {
-        if (strcasecmp(FFile->FieldGetInfo(N).GetName(), Name) == 0)
+        if (strcasecmp(FFile->FieldGetInfo(N).GetName(), Name) == 0) {
+            FKnownFields.emplace_back(Name, N);
             return N;
+        }
     }
     KqGenerateException("The data file %s has no field \"%s\".", kClassName, FPath.GetCString(),
                         Name);
@@ -158,8 +185,14 @@ std::string DataFileRewrite::FieldText(uint16_t Field, double Value, bool Whole)
         KqGenerateException("A value of the field \"%s\" is not a number.", kClassName,
                             Info.GetName());
     char Buffer[512];
-    if (Whole) {
-        std::snprintf(Buffer, sizeof Buffer, "%.0f", std::trunc(Value));
+    const double Truncated = std::trunc(Value);
+    if (Whole && std::fabs(Truncated) < 1e15) {
+        // The digits "%.0f" gives, without the formatting machinery.
+        const auto End =
+            std::to_chars(Buffer, Buffer + sizeof Buffer - 1, static_cast<int64_t>(Truncated));
+        *End.ptr = '\0';
+    } else if (Whole) {
+        std::snprintf(Buffer, sizeof Buffer, "%.0f", Truncated);
     } else {
         const int Precision = Info.GetPrecision();
         std::snprintf(Buffer, sizeof Buffer, "%.*f", Precision > 0 ? Precision : kMostDecimals,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KqIO;
@@ -79,6 +80,7 @@ private:
     size_t FStatements = 1;
     std::unique_ptr<TXDFile> FFile;
     std::string FBytes;
+    mutable std::vector<std::pair<std::string, uint16_t>> FKnownFields;
     int32_t FLineLength = 0;
     int32_t FDataLength = 0;
     std::string FEol;

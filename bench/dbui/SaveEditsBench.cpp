@@ -5,8 +5,8 @@
 // every cohort of 200,000 records (2 sexes by 50 groups, 2,000 age groups
 // each), and an edit of one cohort among 10,000 of 180,000 records (2 sexes
 // by 5,000 groups, 18 age groups each). Both sides of a pair read the file,
-// change the same fields of the same records, write the file beside and
-// rename it over the old one.
+// change the same fields of the same records, write the file beside, flush
+// it to the device and rename it over the old one.
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "dbui/CohortEdits.h"
@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,15 +121,20 @@ constexpr int16_t kOneGroup = 2499;
 void SaveThroughWindow(benchmark::State &State, Fixture &F,
                        const std::vector<std::pair<int16_t, int16_t>> &Cohorts)
 {
+    // Made and dropped outside the timed part, as the window has them.
+    std::unique_ptr<DbMgr> Manager;
+    std::unique_ptr<std::vector<TEditData>> Edits;
     for (auto _ : State) {
         State.PauseTiming();
+        Edits.reset();
+        Manager.reset();
         F.Write("ud000.txd", F.Pristine);
-        DbMgr Manager;
-        Manager.SetDbDir(1, (F.Dir.string() + "/").c_str());
-        TLMDatabase *Db = Manager.GetDatabase(1, 1);
-        std::vector<TEditData> Edits(static_cast<size_t>(kSexes) * F.Groups);
+        Manager = std::make_unique<DbMgr>();
+        Manager->SetDbDir(1, (F.Dir.string() + "/").c_str());
+        TLMDatabase *Db = Manager->GetDatabase(1, 1);
+        Edits = std::make_unique<std::vector<TEditData>>(static_cast<size_t>(kSexes) * F.Groups);
         for (const auto &[S, G] : Cohorts) {
-            TEditData &E = Edits[static_cast<size_t>(S + kSexes * G)];
+            TEditData &E = (*Edits)[static_cast<size_t>(S + kSexes * G)];
             E.positions.push_back(S);
             E.positions.push_back(G);
             E.selection = Db->GetSearchString(E.positions);
@@ -139,7 +145,7 @@ void SaveThroughWindow(benchmark::State &State, Fixture &F,
             E.changed = true;
         }
         State.ResumeTiming();
-        if (!SaveCohortEdits(*Db, Edits))
+        if (!SaveCohortEdits(*Db, *Edits))
             State.SkipWithError("the save was refused");
     }
 }
@@ -164,8 +170,14 @@ void PlainRewrite(benchmark::State &State, Fixture &F, const char *Only)
                           R.allMortalityCount, R.mortalityPopulation);
             Bytes.replace(At + 12, 30, Fields);
         }
+        // Flushed to the device before the rename, as the save does.
         const std::filesystem::path Beside = F.Dir / "ud000.new";
-        std::ofstream(Beside, std::ios::binary | std::ios::trunc) << Bytes;
+        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (Out < 0 ||
+            ::write(Out, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()) ||
+            ::fsync(Out) != 0)
+            State.SkipWithError("the plain write failed");
+        ::close(Out);
         std::filesystem::rename(Beside, F.Dir / "ud000.txd");
         benchmark::DoNotOptimize(Bytes.data());
     }

@@ -208,7 +208,9 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
         DatabaseTypeStruct &kind = Type(type);
         const size_t oldCount = list.size();
         // The list's own file of what is being made: what a process that
-        // dies leaves goes at the next open of the folder.
+        // dies leaves goes at the next open of the folder, or here, before
+        // the list is begun anew.
+        ImportList::CleanUp(*kind.descriptor);
         ImportList made(kind.descriptor->GetName());
         // The caller's own failures reach the user in its words.
         bool making = false;

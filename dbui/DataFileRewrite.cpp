@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char *kClassName = "DataFileRewrite";
-constexpr int16_t kIndexVersion = 510;
 constexpr int kMostDecimals = 8;
 // How long a save waits for another copy's save of the same file.
 constexpr auto kLockPatience = std::chrono::seconds(30);

@@ -198,6 +198,80 @@ TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
     });
 }
 
+TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqString> &files,
+                             const std::function<void(TLMDatabase *)> &make)
+{
+    return KqWithCallpath("DefineDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        DescriptorLock lock(LockPath(type));
+        ReloadIfChanged(type);
+        KqPointerVector<TLMDatabase> &list = List(type);
+        DatabaseTypeStruct &kind = Type(type);
+        const size_t oldCount = list.size();
+        // The list's own file of what is being made: what a process that
+        // dies leaves goes at the next open of the folder, or here, before
+        // the list is begun anew.
+        ImportList::CleanUp(*kind.descriptor);
+        ImportList made(kind.descriptor->GetName());
+        // The caller's own failures reach the user in its words.
+        bool making = false;
+        try {
+            for (const KqString &file : files)
+                made.Add(file);
+            {
+                DeferredSaves deferred(kind.descriptor);
+                list.push_back(nullptr);
+                list.back() = new TLMDatabase(kind, static_cast<int16_t>(oldCount));
+                list.back()->SetDbName(name);
+                making = true;
+                make(list.back());
+                making = false;
+            }
+            kind.descriptor->Write(true, 0x301);
+        } catch (KqException &error) {
+            // The descriptor never held the new database: the list is read
+            // again from it, and the files go.
+            if (list.size() > oldCount)
+                list.Erase(list.begin() + static_cast<std::ptrdiff_t>(oldCount), list.end());
+            try {
+                Reload(type);
+            } catch (KqException &) {
+            }
+            for (const KqString &file : files) {
+                try {
+                    if (KqIOInterface::Exists(file))
+                        KqIOInterface::Delete(file);
+                } catch (KqException &) {
+                    // Left on the list for the next open.
+                }
+            }
+            try {
+                made.Finish();
+            } catch (KqException &) {
+            }
+            if (!making) {
+                KqString prefix;
+                prefix.printf("Error creating database \"%s\":\r\n", name.GetCString());
+                error.AddToMessage(prefix, true);
+            }
+            throw;
+        }
+        try {
+            made.Finish();
+        } catch (KqException &) {
+            // The descriptor names the files: the next open keeps them.
+        }
+        return list.back();
+    });
+}
+
+void DbMgr::ChangeDb(int16_t type, const std::function<void()> &change)
+{
+    KqWithCallpath("ChangeDb(short)", kClassName, [&] {
+        DescriptorLock lock(LockPath(type));
+        InOneSave(type, change);
+    });
+}
+
 void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
 {
     KqWithCallpath("DeleteDb(bool, short, short)", kClassName, [&] {

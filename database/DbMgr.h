@@ -74,6 +74,19 @@ public:
     bool ReloadIfChanged(int16_t type);
     int16_t GetNumDatabases(int16_t type);
     TLMDatabase *CreateDb(KqString name, int16_t type);
+    // Creates a database whose files the caller makes, as one change of the
+    // list: the files (paths in the descriptor's folder) are listed beside
+    // the descriptor before `make` runs, so that the next open of the folder
+    // removes them when this process dies before the end; `make` writes them
+    // and sets the new database's values, and the descriptor is written
+    // once, with the whole database. A failure leaves the descriptor as it
+    // was and removes the files.
+    TLMDatabase *DefineDb(KqString name, int16_t type, const KqVector<KqString> &files,
+                          const std::function<void(TLMDatabase *)> &make);
+    // Changes a database's values as one change of the list: the
+    // descriptor is written once at the end, or not at all when `change`
+    // fails, and the list is read again.
+    void ChangeDb(int16_t type, const std::function<void()> &change);
     void DeleteDb(bool deleteFiles, int16_t type, int16_t number);
     // The database of that type and number (a negative value stands for
     // the current one), owned by the manager.

@@ -114,6 +114,9 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
             if (WithIncidence && IncidencePath != MortalityPath)
                 Incidence = std::make_unique<DataFileRewrite>(IncidencePath);
             const bool IncidenceHere = WithIncidence && !Incidence;
+            Mortality.PlanSelections(Changed.size());
+            if (Incidence)
+                Incidence->PlanSelections(Changed.size());
             for (TEditData *E : Changed) {
                 const KqVector<RawDataStruct> &Rows = *E->rows;
                 const std::vector<int32_t> Records = Mortality.Select(E->selection);
@@ -146,12 +149,10 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
                 }
             }
             // Every file is whole beside its old one before any is renamed.
-            Mortality.WriteBeside();
+            std::vector<DataFileRewrite *> Files{&Mortality};
             if (Incidence)
-                Incidence->WriteBeside();
-            Mortality.PutInPlace();
-            if (Incidence)
-                Incidence->PutInPlace();
+                Files.push_back(Incidence.get());
+            DataFileRewrite::CommitAll(Files);
         } catch (KqException &E) {
             E.AddToMessage("Error saving data to disk:\r\n", true);
             throw;

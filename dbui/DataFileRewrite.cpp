@@ -4,24 +4,49 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
+#include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqField.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "platform/os/OsFile.h"
 
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 constexpr const char *kClassName = "DataFileRewrite";
-constexpr int16_t kIndexVersion = 510;
 constexpr int kMostDecimals = 8;
+// How long a save waits for another copy's save of the same file.
+constexpr auto kLockPatience = std::chrono::seconds(30);
+constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 // The number a field's text reads as, and whether it reads as one.
 bool ReadNumber(const std::string &Text, double &Value)
 {
+    // Most fields hold a plain whole number between blanks: read without
+    // strtod, to the same value.
+    size_t At = Text.find_first_not_of(' ');
+    if (At != std::string::npos) {
+        const bool Negative = Text[At] == '-';
+        At += Negative ? 1 : 0;
+        size_t Digits = 0;
+        int64_t Whole = 0;
+        while (At < Text.size() && Text[At] >= '0' && Text[At] <= '9' && Digits < 15) {
+            Whole = Whole * 10 + (Text[At++] - '0');
+            ++Digits;
+        }
+        if (Digits > 0 &&
+            (At == Text.size() || Text.find_first_not_of(' ', At) == std::string::npos)) {
+            Value = Negative ? -static_cast<double>(Whole) : static_cast<double>(Whole);
+            return true;
+        }
+    }
     const char *Start = Text.c_str();
     char *End = nullptr;
     Value = std::strtod(Start, &End);
@@ -45,6 +70,7 @@ std::string Trimmed(const std::string &Text)
 DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
 {
     KqWithCallpath("DataFileRewrite(const KqString &)", kClassName, [&] {
+        TakeLock();
         FFile = std::make_unique<TXDFile>(Path.GetCString(), KQIO_READ);
         FLineLength = FFile->GetLineLength();
         FDataLength = FFile->GetRecordLength();
@@ -54,14 +80,54 @@ DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
             FDataLength = FLineLength - static_cast<int32_t>(FEol.size());
         const int32_t Records = FFile->GetNumRecords();
         FBytes.resize(static_cast<size_t>(Records) * static_cast<size_t>(FLineLength));
-        KqIO In(Path.GetCString(), KQIO_READ);
         if (!FBytes.empty())
-            In.Read(FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
-        In.Close();
+            FLock->Read(FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
     });
 }
 
-DataFileRewrite::~DataFileRewrite() { Discard(); }
+DataFileRewrite::~DataFileRewrite()
+{
+    try {
+        Finished();
+    } catch (...) {
+        // Closing releases the lock in any case.
+    }
+}
+
+// A save renames a new file over the name; a copy that waited on the lock
+// of the file it replaced holds a file no longer named, and opens the name
+// again. The file held open cannot give its inode to another.
+void DataFileRewrite::TakeLock()
+{
+    const auto GiveUp = std::chrono::steady_clock::now() + kLockPatience;
+    for (;;) {
+        const os::FileStamp Before = os::PathStamp(FPath.GetCString());
+        FLock = std::make_unique<KqIO>(FPath.GetCString(), KQIO_READ | KQIO_WRITE);
+        while (!FLock->TryLock(KQLOCK_WRITE, 0, 0)) {
+            if (std::chrono::steady_clock::now() > GiveUp) {
+                FLock.reset();
+                KqGenerateException("The data file %s is being saved by another copy of "
+                                    "Perlix. Please try again in a moment.",
+                                    kClassName, FPath.GetCString());
+            }
+            std::this_thread::sleep_for(kLockRetry);
+        }
+        const os::FileStamp After = os::PathStamp(FPath.GetCString());
+        if (After.device == Before.device && After.inode == Before.inode)
+            return;
+        FLock.reset();
+    }
+}
+
+void DataFileRewrite::Finished()
+{
+    if (FFile) {
+        FFile->ForgetIndexes();
+        FFile->Close();
+        FFile.reset();
+    }
+    FLock.reset();
+}
 
 int32_t DataFileRewrite::RecordCount() const
 {
@@ -73,11 +139,15 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
 {
     return KqWithCallpath("Select(const KqString &)", kClassName, [&] {
         KqNullProgress Progress;
-        // Indexes built for other data would select other records: they
-        // are built anew once for the lines read.
+        // With one statement, a pass over the records costs less than
+        // building the indexes it would use. With more, the indexes of the
+        // fields they name are read or built once, in memory: the file is
+        // held locked, so an index file newer than it indexes these lines.
         if (!FIndexed) {
-            FFile->ClearIndexes(true);
-            FFile->VerifyIndexExists(false, Progress, kIndexVersion);
+            if (FStatements <= 1) {
+                for (uint16_t N = 0; N < FFile->GetNumFields(); ++N)
+                    FFile->FieldGetInfo(N).SetIndexCount(0);
+            }
             FIndexed = true;
         }
         KqSearchFile(*FFile, Statement.GetCString(), false, Progress);
@@ -91,9 +161,17 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
 
 uint16_t DataFileRewrite::Field(const char *Name) const
 {
+    // Asked once per record and field by a save: the names asked before
+    // are answered first.
+    for (const auto &[Known, Number] : FKnownFields) {
+        if (std::strcmp(Known.c_str(), Name) == 0)
+            return Number;
+    }
     for (uint16_t N = 0; N < FFile->GetNumFields(); ++N) {
-        if (strcasecmp(FFile->FieldGetInfo(N).GetName(), Name) == 0)
+        if (strcasecmp(FFile->FieldGetInfo(N).GetName(), Name) == 0) {
+            FKnownFields.emplace_back(Name, N);
             return N;
+        }
     }
     KqGenerateException("The data file %s has no field \"%s\".", kClassName, FPath.GetCString(),
                         Name);
@@ -106,8 +184,14 @@ std::string DataFileRewrite::FieldText(uint16_t Field, double Value, bool Whole)
         KqGenerateException("A value of the field \"%s\" is not a number.", kClassName,
                             Info.GetName());
     char Buffer[512];
-    if (Whole) {
-        std::snprintf(Buffer, sizeof Buffer, "%.0f", std::trunc(Value));
+    const double Truncated = std::trunc(Value);
+    if (Whole && std::fabs(Truncated) < 1e15) {
+        // The digits "%.0f" gives, without the formatting machinery.
+        const auto End =
+            std::to_chars(Buffer, Buffer + sizeof Buffer - 1, static_cast<int64_t>(Truncated));
+        *End.ptr = '\0';
+    } else if (Whole) {
+        std::snprintf(Buffer, sizeof Buffer, "%.0f", Truncated);
     } else {
         const int Precision = Info.GetPrecision();
         std::snprintf(Buffer, sizeof Buffer, "%.*f", Precision > 0 ? Precision : kMostDecimals,
@@ -197,48 +281,32 @@ int32_t DataFileRewrite::Append()
 
 void DataFileRewrite::Empty() { FBytes.clear(); }
 
-void DataFileRewrite::WriteBeside()
+void DataFileRewrite::CommitAll(const std::vector<DataFileRewrite *> &Files)
 {
-    KqWithCallpath("WriteBeside()", kClassName, [&] {
-        KqFileName Name(FPath.GetCString());
-        KqString Directory(Name.GetLocation());
-        KqString Beside;
-        KqIOInterface::GetTempFileName(Beside, Directory.GetCString(), "sav");
-        FBeside = Beside;
-        KqIO Out(Beside.GetCString(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-        if (!FBytes.empty())
-            Out.Write(FBytes.data(), static_cast<uint32_t>(FBytes.size()));
-        Out.Flush();
-        Out.Close();
+    KqWithCallpath("CommitAll()", kClassName, [&] {
+        std::vector<KqFileToWrite> Set;
+        for (DataFileRewrite *File : Files) {
+            Set.push_back({File->FPath,
+                           [File](KqIO &Out) {
+                               if (!File->FBytes.empty())
+                                   Out.Write(File->FBytes.data(),
+                                             static_cast<uint32_t>(File->FBytes.size()));
+                           },
+                           KqString()});
+        }
+        KqWriteAllBeside(Set);
+        for (DataFileRewrite *File : Files) {
+            // The old lines' indexes go with them; the next reader builds
+            // anew. One that cannot go is stale by its time and built anew
+            // all the same.
+            File->FFile->ForgetIndexes();
+            try {
+                File->FFile->ClearIndexes(true);
+            } catch (const KqException &) {
+            }
+            File->Finished();
+        }
     });
 }
 
-void DataFileRewrite::PutInPlace()
-{
-    KqWithCallpath("PutInPlace()", kClassName, [&] {
-        // The old lines' indexes go with them; the next reader builds anew.
-        FFile->ClearIndexes(true);
-        FFile->Close();
-        KqIOInterface::PutInPlace(FPath.GetCString(), FBeside.GetCString());
-        FBeside = "";
-    });
-}
-
-void DataFileRewrite::Commit()
-{
-    WriteBeside();
-    PutInPlace();
-}
-
-void DataFileRewrite::Discard()
-{
-    if (FBeside.GetIsEmpty())
-        return;
-    try {
-        if (KqIOInterface::Exists(FBeside.GetCString()))
-            KqIOInterface::Delete(FBeside.GetCString());
-    } catch (const KqException &) {
-        // A scratch file that cannot go stays beside; the data file is whole.
-    }
-    FBeside = "";
-}
+void DataFileRewrite::Commit() { CommitAll({this}); }

@@ -5,19 +5,28 @@
 // only once it is whole. A value is checked against its field before any
 // byte changes, so a value a field cannot hold refuses the save and leaves
 // the file as it was.
+//
+// From the read to the rename the data file is held write locked, so that
+// two copies of the program saving into one file take turns: the second
+// reads what the first saved and changes only its own records, instead of
+// renaming its older lines over the first one's save.
 #include "kq/core/KqString.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+class KqIO;
 class TXDFile;
 
 class DataFileRewrite
 {
 public:
-    // Opens the data file (with its structure file) and reads its lines.
+    // Takes the data file's write lock, waiting a while for another saver
+    // to finish, then opens the file (with its structure file) and reads
+    // its lines.
     explicit DataFileRewrite(const KqString &Path);
     ~DataFileRewrite();
     DataFileRewrite(const DataFileRewrite &) = delete;
@@ -27,6 +36,9 @@ public:
     // The numbers (from 1) of the records the statement selects among all
     // the file's records, in file order.
     std::vector<int32_t> Select(const KqString &Statement);
+    // How many statements Select is about to answer: one is answered by a
+    // pass over the records; more share indexes of the fields they name.
+    void PlanSelections(size_t Count) { FStatements = Count; }
     int32_t RecordCount() const;
     // The number of a field by its name, case-insensitive; a KqException
     // when the file has no such field.
@@ -47,25 +59,28 @@ public:
     int32_t Append();
     // Removes every record.
     void Empty();
-    // Writes the lines to a new file beside the data file.
-    void WriteBeside();
-    // Renames the file written beside over the data file; the data file's
-    // index files are dropped, as they index the old lines.
-    void PutInPlace();
-    // Both, for one file.
+    // Writes the lines of every file to a new file beside it and renames
+    // them over the old ones as one set (KqWriteAllBeside): a failure, or a
+    // kill, leaves every file old or every file new. The files' index files
+    // are dropped, as they index the old lines, and the locks released.
+    static void CommitAll(const std::vector<DataFileRewrite *> &Files);
+    // The same, for one file.
     void Commit();
-    // Removes a file written beside that was not put in place.
-    void Discard();
 
 private:
     char *Line(int32_t Record);
     const char *Line(int32_t Record) const;
 
+    void TakeLock();
+    void Finished();
+
     KqString FPath;
-    KqString FBeside;
+    std::unique_ptr<KqIO> FLock;
     bool FIndexed = false;
+    size_t FStatements = 1;
     std::unique_ptr<TXDFile> FFile;
     std::string FBytes;
+    mutable std::vector<std::pair<std::string, uint16_t>> FKnownFields;
     int32_t FLineLength = 0;
     int32_t FDataLength = 0;
     std::string FEol;

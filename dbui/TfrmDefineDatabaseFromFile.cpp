@@ -1171,28 +1171,21 @@ void TfrmDefineDatabaseFromFile::CreateDb()
                 .GetCString();
         const std::string Structure = std::filesystem::path(Data).replace_extension(".kqs");
         SetColumnTypes();
-        int16_t Number = -1;
-        try {
-            // The data first: a value it refuses leaves nothing written.
-            KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
-                ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
-            });
-            WriteKQS(Structure);
-            TLMDatabase *Database =
-                Manager->CreateDb(edtDatabaseName->Text().c_str(), kDbUserDefined);
-            Number = Database->GetDbNumber();
-            WriteDES(Database, Data);
-        } catch (...) {
-            // What a failed definition wrote goes: no half-made database stays.
-            try {
-                if (Number > 0)
-                    Manager->DeleteDb(false, kDbUserDefined, Number);
-                RemoveIfThere(Data);
-                RemoveIfThere(Structure);
-            } catch (const KqException &) {
-            }
-            throw;
-        }
+        // One change of the database list: the descriptor is written once,
+        // with the whole database, after its files; a failure (or a kill,
+        // at the next open of the folder) leaves neither. The data first: a
+        // value it refuses leaves nothing written.
+        KqVector<KqString> Files;
+        Files.push_back(KqString(Data.c_str()));
+        Files.push_back(KqString(Structure.c_str()));
+        Manager->DefineDb(edtDatabaseName->Text().c_str(), kDbUserDefined, Files,
+                          [&](TLMDatabase *Database) {
+                              KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
+                                  ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
+                              });
+                              WriteKQS(Structure);
+                              WriteDES(Database, Data);
+                          });
     });
 }
 
@@ -1242,7 +1235,10 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
         for (const std::string &Data : Files)
             WriteKQS(StructureOf(Data));
         const bool WithIncidence = Layout() == 0 || Layout() == 2;
-        WriteDES(Database, FInputPath, WithIncidence && !Second.empty() ? Second : FInputPath);
+        // The descriptor takes the database's new values in one save.
+        Manager->ChangeDb(Manager->GetCurrentDbType(), [&] {
+            WriteDES(Database, FInputPath, WithIncidence && !Second.empty() ? Second : FInputPath);
+        });
         // An incidence file the layout no longer reads is no part of the
         // database: it would stay behind when the database is deleted.
         if (!Second.empty() && !WithIncidence) {

@@ -721,10 +721,10 @@ bool TfrmSAEditData::SaveData()
             }
             Files.push_back(std::move(File));
         }
+        std::vector<DataFileRewrite *> Set;
         for (auto &File : Files)
-            File->WriteBeside();
-        for (auto &File : Files)
-            File->PutInPlace();
+            Set.push_back(File.get());
+        DataFileRewrite::CommitAll(Set);
         CopyWhole(BackupPath(), DescriptorPath());
         for (const KqString &File : FDeletedFiles) {
             if (KqIOInterface::Exists(File.GetCString()))

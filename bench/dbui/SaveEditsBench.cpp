@@ -1,8 +1,12 @@
-// Saving an edit of every cohort of a 200,000-record counts database (2
-// sexes by 50 groups, 2,000 age groups each) through the data window's save,
-// beside a plain loop that rewrites the same fields of the same file and
-// renames it over the old one: the difference is what selecting each
-// cohort's records and checking every field cost.
+// Saving edited cohorts of a counts database through the data window's
+// save, beside a plain loop that rewrites the same fields of the same file
+// and renames it over the old one: the difference is what selecting each
+// cohort's records and checking every field cost. Two sizes: an edit of
+// every cohort of 200,000 records (2 sexes by 50 groups, 2,000 age groups
+// each), and an edit of one cohort among 10,000 of 180,000 records (2 sexes
+// by 5,000 groups, 18 age groups each). Both sides of a pair read the file,
+// change the same fields of the same records, write the file beside, flush
+// it to the device and rename it over the old one.
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "dbui/CohortEdits.h"
@@ -10,62 +14,69 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kSexes = 2;
-constexpr int kGroups = 50;
-constexpr int kAges = 2000;
-// Sex 0..1, group 2..4, age 5..9, cancer deaths 10..19, all deaths 20..29,
-// population 30..39; CR LF.
-constexpr int kRecordLength = 40;
+// Sex 0..1, group 2..6, age 7..11, cancer deaths 12..21, all deaths 22..31,
+// population 32..41; CR LF.
+constexpr int kRecordLength = 42;
+constexpr size_t kLine = kRecordLength + 2;
 
 struct Fixture
 {
+    int Groups, Ages;
     std::filesystem::path Dir;
     std::string Pristine;
 
-    Fixture()
+    Fixture(int GroupCount, int AgeCount) : Groups(GroupCount), Ages(AgeCount)
     {
         Dir = std::filesystem::temp_directory_path() /
-              ("perlix-bench-save-" + std::to_string(::getpid()));
+              ("perlix-bench-save-" + std::to_string(::getpid()) + "-" + std::to_string(Groups));
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
         std::string Des = "[Database1]\r\nName=Bench\r\nNumberOfCovars=2\r\n"
                           "CohortVariable1=Sex\r\nCohortVariable2=Group\r\n"
                           "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
                           "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
-        for (int G = 1; G <= kGroups; ++G)
+        for (int G = 1; G <= Groups; ++G)
             Des += std::to_string(G) + "=Group " + std::to_string(G) + "\r\n";
         Write("user.des", Des);
-        std::string Kqs = "[FileInfo]\r\nNumberOfFields=6\r\nRecordLength=40\r\n";
+        std::string Kqs =
+            "[FileInfo]\r\nNumberOfFields=6\r\nRecordLength=" + std::to_string(kRecordLength) +
+            "\r\n";
         const struct
         {
             const char *Name;
             int Offset, Length;
         } Fields[] = {{"Sex", 0, 2},
-                      {"Group", 2, 3},
-                      {"Age", 5, 5},
-                      {"Cancer Mortality Count", 10, 10},
-                      {"All Causes Mortality Count", 20, 10},
-                      {"Mortality Population", 30, 10}};
+                      {"Group", 2, 5},
+                      {"Age", 7, 5},
+                      {"Cancer Mortality Count", 12, 10},
+                      {"All Causes Mortality Count", 22, 10},
+                      {"Mortality Population", 32, 10}};
         for (int F = 0; F < 6; ++F)
             Kqs += "[Field" + std::to_string(F + 1) + "]\r\nFieldName=" + Fields[F].Name +
                    "\r\nType=S\r\nByteOffset=" + std::to_string(Fields[F].Offset) +
                    "\r\nLength=" + std::to_string(Fields[F].Length) +
                    "\r\nIndex=" + (F < 2 ? "1" : "0") + "\r\n";
         Write("ud000.kqs", Kqs);
-        Pristine.reserve(static_cast<size_t>(kSexes) * kGroups * kAges * (kRecordLength + 2));
+        Pristine.reserve(static_cast<size_t>(kSexes) * Groups * Ages * kLine);
         for (int S = 1; S <= kSexes; ++S)
-            for (int G = 1; G <= kGroups; ++G)
-                for (int A = 0; A < kAges; ++A) {
+            for (int G = 1; G <= Groups; ++G)
+                for (int A = 0; A < Ages; ++A) {
                     char Line[64];
-                    std::snprintf(Line, sizeof Line, "%-2d%-3d%-5d%-10d%-10d%-10d\r\n", S, G, A,
+                    std::snprintf(Line, sizeof Line, "%-2d%-5d%-5d%-10d%-10d%-10d\r\n", S, G, A,
                                   3 + A % 7, 40 + A % 11, 100000);
                     Pristine += Line;
                 }
@@ -86,70 +97,125 @@ struct Fixture
         R.incidencePopulation = 100000;
         return R;
     }
+    int64_t Records() const { return static_cast<int64_t>(kSexes) * Groups * Ages; }
 };
 
-Fixture &Shared()
+Fixture &EveryCohort()
 {
-    static Fixture F;
+    static Fixture F(50, 2000);
     return F;
 }
 
-void BM_SaveEveryCohort(benchmark::State &State)
+Fixture &OneOfMany()
 {
-    Fixture &F = Shared();
+    static Fixture F(5000, 18);
+    return F;
+}
+
+// The cohort of the one-cohort pair: a female group in the middle.
+constexpr int16_t kOneSex = 1;
+constexpr int16_t kOneGroup = 2499;
+
+// The data window's save of the given cohorts (sex, group positions), each
+// with its rows edited, timed from the save's call to its return.
+void SaveThroughWindow(benchmark::State &State, Fixture &F,
+                       const std::vector<std::pair<int16_t, int16_t>> &Cohorts)
+{
+    // Made and dropped outside the timed part, as the window has them.
+    std::unique_ptr<DbMgr> Manager;
+    std::unique_ptr<std::vector<TEditData>> Edits;
     for (auto _ : State) {
         State.PauseTiming();
+        Edits.reset();
+        Manager.reset();
         F.Write("ud000.txd", F.Pristine);
-        DbMgr Manager;
-        Manager.SetDbDir(1, (F.Dir.string() + "/").c_str());
-        TLMDatabase *Db = Manager.GetDatabase(1, 1);
-        std::vector<TEditData> Edits(static_cast<size_t>(kSexes) * kGroups);
-        for (int16_t S = 0; S < kSexes; ++S)
-            for (int16_t G = 0; G < kGroups; ++G) {
-                TEditData &E = Edits[static_cast<size_t>(S + kSexes * G)];
-                E.positions.push_back(S);
-                E.positions.push_back(G);
-                E.selection = Db->GetSearchString(E.positions);
-                E.rows = std::make_unique<KqVector<RawDataStruct>>();
-                for (int A = 0; A < kAges; ++A)
-                    E.rows->push_back(Fixture::Row(A));
-                E.loaded = true;
-                E.changed = true;
-            }
+        Manager = std::make_unique<DbMgr>();
+        Manager->SetDbDir(1, (F.Dir.string() + "/").c_str());
+        TLMDatabase *Db = Manager->GetDatabase(1, 1);
+        Edits = std::make_unique<std::vector<TEditData>>(static_cast<size_t>(kSexes) * F.Groups);
+        for (const auto &[S, G] : Cohorts) {
+            TEditData &E = (*Edits)[static_cast<size_t>(S + kSexes * G)];
+            E.positions.push_back(S);
+            E.positions.push_back(G);
+            E.selection = Db->GetSearchString(E.positions);
+            E.rows = std::make_unique<KqVector<RawDataStruct>>();
+            for (int A = 0; A < F.Ages; ++A)
+                E.rows->push_back(Fixture::Row(A));
+            E.loaded = true;
+            E.changed = true;
+        }
         State.ResumeTiming();
-        if (!SaveCohortEdits(*Db, Edits))
+        if (!SaveCohortEdits(*Db, *Edits))
             State.SkipWithError("the save was refused");
     }
-    State.SetItemsProcessed(State.iterations() * kSexes * kGroups * kAges);
 }
-BENCHMARK(BM_SaveEveryCohort)->Unit(benchmark::kMillisecond);
 
-// The same fields rewritten by position in one pass, written beside and
-// renamed.
-void BM_PlainRewriteLoop(benchmark::State &State)
+// The same fields of the same records rewritten by position in one pass,
+// written beside and renamed; `Only` limits it to the lines of one cohort,
+// found by their key bytes.
+void PlainRewrite(benchmark::State &State, Fixture &F, const char *Only)
 {
-    Fixture &F = Shared();
     for (auto _ : State) {
         State.PauseTiming();
         F.Write("ud000.txd", F.Pristine);
         State.ResumeTiming();
         std::ifstream In(F.Dir / "ud000.txd", std::ios::binary);
         std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-        const size_t Line = kRecordLength + 2;
-        for (size_t At = 0; At + Line <= Bytes.size(); At += Line) {
-            const RawDataStruct R = Fixture::Row(std::atoi(Bytes.c_str() + At + 5));
+        for (size_t At = 0; At + kLine <= Bytes.size(); At += kLine) {
+            if (Only != nullptr && std::memcmp(Bytes.data() + At, Only, 7) != 0)
+                continue;
+            const RawDataStruct R = Fixture::Row(std::atoi(Bytes.c_str() + At + 7));
             char Fields[32];
             std::snprintf(Fields, sizeof Fields, "%-10d%-10d%-10d", R.cancerMortalityCount,
                           R.allMortalityCount, R.mortalityPopulation);
-            Bytes.replace(At + 10, 30, Fields);
+            Bytes.replace(At + 12, 30, Fields);
         }
+        // Flushed to the device before the rename, as the save does.
         const std::filesystem::path Beside = F.Dir / "ud000.new";
-        std::ofstream(Beside, std::ios::binary | std::ios::trunc) << Bytes;
+        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (Out < 0 ||
+            ::write(Out, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()) ||
+            ::fsync(Out) != 0)
+            State.SkipWithError("the plain write failed");
+        ::close(Out);
         std::filesystem::rename(Beside, F.Dir / "ud000.txd");
         benchmark::DoNotOptimize(Bytes.data());
     }
-    State.SetItemsProcessed(State.iterations() * kSexes * kGroups * kAges);
+}
+
+void BM_SaveEveryCohort(benchmark::State &State)
+{
+    Fixture &F = EveryCohort();
+    std::vector<std::pair<int16_t, int16_t>> All;
+    for (int16_t S = 0; S < kSexes; ++S)
+        for (int16_t G = 0; G < F.Groups; ++G)
+            All.emplace_back(S, G);
+    SaveThroughWindow(State, F, All);
+    State.SetItemsProcessed(State.iterations() * F.Records());
+}
+BENCHMARK(BM_SaveEveryCohort)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRewriteLoop(benchmark::State &State)
+{
+    PlainRewrite(State, EveryCohort(), nullptr);
+    State.SetItemsProcessed(State.iterations() * EveryCohort().Records());
 }
 BENCHMARK(BM_PlainRewriteLoop)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOneCohort(benchmark::State &State)
+{
+    SaveThroughWindow(State, OneOfMany(), {{kOneSex, kOneGroup}});
+    State.SetItemsProcessed(State.iterations() * OneOfMany().Records());
+}
+BENCHMARK(BM_SaveOneCohort)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRewriteOneCohort(benchmark::State &State)
+{
+    char Key[16];
+    std::snprintf(Key, sizeof Key, "%-2d%-5d", kOneSex + 1, kOneGroup + 1);
+    PlainRewrite(State, OneOfMany(), Key);
+    State.SetItemsProcessed(State.iterations() * OneOfMany().Records());
+}
+BENCHMARK(BM_PlainRewriteOneCohort)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Index files may be made beside; a file written beside is not left.
     for (const auto &entry : std::filesystem::directory_iterator(scratch.Path())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("sav", 0) == 0)
+        if (name.rfind("~sav", 0) == 0 || name.rfind("~replac", 0) == 0)
             std::abort();
     }
     return 0;

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -66,8 +68,22 @@ struct Wanted
     std::string written;
 };
 
+// Before a save into a folder, what dead saves left there goes: sets cut
+// short are finished or undone, then their written files removed.
+void SweepFoldersOf(const std::vector<KqFileToWrite> &files)
+{
+    std::set<std::string> folders;
+    for (const KqFileToWrite &file : files) {
+        const std::string folder = os::FolderOf(file.path.GetCString());
+        folders.insert(folder.empty() ? "./" : folder);
+    }
+    for (const std::string &folder : folders)
+        KqRemoveAbandonedSaves(folder.c_str());
+}
+
 void WriteAll(const std::vector<KqFileToWrite> &files)
 {
+    SweepFoldersOf(files);
     std::vector<Wanted> wanted(files.size());
     std::vector<std::unique_ptr<KqIO>> guards(files.size());
     std::vector<os::FileBeside> steps;
@@ -111,6 +127,10 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
 
 void KqRemoveAbandonedSaves(const char *folder)
 {
+    if (folder == nullptr || *folder == '\0')
+        return;
+    // A set's journal names written files: it is finished before they go.
+    os::RecoverSets(folder);
     KqIOInterface::RemoveAbandonedFiles(folder, kSavingPrefix);
 }
 

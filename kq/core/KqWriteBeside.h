@@ -27,7 +27,10 @@ struct KqFileToWrite
 // until it has taken its place or been removed.
 constexpr const char *kSavingPrefix = "~saving-";
 
-// Removes the temporary files that savers which died left in the folder.
+// What savers that died left in the folder: a set cut short while it was
+// put in place is finished or undone (os::RecoverSets), then the temporary
+// files are removed. Every save runs it over the folders it writes into;
+// the files of savers at work, held locked, stay.
 void KqRemoveAbandonedSaves(const char *folder);
 
 // Saves one file.
@@ -35,7 +38,9 @@ void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);
 
 // Saves files that belong together: every one is written whole before any
 // is renamed into place, and a rename that fails puts back the files already
-// replaced, so that the set is old or new, never a mix.
+// replaced, so that the set is old or new, never a mix; a set cut short by a
+// kill is finished or undone by the next save into its folder or the next
+// KqRemoveAbandonedSaves there.
 void KqWriteAllBeside(const std::vector<KqFileToWrite> &files);
 
 // Saves one file whose writer opens the temporary file itself, by the name

@@ -185,6 +185,13 @@ bool RenameFile(const std::string &newPath, const std::string &oldPath)
     return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 
+bool LinkFile(const std::string &newPath, const std::string &existingPath)
+{
+    if (FaultNow(kFaultRename))
+        return false;
+    return ::link(existingPath.c_str(), newPath.c_str()) == 0;
+}
+
 FileStamp PathStamp(const std::string &path)
 {
     FileStamp stamp;

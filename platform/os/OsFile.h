@@ -60,6 +60,10 @@ bool RemoveFile(const std::string &path);
 bool TouchFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);
+// Gives an existing file a second name (a hard link) that must not exist
+// yet. Counted as a rename by the fault seam. File systems without links
+// answer false with errno EPERM, ENOTSUP or the like.
+bool LinkFile(const std::string &newPath, const std::string &existingPath);
 // What tells one state of a file from another: which file the name leads
 // to, its size and its last modification. A file saved by writing beside it
 // and renaming is another file; the zero stamp stands for no file.

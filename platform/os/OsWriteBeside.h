@@ -27,7 +27,9 @@ enum class BesideStep {
     Write,
     // The written file could not be flushed to the device.
     Sync,
-    // In a set: the old file could not be moved out of the new one's way.
+    // In a set: the journal of the set could not be written.
+    Journal,
+    // In a set: the old file could not be kept aside for the new one.
     MoveAside,
     // The written file could not take the target's name.
     Place,
@@ -73,7 +75,28 @@ bool WriteBeside(const FileBeside &file, const BesideOptions &options = {},
 // Saves files that belong together: every one is written whole before any
 // is renamed into place, and a rename that fails puts back the files already
 // replaced, so that the set is old or new, never a mix.
+//
+// A process killed while the set is put in place cannot put it back itself:
+// before the first rename, a journal naming every file of the set, its
+// written file and the name its old file is kept under is written whole
+// beside the first file (kSetJournalPrefix), flushed, and held locked by
+// the saver. Each old file keeps its bytes under a second name (a hard
+// link, or where the file system has none, a rename) before the new one
+// takes its name. A failure renames the journal to kSetUndoPrefix before
+// putting the old files back. RecoverSets finishes a set whose journal it
+// finds unlocked (its saver died): forward, where the journal still says
+// so (every new file was whole before it was written), else back.
 bool WriteAllBeside(const std::vector<FileBeside> &files, const BesideOptions &options = {},
                     BesideFailure *failure = nullptr);
+
+// The names a set being put in place uses beside its files.
+constexpr const char *kSetJournalPrefix = "~replacing-";
+constexpr const char *kSetUndoPrefix = "~undoing-";
+constexpr const char *kSetKeptPrefix = "~replaced-";
+
+// Finishes or undoes every set in the folder whose saver died; a set whose
+// saver is at work is left alone. A step that fails leaves the journal for
+// the next call. Answers how many sets were finished or undone.
+int RecoverSets(const std::string &folder);
 
 } // namespace os

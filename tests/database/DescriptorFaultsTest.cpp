@@ -6,6 +6,7 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "kq/core/KqIO.h"
+#include "kq/core/KqWriteBeside.h"
 #include "tests/support/FaultSweep.h"
 
 #include <cerrno>
@@ -61,8 +62,10 @@ void ImportRecord(DbMgr &manager, const std::string &path, const char *name)
 
 } // namespace
 
-// A folder of two user databases and an old export, and the five changes
-// of the catalogue (import, export, delete, create, rename) made to it: the
+// A folder of two user databases and an old export, and the six changes
+// of the catalogue (import, export, delete, create, rename, and a definition
+// that writes its own data and structure files and sets the database's
+// values one by one, as the define window does) made to it: the
 // state before a change, and the state after it, for the fault and kill
 // sweeps to compare with.
 class CatalogueChange : public ::testing::TestWithParam<int>
@@ -93,7 +96,7 @@ protected:
     static const char *What(int change)
     {
         static const char *const names[] = {"import", "export", "delete the first with its files",
-                                            "create", "rename"};
+                                            "create", "rename", "define"};
         return names[change];
     }
 
@@ -116,9 +119,24 @@ protected:
         case 3:
             m.CreateDb("New", 1);
             break;
-        default:
+        case 4:
             m.GetDatabase(1, 2)->SetDbName("Renamed");
             break;
+        default: {
+            KqVector<KqString> files;
+            files.push_back(KqString((dir + "ud007.txd").c_str()));
+            files.push_back(KqString((dir + "ud007.kqs").c_str()));
+            m.DefineDb("Defined", 1, files, [&](TLMDatabase *db) {
+                KqWriteBeside(files[1], [](KqIO &out) { out.Write("[FileInfo]\r\n", 12); });
+                KqWriteBeside(files[0], [](KqIO &out) { out.Write("1 1 0\r\n", 7); });
+                db->SetFilePath(1, "ud007.txd", -1);
+                db->SetNumCohortVariables(1, -1);
+                db->SetCovarName(1, "Sex");
+                db->SetUsesRates(false, -1);
+                db->SetOpenEnded(true, -1);
+            });
+            break;
+        }
         }
     }
 
@@ -176,7 +194,8 @@ TEST_P(CatalogueFaults, EveryChangeLeavesTheOldStateOrTheNew)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRename, CatalogueFaults, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRenameDefine, CatalogueFaults,
+                         ::testing::Range(0, 6));
 
 // Every change of the catalogue made by a child process that is killed at
 // its n-th write, flush or rename, for n = 1, 2, ... until it runs through:
@@ -224,7 +243,8 @@ TEST_P(CatalogueKilled, AChangeKilledAtAnyStepLeavesTheOldStateOrTheNew)
     EXPECT_TRUE(finished);
 }
 
-INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRename, CatalogueKilled, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRenameDefine, CatalogueKilled,
+                         ::testing::Range(0, 6));
 
 // Descriptors as an editor or a crash may leave them: a byte-order mark is
 // read past, and damage that hides databases is told to the user.

@@ -16,6 +16,7 @@
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
+#include "platform/os/OsFault.h"
 #include "platform/vcl/TUpDown.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
@@ -381,6 +382,52 @@ TEST_F(DefineDatabase, AFailedWriteLeavesNoFilesAndTheDummyIsAddedOnce)
     EXPECT_EQ(Files(), (std::vector<std::string>{"late.csv", "user.des"}))
         << "no \"ud\" file is left";
     EXPECT_EQ(Manager.GetNumDatabases(1), 0);
+}
+
+// OK with the device refusing the n-th write, flush or rename of the
+// definition, for n = 1, 2, ... until it runs through (a disk that fills,
+// and one refused call): the user is told, and the folder holds no new
+// database, no file of it, and a descriptor that lists it not.
+TEST_F(DefineDatabase, EveryRefusedWriteLeavesNoDatabaseListed)
+{
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    const std::string Descriptor = Read("user.des");
+    for (const bool Sticky : {true, false}) {
+        SCOPED_TRACE(Sticky ? "full disk" : "one refused call");
+        bool Done = false;
+        for (int64_t N = 1; N < 100 && !Done; ++N) {
+            SCOPED_TRACE(N);
+            Window = std::make_unique<TfrmDefineDatabaseFromFile>(nullptr, &Host);
+            Host.Errors.clear();
+            bool Fired = false;
+            const int32_t Result = Define(Input, [&] {
+                FillCountsDefinition("Counts Test");
+                os::ArmFault(os::kFaultAny, N, ENOSPC, Sticky);
+                SimulatedInput::Click(Window->btnOK);
+                Fired = os::FaultFired();
+                os::DisarmFault();
+                if (Window->ModalResult() == mrNone)
+                    SimulatedInput::Click(Window->btnCancel);
+            });
+            Done = !Fired;
+            if (Done) {
+                EXPECT_EQ(Result, mrOk);
+                EXPECT_EQ(Manager.GetNumDatabases(1), 1);
+                break;
+            }
+            EXPECT_EQ(Host.Errors.size(), 1u);
+            EXPECT_EQ(Files(), (std::vector<std::string>{"counts.csv", "user.des"}));
+            EXPECT_EQ(Read("user.des"), Descriptor);
+            EXPECT_EQ(Manager.GetNumDatabases(1), 0);
+            DbMgr Fresh;
+            Fresh.SetDbDir(1, (Scratch.Path().string() + "/").c_str());
+            EXPECT_EQ(Fresh.GetNumDatabases(1), 0);
+        }
+        EXPECT_TRUE(Done);
+        // The next round starts from an empty list again.
+        Manager.DeleteDb(true, 1, 1);
+        ASSERT_EQ(Files(), (std::vector<std::string>{"counts.csv", "user.des"}));
+    }
 }
 
 TEST_F(DefineDatabase, AFieldWithoutValueLabelsKeepsTheEditWindowClosed)

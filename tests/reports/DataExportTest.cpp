@@ -9,6 +9,8 @@
 #include "tests/support/FaultSweep.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqWriteBeside.h"
+#include "platform/os/OsFault.h"
 #include "reports/AgeConditionalReport.h"
 #include "reports/DataExport.h"
 #include "reports/LifeTableReport.h"
@@ -17,13 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace reports_test;
@@ -457,6 +463,46 @@ TEST_F(DataExportFixture, FailedExportKeepsTheOldSetWhole)
         EXPECT_TRUE(result.completed);
         EXPECT_GT(result.faulted, 6);
     }
+    // Killed at each write, flush or rename (a child that kills itself
+    // there): every file keeps its name throughout, and what the next save
+    // into the folder does first leaves the old set or the new, and nothing
+    // of the killed export.
+    bool finished = false;
+    int killed = 0;
+    for (int64_t n = 1; n < 200 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        prepare();
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::ArmCrash(os::kFaultAny, n);
+            try {
+                exporter.ExportAll(true);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!finished) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ++killed;
+        }
+        auto now = files();
+        for (const char *name : names)
+            EXPECT_TRUE(now[name] == old.at(name) || now[name] == fresh.at(name)) << name;
+        KqRemoveAbandonedSaves((dir.string() + "/").c_str());
+        now = files();
+        EXPECT_TRUE(now == old || now == fresh) << ::testing::PrintToString(now);
+        if (finished) {
+            EXPECT_EQ(now, fresh);
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(killed, 10);
 }
 
 // ---- The shipped database ----

@@ -5,14 +5,19 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqWriteBeside.h"
+#include "platform/os/OsFault.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +107,71 @@ TEST(KqWriteBeside, EveryFaultLeavesTheOldSetOrTheNew)
             EXPECT_TRUE(result.completed);
             EXPECT_GT(result.faulted, 3);
         }
+    }
+}
+
+// A set killed at each of its writes, flushes and renames (a child process
+// that kills itself there): the next save into the folder, of another file,
+// finds the old set or the new one and nothing that the killed save made.
+// A single file killed at each step is old or new all along.
+TEST(KqWriteBeside, AKilledSaveIsOldOrNewAfterTheNextSaveIntoItsFolder)
+{
+    for (size_t count : {1u, 3u}) {
+        SCOPED_TRACE("files: " + std::to_string(count));
+        ScratchDir dir("killed-set");
+        std::map<std::string, std::string> before, after;
+        std::vector<KqFileToWrite> files;
+        for (size_t i = 0; i < count; ++i) {
+            std::string name = "f" + std::to_string(i) + ".txt";
+            if (count == 1 || i < 2)
+                before[name] = Pattern(100 + i, 1);
+            after[name] = Pattern(9000 + i, 2);
+            files.push_back({KqString((dir / name).c_str()), Writer(after[name]), KqString()});
+        }
+        bool finished = false;
+        int killed = 0;
+        for (int64_t n = 1; n < 200 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            for (const auto &entry : fs::directory_iterator(dir.Path()))
+                fs::remove(entry.path());
+            for (const auto &[name, bytes] : before)
+                dir.Write(name, bytes);
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                os::ArmCrash(os::kFaultAny, n);
+                try {
+                    KqWriteAllBeside(files);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                ++killed;
+            }
+            auto mid = Snapshot(dir.Path());
+            if (count == 1) {
+                EXPECT_EQ(mid["f0.txt"], finished ? after["f0.txt"] : before["f0.txt"]);
+            }
+            KqWriteBeside((dir / "other.txt").c_str(), Writer("next"));
+            auto now = Snapshot(dir.Path());
+            EXPECT_EQ(now["other.txt"], "next");
+            now.erase("other.txt");
+            EXPECT_TRUE(now == before || now == after) << ::testing::PrintToString(now);
+            if (finished) {
+                EXPECT_EQ(now, after);
+            }
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(killed, count == 1 ? 2 : 8);
     }
 }
 

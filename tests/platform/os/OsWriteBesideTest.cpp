@@ -121,8 +121,9 @@ TEST(OsWriteBeside, ASetIsOldOrNew)
     const std::map<std::string, std::string> before = Snapshot(dir.Path());
     os::BesideFailure failure;
     {
-        // The renames are: a aside, a placed, b aside, then b placed fails.
-        os::FaultScope fault(os::kFaultRename, 4, EIO);
+        // The renames are: the journal takes its name, a kept, a placed, b
+        // kept, then b placed fails.
+        os::FaultScope fault(os::kFaultRename, 5, EIO);
         EXPECT_FALSE(os::WriteAllBeside(files, {}, &failure));
     }
     EXPECT_EQ(failure.step, os::BesideStep::Place);

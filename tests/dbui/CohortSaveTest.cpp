@@ -1,0 +1,238 @@
+// The data windows' save of edited cohorts against other copies of the
+// program, failing devices and kills.
+#include "DbuiFixtures.h"
+#include "dbui/CohortEdits.h"
+#include "platform/os/OsFault.h"
+#include "tests/support/FaultSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace dbuitest;
+
+namespace {
+
+KqVector<int16_t> Positions(int16_t Sex, int16_t Region)
+{
+    KqVector<int16_t> P;
+    P.push_back(Sex);
+    P.push_back(Region);
+    return P;
+}
+
+// What a copy saves for its cohort in a round: each row's cancer deaths,
+// new in every round and never above the cohort's deaths of all causes.
+long Deaths(int Copy, int Round, size_t Row)
+{
+    return (2 * Round + Copy) % 19 + static_cast<long>(Row);
+}
+
+// One copy: opens the database as the data window does, reads its cohort,
+// waits at the start line, edits the rows and saves them.
+int RunCopy(const std::string &Folder, int16_t Sex, int Copy, int Round, int StartLine)
+{
+    try {
+        DbMgr Manager;
+        Manager.SetDbDir(1, Folder.c_str());
+        Manager.LoadDatabase(1, 1, false);
+        TLMDatabase *Db = Manager.GetDatabase(1, 1);
+        std::vector<TEditData> Edits(12);
+        TEditData &E = Edits[static_cast<size_t>(Sex)];
+        E.positions = Positions(Sex, 0);
+        E.selection = Db->GetSearchString(E.positions);
+        E.rows = std::make_unique<KqVector<RawDataStruct>>();
+        bool Found = false;
+        Db->GetRawData(E.selection, &Found, E.rows.get(), 0);
+        if (!Found)
+            return 2;
+        char Go = 0;
+        if (::read(StartLine, &Go, 1) != 1)
+            return 3;
+        for (size_t R = 0; R < E.rows->size(); ++R)
+            (*E.rows)[R].cancerMortalityCount = static_cast<int32_t>(Deaths(Copy, Round, R));
+        E.loaded = true;
+        E.changed = true;
+        return SaveCohortEdits(*Db, Edits) ? 0 : 4;
+    } catch (...) {
+        return 5;
+    }
+}
+
+// The edits of a window that changed the first row of one cohort's cancer
+// deaths to `Deaths`.
+std::vector<TEditData> OneEdit(TLMDatabase &Db, int16_t Sex, int32_t Deaths)
+{
+    std::vector<TEditData> Edits(12);
+    TEditData &E = Edits[static_cast<size_t>(Sex)];
+    E.positions = Positions(Sex, 0);
+    E.selection = Db.GetSearchString(E.positions);
+    E.rows = std::make_unique<KqVector<RawDataStruct>>();
+    bool Found = false;
+    Db.GetRawData(E.selection, &Found, E.rows.get(), 0);
+    (*E.rows)[0].cancerMortalityCount = Deaths;
+    E.loaded = true;
+    E.changed = true;
+    return Edits;
+}
+
+// The names in the folder that a save makes for itself (and that the save
+// of earlier versions made).
+std::vector<std::string> SaveFiles(const UserDatabase &Db)
+{
+    std::vector<std::string> Names;
+    for (const std::string &Name : Db.Files())
+        if (Name[0] == '~' || Name.rfind("sav", 0) == 0)
+            Names.push_back(Name);
+    return Names;
+}
+
+} // namespace
+
+// At every write, flush or rename that a full or read-only device refuses:
+// the data file keeps its bytes, nothing of the save stays beside it, and
+// the message names the file the user saved.
+TEST(CohortSave, EveryRefusedStepLeavesTheFileAndNamesIt)
+{
+    for (int Error : {EROFS, ENOSPC}) {
+        SCOPED_TRACE(Error);
+        UserDatabase Db(false, true);
+        const std::string Before = Db.Data();
+        const std::vector<std::string> FilesBefore = Db.Files();
+        std::string Message;
+        const FaultSweepResult Result = SweepFaults(
+            Error, true, [] {},
+            [&] {
+                std::vector<TEditData> Edits = OneEdit(*Db.Db(), 0, 1);
+                try {
+                    SaveCohortEdits(*Db.Db(), Edits);
+                } catch (const KqException &E) {
+                    Message = E.GetMessage();
+                    throw;
+                }
+            },
+            [&](int64_t N, bool Fired, bool Threw) {
+                SCOPED_TRACE(N);
+                EXPECT_EQ(Fired, Threw);
+                if (!Threw)
+                    return;
+                EXPECT_EQ(Db.Data(), Before);
+                EXPECT_EQ(Db.Files(), FilesBefore);
+                EXPECT_NE(Message.find("Error saving data to disk:"), std::string::npos);
+                EXPECT_NE(Message.find(Db.DataPath()), std::string::npos) << Message;
+                EXPECT_EQ(Message.find(".000"), std::string::npos) << Message;
+            });
+        EXPECT_TRUE(Result.completed);
+        EXPECT_GT(Result.faulted, 2);
+        EXPECT_NE(Db.Data(), Before);
+    }
+}
+
+// A save killed at each of its steps (a child that kills itself there):
+// the next save into the folder keeps its own edit, the killed one's edit
+// is in the file whole or not at all, and nothing of the killed save stays.
+TEST(CohortSave, AKilledSaveLeavesNothingAfterTheNextSave)
+{
+    UserDatabase Db(false, true);
+    const std::string Pristine = Db.Data();
+    bool Finished = false;
+    for (int64_t N = 1; N < 60 && !Finished; ++N) {
+        SCOPED_TRACE(N);
+        WriteWholeFile(Db.DataPath(), Pristine);
+        std::cout.flush();
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            int Status = 1;
+            try {
+                std::vector<TEditData> Edits = OneEdit(*Db.Db(), 0, 2);
+                os::ArmCrash(os::kFaultAny, N);
+                Status = SaveCohortEdits(*Db.Db(), Edits) ? 0 : 1;
+            } catch (...) {
+            }
+            ::_exit(Status);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        Finished = WIFEXITED(Status);
+        if (Finished) {
+            ASSERT_EQ(WEXITSTATUS(Status), 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL);
+        }
+        std::vector<TEditData> Edits = OneEdit(*Db.Db(), 1, 4);
+        ASSERT_TRUE(SaveCohortEdits(*Db.Db(), Edits));
+        EXPECT_TRUE(SaveFiles(Db).empty()) << ::testing::PrintToString(SaveFiles(Db));
+        KqVector<RawDataStruct> Male, Female;
+        bool Found = false;
+        Db.Db()->GetRawData(Db.Db()->GetSearchString(Positions(0, 0)), &Found, &Male, 0);
+        Db.Db()->GetRawData(Db.Db()->GetSearchString(Positions(1, 0)), &Found, &Female, 0);
+        ASSERT_EQ(Male.size(), 3u);
+        ASSERT_EQ(Female.size(), 3u);
+        EXPECT_EQ(Female[0].cancerMortalityCount, 4);
+        EXPECT_EQ(Male[0].cancerMortalityCount, Finished ? 2 : Male[0].cancerMortalityCount);
+        EXPECT_TRUE(Male[0].cancerMortalityCount == 2 || Male[0].cancerMortalityCount == 3);
+    }
+    EXPECT_TRUE(Finished);
+}
+
+TEST(CohortSave, TwoCopiesSavingTogetherKeepBothSaves)
+{
+    UserDatabase Db(false, true);
+    const std::string Folder = Db.Scratch.Path().string() + "/";
+    constexpr int kRounds = 24;
+    for (int Round = 0; Round < kRounds; ++Round) {
+        SCOPED_TRACE(Round);
+        int Start[2];
+        ASSERT_EQ(::pipe(Start), 0);
+        std::vector<pid_t> Copies;
+        for (int Copy = 0; Copy < 2; ++Copy) {
+            const pid_t Pid = ::fork();
+            ASSERT_GE(Pid, 0);
+            if (Pid == 0) {
+                ::close(Start[1]);
+                // (Male, North) and (Female, North).
+                ::_exit(RunCopy(Folder, static_cast<int16_t>(Copy), Copy, Round, Start[0]));
+            }
+            Copies.push_back(Pid);
+        }
+        ::close(Start[0]);
+        // Both copies have read their rows; they start saving together.
+        const char Go[2] = {'g', 'g'};
+        ASSERT_EQ(::write(Start[1], Go, 2), 2);
+        ::close(Start[1]);
+        for (pid_t Pid : Copies) {
+            int Status = 0;
+            ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+            ASSERT_TRUE(WIFEXITED(Status));
+            EXPECT_EQ(WEXITSTATUS(Status), 0);
+        }
+        try {
+            DbMgr Reader;
+            Reader.SetDbDir(1, Folder.c_str());
+            Reader.LoadDatabase(1, 1, false);
+            TLMDatabase *Back = Reader.GetDatabase(1, 1);
+            for (int Copy = 0; Copy < 2; ++Copy) {
+                KqVector<RawDataStruct> Rows;
+                bool Found = false;
+                Back->GetRawData(Back->GetSearchString(Positions(static_cast<int16_t>(Copy), 0)),
+                                 &Found, &Rows, 0);
+                ASSERT_TRUE(Found);
+                ASSERT_EQ(Rows.size(), 3u);
+                for (size_t R = 0; R < Rows.size(); ++R)
+                    EXPECT_EQ(Rows[R].cancerMortalityCount, Deaths(Copy, Round, R))
+                        << "copy " << Copy << " row " << R;
+            }
+        } catch (const KqException &Error) {
+            FAIL() << Error.GetMessage();
+        }
+    }
+    // No file of a save is left beside the data.
+    for (const std::string &Name : Db.Files())
+        EXPECT_EQ(Name.find("~saving-"), std::string::npos) << Name;
+}

@@ -126,9 +126,10 @@ TEST_F(HelpManual, EveryPageFillsAScreenAndEveryLinkLeadsToAPageOrAnchorThatExis
         EXPECT_FALSE(Links.empty());
         for (const AnsiString &Link : Links) {
             SCOPED_TRACE(Link);
-            // Web and mail addresses are written out as text, never linked:
-            // the manual must work where no browser opens.
-            ASSERT_EQ(Link.find(':'), std::string::npos);
+            // Web and mail links leave the manual; the help window hands
+            // them to the desktop.
+            if (Link.rfind("http", 0) == 0 || Link.rfind("mailto:", 0) == 0)
+                continue;
             const size_t Hash = Link.find('#');
             const std::string File = Link.substr(0, Hash);
             const std::string Target = File.empty() ? Topic + ".htm" : File;

@@ -8,6 +8,7 @@
 #include "tests/dbui/DefineWindowDriver.h"
 
 #include "app/TdlgExportDatabase.h"
+#include "app/TdlgTextEntry.h"
 #include "app/TfrmDatabaseSelect.h"
 #include "app/TfrmHelp.h"
 #include "app/TfrmPrintExportOptions.h"
@@ -16,7 +17,10 @@
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
 #include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmImportDb.h"
 #include "dbui/TfrmImportTabulor.h"
+#include "dbui/TfrmSAEditData.h"
+#include "platform/vcl/TEdit.h"
 #include "platform/vcl/THtmlView.h"
 
 #include <algorithm>
@@ -90,9 +94,11 @@ protected:
         frmPrintExportOptionsAgeCond = &AgeCond;
         frmPrintExportOptionsCrossCohort = &CrossCohort;
         frmPrintExportOptions = &PrintOptions;
+        dlgTextEntry = &TextEntry;
     }
     void TearDown() override
     {
+        dlgTextEntry = nullptr;
         frmPrintExportOptions = nullptr;
         frmPrintExportOptionsCrossCohort = nullptr;
         frmPrintExportOptionsAgeCond = nullptr;
@@ -109,6 +115,7 @@ protected:
     TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
     TfrmPrintExportOptionsCrossCohort CrossCohort{nullptr};
     TfrmPrintExportOptions PrintOptions{nullptr};
+    TdlgTextEntry TextEntry{nullptr};
 };
 
 } // namespace
@@ -247,6 +254,47 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
          },
          {"Define_Database_Dialog", "Define_Database_Dialog",
           "Adding_and_Editing_a_Cohort_Variable", "Adding_and_Editing_a_Cohort_Variable"}},
+        {"Database > Create Sensitivity Analysis/Workspace Database, then Import",
+         [&] {
+             const auto Name = [](const char *Text) {
+                 return [Text](TForm *F) {
+                     auto *D = static_cast<TdlgTextEntry *>(F);
+                     D->Edit->SetText(Text);
+                     D->btnOK->Press();
+                 };
+             };
+             DialogScript::QueueModal(Name("What If"));
+             DialogScript::QueueModal(Name("Baseline"));
+             DialogScript::QueueModal([&](TForm *F) {
+                 auto *W = static_cast<TfrmSAEditData *>(F);
+                 Both(W, W->btnHelp);
+                 // Select Import Database, Select Import Columns, Import
+                 // Cohort, each left with Cancel after its help.
+                 DialogScript::QueueModal([&](TForm *D) {
+                     auto *Db = static_cast<TfrmImportDb *>(D);
+                     Both(Db, Db->btnHelp);
+                     Db->lbDatabases->ClickItem(0);
+                     DialogScript::QueueModal([&](TForm *C) {
+                         auto *Columns = static_cast<TfrmImportDbColumns *>(C);
+                         Both(Columns, Columns->btnHelp);
+                         DialogScript::QueueModal([&](TForm *I) {
+                             Both(I, static_cast<TfrmImportCohort *>(I)->btnHelp);
+                         });
+                         SimulatedInput::Click(Columns->btnOK);
+                     });
+                     SimulatedInput::Click(Db->btnOK);
+                 });
+                 SimulatedInput::Click(W->btnDataImport);
+                 // The new database goes again.
+                 DialogScript::QueueAnswer(IDOK);
+                 SimulatedInput::Click(W->btnCancel);
+             });
+             Widgets(*Main).mitCreateSADatabase()->Click();
+         },
+         {"Sensitivity_Analysis_Workspace_Dialog", "Sensitivity_Analysis_Workspace_Dialog",
+          "Adding_Rates_to_a_Cohort_Definition", "Adding_Rates_to_a_Cohort_Definition",
+          "Adding_Rates_to_a_Cohort_Definition", "Adding_Rates_to_a_Cohort_Definition",
+          "Adding_Rates_to_a_Cohort_Definition", "Adding_Rates_to_a_Cohort_Definition"}},
         {"File > Print",
          [&] {
              Pick(0, {1});
@@ -266,7 +314,8 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
         EXPECT_EQ(Shown, C.Topics);
         for (const std::string &Topic : Shown)
             EXPECT_TRUE(fs::is_regular_file(HelpDir() / (Topic + ".htm"))) << Topic;
-        EXPECT_TRUE(ShownMessageTexts().empty()) << ShownMessageTexts().front();
+        for (const std::string &Text : ShownMessageTexts())
+            EXPECT_EQ(Text.find("Help"), std::string::npos) << Text;
     }
 }
 

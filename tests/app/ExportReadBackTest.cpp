@@ -410,4 +410,58 @@ for (i in seq_len(nrow(list))) {
     }
 }
 
+// The R code of the help page on the data export, copied from the page as a
+// user copies it, reads an age-conditional export: with names before each
+// block into one data frame per block, without them as one table, every
+// estimate a number and every record read.
+TEST_F(ExportReadBackTest, TheHelpPagesRCodeReadsTheExport)
+{
+    if (std::system("Rscript --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Rscript is not installed";
+    std::ifstream pageIn(GetHelpFilePath("Exporting_Data"), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(pageIn)),
+                           std::istreambuf_iterator<char>());
+    const auto code = [&](const std::string &id) {
+        const std::string open = "<pre id=\"" + id + "\">";
+        const size_t from = page.find(open);
+        EXPECT_NE(from, std::string::npos) << id;
+        if (from == std::string::npos)
+            return std::string();
+        const size_t start = from + open.size();
+        std::string text = page.substr(start, page.find("</pre>", start) - start);
+        for (const auto &[entity, c] : std::vector<std::pair<std::string, std::string>>{
+                 {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+            for (size_t at; (at = text.find(entity)) != std::string::npos;)
+                text.replace(at, entity.size(), c);
+        return text;
+    };
+    Start();
+    Compute(false);
+    const fs::path dir = Home.Path() / "rpage";
+    fs::create_directories(dir);
+    for (bool names : {true, false}) {
+        SCOPED_TRACE(names ? "names before each block" : "no names");
+        DataExport e = MakeExport({kExportAgeConditional, ",", 0, names, true});
+        const std::string data = Data(e);
+        std::ofstream(dir / "export.txt", std::ios::binary) << data;
+        size_t developing = 0, dying = 0;
+        for (const std::string &line : Lines(data)) {
+            developing += line.rfind("1,0,", 0) == 0 ? 1 : 0;
+            dying += line.rfind("1,1,", 0) == 0 ? 1 : 0;
+        }
+        ASSERT_GT(developing, 0u);
+        const std::string check =
+            names ? "stopifnot(length(blocks) == 2, nrow(developing) == " +
+                        std::to_string(developing) + ", nrow(dying) == " + std::to_string(dying) +
+                        ", is.numeric(developing$Estimate), is.numeric(dying$Estimate),\n"
+                        "  is.numeric(dying[[\"Upper Confidence Interval\"]]))\n"
+                  : "stopifnot(nrow(d) == " + std::to_string(developing + dying) +
+                        ", nrow(developing) == " + std::to_string(developing) +
+                        ", is.numeric(d$V7))\n";
+        std::ofstream(dir / "read.R") << code(names ? "r-blocks" : "r-one-table") << check;
+        const std::string command = "cd " + dir.string() + " && Rscript read.R 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+}
+
 } // namespace

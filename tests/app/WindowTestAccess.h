@@ -73,6 +73,7 @@ public:
     TMenuItem *mitCreateSADatabase() const { return F.mitCreateSADatabase; }
     TMenuItem *mitCreateUserDatabase() const { return F.mitCreateUserDatabase; }
     TMenuItem *mitImportDatabase() const { return F.mitImportDatabase; }
+    TMenuItem *mitExportDatabase() const { return F.mitExportDatabase; }
     TMenuItem *mitTabulorImport() const { return F.mitTabulorImport; }
     TMenuItem *mitHelpFrequentlyAskedQuestions() const { return F.mitHelpFrequentlyAskedQuestions; }
     TMenuItem *mitWhatsNew() const { return F.mitWhatsNew; }

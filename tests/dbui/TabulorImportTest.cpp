@@ -854,3 +854,54 @@ TEST_F(TabulorImport, BrowseAndHelp)
     EXPECT_EQ(Host.HelpTopics, (std::vector<std::string>{"Importing_Data_from_Tabulor",
                                                          "Importing_Data_from_Tabulor"}));
 }
+
+// The example export of the help page on Tabulor files, copied from the page
+// as a user copies it (its data file named where it was saved), imports as
+// the page says: cancer deaths and deaths from all causes of two sexes in
+// three age groups.
+TEST_F(TabulorImport, TheHelpPagesExampleImports)
+{
+    const std::string Page =
+        ReadWholeFile(std::string(PERLIX_PROTECTED_DIR) + "/../../help/Tabulor_Files.htm");
+    const auto Block = [&](const std::string &Id) {
+        const std::string Open = "<pre id=\"" + Id + "\">\n";
+        const size_t From = Page.find(Open);
+        EXPECT_NE(From, std::string::npos) << Id;
+        if (From == std::string::npos)
+            return std::string();
+        const size_t Start = From + Open.size();
+        return Page.substr(Start, Page.find("</pre>", Start) - Start);
+    };
+    std::string Dictionary = Block("example-dictionary");
+    const std::string Data = Block("example-tabulor-data");
+    const std::string DataPath = (Exports.Path() / "mortality.txt").string();
+    const size_t Named = Dictionary.find("Output filename=");
+    ASSERT_NE(Named, std::string::npos);
+    Dictionary.replace(Named, Dictionary.find('\n', Named) - Named, "Output filename=" + DataPath);
+    std::ofstream(DataPath, std::ios::binary) << Data;
+    const std::string Cancer = (Exports.Path() / "mortality.dic").string();
+    std::ofstream(Cancer, std::ios::binary) << Dictionary;
+    // Deaths from all causes: the same export, as every death counted there
+    // is also a death of any cause.
+    EXPECT_EQ(Run("", Cancer, Cancer), mrOk);
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{});
+    EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+
+    TLMDatabase *Db = User.Manager.GetDatabase(1, 2);
+    ASSERT_NE(Db, nullptr);
+    EXPECT_FALSE(Db->GetDbIncludesIncidence());
+    KqVector<int16_t> Female;
+    Female.push_back(1);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    Db->GetRawData(Db->GetSearchString(Female), &Found, &Rows, -1);
+    ASSERT_TRUE(Found);
+    ASSERT_EQ(Rows.size(), 3u);
+    const double Ages[] = {0, 40, 70};
+    const int32_t Deaths[] = {30, 2350, 5800};
+    for (size_t I = 0; I < 3; ++I) {
+        EXPECT_EQ(Rows[I].age, Ages[I]);
+        EXPECT_EQ(Rows[I].cancerMortalityCount, Deaths[I]);
+    }
+    EXPECT_EQ(Rows[2].mortalityPopulation, 420000);
+}

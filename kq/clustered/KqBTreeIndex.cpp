@@ -105,7 +105,23 @@ void KqBTreeIndex::RemapView()
     if (m_view == nullptr)
         m_view = std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length), false);
     else
-        m_view->Reset(0, static_cast<int32_t>(length));
+        m_view->Resize(static_cast<int32_t>(length));
+}
+
+// The view keeps its address while the file grows into the room it holds
+// (node views are still remade after each growth, as the address may move
+// when the room is outgrown).
+void KqBTreeIndex::AdjustLength(int32_t byteCount)
+{
+    if (byteCount < 0 && m_view->GetLength() + byteCount > 0)
+        m_view->Resize(m_view->GetLength() + byteCount);
+    try {
+        m_mapping->ResizeFile(byteCount);
+    } catch (...) {
+        RemapView();
+        throw;
+    }
+    RemapView();
 }
 
 int32_t KqBTreeIndex::PageCount() { return m_view->GetLength() / kPage; }
@@ -150,8 +166,7 @@ int32_t KqBTreeIndex::AllocateNode()
     } else {
         if (static_cast<int64_t>(PageCount() + 1) * kPage > INT32_MAX)
             Damaged("cannot grow past pages:", PageCount());
-        m_mapping->AdjustFileLength(kPage);
-        RemapView();
+        AdjustLength(kPage);
         node = PageCount() - 2;
     }
     std::memset(Page(node + 1), 0, KqBTreeNode::kHeaderBytes);
@@ -533,8 +548,7 @@ void KqBTreeIndex::Rebuild(KqProgressInterface &progress)
         progress.SetRange(0, leaves + 10);
         int32_t length = static_cast<int32_t>(m_mapping->GetFileLength());
         if (length != kPage) {
-            m_mapping->AdjustFileLength(kPage - length);
-            RemapView();
+            AdjustLength(kPage - length);
         }
         m_firstFree = -1;
         m_height = 0;

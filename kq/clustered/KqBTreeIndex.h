@@ -65,6 +65,7 @@ public:
 private:
     void Map(int flags, int32_t length);
     void RemapView();
+    void AdjustLength(int32_t byteCount);
     char *Page(int32_t page);
     int32_t PageCount();
     [[noreturn]] void Damaged(const char *what, int32_t value);

@@ -79,12 +79,22 @@ void PADClusteredProvider::RemapView()
         m_view =
             std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length), m_readOnly);
     else
-        m_view->Reset(0, static_cast<int32_t>(length));
+        m_view->Resize(static_cast<int32_t>(length));
 }
 
+// The view keeps its address while the file grows into the room it holds,
+// so the blocks already touched stay mapped: remapping the whole file for
+// every new block made inserts cost in proportion to the file's size.
 void PADClusteredProvider::AdjustLength(int32_t byteCount)
 {
-    m_mapping->AdjustFileLength(byteCount);
+    if (byteCount < 0 && m_view != nullptr && m_view->GetLength() + byteCount > 0)
+        m_view->Resize(m_view->GetLength() + byteCount);
+    try {
+        m_mapping->ResizeFile(byteCount);
+    } catch (...) {
+        RemapView();
+        throw;
+    }
     RemapView();
 }
 

@@ -238,8 +238,9 @@ template <> std::unique_ptr<Sqlite> Filled<Sqlite>(const std::string &name, int3
 const char *FileName(const Clustered *) { return "keys.kqf"; }
 const char *FileName(const Sqlite *) { return "keys.db"; }
 
-// Changes go through one transaction on the SQLite side; the clustered file
-// has its changes on disk when it is closed.
+// Each pass runs in one transaction on the SQLite side, so that it locks
+// and checks its file once, not once a statement; the clustered file has
+// its changes on disk when it is closed and takes no locks.
 void Begin(Clustered &) {}
 void Commit(Clustered &) {}
 void Begin(Sqlite &store) { store.Begin(); }
@@ -307,8 +308,10 @@ template <class Store> void Search(benchmark::State &state)
     std::vector<int32_t> keys = ShuffledKeys(count, 7);
     for (auto _ : state) {
         int64_t sum = 0;
+        Begin(*store);
         for (int32_t key : keys)
             sum += store->Find(key);
+        Commit(*store);
         benchmark::DoNotOptimize(sum);
     }
     PerRecord(state, count);
@@ -326,8 +329,10 @@ template <class Store> void Range(benchmark::State &state)
     starts.resize(static_cast<size_t>(count / kRange));
     for (auto _ : state) {
         int64_t sum = 0;
+        Begin(*store);
         for (int32_t key : starts)
             sum += store->Range(key, kRange);
+        Commit(*store);
         benchmark::DoNotOptimize(sum);
     }
     PerRecord(state, static_cast<int64_t>(starts.size()) * kRange);
@@ -340,8 +345,11 @@ template <class Store> void Scan(benchmark::State &state)
     ScratchDir directory("bench-clustered");
     std::unique_ptr<Store> store =
         Filled<Store>(directory / FileName(static_cast<Store *>(nullptr)), count);
-    for (auto _ : state)
+    for (auto _ : state) {
+        Begin(*store);
         benchmark::DoNotOptimize(store->Scan());
+        Commit(*store);
+    }
     PerRecord(state, count);
 }
 

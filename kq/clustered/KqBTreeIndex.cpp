@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileMapping.h"
 #include "kq/core/KqFileView.h"
+#include "kq/core/KqIOInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/file/KqFileRecord.h"
@@ -81,12 +82,28 @@ KqBTreeIndex::KqBTreeIndex(ConstructorIndicator whichBuild, KqLeafProvider &prov
 KqBTreeIndex::~KqBTreeIndex()
 {
     try {
-        if (m_view != nullptr)
+        if (m_view != nullptr && !m_damaged)
             StoreHeaderPage();
     } catch (...) {
     }
     m_view.reset();
     m_mapping.reset();
+    // The leaves hold every record: without its index file, the clustered
+    // file builds the tree anew from them when it is next opened.
+    if (m_damaged) {
+        try {
+            KqIOInterface::Delete(m_fileName);
+        } catch (...) {
+        }
+    }
+}
+
+void KqBTreeIndex::CheckUndamaged()
+{
+    if (m_damaged)
+        KqThrowFileException("Index file \"%s\" is damaged: a failed change could not be undone; "
+                             "it is built again from the data file when the file is next opened",
+                             kClassName, m_fileName, m_fileName.GetCString());
 }
 
 // ---- The mapped file ----------------------------------------------------------------
@@ -218,6 +235,7 @@ void KqBTreeIndex::ReadDerivedHeader(int32_t, const char *fields, int32_t availa
 void KqBTreeIndex::CommitUpdates()
 {
     KqWithCallpath("CommitUpdates()", kClassName, [&] {
+        CheckUndamaged();
         StoreHeaderPage();
         m_provider.Flush();
         m_view->Flush();
@@ -393,6 +411,7 @@ void KqBTreeIndex::FixFailedSequenceDeletion(int32_t recordNumber)
 int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
 {
     return KqWithCallpath("Insert()", kClassName, [&] {
+        CheckUndamaged();
         unsigned char bytes[kKeyBuffer] = {};
         m_provider.ExtractKey(record, bytes);
         KqBTreeKey key{bytes, m_keyLength};
@@ -406,6 +425,9 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
             try {
                 FixFailedInsertion(key);
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -415,6 +437,7 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
 int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 {
     return KqWithCallpath("Delete()", kClassName, [&] {
+        CheckUndamaged();
         unsigned char bytes[kKeyBuffer] = {};
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
@@ -431,6 +454,9 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
                 FixFailedDeletion(key);
                 ShrinkRoot();
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -442,6 +468,7 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 {
     KqWithCallpath("Delete()", kClassName, [&] {
+        CheckUndamaged();
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
         unsigned char none[kKeyBuffer] = {};
         KqBTreeKey key{none, m_keyLength};
@@ -458,6 +485,9 @@ void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
                 FixFailedSequenceDeletion(recordNumber);
                 ShrinkRoot();
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -468,6 +498,7 @@ void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 {
     return KqWithCallpath("GetRecord()", kClassName, [&] {
+        CheckUndamaged();
         unsigned char bytes[kKeyBuffer] = {};
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
@@ -488,6 +519,7 @@ int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
 {
     KqWithCallpath("GetRecord()", kClassName, [&] {
+        CheckUndamaged();
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
@@ -504,6 +536,7 @@ void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
 int32_t KqBTreeIndex::CalculateNumberOfRecords()
 {
     return KqWithCallpath("CalculateNumberOfRecords()", kClassName, [&] {
+        CheckUndamaged();
         int32_t count = 0;
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {

@@ -59,6 +59,7 @@ public:
     int32_t GetRoot() const { return m_root; }
     int32_t GetMinimumDegree() const { return m_t; }
     int32_t GetFirstFreeNode() const { return m_firstFree; }
+    bool GetDamaged() const { return m_damaged; }
     // A checked view of node n; valid until the file next grows.
     KqBTreeNode Node(int32_t node);
 
@@ -69,6 +70,8 @@ private:
     char *Page(int32_t page);
     int32_t PageCount();
     [[noreturn]] void Damaged(const char *what, int32_t value);
+    // Refuses every use of a tree whose failed change could not be undone.
+    void CheckUndamaged();
     void StoreHeaderPage();
     int32_t AllocateNode();
     void FreeNode(int32_t node);
@@ -98,4 +101,7 @@ private:
     std::unique_ptr<KqFileMapping> m_mapping;
     std::unique_ptr<KqFileView> m_view;
     KqString m_fileName;
+    // Set when the repair of a failed change fails: the tree is refused from
+    // then on, and its file removed when it is released.
+    bool m_damaged = false;
 };

@@ -5,6 +5,7 @@
 #include "kq/core/KqFileMapping.h"
 #include "kq/core/KqFileView.h"
 #include "kq/index/KqRecordKey.h"
+#include "platform/os/LittleEndian.h"
 
 #include <cstring>
 #include <vector>
@@ -533,8 +534,8 @@ void PADClusteredProvider::ReadDerived(int32_t version, const char *fields, int3
             Damaged("key field count", count);
         m_keyFields.clear();
         for (int32_t i = 0; i < count; ++i) {
-            int16_t number;
-            std::memcpy(&number, fields + 20 + 2 * i, sizeof number);
+            auto number = static_cast<int16_t>(
+                os::LoadLittleEndian16(reinterpret_cast<const uint8_t *>(fields + 20 + 2 * i)));
             if (number < 0 || number >= fieldCount)
                 Damaged("key field number", number);
             m_keyFields.push_back(static_cast<uint16_t>(number));
@@ -579,8 +580,8 @@ int32_t PADClusteredProvider::StoreDerived(char *fields, int32_t available)
         kqbtree::StoreInt(fields + 12, m_firstFree);
         kqbtree::StoreInt(fields + 16, count);
         for (int32_t i = 0; i < count; ++i) {
-            auto number = static_cast<int16_t>(m_keyFields[static_cast<size_t>(i)]);
-            std::memcpy(fields + 20 + 2 * i, &number, sizeof number);
+            os::StoreLittleEndian(reinterpret_cast<uint8_t *>(fields + 20 + 2 * i),
+                                  m_keyFields[static_cast<size_t>(i)], 2);
         }
         return 20 + 2 * count;
     });

@@ -245,6 +245,7 @@ void KqBTreeIndex::CommitUpdates()
 
 void KqBTreeIndex::CreateEmptyTree(KqProgressInterface &progress)
 {
+    m_lastLeaf = -1;
     progress.SetRange(0, 1);
     progress.SetPosition(0);
     m_firstFree = -1;
@@ -412,6 +413,7 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
 {
     return KqWithCallpath("Insert()", kClassName, [&] {
         CheckUndamaged();
+        m_lastLeaf = -1;
         unsigned char bytes[kKeyBuffer] = {};
         m_provider.ExtractKey(record, bytes);
         KqBTreeKey key{bytes, m_keyLength};
@@ -438,6 +440,7 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 {
     return KqWithCallpath("Delete()", kClassName, [&] {
         CheckUndamaged();
+        m_lastLeaf = -1;
         unsigned char bytes[kKeyBuffer] = {};
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
@@ -469,6 +472,7 @@ void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 {
     KqWithCallpath("Delete()", kClassName, [&] {
         CheckUndamaged();
+        m_lastLeaf = -1;
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
         unsigned char none[kKeyBuffer] = {};
         KqBTreeKey key{none, m_keyLength};
@@ -521,6 +525,10 @@ void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
     KqWithCallpath("GetRecord()", kClassName, [&] {
         CheckUndamaged();
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
+        if (m_lastLeaf != -1 && position - m_lastFirst < m_lastCount) {
+            m_provider.GetRecordFromLeaf(receiver, m_lastLeaf, position - m_lastFirst);
+            return;
+        }
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
             KqBTreeNodeEntry e = Node(current).SequenceNumberSearch(position);
@@ -529,7 +537,12 @@ void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
         }
         KqBTreeNodeEntry e = Node(current).SequenceNumberSearch(position);
         position -= static_cast<uint32_t>(e.GetOffsetBefore());
-        m_provider.GetRecordFromLeaf(receiver, e.GetChildBefore(), position);
+        int32_t leaf = e.GetChildBefore();
+        m_lastLeaf = -1;
+        m_provider.GetRecordFromLeaf(receiver, leaf, position);
+        m_lastLeaf = leaf;
+        m_lastFirst = static_cast<uint32_t>(recordNumber) - 1u - position;
+        m_lastCount = static_cast<uint32_t>(m_provider.GetNumberOfRecordsInLeaf(leaf));
     });
 }
 
@@ -569,6 +582,7 @@ void KqBTreeIndex::InsertLeafIntoTreeOnly(int32_t leaf, int32_t count, KqFileRec
 void KqBTreeIndex::Rebuild(KqProgressInterface &progress)
 {
     KqWithCallpath("Rebuild()", kClassName, [&] {
+        m_lastLeaf = -1;
         progress.SetRange(0, 100);
         progress.SetSubRange(0, 10);
         progress.SetCounting(true);

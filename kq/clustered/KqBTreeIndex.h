@@ -104,4 +104,11 @@ private:
     // Set when the repair of a failed change fails: the tree is refused from
     // then on, and its file removed when it is released.
     bool m_damaged = false;
+    // The leaf of the last record read by number, the number (0-based) of
+    // its first record and its count: reading records in turn (a scan, the
+    // rest of a range) finds the next one there without a descent. Every
+    // change of the tree forgets it.
+    int32_t m_lastLeaf = -1;
+    uint32_t m_lastFirst = 0;
+    uint32_t m_lastCount = 0;
 };

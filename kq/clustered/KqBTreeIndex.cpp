@@ -414,7 +414,8 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
     return KqWithCallpath("Insert()", kClassName, [&] {
         CheckUndamaged();
         m_lastLeaf = -1;
-        unsigned char bytes[kKeyBuffer] = {};
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(record, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         try {
@@ -441,7 +442,8 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
     return KqWithCallpath("Delete()", kClassName, [&] {
         CheckUndamaged();
         m_lastLeaf = -1;
-        unsigned char bytes[kKeyBuffer] = {};
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         int32_t result;
@@ -503,7 +505,8 @@ int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 {
     return KqWithCallpath("GetRecord()", kClassName, [&] {
         CheckUndamaged();
-        unsigned char bytes[kKeyBuffer] = {};
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         int32_t global = 0;

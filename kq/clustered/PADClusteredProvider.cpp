@@ -208,19 +208,23 @@ int32_t PADClusteredProvider::GetNextLeafOfType(const char *tag, int32_t first)
 
 int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record)
 {
-    int32_t lo = 0, hi = Count(leaf);
+    // The leaf is checked once; its records are then reached directly.
+    const char *records = Leaf(leaf) + kBlockHeader;
+    const int32_t count = Count(leaf);
+    const int64_t r = GetRecordLength();
+    int32_t lo = 0, hi = count;
     int32_t loaded = -1;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        record.SetRecordData(RecordAt(leaf, mid));
+        record.SetRecordData(records + mid * r);
         loaded = mid;
         if (IsRecordKeyLess(record, key))
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < Count(leaf) && loaded != lo)
-        record.SetRecordData(RecordAt(leaf, lo));
+    if (lo < count && loaded != lo)
+        record.SetRecordData(records + lo * r);
     return lo;
 }
 
@@ -282,6 +286,10 @@ int32_t PADClusteredProvider::AllocateBlock()
                                  m_fileName.GetCString());
         AdjustLength(m_leafLength);
         ++m_blockCount;
+        // The file's new bytes read as zeros: only the tag is written, so
+        // the block's pages are not all touched before the split fills them.
+        std::memcpy(Block(block), "LEAF", 4);
+        return block;
     } else {
         // The head of the free list must be a free block: handing out a
         // block in use would overwrite its records.

@@ -208,6 +208,37 @@ TEST_P(ClusteredWriteFaultTest, LeavesTheOldOrTheNewRecordsAndEveryBlobReadable)
     }
 }
 
+// A blob store whose table cannot be written when the file is closed says
+// so, and the file stays open: closing it again once there is room keeps
+// the change.
+TEST(ClusteredCloseFaultTest, ReportsABlobStoreItCannotWriteAndKeepsTheChange)
+{
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::string name = *dir / "blobs.kqf";
+    {
+        std::unique_ptr<PADFileClustered> file =
+            CreateClustered(name, {{"Id", 'I', 4}, {"Data", 'B', 5}}, 1);
+    }
+    PADFileClustered file(name.c_str(), kReadWrite);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    Put(*record, 1, Text('n', 1));
+    file.DataAdd(*record);
+    record.reset();
+    {
+        os::FaultScope full(os::kFaultAny, 1, ENOSPC, true);
+        EXPECT_NE(MessageOf([&] { file.Close(); }), "(nothing raised)");
+    }
+    ASSERT_EQ(MessageOf([&] { file.Close(); }), "(nothing raised)");
+    PADFileClustered again(name.c_str(), kReadWrite);
+    ASSERT_EQ(again.GetNumRecords(), 1);
+    std::unique_ptr<KqFileRecord> back(again.GetNewRecord());
+    again.GotoRecord(1, back.get());
+    KqBlob blob;
+    back->GetBLOB(1, blob);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength()),
+              Text('n', 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, ClusteredWriteFaultTest, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change> &info) {
                              return std::string(info.param.name);

@@ -162,9 +162,11 @@ protected:
     Contents before;
 };
 
-// The change runs with the fault armed at each of its writes in turn, given
-// once or (a full disk) from then on; the file is closed afterwards. A
-// second change after it must succeed on what the first left.
+// The change runs and the file is closed with the fault armed at each of
+// their writes in turn, given once or (a full disk) from then on; the file
+// is then closed again, as a caller does once there is room. A change
+// reported done is on disk; a second change must succeed on what the first
+// left.
 TEST_P(ClusteredWriteFaultTest, LeavesTheOldOrTheNewRecordsAndEveryBlobReadable)
 {
     const Change &change = GetParam();
@@ -181,7 +183,11 @@ TEST_P(ClusteredWriteFaultTest, LeavesTheOldOrTheNewRecordsAndEveryBlobReadable)
                 file = std::make_unique<PADFileClustered>(Name(".kqf").c_str(), kReadWrite);
                 record.reset(file->GetNewRecord());
             },
-            [&] { change.run(*file, *record); },
+            [&] {
+                change.run(*file, *record);
+                record.reset();
+                file->Close();
+            },
             [&](int64_t n, bool, bool threw) {
                 SCOPED_TRACE("fault at write " + std::to_string(n));
                 record.reset();
@@ -191,7 +197,10 @@ TEST_P(ClusteredWriteFaultTest, LeavesTheOldOrTheNewRecordsAndEveryBlobReadable)
                 ASSERT_EQ(MessageOf([&] { now = Read(); }), "(nothing raised)");
                 // A change that failed changed nothing; one reported done is
                 // on disk.
-                EXPECT_TRUE(now == (threw ? before : after));
+                EXPECT_TRUE(now == before || now == after);
+                if (!threw) {
+                    EXPECT_TRUE(now == after);
+                }
                 // The next change finds a sound file to work on.
                 {
                     PADFileClustered file(Name(".kqf").c_str(), kReadWrite);

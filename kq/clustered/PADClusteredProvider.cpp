@@ -145,20 +145,12 @@ void PADClusteredProvider::DumpKey(const unsigned char *key, KqString &text)
     });
 }
 
-bool PADClusteredProvider::IsRecordKeyLess(KqFileRecord &record, const unsigned char *key)
+int PADClusteredProvider::CompareRecordKey(KqFileRecord &record, const unsigned char *key)
 {
     // Only the key's own bytes are written and compared.
     unsigned char buffer[kKeyBufferSize];
     ExtractKey(record, buffer);
-    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) < 0;
-}
-
-bool PADClusteredProvider::KeyEquals(KqFileRecord &record, const unsigned char *key)
-{
-    // Only the key's own bytes are written and compared.
-    unsigned char buffer[kKeyBufferSize];
-    ExtractKey(record, buffer);
-    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) == 0;
+    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength));
 }
 
 void PADClusteredProvider::ThrowKeyError(const unsigned char *key, const char *reason)
@@ -206,7 +198,8 @@ int32_t PADClusteredProvider::GetNextLeafOfType(const char *tag, int32_t first)
 
 // ---- Records inside one leaf ----------------------------------------------------------
 
-int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record)
+int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record,
+                                         bool &found)
 {
     // The leaf is checked once; its records are then reached directly.
     const char *records = Leaf(leaf) + kBlockHeader;
@@ -214,15 +207,25 @@ int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key,
     const int64_t r = GetRecordLength();
     int32_t lo = 0, hi = count;
     int32_t loaded = -1;
+    found = false;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
         record.SetRecordData(records + mid * r);
         loaded = mid;
-        if (IsRecordKeyLess(record, key))
+        int compared = CompareRecordKey(record, key);
+        if (compared < 0) {
             lo = mid + 1;
-        else
+        } else if (compared == 0) {
+            // Keys are unique in a leaf: the record with the key is the
+            // first not below it.
+            found = true;
+            return mid;
+        } else {
             hi = mid;
+        }
     }
+    // The search ends on a record above the key (or past the last), never
+    // on one with the key.
     if (lo < count && loaded != lo)
         record.SetRecordData(records + lo * r);
     return lo;
@@ -410,8 +413,9 @@ int32_t PADClusteredProvider::InsertIntoLeaf(KqFileRecord &record, KqLeafEntrySe
                 ++e;
             leaf = e.GetChildBefore();
         }
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position < Count(leaf) && KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (found)
             ThrowKeyError(key, "already exists in file");
         InsertRecord(leaf, position, record);
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
@@ -468,8 +472,9 @@ int32_t PADClusteredProvider::DeleteFromLeaf(KqFileRecord *receiver, KqLeafEntry
         PrepareLeafForDeletion(selector);
         KqBTreeNodeEntry &e = *selector.entry;
         int32_t leaf = e.GetChildBefore();
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position >= Count(leaf) || !KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (!found)
             ThrowKeyError(key, "does not exist in file; cannot be deleted");
         DeleteRecord(leaf, position, receiver != nullptr ? *receiver : *m_template);
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
@@ -498,8 +503,9 @@ int32_t PADClusteredProvider::GetRecordFromLeaf(KqFileRecord &receiver,
     return KqWithCallpath("GetRecordFromLeaf()", kClassName, [&] {
         const unsigned char *key = selector.key->bytes;
         int32_t leaf = selector.entry->GetChildBefore();
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position >= Count(leaf) || !KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (!found)
             return 0;
         receiver.SetRecordData(RecordAt(leaf, position));
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, selector.entry->GetOffsetBefore()),

@@ -5,8 +5,8 @@
 // clustered side through the data library's file interface, the SQLite side
 // through prepared statements, all its changes in one transaction with
 // synchronous=OFF. Both sides create, fill and close their files in the
-// same scratch directory. The counter "per_record" is the time of one
-// record (CPU time; wall time with --benchmark_counters_tabular shows both).
+// same scratch directory. The counter "per_record" is the CPU time of one
+// record; the Time and CPU columns give the wall and CPU time of a pass.
 //
 // Run the pairs interleaved in one process, pinned to one core:
 //   taskset -c 3 bench_kq_clustered_sqlite --benchmark_enable_random_interleaving=true

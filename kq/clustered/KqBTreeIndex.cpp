@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileMapping.h"
 #include "kq/core/KqFileView.h"
+#include "kq/core/KqIOInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/file/KqFileRecord.h"
@@ -81,12 +82,28 @@ KqBTreeIndex::KqBTreeIndex(ConstructorIndicator whichBuild, KqLeafProvider &prov
 KqBTreeIndex::~KqBTreeIndex()
 {
     try {
-        if (m_view != nullptr)
+        if (m_view != nullptr && !m_damaged)
             StoreHeaderPage();
     } catch (...) {
     }
     m_view.reset();
     m_mapping.reset();
+    // The leaves hold every record: without its index file, the clustered
+    // file builds the tree anew from them when it is next opened.
+    if (m_damaged) {
+        try {
+            KqIOInterface::Delete(m_fileName);
+        } catch (...) {
+        }
+    }
+}
+
+void KqBTreeIndex::CheckUndamaged()
+{
+    if (m_damaged)
+        KqThrowFileException("Index file \"%s\" is damaged: a failed change could not be undone; "
+                             "it is built again from the data file when the file is next opened",
+                             kClassName, m_fileName, m_fileName.GetCString());
 }
 
 // ---- The mapped file ----------------------------------------------------------------
@@ -105,7 +122,23 @@ void KqBTreeIndex::RemapView()
     if (m_view == nullptr)
         m_view = std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length), false);
     else
-        m_view->Reset(0, static_cast<int32_t>(length));
+        m_view->Resize(static_cast<int32_t>(length));
+}
+
+// The view keeps its address while the file grows into the room it holds
+// (node views are still remade after each growth, as the address may move
+// when the room is outgrown).
+void KqBTreeIndex::AdjustLength(int32_t byteCount)
+{
+    if (byteCount < 0 && m_view->GetLength() + byteCount > 0)
+        m_view->Resize(m_view->GetLength() + byteCount);
+    try {
+        m_mapping->ResizeFile(byteCount);
+    } catch (...) {
+        RemapView();
+        throw;
+    }
+    RemapView();
 }
 
 int32_t KqBTreeIndex::PageCount() { return m_view->GetLength() / kPage; }
@@ -150,8 +183,7 @@ int32_t KqBTreeIndex::AllocateNode()
     } else {
         if (static_cast<int64_t>(PageCount() + 1) * kPage > INT32_MAX)
             Damaged("cannot grow past pages:", PageCount());
-        m_mapping->AdjustFileLength(kPage);
-        RemapView();
+        AdjustLength(kPage);
         node = PageCount() - 2;
     }
     std::memset(Page(node + 1), 0, KqBTreeNode::kHeaderBytes);
@@ -203,6 +235,7 @@ void KqBTreeIndex::ReadDerivedHeader(int32_t, const char *fields, int32_t availa
 void KqBTreeIndex::CommitUpdates()
 {
     KqWithCallpath("CommitUpdates()", kClassName, [&] {
+        CheckUndamaged();
         StoreHeaderPage();
         m_provider.Flush();
         m_view->Flush();
@@ -212,6 +245,7 @@ void KqBTreeIndex::CommitUpdates()
 
 void KqBTreeIndex::CreateEmptyTree(KqProgressInterface &progress)
 {
+    m_lastLeaf = -1;
     progress.SetRange(0, 1);
     progress.SetPosition(0);
     m_firstFree = -1;
@@ -378,7 +412,10 @@ void KqBTreeIndex::FixFailedSequenceDeletion(int32_t recordNumber)
 int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
 {
     return KqWithCallpath("Insert()", kClassName, [&] {
-        unsigned char bytes[kKeyBuffer] = {};
+        CheckUndamaged();
+        m_lastLeaf = -1;
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(record, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         try {
@@ -391,6 +428,9 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
             try {
                 FixFailedInsertion(key);
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -400,7 +440,10 @@ int32_t KqBTreeIndex::Insert(KqFileRecord &record, int32_t)
 int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 {
     return KqWithCallpath("Delete()", kClassName, [&] {
-        unsigned char bytes[kKeyBuffer] = {};
+        CheckUndamaged();
+        m_lastLeaf = -1;
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         int32_t result;
@@ -416,6 +459,9 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
                 FixFailedDeletion(key);
                 ShrinkRoot();
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -427,6 +473,8 @@ int32_t KqBTreeIndex::Delete(KqFileRecord &keyRecord, KqFileRecord *receiver)
 void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 {
     KqWithCallpath("Delete()", kClassName, [&] {
+        CheckUndamaged();
+        m_lastLeaf = -1;
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
         unsigned char none[kKeyBuffer] = {};
         KqBTreeKey key{none, m_keyLength};
@@ -443,6 +491,9 @@ void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
                 FixFailedSequenceDeletion(recordNumber);
                 ShrinkRoot();
             } catch (...) {
+                // The offsets on the path are wrong now and nothing here
+                // can say which: the tree is not used again.
+                m_damaged = true;
             }
             throw;
         }
@@ -453,7 +504,9 @@ void KqBTreeIndex::Delete(int32_t recordNumber, KqFileRecord *receiver)
 int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 {
     return KqWithCallpath("GetRecord()", kClassName, [&] {
-        unsigned char bytes[kKeyBuffer] = {};
+        CheckUndamaged();
+        unsigned char bytes[kKeyBuffer];
+        std::memset(bytes, 0, static_cast<size_t>(m_keyLength));
         m_provider.ExtractKey(keyRecord, bytes);
         KqBTreeKey key{bytes, m_keyLength};
         int32_t global = 0;
@@ -473,7 +526,12 @@ int32_t KqBTreeIndex::GetRecord(KqFileRecord &keyRecord, KqFileRecord &receiver)
 void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
 {
     KqWithCallpath("GetRecord()", kClassName, [&] {
+        CheckUndamaged();
         auto position = static_cast<uint32_t>(recordNumber) - 1u;
+        if (m_lastLeaf != -1 && position - m_lastFirst < m_lastCount) {
+            m_provider.GetRecordFromLeaf(receiver, m_lastLeaf, position - m_lastFirst);
+            return;
+        }
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
             KqBTreeNodeEntry e = Node(current).SequenceNumberSearch(position);
@@ -482,13 +540,19 @@ void KqBTreeIndex::GetRecord(int32_t recordNumber, KqFileRecord &receiver)
         }
         KqBTreeNodeEntry e = Node(current).SequenceNumberSearch(position);
         position -= static_cast<uint32_t>(e.GetOffsetBefore());
-        m_provider.GetRecordFromLeaf(receiver, e.GetChildBefore(), position);
+        int32_t leaf = e.GetChildBefore();
+        m_lastLeaf = -1;
+        m_provider.GetRecordFromLeaf(receiver, leaf, position);
+        m_lastLeaf = leaf;
+        m_lastFirst = static_cast<uint32_t>(recordNumber) - 1u - position;
+        m_lastCount = static_cast<uint32_t>(m_provider.GetNumberOfRecordsInLeaf(leaf));
     });
 }
 
 int32_t KqBTreeIndex::CalculateNumberOfRecords()
 {
     return KqWithCallpath("CalculateNumberOfRecords()", kClassName, [&] {
+        CheckUndamaged();
         int32_t count = 0;
         int32_t current = m_root;
         for (int32_t level = m_height; level > 0; --level) {
@@ -521,6 +585,7 @@ void KqBTreeIndex::InsertLeafIntoTreeOnly(int32_t leaf, int32_t count, KqFileRec
 void KqBTreeIndex::Rebuild(KqProgressInterface &progress)
 {
     KqWithCallpath("Rebuild()", kClassName, [&] {
+        m_lastLeaf = -1;
         progress.SetRange(0, 100);
         progress.SetSubRange(0, 10);
         progress.SetCounting(true);
@@ -533,8 +598,7 @@ void KqBTreeIndex::Rebuild(KqProgressInterface &progress)
         progress.SetRange(0, leaves + 10);
         int32_t length = static_cast<int32_t>(m_mapping->GetFileLength());
         if (length != kPage) {
-            m_mapping->AdjustFileLength(kPage - length);
-            RemapView();
+            AdjustLength(kPage - length);
         }
         m_firstFree = -1;
         m_height = 0;

@@ -59,15 +59,19 @@ public:
     int32_t GetRoot() const { return m_root; }
     int32_t GetMinimumDegree() const { return m_t; }
     int32_t GetFirstFreeNode() const { return m_firstFree; }
+    bool GetDamaged() const { return m_damaged; }
     // A checked view of node n; valid until the file next grows.
     KqBTreeNode Node(int32_t node);
 
 private:
     void Map(int flags, int32_t length);
     void RemapView();
+    void AdjustLength(int32_t byteCount);
     char *Page(int32_t page);
     int32_t PageCount();
     [[noreturn]] void Damaged(const char *what, int32_t value);
+    // Refuses every use of a tree whose failed change could not be undone.
+    void CheckUndamaged();
     void StoreHeaderPage();
     int32_t AllocateNode();
     void FreeNode(int32_t node);
@@ -97,4 +101,14 @@ private:
     std::unique_ptr<KqFileMapping> m_mapping;
     std::unique_ptr<KqFileView> m_view;
     KqString m_fileName;
+    // Set when the repair of a failed change fails: the tree is refused from
+    // then on, and its file removed when it is released.
+    bool m_damaged = false;
+    // The leaf of the last record read by number, the number (0-based) of
+    // its first record and its count: reading records in turn (a scan, the
+    // rest of a range) finds the next one there without a descent. Every
+    // change of the tree forgets it.
+    int32_t m_lastLeaf = -1;
+    uint32_t m_lastFirst = 0;
+    uint32_t m_lastCount = 0;
 };

@@ -14,12 +14,14 @@ int Compare(const KqBTreeKey &a, const KqBTreeKey &b)
 }
 } // namespace
 
+// The keys of a node are in ascending order and the offsets after them never
+// fall, so the first key above the key (the first offset above the position)
+// is found by halving; only the offsets after it are then visited, in one
+// tight pass without comparisons.
 KqBTreeNodeEntry KqBTreeNode::KeySearch(const KqBTreeKey &key, int32_t delta) const
 {
     KqBTreeNodeEntry end = End();
-    KqBTreeNodeEntry e = Begin();
-    while (e != end && Compare(e.GetKey(), key) <= 0)
-        ++e;
+    KqBTreeNodeEntry e = UpperBound(key);
     if (delta != 0)
         for (KqBTreeNodeEntry i = e; i != end; ++i)
             i.AddToOffsetAfter(delta);
@@ -29,9 +31,15 @@ KqBTreeNodeEntry KqBTreeNode::KeySearch(const KqBTreeKey &key, int32_t delta) co
 KqBTreeNodeEntry KqBTreeNode::PositionSearch(uint32_t position, int32_t delta) const
 {
     KqBTreeNodeEntry end = End();
-    KqBTreeNodeEntry e = Begin();
-    while (e != end && static_cast<uint32_t>(e.GetOffsetAfter()) <= position)
-        ++e;
+    int32_t lo = 0, hi = GetCount();
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (static_cast<uint32_t>((Begin() + mid).GetOffsetAfter()) <= position)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    KqBTreeNodeEntry e = Begin() + lo;
     if (delta != 0)
         for (KqBTreeNodeEntry i = e; i != end; ++i)
             i.AddToOffsetAfter(delta);

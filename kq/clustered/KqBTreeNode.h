@@ -17,16 +17,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/os/LittleEndian.h"
+
 class KqRecordKey;
 
 namespace kqbtree {
+// The files' integers are stored least significant byte first whatever the
+// machine's order.
 inline int32_t LoadInt(const char *at)
 {
-    int32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
+    return static_cast<int32_t>(os::LoadLittleEndian32(reinterpret_cast<const uint8_t *>(at)));
 }
-inline void StoreInt(char *at, int32_t value) { std::memcpy(at, &value, sizeof value); }
+inline void StoreInt(char *at, int32_t value)
+{
+    os::StoreLittleEndian(reinterpret_cast<uint8_t *>(at), static_cast<uint32_t>(value), 4);
+}
 // Record counts read from a damaged file may be anything: sums of them wrap
 // instead of overflowing, and the checks of positions refuse the result.
 inline int32_t Add(int32_t a, int32_t b)

@@ -5,6 +5,7 @@
 #include "kq/core/KqFileMapping.h"
 #include "kq/core/KqFileView.h"
 #include "kq/index/KqRecordKey.h"
+#include "platform/os/LittleEndian.h"
 
 #include <cstring>
 #include <vector>
@@ -79,12 +80,22 @@ void PADClusteredProvider::RemapView()
         m_view =
             std::make_unique<KqFileView>(*m_mapping, 0, static_cast<int32_t>(length), m_readOnly);
     else
-        m_view->Reset(0, static_cast<int32_t>(length));
+        m_view->Resize(static_cast<int32_t>(length));
 }
 
+// The view keeps its address while the file grows into the room it holds,
+// so the blocks already touched stay mapped: remapping the whole file for
+// every new block made inserts cost in proportion to the file's size.
 void PADClusteredProvider::AdjustLength(int32_t byteCount)
 {
-    m_mapping->AdjustFileLength(byteCount);
+    if (byteCount < 0 && m_view != nullptr && m_view->GetLength() + byteCount > 0)
+        m_view->Resize(m_view->GetLength() + byteCount);
+    try {
+        m_mapping->ResizeFile(byteCount);
+    } catch (...) {
+        RemapView();
+        throw;
+    }
     RemapView();
 }
 
@@ -134,20 +145,12 @@ void PADClusteredProvider::DumpKey(const unsigned char *key, KqString &text)
     });
 }
 
-bool PADClusteredProvider::IsRecordKeyLess(KqFileRecord &record, const unsigned char *key)
+int PADClusteredProvider::CompareRecordKey(KqFileRecord &record, const unsigned char *key)
 {
     // Only the key's own bytes are written and compared.
     unsigned char buffer[kKeyBufferSize];
     ExtractKey(record, buffer);
-    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) < 0;
-}
-
-bool PADClusteredProvider::KeyEquals(KqFileRecord &record, const unsigned char *key)
-{
-    // Only the key's own bytes are written and compared.
-    unsigned char buffer[kKeyBufferSize];
-    ExtractKey(record, buffer);
-    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength)) == 0;
+    return std::memcmp(buffer, key, static_cast<size_t>(m_keyLength));
 }
 
 void PADClusteredProvider::ThrowKeyError(const unsigned char *key, const char *reason)
@@ -195,21 +198,36 @@ int32_t PADClusteredProvider::GetNextLeafOfType(const char *tag, int32_t first)
 
 // ---- Records inside one leaf ----------------------------------------------------------
 
-int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record)
+int32_t PADClusteredProvider::FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record,
+                                         bool &found)
 {
-    int32_t lo = 0, hi = Count(leaf);
+    // The leaf is checked once; its records are then reached directly.
+    const char *records = Leaf(leaf) + kBlockHeader;
+    const int32_t count = Count(leaf);
+    const int64_t r = GetRecordLength();
+    int32_t lo = 0, hi = count;
     int32_t loaded = -1;
+    found = false;
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        record.SetRecordData(RecordAt(leaf, mid));
+        record.SetRecordData(records + mid * r);
         loaded = mid;
-        if (IsRecordKeyLess(record, key))
+        int compared = CompareRecordKey(record, key);
+        if (compared < 0) {
             lo = mid + 1;
-        else
+        } else if (compared == 0) {
+            // Keys are unique in a leaf: the record with the key is the
+            // first not below it.
+            found = true;
+            return mid;
+        } else {
             hi = mid;
+        }
     }
-    if (lo < Count(leaf) && loaded != lo)
-        record.SetRecordData(RecordAt(leaf, lo));
+    // The search ends on a record above the key (or past the last), never
+    // on one with the key.
+    if (lo < count && loaded != lo)
+        record.SetRecordData(records + lo * r);
     return lo;
 }
 
@@ -271,6 +289,10 @@ int32_t PADClusteredProvider::AllocateBlock()
                                  m_fileName.GetCString());
         AdjustLength(m_leafLength);
         ++m_blockCount;
+        // The file's new bytes read as zeros: only the tag is written, so
+        // the block's pages are not all touched before the split fills them.
+        std::memcpy(Block(block), "LEAF", 4);
+        return block;
     } else {
         // The head of the free list must be a free block: handing out a
         // block in use would overwrite its records.
@@ -391,8 +413,9 @@ int32_t PADClusteredProvider::InsertIntoLeaf(KqFileRecord &record, KqLeafEntrySe
                 ++e;
             leaf = e.GetChildBefore();
         }
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position < Count(leaf) && KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (found)
             ThrowKeyError(key, "already exists in file");
         InsertRecord(leaf, position, record);
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
@@ -449,8 +472,9 @@ int32_t PADClusteredProvider::DeleteFromLeaf(KqFileRecord *receiver, KqLeafEntry
         PrepareLeafForDeletion(selector);
         KqBTreeNodeEntry &e = *selector.entry;
         int32_t leaf = e.GetChildBefore();
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position >= Count(leaf) || !KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (!found)
             ThrowKeyError(key, "does not exist in file; cannot be deleted");
         DeleteRecord(leaf, position, receiver != nullptr ? *receiver : *m_template);
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, e.GetOffsetBefore()), position + 1);
@@ -479,8 +503,9 @@ int32_t PADClusteredProvider::GetRecordFromLeaf(KqFileRecord &receiver,
     return KqWithCallpath("GetRecordFromLeaf()", kClassName, [&] {
         const unsigned char *key = selector.key->bytes;
         int32_t leaf = selector.entry->GetChildBefore();
-        int32_t position = FindRecord(leaf, key, *m_template);
-        if (position >= Count(leaf) || !KeyEquals(*m_template, key))
+        bool found;
+        int32_t position = FindRecord(leaf, key, *m_template, found);
+        if (!found)
             return 0;
         receiver.SetRecordData(RecordAt(leaf, position));
         return kqbtree::Add(kqbtree::Add(selector.globalOffset, selector.entry->GetOffsetBefore()),
@@ -523,8 +548,8 @@ void PADClusteredProvider::ReadDerived(int32_t version, const char *fields, int3
             Damaged("key field count", count);
         m_keyFields.clear();
         for (int32_t i = 0; i < count; ++i) {
-            int16_t number;
-            std::memcpy(&number, fields + 20 + 2 * i, sizeof number);
+            auto number = static_cast<int16_t>(
+                os::LoadLittleEndian16(reinterpret_cast<const uint8_t *>(fields + 20 + 2 * i)));
             if (number < 0 || number >= fieldCount)
                 Damaged("key field number", number);
             m_keyFields.push_back(static_cast<uint16_t>(number));
@@ -569,8 +594,8 @@ int32_t PADClusteredProvider::StoreDerived(char *fields, int32_t available)
         kqbtree::StoreInt(fields + 12, m_firstFree);
         kqbtree::StoreInt(fields + 16, count);
         for (int32_t i = 0; i < count; ++i) {
-            auto number = static_cast<int16_t>(m_keyFields[static_cast<size_t>(i)]);
-            std::memcpy(fields + 20 + 2 * i, &number, sizeof number);
+            os::StoreLittleEndian(reinterpret_cast<uint8_t *>(fields + 20 + 2 * i),
+                                  m_keyFields[static_cast<size_t>(i)], 2);
         }
         return 20 + 2 * count;
     });

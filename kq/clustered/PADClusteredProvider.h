@@ -93,10 +93,13 @@ private:
     void RemapView();
     void AdjustLength(int32_t byteCount);
     [[noreturn]] void Damaged(const char *what, int32_t value);
-    bool IsRecordKeyLess(KqFileRecord &record, const unsigned char *key);
-    bool KeyEquals(KqFileRecord &record, const unsigned char *key);
+    // memcmp of the record's comparable key with the key.
+    int CompareRecordKey(KqFileRecord &record, const unsigned char *key);
     [[noreturn]] void ThrowKeyError(const unsigned char *key, const char *reason);
-    int32_t FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record);
+    // The first record of the leaf whose key is not below the key, loaded
+    // into record (unless past the last); found tells whether it has the
+    // key.
+    int32_t FindRecord(int32_t leaf, const unsigned char *key, PADRecord &record, bool &found);
     void InsertRecord(int32_t leaf, int32_t position, KqFileRecord &record);
     void DeleteRecord(int32_t leaf, int32_t index, KqFileRecord &record);
     void SplitLeaf(int32_t leaf, int32_t newLeaf);

@@ -307,6 +307,12 @@ void PADFileBase::Open(const char *name, int openFlags, const char *password,
 void PADFileBase::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
+        // The blob store's table is written first, where a refusal reaches
+        // the caller: the base lets the store go in its destructor, which
+        // cannot report. The file then stays open, and closing it again
+        // tries again. (A transaction writes the table when it ends.)
+        if (GetBlobFile() != nullptr && !GetIsInTransaction())
+            GetBlobFile()->WriteDescriptors();
         // The transaction, if any, ends while the index is still there.
         KqFile::Close();
         m_indexLock.reset();

@@ -1,4 +1,5 @@
 #include "kq/clustered/PADRecord.h"
+#include "platform/os/LittleEndian.h"
 
 #include "kq/core/KqDate.h"
 #include "kq/core/KqException.h"
@@ -9,7 +10,9 @@
 #include "kq/file/KqBlobFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 
 namespace {
@@ -120,16 +123,25 @@ bool PADRecord::GetIsBlank(uint16_t fieldNumber)
     });
 }
 
+// Numbers are stored least significant byte first whatever the machine's
+// order; a double as the bits of its IEEE 754 form.
 template <class T> T PADRecord::Load(uint16_t fieldNumber)
 {
-    T value;
-    std::memcpy(&value, FieldBytes(fieldNumber, sizeof(T)), sizeof(T));
-    return value;
+    uint64_t bits = os::LoadLittleEndian(FieldBytes(fieldNumber, sizeof(T)), sizeof(T));
+    if constexpr (std::is_floating_point_v<T>)
+        return std::bit_cast<T>(bits);
+    else
+        return static_cast<T>(bits);
 }
 
 template <class T> void PADRecord::Store(uint16_t fieldNumber, T value)
 {
-    std::memcpy(FieldBytes(fieldNumber, sizeof(T)), &value, sizeof(T));
+    uint64_t bits;
+    if constexpr (std::is_floating_point_v<T>)
+        bits = std::bit_cast<uint64_t>(value);
+    else
+        bits = static_cast<uint64_t>(value);
+    os::StoreLittleEndian(FieldBytes(fieldNumber, sizeof(T)), bits, sizeof(T));
     SetPresent(fieldNumber, true);
 }
 
@@ -294,8 +306,7 @@ void PADRecord::GetBLOB(uint16_t fieldNumber, KqBlob &blob)
             blob.SetBlob(field + 1, field[0]);
             return;
         }
-        int32_t number;
-        std::memcpy(&number, field + 1, sizeof number);
+        auto number = static_cast<int32_t>(os::LoadLittleEndian32(field + 1));
         if (number == 0) {
             blob.SetBlob(nullptr, 0);
             return;
@@ -327,7 +338,7 @@ void PADRecord::PutBLOB(uint16_t fieldNumber, KqBlob &blob)
             auto copy = std::make_unique<KqBlob>(blob);
             int32_t number = GetBlobFile()->AddBlob(copy.release());
             std::memset(field, 0, static_cast<size_t>(width));
-            std::memcpy(field + 1, &number, sizeof number);
+            os::StoreLittleEndian(field + 1, static_cast<uint32_t>(number), 4);
         }
         SetPresent(fieldNumber, true);
     });
@@ -340,8 +351,6 @@ int32_t PADRecord::GetBLOBIndex(uint16_t fieldNumber)
             FieldBytes(fieldNumber, std::max(OwnWidth(fieldNumber), kMinimumBlobWidth));
         if (field[0] != 0)
             return int32_t{0};
-        int32_t number;
-        std::memcpy(&number, field + 1, sizeof number);
-        return number;
+        return static_cast<int32_t>(os::LoadLittleEndian32(field + 1));
     });
 }

@@ -122,35 +122,46 @@ void KqFileMapping::RemapAll()
 
 void KqFileMapping::AdjustFileLength(int32_t byteCount)
 {
-    KqWithCallpath("AdjustFileLength()", kClass, [&] {
-        if (byteCount == 0)
-            return;
+    KqWithCallpath("AdjustFileLength()", kClass, [&] { MoveEnd(byteCount, true); });
+}
+
+void KqFileMapping::ResizeFile(int32_t byteCount)
+{
+    KqWithCallpath("ResizeFile()", kClass, [&] { MoveEnd(byteCount, false); });
+}
+
+void KqFileMapping::MoveEnd(int32_t byteCount, bool remap)
+{
+    if (byteCount == 0)
+        return;
+    if (remap)
         UnmapAll();
-        int64_t size = os::FileSize(m_handle);
-        int64_t end = size + byteCount;
-        if (size < 0 || end < 0) {
-            if (size >= 0)
-                errno = EINVAL;
-            KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false,
-                                   kClass, byteCount);
-        }
-        if (byteCount > 0) {
-            // The new pages get their disk blocks now: a full disk is an
-            // error here, not a fault when a mapped page is first written.
-            if (!os::ReserveFileSpace(m_handle, size, byteCount)) {
-                int error = errno;
-                os::SetFileSize(m_handle, size);
+    int64_t size = os::FileSize(m_handle);
+    int64_t end = size + byteCount;
+    if (size < 0 || end < 0) {
+        if (size >= 0)
+            errno = EINVAL;
+        KqThrowSystemException("Could not adjust file pointer to %d bytes past EOF -- ", false,
+                               kClass, byteCount);
+    }
+    if (byteCount > 0) {
+        // The new pages get their disk blocks now: a full disk is an
+        // error here, not a fault when a mapped page is first written.
+        if (!os::ReserveFileSpace(m_handle, size, byteCount)) {
+            int error = errno;
+            os::SetFileSize(m_handle, size);
+            if (remap)
                 RemapAll();
-                errno = error;
-                KqThrowSystemException("Could not reserve %d bytes of disk space -- ", false,
-                                       kClass, byteCount);
-            }
-        } else if (!os::SetFileSize(m_handle, end)) {
-            KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
+            errno = error;
+            KqThrowSystemException("Could not reserve %d bytes of disk space -- ", false, kClass,
+                                   byteCount);
         }
-        CreateMapping();
+    } else if (!os::SetFileSize(m_handle, end)) {
+        KqThrowSystemException("Could not set end of file pointer -- ", false, kClass);
+    }
+    CreateMapping();
+    if (remap)
         RemapAll();
-    });
 }
 
 void KqFileMapping::Invalidate()

@@ -25,6 +25,11 @@ public:
 
     // Moves the end of the file by byteCount bytes and maps every view again.
     void AdjustFileLength(int32_t byteCount);
+    // Moves the end of the file by byteCount bytes and leaves the views as
+    // they are: for an owner that keeps its views within the file itself,
+    // shrinking them (KqFileView::Resize) before the file and growing them
+    // after it.
+    void ResizeFile(int32_t byteCount);
     // The file's size (its low 32 bits).
     uint32_t GetFileLength();
     // Maps every view again over the file as it is now.
@@ -49,6 +54,9 @@ private:
     void CreateMapping();
     void UnmapAll();
     void RemapAll();
+    // Moves the end of the file; remap says whether the views are mapped
+    // again around the change.
+    void MoveEnd(int32_t byteCount, bool remap);
 
     int m_handle = -1;
     bool m_readOnly = false;

@@ -10,6 +10,14 @@
 
 namespace {
 const char *const kClass = "KqFileView";
+// The least address room a resized view takes ahead: small files grow
+// block by block, and each step should not cost a new mapping.
+constexpr int64_t kLeastRoom = 1 << 20;
+} // namespace
+
+size_t KqFileView::MappedBytes() const
+{
+    return static_cast<size_t>(m_length) + m_delta + static_cast<size_t>(m_room);
 }
 
 KqFileView::KqFileView(KqFileMapping &mapping, uint32_t offset, int32_t length, bool readOnly)
@@ -42,8 +50,7 @@ void KqFileView::Map(bool silent)
     if (m_length <= 0 || end > m_mapping.m_extent)
         errno = ENXIO;
     else
-        address = os::MapFile(m_mapping.m_handle, m_offset - m_delta,
-                              static_cast<size_t>(m_length) + m_delta, !m_readOnly);
+        address = os::MapFile(m_mapping.m_handle, m_offset - m_delta, MappedBytes(), !m_readOnly);
     if (!address) {
         if (!silent)
             KqThrowSystemException("Unable to map %d bytes starting at %u -- ", false, kClass,
@@ -55,7 +62,7 @@ void KqFileView::Map(bool silent)
 
 void KqFileView::Unmap()
 {
-    if (!os::UnmapFile(m_address, static_cast<size_t>(m_length) + m_delta))
+    if (!os::UnmapFile(m_address, MappedBytes()))
         KqThrowSystemException("Could not unmap view -- ", false, kClass);
     m_address = nullptr;
     if (m_held) {
@@ -73,6 +80,7 @@ void KqFileView::Reset(uint32_t offset, int32_t length)
             Unmap();
         m_offset = offset;
         m_length = length;
+        m_room = 0;
         Map(false);
     });
 }
@@ -84,6 +92,22 @@ void KqFileView::SetOffset(uint32_t offset, bool readOnly)
             Unmap();
         m_offset = offset;
         m_readOnly = readOnly;
+        Map(false);
+    });
+}
+
+void KqFileView::Resize(int32_t length)
+{
+    KqWithCallpath("Resize()", kClass, [&] {
+        if (m_address && length > 0 && length <= m_length + m_room) {
+            m_room += m_length - length;
+            m_length = length;
+            return;
+        }
+        if (m_address)
+            Unmap();
+        m_length = length;
+        m_room = std::max<int64_t>(length, kLeastRoom);
         Map(false);
     });
 }

@@ -3,6 +3,7 @@
 // GetDelta().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class KqFileMapping;
@@ -21,6 +22,13 @@ public:
     void Reset(uint32_t offset, int32_t length);
     // Maps the same length at another offset.
     void SetOffset(uint32_t offset, bool readOnly);
+    // Makes the view length bytes long from the same offset, all of them
+    // within the file. Its address stays while the new length fits the
+    // address room it holds; otherwise it is mapped again with room ahead
+    // for as many bytes more, so that a view that follows a growing file
+    // (KqFileMapping::ResizeFile) is mapped again only each time the file
+    // has doubled, and the pages it holds stay mapped in between.
+    void Resize(int32_t length);
     // Writes the view's changed pages to the file.
     void Flush();
 
@@ -42,10 +50,14 @@ private:
     // A silent failure leaves the view unmapped instead of raising.
     void Map(bool silent);
     void Unmap();
+    size_t MappedBytes() const;
 
     char *m_address = nullptr;
     uint32_t m_offset;
     int32_t m_length;
+    // Address room mapped beyond the view's bytes, which its pages past the
+    // end of the file never touch; 0 unless the view has been resized.
+    int64_t m_room = 0;
     uint32_t m_delta = 0;
     bool m_readOnly;
     bool m_held = false;

@@ -252,10 +252,13 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
         if (blobNumber < 1)
             return;
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
-        ++descriptor.m_countOrNext;
-        m_dirty = true;
+        // A blob still in memory takes its first reference only once its
+        // bytes are on disk: a count without them would have the table name
+        // an area the store never wrote.
         if (descriptor.GetIsInMemory())
             AllocateDiskSpace(blobNumber);
+        ++descriptor.m_countOrNext;
+        m_dirty = true;
     });
 }
 

@@ -299,11 +299,30 @@ void KqFileRecord::LoadFieldsFrom(KqFileRecord &other)
 void KqFileRecord::IncrementBlobReferences()
 {
     KqWithCallpath("IncrementBlobReferences()", kClassName, [&] {
-        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
-            if (GetFieldType(i) == 'B' && !GetIsBlank(i))
-                m_blobFile->IncrementReferenceCount(GetBLOBIndex(i));
+        // All or none: a failure takes back the references already added.
+        uint16_t done = 0;
+        try {
+            for (; done < GetFieldCount(); ++done) {
+                if (GetFieldType(done) == 'B' && !GetIsBlank(done))
+                    m_blobFile->IncrementReferenceCount(GetBLOBIndex(done));
+            }
+        } catch (...) {
+            DropBlobReferences(done);
+            throw;
         }
     });
+}
+
+void KqFileRecord::DropBlobReferences(uint16_t fieldCount)
+{
+    // Failures here would hide the one being reported.
+    for (uint16_t i = 0; i < fieldCount; ++i) {
+        try {
+            if (GetFieldType(i) == 'B' && !GetIsBlank(i))
+                m_blobFile->DecrementReferenceCount(GetBLOBIndex(i));
+        } catch (...) {
+        }
+    }
 }
 
 void KqFileRecord::DecrementBlobReferences()
@@ -319,19 +338,36 @@ void KqFileRecord::DecrementBlobReferences()
 void KqFileRecord::UpdateBlobReferences(KqFileRecord &newRecord)
 {
     KqWithCallpath("UpdateBlobReferences()", kClassName, [&] {
-        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+        // The new image's blobs are written and counted first; only then do
+        // the old image's lose their references (and may be freed), so that
+        // a failed write leaves the old blobs whole for the record that is
+        // put back.
+        auto changed = [&](uint16_t i) {
             if (GetFieldType(i) != 'B')
-                continue;
+                return false;
             bool oldBlob = !GetIsBlank(i);
             bool newBlob = !newRecord.GetIsBlank(i);
-            int32_t oldNumber = oldBlob ? GetBLOBIndex(i) : 0;
-            int32_t newNumber = newBlob ? newRecord.GetBLOBIndex(i) : 0;
-            if (oldBlob && newBlob && oldNumber == newNumber)
-                continue;
-            if (oldBlob)
-                m_blobFile->DecrementReferenceCount(oldNumber);
-            if (newBlob)
-                m_blobFile->IncrementReferenceCount(newNumber);
+            return !(oldBlob && newBlob && GetBLOBIndex(i) == newRecord.GetBLOBIndex(i));
+        };
+        uint16_t done = 0;
+        try {
+            for (; done < GetFieldCount(); ++done) {
+                if (changed(done) && !newRecord.GetIsBlank(done))
+                    m_blobFile->IncrementReferenceCount(newRecord.GetBLOBIndex(done));
+            }
+        } catch (...) {
+            for (uint16_t i = 0; i < done; ++i) {
+                try {
+                    if (changed(i) && !newRecord.GetIsBlank(i))
+                        m_blobFile->DecrementReferenceCount(newRecord.GetBLOBIndex(i));
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+            if (changed(i) && !GetIsBlank(i))
+                m_blobFile->DecrementReferenceCount(GetBLOBIndex(i));
         }
     });
 }

@@ -91,10 +91,13 @@ public:
     void WriteField(KqOutputStreamInterface &stream, uint16_t fieldNumber);
     void ReadField(KqInputStreamInterface &stream, uint16_t fieldNumber);
 
+    // A failure leaves every count as it was.
     void IncrementBlobReferences();
     void DecrementBlobReferences();
     // Called on the old image of a record: moves the blob counts from this
-    // image's blobs to the new image's.
+    // image's blobs to the new image's. The new image's blobs are counted
+    // (and written) before the old image's lose theirs; a failure leaves
+    // every count as it was.
     void UpdateBlobReferences(KqFileRecord &newRecord);
 
     static uint16_t CalculateRecordLength(KqPointerVector<KqField> &fields);
@@ -116,6 +119,9 @@ protected:
 
 private:
     KqField &FieldAt(uint16_t fieldNumber);
+    // Takes back one reference of each blob among the first fieldCount
+    // fields, ignoring failures.
+    void DropBlobReferences(uint16_t fieldCount);
     // Puts the first width characters of text as a timestamp, date or time,
     // refusing text that is shorter or holds anything but digits there.
     void PutTemporal(uint16_t fieldNumber, KqField &field, const char *text);

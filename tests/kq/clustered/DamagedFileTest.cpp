@@ -4,10 +4,13 @@
 #include "ClusteredTestFiles.h"
 
 #include "kq/clustered/KqBTreeIndex.h"
+#include "kq/clustered/PADClusteredProvider.h"
+#include "kq/clustered/PADRecord.h"
 #include "kq/clustered/PADFileClustered.h"
 #include "kq/core/KqFileException.h"
 #include "kq/file/KqFileRecord.h"
 
+#include "tests/support/KqMessage.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,63 @@ TEST_F(DamagedFileTest, RefusesDamagedNodesAndLeaves)
 TEST_F(DamagedFileTest, AnUndamagedCopyWorks)
 {
     EXPECT_EQ(Attempt([](auto &, auto &) {}), "(nothing raised)");
+}
+
+// A leaf store whose insert spoils the node the tree hands it before it
+// fails, so that the tree's repair of the failed insert fails too.
+class SpoilingProvider : public PADClusteredProvider
+{
+public:
+    using PADClusteredProvider::PADClusteredProvider;
+    int32_t InsertIntoLeaf(KqFileRecord &, KqLeafEntrySelector &selector) override
+    {
+        selector.node->SetCount(-1);
+        KqThrowException("refused", "SpoilingProvider");
+    }
+};
+
+TEST(BTreeRepairTest, ATreeWhoseRepairFailsIsRefusedAndBuiltAgainFromTheLeaves)
+{
+    ScratchDir dir;
+    const std::string path = dir / "ids.kqf";
+    {
+        std::unique_ptr<PADFileClustered> file =
+            clusteredtest::CreateClustered(path, {{"Id", 'I', 4}, {"Value", 'I', 4}}, 1);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        for (int32_t id = 1; id <= 5; ++id) {
+            record->PutLong(0, id);
+            record->PutLong(1, id * 10);
+            file->DataAdd(*record);
+        }
+    }
+    {
+        KqPointerVector<KqField> fields;
+        clusteredtest::AddFields(fields, {{"Id", 'I', 4}, {"Value", 'I', 4}});
+        PADFileClustered().PackFields(fields);
+        PADRecord record(fields, nullptr);
+        KqVector<uint16_t> keyFields;
+        keyFields.push_back(0);
+        SpoilingProvider provider(path.c_str(), KQIO_READ | KQIO_WRITE, keyFields, record, 8192);
+        KqBTreeIndex index(provider, (dir / "ids.kqx").c_str());
+        record.PutLong(0, 9);
+        EXPECT_EQ(MessageOf([&] { index.Insert(record, 0); }), "refused");
+        EXPECT_TRUE(index.GetDamaged());
+        // Nothing reads the spoilt tree again.
+        EXPECT_NE(MessageOf([&] {
+                      index.CalculateNumberOfRecords();
+                  }).find("is damaged: a failed change could not be undone"),
+                  std::string::npos);
+    }
+    // The leaves are whole: the next opening builds the tree from them.
+    EXPECT_FALSE(std::filesystem::exists(dir / "ids.kqx"));
+    PADFileClustered file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    ASSERT_EQ(file.GetNumRecords(), 5);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int32_t id = 1; id <= 5; ++id) {
+        record->PutLong(0, id);
+        EXPECT_EQ(file.GotoRecordByPrimaryKeys(*record, record.get()), id);
+        EXPECT_EQ(record->GetLong(1), id * 10);
+    }
 }
 
 } // namespace

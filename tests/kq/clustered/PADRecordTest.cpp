@@ -63,6 +63,24 @@ TEST_F(PADRecordTest, LaysOutFieldsAndTheBitmapByteForByte)
     EXPECT_EQ(Image(record), expectedImage);
 }
 
+TEST(PADRecordByteOrderTest, StoresIntegersLeastSignificantByteFirst)
+{
+    KqPointerVector<KqField> fields;
+    AddFields(fields, {{"S", 'S', 2}, {"U", 'U', 2}, {"I", 'I', 4}, {"W", 'W', 4}});
+    PADFileClustered().PackFields(fields);
+    PADRecord record(fields, nullptr);
+    record.PutShort(0, -2);
+    record.PutUnsignedShort(1, 0x0102);
+    record.PutLong(2, 0x01020304);
+    record.PutUnsignedLong(3, 0xA1B2C3D4u);
+    EXPECT_EQ(Image(record),
+              std::string("\xFE\xFF\x02\x01\x04\x03\x02\x01\xD4\xC3\xB2\xA1\xF0", 13));
+    EXPECT_EQ(record.GetShort(0), -2);
+    EXPECT_EQ(record.GetUnsignedShort(1), 0x0102);
+    EXPECT_EQ(record.GetLong(2), 0x01020304);
+    EXPECT_EQ(record.GetUnsignedLong(3), 0xA1B2C3D4u);
+}
+
 TEST_F(PADRecordTest, KeepsOnePresenceBitPerField)
 {
     PADRecord record(fields, nullptr);

@@ -127,4 +127,51 @@ TEST(KqFileMapping, ViewsFollowTheFileAsItsLengthChanges)
     EXPECT_EQ(std::string(low.GetData(), 9), "low bytes");
 }
 
+TEST(KqFileMapping, AResizedViewKeepsItsAddressWhileTheFileGrowsIntoItsRoom)
+{
+    ScratchDir dir;
+    const std::string path = dir / "r.kqf";
+    KqFileMapping mapping(path.c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE, 8192);
+    KqFileView view(mapping, 0, 8192, false);
+    std::memcpy(view.GetData(), "first block", 11);
+
+    // The first resize maps room ahead; growing within it keeps the address
+    // and the bytes, and the new bytes are the file's.
+    mapping.ResizeFile(8192);
+    view.Resize(16384);
+    char *address = view.GetData();
+    for (int32_t length = 24576; length <= 65536; length += 8192) {
+        mapping.ResizeFile(8192);
+        view.Resize(length);
+        ASSERT_EQ(view.GetData(), address) << length;
+        EXPECT_EQ(view.GetLength(), length);
+    }
+    std::memcpy(view.GetData() + 65536 - 10, "last bytes", 10);
+    view.Flush();
+    // Shrinking the view, then the file, keeps the address too.
+    view.Resize(8192);
+    mapping.ResizeFile(-(65536 - 8192));
+    EXPECT_EQ(view.GetData(), address);
+    EXPECT_EQ(mapping.GetFileLength(), 8192u);
+    mapping.ResizeFile(8192);
+    view.Resize(16384);
+    EXPECT_EQ(view.GetData(), address);
+    // The cut bytes are gone: the file grows back with zeros.
+    EXPECT_EQ(std::string(view.GetData() + 16384 - 10, 10), std::string(10, '\0'));
+    std::string bytes = ReadWholeFile(path);
+    ASSERT_EQ(bytes.size(), 16384u);
+    EXPECT_EQ(bytes.substr(0, 11), "first block");
+
+    // Outgrowing the room maps the view again, its bytes kept.
+    const int32_t beyond = 16384 + (4 << 20);
+    mapping.ResizeFile(beyond - 16384);
+    view.Resize(beyond);
+    EXPECT_EQ(view.GetLength(), beyond);
+    EXPECT_EQ(std::string(view.GetData(), 11), "first block");
+    std::memcpy(view.GetData() + beyond - 4, "end!", 4);
+    // Every view, the resized one with its room, survives a remapping.
+    mapping.Invalidate();
+    EXPECT_EQ(std::string(view.GetData() + beyond - 4, 4), "end!");
+}
+
 } // namespace

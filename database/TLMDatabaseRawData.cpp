@@ -396,6 +396,10 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     std::vector<std::vector<int16_t>> held(static_cast<size_t>(variables));
     std::vector<size_t> turn(static_cast<size_t>(variables));
     std::vector<int16_t> key(static_cast<size_t>(variables));
+    // The records of one combination mostly lie together: the combination
+    // of the record before is tried before the map is searched.
+    std::vector<int32_t> *lastRecords = nullptr;
+    std::vector<int16_t> lastKey;
     for (int32_t r = 1; r <= count; ++r) {
         bool inSome = variables > 0;
         for (int16_t v = 0; v < variables && inSome; ++v) {
@@ -412,7 +416,11 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
         for (size_t v = 0; v < turn.size();) {
             for (size_t w = 0; w < key.size(); ++w)
                 key[key.size() - 1 - w] = held[w][turn[w]];
-            records[key].push_back(r);
+            if (lastRecords == nullptr || key != lastKey) {
+                lastRecords = &records[key];
+                lastKey = key;
+            }
+            lastRecords->push_back(r);
             for (v = 0; v < turn.size() && ++turn[v] == held[v].size(); ++v)
                 turn[v] = 0;
         }
@@ -431,12 +439,18 @@ void TLMDatabase::ForEachCombinationRows(
             (!incidencePath.GetIsEmpty() && !KqIOInterface::Exists(incidencePath)))
             KqGenerateException("%s", "TLMDatabase", kFileMissing);
         std::map<std::vector<int16_t>, std::vector<int32_t>> mortalityRecords, incidenceRecords;
+        // Every combination's lines are read in turn, so a file of a
+        // reasonable size is read once, whole, rather than with a read for
+        // each combination.
+        constexpr int32_t kMostBytesHeld = 32 * 1024 * 1024;
         std::unique_ptr<TXDFile> mortality = OpenIndexed(mortalityPath);
         GroupByCombination(*mortality, mortalityRecords);
+        mortality->HoldWholeFile(kMostBytesHeld);
         std::unique_ptr<TXDFile> incidence;
         if (!incidencePath.GetIsEmpty()) {
             incidence = OpenIndexed(incidencePath);
             GroupByCombination(*incidence, incidenceRecords);
+            incidence->HoldWholeFile(kMostBytesHeld);
         }
         // A combination with incidence records alone is visited too: its
         // rows are a mismatch.

@@ -6,17 +6,20 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
-#include "kq/core/KqStringTokenizer.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -156,23 +159,53 @@ private:
     long m_lineNumber = 0;
 };
 
-// The tokens of one line of an export.
+// Right-aligns a whole number in at least width characters, as printf's
+// "%*ld" does.
+std::string RightAligned(long value, size_t width)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    const auto size = static_cast<size_t>(end - digits);
+    std::string text(size < width ? width - size : 0, ' ');
+    text.append(digits, size);
+    return text;
+}
+
+// The tokens of one line of an export, taken one by one from the line as
+// the library's tokenizer splits it: blanks skipped at the start of each
+// token, the token running to the next delimiter or the end of the line
+// (a delimiter at the end leaves one empty token), each token then cut of
+// the blanks and control characters around it.
 class Fields
 {
 public:
     Fields(ExportFile &file, const std::string &line, char delimiter)
-        : m_file(file), m_line(line), m_tokens(line.c_str(), std::string(1, delimiter).c_str())
+        : m_file(file), m_line(line), m_delimiter(delimiter)
     {
     }
 
     std::string Next()
     {
-        if (!m_tokens.GetHasMoreTokens())
+        if (!m_more)
             Fail("Line " + std::to_string(m_file.LineNumber()) + " of the " + m_file.Kind() +
                  " data file " + m_file.Path() + " has too few fields:\r\n" + m_line);
-        KqString token = m_tokens.GetNextToken();
-        token.Deblank();
-        return token.GetCString();
+        const char *text = m_line.c_str();
+        const size_t length = std::strlen(text);
+        size_t at = m_position;
+        while (at < length && text[at] == ' ')
+            ++at;
+        const char *found =
+            static_cast<const char *>(std::memchr(text + at, m_delimiter, length - at));
+        const size_t end = found != nullptr ? static_cast<size_t>(found - text) : length;
+        m_more = found != nullptr;
+        m_position = end + 1;
+        size_t first = at, last = end;
+        while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
+            --last;
+        while (first < last && static_cast<unsigned char>(text[first]) <= 32)
+            ++first;
+        return std::string(text + first, last - first);
     }
 
     // A whole number; anything else is refused.
@@ -200,13 +233,12 @@ public:
     }
 
     // A value code as the data file holds it: at most three characters.
-    std::string Code(const char *variable)
+    std::string Code(const std::string &variable)
     {
         const long code = Integer("the code");
-        char text[16];
-        std::snprintf(text, sizeof text, "%3li", code);
-        if (std::string(text).size() > 3)
-            Fail("The code " + std::string(text) + " of the variable " + variable +
+        std::string text = RightAligned(code, 3);
+        if (text.size() > 3)
+            Fail("The code " + text + " of the variable " + variable +
                  " is longer than 3 characters.");
         return text;
     }
@@ -214,7 +246,10 @@ public:
 private:
     ExportFile &m_file;
     const std::string &m_line;
-    KqStringTokenizer m_tokens;
+    char m_delimiter;
+    // Where the next token's search starts, and whether there is one.
+    size_t m_position = 0;
+    bool m_more = true;
 };
 
 std::string Formatted(const char *format, double value)
@@ -224,12 +259,7 @@ std::string Formatted(const char *format, double value)
     return text;
 }
 
-std::string Formatted(long value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%10ld", value);
-    return text;
-}
+std::string Formatted(long value) { return RightAligned(value, 10); }
 
 std::string Name(TImportTB &dictionary, int16_t number)
 {
@@ -387,25 +417,30 @@ private:
         TImportTB &cancerDictionary = *m_exports.CancerMortality;
         const int16_t n = cancerDictionary.GetFormatVarCount();
         const bool incidence = m_incidence != nullptr;
+        // The dictionary's variable names, looked up once for every row.
+        if (m_variables.size() != static_cast<size_t>(std::max<int16_t>(n, 0))) {
+            m_variables.clear();
+            for (int16_t j = 0; j < n; ++j)
+                m_variables.push_back(Name(cancerDictionary, static_cast<int16_t>(j + 1)));
+        }
         for (;;) {
-            std::unique_ptr<Fields> inc;
+            std::optional<Fields> inc;
             if (incidence)
-                inc = std::make_unique<Fields>(*m_incidence, incLine,
-                                               m_exports.Incidence->GetFieldDelimiter());
+                inc.emplace(*m_incidence, incLine, m_exports.Incidence->GetFieldDelimiter());
             Fields cancer(*m_cancer, cancerLine, cancerDictionary.GetFieldDelimiter());
             Fields all(*m_all, allLine, m_exports.AllMortality->GetFieldDelimiter());
             record.clear();
             std::string incCodes, cancerCodes, allCodes;
             for (int16_t j = 0; j < n; ++j) {
-                const std::string variable = Name(cancerDictionary, static_cast<int16_t>(j + 1));
-                const std::string code = cancer.Code(variable.c_str());
+                const std::string &variable = m_variables[static_cast<size_t>(j)];
+                const std::string code = cancer.Code(variable);
                 cancerCodes += code;
                 if (incidence)
-                    incCodes += inc->Code(variable.c_str());
+                    incCodes += inc->Code(variable);
                 if (m_exports.MultipleSite && j == 0)
                     allCodes += code;
                 else
-                    allCodes += all.Code(variable.c_str());
+                    allCodes += all.Code(variable);
                 if (j < n - 1)
                     record += code;
             }
@@ -456,7 +491,7 @@ private:
                      "Please try again with a new Tabulor export set.");
             if (TabulorReference(m_exports).GetNoCohortVariables())
                 record += " 0";
-            return Values(inc.get(), cancer, all, record);
+            return Values(inc ? &*inc : nullptr, cancer, all, record);
         }
     }
 
@@ -525,6 +560,7 @@ private:
     const char *m_outputPath;
     const TabulorBrowse &m_browse;
     std::vector<std::string> m_ageLabels;
+    std::vector<std::string> m_variables;
     std::unique_ptr<ExportFile> m_incidence, m_cancer, m_all;
     KqIO m_out;
     int32_t m_ageCounter = 0;

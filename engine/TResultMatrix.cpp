@@ -350,6 +350,11 @@ void TResultMatrix::PrepareGrids()
         *v = Filled(N, 0.0);
     m_coarseIndex = Filled(N, int32_t(-1));
     m_fineIndex = Filled(N, int32_t(-1));
+    for (StalePoints &stale : m_stale) {
+        stale.flag.assign(static_cast<size_t>(n) + 2, 0);
+        stale.points.clear();
+    }
+    MarkAllPointsStale();
 
     // Each output age's index is that of the last grid point at or below it,
     // found by one walk over both ascending lists.
@@ -367,6 +372,54 @@ void TResultMatrix::PrepareGrids()
     // last group reaches beyond it.
     m_coarseIndex[N - 1] = n + 1;
     m_fineIndex[N - 1] = M;
+}
+
+void TResultMatrix::ChangeCount(int32_t g, int32_t delta)
+{
+    m_counts[static_cast<size_t>(g)] += delta;
+    const size_t family = g >= m_otherStart ? 2 : g >= m_diseaseStart ? 1 : 0;
+    StalePoints &stale = m_stale[family];
+    const int32_t r = RowOfCount(g);
+    // Row r gives point r + 1, and row 0 point 0 too.
+    for (int32_t point : {r + 1, r == 0 ? 0 : r + 1}) {
+        char &flag = stale.flag[static_cast<size_t>(point)];
+        if (flag == 0) {
+            flag = 1;
+            stale.points.push_back(point);
+        }
+    }
+}
+
+void TResultMatrix::MarkAllPointsStale()
+{
+    for (StalePoints &stale : m_stale) {
+        stale.points.clear();
+        for (size_t p = 0; p < stale.flag.size(); ++p) {
+            stale.flag[p] = 1;
+            stale.points.push_back(static_cast<int32_t>(p));
+        }
+    }
+}
+
+void TResultMatrix::TakeStalePoints(unsigned families, int32_t first, int32_t last,
+                                    std::vector<int32_t> &into)
+{
+    constexpr unsigned kBits[kCountFamilies] = {kIncidence, kDisease, kOther};
+    for (size_t f = 0; f < kCountFamilies; ++f) {
+        if (!(families & kBits[f]))
+            continue;
+        StalePoints &stale = m_stale[f];
+        size_t kept = 0;
+        for (int32_t point : stale.points) {
+            if (point >= first && point <= last) {
+                into.push_back(point);
+                stale.flag[static_cast<size_t>(point)] = 0;
+            } else {
+                stale.points[kept++] = point;
+            }
+        }
+        stale.points.resize(kept);
+    }
 }
 
 bool TResultMatrix::ComputeCoarsePoint(int32_t i, unsigned families)
@@ -708,6 +761,8 @@ void TResultMatrix::EvaluateWorkState(int32_t lastCoarse, int32_t lastFine, bool
             lastChanged = std::max(lastChanged, i);
         }
     }
+    m_pointsToCompute.clear();
+    TakeStalePoints(kAllFamilies, 0, lastCoarse, m_pointsToCompute);
     if (CopyToLastCoarsePoint(kAllFamilies)) {
         firstChanged = std::min(firstChanged, NumRows() + 1);
         lastChanged = NumRows() + 1;
@@ -776,7 +831,19 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         // the hazards of the coarse points they lie between, so only those
         // next to a point that changes now need new hazards.
         int32_t firstChanged = n + 2, lastChanged = -1;
-        for (int32_t i = std::max(q - 1, 0); i <= lastCoarse; ++i) {
+        // Of the points from q - 1 on, only the stale ones can change; point
+        // 0 and the points past the last row are computed as they come.
+        const int32_t firstPoint = std::max(q - 1, 0);
+        std::vector<int32_t> &points = m_pointsToCompute;
+        points.clear();
+        if (firstPoint == 0)
+            points.push_back(0);
+        TakeStalePoints(families, firstPoint, lastCoarse, points);
+        for (int32_t i = std::max(firstPoint, n + 1); i <= lastCoarse; ++i)
+            points.push_back(i);
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        for (int32_t i : points) {
             if (ComputeCoarsePoint(i, families)) {
                 firstChanged = std::min(firstChanged, i);
                 lastChanged = i;
@@ -823,7 +890,7 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
 {
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
-    int32_t *counts = m_counts.data();
+    const int32_t *counts = m_counts.data();
     // Each evaluation is a full one: it follows a full evaluation, whose
     // fine hazards stand for every interval but those next to the one or
     // two coarse points that the changed count moves.
@@ -832,17 +899,17 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
         FillEstimates(2, m_results, pairs);
     };
     for (int32_t g = 0; g < P; ++g) {
-        ++counts[g];
+        ChangeCount(g, 1);
         evaluate(tables.plus);
-        --counts[g];
+        ChangeCount(g, -1);
         const bool death = g >= m_diseaseStart;
         if (death) {
             if (counts[g] == 0) {
                 evaluate(tables.minus);
             } else {
-                --counts[g];
+                ChangeCount(g, -1);
                 evaluate(tables.minus);
-                ++counts[g];
+                ChangeCount(g, 1);
             }
         }
 
@@ -923,15 +990,15 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     const int32_t E = m_coarseIndex[k];
     const LimitTables::Cell &cell = tables.cells[j][k - j];
     EstimatePair &stored = plus[j][k - j];
-    int32_t *counts = m_counts.data();
+    const int32_t *counts = m_counts.data();
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
         if (q > E)
             continue; // its change cannot reach the cell
-        ++counts[g];
+        ChangeCount(g, 1);
         const EstimatePair r = pmaj(j, k, g);
         stored = r;
-        --counts[g];
+        ChangeCount(g, -1);
         const double x = counts[g];
         if (developing) {
             const double d0 = r.developing - cell.maxDeveloping;
@@ -978,6 +1045,8 @@ TResultMatrix::WorkStateCopy::WorkStateCopy(const TResultMatrix &m)
         m_coarse[a] = m.*kCoarse[a];
     for (size_t a = 0; a < kFine.size(); ++a)
         m_fine[a] = m.*kFine[a];
+    m_counts = m.m_counts;
+    m_stale = m.m_stale;
 }
 
 void TResultMatrix::WorkStateCopy::RestoreTo(TResultMatrix &m, int32_t fineEnd) const
@@ -986,6 +1055,12 @@ void TResultMatrix::WorkStateCopy::RestoreTo(TResultMatrix &m, int32_t fineEnd) 
         std::copy(m_coarse[a].begin(), m_coarse[a].end(), (m.*kCoarse[a]).begin());
     for (size_t a = 0; a < kFine.size(); ++a)
         std::copy_n(m_fine[a].begin(), fineEnd, (m.*kFine[a]).begin());
+    // The points put back stand for the counts of the copy: stale where
+    // they were then, when the counts are those again.
+    if (m.m_counts == m_counts)
+        m.m_stale = m_stale;
+    else
+        m.MarkAllPointsStale();
 }
 
 void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine)
@@ -993,7 +1068,6 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     const double z = (1.0 - m_confidenceLevel) * 0.5;
-    int32_t *counts = m_counts.data();
     // Every cell starts from the full evaluation at the counts as they are,
     // which is the same for every cell: it is made once, and each cell
     // after the first gets back what the one before changed.
@@ -1014,20 +1088,20 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             // to the cell's end only, and point 0.
             changedEnd = std::min(m_fineIndex[k], static_cast<int32_t>(m_fineAges.size()) - 2) + 1;
             if (m_dbIncludesIncidence) {
-                counts[cell.countDeveloping] += cell.directionDeveloping;
+                ChangeCount(cell.countDeveloping, cell.directionDeveloping);
                 VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping, varDying);
                 result.upperDeveloping = GammaLimit(1.0 - z, cell.maxDeveloping, varDeveloping);
                 if (shared)
                     result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
-                counts[cell.countDeveloping] -= cell.directionDeveloping;
+                ChangeCount(cell.countDeveloping, -cell.directionDeveloping);
             }
             if (!shared) {
                 // Goes on from the state the developing pass left.
-                counts[cell.countDying] += cell.directionDying;
+                ChangeCount(cell.countDying, cell.directionDying);
                 VaryCounts(j, k, m_diseaseStart, P, false, true, tables, tables.plus, varDeveloping,
                            varDying);
                 result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
-                counts[cell.countDying] -= cell.directionDying;
+                ChangeCount(cell.countDying, -cell.directionDying);
             }
             ProgressSink::Current().Step();
         }
@@ -1104,6 +1178,11 @@ void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
 // is safe on the way out of an exception.
 void TResultMatrix::ClearWorkState()
 {
+    for (StalePoints &stale : m_stale) {
+        std::vector<char>().swap(stale.flag);
+        std::vector<int32_t>().swap(stale.points);
+    }
+    std::vector<int32_t>().swap(m_pointsToCompute);
     for (std::vector<double> *v : {&m_coarseAges,    &m_fineAges,      &m_coarseIncidence,
                                    &m_coarseDisease, &m_coarseOther,   &m_coarseTotal,
                                    &m_fineIncidence, &m_fineDisease,   &m_fineOther,

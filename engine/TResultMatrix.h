@@ -130,6 +130,21 @@ private:
         std::vector<std::vector<Cell>> cells;
     };
 
+    // The coarse points of one hazard family whose hazards may differ from
+    // what its counts give now: a count of the family moved after the point
+    // was last computed. An incremental evaluation recomputes only those
+    // (and point 0, and any point past the last row, as always): every other
+    // point of its range would come out bit for bit as it stands, the total
+    // hazard included, which is always formed with the disease and other
+    // hazards of its point.
+    struct StalePoints
+    {
+        std::vector<char> flag; // by point
+        std::vector<int32_t> points;
+    };
+    // The families with counts of their own: incidence, disease, other.
+    static constexpr size_t kCountFamilies = 3;
+
     // What a full evaluation leaves in the coarse and fine arrays, kept to
     // be put back.
     class WorkStateCopy
@@ -146,7 +161,19 @@ private:
         static const std::array<Array, 15> kFine;
         std::array<std::vector<double>, 4> m_coarse;
         std::array<std::vector<double>, 15> m_fine;
+        // The counts the coarse points stand for, and which of them were
+        // stale, when the copy was made.
+        std::vector<int32_t> m_counts;
+        std::array<StalePoints, kCountFamilies> m_stale;
     };
+
+    // Moves count g, and marks the points its row gives stale in its
+    // family: every change of a count goes through here.
+    void ChangeCount(int32_t g, int32_t delta);
+    void MarkAllPointsStale();
+    // Takes the stale points within first..last out of the families given.
+    void TakeStalePoints(unsigned families, int32_t first, int32_t last,
+                         std::vector<int32_t> &into);
 
     // Hazard families, as bits: which quantities an evaluation recomputes.
     enum : unsigned { kIncidence = 1, kDisease = 2, kOther = 4, kTotal = 8, kAllFamilies = 15 };
@@ -253,6 +280,8 @@ private:
     std::vector<int32_t> m_fineStart;   // first fine point of each coarse interval
     std::vector<int32_t> m_fineIndex;   // of each output age
     std::vector<int32_t> m_coarseIndex; // of each output age
+    std::array<StalePoints, kCountFamilies> m_stale;
+    std::vector<int32_t> m_pointsToCompute;
     // The exponentials of the fine intervals' decay factors, in slots chosen
     // by a hash of the exponent's bits; a slot holds the last exponent that
     // came to it and its exponential. Made only for a calculation with

@@ -190,12 +190,56 @@ void BM_PlainOnePassBuckets(benchmark::State &state)
     state.counters["records"] = static_cast<double>(kSexes) * kGroups * kAges;
 }
 
+// The same rows read as a search without indexes reads them: the whole
+// data file read once per combination, a buffer at a time, each line's
+// combination columns taken as numbers and the numbers of the lines that
+// match decoded into that combination's rows.
+void BM_PlainScanPerCombination(benchmark::State &state)
+{
+    static Fixture fixture(false);
+    const std::string path = fixture.DataPath();
+    constexpr size_t kLine = kRecordLength + 2;
+    std::vector<char> buffer(kLine * 1500);
+    for (auto _ : state) {
+        size_t rows = 0;
+        for (int group = 1; group <= kGroups; ++group) {
+            for (int sex = 1; sex <= kSexes; ++sex) {
+                std::vector<RawDataStruct> out;
+                std::FILE *in = std::fopen(path.c_str(), "rb");
+                size_t got;
+                while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kLine) {
+                    for (size_t at = 0; at + kRecordLength <= got; at += kLine) {
+                        const char *line = buffer.data() + at;
+                        if (Field<int>(line, 0, 2) != sex || Field<int>(line, 2, 3) != group)
+                            continue;
+                        RawDataStruct row;
+                        row.age = Field<double>(line, 5, 5);
+                        row.cancerMortalityCount = Field<int32_t>(line, 10, 10);
+                        row.allMortalityCount = Field<int32_t>(line, 20, 10);
+                        row.mortalityPopulation = Field<int32_t>(line, 30, 10);
+                        out.push_back(row);
+                    }
+                }
+                std::fclose(in);
+                rows += out.size();
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+        if (rows != static_cast<size_t>(kSexes) * kGroups * kAges)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["records"] = static_cast<double>(kSexes) * kGroups * kAges;
+}
+
 // Both sides read every combination's rows from the same data file and
 // decode their numbers: the catalogue through its searches, the plain side
-// in one pass into per-combination buckets.
+// in one pass into per-combination buckets. GetRawData without indexes and
+// the scan per combination both read the whole file for each combination
+// and test its two columns on every line.
 BENCHMARK(BM_GetRawDataIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRawDataWithoutIndexes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainOnePassBuckets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanPerCombination)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

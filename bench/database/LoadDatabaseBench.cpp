@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,17 +29,17 @@ constexpr int kAges = 2;
 class Fixture
 {
 public:
-    explicit Fixture(int values)
-        : m_values(values),
-          m_dir(std::filesystem::temp_directory_path() /
-                ("perlix-load-" + std::to_string(::getpid()) + "-" + std::to_string(values)))
+    explicit Fixture(int values, int ages = kAges)
+        : m_values(values), m_dir(std::filesystem::temp_directory_path() /
+                                  ("perlix-load-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(values) + "-" + std::to_string(ages)))
     {
         std::filesystem::create_directories(m_dir);
         std::string data;
         char line[64];
         for (int a = 1; a <= values; ++a) {
             for (int b = 1; b <= values; ++b) {
-                for (int age = 0; age < kAges; ++age) {
+                for (int age = 0; age < ages; ++age) {
                     std::snprintf(line, sizeof line, "%-4d%-4d%-5d%-10d%-10d%-10d\r\n", a, b,
                                   age * 5, 1, 10, 1000);
                     data += line;
@@ -73,6 +75,7 @@ public:
     TLMDatabase *Db() { return m_manager.GetDatabase(1, 1); }
     DbMgr &Manager() { return m_manager; }
     int Values() const { return m_values; }
+    std::string DataPath() const { return (m_dir / "m.txd").string(); }
 
 private:
     void Write(const char *name, const std::string &bytes)
@@ -132,7 +135,89 @@ void BM_LoadOneCombinationAtATime(benchmark::State &state)
     state.counters["combinations"] = static_cast<double>(fixture.Values()) * fixture.Values();
 }
 
+// A user database of 100 × 100 cohorts of 18 age groups: 180,000 records.
+constexpr int kCohortValues = 100;
+constexpr int kCohortAges = 18;
+
+Fixture &UserDatabase()
+{
+    static Fixture fixture(kCohortValues, kCohortAges);
+    return fixture;
+}
+
+// Opening the database: every cohort's rows read and checked.
+void BM_VerifyUserDatabase(benchmark::State &state)
+{
+    Fixture &fixture = UserDatabase();
+    for (auto _ : state)
+        fixture.Manager().VerifyDatabase(fixture.Db());
+    state.counters["records"] = static_cast<double>(kCohortValues) * kCohortValues * kCohortAges;
+}
+
+// A number of a fixed-width, left-aligned field.
+template <typename T> T Field(const char *line, int offset, int length)
+{
+    T value{};
+    const char *from = line + offset;
+    const char *to = from + length;
+    while (from < to && *from == ' ')
+        ++from;
+    std::from_chars(from, to, value);
+    return value;
+}
+
+// The same file read once a buffer at a time, each line's two cohort
+// columns and its numbers taken into its cohort's rows, and each cohort's
+// rows checked: no age twice, an age zero, counts and populations in order.
+void BM_PlainVerifyPass(benchmark::State &state)
+{
+    Fixture &fixture = UserDatabase();
+    const std::string path = fixture.DataPath();
+    constexpr size_t kLine = 45;
+    std::vector<char> buffer(kLine * 1500);
+    for (auto _ : state) {
+        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(kCohortValues) *
+                                                        kCohortValues);
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kLine) {
+            for (size_t at = 0; at + kLine <= got; at += kLine) {
+                const char *line = buffer.data() + at;
+                const int a = Field<int>(line, 0, 4), b = Field<int>(line, 4, 4);
+                if (a < 1 || a > kCohortValues || b < 1 || b > kCohortValues)
+                    continue;
+                RawDataStruct row;
+                row.age = Field<double>(line, 8, 5);
+                row.cancerMortalityCount = Field<int32_t>(line, 13, 10);
+                row.allMortalityCount = Field<int32_t>(line, 23, 10);
+                row.mortalityPopulation = Field<int32_t>(line, 33, 10);
+                cohorts[static_cast<size_t>((a - 1) * kCohortValues + b - 1)].push_back(row);
+            }
+        }
+        std::fclose(in);
+        bool sound = true;
+        for (const std::vector<RawDataStruct> &rows : cohorts) {
+            bool ageZero = false;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                for (size_t e = 0; e < r; ++e)
+                    sound = sound && rows[e].age != rows[r].age;
+                ageZero = ageZero || rows[r].age == 0.0;
+                sound = sound && rows[r].cancerMortalityCount >= 0 &&
+                        rows[r].allMortalityCount >= rows[r].cancerMortalityCount &&
+                        rows[r].mortalityPopulation >= rows[r].allMortalityCount;
+            }
+            sound = sound && ageZero;
+        }
+        if (!sound)
+            state.SkipWithError("a cohort failed its checks");
+    }
+    state.counters["records"] = static_cast<double>(kCohortValues) * kCohortValues * kCohortAges;
+}
+
 BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+// Both sides read the same file whole and check every cohort's rows.
+BENCHMARK(BM_VerifyUserDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainVerifyPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOneCombinationAtATime)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

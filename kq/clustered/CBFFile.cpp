@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -434,7 +435,10 @@ KqFileRecord *CBFFile::GetNewRecord()
 
 CBFRec &CBFFile::RecordOf(KqFileRecord &record)
 {
-    auto *image = dynamic_cast<CBFRec *>(&record);
+    // The file's own records are CBFRecs: their exact type is a comparison,
+    // where a cast searches the class tree for every record.
+    auto *image = typeid(record) == typeid(CBFRec) ? static_cast<CBFRec *>(&record)
+                                                   : dynamic_cast<CBFRec *>(&record);
     // A record of another length would overwrite or leave part of its
     // neighbour.
     if (image == nullptr || image->GetRecordLength() != m_recordLength)

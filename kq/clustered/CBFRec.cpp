@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 constexpr const char *kClassName = "CBFRec";
@@ -33,7 +34,12 @@ CBFField &CBFRec::FieldAt(uint16_t fieldNumber, int32_t width)
     KqPointerVector<KqField> &fields = GetFields();
     if (fieldNumber >= fields.size())
         KqThrowVectorIndexError(fieldNumber, 0, fields.size());
-    auto *field = dynamic_cast<CBFField *>(fields[fieldNumber]);
+    // The field list holds CBFFields: their exact type is a comparison,
+    // where a cast searches the class tree for every field read.
+    KqField *any = fields[fieldNumber];
+    auto *field = any != nullptr && typeid(*any) == typeid(CBFField)
+                      ? static_cast<CBFField *>(any)
+                      : dynamic_cast<CBFField *>(any);
     if (field == nullptr)
         KqThrowException("Field %d is not a CBFField.", kClassName, static_cast<int>(fieldNumber));
     if (width == kOwnLength)

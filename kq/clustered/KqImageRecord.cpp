@@ -1,6 +1,8 @@
 #include "kq/clustered/KqImageRecord.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqOutputStreamInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,4 +63,27 @@ void KqImageRecord::SetRecordData(const void *data)
 void KqImageRecord::GetRecordData(void *data)
 {
     std::memcpy(data, m_buffer.data(), m_buffer.size());
+}
+
+void KqImageRecord::ReadRecord(KqInputStreamInterface &stream)
+{
+    // A short image is read beside the record and taken whole once it is
+    // complete; a long one goes the common way.
+    constexpr size_t kLocal = 512;
+    if (m_buffer.size() > kLocal) {
+        KqFileRecord::ReadRecord(stream);
+        return;
+    }
+    KqWithStdCallpath("ReadRecord()", "KqFileRecord", [&] {
+        uint8_t bytes[kLocal];
+        stream.Read(bytes, static_cast<uint32_t>(m_buffer.size()), true);
+        std::memcpy(m_buffer.data(), bytes, m_buffer.size());
+    });
+}
+
+void KqImageRecord::WriteRecord(KqOutputStreamInterface &stream)
+{
+    KqWithStdCallpath("WriteRecord()", "KqFileRecord", [&] {
+        stream.Write(m_buffer.data(), static_cast<uint32_t>(m_buffer.size()));
+    });
 }

@@ -28,6 +28,10 @@ public:
     uint32_t GetRecordLength() override { return static_cast<uint32_t>(m_buffer.size()); }
     void SetRecordData(const void *data) override;
     void GetRecordData(void *data) override;
+    // The image read and written as it is held, without a copy on the heap;
+    // a read that fails part way leaves the image as it was.
+    void ReadRecord(KqInputStreamInterface &stream) override;
+    void WriteRecord(KqOutputStreamInterface &stream) override;
 
     const uint8_t *GetBytes() const { return m_buffer.data(); }
 

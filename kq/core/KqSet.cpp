@@ -597,9 +597,13 @@ void KqSet::PrivateExpand()
         uint32_t at = 0;
         while (written < m_numBytes && at < codeSize) {
             unsigned char byte = code[at++];
-            int32_t run = 1;
-            if (IsRunByte(byte))
-                run = at < codeSize ? code[at++] : 0;
+            if (!IsRunByte(byte)) {
+                // A byte that stands for itself, the common code of a mixed
+                // bitmap, is copied without a call.
+                out[written++] = byte;
+                continue;
+            }
+            const int32_t run = at < codeSize ? code[at++] : 0;
             if (written + run > limit)
                 KqGenerateException("Overrun! Wrote up to %d bytes in a %d byte chunk", kClass,
                                     written + run, m_numBytes);

@@ -384,6 +384,7 @@ void KqIndex::GetKeyByNumber(int32_t keyNumber, void *out) const
 void KqIndex::GetKey(int32_t recordNumber, void *out, KqSet *records)
 {
     KqWithCallpath("GetKey()", kClassName, [&] {
+        MakeStoredInverseIndex();
         if (m_inverse == nullptr)
             KqThrowException("No inverse index.", kClassName);
         KqIndexKey &key = *m_keys[m_inverse->GetKeyNumber(recordNumber)];
@@ -404,6 +405,7 @@ void KqIndex::MaskRecordsForKey(uint32_t keyNumber, KqSet &result, const KqSet &
 int32_t KqIndex::SetRecord(int32_t recordNumber, const void *value)
 {
     return KqWithCallpath("SetRecord()", kClassName, [&] {
+        MakeStoredInverseIndex();
         m_template->GetValue().SetValue(value);
         int32_t position = LowerBound(m_template->GetValue(), false);
         if (position < GetNumKeys() &&
@@ -428,6 +430,7 @@ void KqIndex::InsertRecord(int32_t recordNumber, const void *value)
         if (recordNumber < 1 || recordNumber > m_numRecords + 1)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords + 1));
+        MakeStoredInverseIndex();
         for (KqIndexKey *key : m_keys)
             key->InsertRecord(recordNumber);
         ++m_numRecords;
@@ -445,6 +448,7 @@ void KqIndex::DeleteRecord(int32_t recordNumber)
         if (recordNumber < 1 || recordNumber > m_numRecords)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords));
+        MakeStoredInverseIndex();
         for (int32_t k = GetNumKeys() - 1; k >= 0; --k) {
             KqIndexKey *key = m_keys[k];
             if (!key->DeleteRecordIsEmpty(recordNumber)) {
@@ -475,6 +479,7 @@ void KqIndex::UpdateRecord(int32_t recordNumber, const void *value)
     KqWithCallpath("UpdateRecord()", kClassName, [&] {
         // Without the inverse index the record's old key is not known; the
         // record is taken out and put back with its new value.
+        MakeStoredInverseIndex();
         if (m_inverse != nullptr) {
             int32_t keyNumber = m_inverse->GetKeyNumber(recordNumber);
             m_template->GetValue().SetValue(value);
@@ -491,11 +496,40 @@ void KqIndex::DeleteInverseIndex()
 {
     delete m_inverse;
     m_inverse = nullptr;
+    m_inverseStored = false;
+}
+
+KqInverseIndex *KqIndex::GetInverseIndex() const
+{
+    return KqWithCallpath("GetInverseIndex()", kClassName, [&] {
+        MakeStoredInverseIndex();
+        return m_inverse;
+    });
+}
+
+void KqIndex::MakeStoredInverseIndex() const
+{
+    if (!m_inverseStored)
+        return;
+    // Each record's key, as the stored table gave it: the keys hold each
+    // record once, and a record of no key stays -1. The keys keep the form
+    // they were read in.
+    auto inverse = std::make_unique<KqInverseIndex>(m_numRecords);
+    KqSet scratch(m_numRecords, false);
+    for (int32_t k = 0; k < GetNumKeys(); ++k) {
+        scratch.ClearAllRecords();
+        m_keys[k]->GetSet(scratch);
+        for (int32_t r = scratch.GetNextInSet(0); r != 0; r = scratch.GetNextInSet(r))
+            inverse->SetKey(r, k);
+    }
+    m_inverse = inverse.release();
+    m_inverseStored = false;
 }
 
 void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
 {
     KqWithCallpath("BuildInverseIndex()", kClassName, [&] {
+        MakeStoredInverseIndex();
         if (m_inverse != nullptr)
             return;
         KqSet scratch(m_numRecords, false);
@@ -539,6 +573,7 @@ void KqIndex::Write(KqOutputStreamInterface &stream, int16_t version)
             key->Write(stream);
         if (version == kVersion400)
             return;
+        MakeStoredInverseIndex();
         if (m_useInverse)
             BuildInverseIndex(KqGlobalNullProgress);
         stream.WriteBool(m_inverse != nullptr);
@@ -594,15 +629,10 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
                 m_keys.insert(m_keys.begin() + position, key.get());
                 InsertAlternate(key.release());
             }
-            if (version > 419 && stream.ReadBool()) {
-                // The table grows as its entries arrive, so that a damaged
-                // record count cannot ask for the memory first.
-                m_inverse = new KqInverseIndex(0);
-                if (version == kVersion420)
-                    m_inverse->ReadV420(stream, m_numRecords);
-                else
-                    m_inverse->Read(stream);
-            }
+            // The stored inverse index is left unread: it is made from the
+            // keys, checked below, when something wants it.
+            if (version > 419 && stream.ReadBool())
+                m_inverseStored = true;
             CheckConsistency(fileName);
         } catch (KqIndexFileDamaged &) {
             throw;

@@ -19,7 +19,8 @@
 //              their stream form (a date as its uint32 day number)
 //   versions 420 and 510 then: bool, inverse index present; when present
 //              420 the record count + 1 entries as int32, 510 a
-//              KqVector<int32_t> stream
+//              KqVector<int32_t> stream (made again from the keys when
+//              wanted, rather than read)
 //
 // Values passed as const void * have the raw form of the field type's key
 // (KqRecordKey.h): a NUL-terminated text, a native number, 8 date digits.
@@ -88,7 +89,9 @@ public:
     // The bytes of a raw value: text fields the field length + 1.
     uint16_t GetValueLength() const;
     const KqIndexKey &GetKeyAt(int32_t keyNumber) const { return *m_keys[keyNumber]; }
-    KqInverseIndex *GetInverseIndex() const { return m_inverse; }
+    // The inverse index, made from the keys when the index file held one
+    // that has not been wanted until now.
+    KqInverseIndex *GetInverseIndex() const;
     bool GetHasAlternateOrder() const { return m_alternate != nullptr; }
     // The keys in the alternate order (text indexes only).
     const KqVector<KqIndexKey *> *GetAlternateOrder() const { return m_alternate; }
@@ -119,6 +122,11 @@ private:
     KqIndexKey *m_template;
     KqVector<KqIndexKey *> m_keys;
     KqVector<KqIndexKey *> *m_alternate;
-    KqInverseIndex *m_inverse;
+    // A stored inverse index is not read: it says what the keys say (the
+    // check on reading made sure of it), so it is made from them when
+    // something first wants it, and a search that wants none reads none.
+    mutable KqInverseIndex *m_inverse;
+    mutable bool m_inverseStored = false;
+    void MakeStoredInverseIndex() const;
     bool m_useInverse;
 };

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace {
 constexpr const char *kClassName = "GZipFile";
@@ -39,6 +40,14 @@ std::string ReadBytes(gzFile stream, int64_t count)
         bytes.push_back(static_cast<char>(c));
     }
     return bytes;
+}
+// The record as the file's own line record: its exact type is a comparison,
+// where a cast searches the class tree for every line.
+GZipRec *AsLine(KqFileRecord *record)
+{
+    if (record != nullptr && typeid(*record) == typeid(GZipRec))
+        return static_cast<GZipRec *>(record);
+    return dynamic_cast<GZipRec *>(record);
 }
 } // namespace
 
@@ -264,7 +273,7 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
     KqWithCallpath("GotoRecord()", kClassName, [&] {
         KqFileRecord *record = target != nullptr ? target : GetCurrentRecord();
-        auto *line = dynamic_cast<GZipRec *>(record);
+        auto *line = AsLine(record);
         if (line == nullptr)
             KqThrowException("'pRecordBuffer' doesn't point to a record of type GZipRec.",
                              kClassName);
@@ -293,7 +302,7 @@ int32_t GZipFile::DataAppend(KqFileRecord &record)
         if (!GetIsWriting() || m_stream == nullptr)
             KqThrowException("Cannot append to \"%s\": it is not open for writing", kClassName,
                              GetFileName());
-        auto *line = dynamic_cast<GZipRec *>(&record);
+        auto *line = AsLine(&record);
         if (line == nullptr || line->GetLineLength() != m_lineLength ||
             line->GetEOLKind() != m_eolKind)
             KqThrowException("'pRecordBuffer' doesn't point to a record of type GZipRec.",

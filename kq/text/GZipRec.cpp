@@ -16,22 +16,21 @@ GZipRec::~GZipRec() = default;
 void GZipRec::ReadZipRecord(gzFile stream)
 {
     KqWithCallpath("ReadZipRecord()", kClassName, [&] {
-        char *line = GetLine();
-        for (int32_t i = 0; i < GetLineLength(); ++i) {
-            int c = gzgetc(stream);
-            if (c == -1)
-                KqThrowException("GZIPEOF: End of file encountered", kClassName);
-            line[i] = static_cast<char>(c);
-        }
+        const int32_t length = GetLineLength();
+        if (length <= 0)
+            return;
+        // The line in one call: zlib copies from its window, where a call
+        // per byte costs more than the byte.
+        if (gzread(stream, GetLine(), static_cast<unsigned>(length)) != length)
+            KqThrowException("GZIPEOF: End of file encountered", kClassName);
     });
 }
 
 void GZipRec::WriteZipRecord(gzFile stream)
 {
     KqWithCallpath("WriteZipRecord()", kClassName, [&] {
-        const char *line = GetLine();
-        for (int32_t i = 0; i < GetLineLength(); ++i)
-            if (gzputc(stream, static_cast<unsigned char>(line[i])) == -1)
-                KqThrowException("Unable to write to the compressed stream", kClassName);
+        const int32_t length = GetLineLength();
+        if (length > 0 && gzwrite(stream, GetLine(), static_cast<unsigned>(length)) != length)
+            KqThrowException("Unable to write to the compressed stream", kClassName);
     });
 }

@@ -1,5 +1,5 @@
 // The record of a gzip-compressed text file: a fixed-column line read and
-// written byte by byte through the gzip stream.
+// written whole through the gzip stream.
 #pragma once
 
 #include "kq/text/TXDRec.h"

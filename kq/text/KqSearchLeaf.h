@@ -31,7 +31,9 @@ class KqRecord;
 // layout: the field's text is the width bytes from offset, trailing blanks
 // dropped, and it passes when it equals one of the singles or lies within
 // one of the ranges (low and high in turn), without letter case; the
-// operands are folded already.
+// operands are folded already. A leaf that reads its field's bytes another
+// way (a number) gives its own decision instead, called with the field's
+// bytes and the leaf.
 struct KqSearchLineTest
 {
     int32_t offset = 0;
@@ -41,9 +43,13 @@ struct KqSearchLineTest
     // The operand of a leaf with one single and no range, else null.
     const char *only = nullptr;
     size_t onlySize = 0;
+    bool (*decide)(const void *leaf, const char *bytes) = nullptr;
+    const void *leaf = nullptr;
 
     bool Matches(const char *line) const
     {
+        if (decide != nullptr)
+            return decide(leaf, line + offset);
         return only != nullptr ? EqualsOnly(line + offset) : MatchesAny(line);
     }
 

@@ -5,9 +5,12 @@
 #include "kq/file/KqFile.h"
 #include "kq/file/KqRecord.h"
 #include "kq/index/KqIndex.h"
+#include "kq/text/TXDNumberText.h"
+#include "kq/text/TXDRec.h"
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 constexpr const char *kNumeric = "KqSearchLeafNumeric<NUMTYPE>";
@@ -19,32 +22,54 @@ constexpr const char *OrderClass(bool greater)
                    : "KqSearchLeafNumericLTEquals<NUMTYPE>";
 }
 
-// The getters of each type: the field's own, and any field converted.
+// The getters of each type: the field's own, and any field converted; and
+// the value a fixed-column line's field text gives, as that record's own
+// getter gives it.
 template <class T> struct Access;
 template <> struct Access<int32_t>
 {
     static int32_t Own(KqRecord &r, uint16_t f) { return r.GetLong(f); }
     static int32_t Any(KqRecord &r, uint16_t f) { return r.GetFieldAsLong(f); }
+    static int32_t OfText(const char *t)
+    {
+        return *t == '\0' ? KqRecord::kBlankLong : static_cast<int32_t>(txd::LeadingInteger(t));
+    }
 };
 template <> struct Access<uint32_t>
 {
     static uint32_t Own(KqRecord &r, uint16_t f) { return r.GetUnsignedLong(f); }
     static uint32_t Any(KqRecord &r, uint16_t f) { return r.GetFieldAsUnsignedLong(f); }
+    static uint32_t OfText(const char *t)
+    {
+        return *t == '\0' ? 0 : static_cast<uint32_t>(txd::LeadingInteger(t));
+    }
 };
 template <> struct Access<int16_t>
 {
     static int16_t Own(KqRecord &r, uint16_t f) { return r.GetShort(f); }
     static int16_t Any(KqRecord &r, uint16_t f) { return r.GetFieldAsShort(f); }
+    static int16_t OfText(const char *t)
+    {
+        return *t == '\0' ? KqRecord::kBlankShort : static_cast<int16_t>(txd::LeadingInteger(t));
+    }
 };
 template <> struct Access<uint16_t>
 {
     static uint16_t Own(KqRecord &r, uint16_t f) { return r.GetUnsignedShort(f); }
     static uint16_t Any(KqRecord &r, uint16_t f) { return r.GetFieldAsUnsignedShort(f); }
+    static uint16_t OfText(const char *t)
+    {
+        return *t == '\0' ? 0 : static_cast<uint16_t>(txd::LeadingInteger(t));
+    }
 };
 template <> struct Access<double>
 {
     static double Own(KqRecord &r, uint16_t f) { return r.GetNumber(f); }
     static double Any(KqRecord &r, uint16_t f) { return r.GetFieldAsNumber(f); }
+    static double OfText(const char *t)
+    {
+        return *t == '\0' ? KqRecord::kBlankNumber : txd::NumberOf(t);
+    }
 };
 
 template <class T> constexpr T Smallest() { return std::numeric_limits<T>::lowest(); }
@@ -140,6 +165,56 @@ template <class T> void KqSearchLeafNumeric<T>::SearchIndex(const T &low, const 
 }
 
 template <class T>
+bool KqSearchLeafNumeric<T>::GetLineTest(KqRecord &record, const char *line, KqSearchLineTest &test)
+{
+    // Only the plain fixed-column record reads its numbers as the test
+    // does; a field too long for the getter's buffer is left to the getter,
+    // which refuses it.
+    if (this->OperandsFromIndex() || !m_fields.empty() || typeid(record) != typeid(TXDRec))
+        return false;
+    const int32_t length =
+        std::max<int32_t>(GetFile().FieldGetInfo(GetFieldNumber()).GetLength(), 0);
+    const char *bytes = nullptr;
+    int32_t avail = 0;
+    if (length + 1 > static_cast<int32_t>(txd::kNumberBuffer) ||
+        !record.PeekAlpha(GetFieldNumber(), bytes, avail))
+        return false;
+    m_lineAvail = avail;
+    m_lineLength = length;
+    m_lineOnlyOne = GetOperator() == 0 && m_singles.size() == 1 && m_ranges.empty();
+    m_lineOne = m_lineOnlyOne ? m_singles.front() : T{};
+    test = KqSearchLineTest();
+    test.offset = static_cast<int32_t>(bytes - line);
+    test.width = avail;
+    test.decide = &KqSearchLeafNumeric<T>::DecideBytes;
+    test.leaf = this;
+    return true;
+}
+
+template <class T> bool KqSearchLeafNumeric<T>::DecideBytes(const void *leaf, const char *bytes)
+{
+    const auto &self = *static_cast<const KqSearchLeafNumeric<T> *>(leaf);
+    // The common text, 1 to 15 digits and then blanks, is taken straight
+    // from the line; any other goes through the text the getter reads.
+    long long whole = 0;
+    int32_t n = 0;
+    while (n < self.m_lineAvail && n < 16 && bytes[n] >= '0' && bytes[n] <= '9')
+        whole = whole * 10 + (bytes[n++] - '0');
+    int32_t rest = n;
+    while (rest < self.m_lineAvail && bytes[rest] == ' ')
+        ++rest;
+    T value;
+    if (n > 0 && n <= 15 && rest == self.m_lineAvail) {
+        value = static_cast<T>(whole);
+    } else {
+        char text[txd::kNumberBuffer];
+        txd::FieldText(bytes, self.m_lineAvail, self.m_lineLength, text);
+        value = Access<T>::OfText(text);
+    }
+    return self.m_lineOnlyOne ? value == self.m_lineOne : self.PassesOwn(value);
+}
+
+template <class T>
 void KqSearchLeafNumeric<T>::GetRangeValues(KqVector<std::pair<KqString, KqString>> &values)
 {
     values.clear();
@@ -191,17 +266,22 @@ void KqSearchLeafNumericEquals<T>::SingleRecordVerify(KqRecord &record, int32_t 
         if (!this->BeginVerify(recordNumber))
             return;
         T v = this->ReadOwn(record);
-        bool match = false;
-        if (!this->OperandsFromIndex()) {
-            for (size_t i = 0; !match && i < this->m_singles.size(); ++i)
-                match = v == this->m_singles[i];
-            for (size_t i = 0; !match && i + 1 < this->m_ranges.size(); i += 2)
-                match = this->m_ranges[i] <= v && v <= this->m_ranges[i + 1];
-        }
+        bool match = !this->OperandsFromIndex() && PassesOwn(v);
         for (size_t i = 0; !match && i < this->m_fields.size(); ++i)
             match = this->ReadReferenced(record, this->m_fields[i]) == v;
         this->EndVerify(recordNumber, match);
     });
+}
+
+template <class T> bool KqSearchLeafNumericEquals<T>::PassesOwn(T v) const
+{
+    for (size_t i = 0; i < this->m_singles.size(); ++i)
+        if (v == this->m_singles[i])
+            return true;
+    for (size_t i = 0; i + 1 < this->m_ranges.size(); i += 2)
+        if (this->m_ranges[i] <= v && v <= this->m_ranges[i + 1])
+            return true;
+    return false;
 }
 
 // ---- Less-or-equal and greater-or-equal -------------------------------------
@@ -250,12 +330,18 @@ void KqSearchLeafNumericOrder<T, Greater>::SingleRecordVerify(KqRecord &record,
             return;
         T v = this->ReadOwn(record);
         auto holds = [](T a, T b) { return Greater ? a >= b : a <= b; };
-        bool match =
-            !this->OperandsFromIndex() && !this->m_singles.empty() && holds(v, this->m_singles[0]);
+        bool match = !this->OperandsFromIndex() && PassesOwn(v);
         for (size_t i = 0; !match && i < this->m_fields.size(); ++i)
             match = holds(v, this->ReadReferenced(record, this->m_fields[i]));
         this->EndVerify(recordNumber, match);
     });
+}
+
+template <class T, bool Greater> bool KqSearchLeafNumericOrder<T, Greater>::PassesOwn(T v) const
+{
+    if (this->m_singles.empty())
+        return false;
+    return Greater ? v >= this->m_singles[0] : v <= this->m_singles[0];
 }
 
 #define KQ_NUMERIC_LEAVES(T)                                                                       \

@@ -18,8 +18,14 @@ public:
                         const KqVector<uint16_t> &fields);
     void GetRangeValues(KqVector<std::pair<KqString, KqString>> &values) override;
     void GetSingleValues(KqVector<KqString> &values) override;
+    // Over the lines of a fixed-column text file, when the leaf has only
+    // its own operands: the field's text read in place as the record's
+    // getter reads it, without copying the line into the record.
+    bool GetLineTest(KqRecord &record, const char *line, KqSearchLineTest &test) override;
 
 protected:
+    // Whether a value of the field passes the leaf's own operands.
+    virtual bool PassesOwn(T value) const = 0;
     T ReadOwn(KqRecord &record);
     T ReadReferenced(KqRecord &record, uint16_t fieldNumber);
     bool RefersToOwnField() const;
@@ -32,6 +38,17 @@ protected:
     std::vector<T> m_singles;
     std::vector<T> m_ranges;
     std::vector<uint16_t> m_fields;
+
+private:
+    static bool DecideBytes(const void *leaf, const char *bytes);
+
+    // The line test's field: the bytes the line holds, and its length.
+    int32_t m_lineAvail = 0;
+    int32_t m_lineLength = 0;
+    // An equality with one value and no range, the common leaf, compares
+    // without asking the leaf.
+    bool m_lineOnlyOne = false;
+    T m_lineOne{};
 };
 
 template <class T> class KqSearchLeafNumericEquals : public KqSearchLeafNumeric<T>
@@ -44,6 +61,9 @@ public:
     char CheckLeafForGenerality() override;
     bool ExecuteRapidSearch() override;
     void SingleRecordVerify(KqRecord &record, int32_t recordNumber) override;
+
+protected:
+    bool PassesOwn(T value) const override;
 };
 
 // The ordering leaves: Greater false tests value <= bound, true value >= bound.
@@ -57,6 +77,9 @@ public:
     char CheckLeafForGenerality() override;
     bool ExecuteRapidSearch() override;
     void SingleRecordVerify(KqRecord &record, int32_t recordNumber) override;
+
+protected:
+    bool PassesOwn(T value) const override;
 };
 
 template <class T> using KqSearchLeafNumericLTEquals = KqSearchLeafNumericOrder<T, false>;

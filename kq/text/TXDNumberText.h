@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace txd {
 
@@ -28,6 +29,20 @@ inline bool PlainDigits(const char *text, long long &value)
         return false;
     value = result;
     return true;
+}
+
+// The text of a field of length bytes of which the line holds the first
+// avail, as the record reads it for a number: those bytes, blanks for the
+// rest, trailing blanks dropped, NUL-terminated. Length is below
+// kNumberBuffer, the size of text.
+inline void FieldText(const char *bytes, int32_t avail, int32_t length, char *text)
+{
+    std::memcpy(text, bytes, static_cast<size_t>(avail));
+    std::memset(text + avail, ' ', static_cast<size_t>(length - avail));
+    int32_t end = length;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    text[end] = '\0';
 }
 
 // The leading decimal integer of a text; a text without one gives 0.

@@ -558,6 +558,22 @@ std::vector<ImportCase> ImportCases()
           "Dictionary Population:\t1000\r\n\r\nDo you wish to continue the import?"},
          {},
          {}},
+        {"blanks around values, runs of spaces and a delimiter at the end of a line",
+         [](ExportSet &S) {
+             S.Inc.Rows = {"1\t 0 \t10\t1000\t", "1\t1\t11 \t 1100", "2\t0\t20\t2000",
+                           "2\t1\t21\t2100"};
+             S.Cancer =
+                 Export({kSex, kAges}, {"Count", "Population"},
+                        {"1  0 3   1000", " 1 1 4 1100", "2 0 5 2000 ", "2 1 6 2100"}, "space");
+         },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n"
+         "  2 005        21      2100         6        16      2100\r\n",
+         {},
+         {},
+         {}},
     };
 }
 

@@ -54,18 +54,18 @@ public:
     // from the current work state, or by a full evaluation.
     static std::pair<double, double> Incremental(TResultMatrix &m, int32_t j, int32_t k, int32_t g)
     {
-        ++m.m_counts[g];
+        m.ChangeCount(g, 1);
         const TResultMatrix::EstimatePair r = m.pmaj(j, k, g);
-        --m.m_counts[g];
+        m.ChangeCount(g, -1);
         return {r.developing, r.dying};
     }
     static std::pair<double, double> Full(TResultMatrix &m, int32_t j, int32_t k, int32_t g)
     {
         TResultMatrix::LimitTables tables(m.m_numOutputAges);
-        ++m.m_counts[g];
+        m.ChangeCount(g, 1);
         m.pmaj_all(2, m.NumRows(), static_cast<int32_t>(m.m_fineAges.size()) - 1, m.m_results,
                    tables.plus);
-        --m.m_counts[g];
+        m.ChangeCount(g, -1);
         const TResultMatrix::EstimatePair r = tables.plus[j][k - j];
         return {r.developing, r.dying};
     }

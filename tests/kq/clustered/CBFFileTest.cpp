@@ -8,6 +8,7 @@
 #include "kq/file/KqFieldType.h"
 
 #include "tests/support/KqMessage.h"
+#include "tests/support/MemoryStream.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,25 @@ TEST_F(CBFFileTest, ReadsTheRecordAskedForAfterAWriteElsewhere)
     file->DataModify(5, *record, nullptr);
     file->GotoRecord(2, nullptr);
     EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 2);
+}
+
+TEST_F(CBFFileTest, ReadsAndWritesRecordImagesWholeOrNotAtAll)
+{
+    std::unique_ptr<CBFFile> file = Open(1);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    MemoryStream stream(Record(7, "seven") + Record(8, "eight").substr(0, 6));
+    record->ReadRecord(stream);
+    EXPECT_EQ(record->GetLong(0), 7);
+    // The next image stops short: the record keeps the one it holds.
+    EXPECT_NE(MessageOf([&] { record->ReadRecord(stream); }).find("required read"),
+              std::string::npos);
+    EXPECT_EQ(record->GetLong(0), 7);
+    char name[8];
+    record->GetAlpha(1, name, sizeof name, true);
+    EXPECT_STREQ(name, "seven");
+    MemoryStream written;
+    record->WriteRecord(written);
+    EXPECT_EQ(written.Text(), Record(7, "seven"));
 }
 
 TEST_F(CBFFileTest, StartsEmptyFilesAtTheHeader)

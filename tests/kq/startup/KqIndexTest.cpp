@@ -264,8 +264,8 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         return copy;
     };
     // Offsets: 13 key count; 17 first value; 32 its set's record count; 45
-    // second value; 70 its list's count; 78 its record; 111 the inverse
-    // entry of record 1.
+    // second value; 70 its list's count; 78 its record. The inverse table
+    // after them is not read (see below).
     struct Case
     {
         const char *what;
@@ -279,7 +279,6 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         {"record beyond the file", damaged(78, {7})},
         {"record in two keys", damaged(78, {1})},
         {"set of another size", damaged(32, {9})},
-        {"inverse table disagrees", damaged(111, {1})},
         {"huge list count", damaged(70, {0xFF, 0xFF, 0xFF, 0x7F})},
     };
     for (const Case &c : cases) {
@@ -291,6 +290,57 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         MemoryStream badAgain(c.bytes);
         KqIndex again('A', 6, 3);
         EXPECT_TRUE(RaisesDamaged([&] { again.Read(badAgain, false); }));
+    }
+}
+
+TEST_F(IndexFileTest, AStoredInverseIndexIsMadeFromTheKeysWhenWanted)
+{
+    const std::vector<std::vector<std::string>> rows = {{"ab"}, {"cd"}, {"ab"}, {"ef"},
+                                                        {"cd"}, {"ab"}, {"gh"}};
+    auto index = Build({{"Name", 'A', 6}}, rows);
+    index->BuildInverseIndex(KqGlobalNullProgress);
+    for (int16_t version : {420, 510}) {
+        MemoryStream written;
+        index->Write(written, version);
+        const std::vector<unsigned char> good = written.Bytes();
+        // The stored entry of the last record names key 0 instead of its
+        // own: a table the reader does not read cannot mislead it.
+        const std::vector<unsigned char> wrong = [&] {
+            std::vector<unsigned char> bytes = good;
+            std::fill(bytes.end() - 4, bytes.end(), 0);
+            return bytes;
+        }();
+        for (const auto *bytes : {&good, &wrong}) {
+            SCOPED_TRACE(std::to_string(version) + (bytes == &good ? " as written" : " wrong"));
+            MemoryStream stream(*bytes);
+            KqIndex back('A', 6, 7);
+            back.Read(stream, false);
+            EXPECT_EQ(Inverse(back), Inverse(*index));
+            MemoryStream again;
+            back.Write(again, version);
+            EXPECT_EQ(Hex(again.Bytes()), Hex(good));
+
+            // Maintenance goes on from the same table as on the index it
+            // was written from.
+            MemoryStream fresh(*bytes);
+            KqIndex maintained('A', 6, 7);
+            maintained.Read(fresh, false);
+            auto reference = Build({{"Name", 'A', 6}}, rows);
+            reference->BuildInverseIndex(KqGlobalNullProgress);
+            for (KqIndex *each : {&maintained, reference.get()}) {
+                each->InsertRecord(2, "cd");
+                each->DeleteRecord(5);
+                each->UpdateRecord(1, "gh");
+            }
+            EXPECT_EQ(Inverse(maintained), Inverse(*reference));
+            for (const char *value : {"ab", "cd", "ef", "gh"})
+                EXPECT_EQ(Find(maintained, value, nullptr, false),
+                          Find(*reference, value, nullptr, false))
+                    << value;
+            char key[7] = {};
+            maintained.GetKey(7, key, nullptr);
+            EXPECT_STREQ(key, "gh");
+        }
     }
 }
 

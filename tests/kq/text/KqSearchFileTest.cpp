@@ -719,6 +719,64 @@ TEST_F(KqSearchLinesTest, ReadingManyLinesAtOnceSelectsWhatReadingRecordByRecord
     }
 }
 
+TEST_F(KqSearchLinesTest, NumbersDecidedOnTheLineAreWhatTheRecordReads)
+{
+    // Texts the record's getters take each their own way: plain digits,
+    // blanks before, a sign, a fraction, letters after, a NUL, too many
+    // digits, values beyond the type, blanks only.
+    const std::string texts[] = {"12",
+                                 " 12",
+                                 "012",
+                                 "12x",
+                                 "",
+                                 "-5",
+                                 "+7",
+                                 "1.5",
+                                 "1e1",
+                                 "99999",
+                                 "70000",
+                                 "4294967295",
+                                 "1234567890123456",
+                                 "123456789012345",
+                                 std::string("7\0", 2) + "9",
+                                 "1 2",
+                                 "0"};
+    std::vector<std::vector<std::string>> rows;
+    const size_t count = std::size(texts);
+    for (size_t i = 0; i < 5 * count; ++i)
+        rows.push_back({texts[i % count], texts[(i + 3) % count], texts[(i + 5) % count],
+                        texts[(i + 7) % count], texts[(i + 11) % count]});
+    std::string path = searchtest::WriteTable(
+        scratch, "numbers",
+        {{"s", 'S', 16}, {"i", 'I', 16}, {"u", 'U', 16}, {"w", 'W', 16}, {"n", 'N', 16}}, rows);
+    TXDFile lines(path.c_str(), KQIO_READ);
+    CountingFile records(path, KQIO_READ, "");
+    for (const char *field : {"s", "i", "u", "w", "n"}) {
+        for (const char *operand :
+             {"=12", "=-5", "=0", "=7", "=9 - 12", "=1, 2, 12", "<=12", ">=12", "=4464"}) {
+            std::string statement = std::string("{") + field + "}" + operand;
+            for (bool within : {false, true}) {
+                SCOPED_TRACE(statement + (within ? " within" : ""));
+                Scope(lines, within);
+                Scope(records, within);
+                records.reads = 0;
+                // An operand the field's type cannot hold is refused alike.
+                std::string refused = MessageOf(
+                    [&] { KqSearchFile(lines, statement.c_str(), within, KqGlobalNullProgress); });
+                ASSERT_EQ(MessageOf([&] {
+                              KqSearchFile(records, statement.c_str(), within,
+                                           KqGlobalNullProgress);
+                          }),
+                          refused);
+                if (refused != "(nothing raised)")
+                    continue;
+                ASSERT_GT(records.reads, 0);
+                EXPECT_EQ(Members(lines.GetSystemSet()), Members(records.GetSystemSet()));
+            }
+        }
+    }
+}
+
 // Cancels at the second question, after 1,000 records.
 class SecondQuestionCancels : public KqNullProgress
 {

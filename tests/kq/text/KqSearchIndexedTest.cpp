@@ -83,6 +83,44 @@ TEST_F(KqSearchEconomyTest, DecidedRecordsAreNotRead)
     }
 }
 
+// ---- Numbers that are not plain: both passes agree -----------------------------
+
+// Files other programs write may hold "nan" or "inf" in a number field, or
+// a number too large for a double. The index must be built over them, and
+// a search over the field must select with its index what it selects
+// record by record.
+TEST(KqSearchSpecialNumbersTest, IndexAndRecordPassSelectTheSame)
+{
+    REQUIRE_INDEXES();
+    // Records 1..9; a blank field reads as the record's blank number.
+    const std::vector<std::vector<std::string>> rows = {
+        {"5"}, {"nan"}, {"inf"}, {"-inf"}, {"1e400"}, {""}, {"-nan"}, {"NaN"}, {"0.5"}};
+    struct Case
+    {
+        const char *statement;
+        std::set<int32_t> records;
+    } cases[] = {
+        {"{n}>=1", {1, 3, 5}},         {"{n}<=1", {4, 6, 9}},  {"{n}<1", {2, 4, 6, 7, 8, 9}},
+        {"{n}>1", {1, 2, 3, 5, 7, 8}}, {"{n}=1e400", {3, 5}},  {"{n}!=5", {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"{n}=0-1e400", {1, 3, 5, 9}}, {"{n}>=1e400", {3, 5}}, {"{n}<=1e400", {1, 3, 4, 5, 6, 9}},
+    };
+    for (int indexed : {0, 1}) {
+        ScratchDir scratch;
+        std::string path =
+            searchtest::WriteTable(scratch, "special", {{"n", 'N', 8, indexed}}, rows);
+        TXDFile file(path.c_str());
+        if (indexed != 0) {
+            EXPECT_EQ(file.GetIndex(0, false)->GetNumKeys(), 7);
+        }
+        for (const Case &c : cases) {
+            file.GetSystemSet().AllRecords();
+            KqSearchFile(file, c.statement, false, KqGlobalNullProgress);
+            EXPECT_EQ(Members(file.GetSystemSet()), c.records)
+                << c.statement << (indexed != 0 ? " with an index" : " without an index");
+        }
+    }
+}
+
 // ---- Relating record sets between files ---------------------------------------
 
 // An index that counts the lookups a relate makes in it.

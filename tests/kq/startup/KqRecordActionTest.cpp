@@ -303,6 +303,19 @@ TEST_F(ActionTest, AddingADuplicateKeyFailsBeforeAnythingChanges)
     file->EndTransaction(mine);
 }
 
+// A file destroyed while its transaction runs ends the transaction: its
+// records are kept and its lock is given up.
+TEST_F(ActionTest, DestroyingAFileEndsItsTransaction)
+{
+    KqTransactionOld *transaction = file->BeginTransaction(true);
+    KqAppendAction append(*Record(8, "hal"));
+    transaction->AddAction(*file, append);
+    file.reset();
+    file = indextest::OpenForWriting(path);
+    EXPECT_EQ(file->GetNumRecords(), 4);
+    EXPECT_KQ_MESSAGE(file->EndTransaction(file->BeginTransaction(true)), "(nothing raised)");
+}
+
 // A file whose adds all fail, so that a replacement cannot put back the
 // record it removed.
 class NoAdds : public TXDFile

@@ -141,18 +141,24 @@ KqTimestamp KqFileTransactionLog::CreateTransaction(uint32_t number, const char 
         KqTimestamp id;
         id.Now(false);
         // Ids are unique and the list runs newest first: the new one goes
-        // before the first older transaction, a millisecond later than any
-        // it meets with its own id.
+        // before the first older transaction. An id already taken moves on
+        // by a millisecond, and the search starts again, since the later id
+        // may be taken too by a transaction made a moment before.
         std::vector<nativeint> nodes = Walk(kTransactions);
-        size_t place = 0;
-        for (; place < nodes.size(); ++place) {
+        std::vector<KqString> ids;
+        for (nativeint node : nodes) {
             KqFileTransactionStatus status;
-            ReadStatus(static_cast<nativeint>(ReadWord(m_io, nodes[place])), status);
-            int order = std::strcmp(status.GetStartTime().GetString(), id.GetString());
-            if (order == 0)
-                id.AddMilliseconds(1);
-            else if (order < 0)
+            ReadStatus(static_cast<nativeint>(ReadWord(m_io, node)), status);
+            ids.emplace_back(status.GetStartTime().GetString());
+        }
+        size_t place = 0;
+        for (;;) {
+            place = 0;
+            while (place < ids.size() && std::strcmp(ids[place].GetCString(), id.GetString()) > 0)
+                ++place;
+            if (place == ids.size() || std::strcmp(ids[place].GetCString(), id.GetString()) != 0)
                 break;
+            id.AddMilliseconds(1);
         }
         KqFileTransactionStatus status(number, description, &id);
         KqBlob record;

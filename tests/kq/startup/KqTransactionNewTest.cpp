@@ -70,6 +70,25 @@ TEST_F(LoggedTest, TheLogStartsAsAnEmptyListFile)
                       "New transactions require the ability to create a log file");
 }
 
+// Transactions made in quick succession, many within one millisecond, each
+// get an id of their own, later than the one before, and each id finds its
+// own transaction.
+TEST_F(LoggedTest, IdsMadeInARowAreUniqueAndAscending)
+{
+    KqFileTransactionLog &log = *file->GetTransactionLog();
+    std::vector<std::string> ids;
+    for (uint32_t i = 0; i < 50; ++i)
+        ids.emplace_back(log.CreateTransaction(i, "quick").GetString());
+    for (uint32_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(ids[i], ids[i - 1]) << i;
+        }
+        KqTimestamp id;
+        id.SetString(ids[i].c_str());
+        EXPECT_EQ(log.GetStatus(id).GetNumber(), i) << ids[i];
+    }
+}
+
 TEST_F(LoggedTest, ActionsApplyOnlyAtCommitAndInOrder)
 {
     std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(7, "three"));

@@ -2,7 +2,10 @@
 
 #include "IndexTestFiles.h"
 
+#include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqSet.h"
+#include "kq/core/KqString.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqDeleteAction.h"
 #include "kq/file/KqFileRecord.h"
@@ -10,11 +13,14 @@
 #include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqFileTransactionStatus.h"
 #include "kq/index/KqRecordActionListWrapper.h"
+#include "kq/index/KqRollbackFailure.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,6 +150,137 @@ TEST_F(LoggedTest, AFailureAtTheSecondActionLeavesTheFileAsItWas)
     EXPECT_EQ(States(*transaction), "RFK");
     EXPECT_EQ(Status(*transaction), 'F');
     EXPECT_EQ(file->GetNumRecords(), 2);
+}
+
+// An action whose application raises something other than a library
+// exception, or whose inverse cannot be written to the rollback file for
+// such a reason.
+class StrangeAction : public KqRecordAction
+{
+public:
+    static constexpr char kType = 'z';
+    enum Mode : unsigned char { kThrows, kUnwritableInverse, kInverse };
+    explicit StrangeAction(Mode mode) : m_mode(mode) {}
+
+    static KqRecordAction *ReadData(KqFile &, KqInputStreamInterface &stream)
+    {
+        return new StrangeAction(static_cast<Mode>(stream.ReadShort()));
+    }
+    void WriteData(KqOutputStreamInterface &stream) override
+    {
+        if (m_mode == kInverse)
+            throw std::runtime_error("cannot be written");
+        stream.WriteShort(m_mode);
+    }
+    bool GetIsApplicable(KqFile &) override { return true; }
+    KqRecordAction *Clone() override { return new StrangeAction(m_mode); }
+    KqRecordAction *Commit(KqFile &) override
+    {
+        if (m_mode == kThrows)
+            throw std::runtime_error("not the library's");
+        return new StrangeAction(kInverse);
+    }
+    KqRecordAction *GenerateInverse(KqFile &) override { return new StrangeAction(kInverse); }
+    void PermanentCommit(KqFile &) override {}
+    KqString &AppendDescription(KqString &text) override { return text; }
+    char GetType() override { return kType; }
+
+private:
+    Mode m_mode;
+};
+
+// A file whose deletions can be made to fail, so that an undo fails.
+class FailingDeletes : public TXDFile
+{
+public:
+    using TXDFile::TXDFile;
+    void DataDelete(int32_t position, KqFileRecord *oldImage) override
+    {
+        if (fail)
+            KqThrowException("No deletions today", "FailingDeletes");
+        TXDFile::DataDelete(position, oldImage);
+    }
+    bool fail = false;
+};
+
+// A commit whose action raises something other than a library exception is
+// undone like any failed commit, and ends with its lock and its copy of the
+// data gone.
+TEST_F(LoggedTest, AFailureThatIsNotTheLibrarysIsUndoneToo)
+{
+    if (!KqRecordAction::GetIsRegistered(StrangeAction::kType))
+        KqRecordAction::RegisterAction(StrangeAction::kType, StrangeAction::ReadData);
+    struct Case
+    {
+        StrangeAction::Mode mode;
+        bool undoFails;
+        const char *failure;
+        const char *message;
+        const char *states;
+    } cases[] = {
+        {StrangeAction::kThrows, false, "KqCommitFailure",
+         "The commit failed for an unknown reason", "RKK"},
+        {StrangeAction::kThrows, true, "KqRollbackFailure",
+         "The commit failed for an unknown reason and a rollback could not be performed.\n\n"
+         "You should consider the data in table \"log\" suspect and should probably restore "
+         "from a backup.",
+         "FKK"},
+        {StrangeAction::kUnwritableInverse, false, "KqCommitFailure",
+         "The commit failed because \"An unkown error occurred while adding an inverse action to "
+         "the rollback file\"",
+         "RKK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        file.reset();
+        WriteWholeFile(path, original);
+        auto data = std::make_unique<FailingDeletes>(path.c_str(), KQIO_READ | KQIO_WRITE);
+        std::unique_ptr<KqTransactionNew> transaction(data->StartTransaction(1, "strange"));
+        std::unique_ptr<KqFileRecord> record(data->GetNewRecord());
+        record->PutLong(0, 3);
+        record->PutAlpha(1, "cy");
+        KqAppendAction append(*record);
+        StrangeAction strange(c.mode);
+        KqAppendAction third(*record);
+        for (KqRecordAction *action :
+             std::initializer_list<KqRecordAction *>{&append, &strange, &third})
+            transaction->AddAction(*data, *action);
+        data->fail = c.undoFails;
+        std::string caught = "nothing";
+        std::string message;
+        try {
+            transaction->Commit();
+        } catch (const KqCommitFailure &failure) {
+            caught = "KqCommitFailure";
+            message = failure.GetMessage();
+        } catch (const KqRollbackFailure &failure) {
+            caught = "KqRollbackFailure";
+            message = failure.GetMessage();
+        } catch (...) {
+            caught = "something else";
+        }
+        EXPECT_EQ(caught, c.failure);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(data->GetWriteLockCount(), 0);
+        KqFileTransactionLog &log = *data->GetTransactionLog();
+        std::string states;
+        for (nativeint node : log.GetActionNodes(log.FindTransaction(transaction->GetId()))) {
+            KqRecordActionListWrapper action(*data);
+            log.ReadAction(node, action);
+            states += action.GetState();
+        }
+        EXPECT_EQ(states, c.states);
+        transaction.reset();
+        data.reset();
+        if (!c.undoFails) {
+            EXPECT_EQ(ReadWholeFile(path), original);
+            EXPECT_FALSE(std::filesystem::exists(
+                KqFileTransactionLog::ImageName(path.c_str()).GetCString()));
+        }
+        // Whatever the undo did, the next open finds the data as it was.
+        file = indextest::OpenForWriting(path);
+        EXPECT_EQ(file->GetNumRecords(), 2);
+    }
 }
 
 TEST_F(LoggedTest, ATransactionNeverCommittedIsRolledBack)

@@ -369,7 +369,24 @@ void KqFileTransactionLog::PutBackBlobStore()
         KqBlobFile *store = m_file.GetBlobFile();
         if (store == nullptr || !m_blobImage.GetIsOpen())
             return;
-        KqString image = BlobImageName(m_file.GetFileName());
+        // The undo in place wrote every record back, but a text it wrote
+        // again went to the store as a new blob: the records may name blobs
+        // the store's copy does not hold. The data file's bytes are put
+        // back from their copy too, in place, so that the file's own handle
+        // reads them; the two files are then the old ones together.
+        KqString data(m_file.GetFileName());
+        m_file.Flush();
+        {
+            KqIO target(data, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+            nativeint size = m_image.GetFileSize64();
+            KqIOInterface::CopyBlockToFile(m_image, target, 0, 0, size, KqGlobalNullProgress);
+            if (target.GetFileSize64() > size)
+                target.Truncate64(target.GetFileSize64() - size);
+            target.Sync();
+            target.Close();
+        }
+        m_file.Flush();
+        KqString image = BlobImageName(data);
         m_blobImage.Close();
         // The store's own handle then writes only to the file replaced.
         if (!os::RenameFile(store->GetFileName(), image.GetCString()))

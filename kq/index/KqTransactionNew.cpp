@@ -110,16 +110,27 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
                     undone = false;
                 }
             }
-            try {
-                if (undone) {
+            if (undone) {
+                try {
+                    // Once the store and the data are put back, the copy
+                    // goes; until then it stays for the next open.
                     log.PutBackBlobStore();
                     log.EndCommission(m_id, false);
                     log.DropImage();
-                } else {
-                    m_recoveryPending = true;
-                    log.KeepImage();
+                } catch (...) {
+                    undone = false;
                 }
-            } catch (...) {
+                try {
+                    // The current record is read again from the files.
+                    int32_t current = m_file->GetCurrentRecordNumber();
+                    if (current > 0 && current <= m_file->GetNumRecords())
+                        m_file->GotoRecord(current, nullptr);
+                } catch (...) {
+                }
+            }
+            if (!undone) {
+                m_recoveryPending = true;
+                log.KeepImage();
             }
             try {
                 unlock();

@@ -7,8 +7,10 @@
 #include "kq/core/KqSet.h"
 #include "kq/core/KqString.h"
 #include "kq/file/KqAppendAction.h"
+#include "kq/file/KqBlob.h"
 #include "kq/file/KqDeleteAction.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/file/KqModifyAction.h"
 #include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqFileTransactionStatus.h"
@@ -19,6 +21,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -280,6 +283,72 @@ TEST_F(LoggedTest, AFailureThatIsNotTheLibrarysIsUndoneToo)
         // Whatever the undo did, the next open finds the data as it was.
         file = indextest::OpenForWriting(path);
         EXPECT_EQ(file->GetNumRecords(), 2);
+    }
+}
+
+// A failed commit over records that name texts in the blob store, undone
+// in place, leaves the data file and the store as they were, together:
+// every record names a text the store still holds.
+TEST_F(LoggedTest, AFailedCommitOverBlobsLeavesDataAndStoreAsTheyWere)
+{
+    const std::vector<Field> withMemo = {{"Id", 'I', 3}, {"Name", 'A', 5}, {"Memo", 'B', 8, false}};
+    auto memo = [](KqFileRecord &record, const std::string &text) {
+        KqBlob blob(text.data(), static_cast<uint32_t>(text.size()));
+        record.PutBLOB(2, blob);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<KqRecordAction *(KqFile &)> make;
+    } cases[] = {
+        {"delete", [](KqFile &) { return new KqDeleteAction(1); }},
+        {"modify",
+         [&](KqFile &data) {
+             std::unique_ptr<KqFileRecord> record(data.GetNewRecord());
+             record->PutLong(0, 1);
+             record->PutAlpha(1, "ANN");
+             memo(*record, "a new text for ann, longer than the field");
+             return new KqModifyAction(1, *record);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        file.reset();
+        ScratchDir dir;
+        dir.Write("memo.kqs", indextest::Structure(withMemo));
+        std::string data = dir.Write("memo.txd", "");
+        {
+            TXDFile made(data.c_str(), KQIO_READ | KQIO_WRITE);
+            for (int32_t id : {1, 2, 3}) {
+                std::unique_ptr<KqFileRecord> record(made.GetNewRecord());
+                record->PutLong(0, id);
+                record->PutAlpha(1, "name");
+                memo(*record, "the text of record " + std::to_string(id) + ", kept apart");
+                made.DataAppend(*record);
+            }
+        }
+        const std::string oldData = ReadWholeFile(data);
+        const std::string oldStore = ReadWholeFile(dir / "memo.kqb");
+        {
+            TXDFile edited(data.c_str(), KQIO_READ | KQIO_WRITE);
+            std::unique_ptr<KqTransactionNew> transaction(edited.StartTransaction(1, "memo"));
+            std::unique_ptr<KqRecordAction> change(c.make(edited));
+            KqDeleteAction missing(9);
+            transaction->AddAction(edited, *change);
+            transaction->AddAction(edited, missing);
+            EXPECT_THROW(transaction->Commit(), KqCommitFailure);
+            // The file object reads what the files hold.
+            for (int32_t n = 1; n <= 3; ++n) {
+                edited.GotoRecord(n, nullptr);
+                KqBlob text;
+                EXPECT_KQ_MESSAGE(edited.GetCurrentRecord()->GetBLOB(2, text), "(nothing raised)");
+                EXPECT_EQ(
+                    std::string(reinterpret_cast<const char *>(text.GetBytes()), text.GetLength()),
+                    "the text of record " + std::to_string(n) + ", kept apart");
+            }
+        }
+        EXPECT_EQ(ReadWholeFile(data), oldData);
+        EXPECT_EQ(ReadWholeFile(dir / "memo.kqb"), oldStore);
     }
 }
 

@@ -166,7 +166,7 @@ void KqFileTransactionCommitter::Commit(KqProgressInterface &progress)
                 }
                 try {
                     progress.Increment(1);
-                    cancelled = !progress.GetContinue();
+                    cancelled = progress.GetCanceled();
                 } catch (KqException &error) {
                     message.printf("The commit failed because the progress threw \"%s\"",
                                    error.GetMessage());

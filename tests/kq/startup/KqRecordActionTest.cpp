@@ -628,6 +628,37 @@ TEST_F(ActionTest, UndoNotesNameTheStagesThatFailed)
     file = indextest::OpenForWriting(path);
 }
 
+// An old-style commit has nothing left to apply: its progress shows the
+// whole of one step, the sub-range enabled.
+TEST_F(ActionTest, AnOldStyleCommitShowsOneStep)
+{
+    struct Calls : KqNullProgress
+    {
+        std::string log;
+        int32_t minimum = 0, maximum = 0, subMinimum = 0, subMaximum = 0;
+        int32_t GetMaximum() override { return maximum; }
+        int32_t GetMinimum() override { return minimum; }
+        int32_t GetSubMaximum() override { return subMaximum; }
+        int32_t GetSubMinimum() override { return subMinimum; }
+        void SetMaximum(int32_t v) override { maximum = v; }
+        void SetMinimum(int32_t v) override { minimum = v; }
+        void SetSubMaximum(int32_t v) override { subMaximum = v; }
+        void SetSubMinimum(int32_t v) override { subMinimum = v; }
+        void SetSubEnabled(bool on) override { log += on ? " sub on" : " sub off"; }
+        void SetPosition(int32_t p) override
+        {
+            log += " range " + std::to_string(minimum) + ".." + std::to_string(maximum) + " sub " +
+                   std::to_string(subMinimum) + ".." + std::to_string(subMaximum) + " at " +
+                   std::to_string(p) + ";";
+        }
+    } progress;
+    KqTransactionOld *transaction = file->BeginTransaction(false);
+    transaction->Commit(progress);
+    file->EndTransaction(transaction);
+    EXPECT_EQ(progress.log, " sub on range 0..1 sub 0..1 at 0; range 0..1 sub 0..1 at 1;");
+    EXPECT_EQ(ReadWholeFile(path), original);
+}
+
 // A file whose adds all fail, so that a replacement cannot put back the
 // record it removed.
 class NoAdds : public TXDFile

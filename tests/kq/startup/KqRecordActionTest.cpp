@@ -659,6 +659,46 @@ TEST_F(ActionTest, AnOldStyleCommitShowsOneStep)
     EXPECT_EQ(ReadWholeFile(path), original);
 }
 
+// After the commit of an update, the file's current record holds the
+// record as it was, the image its inverse restores.
+TEST_F(ActionTest, AnUpdateLeavesTheOldImageInTheCurrentRecord)
+{
+    KqUpdateAction update(*Record(2, "BOB", "q"));
+    std::unique_ptr<KqRecordAction> inverse(update.Commit(*file));
+    EXPECT_EQ(Text(*file->GetCurrentRecord()), "( 2, \"bob\", \"y\" )");
+    KqString description;
+    inverse->AppendDescription(description);
+    EXPECT_STREQ(description.GetCString(), "update the record ( 2, \"bob\", \"y\" )");
+}
+
+// An action read from a stream that ends inside its data names the stream
+// constructor of its class in the trail, before the reader.
+TEST_F(ActionTest, AShortStreamNamesTheActionsConstructor)
+{
+    struct Case
+    {
+        char letter;
+        std::string className;
+    } cases[] = {{'A', "KqAddAction"},    {'P', "KqAppendAction"}, {'D', "KqDeleteAction"},
+                 {'I', "KqInsertAction"}, {'M', "KqModifyAction"}, {'R', "KqRemoveAction"},
+                 {'U', "KqUpdateAction"}, {'C', "KqReplaceAction"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.className);
+        MemoryStream stream(std::string(1, c.letter) + std::string("\x00\x05", 2));
+        std::string trail = "(nothing raised)";
+        try {
+            std::unique_ptr<KqRecordAction> action(KqRecordAction::Read(*file, stream));
+        } catch (const KqException &error) {
+            trail = error.GetCallpath();
+        }
+        size_t constructor = trail.find(c.className + "() of " + c.className);
+        size_t reader = trail.find("ReadData() of " + c.className);
+        EXPECT_NE(constructor, std::string::npos) << trail;
+        EXPECT_NE(reader, std::string::npos) << trail;
+        EXPECT_LT(constructor, reader) << trail;
+    }
+}
+
 // A file whose adds all fail, so that a replacement cannot put back the
 // record it removed.
 class NoAdds : public TXDFile

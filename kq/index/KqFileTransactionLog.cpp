@@ -11,7 +11,9 @@
 #include "kq/index/KqFileTransactionStatus.h"
 #include "kq/index/KqRecordActionListWrapper.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/OsFile.h"
 
@@ -374,17 +376,27 @@ void KqFileTransactionLog::PutBackBlobStore()
         // the store's copy does not hold. The data file's bytes are put
         // back from their copy too, in place, so that the file's own handle
         // reads them; the two files are then the old ones together.
+        // Data the undo gave back byte for byte is left alone.
         KqString data(m_file.GetFileName());
         m_file.Flush();
-        {
-            KqIO target(data, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-            nativeint size = m_image.GetFileSize64();
+        KqIO target(data, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+        nativeint size = m_image.GetFileSize64();
+        bool same = target.GetFileSize64() == size;
+        std::vector<char> ours(65536), copy(65536);
+        for (nativeint at = 0; same && at < size;) {
+            uint32_t count = static_cast<uint32_t>(std::min<nativeint>(size - at, 65536));
+            target.ReadFrom(at, ours.data(), count, true);
+            m_image.ReadFrom(at, copy.data(), count, true);
+            same = std::memcmp(ours.data(), copy.data(), count) == 0;
+            at += count;
+        }
+        if (!same) {
             KqIOInterface::CopyBlockToFile(m_image, target, 0, 0, size, KqGlobalNullProgress);
             if (target.GetFileSize64() > size)
                 target.Truncate64(target.GetFileSize64() - size);
             target.Sync();
-            target.Close();
         }
+        target.Close();
         m_file.Flush();
         KqString image = BlobImageName(data);
         m_blobImage.Close();

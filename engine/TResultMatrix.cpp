@@ -113,25 +113,23 @@ TResultMatrix::LimitTables::LimitTables(int32_t n)
 TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *source,
                              int16_t cohortNumber, const KqString &searchString)
 {
-    KqWithCallpath(
-        "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, const KqString &)",
-        kClassName, [&] {
-            m_cohortNumber = cohortNumber;
-            m_dbUsesRates = source->GetUsesRates();
-            m_dbIncludesIncidence = source->GetDbIncludesIncidence();
-            SetSearchString(searchString, source);
+    KqWithCallpath("TResultMatrix(const OutputAgeStruct &, DbMgr *, short)", kClassName, [&] {
+        m_cohortNumber = cohortNumber;
+        m_dbUsesRates = source->GetUsesRates();
+        m_dbIncludesIncidence = source->GetDbIncludesIncidence();
+        SetSearchString(searchString, source);
 
-            m_outputAges = outputAges.outputAges;
-            m_outputKind = outputAges.kind;
-            m_firstAge = outputAges.firstAge;
-            m_lastAge = outputAges.lastAge;
-            m_intervalSize = outputAges.intervalSize;
-            m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
-            if (!m_lastIntervalOpen)
-                m_outputAges.push_back(kOpenAge);
-            m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
-            m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
-        });
+        m_outputAges = outputAges.outputAges;
+        m_outputKind = outputAges.kind;
+        m_firstAge = outputAges.firstAge;
+        m_lastAge = outputAges.lastAge;
+        m_intervalSize = outputAges.intervalSize;
+        m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
+        if (!m_lastIntervalOpen)
+            m_outputAges.push_back(kOpenAge);
+        m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
+        m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
+    });
 }
 
 TResultMatrix::TResultMatrix(const TResultMatrix &other)
@@ -154,7 +152,7 @@ std::unique_ptr<TResultMatrix> TResultMatrix::Clone() const
 
 void TResultMatrix::SetSearchString(const KqString &searchString, RawDataSource *source)
 {
-    KqWithCallpath("SetSearchString(const KqString &, RawDataSource *)", kClassName, [&] {
+    KqWithCallpath("SetSearchString(const KqString &, TLMDatabase *)", kClassName, [&] {
         m_searchString = searchString;
         if (m_searchString.GetIsEmpty())
             return;
@@ -739,8 +737,8 @@ TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) c
 void TResultMatrix::pmaj_all(char mode, int32_t lastCoarse, int32_t lastFine,
                              KqVector<KqVector<TResult>> &results, PairTriangle &pairs)
 {
-    KqWithCallpath("pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, "
-                   "PairTriangle &)",
+    KqWithCallpath("pmaj_all(const char, const short, const long, KqVector< KqVector<TResult> > &, "
+                   "KqVector< KqVector< KqVector <double> > > &)",
                    kClassName, [&] {
                        EvaluateWorkState(lastCoarse, lastFine, false);
                        if (mode != 1)
@@ -806,7 +804,7 @@ void TResultMatrix::FillEstimates(char mode, KqVector<KqVector<TResult>> &result
 // ascending order, each undoing what the one before left in the state.
 TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
 {
-    return KqWithCallpath("pmaj(int32_t, int32_t, int32_t)", kClassName, [&] {
+    return KqWithCallpath("pmaj(const short, const short, const short)", kClassName, [&] {
         const int32_t n = NumRows();
         const int32_t E = m_coarseIndex[k];
         const int32_t q = RowOfCount(g);
@@ -1151,7 +1149,7 @@ void TResultMatrix::WriteToFile(KqIO &file) const
 
 void TResultMatrix::ReadFromFile(KqIO &file, RawDataSource *source)
 {
-    KqWithCallpath("ReadFromFile(KqIO &, RawDataSource *)", kClassName, [&] {
+    KqWithCallpath("ReadFromFile(KqIO &)", kClassName, [&] {
         m_label.Read(file);
         KqString searchString;
         searchString.Read(file);

@@ -230,7 +230,7 @@ void KqIO::Sync()
 
 uint32_t KqIO::Read(void *buffer, uint32_t length, bool mustRead)
 {
-    return KqWithCallpath("Read()", kClass, [&]() -> uint32_t {
+    return KqWithCallpath("Read", kClass, [&]() -> uint32_t {
         if (length == 0)
             return 0;
         if (!(m_flags & KQIO_READ))
@@ -306,12 +306,12 @@ void KqIO::MoveTo(nativeint position)
 
 void KqIO::Seek64Absolute(nativeint position)
 {
-    KqWithCallpath("Seek64Absolute()", kClass, [&] { MoveTo(position); });
+    KqWithCallpath("Seek64Absolute(nativeint)", kClass, [&] { MoveTo(position); });
 }
 
 nativeint KqIO::Seek64FromCurrent(nativeint distance)
 {
-    return KqWithCallpath("Seek64FromCurrent()", kClass, [&] {
+    return KqWithCallpath("Seek64FromCurrent(nativeint)", kClass, [&] {
         nativeint current = Tell64();
         // A move may go anywhere from the start of the file on, up to the
         // largest position.
@@ -325,7 +325,7 @@ nativeint KqIO::Seek64FromCurrent(nativeint distance)
 
 nativeint KqIO::Seek64FromEnd(nativeint distance)
 {
-    return KqWithCallpath("Seek64FromEnd()", kClass, [&] {
+    return KqWithCallpath("Seek64FromEnd(nativeint)", kClass, [&] {
         // The end includes bytes that were only in the buffer.
         WriteBack();
         nativeint size = GetFileSize64(), target;
@@ -377,7 +377,7 @@ const char *KqIO::GetFileName() { return m_name.c_str(); }
 
 void KqIO::Truncate64(nativeint count)
 {
-    KqWithCallpath("Truncate64()", kClass, [&] {
+    KqWithCallpath("Truncate64(nativeint)", kClass, [&] {
         if (count < 0)
             KqThrowException("Cannot truncate %lld bytes from file, %s.", kClass, L(count),
                              m_name.c_str());

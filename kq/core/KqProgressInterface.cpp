@@ -14,6 +14,10 @@ void KqProgressInterface::SetRange(int32_t minimum, int32_t maximum)
     }
 }
 
+void KqProgressInterface::SetSubEnabled(bool) {}
+
+bool KqProgressInterface::GetCanceled() { return !GetContinue(); }
+
 void KqProgressInterface::SetSubRange(int32_t minimum, int32_t maximum)
 {
     if (minimum < GetSubMaximum()) {

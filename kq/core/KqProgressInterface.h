@@ -22,6 +22,9 @@ public:
     virtual int32_t GetPosition() = 0;
     virtual int32_t GetPercent() = 0;
     // False once the user asked to cancel the operation.
+    // True once the user asked to cancel: by default, when the answer to
+    // GetContinue is no.
+    virtual bool GetCanceled();
     virtual bool GetContinue() = 0;
     virtual int32_t GetMaximum() = 0;
     virtual int32_t GetMinimum() = 0;
@@ -52,6 +55,9 @@ public:
     virtual void SetRange(int32_t minimum, int32_t maximum);
     virtual void SetPass(int32_t pass) = 0;
     virtual void SetSubRange(int32_t minimum, int32_t maximum);
+    // Shows or hides the second bar of the sub-range; a progress without one
+    // has nothing to show.
+    virtual void SetSubEnabled(bool enabled);
     virtual void SetCounting(bool counting) = 0;
     virtual void SetSubMaximum(int32_t maximum) = 0;
     virtual void SetSubMinimum(int32_t minimum) = 0;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class KqTimestampFilter;
+
 class KqTime
 {
 public:
@@ -25,6 +27,10 @@ public:
     // Takes the timestamp's time part; the date part stays at 1 January of
     // year 1.
     void SetTimestamp(const KqTimestamp &timestamp);
+    // Reads a text through a display filter (null: the default time
+    // filter); the date part stays at 1 January of year 1. Built with the
+    // filters, in the data library's file layer.
+    void SetTime(const char *text, const KqTimestampFilter *filter);
 
 private:
     KqTimestamp m_timestamp;

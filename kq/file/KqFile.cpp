@@ -69,6 +69,16 @@ void KqFile::Init()
 
 KqFile::~KqFile()
 {
+    // A transaction still running ends here, before the close: the file's
+    // own kind is gone by now and has written its records as it closed, so
+    // nothing of it may be called.
+    if (m_transaction != nullptr) {
+        try {
+            FinishTransaction(nullptr);
+        } catch (...) {
+        }
+        m_transaction = nullptr;
+    }
     bool destroyed = false;
     try {
         m_listeners.FLDestroy(*this);
@@ -772,7 +782,11 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
             index->Read(io, adding);
             m_indexes[indexed] = std::move(index);
         } else {
-            AddIndex(indexed, adding, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
+            // A stale file is no start for an empty index: its records are
+            // in the data, which the index is built from as when no file
+            // is there.
+            bool empty = adding && !GetIndexFileExists(indexed);
+            AddIndex(indexed, empty, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
         }
         if (m_indexes[indexed] == nullptr)
             missing();
@@ -960,23 +974,31 @@ void KqFile::EndTransaction(KqTransaction *transaction)
         } catch (...) {
             failure = std::current_exception();
         }
-        // A transaction over several files belongs to whoever began it.
-        if (old)
-            delete transaction;
-        m_transaction = nullptr;
-        if (m_transactionHoldsLock) {
-            m_transactionHoldsLock = false;
-            try {
-                Unlock(KQLOCK_WRITE);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        m_listeners.FLTransactionEnded(*this);
-        if (failure)
-            std::rethrow_exception(failure);
+        FinishTransaction(failure);
     });
+}
+
+// The end of the running transaction after its records were written (or
+// failed to be, failure): the transaction object, its lock, the listeners.
+void KqFile::FinishTransaction(std::exception_ptr failure)
+{
+    KqTransaction *transaction = m_transaction;
+    // A transaction over several files belongs to whoever began it.
+    if (dynamic_cast<KqTransactionOld *>(transaction) != nullptr)
+        delete transaction;
+    m_transaction = nullptr;
+    if (m_transactionHoldsLock) {
+        m_transactionHoldsLock = false;
+        try {
+            Unlock(KQLOCK_WRITE);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    m_listeners.FLTransactionEnded(*this);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 KqTransactionNew *KqFile::StartTransaction(int32_t number, const char *text)
@@ -1131,10 +1153,12 @@ KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
 {
     // An index that is neither loaded nor stored is built from the data when
     // it is next used, change included; one that is stored is read, whatever
-    // record count the change has left it with.
+    // record count the change has left it with. A stale file (older than
+    // the data) counts as not stored: a build from the data takes the
+    // change in.
     if (m_indexes[fieldNumber] != nullptr)
         return m_indexes[fieldNumber].get();
-    if (!GetIndexFileExists(fieldNumber))
+    if (!GetIndexFileIsCurrent(fieldNumber))
         return nullptr;
     return GetIndex(fieldNumber, true);
 }

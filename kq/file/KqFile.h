@@ -18,6 +18,7 @@
 #include "kq/file/KqMultiFileListener.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 class KqBlobFile;
@@ -269,6 +270,9 @@ protected:
 
 private:
     void ResetRecordSets(int32_t numRecords);
+    // Ends the running transaction without writing: deletes an old-style
+    // one, gives up its lock, tells the listeners, then raises failure.
+    void FinishTransaction(std::exception_ptr failure);
     // The field whose index serves field n: the one it maps to, or itself.
     uint16_t IndexedFieldOf(uint16_t fieldNumber);
     void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);

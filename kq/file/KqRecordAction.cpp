@@ -215,7 +215,10 @@ int32_t KqRecordAction::AtomicRemove(KqFile &file, KqFileRecord &key, KqFileReco
     KqFileRecord &image = OldImage(file, oldImage);
     return TwoStages(
         {"AtomicRemove", "removal"}, [&] { return file.DataRemove(key, &image); },
-        [&](int32_t n) { file.FileMaintenanceDelete(n); }, [&](int32_t) { file.DataAdd(image); });
+        [&](int32_t n) { file.FileMaintenanceDelete(n); },
+        // The record goes back to its place: an add would look its keys up
+        // in indexes that the failed bookkeeping may have left naming it.
+        [&](int32_t n) { file.DataInsert(n, image); });
 }
 
 void KqRecordAction::AtomicReplace(KqFile &file, KqFileRecord &remove, KqFileRecord &add)
@@ -231,9 +234,10 @@ void KqRecordAction::AtomicReplace(KqFile &file, KqFileRecord &remove, KqFileRec
         },
         [&](int32_t) { file.FileMaintenanceReplace(removed, added, scratch, add); },
         [&](int32_t) {
-            int32_t back = 0;
-            int32_t restored = 0;
-            file.DataReplace(add, scratch, nullptr, back, restored);
+            // By position, not by keys: the indexes may not know the added
+            // record when the bookkeeping failed.
+            file.DataDelete(added, nullptr);
+            file.DataInsert(removed, scratch);
         });
 }
 

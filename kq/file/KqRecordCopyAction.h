@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 template <class Action> class KqRecordCopyAction : public KqRecordAction
 {
@@ -38,9 +39,13 @@ public:
     {
         return KqWithCallpath("ReadData()", Action::kClassName, [&]() -> KqRecordAction * {
             std::unique_ptr<Action> action(new Action());
-            action->m_record.reset(file.GetNewRecord());
-            action->m_record->RawSerialRead(stream);
-            action->ReadMore(stream);
+            // The stream constructor's trail line: the class name and "()".
+            static const std::string constructor = std::string(Action::kClassName) + "()";
+            KqWithCallpath(constructor.c_str(), Action::kClassName, [&] {
+                action->m_record.reset(file.GetNewRecord());
+                action->m_record->RawSerialRead(stream);
+                action->ReadMore(stream);
+            });
             return action.release();
         });
     }

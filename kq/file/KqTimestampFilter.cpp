@@ -367,3 +367,14 @@ KqString &operator<<(KqString &text, const KqTime &time)
         return AppendFiltered(text, KqTimestampFilter::GetDefaultTimeFilter(), time.GetTimestamp());
     });
 }
+
+void KqTime::SetTime(const char *text, const KqTimestampFilter *filter)
+{
+    KqWithCallpath("SetTime", "KqTime", [&] {
+        const KqTimestampFilter &reader =
+            filter != nullptr ? *filter : KqTimestampFilter::GetDefaultTimeFilter();
+        KqTimestamp read(m_timestamp);
+        reader.UnfilterTimestamp(read, text);
+        SetTimestamp(read);
+    });
+}

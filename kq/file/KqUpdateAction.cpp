@@ -11,14 +11,16 @@ bool KqUpdateAction::GetIsApplicable(KqFile &file)
 KqRecordAction *KqUpdateAction::Commit(KqFile &file)
 {
     return KqWithCallpath("Commit()", kClassName, [&]() -> KqRecordAction * {
-        (void)file;
-        std::unique_ptr<KqFileRecord> image(file.GetNewRecord());
-        AtomicUpdate(file, *m_record, image.get());
+        // The old image goes to the current record, where the caller finds
+        // it after the commit: the bookkeeping of an update never reads
+        // another record into the current one, so nothing overwrites it.
+        KqFileRecord &image = *file.GetCurrentRecord();
+        AtomicUpdate(file, *m_record, &image);
         std::unique_ptr<KqRecordAction> inverse;
         try {
-            inverse = std::make_unique<KqUpdateAction>(*image);
+            inverse = std::make_unique<KqUpdateAction>(image);
         } catch (KqException &error) {
-            UndoUpdate(file, error, *image, *m_record);
+            UndoUpdate(file, error, image, *m_record);
             throw;
         }
         return inverse.release();

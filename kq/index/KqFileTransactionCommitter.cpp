@@ -19,6 +19,7 @@ namespace {
 constexpr const char *kClassName = "KqFileTransactionCommitter";
 // Read, write, create, truncate.
 constexpr int kRollbackFlags = 0x1B;
+constexpr const char *kUnknownReason = "The commit failed for an unknown reason";
 constexpr const char *kSuspect = "\n\nYou should consider the data in table \"%s\" suspect and "
                                  "should probably restore from a backup.";
 
@@ -75,12 +76,20 @@ void KqFileTransactionCommitter::AddInverse(KqRecordActionListWrapper &inverse)
         try {
             inverse.Write(m_rollback);
             m_rollback.WriteUnsignedNative(static_cast<uint64_t>(start));
-        } catch (...) {
+        } catch (KqException &) {
             try {
                 m_rollback.Seek64Absolute(start);
             } catch (...) {
             }
             throw;
+        } catch (...) {
+            try {
+                m_rollback.Seek64Absolute(start);
+            } catch (...) {
+            }
+            KqThrowException("An unkown error occurred while adding an inverse action to the "
+                             "rollback file",
+                             kClassName);
         }
     });
 }
@@ -138,6 +147,10 @@ void KqFileTransactionCommitter::Commit(KqProgressInterface &progress)
                     }
                     message.printf("The commit failed because \"%s\"", error.GetMessage());
                     Fail(progress, message, error.GetCallpath(), ownRollbackFailed);
+                } catch (...) {
+                    // Whatever else an action raises, what was applied
+                    // before it is undone all the same.
+                    Fail(progress, kUnknownReason, nullptr, false);
                 }
                 try {
                     AddInverse(inverse);
@@ -153,11 +166,13 @@ void KqFileTransactionCommitter::Commit(KqProgressInterface &progress)
                 }
                 try {
                     progress.Increment(1);
-                    cancelled = !progress.GetContinue();
+                    cancelled = progress.GetCanceled();
                 } catch (KqException &error) {
                     message.printf("The commit failed because the progress threw \"%s\"",
                                    error.GetMessage());
                     Fail(progress, message, error.GetCallpath(), false);
+                } catch (...) {
+                    Fail(progress, kUnknownReason, nullptr, false);
                 }
             }
             if (cancelled) {
@@ -170,7 +185,7 @@ void KqFileTransactionCommitter::Commit(KqProgressInterface &progress)
                     kClassName, nullptr, file.GetTableName(), file.GetTableName());
             }
             file.PerformExternalUpdates();
-        } catch (KqException &) {
+        } catch (...) {
             try {
                 file.PerformExternalUpdates();
             } catch (...) {

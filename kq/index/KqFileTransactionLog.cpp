@@ -11,7 +11,9 @@
 #include "kq/index/KqFileTransactionStatus.h"
 #include "kq/index/KqRecordActionListWrapper.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/OsFile.h"
 
@@ -141,18 +143,24 @@ KqTimestamp KqFileTransactionLog::CreateTransaction(uint32_t number, const char 
         KqTimestamp id;
         id.Now(false);
         // Ids are unique and the list runs newest first: the new one goes
-        // before the first older transaction, a millisecond later than any
-        // it meets with its own id.
+        // before the first older transaction. An id already taken moves on
+        // by a millisecond, and the search starts again, since the later id
+        // may be taken too by a transaction made a moment before.
         std::vector<nativeint> nodes = Walk(kTransactions);
-        size_t place = 0;
-        for (; place < nodes.size(); ++place) {
+        std::vector<KqString> ids;
+        for (nativeint node : nodes) {
             KqFileTransactionStatus status;
-            ReadStatus(static_cast<nativeint>(ReadWord(m_io, nodes[place])), status);
-            int order = std::strcmp(status.GetStartTime().GetString(), id.GetString());
-            if (order == 0)
-                id.AddMilliseconds(1);
-            else if (order < 0)
+            ReadStatus(static_cast<nativeint>(ReadWord(m_io, node)), status);
+            ids.emplace_back(status.GetStartTime().GetString());
+        }
+        size_t place = 0;
+        for (;;) {
+            place = 0;
+            while (place < ids.size() && std::strcmp(ids[place].GetCString(), id.GetString()) > 0)
+                ++place;
+            if (place == ids.size() || std::strcmp(ids[place].GetCString(), id.GetString()) != 0)
                 break;
+            id.AddMilliseconds(1);
         }
         KqFileTransactionStatus status(number, description, &id);
         KqBlob record;
@@ -363,7 +371,34 @@ void KqFileTransactionLog::PutBackBlobStore()
         KqBlobFile *store = m_file.GetBlobFile();
         if (store == nullptr || !m_blobImage.GetIsOpen())
             return;
-        KqString image = BlobImageName(m_file.GetFileName());
+        // The undo in place wrote every record back, but a text it wrote
+        // again went to the store as a new blob: the records may name blobs
+        // the store's copy does not hold. The data file's bytes are put
+        // back from their copy too, in place, so that the file's own handle
+        // reads them; the two files are then the old ones together.
+        // Data the undo gave back byte for byte is left alone.
+        KqString data(m_file.GetFileName());
+        m_file.Flush();
+        KqIO target(data, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+        nativeint size = m_image.GetFileSize64();
+        bool same = target.GetFileSize64() == size;
+        std::vector<char> ours(65536), copy(65536);
+        for (nativeint at = 0; same && at < size;) {
+            uint32_t count = static_cast<uint32_t>(std::min<nativeint>(size - at, 65536));
+            target.ReadFrom(at, ours.data(), count, true);
+            m_image.ReadFrom(at, copy.data(), count, true);
+            same = std::memcmp(ours.data(), copy.data(), count) == 0;
+            at += count;
+        }
+        if (!same) {
+            KqIOInterface::CopyBlockToFile(m_image, target, 0, 0, size, KqGlobalNullProgress);
+            if (target.GetFileSize64() > size)
+                target.Truncate64(target.GetFileSize64() - size);
+            target.Sync();
+        }
+        target.Close();
+        m_file.Flush();
+        KqString image = BlobImageName(data);
         m_blobImage.Close();
         // The store's own handle then writes only to the file replaced.
         if (!os::RenameFile(store->GetFileName(), image.GetCString()))

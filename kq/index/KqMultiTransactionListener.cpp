@@ -21,7 +21,8 @@ template <class Call> void KqMultiTransactionListener::Dispatch(const char *meth
         // for the next dispatch that completes.
         m_inDispatch = true;
         for (auto &entry : m_listeners)
-            call(*entry.second);
+            if (entry.second != nullptr)
+                call(*entry.second);
         ExitListener();
     });
 }
@@ -62,7 +63,12 @@ void KqMultiTransactionListener::RemoveTransactionListener(KqTransactionListener
 {
     for (auto entry = m_listeners.begin(); entry != m_listeners.end(); ++entry) {
         if (entry->second == &listener) {
-            m_listeners.erase(entry);
+            // During a dispatch the entry stays, empty, so that the walk
+            // goes on from it; the end of the dispatch takes it out.
+            if (m_inDispatch)
+                entry->second = nullptr;
+            else
+                m_listeners.erase(entry);
             return;
         }
     }
@@ -86,7 +92,14 @@ void KqMultiTransactionListener::ExitListener()
 {
     KqWithCallpath("ExitListener()", kClassName, [&] {
         m_inDispatch = false;
+        std::erase_if(m_listeners, [](const auto &entry) { return entry.second == nullptr; });
         for (const auto &change : m_pending) {
+            // A listener removed since its change was asked for stays out.
+            bool registered = false;
+            for (auto &entry : m_listeners)
+                registered = registered || entry.second == change.second;
+            if (!registered)
+                continue;
             RemoveTransactionListener(*change.second);
             m_listeners.emplace(change.first, change.second);
         }

@@ -1,7 +1,7 @@
 // The one dispatcher every transaction tells of its events: it passes each
 // event on to the registered listeners, highest priority first, listeners
 // of equal priority in the order they were registered. A priority change
-// asked for during a dispatch waits until the dispatch is over.
+// or a removal asked for during a dispatch waits until the dispatch is over.
 #pragma once
 
 #include "kq/index/KqTransactionListener.h"

@@ -13,6 +13,8 @@
 
 #include "kq/index/KqRecordKey.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -27,11 +29,21 @@ public:
 
     bool IsLessThan(const KqRecordKey &other) const override
     {
-        return m_value < dynamic_cast<const KqRecordKeyNumeric &>(other).m_value;
+        T value = dynamic_cast<const KqRecordKeyNumeric &>(other).m_value;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(m_value) || std::isnan(value))
+                return OrderedBits(m_value) < OrderedBits(value);
+        }
+        return m_value < value;
     }
     bool IsEqualTo(const KqRecordKey &other) const override
     {
-        return m_value == dynamic_cast<const KqRecordKeyNumeric &>(other).m_value;
+        T value = dynamic_cast<const KqRecordKeyNumeric &>(other).m_value;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(m_value) || std::isnan(value))
+                return OrderedBits(m_value) == OrderedBits(value);
+        }
+        return m_value == value;
     }
     KqRecordKey *Clone() const override { return new KqRecordKeyNumeric(*this); }
     void GetComparableKey(unsigned char *out) const override;
@@ -49,6 +61,19 @@ public:
     T GetNumber() const { return m_value; }
 
 private:
+    // A NaN (a number field that reads "nan", as files other programs write
+    // may hold) compares with no value, not even with itself. Keys order it
+    // as their comparable encoding does, a positive NaN above every number
+    // and a negative one below, so that the index holds one key per NaN and
+    // a range of numbers never takes it in, as a record-by-record test
+    // would not.
+    static uint64_t OrderedBits(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
+    }
+
     T m_value;
 };
 

@@ -10,6 +10,7 @@ void KqTransaction::Commit(KqProgressInterface &progress)
     KqWithCallpath("Commit()", "KqTransaction", [&] {
         progress.SetRange(0, 1);
         progress.SetSubRange(0, 1);
+        progress.SetSubEnabled(true);
         progress.SetPosition(0);
         Commit();
         progress.SetPosition(1);

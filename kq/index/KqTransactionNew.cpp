@@ -72,7 +72,7 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             // from it by the next open.
             m_file->Flush();
             log.SaveImage();
-        } catch (KqException &) {
+        } catch (...) {
             m_count = 0;
             try {
                 unlock();
@@ -87,13 +87,22 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             m_file->Flush();
             if (KqBlobFile *store = m_file->GetBlobFile())
                 store->WriteDescriptors();
-        } catch (KqException &error) {
+        } catch (...) {
             m_count = 0;
             // Undone in place when the committer undid every action and
-            // the data it gave back could be written; otherwise the copy
-            // stays for the next open to put back.
-            bool undone = dynamic_cast<KqCommitFailure *>(&error) != nullptr ||
-                          dynamic_cast<KqCommissionCanceled *>(&error) != nullptr;
+            // the data it gave back could be written; otherwise (a rollback
+            // failure, or a failure that is not the library's and reached
+            // here past the committer) the copy stays for the next open to
+            // put back.
+            bool undone = false;
+            try {
+                throw;
+            } catch (KqCommitFailure &) {
+                undone = true;
+            } catch (KqCommissionCanceled &) {
+                undone = true;
+            } catch (...) {
+            }
             if (undone) {
                 try {
                     m_file->Flush();
@@ -101,16 +110,27 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
                     undone = false;
                 }
             }
-            try {
-                if (undone) {
+            if (undone) {
+                try {
+                    // Once the store and the data are put back, the copy
+                    // goes; until then it stays for the next open.
                     log.PutBackBlobStore();
                     log.EndCommission(m_id, false);
                     log.DropImage();
-                } else {
-                    m_recoveryPending = true;
-                    log.KeepImage();
+                } catch (...) {
+                    undone = false;
                 }
-            } catch (...) {
+                try {
+                    // The current record is read again from the files.
+                    int32_t current = m_file->GetCurrentRecordNumber();
+                    if (current > 0 && current <= m_file->GetNumRecords())
+                        m_file->GotoRecord(current, nullptr);
+                } catch (...) {
+                }
+            }
+            if (!undone) {
+                m_recoveryPending = true;
+                log.KeepImage();
             }
             try {
                 unlock();
@@ -124,7 +144,7 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             m_committed = true;
             m_count = 0;
             unlock();
-        } catch (KqException &) {
+        } catch (...) {
             m_count = 0;
             try {
                 unlock();

@@ -2,6 +2,7 @@
 
 #include "kq/core/KqDate.h"
 #include "kq/core/KqException.h"
+#include "kq/core/KqSet.h"
 #include "kq/core/KqConvertValue.h"
 #include "kq/core/KqTimestamp.h"
 #include "kq/file/KqDateFilter.h"
@@ -77,6 +78,23 @@ void KqSearchLeafDateBase::SearchIndex(const std::string &low, const std::string
                         Candidates(), false);
 }
 
+bool KqSearchLeafDateBase::IsCalendarDate(const std::string &date)
+{
+    return date != kEarliest && KqFileRecord::IsValidDateString(date.c_str(), false, false);
+}
+
+void KqSearchLeafDateBase::FinishIndexPass(bool referencedFieldsRemain)
+{
+    KqSet blank(Candidates().GetNumRecords(), false);
+    std::string earliest = kEarliest;
+    GetFile()
+        .GetIndex(GetFieldNumber(), false)
+        ->MaskedSearch(earliest.c_str(), nullptr, blank, Candidates(), false);
+    Result().RemoveSet(blank);
+    FinishRapidSearch(referencedFieldsRemain);
+    Candidates().OrSet(blank);
+}
+
 // ---- Equality ---------------------------------------------------------------
 
 KqSearchLeafDateEquals::KqSearchLeafDateEquals(KqRelateNode &node, uint16_t fieldNumber,
@@ -120,11 +138,15 @@ bool KqSearchLeafDateEquals::ExecuteRapidSearch()
     return KqWithCallpath("ExecuteRapidSearch()", kEquals, [&] {
         if (GetIndexCount() == 0 || (m_singles.empty() && m_ranges.empty()))
             return false;
+        for (const std::vector<std::string> *dates : {&m_singles, &m_ranges})
+            for (const std::string &date : *dates)
+                if (!IsCalendarDate(date))
+                    return false;
         for (const std::string &date : m_singles)
             SearchIndex(date, nullptr);
         for (size_t i = 0; i + 1 < m_ranges.size(); i += 2)
             SearchIndex(m_ranges[i], &m_ranges[i + 1]);
-        FinishRapidSearch(!m_fields.empty());
+        FinishIndexPass(!m_fields.empty());
         return true;
     });
 }
@@ -136,7 +158,7 @@ void KqSearchLeafDateEquals::SingleRecordVerify(KqRecord &record, int32_t record
             return;
         std::string d = ReadDate(record, GetFieldNumber());
         bool match = false;
-        if (!OperandsFromIndex()) {
+        if (TestsOwnOperands(d)) {
             for (size_t i = 0; !match && i < m_singles.size(); ++i)
                 match = d == m_singles[i];
             for (size_t i = 0; !match && i + 1 < m_ranges.size(); i += 2)
@@ -211,7 +233,7 @@ template <bool Greater> char KqSearchLeafDateOrder<Greater>::CheckLeafForGeneral
 template <bool Greater> bool KqSearchLeafDateOrder<Greater>::ExecuteRapidSearch()
 {
     return KqWithCallpath("ExecuteRapidSearch()", OrderClass(Greater), [&] {
-        if (GetIndexCount() == 0 || m_bound.empty())
+        if (GetIndexCount() == 0 || m_bound.empty() || !IsCalendarDate(m_bound))
             return false;
         std::string earliest = kEarliest;
         std::string latest = kLatest;
@@ -219,7 +241,7 @@ template <bool Greater> bool KqSearchLeafDateOrder<Greater>::ExecuteRapidSearch(
             SearchIndex(m_bound, &latest);
         else
             SearchIndex(earliest, &m_bound);
-        FinishRapidSearch(!m_fields.empty());
+        FinishIndexPass(!m_fields.empty());
         return true;
     });
 }
@@ -234,7 +256,7 @@ void KqSearchLeafDateOrder<Greater>::SingleRecordVerify(KqRecord &record, int32_
         auto holds = [](const std::string &a, const std::string &b) {
             return Greater ? a >= b : a <= b;
         };
-        bool match = !OperandsFromIndex() && !m_bound.empty() && holds(d, m_bound);
+        bool match = TestsOwnOperands(d) && !m_bound.empty() && holds(d, m_bound);
         for (size_t i = 0; !match && i < m_fields.size(); ++i)
             match = holds(d, ReadDate(record, m_fields[i]));
         EndVerify(recordNumber, match);

@@ -25,6 +25,18 @@ protected:
     bool RefersToOwnField() const;
     // Adds to the result the candidates whose date lies in low..high.
     void SearchIndex(const std::string &low, const std::string *high);
+    // The index keys a date that is no day of the calendar (month 0 or day
+    // 0, as data from elsewhere may hold) as the blank date: its order there
+    // is not its digits' order, and neither is that of such an operand.
+    static bool IsCalendarDate(const std::string &date);
+    // Ends the index pass; the records of the blank date's key stay
+    // candidates, to be tested against the operands record by record.
+    void FinishIndexPass(bool referencedFieldsRemain);
+    // Whether the record pass tests the own operands for a record's date.
+    bool TestsOwnOperands(const std::string &date) const
+    {
+        return !OperandsFromIndex() || !IsCalendarDate(date);
+    }
 
     std::vector<uint16_t> m_fields;
 };

@@ -74,6 +74,18 @@ template <> struct Access<double>
 
 template <class T> constexpr T Smallest() { return std::numeric_limits<T>::lowest(); }
 template <class T> constexpr T Largest() { return std::numeric_limits<T>::max(); }
+template <class T> constexpr T LowestEnd()
+{
+    if constexpr (std::numeric_limits<T>::has_infinity)
+        return -std::numeric_limits<T>::infinity();
+    return Smallest<T>();
+}
+template <class T> constexpr T HighestEnd()
+{
+    if constexpr (std::numeric_limits<T>::has_infinity)
+        return std::numeric_limits<T>::infinity();
+    return Largest<T>();
+}
 
 template <class T> KqString Text(T value)
 {
@@ -310,8 +322,11 @@ template <class T, bool Greater> bool KqSearchLeafNumericOrder<T, Greater>::Exec
         if (this->GetIndexCount() == 0 || this->m_singles.empty())
             return false;
         T bound = this->m_singles[0];
-        T smallest = Smallest<T>();
-        T largest = Largest<T>();
+        // The record test takes an infinite value (a field reading "inf" or
+        // "1e400") on its side of any bound, so the index's range reaches
+        // the infinities too.
+        T smallest = LowestEnd<T>();
+        T largest = HighestEnd<T>();
         if (Greater)
             this->SearchIndex(bound, &largest);
         else

@@ -306,8 +306,9 @@ TEST(Calculate, LeavingByCancelOrErrorReleasesTheWorkStateAndNamesTheSteps)
         {"cancel in the estimates", 2, 0, nullptr},
         {"cancel in the upper limits", N + 1, 0, nullptr},
         {"error in the estimates", 0, 2,
-         "pmaj_all(char, int32_t, int32_t, KqVector<KqVector<TResult>> &, PairTriangle &) of "
-         "TResultMatrix\r\nCalculate() of TResultMatrix"},
+         "pmaj_all(const char, const short, const long, KqVector< KqVector<TResult> > &, "
+         "KqVector< KqVector< KqVector <double> > > &) of TResultMatrix\r\nCalculate() of "
+         "TResultMatrix"},
         {"error in the upper limits", 0, N + 1, "Calculate() of TResultMatrix"},
     };
     for (const auto &c : cases) {

@@ -178,9 +178,7 @@ TEST(SessionRecord, AShortRecordRaisesWithTheReadersTrail)
         FAIL() << "no exception";
     } catch (const KqException &error) {
         const std::string trail = error.GetCallpath();
-        EXPECT_NE(trail.find("ReadFromFile(KqIO &, RawDataSource *) of TResultMatrix"),
-                  std::string::npos)
-            << trail;
+        EXPECT_NE(trail.find("ReadFromFile(KqIO &) of TResultMatrix"), std::string::npos) << trail;
     }
 }
 

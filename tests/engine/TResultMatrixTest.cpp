@@ -100,9 +100,8 @@ TEST(TResultMatrix, AClosingRowThatWouldNotLieBeyondTheLastGroupIsRefused)
         EXPECT_STREQ(error.GetClassName(), "TResultMatrix");
         EXPECT_NE(std::string(error.GetMessage()).find("does not lie beyond"), std::string::npos);
         EXPECT_STREQ(error.GetCallpath(),
-                     "SetSearchString(const KqString &, RawDataSource *) of TResultMatrix\r\n"
-                     "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, "
-                     "const KqString &) of TResultMatrix");
+                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
     }
 }
 
@@ -143,9 +142,8 @@ TEST(TResultMatrix, ADatabaseFailureCarriesTheConstructorsTrail)
     } catch (const KqException &error) {
         EXPECT_STREQ(error.GetMessage(), "#LM_DBFILE_404#");
         EXPECT_STREQ(error.GetCallpath(),
-                     "SetSearchString(const KqString &, RawDataSource *) of TResultMatrix\r\n"
-                     "TResultMatrix(const OutputAgeStruct &, RawDataSource *, int16_t, "
-                     "const KqString &) of TResultMatrix");
+                     "SetSearchString(const KqString &, TLMDatabase *) of TResultMatrix\r\n"
+                     "TResultMatrix(const OutputAgeStruct &, DbMgr *, short) of TResultMatrix");
     }
 }
 

@@ -486,6 +486,36 @@ TEST(KqIOErrors, MessagesSayWhatWentWrong)
     EXPECT_EQ(ReadWholeFile(path), std::string(100, 'x'));
 }
 
+// Each operation names itself in the call trail as the system always has.
+TEST(KqIOErrors, TrailLinesNameTheOperations)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    WriteWholeFile(path, std::string(10, 'x'));
+    char buffer[16] = {};
+    struct Case
+    {
+        std::function<void(KqIO &)> action;
+        const char *trail;
+    } cases[] = {
+        {[&](KqIO &f) { f.Read(buffer, 1, false); }, "Read of KqIO"},
+        {[](KqIO &f) { f.Seek64Absolute(-1); }, "Seek64Absolute(nativeint) of KqIO"},
+        {[](KqIO &f) { f.Seek64FromCurrent(-1); }, "Seek64FromCurrent(nativeint) of KqIO"},
+        {[](KqIO &f) { f.Seek64FromEnd(-11); }, "Seek64FromEnd(nativeint) of KqIO"},
+        {[](KqIO &f) { f.Truncate64(11); }, "Truncate64(nativeint) of KqIO"},
+    };
+    for (const Case &c : cases) {
+        KqIO file(path.c_str(), KQIO_WRITE);
+        std::string trail = "(nothing raised)";
+        try {
+            c.action(file);
+        } catch (const KqException &error) {
+            trail = error.GetCallpath();
+        }
+        EXPECT_EQ(trail, c.trail);
+    }
+}
+
 TEST(KqIOErrors, SystemFailuresCarryTheSystemsTextAndTheirClass)
 {
     ScratchDir dir;

@@ -453,3 +453,28 @@ TEST(KqTimestampFilterStored, OlderIniKeysBuildAFormat)
 }
 
 } // namespace
+
+namespace {
+
+// A time read from a text takes the time of day only, through the default
+// time filter or the one given; a text the filter cannot read leaves the
+// time as it was.
+TEST(KqTimeTest, SetTimeReadsThroughAFilter)
+{
+    KqTime time;
+    time.SetTime("2:05:09 PM", nullptr);
+    EXPECT_STREQ(time.GetTimestamp().GetString(), "00010101140509000");
+    KqTimestampFilter withDate("%04y%02m%02d %02h%02n");
+    time.SetTime("20240315 0730", &withDate);
+    EXPECT_STREQ(time.GetTimestamp().GetString(), "00010101073000000");
+    std::string trail;
+    try {
+        time.SetTime("not a time", nullptr);
+    } catch (const KqException &error) {
+        trail = error.GetCallpath();
+    }
+    EXPECT_NE(trail.find("SetTime of KqTime"), std::string::npos) << trail;
+    EXPECT_STREQ(time.GetTimestamp().GetString(), "00010101073000000");
+}
+
+} // namespace

@@ -5,13 +5,20 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqDeleteAction.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqModifyAction.h"
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqIndexFileDamaged.h"
+#include "kq/index/KqDatabaseTransactionOld.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using indextest::Field;
@@ -103,6 +110,65 @@ TEST_F(FileIndexTest, AnIndexFileNotNewerThanItsDataIsBuiltAgain)
             << c.touched;
         EXPECT_EQ(Find(file, 0, std::string(c.from, 3).c_str()), (std::vector<int32_t>{}))
             << c.touched;
+    }
+}
+
+// Changes made while the index files are stale (older than the data, as a
+// writer that died before writing its indexes leaves them) keep working,
+// and the indexes then hold what the data holds.
+TEST_F(FileIndexTest, ChangesOverStaleIndexFilesSucceed)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<KqRecordAction *(KqFile &)> make;
+        std::vector<int32_t> sevens; // records of age 7 afterwards
+    } cases[] = {
+        {"append",
+         [](KqFile &file) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             record->PutAlpha(0, "Dan");
+             record->PutLong(1, 7);
+             return new KqAppendAction(*record);
+         },
+         {1, 3, 4}},
+        {"delete", [](KqFile &) { return new KqDeleteAction(1); }, {2}},
+        {"modify",
+         [](KqFile &file) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             record->PutAlpha(0, "Bob");
+             record->PutLong(1, 7);
+             return new KqModifyAction(2, *record);
+         },
+         {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        path = indextest::WriteTextFile(scratch, "people", fields,
+                                        {{"Ann", "7"}, {"Bob", "3"}, {"ann", "7"}});
+        KqFile::DeleteIndexesFor(path.c_str(), 3);
+        {
+            TXDFile file(path.c_str());
+            file.LoadIndexes();
+        }
+        // The data no older than its index files.
+        for (const char *index : {"people.000", "people.001"})
+            std::filesystem::last_write_time(path,
+                                             std::filesystem::last_write_time(scratch / index));
+        {
+            // A transaction over several files loads no index beforehand.
+            std::unique_ptr<TXDFile> file = indextest::OpenForWriting(path);
+            std::unique_ptr<KqRecordAction> action(c.make(*file));
+            KqDatabaseTransactionOld transaction;
+            file->RegisterTransaction(&transaction);
+            EXPECT_KQ_MESSAGE(transaction.AddAction(*file, *action), "(nothing raised)");
+            file->EndTransaction(&transaction);
+            int32_t seven = 7;
+            EXPECT_EQ(Find(*file, 1, &seven), c.sevens);
+        }
+        TXDFile file(path.c_str());
+        int32_t seven = 7;
+        EXPECT_EQ(Find(file, 1, &seven), c.sevens);
     }
 }
 

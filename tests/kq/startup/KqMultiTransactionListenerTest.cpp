@@ -48,4 +48,37 @@ TEST(KqMultiTransactionListenerTest, HigherPrioritiesHearFirstAndTiesInOrder)
         global.RemoveTransactionListener(*listener);
 }
 
+// A listener that leaves the dispatcher when it hears that a transaction
+// began, as one that serves a single transaction would.
+class Leaver : public Recorder
+{
+public:
+    using Recorder::Recorder;
+    void TLTransactionBegun(KqTransaction &transaction) override
+    {
+        Recorder::TLTransactionBegun(transaction);
+        KqMultiTransactionListener::GetGlobal().RemoveTransactionListener(*this);
+    }
+};
+
+TEST(KqMultiTransactionListenerTest, AListenerThatLeavesDuringANotificationSpoilsNoOther)
+{
+    ScratchDir scratch;
+    std::string path = indextest::WriteTextFile(scratch, "data", {{"Id", 'I', 3}}, {{"1"}});
+    TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::vector<std::string> calls;
+    Recorder first(calls, "first"), last(calls, "last");
+    Leaver leaver(calls, "leaver");
+    KqMultiTransactionListener &global = KqMultiTransactionListener::GetGlobal();
+    global.AddTransactionListener(first, 10);
+    global.AddTransactionListener(leaver, 5);
+    global.AddTransactionListener(last, 5);
+    global.ChangePriority(leaver, 20);
+    file.EndTransaction(file.BeginTransaction(false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"leaver begun", "first begun", "last begun",
+                                               "first ended", "last ended"}));
+    for (Recorder *listener : {&first, &last})
+        global.RemoveTransactionListener(*listener);
+}
+
 } // namespace

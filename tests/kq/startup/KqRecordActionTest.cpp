@@ -18,6 +18,7 @@
 #include "kq/index/KqIndex.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 #include "kq/index/KqIndexKey.h"
+#include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqRollbackFailure.h"
 #include "kq/index/KqTransactionOld.h"
 
@@ -26,7 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -301,6 +305,398 @@ TEST_F(ActionTest, AddingADuplicateKeyFailsBeforeAnythingChanges)
                       "This transaction was created for \"data\", but was used on \"data\"");
     EXPECT_KQ_MESSAGE(mine->Rollback(), "Old-style transactions cannot be rolled back");
     file->EndTransaction(mine);
+}
+
+// A file destroyed while its transaction runs ends the transaction: its
+// records are kept and its lock is given up.
+TEST_F(ActionTest, DestroyingAFileEndsItsTransaction)
+{
+    KqTransactionOld *transaction = file->BeginTransaction(true);
+    KqAppendAction append(*Record(8, "hal"));
+    transaction->AddAction(*file, append);
+    file.reset();
+    file = indextest::OpenForWriting(path);
+    EXPECT_EQ(file->GetNumRecords(), 4);
+    EXPECT_KQ_MESSAGE(file->EndTransaction(file->BeginTransaction(true)), "(nothing raised)");
+}
+
+// A file whose data operations and bookkeeping fail on demand: from the
+// k-th call on, an operation named in failAt raises "<name> refused", or a
+// failure that is not the library's when it is named in strange. A modification
+// named in move takes the record out and appends it, as formats that keep
+// their records in order do.
+class FaultyFile : public TXDFile
+{
+public:
+    using TXDFile::TXDFile;
+    std::map<std::string, int> failAt;
+    std::set<std::string> strange;
+    bool move = false;
+
+    int32_t DataAdd(KqFileRecord &record) override
+    {
+        Step("DataAdd");
+        return TXDFile::DataAdd(record);
+    }
+    int32_t DataAppend(KqFileRecord &record) override
+    {
+        Step("DataAppend");
+        return TXDFile::DataAppend(record);
+    }
+    void DataDelete(int32_t position, KqFileRecord *oldImage) override
+    {
+        Step("DataDelete");
+        TXDFile::DataDelete(position, oldImage);
+    }
+    int32_t DataInsert(int32_t position, KqFileRecord &record) override
+    {
+        Step("DataInsert");
+        return TXDFile::DataInsert(position, record);
+    }
+    int32_t DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage) override
+    {
+        Step("DataModify");
+        if (!move)
+            return TXDFile::DataModify(position, record, oldImage);
+        move = false;
+        TXDFile::DataDelete(position, oldImage);
+        return TXDFile::DataAppend(record);
+    }
+    int32_t DataRemove(KqFileRecord &key, KqFileRecord *oldImage) override
+    {
+        Step("DataRemove");
+        return TXDFile::DataRemove(key, oldImage);
+    }
+    void DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *oldImage,
+                     int32_t &oldNumber, int32_t &newNumber) override
+    {
+        Step("DataReplace");
+        TXDFile::DataReplace(key, record, oldImage, oldNumber, newNumber);
+    }
+    int32_t DataUpdate(KqFileRecord &record, KqFileRecord *oldImage) override
+    {
+        Step("DataUpdate");
+        return TXDFile::DataUpdate(record, oldImage);
+    }
+    void FileMaintenanceAdd(int32_t position, KqFileRecord &record) override
+    {
+        Step("FileMaintenanceAdd");
+        TXDFile::FileMaintenanceAdd(position, record);
+    }
+    void FileMaintenanceDelete(int32_t position) override
+    {
+        Step("FileMaintenanceDelete");
+        TXDFile::FileMaintenanceDelete(position);
+    }
+    void FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
+                               KqFileRecord &newRecord) override
+    {
+        Step("FileMaintenanceModify");
+        TXDFile::FileMaintenanceModify(position, oldRecord, newRecord);
+    }
+    void FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition, KqFileRecord &oldRecord,
+                                KqFileRecord &record) override
+    {
+        Step("FileMaintenanceReplace");
+        TXDFile::FileMaintenanceReplace(oldPosition, newPosition, oldRecord, record);
+    }
+
+private:
+    void Step(const std::string &name)
+    {
+        auto it = failAt.find(name);
+        if (it == failAt.end() || --it->second > 0)
+            return;
+        if (strange.count(name) != 0)
+            throw std::runtime_error(name);
+        KqThrowException("%s refused", "FaultyFile", name.c_str());
+    }
+};
+
+// The kind and message of what an expression raised.
+template <class Body> std::string Outcome(Body &&body)
+{
+    try {
+        body();
+    } catch (const KqRollbackFailure &failure) {
+        return std::string("rollback failure: ") + failure.GetMessage();
+    } catch (const KqCommitFailure &failure) {
+        return std::string("commit failure: ") + failure.GetMessage();
+    } catch (const KqException &failure) {
+        return std::string("failure: ") + failure.GetMessage();
+    }
+    return "(nothing raised)";
+}
+
+// Each two-stage change with its data step or its bookkeeping failing, and
+// its rollback failing too: the caller hears which, and a change whose
+// rollback succeeded leaves the data as it was.
+TEST_F(ActionTest, TwoStageChangesTakeBackTheirDataOrSaySo)
+{
+    file.reset();
+    struct Case
+    {
+        const char *what;
+        std::map<std::string, int> failAt;
+        std::set<std::string> strange;
+        std::function<void(FaultyFile &)> change;
+        const char *outcome;
+        bool unchanged; // the data file reads as before
+    } cases[] = {
+        {"add, data step not the library's",
+         {{"DataAdd", 1}},
+         {"DataAdd"},
+         [&](FaultyFile &f) { KqRecordAction::AtomicAdd(f, *Record(4, "dan")); },
+         "commit failure: The addition of a record failed for an unknown reason",
+         true},
+        {"add, bookkeeping",
+         {{"FileMaintenanceAdd", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicAdd(f, *Record(4, "dan")); },
+         "commit failure: The addition of a record failed with message \"FileMaintenanceAdd "
+         "refused\"",
+         true},
+        {"append, bookkeeping and rollback",
+         {{"FileMaintenanceAdd", 1}, {"DataDelete", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicAppend(f, *Record(4, "dan")); },
+         "rollback failure: AtomicAppend() rollback failed with message \"DataDelete refused\" "
+         "for an original exception of \"FileMaintenanceAdd refused\"",
+         false},
+        {"delete, bookkeeping",
+         {{"FileMaintenanceDelete", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicDelete(f, 2, nullptr); },
+         "commit failure: The deletion of a record failed with message \"FileMaintenanceDelete "
+         "refused\"",
+         true},
+        {"insert, bookkeeping not the library's and rollback",
+         {{"FileMaintenanceAdd", 1}, {"DataDelete", 1}},
+         {"FileMaintenanceAdd"},
+         [&](FaultyFile &f) { KqRecordAction::AtomicInsert(f, 2, *Record(4, "dan")); },
+         "rollback failure: AtomicInsert() rollback failed with message \"DataDelete refused\" "
+         "for an unknown original exception",
+         false},
+        {"modify in place, bookkeeping",
+         {{"FileMaintenanceModify", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicModify(f, 2, *Record(2, "BOB"), nullptr); },
+         "commit failure: The modification of a record failed with message "
+         "\"FileMaintenanceModify refused\"",
+         true},
+        {"modify out of place, bookkeeping and its own rollback",
+         {{"FileMaintenanceAdd", 1}},
+         {},
+         [&](FaultyFile &f) {
+             f.move = true;
+             KqRecordAction::AtomicModify(f, 1, *Record(1, "ANN"), nullptr);
+         },
+         "commit failure: The modification of a record failed with message "
+         "\"FileMaintenanceAdd refused(OutOfPlaceModify() rollback failed with message "
+         "\"FileMaintenanceAdd refused\")\"",
+         false},
+        {"remove, bookkeeping",
+         {{"FileMaintenanceDelete", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicRemove(f, *Record(2, ""), nullptr); },
+         "commit failure: The removal of a record failed with message \"FileMaintenanceDelete "
+         "refused\"",
+         true},
+        {"replace, bookkeeping",
+         {{"FileMaintenanceReplace", 1}},
+         {},
+         [&](FaultyFile &f) {
+             KqRecordAction::AtomicReplace(f, *Record(2, ""), *Record(7, "gus"));
+         },
+         "commit failure: The replacement of a record failed with message "
+         "\"FileMaintenanceReplace refused\"",
+         true},
+        {"replace, bookkeeping and rollback",
+         {{"FileMaintenanceReplace", 1}, {"DataInsert", 1}},
+         {},
+         [&](FaultyFile &f) {
+             KqRecordAction::AtomicReplace(f, *Record(3, ""), *Record(7, "gus"));
+         },
+         "rollback failure: AtomicReplace() rollback failed with message \"DataInsert "
+         "refused\" for an original exception of \"FileMaintenanceReplace refused\"",
+         false},
+        {"update, bookkeeping",
+         {{"FileMaintenanceModify", 1}},
+         {},
+         [&](FaultyFile &f) { KqRecordAction::AtomicUpdate(f, *Record(2, "BOB", "q"), nullptr); },
+         "commit failure: The updating of a record failed with message \"FileMaintenanceModify "
+         "refused\"",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(path, original);
+        KqFile::DeleteIndexesFor(path.c_str(), 3);
+        {
+            FaultyFile faulty(path.c_str(), KQIO_READ | KQIO_WRITE);
+            faulty.LoadIndexes();
+            // The records are made by a reader of the same file.
+            file = std::make_unique<TXDFile>(path.c_str());
+            faulty.failAt = c.failAt;
+            faulty.strange = c.strange;
+            EXPECT_EQ(Outcome([&] { c.change(faulty); }), c.outcome);
+            faulty.failAt.clear();
+            faulty.Flush();
+            file.reset();
+        }
+        if (c.unchanged) {
+            EXPECT_EQ(ReadWholeFile(path), original);
+        }
+    }
+    file = indextest::OpenForWriting(path);
+}
+
+// A modification that moves its record keeps the indexes and the record
+// set in step.
+TEST_F(ActionTest, AMovedModificationKeepsItsBookkeeping)
+{
+    file.reset();
+    KqFile::DeleteIndexesFor(path.c_str(), 3);
+    FaultyFile faulty(path.c_str(), KQIO_READ | KQIO_WRITE);
+    faulty.LoadIndexes();
+    file = std::make_unique<TXDFile>(path.c_str());
+    faulty.move = true;
+    EXPECT_EQ(KqRecordAction::AtomicModify(faulty, 1, *Record(1, "ANN"), nullptr), 3);
+    for (uint16_t field : {0, 1}) {
+        KqIndex fresh(faulty, field, KqGlobalNullProgress);
+        EXPECT_EQ(Contents(*faulty.GetIndex(field, false)), Contents(fresh)) << field;
+    }
+    EXPECT_EQ(faulty.GetSystemSet().GetNumRecords(), 3);
+    EXPECT_EQ(faulty.GetSystemSet().GetCount(), 3);
+}
+
+// The undo of an applied change never raises: each stage that fails leaves
+// a note on the message it was given, the record's first.
+TEST_F(ActionTest, UndoNotesNameTheStagesThatFailed)
+{
+    file.reset();
+    struct Case
+    {
+        const char *what;
+        std::map<std::string, int> failAt;
+        std::set<std::string> strange;
+        std::function<void(FaultyFile &, KqException &)> undo;
+        const char *notes;
+    } cases[] = {
+        {"append",
+         {{"DataDelete", 1}, {"FileMaintenanceDelete", 1}},
+         {},
+         [](FaultyFile &f, KqException &e) { KqRecordAction::UndoAppend(f, e, 3); },
+         "(Could not UndoAppend() of record : \"DataDelete refused\")(Could not UndoAppend() of "
+         "indexes : \"FileMaintenanceDelete refused\")"},
+        {"add",
+         {{"DataRemove", 1}, {"FileMaintenanceDelete", 1}},
+         {"DataRemove"},
+         [&](FaultyFile &f, KqException &e) { KqRecordAction::UndoAdd(f, e, *Record(3, "")); },
+         "(Could not UndoAdd() of record : \"unknown error\")(Could not UndoAdd() of indexes : "
+         "\"FileMaintenanceDelete refused\")"},
+        {"modify",
+         {{"FileMaintenanceModify", 1}},
+         {},
+         [&](FaultyFile &f, KqException &e) {
+             KqRecordAction::UndoModify(f, e, *Record(2, "bob", "y"), 2, *Record(2, "BOB"));
+         },
+         "(Could not UndoModify() of indexes : \"FileMaintenanceModify refused\")"},
+        {"delete, nothing fails",
+         {},
+         {},
+         [&](FaultyFile &f, KqException &e) {
+             f.DataDelete(2, nullptr);
+             KqRecordAction::UndoDelete(f, e, 2, *Record(2, "bob", "y"));
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(path, original);
+        KqFile::DeleteIndexesFor(path.c_str(), 3);
+        FaultyFile faulty(path.c_str(), KQIO_READ | KQIO_WRITE);
+        faulty.LoadIndexes();
+        file = std::make_unique<TXDFile>(path.c_str());
+        faulty.failAt = c.failAt;
+        faulty.strange = c.strange;
+        KqException error("the change failed", "Test", 0);
+        EXPECT_NO_THROW(c.undo(faulty, error));
+        EXPECT_EQ(std::string(error.GetMessage()), std::string("the change failed") + c.notes);
+        file.reset();
+    }
+    file = indextest::OpenForWriting(path);
+}
+
+// An old-style commit has nothing left to apply: its progress shows the
+// whole of one step, the sub-range enabled.
+TEST_F(ActionTest, AnOldStyleCommitShowsOneStep)
+{
+    struct Calls : KqNullProgress
+    {
+        std::string log;
+        int32_t minimum = 0, maximum = 0, subMinimum = 0, subMaximum = 0;
+        int32_t GetMaximum() override { return maximum; }
+        int32_t GetMinimum() override { return minimum; }
+        int32_t GetSubMaximum() override { return subMaximum; }
+        int32_t GetSubMinimum() override { return subMinimum; }
+        void SetMaximum(int32_t v) override { maximum = v; }
+        void SetMinimum(int32_t v) override { minimum = v; }
+        void SetSubMaximum(int32_t v) override { subMaximum = v; }
+        void SetSubMinimum(int32_t v) override { subMinimum = v; }
+        void SetSubEnabled(bool on) override { log += on ? " sub on" : " sub off"; }
+        void SetPosition(int32_t p) override
+        {
+            log += " range " + std::to_string(minimum) + ".." + std::to_string(maximum) + " sub " +
+                   std::to_string(subMinimum) + ".." + std::to_string(subMaximum) + " at " +
+                   std::to_string(p) + ";";
+        }
+    } progress;
+    KqTransactionOld *transaction = file->BeginTransaction(false);
+    transaction->Commit(progress);
+    file->EndTransaction(transaction);
+    EXPECT_EQ(progress.log, " sub on range 0..1 sub 0..1 at 0; range 0..1 sub 0..1 at 1;");
+    EXPECT_EQ(ReadWholeFile(path), original);
+}
+
+// After the commit of an update, the file's current record holds the
+// record as it was, the image its inverse restores.
+TEST_F(ActionTest, AnUpdateLeavesTheOldImageInTheCurrentRecord)
+{
+    KqUpdateAction update(*Record(2, "BOB", "q"));
+    std::unique_ptr<KqRecordAction> inverse(update.Commit(*file));
+    EXPECT_EQ(Text(*file->GetCurrentRecord()), "( 2, \"bob\", \"y\" )");
+    KqString description;
+    inverse->AppendDescription(description);
+    EXPECT_STREQ(description.GetCString(), "update the record ( 2, \"bob\", \"y\" )");
+}
+
+// An action read from a stream that ends inside its data names the stream
+// constructor of its class in the trail, before the reader.
+TEST_F(ActionTest, AShortStreamNamesTheActionsConstructor)
+{
+    struct Case
+    {
+        char letter;
+        std::string className;
+    } cases[] = {{'A', "KqAddAction"},    {'P', "KqAppendAction"}, {'D', "KqDeleteAction"},
+                 {'I', "KqInsertAction"}, {'M', "KqModifyAction"}, {'R', "KqRemoveAction"},
+                 {'U', "KqUpdateAction"}, {'C', "KqReplaceAction"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.className);
+        MemoryStream stream(std::string(1, c.letter) + std::string("\x00\x05", 2));
+        std::string trail = "(nothing raised)";
+        try {
+            std::unique_ptr<KqRecordAction> action(KqRecordAction::Read(*file, stream));
+        } catch (const KqException &error) {
+            trail = error.GetCallpath();
+        }
+        size_t constructor = trail.find(c.className + "() of " + c.className);
+        size_t reader = trail.find("ReadData() of " + c.className);
+        EXPECT_NE(constructor, std::string::npos) << trail;
+        EXPECT_NE(reader, std::string::npos) << trail;
+        EXPECT_LT(constructor, reader) << trail;
+    }
 }
 
 // A file whose adds all fail, so that a replacement cannot put back the

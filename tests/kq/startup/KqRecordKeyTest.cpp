@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -89,6 +91,29 @@ TEST(KqRecordKeyTest, ComparableEncodingsAreBigEndianAndOrdered)
     // Ascending values give ascending encodings.
     for (size_t i = 7; i + 1 < 12; ++i)
         EXPECT_LT(Hex(*cases[i].key), Hex(*cases[i + 1].key)) << cases[i].what;
+}
+
+// A number field that reads "nan" compares with nothing in plain double
+// arithmetic; its key still has one place, as its encoding orders it, and is
+// equal to itself, or an index over such a file never settles its keys.
+TEST(KqRecordKeyTest, NotANumberOrdersAsItsEncoding)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Ascending in the key order.
+    std::unique_ptr<KqRecordKey> keys[] = {Numeric<double>(-nan), Numeric<double>(-inf),
+                                           Numeric<double>(-1.0), Numeric<double>(0.0),
+                                           Numeric<double>(inf),  Numeric<double>(nan)};
+    const size_t count = std::size(keys);
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = 0; j < count; ++j) {
+            SCOPED_TRACE(::testing::Message() << i << " against " << j);
+            EXPECT_EQ(keys[i]->IsLessThan(*keys[j]), i < j);
+            EXPECT_EQ(keys[i]->IsEqualTo(*keys[j]), i == j);
+            EXPECT_EQ(Hex(*keys[i]) < Hex(*keys[j]), i < j);
+        }
+    }
+    EXPECT_TRUE(Numeric<double>(-0.0)->IsEqualTo(*Numeric<double>(0.0)));
 }
 
 TEST(KqRecordKeyTest, LengthsAndRawValues)

@@ -2,6 +2,8 @@
 
 #include "SearchTestFiles.h"
 
+#include "tests/support/KqMessage.h"
+
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -80,6 +83,97 @@ TEST_F(KqSearchEconomyTest, DecidedRecordsAreNotRead)
             if (c.holds(i))
                 expected.insert(i);
         EXPECT_EQ(Members(file->GetSystemSet()), expected) << c.statement;
+    }
+}
+
+// ---- Numbers that are not plain: both passes agree -----------------------------
+
+// Files other programs write may hold "nan" or "inf" in a number field, or
+// a number too large for a double. The index must be built over them, and
+// a search over the field must select with its index what it selects
+// record by record.
+TEST(KqSearchSpecialNumbersTest, IndexAndRecordPassSelectTheSame)
+{
+    REQUIRE_INDEXES();
+    // Records 1..9; a blank field reads as the record's blank number.
+    const std::vector<std::vector<std::string>> rows = {
+        {"5"}, {"nan"}, {"inf"}, {"-inf"}, {"1e400"}, {""}, {"-nan"}, {"NaN"}, {"0.5"}};
+    struct Case
+    {
+        const char *statement;
+        std::set<int32_t> records;
+    } cases[] = {
+        {"{n}>=1", {1, 3, 5}},         {"{n}<=1", {4, 6, 9}},  {"{n}<1", {2, 4, 6, 7, 8, 9}},
+        {"{n}>1", {1, 2, 3, 5, 7, 8}}, {"{n}=1e400", {3, 5}},  {"{n}!=5", {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"{n}=0-1e400", {1, 3, 5, 9}}, {"{n}>=1e400", {3, 5}}, {"{n}<=1e400", {1, 3, 4, 5, 6, 9}},
+    };
+    for (int indexed : {0, 1}) {
+        ScratchDir scratch;
+        std::string path =
+            searchtest::WriteTable(scratch, "special", {{"n", 'N', 8, indexed}}, rows);
+        TXDFile file(path.c_str());
+        if (indexed != 0) {
+            EXPECT_EQ(file.GetIndex(0, false)->GetNumKeys(), 7);
+        }
+        for (const Case &c : cases) {
+            file.GetSystemSet().AllRecords();
+            KqSearchFile(file, c.statement, false, KqGlobalNullProgress);
+            EXPECT_EQ(Members(file.GetSystemSet()), c.records)
+                << c.statement << (indexed != 0 ? " with an index" : " without an index");
+        }
+    }
+}
+
+// A date field of data from elsewhere may hold month 0 or day 0, which the
+// index keys as the blank date, and range bounds are taken as written even
+// when they name no day: the two passes still select the same records, those
+// whose eight digits lie in the range as texts.
+TEST(KqSearchSpecialDatesTest, IndexAndRecordPassSelectTheSame)
+{
+    REQUIRE_INDEXES();
+    const std::vector<std::string> dates = {"20100500", "20100000", "20100315", "",
+                                            "20101231", "00010101", "20100501", "19991231"};
+    struct Case
+    {
+        const char *statement;
+        std::function<bool(const std::string &)> holds;
+    } cases[] = {
+        {"{d}>=20100101", [](const std::string &d) { return d >= "20100101"; }},
+        {"{d}<=20100430", [](const std::string &d) { return d <= "20100430"; }},
+        {"{d}<20100501", [](const std::string &d) { return d < "20100501"; }},
+        {"{d}>20100500", [](const std::string &d) { return d > "20100500"; }},
+        {"{d}=20100500", [](const std::string &d) { return d == "20100500"; }},
+        {"{d}!=20100000", [](const std::string &d) { return d != "20100000"; }},
+        {"{d}=20100000-20100501",
+         [](const std::string &d) { return d >= "20100000" && d <= "20100501"; }},
+        {"{d}=20100315-20101399",
+         [](const std::string &d) { return d >= "20100315" && d <= "20101399"; }},
+        {"{d}=20100101-20101231",
+         [](const std::string &d) { return d >= "20100101" && d <= "20101231"; }},
+    };
+    for (int indexed : {0, 1}) {
+        ScratchDir scratch;
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string &date : dates)
+            rows.push_back({date});
+        std::string path = searchtest::WriteTable(scratch, "days", {{"d", 'D', 8, indexed}}, rows);
+        std::string structure = ReadWholeFile(scratch / "days.kqs");
+        structure.replace(structure.find("Type=D\r\n"), 8, "Type=D\r\nFlags=16\r\n");
+        WriteWholeFile(scratch / "days.kqs", structure);
+        TXDFile file(path.c_str());
+        for (const Case &c : cases) {
+            std::set<int32_t> expected;
+            for (size_t r = 0; r < dates.size(); ++r)
+                if (c.holds(dates[r].empty() ? "00010101" : dates[r]))
+                    expected.insert(static_cast<int32_t>(r + 1));
+            file.GetSystemSet().AllRecords();
+            const char *pass = indexed != 0 ? " with an index" : " without an index";
+            EXPECT_EQ(
+                MessageOf([&] { KqSearchFile(file, c.statement, false, KqGlobalNullProgress); }),
+                "(nothing raised)")
+                << c.statement << pass;
+            EXPECT_EQ(Members(file.GetSystemSet()), expected) << c.statement << pass;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +18,12 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <iterator>
+
+// The window system's door for a key to the shortcuts, which Qt's own test
+// library uses too.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString &text,
+                                               bool autorep, ushort count);
 
 namespace {
 
@@ -85,6 +92,9 @@ namespace {
 // form's own.
 QWidget *KeyTarget(TForm *Form)
 {
+    // An open menu takes the keys, as it grabs the keyboard.
+    if (auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+        return Menu;
     QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
@@ -95,8 +105,14 @@ QWidget *KeyTarget(TForm *Form)
 void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
              const QString &Typed)
 {
+    QWidget *Target = KeyTarget(Form);
+    // A key the window system delivers is offered to the shortcuts first
+    // (a menu bar's Alt+letter).
+    if (Type == QEvent::KeyPress &&
+        qt_sendShortcutOverrideEvent(Target, 0, QtKey, Mods, Typed, false, 1))
+        return;
     QKeyEvent E(Type, QtKey, Mods, Typed);
-    QApplication::sendEvent(KeyTarget(Form), &E);
+    QApplication::sendEvent(Target, &E);
 }
 
 } // namespace

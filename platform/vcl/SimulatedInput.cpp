@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -92,9 +93,15 @@ namespace {
 // form's own.
 QWidget *KeyTarget(TForm *Form)
 {
-    // An open menu takes the keys, as it grabs the keyboard.
-    if (auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-        return Menu;
+    // A menu of the menu bar, open, takes the keys, as it grabs the
+    // keyboard.
+    if (auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        QWidget *Up = Menu->parentWidget();
+        while (qobject_cast<QMenu *>(Up))
+            Up = Up->parentWidget();
+        if (qobject_cast<QMenuBar *>(Up))
+            return Menu;
+    }
     QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
@@ -106,9 +113,9 @@ void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mo
              const QString &Typed)
 {
     QWidget *Target = KeyTarget(Form);
-    // A key the window system delivers is offered to the shortcuts first
-    // (a menu bar's Alt+letter).
-    if (Type == QEvent::KeyPress &&
+    // A key with Alt held is offered to the shortcuts first, as the window
+    // system does: a menu bar's Alt+letter opens its menu.
+    if (Type == QEvent::KeyPress && (Mods & Qt::AltModifier) && QtKey != Qt::Key_Alt &&
         qt_sendShortcutOverrideEvent(Target, 0, QtKey, Mods, Typed, false, 1))
         return;
     QKeyEvent E(Type, QtKey, Mods, Typed);

@@ -111,6 +111,7 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     cmbOutputFormat = MakeControl<TComboBox>(this, ToolBar ? ToolBar : Parent, 4, 2, 150, 21);
     cmbOutputFormat->SetName("cmbOutputFormat");
     cmbOutputFormat->SetStyle(csDropDownList);
+    cmbOutputFormat->SetHint("Format of estimates in age conditional reports");
     FillOutputFormats();
     cmbOutputFormat->OnChange = [this](TObject *S) { cmbOutputFormatChange(S); };
 
@@ -325,6 +326,28 @@ void ReportArea::ArrangeControls()
 }
 
 // ---- Tabs and slots ----
+
+AnsiString ReportArea::FocusedHelpTopic()
+{
+    if (!tsReportGrid->Focused())
+        return AnsiString();
+    switch (GetCurrentSlot()) {
+    case kLifeTableDeveloping:
+    case kLifeTableDying:
+        return "Life_Tables";
+    case kAgeConditionalDeveloping:
+    case kAgeConditionalDying:
+        return "Age_Conditional_Tables";
+    case kRawData:
+        return "Raw_Data_Table";
+    case kIntermediateIncidence:
+    case kIntermediateMortality:
+    case kIntermediatePrevalence:
+        return "Intermediate_Results_Tables";
+    default:
+        return AnsiString();
+    }
+}
 
 ReportSlot ReportArea::GetCurrentSlot()
 {

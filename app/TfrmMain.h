@@ -170,6 +170,8 @@ public:
 protected:
     // TfrmMainCommands.cpp
     void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
+    // The help page F1 opens, by the control that has the focus.
+    AnsiString FocusedHelpTopic();
 
 private:
     // Tests reach the widgets through this; other classes ask the window.

@@ -361,6 +361,25 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
     EXPECT_EQ(frmHelp->CurrentTopic(), "About_PERLIX");
 }
 
+// The keyboard reaching the value list with nothing picked: the first Down
+// picks the first value, the next the second.
+TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)
+{
+    Start();
+    TListBox *Values = Widgets(*Main).lbValues();
+    Widgets(*Main).lvVariables()->ClickItem(0);
+    Widgets(*Main).lvVariables()->SetFocus();
+    SimulatedInput::Key(Main.get(), VK_TAB);
+    ASSERT_TRUE(SimulatedInput::HasFocus(Values));
+    ASSERT_GT(Values->Count(), 1);
+    SimulatedInput::Key(Main.get(), VK_DOWN);
+    EXPECT_EQ(Values->ItemIndex(), 0);
+    EXPECT_TRUE(Values->Selected(0));
+    EXPECT_FALSE(Values->Selected(1));
+    SimulatedInput::Key(Main.get(), VK_DOWN);
+    EXPECT_EQ(Values->ItemIndex(), 1);
+}
+
 TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
 {
     Start();

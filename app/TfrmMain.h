@@ -53,6 +53,8 @@ class TSpeedButton;
 class TSplitter;
 class TTimer;
 class TToolBar;
+class TfrmImportDb;
+class TfrmSAEditData;
 template <class T> class KqVector;
 enum DataExportType : int16_t;
 
@@ -326,6 +328,13 @@ private:
     void lbValuesClick(TObject *Sender);
     void lbSACohortsClick(TObject *Sender);
     void ShowValueCount();
+
+    // The sensitivity-analysis workspace and its import window, made the
+    // first time they are asked for and kept, so that the workspace's
+    // choices (the dependent column, Autonotes) stay between showings.
+    TfrmSAEditData &Workspace();
+    std::unique_ptr<TfrmImportDb> FImportDb;
+    std::unique_ptr<TfrmSAEditData> FWorkspace;
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

@@ -245,6 +245,15 @@ void TfrmMain::mitSelectDatabaseClick(TObject *)
     });
 }
 
+TfrmSAEditData &TfrmMain::Workspace()
+{
+    if (!FWorkspace) {
+        FImportDb = std::make_unique<TfrmImportDb>(this, this);
+        FWorkspace = std::make_unique<TfrmSAEditData>(this, this, FImportDb.get());
+    }
+    return *FWorkspace;
+}
+
 void TfrmMain::mitEditViewDataClick(TObject *)
 {
     Handle("mitEditViewDataClick()", [&] {
@@ -256,8 +265,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         if (Kind == kDbSensitivityAnalysis) {
             if (!WarnUserAboutClearingReports(Warning))
                 return;
-            TfrmImportDb Import(this, this);
-            TfrmSAEditData Workspace(this, this, &Import);
+            TfrmSAEditData &Workspace = this->Workspace();
             const int16_t Number = FCurrentDb->GetDbNumber();
             if (Workspace.Execute(1) == mrOk) {
                 ResetWindow(false);
@@ -328,8 +336,7 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
 void TfrmMain::mitCreateSADatabaseClick(TObject *)
 {
     Handle("mitCreateSADatabaseClick()", [&] {
-        TfrmImportDb Import(this, this);
-        TfrmSAEditData Workspace(this, this, &Import);
+        TfrmSAEditData &Workspace = this->Workspace();
         const AnsiString Name =
             dlgTextEntry ? dlgTextEntry->GetUniqueDatabaseName(*dbCatalog, "Sensitivity Analysis")
                          : AnsiString();

@@ -13,6 +13,7 @@
 #include "app/ValueTexts.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
+#include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmImportDb.h"
 #include "dbui/TfrmSAEditData.h"
 #include "database/TLMDatabase.h"
@@ -120,6 +121,7 @@ TfrmMain::~TfrmMain()
     FAlive = false;
     if (frmMain == this)
         frmMain = nullptr;
+    FDefine.reset();
     FWorkspace.reset();
     FImportDb.reset();
     // The report manager refers to the matrices and the databases: it goes

@@ -53,6 +53,7 @@ class TSpeedButton;
 class TSplitter;
 class TTimer;
 class TToolBar;
+class TfrmDefineDatabaseFromFile;
 class TfrmImportDb;
 class TfrmSAEditData;
 template <class T> class KqVector;
@@ -335,6 +336,9 @@ private:
     TfrmSAEditData &Workspace();
     std::unique_ptr<TfrmImportDb> FImportDb;
     std::unique_ptr<TfrmSAEditData> FWorkspace;
+    // The window that defines a database from a file, made and kept alike.
+    TfrmDefineDatabaseFromFile &DefineWindow();
+    std::unique_ptr<TfrmDefineDatabaseFromFile> FDefine;
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

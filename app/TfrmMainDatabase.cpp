@@ -254,6 +254,13 @@ TfrmSAEditData &TfrmMain::Workspace()
     return *FWorkspace;
 }
 
+TfrmDefineDatabaseFromFile &TfrmMain::DefineWindow()
+{
+    if (!FDefine)
+        FDefine = std::make_unique<TfrmDefineDatabaseFromFile>(this, this);
+    return *FDefine;
+}
+
 void TfrmMain::mitEditViewDataClick(TObject *)
 {
     Handle("mitEditViewDataClick()", [&] {
@@ -294,7 +301,7 @@ void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
     Handle("mitEditDatabaseDefinitionClick()", [&] {
         if (!FCurrentDb || FCurrentDb->GetDbType() == kDbProtected)
             return;
-        TfrmDefineDatabaseFromFile Define(this, this);
+        TfrmDefineDatabaseFromFile &Define = DefineWindow();
         if (!WarnUserAboutClearingReports("If any changes are made to the database layout, the "
                                           "current reports will be lost."))
             return;
@@ -360,7 +367,7 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
 void TfrmMain::mitCreateUserDatabaseClick(TObject *)
 {
     Handle("mitCreateUserDatabaseClick()", [&] {
-        TfrmDefineDatabaseFromFile Define(this, this);
+        TfrmDefineDatabaseFromFile &Define = DefineWindow();
         if (!dlgCreateUserDefinedDb->Execute())
             return;
         Define.SetInputFile(dlgCreateUserDefinedDb->FileName);

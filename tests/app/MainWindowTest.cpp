@@ -8,6 +8,7 @@
 
 #include "app/TfrmHelp.h"
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/TMemo.h"
 #include "platform/vcl/TTabControl.h"
 
 using namespace mainwindowtest;
@@ -378,6 +379,25 @@ TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)
     EXPECT_FALSE(Values->Selected(1));
     SimulatedInput::Key(Main.get(), VK_DOWN);
     EXPECT_EQ(Values->ItemIndex(), 1);
+}
+
+// At the window's smallest size the report keeps rows to read: the notes
+// give way rather than the grid.
+TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsReportRows)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_EQ(Main->MatrixCount(), 2);
+    const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
+    const int32_t NotesAtFullSize = Report.memReportNotes()->Height();
+    Main->SetBounds(Main->Left(), Main->Top(), 536, 415);
+    SimulatedInput::Settle();
+    EXPECT_GE(Report.tsReportGrid()->GetVisibleRows(), 4);
+    EXPECT_LT(Report.memReportNotes()->Height(), NotesAtFullSize);
+    EXPECT_GT(Report.memReportNotes()->Height(), 0);
+    Screenshot("main_window_smallest");
 }
 
 TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)

@@ -308,8 +308,11 @@ void ReportArea::ArrangeControls()
     const int32_t W = FParent->ClientWidth();
     const int32_t H = FParent->ClientHeight();
     // In a small window the notes give way, down to a third of the area,
-    // so that the report keeps rows to read; they scroll.
-    const int32_t NotesH = std::min(NotesHeight(), std::max(H / 3, 40));
+    // so that the report keeps rows to read; they scroll. The
+    // age-conditional example beside them is shown whole.
+    const int32_t NotesH = pnlReportTitleNotes->Visible()
+                               ? NotesHeight()
+                               : std::min(NotesHeight(), std::max(H / 3, 40));
     const int32_t TabsHeight = std::max(H - NotesH, 60);
     tbcReports->SetBounds(0, 0, W, TabsHeight);
     Panel1->SetBounds(0, TabsHeight, W, NotesH);

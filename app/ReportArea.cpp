@@ -111,6 +111,7 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     cmbOutputFormat = MakeControl<TComboBox>(this, ToolBar ? ToolBar : Parent, 4, 2, 150, 21);
     cmbOutputFormat->SetName("cmbOutputFormat");
     cmbOutputFormat->SetStyle(csDropDownList);
+    cmbOutputFormat->SetHint("Format of estimates in age conditional reports");
     FillOutputFormats();
     cmbOutputFormat->OnChange = [this](TObject *S) { cmbOutputFormatChange(S); };
 
@@ -306,7 +307,12 @@ void ReportArea::ArrangeControls()
 {
     const int32_t W = FParent->ClientWidth();
     const int32_t H = FParent->ClientHeight();
-    const int32_t NotesH = NotesHeight();
+    // In a small window the notes give way, down to a third of the area,
+    // so that the report keeps rows to read; they scroll. The
+    // age-conditional example beside them is shown whole.
+    const int32_t NotesH = pnlReportTitleNotes->Visible()
+                               ? NotesHeight()
+                               : std::min(NotesHeight(), std::max(H / 3, 40));
     const int32_t TabsHeight = std::max(H - NotesH, 60);
     tbcReports->SetBounds(0, 0, W, TabsHeight);
     Panel1->SetBounds(0, TabsHeight, W, NotesH);
@@ -325,6 +331,28 @@ void ReportArea::ArrangeControls()
 }
 
 // ---- Tabs and slots ----
+
+AnsiString ReportArea::FocusedHelpTopic()
+{
+    if (!tsReportGrid->Focused())
+        return AnsiString();
+    switch (GetCurrentSlot()) {
+    case kLifeTableDeveloping:
+    case kLifeTableDying:
+        return "Life_Tables";
+    case kAgeConditionalDeveloping:
+    case kAgeConditionalDying:
+        return "Age_Conditional_Tables";
+    case kRawData:
+        return "Raw_Data_Table";
+    case kIntermediateIncidence:
+    case kIntermediateMortality:
+    case kIntermediatePrevalence:
+        return "Intermediate_Results_Tables";
+    default:
+        return AnsiString();
+    }
+}
 
 ReportSlot ReportArea::GetCurrentSlot()
 {

@@ -100,6 +100,9 @@ public:
     void ArrangeNotes();
 
     ReportSlot GetCurrentSlot();
+    // The help page of the report shown while the report grid has the
+    // focus; empty otherwise, and for the cross-cohort summary.
+    AnsiString FocusedHelpTopic();
     void SelectReportTab(int32_t TabIndex);
     void InitializeReport();
     void UpdateReport();

@@ -136,9 +136,28 @@ void MosaicPrint(TPrinter &printer, ReportMgr &reports, const ReportStruct &entr
     });
 }
 
+// The cross-cohort summary is one table over every cohort: a run over all
+// cohorts gives it with the first only, and a list of nothing else needs
+// only that one cohort.
+bool OnlyCrossCohort(const KqVector<ReportStruct> &list)
+{
+    for (const ReportStruct &entry : list)
+        if (!entry.crossCohort)
+            return false;
+    return true;
+}
+
+int16_t CohortsToWalk(const ReportOutputChoice &choice, const KqVector<ReportStruct> &list)
+{
+    const int16_t d = CohortCount(choice);
+    return OnlyCrossCohort(list) && d > 1 ? int16_t{1} : d;
+}
+
+// Prints the cohort's reports; the cross-cohort entries only when
+// withCrossCohort.
 void PrintCohort(TPrinter &printer, ReportMgr &reports, int16_t cohort,
                  const KqVector<ReportStruct> &list, const ReportOutputChoice &choice,
-                 const ReportOutputHost &host)
+                 const ReportOutputHost &host, bool withCrossCohort)
 {
     KqWithCallpath("PrintCohort(short, KqVector<ReportStruct> *)", kClassName, [&] {
         SelectCohort(host, cohort);
@@ -147,13 +166,18 @@ void PrintCohort(TPrinter &printer, ReportMgr &reports, int16_t cohort,
             SendTextToPrinter(
                 printer, reports.GetFirstPage(choice.databaseNotes,
                                               static_cast<int16_t>(GetPrintableColumns(printer))));
-        for (size_t i = 0; i < list.size(); ++i) {
-            const ReportStruct &entry = list[i];
+        bool printed = false;
+        for (const ReportStruct &entry : list) {
+            if (entry.crossCohort && !withCrossCohort) {
+                ProgressSink::Current().Step();
+                continue;
+            }
             reports.SetOutputFormat(entry.format);
             if (host.progress)
                 host.progress->SetSubLabel(Str(reports.GetReportName(entry.slot)));
-            MosaicPrint(printer, reports, entry, choice.citationOnEachReport, i > 0 || cover,
+            MosaicPrint(printer, reports, entry, choice.citationOnEachReport, printed || cover,
                         choice.databaseNotes);
+            printed = true;
             ProgressSink::Current().Step();
         }
     });
@@ -240,14 +264,14 @@ bool PrintReports(TPrinter &printer, ReportMgr &reports, const KqVector<ReportSt
             if (!printer.ExecutePrintDialog())
                 return false;
             SetPrinterOptions(&printer);
-            const int16_t d = CohortCount(choice);
+            const int16_t d = CohortsToWalk(choice, list);
             ShowProgress(host, d, "Formatting reports for printing");
             printer.BeginDoc();
             for (int16_t i = 0; i < d; ++i) {
                 CohortProgress(host, i, d, list.size());
                 if (i > 0)
                     printer.NewPage();
-                PrintCohort(printer, reports, CohortAt(choice, i), list, choice, host);
+                PrintCohort(printer, reports, CohortAt(choice, i), list, choice, host, i == 0);
             }
             printer.EndDoc();
             return true;
@@ -284,7 +308,7 @@ bool ExportReports(const AnsiString &path, ReportMgr &reports, const KqVector<Re
     RestoreAtEnd restore(reports, choice, host);
     try {
         try {
-            const int16_t d = CohortCount(choice);
+            const int16_t d = CohortsToWalk(choice, list);
             ShowProgress(host, d, "Exporting reports");
             std::string text;
             for (int16_t i = 0; i < d; ++i) {
@@ -294,6 +318,10 @@ bool ExportReports(const AnsiString &path, ReportMgr &reports, const KqVector<Re
                 if (host.progress && matrix)
                     host.progress->SetSubLabel(matrix->m_label);
                 for (const ReportStruct &entry : list) {
+                    if (entry.crossCohort && i > 0) {
+                        ProgressSink::Current().Step();
+                        continue;
+                    }
                     reports.SetOutputFormat(entry.format);
                     if (entry.crossCohort)
                         reports.SetCrossCohortAges(entry.start,

@@ -17,6 +17,7 @@ TdlgClearSel::TdlgClearSel(TComponent *AOwner) : TForm(AOwner)
     Label1->SetCaption("Creating a new session will delete current reports.");
     chkClearSelections = MakeControl<TCheckBox>(this, this, 12, 38, 200, 17);
     chkClearSelections->SetCaption("&Clear selections");
+    chkClearSelections->SetHint("If checked, any selections currently made will be cleared.");
     chkClearSelections->OnClick = [this](TObject *) {
         ClearSelections = chkClearSelections->Checked();
     };

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/FormBuilding.h"
 #include "app/TfrmException.h"
+#include "app/WindowUtils.h"
 #include "app/OptionsSettings.h"
 #include "database/Version.h"
 #include "engine/TResultMatrix.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TRegistry.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <cmath>
 
@@ -29,6 +31,7 @@ const char *const TfrmDataExport::ExportOptionsKey =
 namespace {
 
 constexpr const char *kClassName = "TfrmDataExport";
+constexpr const char *kHelpTopic = "Exporting_Data";
 
 // The eight stored defaults, in the order they are created, with the value
 // each gets on first use.
@@ -195,6 +198,9 @@ void TfrmDataExport::BuildControls()
         SetExportOptions();
         SaveDefaults();
     };
+    btnHelp = MakeControl<TButton>(this, this, 231, 356, 85, 25);
+    btnHelp->SetCaption("&Help");
+    btnHelp->OnClick = [this](TObject *) { ShowHelpTopic(this, kHelpTopic); };
     btnOk = MakeControl<TButton>(this, this, 326, 356, 85, 25);
     btnOk->SetCaption("Ok");
     btnOk->SetDefault(true);
@@ -207,6 +213,16 @@ void TfrmDataExport::BuildControls()
     dlgOpen = new TSaveDialog(this);
     // "Ok" asks before it replaces a file.
     dlgOpen->OverwritePrompt = false;
+}
+
+void TfrmDataExport::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    if (Key == VK_F1 && Shift.Bits() == 0) {
+        Key = 0;
+        ShowHelpTopic(this, kHelpTopic);
+        return;
+    }
+    TForm::HandleDialogKey(Key, Shift);
 }
 
 void TfrmDataExport::SetExportOptions()

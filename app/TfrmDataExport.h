@@ -77,7 +77,12 @@ public:
     TButton *btnSetDefaults;
     TButton *btnOk;
     TButton *btnCancel;
+    TButton *btnHelp;
     TSaveDialog *dlgOpen;
+
+protected:
+    // F1 opens the window's help page, as its Help button does.
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
 
 private:
     void BuildControls();

@@ -6,6 +6,7 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/THtmlView.h"
 #include "platform/vcl/TListBox.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -115,6 +116,16 @@ void TfrmHelp::LayoutControls()
     lbTopics->SetBounds(Gap, Top, ListWidth, Height);
     hvPage->SetBounds(2 * Gap + ListWidth, Top, std::max(ClientWidth() - 3 * Gap - ListWidth, 1),
                       Height);
+}
+
+void TfrmHelp::HandleDialogKey(uint16_t &Key, TShiftState Shift)
+{
+    if (Key == VK_ESCAPE && Shift.Bits() == 0) {
+        Key = 0;
+        Close();
+        return;
+    }
+    TForm::HandleDialogKey(Key, Shift);
 }
 
 bool TfrmHelp::ShowTopic(const AnsiString &Topic)

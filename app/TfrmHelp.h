@@ -30,6 +30,10 @@ public:
     TListBox *lbTopics;
     THtmlView *hvPage;
 
+protected:
+    // Escape closes the window, from whichever of its controls.
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
+
 private:
     void LoadTopics();
     void LayoutControls();

@@ -13,6 +13,9 @@
 #include "app/ValueTexts.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
+#include "dbui/TfrmDefineDatabaseFromFile.h"
+#include "dbui/TfrmImportDb.h"
+#include "dbui/TfrmSAEditData.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
@@ -118,6 +121,9 @@ TfrmMain::~TfrmMain()
     FAlive = false;
     if (frmMain == this)
         frmMain = nullptr;
+    FDefine.reset();
+    FWorkspace.reset();
+    FImportDb.reset();
     // The report manager refers to the matrices and the databases: it goes
     // first, then the matrices, then the manager that owns the databases.
     FReportManager.reset();

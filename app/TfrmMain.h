@@ -53,6 +53,9 @@ class TSpeedButton;
 class TSplitter;
 class TTimer;
 class TToolBar;
+class TfrmDefineDatabaseFromFile;
+class TfrmImportDb;
+class TfrmSAEditData;
 template <class T> class KqVector;
 enum DataExportType : int16_t;
 
@@ -170,6 +173,8 @@ public:
 protected:
     // TfrmMainCommands.cpp
     void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;
+    // The help page F1 opens, by the control that has the focus.
+    AnsiString FocusedHelpTopic();
 
 private:
     // Tests reach the widgets through this; other classes ask the window.
@@ -327,6 +332,16 @@ private:
     void lbValuesClick(TObject *Sender);
     void lbSACohortsClick(TObject *Sender);
     void ShowValueCount();
+
+    // The sensitivity-analysis workspace and its import window, made the
+    // first time they are asked for and kept, so that the workspace's
+    // choices (the dependent column, Autonotes) stay between showings.
+    TfrmSAEditData &Workspace();
+    std::unique_ptr<TfrmImportDb> FImportDb;
+    std::unique_ptr<TfrmSAEditData> FWorkspace;
+    // The window that defines a database from a file, made and kept alike.
+    TfrmDefineDatabaseFromFile &DefineWindow();
+    std::unique_ptr<TfrmDefineDatabaseFromFile> FDefine;
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

@@ -8,6 +8,10 @@
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
 #include "app/WindowUtils.h"
+#include "database/DbKind.h"
+#include "database/TLMDatabase.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
@@ -41,8 +45,14 @@ void TfrmMain::Handle(const char *Handler, const std::function<void()> &Run)
 
 void TfrmMain::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
-    // F1 anywhere in the window opens the help, whichever control has the
-    // focus; the menus' and actions' shortcuts come before the controls.
+    // F1 opens the page of what has the focus: choosing values, or the
+    // report shown; the main page elsewhere. The menus' and actions'
+    // shortcuts come before the controls.
+    if (Key == VK_F1 && Shift.Bits() == 0) {
+        Key = 0;
+        Handle("HandleDialogKey()", [&] { ShowHelpTopic(this, FocusedHelpTopic()); });
+        return;
+    }
     if (MainMenu1->IsShortCut(Key, Shift) || ActionList1->IsShortCut(Key, Shift)) {
         Key = 0;
         return;
@@ -61,6 +71,15 @@ void TfrmMain::actOptionsExecute(TObject *)
         }
         UpdateReport();
     });
+}
+
+AnsiString TfrmMain::FocusedHelpTopic()
+{
+    const bool NotSensitivity = !FCurrentDb || FCurrentDb->GetDbType() != kDbSensitivityAnalysis;
+    if (!HaveResults() && (lbValues->Focused() || (NotSensitivity && lvVariables->Focused())))
+        return "Choosing_Values";
+    const AnsiString ReportTopic = Report->FocusedHelpTopic();
+    return ReportTopic.empty() ? AnsiString("About_PERLIX") : ReportTopic;
 }
 
 void TfrmMain::actHelpExecute(TObject *)

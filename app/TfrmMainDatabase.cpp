@@ -245,6 +245,22 @@ void TfrmMain::mitSelectDatabaseClick(TObject *)
     });
 }
 
+TfrmSAEditData &TfrmMain::Workspace()
+{
+    if (!FWorkspace) {
+        FImportDb = std::make_unique<TfrmImportDb>(this, this);
+        FWorkspace = std::make_unique<TfrmSAEditData>(this, this, FImportDb.get());
+    }
+    return *FWorkspace;
+}
+
+TfrmDefineDatabaseFromFile &TfrmMain::DefineWindow()
+{
+    if (!FDefine)
+        FDefine = std::make_unique<TfrmDefineDatabaseFromFile>(this, this);
+    return *FDefine;
+}
+
 void TfrmMain::mitEditViewDataClick(TObject *)
 {
     Handle("mitEditViewDataClick()", [&] {
@@ -256,8 +272,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         if (Kind == kDbSensitivityAnalysis) {
             if (!WarnUserAboutClearingReports(Warning))
                 return;
-            TfrmImportDb Import(this, this);
-            TfrmSAEditData Workspace(this, this, &Import);
+            TfrmSAEditData &Workspace = this->Workspace();
             const int16_t Number = FCurrentDb->GetDbNumber();
             if (Workspace.Execute(1) == mrOk) {
                 ResetWindow(false);
@@ -286,7 +301,7 @@ void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
     Handle("mitEditDatabaseDefinitionClick()", [&] {
         if (!FCurrentDb || FCurrentDb->GetDbType() == kDbProtected)
             return;
-        TfrmDefineDatabaseFromFile Define(this, this);
+        TfrmDefineDatabaseFromFile &Define = DefineWindow();
         if (!WarnUserAboutClearingReports("If any changes are made to the database layout, the "
                                           "current reports will be lost."))
             return;
@@ -328,8 +343,7 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
 void TfrmMain::mitCreateSADatabaseClick(TObject *)
 {
     Handle("mitCreateSADatabaseClick()", [&] {
-        TfrmImportDb Import(this, this);
-        TfrmSAEditData Workspace(this, this, &Import);
+        TfrmSAEditData &Workspace = this->Workspace();
         const AnsiString Name =
             dlgTextEntry ? dlgTextEntry->GetUniqueDatabaseName(*dbCatalog, "Sensitivity Analysis")
                          : AnsiString();
@@ -353,7 +367,7 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
 void TfrmMain::mitCreateUserDatabaseClick(TObject *)
 {
     Handle("mitCreateUserDatabaseClick()", [&] {
-        TfrmDefineDatabaseFromFile Define(this, this);
+        TfrmDefineDatabaseFromFile &Define = DefineWindow();
         dlgCreateUserDefinedDb->FileName = FLastDataFile;
         if (!dlgCreateUserDefinedDb->Execute())
             return;

@@ -95,6 +95,7 @@ TfrmOptions::TfrmOptions(TComponent *AOwner) : TForm(AOwner)
     btnHelp->OnClick = [this](TObject *S) { btnHelpClick(S); };
     btnDefault = MakeControl<TButton>(this, this, 8, 360, 75, 25);
     btnDefault->SetCaption("&Default");
+    btnDefault->SetHint("Reset all options to their default (as of program installation) values");
     btnDefault->OnClick = [this](TObject *S) { btnDefaultClick(S); };
 
     OnShow = [this](TObject *S) { FormShow(S); };
@@ -109,6 +110,7 @@ void TfrmOptions::BuildCalculationsPage()
     tabCalc->SetPageControl(pgcOptions);
     chkAbsenceOC = MakeControl<TCheckBox>(this, tabCalc, 16, 16, 300, 17);
     chkAbsenceOC->SetCaption("&Absence of other causes of death");
+    chkAbsenceOC->SetHint("If checked, Perlix assumes all deaths are cancer deaths");
     gbxConfidence = MakeControl<TGroupBox>(this, tabCalc, 16, 48, 420, 150);
     gbxConfidence->SetCaption("Confidence Intervals");
     chkCalcCI = MakeControl<TCheckBox>(this, gbxConfidence, 12, 22, 250, 17);
@@ -127,6 +129,8 @@ void TfrmOptions::BuildCalculationsPage()
     MakeLabel(this, gbxConfidence, 312, 100, "> ", 14);
     meCIFlag = MakeControl<TMaskEdit>(this, gbxConfidence, 328, 96, 40, 22);
     meCIFlag->SetEditMask("9\\.99;1; ");
+    meCIFlag->SetHint("Entries in the life tables will be flagged if the confidence interval is "
+                      "sufficiently large.  Changes here will be reflected immediately.");
 }
 
 void TfrmOptions::BuildAgeIntervalsPage()
@@ -208,8 +212,12 @@ void TfrmOptions::BuildGeneralPage()
     gbxAutoload->SetCaption("Autoload");
     chkReloadDatabase = MakeControl<TCheckBox>(this, gbxAutoload, 12, 22, 300, 17);
     chkReloadDatabase->SetCaption("Reload open &database upon startup");
+    chkReloadDatabase->SetHint(
+        "If checked, the current database will be loaded when Perlix is restarted");
     chkReloadSession = MakeControl<TCheckBox>(this, gbxAutoload, 12, 46, 300, 17);
     chkReloadSession->SetCaption("Reload open &session upon startup");
+    chkReloadSession->SetHint(
+        "If checked, the current session will be loaded when Perlix is restarted");
     chkReloadSession->OnClick = [this](TObject *S) { chkReloadSessionClick(S); };
     MakeLabel(this, gbxAutoload, 30, 72, "Auto-save session &filename:", 250);
     edtAutoSaveFilename = MakeControl<TEdit>(this, gbxAutoload, 30, 90, 380, 22);

@@ -32,21 +32,23 @@ TfrmProgress::TfrmProgress(TComponent *AOwner) : TForm(AOwner)
     SetBorderStyle(bsSingle);
     SetBorderIcons(0);
     SetPosition(poMainFormCenter);
-    SetBounds(0, 0, 440, 160);
+    SetBounds(0, 0, 440, 175);
 
     lblText = Make<TLabel>(this, 8, 8, 110, 13);
     lblText->SetCaption("Reports Completed:");
     Label = Make<TLabel>(this, 124, 8, 300, 13);
     Label1 = Make<TLabel>(this, 8, 28, 110, 13);
     Label1->SetCaption("Processing:");
-    SubLabel = Make<TLabel>(this, 124, 28, 300, 13);
-    pbrTotal = Make<TProgressBar>(this, 8, 50, 416, 16);
-    pbrCurrent = Make<TProgressBar>(this, 8, 72, 416, 16);
-    btnCancel = Make<TButton>(this, 182, 96, 75, 25);
+    // A cohort's name, its values joined, runs long: two lines for it.
+    SubLabel = Make<TLabel>(this, 124, 28, 300, 30);
+    SubLabel->SetWordWrap(true);
+    pbrTotal = Make<TProgressBar>(this, 8, 65, 416, 16);
+    pbrCurrent = Make<TProgressBar>(this, 8, 87, 416, 16);
+    btnCancel = Make<TButton>(this, 182, 111, 75, 25);
     btnCancel->SetCaption("Cancel");
     btnCancel->SetCancel(true);
     btnCancel->OnClick = [this](TObject *S) { btnCancelClick(S); };
-    lblCISpeedMessage = Make<TLabel>(this, 8, 128, 416, 13);
+    lblCISpeedMessage = Make<TLabel>(this, 8, 143, 416, 13);
     lblCISpeedMessage->SetCaption(
         "To increase processing speed, turn off confidence intervals under Options.");
     SetActiveControl(btnCancel);
@@ -134,9 +136,13 @@ void TfrmProgress::ShowTotal()
 
 void TfrmProgress::SetLabel(const AnsiString &Text) { Label->SetCaption(Text); }
 
-void TfrmProgress::SetSubLabel(const AnsiString &Text) { SubLabel->SetCaption(Text); }
+void TfrmProgress::SetSubLabel(const AnsiString &Text)
+{
+    SubLabel->SetCaption(Text);
+    SubLabel->SetHint(Text);
+}
 
-void TfrmProgress::SetSubLabel(const KqString &Text) { SubLabel->SetCaption(Text.GetCString()); }
+void TfrmProgress::SetSubLabel(const KqString &Text) { SetSubLabel(AnsiString(Text.GetCString())); }
 
 void TfrmProgress::SetSubLabelColor(bool Valid)
 {

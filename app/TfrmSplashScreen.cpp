@@ -10,6 +10,8 @@ TfrmSplashScreen::TfrmSplashScreen(TComponent *AOwner) : TForm(AOwner)
     SetName("frmSplashScreen");
     SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
+    // Keys typed while it shows go to the main window.
+    SetShowWithoutActivation(true);
     SetPosition(poMainFormCenter);
     SetBounds(0, 0, 446, 305);
     Panel1 = MakeControl<TPanel>(this, this, 0, 0, 446, 305);

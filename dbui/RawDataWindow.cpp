@@ -43,6 +43,10 @@ void TRawDataWindow::MakeDependentColumnChoice(int32_t Top, int32_t FirstLeft, i
     rdoOtherDeathsDependent = MakeControl<TRadioButton>(this, this, FirstLeft + Step, Top, 17, 17);
     rdoAllDeathsDependent =
         MakeControl<TRadioButton>(this, this, FirstLeft + 2 * Step, Top, 17, 17);
+    // Each button stands under its column; the hint names the column.
+    rdoCancerDeathsDependent->SetHint("Cancer Mortality");
+    rdoOtherDeathsDependent->SetHint("Other Causes Mortality");
+    rdoAllDeathsDependent->SetHint("All Causes Mortality");
     rdoOtherDeathsDependent->SetChecked(true);
     rdoCancerDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kCancerColumn; };
     rdoOtherDeathsDependent->OnClick = [this](TObject *) { FDependentColumn = kOtherColumn; };

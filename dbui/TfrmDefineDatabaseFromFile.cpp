@@ -324,6 +324,15 @@ void TfrmDefineDatabaseFromFile::SetInputFile(const AnsiString &Path)
     FSelectedCount = 0;
     const std::string Extension = std::filesystem::path(Path).extension().string();
     FSettingControls = true;
+    // The window may have been shown before, for a converted file or a
+    // definition being edited, which lock the file type and delimiters: a
+    // new file starts from the choices of a fresh window.
+    rgpFixedOrDel->SetEnabled(true);
+    rgpFixedOrDel->SetItemIndex(0);
+    rdoSpace->SetChecked(true);
+    for (TRadioButton *R : {rdoTab, rdoComma, rdoSemi, rdoSpace})
+        R->SetEnabled(true);
+    btnMerge->SetVisible(false);
     if (Extension == ".txd") {
         rgpFixedOrDel->SetItemIndex(0);
         for (TRadioButton *R : {rdoTab, rdoComma, rdoSemi, rdoSpace})

@@ -59,9 +59,10 @@ TdlgFormatEntry::TdlgFormatEntry(TComponent *AOwner) : TForm(AOwner)
     lblValue = MakeControl<TLabel>(this, this, 8, 12, 50, 16);
     lblValue->SetCaption("&Value:");
     edtValue = MakeControl<TEdit>(this, this, 64, 8, 80, 22);
-    // Codes are whole numbers from 0: only digits and backspace are typed.
+    // Codes are whole numbers from 0: only digits are typed; Backspace,
+    // Tab, Enter and Escape keep their work.
     edtValue->OnKeyPress = [](TObject *, char &Key) {
-        if (Key != '\b' && (Key < '0' || Key > '9'))
+        if (static_cast<unsigned char>(Key) >= ' ' && (Key < '0' || Key > '9'))
             Key = 0;
     };
     lblLabel = MakeControl<TLabel>(this, this, 8, 44, 50, 16);

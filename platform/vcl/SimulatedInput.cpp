@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +19,12 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <iterator>
+
+// The window system's door for a key to the shortcuts, which Qt's own test
+// library uses too.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString &text,
+                                               bool autorep, ushort count);
 
 namespace {
 
@@ -85,6 +93,15 @@ namespace {
 // form's own.
 QWidget *KeyTarget(TForm *Form)
 {
+    // A menu of the menu bar, open, takes the keys, as it grabs the
+    // keyboard.
+    if (auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        QWidget *Up = Menu->parentWidget();
+        while (qobject_cast<QMenu *>(Up))
+            Up = Up->parentWidget();
+        if (qobject_cast<QMenuBar *>(Up))
+            return Menu;
+    }
     QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
@@ -95,8 +112,14 @@ QWidget *KeyTarget(TForm *Form)
 void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
              const QString &Typed)
 {
+    QWidget *Target = KeyTarget(Form);
+    // A key with Alt held is offered to the shortcuts first, as the window
+    // system does: a menu bar's Alt+letter opens its menu.
+    if (Type == QEvent::KeyPress && (Mods & Qt::AltModifier) && QtKey != Qt::Key_Alt &&
+        qt_sendShortcutOverrideEvent(Target, 0, QtKey, Mods, Typed, false, 1))
+        return;
     QKeyEvent E(Type, QtKey, Mods, Typed);
-    QApplication::sendEvent(KeyTarget(Form), &E);
+    QApplication::sendEvent(Target, &E);
 }
 
 } // namespace

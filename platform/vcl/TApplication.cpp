@@ -128,5 +128,15 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     FTerminated = true;
-    QCoreApplication::quit();
+    // Ends the loop outright: quitting would first ask every window shown
+    // to close, and a form answers the window system's close by deciding
+    // for itself, which Qt takes as a refusal (the splash screen still up
+    // kept the program running after Exit).
+    QCoreApplication::exit(0);
+}
+
+void TApplication::Finalize()
+{
+    FMainForm = nullptr;
+    TheQtApplication.reset();
 }

@@ -34,6 +34,11 @@ public:
     // The message loop, until the main form closes.
     void Run();
     void Terminate();
+    // Lets the window system's application object go, after the last
+    // window: the program's end calls it before returning, while everything
+    // it tears down still lives (left to the exit handlers, it went after
+    // the window system's own globals, and crashed).
+    void Finalize();
 
 private:
     AnsiString FTitle;

@@ -180,6 +180,12 @@ void TControl::UpdateWidgetVisibility()
         FWidget->setVisible(Want);
 }
 
+void TControl::SetHint(const AnsiString &Value)
+{
+    FHint = Value;
+    FWidget->setToolTip(QString::fromUtf8(Value.c_str()));
+}
+
 void TControl::SetEnabled(bool Value)
 {
     if (Value == FEnabled)

@@ -88,6 +88,9 @@ public:
 
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
+    // The text shown beside the control while the mouse rests on it.
+    const AnsiString &Hint() const { return FHint; }
+    void SetHint(const AnsiString &Value);
 
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
@@ -211,6 +214,7 @@ protected:
     int32_t FHeight = 0;
     bool FVisible = true;
     bool FEnabled = true;
+    AnsiString FHint;
     bool FParentColor = true;
     bool FShownAlone = false;
     bool FClickEvents = true;

@@ -124,7 +124,10 @@ void TForm::ApplyWindowFlags()
 {
     if (FNoActivate) {
         const bool WasVisible = FWidget->isVisible();
-        FWidget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        Qt::WindowFlags F = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        if (FFormStyle == fsStayOnTop)
+            F |= Qt::WindowStaysOnTopHint;
+        FWidget->setWindowFlags(F);
         if (WasVisible)
             FWidget->show();
         return;

@@ -4,6 +4,7 @@
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -33,6 +34,33 @@ namespace {
 
 // Marks the program's own changes of the selection for the life of the
 // object.
+// The first Up or Down in a list where nothing is chosen chooses the first
+// line, as a list does when the keyboard reaches it; the widget would take
+// the line it marks as current on getting the focus (the first) as the one
+// to move from, and choose the second.
+class TListBoxFirstKey : public QObject
+{
+public:
+    explicit TListBoxFirstKey(QListWidget *AList) : QObject(AList), List(AList) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        const auto *Key = static_cast<QKeyEvent *>(Event);
+        if ((Key->key() != Qt::Key_Down && Key->key() != Qt::Key_Up) ||
+            Key->modifiers() != Qt::NoModifier || List->count() == 0 ||
+            !List->selectedItems().isEmpty())
+            return false;
+        List->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+
+private:
+    QListWidget *List;
+};
+
 class QuietChange
 {
 public:
@@ -56,6 +84,7 @@ TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
     QObject::connect(L, &QListWidget::itemClicked, [this](QListWidgetItem *) { ItemClicked(); });
     QObject::connect(L, &QListWidget::itemSelectionChanged, [this] { SelectionChanged(); });
     L->viewport()->installEventFilter(new TListBoxMouseWatch(this, L));
+    L->installEventFilter(new TListBoxFirstKey(L));
     SetBounds(0, 0, 121, 97);
 }
 

@@ -222,6 +222,10 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
         EXPECT_EQ(W->lbCohorts->Item(0), "Baseline");
         SimulatedInput::Settle();
         ::Screenshot(W, "workspace_new");
+        // Choices the next showing keeps.
+        SimulatedInput::Click(W->rdoAllDeathsDependent);
+        SimulatedInput::Click(W->chkAutonotes);
+        ASSERT_FALSE(W->chkAutonotes->Checked());
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
     });
@@ -241,6 +245,8 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
     DialogScript::QueueModal(Name("Only"));
     DialogScript::QueueModal([](TForm *F) {
         auto *W = static_cast<TfrmSAEditData *>(F);
+        EXPECT_TRUE(W->rdoAllDeathsDependent->Checked()) << "the dependent column is kept";
+        EXPECT_FALSE(W->chkAutonotes->Checked()) << "Autonotes stays off";
         DialogScript::QueueAnswer(IDOK);
         W->btnCancel->Press();
         EXPECT_EQ(W->ModalResult(), mrCancel);

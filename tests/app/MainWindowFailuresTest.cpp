@@ -370,7 +370,7 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
 {
     Start();
     DialogScript::SetUrlsOpen(false);
-    SimulatedInput::Key(Main.get(), VK_F1);
+    Widgets(*Main).mitHelpContents()->Click();
     ASSERT_NE(frmHelp, nullptr);
     TfrmHelp &Help = *frmHelp;
     EXPECT_TRUE(Help.Visible());
@@ -408,6 +408,15 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     EXPECT_EQ(frmHelp, &Help);
     EXPECT_EQ(Help.CurrentTopic(), "Frequently_Asked_Questions");
     EXPECT_TRUE(ShownMessageTexts().empty());
+
+    // Escape closes it, whether the page or the topic list has the focus.
+    for (TWinControl *Focus :
+         {static_cast<TWinControl *>(Help.hvPage), static_cast<TWinControl *>(Help.lbTopics)}) {
+        Help.Show();
+        Focus->SetFocus();
+        SimulatedInput::Key(&Help, VK_ESCAPE);
+        EXPECT_FALSE(Help.Visible()) << Focus->Name();
+    }
 }
 
 // "Perlix on the Web" did nothing when no browser opened the page. The

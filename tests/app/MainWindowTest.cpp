@@ -7,6 +7,9 @@
 #include "MainWindowFixture.h"
 
 #include "app/TfrmHelp.h"
+#include "grid/control/TtsGrid.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TTabControl.h"
 
 using namespace mainwindowtest;
 
@@ -307,13 +310,102 @@ TEST_F(MainWindowTest, TheWindowGrowsWithTheScreenScale)
     EXPECT_EQ(Main->Height(), 872);
 }
 
+TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
+{
+    Start();
+    const auto TopicOfF1 = [&](TWinControl *Focus) {
+        Focus->SetFocus();
+        SimulatedInput::Key(Main.get(), VK_F1);
+        return frmHelp ? frmHelp->CurrentTopic() : AnsiString("no help window");
+    };
+    // Choosing values: the variable and value lists; elsewhere the main page.
+    EXPECT_EQ(TopicOfF1(Widgets(*Main).lvVariables()), "Choosing_Values");
+    EXPECT_EQ(TopicOfF1(Widgets(*Main).lbValues()), "Choosing_Values");
+    const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
+    EXPECT_EQ(TopicOfF1(Report.cmbOutputFormat()), "About_PERLIX");
+    EXPECT_EQ(Report.cmbOutputFormat()->Hint(), "Format of estimates in age conditional reports");
+
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_EQ(Main->MatrixCount(), 2);
+    // With results the value list is no longer where values are chosen.
+    EXPECT_EQ(TopicOfF1(Widgets(*Main).lvVariables()), "About_PERLIX");
+    struct Case
+    {
+        int32_t Tab;
+        TTabControl *SubTabs;
+        int32_t SubTab;
+        const char *Topic;
+    };
+    const Case Cases[] = {
+        {ReportArea::tabLifeTable, Report.tbcLifeTable(), 0, "Life_Tables"},
+        {ReportArea::tabLifeTable, Report.tbcLifeTable(), 1, "Life_Tables"},
+        {ReportArea::tabAgeConditional, Report.tbcAgeConditional(), 0, "Age_Conditional_Tables"},
+        {ReportArea::tabAgeConditional, Report.tbcAgeConditional(), 1, "Age_Conditional_Tables"},
+        {ReportArea::tabRawData, nullptr, 0, "Raw_Data_Table"},
+        {ReportArea::tabIntResults, Report.tbcIntermediateResults(), 0,
+         "Intermediate_Results_Tables"},
+        {ReportArea::tabIntResults, Report.tbcIntermediateResults(), 2,
+         "Intermediate_Results_Tables"},
+        {ReportArea::tabCrossCohort, nullptr, 0, "About_PERLIX"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Tab) + "/" + std::to_string(C.SubTab));
+        Widgets(*Main).Report()->SelectReportTab(C.Tab);
+        if (C.SubTabs)
+            C.SubTabs->SetTabIndex(C.SubTab);
+        EXPECT_EQ(TopicOfF1(Report.tsReportGrid()), C.Topic);
+    }
+    // The Help menu's Contents stays the main page.
+    Widgets(*Main).mitHelpContents()->Click();
+    EXPECT_EQ(frmHelp->CurrentTopic(), "About_PERLIX");
+}
+
+// The keyboard reaching the value list with nothing picked: the first Down
+// picks the first value, the next the second.
+TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)
+{
+    Start();
+    TListBox *Values = Widgets(*Main).lbValues();
+    Widgets(*Main).lvVariables()->ClickItem(0);
+    Widgets(*Main).lvVariables()->SetFocus();
+    SimulatedInput::Key(Main.get(), VK_TAB);
+    ASSERT_TRUE(SimulatedInput::HasFocus(Values));
+    ASSERT_GT(Values->Count(), 1);
+    SimulatedInput::Key(Main.get(), VK_DOWN);
+    EXPECT_EQ(Values->ItemIndex(), 0);
+    EXPECT_TRUE(Values->Selected(0));
+    EXPECT_FALSE(Values->Selected(1));
+    SimulatedInput::Key(Main.get(), VK_DOWN);
+    EXPECT_EQ(Values->ItemIndex(), 1);
+}
+
+// At the window's smallest size the report keeps rows to read: the notes
+// give way rather than the grid.
+TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsReportRows)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {0});
+    SimulatedInput::Key(Main.get(), VK_F9);
+    ASSERT_EQ(Main->MatrixCount(), 2);
+    const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
+    const int32_t NotesAtFullSize = Report.memReportNotes()->Height();
+    Main->SetBounds(Main->Left(), Main->Top(), 536, 415);
+    SimulatedInput::Settle();
+    EXPECT_GE(Report.tsReportGrid()->GetVisibleRows(), 4);
+    EXPECT_LT(Report.memReportNotes()->Height(), NotesAtFullSize);
+    EXPECT_GT(Report.memReportNotes()->Height(), 0);
+    Screenshot("main_window_smallest");
+}
+
 TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
 {
     Start();
-    // F1 opens the window's help page whichever control has the focus, in
-    // the program's help window, as do the Help menu's topics.
+    // The Help menu's topics open in the program's help window.
     std::vector<AnsiString> Topics;
-    SimulatedInput::Key(Main.get(), VK_F1);
+    Widgets(*Main).mitHelpContents()->Click();
     ASSERT_NE(frmHelp, nullptr);
     Topics.push_back(frmHelp->CurrentTopic());
     Widgets(*Main).mitHelpFrequentlyAskedQuestions()->Click();

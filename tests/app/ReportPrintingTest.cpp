@@ -66,7 +66,8 @@ protected:
     }
 
     // The tiles of every chosen report of the cohorts, in printing order,
-    // each with the cover page first when there is one.
+    // each with the cover page first when there is one; the cross-cohort
+    // summary, one table over all cohorts, with the first cohort only.
     std::vector<std::string> ExpectedTiles(TPrinter &printer)
     {
         const int16_t cols = static_cast<int16_t>(GetPrintableColumns(printer));
@@ -79,6 +80,8 @@ protected:
             if (!choice.citationOnEachReport)
                 tiles.push_back(reports.GetFirstPage(true, cols).GetCString());
             for (const ReportStruct &e : list) {
+                if (e.crossCohort && cohort != first)
+                    continue;
                 reports.SetOutputFormat(e.format);
                 if (e.crossCohort)
                     reports.SetCrossCohortAges(e.start, static_cast<int16_t>(e.end + 1));
@@ -134,6 +137,8 @@ protected:
         for (int16_t cohort : cohorts) {
             reports.SetResultMatrix(matrices[static_cast<size_t>(cohort)].get(), cohort);
             for (const ReportStruct &e : list) {
+                if (e.crossCohort && cohort != *cohorts.begin())
+                    continue;
                 reports.SetOutputFormat(e.format);
                 if (e.crossCohort)
                     reports.SetCrossCohortAges(e.start, static_cast<int16_t>(e.end + 1));
@@ -201,6 +206,37 @@ TEST_F(ReportPrintingTest, EveryTileOfEveryReportIsOnePrintedPage)
         EXPECT_EQ(selected.back(), 1);
         EXPECT_EQ(selected.front(), c.allCohorts ? 0 : 1);
     }
+}
+
+// The cross-cohort summary is one table over every cohort: printing all
+// cohorts gives it once, not once per cohort, and a list of it alone prints
+// what printing it for one cohort prints.
+TEST_F(ReportPrintingTest, TheCrossCohortSummaryIsPrintedOnce)
+{
+    KqVector<ReportStruct> only;
+    only.push_back(list.back());
+    list = only;
+    choice.citationOnEachReport = true;
+    const auto Pages = [&](bool allCohorts) {
+        choice.allCohorts = allCohorts;
+        choice.selectedCohort = 0;
+        TPrinter printer;
+        DialogScript::QueueFileName(out / "cross.pdf");
+        EXPECT_TRUE(PrintReports(printer, reports, list, choice, host));
+        return printer.PrintedPages();
+    };
+    const auto once = Pages(false);
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(Pages(true), once);
+
+    const std::string txt = out / "cross.txt";
+    choice.selectedCohort = 0;
+    choice.allCohorts = false;
+    EXPECT_TRUE(ExportReports(txt, reports, list, choice, host));
+    const std::string exportedOnce = ReadWholeFile(txt);
+    choice.allCohorts = true;
+    EXPECT_TRUE(ExportReports(txt, reports, list, choice, host));
+    EXPECT_EQ(ReadWholeFile(txt), exportedOnce);
 }
 
 TEST_F(ReportPrintingTest, CancelLeavesNoFileAndNoJob)

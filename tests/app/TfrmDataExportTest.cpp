@@ -6,6 +6,8 @@
 
 #include "app/TfrmDataExport.h"
 #include "app/OptionsSettings.h"
+#include "app/TfrmHelp.h"
+#include "app/WindowUtils.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
@@ -15,6 +17,7 @@
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TRegistry.h"
+#include "platform/vcl/VirtualKeys.h"
 #include "tests/support/ScratchDir.h"
 
 #include <cstdlib>
@@ -370,6 +373,30 @@ TEST_F(DataExportWindow, AFailureIsShownAndTheWindowStaysOpen)
         << text;
     EXPECT_EQ(text.find("may already be open"), std::string::npos) << text;
     EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// Help and F1 open the window's page in the help window; without the page
+// the user is told so.
+TEST_F(DataExportWindow, HelpOpensTheExportPage)
+{
+    auto w = Open();
+    w->Show();
+    const bool PageThere = std::filesystem::exists(GetHelpFilePath("Exporting_Data"));
+    const std::function<void()> Asks[] = {[&] { SimulatedInput::Click(w->btnHelp); },
+                                          [&] { SimulatedInput::Key(w.get(), VK_F1); }};
+    for (const auto &Ask : Asks) {
+        DialogScript::ClearMessages();
+        Ask();
+        if (PageThere) {
+            ASSERT_NE(frmHelp, nullptr);
+            EXPECT_EQ(frmHelp->CurrentTopic(), "Exporting_Data");
+            EXPECT_TRUE(DialogScript::Messages().empty());
+        } else {
+            ASSERT_EQ(DialogScript::Messages().size(), 1u);
+            EXPECT_EQ(DialogScript::Messages()[0].Text, "The Perlix Help file was not found.");
+        }
+    }
+    Screenshot(w.get(), "data-export-window");
 }
 
 } // namespace

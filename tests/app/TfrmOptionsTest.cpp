@@ -2,6 +2,7 @@
 // refuse to be left, the Default button, the question before reports are
 // lost, the keys of the age-interval page, and pictures of its pages.
 #include "AppTestSupport.h"
+#include "app/TdlgClearSel.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "OptionsUnderTest.h"
 #include "app/TfrmOptions.h"
@@ -19,6 +20,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -616,6 +618,28 @@ TEST_F(OptionsTest, ADatabaseLoadedByOKKeepsWhatItFittedTheSettingsTo)
     EXPECT_EQ(Run.OutputAges[Run.OutputAges.size() - 2], 50);
     EXPECT_TRUE(Run.AbsenceOfOtherCauses);
     frmMain = &Main;
+}
+
+// The hints a user reads with the mouse resting on a control, here and in
+// the clear-selections dialog.
+TEST_F(OptionsTest, ControlsCarryTheirHints)
+{
+    TdlgClearSel ClearSel(nullptr);
+    const std::pair<TControl *, const char *> Hints[] = {
+        {Options.chkAbsenceOC, "If checked, Perlix assumes all deaths are cancer deaths"},
+        {Options.meCIFlag, "Entries in the life tables will be flagged if the confidence "
+                           "interval is sufficiently large.  Changes here will be reflected "
+                           "immediately."},
+        {Options.chkReloadDatabase,
+         "If checked, the current database will be loaded when Perlix is restarted"},
+        {Options.chkReloadSession,
+         "If checked, the current session will be loaded when Perlix is restarted"},
+        {Options.btnDefault,
+         "Reset all options to their default (as of program installation) values"},
+        {ClearSel.chkClearSelections, "If checked, any selections currently made will be cleared."},
+    };
+    for (const auto &[Control, Hint] : Hints)
+        EXPECT_EQ(Control->Hint(), Hint) << Control->Name();
 }
 
 } // namespace

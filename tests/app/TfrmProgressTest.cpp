@@ -170,7 +170,8 @@ TEST_F(ProgressTest, Screenshot)
     Progress.Init(4, true);
     Progress.SubInit(10);
     Progress.SetLabel("2 / 4");
-    Progress.SetSubLabel("Sex=Female and Site=Breast");
+    Progress.SetSubLabel(
+        "Female / All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)");
     Progress.SetSubLabelColor(false);
     Progress.ShowProgress(&Main.Window);
     for (int I = 0; I < 16; ++I)

@@ -107,21 +107,23 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
         EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), S.Count);
     }
 
-    // Back to the value list as with Tab: the highlight starts on the first
-    // value.
+    // Back to the value list as with Tab, nothing picked there: the first
+    // Down picks the first value.
     Widgets(*Main).lvVariables()->SetFocus();
     Widgets(*Main).lvVariables()->ClickItem(1);
     Widgets(*Main).lbValues()->SetFocus();
     SimulatedInput::Key(Main.get(), VK_DOWN);
-    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "Lung (C33-C34)");
+    const std::string First =
+        "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)";
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), First);
     EXPECT_TRUE(Widgets(*Main).actExecute()->Enabled());
     Screenshot("keyboard_picks");
 
     // Execute computes what the list shows.
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
-    EXPECT_EQ(std::string(Main->Matrix(0)->m_label.GetCString()), "Female / Lung (C33-C34)");
-    ExpectSameResults(*Main->Matrix(0), *Expected(1, 1));
+    EXPECT_EQ(std::string(Main->Matrix(0)->m_label.GetCString()), "Female / " + First);
+    ExpectSameResults(*Main->Matrix(0), *Expected(1, 0));
 }
 
 TEST_F(WhatIsSeenTest, CtrlCAndCtrlAWorkInTheReportGrid)

@@ -77,6 +77,7 @@ public:
     TMenuItem *mitTabulorImport() const { return F.mitTabulorImport; }
     TMenuItem *mitHelpFrequentlyAskedQuestions() const { return F.mitHelpFrequentlyAskedQuestions; }
     TMenuItem *mitWhatsNew() const { return F.mitWhatsNew; }
+    TMenuItem *mitHelpContents() const { return F.mitHelpContents; }
     TMenuItem *mitWebPerlixHomepage() const { return F.mitWebPerlixHomepage; }
     TMenuItem *mitWebFrequentyAskedQuestions() const { return F.mitWebFrequentyAskedQuestions; }
     TFontDialog *dlgGridFont() const { return F.dlgGridFont; }

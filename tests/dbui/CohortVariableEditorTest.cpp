@@ -30,8 +30,8 @@ protected:
     }
     void TearDown() override { DialogScript::Remove(); }
 
-    // The next format dialog: the value and label typed, then Enter; a
-    // check runs while it is still open.
+    // The next format dialog: the value typed, Tab to the label, the label
+    // typed, then Enter; a check runs while it is still open.
     static void QueueFormat(const std::string &Value, const std::string &Label,
                             std::function<void(TdlgFormatEntry *)> After = {})
     {
@@ -40,8 +40,8 @@ protected:
             SimulatedInput::ActivateAndWait(D);
             D->edtValue->SelectAll();
             SimulatedInput::Text(D, Value);
-            D->edtLabel->SetFocus();
-            D->edtLabel->SelectAll();
+            SimulatedInput::Key(D, VK_TAB, '\t');
+            EXPECT_TRUE(SimulatedInput::HasFocus(D->edtLabel)) << "Tab leads from value to label";
             SimulatedInput::Text(D, Label);
             SimulatedInput::Key(D, VK_RETURN, '\r');
             if (After)
@@ -147,7 +147,9 @@ TEST_F(CohortVariableEditor, ValuesAreAddedEditedMovedAndDeletedWithTheirRefusal
         Editor.lvCovarFormats->ClickItem(2);
         SimulatedInput::Click(Editor.btnFormatDelete);
         Screenshot(&Editor, "edit_cohort_variable");
-        SimulatedInput::Click(Editor.btnOK);
+        // Enter presses OK, from the value list as from the name.
+        Editor.edtVariableName->SetFocus();
+        SimulatedInput::Key(&Editor, VK_RETURN, '\r');
     });
     EXPECT_EQ(Result, mrOk);
     EXPECT_EQ(ShownMessages(),

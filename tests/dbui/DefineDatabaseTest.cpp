@@ -165,16 +165,28 @@ TEST_F(DefineDatabase, TheExtensionChoosesTheFileKind)
                           {"a.csv", 1, false, true, true, false},
                           {"a.txd", 0, false, false, false, true},
                           {"a.CSV", 0, false, false, true, false}};
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Name);
-        TfrmDefineDatabaseFromFile W(nullptr, &Host);
-        W.SetInputFile(Scratch / C.Name);
+    const auto Expect = [](TfrmDefineDatabaseFromFile &W, const Case &C) {
         EXPECT_EQ(W.Caption(), std::string("Define Database: ") + C.Name);
         EXPECT_EQ(W.rgpFixedOrDel->ItemIndex(), C.Kind);
+        EXPECT_TRUE(W.rgpFixedOrDel->Enabled());
         EXPECT_EQ(W.rdoTab->Checked(), C.Tab);
         EXPECT_EQ(W.rdoComma->Checked(), C.Comma);
         EXPECT_EQ(W.rdoComma->Enabled(), C.DelimitersEnabled);
         EXPECT_EQ(W.btnMerge->Visible(), C.Merge);
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TfrmDefineDatabaseFromFile W(nullptr, &Host);
+        W.SetInputFile(Scratch / C.Name);
+        Expect(W, C);
+    }
+    // One window used again after a converted file: each file as in a fresh
+    // window.
+    TfrmDefineDatabaseFromFile Again(nullptr, &Host);
+    for (const Case &C : {Cases[2], Cases[1], Cases[2], Cases[3], Cases[0]}) {
+        SCOPED_TRACE(std::string("again ") + C.Name);
+        Again.SetInputFile(Scratch / C.Name);
+        Expect(Again, C);
     }
 }
 

@@ -295,6 +295,11 @@ TEST_F(EditViewData, TheGridRefusesWhatCannotBeStored)
         EXPECT_EQ(W.tsData->CurDisplayCol(), 5) << "the cell keeps its editor";
         SimulatedInput::Key(&W, VK_ESCAPE);
         EXPECT_EQ(CellText(W.tsData, 5, 1), "80");
+        // Each dependent-column button names the column it stands under.
+        TRadioButton *Radios[] = {W.rdoCancerDeathsDependent, W.rdoOtherDeathsDependent,
+                                  W.rdoAllDeathsDependent};
+        for (int32_t I = 0; I < 3; ++I)
+            EXPECT_EQ(Radios[I]->Hint(), W.tsData->Col(kCancerColumn + I)->GetHeading());
         // A new dependent column shows at the next fill.
         W.rdoAllDeathsDependent->ClickButton();
         EXPECT_EQ(W.DependentColumn(), kAllColumn);

@@ -8,7 +8,8 @@
 // held, and painting that returns.
 //
 // The run is short and on a fixed seed; PERLIX_GRID_RANDOM_STEPS and
-// PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand.
+// PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand, as
+// scripts/grid-random-runs.sh does for many seeds at once.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsVisibleItems.h"
@@ -90,6 +91,11 @@ std::string Fault(TtsGrid &G)
         return Say("left column inside the fixed area", G.LeftCol(), G.FixedCols());
     if (G.RowCount() > G.FixedRows() && G.TopRow() < G.FixedRows())
         return Say("top row inside the fixed area", G.TopRow(), G.FixedRows());
+    if (G.RowCount() != G.Rows() + G.InsertionRows() + 1)
+        return Say("a row count that is not the rows, the insertion row and the heading",
+                   G.RowCount(), G.Rows());
+    if (G.CellEditing() && !G.RowEditing())
+        return "a cell edit open without a row edit";
     if (G.MouseStatus() != msNormal)
         return Say("a mouse status without a button held", G.MouseStatus());
     if (G.MouseCapture())
@@ -138,16 +144,21 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                                        TShiftState(ssShift) + TShiftState(ssCtrl)};
         return Choices[Pick(0, 3)];
     };
-    const uint16_t KeySet[] = {VK_UP,  VK_DOWN,   VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,
-                               VK_TAB, VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK};
+    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,  VK_LEFT,   VK_RIGHT,  VK_HOME,
+                               VK_END,  VK_TAB,   VK_RETURN, VK_ESCAPE, VK_DELETE,
+                               VK_BACK, VK_PRIOR, VK_NEXT,   VK_SPACE,  VK_F2};
     const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
     const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
 
     std::vector<std::pair<std::string, std::function<void()>>> Actions{
         {"key",
          [&] {
-             const uint16_t Key = KeySet[Pick(0, 10)];
-             SimulatedInput::Key(&Form, Key);
+             const uint16_t Key = KeySet[Pick(0, 14)];
+             // Now and then with Shift, Ctrl or both held.
+             if (Pick(0, 2) == 0)
+                 SimulatedInput::KeyWith(&Form, Keys(), Key);
+             else
+                 SimulatedInput::Key(&Form, Key);
          }},
         {"typing", [&] { SimulatedInput::Text(&Form, Pick(0, 1) ? "a" : "7"); }},
         {"click",
@@ -231,6 +242,11 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                  Grid.SetDisplayRownr(Pick(1, Grid.Rows()), Pick(1, Grid.Rows()));
              if (Grid.Cols() > 0)
                  Grid.Col(Pick(1, Grid.Cols()))->SetDisplayCol(Pick(1, Grid.Cols()));
+         }},
+        {"select cells",
+         [&] {
+             Grid.SelectCells(Pick(0, Grid.Cols() + 1), Pick(0, Grid.Rows() + 1),
+                              Pick(0, Grid.Cols() + 1), Pick(0, Grid.Rows() + 1));
          }},
         {"scroll",
          [&] {

@@ -1755,6 +1755,12 @@ void TtsBaseGrid::SetGridMode(TtsGridMode Value)
         return;
     if (Value == gmListBox && !CheckEndEdit(-1, -1))
         return;
+    // The insertion row goes with the mode, and its selections with it.
+    if (FInsertionRows > 0 && Value != gmEditInsert) {
+        FSelection.Unselect(stRowSelect, RowCount() - 1);
+        FSelection.DeleteSelectedCellsRow(RowCount() - 1);
+        FSelection.CheckEmptySelection();
+    }
     FInsertionRows = Value == gmEditInsert ? 1 : 0;
     // The row count stays; only the row for appending comes or goes.
     SetNewRowCount(FWantedRows);

@@ -224,6 +224,11 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             break;
         case VK_PRIOR: {
             int32_t First = NextPosition(0, 1, LastRow, RowGoes);
+            // With no row to go to (all hidden) the current cell stays.
+            if (First == -1) {
+                Row = -1;
+                break;
+            }
             Row = std::max(First, Row - Page);
             if (!RowGoes(Row))
                 Row = NextPosition(Row, 1, LastRow, RowGoes);

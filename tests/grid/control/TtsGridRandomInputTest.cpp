@@ -155,10 +155,10 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
          [&] {
              const uint16_t Key = KeySet[Pick(0, 14)];
              // Now and then with Shift, Ctrl or both held.
-             if (Pick(0, 2) == 0)
-                 SimulatedInput::KeyWith(&Form, Keys(), Key);
-             else
-                 SimulatedInput::Key(&Form, Key);
+             const TShiftState Held = Pick(0, 2) == 0 ? Keys() : TShiftState{};
+             Detail = "key " + std::to_string(Key) + (Held.Contains(ssShift) ? " shift" : "") +
+                      (Held.Contains(ssCtrl) ? " ctrl" : "");
+             SimulatedInput::KeyWith(&Form, Held, Key);
          }},
         {"typing", [&] { SimulatedInput::Text(&Form, Pick(0, 1) ? "a" : "7"); }},
         {"click",

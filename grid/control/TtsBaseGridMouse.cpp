@@ -135,6 +135,12 @@ void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
     ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
     ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
     TGridRect New = FSelection.RangeTo(ACol, ARow);
+    // An anchor left by a grid that has since shrunk spans no more than the
+    // cells there are now.
+    New.Right = std::min(New.Right, ColCount() - 1);
+    New.Bottom = std::min(New.Bottom, std::max(Rows(), 1));
+    if (New.Right < New.Left || New.Bottom < New.Top)
+        return;
     if (GridStatus() == grCellSelect && New == FSelection.Range())
         return;
     InvertSelectedRange(false);

@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +92,8 @@ std::string Fault(TtsGrid &G)
         return Say("left column inside the fixed area", G.LeftCol(), G.FixedCols());
     if (G.RowCount() > G.FixedRows() && G.TopRow() < G.FixedRows())
         return Say("top row inside the fixed area", G.TopRow(), G.FixedRows());
+    if (G.Rows() < 0 || G.Cols() < 0)
+        return Say("a count below zero", G.Cols(), G.Rows());
     if (G.RowCount() != G.Rows() + G.InsertionRows() + 1)
         return Say("a row count that is not the rows, the insertion row and the heading",
                    G.RowCount(), G.Rows());
@@ -301,6 +304,37 @@ TEST_F(RandomInput, HidingTheLastSelectedRowOrColumnEndsTheSelection)
     ASSERT_EQ(Grid.GridStatus(), grColSelect);
     Grid.Col(Grid.GetDataCol(3))->SetVisible(false);
     EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, SelectingCellsOfAGridWithoutColumnsOrRowsSelectsNothing)
+{
+    for (const auto &[Cols, Rows] : {std::pair{0, 3}, std::pair{3, 0}}) {
+        Grid.SetCols(Cols);
+        Grid.SetRows(Rows);
+        Grid.SelectCells(0, 1, 2, 2);
+        EXPECT_EQ(Grid.GridStatus(), grNormal) << Cols << " x " << Rows;
+        EXPECT_EQ(Fault(Grid), "") << Cols << " x " << Rows;
+    }
+}
+
+TEST_F(RandomInput, PageUpWithEveryRowHiddenKeepsTheCurrentRow)
+{
+    Grid.SetRows(1);
+    Grid.SetFixedRowCount(2);
+    Grid.SetRowVisible(1, false);
+    SimulatedInput::Key(&Form, VK_PRIOR);
+    EXPECT_EQ(Grid.CurDisplayRow(), 1);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, LeavingInsertModeTakesTheSelectionOffTheInsertionRow)
+{
+    Grid.SetGridMode(gmEditInsert);
+    Grid.SelectCells(2, 10, 3, Grid.RowCount() - 1);
+    ASSERT_EQ(Grid.GridStatus(), grCellSelect);
+    Grid.SetGridMode(gmEdit);
+    EXPECT_EQ(Fault(Grid), "");
+    EXPECT_EQ(Grid.CellRange().Bottom, Grid.Rows());
 }
 
 TEST_F(RandomInput, ColumnsDraggedInASingleRowListBoxStaySelectedAlone)

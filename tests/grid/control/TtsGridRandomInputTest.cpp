@@ -175,6 +175,7 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         {"double click",
          [&] {
              const TPoint P = Point();
+             Detail = "at " + std::to_string(P.X) + "," + std::to_string(P.Y);
              for (int I = 0; I < 2; ++I) {
                  SimulatedInput::MouseDown(&Grid, P.X, P.Y);
                  SimulatedInput::MouseUp(&Grid, P.X, P.Y);

@@ -598,6 +598,12 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         MouseMoveHeadingDown(X, Y, Col, Row);
     else if (!Shift.Contains(ssMiddle) && !FMouse.Consumed())
         MouseMoveDrawButton(X, Y, Col, Row);
+    // An open drop-down list shows the row under the mouse as its current
+    // one, so that a click and Enter take the row the user points at.
+    if (IsComboGrid() && !GetInDesignMode() && Visible() && !Shift.Contains(ssLeft) &&
+        !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) && Row >= FixedRows() && Row >= 1 &&
+        Row <= Rows() && Row != FCurDisplayRow && FCurDisplayCol >= 1)
+        SetCurrentCell(FCurDisplayCol, Row);
     TCustomGrid_ts::MouseMove(Shift, X, Y);
 }
 

@@ -546,18 +546,16 @@ TEST_F(ComboCycle, TheMouseMovedOverTheListMovesItsRowAndAClickThereTakesIt)
         ASSERT_TRUE(Shown());
         // The mouse comes in over the list with no button held, as a hand
         // moves it, and stops over a row: the row under it is shown current.
-        for (int32_t Row : {1, 2, 4}) {
+        for (int32_t Row : {1, 2, ByButton ? 3 : 4}) {
             const TPoint P = ListRow(Row);
             SimulatedInput::MouseMove(List(), P.X, P.Y, false);
             SimulatedInput::Settle();
             EXPECT_EQ(List()->CurDisplayRow(), List()->GetDisplayRownr(Row)) << ByButton;
         }
-        if (ByButton) {
-            Key(VK_ESCAPE);
-            continue;
-        }
-        ClickList(4);
-        EXPECT_FALSE(Shown());
-        EXPECT_EQ(Cell(2), AnsiString("Cherry"));
+        // (Each case clicks its own row: two presses at one point within
+        // the double-click time would be a double click.)
+        ClickList(ByButton ? 3 : 4);
+        EXPECT_FALSE(Shown()) << ByButton;
+        EXPECT_EQ(Cell(ByButton ? 3 : 2), AnsiString(ByButton ? "Banana" : "Cherry"));
     }
 }

@@ -627,6 +627,13 @@ Variant TtsBaseGrid::GetDataValue(int32_t DataCol, int32_t DataRow, TtsControlTy
         return Variant();
     Variant Value = FStore->GetValue(DataCol, DataRow);
     TtsValueType Kind = FStore->GetValueType(DataCol, DataRow);
+    // A value of a kind its cell no longer takes, left behind by a change of
+    // the control type until it is dropped, reads as no value: a check
+    // state is no bitmap, a bitmap no check state. A text names a picture.
+    const bool Typed = ControlType == ctText || ControlType == ctCheck || ControlType == ctPicture;
+    if (Typed && Kind != vtpNone && !ControlDataTypeOk(ControlType, Kind) &&
+        !(ControlType == ctPicture && Kind == vtpString))
+        return Variant();
     if (Kind == vtpPictureName || (Kind == vtpString && ControlType == ctPicture))
         return CheckPictureValue(DataCol, DataRow, ControlType, Value);
     return Value;
@@ -1489,6 +1496,19 @@ void TtsBaseGrid::SetCellControlType(int32_t DataCol, int32_t DataRow, TtsContro
         return;
     SetCellProp(DataCol, DataRow, Variant(static_cast<int32_t>(Value)), prControlType);
     CheckGridData(DataCol, DataRow);
+    if (DataCol == GetCurrentDataCol() && DataRow == GetCurrentDataRow()) {
+        ReloadCurrentCell();
+        RedisplayControl(true);
+    }
+}
+
+void TtsBaseGrid::ReloadCurrentCell()
+{
+    if (!FCurrentCell)
+        return;
+    FCurrentCell->ClearBuffer();
+    if (FCurDisplayRow > 0 && FCurDisplayCol > 0)
+        CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
 }
 
 double TtsBaseGrid::GetCellSpinIncrement(int32_t DataCol, int32_t DataRow)
@@ -1735,6 +1755,12 @@ void TtsBaseGrid::SetGridMode(TtsGridMode Value)
         return;
     if (Value == gmListBox && !CheckEndEdit(-1, -1))
         return;
+    // The insertion row goes with the mode, and its selections with it.
+    if (FInsertionRows > 0 && Value != gmEditInsert) {
+        FSelection.Unselect(stRowSelect, RowCount() - 1);
+        FSelection.DeleteSelectedCellsRow(RowCount() - 1);
+        FSelection.CheckEmptySelection();
+    }
     FInsertionRows = Value == gmEditInsert ? 1 : 0;
     // The row count stays; only the row for appending comes or goes.
     SetNewRowCount(FWantedRows);
@@ -1743,8 +1769,17 @@ void TtsBaseGrid::SetGridMode(TtsGridMode Value)
     FEditMode = GridModeToEditMode(Value);
     if (Value != gmEditInsert)
         CheckTopLeft();
+    // A mode without editing keeps no edit copy of the current cell and no
+    // control over it that keys could still reach.
+    if ((Value == gmListBox || Value == gmBrowse) && FCurrentCell) {
+        FCurrentCell->ClearBuffer();
+        if (FEditControl && CheckHideControl(true))
+            Update();
+    }
     if (!FCreatingDefaults)
         MoveToNewRow();
+    if ((Value == gmEdit || Value == gmEditInsert) && FEditControl)
+        ShowGridControl();
     DrawCurrentFocusRect();
     CheckRowSelection(true);
     SelectionsChanged();
@@ -2526,19 +2561,10 @@ void TtsBaseGrid::AssignRowProperties(const TtsBaseGrid *Source)
         Own->AssignProperties(*Other);
         FGridRows->CheckRemoveDataRow(I);
     }
-    if (Moved.empty() && !Visibility)
-        return;
-    FVisibleRows.Assign(Source->FVisibleRows);
-    if (!Moved.empty() && Source->RowCount() == RowCount()) {
-        FDataRowMap = Source->FDataRowMap;
-        if (Source->FGridRows->HasDisplayNumbers()) {
-            FGridRows->CreateDisplayRowNumber();
-            for (int32_t R = 0; R < RowCount(); ++R)
-                FGridRows->SetDisplayRowNumber(R, Source->FGridRows->GetDisplayRowNumber(R));
-        } else {
-            FGridRows->DropDisplayRowNumbers();
-        }
-    }
+    if (!Moved.empty() || Visibility)
+        AssignRowOrder(Source, !Moved.empty());
+    // A row given back its default look takes its height back on the screen
+    // too, moved or not.
     for (int32_t R = 1; R <= Rows(); ++R) {
         int32_t Height = IsRowVisible(R) ? FGridRows->GetRowHeight(R) : 0;
         int32_t Display = GetDisplayRow(R);
@@ -2549,6 +2575,21 @@ void TtsBaseGrid::AssignRowProperties(const TtsBaseGrid *Source)
     if (Source->RowCount() == RowCount())
         for (int32_t R : Moved)
             DoRowMoved(GetDisplayRow(R), 1, false);
+}
+
+void TtsBaseGrid::AssignRowOrder(const TtsBaseGrid *Source, bool Moved)
+{
+    FVisibleRows.Assign(Source->FVisibleRows);
+    if (Moved && Source->RowCount() == RowCount()) {
+        FDataRowMap = Source->FDataRowMap;
+        if (Source->FGridRows->HasDisplayNumbers()) {
+            FGridRows->CreateDisplayRowNumber();
+            for (int32_t R = 0; R < RowCount(); ++R)
+                FGridRows->SetDisplayRowNumber(R, Source->FGridRows->GetDisplayRowNumber(R));
+        } else {
+            FGridRows->DropDisplayRowNumbers();
+        }
+    }
 }
 
 void TtsBaseGrid::AssignChangedRows(const TtsBaseGrid *Source)

@@ -200,6 +200,9 @@ public:
     Variant CheckPictureValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
     void CheckGridData(int32_t DataCol, int32_t DataRow);
+    // Drops the current cell's copy of its value, so that it is read anew
+    // from the cell (after a change of what the cell may hold).
+    void ReloadCurrentCell();
     void DeleteColData(int32_t First, int32_t Last);
     void DeleteRowData(int32_t First, int32_t Last);
     void FreeGridData();
@@ -581,6 +584,7 @@ public:
     virtual void AssignProperties(const TtsBaseGrid *Source, const AnsiString &Exclude);
     virtual void AssignColProperties(const TtsBaseGrid *Source);
     virtual void AssignRowProperties(const TtsBaseGrid *Source);
+    void AssignRowOrder(const TtsBaseGrid *Source, bool Moved);
     virtual void AssignChangedRows(const TtsBaseGrid *Source);
     virtual void AssignCellProperties(const TtsBaseGrid *Source);
     virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
@@ -1413,6 +1417,9 @@ public:
     // Asked before a cell's value may change; a descendant may refuse.
     virtual bool StartCellChange(int32_t, bool) { return true; }
     void SetEnableStartEdit(bool Value);
+    // A style attribute for HTML headings after the grid's font, heading
+    // colour and heading height.
+    void HTMLFont(AnsiString &Style);
     bool GetEnableStartEdit() const { return FStartEditLock == 0; }
     // Holds off edits from starting while the grid itself gives the in-cell
     // control a value, for as long as it lives.
@@ -1563,6 +1570,7 @@ protected:
     void RemoveDataCol(int32_t DataCol);
     void RemoveDataRow(int32_t DataRow);
     void RekeyCellElements(bool Cols, int32_t Index);
+    void RekeyCurrentBuffer(bool Cols, int32_t Index);
     void InvertSelectedCols(int32_t From, int32_t To, bool On);
     void InvertSelectedRows(int32_t From, int32_t To, bool On);
     void InvertSelectedRange(bool On);

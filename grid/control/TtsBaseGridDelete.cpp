@@ -4,6 +4,7 @@
 // objects, selections, cell properties, changed-row marks and values stay in
 // step.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGridAxis.h"
 
 #include <algorithm>
@@ -63,6 +64,23 @@ void TtsBaseGrid::RekeyCellElements(bool Cols, int32_t Index)
     }
 }
 
+// The current cell's value buffer on a deleted column or row is dropped, so
+// that the cell now current is read anew instead of showing, and taking
+// typed text over, the deleted value; one on a later line follows its
+// cell one number down.
+void TtsBaseGrid::RekeyCurrentBuffer(bool Cols, int32_t Index)
+{
+    if (!FCurrentCell || FCurrentCell->IsClear())
+        return;
+    int32_t Col = FCurrentCell->BufferDataCol();
+    int32_t Row = FCurrentCell->BufferDataRow();
+    int32_t &Key = Cols ? Col : Row;
+    if (Key == Index)
+        FCurrentCell->ClearBuffer();
+    else if (Key > Index)
+        FCurrentCell->MoveBuffer(Cols ? Col - 1 : Col, Cols ? Row : Row - 1);
+}
+
 void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
 {
     int32_t Last = Cols();
@@ -70,6 +88,7 @@ void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
     FSelection.Unselect(stColSelect, P);
     FSelection.DeleteSelectedCellsCol(P);
     RekeyCellElements(true, DataCol);
+    RekeyCurrentBuffer(true, DataCol);
     MoveDisplayCol(P, ColCount() - 1);
     TtsCol *Deleted = FGridCols->Col(DataCol);
     FGridCols->CntMoveProperties(DataCol + 1, DataCol, Last - DataCol);
@@ -90,6 +109,7 @@ void TtsBaseGrid::RemoveDataRow(int32_t DataRow)
     FSelection.Unselect(stRowSelect, P);
     FSelection.DeleteSelectedCellsRow(P);
     RekeyCellElements(false, DataRow);
+    RekeyCurrentBuffer(false, DataRow);
     SetDisplayRownr(DataRow, Last);
     FGridRows->RemoveDataRow(DataRow);
     FGridRows->CntMoveProperties(DataRow + 1, DataRow, Last - DataRow);

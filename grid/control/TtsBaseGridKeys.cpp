@@ -27,6 +27,11 @@ void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
         return;
     // The view follows the current cell when it left the scrolling area.
     MoveCurrentCell(ACol, ARow, ViewShowing(ACol, ARow));
+    // In single-row list-box mode the current row is the selected one.
+    if (InRowSelectModeSingle()) {
+        CheckRowSelection(false);
+        ReportSelections(false);
+    }
 }
 
 void TtsBaseGrid::MoveCurrentCell(int32_t ACol, int32_t ARow, TGridCoord View)
@@ -211,13 +216,19 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             break;
         case VK_LEFT:
         case VK_RIGHT:
+            // Between cells they move as Tab and Shift+Tab do.
             if (CellMoves)
-                NextCell(Key == VK_RIGHT ? 1 : -1, false);
+                NextCell(Key == VK_RIGHT ? 1 : -1, TabRowWrap);
             else
                 Scrolled = ScrollOneCol(Key == VK_RIGHT ? 1 : -1, Col, From);
             break;
         case VK_PRIOR: {
             int32_t First = NextPosition(0, 1, LastRow, RowGoes);
+            // With no row to go to (all hidden) the current cell stays.
+            if (First == -1) {
+                Row = -1;
+                break;
+            }
             Row = std::max(First, Row - Page);
             if (!RowGoes(Row))
                 Row = NextPosition(Row, 1, LastRow, RowGoes);
@@ -264,8 +275,9 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     Key = 0;
     if (Col != -1 && Row != -1 && (Col != FCurDisplayCol || Row != FCurDisplayRow) &&
         CheckEndEdit(GetDataCol(Col), GetDataRow(Row))) {
-        // A single selected row moves with the current row.
-        if (GridStatus() == grRowSelect && Row != FCurDisplayRow && Col == FCurDisplayCol) {
+        // The row selection gives way to the row moved to, also when a
+        // key (Ctrl+Home, Ctrl+End) moves to another column as well.
+        if (GridStatus() == grRowSelect && Row != FCurDisplayRow) {
             InvertSelectedRows(1, RowCount() - 1, false);
             DeleteAllRowSelection();
             AddRowSelection(Row, Row);

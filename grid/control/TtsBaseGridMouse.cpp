@@ -135,6 +135,12 @@ void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
     ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
     ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
     TGridRect New = FSelection.RangeTo(ACol, ARow);
+    // An anchor left by a grid that has since shrunk spans no more than the
+    // cells there are now.
+    New.Right = std::min(New.Right, ColCount() - 1);
+    New.Bottom = std::min(New.Bottom, std::max(Rows(), 1));
+    if (New.Right < New.Left || New.Bottom < New.Top)
+        return;
     if (GridStatus() == grCellSelect && New == FSelection.Range())
         return;
     InvertSelectedRange(false);
@@ -592,6 +598,12 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         MouseMoveHeadingDown(X, Y, Col, Row);
     else if (!Shift.Contains(ssMiddle) && !FMouse.Consumed())
         MouseMoveDrawButton(X, Y, Col, Row);
+    // An open drop-down list shows the row under the mouse as its current
+    // one, so that a click and Enter take the row the user points at.
+    if (IsComboGrid() && !GetInDesignMode() && Visible() && !Shift.Contains(ssLeft) &&
+        !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) && Row >= FixedRows() && Row >= 1 &&
+        Row <= Rows() && Row != FCurDisplayRow && FCurDisplayCol >= 1)
+        SetCurrentCell(FCurDisplayCol, Row);
     TCustomGrid_ts::MouseMove(Shift, X, Y);
 }
 

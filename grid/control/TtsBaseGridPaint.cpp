@@ -7,6 +7,7 @@
 #include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsGridAxis.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/TBitmap.h"
 
@@ -436,6 +437,11 @@ void TtsBaseGrid::SetFastAssign(bool Value)
         CheckTopLeft(true);
     if (Pending & gacTopLeftChanged)
         TopLeftChanged();
+    // A mode without editing, set meanwhile (a loaded layout), hides the
+    // control it could not hide then.
+    if (FGridMode != gmEdit && FGridMode != gmEditInsert && FEditing.ActiveControl() &&
+        FEditing.ActiveControl()->GetVisible())
+        CheckHideControl(true);
     Invalidate();
 }
 

@@ -366,6 +366,9 @@ void TtsBaseGrid::SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol
     StartRow = std::max(StartRow, 1);
     EndCol = std::min(EndCol, ColCount() - 1);
     EndRow = std::min(EndRow, RowCount() - 1);
+    // A grid without data columns or rows has no cell to select.
+    if (StartCol > EndCol || StartRow > EndRow)
+        return;
     if (!CheckEndEdit(-1, -1))
         return;
     ClearCurrentFocusRect();

@@ -7,7 +7,10 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomGridControl.h"
+#include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TSMask.h"
+#include "platform/vcl/ColorToString.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/VirtualKeys.h"
 
 TtsCurrentCell *TtsBaseGrid::CurrentCell()
@@ -512,4 +515,21 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
     if (Key == VK_RETURN && Shift == None)
         Key = VK_TAB;
     return false;
+}
+
+void TtsBaseGrid::HTMLFont(AnsiString &Style)
+{
+    AnsiString Text = "font-family: 'FONTNAME'; font-size: FNSIZE; background: BGCOLOR; "
+                      "color: FNCOLOR; font-weight: FNBOLD; height: HDHEIGHTpx;";
+    const TFont *F = Font();
+    auto Put = [&Text](const AnsiString &Mark, const AnsiString &Value) {
+        Text.replace(Text.find(Mark), Mark.size(), Value);
+    };
+    Put("FONTNAME", F->Name());
+    Put("FNSIZE", std::to_string(F->Size()));
+    Put("BGCOLOR", ColorToString(TranslateColor(HeadingColor())));
+    Put("FNCOLOR", ColorToString(TranslateColor(F->Color())));
+    Put("FNBOLD", F->Style().Contains(fsBold) ? "BOLD" : "NORMAL");
+    Put("HDHEIGHT", std::to_string(GetHeadingHeight()));
+    Style = " style=\"" + Text + "\"";
 }

@@ -45,6 +45,13 @@ void TtsBaseGrid::UndoInsertRow()
 {
     if (FGridMode != gmEditInsert || FInsertionRows != 0)
         return;
+    // When the row is gone already (deleted meanwhile), only the empty row
+    // for appending comes back.
+    if (Rows() < 1) {
+        SetInsertRowOn();
+        MoveToNewRow();
+        return;
+    }
     // The row taken back is the last one again, wherever it was moved
     // while it was a data row.
     if (GetDisplayRow(Rows()) != Rows())

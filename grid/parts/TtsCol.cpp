@@ -5,6 +5,8 @@
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
 
+#include <string>
+
 TtsCol::TtsCol(TtsBaseGrid *AGrid) : TtsLine(AGrid) {}
 
 TtsCol::~TtsCol() = default;
@@ -359,6 +361,34 @@ void TtsCol::Reset(TtsProperties Props)
         FTag = 0;
     if (Props.Contains(prData))
         FData = 0;
+}
+
+namespace {
+
+// The rest of an opening cell tag, with the column's alignment.
+AnsiString HTMLAlign(TAlignment Alignment)
+{
+    switch (Alignment) {
+    case taRightJustify:
+        return " align=\"right\">";
+    case taCenter:
+        return " align=\"center\">";
+    default:
+        return ">";
+    }
+}
+
+} // namespace
+
+AnsiString TtsCol::HTMLCell(const AnsiString &Text) const
+{
+    return "<td" + HTMLAlign(GetAlignment()) + Text + "</td>";
+}
+
+AnsiString TtsCol::HTMLHeader() const
+{
+    return "<th width=" + std::to_string(Width()) + HTMLAlign(GetAlignment()) + GetHeading() +
+           "</th>";
 }
 
 AnsiString TtsCol::XMLHeading() const

@@ -127,6 +127,10 @@ public:
     // Returns each named property to its initial value.
     virtual void Reset(TtsProperties Props);
     virtual AnsiString XMLHeading() const;
+    // HTML fragments for the column: a data cell holding Text, and the
+    // heading cell with the column's width; both aligned as the column.
+    AnsiString HTMLCell(const AnsiString &Text) const;
+    AnsiString HTMLHeader() const;
 
 protected:
     bool InvalidateCells() override;

@@ -109,11 +109,15 @@ void TtsLine::SetControlType(TtsControlType Value)
     FLook.ControlType = Value;
     FGrid->ShownChanged();
     bool Drawn = InvalidateCells();
+    // Values that no longer fit go before the current cell shows again, and
+    // its own copy goes with them: a check state kept for a cell that now
+    // shows pictures would be taken for a picture.
+    CheckCellData();
     if (Current) {
+        FGrid->ReloadCurrentCell();
         FGrid->RedisplayControl(Drawn);
         FGrid->DrawCurrentFocusRect();
     }
-    CheckCellData();
 }
 
 void TtsLine::SetButtonType(TtsButtonType Value)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -288,6 +289,15 @@ Qt::KeyboardModifiers ModifiersOf(TShiftState Shift)
     return Mods;
 }
 
+// The widget that took the press of a button still held: as the window
+// system does, it hears the moves and the release of that button wherever
+// the mouse goes, until no button is held.
+QPointer<QWidget> &Grabber()
+{
+    static QPointer<QWidget> W;
+    return W;
+}
+
 void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::MouseButton Button,
                Qt::MouseButtons Held, TShiftState Shift = {})
 {
@@ -296,9 +306,22 @@ void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::M
     QWidget *Target = Outer->childAt(At);
     if (!Target)
         Target = Outer;
-    const QPoint Local = Target->mapFrom(Outer, At);
-    const QPointF Global = Target->mapToGlobal(QPointF(Local));
-    QMouseEvent E(Type, QPointF(Local), Global, Button, Held, ModifiersOf(Shift));
+    const bool Grabbed =
+        Type == QEvent::MouseButtonRelease || (Type == QEvent::MouseMove && Held != Qt::NoButton);
+    // A control that took the mouse (the layer's stand-in for the window
+    // system's capture) hears it before the widget that took the press.
+    TControl *Captured = GetCapture();
+    if (Grabbed && Captured && Captured->Widget()->isVisible())
+        Target = Captured->Widget();
+    else if (Grabbed && Grabber())
+        Target = Grabber();
+    else if (Type == QEvent::MouseButtonPress)
+        Grabber() = Target;
+    const QPointF Global = Outer->mapToGlobal(QPointF(At));
+    const QPointF Local = Target->mapFromGlobal(Global);
+    if (Held == Qt::NoButton)
+        Grabber() = nullptr;
+    QMouseEvent E(Type, Local, Global, Button, Held, ModifiersOf(Shift));
     QApplication::sendEvent(Target, &E);
 }
 

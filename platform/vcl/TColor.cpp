@@ -1,4 +1,7 @@
 #include "platform/vcl/TColor.h"
+#include "platform/vcl/ColorToString.h"
+
+#include <cstdio>
 
 #include "platform/vcl/private/QtBridge.h"
 
@@ -63,4 +66,65 @@ QColor ToQColor(TColor Color)
 {
     const TColor C = ColorToRGB(Color);
     return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
+
+AnsiString ColorToString(TColor Color)
+{
+    struct Named
+    {
+        TColor Value;
+        const char *Name;
+    };
+    // Where two names share a value the first one is written.
+    static const Named Names[] = {
+        {clBlack, "clBlack"},
+        {clMaroon, "clMaroon"},
+        {clGreen, "clGreen"},
+        {clOlive, "clOlive"},
+        {clNavy, "clNavy"},
+        {clPurple, "clPurple"},
+        {clTeal, "clTeal"},
+        {clGray, "clGray"},
+        {clSilver, "clSilver"},
+        {clRed, "clRed"},
+        {clLime, "clLime"},
+        {clYellow, "clYellow"},
+        {clBlue, "clBlue"},
+        {clFuchsia, "clFuchsia"},
+        {clAqua, "clAqua"},
+        {clWhite, "clWhite"},
+        {clScrollBar, "clScrollBar"},
+        {clBackground, "clBackground"},
+        {clActiveCaption, "clActiveCaption"},
+        {clInactiveCaption, "clInactiveCaption"},
+        {clMenu, "clMenu"},
+        {clWindow, "clWindow"},
+        {clWindowFrame, "clWindowFrame"},
+        {clMenuText, "clMenuText"},
+        {clWindowText, "clWindowText"},
+        {clCaptionText, "clCaptionText"},
+        {clActiveBorder, "clActiveBorder"},
+        {clInactiveBorder, "clInactiveBorder"},
+        {clAppWorkSpace, "clAppWorkSpace"},
+        {clHighlight, "clHighlight"},
+        {clHighlightText, "clHighlightText"},
+        {clBtnFace, "clBtnFace"},
+        {clBtnShadow, "clBtnShadow"},
+        {clGrayText, "clGrayText"},
+        {clBtnText, "clBtnText"},
+        {clInactiveCaptionText, "clInactiveCaptionText"},
+        {clBtnHighlight, "clBtnHighlight"},
+        {cl3DDkShadow, "cl3DDkShadow"},
+        {cl3DLight, "cl3DLight"},
+        {clInfoText, "clInfoText"},
+        {clInfoBk, "clInfoBk"},
+        {clNone, "clNone"},
+        {clDefault, "clDefault"},
+    };
+    for (const Named &N : Names)
+        if (N.Value == Color)
+            return N.Name;
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "$%08X", static_cast<unsigned>(static_cast<uint32_t>(Color)));
+    return Text;
 }

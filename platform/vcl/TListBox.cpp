@@ -1,7 +1,9 @@
 #include "platform/vcl/TListBox.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/private/StdControlInner.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -171,19 +173,10 @@ void TListBox::ClickItem(int32_t Index, TShiftState Shift)
     Check(Index);
     auto *L = Inner()->As<QListWidget>();
     QListWidgetItem *Line = L->item(Index);
-    // The click's own change of the selection runs OnClick once, when the
-    // click ends.
-    QuietChange Quiet(FQuiet);
-    FChangesAtPress = FChanges;
-    if (FMultiSelect && Shift.Contains(ssShift) && L->currentRow() >= 0) {
-        const int From = std::min(L->currentRow(), Index), To = std::max(L->currentRow(), Index);
-        for (int I = From; I <= To; ++I)
-            L->item(I)->setSelected(true);
-        L->setCurrentItem(Line, QItemSelectionModel::NoUpdate);
-    } else if (FMultiSelect && Shift.Contains(ssCtrl)) {
-        L->setCurrentItem(Line, QItemSelectionModel::Toggle);
-    } else {
-        L->setCurrentItem(Line, QItemSelectionModel::ClearAndSelect);
-    }
-    emit L->itemClicked(Line);
+    L->scrollToItem(Line);
+    // The middle of the line as drawn, in the list box's own bounds.
+    const QPoint Middle = L->visualItemRect(Line).center();
+    const QPoint At = L->viewport()->mapTo(Widget(), Middle);
+    SimulatedInput::MouseDown(this, At.x(), At.y(), false, Shift);
+    SimulatedInput::MouseUp(this, At.x(), At.y(), false, Shift);
 }

@@ -28,9 +28,9 @@ public:
     void SetHorizontalExtent(int32_t Pixels);
     int32_t HorizontalExtent() const { return FHorizontalExtent; }
 
-    // Clicks a line as the mouse would: in a multi-select list Ctrl toggles
-    // the line and Shift adds the lines from the focused one to it;
-    // otherwise the line alone becomes selected.
+    // Clicks the middle of a line with the mouse, the keys of Shift held,
+    // after scrolling it into view: in a multi-select list Ctrl toggles the
+    // line and Shift selects from the line last clicked without it.
     void ClickItem(int32_t Index, TShiftState Shift = TShiftState());
 
 private:

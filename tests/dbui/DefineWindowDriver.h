@@ -17,8 +17,8 @@
 namespace dbuitest {
 
 // Picks a column letter (0 for "A") in a variable grid's drop-down list
-// as the mouse does: a press on the cell's combo button, a click on the
-// letter's row.
+// as the mouse does: a press on the cell's combo button, the mouse moved
+// over the letter's row, a click there.
 inline void PickColumn(TtsGrid *Grid, int32_t Row, int32_t Letter)
 {
     // The row's name first: a click there starts no edit.
@@ -32,6 +32,10 @@ inline void PickColumn(TtsGrid *Grid, int32_t Row, int32_t Letter)
     ASSERT_TRUE(Grid->HasCombo() && Grid->ComboVisible());
     TtsComboGrid *List = Grid->GetCombo()->GetGrid();
     const TRect L = List->CellRect(1, List->GetDisplayRownr(Letter + 1));
+    // The hand comes to the letter first: the row under it is shown current.
+    SimulatedInput::MouseMove(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2, false);
+    SimulatedInput::Settle();
+    EXPECT_EQ(List->CurDisplayRow(), List->GetDisplayRownr(Letter + 1));
     SimulatedInput::MouseDown(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
     SimulatedInput::MouseUp(List, (L.Left + L.Right) / 2, (L.Top + L.Bottom) / 2);
     SimulatedInput::Settle();

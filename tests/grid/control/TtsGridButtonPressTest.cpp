@@ -647,8 +647,8 @@ TEST_F(GridButtons, ADoubleClickOnTheEditorReportsNoClickOnItsRelease)
 TEST_F(GridButtons, RightClicksMakeAnUnselectedCellCurrent)
 {
     auto Right = [&](int32_t X, int32_t Y) {
-        Grid.Perform(WM_RBUTTONDOWN, MK_RBUTTON, Pos(X, Y));
-        Grid.Perform(WM_RBUTTONUP, 0, Pos(X, Y));
+        SimulatedInput::MouseDown(&Grid, X, Y, true);
+        SimulatedInput::MouseUp(&Grid, X, Y, true);
     };
     Grid.SetCurrentCell(1, 1);
     Right(ColX(5) + 10, RowY(4) + 5);

@@ -534,3 +534,28 @@ TEST_F(ComboCycle, TheGridKnowsWhenTheMouseIsOverItsOpenList)
     Key(VK_ESCAPE);
     EXPECT_FALSE(Grid->MouseOverCombo(OnList.X, OnList.Y));
 }
+
+TEST_F(ComboCycle, TheMouseMovedOverTheListMovesItsRowAndAClickThereTakesIt)
+{
+    for (const bool ByButton : {false, true}) {
+        Grid->SetCurrentCell(1, ByButton ? 3 : 2);
+        if (ByButton)
+            PressButton();
+        else
+            Key(VK_F4);
+        ASSERT_TRUE(Shown());
+        // The mouse comes in over the list with no button held, as a hand
+        // moves it, and stops over a row: the row under it is shown current.
+        for (int32_t Row : {1, 2, ByButton ? 3 : 4}) {
+            const TPoint P = ListRow(Row);
+            SimulatedInput::MouseMove(List(), P.X, P.Y, false);
+            SimulatedInput::Settle();
+            EXPECT_EQ(List()->CurDisplayRow(), List()->GetDisplayRownr(Row)) << ByButton;
+        }
+        // (Each case clicks its own row: two presses at one point within
+        // the double-click time would be a double click.)
+        ClickList(ByButton ? 3 : 4);
+        EXPECT_FALSE(Shown()) << ByButton;
+        EXPECT_EQ(Cell(ByButton ? 3 : 2), AnsiString(ByButton ? "Banana" : "Cherry"));
+    }
+}

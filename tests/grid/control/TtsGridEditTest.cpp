@@ -963,8 +963,8 @@ TEST_F(GridEdit, AClickMovesTheEditorAndTypingGoesThere)
 {
     int32_t X = RowBarW + ColW + 20;
     int32_t Y = HeadH + RowH + 5;
-    Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, X | (Y << 16));
-    Grid.Perform(WM_LBUTTONUP, 0, X | (Y << 16));
+    SimulatedInput::MouseDown(&Grid, X, Y);
+    SimulatedInput::MouseUp(&Grid, X, Y);
     Grid.Update();
     EXPECT_EQ(Grid.CurDisplayCol(), 2);
     EXPECT_EQ(Grid.CurDisplayRow(), 2);

@@ -75,11 +75,10 @@ protected:
     }
     ~GridEvents() override { KeyStates::Reset(); }
 
-    static intptr_t At(int32_t Col, int32_t Row)
+    static TPoint At(int32_t Col, int32_t Row)
     {
-        int32_t X = Col == 0 ? 3 : RowBarW + (Col - 1) * ColW + 5;
-        int32_t Y = Row == 0 ? 3 : HeadH + (Row - 1) * RowH + 5;
-        return static_cast<intptr_t>((Y << 16) | X);
+        return TPoint{Col == 0 ? 3 : RowBarW + (Col - 1) * ColW + 5,
+                      Row == 0 ? 3 : HeadH + (Row - 1) * RowH + 5};
     }
 
     TForm Form{nullptr};
@@ -136,8 +135,9 @@ TEST_F(GridEvents, KeysAndClicksReportTheMovesInOrder)
             if (S.Kind == Step::Key) {
                 SimulatedInput::Key(&Form, S.VirtualKey, S.VirtualKey == 'A' ? 'a' : '\0');
             } else {
-                Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(S.VirtualKey, S.Row));
-                Grid.Perform(WM_LBUTTONUP, 0, At(S.VirtualKey, S.Row));
+                const TPoint P = At(S.VirtualKey, S.Row);
+                SimulatedInput::MouseDown(&Grid, P.X, P.Y);
+                SimulatedInput::MouseUp(&Grid, P.X, P.Y);
             }
         }
         EXPECT_EQ(Log, C.Want) << C.Name;

@@ -3,6 +3,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/FileReplace.h"
+#include "platform/vcl/TFont.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -287,3 +288,49 @@ TEST_F(GridExport, FailedExportKeepsTheOldFile)
 }
 
 } // namespace
+
+TEST(GridHtml, CellsAndHeadingsAreAlignedAsTheirColumn)
+{
+    TtsGrid Grid(nullptr);
+    Grid.SetCols(3);
+    struct Case
+    {
+        TAlignment Align;
+        const char *Cell, *Header;
+    };
+    const Case Cases[] = {
+        {taLeftJustify, "<td>a &amp; b</td>", "<th width=80>Age group</th>"},
+        {taRightJustify, "<td align=\"right\">a &amp; b</td>",
+         "<th width=80 align=\"right\">Age group</th>"},
+        {taCenter, "<td align=\"center\">a &amp; b</td>",
+         "<th width=80 align=\"center\">Age group</th>"},
+    };
+    for (const Case &K : Cases) {
+        TtsCol *C = Grid.Col(2);
+        C->SetWidth(80);
+        C->SetHeading("Age group");
+        C->SetAlignment(K.Align);
+        EXPECT_EQ(C->HTMLCell("a &amp; b"), K.Cell);
+        EXPECT_EQ(C->HTMLHeader(), K.Header);
+    }
+}
+
+TEST(GridHtml, TheHeadingStyleNamesTheFontColoursAndHeight)
+{
+    TtsGrid Grid(nullptr);
+    Grid.Font()->SetName("Arial");
+    Grid.Font()->SetSize(10);
+    Grid.Font()->SetColor(clNavy);
+    Grid.SetHeadingHeight(21);
+    AnsiString Style;
+    Grid.HTMLFont(Style);
+    // A system colour is written as the plain colour it stands for.
+    EXPECT_EQ(Style, " style=\"font-family: 'Arial'; font-size: 10; background: clSilver; "
+                     "color: clNavy; font-weight: NORMAL; height: 21px;\"");
+    Grid.Font()->SetStyle(TFontStyles(fsBold));
+    Grid.Font()->SetColor(RGB(0, 0x80, 0xFF));
+    Grid.SetHeadingColor(clYellow);
+    Grid.HTMLFont(Style);
+    EXPECT_EQ(Style, " style=\"font-family: 'Arial'; font-size: 10; background: clYellow; "
+                     "color: $00FF8000; font-weight: BOLD; height: 21px;\"");
+}

@@ -98,3 +98,43 @@ TEST(LayoutMovedRows, LoadingPutsEveryRowBackWithItsOwnHeight)
         }
     }
 }
+
+TEST(LayoutMovedRows, LoadingLeavesNoHeightOfTheGridBehind)
+{
+    struct Case
+    {
+        const char *Name;
+        bool SourceMoved, TargetMoved;
+    };
+    for (const Case &K : {Case{"neither moved", false, false}, Case{"source moved", true, false},
+                          Case{"target moved", false, true}, Case{"both moved", true, true}}) {
+        // A source whose rows all have the default height.
+        TtsGrid Source(nullptr);
+        Source.SetBounds(0, 0, 300, 200);
+        Source.SetCols(2);
+        Source.SetRows(5);
+        if (K.SourceMoved)
+            Source.SetDisplayRownr(1, 4);
+        TMemoryStream S;
+        Source.SaveToStream(S, false);
+
+        TForm Form(nullptr);
+        Form.SetBounds(0, 0, 320, 240);
+        TtsGrid Grid(nullptr);
+        Grid.SetParent(&Form);
+        Grid.SetBounds(0, 0, 300, 200);
+        Grid.SetCols(2);
+        Grid.SetRows(5);
+        Form.Show();
+        Grid.SetRowHeight(3, 50);
+        if (K.TargetMoved)
+            Grid.SetDisplayRownr(3, 1);
+        Grid.Update();
+        S.SetPosition(0);
+        Grid.LoadFromStream(S, cmaNone);
+        EXPECT_EQ(Order(Grid), Order(Source)) << K.Name;
+        EXPECT_EQ(ScreenHeights(Grid), ScreenHeights(Source)) << K.Name;
+        for (int32_t R = 1; R <= 5; ++R)
+            EXPECT_EQ(Grid.GetRowHeight(R), Source.GetRowHeight(R)) << K.Name << " row " << R;
+    }
+}

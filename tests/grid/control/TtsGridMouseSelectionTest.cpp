@@ -12,6 +12,7 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -186,6 +187,54 @@ TEST_F(MouseSelection, SingleRowListBoxModeKeepsTheCurrentRowSelected)
     // The program moving the rows away keeps a row selected.
     Grid.SetRows(4);
     EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{Grid.CurDisplayRow()}));
+}
+
+TEST_F(MouseSelection, ListBoxRowsGiveWayToTheRowAKeyOrTheProgramMovesTo)
+{
+    struct Case
+    {
+        const char *Name;
+        TtsRowSelectMode Mode;
+        std::function<void()> Move;
+        int32_t WantRow;
+        std::vector<int32_t> WantSelected;
+    };
+    const std::vector<Case> Cases{
+        {"ctrl home", rsMulti, [&] { SimulatedInput::KeyWith(&Form, CtrlKey, VK_HOME); }, 1, {1}},
+        {"ctrl end", rsMulti, [&] { SimulatedInput::KeyWith(&Form, CtrlKey, VK_END); }, 8, {8}},
+        {"ctrl up", rsMulti, [&] { SimulatedInput::KeyWith(&Form, CtrlKey, VK_UP); }, 1, {1}},
+        {"down", rsMulti, [&] { SimulatedInput::Key(&Form, VK_DOWN); }, 0, {}},
+        {"single, ctrl home",
+         rsSingle,
+         [&] { SimulatedInput::KeyWith(&Form, CtrlKey, VK_HOME); },
+         1,
+         {1}},
+        {"single, set by the program", rsSingle, [&] { Grid.SetCurrentCell(2, 7); }, 7, {7}},
+        {"single, set in the same row", rsSingle, [&] { Grid.SetCurrentCell(1, 5); }, 5, {5}},
+    };
+    for (const Case &K : Cases) {
+        Grid.SetGridMode(gmEdit);
+        Grid.SetRowSelectMode(K.Mode);
+        Grid.SetGridMode(gmListBox);
+        // Rows 3 to 5 selected (in single-row mode 5 alone).
+        ClickRowBar(3);
+        if (K.Mode == rsMulti)
+            ClickRowBar(5, TShiftState(ssShift));
+        else
+            ClickRowBar(5);
+        const std::vector<int32_t> Start =
+            K.Mode == rsMulti ? std::vector<int32_t>{3, 4, 5} : std::vector<int32_t>{5};
+        ASSERT_EQ(SelectedRows(), Start) << K.Name;
+        // A case without a row of its own wants the row below the current one.
+        const int32_t Want = K.WantRow ? K.WantRow : Grid.CurDisplayRow() + 1;
+        K.Move();
+        SimulatedInput::Settle();
+        EXPECT_EQ(Grid.CurDisplayRow(), Want) << K.Name;
+        const std::vector<int32_t> WantSelected =
+            K.WantSelected.empty() ? std::vector<int32_t>{Want} : K.WantSelected;
+        EXPECT_EQ(SelectedRows(), WantSelected) << K.Name;
+        EXPECT_TRUE(SimulatedInput::ScreenShowsCurrentState(&Grid)) << K.Name;
+    }
 }
 
 TEST_F(MouseSelection, ShiftCtrlOnTheRowBarAddsFromASelectedRowAndTakesOutFromAnOther)

@@ -8,7 +8,8 @@
 // held, and painting that returns.
 //
 // The run is short and on a fixed seed; PERLIX_GRID_RANDOM_STEPS and
-// PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand.
+// PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand, as
+// scripts/grid-random-runs.sh does for many seeds at once.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsVisibleItems.h"
@@ -23,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +92,13 @@ std::string Fault(TtsGrid &G)
         return Say("left column inside the fixed area", G.LeftCol(), G.FixedCols());
     if (G.RowCount() > G.FixedRows() && G.TopRow() < G.FixedRows())
         return Say("top row inside the fixed area", G.TopRow(), G.FixedRows());
+    if (G.Rows() < 0 || G.Cols() < 0)
+        return Say("a count below zero", G.Cols(), G.Rows());
+    if (G.RowCount() != G.Rows() + G.InsertionRows() + 1)
+        return Say("a row count that is not the rows, the insertion row and the heading",
+                   G.RowCount(), G.Rows());
+    if (G.CellEditing() && !G.RowEditing())
+        return "a cell edit open without a row edit";
     if (G.MouseStatus() != msNormal)
         return Say("a mouse status without a button held", G.MouseStatus());
     if (G.MouseCapture())
@@ -138,16 +147,21 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                                        TShiftState(ssShift) + TShiftState(ssCtrl)};
         return Choices[Pick(0, 3)];
     };
-    const uint16_t KeySet[] = {VK_UP,  VK_DOWN,   VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,
-                               VK_TAB, VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK};
+    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,  VK_LEFT,   VK_RIGHT,  VK_HOME,
+                               VK_END,  VK_TAB,   VK_RETURN, VK_ESCAPE, VK_DELETE,
+                               VK_BACK, VK_PRIOR, VK_NEXT,   VK_SPACE,  VK_F2};
     const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
     const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
 
     std::vector<std::pair<std::string, std::function<void()>>> Actions{
         {"key",
          [&] {
-             const uint16_t Key = KeySet[Pick(0, 10)];
-             SimulatedInput::Key(&Form, Key);
+             const uint16_t Key = KeySet[Pick(0, 14)];
+             // Now and then with Shift, Ctrl or both held.
+             const TShiftState Held = Pick(0, 2) == 0 ? Keys() : TShiftState{};
+             Detail = "key " + std::to_string(Key) + (Held.Contains(ssShift) ? " shift" : "") +
+                      (Held.Contains(ssCtrl) ? " ctrl" : "");
+             SimulatedInput::KeyWith(&Form, Held, Key);
          }},
         {"typing", [&] { SimulatedInput::Text(&Form, Pick(0, 1) ? "a" : "7"); }},
         {"click",
@@ -161,6 +175,7 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         {"double click",
          [&] {
              const TPoint P = Point();
+             Detail = "at " + std::to_string(P.X) + "," + std::to_string(P.Y);
              for (int I = 0; I < 2; ++I) {
                  SimulatedInput::MouseDown(&Grid, P.X, P.Y);
                  SimulatedInput::MouseUp(&Grid, P.X, P.Y);
@@ -232,6 +247,11 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
              if (Grid.Cols() > 0)
                  Grid.Col(Pick(1, Grid.Cols()))->SetDisplayCol(Pick(1, Grid.Cols()));
          }},
+        {"select cells",
+         [&] {
+             Grid.SelectCells(Pick(0, Grid.Cols() + 1), Pick(0, Grid.Rows() + 1),
+                              Pick(0, Grid.Cols() + 1), Pick(0, Grid.Rows() + 1));
+         }},
         {"scroll",
          [&] {
              Grid.SetTopRow(Pick(0, Grid.RowCount()));
@@ -285,6 +305,37 @@ TEST_F(RandomInput, HidingTheLastSelectedRowOrColumnEndsTheSelection)
     ASSERT_EQ(Grid.GridStatus(), grColSelect);
     Grid.Col(Grid.GetDataCol(3))->SetVisible(false);
     EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, SelectingCellsOfAGridWithoutColumnsOrRowsSelectsNothing)
+{
+    for (const auto &[Cols, Rows] : {std::pair{0, 3}, std::pair{3, 0}}) {
+        Grid.SetCols(Cols);
+        Grid.SetRows(Rows);
+        Grid.SelectCells(0, 1, 2, 2);
+        EXPECT_EQ(Grid.GridStatus(), grNormal) << Cols << " x " << Rows;
+        EXPECT_EQ(Fault(Grid), "") << Cols << " x " << Rows;
+    }
+}
+
+TEST_F(RandomInput, PageUpWithEveryRowHiddenKeepsTheCurrentRow)
+{
+    Grid.SetRows(1);
+    Grid.SetFixedRowCount(2);
+    Grid.SetRowVisible(1, false);
+    SimulatedInput::Key(&Form, VK_PRIOR);
+    EXPECT_EQ(Grid.CurDisplayRow(), 1);
+    EXPECT_EQ(Fault(Grid), "");
+}
+
+TEST_F(RandomInput, LeavingInsertModeTakesTheSelectionOffTheInsertionRow)
+{
+    Grid.SetGridMode(gmEditInsert);
+    Grid.SelectCells(2, 10, 3, Grid.RowCount() - 1);
+    ASSERT_EQ(Grid.GridStatus(), grCellSelect);
+    Grid.SetGridMode(gmEdit);
+    EXPECT_EQ(Fault(Grid), "");
+    EXPECT_EQ(Grid.CellRange().Bottom, Grid.Rows());
 }
 
 TEST_F(RandomInput, ColumnsDraggedInASingleRowListBoxStaySelectedAlone)

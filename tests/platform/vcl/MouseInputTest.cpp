@@ -1,0 +1,172 @@
+// Mouse input as the window system gives it: a disabled control hears none
+// of it, the widget that took the press hears its release, and a list's
+// lines are clicked where they are drawn.
+#include "platform/vcl/KeyStates.h"
+#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/TCustomControl.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/VirtualKeys.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A control that logs the mouse and key messages it is handed.
+class Logged : public TCustomControl
+{
+public:
+    explicit Logged(TComponent *Owner, std::vector<std::string> &Log)
+        : TCustomControl(Owner), FLog(Log)
+    {
+    }
+
+protected:
+    void MouseDown(TMouseButton, TShiftState, int X, int Y) override
+    {
+        FLog.push_back("down " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void MouseUp(TMouseButton, TShiftState, int X, int Y) override
+    {
+        FLog.push_back("up " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void MouseMove(TShiftState, int X, int Y) override
+    {
+        FLog.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void KeyDown(uint16_t &Key, TShiftState) override
+    {
+        FLog.push_back("key " + std::to_string(Key));
+    }
+
+private:
+    std::vector<std::string> &FLog;
+};
+
+std::vector<int32_t> SelectedLines(const TListBox &L)
+{
+    std::vector<int32_t> V;
+    for (int32_t I = 0; I < L.Count(); ++I)
+        if (L.Selected(I))
+            V.push_back(I);
+    return V;
+}
+
+} // namespace
+
+TEST(MouseInput, ADisabledControlRunsNoHandlerOfAnInput)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 400, 300);
+    int FormClicks = 0;
+    Form.OnClick = [&](TObject *) { ++FormClicks; };
+    auto *List = new TListBox(&Form);
+    List->SetParent(&Form);
+    List->SetBounds(10, 10, 120, 100);
+    for (const char *Line : {"one", "two", "three"})
+        List->Add(Line);
+    auto *Panel = new TPanel(&Form);
+    Panel->SetParent(&Form);
+    Panel->SetBounds(150, 10, 100, 100);
+    std::vector<std::string> Log;
+    auto *Own = new Logged(&Form, Log);
+    Own->SetParent(&Form);
+    Own->SetBounds(270, 10, 100, 100);
+    std::vector<std::string> Clicks;
+    List->OnClick = [&](TObject *) { Clicks.push_back("list"); };
+    Panel->OnClick = [&](TObject *) { Clicks.push_back("panel"); };
+    Own->OnClick = [&](TObject *) { Clicks.push_back("own"); };
+    Form.Show();
+    SimulatedInput::ActivateAndWait(&Form);
+
+    // Enabled, each hears its click.
+    SimulatedInput::ClickAt(List, 20, 8);
+    SimulatedInput::Click(Panel);
+    SimulatedInput::ClickAt(Own, 30, 30);
+    EXPECT_EQ(Clicks, (std::vector<std::string>{"list", "panel", "own"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"down 30,30", "up 30,30"}));
+
+    Clicks.clear();
+    Log.clear();
+    for (TControl *C : std::vector<TControl *>{List, Panel, Own})
+        C->SetEnabled(false);
+    const int Selected = List->ItemIndex();
+    SimulatedInput::ClickAt(List, 20, 24);
+    SimulatedInput::MouseDown(List, 20, 40);
+    SimulatedInput::MouseUp(List, 20, 40);
+    SimulatedInput::Click(Panel);
+    SimulatedInput::MouseDown(Own, 30, 30);
+    SimulatedInput::MouseMove(Own, 35, 35, true);
+    SimulatedInput::MouseUp(Own, 35, 35);
+    SimulatedInput::Wheel(Own, 30, 30, -120);
+    EXPECT_TRUE(Clicks.empty()) << Clicks.front();
+    EXPECT_TRUE(Log.empty()) << Log.front();
+    EXPECT_EQ(List->ItemIndex(), Selected);
+}
+
+TEST(MouseInput, TheReleaseGoesToTheWidgetThatTookThePress)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 300, 200);
+    std::vector<std::string> Log, Other;
+    auto *Own = new Logged(&Form, Log);
+    Own->SetParent(&Form);
+    Own->SetBounds(10, 10, 100, 100);
+    auto *Beside = new Logged(&Form, Other);
+    Beside->SetParent(&Form);
+    Beside->SetBounds(120, 10, 100, 100);
+    Form.Show();
+    SimulatedInput::ActivateAndWait(&Form);
+    // Pressed on the first control, dragged and let go over the second:
+    // the first hears the move and the release, at points of its own.
+    SimulatedInput::MouseDown(&Form, 40, 40);
+    SimulatedInput::MouseMove(&Form, 150, 40, true);
+    SimulatedInput::MouseUp(&Form, 150, 40);
+    EXPECT_EQ(Log, (std::vector<std::string>{"down 30,30", "move 140,30", "up 140,30"}));
+    EXPECT_TRUE(Other.empty()) << Other.front();
+    // With no button held, a move goes to the control under the mouse.
+    SimulatedInput::MouseMove(&Form, 150, 40, false);
+    EXPECT_EQ(Other, (std::vector<std::string>{"move 30,30"}));
+}
+
+TEST(MouseInput, ClickingListLinesSelectsAsTheMouseDoes)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 300, 300);
+    auto *List = new TListBox(&Form);
+    List->SetParent(&Form);
+    List->SetBounds(10, 10, 150, 80);
+    List->SetMultiSelect(true);
+    for (int I = 0; I < 12; ++I)
+        List->Add("line " + std::to_string(I));
+    int Clicks = 0;
+    List->OnClick = [&](TObject *) { ++Clicks; };
+    Form.Show();
+    SimulatedInput::ActivateAndWait(&Form);
+    const TShiftState Shift(ssShift), Ctrl(ssCtrl);
+    struct Step
+    {
+        int32_t Line;
+        TShiftState Keys;
+        std::vector<int32_t> Want;
+    };
+    // Shift extends from the line last clicked without it; a line out of
+    // view is scrolled to first.
+    const Step Steps[] = {
+        {1, {}, {1}},      {4, Shift, {1, 2, 3, 4}}, {2, Shift, {1, 2}},     {6, Ctrl, {1, 2, 6}},
+        {2, Ctrl, {1, 6}}, {10, {}, {10}},           {8, Shift, {8, 9, 10}},
+    };
+    int Count = 0;
+    for (const Step &S : Steps) {
+        List->ClickItem(S.Line, S.Keys);
+        ++Count;
+        EXPECT_EQ(SelectedLines(*List), S.Want) << "line " << S.Line;
+        EXPECT_EQ(List->ItemIndex(), S.Line);
+        EXPECT_EQ(Clicks, Count);
+    }
+    KeyStates::Reset();
+}

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr const char *kHelpTopic = "Adding_Rates_to_a_Cohort_Definition";
+// Picking a database to copy a cohort variable's values from is taught with
+// the cohort-variable editor that opens it.
+constexpr const char *kValuesHelpTopic = "Adding_and_Editing_a_Cohort_Variable";
 const char *const kColumnNames[] = {"Incidence", "Cancer Mortality", "Other Causes Mortality",
                                     "All Causes Mortality"};
 
@@ -441,10 +444,7 @@ TfrmImportDb::TfrmImportDb(TComponent *AOwner, DataWindowHost *Host) : TForm(AOw
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
     btnHelp = MakeButton(this, 216, 232, "&Help");
-    btnHelp->OnClick = [this](TObject *) {
-        if (FMode == 0)
-            FHost->ShowHelp(this, kHelpTopic);
-    };
+    btnHelp->OnClick = [this](TObject *) { ShowHelp(); };
     frmSelectVariable = new TfrmSelectVariable(this, Host);
     frmImportCohort = new TfrmImportCohort(this, Host);
     frmImportDbColumns = new TfrmImportDbColumns(this, Host, frmImportCohort);
@@ -527,10 +527,17 @@ TImportChoice TfrmImportDb::Choice() const
 void TfrmImportDb::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
     if (Key == VK_F1) {
-        if (FMode == 0)
-            FHost->ShowHelp(this, kHelpTopic);
+        ShowHelp();
         Key = 0;
         return;
     }
     TForm::HandleDialogKey(Key, Shift);
+}
+
+void TfrmImportDb::ShowHelp()
+{
+    // Opened for a cohort variable's values, the window is part of that
+    // editor's work; a Help button that showed nothing there would leave the
+    // user with no page at all.
+    FHost->ShowHelp(this, FMode == 0 ? kHelpTopic : kValuesHelpTopic);
 }

@@ -148,6 +148,8 @@ protected:
 private:
     void FormShow();
     void btnOKClick();
+    // The page of the work the window is opened for.
+    void ShowHelp();
 
     DataWindowHost *FHost;
     int16_t FMode = 0;

@@ -198,12 +198,19 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
     const fs::path Example = Home.Path() / "example.csv";
     std::ofstream(Example) << "1,0,1,10,1,2,10\n";
     std::vector<std::string> Shown;
+    // The help window is turned to its own page before each press, so that
+    // a press that shows nothing is not taken for the page an earlier one
+    // showed.
+    const auto Press = [&](const std::function<void()> &Act) {
+        if (frmHelp)
+            frmHelp->ShowTopic("Help_Window");
+        Act();
+        Shown.push_back(frmHelp ? frmHelp->CurrentTopic() : "");
+    };
     const auto Both = [&](TForm *W, TButton *Help) {
         SimulatedInput::ActivateAndWait(W);
-        SimulatedInput::Key(W, VK_F1);
-        Shown.push_back(frmHelp ? frmHelp->CurrentTopic() : "");
-        SimulatedInput::Click(Help);
-        Shown.push_back(frmHelp ? frmHelp->CurrentTopic() : "");
+        Press([&] { SimulatedInput::Key(W, VK_F1); });
+        Press([&] { SimulatedInput::Click(Help); });
     };
     struct Case
     {
@@ -246,13 +253,20 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
              DialogScript::QueueModal([&](TForm *F) {
                  auto *W = static_cast<TfrmDefineDatabaseFromFile *>(F);
                  Both(W, W->btnHelp);
-                 DialogScript::QueueModal(
-                     [&](TForm *E) { Both(E, static_cast<TfrmEditCohortVariable *>(E)->btnHelp); });
+                 DialogScript::QueueModal([&](TForm *E) {
+                     auto *Variable = static_cast<TfrmEditCohortVariable *>(E);
+                     Both(Variable, Variable->btnHelp);
+                     // Its Import picks the database to copy values from.
+                     DialogScript::QueueModal(
+                         [&](TForm *D) { Both(D, static_cast<TfrmImportDb *>(D)->btnHelp); });
+                     SimulatedInput::Click(Variable->btnFormatImport);
+                 });
                  SimulatedInput::Click(W->btnCovarAdd);
              });
              Widgets(*Main).mitCreateUserDatabase()->Click();
          },
          {"Define_Database_Dialog", "Define_Database_Dialog",
+          "Adding_and_Editing_a_Cohort_Variable", "Adding_and_Editing_a_Cohort_Variable",
           "Adding_and_Editing_a_Cohort_Variable", "Adding_and_Editing_a_Cohort_Variable"}},
         {"Database > Create Sensitivity Analysis/Workspace Database, then Import",
          [&] {

@@ -130,15 +130,7 @@ void KqBTreeIndex::RemapView()
 // when the room is outgrown).
 void KqBTreeIndex::AdjustLength(int32_t byteCount)
 {
-    if (byteCount < 0 && m_view->GetLength() + byteCount > 0)
-        m_view->Resize(m_view->GetLength() + byteCount);
-    try {
-        m_mapping->ResizeFile(byteCount);
-    } catch (...) {
-        RemapView();
-        throw;
-    }
-    RemapView();
+    m_mapping->ResizeFileUnder(m_view.get(), byteCount, [this] { RemapView(); });
 }
 
 int32_t KqBTreeIndex::PageCount() { return m_view->GetLength() / kPage; }

@@ -88,15 +88,7 @@ void PADClusteredProvider::RemapView()
 // every new block made inserts cost in proportion to the file's size.
 void PADClusteredProvider::AdjustLength(int32_t byteCount)
 {
-    if (byteCount < 0 && m_view != nullptr && m_view->GetLength() + byteCount > 0)
-        m_view->Resize(m_view->GetLength() + byteCount);
-    try {
-        m_mapping->ResizeFile(byteCount);
-    } catch (...) {
-        RemapView();
-        throw;
-    }
-    RemapView();
+    m_mapping->ResizeFileUnder(m_view.get(), byteCount, [this] { RemapView(); });
 }
 
 void PADClusteredProvider::Damaged(const char *what, int32_t value)

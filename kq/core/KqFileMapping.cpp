@@ -130,6 +130,20 @@ void KqFileMapping::ResizeFile(int32_t byteCount)
     KqWithCallpath("ResizeFile()", kClass, [&] { MoveEnd(byteCount, false); });
 }
 
+void KqFileMapping::ResizeFileUnder(KqFileView *view, int32_t byteCount,
+                                    const std::function<void()> &remap)
+{
+    if (byteCount < 0 && view != nullptr && view->GetLength() + byteCount > 0)
+        view->Resize(view->GetLength() + byteCount);
+    try {
+        ResizeFile(byteCount);
+    } catch (...) {
+        remap();
+        throw;
+    }
+    remap();
+}
+
 void KqFileMapping::MoveEnd(int32_t byteCount, bool remap)
 {
     if (byteCount == 0)

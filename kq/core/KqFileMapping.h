@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // shrinking them (KqFileView::Resize) before the file and growing them
     // after it.
     void ResizeFile(int32_t byteCount);
+    // ResizeFile for an owner that keeps one view over the whole file: the
+    // view is shrunk before the file, and remade by remap after it, also
+    // when the change fails, so that it never reaches past the file.
+    void ResizeFileUnder(KqFileView *view, int32_t byteCount, const std::function<void()> &remap);
     // The file's size (its low 32 bits).
     uint32_t GetFileLength();
     // Maps every view again over the file as it is now.

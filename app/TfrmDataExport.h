@@ -29,7 +29,7 @@ class TfrmDataExport : public TForm
 {
 public:
     // The registry key of the defaults, below HKEY_CURRENT_USER.
-    static const char *const ExportOptionsKey;
+    static AnsiString ExportOptionsKey();
 
     // Keeps deep copies of the matrices, so that a calculation made while
     // the window is open leaves the export as it was.

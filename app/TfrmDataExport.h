@@ -52,6 +52,8 @@ public:
     void OnBrowseClick(int16_t Kind);
     void OnOkClick();
     int32_t GetNumberCombinations();
+    // The last step of construction, published with the window; the steps
+    // before it leave nothing to do.
     void Init() {}
 
     const ExportSettings &Settings() const { return FExport.settings; }

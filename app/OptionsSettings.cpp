@@ -3,9 +3,9 @@
 #include "app/Catalog.h"
 #include "database/DbKind.h"
 #include "app/MainWindow.h"
+#include "app/ProgramName.h"
 #include "app/WindowUtils.h"
 #include "database/AppFiles.h"
-#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniFile.h"
 #include "platform/os/OsFile.h"
@@ -100,8 +100,7 @@ AnsiString Formatted(const char *Format, double Value)
 }
 
 OptionsSettings::OptionsSettings()
-    : RegistryKey("Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION),
-      ProgramDirectory(GetExeDirectory())
+    : RegistryKey(ProgramSettingsKey()), ProgramDirectory(GetExeDirectory())
 {
 }
 

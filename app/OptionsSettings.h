@@ -77,11 +77,8 @@ public:
     // auto-save file goes there when the directory is writable.
     AnsiString ProgramDirectory;
 
-    void SetShowSplashScreen(bool Value) { ShowSplashScreen = Value; }
     void SetAbsenceOfOtherCauses(bool Value) { AbsenceOfOtherCauses = Value; }
     void SetCalculateCI(bool Value) { CalculateCI = Value; }
-    void SetOverwriteExistingAutoSaveFile(bool Value) { OverwriteExistingAutoSaveFile = Value; }
-    void SetDeleteAutoSaveFileOnLoad(bool Value) { DeleteAutoSaveFileOnLoad = Value; }
     void SetReloadDatabase(bool Value) { ReloadDatabase = Value; }
     void SetResetIntervalsOnDbOpen(bool Value) { ResetIntervalsOnDbOpen = Value; }
     // A value not strictly between 0 and 1 becomes 0.95.

@@ -894,6 +894,8 @@ void ReportArea::SortCrossCohortRows()
 void ReportArea::tsReportGridHeadingClick(TObject *, int32_t DataCol)
 {
     try {
+        // The error window has always named this handler by the grid's
+        // event, not by the handler's own name.
         KqWithCallpath("tsReportGridGridHeadingClick()", kClassName, [&] {
             if (tbcReports->TabIndex() != tabCrossCohort)
                 return;

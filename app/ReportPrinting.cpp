@@ -3,7 +3,7 @@
 
 #include "app/TfrmProgress.h"
 #include "database/OutputFormat.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "engine/CancelException.h"
 #include "engine/ProgressSink.h"
 #include "engine/TResultMatrix.h"

@@ -4,10 +4,10 @@
 #include "app/FirstStart.h"
 #include "app/MainWindow.h"
 #include "app/OptionsSettings.h"
+#include "app/ProgramName.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
 #include "database/DbKind.h"
-#include "database/Version.h"
 #include "kq/core/KqException.h"
 #include "platform/os/OsFile.h"
 #include "platform/vcl/TApplication.h"
@@ -18,7 +18,8 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
 {
     try {
         try {
-            Settings.RegistryKey = "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION;
+            UseProgramSettingsFile();
+            Settings.RegistryKey = ProgramSettingsKey();
             Settings.ImportOldIniFile();
             Settings.ReadSettings(CommandLine);
             // The reports flag by the options' ratio from the first run on,

@@ -4,7 +4,7 @@
 #include "app/TfrmException.h"
 #include "app/WindowUtils.h"
 #include "app/OptionsSettings.h"
-#include "database/Version.h"
+#include "app/ProgramName.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOInterface.h"
@@ -25,8 +25,7 @@
 
 AnsiString DataExportFileName;
 
-const char *const TfrmDataExport::ExportOptionsKey =
-    "Software\\Korvo, Inc.\\Perlix\\" PERLIX_VERSION "\\Export Options";
+AnsiString TfrmDataExport::ExportOptionsKey() { return ProgramSettingsKey() + "\\Export Options"; }
 
 namespace {
 
@@ -245,7 +244,7 @@ void TfrmDataExport::CreateDefaultSettings()
 {
     try {
         TRegistry Registry;
-        if (!Registry.OpenKey(ExportOptionsKey, true))
+        if (!Registry.OpenKey(ExportOptionsKey(), true))
             return;
         for (const StoredDefault &D : kDefaults)
             if (!Registry.ValueExists(D.Name))
@@ -259,7 +258,7 @@ void TfrmDataExport::CreateDefaultSettings()
 void TfrmDataExport::LoadDefaults()
 {
     TRegistry Registry;
-    if (!Registry.OpenKey(ExportOptionsKey, false))
+    if (!Registry.OpenKey(ExportOptionsKey(), false))
         return;
     // A value that is not a number, or an index outside its group, comes
     // from elsewhere than this window and is passed over.
@@ -300,7 +299,7 @@ void TfrmDataExport::SaveDefaults()
 {
     try {
         TRegistry Registry;
-        if (!Registry.OpenKey(ExportOptionsKey, true))
+        if (!Registry.OpenKey(ExportOptionsKey(), true))
             return;
         const ExportSettings &S = FExport.settings;
         Registry.WriteFloat("UseFlags", S.flagsIncluded ? 1.0 : 0.0);

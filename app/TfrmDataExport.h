@@ -29,7 +29,7 @@ class TfrmDataExport : public TForm
 {
 public:
     // The registry key of the defaults, below HKEY_CURRENT_USER.
-    static const char *const ExportOptionsKey;
+    static AnsiString ExportOptionsKey();
 
     // Keeps deep copies of the matrices, so that a calculation made while
     // the window is open leaves the export as it was.
@@ -52,6 +52,8 @@ public:
     void OnBrowseClick(int16_t Kind);
     void OnOkClick();
     int32_t GetNumberCombinations();
+    // The last step of construction, published with the window; the steps
+    // before it leave nothing to do.
     void Init() {}
 
     const ExportSettings &Settings() const { return FExport.settings; }

@@ -38,8 +38,9 @@ public:
     TPanel *RowPanel(int32_t Index) const { return FRows.at(static_cast<size_t>(Index)).Panel; }
     // Which: 0 start age, 1 end age, 2 output format.
     TComboBox *RowCombo(int32_t Index, int Which) const;
-    // Kept for the main window, which calls it after it resets an invalid
-    // age choice; the rows keep theirs.
+    // Published with the window for a caller that has reset an invalid
+    // cross-cohort age choice; it changes nothing, as each row keeps its own
+    // ages. Nothing in the program calls it.
     void SetStartAge(int16_t) {}
     // The right-click at a point of the rows' area: which row is under it,
     // and which commands apply.

@@ -30,6 +30,7 @@ void DbMgr::ClearSelCovars()
 
 KqVector<KqString> DbMgr::GetCoVarCaptions(TLMDatabase *database)
 {
+    // The trail names the filling of the variables' list this serves.
     return KqWithCallpath("FillCoVarLV(TListView *, TLMDatabase *)", kClassName, [&] {
         if (database == nullptr)
             database = GetDatabase(-1, -1);

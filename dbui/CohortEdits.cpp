@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char *kClassName = "TfrmEditViewData";
-
 struct FieldSet
 {
     uint16_t Age;
@@ -79,86 +77,84 @@ TEditData &TEditData::operator=(const TEditData &Other)
 
 bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
 {
-    return KqWithCallpath("Save()", kClassName, [&] {
-        const bool Rates = Db.GetUsesRates();
-        const bool WithIncidence = Db.GetDbIncludesIncidence();
-        std::vector<TEditData *> Changed;
-        for (TEditData &E : Edits) {
-            if (E.loaded && E.changed && !E.readOnly && E.rows)
-                Changed.push_back(&E);
-        }
-        for (TEditData *E : Changed) {
-            // Without incidence a row's incidence is not the user's: it is
-            // neither shown nor stored, and takes no part in the checks.
-            KqVector<RawDataStruct> Checked = *E->rows;
-            if (!WithIncidence) {
-                for (RawDataStruct &R : Checked) {
-                    R.incidenceCount = 0;
-                    R.incidencePopulation = R.mortalityPopulation;
-                }
+    const bool Rates = Db.GetUsesRates();
+    const bool WithIncidence = Db.GetDbIncludesIncidence();
+    std::vector<TEditData *> Changed;
+    for (TEditData &E : Edits) {
+        if (E.loaded && E.changed && !E.readOnly && E.rows)
+            Changed.push_back(&E);
+    }
+    for (TEditData *E : Changed) {
+        // Without incidence a row's incidence is not the user's: it is
+        // neither shown nor stored, and takes no part in the checks.
+        KqVector<RawDataStruct> Checked = *E->rows;
+        if (!WithIncidence) {
+            for (RawDataStruct &R : Checked) {
+                R.incidenceCount = 0;
+                R.incidencePopulation = R.mortalityPopulation;
             }
-            if (!ValidateRates(Checked, Rates))
-                return false;
         }
-        if (Changed.empty())
-            return true;
-        try {
-            KqString MortalityPath, IncidencePath;
-            Db.GetFilePath(TLMDatabase::kMortalityFile, -1, MortalityPath, true);
-            if (WithIncidence)
-                Db.GetFilePath(TLMDatabase::kIncidenceFile, -1, IncidencePath, true);
-            DataFileRewrite Mortality(MortalityPath);
-            // Incidence kept in a file of its own is written there, each
-            // record to the row of its start age.
-            std::unique_ptr<DataFileRewrite> Incidence;
-            if (WithIncidence && IncidencePath != MortalityPath)
-                Incidence = std::make_unique<DataFileRewrite>(IncidencePath);
-            const bool IncidenceHere = WithIncidence && !Incidence;
-            Mortality.PlanSelections(Changed.size());
-            if (Incidence)
-                Incidence->PlanSelections(Changed.size());
-            for (TEditData *E : Changed) {
-                const KqVector<RawDataStruct> &Rows = *E->rows;
-                const std::vector<int32_t> Records = Mortality.Select(E->selection);
-                if (Records.empty()) {
-                    for (const RawDataStruct &Row : Rows)
-                        AppendRow(Mortality, Db, *E, Row, Rates, IncidenceHere, true);
-                } else {
-                    const size_t Count = std::min(Records.size(), Rows.size());
-                    for (size_t K = 0; K < Count; ++K) {
-                        if (IncidenceHere)
-                            PutIncidence(Mortality, Records[K], Rows[K], Rates);
-                        PutMortality(Mortality, Records[K], Rows[K], Rates);
-                    }
-                }
-                if (!Incidence)
-                    continue;
-                const std::vector<int32_t> Paired = Incidence->Select(E->selection);
-                const uint16_t Age = Incidence->Field("Age");
-                if (Paired.empty()) {
-                    for (const RawDataStruct &Row : Rows)
-                        AppendRow(*Incidence, Db, *E, Row, Rates, true, false);
-                    continue;
-                }
-                for (int32_t Record : Paired) {
-                    const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
-                    for (const RawDataStruct &Row : Rows) {
-                        if (Row.age == Start)
-                            PutIncidence(*Incidence, Record, Row, Rates);
-                    }
-                }
-            }
-            // Every file is whole beside its old one before any is renamed.
-            std::vector<DataFileRewrite *> Files{&Mortality};
-            if (Incidence)
-                Files.push_back(Incidence.get());
-            DataFileRewrite::CommitAll(Files);
-        } catch (KqException &E) {
-            E.AddToMessage("Error saving data to disk:\r\n", true);
-            throw;
-        }
-        for (TEditData *E : Changed)
-            E->changed = false;
+        if (!ValidateRates(Checked, Rates))
+            return false;
+    }
+    if (Changed.empty())
         return true;
-    });
+    try {
+        KqString MortalityPath, IncidencePath;
+        Db.GetFilePath(TLMDatabase::kMortalityFile, -1, MortalityPath, true);
+        if (WithIncidence)
+            Db.GetFilePath(TLMDatabase::kIncidenceFile, -1, IncidencePath, true);
+        DataFileRewrite Mortality(MortalityPath);
+        // Incidence kept in a file of its own is written there, each
+        // record to the row of its start age.
+        std::unique_ptr<DataFileRewrite> Incidence;
+        if (WithIncidence && IncidencePath != MortalityPath)
+            Incidence = std::make_unique<DataFileRewrite>(IncidencePath);
+        const bool IncidenceHere = WithIncidence && !Incidence;
+        Mortality.PlanSelections(Changed.size());
+        if (Incidence)
+            Incidence->PlanSelections(Changed.size());
+        for (TEditData *E : Changed) {
+            const KqVector<RawDataStruct> &Rows = *E->rows;
+            const std::vector<int32_t> Records = Mortality.Select(E->selection);
+            if (Records.empty()) {
+                for (const RawDataStruct &Row : Rows)
+                    AppendRow(Mortality, Db, *E, Row, Rates, IncidenceHere, true);
+            } else {
+                const size_t Count = std::min(Records.size(), Rows.size());
+                for (size_t K = 0; K < Count; ++K) {
+                    if (IncidenceHere)
+                        PutIncidence(Mortality, Records[K], Rows[K], Rates);
+                    PutMortality(Mortality, Records[K], Rows[K], Rates);
+                }
+            }
+            if (!Incidence)
+                continue;
+            const std::vector<int32_t> Paired = Incidence->Select(E->selection);
+            const uint16_t Age = Incidence->Field("Age");
+            if (Paired.empty()) {
+                for (const RawDataStruct &Row : Rows)
+                    AppendRow(*Incidence, Db, *E, Row, Rates, true, false);
+                continue;
+            }
+            for (int32_t Record : Paired) {
+                const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
+                for (const RawDataStruct &Row : Rows) {
+                    if (Row.age == Start)
+                        PutIncidence(*Incidence, Record, Row, Rates);
+                }
+            }
+        }
+        // Every file is whole beside its old one before any is renamed.
+        std::vector<DataFileRewrite *> Files{&Mortality};
+        if (Incidence)
+            Files.push_back(Incidence.get());
+        DataFileRewrite::CommitAll(Files);
+    } catch (KqException &E) {
+        E.AddToMessage("Error saving data to disk:\r\n", true);
+        throw;
+    }
+    for (TEditData *E : Changed)
+        E->changed = false;
+    return true;
 }

@@ -45,4 +45,6 @@ struct TEditData
 // records is appended as new records. Incidence fields are written only
 // when the database has incidence. A failure raises KqException and leaves
 // every file as it was. On success the cohorts' changed marks are cleared.
+// Adds no call-trail line: the edit window's Save, which calls it, names the
+// operation.
 bool SaveCohortEdits(TLMDatabase &Database, std::vector<TEditData> &Edits);

@@ -591,6 +591,7 @@ TImportTB &TabulorReference(const TabulorExports &exports)
 bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
                          const TabulorBrowse &browse)
 {
+    // The trail names the import window's operation, which this does whole.
     return KqWithStdCallpath("CreateTXD()", kClassName, [&] {
         Merge merge(exports, outputPath, browse);
         try {
@@ -610,6 +611,7 @@ bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
 
 void WriteTabulorStructure(const TabulorExports &exports, const char *kqsPath)
 {
+    // The trail names the import window's operation, which this does whole.
     KqWithCallpath("CreateKQS()", kClassName, [&] {
         TImportTB &reference = TabulorReference(exports);
         const bool incidence = exports.Incidence != nullptr;

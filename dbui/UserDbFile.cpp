@@ -356,6 +356,7 @@ std::vector<std::string> SplitDelimited(const std::string &Line, char Delimiter)
 
 std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimited, char Delimiter)
 {
+    // The trail names the window's operation, as the user knows it.
     return KqWithCallpath("CalculateColumnWidthsFromFile()", kClassName, [&] {
         Measure M;
         std::vector<std::string_view> Views;
@@ -413,13 +414,11 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
 
 std::vector<std::string> ReadFirstLines(const std::string &Path, int32_t Count)
 {
-    return KqWithCallpath("FillGrid()", kClassName, [&] {
-        std::vector<std::string> Lines;
-        LineReader In(Path);
-        for (std::string Line; static_cast<int32_t>(Lines.size()) < Count && In.Next(Line);)
-            Lines.push_back(Line);
-        return Lines;
-    });
+    std::vector<std::string> Lines;
+    LineReader In(Path);
+    for (std::string Line; static_cast<int32_t>(Lines.size()) < Count && In.Next(Line);)
+        Lines.push_back(Line);
+    return Lines;
 }
 
 std::string StructureText(const UserColumns &Columns, const std::vector<std::string> &Names)
@@ -447,6 +446,8 @@ std::string StructureText(const UserColumns &Columns, const std::vector<std::str
 void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                      void (*Write)(void *Context, const std::string &Line), void *Context)
 {
+    // The trail names the window's conversion of the user's file to a data
+    // file, as the user knows it.
     KqWithCallpath("CreateTXD(char *, char *)", kClassName, [&] {
         const int32_t FileColumns = Columns.FileColumns();
         std::vector<int32_t> Offsets(Columns.Widths.size() + 1, 0);
@@ -556,43 +557,41 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
 
 StructureColumns ReadStructureColumns(const std::string &Path)
 {
-    return KqWithCallpath("LoadDatabaseLayout()", kClassName, [&] {
-        StructureColumns Out;
-        KqIniFile Ini(Path.c_str(), true, false, KQIO_READ);
-        int32_t Position = 0;
-        int32_t RecordLength = 0;
-        for (int32_t I = 0; I < Ini.GetNumSections(); ++I) {
-            KqIniSection *Section = Ini.GetSection(I);
-            const std::string Name = Section->GetName();
-            if (Name == "[FileInfo]") {
-                Position = Section->GetInt("StartingColumn", 0);
-                RecordLength = Section->GetInt("RecordLength", 0);
-                continue;
-            }
-            if (Name.find("Field") == std::string::npos)
-                continue;
-            StructureField F;
-            F.Name = Section->GetString("FieldName", "");
-            F.Length = Section->GetInt("Length", 0);
-            F.Offset = Section->GetInt("ByteOffset", 0);
-            if (F.Length < 1 || F.Offset < Position || F.Offset > kMaxUserRecordLength ||
-                F.Length > kMaxUserRecordLength - F.Offset)
-                KqGenerateException("The field \"%s\" of \"%s\" overlaps the field before it or "
-                                    "lies outside a record.",
-                                    kClassName, F.Name.c_str(), Path.c_str());
-            if (Position < F.Offset) {
-                Out.Widths.push_back(F.Offset - Position);
-                Out.Names.emplace_back();
-                Position = F.Offset;
-            }
-            Out.Widths.push_back(F.Length);
-            Out.Names.push_back(F.Name);
-            Position += F.Length;
+    StructureColumns Out;
+    KqIniFile Ini(Path.c_str(), true, false, KQIO_READ);
+    int32_t Position = 0;
+    int32_t RecordLength = 0;
+    for (int32_t I = 0; I < Ini.GetNumSections(); ++I) {
+        KqIniSection *Section = Ini.GetSection(I);
+        const std::string Name = Section->GetName();
+        if (Name == "[FileInfo]") {
+            Position = Section->GetInt("StartingColumn", 0);
+            RecordLength = Section->GetInt("RecordLength", 0);
+            continue;
         }
-        if (Position < RecordLength && RecordLength <= kMaxUserRecordLength) {
-            Out.Widths.push_back(RecordLength - Position);
+        if (Name.find("Field") == std::string::npos)
+            continue;
+        StructureField F;
+        F.Name = Section->GetString("FieldName", "");
+        F.Length = Section->GetInt("Length", 0);
+        F.Offset = Section->GetInt("ByteOffset", 0);
+        if (F.Length < 1 || F.Offset < Position || F.Offset > kMaxUserRecordLength ||
+            F.Length > kMaxUserRecordLength - F.Offset)
+            KqGenerateException("The field \"%s\" of \"%s\" overlaps the field before it or "
+                                "lies outside a record.",
+                                kClassName, F.Name.c_str(), Path.c_str());
+        if (Position < F.Offset) {
+            Out.Widths.push_back(F.Offset - Position);
             Out.Names.emplace_back();
+            Position = F.Offset;
         }
-        return Out;
-    });
+        Out.Widths.push_back(F.Length);
+        Out.Names.push_back(F.Name);
+        Position += F.Length;
+    }
+    if (Position < RecordLength && RecordLength <= kMaxUserRecordLength) {
+        Out.Widths.push_back(RecordLength - Position);
+        Out.Names.emplace_back();
+    }
+    return Out;
 }

@@ -61,7 +61,8 @@ struct UserColumns
 std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimited, char Delimiter);
 
 // The first lines of the user's file (at most Count), without their ends
-// and without a byte-order mark.
+// and without a byte-order mark. Adds no call-trail line: the window's
+// FillGrid, its only caller, names the operation.
 std::vector<std::string> ReadFirstLines(const std::string &Path, int32_t Count);
 // The fields of one line of a delimited file: empty fields kept, each
 // trimmed. A blank delimiter takes a run of blanks as one.
@@ -96,4 +97,6 @@ struct StructureColumns
     // The field of each column; an empty name for a gap.
     std::vector<std::string> Names;
 };
+// Adds no call-trail line: the window's LoadDatabaseLayout, its only caller,
+// names the operation.
 StructureColumns ReadStructureColumns(const std::string &Path);

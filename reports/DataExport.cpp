@@ -433,40 +433,45 @@ void DataExport::ExportIntermediateResults(int16_t risk, std::string &out, const
 
 void DataExport::WriteData(const Sink &sink)
 {
-    KqWithCallpath("ExportReports()", kClassName, [&] {
-        bool incidence = m_database->GetDbIncludesIncidence();
-        std::string out;
-        switch (m_exportType) {
-        case kExportLifeTable:
-            if (incidence)
-                ExportLifeTable(0, out, sink);
-            ExportLifeTable(1, out, sink);
-            break;
-        case kExportAgeConditional:
-            if (incidence)
-                ExportAgeCond(0, out, sink);
-            ExportAgeCond(1, out, sink);
-            break;
-        case kExportIntermediateResults:
-            if (incidence)
-                ExportIntermediateResults(0, out, sink);
-            ExportIntermediateResults(1, out, sink);
-            if (incidence)
-                ExportIntermediateResults(2, out, sink);
-            break;
-        default:
-            break;
-        }
-        if (!out.empty())
-            sink(out);
-    });
+    bool incidence = m_database->GetDbIncludesIncidence();
+    std::string out;
+    switch (m_exportType) {
+    case kExportLifeTable:
+        if (incidence)
+            ExportLifeTable(0, out, sink);
+        ExportLifeTable(1, out, sink);
+        break;
+    case kExportAgeConditional:
+        if (incidence)
+            ExportAgeCond(0, out, sink);
+        ExportAgeCond(1, out, sink);
+        break;
+    case kExportIntermediateResults:
+        if (incidence)
+            ExportIntermediateResults(0, out, sink);
+        ExportIntermediateResults(1, out, sink);
+        if (incidence)
+            ExportIntermediateResults(2, out, sink);
+        break;
+    default:
+        break;
+    }
+    if (!out.empty())
+        sink(out);
+}
+
+void DataExport::WriteDataFile(KqIO &file)
+{
+    WriteData([&](const std::string &lines) { WriteText(file, lines); });
 }
 
 KqFileToWrite DataExport::DataFile()
 {
+    // Written in a set, the data file still names the operation that writes
+    // it alone.
     return {dataFileName,
             [this](KqIO &file) {
-                WriteData([&](const std::string &lines) { WriteText(file, lines); });
+                KqWithCallpath("ExportReports()", kClassName, [&] { WriteDataFile(file); });
             },
             KqString()};
 }
@@ -485,8 +490,9 @@ KqFileToWrite DataExport::SASFile()
 
 void DataExport::ExportReports()
 {
-    KqWithCallpath("ExportReports()", kClassName,
-                   [&] { KqWriteBeside(dataFileName, DataFile().write); });
+    KqWithCallpath("ExportReports()", kClassName, [&] {
+        KqWriteBeside(dataFileName, [this](KqIO &file) { WriteDataFile(file); });
+    });
 }
 
 void DataExport::CreateDictionaryFile()
@@ -503,9 +509,13 @@ void DataExport::CreateSASFile()
 void DataExport::ExportAll(bool withSAS)
 {
     KqWithCallpath("ExportAll(bool)", kClassName, [&] {
-        std::vector<KqFileToWrite> files{DictionaryFile()};
+        // Each text, made before any file is written, names the operation
+        // that writes it alone.
+        std::vector<KqFileToWrite> files{
+            KqWithCallpath("CreateDictionaryFile()", kClassName, [&] { return DictionaryFile(); })};
         if (withSAS)
-            files.push_back(SASFile());
+            files.push_back(
+                KqWithCallpath("CreateSASFile()", kClassName, [&] { return SASFile(); }));
         files.push_back(DataFile());
         KqWriteAllBeside(files);
     });

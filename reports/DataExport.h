@@ -87,6 +87,7 @@ public:
     std::string GetSASText();
 
 private:
+    void WriteDataFile(KqIO &file);
     KqFileToWrite DataFile();
     KqFileToWrite DictionaryFile();
     KqFileToWrite SASFile();

@@ -1,7 +1,7 @@
 #include "reports/IntermediateResultsReport.h"
 
 #include "database/OutputFormat.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "kq/core/KqException.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "reports/LifeTableReport.h"
 
 #include "database/OutputFormat.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "kq/core/KqException.h"
 #include "reports/ReportSlot.h"
 

@@ -2,7 +2,7 @@
 
 #include "database/DbMgr.h"
 #include "database/OutputFormat.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
 #include "database/Version.h"

@@ -1,7 +1,7 @@
 #include "reports/TReport.h"
 
 #include "database/OutputFormat.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"

@@ -4,6 +4,7 @@
 // it, the same matrices computed in a plain loop with the do-nothing
 // progress sink, so the cost of the window around the engine shows.
 #include "app/TfrmMain.h"
+#include "app/ProgramName.h"
 #include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
@@ -44,6 +45,7 @@ struct ShippedWindow
         ::setenv("XDG_CONFIG_HOME", (Home.Path() / ".config").c_str(), 1);
         ::unsetenv("XDG_DOCUMENTS_DIR");
         TRegistry::SetFileName("");
+        UseProgramSettingsFile();
         Screen->SetPixelsPerInch(96);
         ComputeScreenScaleFactor();
         const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";

@@ -1,6 +1,6 @@
 // Writes data/protected/ from the shipped table:
 //   make_protected_db <table.csv> <output directory>
-#include "database/ProtectedDbWriter.h"
+#include "database/tools/ProtectedDbWriter.h"
 
 #include <cstdio>
 

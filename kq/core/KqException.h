@@ -70,32 +70,36 @@ private:
         Name() { __VA_ARGS__ }                                                                     \
     }
 
-// Runs body; a KqException passing out of it gets the line "method of
+// Runs body; a KqException passing out of it gets the line "trailLine of
 // className" and goes on. This is the handler every library method wraps its
-// body in.
+// body in. trailLine is what the error window shows, the operation as its
+// users know it ("CreateTXD(char *, char *)"): often the C++ name with its
+// parameter types, but not always, where a helper does part of an operation
+// whose line is fixed; a helper called only from an operation that adds its
+// own line adds none, so that no line shows twice.
 template <class Body>
-decltype(auto) KqWithCallpath(const char *method, const char *className, Body &&body)
+decltype(auto) KqWithCallpath(const char *trailLine, const char *className, Body &&body)
 {
     try {
         return body();
     } catch (KqException &error) {
-        error.AddCallpath(method, className);
+        error.AddCallpath(trailLine, className);
         throw;
     }
 }
 
 // The same for a body that calls the standard library: a standard exception
 // (an allocation failure included) becomes a new KqException whose first
-// call-trail line is this method's.
+// call-trail line is trailLine.
 template <class Body>
-decltype(auto) KqWithStdCallpath(const char *method, const char *className, Body &&body)
+decltype(auto) KqWithStdCallpath(const char *trailLine, const char *className, Body &&body)
 {
     try {
         return body();
     } catch (std::exception &error) {
-        throw KqException(error, method, className);
+        throw KqException(error, trailLine, className);
     } catch (KqException &error) {
-        error.AddCallpath(method, className);
+        error.AddCallpath(trailLine, className);
         throw;
     }
 }

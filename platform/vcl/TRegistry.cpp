@@ -21,7 +21,8 @@ namespace {
 constexpr const char *KeyMark = "%";
 constexpr const char *UnnamedValue = "@";
 
-AnsiString g_FileName; // empty: the default file
+AnsiString g_FileName;                     // empty: the default file
+AnsiString g_DefaultName = "registry.ini"; // below the configuration directory
 
 QString Encoded(const AnsiString &Name)
 {
@@ -348,8 +349,10 @@ AnsiString TRegistry::DefaultFileName()
     const AnsiString Dir = Config != nullptr && Config[0] == '/'
                                ? AnsiString(Config)
                                : QDir::homePath().toStdString() + "/.config";
-    return Dir + "/Korvo, Inc./Perlix.ini";
+    return Dir + "/" + g_DefaultName;
 }
+
+void TRegistry::SetDefaultName(const AnsiString &Name) { g_DefaultName = Name; }
 
 void TRegistry::SetFileName(const AnsiString &FileName) { g_FileName = FileName; }
 

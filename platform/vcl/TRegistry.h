@@ -1,9 +1,9 @@
 #pragma once
 // The registry: keys under four roots, each holding named string values.
-// Here it is a settings file in ini form, by default
-// "Korvo, Inc./Perlix.ini" under the user's configuration directory. Each
-// root is a section of the file, and a key's backslash path ("Software\Korvo,
-// Inc.\Perlix\6.3.1") begins the names of its entries there.
+// Here it is a settings file in ini form, by default one the program names
+// under the user's configuration directory. Each root is a section of the
+// file, and a key's backslash path ("Software\Publisher\Program\1.0") begins
+// the names of its entries there.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,8 +79,12 @@ public:
     // Writes what was deferred; false when the file could not take it.
     bool Commit();
 
-    // $XDG_CONFIG_HOME, else ~/.config, followed by "/Korvo, Inc./Perlix.ini".
+    // $XDG_CONFIG_HOME, else ~/.config, followed by "/" and the default name.
     static AnsiString DefaultFileName();
+    // The default file's name below the configuration directory, such as
+    // "Publisher/Program.ini"; the program names its own before it first
+    // reads its settings. "registry.ini" until then.
+    static void SetDefaultName(const AnsiString &Name);
     // The file every registry object made from now on uses; empty returns to
     // the default. Tests point it at a scratch file.
     static void SetFileName(const AnsiString &FileName);

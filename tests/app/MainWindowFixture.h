@@ -9,6 +9,7 @@
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TfrmMain.h"
 #include "OptionsUnderTest.h"
+#include "app/ProgramName.h"
 #include "app/StartUp.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
@@ -83,6 +84,7 @@ protected:
     {
         DialogScript::Install();
         TRegistry::SetFileName("");
+        UseProgramSettingsFile();
         Screen->SetPixelsPerInch(96);
         ComputeScreenScaleFactor();
         const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";

@@ -1,7 +1,7 @@
 #include "PaginatedTiles.h"
 
 #include "app/ReportPrinting.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "engine/TResultMatrix.h"
 #include "reports/ReportMgr.h"
 

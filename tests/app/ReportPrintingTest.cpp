@@ -5,7 +5,7 @@
 #include "SessionFixtures.h"
 #include "app/ReportPrinting.h"
 #include "app/TfrmProgress.h"
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 #include "engine/CancelException.h"
 #include "engine/ProgressSink.h"
 #include "platform/vcl/TButton.h"

@@ -1,6 +1,6 @@
 // The protected database that ships with the program: written from its
 // table, read back by the catalogue.
-#include "database/ProtectedDbWriter.h"
+#include "database/tools/ProtectedDbWriter.h"
 
 #include "DatabaseFixtures.h"
 

@@ -33,6 +33,8 @@ public:
     DbMgr *Manager = nullptr;
     AnsiString Completed;
     std::vector<std::string> Errors;
+    // The call trail of each error shown.
+    std::vector<std::string> Trails;
     std::vector<std::string> HelpTopics;
     std::deque<AnsiString> CohortNames;
     std::vector<std::string> CohortPrompts;
@@ -45,7 +47,11 @@ public:
     DbMgr *DataManager() override { return Manager; }
     AnsiString CompletedSelectionLabel() override { return Completed; }
     void ShowHelp(TForm *, const AnsiString &Topic) override { HelpTopics.push_back(Topic); }
-    void ShowError(const KqException &Failure) override { Errors.push_back(Failure.GetMessage()); }
+    void ShowError(const KqException &Failure) override
+    {
+        Errors.push_back(Failure.GetMessage());
+        Trails.push_back(Failure.GetCallpath());
+    }
     AnsiString AskCohortName(const AnsiString &Caption, bool CheckUnchanged, bool IsInitial,
                              const AnsiString &CurrentName) override
     {

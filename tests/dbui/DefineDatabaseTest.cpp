@@ -769,3 +769,47 @@ TEST_F(DefineDatabase, AnImportedDatabaseWhoseTwoFilesDifferInLayoutIsNotEdited)
                   "\": its layout cannot be edited here."});
     EXPECT_EQ(Contents(), Before);
 }
+
+// A file that goes away while the window shows it: the error window's trail
+// names the preview's filling and the layout's loading once each.
+TEST_F(DefineDatabase, ATrailNamesEachOperationOnce)
+{
+    const auto Count = [](const std::string &Trail, const std::string &Line) {
+        size_t N = 0;
+        for (size_t At = Trail.find(Line); At != std::string::npos; At = Trail.find(Line, At + 1))
+            ++N;
+        return N;
+    };
+    // Fixed-width columns, cut once: merging two fills the preview again
+    // from the file, which is gone by then.
+    const std::string Input = Scratch.Write("five.txd", "0 1 2 3 4\n5 6 7 8 9\n");
+    Define(Input, [&] {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        const TPoint B = CellMiddle(W->tsInputFile, 2, 1), C = CellMiddle(W->tsInputFile, 3, 1);
+        Clock::Advance(Clock::DoubleClickTime() + 1);
+        SimulatedInput::MouseDown(W->tsInputFile, B.X, B.Y);
+        SimulatedInput::MouseMove(W->tsInputFile, C.X, C.Y, true);
+        SimulatedInput::MouseUp(W->tsInputFile, C.X, C.Y);
+        SimulatedInput::Settle();
+        fs::remove(Input);
+        SimulatedInput::Click(W->btnMerge);
+        SimulatedInput::Click(W->btnCancel);
+    });
+    ASSERT_EQ(Host.Trails.size(), 1u);
+    EXPECT_EQ(Count(Host.Trails[0], "FillGrid() of TfrmDefineDatabaseFromFile"), 1u)
+        << Host.Trails[0];
+
+    UserDatabase Db(false, true);
+    fs::remove(Db.Scratch / "ud000.kqs");
+    TestHost EditHost;
+    EditHost.Manager = &Db.Manager;
+    TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+    DialogScript::QueueModal([&](TForm *) {
+        SimulatedInput::ActivateAndWait(&W);
+        SimulatedInput::Click(W.btnCancel);
+    });
+    EXPECT_EQ(W.Execute(1), mrCancel);
+    ASSERT_EQ(EditHost.Trails.size(), 1u);
+    EXPECT_EQ(Count(EditHost.Trails[0], "LoadDatabaseLayout() of TfrmDefineDatabaseFromFile"), 1u)
+        << EditHost.Trails[0];
+}

@@ -232,6 +232,7 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
         Open(C.Rates, true);
         const std::string Before = Db->Data();
         Host.Errors.clear();
+        Host.Trails.clear();
         const int32_t Result = Run([&](TfrmEditViewData &W) {
             Pick(0, 0);
             Type(3, 1, C.First);
@@ -250,6 +251,11 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
         if (C.Error) {
             ASSERT_EQ(Host.Errors.size(), 2u) << "from OK and from Apply";
             EXPECT_EQ(Host.Errors[0], C.Error);
+            // The trail names the save once.
+            const std::string &Trail = Host.Trails.at(0);
+            const size_t Save = Trail.find("Save() of TfrmEditViewData");
+            EXPECT_NE(Save, std::string::npos) << Trail;
+            EXPECT_EQ(Save, Trail.rfind("Save() of TfrmEditViewData")) << Trail;
         } else {
             EXPECT_TRUE(Host.Errors.empty());
         }

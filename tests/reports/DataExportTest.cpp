@@ -26,6 +26,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <sys/wait.h>
@@ -632,3 +633,44 @@ TEST_F(ShippedExport, DataFileHoldsTheReportValues)
 }
 
 } // namespace
+
+// The error window's trail names each operation once, wherever the export
+// fails: in a text, in the data file alone or in the set.
+TEST_F(DataExportFixture, ATrailNamesEachOperationOnce)
+{
+    struct Case
+    {
+        const char *name;
+        void (*run)(DataExport &);
+        const char *last;
+    } cases[] = {
+        {"data file alone", [](DataExport &e) { e.ExportReports(); },
+         "ExportReports() of TfrmDataExport"},
+        {"dictionary alone", [](DataExport &e) { e.CreateDictionaryFile(); },
+         "CreateDictionaryFile() of TfrmDataExport"},
+        {"SAS program alone", [](DataExport &e) { e.CreateSASFile(); },
+         "CreateSASFile() of TfrmDataExport"},
+        {"the set", [](DataExport &e) { e.ExportAll(true); }, "ExportAll(bool) of TfrmDataExport"},
+    };
+    for (const Case &c : cases) {
+        for (int failAfter = 0; failAfter < 1000; ++failAfter) {
+            SCOPED_TRACE(std::string(c.name) + ", failing after " + std::to_string(failAfter));
+            DataExport exporter = Make(kExportLifeTable, 3);
+            database.keyCallsBeforeFailure = failAfter;
+            std::vector<std::string> lines;
+            try {
+                c.run(exporter);
+                break;
+            } catch (KqException &error) {
+                std::stringstream trail(error.GetCallpath());
+                for (std::string line; std::getline(trail, line);)
+                    lines.push_back(line.substr(0, line.find('\r')));
+            }
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), c.last);
+            EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
+                << ::testing::PrintToString(lines);
+        }
+    }
+    database.keyCallsBeforeFailure = -1;
+}

@@ -75,11 +75,13 @@ TEST(Registry, DefaultFileLiesInTheUserConfigurationDirectory)
         {"relative/cfg", "/home/someone/.config/Korvo, Inc./Perlix.ini"}, // not a valid setting
     };
     ScopedEnv Home("HOME", "/home/someone");
+    TRegistry::SetDefaultName("Korvo, Inc./Perlix.ini");
     for (const Case &C : Cases) {
         ScopedEnv Xdg("XDG_CONFIG_HOME", C.Xdg);
         EXPECT_EQ(TRegistry::DefaultFileName(), C.Expected) << (C.Xdg ? C.Xdg : "(unset)");
         EXPECT_EQ(TRegistry::FileName(), C.Expected);
     }
+    TRegistry::SetDefaultName("registry.ini");
 }
 
 TEST_F(RegistryTest, KeysAreMadeOnlyWhenAskedAndWrittenAtOnce)

@@ -1,7 +1,7 @@
 // The text layout of printed and exported reports: centred and wrapped
 // lines, column heading blocks, and the cutting of a report into pages and
 // side-by-side column groups.
-#include "database/ReportLayout.h"
+#include "reports/ReportLayout.h"
 
 #include <algorithm>
 #include <cmath>

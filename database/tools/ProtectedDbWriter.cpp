@@ -1,7 +1,9 @@
 // The writer of the shipped protected database.
-#include "database/ProtectedDbWriter.h"
+#include "database/tools/ProtectedDbWriter.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqIO.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,13 +177,14 @@ template <size_t N> std::string Structure(const Field (&fields)[N], const char *
     return out.str();
 }
 
-void WriteFile(const std::string &path, const std::string &bytes)
+// One file of the set, its bytes already made.
+KqFileToWrite FileOf(const std::string &path, std::string bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        KqGenerateException("Cannot write \"%s\".", kClassName, path.c_str());
+    return {path.c_str(),
+            [bytes = std::move(bytes)](KqIO &out) {
+                out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            },
+            KqString()};
 }
 
 std::string SiteLabel(const std::string &site, const std::string &icd10)
@@ -262,10 +266,12 @@ void ProtectedDbWriter::Write(const char *csvPath, const char *directory)
         std::string base = std::string(directory);
         if (!base.empty() && base.back() != '/')
             base += '/';
-        WriteFile(base + "protected.des", des.str());
-        WriteFile(base + "mortality.txd", mortality);
-        WriteFile(base + "mortality.kqs", Structure(kMortalityFields, "Mortality"));
-        WriteFile(base + "incidence.txd", incidence);
-        WriteFile(base + "incidence.kqs", Structure(kIncidenceFields, "Incidence"));
+        // The five files go in place together, so that a failure leaves the
+        // old database whole rather than a new descriptor over old data.
+        KqWriteAllBeside(
+            {FileOf(base + "protected.des", des.str()), FileOf(base + "mortality.txd", mortality),
+             FileOf(base + "mortality.kqs", Structure(kMortalityFields, "Mortality")),
+             FileOf(base + "incidence.txd", incidence),
+             FileOf(base + "incidence.kqs", Structure(kIncidenceFields, "Incidence"))});
     });
 }

@@ -53,7 +53,11 @@ class TSpeedButton;
 class TSplitter;
 class TTimer;
 class TToolBar;
+class TdlgExportDatabase;
+class TfrmAbout;
 class TfrmDefineDatabaseFromFile;
+class TfrmEditViewData;
+class TfrmImportTabulor;
 class TfrmImportDb;
 class TfrmSAEditData;
 template <class T> class KqVector;
@@ -342,6 +346,16 @@ private:
     // The window that defines a database from a file, made and kept alike.
     TfrmDefineDatabaseFromFile &DefineWindow();
     std::unique_ptr<TfrmDefineDatabaseFromFile> FDefine;
+    // The data window, the Tabulor import, the database export and the
+    // About box, made and kept alike; each showing starts afresh.
+    TfrmEditViewData &DataWindow();
+    std::unique_ptr<TfrmEditViewData> FDataWindow;
+    TfrmImportTabulor &TabulorWindow();
+    std::unique_ptr<TfrmImportTabulor> FTabulorWindow;
+    TdlgExportDatabase &ExportDatabaseWindow();
+    std::unique_ptr<TdlgExportDatabase> FExportDatabaseWindow;
+    TfrmAbout &AboutWindow();
+    std::unique_ptr<TfrmAbout> FAboutWindow;
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

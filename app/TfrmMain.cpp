@@ -14,6 +14,7 @@
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
 #include "app/TdlgExportDatabase.h"
+#include "app/TfrmYesNoYesToAll.h"
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmImportTabulor.h"
@@ -129,6 +130,7 @@ TfrmMain::~TfrmMain()
     FTabulorWindow.reset();
     FExportDatabaseWindow.reset();
     FAboutWindow.reset();
+    FYesNoYesToAll.reset();
     FWorkspace.reset();
     FImportDb.reset();
     // The report manager refers to the matrices and the databases: it goes

@@ -142,8 +142,9 @@ AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchange
 
 int32_t TfrmMain::AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption)
 {
-    TfrmYesNoYesToAll Dialog(this);
-    return Dialog.Ask(Question, Caption);
+    if (!FYesNoYesToAll)
+        FYesNoYesToAll = std::make_unique<TfrmYesNoYesToAll>(this);
+    return FYesNoYesToAll->Ask(Question, Caption);
 }
 
 void TfrmMain::InitNewDatabase()

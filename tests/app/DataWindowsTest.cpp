@@ -311,7 +311,13 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
     WriteUserDatabase();
     Start();
     TForm *First = nullptr;
-    AnsiString Stored;
+    std::vector<AnsiString> Stored;
+    auto Counts = [](TfrmEditViewData *W) {
+        std::vector<AnsiString> Column;
+        for (int32_t Row = 1; Row <= W->tsData->Rows(); ++Row)
+            Column.push_back(VarToStr(W->tsData->GetCellValue(3, Row)));
+        return Column;
+    };
     auto ShowData = [&](const std::function<void(TfrmEditViewData *)> &Check) {
         DialogScript::QueueModal([&](TForm *F) {
             if (!First)
@@ -340,19 +346,26 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
         EXPECT_EQ(W->tsData->GridMode(), gmEdit);
         EXPECT_EQ(W->lvVariables->ItemCount(), 1);
         EXPECT_EQ(W->tsData->Rows(), 3);
-        Stored = VarToStr(W->tsData->GetCellValue(3, 1));
+        Stored = Counts(W);
         ClickAndType(W, W->tsData, 3, 1, "777");
         EXPECT_TRUE(W->btnApply->Enabled());
         SimulatedInput::Click(W->rdoCancerDeathsDependent);
         ASSERT_TRUE(W->rdoCancerDeathsDependent->Checked());
-        DialogScript::QueueAnswer(IDNO);
+        // A second count half typed when Cancel is pressed.
+        ClickAndType(W, W->tsData, 3, 2, "55");
+        const TRect R = W->tsData->CellRect(W->tsData->GetDisplayCol(3), 3);
+        SimulatedInput::ClickAt(W->tsData, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+        SimulatedInput::Text(W, "9");
         W->btnCancel->Press();
     });
     ShowData([&](TfrmEditViewData *W) {
         EXPECT_FALSE(W->btnApply->Enabled()) << "no edit is pending";
         EXPECT_TRUE(W->rdoOtherDeathsDependent->Checked());
         EXPECT_FALSE(W->rdoCancerDeathsDependent->Checked());
-        EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 1)), Stored);
+        EXPECT_EQ(Counts(W), Stored) << "nothing typed before Cancel is kept";
+        EXPECT_FALSE(W->tsData->CellEditing());
+        EXPECT_FALSE(W->tsData->RowEditing());
+        EXPECT_TRUE(ShownMessageTexts().empty()) << ::testing::PrintToString(ShownMessageTexts());
         W->btnCancel->Press();
     });
     // Back on the shipped data: viewing only, its own variables.

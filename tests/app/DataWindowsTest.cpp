@@ -3,6 +3,7 @@
 // of the user's own it edits a count that the next calculation then uses.
 #include "MainWindowFixture.h"
 #include "app/TdlgExportDatabase.h"
+#include "app/TfrmAbout.h"
 #include "app/TdlgTextEntry.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmImportTabulor.h"
@@ -12,6 +13,7 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TListBox.h"
+#include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TMenuItem.h"
 #include "platform/vcl/TRadioButton.h"
 
@@ -410,5 +412,30 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
             SimulatedInput::Key(W, VK_ESCAPE);
         });
         Widgets(*Main).mitExportDatabase()->Click();
+    }
+
+    // The About box: the citation selected and left with Escape; the next
+    // showing has OK focused, so Enter closes it, and nothing selected.
+    TForm *About = nullptr;
+    for (int Showing = 0; Showing < 2; ++Showing) {
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmAbout *>(F);
+            if (!About)
+                About = F;
+            EXPECT_EQ(F, About);
+            EXPECT_TRUE(SimulatedInput::HasFocus(W->btnOK)) << "showing " << Showing;
+            EXPECT_EQ(W->rteCitation->SelLength(), 0) << "showing " << Showing;
+            if (Showing == 0) {
+                SimulatedInput::MouseDown(W->rteCitation, 4, 6);
+                SimulatedInput::MouseMove(W->rteCitation, 200, 40, true);
+                SimulatedInput::MouseUp(W->rteCitation, 200, 40);
+                ASSERT_GT(W->rteCitation->SelLength(), 0);
+                SimulatedInput::Key(W, VK_ESCAPE);
+            } else {
+                SimulatedInput::Key(W, VK_RETURN, '\r');
+            }
+            EXPECT_EQ(F->ModalResult(), mrOk);
+        });
+        Widgets(*Main).mitAboutPerlix()->Click();
     }
 }

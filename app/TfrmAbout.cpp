@@ -87,6 +87,13 @@ TfrmAbout::TfrmAbout(TComponent *AOwner) : TForm(AOwner)
     btnOK->SetCancel(true);
     btnOK->SetModalResult(mrOk);
     SetActiveControl(btnOK);
+    // The box is kept between showings: each starts with OK focused and no
+    // text left selected.
+    OnShow = [this](TObject *) {
+        rteInfo->ClearSelection();
+        rteCitation->ClearSelection();
+        SetActiveControl(btnOK);
+    };
 }
 
 void TfrmAbout::lblEmailClick(TObject *)

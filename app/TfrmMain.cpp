@@ -13,7 +13,11 @@
 #include "app/ValueTexts.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
+#include "app/TdlgExportDatabase.h"
+#include "app/TfrmYesNoYesToAll.h"
 #include "dbui/TfrmDefineDatabaseFromFile.h"
+#include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmImportTabulor.h"
 #include "dbui/TfrmImportDb.h"
 #include "dbui/TfrmSAEditData.h"
 #include "database/TLMDatabase.h"
@@ -122,6 +126,11 @@ TfrmMain::~TfrmMain()
     if (frmMain == this)
         frmMain = nullptr;
     FDefine.reset();
+    FDataWindow.reset();
+    FTabulorWindow.reset();
+    FExportDatabaseWindow.reset();
+    FAboutWindow.reset();
+    FYesNoYesToAll.reset();
     FWorkspace.reset();
     FImportDb.reset();
     // The report manager refers to the matrices and the databases: it goes

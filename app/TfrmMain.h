@@ -53,7 +53,12 @@ class TSpeedButton;
 class TSplitter;
 class TTimer;
 class TToolBar;
+class TdlgExportDatabase;
+class TfrmAbout;
 class TfrmDefineDatabaseFromFile;
+class TfrmEditViewData;
+class TfrmImportTabulor;
+class TfrmYesNoYesToAll;
 class TfrmImportDb;
 class TfrmSAEditData;
 template <class T> class KqVector;
@@ -342,6 +347,18 @@ private:
     // The window that defines a database from a file, made and kept alike.
     TfrmDefineDatabaseFromFile &DefineWindow();
     std::unique_ptr<TfrmDefineDatabaseFromFile> FDefine;
+    // The data window, the Tabulor import, the database export, the About
+    // box and the yes/no/yes-to-all question, made and kept alike; each
+    // showing starts afresh.
+    TfrmEditViewData &DataWindow();
+    std::unique_ptr<TfrmEditViewData> FDataWindow;
+    TfrmImportTabulor &TabulorWindow();
+    std::unique_ptr<TfrmImportTabulor> FTabulorWindow;
+    TdlgExportDatabase &ExportDatabaseWindow();
+    std::unique_ptr<TdlgExportDatabase> FExportDatabaseWindow;
+    TfrmAbout &AboutWindow();
+    std::unique_ptr<TfrmAbout> FAboutWindow;
+    std::unique_ptr<TfrmYesNoYesToAll> FYesNoYesToAll;
 
     std::unique_ptr<DbMgr> FDbManager;
     std::unique_ptr<DbCatalog> FCatalog;

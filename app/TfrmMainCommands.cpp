@@ -95,10 +95,14 @@ void TfrmMain::actIconUpdate(TObject *Sender)
 
 void TfrmMain::mitAboutPerlixClick(TObject *)
 {
-    Handle("mitAboutPerlixClick()", [&] {
-        TfrmAbout About(this);
-        About.ShowModal();
-    });
+    Handle("mitAboutPerlixClick()", [&] { AboutWindow().ShowModal(); });
+}
+
+TfrmAbout &TfrmMain::AboutWindow()
+{
+    if (!FAboutWindow)
+        FAboutWindow = std::make_unique<TfrmAbout>(this);
+    return *FAboutWindow;
 }
 
 void TfrmMain::mitPrintSetupClick(TObject *)

@@ -142,8 +142,9 @@ AnsiString TfrmMain::AskCohortName(const AnsiString &Caption, bool CheckUnchange
 
 int32_t TfrmMain::AskYesNoYesToAll(const AnsiString &Question, const AnsiString &Caption)
 {
-    TfrmYesNoYesToAll Dialog(this);
-    return Dialog.Ask(Question, Caption);
+    if (!FYesNoYesToAll)
+        FYesNoYesToAll = std::make_unique<TfrmYesNoYesToAll>(this);
+    return FYesNoYesToAll->Ask(Question, Caption);
 }
 
 void TfrmMain::InitNewDatabase()
@@ -261,6 +262,27 @@ TfrmDefineDatabaseFromFile &TfrmMain::DefineWindow()
     return *FDefine;
 }
 
+TfrmEditViewData &TfrmMain::DataWindow()
+{
+    if (!FDataWindow)
+        FDataWindow = std::make_unique<TfrmEditViewData>(this, this);
+    return *FDataWindow;
+}
+
+TfrmImportTabulor &TfrmMain::TabulorWindow()
+{
+    if (!FTabulorWindow)
+        FTabulorWindow = std::make_unique<TfrmImportTabulor>(this, this);
+    return *FTabulorWindow;
+}
+
+TdlgExportDatabase &TfrmMain::ExportDatabaseWindow()
+{
+    if (!FExportDatabaseWindow)
+        FExportDatabaseWindow = std::make_unique<TdlgExportDatabase>(this);
+    return *FExportDatabaseWindow;
+}
+
 void TfrmMain::mitEditViewDataClick(TObject *)
 {
     Handle("mitEditViewDataClick()", [&] {
@@ -288,8 +310,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
         }
         if (Kind == kDbUserDefined && !WarnUserAboutClearingReports(Warning))
             return;
-        TfrmEditViewData Viewer(this, this);
-        if (Viewer.ShowModal() == mrOk) {
+        if (DataWindow().ShowModal() == mrOk) {
             ResetWindow(false);
             EmptyMatrices();
         }
@@ -399,16 +420,13 @@ void TfrmMain::mitImportDatabaseClick(TObject *)
 
 void TfrmMain::mitExportDatabaseClick(TObject *)
 {
-    Handle("mitExportDatabaseClick()", [&] {
-        TdlgExportDatabase Dialog(this);
-        Dialog.ShowModal();
-    });
+    Handle("mitExportDatabaseClick()", [&] { ExportDatabaseWindow().ShowModal(); });
 }
 
 void TfrmMain::mitTabulorImportClick(TObject *)
 {
     Handle("mitTabulorImportClick()", [&] {
-        TfrmImportTabulor Import(this, this);
+        TfrmImportTabulor &Import = TabulorWindow();
         const int32_t Result = Import.ShowModal();
         if (Result == mrOk && Import.NewDbNumber > 0) {
             LoadDatabase(kDbUserDefined, Import.NewDbNumber, false);

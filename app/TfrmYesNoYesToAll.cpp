@@ -43,6 +43,9 @@ int16_t TfrmYesNoYesToAll::Ask(const AnsiString &Message, const AnsiString &Capt
     lblMessage->SetCaption(Message);
     SetCaption(Caption);
     Answer = 0;
+    // A question asked again starts on Yes, whichever button answered the
+    // last one.
+    SetActiveControl(btnYes);
     // Only a button answers; a test whose script ran out stops asking.
     do
         ShowModal();

@@ -44,6 +44,10 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
         return DialogScript::TakeAnswer(Shown);
 
     QMessageBox Box;
+    // A title and a close button, as every dialog has: no minimise or
+    // maximise.
+    Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Box.setWindowTitle(QString::fromStdString(Caption));
     Box.setText(QString::fromStdString(Text));
     // What a box says (an address, a file name) can be selected and copied.

@@ -132,9 +132,14 @@ void TForm::ApplyWindowFlags()
             FWidget->show();
         return;
     }
+    // A dialog is a window of the dialog kind, so that the window manager
+    // gives it a title and a close button only, not minimise and maximise.
+    const bool Dialog = FBorderStyle == bsDialog || FBorderStyle == bsToolWindow ||
+                        (FBorderStyle == bsSingle && !(FBorderIcons & (biMinimize | biMaximize)));
+    const Qt::WindowFlags Kind = Dialog ? Qt::Dialog : Qt::Window;
     Qt::WindowFlags F = FBorderStyle == bsNone
                             ? Qt::Window | Qt::FramelessWindowHint
-                            : Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+                            : Kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (FBorderStyle != bsNone && (FBorderIcons & biSystemMenu))
         F |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin) {
@@ -241,6 +246,25 @@ void TForm::PlaceOnScreen()
     SetBounds(X, Y, Width(), Height());
 }
 
+void TForm::FitDialogHeight()
+{
+    // A dialog's height is given as the whole window's, title bar
+    // included, while here it is the inside's: what is left over would
+    // show as an empty strip below the buttons. The dialog ends a margin
+    // below its lowest control instead.
+    constexpr int32_t Margin = 8;
+    if (Parent() || FBorderStyle != bsDialog || FWidget->isMaximized() || FWidget->isFullScreen())
+        return;
+    int32_t Bottom = 0;
+    for (int I = 0; I < ControlCount(); ++I) {
+        const TControl *C = Controls(I);
+        if (C->Visible())
+            Bottom = std::max(Bottom, C->Top() + C->Height());
+    }
+    if (Bottom > 0 && Bottom + Margin < Height())
+        SetBounds(Left(), Top(), Width(), Bottom + Margin);
+}
+
 TWindowState TForm::WindowState() const
 {
     if (FWidget->isVisible())
@@ -280,6 +304,7 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
         if (!Event->spontaneous()) {
             PlaceOnScreen();
             DoShow();
+            FitDialogHeight();
         }
         break;
     case QEvent::Move:

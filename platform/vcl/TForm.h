@@ -114,6 +114,7 @@ protected:
 private:
     void ApplyWindowFlags();
     void PlaceOnScreen();
+    void FitDialogHeight();
     TButton *FindButton(bool Default) const;
 
     AnsiString FCaption;

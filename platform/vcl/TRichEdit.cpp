@@ -40,6 +40,15 @@ int32_t TRichEdit::SelLength() const
 
 void TRichEdit::SelectAll() { Inner()->As<QTextEdit>()->selectAll(); }
 
+void TRichEdit::ClearSelection()
+{
+    auto *Edit = Inner()->As<QTextEdit>();
+    QTextCursor Cursor = Edit->textCursor();
+    Cursor.clearSelection();
+    Cursor.movePosition(QTextCursor::Start);
+    Edit->setTextCursor(Cursor);
+}
+
 void TRichEdit::CopyToClipboard() { Inner()->As<QTextEdit>()->copy(); }
 
 AnsiString TRichEdit::ClipboardText() { return QApplication::clipboard()->text().toStdString(); }

@@ -12,6 +12,8 @@ public:
     void SetBorder(bool Value);
     int32_t SelLength() const;
     void SelectAll();
+    // Nothing selected, the caret at the start.
+    void ClearSelection();
     void CopyToClipboard();
     // The clipboard's text, for whoever pastes it.
     static AnsiString ClipboardText();

@@ -2,12 +2,18 @@
 // database it shows every cohort's rows and changes nothing; on a database
 // of the user's own it edits a count that the next calculation then uses.
 #include "MainWindowFixture.h"
+#include "app/TdlgExportDatabase.h"
+#include "app/TfrmAbout.h"
 #include "app/TdlgTextEntry.h"
 #include "dbui/TfrmEditViewData.h"
+#include "dbui/TfrmImportTabulor.h"
 #include "dbui/TfrmSAEditData.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TMenuItem.h"
 #include "platform/vcl/TRadioButton.h"
 
@@ -296,5 +302,140 @@ TEST_F(DataWindows, ANewWorkspaceKeepsTheCustomOutputAges)
             EXPECT_EQ(Shown.find("out of bounds"), std::string::npos) << Shown;
         EXPECT_EQ(Options->AgeIntervalType, 2);
         EXPECT_EQ(Options->OutputAges, Ages);
+    }
+}
+
+// The data, Tabulor import and database export windows are made once and
+// kept: each showing through the menu is the same window, started afresh
+// for the database current then, with nothing left over from the last one.
+TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
+{
+    WriteUserDatabase();
+    Start();
+    TForm *First = nullptr;
+    std::vector<AnsiString> Stored;
+    auto Counts = [](TfrmEditViewData *W) {
+        std::vector<AnsiString> Column;
+        for (int32_t Row = 1; Row <= W->tsData->Rows(); ++Row)
+            Column.push_back(VarToStr(W->tsData->GetCellValue(3, Row)));
+        return Column;
+    };
+    auto ShowData = [&](const std::function<void(TfrmEditViewData *)> &Check) {
+        DialogScript::QueueModal([&](TForm *F) {
+            if (!First)
+                First = F;
+            EXPECT_EQ(F, First) << "the same window each time";
+            Check(static_cast<TfrmEditViewData *>(F));
+        });
+        Widgets(*Main).mitEditViewData()->Click();
+    };
+    // Viewing the shipped data, a second cohort picked.
+    ShowData([](TfrmEditViewData *W) {
+        EXPECT_EQ(W->Caption(), "View Data - Scotland 2012-2016");
+        W->lvVariables->ClickItem(0);
+        W->lbValues->ClickItem(1);
+        SimulatedInput::Key(W, VK_ESCAPE);
+    });
+    // Editing the user's database: its caption, buttons, one variable and
+    // its own rows; a count edited and the dependent column changed, then
+    // taken back.
+    Main->LoadDatabase(1, 1, false);
+    ShowData([&](TfrmEditViewData *W) {
+        EXPECT_EQ(W->Caption(), "Edit Data - My Counts");
+        EXPECT_TRUE(W->btnApply->Visible());
+        EXPECT_FALSE(W->btnApply->Enabled());
+        EXPECT_TRUE(W->btnCancel->Visible());
+        EXPECT_EQ(W->tsData->GridMode(), gmEdit);
+        EXPECT_EQ(W->lvVariables->ItemCount(), 1);
+        EXPECT_EQ(W->tsData->Rows(), 3);
+        Stored = Counts(W);
+        ClickAndType(W, W->tsData, 3, 1, "777");
+        EXPECT_TRUE(W->btnApply->Enabled());
+        SimulatedInput::Click(W->rdoCancerDeathsDependent);
+        ASSERT_TRUE(W->rdoCancerDeathsDependent->Checked());
+        // A second count half typed when Cancel is pressed.
+        ClickAndType(W, W->tsData, 3, 2, "55");
+        const TRect R = W->tsData->CellRect(W->tsData->GetDisplayCol(3), 3);
+        SimulatedInput::ClickAt(W->tsData, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+        SimulatedInput::Text(W, "9");
+        W->btnCancel->Press();
+    });
+    ShowData([&](TfrmEditViewData *W) {
+        EXPECT_FALSE(W->btnApply->Enabled()) << "no edit is pending";
+        EXPECT_TRUE(W->rdoOtherDeathsDependent->Checked());
+        EXPECT_FALSE(W->rdoCancerDeathsDependent->Checked());
+        EXPECT_EQ(Counts(W), Stored) << "nothing typed before Cancel is kept";
+        EXPECT_FALSE(W->tsData->CellEditing());
+        EXPECT_FALSE(W->tsData->RowEditing());
+        EXPECT_TRUE(ShownMessageTexts().empty()) << ::testing::PrintToString(ShownMessageTexts());
+        W->btnCancel->Press();
+    });
+    // Back on the shipped data: viewing only, its own variables.
+    Main->LoadDatabase(0, 1, false);
+    ShowData([](TfrmEditViewData *W) {
+        EXPECT_EQ(W->Caption(), "View Data - Scotland 2012-2016");
+        EXPECT_FALSE(W->btnApply->Visible());
+        EXPECT_FALSE(W->btnCancel->Visible());
+        EXPECT_EQ(W->tsData->GridMode(), gmListBox);
+        EXPECT_EQ(W->lvVariables->ItemCount(), 2);
+        SimulatedInput::Key(W, VK_ESCAPE);
+    });
+
+    // The Tabulor import: paths typed into one showing are gone in the next.
+    TForm *Tabulor = nullptr;
+    for (int Showing = 0; Showing < 2; ++Showing) {
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmImportTabulor *>(F);
+            if (!Tabulor)
+                Tabulor = F;
+            EXPECT_EQ(F, Tabulor);
+            EXPECT_EQ(W->edtIncidenceFile->Text(), "") << "showing " << Showing;
+            EXPECT_TRUE(SimulatedInput::HasFocus(W->edtIncidenceFile));
+            SimulatedInput::Text(W, "/tmp/inc.dic");
+            W->btnCancel->Press();
+        });
+        Widgets(*Main).mitTabulorImport()->Click();
+    }
+
+    // The database export: the current database is chosen again, whatever
+    // the last showing chose.
+    TForm *Export = nullptr;
+    for (int Showing = 0; Showing < 2; ++Showing) {
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TdlgExportDatabase *>(F);
+            if (!Export)
+                Export = F;
+            EXPECT_EQ(F, Export);
+            EXPECT_EQ(W->lbDatabases->ItemIndex(), 0) << "showing " << Showing;
+            EXPECT_TRUE(W->btnExport->Enabled());
+            W->lbDatabases->ClickItem(W->lbDatabases->Count() - 1);
+            SimulatedInput::Key(W, VK_ESCAPE);
+        });
+        Widgets(*Main).mitExportDatabase()->Click();
+    }
+
+    // The About box: the citation selected and left with Escape; the next
+    // showing has OK focused, so Enter closes it, and nothing selected.
+    TForm *About = nullptr;
+    for (int Showing = 0; Showing < 2; ++Showing) {
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmAbout *>(F);
+            if (!About)
+                About = F;
+            EXPECT_EQ(F, About);
+            EXPECT_TRUE(SimulatedInput::HasFocus(W->btnOK)) << "showing " << Showing;
+            EXPECT_EQ(W->rteCitation->SelLength(), 0) << "showing " << Showing;
+            if (Showing == 0) {
+                SimulatedInput::MouseDown(W->rteCitation, 4, 6);
+                SimulatedInput::MouseMove(W->rteCitation, 200, 40, true);
+                SimulatedInput::MouseUp(W->rteCitation, 200, 40);
+                ASSERT_GT(W->rteCitation->SelLength(), 0);
+                SimulatedInput::Key(W, VK_ESCAPE);
+            } else {
+                SimulatedInput::Key(W, VK_RETURN, '\r');
+            }
+            EXPECT_EQ(F->ModalResult(), mrOk);
+        });
+        Widgets(*Main).mitAboutPerlix()->Click();
     }
 }

@@ -281,7 +281,11 @@ TEST_F(PrintExportOptions, AnEmptyChoiceIsRefused)
     EXPECT_EQ(Dialog.ModalResult(), mrOk);
     Dialog.SetModalResult(mrNone);
     Dialog.Init(ReportOutputMode::Print, true, kAgeConditionalDeveloping, 3, 0, 0);
-    Screenshot(&Dialog, "TfrmPrintExportOptions");
+    DialogScript::QueueModal([](TForm *F) {
+        Screenshot(F, "TfrmPrintExportOptions");
+        F->SetModalResult(mrCancel);
+    });
+    Dialog.ShowModal();
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/TTimer.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <functional>
 
@@ -108,6 +109,21 @@ TEST_F(SmallDialogsTest, EdgeCases)
              DialogScript::QueueModal([&](TForm *) { Q.btnYesToAll->Press(); });
              EXPECT_EQ(Q.Ask("Import the formats?", "Formats"), 3);
              EXPECT_EQ(Q.Caption(), "Formats");
+         }},
+        {"a question asked again starts on Yes, not on the button last pressed",
+         [&] {
+             TfrmYesNoYesToAll Q(nullptr);
+             DialogScript::QueueModal([](TForm *F) {
+                 auto *W = static_cast<TfrmYesNoYesToAll *>(F);
+                 EXPECT_TRUE(SimulatedInput::HasFocus(W->btnYes));
+                 for (int I = 0; I < 3; ++I)
+                     SimulatedInput::Key(F, VK_TAB);
+                 EXPECT_TRUE(SimulatedInput::HasFocus(W->btnNoToAll));
+                 SimulatedInput::Key(F, VK_SPACE, ' ');
+             });
+             EXPECT_EQ(Q.Ask("Import the formats?", "Formats"), 4);
+             DialogScript::QueueModal([](TForm *F) { SimulatedInput::Key(F, VK_RETURN, '\r'); });
+             EXPECT_EQ(Q.Ask("Import the formats?", "Formats"), 1);
          }},
         {"a name of blanks is refused; blanks around a name stay",
          [&] {

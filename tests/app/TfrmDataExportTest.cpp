@@ -156,7 +156,13 @@ TEST_F(DataExportWindow, FirstUseCreatesTheDefaultsAndShowsThem)
     EXPECT_EQ(w->edtFileName->Text(), In("export.txt"));
     EXPECT_EQ(w->edtDicName->Text(), In("export.dic"));
     EXPECT_EQ(w->edtSASName->Text(), In("export.sas"));
-    Screenshot(w.get(), "TfrmDataExport");
+    // As the user sees it: shown, ending below its buttons.
+    DialogScript::QueueModal([](TForm *F) {
+        EXPECT_LE(F->ClientHeight(), 381 + 12);
+        Screenshot(F, "TfrmDataExport");
+        SimulatedInput::Key(F, VK_ESCAPE);
+    });
+    w->ShowModal();
 }
 
 TEST_F(DataExportWindow, SetAsDefaultIsWhatTheNextWindowShows)

@@ -78,6 +78,7 @@ public:
     TMenuItem *mitHelpFrequentlyAskedQuestions() const { return F.mitHelpFrequentlyAskedQuestions; }
     TMenuItem *mitWhatsNew() const { return F.mitWhatsNew; }
     TMenuItem *mitHelpContents() const { return F.mitHelpContents; }
+    TMenuItem *mitAboutPerlix() const { return F.mitAboutPerlix; }
     TMenuItem *mitWebPerlixHomepage() const { return F.mitWebPerlixHomepage; }
     TMenuItem *mitWebFrequentyAskedQuestions() const { return F.mitWebFrequentyAskedQuestions; }
     TFontDialog *dlgGridFont() const { return F.dlgGridFont; }

@@ -13,7 +13,12 @@
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/TControlWidget.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -247,6 +252,95 @@ TEST_F(FormTest, FileDialogsTakeTheScriptedNames)
     DialogScript::QueueFileName("/data/folder");
     EXPECT_EQ(SelectDirectory("Select", "/", nullptr), "/data/folder");
     EXPECT_EQ(SelectDirectory("Select", "/", nullptr), ""); // nothing queued: cancelled
+}
+
+} // namespace
+
+namespace {
+
+// Whether the window manager is asked for a dialog: its kind, and which
+// buttons its title bar has.
+struct Frame
+{
+    bool Dialog;
+    bool Close;
+    bool Minimize;
+    bool Maximize;
+};
+
+Frame FrameOf(Qt::WindowFlags F)
+{
+    return {(F & Qt::WindowType_Mask) == Qt::Dialog, bool(F & Qt::WindowCloseButtonHint),
+            bool(F & Qt::WindowMinimizeButtonHint), bool(F & Qt::WindowMaximizeButtonHint)};
+}
+
+TEST(WindowFlagsTest, DialogsAndMessageBoxesHaveATitleAndCloseButtonOnly)
+{
+    struct Case
+    {
+        const char *Name;
+        TFormBorderStyle Style;
+        uint32_t Icons;
+        Frame Expected;
+    };
+    constexpr uint32_t AllIcons = biSystemMenu | biMinimize | biMaximize;
+    for (const Case &C : {
+             Case{"main window", bsSizeable, AllIcons, {false, true, true, true}},
+             Case{"dialog", bsDialog, AllIcons, {true, true, false, false}},
+             Case{"dialog without icons", bsDialog, 0, {true, false, false, false}},
+             Case{"fixed box", bsSingle, biSystemMenu, {true, true, false, false}},
+         }) {
+        TForm F(nullptr);
+        F.SetBorderStyle(C.Style);
+        F.SetBorderIcons(C.Icons);
+        F.Show();
+        const Frame Got = FrameOf(F.Widget()->windowFlags());
+        EXPECT_EQ(Got.Dialog, C.Expected.Dialog) << C.Name;
+        EXPECT_EQ(Got.Close, C.Expected.Close) << C.Name;
+        EXPECT_EQ(Got.Minimize, C.Expected.Minimize) << C.Name;
+        EXPECT_EQ(Got.Maximize, C.Expected.Maximize) << C.Name;
+        F.Hide();
+    }
+
+    // A real message box, answered by pressing its button once it shows.
+    Qt::WindowFlags Seen;
+    bool Shown = false;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Box = qobject_cast<QMessageBox *>(W); Box && Box->isVisible()) {
+                Seen = Box->windowFlags();
+                Shown = true;
+                Box->button(QMessageBox::Ok)->click();
+            }
+    });
+    Poll.start(10);
+    EXPECT_EQ(Application->MessageBox("Done.", "Alert", MB_OK), IDOK);
+    Poll.stop();
+    ASSERT_TRUE(Shown);
+    const Frame Box = FrameOf(Seen);
+    EXPECT_TRUE(Box.Dialog);
+    EXPECT_TRUE(Box.Close);
+    EXPECT_FALSE(Box.Minimize);
+    EXPECT_FALSE(Box.Maximize);
+}
+
+TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)
+{
+    // Buttons end at 120; a window 200 high would leave a strip under
+    // them. A sizeable window keeps the height it was given.
+    for (const TFormBorderStyle Style : {bsDialog, bsSizeable}) {
+        Dialog D;
+        D.SetBorderStyle(Style);
+        D.Ok->SetTop(95);
+        D.Cancel->SetTop(95);
+        D.SetBounds(0, 0, 300, 200);
+        DialogScript::QueueModal([&](TForm *F) {
+            EXPECT_EQ(F->ClientHeight(), Style == bsDialog ? 128 : 200);
+            EXPECT_EQ(F->Widget()->height(), F->ClientHeight());
+        });
+        D.ShowModal();
+    }
 }
 
 } // namespace

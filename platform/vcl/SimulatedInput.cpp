@@ -308,12 +308,9 @@ void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::M
         Target = Outer;
     const bool Grabbed =
         Type == QEvent::MouseButtonRelease || (Type == QEvent::MouseMove && Held != Qt::NoButton);
-    // A control that took the mouse (the layer's stand-in for the window
-    // system's capture) hears it before the widget that took the press.
-    TControl *Captured = GetCapture();
-    if (Grabbed && Captured && Captured->Widget()->isVisible())
-        Target = Captured->Widget();
-    else if (Grabbed && Grabber())
+    // As Qt delivers: the widget that took the press hears the rest; the
+    // window layer hands them on to a control that took the mouse since.
+    if (Grabbed && Grabber())
         Target = Grabber();
     else if (Type == QEvent::MouseButtonPress)
         Grabber() = Target;

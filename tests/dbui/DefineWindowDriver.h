@@ -9,7 +9,6 @@
 #include "grid/parts/TtsCombo.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
-#include "tests/support/QtMouse.h"
 
 #include <string>
 #include <utility>
@@ -29,9 +28,9 @@ inline void PickColumn(TtsGrid *Grid, int32_t Row, int32_t Letter, bool RealMous
     Grid->Update();
     const TRect R = Grid->CellRect(Grid->GetDisplayCol(2), Grid->GetDisplayRow(Row));
     if (RealMouse) {
-        QtMouse::Move(Grid, R.Right - 3, (R.Top + R.Bottom) / 2, false);
-        QtMouse::Down(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
-        QtMouse::Up(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
+        SimulatedInput::SystemMouseMove(Grid, R.Right - 3, (R.Top + R.Bottom) / 2, false);
+        SimulatedInput::SystemMouseDown(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
+        SimulatedInput::SystemMouseUp(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
     } else {
         SimulatedInput::MouseDown(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
         SimulatedInput::MouseUp(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
@@ -44,14 +43,14 @@ inline void PickColumn(TtsGrid *Grid, int32_t Row, int32_t Letter, bool RealMous
     const int32_t X = (L.Left + L.Right) / 2;
     const int32_t Y = (L.Top + L.Bottom) / 2;
     if (RealMouse)
-        QtMouse::Move(List, X, Y, false);
+        SimulatedInput::SystemMouseMove(List, X, Y, false);
     else
         SimulatedInput::MouseMove(List, X, Y, false);
     SimulatedInput::Settle();
     EXPECT_EQ(List->CurDisplayRow(), List->GetDisplayRownr(Letter + 1));
     if (RealMouse) {
-        QtMouse::Down(List, X, Y);
-        QtMouse::Up(List, X, Y);
+        SimulatedInput::SystemMouseDown(List, X, Y);
+        SimulatedInput::SystemMouseUp(List, X, Y);
     } else {
         SimulatedInput::MouseDown(List, X, Y);
         SimulatedInput::MouseUp(List, X, Y);

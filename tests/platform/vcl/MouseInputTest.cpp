@@ -11,7 +11,6 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
-#include "tests/support/QtMouse.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -150,9 +149,10 @@ TEST(MouseInput, TheControlThatTookTheMouseHearsTheDragAndTheRelease)
         {"simulated", [](TControl *C, int X, int Y) { SimulatedInput::MouseDown(C, X, Y); },
          [](TControl *C, int X, int Y) { SimulatedInput::MouseMove(C, X, Y, true); },
          [](TControl *C, int X, int Y) { SimulatedInput::MouseUp(C, X, Y); }},
-        {"window system", [](TControl *C, int X, int Y) { QtMouse::Down(C, X, Y); },
-         [](TControl *C, int X, int Y) { QtMouse::Move(C, X, Y, true); },
-         [](TControl *C, int X, int Y) { QtMouse::Up(C, X, Y); }},
+        {"window system",
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseDown(C, X, Y); },
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseMove(C, X, Y, true); },
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseUp(C, X, Y); }},
     };
     for (const Source &S : Sources) {
         TForm Form(nullptr);
@@ -168,7 +168,7 @@ TEST(MouseInput, TheControlThatTookTheMouseHearsTheDragAndTheRelease)
         SimulatedInput::ActivateAndWait(&Form);
         // The hand over the control first: the window system reports a
         // move before a press elsewhere.
-        QtMouse::Move(&Form, 40, 40, false);
+        SimulatedInput::SystemMouseMove(&Form, 40, 40, false);
         Pressed.clear();
         S.Down(&Form, 40, 40);
         // As a grid hands a press to the editor over the cell.
@@ -205,9 +205,9 @@ TEST(MouseInput, ADropDownOverAModalWindowTakesTheRealMouse)
     DialogScript::QueueModal([&](TForm *) {
         DropDown.Show();
         SimulatedInput::Settle();
-        QtMouse::Move(List, 20, 30, false);
-        QtMouse::Down(List, 20, 30);
-        QtMouse::Up(List, 20, 30);
+        SimulatedInput::SystemMouseMove(List, 20, 30, false);
+        SimulatedInput::SystemMouseDown(List, 20, 30);
+        SimulatedInput::SystemMouseUp(List, 20, 30);
         DropDown.Hide();
     });
     Dialog.ShowModal();

@@ -507,6 +507,10 @@ void TtsBaseGrid::MouseCaptureToCombo()
     if (!FComboDropDown.CaptureToCombo() || !ComboVisible())
         return;
     FComboDropDown.SetCaptureToCombo(false);
+    // The list takes the press over and hears its release: the grid's own
+    // press ends here, its button drawn flat again.
+    ResetButtonDown();
+    SetMouseStatus(msNormal);
     GetCombo()->GetGrid()->StartComboListDrag();
 }
 

@@ -19,7 +19,13 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <iterator>
+
+// Qt's own entry for a window system's mouse event (exported by QtGui).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 // The window system's door for a key to the shortcuts, which Qt's own test
 // library uses too.
@@ -308,12 +314,9 @@ void SendMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y, Qt::M
         Target = Outer;
     const bool Grabbed =
         Type == QEvent::MouseButtonRelease || (Type == QEvent::MouseMove && Held != Qt::NoButton);
-    // A control that took the mouse (the layer's stand-in for the window
-    // system's capture) hears it before the widget that took the press.
-    TControl *Captured = GetCapture();
-    if (Grabbed && Captured && Captured->Widget()->isVisible())
-        Target = Captured->Widget();
-    else if (Grabbed && Grabber())
+    // As Qt delivers: the widget that took the press hears the rest; the
+    // window layer hands them on to a control that took the mouse since.
+    if (Grabbed && Grabber())
         Target = Grabber();
     else if (Type == QEvent::MouseButtonPress)
         Grabber() = Target;
@@ -343,6 +346,42 @@ void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
 void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right, TShiftState Shift)
 {
     SendMouse(Control, QEvent::MouseButtonRelease, X, Y, ButtonOf(Right), Qt::NoButton, Shift);
+}
+
+namespace {
+
+void SendSystemMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y,
+                     Qt::MouseButton Button, Qt::MouseButtons Held)
+{
+    // Events well apart in time: two presses are never one double click.
+    static int Stamp = 0;
+    Stamp += 10000;
+    QWidget *W = Control->Widget();
+    QWindow *Window = W->window()->windowHandle();
+    if (!Window)
+        return;
+    const QPointF Global = W->mapToGlobal(QPointF(X, Y));
+    qt_handleMouseEvent(Window, Window->mapFromGlobal(Global), Global, Held, Button, Type,
+                        Qt::NoModifier, Stamp);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void SystemMouseDown(TControl *Control, int32_t X, int32_t Y)
+{
+    SendSystemMouse(Control, QEvent::MouseButtonPress, X, Y, Qt::LeftButton, Qt::LeftButton);
+}
+
+void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
+{
+    SendSystemMouse(Control, QEvent::MouseMove, X, Y, Qt::NoButton,
+                    LeftDown ? Qt::LeftButton : Qt::NoButton);
+}
+
+void SystemMouseUp(TControl *Control, int32_t X, int32_t Y)
+{
+    SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, Qt::LeftButton, Qt::NoButton);
 }
 
 void CloseBox(TForm *Form) { Form->Widget()->close(); }

@@ -57,6 +57,14 @@ int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar);
 void MouseDown(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShiftState Shift = {});
 void MouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
 void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShiftState Shift = {});
+// The left button as the window system hands it to Qt: the event enters at
+// the top-level window under the control and Qt itself picks the widget
+// that hears it (the one under the mouse, or the one that took the press
+// while the button is held), and blocks windows behind a modal one. For
+// tests that must see what a user's real mouse does.
+void SystemMouseDown(TControl *Control, int32_t X, int32_t Y);
+void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
+void SystemMouseUp(TControl *Control, int32_t X, int32_t Y);
 // The window manager's close box.
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.

@@ -3,7 +3,9 @@
 #include "platform/vcl/TControl.h"
 #include "platform/vcl/private/QtBridge.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 TControlWidget::TControlWidget(TControl *AControl) : FControl(AControl)
 {
@@ -40,6 +42,16 @@ bool IsInput(QEvent::Type Type)
     }
 }
 
+// The moves of a held button and its release: the events the window
+// system hands to the control that holds the mouse.
+bool IsHeldMouse(const QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease)
+        return true;
+    return Event->type() == QEvent::MouseMove &&
+           static_cast<const QMouseEvent *>(Event)->buttons() != Qt::NoButton;
+}
+
 } // namespace
 
 bool TControlWidget::event(QEvent *Event)
@@ -48,6 +60,21 @@ bool TControlWidget::event(QEvent *Event)
     // the control: it must come first, or a disabled control's handlers run.
     if (!isEnabled() && IsInput(Event->type()))
         return QWidget::event(Event);
+    // Qt gives the moves and the release to the widget that took the press;
+    // a control that took the mouse since (an editor handed the press, a
+    // list handed the drag) hears them instead, at points of its own.
+    if (FControl && IsHeldMouse(Event)) {
+        TControl *Holder = GetCapture();
+        QWidget *Target = Holder && Holder != FControl ? Holder->Widget() : nullptr;
+        if (Target && Target->isVisible()) {
+            const auto *M = static_cast<const QMouseEvent *>(Event);
+            const QPointF Global = M->globalPosition();
+            QMouseEvent Handed(M->type(), Target->mapFromGlobal(Global), Global, M->button(),
+                               M->buttons(), M->modifiers());
+            QApplication::sendEvent(Target, &Handed);
+            return true;
+        }
+    }
     TWidgetEvent Handed{Event};
     if (FControl && FControl->HandleWidgetEvent(Handed))
         return true;

@@ -10,11 +10,13 @@
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 
@@ -118,6 +120,20 @@ void TForm::SetShowWithoutActivation(bool Value)
     FNoActivate = Value;
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Value);
     ApplyWindowFlags();
+}
+
+void TForm::UpdateWidgetVisibility()
+{
+    // A window shown without activation drops down for the window that has
+    // the activation. While a modal window runs, the window system takes
+    // the mouse from every window that is not the modal window's own, so
+    // the drop-down shows as the modal window's.
+    if (FNoActivate && FParent == nullptr && FVisible && FShownAlone && FWidget->isHidden()) {
+        FWidget->winId();
+        if (QWindow *Handle = FWidget->windowHandle())
+            Handle->setTransientParent(QGuiApplication::modalWindow());
+    }
+    TWinControl::UpdateWidgetVisibility();
 }
 
 void TForm::ApplyWindowFlags()

@@ -103,6 +103,7 @@ protected:
     // A window of its own is placed by its frame, as the window system
     // places windows; a form inside another is placed like any control.
     void ApplyBounds() override;
+    void UpdateWidgetVisibility() override;
     // Enter presses the default button and Esc the cancel button; a
     // handler that uses a key clears it.
     virtual void HandleDialogKey(uint16_t &Key, TShiftState Shift);

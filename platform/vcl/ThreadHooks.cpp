@@ -73,6 +73,11 @@ protected:
         switch (Event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
+            // The window system's press comes to the top-level window
+            // first, which hands it to the widget under the mouse: the
+            // hook hears the press as that widget's.
+            if (!Watched->isWidgetType())
+                break;
             auto *M = static_cast<QMouseEvent *>(Event);
             uint32_t Message = 0;
             if (M->button() == Qt::LeftButton)

@@ -203,6 +203,21 @@ TPoint CellMiddle(TtsGrid *Grid, int32_t Col, int32_t Row)
 
 } // namespace
 
+// The window system's own mouse, not the simulated one: the press and the
+// release on a letter reach the open list as Qt delivers them.
+TEST_F(DefineDatabase, LettersClickedWithTheRealMouseFillTheColumnCells)
+{
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    Define(Input, [&] {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        W->cmbFileFormat->ChooseItem(2);
+        const int32_t Letters[] = {2, 3, 4, 5, 6, 7};
+        for (int32_t R = 0; R < 6; ++R)
+            PickColumn(W->tsRequiredVariables, R + 1, Letters[R], true);
+        SimulatedInput::Click(W->btnCancel);
+    });
+}
+
 TEST_F(DefineDatabase, DraggingOverColumnsAndMergingJoinsThemAndShiftsTheLetters)
 {
     // Five fixed-width columns: A is one character, B to E two each.

@@ -28,8 +28,6 @@ constexpr int32_t HeadH = 15;
 constexpr int32_t ColW = 64;
 constexpr int32_t RowH = 14;
 
-intptr_t Pos(int32_t X, int32_t Y) { return static_cast<intptr_t>((Y << 16) | (X & 0xFFFF)); }
-
 TColor Rgb(TColor C) { return ColorToRGB(C); }
 
 // Five columns, twelve rows on a focused form, in edit mode: column 2 has a
@@ -109,21 +107,16 @@ protected:
     static int32_t UpperY(int32_t Row) { return RowY(Row) + 2; }
     static int32_t LowerY(int32_t Row) { return RowY(Row) + 9; }
 
+    // A press after a pause; a second press at once is a double click, by
+    // the window layer's own clock.
     void Down(int32_t X, int32_t Y, bool Double = false)
     {
-        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
-        Grid.Perform(Double ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, Pos(X, Y));
+        if (!Double)
+            Clock::Advance(Clock::DoubleClickTime() + 1);
+        SimulatedInput::MouseDown(&Grid, X, Y);
     }
-    void Move(int32_t X, int32_t Y)
-    {
-        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
-        Grid.Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(X, Y));
-    }
-    void Up(int32_t X, int32_t Y)
-    {
-        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
-        Grid.Perform(WM_LBUTTONUP, 0, Pos(X, Y));
-    }
+    void Move(int32_t X, int32_t Y) { SimulatedInput::MouseMove(&Grid, X, Y, true); }
+    void Up(int32_t X, int32_t Y) { SimulatedInput::MouseUp(&Grid, X, Y); }
 
     TForm Form{nullptr};
     TtsGrid Grid{nullptr};
@@ -199,15 +192,6 @@ TEST_F(GridButtons, PressesAndReleasesReportTheButtonEventsInOrder)
          ButtonX(2),
          UpperY(3),
          {"Click", Str("ClickCell", {2, 3, 2, 3, Cell, Cell})}},
-        {"a combo button clicks wherever released",
-         gmEdit,
-         false,
-         false,
-         ButtonX(4),
-         UpperY(2),
-         ColX(4) + 5,
-         UpperY(2),
-         {"ButtonClick 4 2", "ButtonUp 4 2"}},
         {"the upper spin half increments",
          gmEdit,
          false,
@@ -244,6 +228,23 @@ TEST_F(GridButtons, PressesAndReleasesReportTheButtonEventsInOrder)
         EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1) << C.Name;
         EXPECT_FALSE(Grid.TimerRunning(SpinTimerId)) << C.Name;
     }
+    // A combo button pressed while its list is open closes the list; no
+    // list is there to take the mouse on the move, so the button clicks
+    // wherever released. (Pressed with the list closed, the list opens and
+    // a move with the button held hands it the mouse.)
+    Grid.SetGridMode(gmEdit);
+    Grid.SetCurrentCell(4, 2);
+    Down(ButtonX(4), UpperY(2));
+    Up(ButtonX(4), UpperY(2));
+    ASSERT_TRUE(Grid.ComboVisible());
+    Log.clear();
+    Down(ButtonX(4), UpperY(2));
+    EXPECT_FALSE(Grid.ComboVisible());
+    Move(ColX(4) + 5, UpperY(2));
+    Up(ColX(4) + 5, UpperY(2));
+    EXPECT_EQ(Log, (std::vector<std::string>{"ButtonClick 4 2", "ButtonUp 4 2"}));
+    EXPECT_EQ(Grid.MouseStatus(), msNormal);
+    EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1);
 }
 
 TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)

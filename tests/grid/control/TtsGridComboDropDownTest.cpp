@@ -3,6 +3,7 @@
 // by a click, Enter or a drag from the button, and closes on an outside
 // press of either button, on a modal dialog and with its grid; it is
 // placed under its cell inside the work area.
+#include "TtsBaseGridTestAccess.h"
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
@@ -185,6 +186,9 @@ TEST_F(ComboCycle, TheListOpensByKeysAndButtonAndIsPickedByClickEnterAndDrag)
         EXPECT_EQ(Cell(Row), AnsiString(C.Want)) << C.Name;
         EXPECT_EQ(Grid->ComboDataRow(), -1) << C.Name;
         EXPECT_EQ(InstalledHookCount(), 0) << C.Name;
+        // The grid's own press is over: its button is drawn flat again.
+        EXPECT_EQ(Grid->MouseStatus(), msNormal) << C.Name;
+        EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(*Grid).X, -1) << C.Name;
         const std::string R = "1," + std::to_string(Row);
         EXPECT_EQ(Log, (std::vector<std::string>{"init " + R, "drop " + R, "rollup " + R}))
             << C.Name;

@@ -1,10 +1,13 @@
-// Keys and clicks through the window's message handlers: the application
-// hears them first, the key map moves the current cell by exact shift state,
-// clicks report the cells under the press and the release, and the view is
-// placed inside its limits. A grid whose edit refuses to end keeps its rows.
+// Keys through the window's message handlers and clicks through the mouse:
+// the application hears keys first, the key map moves the current cell by
+// exact shift state, clicks report the cells under the press and the release
+// (or the editor's own click on the current cell), and the view is placed
+// inside its limits. A grid whose edit refuses to end keeps its rows.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/KeyStates.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@ protected:
     GridKeys()
     {
         KeyStates::Reset();
+        Clock::Set(10000);
         Grid.SetBorderStyle(bsNone);
         // Without scroll bars, ten rows and four columns fill the window.
         Grid.SetScrollBars(ssNone);
@@ -35,7 +39,11 @@ protected:
         Grid.Show();
         Grid.Update();
     }
-    ~GridKeys() override { KeyStates::Reset(); }
+    ~GridKeys() override
+    {
+        Clock::Release();
+        KeyStates::Reset();
+    }
 
     // Sends the key with the shift state held; answers whether it was taken.
     bool Press(uint16_t Key, TShiftState Shift)
@@ -140,45 +148,55 @@ TEST_F(GridKeys, ClicksReportTheCellsUnderPressAndRelease)
                            TtsClickPosition DP, TtsClickPosition UP) {
         Clicks.push_back({DC, DR, UC, UR, DP, UP});
     };
-    auto At = [](int32_t Col, int32_t Row) {
-        int32_t X = Col == 0 ? 3 : RowBarW + (Col - 1) * ColW + 5;
-        int32_t Y = Row == 0 ? 3 : HeadH + (Row - 1) * RowH + 5;
-        return static_cast<intptr_t>((Y << 16) | X);
-    };
+    auto X = [](int32_t Col) { return Col == 0 ? 3 : RowBarW + (Col - 1) * ColW + 5; };
+    auto Y = [](int32_t Row) { return Row == 0 ? 3 : HeadH + (Row - 1) * RowH + 5; };
     struct Case
     {
+        TtsGridMode Mode;
         int32_t C1, R1, C2, R2;
         Click Want;
         int32_t CurCol, CurRow;
     };
     const std::vector<Case> Cases{
-        {3, 4, 3, 4, {3, 4, 3, 4, cpCell, cpCell}, 3, 4},
-        {2, 2, 4, 6, {2, 2, 4, 7, cpCell, cpCell}, 2, 2}, // row 5 is hidden
-        {2, 0, 2, 0, {2, 0, 2, 0, cpHeading, cpHeading}, 2, 2},
+        {gmEdit, 3, 4, 3, 4, {3, 4, 3, 4, cpCell, cpCell}, 3, 4},
+        // In edit mode the press on a cell goes on to the editor shown
+        // there, which keeps the mouse: its click is on the current cell,
+        // wherever the button goes up.
+        {gmEdit, 2, 2, 4, 6, {2, 2, 2, 2, cpCell, cpCell}, 2, 2},
+        // Without an editor the grid hears the release: row 5 is hidden.
+        {gmBrowse, 2, 2, 4, 6, {2, 2, 4, 7, cpCell, cpCell}, 2, 2},
+        {gmEdit, 2, 0, 2, 0, {2, 0, 2, 0, cpHeading, cpHeading}, 2, 2},
         // A press on the row bar selects that row and makes it current.
-        {0, 3, 0, 3, {0, 3, 0, 3, cpRowBar, cpRowBar}, 2, 3},
-        {0, 0, 1, 1, {0, 0, 1, 1, cpUpperLeft, cpCell}, 2, 3},
+        {gmEdit, 0, 3, 0, 3, {0, 3, 0, 3, cpRowBar, cpRowBar}, 2, 3},
+        {gmEdit, 0, 0, 1, 1, {0, 0, 1, 1, cpUpperLeft, cpCell}, 2, 3},
     };
     for (const Case &K : Cases) {
+        Grid.SetGridMode(K.Mode);
         Clicks.clear();
-        Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(K.C1, K.R1));
-        Grid.Perform(WM_LBUTTONUP, 0, At(K.C2, K.R2));
-        ASSERT_EQ(Clicks.size(), 1u);
+        Clock::Advance(Clock::DoubleClickTime() + 1);
+        SimulatedInput::MouseDown(&Grid, X(K.C1), Y(K.R1));
+        if (K.C2 != K.C1 || K.R2 != K.R1)
+            SimulatedInput::MouseMove(&Grid, X(K.C2), Y(K.R2), true);
+        SimulatedInput::MouseUp(&Grid, X(K.C2), Y(K.R2));
+        const std::string Name = std::to_string(K.C1) + "," + std::to_string(K.R1) + " to " +
+                                 std::to_string(K.C2) + "," + std::to_string(K.R2);
+        ASSERT_EQ(Clicks.size(), 1u) << Name;
         const Click &C = Clicks[0];
-        EXPECT_EQ(C.DownCol, K.Want.DownCol);
-        EXPECT_EQ(C.DownRow, K.Want.DownRow);
-        EXPECT_EQ(C.UpCol, K.Want.UpCol);
-        EXPECT_EQ(C.UpRow, K.Want.UpRow);
-        EXPECT_EQ(C.DownPos, K.Want.DownPos);
-        EXPECT_EQ(C.UpPos, K.Want.UpPos);
-        EXPECT_EQ(Grid.CurDisplayCol(), K.CurCol);
-        EXPECT_EQ(Grid.CurDisplayRow(), K.CurRow);
+        EXPECT_EQ(C.DownCol, K.Want.DownCol) << Name;
+        EXPECT_EQ(C.DownRow, K.Want.DownRow) << Name;
+        EXPECT_EQ(C.UpCol, K.Want.UpCol) << Name;
+        EXPECT_EQ(C.UpRow, K.Want.UpRow) << Name;
+        EXPECT_EQ(C.DownPos, K.Want.DownPos) << Name;
+        EXPECT_EQ(C.UpPos, K.Want.UpPos) << Name;
+        EXPECT_EQ(Grid.CurDisplayCol(), K.CurCol) << Name;
+        EXPECT_EQ(Grid.CurDisplayRow(), K.CurRow) << Name;
     }
     // Outside every cell the click has no position.
     Clicks.clear();
     Grid.SetCols(2);
-    Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, (20 << 16) | 250);
-    Grid.Perform(WM_LBUTTONUP, 0, (20 << 16) | 250);
+    Clock::Advance(Clock::DoubleClickTime() + 1);
+    SimulatedInput::MouseDown(&Grid, 250, 20);
+    SimulatedInput::MouseUp(&Grid, 250, 20);
     ASSERT_EQ(Clicks.size(), 1u);
     EXPECT_EQ(Clicks[0].DownPos, cpNone);
 }

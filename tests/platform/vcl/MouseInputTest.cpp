@@ -1,12 +1,15 @@
 // Mouse input as the window system gives it: a disabled control hears none
-// of it, the widget that took the press hears its release, and a list's
-// lines are clicked where they are drawn.
+// of it, the widget that took the press hears its release unless a control
+// took the mouse since, a drop-down over a modal window takes clicks, and a
+// list's lines are clicked where they are drawn.
+#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TPanel.h"
+#include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <functional>
@@ -131,6 +134,87 @@ TEST(MouseInput, TheReleaseGoesToTheWidgetThatTookThePress)
     // With no button held, a move goes to the control under the mouse.
     SimulatedInput::MouseMove(&Form, 150, 40, false);
     EXPECT_EQ(Other, (std::vector<std::string>{"move 30,30"}));
+}
+
+// The simulated mouse and the window system's own (through Qt's delivery)
+// must agree: a control handed the press hears the drag and the release.
+TEST(MouseInput, TheControlThatTookTheMouseHearsTheDragAndTheRelease)
+{
+    struct Source
+    {
+        const char *Name;
+        std::function<void(TControl *, int, int)> Down, Drag, Up;
+    };
+    const Source Sources[] = {
+        {"simulated", [](TControl *C, int X, int Y) { SimulatedInput::MouseDown(C, X, Y); },
+         [](TControl *C, int X, int Y) { SimulatedInput::MouseMove(C, X, Y, true); },
+         [](TControl *C, int X, int Y) { SimulatedInput::MouseUp(C, X, Y); }},
+        {"window system",
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseDown(C, X, Y); },
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseMove(C, X, Y, true); },
+         [](TControl *C, int X, int Y) { SimulatedInput::SystemMouseUp(C, X, Y); }},
+    };
+    for (const Source &S : Sources) {
+        TForm Form(nullptr);
+        Form.SetBounds(0, 0, 300, 200);
+        std::vector<std::string> Pressed, Holder;
+        auto *Own = new Logged(&Form, Pressed);
+        Own->SetParent(&Form);
+        Own->SetBounds(10, 10, 100, 100);
+        auto *Taker = new Logged(&Form, Holder);
+        Taker->SetParent(&Form);
+        Taker->SetBounds(120, 10, 100, 100);
+        Form.Show();
+        SimulatedInput::ActivateAndWait(&Form);
+        // The hand over the control first: the window system reports a
+        // move before a press elsewhere.
+        SimulatedInput::SystemMouseMove(&Form, 40, 40, false);
+        Pressed.clear();
+        S.Down(&Form, 40, 40);
+        // As a grid hands a press to the editor over the cell.
+        Taker->SetMouseCapture(true);
+        S.Drag(&Form, 60, 40);
+        S.Up(&Form, 60, 40);
+        Taker->SetMouseCapture(false);
+        EXPECT_EQ(Pressed, (std::vector<std::string>{"down 30,30"})) << S.Name;
+        EXPECT_EQ(Holder, (std::vector<std::string>{"move -60,30", "up -60,30"})) << S.Name;
+    }
+}
+
+// A window shown without activation while a modal window runs is the modal
+// window's own: the window system's clicks reach it, and the mouse hook
+// hears each press once, as the press of the control under the mouse.
+TEST(MouseInput, ADropDownOverAModalWindowTakesTheRealMouse)
+{
+    DialogScript::Install();
+    std::vector<TWinControl *> Hooked;
+    HHOOK Hook = SetMouseHook([&](uint32_t Message, const TMouseHookStruct &Data) {
+        if (Message == WM_LBUTTONDOWN)
+            Hooked.push_back(Data.Window);
+    });
+    TForm Dialog(nullptr);
+    Dialog.SetBounds(0, 0, 300, 200);
+    TForm DropDown(nullptr);
+    DropDown.SetBorderStyle(bsNone);
+    DropDown.SetShowWithoutActivation(true);
+    DropDown.SetBounds(20, 60, 120, 100);
+    std::vector<std::string> Log;
+    auto *List = new Logged(&DropDown, Log);
+    List->SetParent(&DropDown);
+    List->SetBounds(0, 0, 120, 100);
+    DialogScript::QueueModal([&](TForm *) {
+        DropDown.Show();
+        SimulatedInput::Settle();
+        SimulatedInput::SystemMouseMove(List, 20, 30, false);
+        SimulatedInput::SystemMouseDown(List, 20, 30);
+        SimulatedInput::SystemMouseUp(List, 20, 30);
+        DropDown.Hide();
+    });
+    Dialog.ShowModal();
+    UnhookWindowsHookEx(Hook);
+    DialogScript::Remove();
+    EXPECT_EQ(Log, (std::vector<std::string>{"move 20,30", "down 20,30", "up 20,30"}));
+    EXPECT_EQ(Hooked, (std::vector<TWinControl *>{List}));
 }
 
 TEST(MouseInput, ClickingListLinesSelectsAsTheMouseDoes)

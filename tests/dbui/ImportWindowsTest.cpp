@@ -74,7 +74,8 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         V->btnOK->Press();
     });
     EXPECT_EQ(Import.Execute(1), mrOk);
-    EXPECT_TRUE(Host.HelpTopics.empty());
+    // Opened for a cohort variable's values, Help shows that editor's page.
+    EXPECT_EQ(Host.HelpTopics, std::vector<std::string>{"Adding_and_Editing_a_Cohort_Variable"});
     ASSERT_EQ(Import.frmSelectVariable->SelectedCodes().size(), 1u);
     EXPECT_STREQ(Import.frmSelectVariable->SelectedCodes()[0].GetCString(), "3");
     EXPECT_STREQ(Import.frmSelectVariable->SelectedLabels()[0].GetCString(), "East");

@@ -420,7 +420,13 @@ TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)
 {
     Grid.SetCurrentCell(1, 1);
     Grid.OnButtonDown = [](TObject *, int32_t, int32_t) { throw Exception("refused"); };
-    EXPECT_THROW(Down(ButtonX(2), UpperY(2)), Exception);
+    // The press goes to the grid's own message handler, which is what this
+    // test is about: an exception thrown back through Qt's event delivery
+    // would leave Qt's record of the pressed pointer behind.
+    const int32_t X = ButtonX(2), Y = UpperY(2);
+    TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
+    EXPECT_THROW(Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<intptr_t>((Y << 16) | X)),
+                 Exception);
     EXPECT_EQ(TtsBaseGridTestAccess::ButtonDownCell(Grid).X, -1);
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Up(ButtonX(2), UpperY(2));

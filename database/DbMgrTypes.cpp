@@ -5,6 +5,7 @@
 #include "database/DbMgr.h"
 
 #include "database/DbQuestions.h"
+#include "database/DescriptorLock.h"
 #include "database/ImportList.h"
 #include "database/TLMDatabase.h"
 #include "database/TLMSADatabase.h"
@@ -295,8 +296,14 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         EnableGlobalDes(type);
         // What a copy that died while changing the folder left behind.
         KqRemoveAbandonedSaves(directory.GetCString());
-        if (kind.descriptor != nullptr)
+        if (kind.descriptor != nullptr) {
+            // An import list is another copy's import in progress unless the
+            // descriptor's lock is ours, and the files it names belong to a
+            // database unless the descriptor, read again now, lists none.
+            DescriptorLock lock(LockPath(type));
+            ReloadIfChanged(type);
             ImportList::CleanUp(*kind.descriptor);
+        }
         ReportDamage(type);
         if (!DoesDesNeedUpgrading(type))
             return;

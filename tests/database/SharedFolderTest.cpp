@@ -9,6 +9,7 @@
 #include "kq/core/KqIO.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sys/wait.h>
@@ -227,6 +228,10 @@ TEST_F(SharedFolder, TwoProcessesImportExportAndDelete)
                         manager.DeleteDb(true, 1, Find(manager, old.c_str()));
                     }
                 }
+            } catch (KqException &e) {
+                // What went wrong is all a failure here has to tell.
+                std::fprintf(stderr, "copy %d: %s\n", child, e.GetMessage());
+                status = 1;
             } catch (...) {
                 status = 1;
             }

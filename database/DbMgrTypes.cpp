@@ -296,7 +296,7 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         EnableGlobalDes(type);
         // What a copy that died while changing the folder left behind.
         KqRemoveAbandonedSaves(directory.GetCString());
-        if (kind.descriptor != nullptr) {
+        if (kind.descriptor != nullptr && ImportList::Left(kind.descriptor->GetName())) {
             // An import list is another copy's import in progress unless the
             // descriptor's lock is ours, and the files it names belong to a
             // database unless the descriptor, read again now, lists none.

@@ -35,6 +35,11 @@ KqString ImportList::NameFor(const char *descriptorPath)
     return name;
 }
 
+bool ImportList::Left(const char *descriptorPath)
+{
+    return KqIOInterface::Exists(NameFor(descriptorPath));
+}
+
 ImportList::ImportList(const char *descriptorPath) : m_name(NameFor(descriptorPath))
 {
     m_list.Open(m_name, KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);

@@ -26,6 +26,8 @@ public:
     void Finish();
 
     static KqString NameFor(const char *descriptorPath);
+    // Whether an import, at work or dead, left its list beside the descriptor.
+    static bool Left(const char *descriptorPath);
     // Removes what an import that died left: the files on its list that
     // the descriptor does not name, then the list. Nothing happens while an
     // import at work holds the list.

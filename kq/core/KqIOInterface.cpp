@@ -247,8 +247,10 @@ void KqIOInterface::RemoveAbandonedFiles(const char *directory, const char *pref
             KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
             if (!file.TryLock(KQLOCK_WRITE, 0, 0))
                 continue;
-            file.Close();
+            // Removed under the lock: a maker that locks the file after this
+            // finds its name gone and makes another.
             os::RemoveFile(path);
+            file.Close();
         } catch (KqException &) {
         }
     }

@@ -4,6 +4,8 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
 
 #include <cerrno>
@@ -81,11 +83,61 @@ void SweepFoldersOf(const std::vector<KqFileToWrite> &files)
         KqRemoveAbandonedSaves(folder.c_str());
 }
 
+// A written file held open and write locked until its save ends, so that
+// no clean-up of abandoned saves takes it.
+class Hold
+{
+public:
+    Hold() = default;
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    ~Hold() { Release(); }
+
+    // False when the file could not be locked, or when it is no longer the
+    // file of that name: another copy's clean-up took it between its making
+    // and this lock.
+    bool Take(const std::string &name, bool &taken)
+    {
+        Release();
+        m_fd = os::OpenFile(name, os::OpenMode{true, false, false, false});
+        if (m_fd < 0) {
+            taken = errno == ENOENT;
+            return false;
+        }
+        if (os::SetRangeLock(m_fd, os::RangeLockMode::Exclusive, 0, 0, true) !=
+            os::RangeLockResult::Granted)
+            return false;
+        const os::FileStamp held = os::HandleStamp(m_fd);
+        const os::FileStamp named = os::PathStamp(name);
+        if (held.inode != named.inode || held.device != named.device) {
+            taken = true;
+            errno = ENOENT;
+            return false;
+        }
+        return true;
+    }
+
+    void Release()
+    {
+        if (m_fd >= 0)
+            os::CloseFile(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// How often a save begins anew when another copy's clean-up took its
+// written file before it was locked.
+constexpr int kSaveAttempts = 5;
+
 void WriteAll(const std::vector<KqFileToWrite> &files)
 {
     SweepFoldersOf(files);
     std::vector<Wanted> wanted(files.size());
-    std::vector<std::unique_ptr<KqIO>> guards(files.size());
+    std::vector<Hold> holds(files.size());
+    bool taken = false;
     std::vector<os::FileBeside> steps;
     steps.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
@@ -93,28 +145,33 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
         wanted[i].hint = files[i].hintWhenNotMade;
         const std::function<void(KqIO &)> &write = files[i].write;
         std::string &written = wanted[i].written;
-        std::unique_ptr<KqIO> &guard = guards[i];
-        steps.push_back(
-            {files[i].path.GetCString(), [&write, &written, &guard](const std::string &name) {
-                 written = name;
-                 // Held locked until the save ends, so that no
-                 // clean-up of abandoned saves takes it.
-                 guard = std::make_unique<KqIO>();
-                 guard->Open(name.c_str(), KQIO_READ | KQIO_WRITE);
-                 guard->Lock(KQLOCK_WRITE, 0, 0);
-                 KqIO out(name.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-                 write(out);
-                 out.Close();
-                 return true;
-             }});
+        Hold &hold = holds[i];
+        steps.push_back({files[i].path.GetCString(),
+                         [&write, &written, &hold, &taken](const std::string &name) {
+                             written = name;
+                             // The writer runs only once the file is ours.
+                             if (!hold.Take(name, taken))
+                                 return false;
+                             KqIO out(name.c_str(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+                             write(out);
+                             out.Close();
+                             return true;
+                         }});
     }
     os::BesideOptions options;
     options.prefix = kSavingPrefix;
-    os::BesideFailure failure;
     try {
-        if (os::WriteAllBeside(steps, options, &failure))
-            return;
-        ThrowFailure(failure, wanted[failure.file].target, wanted[failure.file].hint);
+        for (int attempt = 1;; ++attempt) {
+            taken = false;
+            os::BesideFailure failure;
+            const bool saved = os::WriteAllBeside(steps, options, &failure);
+            for (Hold &hold : holds)
+                hold.Release();
+            if (saved)
+                return;
+            if (!taken || attempt == kSaveAttempts)
+                ThrowFailure(failure, wanted[failure.file].target, wanted[failure.file].hint);
+        }
     } catch (KqException &error) {
         // Only a writer's error can name a temporary file.
         for (const Wanted &file : wanted)

@@ -192,18 +192,31 @@ bool LinkFile(const std::string &newPath, const std::string &existingPath)
     return ::link(existingPath.c_str(), newPath.c_str()) == 0;
 }
 
-FileStamp PathStamp(const std::string &path)
+namespace {
+
+FileStamp StampOf(const struct stat &status)
 {
     FileStamp stamp;
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return stamp;
     stamp.device = static_cast<uint64_t>(status.st_dev);
     stamp.inode = static_cast<uint64_t>(status.st_ino);
     stamp.size = status.st_size;
     stamp.modified =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return stamp;
+}
+
+} // namespace
+
+FileStamp PathStamp(const std::string &path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? StampOf(status) : FileStamp();
+}
+
+FileStamp HandleStamp(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? StampOf(status) : FileStamp();
 }
 
 bool SameFile(const std::string &a, const std::string &b)

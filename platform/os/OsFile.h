@@ -76,6 +76,8 @@ struct FileStamp
     bool operator==(const FileStamp &) const = default;
 };
 FileStamp PathStamp(const std::string &path);
+// The stamp of the file an open handle leads to, whatever name it has now.
+FileStamp HandleStamp(int fd);
 // True when both names lead to one file (same device and inode).
 bool SameFile(const std::string &a, const std::string &b);
 

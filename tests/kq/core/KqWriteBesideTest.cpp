@@ -175,6 +175,43 @@ TEST(KqWriteBeside, AKilledSaveIsOldOrNewAfterTheNextSaveIntoItsFolder)
     }
 }
 
+// Each save first clears what dead saves left in its folder. Two copies
+// saving into one folder at once must not take each other's written file
+// between its making and its lock.
+TEST(KqWriteBeside, TwoProcessesSavingIntoOneFolderKeepEachOthersFiles)
+{
+    ScratchDir dir("two-savers");
+    constexpr int kSaves = 400;
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < 2; ++copy) {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            const std::string name = "copy" + std::to_string(copy) + ".txt";
+            try {
+                for (int n = 0; n < kSaves; ++n)
+                    KqWriteBeside((dir / name).c_str(), Writer(Pattern(64, n)));
+            } catch (KqException &error) {
+                std::cerr << "copy " << copy << ": " << error.GetMessage() << "\n";
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto files = Snapshot(dir.Path());
+    EXPECT_EQ(files.size(), 2u) << ::testing::PrintToString(files);
+    EXPECT_EQ(files["copy0.txt"], Pattern(64, kSaves - 1));
+    EXPECT_EQ(files["copy1.txt"], Pattern(64, kSaves - 1));
+}
+
 TEST(KqWriteBeside, ErrorsNameTheFileTheCallerGave)
 {
     ScratchDir dir;

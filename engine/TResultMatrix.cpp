@@ -48,10 +48,27 @@ inline double IntervalIntegral(double h, double t)
 // an interval is also exactly the one that carries survival across it.
 inline double Decay(double h, double t) { return std::exp(-t * h); }
 
+// Decay(h, t) without the exponential where its exponent is a zero: an
+// output age on a fine point leaves nothing of its interval, and exp(±0) is
+// exactly 1.
+inline double DecayOver(double h, double t)
+{
+    const double x = -t * h;
+    return x == 0.0 ? 1.0 : std::exp(x);
+}
+
 // Whether two doubles are the same bits (a NaN included, and telling 0 from
 // -0), so that a value counts as unchanged only when every result formed
 // from it would be.
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The bits of a double, which a memory of computed values is keyed by.
+inline uint64_t Bits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // IntervalIntegral from the interval's decay factor.
 inline double DecayIntegral(double h, double t, double decay)
@@ -223,8 +240,11 @@ void TResultMatrix::Calculate()
         // count; the estimates alone are one evaluation, which the memory
         // of decay factors would not repay. Every slot starts as a true
         // entry: exp(0) is 1.
-        if (m_calculateCI)
+        if (m_calculateCI) {
             m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
+            if (m_fineAges.size() <= kFineMemoMaxPoints)
+                m_fineMemo.assign(m_fineAges.size() * kFineMemoFamilies, FineMemo());
+        }
         PairTriangle noPairs;
         pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
 
@@ -558,23 +578,84 @@ void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned familie
     auto interpolate = [&](const double *coarse, int32_t p) {
         return (coarse[l + 1] - coarse[l]) * (2 * p - 1) / (2.0 * steps) + coarse[l];
     };
+    if (m_fineMemo.empty()) {
+        for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
+            const double width = f[e + 1] - f[e];
+            if (families & kIncidence)
+                Lf[e] = interpolate(L, p);
+            if (families & kDisease) {
+                Mdf[e] = interpolate(Md, p);
+                m_decayDisease[e] = RememberedDecay(Mdf[e], width);
+                m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
+            }
+            if (families & kOther) {
+                Mof[e] = interpolate(Mo, p);
+                m_decayOther[e] = RememberedDecay(Mof[e], width);
+            }
+            if (families & kTotal) {
+                Mtf[e] = Mdf[e] + Mof[e];
+                m_decayAll[e] = RememberedDecay(Mtf[e], width);
+                m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
+            }
+        }
+        return;
+    }
+
+    // The same values, each taken from the point's memory when the hazards
+    // it is formed from are the same bits as those of a value remembered
+    // there.
+    const uint64_t incidenceKey[2] = {Bits(L[l]), Bits(L[l + 1])};
+    const uint64_t diseaseKey[2] = {Bits(Md[l]), Bits(Md[l + 1])};
+    const uint64_t otherKey[2] = {Bits(Mo[l]), Bits(Mo[l + 1])};
     for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
         const double width = f[e + 1] - f[e];
-        if (families & kIncidence)
-            Lf[e] = interpolate(L, p);
+        FineMemo *memo = &m_fineMemo[static_cast<size_t>(e) * kFineMemoFamilies];
+        if (families & kIncidence) {
+            FineMemo &m = memo[0];
+            int w = m.Find(incidenceKey[0], incidenceKey[1]);
+            if (w < 0) {
+                w = m.Add(incidenceKey[0], incidenceKey[1]);
+                m.hazard[w] = interpolate(L, p);
+            }
+            Lf[e] = m.hazard[w];
+        }
         if (families & kDisease) {
-            Mdf[e] = interpolate(Md, p);
-            m_decayDisease[e] = RememberedDecay(Mdf[e], width);
-            m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
+            FineMemo &m = memo[1];
+            int w = m.Find(diseaseKey[0], diseaseKey[1]);
+            if (w < 0) {
+                w = m.Add(diseaseKey[0], diseaseKey[1]);
+                m.hazard[w] = interpolate(Md, p);
+                m.decay[w] = RememberedDecay(m.hazard[w], width);
+                m.integral[w] = DecayIntegral(m.hazard[w], width, m.decay[w]);
+            }
+            Mdf[e] = m.hazard[w];
+            m_decayDisease[e] = m.decay[w];
+            m_integralDisease[e] = m.integral[w];
         }
         if (families & kOther) {
-            Mof[e] = interpolate(Mo, p);
-            m_decayOther[e] = RememberedDecay(Mof[e], width);
+            FineMemo &m = memo[2];
+            int w = m.Find(otherKey[0], otherKey[1]);
+            if (w < 0) {
+                w = m.Add(otherKey[0], otherKey[1]);
+                m.hazard[w] = interpolate(Mo, p);
+                m.decay[w] = RememberedDecay(m.hazard[w], width);
+            }
+            Mof[e] = m.hazard[w];
+            m_decayOther[e] = m.decay[w];
         }
         if (families & kTotal) {
-            Mtf[e] = Mdf[e] + Mof[e];
-            m_decayAll[e] = RememberedDecay(Mtf[e], width);
-            m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
+            const double total = Mdf[e] + Mof[e];
+            const uint64_t key = Bits(total);
+            FineMemo &m = memo[3];
+            int w = m.Find(key, 0);
+            if (w < 0) {
+                w = m.Add(key, 0);
+                m.decay[w] = RememberedDecay(total, width);
+                m.integral[w] = DecayIntegral(total, width, m.decay[w]);
+            }
+            Mtf[e] = total;
+            m_decayAll[e] = m.decay[w];
+            m_integralAll[e] = m.integral[w];
         }
     }
 }
@@ -701,25 +782,34 @@ void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
     };
     const double Lf = m_fineIncidence[m];
     const double Mdf = m_fineDisease[m];
-    const double Mof = m_fineOther[m];
     const double Mtf = m_fineTotal[m];
     const double St = m_survAll[m];
     const double Sd = m_survDisease[m];
-    const double So = m_survOther[m];
 
-    if (values & kAtDeveloping)
-        m_atDeveloping[o] = before(m_cumDeveloping) + St * Lf * IntervalIntegral(Mtf, u);
-    if (values & kAtDevelopingAlone) {
-        m_atDevelopingAlone[o] = before(m_cumDevelopingAlone) + Sd * Lf * IntervalIntegral(Mdf, u);
+    // Each hazard's decay over the rest of the interval is formed once, for
+    // the survival and for the integral alike (IntervalIntegral's exponent
+    // is the same product).
+    if (values & (kAtDeveloping | kAtDying | kAtSurvAll)) {
+        const double decay = DecayOver(Mtf, u);
+        const double integral = DecayIntegral(Mtf, u, decay);
+        if (values & kAtDeveloping)
+            m_atDeveloping[o] = before(m_cumDeveloping) + St * Lf * integral;
+        if (values & kAtDying)
+            m_atDying[o] = before(m_cumDying) + St * Mdf * integral;
+        if (values & kAtSurvAll)
+            m_atSurvAll[o] = St * decay;
     }
-    if (values & kAtDying)
-        m_atDying[o] = before(m_cumDying) + St * Mdf * IntervalIntegral(Mtf, u);
-    if (values & kAtSurvAll)
-        m_atSurvAll[o] = St * std::exp(-u * Mtf);
-    if (values & kAtSurvDisease)
-        m_atSurvDisease[o] = Sd * std::exp(-u * Mdf);
+    if (values & (kAtDevelopingAlone | kAtSurvDisease)) {
+        const double decay = DecayOver(Mdf, u);
+        if (values & kAtDevelopingAlone) {
+            m_atDevelopingAlone[o] =
+                before(m_cumDevelopingAlone) + Sd * Lf * DecayIntegral(Mdf, u, decay);
+        }
+        if (values & kAtSurvDisease)
+            m_atSurvDisease[o] = Sd * decay;
+    }
     if (values & kAtSurvOther)
-        m_atSurvOther[o] = So * std::exp(-u * Mof);
+        m_atSurvOther[o] = m_survOther[m] * DecayOver(m_fineOther[m], u);
 }
 
 TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) const
@@ -1197,4 +1287,5 @@ void TResultMatrix::ClearWorkState()
         std::vector<int32_t>().swap(*v);
     }
     std::vector<DecayMemo>().swap(m_decayMemo);
+    std::vector<FineMemo>().swap(m_fineMemo);
 }

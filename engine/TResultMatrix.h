@@ -11,6 +11,7 @@
 #include "kq/core/KqVector.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -293,6 +294,48 @@ private:
     };
     static constexpr int kDecayMemoBits = 14;
     std::vector<DecayMemo> m_decayMemo;
+    // The last few hazards of one family at one fine point, with their
+    // decay factor and integral, each under the bits of the coarse hazards
+    // it was interpolated from (the total's under its own bits): the
+    // evaluations of every cell go back and forth between the same few
+    // values near each varied count. Made only for a calculation with
+    // limits, and only for a grid of moderate size.
+    struct FineMemo
+    {
+        static constexpr int kWays = 4;
+        uint64_t low[kWays] = {};
+        uint64_t high[kWays] = {};
+        double hazard[kWays] = {};
+        double decay[kWays] = {};
+        double integral[kWays] = {};
+        uint8_t filled = 0;
+        uint8_t next = 0;
+        // The slot of the keys, or -1; every slot is compared, so that which
+        // one holds them costs no branch.
+        int Find(uint64_t l, uint64_t h) const
+        {
+            unsigned found = 0;
+            for (int w = 0; w < kWays; ++w)
+                found |= static_cast<unsigned>((low[w] == l) & (high[w] == h)) << w;
+            found &= (1u << filled) - 1u;
+            return found == 0 ? -1 : std::countr_zero(found);
+        }
+        // The slot for a new value: the oldest once all are taken.
+        int Add(uint64_t l, uint64_t h)
+        {
+            const int w = next;
+            next = static_cast<uint8_t>((next + 1) % kWays);
+            if (filled < kWays)
+                ++filled;
+            low[w] = l;
+            high[w] = h;
+            return w;
+        }
+    };
+    // Incidence, disease, other and total at each fine point.
+    static constexpr size_t kFineMemoFamilies = 4;
+    static constexpr size_t kFineMemoMaxPoints = size_t(1) << 14;
+    std::vector<FineMemo> m_fineMemo;
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

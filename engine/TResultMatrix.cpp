@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,28 @@ inline uint64_t Bits(double value)
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// The way of a memo of fine hazards that holds these keys, or -1. Every way
+// is compared, so that which one holds them costs no branch.
+template <class Memo> inline int FindInMemo(const Memo &m, uint64_t low, uint64_t high)
+{
+    static_assert(Memo::kWays == 4);
+    const unsigned found = static_cast<unsigned>((m.low[0] == low) & (m.high[0] == high)) |
+                           static_cast<unsigned>((m.low[1] == low) & (m.high[1] == high)) << 1 |
+                           static_cast<unsigned>((m.low[2] == low) & (m.high[2] == high)) << 2 |
+                           static_cast<unsigned>((m.low[3] == low) & (m.high[3] == high)) << 3;
+    return found == 0 ? -1 : std::countr_zero(found);
+}
+
+// The way for new keys: each way in turn, the oldest first.
+template <class Memo> inline int AddToMemo(Memo &m, uint8_t &next, uint64_t low, uint64_t high)
+{
+    const int w = next;
+    next = static_cast<uint8_t>((w + 1) % Memo::kWays);
+    m.low[w] = low;
+    m.high[w] = high;
+    return w;
 }
 
 // IntervalIntegral from the interval's decay factor.
@@ -243,7 +266,7 @@ void TResultMatrix::Calculate()
         if (m_calculateCI) {
             m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
             if (m_fineAges.size() <= kFineMemoMaxPoints)
-                m_fineMemo.assign(m_fineAges.size() * kFineMemoFamilies, FineMemo());
+                PrepareFineMemo();
         }
         PairTriangle noPairs;
         pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
@@ -603,59 +626,109 @@ void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned familie
 
     // The same values, each taken from the point's memory when the hazards
     // it is formed from are the same bits as those of a value remembered
-    // there.
+    // there. The total's decay factor and integral are remembered with the
+    // disease or other hazard whose family is formed here, under the bits
+    // of the other one it was added to.
     const uint64_t incidenceKey[2] = {Bits(L[l]), Bits(L[l + 1])};
     const uint64_t diseaseKey[2] = {Bits(Md[l]), Bits(Md[l + 1])};
     const uint64_t otherKey[2] = {Bits(Mo[l]), Bits(Mo[l + 1])};
+    // The total's values of a way, formed from the disease and other hazard
+    // in the order of ComputeFineHazards above.
+    auto formTotal = [this](FineMemo::Value &v, uint64_t partner, double disease, double other,
+                            double width) {
+        const double total = disease + other;
+        v.partner = partner;
+        v.totalDecay = RememberedDecay(total, width);
+        v.totalIntegral = DecayIntegral(total, width, v.totalDecay);
+    };
     for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
         const double width = f[e + 1] - f[e];
-        FineMemo *memo = &m_fineMemo[static_cast<size_t>(e) * kFineMemoFamilies];
+        const size_t at = static_cast<size_t>(e) * kFineMemoFamilies;
+        FineMemo *memo = &m_fineMemo[at];
+        uint8_t *next = &m_fineMemoNext[at];
         if (families & kIncidence) {
             FineMemo &m = memo[0];
-            int w = m.Find(incidenceKey[0], incidenceKey[1]);
+            int w = FindInMemo(m, incidenceKey[0], incidenceKey[1]);
             if (w < 0) {
-                w = m.Add(incidenceKey[0], incidenceKey[1]);
-                m.hazard[w] = interpolate(L, p);
+                w = AddToMemo(m, next[0], incidenceKey[0], incidenceKey[1]);
+                m.value[w].hazard = interpolate(L, p);
             }
-            Lf[e] = m.hazard[w];
+            Lf[e] = m.value[w].hazard;
         }
+        FineMemo::Value *withTotal = nullptr;
+        bool totalOfDisease = false;
         if (families & kDisease) {
             FineMemo &m = memo[1];
-            int w = m.Find(diseaseKey[0], diseaseKey[1]);
+            int w = FindInMemo(m, diseaseKey[0], diseaseKey[1]);
             if (w < 0) {
-                w = m.Add(diseaseKey[0], diseaseKey[1]);
-                m.hazard[w] = interpolate(Md, p);
-                m.decay[w] = RememberedDecay(m.hazard[w], width);
-                m.integral[w] = DecayIntegral(m.hazard[w], width, m.decay[w]);
+                w = AddToMemo(m, next[1], diseaseKey[0], diseaseKey[1]);
+                FineMemo::Value &fresh = m.value[w];
+                fresh.hazard = interpolate(Md, p);
+                fresh.decay = RememberedDecay(fresh.hazard, width);
+                fresh.integral = DecayIntegral(fresh.hazard, width, fresh.decay);
+                formTotal(fresh, Bits(Mof[e]), fresh.hazard, Mof[e], width);
             }
-            Mdf[e] = m.hazard[w];
-            m_decayDisease[e] = m.decay[w];
-            m_integralDisease[e] = m.integral[w];
+            FineMemo::Value &v = m.value[w];
+            Mdf[e] = v.hazard;
+            m_decayDisease[e] = v.decay;
+            m_integralDisease[e] = v.integral;
+            withTotal = &v;
+            totalOfDisease = true;
         }
         if (families & kOther) {
             FineMemo &m = memo[2];
-            int w = m.Find(otherKey[0], otherKey[1]);
+            int w = FindInMemo(m, otherKey[0], otherKey[1]);
             if (w < 0) {
-                w = m.Add(otherKey[0], otherKey[1]);
-                m.hazard[w] = interpolate(Mo, p);
-                m.decay[w] = RememberedDecay(m.hazard[w], width);
+                w = AddToMemo(m, next[2], otherKey[0], otherKey[1]);
+                FineMemo::Value &fresh = m.value[w];
+                fresh.hazard = interpolate(Mo, p);
+                fresh.decay = RememberedDecay(fresh.hazard, width);
+                formTotal(fresh, Bits(Mdf[e]), Mdf[e], fresh.hazard, width);
             }
-            Mof[e] = m.hazard[w];
-            m_decayOther[e] = m.decay[w];
+            FineMemo::Value &v = m.value[w];
+            Mof[e] = v.hazard;
+            m_decayOther[e] = v.decay;
+            if (!withTotal)
+                withTotal = &v;
         }
         if (families & kTotal) {
             const double total = Mdf[e] + Mof[e];
-            const uint64_t key = Bits(total);
-            FineMemo &m = memo[3];
-            int w = m.Find(key, 0);
-            if (w < 0) {
-                w = m.Add(key, 0);
-                m.decay[w] = RememberedDecay(total, width);
-                m.integral[w] = DecayIntegral(total, width, m.decay[w]);
-            }
             Mtf[e] = total;
-            m_decayAll[e] = m.decay[w];
-            m_integralAll[e] = m.integral[w];
+            if (!withTotal) {
+                m_decayAll[e] = RememberedDecay(total, width);
+                m_integralAll[e] = DecayIntegral(total, width, m_decayAll[e]);
+                continue;
+            }
+            const uint64_t partner = totalOfDisease ? Bits(Mof[e]) : Bits(Mdf[e]);
+            if (withTotal->partner != partner)
+                formTotal(*withTotal, partner, Mdf[e], Mof[e], width);
+            m_decayAll[e] = withTotal->totalDecay;
+            m_integralAll[e] = withTotal->totalIntegral;
+        }
+    }
+}
+
+void TResultMatrix::PrepareFineMemo()
+{
+    // Every way starts as a true entry: the keys of hazards that are all +0,
+    // whose interpolation is +0, with the decay factor and integral a miss
+    // would form for them.
+    // Hazards are formed for every fine point but the last (the open age).
+    const size_t points = m_fineAges.size() - 1;
+    m_fineMemo.assign(points * kFineMemoFamilies, FineMemo());
+    m_fineMemoNext.assign(points * kFineMemoFamilies, 0);
+    for (size_t e = 0; e < points; ++e) {
+        const double width = m_fineAges[e + 1] - m_fineAges[e];
+        const double decay = Decay(0.0, width);
+        // The total of two +0 hazards is +0 as well.
+        const double integral = DecayIntegral(0.0, width, decay);
+        const FineMemo::Value zero{0.0, decay, integral, 0, decay, integral};
+        for (size_t family = 0; family < kFineMemoFamilies; ++family) {
+            FineMemo &m = m_fineMemo[e * kFineMemoFamilies + family];
+            for (int w = 0; w < FineMemo::kWays; ++w) {
+                m.low[w] = m.high[w] = 0;
+                m.value[w] = zero;
+            }
         }
     }
 }
@@ -674,8 +747,11 @@ struct CarryArrays
 // that interval's decay factor, a cumulative by what the interval adds.
 // Written for each set of families, so that the running values stay in
 // registers; the operations and their order are those of one point at a
-// time.
-template <bool disease, bool other, bool total, bool alone>
+// time. Without `developing` the cumulatives of developing and the
+// survival from the disease alone are left as they stand, and without
+// `dying` the cumulative of dying: an evaluation whose estimate of that
+// kind nobody reads need not carry them.
+template <bool disease, bool other, bool total, bool alone, bool developing, bool dying>
 void Carry(const CarryArrays &a, int32_t first, int32_t last)
 {
     const double *__restrict Lf = a.Lf;
@@ -691,13 +767,15 @@ void Carry(const CarryArrays &a, int32_t first, int32_t last)
     double *__restrict C = a.C;
     double *__restrict K = a.K;
     double *__restrict D = a.D;
+    constexpr bool withDying = total && dying;
+    constexpr bool withAlone = alone && developing;
     double sd = Sd[first - 1], so = So[first - 1], st = St[first - 1];
     double c = C[first - 1], k = K[first - 1], d = D[first - 1];
     for (int32_t e = first; e <= last; ++e) {
-        if constexpr (disease) {
+        if constexpr (disease && developing) {
             sd = sd * decayDisease[e - 1];
             Sd[e] = sd;
-        } else if constexpr (alone) {
+        } else if constexpr (withAlone) {
             sd = Sd[e];
         }
         if constexpr (other) {
@@ -707,35 +785,40 @@ void Carry(const CarryArrays &a, int32_t first, int32_t last)
         if constexpr (total) {
             st = st * decayAll[e - 1];
             St[e] = st;
-        } else {
+        } else if constexpr (developing) {
             st = St[e];
         }
-        const double alive = st * integralAll[e];
-        if constexpr (total) {
-            d = d + Mdf[e] * alive;
-            D[e] = d;
+        if constexpr (withDying || developing) {
+            const double alive = st * integralAll[e];
+            if constexpr (withDying) {
+                d = d + Mdf[e] * alive;
+                D[e] = d;
+            }
+            if constexpr (developing) {
+                c = c + Lf[e] * alive;
+                C[e] = c;
+            }
         }
-        c = c + Lf[e] * alive;
-        C[e] = c;
-        if constexpr (alone) {
+        if constexpr (withAlone) {
             k = k + Lf[e] * sd * integralDisease[e];
             K[e] = k;
         }
     }
 }
 
-template <unsigned families> void CarryFor(const CarryArrays &a, int32_t first, int32_t last)
+// The entry of the table of Carry for one index: the bits of the hazard
+// families (incidence 1, disease 2, other 4, total 8), then 16 for the
+// cumulatives of developing and 32 for that of dying.
+template <unsigned index> void CarryFor(const CarryArrays &a, int32_t first, int32_t last)
 {
-    // The bits of the hazard families: incidence 1, disease 2, other 4,
-    // total 8.
-    Carry<(families & 2) != 0, (families & 4) != 0, (families & 8) != 0, (families & 3) != 0>(
-        a, first, last);
+    Carry<(index & 2) != 0, (index & 4) != 0, (index & 8) != 0, (index & 3) != 0, (index & 16) != 0,
+          (index & 32) != 0>(a, first, last);
 }
 
-template <unsigned... families>
-constexpr auto MakeCarryTable(std::integer_sequence<unsigned, families...>)
+template <unsigned... index>
+constexpr auto MakeCarryTable(std::integer_sequence<unsigned, index...>)
 {
-    return std::array{&CarryFor<families>...};
+    return std::array{&CarryFor<index>...};
 }
 
 } // namespace
@@ -743,14 +826,15 @@ constexpr auto MakeCarryTable(std::integer_sequence<unsigned, families...>)
 void TResultMatrix::CarryFinePoints(int32_t first, int32_t last, unsigned families)
 {
     static_assert(kIncidence == 1 && kDisease == 2 && kOther == 4 && kTotal == 8);
-    static constexpr auto kCarry = MakeCarryTable(std::make_integer_sequence<unsigned, 16>());
+    static_assert(kCarryDeveloping == 16 && kCarryDying == 32);
+    static constexpr auto kCarry = MakeCarryTable(std::make_integer_sequence<unsigned, 64>());
     const CarryArrays arrays{
         m_fineIncidence.data(), m_fineDisease.data(),   m_decayDisease.data(),
         m_decayOther.data(),    m_decayAll.data(),      m_integralDisease.data(),
         m_integralAll.data(),   m_survDisease.data(),   m_survOther.data(),
         m_survAll.data(),       m_cumDeveloping.data(), m_cumDevelopingAlone.data(),
         m_cumDying.data()};
-    kCarry[families & kAllFamilies](arrays, first, last);
+    kCarry[(families & kAllFamilies) | m_carried](arrays, first, last);
 }
 
 void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
@@ -1079,6 +1163,15 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     const LimitTables::Cell &cell = tables.cells[j][k - j];
     EstimatePair &stored = plus[j][k - j];
     const int32_t *counts = m_counts.data();
+    // The cumulatives that neither estimate read here needs are not carried:
+    // every evaluation of the cell starts the ones it needs again from point
+    // 0, and the next cell starts from the restored work state.
+    struct CarryOnly
+    {
+        TResultMatrix &matrix;
+        ~CarryOnly() { matrix.m_carried = kCarryDeveloping | kCarryDying; }
+    } carryOnly{*this};
+    m_carried = (developing ? kCarryDeveloping : 0u) | (dying ? kCarryDying : 0u);
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
         if (q > E)
@@ -1288,4 +1381,5 @@ void TResultMatrix::ClearWorkState()
     }
     std::vector<DecayMemo>().swap(m_decayMemo);
     std::vector<FineMemo>().swap(m_fineMemo);
+    std::vector<uint8_t>().swap(m_fineMemoNext);
 }

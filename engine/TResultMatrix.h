@@ -11,7 +11,6 @@
 #include "kq/core/KqVector.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -217,11 +216,17 @@ private:
     // evaluations of every cell recompute the same few hazards near each
     // varied count, and the exponential is most of their cost.
     double RememberedDecay(double h, double t);
+    // Sizes the memory of fine hazards to the grid, every entry true.
+    void PrepareFineMemo();
     // The hazards, decay factors and integrals of coarse interval l's fine
     // points up to last.
     void ComputeFineHazards(int32_t l, int32_t last, unsigned families);
     // Survival and the cumulatives of the fine points first to last.
     void CarryFinePoints(int32_t first, int32_t last, unsigned families);
+    // What CarryFinePoints carries besides survival: the cumulatives of
+    // developing (and the survival from the disease alone), of dying.
+    enum : unsigned { kCarryDeveloping = 16, kCarryDying = 32 };
+    unsigned m_carried = kCarryDeveloping | kCarryDying;
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -296,46 +301,33 @@ private:
     std::vector<DecayMemo> m_decayMemo;
     // The last few hazards of one family at one fine point, with their
     // decay factor and integral, each under the bits of the coarse hazards
-    // it was interpolated from (the total's under its own bits): the
-    // evaluations of every cell go back and forth between the same few
-    // values near each varied count. Made only for a calculation with
-    // limits, and only for a grid of moderate size.
-    struct FineMemo
+    // it was interpolated from: the evaluations of every cell go back and
+    // forth between the same few values near each varied count. The keys
+    // fill one cache line. Made only for a calculation with limits, and
+    // only for a grid of moderate size.
+    struct alignas(64) FineMemo
     {
         static constexpr int kWays = 4;
-        uint64_t low[kWays] = {};
-        uint64_t high[kWays] = {};
-        double hazard[kWays] = {};
-        double decay[kWays] = {};
-        double integral[kWays] = {};
-        uint8_t filled = 0;
-        uint8_t next = 0;
-        // The slot of the keys, or -1; every slot is compared, so that which
-        // one holds them costs no branch.
-        int Find(uint64_t l, uint64_t h) const
+        uint64_t low[kWays];
+        uint64_t high[kWays];
+        struct Value
         {
-            unsigned found = 0;
-            for (int w = 0; w < kWays; ++w)
-                found |= static_cast<unsigned>((low[w] == l) & (high[w] == h)) << w;
-            found &= (1u << filled) - 1u;
-            return found == 0 ? -1 : std::countr_zero(found);
-        }
-        // The slot for a new value: the oldest once all are taken.
-        int Add(uint64_t l, uint64_t h)
-        {
-            const int w = next;
-            next = static_cast<uint8_t>((next + 1) % kWays);
-            if (filled < kWays)
-                ++filled;
-            low[w] = l;
-            high[w] = h;
-            return w;
-        }
+            double hazard;
+            double decay;
+            double integral;
+            // The bits of the other hazard of the total (the other-cause
+            // hazard for the disease, and the reverse) and the total's
+            // decay factor and integral.
+            uint64_t partner;
+            double totalDecay;
+            double totalIntegral;
+        } value[kWays];
     };
-    // Incidence, disease, other and total at each fine point.
-    static constexpr size_t kFineMemoFamilies = 4;
+    // Incidence, disease and other at each fine point.
+    static constexpr size_t kFineMemoFamilies = 3;
     static constexpr size_t kFineMemoMaxPoints = size_t(1) << 14;
     std::vector<FineMemo> m_fineMemo;
+    std::vector<uint8_t> m_fineMemoNext; // the way each memo fills next
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

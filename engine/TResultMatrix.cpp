@@ -63,6 +63,15 @@ inline double DecayOver(double h, double t)
 // from it would be.
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// ResultEstimate, written here so that the evaluations of the limits, which
+// form two estimates each, call nothing.
+inline double Estimate(double numerator, double denominator)
+{
+    if (denominator == 0.0 || std::isnan(denominator))
+        return -1.0;
+    return numerator / denominator;
+}
+
 // The bits of a double, which a memory of computed values is keyed by.
 inline uint64_t Bits(double value)
 {
@@ -901,7 +910,7 @@ TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) c
     const double developing = m_atDeveloping[k] - m_atDeveloping[j];
     const double free = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
     const double dying = m_atDying[k] - m_atDying[j];
-    return {ResultEstimate(developing, free), ResultEstimate(dying, m_atSurvAll[j])};
+    return {Estimate(developing, free), Estimate(dying, m_atSurvAll[j])};
 }
 
 // The full evaluation at the current counts. Mode 1 builds the work state
@@ -1063,6 +1072,16 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     const int32_t *counts = m_counts.data();
+    // The estimates at the counts as they are, which every count's change
+    // is measured against.
+    std::vector<std::vector<EstimatePair>> estimates(static_cast<size_t>(N));
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        estimates[j].resize(static_cast<size_t>(N - j));
+        for (int32_t c = 1; c <= N - 1 - j; ++c) {
+            estimates[j][c] = {m_results[j][c].GetEstimate(kProbDeveloping),
+                               m_results[j][c].GetEstimate(kProbDying)};
+        }
+    }
     // Each evaluation is a full one: it follows a full evaluation, whose
     // fine hazards stand for every interval but those next to the one or
     // two coarse points that the changed count moves.
@@ -1087,14 +1106,14 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
 
         const double x = counts[g];
         for (int32_t j = 0; j <= N - 2; ++j) {
-            const std::span<const TResult> results(m_results[j]);
+            const std::vector<EstimatePair> &at = estimates[j];
             const std::vector<EstimatePair> &plus = tables.plus[j];
             const std::vector<EstimatePair> &minus = tables.minus[j];
             std::vector<LimitTables::Cell> &cells = tables.cells[j];
             for (int32_t c = 1; c <= N - 1 - j; ++c) {
                 LimitTables::Cell &cell = cells[c];
-                const double p0 = results[c].GetEstimate(kProbDeveloping);
-                const double p1 = results[c].GetEstimate(kProbDying);
+                const double p0 = at[c].developing;
+                const double p1 = at[c].dying;
                 const double up0 = plus[c].developing - p0;
                 cell.varDeveloping += x * (up0 * up0);
                 if (death) {

@@ -226,7 +226,6 @@ private:
     // What CarryFinePoints carries besides survival: the cumulatives of
     // developing (and the survival from the disease alone), of dying.
     enum : unsigned { kCarryDeveloping = 16, kCarryDying = 32 };
-    unsigned m_carried = kCarryDeveloping | kCarryDying;
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -325,9 +324,11 @@ private:
     };
     // Incidence, disease and other at each fine point.
     static constexpr size_t kFineMemoFamilies = 3;
-    static constexpr size_t kFineMemoMaxPoints = size_t(1) << 14;
+    static constexpr size_t kFineMemoMaxPoints = size_t(1) << 12;
     std::vector<FineMemo> m_fineMemo;
     std::vector<uint8_t> m_fineMemoNext; // the way each memo fills next
+    // What CarryFinePoints carries now; less only while VaryCounts runs.
+    unsigned m_carried = kCarryDeveloping | kCarryDying;
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

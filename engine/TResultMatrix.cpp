@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -48,10 +49,58 @@ inline double IntervalIntegral(double h, double t)
 // an interval is also exactly the one that carries survival across it.
 inline double Decay(double h, double t) { return std::exp(-t * h); }
 
+// Decay(h, t) without the exponential where its exponent is a zero: an
+// output age on a fine point leaves nothing of its interval, and exp(±0) is
+// exactly 1.
+inline double DecayOver(double h, double t)
+{
+    const double x = -t * h;
+    return x == 0.0 ? 1.0 : std::exp(x);
+}
+
 // Whether two doubles are the same bits (a NaN included, and telling 0 from
 // -0), so that a value counts as unchanged only when every result formed
 // from it would be.
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// ResultEstimate, written here so that the evaluations of the limits, which
+// form two estimates each, call nothing.
+inline double Estimate(double numerator, double denominator)
+{
+    if (denominator == 0.0 || std::isnan(denominator))
+        return -1.0;
+    return numerator / denominator;
+}
+
+// The bits of a double, which a memory of computed values is keyed by.
+inline uint64_t Bits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The way of a memo of fine hazards that holds these keys, or -1. Every way
+// is compared, so that which one holds them costs no branch.
+template <class Memo> inline int FindInMemo(const Memo &m, uint64_t low, uint64_t high)
+{
+    static_assert(Memo::kWays == 4);
+    const unsigned found = static_cast<unsigned>((m.low[0] == low) & (m.high[0] == high)) |
+                           static_cast<unsigned>((m.low[1] == low) & (m.high[1] == high)) << 1 |
+                           static_cast<unsigned>((m.low[2] == low) & (m.high[2] == high)) << 2 |
+                           static_cast<unsigned>((m.low[3] == low) & (m.high[3] == high)) << 3;
+    return found == 0 ? -1 : std::countr_zero(found);
+}
+
+// The way for new keys: each way in turn, the oldest first.
+template <class Memo> inline int AddToMemo(Memo &m, uint8_t &next, uint64_t low, uint64_t high)
+{
+    const int w = next;
+    next = static_cast<uint8_t>((w + 1) % Memo::kWays);
+    m.low[w] = low;
+    m.high[w] = high;
+    return w;
+}
 
 // IntervalIntegral from the interval's decay factor.
 inline double DecayIntegral(double h, double t, double decay)
@@ -223,8 +272,11 @@ void TResultMatrix::Calculate()
         // count; the estimates alone are one evaluation, which the memory
         // of decay factors would not repay. Every slot starts as a true
         // entry: exp(0) is 1.
-        if (m_calculateCI)
+        if (m_calculateCI) {
             m_decayMemo.assign(size_t(1) << kDecayMemoBits, DecayMemo{0, 1.0});
+            if (m_fineAges.size() <= kFineMemoMaxPoints)
+                PrepareFineMemo();
+        }
         PairTriangle noPairs;
         pmaj_all(0, lastCoarse, lastFine, m_results, noPairs);
 
@@ -558,23 +610,134 @@ void TResultMatrix::ComputeFineHazards(int32_t l, int32_t last, unsigned familie
     auto interpolate = [&](const double *coarse, int32_t p) {
         return (coarse[l + 1] - coarse[l]) * (2 * p - 1) / (2.0 * steps) + coarse[l];
     };
+    if (m_fineMemo.empty()) {
+        for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
+            const double width = f[e + 1] - f[e];
+            if (families & kIncidence)
+                Lf[e] = interpolate(L, p);
+            if (families & kDisease) {
+                Mdf[e] = interpolate(Md, p);
+                m_decayDisease[e] = RememberedDecay(Mdf[e], width);
+                m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
+            }
+            if (families & kOther) {
+                Mof[e] = interpolate(Mo, p);
+                m_decayOther[e] = RememberedDecay(Mof[e], width);
+            }
+            if (families & kTotal) {
+                Mtf[e] = Mdf[e] + Mof[e];
+                m_decayAll[e] = RememberedDecay(Mtf[e], width);
+                m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
+            }
+        }
+        return;
+    }
+
+    // The same values, each taken from the point's memory when the hazards
+    // it is formed from are the same bits as those of a value remembered
+    // there. The total's decay factor and integral are remembered with the
+    // disease or other hazard whose family is formed here, under the bits
+    // of the other one it was added to.
+    const uint64_t incidenceKey[2] = {Bits(L[l]), Bits(L[l + 1])};
+    const uint64_t diseaseKey[2] = {Bits(Md[l]), Bits(Md[l + 1])};
+    const uint64_t otherKey[2] = {Bits(Mo[l]), Bits(Mo[l + 1])};
+    // The total's values of a way, formed from the disease and other hazard
+    // in the order of ComputeFineHazards above.
+    auto formTotal = [this](FineMemo::Value &v, uint64_t partner, double disease, double other,
+                            double width) {
+        const double total = disease + other;
+        v.partner = partner;
+        v.totalDecay = RememberedDecay(total, width);
+        v.totalIntegral = DecayIntegral(total, width, v.totalDecay);
+    };
     for (int32_t e = start, p = 1; e <= end; ++e, ++p) {
         const double width = f[e + 1] - f[e];
-        if (families & kIncidence)
-            Lf[e] = interpolate(L, p);
+        const size_t at = static_cast<size_t>(e) * kFineMemoFamilies;
+        FineMemo *memo = &m_fineMemo[at];
+        uint8_t *next = &m_fineMemoNext[at];
+        if (families & kIncidence) {
+            FineMemo &m = memo[0];
+            int w = FindInMemo(m, incidenceKey[0], incidenceKey[1]);
+            if (w < 0) {
+                w = AddToMemo(m, next[0], incidenceKey[0], incidenceKey[1]);
+                m.value[w].hazard = interpolate(L, p);
+            }
+            Lf[e] = m.value[w].hazard;
+        }
+        FineMemo::Value *withTotal = nullptr;
+        bool totalOfDisease = false;
         if (families & kDisease) {
-            Mdf[e] = interpolate(Md, p);
-            m_decayDisease[e] = RememberedDecay(Mdf[e], width);
-            m_integralDisease[e] = DecayIntegral(Mdf[e], width, m_decayDisease[e]);
+            FineMemo &m = memo[1];
+            int w = FindInMemo(m, diseaseKey[0], diseaseKey[1]);
+            if (w < 0) {
+                w = AddToMemo(m, next[1], diseaseKey[0], diseaseKey[1]);
+                FineMemo::Value &fresh = m.value[w];
+                fresh.hazard = interpolate(Md, p);
+                fresh.decay = RememberedDecay(fresh.hazard, width);
+                fresh.integral = DecayIntegral(fresh.hazard, width, fresh.decay);
+                formTotal(fresh, Bits(Mof[e]), fresh.hazard, Mof[e], width);
+            }
+            FineMemo::Value &v = m.value[w];
+            Mdf[e] = v.hazard;
+            m_decayDisease[e] = v.decay;
+            m_integralDisease[e] = v.integral;
+            withTotal = &v;
+            totalOfDisease = true;
         }
         if (families & kOther) {
-            Mof[e] = interpolate(Mo, p);
-            m_decayOther[e] = RememberedDecay(Mof[e], width);
+            FineMemo &m = memo[2];
+            int w = FindInMemo(m, otherKey[0], otherKey[1]);
+            if (w < 0) {
+                w = AddToMemo(m, next[2], otherKey[0], otherKey[1]);
+                FineMemo::Value &fresh = m.value[w];
+                fresh.hazard = interpolate(Mo, p);
+                fresh.decay = RememberedDecay(fresh.hazard, width);
+                formTotal(fresh, Bits(Mdf[e]), Mdf[e], fresh.hazard, width);
+            }
+            FineMemo::Value &v = m.value[w];
+            Mof[e] = v.hazard;
+            m_decayOther[e] = v.decay;
+            if (!withTotal)
+                withTotal = &v;
         }
         if (families & kTotal) {
-            Mtf[e] = Mdf[e] + Mof[e];
-            m_decayAll[e] = RememberedDecay(Mtf[e], width);
-            m_integralAll[e] = DecayIntegral(Mtf[e], width, m_decayAll[e]);
+            const double total = Mdf[e] + Mof[e];
+            Mtf[e] = total;
+            if (!withTotal) {
+                m_decayAll[e] = RememberedDecay(total, width);
+                m_integralAll[e] = DecayIntegral(total, width, m_decayAll[e]);
+                continue;
+            }
+            const uint64_t partner = totalOfDisease ? Bits(Mof[e]) : Bits(Mdf[e]);
+            if (withTotal->partner != partner)
+                formTotal(*withTotal, partner, Mdf[e], Mof[e], width);
+            m_decayAll[e] = withTotal->totalDecay;
+            m_integralAll[e] = withTotal->totalIntegral;
+        }
+    }
+}
+
+void TResultMatrix::PrepareFineMemo()
+{
+    // Every way starts as a true entry: the keys of hazards that are all +0,
+    // whose interpolation is +0, with the decay factor and integral a miss
+    // would form for them.
+    // Hazards are formed for every fine point but the last (the open age).
+    const size_t points = m_fineAges.size() - 1;
+    m_fineMemo.assign(points * kFineMemoFamilies, FineMemo());
+    m_fineMemoNext.assign(points * kFineMemoFamilies, 0);
+    for (size_t e = 0; e < points; ++e) {
+        const double width = m_fineAges[e + 1] - m_fineAges[e];
+        const double decay = Decay(0.0, width);
+        // The total of two +0 hazards is +0 as well.
+        const double integral = DecayIntegral(0.0, width, decay);
+        const FineMemo::Value zero{0.0, decay, integral, 0, decay, integral};
+        for (size_t family = 0; family < kFineMemoFamilies; ++family) {
+            FineMemo &m = m_fineMemo[e * kFineMemoFamilies + family];
+            for (int w = 0; w < FineMemo::kWays; ++w) {
+                m.low[w] = m.high[w] = 0;
+                m.value[w] = zero;
+            }
         }
     }
 }
@@ -593,8 +756,11 @@ struct CarryArrays
 // that interval's decay factor, a cumulative by what the interval adds.
 // Written for each set of families, so that the running values stay in
 // registers; the operations and their order are those of one point at a
-// time.
-template <bool disease, bool other, bool total, bool alone>
+// time. Without `developing` the cumulatives of developing and the
+// survival from the disease alone are left as they stand, and without
+// `dying` the cumulative of dying: an evaluation whose estimate of that
+// kind nobody reads need not carry them.
+template <bool disease, bool other, bool total, bool alone, bool developing, bool dying>
 void Carry(const CarryArrays &a, int32_t first, int32_t last)
 {
     const double *__restrict Lf = a.Lf;
@@ -610,13 +776,15 @@ void Carry(const CarryArrays &a, int32_t first, int32_t last)
     double *__restrict C = a.C;
     double *__restrict K = a.K;
     double *__restrict D = a.D;
+    constexpr bool withDying = total && dying;
+    constexpr bool withAlone = alone && developing;
     double sd = Sd[first - 1], so = So[first - 1], st = St[first - 1];
     double c = C[first - 1], k = K[first - 1], d = D[first - 1];
     for (int32_t e = first; e <= last; ++e) {
-        if constexpr (disease) {
+        if constexpr (disease && developing) {
             sd = sd * decayDisease[e - 1];
             Sd[e] = sd;
-        } else if constexpr (alone) {
+        } else if constexpr (withAlone) {
             sd = Sd[e];
         }
         if constexpr (other) {
@@ -626,35 +794,40 @@ void Carry(const CarryArrays &a, int32_t first, int32_t last)
         if constexpr (total) {
             st = st * decayAll[e - 1];
             St[e] = st;
-        } else {
+        } else if constexpr (developing) {
             st = St[e];
         }
-        const double alive = st * integralAll[e];
-        if constexpr (total) {
-            d = d + Mdf[e] * alive;
-            D[e] = d;
+        if constexpr (withDying || developing) {
+            const double alive = st * integralAll[e];
+            if constexpr (withDying) {
+                d = d + Mdf[e] * alive;
+                D[e] = d;
+            }
+            if constexpr (developing) {
+                c = c + Lf[e] * alive;
+                C[e] = c;
+            }
         }
-        c = c + Lf[e] * alive;
-        C[e] = c;
-        if constexpr (alone) {
+        if constexpr (withAlone) {
             k = k + Lf[e] * sd * integralDisease[e];
             K[e] = k;
         }
     }
 }
 
-template <unsigned families> void CarryFor(const CarryArrays &a, int32_t first, int32_t last)
+// The entry of the table of Carry for one index: the bits of the hazard
+// families (incidence 1, disease 2, other 4, total 8), then 16 for the
+// cumulatives of developing and 32 for that of dying.
+template <unsigned index> void CarryFor(const CarryArrays &a, int32_t first, int32_t last)
 {
-    // The bits of the hazard families: incidence 1, disease 2, other 4,
-    // total 8.
-    Carry<(families & 2) != 0, (families & 4) != 0, (families & 8) != 0, (families & 3) != 0>(
-        a, first, last);
+    Carry<(index & 2) != 0, (index & 4) != 0, (index & 8) != 0, (index & 3) != 0, (index & 16) != 0,
+          (index & 32) != 0>(a, first, last);
 }
 
-template <unsigned... families>
-constexpr auto MakeCarryTable(std::integer_sequence<unsigned, families...>)
+template <unsigned... index>
+constexpr auto MakeCarryTable(std::integer_sequence<unsigned, index...>)
 {
-    return std::array{&CarryFor<families>...};
+    return std::array{&CarryFor<index>...};
 }
 
 } // namespace
@@ -662,14 +835,15 @@ constexpr auto MakeCarryTable(std::integer_sequence<unsigned, families...>)
 void TResultMatrix::CarryFinePoints(int32_t first, int32_t last, unsigned families)
 {
     static_assert(kIncidence == 1 && kDisease == 2 && kOther == 4 && kTotal == 8);
-    static constexpr auto kCarry = MakeCarryTable(std::make_integer_sequence<unsigned, 16>());
+    static_assert(kCarryDeveloping == 16 && kCarryDying == 32);
+    static constexpr auto kCarry = MakeCarryTable(std::make_integer_sequence<unsigned, 64>());
     const CarryArrays arrays{
         m_fineIncidence.data(), m_fineDisease.data(),   m_decayDisease.data(),
         m_decayOther.data(),    m_decayAll.data(),      m_integralDisease.data(),
         m_integralAll.data(),   m_survDisease.data(),   m_survOther.data(),
         m_survAll.data(),       m_cumDeveloping.data(), m_cumDevelopingAlone.data(),
         m_cumDying.data()};
-    kCarry[families & kAllFamilies](arrays, first, last);
+    kCarry[(families & kAllFamilies) | m_carried](arrays, first, last);
 }
 
 void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
@@ -701,25 +875,34 @@ void TResultMatrix::ComputeOutputValues(int32_t o, unsigned values)
     };
     const double Lf = m_fineIncidence[m];
     const double Mdf = m_fineDisease[m];
-    const double Mof = m_fineOther[m];
     const double Mtf = m_fineTotal[m];
     const double St = m_survAll[m];
     const double Sd = m_survDisease[m];
-    const double So = m_survOther[m];
 
-    if (values & kAtDeveloping)
-        m_atDeveloping[o] = before(m_cumDeveloping) + St * Lf * IntervalIntegral(Mtf, u);
-    if (values & kAtDevelopingAlone) {
-        m_atDevelopingAlone[o] = before(m_cumDevelopingAlone) + Sd * Lf * IntervalIntegral(Mdf, u);
+    // Each hazard's decay over the rest of the interval is formed once, for
+    // the survival and for the integral alike (IntervalIntegral's exponent
+    // is the same product).
+    if (values & (kAtDeveloping | kAtDying | kAtSurvAll)) {
+        const double decay = DecayOver(Mtf, u);
+        const double integral = DecayIntegral(Mtf, u, decay);
+        if (values & kAtDeveloping)
+            m_atDeveloping[o] = before(m_cumDeveloping) + St * Lf * integral;
+        if (values & kAtDying)
+            m_atDying[o] = before(m_cumDying) + St * Mdf * integral;
+        if (values & kAtSurvAll)
+            m_atSurvAll[o] = St * decay;
     }
-    if (values & kAtDying)
-        m_atDying[o] = before(m_cumDying) + St * Mdf * IntervalIntegral(Mtf, u);
-    if (values & kAtSurvAll)
-        m_atSurvAll[o] = St * std::exp(-u * Mtf);
-    if (values & kAtSurvDisease)
-        m_atSurvDisease[o] = Sd * std::exp(-u * Mdf);
+    if (values & (kAtDevelopingAlone | kAtSurvDisease)) {
+        const double decay = DecayOver(Mdf, u);
+        if (values & kAtDevelopingAlone) {
+            m_atDevelopingAlone[o] =
+                before(m_cumDevelopingAlone) + Sd * Lf * DecayIntegral(Mdf, u, decay);
+        }
+        if (values & kAtSurvDisease)
+            m_atSurvDisease[o] = Sd * decay;
+    }
     if (values & kAtSurvOther)
-        m_atSurvOther[o] = So * std::exp(-u * Mof);
+        m_atSurvOther[o] = m_survOther[m] * DecayOver(m_fineOther[m], u);
 }
 
 TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) const
@@ -727,7 +910,7 @@ TResultMatrix::EstimatePair TResultMatrix::CellEstimates(int32_t j, int32_t k) c
     const double developing = m_atDeveloping[k] - m_atDeveloping[j];
     const double free = (1.0 - m_atDevelopingAlone[j]) * m_atSurvOther[j];
     const double dying = m_atDying[k] - m_atDying[j];
-    return {ResultEstimate(developing, free), ResultEstimate(dying, m_atSurvAll[j])};
+    return {Estimate(developing, free), Estimate(dying, m_atSurvAll[j])};
 }
 
 // The full evaluation at the current counts. Mode 1 builds the work state
@@ -889,6 +1072,16 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
     const int32_t N = m_numOutputAges;
     const int32_t P = NumVariedCounts();
     const int32_t *counts = m_counts.data();
+    // The estimates at the counts as they are, which every count's change
+    // is measured against.
+    std::vector<std::vector<EstimatePair>> estimates(static_cast<size_t>(N));
+    for (int32_t j = 0; j <= N - 2; ++j) {
+        estimates[j].resize(static_cast<size_t>(N - j));
+        for (int32_t c = 1; c <= N - 1 - j; ++c) {
+            estimates[j][c] = {m_results[j][c].GetEstimate(kProbDeveloping),
+                               m_results[j][c].GetEstimate(kProbDying)};
+        }
+    }
     // Each evaluation is a full one: it follows a full evaluation, whose
     // fine hazards stand for every interval but those next to the one or
     // two coarse points that the changed count moves.
@@ -913,14 +1106,14 @@ void TResultMatrix::VariancePass(LimitTables &tables, int32_t lastCoarse, int32_
 
         const double x = counts[g];
         for (int32_t j = 0; j <= N - 2; ++j) {
-            const std::span<const TResult> results(m_results[j]);
+            const std::vector<EstimatePair> &at = estimates[j];
             const std::vector<EstimatePair> &plus = tables.plus[j];
             const std::vector<EstimatePair> &minus = tables.minus[j];
             std::vector<LimitTables::Cell> &cells = tables.cells[j];
             for (int32_t c = 1; c <= N - 1 - j; ++c) {
                 LimitTables::Cell &cell = cells[c];
-                const double p0 = results[c].GetEstimate(kProbDeveloping);
-                const double p1 = results[c].GetEstimate(kProbDying);
+                const double p0 = at[c].developing;
+                const double p1 = at[c].dying;
                 const double up0 = plus[c].developing - p0;
                 cell.varDeveloping += x * (up0 * up0);
                 if (death) {
@@ -989,6 +1182,15 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
     const LimitTables::Cell &cell = tables.cells[j][k - j];
     EstimatePair &stored = plus[j][k - j];
     const int32_t *counts = m_counts.data();
+    // The cumulatives that neither estimate read here needs are not carried:
+    // every evaluation of the cell starts the ones it needs again from point
+    // 0, and the next cell starts from the restored work state.
+    struct CarryOnly
+    {
+        TResultMatrix &matrix;
+        ~CarryOnly() { matrix.m_carried = kCarryDeveloping | kCarryDying; }
+    } carryOnly{*this};
+    m_carried = (developing ? kCarryDeveloping : 0u) | (dying ? kCarryDying : 0u);
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
         if (q > E)
@@ -1197,4 +1399,6 @@ void TResultMatrix::ClearWorkState()
         std::vector<int32_t>().swap(*v);
     }
     std::vector<DecayMemo>().swap(m_decayMemo);
+    std::vector<FineMemo>().swap(m_fineMemo);
+    std::vector<uint8_t>().swap(m_fineMemoNext);
 }

@@ -216,11 +216,16 @@ private:
     // evaluations of every cell recompute the same few hazards near each
     // varied count, and the exponential is most of their cost.
     double RememberedDecay(double h, double t);
+    // Sizes the memory of fine hazards to the grid, every entry true.
+    void PrepareFineMemo();
     // The hazards, decay factors and integrals of coarse interval l's fine
     // points up to last.
     void ComputeFineHazards(int32_t l, int32_t last, unsigned families);
     // Survival and the cumulatives of the fine points first to last.
     void CarryFinePoints(int32_t first, int32_t last, unsigned families);
+    // What CarryFinePoints carries besides survival: the cumulatives of
+    // developing (and the survival from the disease alone), of dying.
+    enum : unsigned { kCarryDeveloping = 16, kCarryDying = 32 };
     // Bits of ComputeOutputValues: which values at an output age to form.
     enum : unsigned {
         kAtDeveloping = 1,
@@ -293,6 +298,37 @@ private:
     };
     static constexpr int kDecayMemoBits = 14;
     std::vector<DecayMemo> m_decayMemo;
+    // The last few hazards of one family at one fine point, with their
+    // decay factor and integral, each under the bits of the coarse hazards
+    // it was interpolated from: the evaluations of every cell go back and
+    // forth between the same few values near each varied count. The keys
+    // fill one cache line. Made only for a calculation with limits, and
+    // only for a grid of moderate size.
+    struct alignas(64) FineMemo
+    {
+        static constexpr int kWays = 4;
+        uint64_t low[kWays];
+        uint64_t high[kWays];
+        struct Value
+        {
+            double hazard;
+            double decay;
+            double integral;
+            // The bits of the other hazard of the total (the other-cause
+            // hazard for the disease, and the reverse) and the total's
+            // decay factor and integral.
+            uint64_t partner;
+            double totalDecay;
+            double totalIntegral;
+        } value[kWays];
+    };
+    // Incidence, disease and other at each fine point.
+    static constexpr size_t kFineMemoFamilies = 3;
+    static constexpr size_t kFineMemoMaxPoints = size_t(1) << 12;
+    std::vector<FineMemo> m_fineMemo;
+    std::vector<uint8_t> m_fineMemoNext; // the way each memo fills next
+    // What CarryFinePoints carries now; less only while VaryCounts runs.
+    unsigned m_carried = kCarryDeveloping | kCarryDying;
     // Block starts: incidence (0), disease deaths (n), other deaths (2n),
     // and the number of counts (3n).
     int32_t m_incidenceStart = 0;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -650,6 +652,47 @@ TEST(Calculate, AFamilyEndingBeforeTheCellsEndLeavesNoChangeForTheNextFamily)
     EXPECT_LT(cell.lowerDeveloping, cell.GetEstimate(kProbDeveloping));
     EXPECT_GT(cell.upperDeveloping, cell.GetEstimate(kProbDeveloping));
     EXPECT_GT(cell.upperDying, cell.GetEstimate(kProbDying));
+}
+
+TEST(Calculate, LimitsOfManySingleYearGroupsKeepTheirBits)
+{
+    // 101 single-year groups with an output age at each: the upper limits
+    // depend on the exact state each incremental evaluation leaves for the
+    // next, so any change to the order of the operations that form them
+    // shows here. The bits are those the calculation gave when they were
+    // recorded: the upper and lower limits of developing, then of dying.
+    MatrixSetup setup;
+    setup.database.rows = CountRows(101, 1.0);
+    auto matrix = setup.Make(AgeRange(0, 100, 1), true);
+    matrix->Calculate();
+    ASSERT_EQ(matrix->m_numOutputAges, 102);
+
+    const struct
+    {
+        int row;
+        int cell;
+        uint64_t bits[4];
+    } cases[] = {
+        {0, 1, {0x3f111379ceeeed3f, 0x3ecc9f654a07e83d, 0x3f00eb2eb41d58a3, 0x8000000000000000}},
+        {0, 50, {0x3f9838a8510fc59f, 0x3f969d0fe7ddf9f9, 0x3f81aec353eb77a1, 0x3f7f8a783bd70834}},
+        {0, 101, {0x3fbbdef4cabb85fa, 0x3fbaf1aa33b1d1a5, 0x3fa4c90cd5eb8e20, 0x3fa3b6500cfefedd}},
+        {10, 80, {0x3fb46818f8f417c3, 0x3fb3c8efb23805c4, 0x3f9e5f1fdacf6db7, 0x3f9ce76ec3ea33b6}},
+        {20, 40, {0x3fa1f30e46a981a9, 0x3fa10396464b2500, 0x3f8abe62bce5bfc5, 0x3f887ebf6cc8330d}},
+        {50, 1, {0x3f58cd3c5dcba95a, 0x3f5400dd4051fc47, 0x3f436970c36d3de7, 0x3f3b2d99234a5ded}},
+        {60, 30, {0x3fad6a2ed8be2f0f, 0x3fac668fa2594c74, 0x3f9592f707e872bf, 0x3f946439a5f4889b}},
+        {99, 1, {0x3f726e909c267e58, 0x3f708a4568ea1c46, 0x3f59c33e1b2e282e, 0x3f5592977188b8a9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " cell " << c.cell);
+        const TResult &result = matrix->m_results[c.row][c.cell];
+        const double limits[] = {result.upperDeveloping, result.lowerDeveloping, result.upperDying,
+                                 result.lowerDying};
+        for (size_t i = 0; i < std::size(limits); ++i) {
+            uint64_t bits;
+            std::memcpy(&bits, &limits[i], sizeof bits);
+            EXPECT_EQ(bits, c.bits[i]) << "limit " << i << ": " << limits[i];
+        }
+    }
 }
 
 } // namespace

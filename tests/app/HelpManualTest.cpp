@@ -86,36 +86,12 @@ std::string Percent(double Value, int Decimals)
 class HelpManual : public MainWindowTest
 {
 protected:
-    // The print options window and its two option windows, which the
-    // program makes at start-up.
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frmPrintExportOptionsAgeCond = &AgeCond;
-        frmPrintExportOptionsCrossCohort = &CrossCohort;
-        frmPrintExportOptions = &PrintOptions;
-        dlgTextEntry = &TextEntry;
-    }
-    void TearDown() override
-    {
-        dlgTextEntry = nullptr;
-        frmPrintExportOptions = nullptr;
-        frmPrintExportOptionsCrossCohort = nullptr;
-        frmPrintExportOptionsAgeCond = nullptr;
-        MainWindowTest::TearDown();
-    }
-
     TfrmHelp &OpenHelp()
     {
-        SimulatedInput::Key(Main.get(), VK_F1);
+        SimulatedInput::Key(Main, VK_F1);
         EXPECT_NE(frmHelp, nullptr);
         return *frmHelp;
     }
-
-    TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
-    TfrmPrintExportOptionsCrossCohort CrossCohort{nullptr};
-    TfrmPrintExportOptions PrintOptions{nullptr};
-    TdlgTextEntry TextEntry{nullptr};
 };
 
 } // namespace
@@ -313,7 +289,7 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
          [&] {
              Pick(0, {1});
              Pick(1, {2});
-             SimulatedInput::Key(Main.get(), VK_F9);
+             SimulatedInput::Key(Main, VK_F9);
              DialogScript::QueueModal(
                  [&](TForm *F) { Both(F, static_cast<TfrmPrintExportOptions *>(F)->btnHelp); });
              Widgets(*Main).mitPrint()->Click();
@@ -365,7 +341,7 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
     ASSERT_EQ(std::string(Main->CurrentDb()->GetDbName().GetCString()), "Example");
 
     Pick(0, {0, 1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 2);
     // Incidence, cancer mortality and other causes of each sex, the same in
     // every age group: lifetime probabilities lambda / mu and mu_c / mu.

@@ -1,5 +1,4 @@
-// One list of a list file, named by the offset of its head. The typed lists
-// of the transaction logs build on the untyped one.
+// One list of a list file, named by the offset of its head.
 #pragma once
 
 #include "kq/core/KqIOListBase.h"

@@ -154,7 +154,6 @@ public:
     const char *GetTitle() const { return m_title; }
     void SetTitle(const char *title) { m_title = title; }
     const char *GetInformation() const { return m_information; }
-    const char *GetInputLayout() const { return m_inputLayout; }
     uint16_t GetInputLayoutNumber() const { return m_inputLayoutNumber; }
     uint16_t GetPrimaryKeyFields() const { return m_primaryKeyFields; }
     const char *GetPassword() const { return m_password; }
@@ -241,7 +240,6 @@ public:
     // While off, record changes leave the indexes alone and searches are
     // refused; switching off writes out and drops the loaded indexes.
     void SetIndexingState(bool on);
-    bool GetIndexingState() const { return m_indexingEnabled; }
     // The records of a field's value, or of a range of values, ORed into
     // the result through the field's index.
     void Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,

@@ -37,7 +37,6 @@ public:
     KqFileTransactionLog &operator=(const KqFileTransactionLog &) = delete;
     virtual ~KqFileTransactionLog();
 
-    KqIOInterface &GetIO() { return m_io; }
     KqFile &GetFile() { return m_file; }
 
     // A new transaction in state Ready; answers its id, unique in the log.

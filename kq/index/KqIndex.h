@@ -92,9 +92,6 @@ public:
     // The inverse index, made from the keys when the index file held one
     // that has not been wanted until now.
     KqInverseIndex *GetInverseIndex() const;
-    bool GetHasAlternateOrder() const { return m_alternate != nullptr; }
-    // The keys in the alternate order (text indexes only).
-    const KqVector<KqIndexKey *> *GetAlternateOrder() const { return m_alternate; }
     void SetUseInverseIndex(bool use) { m_useInverse = use; }
 
 protected:

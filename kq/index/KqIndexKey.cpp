@@ -227,14 +227,6 @@ int32_t KqIndexKey::GetCount() const
     return m_list != nullptr ? static_cast<int32_t>(m_list->size()) : 0;
 }
 
-bool KqIndexKey::HasRecord(int32_t recordNumber) const
-{
-    if (m_set != nullptr)
-        return recordNumber >= 1 && recordNumber <= m_set->GetNumRecords() &&
-               m_set->GetNextInSet(recordNumber - 1) == recordNumber;
-    return m_list != nullptr && std::binary_search(m_list->begin(), m_list->end(), recordNumber);
-}
-
 bool KqIndexKey::operator<(const KqIndexKey &other) const
 {
     return m_value->IsLessThan(*other.m_value);

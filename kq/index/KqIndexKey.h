@@ -56,8 +56,6 @@ public:
     void GetSet(KqSet &result, const KqSet &mask) const;
     // The number of records the key holds.
     int32_t GetCount() const;
-    // Whether record n is one of the key's.
-    bool HasRecord(int32_t recordNumber) const;
 
     bool operator<(const KqIndexKey &other) const;
     bool operator==(const KqIndexKey &other) const;

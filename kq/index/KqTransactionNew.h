@@ -21,7 +21,6 @@ public:
     void Rollback() override;
 
     const KqTimestamp &GetId() const { return m_id; }
-    bool GetIsCommitted() const { return m_committed; }
     int32_t GetCount() const { return m_count; }
 
 private:

@@ -65,7 +65,6 @@ public:
     bool GetIsPrimarySibling() const { return m_primarySibling; }
     void SetIsPrimarySibling(bool on) { m_primarySibling = on; }
     bool GetEmptyResult() const { return m_emptyResult; }
-    void SetEmptyResult(bool on) { m_emptyResult = on; }
     // Takes the other node's parent, name, attributes and file (not owned).
     void Copy(const KqRelateNode &other);
 

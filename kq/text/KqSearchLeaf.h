@@ -120,12 +120,9 @@ public:
 
     // The pass that reads each record once and decides the whole statement
     // on it. Prepare before the pass; Decide tests record n when it is still
-    // a candidate and answers the leaf's positive outcome for n; Skip takes
-    // n out of the candidates undecided, when the outcome cannot change the
-    // statement's.
+    // a candidate and answers the leaf's positive outcome for n.
     void PrepareRecordPass();
     virtual bool DecideRecord(KqRecord &record, int32_t recordNumber);
-    void SkipRecord(int32_t recordNumber) { m_candidates.Put(recordNumber, false); }
     // For that pass over a file whose records are lines of one layout, read
     // many at a time: fills in a test of a line's bytes that decides the
     // leaf as DecideRecord does, given a record of the file and where the

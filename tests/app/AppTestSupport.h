@@ -10,11 +10,13 @@
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TWinControl.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class FakeMainWindow : public MainWindow
@@ -209,3 +211,41 @@ protected:
     FakeMainWindow Main;
     FakeCatalog Db;
 };
+
+// The parts of a window that a user cannot see whole: every shown control
+// that its parent's inside cuts off, or that lies over a shown sibling, as a
+// line naming it and its place. Empty when each shown part shows whole.
+inline std::vector<std::string> PartsNotSeenWhole(const TWinControl *Parent)
+{
+    const auto Place = [](const TControl *C) {
+        // A control without a name goes by its class (the mangled name
+        // without its length).
+        std::string Class = typeid(*C).name();
+        Class.erase(0, Class.find_first_not_of("0123456789"));
+        return (C->Name().empty() ? Class : C->Name()) + " at " + std::to_string(C->Left()) + "," +
+               std::to_string(C->Top()) + " " + std::to_string(C->Width()) + "x" +
+               std::to_string(C->Height());
+    };
+    std::vector<const TControl *> Shown;
+    for (int I = 0; I < Parent->ControlCount(); ++I)
+        if (Parent->Controls(I)->Showing())
+            Shown.push_back(Parent->Controls(I));
+    std::vector<std::string> Parts;
+    for (size_t I = 0; I < Shown.size(); ++I) {
+        const TControl *C = Shown[I];
+        if (C->Left() < 0 || C->Top() < 0 || C->Left() + C->Width() > Parent->ClientWidth() ||
+            C->Top() + C->Height() > Parent->ClientHeight())
+            Parts.push_back(Place(C) + " is cut off by " + Place(Parent));
+        for (size_t J = I + 1; J < Shown.size(); ++J) {
+            const TControl *D = Shown[J];
+            if (C->Left() < D->Left() + D->Width() && D->Left() < C->Left() + C->Width() &&
+                C->Top() < D->Top() + D->Height() && D->Top() < C->Top() + C->Height())
+                Parts.push_back(Place(C) + " lies over " + Place(D));
+        }
+        if (const auto *Inner = dynamic_cast<const TWinControl *>(C)) {
+            const std::vector<std::string> More = PartsNotSeenWhole(Inner);
+            Parts.insert(Parts.end(), More.begin(), More.end());
+        }
+    }
+    return Parts;
+}

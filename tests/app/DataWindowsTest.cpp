@@ -47,15 +47,9 @@ void ClickAndType(TForm *Form, TtsGrid *Grid, int32_t Col, int32_t Row, const An
 class DataWindows : public MainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dlgTextEntry = &TextEntry;
-    }
     void TearDown() override
     {
         Clock::Release();
-        dlgTextEntry = nullptr;
         MainWindowTest::TearDown();
     }
 
@@ -72,7 +66,10 @@ protected:
     // groups, as the define window writes one.
     void WriteUserDatabase()
     {
+        // A user's own database, already in the documents folder before
+        // the program starts.
         const fs::path Dir = Home.Path() / "Documents" / "Perlix" / "data" / "user";
+        fs::create_directories(Dir);
         WriteWholeFile((Dir / "user.des").string(),
                        "[Database1]\r\nName=My Counts\r\nNumberOfCovars=1\r\n"
                        "CohortVariable1=Sex\r\nIncidenceFile=ud000.txd\r\n"
@@ -109,8 +106,6 @@ protected:
         }
         WriteWholeFile((Dir / "ud000.txd").string(), Data);
     }
-
-    TdlgTextEntry TextEntry{nullptr};
 };
 
 } // namespace

@@ -331,14 +331,16 @@ TEST_F(DefineUserDatabase, TheDataFileDialogOffersNoSessionAndARefusedFileSaysWh
     Start();
     const std::string Session = (Home.Path() / "Documents" / "scotland.lm").string();
     DialogScript::QueueFileName(Session);
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'S');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'S');
     ASSERT_TRUE(fs::exists(Session));
     const size_t Before = DialogScript::FileDialogs().size();
     DialogScript::ClearMessages();
     DialogScript::QueueFileName(Session);
+    AnswerErrorWindow();
     Widgets(*Main).mitCreateUserDatabase()->Click();
-    ASSERT_EQ(ShownMessageTexts().size(), 1u);
-    const std::string Refusal = ShownMessageTexts()[0];
+    EXPECT_TRUE(ShownMessageTexts().empty());
+    ASSERT_EQ(ErrorTexts.size(), 1u);
+    const std::string Refusal = ErrorTexts[0];
     EXPECT_EQ(Refusal.rfind("\"" + Session + "\" cannot be read as a data file:\r\n", 0), 0u)
         << Refusal;
     EXPECT_NE(Refusal.find("A data file is a text file with one age group on each line"),

@@ -82,10 +82,10 @@ TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)
     fs::create_directories(Elsewhere);
 
     DialogScript::QueueFileName((Elsewhere / "first.lm").string());
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'S');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'S');
     ASSERT_TRUE(fs::exists(Elsewhere / "first.lm"));
     DialogScript::QueueFileName("");
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'O');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'O');
 
     const std::vector<TShownFileDialog> &Shown = DialogScript::FileDialogs();
     ASSERT_EQ(Shown.size(), 2u);
@@ -122,11 +122,9 @@ TEST_F(DesktopTest, WindowsOpenCentredAndOnTheScreen)
     Main->Show();
     EXPECT_NEAR(Main->Left(), Work.Left + (ScreenW - 600) / 2, Frame);
     EXPECT_NEAR(Main->Top(), Work.Top + (ScreenH - 450) / 2, Frame);
-    Application->SetMainForm(Main.get());
     Pick(0, {0, 1});
     Pick(1, {0});
-    SimulatedInput::Key(Main.get(), VK_F9);
-    Application->SetMainForm(nullptr);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_TRUE(Main->HaveResults());
     const int32_t MainMiddle = Main->Left() + Main->Width() / 2;
     const int32_t ProgressMiddle = Progress->Left() + Progress->Width() / 2;
@@ -220,7 +218,7 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
     // Male breast cancer has no data: its message is shown whole.
     Pick(0, {0});
     Pick(1, {2});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_TRUE(Main->HaveResults());
     TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     const int32_t Needed =
@@ -260,7 +258,7 @@ TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
     Start();
     Pick(0, {0});
     Pick(1, {0});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_TRUE(Main->HaveResults());
     ReportArea *Report = Widgets(*Main).Report();
     TTabControl *Tabs = Widgets(*Report).tbcReports();
@@ -329,7 +327,7 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
         ++Looked;
         Current += SimulatedInput::ScreenShowsCurrentState(Widgets(*Main).lbCompletedReports());
     };
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     Watch.SetEnabled(false);
     ASSERT_EQ(Main->MatrixCount(), 6);
     int32_t Watched = 0;
@@ -345,13 +343,13 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
     const TRect Cell = Grid->CalcCellRect(2, 3);
     SimulatedInput::ClickAt(Grid, (Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2);
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'A');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'A');
     SimulatedInput::Settle();
     ASSERT_NE(Grid->GridStatus(), grNormal);
     // F9 runs the calculation again from the report grid too.
     ASSERT_TRUE(SimulatedInput::HasFocus(Grid));
 
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 6);
     SimulatedInput::Settle();
     // The new results show no highlight of the old selection.

@@ -295,7 +295,7 @@ protected:
         Options->SetLastIntervalOpen(true);
         Pick(0, {0, 1});
         Pick(1, {0, 2});
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         ASSERT_EQ(Main->MatrixCount(), 4);
     }
 };

@@ -26,18 +26,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        // Nothing in the documents folder, not even the folder.
-        fs::remove_all(Home.Path() / "Documents");
-        if (const char *Installed = std::getenv("PERLIX_INSTALLED_PROGRAM_DIR")) {
+        // Nothing in the documents folder, not even the folder: the
+        // fixture's program directory holds the shipped database, unless
+        // the installed program's is named.
+        ASSERT_FALSE(fs::exists(Home.Path() / "Documents"));
+        if (const char *Installed = std::getenv("PERLIX_INSTALLED_PROGRAM_DIR"))
             ProgramDirectory = std::string(Installed) + "/";
-        } else {
-            // The program as built: the shipped database beside it.
-            const fs::path Program = Home.Path() / "program";
-            fs::create_directories(Program / "data" / "protected");
-            for (const auto &File : fs::directory_iterator(PERLIX_PROTECTED_DIR))
-                fs::copy_file(File.path(), Program / "data" / "protected" / File.path().filename());
-            ProgramDirectory = Program.string() + "/";
-        }
         Data = Home.Path() / "Documents" / "Perlix" / "data";
     }
 
@@ -60,7 +54,7 @@ TEST_F(FirstStartTest, MakesTheFoldersAndStartsOnTheShippedDatabase)
 
     Pick(0, {1});
     Pick(1, {0});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 0));
     EXPECT_GT(Widgets(*Main).ReportWidgets().tsReportGrid()->Rows(), 10);

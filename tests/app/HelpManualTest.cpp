@@ -86,36 +86,12 @@ std::string Percent(double Value, int Decimals)
 class HelpManual : public MainWindowTest
 {
 protected:
-    // The print options window and its two option windows, which the
-    // program makes at start-up.
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frmPrintExportOptionsAgeCond = &AgeCond;
-        frmPrintExportOptionsCrossCohort = &CrossCohort;
-        frmPrintExportOptions = &PrintOptions;
-        dlgTextEntry = &TextEntry;
-    }
-    void TearDown() override
-    {
-        dlgTextEntry = nullptr;
-        frmPrintExportOptions = nullptr;
-        frmPrintExportOptionsCrossCohort = nullptr;
-        frmPrintExportOptionsAgeCond = nullptr;
-        MainWindowTest::TearDown();
-    }
-
     TfrmHelp &OpenHelp()
     {
-        SimulatedInput::Key(Main.get(), VK_F1);
+        SimulatedInput::Key(Main, VK_F1);
         EXPECT_NE(frmHelp, nullptr);
         return *frmHelp;
     }
-
-    TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
-    TfrmPrintExportOptionsCrossCohort CrossCohort{nullptr};
-    TfrmPrintExportOptions PrintOptions{nullptr};
-    TdlgTextEntry TextEntry{nullptr};
 };
 
 } // namespace
@@ -313,7 +289,7 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
          [&] {
              Pick(0, {1});
              Pick(1, {2});
-             SimulatedInput::Key(Main.get(), VK_F9);
+             SimulatedInput::Key(Main, VK_F9);
              DialogScript::QueueModal(
                  [&](TForm *F) { Both(F, static_cast<TfrmPrintExportOptions *>(F)->btnHelp); });
              Widgets(*Main).mitPrint()->Click();
@@ -365,7 +341,7 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
     ASSERT_EQ(std::string(Main->CurrentDb()->GetDbName().GetCString()), "Example");
 
     Pick(0, {0, 1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 2);
     // Incidence, cancer mortality and other causes of each sex, the same in
     // every age group: lifetime probabilities lambda / mu and mu_c / mu.
@@ -405,7 +381,11 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
               1e-3);
 }
 
-TEST_F(HelpManual, ScreenshotsOfTheInputFileAndMethodPages)
+// The pages a user is sent to from the define window and the reports, as
+// the help window shows them: the topic picked in the list, the page's
+// heading in the view, and a section followed by its link scrolled into
+// view, so that its picture differs from the page's top.
+TEST_F(HelpManual, ThePagesOfTheInputFileAndTheMethodShowAtTheirSections)
 {
     Start();
     TfrmHelp &Help = OpenHelp();
@@ -414,15 +394,41 @@ TEST_F(HelpManual, ScreenshotsOfTheInputFileAndMethodPages)
     {
         const char *Topic, *Anchor, *Name;
     };
+    std::map<std::string, std::string> TopPicture;
     for (const Shot &S : {Shot{"Input_File_Format", "", "input-file"},
                           Shot{"Input_File_Format", "#example", "input-file-example"},
                           Shot{"How_Perlix_Computes", "", "method"},
                           Shot{"How_Perlix_Computes", "#constant", "method-constant-rates"},
+                          Shot{"Exporting_Data", "", "exporting-data"},
                           Shot{"Exporting_Data", "#r", "exporting-data-r"}}) {
+        SCOPED_TRACE(S.Name);
         ASSERT_TRUE(Help.ShowTopic(S.Topic));
         if (*S.Anchor)
             Help.hvPage->FollowLink(S.Anchor);
         SimulatedInput::Settle();
-        ::Screenshot(&Help, std::string("help-") + S.Name);
+        const std::string Name = std::string("help-") + S.Name;
+        ::Screenshot(&Help, Name);
+
+        const std::string Html = ReadFile(HelpDir() / (std::string(S.Topic) + ".htm"));
+        EXPECT_EQ(fs::path(Help.hvPage->Page()).filename(), std::string(S.Topic) + ".htm");
+        // The list marks the page's own title.
+        const size_t Title = Html.find("<title>"), TitleEnd = Html.find("</title>");
+        ASSERT_NE(TitleEnd, std::string::npos);
+        const std::string PageTitle = Html.substr(Title + 7, TitleEnd - Title - 7);
+        ASSERT_GE(Help.lbTopics->ItemIndex(), 0);
+        const std::string Marked = Help.lbTopics->Item(Help.lbTopics->ItemIndex());
+        EXPECT_EQ(PageTitle.substr(PageTitle.size() - std::min(PageTitle.size(), Marked.size())),
+                  Marked);
+        // The view reads from the page's heading on.
+        const size_t H1 = Html.find("<h1>"), H1End = Html.find("</h1>");
+        ASSERT_NE(H1End, std::string::npos);
+        EXPECT_EQ(Help.hvPage->Text().rfind(Html.substr(H1 + 4, H1End - H1 - 4), 0), 0u);
+
+        const std::string Picture = ReadFile(ScreenshotPath(Name));
+        ASSERT_FALSE(Picture.empty());
+        if (!*S.Anchor)
+            TopPicture[S.Topic] = Picture;
+        else
+            EXPECT_NE(Picture, TopPicture[S.Topic]) << "the view did not move to " << S.Anchor;
     }
 }

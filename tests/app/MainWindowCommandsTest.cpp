@@ -56,23 +56,6 @@ std::vector<std::string> Files(const fs::path &Dir)
 class MainWindowCommands : public MainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frmPrintExportOptionsAgeCond = &AgeCond;
-        frmPrintExportOptionsCrossCohort = &Rows;
-        frmPrintExportOptions = &PrintOptions;
-        dlgTextEntry = &TextEntry;
-    }
-    void TearDown() override
-    {
-        dlgTextEntry = nullptr;
-        frmPrintExportOptions = nullptr;
-        frmPrintExportOptionsCrossCohort = nullptr;
-        frmPrintExportOptionsAgeCond = nullptr;
-        MainWindowTest::TearDown();
-    }
-
     // Both sexes and every site, executed.
     void ExecuteAll()
     {
@@ -131,20 +114,16 @@ protected:
     // The entries the options dialog gives for the shown report.
     KqVector<ReportStruct> ShownReport(ReportOutputMode Mode)
     {
-        PrintOptions.Init(
+        frmPrintExportOptions->Init(
             Mode, true, Widgets(*Main).Report()->GetCurrentSlot(),
             static_cast<int16_t>(Main->OutputFormatIndex()),
             static_cast<int16_t>(Widgets(*Main).ReportWidgets().cmbAgeStart()->ItemIndex()),
             static_cast<int16_t>(Widgets(*Main).ReportWidgets().cmbAgeEnd()->ItemIndex()));
         KqVector<ReportStruct> List;
-        PrintOptions.GetSelectedReports(List);
+        frmPrintExportOptions->GetSelectedReports(List);
         return List;
     }
 
-    TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
-    TfrmPrintExportOptionsCrossCohort Rows{nullptr};
-    TfrmPrintExportOptions PrintOptions{nullptr};
-    TdlgTextEntry TextEntry{nullptr};
     ScratchDir Out{"perlix-out"};
 };
 
@@ -219,14 +198,15 @@ TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
     ExecuteAll();
     const std::string Missing = Out / "missing/s.lm";
     DialogScript::QueueFileName(Missing);
+    AnswerErrorWindow();
     Widgets(*Main).mitSaveSession()->Click();
-    ASSERT_EQ(ShownMessageTexts().size(), 1u);
-    EXPECT_EQ(ShownMessageTexts()[0].rfind("Error saving session file " + Missing +
-                                               ".\r\n\r\nError writing session file " + Missing +
-                                               ":\r\n",
-                                           0),
+    EXPECT_TRUE(ShownMessageTexts().empty());
+    ASSERT_EQ(ErrorTexts.size(), 1u);
+    EXPECT_EQ(ErrorTexts[0].rfind("Error saving session file " + Missing +
+                                      ".\r\n\r\nError writing session file " + Missing + ":\r\n",
+                                  0),
               0u)
-        << ShownMessageTexts()[0];
+        << ErrorTexts[0];
     EXPECT_EQ(Files(Out.Path()), std::vector<std::string>{"foreign.lm"});
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
@@ -601,11 +581,11 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
         D->Edit->SetText("Scotland cut short");
         D->btnOK->Press();
     });
+    AnswerErrorWindow();
     Start(Cut);
-    ASSERT_FALSE(ShownMessageTexts().empty());
-    EXPECT_EQ(ShownMessageTexts().back().rfind("Error importing database from " + Cut + ":\r\n", 0),
-              0u)
-        << ShownMessageTexts().back();
+    ASSERT_FALSE(ErrorTexts.empty());
+    EXPECT_EQ(ErrorTexts.back().rfind("Error importing database from " + Cut + ":\r\n", 0), 0u)
+        << ErrorTexts.back();
     EXPECT_TRUE(Main->Visible());
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Scotland 2012-2016\"");
     EXPECT_EQ(Main->DbManager()->GetNumDatabases(0), 2);
@@ -621,7 +601,7 @@ TEST_F(MainWindowCommands, TheProtectedDatabaseCannotBeDeleted)
 TEST_F(MainWindowCommands, TheDatabaseSelectionLoadsTheChosenDatabaseWithItsMessage)
 {
     Start();
-    std::unique_ptr<TForm> Message(Main->MakeLoadingMessage(Main.get()));
+    std::unique_ptr<TForm> Message(Main->MakeLoadingMessage(Main));
     EXPECT_EQ(Message->Caption(), "Loading");
     Message->Show();
     SimulatedInput::Settle();

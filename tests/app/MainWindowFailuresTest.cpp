@@ -112,18 +112,8 @@ private:
 class MainWindowFailures : public MainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        frmPrintExportOptionsAgeCond = &AgeCond;
-        frmPrintExportOptionsCrossCohort = &Rows;
-        frmPrintExportOptions = &PrintOptions;
-    }
     void TearDown() override
     {
-        frmPrintExportOptions = nullptr;
-        frmPrintExportOptionsCrossCohort = nullptr;
-        frmPrintExportOptionsAgeCond = nullptr;
         Screen->SetDesktopSize(0, 0);
         KeyStates::Reset();
         MainWindowTest::TearDown();
@@ -133,7 +123,7 @@ protected:
     {
         Pick(0, {0, 1});
         Pick(1, {0, 1, 2});
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         ASSERT_EQ(Main->MatrixCount(), 6);
     }
 
@@ -157,9 +147,6 @@ protected:
 
     fs::path SettingsFile() const { return fs::path(TRegistry::FileName()); }
 
-    TfrmPrintExportOptionsAgeCond AgeCond{nullptr};
-    TfrmPrintExportOptionsCrossCohort Rows{nullptr};
-    TfrmPrintExportOptions PrintOptions{nullptr};
     ScratchDir Out{"perlix-out"};
 };
 
@@ -182,8 +169,8 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
     for (const CloseWay &Way : CloseWays) {
         SCOPED_TRACE(Way.Name);
         {
-            CloseProgressAt Closer(Progress.get(), Main.get(), "2 / 6", Way);
-            SimulatedInput::Key(Main.get(), VK_F9);
+            CloseProgressAt Closer(Progress, Main, "2 / 6", Way);
+            SimulatedInput::Key(Main, VK_F9);
             EXPECT_TRUE(Closer.Closed);
             EXPECT_TRUE(Closer.OwnerDisabledAfter);
         }
@@ -200,7 +187,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
         }
     }
     // F9 again computes every combination.
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     EXPECT_EQ(Main->MatrixCount(), 6);
     EXPECT_TRUE(ShownMessageTexts().empty());
 }
@@ -258,7 +245,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringOtherWorkActsAsCancel)
             if (Main->MatrixCount() != 6)
                 ExecuteAll();
             {
-                CloseProgressAt Closer(Progress.get(), Main.get(), W.Line, Way);
+                CloseProgressAt Closer(Progress, Main, W.Line, Way);
                 W.Run();
                 EXPECT_TRUE(Closer.Closed);
                 EXPECT_TRUE(Closer.OwnerDisabledAfter);
@@ -340,23 +327,24 @@ TEST_F(MainWindowFailures, ARunThatWouldNotFitInMemoryIsRefusedBeforeItStarts)
     // 30,000 output ages: far more than any machine's memory holds.
     Options->SetRangeIntervals(Options->DbLastAge / 30000, Options->DbLastAge, 0);
     Options->SetAgeIntervalType(1);
-    SimulatedInput::Key(Main.get(), VK_F9);
-    ASSERT_EQ(ShownMessageTexts().size(), 1u);
-    EXPECT_TRUE(Contains(ShownMessageTexts()[0], "Error calculating risk estimates:\r\n"))
-        << ShownMessageTexts()[0];
-    EXPECT_TRUE(Contains(ShownMessageTexts()[0],
-                         " output age intervals of 6 combinations would need about "))
-        << ShownMessageTexts()[0];
-    EXPECT_TRUE(Contains(ShownMessageTexts()[0], "Please choose a larger interval size or fewer "
-                                                 "combinations."))
-        << ShownMessageTexts()[0];
+    AnswerErrorWindow();
+    SimulatedInput::Key(Main, VK_F9);
+    EXPECT_TRUE(ShownMessageTexts().empty());
+    ASSERT_EQ(ErrorTexts.size(), 1u);
+    EXPECT_TRUE(Contains(ErrorTexts[0], "Error calculating risk estimates:\r\n")) << ErrorTexts[0];
+    EXPECT_TRUE(
+        Contains(ErrorTexts[0], " output age intervals of 6 combinations would need about "))
+        << ErrorTexts[0];
+    EXPECT_TRUE(
+        Contains(ErrorTexts[0], "Please choose a larger interval size or fewer combinations."))
+        << ErrorTexts[0];
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_TRUE(Main->Enabled());
 
     // Five-year intervals fit, and are computed.
     DialogScript::ClearMessages();
     Options->SetRangeIntervals(5, Options->DbLastAge, 0);
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     EXPECT_TRUE(ShownMessageTexts().empty());
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
@@ -461,9 +449,9 @@ TEST_F(MainWindowFailures, WhatCannotBeKeptAtExitIsSaidNamingTheFile)
     Options->OverwriteExistingAutoSaveFile = true;
     Pick(0, {1});
     Pick(1, {1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     TRegistry::SetFileName(Blocked + "/Perlix.ini");
-    SimulatedInput::CloseBox(Main.get());
+    SimulatedInput::CloseBox(Main);
     TRegistry::SetFileName("");
     ASSERT_EQ(ShownMessageTexts().size(), 2u) << ::testing::PrintToString(ShownMessageTexts());
     EXPECT_TRUE(
@@ -508,14 +496,14 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
     Start();
     Pick(0, {1});
     Pick(1, {1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     auto Scratch = SweepScratchDir();
     const std::string Path = (Scratch->Path() / "s.lm").string();
     DialogScript::QueueFileName(Path);
     Widgets(*Main).mitSaveSession()->Click();
     const std::string Old = ReadWholeFile(Path);
     Pick(1, {2});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     DialogScript::QueueFileName(Path);
     Widgets(*Main).mitSaveSession()->Click();
     const std::string New = ReadWholeFile(Path);
@@ -529,6 +517,11 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
                 WriteFile(Path, Old);
                 DialogScript::ClearMessages();
                 DialogScript::QueueFileName(Path);
+                // The error window's answer stays queued while no failure
+                // shows it.
+                ErrorTexts.clear();
+                if (!DialogScript::HasModal())
+                    AnswerErrorWindow();
             },
             [&] { Widgets(*Main).mitSaveSession()->Click(); },
             [&](int64_t N, bool Fired, bool Threw) {
@@ -537,13 +530,13 @@ TEST_F(MainWindowFailures, ASessionSaveRefusedAtAnyStepKeepsTheOldSessionAndSays
                 EXPECT_EQ(ReadWholeFile(Path) == New, !Fired);
                 if (Fired) {
                     EXPECT_EQ(ReadWholeFile(Path), Old);
-                    ASSERT_EQ(ShownMessageTexts().size(), 1u);
-                    EXPECT_EQ(ShownMessageTexts()[0].rfind("Error saving session file " + Path, 0),
-                              0u)
-                        << ShownMessageTexts()[0];
+                    ASSERT_EQ(ErrorTexts.size(), 1u);
+                    EXPECT_EQ(ErrorTexts[0].rfind("Error saving session file " + Path, 0), 0u)
+                        << ErrorTexts[0];
                 } else {
-                    EXPECT_TRUE(ShownMessageTexts().empty());
+                    EXPECT_TRUE(ErrorTexts.empty());
                 }
+                EXPECT_TRUE(ShownMessageTexts().empty());
                 std::vector<std::string> Names;
                 for (const auto &Entry : fs::directory_iterator(Scratch->Path()))
                     Names.push_back(Entry.path().filename().string());
@@ -566,7 +559,7 @@ protected:
         Start();
         Pick(0, {1});
         Pick(1, {1});
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         ASSERT_EQ(Main->MatrixCount(), 1);
         Main->WriteSessionFile(Path);
         Bytes = ReadWholeFile(Path);
@@ -633,18 +626,21 @@ TEST_F(DamagedSessions, ValuesNoResultCanHaveAreRefused)
                     8);
         WriteFile(Path, Damaged);
         DialogScript::ClearMessages();
+        // The error window's answer stays queued while no failure shows it.
+        ErrorTexts.clear();
+        if (!DialogScript::HasModal())
+            AnswerErrorWindow();
         EXPECT_EQ(Main->ReadSessionFile(Path, true), C.Opens);
+        EXPECT_TRUE(ShownMessageTexts().empty());
         if (C.Opens) {
-            EXPECT_TRUE(ShownMessageTexts().empty());
+            EXPECT_TRUE(ErrorTexts.empty());
             EXPECT_EQ(Main->MatrixCount(), 1);
             continue;
         }
-        ASSERT_EQ(ShownMessageTexts().size(), 1u);
-        EXPECT_TRUE(
-            Contains(ShownMessageTexts()[0], "Cannot open session file " + Path + ".\r\n\r\n"));
-        EXPECT_TRUE(
-            Contains(ShownMessageTexts()[0], "Result 1 holds a value that no result can have."))
-            << ShownMessageTexts()[0];
+        ASSERT_EQ(ErrorTexts.size(), 1u);
+        EXPECT_TRUE(Contains(ErrorTexts[0], "Cannot open session file " + Path + ".\r\n\r\n"));
+        EXPECT_TRUE(Contains(ErrorTexts[0], "Result 1 holds a value that no result can have."))
+            << ErrorTexts[0];
         EXPECT_EQ(Main->MatrixCount(), 0);
         EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
         EXPECT_FALSE(Widgets(*Main).lbCompletedReports()->Visible());
@@ -724,7 +720,7 @@ protected:
         EXPECT_EQ(Options->AgeIntervalType, 0);
         Pick(0, {1});
         Pick(1, {1});
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         EXPECT_EQ(Main->MatrixCount(), 1);
         EXPECT_EQ(ShownMessageTexts().size(), 1u);
     }
@@ -833,7 +829,7 @@ TEST_F(MainWindowFailures, StoredCustomAgesThatDoNotIncreaseFallBackToTheDefault
     EXPECT_EQ(Options->AgeIntervalType, 0);
     Pick(0, {1});
     Pick(1, {1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
     const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
     EXPECT_TRUE(std::is_sorted(Ages.begin(), Ages.end()));
@@ -850,7 +846,7 @@ TEST_F(MainWindowFailures, CopyWithoutASelectionLeavesTheClipboardAlone)
     Start();
     Pick(0, {1});
     Pick(1, {1});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
     ASSERT_FALSE(Widgets(*Main).Report()->CanCopy());
     Clipboard()->SetAsText("the user's own text");
@@ -859,7 +855,7 @@ TEST_F(MainWindowFailures, CopyWithoutASelectionLeavesTheClipboardAlone)
     Widgets(*Main).mnuEdit()->Click();
     EXPECT_FALSE(Widgets(*Main).mitCopy()->Enabled());
     KeyStates::SetDown(VK_CONTROL, true);
-    SimulatedInput::Key(Main.get(), 'C');
+    SimulatedInput::Key(Main, 'C');
     KeyStates::SetDown(VK_CONTROL, false);
     Widgets(*Main).mitCopy()->Click();
     EXPECT_EQ(Clipboard()->AsText(), "the user's own text");

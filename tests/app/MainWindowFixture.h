@@ -1,16 +1,17 @@
-// The real main window, offscreen, on the shipped database in a scratch
-// home prepared as scripts/run.sh prepares one: the fixture the main
-// window's tests share, with the user's picks made through the lists' own
-// click handlers and the engine's own matrices to compare with.
+// The real program's windows, offscreen, made and started as the program
+// does on a fresh home beside a program directory laid out as installed:
+// the fixture the main window's tests share, with the user's picks made
+// through the lists' own click handlers and the engine's own matrices to
+// compare with.
 #pragma once
 
 #include "AppTestSupport.h"
 #include "WindowTestAccess.h"
 #include "app/TdlgQuestionWithDoNotAskAgain.h"
+#include "app/TfrmException.h"
 #include "app/TfrmMain.h"
-#include "OptionsUnderTest.h"
 #include "app/ProgramName.h"
-#include "app/StartUp.h"
+#include "app/ProgramWindows.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmProgress.h"
 #include "app/WindowUtils.h"
@@ -27,6 +28,7 @@
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
+#include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TPrinter.h"
 #include "platform/vcl/TProgressBar.h"
@@ -87,28 +89,25 @@ protected:
         UseProgramSettingsFile();
         Screen->SetPixelsPerInch(96);
         ComputeScreenScaleFactor();
-        const fs::path Data = Home.Path() / "Documents" / "Perlix" / "data";
-        for (const char *Kind : {"protected", "user", "SA"})
-            fs::create_directories(Data / Kind);
-        fs::create_directories(Home.Path() / ".config");
+        // The program's directory as installed: the shipped protected
+        // database under data/protected, which the first start copies into
+        // the documents folder it makes.
+        fs::create_directories(Program / "data" / "protected");
         for (const auto &File : fs::directory_iterator(PERLIX_PROTECTED_DIR))
-            fs::copy_file(File.path(), Data / "protected" / File.path().filename());
-        Protected = Data / "protected";
+            fs::copy_file(File.path(), Program / "data" / "protected" / File.path().filename());
     }
 
-    // The windows the program makes at start-up, and the start-up itself.
-    // The command line names a session or a database export file, or
-    // nothing.
+    // The program's windows made and started as the program makes and
+    // starts them, with the main window shown. The command line names a
+    // session or a database export file, or nothing.
     void Start(const std::string &CommandLine = "")
     {
-        Main = std::make_unique<TfrmMain>(nullptr);
-        Progress = std::make_unique<TfrmProgress>(nullptr);
-        frmProgress = Progress.get();
-        Options = std::make_unique<OptionsUnderTest>();
-        frmOptions = Options.get();
-        appSettings = Options.get();
-        Options->ProgramDirectory = ProgramDirectory;
-        StartUp(*Options, *Options, CommandLine);
+        Windows = std::make_unique<ProgramWindows>();
+        Windows->Make(ProgramDirectory, CommandLine);
+        Main = Windows->Main();
+        Progress = frmProgress;
+        Options = &Windows->Settings();
+        OptionsDialog = frmOptions;
         Main->Show();
         SimulatedInput::Settle();
     }
@@ -117,22 +116,21 @@ protected:
     // write the settings).
     void Stop()
     {
-        appSettings = nullptr;
-        frmOptions = nullptr;
-        Options.reset();
-        frmProgress = nullptr;
-        Progress.reset();
-        Main.reset();
+        // An error the case did not answer for would pass unseen: the
+        // window keeps the last message it showed.
+        if (frmException && !frmException->memError->Text().empty() &&
+            frmException->memError->Text() != LastAnsweredError)
+            ADD_FAILURE() << "The error window showed: " << frmException->memError->Text();
+        Main = nullptr;
+        Progress = nullptr;
+        Options = nullptr;
+        OptionsDialog = nullptr;
+        Windows.reset();
     }
 
     void TearDown() override
     {
-        appSettings = nullptr;
-        frmOptions = nullptr;
-        Options.reset();
-        frmProgress = nullptr;
-        Progress.reset();
-        Main.reset();
+        Stop();
         Screen->SetPixelsPerInch(0);
         ComputeScreenScaleFactor();
         DialogScript::Remove();
@@ -148,8 +146,21 @@ protected:
                                                  I == 0 ? TShiftState() : TShiftState(ssCtrl));
     }
 
+    // The next showing of the program's error window: its message is kept
+    // in ErrorTexts, and the user reads it and presses OK.
+    void AnswerErrorWindow()
+    {
+        DialogScript::QueueModal([this](TForm *F) {
+            auto *Window = dynamic_cast<TfrmException *>(F);
+            ASSERT_NE(Window, nullptr) << "not the error window: " << F->Caption();
+            ErrorTexts.push_back(Window->memError->Text());
+            LastAnsweredError = ErrorTexts.back();
+            Window->btnOK->Press();
+        });
+    }
+
     // The main window's picture.
-    void Screenshot(const std::string &Name) { ::Screenshot(Main.get(), Name); }
+    void Screenshot(const std::string &Name) { ::Screenshot(Main, Name); }
 
     // The engine's own matrix for one combination, with the window's ages
     // and options.
@@ -170,16 +181,24 @@ protected:
     }
 
     ScratchDir Home{"perlix-main"};
-    // Where the program lies; the shipped files beside it are looked for
-    // there.
-    std::string ProgramDirectory = Home.Path().string() + "/";
+    // Where the program lies, with its shipped files.
+    fs::path Program = Home.Path() / "program";
+    std::string ProgramDirectory = Program.string() + "/";
+    // A fresh home: no settings, no documents folder.
     EnvVar HomeVar{"HOME", Home.Path().string()};
     EnvVar ConfigVar{"XDG_CONFIG_HOME", (Home.Path() / ".config").string()};
     EnvVar DocumentsVar{"XDG_DOCUMENTS_DIR", std::nullopt};
-    fs::path Protected;
-    std::unique_ptr<TfrmMain> Main;
-    std::unique_ptr<TfrmProgress> Progress;
-    std::unique_ptr<OptionsUnderTest> Options;
+    // Where the first start puts the protected databases.
+    fs::path Protected = Home.Path() / "Documents" / "Perlix" / "data" / "protected";
+    std::unique_ptr<ProgramWindows> Windows;
+    // The started program's windows and settings; null until started.
+    TfrmMain *Main = nullptr;
+    TfrmProgress *Progress = nullptr;
+    OptionsSettings *Options = nullptr;
+    TfrmOptions *OptionsDialog = nullptr;
+    // The messages the error window showed (see AnswerErrorWindow).
+    std::vector<std::string> ErrorTexts;
+    std::string LastAnsweredError;
 };
 
 inline void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)

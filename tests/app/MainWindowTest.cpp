@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
         EXPECT_EQ(Main->GetNumberCombinations(), static_cast<int64_t>(Product.size()));
 
         // F9 runs Execute from anywhere in the window.
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         EXPECT_TRUE(ShownMessageTexts().empty());
         ASSERT_EQ(Main->MatrixCount(), static_cast<int32_t>(Product.size()));
         ASSERT_EQ(Widgets(*Main).lbCompletedReports()->Count(),
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
         Pick(0, {0, 1});
         Pick(1, {0, 1, 2});
         {
-            CancelAt Cancel(Progress.get(), C.Line);
+            CancelAt Cancel(Progress, C.Line);
             Widgets(*Main).actExecute()->Execute();
         }
         EXPECT_TRUE(ShownMessageTexts().empty());
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, CustomAgesComeFromTheStoredListNotThePageRows)
     Options->AgeIntervalType = 2;
     Options->OutputAges = {0, 20, 50, OptionsSettings::OpenEnd};
     // A row the user typed on the page and then cancelled.
-    Options->AddCustomIntervalRow(30);
+    OptionsDialog->AddCustomIntervalRow(30);
     Pick(0, {1});
     Pick(1, {1});
     Widgets(*Main).actExecute()->Execute();
@@ -246,8 +246,10 @@ TEST_F(MainWindowTest, FewerThanTwoOutputAgesAreRefused)
     Options->OutputAges.clear();
     Pick(0, {1});
     Pick(1, {1});
+    AnswerErrorWindow();
     Widgets(*Main).actExecute()->Execute();
-    EXPECT_EQ(ShownMessageTexts(),
+    EXPECT_TRUE(ShownMessageTexts().empty());
+    EXPECT_EQ(ErrorTexts,
               std::vector<std::string>{"Error calculating risk estimates:\r\n"
                                        "There must be at least two output age intervals "
                                        "defined.\r\nPlease set the output age intervals in the "
@@ -270,12 +272,13 @@ TEST_F(MainWindowTest, MoreThan32767CombinationsAreRefused)
     for (KqVector<bool> &Variable : Bits)
         Variable.assign(200, true);
     EXPECT_EQ(Main->GetNumberCombinations(), 40000);
+    AnswerErrorWindow();
     Widgets(*Main).actExecute()->Execute();
-    EXPECT_EQ(
-        ShownMessageTexts(),
-        std::vector<std::string>{"Error calculating risk estimates:\r\nThe selected cohort values "
-                                 "make 40,000 combinations; no more than 32,767 can be calculated "
-                                 "at once.\r\nPlease select fewer values."});
+    EXPECT_TRUE(ShownMessageTexts().empty());
+    EXPECT_EQ(ErrorTexts, std::vector<std::string>{
+                              "Error calculating risk estimates:\r\nThe selected cohort values "
+                              "make 40,000 combinations; no more than 32,767 can be calculated "
+                              "at once.\r\nPlease select fewer values."});
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_FALSE(Progress->Visible());
     EXPECT_TRUE(Widgets(*Main).lvVariables()->Visible());
@@ -315,7 +318,7 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
     Start();
     const auto TopicOfF1 = [&](TWinControl *Focus) {
         Focus->SetFocus();
-        SimulatedInput::Key(Main.get(), VK_F1);
+        SimulatedInput::Key(Main, VK_F1);
         return frmHelp ? frmHelp->CurrentTopic() : AnsiString("no help window");
     };
     // Choosing values: the variable and value lists; elsewhere the main page.
@@ -327,7 +330,7 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
 
     Pick(0, {0, 1});
     Pick(1, {0});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 2);
     // With results the value list is no longer where values are chosen.
     EXPECT_EQ(TopicOfF1(Widgets(*Main).lvVariables()), "About_PERLIX");
@@ -370,14 +373,14 @@ TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)
     TListBox *Values = Widgets(*Main).lbValues();
     Widgets(*Main).lvVariables()->ClickItem(0);
     Widgets(*Main).lvVariables()->SetFocus();
-    SimulatedInput::Key(Main.get(), VK_TAB);
+    SimulatedInput::Key(Main, VK_TAB);
     ASSERT_TRUE(SimulatedInput::HasFocus(Values));
     ASSERT_GT(Values->Count(), 1);
-    SimulatedInput::Key(Main.get(), VK_DOWN);
+    SimulatedInput::Key(Main, VK_DOWN);
     EXPECT_EQ(Values->ItemIndex(), 0);
     EXPECT_TRUE(Values->Selected(0));
     EXPECT_FALSE(Values->Selected(1));
-    SimulatedInput::Key(Main.get(), VK_DOWN);
+    SimulatedInput::Key(Main, VK_DOWN);
     EXPECT_EQ(Values->ItemIndex(), 1);
 }
 
@@ -388,7 +391,7 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsReportRows)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0});
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 2);
     const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
     const int32_t NotesAtFullSize = Report.memReportNotes()->Height();
@@ -476,6 +479,7 @@ TEST_F(MainWindowTest, TheSplashScreenStaysAwayWhileAFatalErrorWaits)
     const Case Cases[] = {{"", true},
                           {"Cannot open session file x.lm.", true},
                           {"Fatal Error: Cannot load\ndefault options.", false}};
+    TForm *ProgramSplash = Main->SplashScreen;
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Error);
         TForm Splash(nullptr);
@@ -484,7 +488,7 @@ TEST_F(MainWindowTest, TheSplashScreenStaysAwayWhileAFatalErrorWaits)
             Main->ShowDeferredError(C.Error);
         Widgets(*Main).tmrSplashScreen()->Fire();
         EXPECT_EQ(Splash.Visible(), C.Shown);
-        Main->SplashScreen = nullptr;
+        Main->SplashScreen = ProgramSplash;
     }
     // Its lines end with CR LF, as the other messages' do.
     Widgets(*Main).tmrErrorMessage()->Fire();

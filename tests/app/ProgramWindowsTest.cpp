@@ -29,23 +29,20 @@ TEST_F(MainWindowTest, TheProgramsWindowsLiveForTheRunAndLeaveNoGlobalBehind)
                                          frmPrintExportOptionsCrossCohort,
                                          Application->MainForm()};
     };
-    {
-        ProgramWindows Windows;
-        Windows.Make(ProgramDirectory, "");
-        ASSERT_NE(Windows.Main(), nullptr);
-        EXPECT_EQ(frmMain, static_cast<MainWindow *>(Windows.Main()));
-        EXPECT_EQ(Application->MainForm(), Windows.Main());
-        EXPECT_EQ(appSettings, &Windows.Settings());
-        for (const void *Global : Globals())
-            EXPECT_NE(Global, nullptr);
-        EXPECT_NE(Windows.Main()->SplashScreen, nullptr);
-        // The start-up loaded the shipped database into the main window,
-        // and fitted the settings' output ages to it.
-        ASSERT_NE(Windows.Main()->CurrentDb(), nullptr);
-        EXPECT_GT(Windows.Settings().OutputAges.size(), 2u);
-        EXPECT_TRUE(DialogScript::Messages().empty())
-            << ::testing::PrintToString(ShownMessageTexts());
-    }
+    Start();
+    ASSERT_NE(Windows->Main(), nullptr);
+    EXPECT_EQ(frmMain, static_cast<MainWindow *>(Windows->Main()));
+    EXPECT_EQ(Application->MainForm(), Windows->Main());
+    EXPECT_EQ(appSettings, &Windows->Settings());
+    for (const void *Global : Globals())
+        EXPECT_NE(Global, nullptr);
+    EXPECT_NE(Windows->Main()->SplashScreen, nullptr);
+    // The start-up loaded the shipped database into the main window, and
+    // fitted the settings' output ages to it.
+    ASSERT_NE(Windows->Main()->CurrentDb(), nullptr);
+    EXPECT_GT(Windows->Settings().OutputAges.size(), 2u);
+    EXPECT_TRUE(DialogScript::Messages().empty()) << ::testing::PrintToString(ShownMessageTexts());
+    Stop();
     for (const void *Global : Globals())
         EXPECT_EQ(Global, nullptr);
 }

@@ -104,15 +104,10 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        dlgTextEntry = &TextEntry;
         Exports = Home.Path() / "exports";
         fs::create_directories(Exports);
     }
-    void TearDown() override
-    {
-        dlgTextEntry = nullptr;
-        MainWindowTest::TearDown();
-    }
+    void TearDown() override { MainWindowTest::TearDown(); }
 
     // The Database menu's command: the three paths typed, Execute, the
     // name given and the comparison agreed to.
@@ -160,7 +155,6 @@ protected:
         return M;
     }
 
-    TdlgTextEntry TextEntry{nullptr};
     fs::path Exports;
 };
 

@@ -150,16 +150,39 @@ TEST_F(ErrorWindowTest, AMailThatDoesNotOpenIsReportedWithTheAddressToWriteTo)
     EXPECT_EQ(DialogScript::Messages()[1].Caption, "Warning");
 }
 
-TEST_F(ErrorWindowTest, Screenshot)
+// The window with its details open, as the user reads it: the message and
+// the trail in their boxes, and every part in view.
+TEST_F(ErrorWindowTest, TheOpenedDetailsShowEveryPartWhole)
 {
     TfrmException Window(nullptr);
+    bool Shown = false;
     DialogScript::QueueModal([&](TForm *) {
+        Shown = true;
+        EXPECT_TRUE(Window.Showing());
+        EXPECT_EQ(Window.Caption(), "Error");
+        EXPECT_EQ(Window.memError->Text(), "Error calculating risk estimates:\r\nThere must be at "
+                                           "least two output age intervals defined.");
+        EXPECT_FALSE(Window.memCallpath->Showing());
         Window.btnDetails->Press();
+        SimulatedInput::Settle();
         Screenshot(&Window, "error");
+        EXPECT_TRUE(Window.Label1->Showing());
+        EXPECT_EQ(Window.Label1->Caption(), "Debugging information:");
+        ASSERT_TRUE(Window.memCallpath->Showing());
+        // The innermost call first, as the trail was made.
+        const std::string Trail = Window.memCallpath->Text();
+        const size_t Inner = Trail.find("GetRawData()"), Outer = Trail.find("btnCalculateClick()");
+        ASSERT_NE(Inner, std::string::npos) << Trail;
+        ASSERT_NE(Outer, std::string::npos) << Trail;
+        EXPECT_LT(Inner, Outer) << Trail;
+        EXPECT_EQ(PartsNotSeenWhole(&Window), std::vector<std::string>{});
         Window.btnOK->Press();
     });
     Window.ShowException(Failure("Error calculating risk estimates:\r\nThere must be at least "
                                  "two output age intervals defined."));
+    EXPECT_TRUE(Shown);
+    EXPECT_EQ(Window.ModalResult(), mrOk);
+    EXPECT_FALSE(Window.Showing());
 }
 
 } // namespace

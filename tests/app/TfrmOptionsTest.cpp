@@ -467,7 +467,10 @@ TEST_F(OptionsTest, TheAutoSaveCheckBoxes)
     EXPECT_EQ(Options.LoadSession, Dir / "autoload.lm");
 }
 
-TEST_F(OptionsTest, ScreenshotsOfThePages)
+// Each page as the user sees it: only that page's controls, each whole,
+// and on the age-interval page the stored custom ages in their rows, then
+// the range boxes once the range is picked.
+TEST_F(OptionsTest, EachPageShowsItsOwnControlsWhole)
 {
     Options.AgeIntervalType = 2;
     Options.OutputAges = {0, 10, 20, 50, OptionsSettings::OpenEnd};
@@ -478,11 +481,35 @@ TEST_F(OptionsTest, ScreenshotsOfThePages)
             {Options.tabDataDirectories, "options-directories"},
             {Options.tabGeneral, "options-general"}};
         for (const auto &[Page, Name] : Pages) {
+            SCOPED_TRACE(Name);
             Options.pgcOptions->SetActivePage(Page);
+            SimulatedInput::Settle();
             Screenshot(&Options, Name);
+            for (const auto &[Other, OtherName] : Pages)
+                EXPECT_EQ(Other->Showing(), Other == Page) << OtherName;
+            EXPECT_EQ(PartsNotSeenWhole(&Options), std::vector<std::string>{});
         }
+        Options.pgcOptions->SetActivePage(Options.tabAgeIntervals);
+        EXPECT_EQ(Options.rgpIntervalType->ItemIndex(), 2);
+        EXPECT_TRUE(Options.pnlIntervalCustom->Showing());
+        EXPECT_FALSE(Options.pnlIntervalRange->Showing());
+        std::vector<std::string> Rows;
+        for (int32_t I = 0; I < Options.CustomRowCount(); ++I)
+            if (Options.CustomRow(I)->Showing())
+                Rows.push_back(Options.CustomRowEdit(I)->Text());
+        EXPECT_EQ(Rows, (std::vector<std::string>{"0", "10", "20", "50"}));
+
         Options.rgpIntervalType->ClickItem(1);
+        SimulatedInput::Settle();
         Screenshot(&Options, "options-age-range");
+        EXPECT_TRUE(Options.pnlIntervalRange->Showing());
+        EXPECT_FALSE(Options.pnlIntervalCustom->Showing());
+        for (TEdit *Edit :
+             {Options.edtIntervalStart, Options.edtIntervalEnd, Options.edtIntervalSize}) {
+            EXPECT_TRUE(Edit->Showing());
+            EXPECT_FALSE(Edit->Text().empty());
+        }
+        EXPECT_EQ(PartsNotSeenWhole(&Options), std::vector<std::string>{});
         Options.btnCancel->Press();
     });
 }

@@ -165,19 +165,37 @@ TEST_F(ProgressTest, TheWindowInstallsItselfAsTheProgressSink)
     EXPECT_EQ(&ProgressSink::Current(), &Progress);
 }
 
-TEST_F(ProgressTest, Screenshot)
+// The window in the middle of a run, as the user reads it: which report
+// of how many, the cohort, both bars, the hint
+// about the confidence limits, and every part in view.
+TEST_F(ProgressTest, AWindowInARunShowsWhereTheRunIs)
 {
+    const std::string Cohort =
+        "Female / All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)";
     Progress.Init(4, true);
     Progress.SubInit(10);
     Progress.SetLabel("2 / 4");
-    Progress.SetSubLabel(
-        "Female / All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)");
+    Progress.SetSubLabel(Cohort);
     Progress.SetSubLabelColor(false);
     Progress.ShowProgress(&Main.Window);
     for (int I = 0; I < 16; ++I)
         Progress.Step();
+    SimulatedInput::Settle();
     Screenshot(&Progress, "progress");
+    EXPECT_TRUE(Progress.Showing());
+    EXPECT_EQ(Progress.lblText->Caption(), "Reports Completed:");
+    EXPECT_EQ(Progress.Label->Caption(), "2 / 4");
+    EXPECT_EQ(Progress.Label1->Caption(), "Processing:");
+    EXPECT_EQ(Progress.SubLabel->Caption(), Cohort);
+    // The item's bar stops full; the total shows the 16 units of 40 done.
+    EXPECT_EQ(Progress.pbrCurrent->Position(), Progress.pbrCurrent->Max());
+    EXPECT_EQ(Progress.pbrTotal->Max(), 40);
+    EXPECT_EQ(Progress.pbrTotal->Position(), 16);
+    EXPECT_TRUE(Progress.lblCISpeedMessage->Showing());
+    EXPECT_TRUE(Progress.btnCancel->Showing());
+    EXPECT_EQ(PartsNotSeenWhole(&Progress), std::vector<std::string>{});
     Progress.Close();
+    EXPECT_FALSE(Progress.Showing());
 }
 
 } // namespace

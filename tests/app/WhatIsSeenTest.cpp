@@ -52,7 +52,7 @@ protected:
     {
         Pick(0, {0, 1});
         Pick(1, {0, 1});
-        SimulatedInput::Key(Main.get(), VK_F9);
+        SimulatedInput::Key(Main, VK_F9);
         ASSERT_TRUE(Main->HaveResults());
     }
 };
@@ -72,7 +72,7 @@ TEST_F(WhatIsSeenTest, TheFirstRunFlagsByTheOptionsRatio)
     EXPECT_GT(Count(First, "."), 10 * Count(First, "*"));
 
     // Confirming the options (which passes the ratio again) changes nothing.
-    DialogScript::QueueModal([&](TForm *) { Options->btnOK->Press(); });
+    DialogScript::QueueModal([&](TForm *) { OptionsDialog->btnOK->Press(); });
     Widgets(*Main).actOptions()->Execute();
     ASSERT_TRUE(Main->HaveResults());
     EXPECT_EQ(TextReport(1), First);
@@ -102,7 +102,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     };
     for (const Step &S : Steps) {
         SCOPED_TRACE(S.What);
-        SimulatedInput::KeyWith(Main.get(), S.Shift, S.Key);
+        SimulatedInput::KeyWith(Main, S.Shift, S.Key);
         EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->SubItems.at(0), S.Text);
         EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), S.Count);
     }
@@ -112,7 +112,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     Widgets(*Main).lvVariables()->SetFocus();
     Widgets(*Main).lvVariables()->ClickItem(1);
     Widgets(*Main).lbValues()->SetFocus();
-    SimulatedInput::Key(Main.get(), VK_DOWN);
+    SimulatedInput::Key(Main, VK_DOWN);
     const std::string First =
         "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)";
     EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), First);
@@ -120,7 +120,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     Screenshot("keyboard_picks");
 
     // Execute computes what the list shows.
-    SimulatedInput::Key(Main.get(), VK_F9);
+    SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
     EXPECT_EQ(std::string(Main->Matrix(0)->m_label.GetCString()), "Female / " + First);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 0));
@@ -134,8 +134,8 @@ TEST_F(WhatIsSeenTest, CtrlCAndCtrlAWorkInTheReportGrid)
     Grid->SetFocus();
     ASSERT_TRUE(SimulatedInput::HasFocus(Grid));
     Clipboard()->SetAsText("");
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'A');
-    SimulatedInput::KeyWith(Main.get(), TShiftState(ssCtrl), 'C');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'A');
+    SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'C');
     const std::string Copied = Clipboard()->AsText();
     EXPECT_EQ(Count(Copied, "\n") + 1, static_cast<size_t>(Grid->Rows()));
     EXPECT_EQ(Count(Copied.substr(0, Copied.find('\n')), "\t") + 1,
@@ -155,8 +155,8 @@ TEST_F(WhatIsSeenTest, TheFlagOptionShowsTheRuleApplied)
     // The captions beside the ratio, top to bottom: the fraction the
     // reports compare with it.
     std::vector<std::pair<int32_t, std::string>> Captions;
-    for (int I = 0; I < Options->gbxConfidence->ControlCount(); ++I)
-        if (auto *L = dynamic_cast<TLabel *>(Options->gbxConfidence->Controls(I)))
+    for (int I = 0; I < OptionsDialog->gbxConfidence->ControlCount(); ++I)
+        if (auto *L = dynamic_cast<TLabel *>(OptionsDialog->gbxConfidence->Controls(I)))
             if (L->Width() == 140)
                 Captions.emplace_back(L->Top(), L->Caption());
     std::sort(Captions.begin(), Captions.end());
@@ -164,12 +164,12 @@ TEST_F(WhatIsSeenTest, TheFlagOptionShowsTheRuleApplied)
     EXPECT_EQ(Captions[0].second, "(Upper CI - Lower CI)");
     EXPECT_EQ(Captions[1].second, "Risk Estimate");
     DialogScript::QueueModal([&](TForm *) {
-        Options->pgcOptions->SetActivePage(Options->tabCalc);
+        OptionsDialog->pgcOptions->SetActivePage(OptionsDialog->tabCalc);
         SimulatedInput::Settle();
-        ::Screenshot(Options.get(), "options_flag");
-        Options->btnCancel->Press();
+        ::Screenshot(OptionsDialog, "options_flag");
+        OptionsDialog->btnCancel->Press();
     });
-    Options->Edit();
+    Widgets(*Main).actOptions()->Execute();
 }
 
 TEST_F(WhatIsSeenTest, TheCitationIsTheShippedDatabasesOwn)

@@ -137,16 +137,18 @@ unsigned WholeBlockRuns(const unsigned char *code, bool &whole)
     return mask;
 }
 
-// Takes whole blocks of codes from at on while the bitmap has more than
+// Takes blocks of sixteen codes from at on while the bitmap has more than
 // the margin left, adding the bitmap bytes they stand for to covered, and
-// answers where it stopped. A block is whole when no run byte in it is
-// followed by another; it is sixteen codes, or fifteen when its last byte
-// begins a run, whose count then begins the next. The counts are the bytes
-// after the run bytes, summed all at once.
+// answers where it stopped, at the start of a code. A block is taken when
+// no run byte in it is followed by another (a count of 255, or a damaged
+// count of 0): its counts are the bytes after its run bytes, summed all at
+// once. A run begun by a block's last byte has its count at the start of the
+// next block.
 size_t TakeWholeBlocks(const unsigned char *code, size_t at, size_t codeLimit, int32_t numBytes,
                        int32_t &coveredSoFar)
 {
     int32_t covered = coveredSoFar;
+    unsigned countFirst = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi8(-1);
     while (numBytes - covered > kBlockMargin && at + 16 <= codeLimit) {
@@ -154,20 +156,22 @@ size_t TakeWholeBlocks(const unsigned char *code, size_t at, size_t codeLimit, i
         const __m128i isRun =
             _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, ones));
         const auto runs = static_cast<unsigned>(_mm_movemask_epi8(isRun));
-        if ((runs & (runs << 1)) != 0)
+        if ((runs & ((runs << 1) | countFirst)) != 0)
             break;
         const __m128i counts = _mm_and_si128(bytes, _mm_slli_si128(isRun, 1));
         const __m128i sums = _mm_sad_epu8(counts, zero);
-        const int32_t runBytes =
-            _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-        const unsigned length = 16 - (runs >> 15);
-        const unsigned starts = runs & 0x7FFFu;
-        const int32_t startCount = kBitCounts.table[starts & 0xFF] + kBitCounts.table[starts >> 8];
-        covered += static_cast<int32_t>(length) - 2 * startCount + runBytes;
-        at += length;
+        const int32_t runBytes = _mm_cvtsi128_si32(sums) +
+                                 _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+                                 static_cast<int32_t>(countFirst * code[at]);
+        const int32_t starts = kBitCounts.table[runs & 0xFF] + kBitCounts.table[runs >> 8];
+        covered += 16 - static_cast<int32_t>(countFirst) - 2 * starts +
+                   static_cast<int32_t>(runs >> 15) + runBytes;
+        countFirst = runs >> 15;
+        at += 16;
     }
+    // A run begun by the last block taken is taken again from its start.
     coveredSoFar = covered;
-    return at;
+    return at - countFirst;
 }
 #endif
 

@@ -24,6 +24,9 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -94,6 +97,72 @@ struct BuildEntry
     uint32_t offset;
     int32_t record;
 };
+} // namespace
+
+namespace {
+// Orders the entries by their encodings, entries of one encoding in the
+// order given (as a stable sort would): the distinct encodings are found
+// first, through a table and the last one seen, for a file holds far fewer
+// values than records and often the same value in a row; only they are
+// sorted, and the entries are then placed by their encoding's rank.
+void SortByCode(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width)
+{
+    const size_t count = entries.size();
+    if (count < 2)
+        return;
+    std::vector<uint32_t> group(count);
+    std::vector<uint32_t> firstOffset;
+    auto numberGroups = [&](auto keyOf) {
+        std::unordered_map<decltype(keyOf(0u)), uint32_t> known;
+        auto last = keyOf(entries[0].offset);
+        uint32_t lastGroup = 0;
+        firstOffset.push_back(entries[0].offset);
+        known.emplace(last, 0);
+        for (size_t e = 1; e < count; ++e) {
+            auto key = keyOf(entries[e].offset);
+            if (!(key == last)) {
+                auto [place, added] =
+                    known.try_emplace(key, static_cast<uint32_t>(firstOffset.size()));
+                if (added)
+                    firstOffset.push_back(entries[e].offset);
+                last = key;
+                lastGroup = place->second;
+            }
+            group[e] = lastGroup;
+        }
+    };
+    if (width <= 8) {
+        numberGroups([&](uint32_t offset) {
+            uint64_t key = 0;
+            std::memcpy(&key, codes + offset, width);
+            return key;
+        });
+    } else {
+        numberGroups([&](uint32_t offset) {
+            return std::string_view(reinterpret_cast<const char *>(codes + offset), width);
+        });
+    }
+    const size_t groups = firstOffset.size();
+    std::vector<uint32_t> order(groups);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::memcmp(codes + firstOffset[a], codes + firstOffset[b], width) < 0;
+    });
+    std::vector<size_t> start(groups + 1, 0);
+    for (size_t e = 0; e < count; ++e)
+        ++start[group[e] + 1];
+    // The groups' first places, in the order of their encodings.
+    std::vector<size_t> place(groups);
+    size_t at = 0;
+    for (uint32_t g : order) {
+        place[g] = at;
+        at += start[g + 1];
+    }
+    std::vector<BuildEntry> sorted(count);
+    for (size_t e = 0; e < count; ++e)
+        sorted[place[group[e]]++] = entries[e];
+    entries.swap(sorted);
+}
 } // namespace
 
 // ---- Construction --------------------------------------------------------------
@@ -196,13 +265,29 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         0);
     std::vector<unsigned char> codes(static_cast<size_t>(width) * m_numRecords);
     std::vector<BuildEntry> entries(static_cast<size_t>(m_numRecords));
+    // A record whose field holds the same bytes as the record before holds
+    // the same value: files are often in the order of their values, and the
+    // value is then read and encoded once for each run of records.
+    std::string lastBytes;
+    bool haveLast = false;
     for (int32_t i = 1; i <= m_numRecords; ++i) {
         file.GotoRecord(i, record.get());
-        std::fill(buffer.begin(), buffer.end(), 0);
-        record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
-        probe.SetValue(buffer.data());
         uint32_t offset = static_cast<uint32_t>(i - 1) * width;
-        probe.GetComparableKey(codes.data() + offset);
+        const char *bytes = nullptr;
+        int32_t length = 0;
+        const bool peeked = record->PeekAlpha(fieldNumber, bytes, length);
+        if (peeked && haveLast && static_cast<size_t>(length) == lastBytes.size() &&
+            std::memcmp(bytes, lastBytes.data(), lastBytes.size()) == 0) {
+            std::memcpy(codes.data() + offset, codes.data() + offset - width, width);
+        } else {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
+            probe.SetValue(buffer.data());
+            probe.GetComparableKey(codes.data() + offset);
+            haveLast = peeked;
+            if (peeked)
+                lastBytes.assign(bytes, static_cast<size_t>(length));
+        }
         entries[static_cast<size_t>(i - 1)] = {offset, i};
         if (i % step == 0) {
             progress.SetPosition(i);
@@ -212,9 +297,7 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
                     field.GetName(), file.GetTableName());
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const BuildEntry &a, const BuildEntry &b) {
-        return std::memcmp(codes.data() + a.offset, codes.data() + b.offset, width) < 0;
-    });
+    SortByCode(entries, codes.data(), width);
 
     std::unique_ptr<KqIndexKey> next(new KqIndexKey(*m_template));
     std::vector<int32_t> records;
@@ -239,7 +322,8 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         records.clear();
         for (size_t e = run; e < end; ++e)
             records.push_back(entries[e].record);
-        std::sort(records.begin(), records.end());
+        if (!std::is_sorted(records.begin(), records.end()))
+            std::sort(records.begin(), records.end());
 
         bool asSet;
         if (!blockwise) {
@@ -275,8 +359,10 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         key->Resize(m_numRecords);
         if (asSet) {
             key->ConvertArrayToSet();
+            KqSet &set = *key->GetRecordSet();
+            set.PrivateExpand();
             for (int32_t r : records)
-                key->GetRecordSet()->SelectRecord(r, true);
+                set.Put(r, true);
             key->Compress();
         } else {
             for (int32_t r : records)

@@ -109,6 +109,43 @@ TEST_F(IndexFileTest, SearchesInKeyAndAlternateOrder)
                       "Cannot search on the given order; no alternate key array.");
 }
 
+// Records in runs of one value are read once per run; fields whose bytes
+// differ but whose values are equal still share one key, and the key keeps
+// its records in file order in both builds (record by record below 32769
+// records, block by block above).
+TEST_F(IndexFileTest, RunsOfEqualValuesShareTheirKeys)
+{
+    for (int32_t size : {12, 32769}) {
+        SCOPED_TRACE(size);
+        const char *numbers[] = {"7", "7", " 7", "3", "3", "07", "-0", "0", "0", "12"};
+        const char *texts[] = {"ab", "ab", "ab ", "AB", "b", "b", "ab", "", "", "ab"};
+        std::vector<std::vector<std::string>> rows;
+        std::map<int32_t, std::vector<int32_t>> byNumber;
+        std::map<std::string, std::vector<int32_t>> byText;
+        for (int32_t r = 1; r <= size; ++r) {
+            // Runs of growing length over the table.
+            const size_t k = static_cast<size_t>((r / (1 + r % 5)) % 10);
+            rows.push_back({numbers[k], texts[k]});
+            byNumber[std::atoi(numbers[k])].push_back(r);
+            std::string text = texts[k];
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            byText[text].push_back(r);
+        }
+        auto numberIndex = Build({{"N", 'I', 3}, {"T", 'A', 3}}, rows, 0);
+        ASSERT_EQ(numberIndex->GetNumKeys(), static_cast<int32_t>(byNumber.size()));
+        for (const auto &[value, records] : byNumber) {
+            KqSet found(size, false);
+            numberIndex->Search(&value, nullptr, found, false);
+            EXPECT_EQ(Members(found), records) << value;
+        }
+        auto textIndex = std::make_unique<KqIndex>(*file, 1, KqGlobalNullProgress);
+        ASSERT_EQ(textIndex->GetNumKeys(), static_cast<int32_t>(byText.size()));
+        for (const auto &[value, records] : byText)
+            EXPECT_EQ(Find(*textIndex, value.c_str(), nullptr, false), records) << value;
+    }
+}
+
 TEST_F(IndexFileTest, MaintenanceRenumbersKeysAndRecords)
 {
     auto index = Build({{"Name", 'A', 4}}, {{"a"}, {"b"}, {"a"}});

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -27,12 +28,12 @@ constexpr auto kLockPatience = std::chrono::seconds(30);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 // The number a field's text reads as, and whether it reads as one.
-bool ReadNumber(const std::string &Text, double &Value)
+bool ReadNumber(std::string_view Text, double &Value)
 {
     // Most fields hold a plain whole number between blanks: read without
     // strtod, to the same value.
     size_t At = Text.find_first_not_of(' ');
-    if (At != std::string::npos) {
+    if (At != std::string_view::npos) {
         const bool Negative = Text[At] == '-';
         At += Negative ? 1 : 0;
         size_t Digits = 0;
@@ -42,12 +43,14 @@ bool ReadNumber(const std::string &Text, double &Value)
             ++Digits;
         }
         if (Digits > 0 &&
-            (At == Text.size() || Text.find_first_not_of(' ', At) == std::string::npos)) {
+            (At == Text.size() || Text.find_first_not_of(' ', At) == std::string_view::npos)) {
             Value = Negative ? -static_cast<double>(Whole) : static_cast<double>(Whole);
             return true;
         }
     }
-    const char *Start = Text.c_str();
+    // strtod reads up to a NUL, which a field's bytes lack.
+    const std::string Copy(Text);
+    const char *Start = Copy.c_str();
     char *End = nullptr;
     Value = std::strtod(Start, &End);
     if (End == Start)
@@ -55,14 +58,6 @@ bool ReadNumber(const std::string &Text, double &Value)
     while (*End == ' ')
         ++End;
     return *End == '\0';
-}
-
-std::string Trimmed(const std::string &Text)
-{
-    size_t First = Text.find_first_not_of(' ');
-    if (First == std::string::npos)
-        return std::string();
-    return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
 }
 
 } // namespace
@@ -152,9 +147,7 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
         }
         KqSearchFile(*FFile, Statement.GetCString(), false, Progress);
         std::vector<int32_t> Records;
-        KqSet &Selected = FFile->GetSystemSet();
-        for (int32_t R = Selected.GetNextInSet(0); R != 0; R = Selected.GetNextInSet(R))
-            Records.push_back(R);
+        FFile->GetSystemSet().AppendMembers(Records);
         return Records;
     });
 }
@@ -257,16 +250,18 @@ void DataFileRewrite::PutNumber(int32_t Record, uint16_t Field, double Value, bo
 {
     KqWithCallpath("PutNumber(int, unsigned short, double, bool)", kClassName, [&] {
         const std::string Text = FieldText(Field, Value, Whole);
-        const std::string Old = GetText(Record, Field);
+        // FieldText made sure that the field lies within the line.
+        KqField &Info = FFile->FieldGetInfo(Field);
+        char *Start = Line(Record) + Info.GetByteOffset();
+        const auto Length = static_cast<size_t>(Info.GetLength());
+        const std::string_view Old(Start, Length);
         double OldValue = 0.0, NewValue = 0.0;
         if (ReadNumber(Old, OldValue) && ReadNumber(Text, NewValue) && OldValue == NewValue)
             return;
-        KqField &Info = FFile->FieldGetInfo(Field);
-        const bool RightAligned = !Trimmed(Old).empty() && Old[0] == ' ';
-        std::string Padded(static_cast<size_t>(Info.GetLength()), ' ');
-        Padded.replace(RightAligned ? Padded.size() - Text.size() : 0, Text.size(), Text);
-        char *Start = Line(Record) + Info.GetByteOffset();
-        std::memcpy(Start, Padded.data(), Padded.size());
+        const bool RightAligned =
+            Old.find_first_not_of(' ') != std::string_view::npos && Old[0] == ' ';
+        std::memset(Start, ' ', Length);
+        std::memcpy(Start + (RightAligned ? Length - Text.size() : 0), Text.data(), Text.size());
     });
 }
 

@@ -5,7 +5,12 @@
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +57,123 @@ uint64_t LoadWord(const unsigned char *p)
 void StoreWord(unsigned char *p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
 bool IsRunByte(unsigned char byte) { return byte == 0x00 || byte == 0xFF; }
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether any of a word's bytes is 0x00 or 0xFF: a word without one is
+// eight codes that stand for themselves.
+bool HasRunByte(uint64_t word)
+{
+    return (((word - kOnes) & ~word) | ((~word - kOnes) & word)) & kHighs;
+}
+
+// The number of set bits of a word, without a call to the run time's
+// routine, which the build's instruction set leaves in place of one
+// instruction.
+int PopCount(uint64_t word)
+{
+    word = word - ((word >> 1) & 0x5555555555555555ull);
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((word * kOnes) >> 56);
+}
+
+int32_t LoadInt32(const unsigned char *p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The stream form's header: the library header (int32 type, int16
+// version), then record count, byte count and member count.
+constexpr size_t kStoredHeader = 18;
+
+// The selected records of a bitmap of whole words, with the processor's own
+// instruction where it has one.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) int64_t CountWordsWithPopcnt(const unsigned char *bits,
+                                                               int32_t numBytes)
+{
+    int64_t count = 0;
+    for (int32_t i = 0; i < numBytes; i += 8)
+        count += __builtin_popcountll(LoadWord(bits + i));
+    return count;
+}
+#endif
+
+int64_t CountWords(const unsigned char *bits, int32_t numBytes)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    if (hasPopcnt)
+        return CountWordsWithPopcnt(bits, numBytes);
+#endif
+    int64_t count = 0;
+    for (int32_t i = 0; i < numBytes; i += 8)
+        count += PopCount(LoadWord(bits + i));
+    return count;
+}
+
+// Codes are taken sixteen at a time when no run byte among them is
+// followed by another (a count of 255, or a damaged count of 0), and while
+// the bitmap has more bytes left than sixteen codes can stand for, so that a
+// block never reaches its last byte. Elsewhere codes are taken one by one.
+constexpr int32_t kBlockMargin = 16 * kMaxRun + 32;
+
+#if defined(__SSE2__)
+// The bytes of a block that are 0x00 or 0xFF, one bit each. whole tells
+// whether the block is whole codes up to its last byte, which may begin a
+// run whose count follows the block; no run byte may be followed by another
+// (a count of 255, or a damaged count of 0).
+unsigned WholeBlockRuns(const unsigned char *code, bool &whole)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(code));
+    const __m128i runs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(runs));
+    whole = (mask & (mask << 1)) == 0;
+    return mask;
+}
+
+// Takes blocks of sixteen codes from at on while the bitmap has more than
+// the margin left, adding the bitmap bytes they stand for to covered, and
+// answers where it stopped, at the start of a code. A block is taken when
+// no run byte in it is followed by another (a count of 255, or a damaged
+// count of 0): its counts are the bytes after its run bytes, summed all at
+// once. A run begun by a block's last byte has its count at the start of the
+// next block.
+size_t TakeWholeBlocks(const unsigned char *code, size_t at, size_t codeLimit, int32_t numBytes,
+                       int32_t &coveredSoFar)
+{
+    int32_t covered = coveredSoFar;
+    unsigned countFirst = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    while (numBytes - covered > kBlockMargin && at + 16 <= codeLimit) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(code + at));
+        const __m128i isRun =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, ones));
+        const auto runs = static_cast<unsigned>(_mm_movemask_epi8(isRun));
+        if ((runs & ((runs << 1) | countFirst)) != 0)
+            break;
+        const __m128i counts = _mm_and_si128(bytes, _mm_slli_si128(isRun, 1));
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        const int32_t runBytes = _mm_cvtsi128_si32(sums) +
+                                 _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+                                 static_cast<int32_t>(countFirst * code[at]);
+        const int32_t starts = kBitCounts.table[runs & 0xFF] + kBitCounts.table[runs >> 8];
+        covered += 16 - static_cast<int32_t>(countFirst) - 2 * starts +
+                   static_cast<int32_t>(runs >> 15) + runBytes;
+        countFirst = runs >> 15;
+        at += 16;
+    }
+    // A run begun by the last block taken is taken again from its start.
+    coveredSoFar = covered;
+    return at - countFirst;
+}
+#endif
 
 // The run-length code of count bitmap bytes.
 std::vector<unsigned char> Encode(const unsigned char *bitmap, int32_t count)
@@ -153,12 +275,8 @@ int32_t KqSet::GetCount()
 {
     if (m_count == -1) {
         PrivateExpand();
-        const unsigned char *bits = Bits();
-        int32_t count = 0;
         // Whole words: the slack after the last byte is zero.
-        for (int32_t i = 0; i < m_numBytes; i += 8)
-            count += std::popcount(LoadWord(bits + i));
-        m_count = count;
+        m_count = static_cast<int32_t>(CountWords(Bits(), m_numBytes));
     }
     return m_count;
 }
@@ -596,6 +714,52 @@ void KqSet::PrivateExpand()
         int32_t written = 0;
         uint32_t at = 0;
         while (written < m_numBytes && at < codeSize) {
+#if defined(__SSE2__)
+            // A whole block: the literal bytes between its runs are copied
+            // sixteen at a time, each run filled sixteen at a time, and what
+            // a copy or a fill writes past its end the next one writes over.
+            if (m_numBytes - written > kBlockMargin && at + 32 <= codeSize) {
+                bool whole = false;
+                unsigned runs = WholeBlockRuns(code + at, whole);
+                if (whole) {
+                    uint32_t position = 0;
+                    for (; runs != 0; runs &= runs - 1) {
+                        auto start = static_cast<uint32_t>(std::countr_zero(runs));
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + written),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                             code + at + position)));
+                        written += static_cast<int32_t>(start - position);
+                        const unsigned char byte = code[at + start];
+                        const int32_t run = code[at + start + 1];
+                        if (run <= 16)
+                            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + written),
+                                             _mm_set1_epi8(static_cast<char>(byte)));
+                        else
+                            std::memset(out + written, byte, static_cast<size_t>(run));
+                        written += run;
+                        position = start + 2;
+                    }
+                    // A run begun by the block's last byte ends after it.
+                    const uint32_t end = position > 16 ? position : 16;
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i *>(out + written),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(code + at + position)));
+                    written += static_cast<int32_t>(end - position);
+                    at += end;
+                    continue;
+                }
+            }
+#endif
+            // Eight codes that stand for themselves are copied at once.
+            if (at + 8 <= codeSize && written + 8 <= limit) {
+                uint64_t word = LoadWord(code + at);
+                if (!HasRunByte(word)) {
+                    StoreWord(out + written, word);
+                    at += 8;
+                    written += 8;
+                    continue;
+                }
+            }
             unsigned char byte = code[at++];
             if (!IsRunByte(byte)) {
                 // A byte that stands for itself, the common code of a mixed
@@ -610,7 +774,7 @@ void KqSet::PrivateExpand()
             std::memset(out + written, byte, static_cast<size_t>(run));
             written += run;
         }
-        m_bytes = expanded;
+        m_bytes.Swap(expanded);
         m_compressed = false;
         // A run may reach into the slack, and stored bytes may hold bits
         // after the last record: both must read as 0.
@@ -696,6 +860,90 @@ void KqSet::Read(KqInputStreamInterface &stream)
         m_numRecords = numRecords;
         m_numBytes = numBytes;
         m_count = count;
+        m_compressed = true;
+    });
+}
+
+size_t KqSet::MeasureStored(const unsigned char *form, size_t available, int32_t &numRecords,
+                            int32_t &members)
+{
+    return KqWithCallpath("MeasureStored()", kClass, [&]() -> size_t {
+        if (available < kStoredHeader)
+            KqGenerateException("Invalid set data: the set ends in its header", kClass);
+        if (static_cast<signed char>(form[0]) != static_cast<signed char>(KqHeader::kSet))
+            KqGenerateException("Invalid header found", kClass);
+        if (static_cast<int16_t>(form[4] | form[5] << 8) != kStreamVersion)
+            KqGenerateException("Invalid set header information", kClass);
+        const int32_t records = LoadInt32(form + 6);
+        const int32_t numBytes = LoadInt32(form + 10);
+        const int32_t count = LoadInt32(form + 14);
+        if (records < 0 || numBytes != BytesFor(records) || count < -1 || count > records)
+            KqGenerateException("Invalid set header information", kClass);
+
+        // The codes are walked until they stand for exactly the bitmap's
+        // bytes. A stored member count is taken as it is, to be held
+        // against the bits when the set is decoded (HoldsItsCount); only a
+        // set stored uncounted has its bits counted here.
+        const unsigned char *code = form + kStoredHeader;
+        const size_t codeLimit = available - kStoredHeader;
+        size_t at = 0;
+        int32_t covered = 0;
+        int64_t selected = 0;
+        size_t singly = 0;
+        while (covered < numBytes) {
+#if defined(__SSE2__)
+            if (count != -1 && at >= singly) {
+                at = TakeWholeBlocks(code, at, codeLimit, numBytes, covered);
+                // Where whole blocks end, the next sixteen codes are taken
+                // one by one.
+                singly = at + 16;
+            }
+#endif
+            if (at >= codeLimit || (IsRunByte(code[at]) && at + 1 >= codeLimit))
+                KqGenerateException("Invalid set data: the set ends after %d of %d bytes", kClass,
+                                    covered, numBytes);
+            unsigned char byte = code[at++];
+            int32_t run = 1;
+            if (IsRunByte(byte))
+                run = code[at++];
+            if (run == 0 || covered + run > numBytes)
+                KqGenerateException("Invalid set data: a run of %d bytes at byte %d of %d", kClass,
+                                    run, covered, numBytes);
+            covered += run;
+            if (count != -1)
+                continue;
+            selected += static_cast<int64_t>(kBitCounts.table[byte]) * run;
+            if (covered == numBytes)
+                // Bits after the last record do not count; they are cleared
+                // when the set is expanded.
+                selected -= kBitCounts.table[byte & static_cast<unsigned char>(~LeadingBits(
+                                                        records - 8 * (numBytes - 1)))];
+        }
+        numRecords = records;
+        members = count != -1 ? count : static_cast<int32_t>(selected);
+        return kStoredHeader + at;
+    });
+}
+
+bool KqSet::HoldsItsCount()
+{
+    return KqWithCallpath("HoldsItsCount()", kClass, [&] {
+        const int32_t claimed = m_count;
+        m_count = -1;
+        return GetCount() == claimed;
+    });
+}
+
+void KqSet::TakeStored(const unsigned char *form, size_t size, int32_t members)
+{
+    KqWithStdCallpath("TakeStored()", kClass, [&] {
+        const auto codeSize = static_cast<int32_t>(size - kStoredHeader);
+        m_bytes.Resize(codeSize);
+        if (codeSize > 0)
+            std::memcpy(Bits(), form + kStoredHeader, static_cast<size_t>(codeSize));
+        m_numRecords = LoadInt32(form + 6);
+        m_numBytes = LoadInt32(form + 10);
+        m_count = members;
         m_compressed = true;
     });
 }

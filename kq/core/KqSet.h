@@ -114,6 +114,21 @@ public:
     void Read(KqInputStreamInterface &stream);
     void Write(KqOutputStreamInterface &stream);
 
+    // The stream form of a set lying in memory at form, within available
+    // bytes: its header and codes checked as Read checks them, but walked
+    // over without being decoded or kept. Answers the form's length in
+    // bytes, with its record count and its member count: the stored one,
+    // which HoldsItsCount tests once the set is decoded, or for a set
+    // stored uncounted the records its bits select.
+    static size_t MeasureStored(const unsigned char *form, size_t available, int32_t &numRecords,
+                                int32_t &members);
+    // Becomes the set of a stream form that MeasureStored measured: size
+    // bytes, members selected records. Leaves the set compressed.
+    void TakeStored(const unsigned char *form, size_t size, int32_t members);
+    // Whether the set's bits select as many records as its count says;
+    // counts them again and leaves the set expanded.
+    bool HoldsItsCount();
+
 private:
     static int32_t BytesFor(int32_t numRecords);
     unsigned char *Bits();

@@ -2,7 +2,9 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqHeader.h"
+#include "kq/core/KqIOInterface.h"
 #include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqMemoryInputStream.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqProgressInterface.h"
@@ -22,6 +24,9 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -29,6 +34,24 @@ constexpr const char *kClassName = "KqIndex";
 constexpr int16_t kVersion400 = 400;
 constexpr int16_t kVersion420 = 420;
 constexpr int16_t kVersion510 = 510;
+// The index file's header: library header, type letter, value length,
+// record count.
+constexpr int kIndexHeaderSize = 13;
+
+// The bytes a stored inverse table takes at the end of an index file of
+// this header, should the file hold one: version 420 the raw entries, later
+// versions a vector stream (24 bytes, then the entries).
+int64_t StoredInverseSize(const unsigned char *header)
+{
+    const auto version = static_cast<int16_t>(header[4] | header[5] << 8);
+    const auto records = static_cast<int32_t>(
+        static_cast<uint32_t>(header[9]) | static_cast<uint32_t>(header[10]) << 8 |
+        static_cast<uint32_t>(header[11]) << 16 | static_cast<uint32_t>(header[12]) << 24);
+    if (version < kVersion420 || records < 0)
+        return 0;
+    const int64_t entries = 4 * (static_cast<int64_t>(records) + 1);
+    return version == kVersion420 ? entries : 24 + entries;
+}
 // How often a build reports its position and asks whether to go on.
 constexpr int32_t kStraightProgressStep = 128;
 constexpr int32_t kBlockProgressStep = 2048;
@@ -74,6 +97,72 @@ struct BuildEntry
     uint32_t offset;
     int32_t record;
 };
+} // namespace
+
+namespace {
+// Orders the entries by their encodings, entries of one encoding in the
+// order given (as a stable sort would): the distinct encodings are found
+// first, through a table and the last one seen, for a file holds far fewer
+// values than records and often the same value in a row; only they are
+// sorted, and the entries are then placed by their encoding's rank.
+void SortByCode(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width)
+{
+    const size_t count = entries.size();
+    if (count < 2)
+        return;
+    std::vector<uint32_t> group(count);
+    std::vector<uint32_t> firstOffset;
+    auto numberGroups = [&](auto keyOf) {
+        std::unordered_map<decltype(keyOf(0u)), uint32_t> known;
+        auto last = keyOf(entries[0].offset);
+        uint32_t lastGroup = 0;
+        firstOffset.push_back(entries[0].offset);
+        known.emplace(last, 0);
+        for (size_t e = 1; e < count; ++e) {
+            auto key = keyOf(entries[e].offset);
+            if (!(key == last)) {
+                auto [place, added] =
+                    known.try_emplace(key, static_cast<uint32_t>(firstOffset.size()));
+                if (added)
+                    firstOffset.push_back(entries[e].offset);
+                last = key;
+                lastGroup = place->second;
+            }
+            group[e] = lastGroup;
+        }
+    };
+    if (width <= 8) {
+        numberGroups([&](uint32_t offset) {
+            uint64_t key = 0;
+            std::memcpy(&key, codes + offset, width);
+            return key;
+        });
+    } else {
+        numberGroups([&](uint32_t offset) {
+            return std::string_view(reinterpret_cast<const char *>(codes + offset), width);
+        });
+    }
+    const size_t groups = firstOffset.size();
+    std::vector<uint32_t> order(groups);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::memcmp(codes + firstOffset[a], codes + firstOffset[b], width) < 0;
+    });
+    std::vector<size_t> start(groups + 1, 0);
+    for (size_t e = 0; e < count; ++e)
+        ++start[group[e] + 1];
+    // The groups' first places, in the order of their encodings.
+    std::vector<size_t> place(groups);
+    size_t at = 0;
+    for (uint32_t g : order) {
+        place[g] = at;
+        at += start[g + 1];
+    }
+    std::vector<BuildEntry> sorted(count);
+    for (size_t e = 0; e < count; ++e)
+        sorted[place[group[e]]++] = entries[e];
+    entries.swap(sorted);
+}
 } // namespace
 
 // ---- Construction --------------------------------------------------------------
@@ -176,13 +265,29 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         0);
     std::vector<unsigned char> codes(static_cast<size_t>(width) * m_numRecords);
     std::vector<BuildEntry> entries(static_cast<size_t>(m_numRecords));
+    // A record whose field holds the same bytes as the record before holds
+    // the same value: files are often in the order of their values, and the
+    // value is then read and encoded once for each run of records.
+    std::string lastBytes;
+    bool haveLast = false;
     for (int32_t i = 1; i <= m_numRecords; ++i) {
         file.GotoRecord(i, record.get());
-        std::fill(buffer.begin(), buffer.end(), 0);
-        record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
-        probe.SetValue(buffer.data());
         uint32_t offset = static_cast<uint32_t>(i - 1) * width;
-        probe.GetComparableKey(codes.data() + offset);
+        const char *bytes = nullptr;
+        int32_t length = 0;
+        const bool peeked = record->PeekAlpha(fieldNumber, bytes, length);
+        if (peeked && haveLast && static_cast<size_t>(length) == lastBytes.size() &&
+            std::memcmp(bytes, lastBytes.data(), lastBytes.size()) == 0) {
+            std::memcpy(codes.data() + offset, codes.data() + offset - width, width);
+        } else {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
+            probe.SetValue(buffer.data());
+            probe.GetComparableKey(codes.data() + offset);
+            haveLast = peeked;
+            if (peeked)
+                lastBytes.assign(bytes, static_cast<size_t>(length));
+        }
         entries[static_cast<size_t>(i - 1)] = {offset, i};
         if (i % step == 0) {
             progress.SetPosition(i);
@@ -192,9 +297,7 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
                     field.GetName(), file.GetTableName());
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const BuildEntry &a, const BuildEntry &b) {
-        return std::memcmp(codes.data() + a.offset, codes.data() + b.offset, width) < 0;
-    });
+    SortByCode(entries, codes.data(), width);
 
     std::unique_ptr<KqIndexKey> next(new KqIndexKey(*m_template));
     std::vector<int32_t> records;
@@ -219,7 +322,8 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         records.clear();
         for (size_t e = run; e < end; ++e)
             records.push_back(entries[e].record);
-        std::sort(records.begin(), records.end());
+        if (!std::is_sorted(records.begin(), records.end()))
+            std::sort(records.begin(), records.end());
 
         bool asSet;
         if (!blockwise) {
@@ -255,8 +359,10 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
         key->Resize(m_numRecords);
         if (asSet) {
             key->ConvertArrayToSet();
+            KqSet &set = *key->GetRecordSet();
+            set.PrivateExpand();
             for (int32_t r : records)
-                key->GetRecordSet()->SelectRecord(r, true);
+                set.Put(r, true);
             key->Compress();
         } else {
             for (int32_t r : records)
@@ -514,13 +620,21 @@ void KqIndex::MakeStoredInverseIndex() const
     // Each record's key, as the stored table gave it: the keys hold each
     // record once, and a record of no key stays -1. The keys keep the form
     // they were read in.
+    // A record that two keys hold is the damage the reading left unchecked:
+    // the file is refused now, as on reading.
     auto inverse = std::make_unique<KqInverseIndex>(m_numRecords);
     KqSet scratch(m_numRecords, false);
+    std::vector<int32_t> members;
     for (int32_t k = 0; k < GetNumKeys(); ++k) {
         scratch.ClearAllRecords();
         m_keys[k]->GetSet(scratch);
-        for (int32_t r = scratch.GetNextInSet(0); r != 0; r = scratch.GetNextInSet(r))
+        members.clear();
+        scratch.AppendMembers(members);
+        for (int32_t r : members) {
+            if (inverse->GetEntry(r) != -1)
+                ThrowDamaged(m_fileName, "a record belongs to two values");
             inverse->SetKey(r, k);
+        }
     }
     m_inverse = inverse.release();
     m_inverseStored = false;
@@ -592,48 +706,47 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
         KqString fileName;
         stream.GetFileName(fileName);
         try {
-            int16_t version = stream.ReadKqHeader(KqHeader::kIndexFile);
-            char type = 0;
-            stream.Read(&type, 1, true);
-            int16_t valueLength = stream.ReadShort();
-            int32_t numRecords = stream.ReadLong();
-            if (valueLength != static_cast<int16_t>(GetValueLength()))
-                ThrowUnusable("Index file \"%s\" has field length of %hd, but field length is %hd",
-                              fileName.GetCString(), valueLength,
-                              static_cast<int16_t>(GetValueLength()));
-            if (!acceptRecordCount && numRecords != m_numRecords)
-                ThrowUnusable("Index file \"%s\" has %ld records, but file has %ld records",
-                              fileName.GetCString(), static_cast<long>(numRecords),
-                              static_cast<long>(m_numRecords));
-            if (type != m_type)
-                ThrowUnusable(
-                    "Index file \"%s\" is for field of type '%c', but field  is of type '%c'",
-                    fileName.GetCString(), type, m_type);
-            if (numRecords < 0)
-                ThrowDamaged(fileName, "negative record count");
-            m_numRecords = numRecords;
-            m_template->Resize(numRecords);
-            int32_t numKeys = stream.ReadLong();
-            // Every key holds at least one record.
-            if (numKeys < 0 || numKeys > numRecords)
-                ThrowDamaged(fileName, "key count out of range");
-            DestroyKeyArray();
-            DeleteInverseIndex();
-            for (int32_t k = 0; k < numKeys; ++k) {
-                auto key = std::make_unique<KqIndexKey>(*m_template);
-                key->Read(stream);
-                int32_t position = LowerBound(key->GetValue(), false);
-                if (position < GetNumKeys() &&
-                    m_keys[position]->GetValue().IsEqualTo(key->GetValue()))
-                    ThrowDamaged(fileName, "a value is stored twice");
-                m_keys.insert(m_keys.begin() + position, key.get());
-                InsertAlternate(key.release());
+            // The file is taken in one read and apart in memory; the keys'
+            // record sets stay there, in their stored form, until a key's
+            // records are wanted. A stored inverse table, which is not read,
+            // is not fetched either; should the keys reach further than
+            // its size said, the file is read again whole.
+            auto *io = dynamic_cast<KqIOInterface *>(&stream);
+            const nativeint start = io != nullptr ? io->Tell64() : 0;
+            bool whole = io == nullptr;
+            if (io != nullptr) {
+                const nativeint total = io->GetFileSize64() - start;
+                unsigned char header[kIndexHeaderSize] = {};
+                nativeint wanted = total;
+                if (total >= kIndexHeaderSize) {
+                    io->ReadFrom(start, header, kIndexHeaderSize, true);
+                    const int64_t unread = StoredInverseSize(header);
+                    if (unread > 0 && unread < total - kIndexHeaderSize)
+                        wanted = total - unread;
+                }
+                m_storedSize = 0;
+                ReadStoredBytes(*io, start, static_cast<size_t>(std::max<nativeint>(wanted, 0)));
+                whole = wanted == total;
+                io->Seek64Absolute(start + total);
+            } else {
+                std::vector<unsigned char> rest = ReadRest(stream);
+                m_storedSize = rest.size();
+                m_storedBytes.reset(new unsigned char[std::max<size_t>(m_storedSize, 1)]);
+                if (m_storedSize > 0)
+                    std::memcpy(m_storedBytes.get(), rest.data(), m_storedSize);
             }
-            // The stored inverse index is left unread: it is made from the
-            // keys, checked below, when something wants it.
-            if (version > 419 && stream.ReadBool())
-                m_inverseStored = true;
-            CheckConsistency(fileName);
+            try {
+                ReadKeys(fileName, acceptRecordCount);
+            } catch (KqIndexFileDamaged &) {
+                // Found in what was read: the rest cannot mend it.
+                throw;
+            } catch (KqException &) {
+                if (whole)
+                    throw;
+                const nativeint total = io->GetFileSize64() - start;
+                ReadStoredBytes(*io, start, static_cast<size_t>(std::max<nativeint>(total, 0)));
+                ReadKeys(fileName, acceptRecordCount);
+            }
         } catch (KqIndexFileDamaged &) {
             throw;
         } catch (KqException &error) {
@@ -650,82 +763,134 @@ void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)
     });
 }
 
-// A stored index is trusted no further than it can be checked: every key
-// holds records of the index's range, none twice, and the inverse table
-// agrees with the keys.
+void KqIndex::ReadStoredBytes(KqIOInterface &io, nativeint start, size_t size)
+{
+    // The keys of the bytes before go first: they point into them. Those
+    // bytes begin the new ones.
+    DestroyKeyArray();
+    // Not zeroed: every byte is read over.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[std::max<size_t>(size, 1)]);
+    size_t kept = std::min(size, m_storedSize);
+    if (kept > 0)
+        std::memcpy(bytes.get(), m_storedBytes.get(), kept);
+    m_storedBytes.reset();
+    m_storedSize = 0;
+    constexpr size_t kMostAtOnce = size_t{1} << 30;
+    for (size_t done = kept; done < size;) {
+        auto length = static_cast<uint32_t>(std::min(kMostAtOnce, size - done));
+        io.ReadFrom(start + static_cast<nativeint>(done), bytes.get() + done, length, true);
+        done += length;
+    }
+    m_storedBytes = std::move(bytes);
+    m_storedSize = size;
+}
+
+void KqIndex::ReadKeys(const KqString &fileName, bool acceptRecordCount)
+{
+    KqMemoryInputStream in(m_storedBytes.get(), m_storedSize, fileName.GetCString());
+    int16_t version = in.ReadKqHeader(KqHeader::kIndexFile);
+    char type = 0;
+    in.Read(&type, 1, true);
+    int16_t valueLength = in.ReadShort();
+    int32_t numRecords = in.ReadLong();
+    if (valueLength != static_cast<int16_t>(GetValueLength()))
+        ThrowUnusable("Index file \"%s\" has field length of %hd, but field length is %hd",
+                      fileName.GetCString(), valueLength, static_cast<int16_t>(GetValueLength()));
+    if (!acceptRecordCount && numRecords != m_numRecords)
+        ThrowUnusable("Index file \"%s\" has %ld records, but file has %ld records",
+                      fileName.GetCString(), static_cast<long>(numRecords),
+                      static_cast<long>(m_numRecords));
+    if (type != m_type)
+        ThrowUnusable("Index file \"%s\" is for field of type '%c', but field  is of type '%c'",
+                      fileName.GetCString(), type, m_type);
+    if (numRecords < 0)
+        ThrowDamaged(fileName, "negative record count");
+    m_numRecords = numRecords;
+    m_template->Resize(numRecords);
+    int32_t numKeys = in.ReadLong();
+    // Every key holds at least one record.
+    if (numKeys < 0 || numKeys > numRecords)
+        ThrowDamaged(fileName, "key count out of range");
+    DestroyKeyArray();
+    DeleteInverseIndex();
+    m_fileName = fileName;
+    // Each key takes at least 9 bytes.
+    m_keys.reserve(std::min(static_cast<size_t>(numKeys), m_storedSize / 9));
+    for (int32_t k = 0; k < numKeys; ++k) {
+        auto key = std::make_unique<KqIndexKey>(*m_template);
+        key->ReadStored(in, m_fileName.GetCString());
+        // Keys are stored in order; one out of order goes to its
+        // place.
+        int32_t position = GetNumKeys();
+        if (position > 0 && !m_keys[position - 1]->GetValue().IsLessThan(key->GetValue()))
+            position = LowerBound(key->GetValue(), false);
+        if (position < GetNumKeys() && m_keys[position]->GetValue().IsEqualTo(key->GetValue()))
+            ThrowDamaged(fileName, "a value is stored twice");
+        m_keys.insert(m_keys.begin() + position, key.get());
+        InsertAlternate(key.release());
+    }
+    // The stored inverse index is left unread: it is made from the
+    // keys when something wants it.
+    if (version > 419 && in.ReadBool())
+        m_inverseStored = true;
+    CheckConsistency(fileName);
+}
+
+// A stored index is trusted as far as it can be checked without decoding
+// every set: each set is of the index's size and selects as many records as
+// its count says (measured on reading), each list holds records of the
+// index's range in ascending order, no record is in two lists, no key is
+// empty, and the keys hold no more records than the index has. That no
+// record is in two sets is checked when the sets are all decoded, as the
+// inverse index is made.
 void KqIndex::CheckConsistency(const char *fileName)
 {
     KqString name(fileName);
-    KqSet seen(m_numRecords, false);
-    seen.PrivateExpand();
-    int64_t total = 0, listed = 0;
+    std::unique_ptr<KqSet> listed;
+    int64_t total = 0;
     for (int32_t k = 0; k < GetNumKeys(); ++k) {
-        KqIndexKey &key = *m_keys[k];
-        if (KqSet *set = key.GetRecordSet()) {
-            if (set->GetNumRecords() != m_numRecords)
+        const KqIndexKey &key = *m_keys[k];
+        if (key.GetIsSet()) {
+            if (key.GetSetNumRecords() != m_numRecords)
                 ThrowDamaged(name, "a record set has the wrong size");
-            // Disjoint sets add their counts.
-            int64_t before = seen.GetCount();
-            seen.OrSet(*set);
-            if (seen.GetCount() != before + set->GetCount())
-                ThrowDamaged(name, "a record belongs to two values");
         } else {
             const KqVector<int32_t> &list = *key.GetList();
             if (list.GetLowerBound() != 0)
                 ThrowDamaged(name, "a record list has a lower bound");
+            if (listed == nullptr) {
+                listed = std::make_unique<KqSet>(m_numRecords, false);
+                listed->PrivateExpand();
+            }
             int32_t previous = 0;
             for (int32_t record : list) {
                 if (record <= previous || record > m_numRecords)
                     ThrowDamaged(name, "a record number is out of order or out of range");
-                if (seen.Holds(record))
+                if (listed->Holds(record))
                     ThrowDamaged(name, "a record belongs to two values");
-                seen.Put(record, true);
+                listed->Put(record, true);
                 previous = record;
             }
-            listed += static_cast<int64_t>(list.size());
         }
         int32_t count = key.GetCount();
         if (count == 0)
             ThrowDamaged(name, "a value has no records");
         total += count;
     }
-    if (m_inverse == nullptr)
-        return;
-    if (m_inverse->GetNumRecords() != m_numRecords)
-        ThrowDamaged(name, "the inverse index has the wrong size");
-    if (m_inverse->GetEntry(0) != -1)
-        ThrowDamaged(name, "the inverse index is inconsistent");
-    // The keys hold each record at most once (checked above). The table
-    // agrees with them when every entry that names a key with a set names
-    // one of its records, every record of a list names its key, and the
-    // table names keys exactly as often as the keys hold records.
-    std::vector<KqSet *> sets(static_cast<size_t>(GetNumKeys()));
-    for (int32_t k = 0; k < GetNumKeys(); ++k) {
-        sets[k] = m_keys[k]->GetRecordSet();
-        if (sets[k] != nullptr)
-            sets[k]->PrivateExpand();
-    }
-    const int32_t numKeys = GetNumKeys();
-    int64_t assigned = 0, toLists = 0;
-    for (int32_t r = 1; r <= m_numRecords; ++r) {
-        int32_t k = m_inverse->GetEntry(r);
-        if (k == -1)
-            continue;
-        if (k < 0 || k >= numKeys)
-            ThrowDamaged(name, "the inverse index is inconsistent");
-        if (sets[k] == nullptr)
-            ++toLists;
-        else if (!sets[k]->Holds(r))
-            ThrowDamaged(name, "the inverse index is inconsistent");
-        ++assigned;
-    }
-    if (assigned != total || toLists != listed)
-        ThrowDamaged(name, "the inverse index is inconsistent");
-    for (int32_t k = 0; k < numKeys; ++k) {
-        if (sets[k] != nullptr)
-            continue;
-        for (int32_t record : *m_keys[k]->GetList())
-            if (m_inverse->GetEntry(record) != k)
-                ThrowDamaged(name, "the inverse index is inconsistent");
+    if (total > m_numRecords)
+        ThrowDamaged(name, "a record belongs to two values");
+}
+
+std::vector<unsigned char> KqIndex::ReadRest(KqInputStreamInterface &stream)
+{
+    std::vector<unsigned char> bytes;
+    size_t piece = 65536;
+    for (;;) {
+        size_t size = bytes.size();
+        bytes.resize(size + piece);
+        uint32_t got = stream.Read(bytes.data() + size, static_cast<uint32_t>(piece), false);
+        bytes.resize(size + got);
+        if (got == 0)
+            return bytes;
+        piece = std::min<size_t>(piece * 2, size_t{1} << 26);
     }
 }

@@ -26,14 +26,18 @@
 // (KqRecordKey.h): a NUL-terminated text, a native number, 8 date digits.
 #pragma once
 
+#include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class KqFile;
 class KqIndexKey;
 class KqInputStreamInterface;
 class KqInverseIndex;
+class KqIOInterface;
 class KqOutputStreamInterface;
 class KqProgressInterface;
 class KqRecordKey;
@@ -112,6 +116,13 @@ private:
     void FindRange(const void *value, const void *upper, bool alternate, int32_t &first,
                    int32_t &last);
     void CheckConsistency(const char *fileName);
+    // The rest of a stream that is not a file.
+    static std::vector<unsigned char> ReadRest(KqInputStreamInterface &stream);
+    // size bytes of a file from start become the stored bytes; those
+    // already stored are kept as their beginning.
+    void ReadStoredBytes(KqIOInterface &io, int64_t start, size_t size);
+    // The index from the stored bytes.
+    void ReadKeys(const KqString &fileName, bool acceptRecordCount);
 
     bool m_dirty;
     char m_type;
@@ -119,10 +130,16 @@ private:
     KqIndexKey *m_template;
     KqVector<KqIndexKey *> m_keys;
     KqVector<KqIndexKey *> *m_alternate;
-    // A stored inverse index is not read: it says what the keys say (the
-    // check on reading made sure of it), so it is made from them when
-    // something first wants it, and a search that wants none reads none.
+    // A stored inverse index is not read: it says what the keys say, so it
+    // is made from them when something first wants it (which decodes every
+    // key's set and refuses a record that two keys hold), and a search that
+    // wants none reads none.
     mutable KqInverseIndex *m_inverse;
+    // The index file as read, which the keys' undecoded sets lie in, and its
+    // name for messages.
+    std::unique_ptr<unsigned char[]> m_storedBytes;
+    size_t m_storedSize = 0;
+    KqString m_fileName;
     mutable bool m_inverseStored = false;
     void MakeStoredInverseIndex() const;
     bool m_useInverse;

@@ -1,9 +1,12 @@
 #include "kq/index/KqIndexKey.h"
 
 #include "kq/core/KqException.h"
+#include "kq/core/KqString.h"
 #include "kq/core/KqInputStreamInterface.h"
+#include "kq/core/KqMemoryInputStream.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqSet.h"
+#include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqRecordKey.h"
 #include "kq/index/KqRecordKeyAlpha.h"
 
@@ -36,6 +39,7 @@ KqIndexKey::KqIndexKey(const KqIndexKey &other)
     : m_value(nullptr), m_list(nullptr), m_set(nullptr), m_numRecords(other.m_numRecords)
 {
     KqWithCallpath("Copy()", kClassName, [&] {
+        other.Load();
         std::unique_ptr<KqRecordKey> value(other.m_value->Clone());
         if (other.m_list != nullptr)
             m_list = new KqVector<int32_t>(*other.m_list);
@@ -52,8 +56,41 @@ KqIndexKey::~KqIndexKey()
     delete m_set;
 }
 
+void KqIndexKey::Load() const
+{
+    if (m_stored == nullptr)
+        return;
+    KqWithCallpath("Load()", kClassName, [&] {
+        auto set = std::make_unique<KqSet>();
+        set->TakeStored(m_stored, m_storedSize, m_storedCount);
+        // The count the reading went by is held against the bits now; a set
+        // that fails is the file's damage, for which its owner builds the
+        // index again.
+        if (!set->HoldsItsCount()) {
+            KqIndexFileDamaged damaged;
+            KqString message;
+            message.printf("Index file \"%s\" is damaged: a record set selects other than its "
+                           "count of %ld records",
+                           m_storedName, static_cast<long>(m_storedCount));
+            damaged.SetMessageText(message);
+            damaged.SetClassName(kClassName);
+            throw damaged;
+        }
+        m_set = set.release();
+        m_stored = nullptr;
+    });
+}
+
+int32_t KqIndexKey::GetSetNumRecords() const
+{
+    if (m_stored != nullptr)
+        return m_storedNumRecords;
+    return m_set != nullptr ? m_set->GetNumRecords() : m_numRecords;
+}
+
 void KqIndexKey::CheckPointers() const
 {
+    Load();
     if ((m_list == nullptr) == (m_set == nullptr))
         KqThrowException("No index pointers", kClassName);
 }
@@ -222,6 +259,8 @@ void KqIndexKey::GetSet(KqSet &result, const KqSet &mask) const
 
 int32_t KqIndexKey::GetCount() const
 {
+    if (m_stored != nullptr)
+        return m_storedCount;
     if (m_set != nullptr)
         return m_set->GetCount();
     return m_list != nullptr ? static_cast<int32_t>(m_list->size()) : 0;
@@ -274,6 +313,14 @@ void KqIndexKey::Write(KqOutputStreamInterface &stream) const
 void KqIndexKey::Read(KqInputStreamInterface &stream)
 {
     KqWithCallpath("Read()", kClassName, [&] {
+        ReadValue(stream);
+        ReadIndexSet(stream);
+    });
+}
+
+void KqIndexKey::ReadValue(KqInputStreamInterface &stream)
+{
+    KqWithCallpath("ReadValue()", kClassName, [&] {
         if (IsText(*m_value)) {
             if (m_value->GetLength() < kShortTextSlot) {
                 char slot[kShortTextSlot + 1] = {};
@@ -287,13 +334,13 @@ void KqIndexKey::Read(KqInputStreamInterface &stream)
         } else {
             m_value->Read(stream);
         }
-        ReadIndexSet(stream);
     });
 }
 
 void KqIndexKey::ReadIndexSet(KqInputStreamInterface &stream)
 {
     KqWithCallpath("ReadIndexSet()", kClassName, [&] {
+        m_stored = nullptr;
         bool isSet = stream.ReadBool();
         if (isSet) {
             // The set takes its size from the stream; the index checks it.
@@ -311,5 +358,31 @@ void KqIndexKey::ReadIndexSet(KqInputStreamInterface &stream)
             delete m_list;
             m_list = list.release();
         }
+    });
+}
+
+void KqIndexKey::ReadStored(KqMemoryInputStream &stream, const char *name)
+{
+    KqWithCallpath("ReadStored()", kClassName, [&] {
+        ReadValue(stream);
+        if (stream.GetRemaining() == 0 || stream.Here()[0] == 0) {
+            ReadIndexSet(stream);
+            return;
+        }
+        stream.Skip(1);
+        int32_t numRecords = 0;
+        int32_t members = 0;
+        size_t size =
+            KqSet::MeasureStored(stream.Here(), stream.GetRemaining(), numRecords, members);
+        m_stored = stream.Here();
+        m_storedName = name;
+        m_storedSize = static_cast<uint32_t>(size);
+        m_storedNumRecords = numRecords;
+        m_storedCount = members;
+        stream.Skip(size);
+        delete m_list;
+        m_list = nullptr;
+        delete m_set;
+        m_set = nullptr;
     });
 }

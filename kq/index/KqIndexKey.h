@@ -7,6 +7,11 @@
 // Stored form (in an index file, after the value):
 //   bool   1 = record set, 0 = record list
 //   then   a KqSet stream, or a KqVector<int32_t> stream of the numbers
+//
+// A key read from an index file held in memory (ReadStored) keeps its record
+// set in its stored form until something asks for its records: opening an
+// index then costs a walk over the stored bytes, not the decoding of every
+// value's set, and a search decodes the sets of the values it wants only.
 #pragma once
 
 #include "kq/core/KqVector.h"
@@ -14,6 +19,7 @@
 #include <cstdint>
 
 class KqInputStreamInterface;
+class KqMemoryInputStream;
 class KqOutputStreamInterface;
 class KqRecordKey;
 class KqSet;
@@ -29,10 +35,17 @@ public:
     KqRecordKey &GetValue() { return *m_value; }
     const KqRecordKey &GetValue() const { return *m_value; }
     int32_t GetNumRecords() const { return m_numRecords; }
-    bool GetIsSet() const { return m_set != nullptr; }
+    bool GetIsSet() const { return m_set != nullptr || m_stored != nullptr; }
     // The listed records; null when the key holds a set.
     const KqVector<int32_t> *GetList() const { return m_list; }
-    KqSet *GetRecordSet() const { return m_set; }
+    KqSet *GetRecordSet() const
+    {
+        Load();
+        return m_set;
+    }
+    // The record count of the key's set as stored or held (the key's own
+    // for a list).
+    int32_t GetSetNumRecords() const;
 
     // Whether a list of count records among total should become a set.
     static bool GetShouldConvertToSet(uint32_t count, uint32_t total)
@@ -67,12 +80,27 @@ public:
     void Write(KqOutputStreamInterface &stream) const;
     void Read(KqInputStreamInterface &stream);
     void ReadIndexSet(KqInputStreamInterface &stream);
+    // Read from an index file in memory, whose bytes and name (for the
+    // message about a damaged set) must outlive the key or its next use of
+    // its records: a record set is checked and measured where it lies and
+    // decoded when first wanted.
+    void ReadStored(KqMemoryInputStream &stream, const char *name);
 
 private:
     void CheckPointers() const;
+    void ReadValue(KqInputStreamInterface &stream);
+    // Decodes a record set left in its stored form.
+    void Load() const;
 
     KqRecordKey *m_value;
     KqVector<int32_t> *m_list;
-    KqSet *m_set;
+    mutable KqSet *m_set;
     int32_t m_numRecords;
+    // A record set not yet decoded: its stream form, that form's length,
+    // record count and selected records.
+    mutable const unsigned char *m_stored = nullptr;
+    const char *m_storedName = nullptr;
+    uint32_t m_storedSize = 0;
+    int32_t m_storedNumRecords = 0;
+    int32_t m_storedCount = 0;
 };

@@ -2,11 +2,14 @@
 // index is for, the second the data file's record count, the rest is the
 // file. An index that is accepted must find
 // every key's records by the key's value, agree with its inverse table, and
-// stream back to an index that finds the same.
+// stream back to an index that finds the same, unless decoding its sets
+// finds damage that reading leaves to them (a set selecting other than its
+// count, a record in two keys), which must be refused as a damaged file.
 #include "tests/support/MemoryStream.h"
 
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"
+#include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqIndexKey.h"
 #include "kq/index/KqInverseIndex.h"
 
@@ -76,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (copy.GetNumKeys() != index.GetNumKeys())
             __builtin_trap();
         CheckKeys(copy);
+    } catch (KqIndexFileDamaged &) {
+        return 0;
     } catch (KqException &) {
         // What was accepted must be usable and stream back whole.
         __builtin_trap();

@@ -1,3 +1,4 @@
+#include "tests/support/KqMessage.h"
 #include "tests/support/MemoryStream.h"
 
 #include "kq/core/KqSet.h"
@@ -146,6 +147,124 @@ TEST(KqSetStreamForm, RefusesCountsAndCodesThatDoNotAgree)
         EXPECT_EQ(set.GetNumRecords(), 5) << c.name;
         EXPECT_EQ(Members(set), (Records{2, 4})) << c.name;
     }
+}
+
+// A stream form lying in memory is measured where it lies, as long as Read
+// would read, and taken from there: large sets of every kind of code (long
+// runs, runs of 255 and more, one record in a few, mixed bytes) are walked
+// block by block, and bytes after the set are never taken for its own.
+TEST(KqSetStreamForm, MeasuredInMemoryAsReadReadsIt)
+{
+    std::mt19937 random(11);
+    using Pattern = bool (*)(int32_t, uint32_t);
+    const Pattern patterns[] = {
+        [](int32_t r, uint32_t) { return r % 19 == 0; },
+        [](int32_t r, uint32_t) { return (r / 7) % 4 == 0; },
+        [](int32_t r, uint32_t) { return (r / 3) % 7 == 2; },
+        [](int32_t r, uint32_t) { return (r / 3000) % 2 == 0; },
+        [](int32_t r, uint32_t) { return r % 40000 < 2100; },
+        [](int32_t, uint32_t noise) { return noise % 100 < 3; },
+        [](int32_t, uint32_t noise) { return noise % 100 < 50; },
+        [](int32_t, uint32_t noise) { return noise % 1000 < 995; },
+        [](int32_t r, uint32_t noise) { return (r / 900) % 3 == 0 ? noise % 2 == 0 : false; },
+    };
+    for (int32_t n : {0, 1, 9, 5000, 40000, 300001}) {
+        for (Pattern pattern : patterns) {
+            KqSet set(n, false);
+            set.PrivateExpand();
+            for (int32_t r = 1; r <= n; ++r)
+                set.Put(r, pattern(r, random()));
+            Records expected = Members(set);
+            const int32_t count = set.GetCount();
+            Bytes form = StreamForm(set);
+            for (bool counted : {true, false}) {
+                Bytes bytes = form;
+                if (!counted)
+                    std::fill(bytes.begin() + 14, bytes.begin() + 18, 0xFF);
+                // What follows the set looks like codes.
+                for (int i = 0; i < 40; ++i)
+                    bytes.push_back(i % 3 == 0 ? 0x00 : 0x07);
+                int32_t records = -1;
+                int32_t members = -1;
+                size_t length = KqSet::MeasureStored(bytes.data(), bytes.size(), records, members);
+                ASSERT_EQ(length, form.size()) << n << (counted ? "" : " uncounted");
+                EXPECT_EQ(records, n);
+                EXPECT_EQ(members, count);
+                KqSet taken(3, true);
+                taken.TakeStored(bytes.data(), length, members);
+                EXPECT_TRUE(taken.HoldsItsCount());
+                EXPECT_EQ(Members(taken), expected) << n;
+            }
+        }
+    }
+}
+
+// Measured in memory, a form is refused as Read refuses it, except that a
+// stored member count is held against the bits only once they are decoded.
+TEST(KqSetStreamForm, MeasuringRefusesWhatReadRefuses)
+{
+    struct Case
+    {
+        const char *name;
+        Bytes bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"other version",
+         {0x0B, 0, 0, 0, 0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "Invalid set header information"},
+        {"other type",
+         [] {
+             Bytes bytes = Concat(Header(8, 1, 0), {0x00, 1});
+             bytes[0] = 0x0C;
+             return bytes;
+         }(),
+         "Invalid header found"},
+        {"negative record count", Concat(Header(-8, 0, 0), {}), "Invalid set header information"},
+        {"byte count too large", Concat(Header(8, 2, 0), {0x00, 0x02}),
+         "Invalid set header information"},
+        {"member count above the records", Concat(Header(8, 1, 9), {0xFF, 0x01}),
+         "Invalid set header information"},
+        {"run of no bytes", Concat(Header(16, 2, 0), {0x00, 0x00, 0x00, 0x02}),
+         "Invalid set data: a run of 0 bytes at byte 0 of 2"},
+        {"run past the bitmap", Concat(Header(16, 2, 0), {0x00, 0xFF}),
+         "Invalid set data: a run of 255 bytes at byte 0 of 2"},
+        {"code cut short", Concat(Header(16, 2, 8), {0xFF, 0x01}),
+         "Invalid set data: the set ends after 1 of 2 bytes"},
+        {"run count missing", Concat(Header(16, 2, 0), {0x00}),
+         "Invalid set data: the set ends after 0 of 2 bytes"},
+        {"header cut short", Bytes{0x0B, 0, 0, 0, 0x90, 0x01, 8},
+         "Invalid set data: the set ends in its header"},
+    };
+    for (const Case &c : cases) {
+        int32_t records = 0;
+        int32_t members = 0;
+        std::string message = MessageOf(
+            [&] { KqSet::MeasureStored(c.bytes.data(), c.bytes.size(), records, members); });
+        EXPECT_EQ(message, c.message) << c.name;
+    }
+    // A run of no bytes among many blocks of mixed codes.
+    KqSet big(200000, false);
+    big.PrivateExpand();
+    for (int32_t r = 1; r <= 200000; r += 5)
+        big.Put(r, true);
+    Bytes form = StreamForm(big);
+    form[18 + 10000] = 0x00;
+    form[18 + 10001] = 0x00;
+    int32_t records = 0;
+    int32_t members = 0;
+    EXPECT_EQ(MessageOf([&] {
+                  KqSet::MeasureStored(form.data(), form.size(), records, members);
+              }).rfind("Invalid set data: a run of 0 bytes", 0),
+              0u);
+
+    Bytes wrongCount = Concat(Header(8, 1, 3), {0x0F});
+    int32_t stored = 0;
+    size_t length = KqSet::MeasureStored(wrongCount.data(), wrongCount.size(), records, stored);
+    EXPECT_EQ(stored, 3);
+    KqSet set;
+    set.TakeStored(wrongCount.data(), length, stored);
+    EXPECT_FALSE(set.HoldsItsCount());
 }
 
 TEST(KqSetStreamForm, BitsAfterTheLastRecordInStoredDataAreDropped)

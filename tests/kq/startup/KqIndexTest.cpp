@@ -109,6 +109,43 @@ TEST_F(IndexFileTest, SearchesInKeyAndAlternateOrder)
                       "Cannot search on the given order; no alternate key array.");
 }
 
+// Records in runs of one value are read once per run; fields whose bytes
+// differ but whose values are equal still share one key, and the key keeps
+// its records in file order in both builds (record by record below 32769
+// records, block by block above).
+TEST_F(IndexFileTest, RunsOfEqualValuesShareTheirKeys)
+{
+    for (int32_t size : {12, 32769}) {
+        SCOPED_TRACE(size);
+        const char *numbers[] = {"7", "7", " 7", "3", "3", "07", "-0", "0", "0", "12"};
+        const char *texts[] = {"ab", "ab", "ab ", "AB", "b", "b", "ab", "", "", "ab"};
+        std::vector<std::vector<std::string>> rows;
+        std::map<int32_t, std::vector<int32_t>> byNumber;
+        std::map<std::string, std::vector<int32_t>> byText;
+        for (int32_t r = 1; r <= size; ++r) {
+            // Runs of growing length over the table.
+            const size_t k = static_cast<size_t>((r / (1 + r % 5)) % 10);
+            rows.push_back({numbers[k], texts[k]});
+            byNumber[std::atoi(numbers[k])].push_back(r);
+            std::string text = texts[k];
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            byText[text].push_back(r);
+        }
+        auto numberIndex = Build({{"N", 'I', 3}, {"T", 'A', 3}}, rows, 0);
+        ASSERT_EQ(numberIndex->GetNumKeys(), static_cast<int32_t>(byNumber.size()));
+        for (const auto &[value, records] : byNumber) {
+            KqSet found(size, false);
+            numberIndex->Search(&value, nullptr, found, false);
+            EXPECT_EQ(Members(found), records) << value;
+        }
+        auto textIndex = std::make_unique<KqIndex>(*file, 1, KqGlobalNullProgress);
+        ASSERT_EQ(textIndex->GetNumKeys(), static_cast<int32_t>(byText.size()));
+        for (const auto &[value, records] : byText)
+            EXPECT_EQ(Find(*textIndex, value.c_str(), nullptr, false), records) << value;
+    }
+}
+
 TEST_F(IndexFileTest, MaintenanceRenumbersKeysAndRecords)
 {
     auto index = Build({{"Name", 'A', 4}}, {{"a"}, {"b"}, {"a"}});
@@ -263,9 +300,9 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(offset));
         return copy;
     };
-    // Offsets: 13 key count; 17 first value; 32 its set's record count; 45
-    // second value; 70 its list's count; 78 its record. The inverse table
-    // after them is not read (see below).
+    // Offsets: 13 key count; 17 first value; 32 its set's record count; 40
+    // its member count; 44 its code; 45 second value; 70 its list's count;
+    // 78 its record. The inverse table after them is not read (see below).
     struct Case
     {
         const char *what;
@@ -277,8 +314,9 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         {"key count above the records", damaged(13, {9})},
         {"a value twice", damaged(45, {'a', 'b'})},
         {"record beyond the file", damaged(78, {7})},
-        {"record in two keys", damaged(78, {1})},
         {"set of another size", damaged(32, {9})},
+        {"set counting more than its records", damaged(40, {9})},
+        {"set code running past its bitmap", damaged(44, {0x00})},
         {"huge list count", damaged(70, {0xFF, 0xFF, 0xFF, 0x7F})},
     };
     for (const Case &c : cases) {
@@ -290,6 +328,92 @@ TEST_F(IndexFileTest, ReadRefusesDamage)
         MemoryStream badAgain(c.bytes);
         KqIndex again('A', 6, 3);
         EXPECT_TRUE(RaisesDamaged([&] { again.Read(badAgain, false); }));
+    }
+}
+
+// What reading does not check, for it would decode every key's set, is
+// found when the sets are decoded: a set whose bits select other than its
+// stored count when a search first wants it, a record held by a set and by
+// another key when every set is decoded for the inverse index. Both are
+// refused as damage, as on reading; the other keys' records are found.
+TEST_F(IndexFileTest, DamageInASetIsFoundWhenTheSetIsDecoded)
+{
+    auto index = Build({{"Name", 'A', 6}}, {{"ab"}, {"cd"}, {"ab"}});
+    MemoryStream stream;
+    index->Write(stream, 510);
+    struct Case
+    {
+        const char *what;
+        size_t offset;
+        unsigned char byte;
+        const char *searched;
+        std::vector<int32_t> found;
+        const char *damaged;
+        const char *message;
+    } cases[] = {
+        {"set count unlike its bits",
+         40,
+         1,
+         "cd",
+         {2},
+         "ab",
+         "Index file \"memory\" is damaged: a record set selects other than its count of 1 "
+         "records"},
+        {"record in a set and a list",
+         78,
+         1,
+         "cd",
+         {1},
+         nullptr,
+         "Index file \"memory\" is damaged: a record belongs to two values"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = stream.Bytes();
+        bytes[c.offset] = c.byte;
+        MemoryStream bad(bytes);
+        KqIndex read('A', 6, 3);
+        read.Read(bad, false);
+        EXPECT_EQ(Find(read, c.searched, nullptr, false), c.found);
+        auto decode = [&] {
+            if (c.damaged != nullptr)
+                Find(read, c.damaged, nullptr, false);
+            else
+                read.GetInverseIndex();
+        };
+        EXPECT_EQ(MessageOf(decode), c.message);
+        EXPECT_TRUE(RaisesDamaged(decode));
+    }
+}
+
+// Read from a file, an index leaves the stored inverse table unfetched; a
+// file without one is read whole on a second try. Either way the keys come
+// back as written.
+TEST_F(IndexFileTest, ReadFromAFileWithOrWithoutAnInverseTable)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({i % 100 == 0 ? "rare" + std::to_string(i) : std::string(1, 'a' + i % 3)});
+    const std::string name = scratch / "index.000";
+    for (bool inverse : {true, false}) {
+        for (int16_t version : {400, 420, 510}) {
+            SCOPED_TRACE(std::to_string(version) + (inverse ? " with" : " without"));
+            auto index = Build({{"Name", 'A', 6}}, rows);
+            index->SetUseInverseIndex(inverse);
+            {
+                KqIO out(name.c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
+                index->Write(out, version);
+                out.Close();
+            }
+            KqIO in(name.c_str(), KQIO_READ);
+            KqIndex back('A', 6, 300);
+            back.Read(in, false);
+            EXPECT_EQ(back.GetNumKeys(), index->GetNumKeys());
+            for (const char *value : {"a", "b", "c", "rare0", "rare200", "d"})
+                EXPECT_EQ(Find(back, value, nullptr, false), Find(*index, value, nullptr, false))
+                    << value;
+            EXPECT_EQ(back.GetInverseIndex() != nullptr, inverse && version != 400);
+        }
     }
 }
 

@@ -78,7 +78,7 @@ public:
                      double &varDeveloping, double &varDying)
     {
         TResultMatrix::LimitTables tables(m.m_numOutputAges);
-        m.VaryCounts(j, k, first, end, true, true, tables, tables.plus, varDeveloping, varDying);
+        m.VaryCounts(j, k, first, end, true, true, tables, varDeveloping, varDying, nullptr, {});
     }
 };
 

@@ -992,21 +992,7 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         const int32_t E = m_coarseIndex[k];
         const int32_t q = RowOfCount(g);
 
-        unsigned families;
-        if (E < n + 1) {
-            if (g < m_diseaseStart)
-                families = kIncidence;
-            else if (g < m_otherStart)
-                families = kDisease | kTotal;
-            else
-                families = kOther | kTotal;
-        } else {
-            // The cell runs to the open age, which every hazard reaches.
-            families = kAllFamilies;
-        }
-        if (m_absenceOfOtherCauses)
-            families &= ~static_cast<unsigned>(kOther);
-
+        const unsigned families = FamiliesOf(k, g);
         const int32_t lastCoarse = m_coarseAges[E] == kOpenAge ? E - 1 : E;
         // Within a cell the fine intervals up to the cell's end always hold
         // the hazards of the coarse points they lie between, so only those
@@ -1039,28 +1025,43 @@ TResultMatrix::EstimatePair TResultMatrix::pmaj(int32_t j, int32_t k, int32_t g)
         if (lastFine > 0)
             ComputeFinePoints(std::max(q - 1, 1), lastFine, families, firstChanged, lastChanged);
 
-        const bool alone = families & (kIncidence | kDisease);
-        const bool total = families & kTotal;
-        unsigned atStart = kAtDeveloping;
-        unsigned atEnd = kAtDeveloping;
-        if (alone) {
-            atStart |= kAtDevelopingAlone;
-            atEnd |= kAtDevelopingAlone;
-        }
-        if (total) {
-            atStart |= kAtDying | kAtSurvAll;
-            atEnd |= kAtDying | kAtSurvAll;
-        }
-        if (families & kDisease)
-            atStart |= kAtSurvDisease;
-        if (families & kOther) {
-            atStart |= kAtSurvOther;
-            atEnd |= kAtSurvOther;
-        }
-        ComputeOutputValues(j, atStart);
-        ComputeOutputValues(k, atEnd);
+        ComputeOutputValues(j, ValuesAt(families, true));
+        ComputeOutputValues(k, ValuesAt(families, false));
         return CellEstimates(j, k);
     });
+}
+
+unsigned TResultMatrix::FamiliesOf(int32_t k, int32_t g) const
+{
+    unsigned families;
+    if (m_coarseIndex[k] < NumRows() + 1) {
+        if (g < m_diseaseStart)
+            families = kIncidence;
+        else if (g < m_otherStart)
+            families = kDisease | kTotal;
+        else
+            families = kOther | kTotal;
+    } else {
+        // The cell runs to the open age, which every hazard reaches.
+        families = kAllFamilies;
+    }
+    if (m_absenceOfOtherCauses)
+        families &= ~static_cast<unsigned>(kOther);
+    return families;
+}
+
+unsigned TResultMatrix::ValuesAt(unsigned families, bool start)
+{
+    unsigned values = kAtDeveloping;
+    if (families & (kIncidence | kDisease))
+        values |= kAtDevelopingAlone;
+    if (families & kTotal)
+        values |= kAtDying | kAtSurvAll;
+    if (start && (families & kDisease))
+        values |= kAtSurvDisease;
+    if (families & kOther)
+        values |= kAtSurvOther;
+    return values;
 }
 
 // Every count in turn grows by one (and a death count also shrinks by one):
@@ -1172,15 +1173,16 @@ void TResultMatrix::LowerLimits(LimitTables &tables)
 
 // The variance at the most unfavourable change: with that change applied,
 // every count whose row can reach the cell grows by one in turn and the
-// cell is evaluated incrementally.
+// cell is evaluated incrementally. The followers' variances are taken on
+// the way (see CanFollow).
 void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing,
-                               bool dying, const LimitTables &tables, PairTriangle &plus,
-                               double &varDeveloping, double &varDying)
+                               bool dying, const LimitTables &tables, double &varDeveloping,
+                               double &varDying, std::vector<DevelopingTerm> *terms,
+                               std::span<Follower> followers)
 {
     const int32_t n = NumRows();
     const int32_t E = m_coarseIndex[k];
-    const LimitTables::Cell &cell = tables.cells[j][k - j];
-    EstimatePair &stored = plus[j][k - j];
+    const std::vector<LimitTables::Cell> &cells = tables.cells[j];
     const int32_t *counts = m_counts.data();
     // The cumulatives that neither estimate read here needs are not carried:
     // every evaluation of the cell starts the ones it needs again from point
@@ -1191,22 +1193,56 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
         ~CarryOnly() { matrix.m_carried = kCarryDeveloping | kCarryDying; }
     } carryOnly{*this};
     m_carried = (developing ? kCarryDeveloping : 0u) | (dying ? kCarryDying : 0u);
+    // Adds what the estimates of cell (j, to) under count g's change give.
+    // An evaluation that does not recompute the other-cause hazards reads
+    // the survival from other causes at the start age as it stands.
+    auto add = [&](int32_t to, const EstimatePair &r, int32_t g, bool withSurvival,
+                   std::vector<DevelopingTerm> *into, double &toDying) {
+        const LimitTables::Cell &cell = cells[to - j];
+        const double x = counts[g];
+        if (developing) {
+            if (into) {
+                into->push_back({x, r.developing, m_atDeveloping[to] - m_atDeveloping[j],
+                                 1.0 - m_atDevelopingAlone[j], withSurvival});
+            } else {
+                const double d0 = r.developing - cell.maxDeveloping;
+                varDeveloping += x * (d0 * d0);
+            }
+        }
+        if (dying && g >= m_diseaseStart) {
+            const double d1 = r.dying - cell.maxDying;
+            toDying += x * (d1 * d1);
+        }
+    };
     for (int32_t g = first; g < end; ++g) {
         const int32_t q = RowOfCount(g);
         if (q > E)
             continue; // its change cannot reach the cell
         ChangeCount(g, 1);
         const EstimatePair r = pmaj(j, k, g);
-        stored = r;
         ChangeCount(g, -1);
-        const double x = counts[g];
-        if (developing) {
-            const double d0 = r.developing - cell.maxDeveloping;
-            varDeveloping += x * (d0 * d0);
-        }
-        if (dying && g >= m_diseaseStart) {
-            const double d1 = r.dying - cell.maxDying;
-            varDying += x * (d1 * d1);
+        const unsigned families = FamiliesOf(k, g);
+        const bool withSurvival = !(families & kOther);
+        add(k, r, g, withSurvival, terms, varDying);
+        if (!followers.empty()) {
+            const unsigned atEnd = ValuesAt(families, false);
+            for (Follower &follower : followers) {
+                // A follower ending in the cell's coarse interval evaluates
+                // as the cell does. One ending before it reads every count
+                // of rows before its end's interval here; the count of that
+                // interval's row, whose changed point its own evaluation
+                // leaves as the work state began, it reads once the next
+                // row's evaluation has put that point back.
+                int32_t counted = g;
+                if (follower.end != E && q >= follower.end) {
+                    if (q != follower.end + 1)
+                        continue;
+                    counted = g - 1;
+                }
+                ComputeOutputValues(follower.k, atEnd);
+                add(follower.k, CellEstimates(j, follower.k), counted, withSurvival,
+                    follower.developing, follower.varDying);
+            }
         }
         // The change of a count of row E lands on a coarse point that this
         // cell's evaluation does not recompute, except at point 0; and when
@@ -1214,9 +1250,46 @@ void TResultMatrix::VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end,
         // stays in the points up to the cell's end. Either way the family's
         // hazards go back to the restored counts here, so that the next
         // family starts from a clean state.
-        if (q == E || (E == n && q == n - 1))
-            stored = pmaj(j, k, g);
+        if (q == E || (E == n && q == n - 1)) {
+            pmaj(j, k, g);
+            // Followers ending in the cell's interval form their values at
+            // the end age here too, as their own evaluations would: the
+            // cells that start at that age read what is left there.
+            for (const Follower &follower : followers) {
+                if (follower.end == E)
+                    ComputeOutputValues(follower.k, ValuesAt(families, false));
+            }
+        }
     }
+}
+
+// Whether the evaluations of a cell can be read from those of a longer cell
+// of the same start age (the leader), which end at or beyond its end. Both
+// start from the same work state and apply the same changes; up to the
+// cell's end they then recompute the same points and carry the same values
+// in the same order, so the values at the cell's end are its own to the
+// bit. Only where the leader goes on past the cell's end interval do they
+// part: the cell's own evaluation never recomputes the coarse point after
+// its end interval, which keeps the value of the restored work state. That
+// is the leader's value too once the next row's evaluation has put it back,
+// unless one of the most unfavourable changes lies in the row that gives
+// that point.
+bool TResultMatrix::CanFollow(const LimitTables::Cell &leader, int32_t leaderEnd,
+                              const LimitTables::Cell &cell, int32_t cellEnd) const
+{
+    const int32_t n = NumRows();
+    if (leaderEnd >= n + 1 || cellEnd > leaderEnd)
+        return false; // a cell to the open age recomputes every family
+    if (cell.countDeveloping != leader.countDeveloping ||
+        cell.directionDeveloping != leader.directionDeveloping ||
+        cell.countDying != leader.countDying || cell.directionDying != leader.directionDying)
+        return false;
+    if (cellEnd == leaderEnd)
+        return true;
+    // Away from point 0 and from the last rows, whose evaluations recompute
+    // points of their own; and with a next row for the leader to evaluate.
+    return cellEnd >= 2 && cellEnd <= n - 2 && RowOfCount(cell.countDeveloping) != cellEnd &&
+           RowOfCount(cell.countDying) != cellEnd;
 }
 
 const std::array<TResultMatrix::WorkStateCopy::Array, 4> TResultMatrix::WorkStateCopy::kCoarse{
@@ -1274,14 +1347,52 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
     pmaj_all(1, lastCoarse, lastFine, m_results, tables.plus);
     const WorkStateCopy start(*this);
     int32_t changedEnd = 0;
+    // By end age, for one start age: the terms of the variance of
+    // developing, the upper limit of dying, the cell that led the cell's
+    // evaluations, and the survival from other causes at the start age
+    // that a leader's evaluations leave.
+    std::vector<std::vector<DevelopingTerm>> terms(static_cast<size_t>(N));
+    std::vector<double> upperDying(static_cast<size_t>(N));
+    std::vector<int32_t> leaderOf(static_cast<size_t>(N));
+    std::vector<double> survivalLeft(static_cast<size_t>(N));
+    std::vector<Follower> followers;
     for (int32_t j = 0; j <= N - 2; ++j) {
+        // The survival from other causes at the start age that the first
+        // cell's evaluations read where they leave it as it stands.
+        const double survivalBefore = m_atSurvOther[j];
         for (int32_t k = j + 1; k <= N - 1; ++k) {
+            terms[k].clear();
+            leaderOf[k] = -1;
+            upperDying[k] = m_results[j][k - j].upperDying;
+        }
+        // The longest cells lead, each taking along the shorter cells that
+        // can follow it.
+        for (int32_t k = N - 1; k > j; --k) {
+            if (leaderOf[k] >= 0)
+                continue;
+            leaderOf[k] = k;
             const LimitTables::Cell &cell = tables.cells[j][k - j];
-            TResult &result = m_results[j][k - j];
+            const int32_t E = m_coarseIndex[k];
+            followers.clear();
+            for (int32_t f = k - 1; f > j; --f) {
+                if (leaderOf[f] < 0 &&
+                    CanFollow(cell, E, tables.cells[j][f - j], m_coarseIndex[f])) {
+                    followers.push_back(Follower{f, m_coarseIndex[f], &terms[f], 0.0});
+                    leaderOf[f] = k;
+                }
+            }
             double varDeveloping = 0.0;
             double varDying = 0.0;
             const bool shared = m_dbIncludesIncidence && cell.countDying == cell.countDeveloping &&
                                 cell.directionDying == cell.directionDeveloping;
+            // The followers' upper limits of dying, which a pass sets as the
+            // cell's.
+            auto setFollowers = [&] {
+                for (const Follower &follower : followers) {
+                    upperDying[follower.k] = GammaLimit(
+                        1.0 - z, tables.cells[j][follower.k - j].maxDying, follower.varDying);
+                }
+            };
 
             start.RestoreTo(*this, changedEnd);
             // An incremental evaluation of the cell changes fine points up
@@ -1289,20 +1400,48 @@ void TResultMatrix::UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t
             changedEnd = std::min(m_fineIndex[k], static_cast<int32_t>(m_fineAges.size()) - 2) + 1;
             if (m_dbIncludesIncidence) {
                 ChangeCount(cell.countDeveloping, cell.directionDeveloping);
-                VaryCounts(j, k, 0, P, true, shared, tables, tables.plus, varDeveloping, varDying);
-                result.upperDeveloping = GammaLimit(1.0 - z, cell.maxDeveloping, varDeveloping);
-                if (shared)
-                    result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                VaryCounts(j, k, 0, P, true, shared, tables, varDeveloping, varDying, &terms[k],
+                           followers);
+                if (shared) {
+                    upperDying[k] = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                    setFollowers();
+                }
                 ChangeCount(cell.countDeveloping, -cell.directionDeveloping);
             }
             if (!shared) {
                 // Goes on from the state the developing pass left.
                 ChangeCount(cell.countDying, cell.directionDying);
-                VaryCounts(j, k, m_diseaseStart, P, false, true, tables, tables.plus, varDeveloping,
-                           varDying);
-                result.upperDying = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                VaryCounts(j, k, m_diseaseStart, P, false, true, tables, varDeveloping, varDying,
+                           nullptr, followers);
+                upperDying[k] = GammaLimit(1.0 - z, cell.maxDying, varDying);
+                setFollowers();
                 ChangeCount(cell.countDying, -cell.directionDying);
             }
+            survivalLeft[k] = m_atSurvOther[j];
+        }
+
+        // The cells in order: each reads the survival from other causes
+        // that the cell before it left, which is its leader's (the
+        // evaluations of a cell and of its leader leave the same values at
+        // the start age). Without other causes it never changes.
+        double survival = survivalBefore;
+        for (int32_t k = j + 1; k <= N - 1; ++k) {
+            TResult &result = m_results[j][k - j];
+            if (m_dbIncludesIncidence) {
+                const LimitTables::Cell &cell = tables.cells[j][k - j];
+                double varDeveloping = 0.0;
+                for (const DevelopingTerm &term : terms[k]) {
+                    const double estimate = term.withSurvival
+                                                ? Estimate(term.numerator, term.alone * survival)
+                                                : term.estimate;
+                    const double d0 = estimate - cell.maxDeveloping;
+                    varDeveloping += term.count * (d0 * d0);
+                }
+                result.upperDeveloping = GammaLimit(1.0 - z, cell.maxDeveloping, varDeveloping);
+            }
+            result.upperDying = upperDying[k];
+            if (!m_absenceOfOtherCauses)
+                survival = survivalLeft[leaderOf[k]];
             ProgressSink::Current().Step();
         }
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class KqIO;
@@ -196,9 +197,41 @@ private:
     void VariancePass(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
     void LowerLimits(LimitTables &tables);
     void UpperLimits(LimitTables &tables, int32_t lastCoarse, int32_t lastFine);
+    // A cell of the start age of a longer cell with the same most
+    // unfavourable changes, whose evaluations the longer cell's give on the
+    // way: its end age's values are read from the longer cell's work state.
+    // One evaluation's term of the variance of developing, kept to be summed
+    // once the survival from other causes at the start age that it reads
+    // is known (see UpperLimits): with `numerator` and `alone` (1 less the
+    // cumulative without other causes) the estimate is formed then;
+    // otherwise it is `estimate`.
+    struct DevelopingTerm
+    {
+        double count;
+        double estimate;
+        double numerator;
+        double alone;
+        bool withSurvival;
+    };
+    struct Follower
+    {
+        int32_t k = 0;
+        int32_t end = 0; // the coarse index of its end age
+        std::vector<DevelopingTerm> *developing = nullptr;
+        double varDying = 0.0;
+    };
+    // Without `terms` the developing variance is summed into varDeveloping
+    // at once.
     void VaryCounts(int32_t j, int32_t k, int32_t first, int32_t end, bool developing, bool dying,
-                    const LimitTables &tables, PairTriangle &plus, double &varDeveloping,
-                    double &varDying);
+                    const LimitTables &tables, double &varDeveloping, double &varDying,
+                    std::vector<DevelopingTerm> *terms, std::span<Follower> followers);
+    bool CanFollow(const LimitTables::Cell &leader, int32_t leaderEnd,
+                   const LimitTables::Cell &cell, int32_t cellEnd) const;
+    // The hazard families that the evaluation of a cell ending at output age
+    // k recomputes for a change of count g, and the values it then forms at
+    // the cell's start or end age.
+    unsigned FamiliesOf(int32_t k, int32_t g) const;
+    static unsigned ValuesAt(unsigned families, bool start);
     void ClearWorkState();
 
     // The pieces that the full and the incremental evaluation share, so

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,7 @@ public:
                      double &varDeveloping, double &varDying)
     {
         TResultMatrix::LimitTables tables(m.m_numOutputAges);
-        m.VaryCounts(j, k, first, end, true, true, tables, tables.plus, varDeveloping, varDying);
+        m.VaryCounts(j, k, first, end, true, true, tables, varDeveloping, varDying, nullptr, {});
     }
 };
 
@@ -654,6 +655,30 @@ TEST(Calculate, AFamilyEndingBeforeTheCellsEndLeavesNoChangeForTheNextFamily)
     EXPECT_GT(cell.upperDying, cell.GetEstimate(kProbDying));
 }
 
+// The bits of a cell's limits as the calculation gave them when they were
+// recorded: the upper and lower limits of developing, then of dying.
+struct LimitBits
+{
+    int row;
+    int cell;
+    uint64_t bits[4];
+};
+
+void ExpectLimitBits(const TResultMatrix &matrix, std::span<const LimitBits> cases)
+{
+    for (const LimitBits &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " cell " << c.cell);
+        const TResult &result = matrix.m_results[c.row][c.cell];
+        const double limits[] = {result.upperDeveloping, result.lowerDeveloping, result.upperDying,
+                                 result.lowerDying};
+        for (size_t i = 0; i < std::size(limits); ++i) {
+            uint64_t bits;
+            std::memcpy(&bits, &limits[i], sizeof bits);
+            EXPECT_EQ(bits, c.bits[i]) << "limit " << i << ": " << limits[i];
+        }
+    }
+}
+
 TEST(Calculate, LimitsOfManySingleYearGroupsKeepTheirBits)
 {
     // 101 single-year groups with an output age at each: the upper limits
@@ -667,12 +692,7 @@ TEST(Calculate, LimitsOfManySingleYearGroupsKeepTheirBits)
     matrix->Calculate();
     ASSERT_EQ(matrix->m_numOutputAges, 102);
 
-    const struct
-    {
-        int row;
-        int cell;
-        uint64_t bits[4];
-    } cases[] = {
+    const LimitBits cases[] = {
         {0, 1, {0x3f111379ceeeed3f, 0x3ecc9f654a07e83d, 0x3f00eb2eb41d58a3, 0x8000000000000000}},
         {0, 50, {0x3f9838a8510fc59f, 0x3f969d0fe7ddf9f9, 0x3f81aec353eb77a1, 0x3f7f8a783bd70834}},
         {0, 101, {0x3fbbdef4cabb85fa, 0x3fbaf1aa33b1d1a5, 0x3fa4c90cd5eb8e20, 0x3fa3b6500cfefedd}},
@@ -682,17 +702,32 @@ TEST(Calculate, LimitsOfManySingleYearGroupsKeepTheirBits)
         {60, 30, {0x3fad6a2ed8be2f0f, 0x3fac668fa2594c74, 0x3f9592f707e872bf, 0x3f946439a5f4889b}},
         {99, 1, {0x3f726e909c267e58, 0x3f708a4568ea1c46, 0x3f59c33e1b2e282e, 0x3f5592977188b8a9}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " cell " << c.cell);
-        const TResult &result = matrix->m_results[c.row][c.cell];
-        const double limits[] = {result.upperDeveloping, result.lowerDeveloping, result.upperDying,
-                                 result.lowerDying};
-        for (size_t i = 0; i < std::size(limits); ++i) {
-            uint64_t bits;
-            std::memcpy(&bits, &limits[i], sizeof bits);
-            EXPECT_EQ(bits, c.bits[i]) << "limit " << i << ": " << limits[i];
-        }
-    }
+    ExpectLimitBits(*matrix, cases);
+}
+
+TEST(Calculate, LimitsOfYearlyAgesInFiveYearGroupsKeepTheirBits)
+{
+    // Several output ages in each group: cells whose ends share a coarse
+    // interval, and start ages whose first cell reads what the cells
+    // ending there left (row 1 and the last rows).
+    MatrixSetup setup;
+    setup.database.rows = CountRows(19, 5.0);
+    auto matrix = setup.Make(AgeRange(0, 90, 1), true);
+    matrix->Calculate();
+    ASSERT_EQ(matrix->m_numOutputAges, 92);
+
+    const LimitBits cases[] = {
+        {0, 1, {0x3f12ef31a5456252, 0x3ec4501ac03c376e, 0x3f0355d348a11c19, 0x8000000000000000}},
+        {0, 45, {0x3f95925f8a7517b2, 0x3f91ec72f3fc0b7d, 0x3f801e3de0407066, 0x3f779068384ed2cb}},
+        {0, 91, {0x3fbe9eae0a80e2aa, 0x3fbca26a18f9f050, 0x3fa6fb5918089291, 0x3fa4b4bb184759dc}},
+        {1, 1, {0x3f12ef78b2c6509f, 0x3ec44fb7d62c773d, 0x3f0355d348a11c88, 0x8000000000000000}},
+        {30, 20, {0x3f970c4774a4436d, 0x3f9362cf652e08ba, 0x3f81baad88478af5, 0x3f7a9bf3ec0574c7}},
+        {88, 1, {0x3f77deac0994afac, 0x3f74de6f1336c957, 0x3f60b5c934d7e595, 0x3f5aee38e1ab536d}},
+        {88, 2, {0x3f8741854c1e3947, 0x3f849cabb1ee09c9, 0x3f70334649d08340, 0x3f6ab58982d032a0}},
+        {89, 1, {0x3f780fb9566e0e3b, 0x3f7592bb8faa06fc, 0x3f609c1b561088ef, 0x3f5bef2ab500ceff}},
+        {90, 1, {0x3fba8681b7aaa9c1, 0x3fb6a818641c93a8, 0x3fa286183cee4641, 0x3f9d0ec3bed2e8da}},
+    };
+    ExpectLimitBits(*matrix, cases);
 }
 
 } // namespace

@@ -168,6 +168,22 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
         }
 }
 
+void KeyDown(TForm *Form, uint16_t VirtualKey, char Char, bool Repeat)
+{
+    if (VirtualKey == VK_SPACE && Char == '\0')
+        Char = ' ';
+    QKeyEvent E(QEvent::KeyPress, QtKeyOf(VirtualKey, Char), Qt::NoModifier,
+                Char != '\0' ? QString(QChar(Char)) : QString(), Repeat);
+    QApplication::sendEvent(KeyTarget(Form), &E);
+}
+
+void KeyUp(TForm *Form, uint16_t VirtualKey)
+{
+    const int QtKey = QtKeyOf(VirtualKey, '\0');
+    QKeyEvent E(QEvent::KeyRelease, QtKey, Qt::NoModifier, QString());
+    QApplication::sendEvent(KeyTarget(Form), &E);
+}
+
 void Text(TForm *Form, const AnsiString &Chars)
 {
     for (char C : Chars) {
@@ -273,6 +289,17 @@ void ScrollBarClick(TCustomControl *Control, int32_t Bar, int32_t Code)
     default:
         break;
     }
+}
+
+void ScrollBarThumb(TCustomControl *Control, int32_t Bar, int32_t Pos, bool Hold)
+{
+    QScrollBar *W = QtBridge::ScrollBarWidget(*Control, Bar);
+    if (W == nullptr)
+        return;
+    W->setSliderDown(true);
+    W->setSliderPosition(Pos);
+    if (!Hold)
+        W->setSliderDown(false);
 }
 
 int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar)

@@ -186,7 +186,20 @@ void KeyUp(TForm *Form, uint16_t VirtualKey)
 
 void Text(TForm *Form, const AnsiString &Chars)
 {
-    for (char C : Chars) {
+    for (size_t I = 0; I < Chars.size(); ++I) {
+        const char C = Chars[I];
+        // A character of more than one byte comes whole, as one key's text.
+        if (static_cast<unsigned char>(C) >= 0x80) {
+            size_t N = 1;
+            while (I + N < Chars.size() &&
+                   (static_cast<unsigned char>(Chars[I + N]) & 0xC0) == 0x80)
+                ++N;
+            const QString Typed = QString::fromUtf8(Chars.data() + I, static_cast<qsizetype>(N));
+            SendKey(Form, QEvent::KeyPress, 0, Qt::NoModifier, Typed);
+            SendKey(Form, QEvent::KeyRelease, 0, Qt::NoModifier, Typed);
+            I += N - 1;
+            continue;
+        }
         uint16_t Vk = 0;
         if (C >= '0' && C <= '9')
             Vk = static_cast<uint16_t>(C);

@@ -29,7 +29,8 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\
 // repeat of a key held down. KeyUp lets it go.
 void KeyDown(TForm *Form, uint16_t VirtualKey, char Char = '\0', bool Repeat = false);
 void KeyUp(TForm *Form, uint16_t VirtualKey);
-// Types each character of the text.
+// Types each character of the text (UTF-8: a character of several bytes
+// as the one key that types it).
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.
 void Settle();

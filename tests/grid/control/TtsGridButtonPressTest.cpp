@@ -274,6 +274,7 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     // The button timer notices the mouse gone and lays it flat.
     TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{ColX(5) + 5, Y}));
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
+    // The timer's tick, when the test says: no input stands for it.
     Grid.Perform(WM_TIMER, ButtonTimerId);
     EXPECT_EQ(TtsBaseGridTestAccess::ButtonUpCell(Grid).X, -1);
     EXPECT_FALSE(Grid.TimerRunning(ButtonTimerId));
@@ -283,6 +284,7 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
 {
     Grid.SetCurrentCell(3, 5);
     const int32_t X = ButtonX(3);
+    // The timer's ticks, by the stopped clock: no input stands for them.
     auto Tick = [&](uint32_t After) {
         Clock::Advance(After);
         Grid.Perform(WM_TIMER, SpinTimerId);

@@ -417,12 +417,11 @@ TEST_F(GridCheckInsert, TheCheckBoxStandsOverTheCurrentCheckCell)
     EXPECT_TRUE(Check->GetAllowGrayed()) << "the column's setting";
     EXPECT_TRUE(SimulatedInput::HasFocus(Check->ControlWindow()));
 
-    Check->ControlWindow()->Perform(WM_KEYDOWN, VK_SPACE, 0);
-    Check->ControlWindow()->Perform(WM_CHAR, ' ', 0);
+    SimulatedInput::KeyDown(&Form, VK_SPACE);
     EXPECT_TRUE(Check->CheckBox()->CheckBoxMasked()) << "pressed while the key is held";
     Grid.Update();
     Screenshot(&Form, "grid_check_pressed");
-    Check->ControlWindow()->Perform(WM_KEYUP, VK_SPACE, 0);
+    SimulatedInput::KeyUp(&Form, VK_SPACE);
     Grid.Update();
     EXPECT_EQ(Text(2, 1), "1");
     Screenshot(&Form, "grid_check_checked");

@@ -738,8 +738,11 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     EXPECT_EQ(Clipboard()->AsText(), Text(1, 1, G->Cols(), G->Rows()));
 
     // A press outside every cell clears the model and the grid's selection.
-    G->Perform(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
-    G->Perform(WM_LBUTTONUP, 0, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
+    // The client area's place in the window, past the border.
+    const TPoint Client = G->ClientToScreen(TPoint{0, 0});
+    const TPoint Window = G->Parent()->ClientToScreen(TPoint{G->Left(), G->Top()});
+    SimulatedInput::ClickAt(G, Client.X - Window.X + 2,
+                            Client.Y - Window.Y + G->ClientHeight() - 3);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{-1, -1, -1, -1}));
     EXPECT_EQ(Widgets(A).AnchorCol(), -1);
     EXPECT_FALSE(A.CanCopy());

@@ -3,6 +3,8 @@
 #include "ColourGrid.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TMouse.h"
@@ -661,8 +663,14 @@ TEST(BaseGridMouse, PressSelectsAndDragExtendsTheSelection)
 
     // Cancel mode ends an interaction wherever it stands.
     Mouse(G, WM_LBUTTONDOWN, 140, 60, MK_LBUTTON);
-    // What the window system sends when another window takes the mouse.
-    G.Perform(WM_CANCELMODE);
+    // A modal window opening (a message box, say) takes the mouse.
+    DialogScript::Install();
+    {
+        TForm Dialog(nullptr);
+        DialogScript::QueueModal([](TForm *) {});
+        Dialog.ShowModal();
+    }
+    DialogScript::Remove();
     EXPECT_EQ(G.GridState(), gsNormal);
     EXPECT_FALSE(G.TimerRunning(1));
 }

@@ -4,6 +4,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
@@ -286,8 +287,14 @@ TEST_F(GridMouse, DraggingABorderSizesTheColumnAndADoubleClickRestoresIt)
     EXPECT_EQ(Grid.Col(2)->Width(), ColW);
     Down(Edge, 5);
     Move(Edge + 40, 5);
-    // What the window system sends when another window takes the mouse.
-    Grid.Perform(WM_CANCELMODE);
+    // A modal window opening (a message box, say) takes the mouse.
+    DialogScript::Install();
+    {
+        TForm Dialog(nullptr);
+        DialogScript::QueueModal([](TForm *) {});
+        Dialog.ShowModal();
+    }
+    DialogScript::Remove();
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Up(Edge + 40, 5);
     EXPECT_EQ(Grid.Col(2)->Width(), ColW);

@@ -23,6 +23,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/GridFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -637,9 +638,9 @@ TEST_F(EditBox, TwoPressesAtOnePointAreADoubleClick)
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 18;
 
 // A grid in edit mode of 3 columns and 5 rows that keeps its values, on a
@@ -651,20 +652,11 @@ public:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 3 * ColW + 4, HeadH + 5 * RowH + 4);
-        Grid.SetCols(3);
-        Grid.SetRows(5);
-        Grid.SetDefaultRowHeight(RowH);
+        GridFixture::Place(Grid, Form, {3, 5, 3, 5, RowH, 4, 4, true});
         Grid.SetStoreData(true);
         Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
         Grid.SetCellValue(2, 1, Variant(AnsiString("two")));
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
-        Grid.Update();
+        GridFixture::ShowFocused(Form, Grid);
         Grid.OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
             Log.push_back(Str("StartCellEdit", {C, R}));
             Cancel = RefuseStartCell;

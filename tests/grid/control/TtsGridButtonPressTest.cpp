@@ -16,7 +16,7 @@
 #include "platform/vcl/TMouse.h"
 #include "tests/support/EventLog.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

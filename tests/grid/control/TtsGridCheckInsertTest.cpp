@@ -12,7 +12,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <filesystem>
 #include <functional>

@@ -19,7 +19,7 @@
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <algorithm>
 #include <functional>

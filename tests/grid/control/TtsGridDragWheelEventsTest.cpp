@@ -8,7 +8,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -9,7 +9,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/VirtualKeys.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

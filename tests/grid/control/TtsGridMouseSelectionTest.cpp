@@ -11,7 +11,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
-#include "tests/grid/GridFixture.h"
+#include "tests/grid/control/GridFixture.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <cmath>

@@ -168,9 +168,38 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
         }
 }
 
+void KeyDown(TForm *Form, uint16_t VirtualKey, char Char, bool Repeat)
+{
+    if (VirtualKey == VK_SPACE && Char == '\0')
+        Char = ' ';
+    QKeyEvent E(QEvent::KeyPress, QtKeyOf(VirtualKey, Char), Qt::NoModifier,
+                Char != '\0' ? QString(QChar(Char)) : QString(), Repeat);
+    QApplication::sendEvent(KeyTarget(Form), &E);
+}
+
+void KeyUp(TForm *Form, uint16_t VirtualKey)
+{
+    const int QtKey = QtKeyOf(VirtualKey, '\0');
+    QKeyEvent E(QEvent::KeyRelease, QtKey, Qt::NoModifier, QString());
+    QApplication::sendEvent(KeyTarget(Form), &E);
+}
+
 void Text(TForm *Form, const AnsiString &Chars)
 {
-    for (char C : Chars) {
+    for (size_t I = 0; I < Chars.size(); ++I) {
+        const char C = Chars[I];
+        // A character of more than one byte comes whole, as one key's text.
+        if (static_cast<unsigned char>(C) >= 0x80) {
+            size_t N = 1;
+            while (I + N < Chars.size() &&
+                   (static_cast<unsigned char>(Chars[I + N]) & 0xC0) == 0x80)
+                ++N;
+            const QString Typed = QString::fromUtf8(Chars.data() + I, static_cast<qsizetype>(N));
+            SendKey(Form, QEvent::KeyPress, 0, Qt::NoModifier, Typed);
+            SendKey(Form, QEvent::KeyRelease, 0, Qt::NoModifier, Typed);
+            I += N - 1;
+            continue;
+        }
         uint16_t Vk = 0;
         if (C >= '0' && C <= '9')
             Vk = static_cast<uint16_t>(C);
@@ -273,6 +302,17 @@ void ScrollBarClick(TCustomControl *Control, int32_t Bar, int32_t Code)
     default:
         break;
     }
+}
+
+void ScrollBarThumb(TCustomControl *Control, int32_t Bar, int32_t Pos, bool Hold)
+{
+    QScrollBar *W = QtBridge::ScrollBarWidget(*Control, Bar);
+    if (W == nullptr)
+        return;
+    W->setSliderDown(true);
+    W->setSliderPosition(Pos);
+    if (!Hold)
+        W->setSliderDown(false);
 }
 
 int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar)

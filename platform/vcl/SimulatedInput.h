@@ -25,7 +25,12 @@ void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
 // key carries them as a keyboard gives them (Shift+Tab as a back tab, a
 // letter with Ctrl as its control character).
 void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
-// Types each character of the text.
+// A key pressed and held: its press alone, Repeat for the keyboard's
+// repeat of a key held down. KeyUp lets it go.
+void KeyDown(TForm *Form, uint16_t VirtualKey, char Char = '\0', bool Repeat = false);
+void KeyUp(TForm *Form, uint16_t VirtualKey);
+// Types each character of the text (UTF-8: a character of several bytes
+// as the one key that types it).
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.
 void Settle();
@@ -48,6 +53,9 @@ bool ShowsCursor(const TControl *Control, TCursor Cursor);
 // Code is SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_TOP or
 // SB_BOTTOM, the part's scroll message.
 void ScrollBarClick(TCustomControl *Control, int32_t Bar, int32_t Code);
+// The scroll bar's thumb dragged to Pos (SB_HORZ, SB_VERT) and let go
+// there, or with Hold still held.
+void ScrollBarThumb(TCustomControl *Control, int32_t Bar, int32_t Pos, bool Hold = false);
 // The position the scroll bar's thumb shows.
 int32_t ShownScrollPos(const TCustomControl *Control, int32_t Bar);
 // Mouse input at a point of the control's client area, as the window

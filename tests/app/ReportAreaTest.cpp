@@ -13,6 +13,7 @@
 #include "engine/OutputAgeStruct.h"
 #include "engine/TResultMatrix.h"
 #include "grid/control/TtsGrid.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
@@ -532,13 +533,34 @@ intptr_t At(TtsGrid *Grid, int32_t Col, int32_t Row)
     return 0;
 }
 
+// Where the grid's client area lies in its window, past the border.
+TPoint ClientOrigin(TtsGrid *Grid)
+{
+    const TPoint Client = Grid->ClientToScreen(TPoint{0, 0});
+    const TPoint Window = Grid->Parent()->ClientToScreen(TPoint{Grid->Left(), Grid->Top()});
+    return TPoint{Client.X - Window.X, Client.Y - Window.Y};
+}
+
+// A click in the cell, with Shift held or of the right button; clicks come
+// further apart than a double click.
 void Press(TtsGrid *Grid, int32_t Col, int32_t Row, bool Shift = false, bool Right = false)
 {
-    KeyStates::SetDown(VK_SHIFT, Shift);
-    const intptr_t Keys = (Right ? MK_RBUTTON : MK_LBUTTON) | (Shift ? MK_SHIFT : 0);
-    Grid->Perform(Right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, Keys, At(Grid, Col, Row));
-    Grid->Perform(Right ? WM_RBUTTONUP : WM_LBUTTONUP, Shift ? MK_SHIFT : 0, At(Grid, Col, Row));
-    KeyStates::Reset();
+    const intptr_t Point = At(Grid, Col, Row);
+    const TPoint Origin = ClientOrigin(Grid);
+    const int32_t X = Origin.X + static_cast<int32_t>(Point & 0xFFFF);
+    const int32_t Y = Origin.Y + static_cast<int32_t>(Point >> 16);
+    const TShiftState Keys = Shift ? TShiftState(ssShift) : TShiftState();
+    static uint32_t Last = 0;
+    const bool Stopped = Clock::IsSet();
+    if (Stopped)
+        Clock::Advance(GetDoubleClickTime() + 1);
+    else
+        Clock::Set(std::max(GetTickCount(), Last + GetDoubleClickTime() + 1));
+    Last = GetTickCount();
+    SimulatedInput::MouseDown(Grid, X, Y, Right, Keys);
+    SimulatedInput::MouseUp(Grid, X, Y, Right, Keys);
+    if (!Stopped)
+        Clock::Release();
 }
 
 // A key typed into the grid, as the user types it once the grid has the
@@ -738,8 +760,8 @@ TEST_F(ShippedArea, SelectionFollowsMouseAndKeysAndCopiesTabSeparatedText)
     EXPECT_EQ(Clipboard()->AsText(), Text(1, 1, G->Cols(), G->Rows()));
 
     // A press outside every cell clears the model and the grid's selection.
-    G->Perform(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
-    G->Perform(WM_LBUTTONUP, 0, static_cast<intptr_t>((G->Height() - 3) << 16 | 2));
+    const TPoint Origin = ClientOrigin(G);
+    SimulatedInput::ClickAt(G, Origin.X + 2, Origin.Y + G->ClientHeight() - 3);
     EXPECT_EQ(Rect(), (std::vector<int32_t>{-1, -1, -1, -1}));
     EXPECT_EQ(Widgets(A).AnchorCol(), -1);
     EXPECT_FALSE(A.CanCopy());

@@ -3,6 +3,8 @@
 #include "ColourGrid.h"
 
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TMouse.h"
@@ -447,6 +449,8 @@ TEST(BaseGridScrolling, ScrollMessagesMoveTheTopLeftCell)
             G.SetOptions(DefaultGridOptions | goThumbTracking);
         G.Show();
         G.SetTopRow(K.StartTop);
+        // The handler of the scroll message itself, each code as it comes,
+        // the end of a gesture and a thumb without its release among them.
         G.Perform(WM_VSCROLL, (K.Code & 0xFFFF) | (K.Pos << 16));
         EXPECT_EQ(G.TopRow(), K.ExpectTop) << K.Name;
     }
@@ -456,12 +460,13 @@ TEST(BaseGridScrolling, LineStepPassesOverHiddenRows)
 {
     ColourGrid G;
     Bare(G, 4, 40, 300, 150);
+    G.SetScrollBars(ssVertical);
     G.Show();
     G.SetRowHeights(2, 0);
     G.SetRowHeights(3, 0);
-    G.Perform(WM_VSCROLL, SB_LINEDOWN);
+    SimulatedInput::ScrollBarClick(&G, SB_VERT, SB_LINEDOWN);
     EXPECT_EQ(G.TopRow(), 4);
-    G.Perform(WM_VSCROLL, SB_LINEUP);
+    SimulatedInput::ScrollBarClick(&G, SB_VERT, SB_LINEUP);
     EXPECT_EQ(G.TopRow(), 1);
 }
 
@@ -479,7 +484,7 @@ TEST(BaseGridScrolling, ScrollBarFollowsTheViewAndItsGesturesScroll)
     EXPECT_EQ(Max, 127);
     SimulatedInput::ScrollBarClick(&G, SB_VERT, SB_LINEDOWN);
     EXPECT_EQ(G.TopRow(), 2);
-    G.Perform(WM_VSCROLL, SB_BOTTOM);
+    SimulatedInput::ScrollBarClick(&G, SB_VERT, SB_BOTTOM);
     EXPECT_EQ(G.GetScrollPos(SB_VERT), 127);
     EXPECT_EQ(SimulatedInput::ShownScrollPos(&G, SB_VERT), 127);
 
@@ -497,12 +502,12 @@ TEST(BaseGridScrolling, OneColumnGridScrollsByPixels)
     G.SetFixedCols(0);
     G.SetColWidths(0, 300);
     G.Show();
-    G.Perform(WM_HSCROLL, SB_PAGEDOWN);
+    SimulatedInput::ScrollBarClick(&G, SB_HORZ, SB_PAGEDOWN);
     EXPECT_EQ(G.PixelColOffset(), 100);
     EXPECT_EQ(G.LeftCol(), 0);
-    G.Perform(WM_HSCROLL, SB_BOTTOM);
+    SimulatedInput::ScrollBarClick(&G, SB_HORZ, SB_BOTTOM);
     EXPECT_EQ(G.PixelColOffset(), 300 - G.ClientWidth());
-    G.Perform(WM_HSCROLL, SB_LINEUP);
+    SimulatedInput::ScrollBarClick(&G, SB_HORZ, SB_LINEUP);
     EXPECT_LT(G.PixelColOffset(), 300 - G.ClientWidth());
     EXPECT_GT(G.PixelColOffset(), 0);
 }
@@ -532,7 +537,7 @@ TEST(BaseGridScrolling, ScrollByMovingPixelsEqualsAFullRepaint)
         A.Show();
         A.Update();
         if (K.Msg)
-            A.Perform(K.Msg, K.Code);
+            SimulatedInput::ScrollBarClick(&A, K.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, K.Code);
         else
             A.MoveTopLeft(K.Move.X, K.Move.Y);
         TRegion Full(TRect{0, 0, A.ClientWidth(), A.ClientHeight()});
@@ -584,9 +589,33 @@ TEST(BaseGridMouse, BorderGrabIsSevenPixelsAroundAThinLine)
     }
 }
 
+// The clock stopped for a test's span.
+struct StoppedClock
+{
+    StoppedClock() { Clock::Set(1000); }
+    ~StoppedClock() { Clock::Release(); }
+};
+
+// The left button's press, move (held when Keys has MK_LBUTTON) or release
+// at a point of the grid, as the mouse gives it; with the clock stopped,
+// presses come further apart than a double click.
 void Mouse(ColourGrid &G, uint32_t Msg, int X, int Y, uint32_t Keys = 0)
 {
-    G.Perform(Msg, Keys, (X & 0xFFFF) | (Y << 16));
+    switch (Msg) {
+    case WM_LBUTTONDOWN:
+        if (Clock::IsSet())
+            Clock::Advance(GetDoubleClickTime() + 1);
+        SimulatedInput::MouseDown(&G, X, Y);
+        break;
+    case WM_MOUSEMOVE:
+        SimulatedInput::MouseMove(&G, X, Y, (Keys & MK_LBUTTON) != 0);
+        break;
+    case WM_LBUTTONUP:
+        SimulatedInput::MouseUp(&G, X, Y);
+        break;
+    default:
+        FAIL() << "not a mouse message of the left button: " << Msg;
+    }
 }
 
 TEST(BaseGridMouse, SizingSetsTheWidthUnlessItWouldBeOneOrLess)
@@ -595,13 +624,12 @@ TEST(BaseGridMouse, SizingSetsTheWidthUnlessItWouldBeOneOrLess)
     Bare(G, 6, 8, 300, 150);
     G.SetOptions(DefaultGridOptions | goColSizing);
     G.Show();
+    StoppedClock Stopped;
     int MouseDowns = 0;
     G.OnMouseDown = [&](TObject *, TMouseButton, TShiftState, int, int) { ++MouseDowns; };
     // Over a border the cursor says so, and a press starts sizing without
     // a mouse-down event.
-    const TPoint Border = G.ClientToScreen(TPoint{129, 5});
-    G.Perform(WM_NCHITTEST, 0, (Border.X & 0xFFFF) | (Border.Y << 16));
-    G.Perform(WM_SETCURSOR, 0, HTCLIENT);
+    SimulatedInput::MouseMove(&G, 129, 5, false);
     EXPECT_TRUE(SimulatedInput::ShowsCursor(&G, crHSplit));
     Mouse(G, WM_LBUTTONDOWN, 129, 5, MK_LBUTTON);
     EXPECT_EQ(G.GridState(), gsColSizing);
@@ -621,6 +649,7 @@ TEST(BaseGridMouse, PressSelectsAndDragExtendsTheSelection)
     ColourGrid G;
     Bare(G, 6, 8, 300, 150);
     G.Show();
+    StoppedClock Stopped;
     Mouse(G, WM_LBUTTONDOWN, 140, 60, MK_LBUTTON); // cell (2, 2)
     EXPECT_EQ(G.GridState(), gsSelecting);
     EXPECT_TRUE(G.TimerRunning(1));
@@ -634,7 +663,14 @@ TEST(BaseGridMouse, PressSelectsAndDragExtendsTheSelection)
 
     // Cancel mode ends an interaction wherever it stands.
     Mouse(G, WM_LBUTTONDOWN, 140, 60, MK_LBUTTON);
-    G.Perform(WM_CANCELMODE);
+    // A modal window opening (a message box, say) takes the mouse.
+    DialogScript::Install();
+    {
+        TForm Dialog(nullptr);
+        DialogScript::QueueModal([](TForm *) {});
+        Dialog.ShowModal();
+    }
+    DialogScript::Remove();
     EXPECT_EQ(G.GridState(), gsNormal);
     EXPECT_FALSE(G.TimerRunning(1));
 }
@@ -648,6 +684,8 @@ TEST(BaseGridMouse, TimerScrollsTheSelectionTowardsTheMouse)
     // The mouse below the last whole row: each tick moves the anchor one
     // row on, scrolling it into view.
     TMouse::SetCursorPos(G.ClientToScreen(TPoint{140, 160}));
+    // The selection timer's ticks, each when the test says: no input stands
+    // for them.
     for (int I = 0; I < 5; ++I)
         G.Perform(WM_TIMER, 1);
     EXPECT_EQ(G.SelectionAnchor(), (TGridCoord{2, 7}));

@@ -4,6 +4,7 @@
 #include "grid/base/TDrawGrid_ts.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/TStringList.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -432,6 +433,9 @@ TEST(RightToLeftGrid, CellsDrawInPlainCoordinatesOnTheirMirroredPlace)
 
 TEST(RightToLeftGrid, HitTestsKeysAndScrollingRunTheOtherWay)
 {
+    // The form the mirrored grid takes the keys on, made first so that it
+    // outlives the grid.
+    TForm Form{nullptr};
     MirroredPair P(DefaultGridOptions, 9);
     struct Case
     {
@@ -447,7 +451,8 @@ TEST(RightToLeftGrid, HitTestsKeysAndScrollingRunTheOtherWay)
     }
     // The scroll bar's steps run the other way: a step back shows later
     // columns. Scrolled the same, they show mirror images, the blitted part
-    // included.
+    // included. The bars' messages come as the bars send them: the pair
+    // has no bars, so that their pictures mirror each other whole.
     P.Ltr.Perform(WM_HSCROLL, SB_LINEDOWN);
     P.Rtl.Perform(WM_HSCROLL, SB_LINEDOWN);
     EXPECT_EQ(P.Ltr.LeftCol(), 2);
@@ -458,14 +463,18 @@ TEST(RightToLeftGrid, HitTestsKeysAndScrollingRunTheOtherWay)
     P.Rtl.Update();
     EXPECT_EQ(P.MirrorMismatches(), 0);
     // A press selects the cell under it.
-    P.Rtl.Perform(WM_LBUTTONDOWN, MK_LBUTTON, (50 << 16) | 150);
-    P.Rtl.Perform(WM_LBUTTONUP, 0, (50 << 16) | 150);
+    SimulatedInput::ClickAt(&P.Rtl, 150, 50);
     EXPECT_EQ(P.Rtl.Col(), 2);
     EXPECT_EQ(P.Rtl.Row(), 2);
     // Right moves towards the start of the row.
-    P.Rtl.Perform(WM_KEYDOWN, VK_LEFT);
+    Form.SetBounds(0, 0, 300, 200);
+    P.Rtl.SetParent(&Form);
+    Form.Show();
+    P.Rtl.SetFocus();
+    SimulatedInput::Settle();
+    SimulatedInput::Key(&Form, VK_LEFT);
     EXPECT_EQ(P.Rtl.Col(), 3);
-    P.Rtl.Perform(WM_KEYDOWN, VK_RIGHT);
+    SimulatedInput::Key(&Form, VK_RIGHT);
     EXPECT_EQ(P.Rtl.Col(), 2);
 }
 

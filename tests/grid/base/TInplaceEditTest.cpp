@@ -87,14 +87,15 @@ protected:
         SimulatedInput::Text(&Form, Text);
         SimulatedInput::Settle();
     }
-    static intptr_t At(int32_t Col, int32_t Row)
+    void Ctrl(uint16_t Vk)
     {
-        return static_cast<intptr_t>(((Row * 21 + 5) << 16) | (Col * 61 + 5));
+        SimulatedInput::KeyWith(&Form, ssCtrl, Vk);
+        SimulatedInput::Settle();
     }
+    // A click 5 pixels into the cell.
     void Press(int32_t Col, int32_t Row)
     {
-        Grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(Col, Row));
-        Grid.Perform(WM_LBUTTONUP, 0, At(Col, Row));
+        SimulatedInput::ClickAt(&Grid, Col * 61 + 5, Row * 21 + 5);
         SimulatedInput::Settle();
     }
     TInplaceEdit *Editor() const { return Grid.InplaceEditor(); }
@@ -230,9 +231,9 @@ TEST_F(InplaceEditing, AReadOnlyCellRefusesEveryChange)
     Key(VK_DELETE);
     Clipboard()->SetAsText("pasted");
     Editor()->SetSel(0, -1);
-    Editor()->Perform(WM_PASTE);
-    Editor()->Perform(WM_CUT);
-    Editor()->Perform(WM_CLEAR);
+    Ctrl('V');
+    Ctrl('X');
+    Key(VK_DELETE);
     EXPECT_EQ(Editor()->Text(), "c11");
     EXPECT_EQ(Grid.GetCells(1, 1), "c11");
     EXPECT_TRUE(Grid.Sets.empty());
@@ -244,13 +245,13 @@ TEST_F(InplaceEditing, AReadOnlyCellRefusesEveryChange)
     Key(VK_DOWN);
     Key(VK_F2);
     Editor()->SetSel(0, -1);
-    Editor()->Perform(WM_PASTE);
+    Ctrl('V');
     EXPECT_EQ(Grid.GetCells(1, 2), "pasted");
     Editor()->SetSel(0, 3);
-    Editor()->Perform(WM_CUT);
+    Ctrl('X');
     EXPECT_EQ(Grid.GetCells(1, 2), "ted");
     Editor()->SetSel(0, 1);
-    Editor()->Perform(WM_CLEAR);
+    Key(VK_DELETE);
     EXPECT_EQ(Grid.GetCells(1, 2), "ed");
 }
 
@@ -270,28 +271,28 @@ TEST_F(InplaceEditing, PressesShowTheEditorAndADoubleClickReachesTheGrid)
     int32_t DoubleClicks = 0;
     Grid.OnDblClick = [&](TObject *) { ++DoubleClicks; };
     // A press on another cell moves there; a press on the current cell
-    // opens the editor.
+    // opens the editor. The clock stands still between the steps.
+    Clock::Set(100000);
     Press(3, 2);
     EXPECT_EQ(Grid.Col(), 3);
     EXPECT_EQ(Grid.Row(), 2);
     EXPECT_FALSE(Editing());
-    // Messages sent here carry the time set for them.
-    Clock::Set(100000);
-    Clock::SetMessageTime(100000);
+    Clock::Set(200000);
     Press(3, 2);
     ASSERT_TRUE(Editing());
     EXPECT_EQ(Editor()->Text(), "c32");
     // The editor's first press soon after the grid's is the second half of
     // a double click; a later one is not.
-    Clock::SetMessageTime(100000 + GetDoubleClickTime() / 2);
-    Editor()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
+    Clock::Set(200000 + GetDoubleClickTime() / 2);
+    SimulatedInput::ClickAt(Editor(), 5, 5);
     EXPECT_EQ(DoubleClicks, 1);
-    Clock::SetMessageTime(100001 + GetDoubleClickTime() / 2);
-    Editor()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
+    Clock::Set(200001 + GetDoubleClickTime() / 2);
+    SimulatedInput::ClickAt(Editor(), 5, 5);
     EXPECT_EQ(DoubleClicks, 1);
     // A press elsewhere writes the text back and moves the editor.
-    Editor()->SetText("new");
-    Editor()->Perform(WM_CLEAR);
+    Key(VK_HOME);
+    SimulatedInput::KeyWith(&Form, ssShift, VK_END);
+    Type("new");
     Press(1, 1);
     Clock::Release();
     EXPECT_EQ(Grid.GetCells(3, 2), "new");

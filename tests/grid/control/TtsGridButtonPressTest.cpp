@@ -16,6 +16,7 @@
 #include "platform/vcl/TMouse.h"
 #include "tests/support/EventLog.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -23,9 +24,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 TColor Rgb(TColor C) { return ColorToRGB(C); }
@@ -41,20 +42,12 @@ protected:
         KeyStates::Reset();
         Clock::Set(10000);
         Form.SetBounds(0, 0, 420, 300);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 5 * ColW, HeadH + 8 * RowH);
-        Grid.SetCols(5);
-        Grid.SetRows(12);
+        GridFixture::Place(Grid, Form, {5, 12, 5, 8});
         Grid.Col(2)->SetButtonType(btNormal);
         Grid.Col(3)->SetButtonType(btVertSpin);
         Grid.Col(3)->SetSpinOptions(SpinOptionBit(spoAutoRepeat));
         Grid.Col(4)->SetButtonType(btCombo);
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
-        Grid.Update();
+        GridFixture::ShowFocused(Form, Grid);
         Grid.OnButtonDown = [this](TObject *, int32_t C, int32_t R) {
             Log.push_back(Str("ButtonDown", {C, R}));
         };
@@ -274,6 +267,7 @@ TEST_F(GridButtons, AHeldButtonShowsPressedAndRaisedAfterItsRelease)
     // The button timer notices the mouse gone and lays it flat.
     TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{ColX(5) + 5, Y}));
     EXPECT_TRUE(Grid.TimerRunning(ButtonTimerId));
+    // The timer's tick, when the test says: no input stands for it.
     Grid.Perform(WM_TIMER, ButtonTimerId);
     EXPECT_EQ(TtsBaseGridTestAccess::ButtonUpCell(Grid).X, -1);
     EXPECT_FALSE(Grid.TimerRunning(ButtonTimerId));
@@ -283,6 +277,7 @@ TEST_F(GridButtons, AHeldSpinButtonRepeatsByTheClock)
 {
     Grid.SetCurrentCell(3, 5);
     const int32_t X = ButtonX(3);
+    // The timer's ticks, by the stopped clock: no input stands for them.
     auto Tick = [&](uint32_t After) {
         Clock::Advance(After);
         Grid.Perform(WM_TIMER, SpinTimerId);

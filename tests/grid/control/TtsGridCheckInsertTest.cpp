@@ -12,6 +12,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <filesystem>
 #include <functional>
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 18;
 
 // A grid that keeps its values, with three columns (text, check box, text)
@@ -35,13 +36,7 @@ public:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 3 * ColW + 4, HeadH + 6 * RowH + 4);
-        Grid.SetCols(3);
-        Grid.SetRows(3);
-        Grid.SetDefaultRowHeight(RowH);
+        GridFixture::Place(Grid, Form, {3, 3, 3, 6, RowH, 4, 4, true});
         Grid.SetStoreData(true);
         Grid.Col(2)->SetControlType(ctCheck);
         Form.Show();
@@ -417,12 +412,11 @@ TEST_F(GridCheckInsert, TheCheckBoxStandsOverTheCurrentCheckCell)
     EXPECT_TRUE(Check->GetAllowGrayed()) << "the column's setting";
     EXPECT_TRUE(SimulatedInput::HasFocus(Check->ControlWindow()));
 
-    Check->ControlWindow()->Perform(WM_KEYDOWN, VK_SPACE, 0);
-    Check->ControlWindow()->Perform(WM_CHAR, ' ', 0);
+    SimulatedInput::KeyDown(&Form, VK_SPACE);
     EXPECT_TRUE(Check->CheckBox()->CheckBoxMasked()) << "pressed while the key is held";
     Grid.Update();
     Screenshot(&Form, "grid_check_pressed");
-    Check->ControlWindow()->Perform(WM_KEYUP, VK_SPACE, 0);
+    SimulatedInput::KeyUp(&Form, VK_SPACE);
     Grid.Update();
     EXPECT_EQ(Text(2, 1), "1");
     Screenshot(&Form, "grid_check_checked");

@@ -19,6 +19,7 @@
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -30,9 +31,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 const std::vector<std::string> Fruit{"Apple", "Apricot", "Banana", "Cherry", "Damson", "Fig"};
@@ -47,14 +48,9 @@ public:
         KeyStates::Reset();
         Screen->SetWorkAreaRect(TRect{});
         Form.SetBounds(100, 100, 400, 300);
-        Grid->SetParent(&Form);
+        GridFixture::Place(*Grid, Form, {2, 5, 2, 6});
         Grid->SetName("Grid1");
-        Grid->SetBorderStyle(bsNone);
-        Grid->SetScrollBars(ssNone);
-        Grid->SetBounds(0, 0, RowBarW + 2 * ColW, HeadH + 6 * RowH);
         Grid->SetStoreData(true);
-        Grid->SetCols(2);
-        Grid->SetRows(5);
         Grid->Col(1)->SetButtonType(btCombo);
         Grid->Col(1)->SetDropDownStyle(ddDropDownList);
         Outside.SetParent(&Form);

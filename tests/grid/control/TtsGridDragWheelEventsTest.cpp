@@ -8,6 +8,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 std::string Str(const std::string &Name, std::initializer_list<int32_t> Args)
@@ -37,18 +38,10 @@ protected:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 640, 300);
-        for (TtsGrid *G : {&Grid, &Other}) {
-            G->SetParent(&Form);
-            G->SetBorderStyle(bsNone);
-            G->SetScrollBars(ssNone);
-            G->SetCols(4);
-            G->SetRows(20);
-        }
-        Grid.SetBounds(0, 0, RowBarW + 4 * ColW, HeadH + 8 * RowH);
-        Other.SetBounds(320, 0, RowBarW + 4 * ColW, HeadH + 8 * RowH);
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
+        for (TtsGrid *G : {&Grid, &Other})
+            GridFixture::Place(*G, Form, {4, 20, 4, 8});
+        Other.SetLeft(320);
+        GridFixture::ShowFocused(Form, Grid);
         Grid.OnRowMoved = [this](TObject *, int32_t To, int32_t Count, bool ByUser) {
             Log.push_back(Str("RowMoved", {To, Count, ByUser}));
         };
@@ -66,8 +59,7 @@ protected:
 
     void Click(TtsGrid &G, int32_t X, int32_t Y, TShiftState Shift = {})
     {
-        SimulatedInput::MouseDown(&G, X, Y, false, Shift);
-        SimulatedInput::MouseUp(&G, X, Y, false, Shift);
+        GridFixture::Click(G, X, Y, Shift);
     }
 
     TForm Form{nullptr};

@@ -23,6 +23,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,9 +33,10 @@
 
 namespace {
 
-// One key as the window layer delivers it: key down, its character unless
-// the key-down was taken, key up; the modifiers held meanwhile. Answers
-// whether the key-down was taken.
+// One key as its messages: key down, its character unless the key-down was
+// taken, key up; the modifiers held meanwhile. Answers whether the key-down
+// was taken, which the keyboard's own path does not give back; for the
+// tests that read that answer or see an exception leave the handler.
 bool Press(TWinControl *Target, uint16_t Vk, TShiftState Shift = {}, char Ch = '\0',
            bool Release = true)
 {
@@ -47,15 +49,6 @@ bool Press(TWinControl *Target, uint16_t Vk, TShiftState Shift = {}, char Ch = '
         Target->Perform(WM_KEYUP, Vk, 0);
     KeyStates::Reset();
     return Taken;
-}
-
-void Type(TWinControl *Target, const std::string &Text)
-{
-    for (char C : Text) {
-        uint16_t Vk = C >= 'a' && C <= 'z' ? static_cast<uint16_t>(C - 'a' + 'A')
-                                           : static_cast<uint16_t>(static_cast<unsigned char>(C));
-        Press(Target, Vk, {}, C);
-    }
 }
 
 const TShiftState None{};
@@ -358,29 +351,54 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          false},
     };
-    for (const BoxCase &C : Cases) {
-        Box->SetMaxLength(C.MaxLength);
-        Box->SetText(C.Start);
-        Box->SetSelByteStart(C.SelStart);
-        Box->SetSelByteLength(C.SelLength);
-        // The caret stands where the selection begins.
-        Box->TextPosToSelStart();
-        if (C.SelLength == 0 && C.SelStart == 0)
+    // Each case runs twice: as the keyboard gives the keys, and as their
+    // messages, whose key-down answer (whether the box used the key) the
+    // grid and the form read; the keyboard's path gives no answer back.
+    for (const bool ByMessages : {false, true})
+        for (const BoxCase &C : Cases) {
+            const std::string Name = std::string(C.Name) + (ByMessages ? ", by messages" : "");
+            Box->SetMaxLength(C.MaxLength);
+            Box->SetText(C.Start);
+            Box->SetSelByteStart(C.SelStart);
+            Box->SetSelByteLength(C.SelLength);
+            // The caret stands where the selection begins.
             Box->TextPosToSelStart();
-        bool Taken = false;
-        for (const KeyStep &K : C.Keys) {
-            if (K.Vk == 0) {
-                Box->Perform(WM_CHAR, static_cast<uint8_t>(K.Ch), 0);
-                continue;
+            if (C.SelLength == 0 && C.SelStart == 0)
+                Box->TextPosToSelStart();
+            bool Taken = false;
+            uint16_t Held = 0;
+            std::string Bytes;
+            for (const KeyStep &K : C.Keys) {
+                if (ByMessages) {
+                    if (K.Vk == 0)
+                        Box->Perform(WM_CHAR, static_cast<uint8_t>(K.Ch), 0);
+                    else
+                        Taken = Press(Box, K.Vk, K.Shift, K.Ch, K.Release);
+                } else if (K.Vk == 0) {
+                    // The bytes of one character, typed as one key.
+                    Bytes += K.Ch;
+                } else if (!K.Release) {
+                    SimulatedInput::KeyDown(&Form, K.Vk, K.Ch, Held == K.Vk);
+                    Held = K.Vk;
+                } else if (Held == K.Vk) {
+                    // The repeat of the key held, and its release.
+                    SimulatedInput::KeyDown(&Form, K.Vk, K.Ch, true);
+                    SimulatedInput::KeyUp(&Form, K.Vk);
+                    Held = 0;
+                } else {
+                    SimulatedInput::KeyWith(&Form, K.Shift, K.Vk, K.Ch);
+                }
             }
-            Taken = Press(Box, K.Vk, K.Shift, K.Ch, K.Release);
+            if (!Bytes.empty())
+                SimulatedInput::Text(&Form, Bytes);
+            EXPECT_EQ(Box->Text(), C.Want) << Name;
+            EXPECT_EQ(Box->CaretPos(), C.WantCaret) << Name;
+            EXPECT_EQ(Box->SelByteStart(), C.WantSelStart) << Name;
+            EXPECT_EQ(Box->SelByteLength(), C.WantSelLength) << Name;
+            if (ByMessages) {
+                EXPECT_EQ(Taken, C.LastTaken) << Name;
+            }
         }
-        EXPECT_EQ(Box->Text(), C.Want) << C.Name;
-        EXPECT_EQ(Box->CaretPos(), C.WantCaret) << C.Name;
-        EXPECT_EQ(Box->SelByteStart(), C.WantSelStart) << C.Name;
-        EXPECT_EQ(Box->SelByteLength(), C.WantSelLength) << C.Name;
-        EXPECT_EQ(Taken, C.LastTaken) << C.Name;
-    }
 }
 
 // The caret stands right after the text typed, one pixel wide and a line
@@ -389,7 +407,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
 TEST_F(EditBox, CaretAndSelectionInPixelsAndCharacters)
 {
     Box->SetText("");
-    Type(Box, "ab");
+    SimulatedInput::Text(&Form, "ab");
     Box->Update();
     TCanvas Probe;
     Probe.Font()->Assign(Box->Font());
@@ -482,14 +500,13 @@ TEST_F(EditBox, AlignedTextAndCaretInExactPixels)
     // right edge and the text ending before it.
     Box->SetAlignment(taRightJustify);
     Box->SetText("12");
-    Type(Box, "34");
+    SimulatedInput::Text(&Form, "34");
     Box->Update();
     EXPECT_EQ(Box->Text(), "1234");
     EXPECT_EQ(ShownCaretRect(Box).Left, 119);
     // A click between two characters puts the caret between them.
     const int32_t Between = 119 - Probe.TextWidth("34");
-    Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Between | (5 << 16));
-    Box->Perform(WM_LBUTTONUP, 0, Between | (5 << 16));
+    SimulatedInput::ClickAt(Box, Between, 5);
     EXPECT_EQ(Box->CaretPos(), 2);
     EXPECT_EQ(ShownCaretRect(Box).Left, Between);
     Box->SetAlignment(taLeftJustify);
@@ -541,14 +558,22 @@ TEST_F(EditBox, BackspaceAtTheStartOfAWrappedLine)
 {
     Box->SetBounds(10, 10, 60, 60);
     Box->SetWordWrap(wwOn);
-    Box->SetText("abcdef ghijkl");
-    ASSERT_GE(Box->LineCount(), 2);
-    Box->SetSelByteStart(7);
-    Box->TextPosToSelStart();
-    ASSERT_EQ(Box->CaretPos(), 7);
-    EXPECT_TRUE(Press(Box, VK_BACK, None, '\b'));
-    EXPECT_EQ(Box->Text(), "abcdefghijkl");
-    EXPECT_EQ(Box->CaretPos(), 6);
+    // As the keyboard gives the key, and as its messages, whose key-down
+    // answer says the box used it.
+    for (const bool ByMessages : {false, true}) {
+        Box->SetText("abcdef ghijkl");
+        ASSERT_GE(Box->LineCount(), 2);
+        Box->SetSelByteStart(7);
+        Box->TextPosToSelStart();
+        ASSERT_EQ(Box->CaretPos(), 7);
+        if (ByMessages) {
+            EXPECT_TRUE(Press(Box, VK_BACK, None, '\b'));
+        } else {
+            SimulatedInput::Key(&Form, VK_BACK, '\b');
+        }
+        EXPECT_EQ(Box->Text(), "abcdefghijkl") << ByMessages;
+        EXPECT_EQ(Box->CaretPos(), 6) << ByMessages;
+    }
 }
 
 // Cut, copy and paste through the clipboard keys; a paste longer than the
@@ -557,27 +582,27 @@ TEST_F(EditBox, ClipboardKeys)
 {
     Box->SetText("hello");
     Box->SelectAll();
-    Press(Box, 'C', Ctrl, '\x03');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'C');
     EXPECT_EQ(Clipboard()->AsText(), "hello");
     Box->SetSelByteStart(5);
     Box->TextPosToSelStart();
-    Press(Box, 'V', Ctrl, '\x16');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
     EXPECT_EQ(Box->Text(), "hellohello");
     Box->SetMaxLength(12);
-    Press(Box, 'V', Ctrl, '\x16');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
     EXPECT_EQ(Box->Text(), "hellohello");
     Box->SelectAll();
-    Press(Box, 'X', Ctrl, '\x18');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'X');
     EXPECT_EQ(Box->Text(), "");
     EXPECT_EQ(Clipboard()->AsText(), "hellohello");
     // Lines break with LF on the clipboard and with CR LF in the box; a
     // break already whole stays one.
     Box->SetMaxLength(0);
     Clipboard()->SetAsText("a\nb\r\nc\n");
-    Press(Box, 'V', Ctrl, '\x16');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
     EXPECT_EQ(Box->Text(), "a\r\nb\r\nc\r\n");
     Box->SelectAll();
-    Press(Box, 'C', Ctrl, '\x03');
+    SimulatedInput::KeyWith(&Form, Ctrl, 'C');
     EXPECT_EQ(Clipboard()->AsText(), "a\nb\nc\n");
 }
 
@@ -593,11 +618,7 @@ TEST_F(EditBox, TwoPressesAtOnePointAreADoubleClick)
     {
         ~ClockRelease() { Clock::Release(); }
     } Restore;
-    auto PressAt = [&](int X, int Y) {
-        intptr_t Pos = X | (Y << 16);
-        Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON, Pos);
-        Box->Perform(WM_LBUTTONUP, 0, Pos);
-    };
+    auto PressAt = [&](int X, int Y) { SimulatedInput::ClickAt(Box, X, Y); };
     Clock::Set(100000);
     PressAt(5, 5);
     EXPECT_EQ(Box->SelByteLength(), 0);
@@ -617,9 +638,9 @@ TEST_F(EditBox, TwoPressesAtOnePointAreADoubleClick)
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 18;
 
 // A grid in edit mode of 3 columns and 5 rows that keeps its values, on a
@@ -631,20 +652,11 @@ public:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 3 * ColW + 4, HeadH + 5 * RowH + 4);
-        Grid.SetCols(3);
-        Grid.SetRows(5);
-        Grid.SetDefaultRowHeight(RowH);
+        GridFixture::Place(Grid, Form, {3, 5, 3, 5, RowH, 4, 4, true});
         Grid.SetStoreData(true);
         Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
         Grid.SetCellValue(2, 1, Variant(AnsiString("two")));
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
-        Grid.Update();
+        GridFixture::ShowFocused(Form, Grid);
         Grid.OnStartCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
             Log.push_back(Str("StartCellEdit", {C, R}));
             Cancel = RefuseStartCell;
@@ -1017,6 +1029,8 @@ TEST_F(GridEdit, ARaisingRowEndLeavesNoEditLocked)
             throw std::runtime_error("no");
     };
     TypeText("x");
+    // The key's message: an exception thrown through Qt's event delivery
+    // leaks.
     EXPECT_THROW(Press(Focus(), VK_DOWN), std::runtime_error);
     KeyStates::Reset();
     EXPECT_EQ(Grid.CurDisplayRow(), 1);

@@ -12,6 +12,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 // A grid of 6 columns and 40 rows, 4 columns and 10 rows in view, on a
@@ -34,17 +35,9 @@ protected:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
         // The cases count on ten whole rows under the heading.
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 4 * ColW, HeadH + 10 * RowH);
-        Grid.SetCols(6);
-        Grid.SetRows(40);
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
-        Grid.Update();
+        GridFixture::Place(Grid, Form, {6, 40, 4, 10});
+        GridFixture::ShowFocused(Form, Grid);
         Grid.OnKeyDown = [this](TObject *, uint16_t &Key, TShiftState) {
             Log.push_back(Str("KeyDown", {Key}));
         };

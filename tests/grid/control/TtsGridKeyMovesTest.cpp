@@ -12,6 +12,7 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/support/EventLog.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 // What a case changes from the grid's defaults.
@@ -55,13 +56,7 @@ protected:
     {
         Grid = std::make_unique<TtsGrid>(nullptr);
         TtsGrid &G = *Grid;
-        G.SetParent(&Form);
-        G.SetBorderStyle(bsNone);
-        G.SetScrollBars(ssNone);
-        G.SetBounds(0, 0, RowBarW + 3 * ColW + 20, HeadH + 5 * RowH + 6);
-        G.SetCols(8);
-        G.SetRows(20);
-        G.SetDefaultRowHeight(RowH);
+        GridFixture::Place(G, Form, {8, 20, 3, 5, RowH, 20, 6, true});
         G.SetGridMode(S.Mode);
         G.SetSkipReadOnly(S.SkipReadOnly);
         G.TabRowWrap = S.TabRowWrap;

@@ -9,6 +9,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,15 +30,11 @@ protected:
     {
         KeyStates::Reset();
         Clock::Set(10000);
-        Grid.SetBorderStyle(bsNone);
+        Form.SetBounds(0, 0, 400, 300);
         // Without scroll bars, ten rows and four columns fill the window.
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 4 * ColW, HeadH + 10 * RowH);
-        Grid.SetCols(6);
-        Grid.SetRows(40);
+        GridFixture::Place(Grid, Form, {6, 40, 4, 10});
         Grid.SetRowVisible(5, false);
-        Grid.Show();
-        Grid.Update();
+        GridFixture::ShowFocused(Form, Grid);
     }
     ~GridKeys() override
     {
@@ -45,7 +42,8 @@ protected:
         KeyStates::Reset();
     }
 
-    // Sends the key with the shift state held; answers whether it was taken.
+    // Sends the key's message with the shift state held; answers whether it
+    // was taken, which the keyboard's own path does not give back.
     bool Press(uint16_t Key, TShiftState Shift)
     {
         KeyStates::SetDown(VK_SHIFT, Shift.Contains(ssShift));
@@ -55,6 +53,10 @@ protected:
         return Taken != 0;
     }
 
+    // The key typed with the shift state held, as the keyboard gives it.
+    void Type(uint16_t Key, TShiftState Shift) { GridFixture::Key(Form, Key, '\0', Shift); }
+
+    TForm Form{nullptr};
     TtsGrid Grid{nullptr};
 };
 
@@ -95,16 +97,25 @@ TEST_F(GridKeys, TheKeyMapMovesTheCurrentCellByExactShiftState)
         {"page down at the end", 2, 38, VK_NEXT, None, 2, 40, true},
         {"page up at the top", 2, 2, VK_PRIOR, None, 2, 1, true},
     };
-    for (const Case &K : Cases) {
-        Grid.SetCurrentCell(K.Col, K.Row);
-        EXPECT_EQ(Press(K.Key, K.Shift), K.Taken) << K.Name;
-        EXPECT_EQ(Grid.CurDisplayCol(), K.WantCol) << K.Name;
-        EXPECT_EQ(Grid.CurDisplayRow(), K.WantRow) << K.Name;
-        // The current cell is in view after every move.
-        EXPECT_TRUE(Grid.RowInView(Grid.CurDisplayRow()) || Grid.CurDisplayRow() < Grid.TopRow())
-            << K.Name;
-        EXPECT_GE(Grid.CurDisplayRow(), Grid.TopRow()) << K.Name;
-    }
+    // As the keyboard gives the keys, and as their messages, whose answer
+    // (whether the grid used the key) decides whether it goes on to the form.
+    for (const bool ByMessages : {false, true})
+        for (const Case &K : Cases) {
+            const std::string Name = std::string(K.Name) + (ByMessages ? ", by messages" : "");
+            Grid.SetCurrentCell(K.Col, K.Row);
+            if (ByMessages) {
+                EXPECT_EQ(Press(K.Key, K.Shift), K.Taken) << Name;
+            } else {
+                Type(K.Key, K.Shift);
+            }
+            EXPECT_EQ(Grid.CurDisplayCol(), K.WantCol) << Name;
+            EXPECT_EQ(Grid.CurDisplayRow(), K.WantRow) << Name;
+            // The current cell is in view after every move.
+            EXPECT_TRUE(Grid.RowInView(Grid.CurDisplayRow()) ||
+                        Grid.CurDisplayRow() < Grid.TopRow())
+                << Name;
+            EXPECT_GE(Grid.CurDisplayRow(), Grid.TopRow()) << Name;
+        }
     Grid.TabRowWrap = false;
     Grid.SetCurrentCell(6, 3);
     EXPECT_TRUE(Press(VK_TAB, None));

@@ -11,6 +11,7 @@
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 const TShiftState NoKeys{};
@@ -36,17 +37,9 @@ protected:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 420, 260);
-        Grid.SetParent(&Form);
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetScrollBars(ssNone);
-        Grid.SetBounds(0, 0, RowBarW + 4 * ColW + 10, HeadH + 8 * RowH + 7);
+        GridFixture::Place(Grid, Form, {4, 8, 4, 8, RowH, 10, 7});
         Grid.SetStoreData(true);
-        Grid.SetCols(4);
-        Grid.SetRows(8);
-        Form.Show();
-        Grid.SetFocus();
-        SimulatedInput::Settle();
-        Grid.Update();
+        GridFixture::ShowFocused(Form, Grid);
     }
     ~MouseSelection() override { KeyStates::Reset(); }
 
@@ -55,8 +48,7 @@ protected:
 
     void Click(int32_t X, int32_t Y, TShiftState Shift = {}, bool Right = false)
     {
-        SimulatedInput::MouseDown(&Grid, X, Y, Right, Shift);
-        SimulatedInput::MouseUp(&Grid, X, Y, Right, Shift);
+        GridFixture::Click(Grid, X, Y, Shift, Right);
     }
     void ClickRowBar(int32_t Row, TShiftState Shift = {}) { Click(5, RowY(Row), Shift); }
 

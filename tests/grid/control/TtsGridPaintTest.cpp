@@ -7,6 +7,7 @@
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,9 +29,9 @@ void Bare(TtsGrid &G, int32_t W, int32_t H)
     G.RowBarIndicator = false;
 }
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
 // The report grid of the pixel test: 3 columns, 4 rows, the first data row

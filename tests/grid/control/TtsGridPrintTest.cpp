@@ -6,6 +6,7 @@
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TPicture.h"
@@ -180,8 +181,8 @@ TEST(GridPrint, ARightClickShowsTheMenuWhenTheGridOffersIt)
         Grid.SetBounds(0, 0, 200, 100);
         Grid.Show();
         Grid.ProvideGridMenu = Offer;
-        Grid.Perform(WM_RBUTTONDOWN, MK_RBUTTON, (20 << 16) | 40);
-        Grid.Perform(WM_RBUTTONUP, 0, (20 << 16) | 40);
+        SimulatedInput::MouseDown(&Grid, 40, 20, true);
+        SimulatedInput::MouseUp(&Grid, 40, 20, true);
         ASSERT_EQ(Grid.GridMenu() != nullptr, Offer);
         if (Offer) {
             EXPECT_TRUE(Grid.GridMenu()->Showing());

@@ -1,15 +1,17 @@
 // Scroll bars, sizing and moving columns and rows, drag selection and
-// automatic scrolling past an edge, all through the window's message
-// handlers with the layer's clock.
+// automatic scrolling past an edge, given as a user gives them with the
+// layer's clock.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "tests/grid/control/GridFixture.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <cmath>
@@ -21,25 +23,23 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
 constexpr int32_t RowH = 14;
 
-intptr_t Pos(int32_t X, int32_t Y) { return static_cast<intptr_t>((Y << 16) | (X & 0xFFFF)); }
-
+// A grid of 8 columns and 40 rows, 5 columns and 10 rows in view and some
+// pixels more, with scroll bars, focused on a form; the clock stopped.
 class GridMouse : public ::testing::Test
 {
 protected:
     GridMouse()
     {
         KeyStates::Reset();
-        Grid.SetBorderStyle(bsNone);
-        Grid.SetBounds(0, 0, RowBarW + 5 * ColW + 30, HeadH + 10 * RowH + 20);
-        Grid.SetCols(8);
-        Grid.SetRows(40);
-        Grid.Show();
-        Grid.Update();
+        Clock::Set(10000);
+        Form.SetBounds(0, 0, 400, 300);
+        GridFixture::Place(Grid, Form, {8, 40, 5, 10, RowH, 30, 20, false, ssBoth});
+        GridFixture::ShowFocused(Form, Grid);
     }
     ~GridMouse() override
     {
@@ -47,16 +47,16 @@ protected:
         Clock::Release();
     }
 
-    void Down(int32_t X, int32_t Y, uint32_t Keys = MK_LBUTTON)
+    // A press of the left button with the keys of Shift held; presses come
+    // further apart than a double click unless Double.
+    void Down(int32_t X, int32_t Y, TShiftState Shift = {}, bool Double = false)
     {
-        Grid.Perform(WM_LBUTTONDOWN, Keys, Pos(X, Y));
+        Clock::Advance(Double ? 1 : GetDoubleClickTime() + 1);
+        SimulatedInput::MouseDown(&Grid, X, Y, false, Shift);
     }
-    void Move(int32_t X, int32_t Y)
-    {
-        TMouse::SetCursorPos(Grid.ClientToScreen(TPoint{X, Y}));
-        Grid.Perform(WM_MOUSEMOVE, MK_LBUTTON, Pos(X, Y));
-    }
-    void Up(int32_t X, int32_t Y) { Grid.Perform(WM_LBUTTONUP, 0, Pos(X, Y)); }
+    void Move(int32_t X, int32_t Y) { SimulatedInput::MouseMove(&Grid, X, Y, true); }
+    void Up(int32_t X, int32_t Y) { SimulatedInput::MouseUp(&Grid, X, Y); }
+    void Key(uint16_t Vk) { GridFixture::Key(Form, Vk); }
     // The left edge of display column C, the top of display row R.
     static int32_t ColX(int32_t C) { return RowBarW + (C - 1) * ColW; }
     static int32_t RowY(int32_t R) { return HeadH + (R - 1) * RowH; }
@@ -70,8 +70,20 @@ protected:
         return Out;
     }
 
+    TForm Form{nullptr};
     TtsGrid Grid{nullptr};
 };
+
+// What a scroll bar's part gives: a click on an arrow, the track or an end,
+// or the thumb dragged to Pos and let go (SB_THUMBPOSITION) or still held
+// (SB_THUMBTRACK).
+void ScrollBarGives(TCustomControl &C, int32_t Bar, int32_t Code, int32_t Pos = 0)
+{
+    if (Code == SB_THUMBPOSITION || Code == SB_THUMBTRACK)
+        SimulatedInput::ScrollBarThumb(&C, Bar, Pos, Code == SB_THUMBTRACK);
+    else
+        SimulatedInput::ScrollBarClick(&C, Bar, Code);
+}
 
 } // namespace
 
@@ -117,22 +129,23 @@ TEST(GridScrollBars, RangePageAndPositionCountVisibleScrollingRows)
         {"thumb past the end", SB_THUMBPOSITION, 99, 81},
     };
     for (const Case &K : Cases) {
-        G.Perform(WM_VSCROLL, (K.Code & 0xFFFF) | (K.Pos << 16), 0);
+        ScrollBarGives(G, SB_VERT, K.Code, K.Pos);
         EXPECT_EQ(G.TopRow(), K.WantTop) << K.Name;
         EXPECT_EQ(G.GetScrollPos(SB_VERT), K.WantTop) << K.Name;
     }
     G.SetThumbTracking(true);
-    G.Perform(WM_VSCROLL, SB_THUMBTRACK | (10 << 16), 0);
+    ScrollBarGives(G, SB_VERT, SB_THUMBTRACK, 10);
     EXPECT_EQ(G.TopRow(), 10);
+    ScrollBarGives(G, SB_VERT, SB_THUMBPOSITION, 10);
 
     // Hidden rows count neither in the range nor in the position.
-    G.Perform(WM_VSCROLL, SB_TOP, 0);
+    ScrollBarGives(G, SB_VERT, SB_TOP);
     for (int32_t R = 2; R <= 11; ++R)
         G.SetRowVisible(R, false);
     G.UpdateScrollRange();
     G.GetScrollInfo(SB_VERT, Info);
     EXPECT_EQ(Info.nMax, 90);
-    G.Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+    ScrollBarGives(G, SB_VERT, SB_LINEDOWN);
     EXPECT_EQ(G.TopRow(), 12);
     EXPECT_EQ(G.GetScrollPos(SB_VERT), 2);
 }
@@ -154,7 +167,7 @@ TEST(GridScrollBars, ManyRowsMapInProportion)
     EXPECT_EQ(Info.nPage, 1u);
     int32_t Range = G.GetMaxScrollRow() - 1;
     for (int32_t Thumb : {0, 1, 16384, 32767}) {
-        G.Perform(WM_VSCROLL, SB_THUMBPOSITION | (Thumb << 16), 0);
+        ScrollBarGives(G, SB_VERT, SB_THUMBPOSITION, Thumb);
         int32_t Want = std::min(
             static_cast<int32_t>(std::nearbyint(static_cast<double>(Range) / 32767 * Thumb)) + 1,
             G.GetMaxTopRow());
@@ -263,7 +276,7 @@ TEST_F(GridMouse, DraggingABorderSizesTheColumnAndADoubleClickRestoresIt)
     int32_t NewEdge = Edge + 30;
     Down(NewEdge, 5);
     Up(NewEdge, 5);
-    Grid.Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, Pos(NewEdge, 5));
+    Down(NewEdge, 5, {}, true);
     Up(NewEdge, 5);
     EXPECT_EQ(Grid.Col(2)->Width(), ColW);
 
@@ -274,7 +287,14 @@ TEST_F(GridMouse, DraggingABorderSizesTheColumnAndADoubleClickRestoresIt)
     EXPECT_EQ(Grid.Col(2)->Width(), ColW);
     Down(Edge, 5);
     Move(Edge + 40, 5);
-    Grid.Perform(WM_CANCELMODE);
+    // A modal window opening (a message box, say) takes the mouse.
+    DialogScript::Install();
+    {
+        TForm Dialog(nullptr);
+        DialogScript::QueueModal([](TForm *) {});
+        Dialog.ShowModal();
+    }
+    DialogScript::Remove();
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Up(Edge + 40, 5);
     EXPECT_EQ(Grid.Col(2)->Width(), ColW);
@@ -305,24 +325,25 @@ TEST_F(GridMouse, RowBarClicksSelectByShiftState)
     {
         const char *Name;
         int32_t Row;
-        uint32_t Keys;
+        TShiftState Shift;
         std::vector<int32_t> Want;
         int32_t WantCurrent;
     };
     const std::vector<Case> Cases{
-        {"plain", 3, MK_LBUTTON, {3}, 3},
-        {"shift", 6, MK_LBUTTON | MK_SHIFT, {3, 4, 5, 6}, 3},
-        {"ctrl deselects", 5, MK_LBUTTON | MK_CONTROL, {3, 4, 6}, 5},
-        {"ctrl adds", 9, MK_LBUTTON | MK_CONTROL, {3, 4, 6, 9}, 9},
-        {"shift ctrl adds a range", 7, MK_LBUTTON | MK_SHIFT | MK_CONTROL, {3, 4, 6, 7, 8, 9}, 7},
+        {"plain", 3, {}, {3}, 3},
+        {"shift", 6, ssShift, {3, 4, 5, 6}, 3},
+        {"ctrl deselects", 5, ssCtrl, {3, 4, 6}, 5},
+        {"ctrl adds", 9, ssCtrl, {3, 4, 6, 9}, 9},
+        {"shift ctrl adds a range",
+         7,
+         TShiftState(ssShift) + TShiftState(ssCtrl),
+         {3, 4, 6, 7, 8, 9},
+         7},
     };
     Grid.SetRowMoving(false);
     for (const Case &K : Cases) {
-        KeyStates::SetDown(VK_SHIFT, (K.Keys & MK_SHIFT) != 0);
-        KeyStates::SetDown(VK_CONTROL, (K.Keys & MK_CONTROL) != 0);
-        Down(3, RowY(K.Row) + 5, K.Keys);
+        Down(3, RowY(K.Row) + 5, K.Shift);
         Up(3, RowY(K.Row) + 5);
-        KeyStates::Reset();
         EXPECT_EQ(Selected(false), K.Want) << K.Name;
         EXPECT_EQ(Grid.CurDisplayRow(), K.WantCurrent) << K.Name;
         EXPECT_EQ(Grid.GridStatus(), grRowSelect) << K.Name;
@@ -355,16 +376,14 @@ TEST_F(GridMouse, DraggingOverHeadingsAndCellsExtendsTheSelection)
     Up(ColX(3) + 20, RowY(5) + 5);
     EXPECT_EQ(Grid.CellRange(), (TGridRect{2, 2, 3, 5}));
     // Shift extends it from its anchor.
-    KeyStates::SetDown(VK_SHIFT, true);
-    Down(ColX(4) + 20, RowY(3) + 5, MK_LBUTTON | MK_SHIFT);
+    Down(ColX(4) + 20, RowY(3) + 5, ssShift);
     Up(ColX(4) + 20, RowY(3) + 5);
-    KeyStates::Reset();
     EXPECT_EQ(Grid.CellRange(), (TGridRect{2, 2, 4, 3}));
     // Escape during a drag undoes it.
     Down(ColX(5) + 10, 5);
     Move(ColX(2) + 10, 5);
     EXPECT_EQ(Grid.ColSelection().Count(), 4);
-    Grid.Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    Key(VK_ESCAPE);
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     EXPECT_EQ(Selected(true), (std::vector<int32_t>{5}));
 }
@@ -496,6 +515,8 @@ TEST_F(GridMouse, HoldingTheMousePastAnEdgeScrollsOneStepPerDelay)
     Move(Right, 5);
     EXPECT_TRUE(TtsBaseGridTestAccess::AutoScrolling(Grid));
     int32_t Left = Grid.LeftCol();
+    // The timer's ticks come with the clock stopped, each when the test
+    // says: no input stands for them.
     // Nothing before the slow delay has passed.
     Clock::Advance(199);
     Grid.Perform(WM_TIMER, 3);
@@ -524,7 +545,7 @@ TEST_F(GridMouse, HoldingTheMousePastAnEdgeScrollsOneStepPerDelay)
     Grid.Perform(WM_TIMER, 3);
     EXPECT_EQ(Grid.TopRow(), Top + 1);
     EXPECT_EQ(Grid.RowSelection().Last(), Grid.MaxVisibleRow());
-    Grid.Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    Key(VK_ESCAPE);
     EXPECT_FALSE(TtsBaseGridTestAccess::AutoScrolling(Grid));
     EXPECT_EQ(Grid.MouseStatus(), msNormal);
     Screen->SetWidth(0);
@@ -569,15 +590,15 @@ TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
         std::function<void()> Do;
     };
     const std::vector<Step> Steps{
-        {"line down", [&] { Grid.Perform(WM_VSCROLL, SB_LINEDOWN, 0); }},
-        {"page down", [&] { Grid.Perform(WM_VSCROLL, SB_PAGEDOWN, 0); }},
-        {"line up", [&] { Grid.Perform(WM_VSCROLL, SB_LINEUP, 0); }},
-        {"right", [&] { Grid.Perform(WM_HSCROLL, SB_LINEDOWN, 0); }},
-        {"left", [&] { Grid.Perform(WM_HSCROLL, SB_LINEUP, 0); }},
+        {"line down", [&] { ScrollBarGives(Grid, SB_VERT, SB_LINEDOWN); }},
+        {"page down", [&] { ScrollBarGives(Grid, SB_VERT, SB_PAGEDOWN); }},
+        {"line up", [&] { ScrollBarGives(Grid, SB_VERT, SB_LINEUP); }},
+        {"right", [&] { ScrollBarGives(Grid, SB_HORZ, SB_LINEDOWN); }},
+        {"left", [&] { ScrollBarGives(Grid, SB_HORZ, SB_LINEUP); }},
         {"diagonal", [&] { Grid.SetTopLeft(Grid.LeftCol() + 1, Grid.TopRow() + 2); }},
         {"row select mode",
          [&] { Grid.ScrollGrid(Grid.LeftCol(), Grid.TopRow() + 1, smRowSelect); }},
-        {"far", [&] { Grid.Perform(WM_VSCROLL, SB_BOTTOM, 0); }},
+        {"far", [&] { ScrollBarGives(Grid, SB_VERT, SB_BOTTOM); }},
     };
     for (const Step &S : Steps) {
         S.Do();
@@ -594,9 +615,7 @@ TEST_F(GridMouse, EveryKindOfScrollLeavesTheImageOfAFullRepaint)
 TEST_F(GridMouse, TheCursorShowsTheSizingEdgeAndTheMove)
 {
     auto Hover = [&](int32_t X, int32_t Y) {
-        TPoint S = Grid.ClientToScreen(TPoint{X, Y});
-        intptr_t Hit = Grid.Perform(WM_NCHITTEST, 0, Pos(S.X, S.Y));
-        Grid.Perform(WM_SETCURSOR, 0, (Hit & 0xFFFF) | (WM_MOUSEMOVE << 16));
+        SimulatedInput::MouseMove(&Grid, X, Y, false);
         return Grid.WindowCursor();
     };
     int32_t Edge = ColX(3) - 1;

@@ -39,6 +39,7 @@ TEST(GridWindow, SpinTimerStartsSlowAndStopsWithNothingHeld)
     Grid.StartSpinTimer(true);
     EXPECT_TRUE(Grid.TimerRunning(SpinTimerId));
     EXPECT_EQ(TtsBaseGridTestAccess::SpinTimerInterval(Grid), 500u);
+    // The timer's tick itself, which this test is about.
     Grid.Perform(WM_TIMER, SpinTimerId);
     EXPECT_EQ(Grid.SpinSteps, 1);
     EXPECT_FALSE(Grid.TimerRunning(SpinTimerId));
@@ -51,6 +52,7 @@ TEST(GridWindow, TabsAreWantedWhileEditingOrFramedUnlessCtrlIsHeld)
 {
     EditingGrid Grid;
     KeyStates::Reset();
+    // The answer to the dialog-code message is what this test is about.
     auto Code = [&] { return Grid.Perform(WM_GETDLGCODE); };
     // Without an edit or a focus frame Tab is the dialog's.
     Grid.SetFocusBorder(fbNone);

@@ -1,11 +1,13 @@
 // The in-cell check box: its picture strip, toggling by mouse and space bar
-// through the messages real input sends, undo, values, program pictures and
-// painting through the shared off-screen canvas.
+// as a user gives them, undo, values, program pictures and painting through
+// the shared off-screen canvas.
 #include "grid/parts/TtsGridCheckBox.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/Messages.h"
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -22,37 +24,48 @@ constexpr TColor Black = 0x000000;
 constexpr TColor White = 0xFFFFFF;
 constexpr TColor Silver = 0xC0C0C0;
 
-intptr_t At(int X, int Y) { return (static_cast<intptr_t>(Y & 0xFFFF) << 16) | (X & 0xFFFF); }
-
+// A check box 40 by 20 focused on a form; the clock stopped.
 class CheckBox : public ::testing::Test
 {
 protected:
     CheckBox()
     {
+        Clock::Set(10000);
+        Form.SetBounds(0, 0, 120, 80);
+        Box.SetParent(&Form);
         Box.SetBounds(0, 0, 40, 20);
         Box.OnChanged = [this](TObject *, bool Edited, bool, int32_t) {
             Changes.push_back(Edited);
         };
         Box.OnEdit = [this](TObject *, bool &Cancel) { Cancel = RefuseEdit; };
         Box.OnClick = [this](TObject *) { ++Clicks; };
+        Form.Show();
+        Box.SetFocus();
+        SimulatedInput::Settle();
     }
-    ~CheckBox() override { KeyStates::Reset(); }
+    ~CheckBox() override
+    {
+        KeyStates::Reset();
+        Clock::Release();
+    }
 
-    void Press(int X = 20, int Y = 10) { Box.Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(X, Y)); }
-    void Release(int X = 20, int Y = 10) { Box.Perform(WM_LBUTTONUP, 0, At(X, Y)); }
+    // Presses further apart than a double click.
+    void Press(int X = 20, int Y = 10)
+    {
+        Clock::Advance(GetDoubleClickTime() + 1);
+        SimulatedInput::MouseDown(&Box, X, Y);
+    }
+    void Release(int X = 20, int Y = 10) { SimulatedInput::MouseUp(&Box, X, Y); }
+    void MoveTo(int X, int Y) { SimulatedInput::MouseMove(&Box, X, Y, true); }
     void ClickAt(int X = 20, int Y = 10)
     {
         Press();
-        Box.Perform(WM_MOUSEMOVE, MK_LBUTTON, At(X, Y));
+        MoveTo(X, Y);
         Release(X, Y);
     }
-    void Space()
-    {
-        Box.Perform(WM_KEYDOWN, VK_SPACE);
-        Box.Perform(WM_CHAR, ' ');
-        Box.Perform(WM_KEYUP, VK_SPACE);
-    }
+    void Space() { SimulatedInput::Key(&Form, VK_SPACE); }
 
+    TForm Form{nullptr};
     TtsGridCheckBox Box{nullptr};
     std::vector<bool> Changes;
     bool RefuseEdit = false;
@@ -276,7 +289,7 @@ TEST_F(CheckBox, AReleaseOutsideTheBoxDoesNotToggle)
         Box.SetValue(Variant(int32_t{0}));
         Press();
         EXPECT_TRUE(Box.PressedInside());
-        Box.Perform(WM_MOUSEMOVE, MK_LBUTTON, At(C.X, C.Y));
+        MoveTo(C.X, C.Y);
         EXPECT_EQ(Box.PressedInside(), C.Toggles) << C.X << "," << C.Y;
         Release(C.X, C.Y);
         EXPECT_EQ(Box.GetState(), C.Toggles ? cbChecked : cbUnchecked) << C.X << "," << C.Y;
@@ -294,11 +307,11 @@ TEST_F(CheckBox, ARefusedEditGivesNoPressedLookAndNoToggle)
     // After a refused space the keys are swallowed until the space goes up.
     char Typed = 0;
     Box.OnKeyPress = [&](TObject *, char &Key) { Typed = Key; };
-    Box.Perform(WM_CHAR, ' ');
-    Box.Perform(WM_CHAR, 'a');
+    SimulatedInput::KeyDown(&Form, VK_SPACE);
+    SimulatedInput::Key(&Form, 'A', 'a');
     EXPECT_EQ(Typed, 0);
-    Box.Perform(WM_KEYUP, VK_SPACE);
-    Box.Perform(WM_CHAR, 'a');
+    SimulatedInput::KeyUp(&Form, VK_SPACE);
+    SimulatedInput::Key(&Form, 'A', 'a');
     EXPECT_EQ(Typed, 'a');
     EXPECT_EQ(Box.GetState(), cbUnchecked);
 
@@ -312,12 +325,11 @@ TEST_F(CheckBox, ARefusedEditGivesNoPressedLookAndNoToggle)
 
 TEST_F(CheckBox, TheSpaceBarPressesAndToggles)
 {
-    Box.Perform(WM_KEYDOWN, VK_SPACE);
-    Box.Perform(WM_CHAR, ' ');
+    SimulatedInput::KeyDown(&Form, VK_SPACE);
     EXPECT_TRUE(Box.SpaceHeld());
     EXPECT_TRUE(Box.CheckBoxMasked()) << "pressed look while the key is held";
-    Box.Perform(WM_KEYDOWN, VK_SPACE); // repeat
-    Box.Perform(WM_KEYUP, VK_SPACE);
+    SimulatedInput::KeyDown(&Form, VK_SPACE, ' ', true);
+    SimulatedInput::KeyUp(&Form, VK_SPACE);
     EXPECT_FALSE(Box.SpaceHeld());
     EXPECT_EQ(Box.GetState(), cbChecked);
     EXPECT_EQ(Clicks, 1);
@@ -351,9 +363,8 @@ TEST_F(CheckBox, UndoGivesBackTheValueBeforeTheFirstToggle)
         ClickAt(); // unchecked
         ClickAt(); // checked
         ClickAt(); // grayed
-        KeyStates::SetDown(VK_CONTROL, C.Ctrl);
-        Box.Perform(WM_KEYDOWN, C.Key);
-        KeyStates::SetDown(VK_CONTROL, false);
+        SimulatedInput::KeyWith(&Form, C.Ctrl ? TShiftState(ssCtrl) : TShiftState(), C.Key,
+                                C.Key == 'Z' && !C.Ctrl ? 'z' : '\0');
         EXPECT_EQ(Box.GetState(), C.Want) << C.Name;
     }
 }

@@ -73,18 +73,24 @@ TEST(MouseCapture, PostedMessagesRunInOrderLater)
 
 TEST(MouseCapture, ADragEndsWithTheReleaseOrEscape)
 {
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 200, 100);
     Probe P(nullptr);
-    P.HandleNeeded();
+    P.SetParent(&Form);
+    P.SetBounds(0, 0, 100, 50);
+    Form.Show();
+    P.SetFocus();
+    SimulatedInput::Settle();
     std::vector<bool> Ends;
     P.OnEndDrag = [&](TObject *, bool Dropped) { Ends.push_back(Dropped); };
     P.BeginDrag(true);
     EXPECT_TRUE(P.Dragging());
     EXPECT_TRUE(P.MouseCapture());
-    P.Perform(WM_LBUTTONUP, 0, 0);
+    SimulatedInput::MouseUp(&P, 0, 0);
     EXPECT_FALSE(P.Dragging());
     EXPECT_FALSE(P.MouseCapture());
     P.BeginDrag(true);
-    P.Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    SimulatedInput::Key(&Form, VK_ESCAPE);
     EXPECT_FALSE(P.Dragging());
     EXPECT_EQ(Ends, (std::vector<bool>{true, false}));
 }

@@ -1,5 +1,6 @@
 // The component and control base: ownership, parents, font and colour
 // that follow the parent with their notifications, cursors and focus.
+#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/TControlWidget.h"
@@ -127,7 +128,7 @@ TEST(Control, CursorChangeIsNotifiedAndShownOverTheClientArea)
     C.SetCursor(crHSplit);
     C.SetCursor(crHSplit);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "c cursor"), 1);
-    C.Perform(WM_SETCURSOR, 0, HTCLIENT);
+    SimulatedInput::MouseMove(&C, 10, 10, false);
     EXPECT_EQ(C.Widget()->cursor().shape(), Qt::SplitHCursor);
 }
 

@@ -296,6 +296,7 @@ TEST(CustomControlPaint, RedrawOffHoldsPaintingUntilTurnedOn)
     Recorder C;
     C.Show();
     C.Update();
+    // The redraw message itself is what this test is about.
     C.Perform(WM_SETREDRAW, 0);
     C.Invalidate();
     C.Paints = 0;

@@ -114,7 +114,9 @@ TEST(EditMessages, TheParentHearsTheUsersChangesOnly)
     ASSERT_EQ(Parent->Commands.size(), 2u);
     EXPECT_EQ(Parent->Commands[0].first, EN_CHANGE);
     EXPECT_EQ(Parent->Commands[0].second, static_cast<const void *>(static_cast<TWinControl *>(E)));
-    // A character sent as a message is typed as a key would type it.
+    // The messages themselves are what this test is about, as the program
+    // sends them. A character sent as a message is typed as a key would
+    // type it.
     E->PostMessage(WM_CHAR, 'c');
     SimulatedInput::Settle();
     EXPECT_EQ(E->Text(), "abc");

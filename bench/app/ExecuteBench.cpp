@@ -13,7 +13,7 @@
 #include "database/TLMDatabase.h"
 #include "engine/ProgressSink.h"
 #include "engine/TResultMatrix.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/OffscreenApp.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TRegistry.h"

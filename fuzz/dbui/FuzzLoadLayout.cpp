@@ -7,7 +7,7 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "kq/core/KqException.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/OffscreenApp.h"
 #include "platform/vcl/TButton.h"
 

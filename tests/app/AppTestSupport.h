@@ -7,8 +7,8 @@
 #include "app/Catalog.h"
 #include "app/MainWindow.h"
 #include "kq/core/KqException.h"
-#include "platform/vcl/DialogScript.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 

@@ -101,7 +101,7 @@ protected:
         std::vector<std::string> All;
         TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
         for (int32_t Line = 0; Line < Widgets(*Main).lbCompletedReports()->Count(); ++Line) {
-            Widgets(*Main).lbCompletedReports()->ClickItem(Line);
+            SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), Line);
             for (const Place &P : Places) {
                 GoTo(P);
                 All.push_back(Widgets(*Main).lbCompletedReports()->Item(Line) + " tab " +
@@ -113,7 +113,7 @@ protected:
             }
         }
         GoTo(Places[0]);
-        Widgets(*Main).lbCompletedReports()->ClickItem(0);
+        SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 0);
         return All;
     }
 
@@ -152,7 +152,7 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
 {
     Start();
     ExecuteAll();
-    Widgets(*Main).ReportWidgets().cmbOutputFormat()->ChooseItem(5);
+    SimulatedInput::ChooseItem(Widgets(*Main).ReportWidgets().cmbOutputFormat(), 5);
     const std::vector<std::string> Before = EveryCell();
     ASSERT_GT(Before.size(), 1000u);
 
@@ -237,7 +237,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     ExecuteAll();
     // The second combination, on the age-conditional tab: the options
     // choose that report, and the print covers that cohort.
-    Widgets(*Main).lbCompletedReports()->ClickItem(1);
+    SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 1);
     GoTo(Places[2]);
     const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Print);
     ASSERT_EQ(List.size(), 1u);

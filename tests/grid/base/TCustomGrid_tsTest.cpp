@@ -3,7 +3,7 @@
 #include "ColourGrid.h"
 
 #include "platform/vcl/Clock.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/VirtualKeys.h"

@@ -4,7 +4,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/control/TtsReportPages.h"
 #include "grid/parts/TtsCol.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"

@@ -6,7 +6,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"

@@ -14,7 +14,7 @@
 #include "engine/ProgressSink.h"
 #include "engine/TResultMatrix.h"
 #include "platform/vcl/testing/DialogScript.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TScreen.h"

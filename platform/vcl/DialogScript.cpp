@@ -58,6 +58,11 @@ bool DialogScript::HasModal() { return Hook() && Hook()->HasModal(); }
 
 bool DialogScript::TakeFileName(AnsiString &Name) { return Hook() && Hook()->TakeFileName(Name); }
 
+bool DialogScript::TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style)
+{
+    return Hook() && Hook()->TakeFont(Name, Size, Style);
+}
+
 void DialogScript::NoteFileDialog(const TShownFileDialog &Shown)
 {
     if (Hook())

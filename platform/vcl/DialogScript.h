@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class TFontStyles;
 class TForm;
 
 // Message box buttons, icons and answers.
@@ -60,6 +61,8 @@ public:
     // The next file or folder chosen, if one is queued.
     virtual bool TakeFileName(AnsiString &Name) = 0;
     virtual void NoteFileDialog(const TShownFileDialog &Shown) = 0;
+    // The next font chosen in the font dialog, if one is queued.
+    virtual bool TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style) = 0;
     // Whether a link is refused (noted as opened) rather than handed on.
     virtual bool RefuseUrl(const AnsiString &Url) = 0;
 };
@@ -76,6 +79,7 @@ bool TakeModal(std::function<void(TForm *)> &Action);
 bool HasModal();
 bool TakeFileName(AnsiString &Name);
 void NoteFileDialog(const TShownFileDialog &Shown);
+bool TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style);
 } // namespace DialogScript
 
 // Opens a link in the user's browser, mail program or viewer; false when

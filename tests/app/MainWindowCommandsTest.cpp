@@ -410,7 +410,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
-        TFontDialog::QueueChoice(C.Name, C.Size, C.Style);
+        DialogScript::QueueFont(C.Name, C.Size, C.Style);
         Widgets(*Main).mitFont()->Click();
         EXPECT_EQ(Grid->Font()->Name(), C.Name);
         EXPECT_EQ(Grid->Font()->Size(), C.Size);
@@ -433,7 +433,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
     EXPECT_EQ(DialogScript::Messages().back().Caption, "Font");
 
     // Restore Default Font: Arial 8 with bold headings.
-    TFontDialog::QueueChoice("Courier New", 14, TFontStyles());
+    DialogScript::QueueFont("Courier New", 14, TFontStyles());
     Widgets(*Main).mitFont()->Click();
     Widgets(*Main).mitDefaultFont()->Click();
     EXPECT_EQ(Grid->Font()->Name(), "Arial");

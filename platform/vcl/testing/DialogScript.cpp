@@ -24,6 +24,7 @@ struct ScriptState final : TDialogHook
     bool TakeModal(std::function<void(TForm *)> &Action) override;
     bool HasModal() const override { return !Modals.empty(); }
     bool TakeFileName(AnsiString &Name) override;
+    bool TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style) override;
     void NoteFileDialog(const TShownFileDialog &Shown) override;
     bool RefuseUrl(const AnsiString &Url) override;
 
@@ -31,6 +32,13 @@ struct ScriptState final : TDialogHook
     std::deque<int32_t> Answers;
     std::deque<std::function<void(TForm *)>> Modals;
     std::deque<AnsiString> FileNames;
+    struct Font
+    {
+        AnsiString Name;
+        int32_t Size;
+        TFontStyles Style;
+    };
+    std::deque<Font> Fonts;
     std::vector<TShownMessage> Messages;
     std::vector<TShownFileDialog> FileDialogs;
     std::vector<AnsiString> Urls;
@@ -85,6 +93,17 @@ bool ScriptState::TakeFileName(AnsiString &Name)
     return true;
 }
 
+bool ScriptState::TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style)
+{
+    if (Fonts.empty())
+        return false;
+    Name = Fonts.front().Name;
+    Size = Fonts.front().Size;
+    Style = Fonts.front().Style;
+    Fonts.pop_front();
+    return true;
+}
+
 void ScriptState::NoteFileDialog(const TShownFileDialog &Shown)
 {
     if (On)
@@ -109,6 +128,7 @@ void DialogScript::Install()
     S.Answers.clear();
     S.Modals.clear();
     S.FileNames.clear();
+    S.Fonts.clear();
     S.Messages.clear();
     S.FileDialogs.clear();
     S.Urls.clear();
@@ -139,6 +159,10 @@ void DialogScript::QueueModal(std::function<void(TForm *)> Action)
     State().Modals.push_back(std::move(Action));
 }
 void DialogScript::QueueFileName(const AnsiString &Name) { State().FileNames.push_back(Name); }
+void DialogScript::QueueFont(const AnsiString &Name, int32_t Size, TFontStyles Style)
+{
+    State().Fonts.push_back({Name, Size, Style});
+}
 const std::vector<TShownMessage> &DialogScript::Messages() { return State().Messages; }
 const std::vector<TShownFileDialog> &DialogScript::FileDialogs() { return State().FileDialogs; }
 void DialogScript::ClearMessages() { State().Messages.clear(); }

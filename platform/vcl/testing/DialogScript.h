@@ -5,6 +5,7 @@
 // keeps a log of what was shown, so that no test waits on a modal loop. The
 // program links none of it.
 #include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TFont.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,8 @@ void QueueAnswer(int32_t Answer);
 void QueueModal(std::function<void(TForm *)> Action);
 // The next file or folder chosen in a dialog; an empty name cancels.
 void QueueFileName(const AnsiString &Name);
+// The next font chosen in the font dialog, when it answers OK.
+void QueueFont(const AnsiString &Name, int32_t Size, TFontStyles Style);
 
 const std::vector<TShownMessage> &Messages();
 void ClearMessages();

@@ -5,7 +5,9 @@
 # first key, the bare window closed by its own timer at the same moment.
 # The two run in turn on one processor, A B A B ..., after a warm-up each;
 # prints the median user+system CPU seconds of each and their ratio.
-# Usage: StartUpPair.sh <perlix> <bench_bare_main_window> [runs] [cpu]
+# Usage: StartUpPair.sh <perlix_scripted> <bench_bare_main_window> [runs] [cpu]
+# (perlix_scripted: the program's test build beside it, which plays
+# PERLIX_INPUT; the shipped program reads no input from its environment)
 set -euo pipefail
 program=$1
 bare=$2

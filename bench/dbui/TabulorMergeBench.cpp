@@ -6,7 +6,7 @@
 // dictionaries' checks, the tokenizer and the file layer cost.
 #include "dbui/TImportTB.h"
 #include "dbui/TabulorMerge.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "tests/dbui/TabulorFixtures.h"
 
 #include <benchmark/benchmark.h>

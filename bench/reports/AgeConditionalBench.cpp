@@ -5,7 +5,7 @@
 #include "tests/reports/ReportFixtures.h"
 
 #include "grid/control/TtsGrid.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "reports/ReportMgr.h"
 
 #include <benchmark/benchmark.h>

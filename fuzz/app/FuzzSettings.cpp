@@ -3,7 +3,7 @@
 // then builds the output ages from what was read. No value may make the
 // reading fail, loop or build more output ages than a list holds.
 #include "app/OptionsSettings.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/TRegistry.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "kq/core/KqException.h"
-#include "platform/vcl/DialogScript.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TButton.h"
 
 #include "tests/support/ScratchDir.h"

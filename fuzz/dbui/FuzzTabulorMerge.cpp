@@ -10,7 +10,7 @@
 #include "dbui/TabulorMerge.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOInterface.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 
 #include "tests/support/ScratchDir.h"
 

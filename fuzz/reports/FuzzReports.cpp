@@ -7,7 +7,7 @@
 
 #include "grid/control/TtsGrid.h"
 #include "kq/core/KqException.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "reports/ReportMgr.h"
 
 #include <cmath>

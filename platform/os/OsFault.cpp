@@ -1,58 +1,21 @@
 #include "platform/os/OsFault.h"
 
-#include <cerrno>
-#include <csignal>
-#include <unistd.h>
-
 namespace os {
 
 namespace {
-struct Plan
+FaultHook &Hook()
 {
-    unsigned on = 0;
-    int64_t nth = 0;
-    int64_t seen = 0;
-    int error = 0;
-    bool sticky = false;
-    bool fired = false;
-    bool crash = false;
-};
-
-Plan &Current()
-{
-    static Plan plan;
-    return plan;
+    static FaultHook hook = nullptr;
+    return hook;
 }
 } // namespace
 
-void ArmFault(unsigned on, int64_t nth, int error, bool sticky)
-{
-    Current() = Plan{on, nth, 0, error, sticky, false, false};
-}
-
-void ArmCrash(unsigned on, int64_t nth) { Current() = Plan{on, nth, 0, 0, false, false, true}; }
-
-void DisarmFault() { Current() = Plan{}; }
-
-bool FaultFired() { return Current().fired; }
+void SetFaultHook(FaultHook hook) { Hook() = hook; }
 
 bool FaultNow(FaultOn kind)
 {
-    Plan &plan = Current();
-    if ((plan.on & kind) == 0)
-        return false;
-    ++plan.seen;
-    if (plan.crash && plan.seen == plan.nth)
-        ::kill(::getpid(), SIGKILL);
-    // A device that stays full refuses every later write and sync, but a
-    // rename needs no space and still goes through.
-    const bool stuck = plan.sticky && plan.seen > plan.nth && kind != kFaultRename;
-    if (plan.seen == plan.nth || stuck) {
-        plan.fired = true;
-        errno = plan.error;
-        return true;
-    }
-    return false;
+    const FaultHook hook = Hook();
+    return hook != nullptr && hook(kind);
 }
 
 } // namespace os

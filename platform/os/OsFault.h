@@ -1,21 +1,10 @@
-// A test seam that makes the file layer fail as a full disk or a read-only
-// file system does, so that tests can show what every write path leaves
-// behind when the device refuses it.
-//
-// The layer counts the calls that change the disk (writes, syncs and renames
-// made through OsFile.h; a temporary file's creation counts as a write) of
-// the kinds that are armed. Arming starts the count at 0; the call that
-// makes it reach `nth` fails without touching the disk, with errno set to
-// `error` (ENOSPC or EROFS), and so does every later armed write and sync
-// when `sticky` is set (renames need no space and go through). Disarming stops the counting. A test runs its work with nth = 1,
-// 2, ... until the work completes with the fault unspent (`FaultFired` is
-// false): by then every armed call of that work has failed once.
-//
-// The seam is process-wide and meant for single-threaded tests; a child
-// made by fork inherits it.
+// Where the file layer asks whether a call that changes the disk is to fail
+// as on a full disk or a read-only file system. The layer asks before each
+// write, sync and rename made through OsFile.h (a temporary file's creation
+// counts as a write); the program itself never arms a fault, so the answer
+// is no until a test's fault seam (platform/os/testing/OsFault.h) installs
+// its hook.
 #pragma once
-
-#include <cstdint>
 
 namespace os {
 
@@ -26,32 +15,14 @@ enum FaultOn : unsigned {
     kFaultAny = kFaultWrite | kFaultSync | kFaultRename,
 };
 
-void ArmFault(unsigned on, int64_t nth, int error, bool sticky = false);
-void DisarmFault();
-// Whether a call has been failed since the last ArmFault.
-bool FaultFired();
+// Answers whether a call of that kind is to fail, setting errno when it is.
+using FaultHook = bool (*)(FaultOn kind);
 
-// For crash tests: the call that makes the count reach `nth` is not made;
-// the process kills itself (SIGKILL) instead, so that the disk holds what
-// the calls before it left. Meant for a child made by fork.
-void ArmCrash(unsigned on, int64_t nth);
+// Installs the hook the layer asks; nullptr removes it.
+void SetFaultHook(FaultHook hook);
 
 // Asked by the layer before each call of that kind: true when the call is to
 // fail (errno is then set).
 bool FaultNow(FaultOn kind);
-
-// Disarms on leaving a scope, so that a failed assertion leaves no fault
-// armed for the next test.
-class FaultScope
-{
-public:
-    FaultScope(unsigned on, int64_t nth, int error, bool sticky = false)
-    {
-        ArmFault(on, nth, error, sticky);
-    }
-    ~FaultScope() { DisarmFault(); }
-    FaultScope(const FaultScope &) = delete;
-    FaultScope &operator=(const FaultScope &) = delete;
-};
 
 } // namespace os

@@ -1,8 +1,9 @@
 #pragma once
 // The one door through which message boxes, modal forms, file and folder
 // dialogs and opened links pass. In the program they show the real windows;
-// a test installs a script instead, which answers them from queues and
-// keeps a log of what was shown, so that no test waits on a modal loop.
+// a test installs a script instead (platform/vcl/testing/DialogScript.h),
+// which answers them from queues and keeps a log of what was shown, so that
+// no test waits on a modal loop.
 #include "platform/vcl/AnsiString.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class TFontStyles;
 class TForm;
 
 // Message box buttons, icons and answers.
@@ -43,40 +45,42 @@ struct TShownFileDialog
     AnsiString Filter;
 };
 
-class DialogScript
+// What a test's dialog script (platform/vcl/testing/DialogScript.h) does in
+// place of the windows. The program installs none and shows the windows.
+class TDialogHook
 {
 public:
-    // Makes the script answer from now on, with empty queues and log.
-    static void Install();
-    // Back to the real windows.
-    static void Remove();
-    static bool Installed();
-
-    // Answers of the next message boxes, in order; when none is queued a
-    // box answers with its first button (OK or Yes).
-    static void QueueAnswer(int32_t Answer);
-    // What each next modal form does while it "shows": usually presses one
-    // of its buttons. A form left open by its action closes with Cancel.
-    static void QueueModal(std::function<void(TForm *)> Action);
-    // The next file or folder chosen in a dialog; an empty name cancels.
-    static void QueueFileName(const AnsiString &Name);
-
-    static const std::vector<TShownMessage> &Messages();
-    static void ClearMessages();
-    // The file dialogs opened, in order.
-    static const std::vector<TShownFileDialog> &FileDialogs();
-    // The links handed to the desktop ("mailto:", "file:", "http:").
-    static const std::vector<AnsiString> &OpenedUrls();
-    // Whether an opened link of a scheme succeeds (true at first).
-    static void SetUrlsOpen(bool Value);
-
-    // Used by the window layer.
-    static int32_t TakeAnswer(const TShownMessage &Shown);
-    static bool TakeModal(std::function<void(TForm *)> &Action);
-    static bool HasModal();
-    static bool TakeFileName(AnsiString &Name);
-    static void NoteFileDialog(const TShownFileDialog &Shown);
+    virtual ~TDialogHook() = default;
+    // Whether the script answers now; while it does, no real window shows.
+    virtual bool Installed() const = 0;
+    // The answer of a message box, noted as shown.
+    virtual int32_t TakeAnswer(const TShownMessage &Shown) = 0;
+    // What the next modal form does while it "shows", if one is queued.
+    virtual bool TakeModal(std::function<void(TForm *)> &Action) = 0;
+    virtual bool HasModal() const = 0;
+    // The next file or folder chosen, if one is queued.
+    virtual bool TakeFileName(AnsiString &Name) = 0;
+    virtual void NoteFileDialog(const TShownFileDialog &Shown) = 0;
+    // The next font chosen in the font dialog, if one is queued.
+    virtual bool TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style) = 0;
+    // Whether a link is refused (noted as opened) rather than handed on.
+    virtual bool RefuseUrl(const AnsiString &Url) = 0;
 };
+
+// The window layer's side of the door: each asks the hook, if one is set,
+// and otherwise answers as no script would.
+namespace DialogScript {
+// Sets the hook the door asks; nullptr leaves the real windows.
+void SetHook(TDialogHook *Hook);
+
+bool Installed();
+int32_t TakeAnswer(const TShownMessage &Shown);
+bool TakeModal(std::function<void(TForm *)> &Action);
+bool HasModal();
+bool TakeFileName(AnsiString &Name);
+void NoteFileDialog(const TShownFileDialog &Shown);
+bool TakeFont(AnsiString &Name, int32_t &Size, TFontStyles &Style);
+} // namespace DialogScript
 
 // Opens a link in the user's browser, mail program or viewer; false when
 // none opens it.

@@ -5,22 +5,7 @@
 #include <QFont>
 #include <QFontDialog>
 
-#include <deque>
-
 namespace {
-
-struct QueuedFont
-{
-    AnsiString Name;
-    int32_t Size;
-    TFontStyles Style;
-};
-
-std::deque<QueuedFont> &Queue()
-{
-    static std::deque<QueuedFont> Choices;
-    return Choices;
-}
 
 QFont ToQt(const TFont &Font)
 {
@@ -55,22 +40,18 @@ TFontDialog::TFontDialog(TComponent *AOwner) : TComponent(AOwner), FFont(std::ma
 
 TFontDialog::~TFontDialog() = default;
 
-void TFontDialog::QueueChoice(const AnsiString &Name, int32_t Size, TFontStyles Style)
-{
-    Queue().push_back({Name, Size, Style});
-}
-
 bool TFontDialog::Execute()
 {
     if (DialogScript::Installed()) {
         if (DialogScript::TakeAnswer(TShownMessage{"Font", "", MB_OKCANCEL}) != IDOK)
             return false;
-        if (!Queue().empty()) {
-            const QueuedFont Choice = Queue().front();
-            Queue().pop_front();
-            FFont->SetName(Choice.Name);
-            FFont->SetSize(Choice.Size);
-            FFont->SetStyle(Choice.Style);
+        AnsiString Name;
+        int32_t Size = 0;
+        TFontStyles Style;
+        if (DialogScript::TakeFont(Name, Size, Style)) {
+            FFont->SetName(Name);
+            FFont->SetSize(Size);
+            FFont->SetStyle(Style);
         }
         return true;
     }

@@ -134,34 +134,10 @@ void TComboBox::SetItemIndex(int32_t Value)
 
 void TComboBox::SetDropDownCount(int32_t Value) { BoxOf(this)->setMaxVisibleItems(Value); }
 
-void TComboBox::ChooseItem(int32_t Index)
-{
-    CheckIndex(Index, Items()->Count());
-    if (!Enabled())
-        return;
-    UserChose(Index);
-}
-
 void TComboBox::UserChose(int Index)
 {
     SetItemIndex(Index);
     Click();
-    Change();
-}
-
-void TComboBox::TypeText(const AnsiString &Value)
-{
-    QComboBox *B = BoxOf(this);
-    if (!B->isEditable() || !Enabled())
-        return;
-    // The list follows what is typed, as a real edit would choose the item
-    // it matches.
-    B->lineEdit()->setText(QString::fromStdString(Value));
-    const int Match = B->findText(QString::fromStdString(Value), Qt::MatchExactly);
-    const bool Blocked = B->blockSignals(true);
-    B->setCurrentIndex(Match);
-    B->setEditText(QString::fromStdString(Value));
-    B->blockSignals(Blocked);
     Change();
 }
 

@@ -52,11 +52,6 @@ public:
     // How many items the dropped-down list shows before it scrolls.
     void SetDropDownCount(int32_t Value);
 
-    // Chooses the item from the dropped-down list as the user would.
-    void ChooseItem(int32_t Index);
-    // Types Value into the edit field as the user would (csDropDown only).
-    void TypeText(const AnsiString &Value);
-
     TNotifyEvent OnChange;
 
 protected:

@@ -1,7 +1,6 @@
 #include "platform/vcl/TListBox.h"
 
 #include "platform/vcl/Exception.h"
-#include "platform/vcl/SimulatedInput.h"
 #include "platform/vcl/private/StdControlInner.h"
 #include "platform/vcl/private/TControlWidget.h"
 
@@ -166,17 +165,4 @@ void TListBox::SetHorizontalExtent(int32_t Pixels)
     auto *L = Inner()->As<QListWidget>();
     L->setHorizontalScrollBarPolicy(Pixels > L->viewport()->width() ? Qt::ScrollBarAlwaysOn
                                                                     : Qt::ScrollBarAsNeeded);
-}
-
-void TListBox::ClickItem(int32_t Index, TShiftState Shift)
-{
-    Check(Index);
-    auto *L = Inner()->As<QListWidget>();
-    QListWidgetItem *Line = L->item(Index);
-    L->scrollToItem(Line);
-    // The middle of the line as drawn, in the list box's own bounds.
-    const QPoint Middle = L->visualItemRect(Line).center();
-    const QPoint At = L->viewport()->mapTo(Widget(), Middle);
-    SimulatedInput::MouseDown(this, At.x(), At.y(), false, Shift);
-    SimulatedInput::MouseUp(this, At.x(), At.y(), false, Shift);
 }

@@ -28,11 +28,6 @@ public:
     void SetHorizontalExtent(int32_t Pixels);
     int32_t HorizontalExtent() const { return FHorizontalExtent; }
 
-    // Clicks the middle of a line with the mouse, the keys of Shift held,
-    // after scrolling it into view: in a multi-select list Ctrl toggles the
-    // line and Shift selects from the line last clicked without it.
-    void ClickItem(int32_t Index, TShiftState Shift = TShiftState());
-
 private:
     friend class TListBoxMouseWatch;
     void Check(int32_t Index) const;

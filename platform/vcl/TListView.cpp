@@ -109,15 +109,6 @@ void TListView::SetHideSelection(bool Value)
     T->setPalette(P);
 }
 
-void TListView::ClickItem(int32_t Index)
-{
-    Item(Index);
-    auto *T = Inner()->As<QTreeWidget>();
-    T->setCurrentItem(T->topLevelItem(Index));
-    SetItemIndex(Index);
-    Click();
-}
-
 TListItem *TListView::Item(int32_t Index) const
 {
     if (Index < 0 || Index >= ItemCount())

@@ -44,8 +44,6 @@ public:
     void SetFocusedItem(int32_t Value);
     // Whether the selection stays visible when the view loses the focus.
     void SetHideSelection(bool Value);
-    // Clicks the item as the mouse would: it alone becomes selected.
-    void ClickItem(int32_t Index);
 
     TNotifyEvent OnSelectItem;
 

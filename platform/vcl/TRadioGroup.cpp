@@ -57,13 +57,6 @@ void TRadioGroup::SetItemIndex(int32_t Value)
     Buttons->button(Value)->setChecked(true);
 }
 
-void TRadioGroup::ClickItem(int32_t Index)
-{
-    if (Index < 0 || Index >= ItemCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons")->button(Index)->click();
-}
-
 void TRadioGroup::SetFocus()
 {
     auto *Buttons = Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons");

@@ -15,8 +15,6 @@ public:
     // -1 when none is chosen.
     int32_t ItemIndex() const { return FItemIndex; }
     void SetItemIndex(int32_t Value);
-    // Clicks the item's button as the mouse would.
-    void ClickItem(int32_t Index);
 
     void SetFocus() override;
 

@@ -127,10 +127,10 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
         for (int16_t Sex = 0; Sex < Db->GetVariableFormatCount(0); ++Sex) {
             for (int16_t Site = 0; Site < Db->GetVariableFormatCount(1); ++Site) {
                 DialogScript::ClearMessages();
-                W->lvVariables->ClickItem(0);
-                W->lbValues->ClickItem(Sex);
-                W->lvVariables->ClickItem(1);
-                W->lbValues->ClickItem(Site);
+                SimulatedInput::ClickItem(W->lvVariables, 0);
+                SimulatedInput::ClickItem(W->lbValues, Sex);
+                SimulatedInput::ClickItem(W->lvVariables, 1);
+                SimulatedInput::ClickItem(W->lbValues, Site);
                 KqVector<int16_t> P;
                 P.push_back(Sex);
                 P.push_back(Site);
@@ -174,8 +174,8 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
     ASSERT_EQ(Widgets(*Main).mitEditViewData()->Caption(), "&Edit Data...");
     DialogScript::QueueModal([&](TForm *F) {
         auto *W = static_cast<TfrmEditViewData *>(F);
-        W->lvVariables->ClickItem(0);
-        W->lbValues->ClickItem(1);
+        SimulatedInput::ClickItem(W->lvVariables, 0);
+        SimulatedInput::ClickItem(W->lbValues, 1);
         ClickAndType(W, W->tsData, 3, 2, "432");
         EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 2)), "432");
         SimulatedInput::Settle();
@@ -327,8 +327,8 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
     // Viewing the shipped data, a second cohort picked.
     ShowData([](TfrmEditViewData *W) {
         EXPECT_EQ(W->Caption(), "View Data - Scotland 2012-2016");
-        W->lvVariables->ClickItem(0);
-        W->lbValues->ClickItem(1);
+        SimulatedInput::ClickItem(W->lvVariables, 0);
+        SimulatedInput::ClickItem(W->lbValues, 1);
         SimulatedInput::Key(W, VK_ESCAPE);
     });
     // Editing the user's database: its caption, buttons, one variable and
@@ -403,7 +403,7 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
             EXPECT_EQ(F, Export);
             EXPECT_EQ(W->lbDatabases->ItemIndex(), 0) << "showing " << Showing;
             EXPECT_TRUE(W->btnExport->Enabled());
-            W->lbDatabases->ClickItem(W->lbDatabases->Count() - 1);
+            SimulatedInput::ClickItem(W->lbDatabases, W->lbDatabases->Count() - 1);
             SimulatedInput::Key(W, VK_ESCAPE);
         });
         Widgets(*Main).mitExportDatabase()->Click();

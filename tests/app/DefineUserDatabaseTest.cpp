@@ -131,7 +131,7 @@ protected:
             auto *W = static_cast<TfrmDefineDatabaseFromFile *>(F);
             SimulatedInput::ActivateAndWait(W);
             SimulatedInput::Text(W, Name);
-            W->cmbFileFormat->ChooseItem(2);
+            SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
             const int32_t Letters[] = {2, 3, 4, 5, 6, Shared ? 4 : 7};
             for (int32_t R = 0; R < 6; ++R)
                 dbuitest::PickColumn(W->tsRequiredVariables, R + 1, Letters[R]);
@@ -207,10 +207,10 @@ TEST_F(DefineUserDatabase, TheTableDefinedThroughTheWindowComputesAsTheEngineDoe
     DialogScript::QueueModal([&](TForm *F) {
         auto *W = static_cast<TfrmEditViewData *>(F);
         SimulatedInput::ActivateAndWait(W);
-        W->lvVariables->ClickItem(0);
-        W->lbValues->ClickItem(1);
-        W->lvVariables->ClickItem(1);
-        W->lbValues->ClickItem(1);
+        SimulatedInput::ClickItem(W->lvVariables, 0);
+        SimulatedInput::ClickItem(W->lbValues, 1);
+        SimulatedInput::ClickItem(W->lvVariables, 1);
+        SimulatedInput::ClickItem(W->lbValues, 1);
         // Age 50 is the eleventh row; column 2 the incidence count.
         ASSERT_EQ(VarToStr(W->tsData->GetCellValue(1, 11)).rfind("50", 0), 0u);
         TtsGrid *G = W->tsData;

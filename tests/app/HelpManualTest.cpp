@@ -263,7 +263,7 @@ TEST_F(HelpManual, TheHelpButtonAndF1OfEachWindowShowItsPage)
                  DialogScript::QueueModal([&](TForm *D) {
                      auto *Db = static_cast<TfrmImportDb *>(D);
                      Both(Db, Db->btnHelp);
-                     Db->lbDatabases->ClickItem(0);
+                     SimulatedInput::ClickItem(Db->lbDatabases, 0);
                      DialogScript::QueueModal([&](TForm *C) {
                          auto *Columns = static_cast<TfrmImportDbColumns *>(C);
                          Both(Columns, Columns->btnHelp);
@@ -327,7 +327,7 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
         auto *W = static_cast<TfrmDefineDatabaseFromFile *>(F);
         SimulatedInput::ActivateAndWait(W);
         SimulatedInput::Text(W, "Example");
-        W->cmbFileFormat->ChooseItem(2);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
         // Age = B, the five counts and populations C to G.
         for (int32_t R = 1; R <= 6; ++R)
             dbuitest::PickColumn(W->tsRequiredVariables, R, R);

@@ -84,7 +84,7 @@ protected:
         std::vector<std::string> All;
         TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
         for (int32_t Line = 0; Line < Widgets(*Main).lbCompletedReports()->Count(); ++Line) {
-            Widgets(*Main).lbCompletedReports()->ClickItem(Line);
+            SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), Line);
             for (const Place &P : Places) {
                 GoTo(P);
                 All.push_back(Widgets(*Main).lbCompletedReports()->Item(Line) + " tab " +
@@ -96,7 +96,7 @@ protected:
             }
         }
         GoTo(Places[0]);
-        Widgets(*Main).lbCompletedReports()->ClickItem(0);
+        SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 0);
         return All;
     }
 
@@ -131,7 +131,7 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
 {
     Start();
     ExecuteAll();
-    Widgets(*Main).ReportWidgets().cmbOutputFormat()->ChooseItem(5);
+    SimulatedInput::ChooseItem(Widgets(*Main).ReportWidgets().cmbOutputFormat(), 5);
     const std::vector<std::string> Before = EveryCell();
     ASSERT_GT(Before.size(), 1000u);
 
@@ -217,7 +217,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     ExecuteAll();
     // The second combination, on the age-conditional tab: the options
     // choose that report, and the print covers that cohort.
-    Widgets(*Main).lbCompletedReports()->ClickItem(1);
+    SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 1);
     GoTo(Places[2]);
     const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Print);
     ASSERT_EQ(List.size(), 1u);
@@ -390,7 +390,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
-        TFontDialog::QueueChoice(C.Name, C.Size, C.Style);
+        DialogScript::QueueFont(C.Name, C.Size, C.Style);
         Widgets(*Main).mitFont()->Click();
         EXPECT_EQ(Grid->Font()->Name(), C.Name);
         EXPECT_EQ(Grid->Font()->Size(), C.Size);
@@ -413,7 +413,7 @@ TEST_F(MainWindowCommands, TheReportFontReachesTheGridAndIsKept)
     EXPECT_EQ(DialogScript::Messages().back().Caption, "Font");
 
     // Restore Default Font: Arial 8 with bold headings.
-    TFontDialog::QueueChoice("Courier New", 14, TFontStyles());
+    DialogScript::QueueFont("Courier New", 14, TFontStyles());
     Widgets(*Main).mitFont()->Click();
     Widgets(*Main).mitDefaultFont()->Click();
     EXPECT_EQ(Grid->Font()->Name(), "Arial");

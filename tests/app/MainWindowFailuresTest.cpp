@@ -381,7 +381,7 @@ TEST_F(MainWindowFailures, HelpOpensInTheProgramsOwnWindow)
     EXPECT_NE(Help.hvPage->Text().find("Perlix estimates"), std::string::npos);
 
     // A topic chosen in the list, then Back and Forward.
-    Help.lbTopics->ClickItem(At("What_s_New_"));
+    SimulatedInput::ClickItem(Help.lbTopics, At("What_s_New_"));
     EXPECT_EQ(Help.CurrentTopic(), "What_s_New_");
     EXPECT_TRUE(Help.btnBack->Enabled());
     SimulatedInput::Click(Help.btnBack);

@@ -140,10 +140,10 @@ protected:
     // variable, then a click on each value (Ctrl held after the first).
     void Pick(int32_t Variable, const std::vector<int32_t> &Values)
     {
-        Widgets(*Main).lvVariables()->ClickItem(Variable);
+        SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), Variable);
         for (size_t I = 0; I < Values.size(); ++I)
-            Widgets(*Main).lbValues()->ClickItem(Values[I],
-                                                 I == 0 ? TShiftState() : TShiftState(ssCtrl));
+            SimulatedInput::ClickItem(Widgets(*Main).lbValues(), Values[I],
+                                      I == 0 ? TShiftState() : TShiftState(ssCtrl));
     }
 
     // The next showing of the program's error window: its message is kept

@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
     ASSERT_EQ(Widgets(*Main).ReportWidgets().cmbOutputFormat()->Items()->Count(), 8);
     EXPECT_EQ(Widgets(*Main).ReportWidgets().cmbOutputFormat()->Text(), "1 in Number");
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 3);
-    Widgets(*Main).ReportWidgets().cmbOutputFormat()->ChooseItem(5);
+    SimulatedInput::ChooseItem(Widgets(*Main).ReportWidgets().cmbOutputFormat(), 5);
     EXPECT_EQ(Main->ReportManager()->GetOutputFormat(), 5);
     EXPECT_EQ(Main->OutputFormatIndex(), 5);
 }
@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, StartsOnTheShippedDatabaseInTheParameterLayout)
 TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
 {
     Start();
-    Widgets(*Main).lvVariables()->ClickItem(0);
+    SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), 0);
     ASSERT_EQ(Widgets(*Main).lbValues()->Count(), 2);
     EXPECT_EQ(Widgets(*Main).lbValues()->Item(0), "Male");
     EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), "0 of 2");
@@ -79,14 +79,14 @@ TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
         EXPECT_EQ(Widgets(*Main).actExecute()->ImageIndex(), C.ExecuteEnabled ? 11 : 10);
     }
     // Clicking the last picked value again with Ctrl leaves none.
-    Widgets(*Main).lbValues()->ClickItem(2, TShiftState(ssCtrl));
+    SimulatedInput::ClickItem(Widgets(*Main).lbValues(), 2, TShiftState(ssCtrl));
     EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "");
     EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), "0 of 3");
     EXPECT_FALSE(Widgets(*Main).actExecute()->Enabled());
     EXPECT_TRUE(Main->AnyValuesSelected());
 
     // Going back to a variable shows its picks again.
-    Widgets(*Main).lvVariables()->ClickItem(0);
+    SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), 0);
     EXPECT_TRUE(Widgets(*Main).lbValues()->Selected(0));
     EXPECT_TRUE(Widgets(*Main).lbValues()->Selected(1));
 }
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)
 {
     Start();
     TListBox *Values = Widgets(*Main).lbValues();
-    Widgets(*Main).lvVariables()->ClickItem(0);
+    SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), 0);
     Widgets(*Main).lvVariables()->SetFocus();
     SimulatedInput::Key(Main, VK_TAB);
     ASSERT_TRUE(SimulatedInput::HasFocus(Values));

@@ -228,7 +228,7 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
 
     // An end not above the start is warned of at once and removed on OK.
     DialogScript::ClearMessages();
-    Rows.RowCombo(1, 0)->ChooseItem(9);
+    SimulatedInput::ChooseItem(Rows.RowCombo(1, 0), 9);
     EXPECT_EQ(ShownMessageTexts(),
               std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages().at(0).Caption, "Invalid Selection");

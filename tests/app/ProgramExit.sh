@@ -3,7 +3,8 @@
 # (File > Exit by its keys, the window manager's close box), each on a
 # first start and on the start after it, and checks that it ends with
 # status 0 having written its settings.
-# Usage: ProgramExit.sh <perlix>
+# Usage: ProgramExit.sh <perlix_scripted> (the program's test build, which
+# plays PERLIX_INPUT)
 set -uo pipefail
 program=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-exit-XXXXXX")

@@ -15,7 +15,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
@@ -433,7 +433,7 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
             A.mitShowConfidenceIntervalClick(nullptr);
         Own->SetShowConfidenceInterval(Limits);
         for (int32_t Format = 0; Format < 8; ++Format) {
-            Widgets(A).cmbOutputFormat()->ChooseItem(Format);
+            SimulatedInput::ChooseItem(Widgets(A).cmbOutputFormat(), Format);
             Own->SetOutputFormat(static_cast<int16_t>(Format));
             for (const Place &P : kPlaces) {
                 GoTo(A, P);
@@ -598,7 +598,7 @@ TEST_F(ShippedArea, CrossCohortSortsByTheClickedHeading)
         EXPECT_EQ(Reports->GetCrossCohortReport()->GetDescending(), Descending);
     }
     // A refill keeps the order the user chose.
-    Widgets(A).cmbOutputFormat()->ChooseItem(4);
+    SimulatedInput::ChooseItem(Widgets(A).cmbOutputFormat(), 4);
     std::vector<std::string> Shown = Column(3);
     EXPECT_TRUE(std::is_sorted(Shown.begin(), Shown.end(),
                                [](auto &X, auto &Y) { return Parsed(X) > Parsed(Y); }));
@@ -615,11 +615,11 @@ TEST_F(ShippedArea, AnEndAgeNotAboveTheStartIsRefused)
 {
     ReportArea &A = Area();
     A.SelectReportTab(ReportArea::tabCrossCohort);
-    Widgets(A).cmbAgeStart()->ChooseItem(4); // 20
+    SimulatedInput::ChooseItem(Widgets(A).cmbAgeStart(), 4); // 20
     ASSERT_EQ(Widgets(A).cmbAgeStart()->Text(), "20");
     EXPECT_EQ(Reports->GetCrossCohortReport()->GetStartAgeIndex(), 4);
     DialogScript::ClearMessages();
-    Widgets(A).cmbAgeEnd()->ChooseItem(3); // 20
+    SimulatedInput::ChooseItem(Widgets(A).cmbAgeEnd(), 3); // 20
     ASSERT_EQ(ShownMessageTexts(),
               std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages()[0].Caption, "Invalid Selection");

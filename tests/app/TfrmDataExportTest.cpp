@@ -169,10 +169,10 @@ TEST_F(DataExportWindow, SetAsDefaultIsWhatTheNextWindowShows)
 {
     {
         auto w = Open();
-        w->rgpByVarFormat->ClickItem(1);
-        w->rgpFieldDelim->ClickItem(2);
-        w->rgpLineDelim->ClickItem(1);
-        w->rgpMissingChar->ClickItem(1);
+        SimulatedInput::ClickItem(w->rgpByVarFormat, 1);
+        SimulatedInput::ClickItem(w->rgpFieldDelim, 2);
+        SimulatedInput::ClickItem(w->rgpLineDelim, 1);
+        SimulatedInput::ClickItem(w->rgpMissingChar, 1);
         w->chkRemoveFlags->Toggle();
         w->chkRemoveThousands->Toggle();
         w->chkOutputVarNames->Toggle();
@@ -182,7 +182,7 @@ TEST_F(DataExportWindow, SetAsDefaultIsWhatTheNextWindowShows)
     auto w = Open();
     EXPECT_EQ(Shown(*w), (std::vector<int>{1, 2, 1, 1, 1, 1, 1, 1}));
     // "Load Defaults" brings them back after a change.
-    w->rgpFieldDelim->ClickItem(0);
+    SimulatedInput::ClickItem(w->rgpFieldDelim, 0);
     w->chkOutputVarNames->Toggle();
     w->btnLoadDefaults->Press();
     EXPECT_EQ(Shown(*w), (std::vector<int>{1, 2, 1, 1, 1, 1, 1, 1}));
@@ -242,7 +242,7 @@ TEST_F(DataExportWindow, GeneratingSASLocksItsLayout)
 {
     auto w = Open();
     w->chkEncloseQuotes->Toggle();
-    w->rgpMissingChar->ClickItem(0);
+    SimulatedInput::ClickItem(w->rgpMissingChar, 0);
     w->chkGenerateSAS->Toggle();
     EXPECT_TRUE(w->edtSASName->Enabled());
     EXPECT_TRUE(w->btnSASBrowse->Enabled());
@@ -305,8 +305,8 @@ TEST_F(DataExportWindow, RefusalsWriteNothing)
          {In("old.txt") + exists}},
         {"blank for both delimiter and missing value",
          [](TfrmDataExport &w) {
-             w.rgpFieldDelim->ClickItem(3);
-             w.rgpMissingChar->ClickItem(0);
+             SimulatedInput::ClickItem(w.rgpFieldDelim, 3);
+             SimulatedInput::ClickItem(w.rgpMissingChar, 0);
          },
          {},
          {"You cannot use the same value for the Field Delimiter and the Missing character."}},

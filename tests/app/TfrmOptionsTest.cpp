@@ -64,7 +64,7 @@ TEST_F(OptionsTest, OneOKShowsEveryCheckAndKeepsTheDialogOpen)
         Options.ebDbDirProtected->SetText("");
         Options.meCIValue->SetText("0");
         Options.meCIFlag->SetText("150");
-        Options.rgpIntervalType->ClickItem(1);
+        SimulatedInput::ClickItem(Options.rgpIntervalType, 1);
         Options.edtIntervalStart->SetText("");
         Options.chkReloadSession->SetChecked(true);
         Options.edtAutoSaveFilename->SetText("");
@@ -256,7 +256,7 @@ TEST_F(OptionsTest, EveryIntervalMessage)
             DialogScript::ClearMessages();
             for (int32_t A : C.Answers)
                 DialogScript::QueueAnswer(A);
-            Options.rgpIntervalType->ClickItem(C.Type);
+            SimulatedInput::ClickItem(Options.rgpIntervalType, C.Type);
             Options.chkLastIntervalOpen->SetChecked(C.OpenLast);
             Options.edtIntervalStart->SetText(C.Start);
             Options.edtIntervalEnd->SetText(C.End);
@@ -300,7 +300,7 @@ TEST_F(OptionsTest, TheZeroAgeQuestionAnswersYesOnceSwitchedOff)
     bool Result = false;
     Show([&] {
         Options.chkZeroAgePrompt->SetChecked(false);
-        Options.rgpIntervalType->ClickItem(2);
+        SimulatedInput::ClickItem(Options.rgpIntervalType, 2);
         Options.CustomRowEdit(0)->SetText("10");
         Options.AddCustomIntervalRow(20);
         Result = Options.VerifyIntervals();
@@ -408,7 +408,7 @@ TEST_F(OptionsTest, TypedKeysInTheRangeEdits)
     for (const Case &C : {Case{"123", "123"}, Case{"12.345", "12.34"}, Case{"1a2b", "12"},
                           Case{"1234567", "123456"}}) {
         Show([&] {
-            Options.rgpIntervalType->ClickItem(1);
+            SimulatedInput::ClickItem(Options.rgpIntervalType, 1);
             Options.edtIntervalStart->SetText("");
             Options.edtIntervalStart->SetFocus();
             SimulatedInput::Text(&Options, C.Typed);
@@ -422,7 +422,7 @@ TEST_F(OptionsTest, EnterUpAndDownInTheRows)
 {
     Show([&] {
         Options.pgcOptions->SetActivePage(Options.tabAgeIntervals);
-        Options.rgpIntervalType->ClickItem(2);
+        SimulatedInput::ClickItem(Options.rgpIntervalType, 2);
         ASSERT_EQ(Options.CustomRowCount(), 1);
         EXPECT_TRUE(SimulatedInput::HasFocus(Options.CustomRowEdit(0)));
         SimulatedInput::Text(&Options, "0");
@@ -499,7 +499,7 @@ TEST_F(OptionsTest, EachPageShowsItsOwnControlsWhole)
                 Rows.push_back(Options.CustomRowEdit(I)->Text());
         EXPECT_EQ(Rows, (std::vector<std::string>{"0", "10", "20", "50"}));
 
-        Options.rgpIntervalType->ClickItem(1);
+        SimulatedInput::ClickItem(Options.rgpIntervalType, 1);
         SimulatedInput::Settle();
         Screenshot(&Options, "options-age-range");
         EXPECT_TRUE(Options.pnlIntervalRange->Showing());
@@ -592,7 +592,7 @@ TEST_F(OptionsTest, CancelLeavesTheSettingsAndOKStoresThePages)
             Options.chkAbsenceOC->SetChecked(true);
             Options.meCIValue->SetText("90");
             Options.chkShowSplashScreen->SetChecked(false);
-            Options.rgpIntervalType->ClickItem(1);
+            SimulatedInput::ClickItem(Options.rgpIntervalType, 1);
             Options.edtIntervalStart->SetText("0");
             Options.edtIntervalEnd->SetText("60");
             Options.edtIntervalSize->SetText("20");

@@ -81,7 +81,7 @@ TEST_F(WhatIsSeenTest, TheFirstRunFlagsByTheOptionsRatio)
 TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
 {
     Start();
-    Widgets(*Main).lvVariables()->ClickItem(0);
+    SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), 0);
     Widgets(*Main).lbValues()->SetFocus();
     ASSERT_TRUE(SimulatedInput::HasFocus(Widgets(*Main).lbValues()));
     struct Step
@@ -110,7 +110,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     // Back to the value list as with Tab, nothing picked there: the first
     // Down picks the first value.
     Widgets(*Main).lvVariables()->SetFocus();
-    Widgets(*Main).lvVariables()->ClickItem(1);
+    SimulatedInput::ClickItem(Widgets(*Main).lvVariables(), 1);
     Widgets(*Main).lbValues()->SetFocus();
     SimulatedInput::Key(Main, VK_DOWN);
     const std::string First =

@@ -2,7 +2,7 @@
 // program, failing devices and kills.
 #include "DbuiFixtures.h"
 #include "dbui/CohortEdits.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>

@@ -125,10 +125,10 @@ TEST_F(CohortVariableEditor, ValuesAreAddedEditedMovedAndDeletedWithTheirRefusal
         EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 2) << "the added value is selected";
 
         // Editing keeps the value, or refuses one in use and asks again.
-        Editor.lvCovarFormats->ClickItem(1);
+        SimulatedInput::ClickItem(Editor.lvCovarFormats, 1);
         QueueFormat("2", "Regional spread");
         SimulatedInput::Click(Editor.btnFormatEdit);
-        Editor.lvCovarFormats->ClickItem(0);
+        SimulatedInput::ClickItem(Editor.lvCovarFormats, 0);
         QueueFormat("3", "Clash");
         DialogScript::QueueModal([](TForm *F) {
             auto *D = static_cast<TdlgFormatEntry *>(F);
@@ -139,12 +139,12 @@ TEST_F(CohortVariableEditor, ValuesAreAddedEditedMovedAndDeletedWithTheirRefusal
         SimulatedInput::Click(Editor.btnFormatEdit);
 
         // The first value cannot move up; down it swaps with the second.
-        Editor.lvCovarFormats->ClickItem(0);
+        SimulatedInput::ClickItem(Editor.lvCovarFormats, 0);
         Editor.udFormat->ClickButton(btNext);
         EXPECT_EQ(Items()[0], "1=Local");
         Editor.udFormat->ClickButton(btPrev);
         EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), 1);
-        Editor.lvCovarFormats->ClickItem(2);
+        SimulatedInput::ClickItem(Editor.lvCovarFormats, 2);
         SimulatedInput::Click(Editor.btnFormatDelete);
         Screenshot(&Editor, "edit_cohort_variable");
         // Enter presses OK, from the value list as from the name.
@@ -218,12 +218,12 @@ TEST_F(CohortVariableEditor, ImportedValuesAskOnceForYesToAllAndAddTheNewOnes)
         // Every value of the source's Region: 1 North, 2 South, 3 East, 4 West.
         DialogScript::QueueModal([](TForm *F) {
             auto *D = static_cast<TfrmImportDb *>(F);
-            D->lbDatabases->ClickItem(0);
+            SimulatedInput::ClickItem(D->lbDatabases, 0);
             D->btnOK->Press();
         });
         DialogScript::QueueModal([](TForm *F) {
             auto *V = static_cast<TfrmSelectVariable *>(F);
-            V->lbVariables->ClickItem(1);
+            SimulatedInput::ClickItem(V->lbVariables, 1);
             V->btnOK->Press();
         });
         SimulatedInput::Click(Editor.btnFormatImport);

@@ -16,7 +16,7 @@
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "platform/vcl/TUpDown.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
@@ -75,7 +75,7 @@ protected:
     {
         TfrmDefineDatabaseFromFile *W = Window.get();
         SimulatedInput::Text(W, Name);
-        W->cmbFileFormat->ChooseItem(2);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
         const int32_t Letters[] = {2, 3, 4, 5, 6, 7};
         for (int32_t R = 0; R < 6; ++R)
             PickColumn(W->tsRequiredVariables, R + 1, Letters[R]);
@@ -210,7 +210,7 @@ TEST_F(DefineDatabase, LettersClickedWithTheRealMouseFillTheColumnCells)
     const std::string Input = Scratch.Write("counts.csv", kCounts);
     Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
-        W->cmbFileFormat->ChooseItem(2);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
         const int32_t Letters[] = {2, 3, 4, 5, 6, 7};
         for (int32_t R = 0; R < 6; ++R)
             PickColumn(W->tsRequiredVariables, R + 1, Letters[R], true);
@@ -225,7 +225,7 @@ TEST_F(DefineDatabase, DraggingOverColumnsAndMergingJoinsThemAndShiftsTheLetters
     Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
         ASSERT_EQ(W->ColumnWidths(), (std::vector<int32_t>{1, 2, 2, 2, 2}));
-        W->cmbFileFormat->ChooseItem(1);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 1);
         PickColumn(W->tsRequiredVariables, 1, 0);
         PickColumn(W->tsRequiredVariables, 2, 2);
         PickColumn(W->tsRequiredVariables, 3, 4);
@@ -257,7 +257,7 @@ TEST_F(DefineDatabase, ADoubleClickSplitsAColumnWhereItFalls)
     Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
         ASSERT_EQ(W->ColumnWidths(), (std::vector<int32_t>{6, 2}));
-        W->cmbFileFormat->ChooseItem(1);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 1);
         PickColumn(W->tsRequiredVariables, 1, 1);
         TtsGrid *G = W->tsInputFile;
         const int32_t Char = (G->Col(1)->Width() - 3) / 6;
@@ -314,7 +314,7 @@ TEST_F(DefineDatabase, OKRefusesAnIncompleteDefinitionWithItsMessage)
     };
     const auto Layout = [](TfrmDefineDatabaseFromFile *W, std::vector<int32_t> Letters) {
         SimulatedInput::Text(W, "Counts");
-        W->cmbFileFormat->ChooseItem(3);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 3);
         for (size_t R = 0; R < Letters.size(); ++R)
             PickColumn(W->tsRequiredVariables, static_cast<int32_t>(R + 1), Letters[R]);
     };
@@ -386,7 +386,7 @@ TEST_F(DefineDatabase, AFailedWriteLeavesNoFilesAndTheDummyIsAddedOnce)
     Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
         SimulatedInput::Text(W, "Late");
-        W->cmbFileFormat->ChooseItem(3);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 3);
         for (int32_t R = 0; R < 4; ++R)
             PickColumn(W->tsRequiredVariables, R + 1, R);
         for (int Press = 0; Press < 2; ++Press) {
@@ -565,7 +565,7 @@ TEST_F(DefineDatabase, AFirstLineOfHeadingsIsLeftOutAndRatesMayBeDecimals)
     const int32_t Result = Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
         SimulatedInput::Text(W, "Rates");
-        W->cmbFileFormat->ChooseItem(0);
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 0);
         for (int32_t R = 0; R < 4; ++R)
             PickColumn(W->tsRequiredVariables, R + 1, R + 1);
         AddCohortVariable(W, "Sex", {{"1", "Male"}});
@@ -678,7 +678,7 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
           "user.des"}},
         {"a layout without incidence",
          [](TfrmDefineDatabaseFromFile &W) {
-             W.cmbFileFormat->ChooseItem(3);
+             SimulatedInput::ChooseItem(W.cmbFileFormat, 3);
              const int32_t Letters[] = {2, 5, 6, 7};
              for (int32_t R = 0; R < 4; ++R)
                  PickColumn(W.tsRequiredVariables, R + 1, Letters[R]);

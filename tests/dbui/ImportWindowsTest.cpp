@@ -54,7 +54,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         // Only protected and user-defined databases are offered.
         EXPECT_EQ(D->lbDatabases->Count(), 1);
         EXPECT_FALSE(D->btnOK->Enabled());
-        D->lbDatabases->ClickItem(0);
+        SimulatedInput::ClickItem(D->lbDatabases, 0);
         EXPECT_TRUE(D->btnOK->Enabled());
         SimulatedInput::Settle();
         Screenshot(D, "import_database_list");
@@ -65,10 +65,10 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         auto *V = static_cast<TfrmSelectVariable *>(F);
         EXPECT_EQ(V->lbVariables->Count(), 2);
         EXPECT_FALSE(V->btnOK->Enabled());
-        V->lbVariables->ClickItem(1);
+        SimulatedInput::ClickItem(V->lbVariables, 1);
         EXPECT_EQ(V->lvValues->ItemCount(), 4);
         EXPECT_EQ(V->SelectedCodes().size(), 4u) << "every value starts chosen";
-        V->lvValues->ClickItem(2);
+        SimulatedInput::ClickItem(V->lvValues, 2);
         SimulatedInput::Settle();
         Screenshot(V, "import_select_variable");
         V->btnOK->Press();
@@ -82,7 +82,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
     // Cancelling the inner window leaves the list open; its Cancel closes it.
     DialogScript::QueueModal([&](TForm *F) {
         auto *D = static_cast<TfrmImportDb *>(F);
-        D->lbDatabases->ClickItem(0);
+        SimulatedInput::ClickItem(D->lbDatabases, 0);
         D->btnOK->Press();
         EXPECT_EQ(D->ModalResult(), mrNone);
         D->btnCancel->Press();
@@ -122,7 +122,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
         Workspace.chkAutonotes->SetChecked(C.Autonotes);
         DialogScript::QueueModal([](TForm *F) {
             auto *D = static_cast<TfrmImportDb *>(F);
-            D->lbDatabases->ClickItem(0);
+            SimulatedInput::ClickItem(D->lbDatabases, 0);
             D->btnOK->Press();
         });
         DialogScript::QueueModal([&](TForm *F) {
@@ -153,12 +153,12 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             auto *D = static_cast<TfrmImportCohort *>(F);
             EXPECT_EQ(D->lblImportColumns->Caption(),
                       C.OnlyCancer ? "Cancer Mortality" : "Cancer Mortality, All Causes Mortality");
-            D->lvVariables->ClickItem(0);
+            SimulatedInput::ClickItem(D->lvVariables, 0);
             EXPECT_EQ(D->lblItemCount->Caption(), "3");
-            D->lbValues->ClickItem(1);
+            SimulatedInput::ClickItem(D->lbValues, 1);
             EXPECT_FALSE(D->btnImport->Enabled()) << "until every variable has a value";
-            D->lvVariables->ClickItem(1);
-            D->lbValues->ClickItem(3);
+            SimulatedInput::ClickItem(D->lvVariables, 1);
+            SimulatedInput::ClickItem(D->lbValues, 3);
             EXPECT_TRUE(D->btnImport->Enabled());
             SimulatedInput::Settle();
             Screenshot(D, "import_cohort");
@@ -175,7 +175,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
     // No column chosen: OK cannot be pressed.
     DialogScript::QueueModal([](TForm *F) {
         auto *D = static_cast<TfrmImportDb *>(F);
-        D->lbDatabases->ClickItem(0);
+        SimulatedInput::ClickItem(D->lbDatabases, 0);
         D->btnOK->Press();
         D->btnCancel->Press();
     });

@@ -6,7 +6,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 
 #include <gtest/gtest.h>
 

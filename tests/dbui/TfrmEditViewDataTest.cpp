@@ -51,10 +51,10 @@ protected:
     // Picks the values (positions) of the two variables through the lists.
     void Pick(int32_t Sex, int32_t Region)
     {
-        Window->lvVariables->ClickItem(0);
-        Window->lbValues->ClickItem(Sex);
-        Window->lvVariables->ClickItem(1);
-        Window->lbValues->ClickItem(Region);
+        SimulatedInput::ClickItem(Window->lvVariables, 0);
+        SimulatedInput::ClickItem(Window->lbValues, Sex);
+        SimulatedInput::ClickItem(Window->lvVariables, 1);
+        SimulatedInput::ClickItem(Window->lbValues, Region);
     }
 
     void Type(int32_t Col, int32_t Row, const AnsiString &Text)

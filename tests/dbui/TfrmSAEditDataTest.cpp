@@ -84,7 +84,7 @@ public:
         DialogScript::QueueModal([](TForm *F) {
             auto *D = static_cast<TfrmImportDb *>(F);
             // The user-defined database, last in the list.
-            D->lbDatabases->ClickItem(D->lbDatabases->Count() - 1);
+            SimulatedInput::ClickItem(D->lbDatabases, D->lbDatabases->Count() - 1);
             D->btnOK->Press();
         });
         DialogScript::QueueModal([OnlyCancer](TForm *F) {
@@ -97,10 +97,10 @@ public:
         });
         DialogScript::QueueModal([Sex, Region](TForm *F) {
             auto *D = static_cast<TfrmImportCohort *>(F);
-            D->lvVariables->ClickItem(0);
-            D->lbValues->ClickItem(Sex);
-            D->lvVariables->ClickItem(1);
-            D->lbValues->ClickItem(Region);
+            SimulatedInput::ClickItem(D->lvVariables, 0);
+            SimulatedInput::ClickItem(D->lbValues, Sex);
+            SimulatedInput::ClickItem(D->lvVariables, 1);
+            SimulatedInput::ClickItem(D->lbValues, Region);
             D->btnImport->Press();
         });
     }
@@ -275,10 +275,10 @@ TEST_F(Workspace, DataCommandsRefuseWhatCannotBeDone)
     Run(1, [&](TfrmSAEditData &W) {
         // The dependent column cannot be multiplied, nor by a factor that is
         // not a number.
-        W.cmbMultiplyColumn->ChooseItem(2);
+        SimulatedInput::ChooseItem(W.cmbMultiplyColumn, 2);
         W.btnMultiply->Press();
-        W.cmbMultiplyColumn->ChooseItem(3);
-        W.cmbMultiplyFactor->TypeText("x1.1");
+        SimulatedInput::ChooseItem(W.cmbMultiplyColumn, 3);
+        SimulatedInput::TypeText(W.cmbMultiplyFactor, "x1.1");
         W.btnMultiply->Press();
         EXPECT_EQ(ShownMessages(),
                   (std::vector<std::string>{"Invalid Selection: Cannot multiply a dependent "
@@ -323,8 +323,8 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
         EXPECT_EQ(CellText(W.tsData, 3, 2), "0.01234567");
         TypeInto(&W, W.tsData, 2, 1, "1");
         EXPECT_EQ(CellText(W.tsData, 2, 1), "1.00000000");
-        W.cmbMultiplyColumn->ChooseItem(3);
-        W.cmbMultiplyFactor->TypeText("2");
+        SimulatedInput::ChooseItem(W.cmbMultiplyColumn, 3);
+        SimulatedInput::TypeText(W.cmbMultiplyFactor, "2");
         W.btnMultiply->Press();
         EXPECT_EQ(CellText(W.tsData, 5, 2), "0.05000000");
         EXPECT_EQ(CellText(W.tsData, 4, 2), "0.03765433");

@@ -20,6 +20,16 @@
 # to measure the layer beside Qt's own widgets, and the window tests' entry
 # point may, as it creates the QApplication.
 #
+# Both rules: what only tests, benchmarks and fuzz targets use lies in a
+# layer's testing/ directory (platform/vcl/testing, platform/os/testing),
+# whose libraries are named <layer>_testing. The shipped code never includes
+# it and no shipped library or program links it: a CMakeLists.txt of a
+# layer's own code names no *_testing target outside the testing/ directory.
+# A layer's testing code keeps to the layer's order like its own code and
+# may be included by the tests, benchmarks and fuzz targets (and by
+# tests/support) that may include the layer; the headers directly in
+# platform/vcl/testing/ name no Qt type, as the layer's public headers.
+#
 # Every breach is listed as "file:line: what"; any breach fails the check.
 
 cmake_minimum_required(VERSION 3.25)
@@ -78,8 +88,9 @@ function(reachable layer out)
 endfunction()
 
 # Splits a path relative to the root into its layer and its kind: "code" for
-# the layer's own directory, "test" for tests/, bench/ and fuzz/ of it,
-# "support" for tests/support; an empty layer for anything else.
+# the layer's own directory, "testing" for a testing/ directory in it, "test"
+# for tests/, bench/ and fuzz/ of it, "support" for tests/support; an empty
+# layer for anything else.
 function(classify path layer_out kind_out)
   set(layer "")
   set(kind "")
@@ -101,6 +112,9 @@ function(classify path layer_out kind_out)
         break()
       endif()
     endforeach()
+    if(kind STREQUAL "code" AND NOT layer STREQUAL "" AND rest MATCHES "(^|/)testing/")
+      set(kind testing)
+    endif()
   endif()
   set(${layer_out} "${layer}" PARENT_SCOPE)
   set(${kind_out} "${kind}" PARENT_SCOPE)
@@ -127,7 +141,7 @@ foreach(source IN LISTS sources)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    if(RULES STREQUAL "qt" AND kind STREQUAL "code" AND source MATCHES "^platform/vcl/[^/]+\\.h$")
+    if(RULES STREQUAL "qt" AND source MATCHES "^platform/vcl/(testing/)?[^/]+\\.h$")
       # A public header of the window layer names no Qt type, not even
       # declared ahead: a comment may speak of Qt.
       string(REGEX REPLACE "//.*$" "" code "${line}")
@@ -144,7 +158,7 @@ foreach(source IN LISTS sources)
 
     if(RULES STREQUAL "qt")
       set(public_header FALSE)
-      if(kind STREQUAL "code" AND source MATCHES "^platform/vcl/[^/]+\\.h$")
+      if(source MATCHES "^platform/vcl/(testing/)?[^/]+\\.h$")
         set(public_header TRUE)
       endif()
       if(open STREQUAL "<" AND header MATCHES "^Q")
@@ -192,6 +206,12 @@ foreach(source IN LISTS sources)
       if(target_layer IN_LIST allowed)
         set(ok TRUE)
       endif()
+    elseif(target_kind STREQUAL "testing")
+      # Never the shipped code; the testing code, the tests and their
+      # support as the layer's own headers.
+      if(NOT kind STREQUAL "code" AND target_layer IN_LIST allowed)
+        set(ok TRUE)
+      endif()
     elseif(target_kind STREQUAL "support")
       if(NOT kind STREQUAL "code")
         set(ok TRUE)
@@ -204,6 +224,8 @@ foreach(source IN LISTS sources)
     if(NOT ok)
       if(kind STREQUAL "code")
         set(who "${layer}")
+      elseif(kind STREQUAL "testing")
+        set(who "the testing code of ${layer}")
       elseif(kind STREQUAL "support")
         set(who "tests/support")
       else()
@@ -234,6 +256,13 @@ if(RULES STREQUAL "order")
     set(number 0)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
+      # The shipped code links no testing library, through DEPS or
+      # otherwise (the program's own target_link_libraries).
+      string(REGEX REPLACE "#.*$" "" code "${line}")
+      if(kind STREQUAL "code" AND code MATCHES "(^|[^A-Za-z0-9_])([A-Za-z0-9_]+_testing)([^A-Za-z0-9_]|$)")
+        list(APPEND breaches "${cmakelists}:${number}: the shipped ${layer} links ${CMAKE_MATCH_2}")
+        continue()
+      endif()
       if(NOT line MATCHES "[ \t(]DEPS[ \t]+([^)]*)")
         continue()
       endif()

@@ -57,7 +57,21 @@ set(files
     "bench/grid/TableBench.cpp|#include <QTableWidget>"
     "bench/grid/Peek.cpp%|#include \"platform/vcl/private/FontBridge.h\""
     "tests/engine/TextTest.cpp%|#include <QString>"
-    "fuzz/kq/core/Fuzz.cpp%|#include <QByteArray>")
+    "fuzz/kq/core/Fuzz.cpp%|#include <QByteArray>"
+    "platform/os/testing/OsFault.cpp|#include \"platform/os/OsFault.h\""
+    "platform/os/testing/CMakeLists.txt|perlix_library(platform_os_testing DEPS platform_os)"
+    "platform/os/Writer.cpp!|#include \"platform/os/testing/OsFault.h\""
+    "platform/vcl/testing/Input.cpp|#include \"platform/os/testing/OsFault.h\""
+    "platform/vcl/testing/Script.cpp|#include <QDesktopServices>"
+    "platform/vcl/testing/Input.h%|#include <QKeyEvent>"
+    "app/Play.cpp!|#include \"platform/vcl/testing/Input.h\""
+    "app/CMakeLists.txt!|target_link_libraries(perlix PRIVATE app platform_vcl_testing)"
+    "dbui/CMakeLists.txt!|perlix_library(dbui DEPS reports platform_os_testing) # not in a comment"
+    "kq/core/testing/Sweep.cpp!|#include \"platform/vcl/testing/Input.h\""
+    "tests/support/Sweep.h|#include \"platform/os/testing/OsFault.h\""
+    "tests/app/CMakeLists.txt|perlix_test(test_app QT DEPS app platform_vcl_testing)"
+    "tests/app/Drive.cpp|#include \"platform/vcl/testing/Input.h\""
+    "fuzz/engine/Fuzz.cpp!|#include \"platform/vcl/testing/Input.h\"")
 set(expected_order "")
 set(expected_qt "")
 foreach(entry IN LISTS files)

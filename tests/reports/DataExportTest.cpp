@@ -10,7 +10,7 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqWriteBeside.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "reports/AgeConditionalReport.h"
 #include "reports/DataExport.h"
 #include "reports/LifeTableReport.h"

@@ -6,7 +6,7 @@
 // state before the work before every run.
 #pragma once
 
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/ScratchDir.h"
 
 #include <cstdint>

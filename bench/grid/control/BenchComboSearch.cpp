@@ -5,7 +5,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "grid/parts/TtsGridEditBox.h"
 #include "grid/support/TSMask.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TForm.h"
 
 #include <QApplication>

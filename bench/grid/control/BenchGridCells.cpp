@@ -3,7 +3,7 @@
 // alignment, as painting does; beside it the same work on plain standard
 // containers, for scale.
 #include "grid/control/TtsGrid.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 
 #include <benchmark/benchmark.h>
 

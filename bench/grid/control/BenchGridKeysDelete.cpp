@@ -6,7 +6,7 @@
 // backing store.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>

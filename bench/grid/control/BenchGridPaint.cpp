@@ -4,7 +4,7 @@
 // scale. Both sides reach the screen the same way: through Qt's paint event
 // and the window's backing store, in one pass of the event loop.
 #include "grid/control/TtsGrid.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
 
 #include <QApplication>

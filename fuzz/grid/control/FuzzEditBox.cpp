@@ -10,7 +10,7 @@
 #include "grid/support/Tsmbcs.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"

@@ -3,9 +3,9 @@
 #include "ColourGrid.h"
 
 #include "platform/vcl/Clock.h"
-#include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TForm.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TMouse.h"
 #include "platform/vcl/VirtualKeys.h"

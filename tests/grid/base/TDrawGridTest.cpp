@@ -2,7 +2,7 @@
 // per area and option, the selection colour, the window's colour beyond the
 // last cell, and the draw and string grids' events and cells.
 #include "grid/base/TDrawGrid_ts.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TStringList.h"

@@ -6,7 +6,7 @@
 #include "grid/base/TInplaceEdit.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"

@@ -3,7 +3,7 @@
 // columns and rows of the grid's own geometry (and any pixels more), shown
 // with the focus in the grid, and input given as a user gives it.
 #include "grid/control/TtsGrid.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TShiftState.h"
 

@@ -10,7 +10,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"

@@ -10,7 +10,7 @@
 #include "grid/parts/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TStream.h"

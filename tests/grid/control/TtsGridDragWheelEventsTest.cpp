@@ -6,7 +6,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "tests/grid/control/GridFixture.h"
 

@@ -17,7 +17,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"

@@ -7,7 +7,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/platform/vcl/WindowTestSupport.h"

@@ -8,7 +8,7 @@
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/support/EventLog.h"

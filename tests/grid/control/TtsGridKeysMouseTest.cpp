@@ -7,7 +7,7 @@
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/grid/control/GridFixture.h"
 

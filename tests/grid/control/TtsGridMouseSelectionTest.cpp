@@ -8,7 +8,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/support/TSMask.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/grid/control/GridFixture.h"

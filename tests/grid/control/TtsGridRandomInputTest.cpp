@@ -14,7 +14,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 

@@ -4,7 +4,7 @@
 #include "grid/parts/TtsGridCheckBox.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TForm.h"

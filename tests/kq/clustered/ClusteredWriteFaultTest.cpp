@@ -9,7 +9,7 @@
 #include "kq/file/KqBlobDescriptor.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 #include "tests/support/KqMessage.h"
 

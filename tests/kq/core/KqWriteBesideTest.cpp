@@ -5,7 +5,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqWriteBeside.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
 #include "kq/text/KqSearch.h"
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>

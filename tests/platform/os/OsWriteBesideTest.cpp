@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/OsFault.h"
+#include "platform/os/testing/OsFault.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsWriteBeside.h"
 #include "tests/support/ScratchDir.h"

@@ -1,9 +1,9 @@
 // The mouse capture, queued messages and dragging: a capture is held by one
 // control and lost to a modal window, posted messages run in order once the
 // loop gets to them, and a drag ends with the release or Escape.
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"

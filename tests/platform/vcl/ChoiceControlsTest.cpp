@@ -2,7 +2,7 @@
 // sets runs no user event (except a radio button's OnClick), what the user
 // does runs the events in the order the callers rely on.
 #include "platform/vcl/Exception.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TForm.h"
@@ -59,11 +59,11 @@ TEST(ComboBox, ItemsChooseNothingUntilChosenAndCodeRunsNoEvent)
     EXPECT_EQ(C->ItemIndex(), -1);
     EXPECT_TRUE(H.Log.empty());
 
-    C->ChooseItem(1);
+    SimulatedInput::ChooseItem(C, 1);
     EXPECT_EQ(C->ItemIndex(), 1);
     EXPECT_EQ(C->Text(), "0");
     EXPECT_EQ(H.Log, (std::vector<std::string>{"click", "change"}));
-    EXPECT_THROW(C->ChooseItem(3), EListError);
+    EXPECT_THROW(SimulatedInput::ChooseItem(C, 3), EListError);
     EXPECT_THROW(C->Items()->Get(3), EListError);
     C->Items()->Clear();
     EXPECT_EQ(C->ItemIndex(), -1);
@@ -84,9 +84,9 @@ TEST(ComboBox, DropDownKeepsTypedTextAndTypingRunsOnChange)
     C->SetText("b");
     EXPECT_EQ(C->ItemIndex(), 1);
     EXPECT_TRUE(H.Log.empty());
-    C->TypeText("a");
+    SimulatedInput::TypeText(C, "a");
     EXPECT_EQ(C->ItemIndex(), 0);
-    C->TypeText("zz");
+    SimulatedInput::TypeText(C, "zz");
     EXPECT_EQ(C->ItemIndex(), -1);
     EXPECT_EQ(C->Text(), "zz");
     EXPECT_EQ(H.Log.size(), 2u);

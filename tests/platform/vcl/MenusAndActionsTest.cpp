@@ -3,7 +3,7 @@
 // find the enabled entry, a gone action leaves its clients usable, and a
 // splitter resizes its control only within the limits it is given.
 #include "platform/vcl/Exception.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"

@@ -2,9 +2,9 @@
 // of it, the widget that took the press hears its release unless a control
 // took the mouse since, a drop-down over a modal window takes clicks, and a
 // list's lines are clicked where they are drawn.
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TListBox.h"
@@ -246,7 +246,7 @@ TEST(MouseInput, ClickingListLinesSelectsAsTheMouseDoes)
     };
     int Count = 0;
     for (const Step &S : Steps) {
-        List->ClickItem(S.Line, S.Keys);
+        SimulatedInput::ClickItem(List, S.Line, S.Keys);
         ++Count;
         EXPECT_EQ(SelectedLines(*List), S.Want) << "line " << S.Line;
         EXPECT_EQ(List->ItemIndex(), S.Line);

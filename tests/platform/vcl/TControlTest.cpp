@@ -1,6 +1,6 @@
 // The component and control base: ownership, parents, font and colour
 // that follow the parent with their notifications, cursors and focus.
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/TControlWidget.h"

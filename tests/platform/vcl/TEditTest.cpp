@@ -2,7 +2,7 @@
 // positions clamped to the text, the length limit, the clipboard messages,
 // characters sent as messages, and the parent hearing the user's changes.
 #include "platform/vcl/Messages.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"

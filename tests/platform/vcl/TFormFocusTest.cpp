@@ -1,7 +1,7 @@
 // A form keeps the control that has its focus, told by each window as the
 // focus reaches it, forgets a control that leaves it, and may refuse one;
 // controls take their 3D look from their parent until given their own.
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TGroupBox.h"

@@ -2,7 +2,8 @@
 // dialogs are built from, driven through the handlers real input reaches.
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/FileDialogs.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -191,9 +192,9 @@ TEST_F(FormTest, CheckBoxesAndRadioGroupsClickOnEveryChange)
     std::vector<int32_t> Chosen;
     Radio->OnClick = [&](TObject *) { Chosen.push_back(Radio->ItemIndex()); };
     Radio->SetItemIndex(1);
-    Radio->ClickItem(2);
+    SimulatedInput::ClickItem(Radio, 2);
     EXPECT_EQ(Chosen, (std::vector<int32_t>{1, 2}));
-    EXPECT_THROW(Radio->ClickItem(3), EListError);
+    EXPECT_THROW(SimulatedInput::ClickItem(Radio, 3), EListError);
 }
 
 TEST_F(FormTest, MaskEditsTakeOptionalDigits)

@@ -1,6 +1,6 @@
 // The printer object: jobs written to PDF files, the record of each page's
 // lines, aborted and failed jobs, and the scripted print and set-up dialogs.
-#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/TPrinter.h"
 #include "tests/support/ScratchDir.h"
 

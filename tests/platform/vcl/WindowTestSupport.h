@@ -5,8 +5,8 @@
 // directory, which is the test's own folder of the build tree.
 #pragma once
 
-#include "platform/vcl/DialogScript.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/ScriptedInput.h"
+#include "tests/app/program/ScriptedInput.h"
 
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TTimer.h"

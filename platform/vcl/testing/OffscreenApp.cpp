@@ -1,4 +1,4 @@
-#include "platform/vcl/OffscreenApp.h"
+#include "platform/vcl/testing/OffscreenApp.h"
 
 #include <QApplication>
 #include <clocale>

@@ -1,12 +1,25 @@
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/private/TControlWidget.h"
 
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
+#include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/private/QtBridge.h"
+#include "platform/vcl/private/StdControlInner.h"
 #include "platform/vcl/VirtualKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +34,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <iterator>
+#include <string>
 
 // Qt's own entry for a window system's mouse event (exported by QtGui).
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
@@ -455,6 +469,70 @@ bool ScreenShowsCurrentState(TControl *Control, const AnsiString &Path)
         Shown.save(QString::fromStdString(Path), "PNG");
     const QImage Now = W->grab().toImage().convertToFormat(QImage::Format_RGB32);
     return Shown.size() == Now.size() && Shown == Now;
+}
+
+namespace {
+void CheckIndex(int32_t Index, int32_t Count)
+{
+    if (Index < 0 || Index >= Count)
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+} // namespace
+
+void ClickItem(TListBox *List, int32_t Index, TShiftState Shift)
+{
+    CheckIndex(Index, List->Count());
+    auto *L = List->Inner()->As<QListWidget>();
+    QListWidgetItem *Line = L->item(Index);
+    L->scrollToItem(Line);
+    // The middle of the line as drawn, in the list box's own bounds.
+    const QPoint Middle = L->visualItemRect(Line).center();
+    const QPoint At = L->viewport()->mapTo(List->Widget(), Middle);
+    MouseDown(List, At.x(), At.y(), false, Shift);
+    MouseUp(List, At.x(), At.y(), false, Shift);
+}
+
+void ClickItem(TListView *View, int32_t Index)
+{
+    CheckIndex(Index, View->ItemCount());
+    auto *T = View->Inner()->As<QTreeWidget>();
+    T->setCurrentItem(T->topLevelItem(Index));
+    View->SetItemIndex(Index);
+    if (View->OnClick)
+        View->OnClick(View);
+}
+
+void ClickItem(TRadioGroup *Group, int32_t Index)
+{
+    CheckIndex(Index, Group->ItemCount());
+    Group->Inner()->As<QGroupBox>()->findChild<QButtonGroup *>("buttons")->button(Index)->click();
+}
+
+void ChooseItem(TComboBox *Combo, int32_t Index)
+{
+    CheckIndex(Index, Combo->Items()->Count());
+    if (!Combo->Enabled())
+        return;
+    // The list hands the choice to the box as a click on its line does.
+    emit Combo->Inner()->As<QComboBox>()->activated(Index);
+}
+
+void TypeText(TComboBox *Combo, const AnsiString &Value)
+{
+    auto *B = Combo->Inner()->As<QComboBox>();
+    if (!B->isEditable() || !Combo->Enabled())
+        return;
+    const QString Text = QString::fromStdString(Value);
+    // The list follows what is typed, as a real edit would choose the item
+    // it matches.
+    B->lineEdit()->setText(Text);
+    const int Match = B->findText(Text, Qt::MatchExactly);
+    const bool Blocked = B->blockSignals(true);
+    B->setCurrentIndex(Match);
+    B->setEditText(Text);
+    B->blockSignals(Blocked);
+    // What the edit field tells the box of a user's keys.
+    emit B->lineEdit()->textEdited(Text);
 }
 
 } // namespace SimulatedInput

@@ -1,5 +1,6 @@
 #pragma once
-// Input as a user gives it, for the window tests: keys typed into the
+// Input as a user gives it, for the window tests (the program links none of
+// it): keys typed into the
 // focused control of a window pass through the same handlers real keys
 // reach (the form's dialog keys first), and a window can be asked to close
 // as the window manager asks. The mouse and the scroll bars are worked
@@ -11,9 +12,13 @@
 
 #include <cstdint>
 
+class TComboBox;
 class TControl;
 class TCustomControl;
 class TForm;
+class TListBox;
+class TListView;
+class TRadioGroup;
 
 namespace SimulatedInput {
 
@@ -73,6 +78,20 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShift
 void SystemMouseDown(TControl *Control, int32_t X, int32_t Y);
 void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
 void SystemMouseUp(TControl *Control, int32_t X, int32_t Y);
+// Clicks the middle of a list box's line with the mouse, the keys of Shift
+// held, after scrolling it into view: in a multi-select list Ctrl toggles
+// the line and Shift selects from the line last clicked without it.
+void ClickItem(TListBox *List, int32_t Index, TShiftState Shift = {});
+// Clicks a list view's item as the mouse would: it alone becomes selected.
+void ClickItem(TListView *View, int32_t Index);
+// Clicks a radio group's item button as the mouse would.
+void ClickItem(TRadioGroup *Group, int32_t Index);
+// Chooses a combo box's item from the dropped-down list as the user would.
+// A bad index raises EListError, as for the controls above.
+void ChooseItem(TComboBox *Combo, int32_t Index);
+// Types Value into a combo box's edit field as the user would (csDropDown
+// only).
+void TypeText(TComboBox *Combo, const AnsiString &Value);
 // The window manager's close box.
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.

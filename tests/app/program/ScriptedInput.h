@@ -1,0 +1,35 @@
+#pragma once
+// Keys played into the running program from its environment, so that a
+// test can drive the program as built, the way a user does. Only the test
+// build of the program (perlix_scripted: the program's own run with this)
+// obeys them; the shipped program reads no input from its environment.
+// PERLIX_INPUT holds keys separated by blanks, each with the modifiers held
+// before it ("Alt+F X", "F1", "Ctrl+S", "Enter", "Escape", "Tab"), and
+// "CloseBox" for the window manager's close box of the main window. The
+// main window is brought forward first, as a click on it would; then one
+// goes into the focused control every tenth of a second once the message
+// loop runs; a word it does not know ends the program with a message on the
+// error stream, so a mistyped script cannot pass for one that closed the
+// window.
+#include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TObject.h"
+
+#include <memory>
+#include <vector>
+
+class TTimer;
+
+class ScriptedInput : public TObject
+{
+public:
+    // Nothing happens when Keys is empty.
+    explicit ScriptedInput(const AnsiString &Keys);
+    ~ScriptedInput() override;
+
+private:
+    void PlayNext();
+
+    std::vector<AnsiString> FWords;
+    size_t FNext = 0;
+    std::unique_ptr<TTimer> FTimer;
+};

@@ -82,16 +82,6 @@ AnsiString AgeText(double Age)
     return Text;
 }
 
-bool HasShortAgeInterval(const std::vector<double> &Ages)
-{
-    for (size_t I = 1; I < Ages.size(); ++I) {
-        const double D = Ages[I] - Ages[I - 1];
-        if (D > 0 && D < 4.0)
-            return true;
-    }
-    return false;
-}
-
 AnsiString Formatted(const char *Format, double Value)
 {
     char Text[64];
@@ -104,7 +94,7 @@ OptionsSettings::OptionsSettings()
 {
 }
 
-void OptionsSettings::SetCIValue(double Value) { CIValue = Value > 0 && Value < 1 ? Value : 0.95; }
+void OptionsSettings::SetCIValue(double Value) { CIValue = UsableConfidenceLevel(Value); }
 
 void OptionsSettings::SetCIFlag(double Value)
 {
@@ -486,7 +476,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         SetLastIntervalOpen(*Value);
 
     if (auto Type = R.Integer(SettingKeyNamed("AgeIntervalType"))) {
-        if (*Type == 1) {
+        if (*Type == kRangeIntervals) {
             const size_t Before = Damaged.size();
             const double Start = R.Float(SettingKeyNamed("RangeStart"))
                                      .value_or(SettingKeyNamed("RangeStart").Default);
@@ -496,12 +486,12 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                                     .value_or(SettingKeyNamed("RangeInterval").Default);
             // A range with a damaged end is no range the user chose.
             if (Damaged.size() == Before) {
-                AgeIntervalType = 1;
+                AgeIntervalType = kRangeIntervals;
                 SetRangeIntervals(Size, End, Start);
             } else {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             }
-        } else if (*Type == 2) {
+        } else if (*Type == kCustomIntervals) {
             const SettingKey &Custom = SettingKeyNamed("CustomInterval");
             std::vector<double> Ages;
             bool Whole = true;
@@ -515,7 +505,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                     Ages.push_back(*Age);
             }
             if (!Whole) {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             } else if (!std::is_sorted(Ages.begin(), Ages.end(), std::less_equal<double>())) {
                 // Ages that do not increase would make intervals that end
                 // before they start.
@@ -532,10 +522,10 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                 if (Ages.size() >= 2)
                     SetCustomIntervals(&Ages, true);
                 else
-                    AgeIntervalType = 0;
+                    AgeIntervalType = kDefaultIntervals;
             }
         } else {
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
         }
     }
 
@@ -616,11 +606,11 @@ void OptionsSettings::WriteSettings(bool Partial)
         for (int32_t N = 0; N <= MaxOutputAges; ++N)
             if (!Registry.DeleteValue(Custom.Name + std::to_string(N)))
                 break;
-        if (AgeIntervalType == 1) {
+        if (AgeIntervalType == kRangeIntervals) {
             R.Float(SettingKeyNamed("RangeStart"), RangeStart);
             R.Float(SettingKeyNamed("RangeEnd"), RangeEnd);
             R.Float(SettingKeyNamed("RangeInterval"), RangeInterval);
-        } else if (AgeIntervalType == 2) {
+        } else if (AgeIntervalType == kCustomIntervals) {
             size_t Count = OutputAges.size();
             if (Count > 0 && OutputAges.back() == OpenEnd)
                 --Count;
@@ -706,20 +696,20 @@ void OptionsSettings::ImportOldIniFile()
             KqIniSection &Ages = Section("AgeIntervals");
             const AnsiString Type = Ages.GetString("Type", "");
             if (Type == "Default") {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             } else if (Type == "Range") {
-                AgeIntervalType = 1;
+                AgeIntervalType = kRangeIntervals;
                 SetRangeIntervals(LeadingNumber(Ages.GetString("RangeInterval", "")),
                                   LeadingNumber(Ages.GetString("RangeEnd", "")),
                                   LeadingNumber(Ages.GetString("RangeStart", "")));
             } else if (Type == "Custom") {
-                AgeIntervalType = 2;
+                AgeIntervalType = kCustomIntervals;
             }
             SetLastIntervalOpen(Ages.GetBool("LastIntervalOpen", true));
             BuildOutputAges(true);
             ResetIntervalsOnDbOpen = Ages.GetBool("ResetIntervalsOnDbOpen", false);
             SetCIFlag(LeadingNumber(Ages.GetString("CIFlag", "")));
-            if (AgeIntervalType == 2) {
+            if (AgeIntervalType == kCustomIntervals) {
                 KqIniSection &Custom = Section("CustomIntervals");
                 std::vector<double> Values;
                 const int32_t Lines = std::min(Custom.GetNumLines(), MaxOutputAges);
@@ -727,7 +717,7 @@ void OptionsSettings::ImportOldIniFile()
                     if (KqIniLine *Line = Custom.GetLine(I))
                         Values.push_back(LeadingNumber(Line->GetValue() ? Line->GetValue() : ""));
                 if (Values.empty()) {
-                    AgeIntervalType = 0;
+                    AgeIntervalType = kDefaultIntervals;
                     BuildOutputAges(true);
                 } else {
                     if (LastIntervalOpen)
@@ -781,7 +771,7 @@ void OptionsSettings::SetCIPossible(bool Value) { CIPossible = Value; }
 
 void OptionsSettings::ResetToDefaultIntervals(const char *Message)
 {
-    AgeIntervalType = 0;
+    AgeIntervalType = kDefaultIntervals;
     if (Message)
         Application->MessageBox(Message, "Alert", MB_OK);
 }
@@ -793,7 +783,7 @@ void OptionsSettings::SetOnlyFiveYearIntervals(bool Value)
         return;
     const char *Reset = "Estimates calculated with the selected database must\n"
                         "be made at five-year age intervals.  Output ages have been reset.";
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         if (RangeInterval < 5) {
             ResetToDefaultIntervals(Reset);
             return;
@@ -812,23 +802,23 @@ void OptionsSettings::SetOnlyFiveYearIntervals(bool Value)
                 "Output ages have been adjusted so that all intervals are at least five years.",
                 "Alert", MB_OK);
         }
-    } else if (AgeIntervalType == 2 && HasShortAgeInterval(OutputAges)) {
+    } else if (AgeIntervalType == kCustomIntervals && HasShortAgeInterval(OutputAges)) {
         ResetToDefaultIntervals(Reset);
     }
 }
 
 void OptionsSettings::BuildOutputAges(bool AddZero)
 {
-    if (AgeIntervalType == 2)
+    if (AgeIntervalType == kCustomIntervals)
         return;
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         // No size, or more ages than a list holds: the default intervals.
         const double Count = RangeCount(RangeStart, RangeEnd, RangeInterval);
         if (!(Count > -MaxOutputAges && Count < MaxOutputAges - 3))
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
     }
     double Start, End, Size;
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         Start = RangeStart;
         End = RangeEnd;
         Size = RangeInterval;
@@ -877,7 +867,7 @@ void OptionsSettings::BuildOutputAges(bool AddZero)
 
 void OptionsSettings::SetCustomIntervals(const std::vector<double> *Ages, bool AddZero)
 {
-    AgeIntervalType = 2;
+    AgeIntervalType = kCustomIntervals;
     const std::vector<double> Given = Ages ? *Ages : OutputAges;
     OutputAges.clear();
     if (AddZero && !Given.empty() && Given.front() != 0)
@@ -896,11 +886,11 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
     Out.kind = AgeIntervalType;
     Out.intervalSize = RangeInterval;
     switch (AgeIntervalType) {
-    case 0:
+    case kDefaultIntervals:
         Out.firstAge = DbFirstAge;
         Out.lastAge = DbLastAge;
         break;
-    case 1:
+    case kRangeIntervals:
         Out.firstAge = RangeStart;
         Out.lastAge = RangeEnd;
         break;
@@ -945,16 +935,16 @@ void OptionsSettings::InitNewDatabase()
         if (RangeEnd == 0)
             RangeEnd = DbLastAge;
         if (ResetIntervalsOnDbOpen)
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
         const AnsiString Bounds = "[" + AgeText(DbFirstAge) + ", " + AgeText(DbLastAge) + "]";
-        if (AgeIntervalType == 1) {
+        if (AgeIntervalType == kRangeIntervals) {
             if ((RangeEnd > DbLastAge && DbLastAge > 0) || RangeStart < DbFirstAge)
                 Application->MessageBox(
                     "One or more of the output age intervals is out of bounds " + Bounds +
                         " in the new database.\n" +
                         "Intervals have been reset to comply with new database.",
                     "Alert", MB_OK);
-        } else if (AgeIntervalType == 2) {
+        } else if (AgeIntervalType == kCustomIntervals) {
             bool Removed = false;
             for (size_t I = OutputAges.size(); I-- > 0;) {
                 const double Age = OutputAges[I];

@@ -81,7 +81,7 @@ public:
     void SetCalculateCI(bool Value) { CalculateCI = Value; }
     void SetReloadDatabase(bool Value) { ReloadDatabase = Value; }
     void SetResetIntervalsOnDbOpen(bool Value) { ResetIntervalsOnDbOpen = Value; }
-    // A value not strictly between 0 and 1 becomes 0.95.
+    // A value not strictly between 0 and 1 becomes the default level.
     void SetCIValue(double Value);
     // A value not in (0, 1] becomes 1.0; the reports take it at once.
     void SetCIFlag(double Value);
@@ -142,7 +142,5 @@ extern OptionsSettings *appSettings;
 double LeadingNumber(const AnsiString &Text);
 // The age with those decimals.
 AnsiString AgeText(double Age);
-// True when two successive ages differ by more than 0 and less than 4.
-bool HasShortAgeInterval(const std::vector<double> &Ages);
 // "%<Width>.<Decimals>f" of the value.
 AnsiString Formatted(const char *Format, double Value);

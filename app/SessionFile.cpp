@@ -48,20 +48,17 @@ struct Refusal
 
 std::string Str(const KqString &text) { return text.GetCString(); }
 
-// The confidence level as the options take it.
-double UsableLevel(double level) { return level > 0.0 && level < 1.0 ? level : 0.95; }
-
 // ---- Writing ---------------------------------------------------------------
 
 void WriteAges(KqIO &file, int16_t type, double start, double end, double size, bool lastOpen,
                std::vector<double> ages)
 {
-    if (type == 0) {
+    if (type == kDefaultIntervals) {
         KqString(kSessionDefault).Write(file);
         file.WriteBool(lastOpen);
         return;
     }
-    if (type == 1) {
+    if (type == kRangeIntervals) {
         KqString(kSessionRange).Write(file);
         file.WriteDouble(start);
         file.WriteDouble(end);
@@ -214,19 +211,19 @@ private:
         KqString type;
         type.Read(m_file);
         if (type == kSessionDefault) {
-            m_session.intervalType = 0;
+            m_session.intervalType = kDefaultIntervals;
             m_session.lastIntervalOpen = m_file.ReadBool();
             return;
         }
         if (type == kSessionRange) {
-            m_session.intervalType = 1;
+            m_session.intervalType = kRangeIntervals;
             m_session.rangeStart = ReadAge("range start");
             m_session.rangeEnd = ReadAge("range end");
             m_session.rangeInterval = ReadAge("interval size");
             m_session.lastIntervalOpen = m_file.ReadBool();
             return;
         }
-        m_session.intervalType = 2;
+        m_session.intervalType = kCustomIntervals;
         const int16_t count = m_file.ReadShort();
         // A version 53 list gets its 0 back, which must fit as well.
         const int32_t room = m_session.version >= 53 ? kMaxAges - 1 : kMaxAges;
@@ -358,7 +355,7 @@ private:
             Damaged("The session's results are too large to load.");
         CheckMatrixRecords(count, cells);
 
-        const double level = UsableLevel(m_session.ciValue);
+        const double level = UsableConfidenceLevel(m_session.ciValue);
         try {
             for (int32_t q = 0; q < count; ++q) {
                 if (m_hooks.beforeMatrix)
@@ -460,11 +457,11 @@ void ApplySessionAges(const SessionStruct &session, OptionsSettings &options)
 {
     const bool addZero = session.version >= 53;
     switch (session.intervalType) {
-    case 0:
-        options.SetAgeIntervalType(0);
+    case kDefaultIntervals:
+        options.SetAgeIntervalType(kDefaultIntervals);
         break;
-    case 1:
-        options.SetAgeIntervalType(1);
+    case kRangeIntervals:
+        options.SetAgeIntervalType(kRangeIntervals);
         options.SetRangeIntervals(session.rangeInterval, session.rangeEnd, session.rangeStart);
         break;
     default:

@@ -136,7 +136,7 @@ void TfrmMain::CalculateAllCombinations()
         // Custom ages come from the stored list, which every way of setting
         // them (the page's OK, the settings, a database fit) keeps; the
         // page's rows may hold an edit the user cancelled.
-        if (appSettings->AgeIntervalType == 2) {
+        if (appSettings->AgeIntervalType == kCustomIntervals) {
             const std::vector<double> Ages = appSettings->OutputAges;
             appSettings->SetCustomIntervals(&Ages, true);
         } else {

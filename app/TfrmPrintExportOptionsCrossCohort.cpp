@@ -115,10 +115,18 @@ TfrmPrintExportOptionsCrossCohort::TfrmPrintExportOptionsCrossCohort(TComponent 
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
 }
 
-TComboBox *TfrmPrintExportOptionsCrossCohort::RowCombo(int32_t Index, int Which) const
+TComboBox *TfrmPrintExportOptionsCrossCohort::RowCombo(int32_t Index, RowList Which) const
 {
     const Row &R = FRows.at(static_cast<size_t>(Index));
-    return Which == 0 ? R.Start : Which == 1 ? R.End : R.Format;
+    switch (Which) {
+    case RowList::StartAge:
+        return R.Start;
+    case RowList::EndAge:
+        return R.End;
+    case RowList::Format:
+        break;
+    }
+    return R.Format;
 }
 
 void TfrmPrintExportOptionsCrossCohort::SetDefaults(int16_t Format, int16_t Start, int16_t End)

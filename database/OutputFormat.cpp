@@ -168,13 +168,3 @@ KqString GetNoDataMessage(int16_t kind)
         return KqString();
     }
 }
-
-bool HasShortAgeInterval(const KqVector<double> &ages)
-{
-    for (size_t i = 1; i < ages.size(); ++i) {
-        double step = ages.at(i) - ages.at(i - 1);
-        if (step > 0.0 && step < 4.0)
-            return true;
-    }
-    return false;
-}

@@ -48,4 +48,3 @@ int16_t GetMaxDecimalPlaces(const KqVector<double> &ages);
 // number (NaN or infinite) shows "^".
 KqString AddCommas(double value);
 KqString GetNoDataMessage(int16_t kind);
-bool HasShortAgeInterval(const KqVector<double> &ages);

@@ -903,9 +903,7 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
                               : OutputAges.back();
         break;
     }
-    Out.outputAges.clear();
-    for (double Age : OutputAges)
-        Out.outputAges.push_back(Age);
+    Out.outputAges = OutputAges;
 }
 
 void OptionsSettings::InitNewDatabase()

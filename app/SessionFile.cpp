@@ -89,16 +89,14 @@ void WriteBody(KqIO &file, const SessionStruct &session)
     const TResultMatrix *first =
         session.matrices.empty() ? nullptr : session.matrices.front().get();
     if (first) {
-        file.WriteBool(first->m_absenceOfOtherCauses);
-        file.WriteBool(first->m_calculateCI);
-        file.WriteDouble(first->m_confidenceLevel);
-        // A matrix ends its ages with the open age even after a closed last
-        // interval; the file's list keeps 1000000 for an open one only.
-        std::vector<double> ages(first->m_outputAges.begin(), first->m_outputAges.end());
-        if (!first->m_lastIntervalOpen && !ages.empty() && ages.back() == kOpenAge)
-            ages.pop_back();
-        WriteAges(file, first->m_outputKind, first->m_firstAge, first->m_lastAge,
-                  first->m_intervalSize, first->m_lastIntervalOpen, ages);
+        file.WriteBool(first->AbsenceOfOtherCauses());
+        file.WriteBool(first->CalculateCI());
+        file.WriteDouble(first->ConfidenceLevel());
+        // The file's list keeps 1000000 for an open last interval only.
+        const std::span<const double> given = first->GivenOutputAges();
+        const std::vector<double> ages(given.begin(), given.end());
+        WriteAges(file, first->OutputKind(), first->FirstAge(), first->LastAge(),
+                  first->IntervalSize(), first->LastIntervalOpen(), ages);
     } else {
         file.WriteBool(session.absenceOfOtherCauses);
         file.WriteBool(session.calculateCI);
@@ -328,7 +326,7 @@ private:
     {
         constexpr double kLargestUpperLimit = 1e6;
         const auto Within = [](double value, double most) { return value >= 0.0 && value <= most; };
-        for (const KqVector<TResult> &row : matrix.m_results)
+        for (const KqVector<TResult> &row : matrix.Results())
             for (const TResult &cell : row) {
                 bool sound = Within(cell.upperDying, kLargestUpperLimit) &&
                              Within(cell.upperDeveloping, kLargestUpperLimit);
@@ -345,7 +343,7 @@ private:
 
     void ReadMatrices(int32_t count, const OutputAgeStruct &ages)
     {
-        const KqVector<double> &list = ages.outputAges;
+        const std::vector<double> &list = ages.outputAges;
         const int64_t n =
             static_cast<int64_t>(list.size()) + (list.empty() || list.back() != kOpenAge ? 1 : 0);
         if (n > kMaxAges)

@@ -208,8 +208,8 @@ void TfrmMain::CalculateAllCombinations()
                 Slot = std::make_unique<TResultMatrix>(AgeStruct, FCurrentDb, Cohort, Search);
                 Slot->SetCalculateCI(CI, appSettings->CIValue);
                 Slot->SetAbsenceOfOtherCauses(appSettings->AbsenceOfOtherCauses);
-                Slot->m_label = Label.c_str();
-                if (Slot->m_dataFound) {
+                Slot->SetLabel(Label.c_str());
+                if (Slot->DataFound()) {
                     try {
                         Slot->Calculate();
                     } catch (KqException &) {

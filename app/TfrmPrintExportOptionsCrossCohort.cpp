@@ -33,10 +33,7 @@ std::vector<AnsiString> AgeTexts()
     if (appSettings == nullptr)
         return Texts;
     const std::vector<double> &Ages = appSettings->OutputAges;
-    KqVector<double> All;
-    for (double Age : Ages)
-        All.push_back(Age);
-    const int Decimals = GetMaxDecimalPlaces(All);
+    const int Decimals = GetMaxDecimalPlaces(Ages);
     for (size_t J = 0; J < Ages.size(); ++J) {
         char Text[64];
         const bool Open = Ages[J] == OptionsSettings::OpenEnd && J > 0;

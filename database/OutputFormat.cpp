@@ -149,7 +149,7 @@ int16_t GetDecimalPlaces(double age)
     return 2;
 }
 
-int16_t GetMaxDecimalPlaces(const KqVector<double> &ages)
+int16_t GetMaxDecimalPlaces(std::span<const double> ages)
 {
     int16_t most = 0;
     for (double age : ages)

@@ -4,10 +4,9 @@
 // with each result matrix into the session file.
 #pragma once
 
-#include "kq/core/KqVector.h"
-
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // The output age that ends an open last interval, and the end of the last
 // age group of a database whose last group is open.
@@ -53,5 +52,5 @@ struct OutputAgeStruct
     double intervalSize = 0.0;
     // Ascending output age boundaries; a last value of kOpenAge makes the
     // last interval open-ended.
-    KqVector<double> outputAges;
+    std::vector<double> outputAges;
 };

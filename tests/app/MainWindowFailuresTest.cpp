@@ -178,7 +178,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
     // The first two combinations as a whole run computes them.
     std::vector<KqVector<KqVector<TResult>>> Whole;
     for (int32_t I = 0; I < 2; ++I)
-        Whole.push_back(Main->Matrix(I)->m_results);
+        Whole.push_back(Main->Matrix(I)->Results());
     for (const CloseWay &Way : CloseWays) {
         SCOPED_TRACE(Way.Name);
         {
@@ -192,7 +192,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
         EXPECT_FALSE(Progress->Visible());
         // The two finished combinations are kept, whole.
         for (int32_t I = 0; I < 2; ++I) {
-            const auto &Kept = Main->Matrix(I)->m_results;
+            const auto &Kept = Main->Matrix(I)->Results();
             ASSERT_EQ(Kept.size(), Whole[I].size());
             for (size_t R = 0; R < Kept.size(); ++R)
                 for (size_t C = 0; C < Kept[R].size(); ++C)
@@ -571,7 +571,7 @@ protected:
         Main->WriteSessionFile(Path);
         Bytes = ReadWholeFile(Path);
         size_t Cells = 0;
-        for (const auto &Row : Main->Matrix(0)->m_results)
+        for (const auto &Row : Main->Matrix(0)->Results())
             Cells += Row.size();
         ResultsStart = Bytes.size() - Cells * 88;
         ASSERT_GT(Cells, 10u);
@@ -581,7 +581,7 @@ protected:
     void ExpectOnlyResultValues()
     {
         for (int32_t M = 0; M < Main->MatrixCount(); ++M)
-            for (const auto &Row : Main->Matrix(M)->m_results)
+            for (const auto &Row : Main->Matrix(M)->Results())
                 for (const TResult &Cell : Row) {
                     for (double V : {Cell.upperDying, Cell.upperDeveloping})
                         ASSERT_TRUE(V >= 0 && V <= 1e6) << V;
@@ -835,7 +835,7 @@ TEST_F(MainWindowFailures, StoredCustomAgesThatDoNotIncreaseFallBackToTheDefault
     Pick(1, {1});
     SimulatedInput::Key(Main.get(), VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
-    const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
+    const std::span<const double> Ages = Main->Matrix(0)->OutputAges();
     EXPECT_TRUE(std::is_sorted(Ages.begin(), Ages.end()));
     EXPECT_EQ(Ages[1] - Ages[0], 5);
 }

@@ -96,12 +96,7 @@ OptionsSettings::OptionsSettings()
 
 void OptionsSettings::SetCIValue(double Value) { CIValue = UsableConfidenceLevel(Value); }
 
-void OptionsSettings::SetCIFlag(double Value)
-{
-    CIFlag = Value > 0 && Value <= 1 ? Value : 1.0;
-    if (frmMain)
-        frmMain->SetReportCIFlag(CIFlag);
-}
+void OptionsSettings::SetCIFlag(double Value) { CIFlag = Value > 0 && Value <= 1 ? Value : 1.0; }
 
 void OptionsSettings::SetReloadSession(bool Value)
 {
@@ -904,6 +899,23 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
         break;
     }
     Out.outputAges = OutputAges;
+}
+
+RunSettings OptionsSettings::PrepareRun()
+{
+    if (AgeIntervalType == kCustomIntervals) {
+        const std::vector<double> Ages = OutputAges;
+        SetCustomIntervals(&Ages, true);
+    } else {
+        BuildOutputAges(true);
+    }
+    RunSettings Run;
+    GetOutputAgeStruct(Run.Ages);
+    Run.LastIntervalOpen = LastIntervalOpen;
+    Run.CalculateCI = CalculateCI;
+    Run.ConfidenceLevel = CIValue;
+    Run.AbsenceOfOtherCauses = AbsenceOfOtherCauses;
+    return Run;
 }
 
 void OptionsSettings::InitNewDatabase()

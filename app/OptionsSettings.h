@@ -18,6 +18,17 @@
 class KqException;
 class TRegistry;
 
+// What one calculation runs with: the output ages and the options of the
+// calculation, as the settings held them when it started.
+struct RunSettings
+{
+    OutputAgeStruct Ages;
+    bool LastIntervalOpen = true;
+    bool CalculateCI = false;
+    double ConfidenceLevel = kDefaultConfidenceLevel;
+    bool AbsenceOfOtherCauses = false;
+};
+
 // The questions a user may tell not to ask again; the values are the kinds
 // the question dialog is given.
 enum WarningQuestion : int16_t {
@@ -83,7 +94,7 @@ public:
     void SetResetIntervalsOnDbOpen(bool Value) { ResetIntervalsOnDbOpen = Value; }
     // A value not strictly between 0 and 1 becomes the default level.
     void SetCIValue(double Value);
-    // A value not in (0, 1] becomes 1.0; the reports take it at once.
+    // A value not in (0, 1] becomes 1.0.
     void SetCIFlag(double Value);
     // True also sets ReloadDatabase.
     void SetReloadSession(bool Value);
@@ -119,6 +130,10 @@ public:
     void SetCustomIntervals(const std::vector<double> *Ages, bool AddZero);
     void AddZeroInterval();
     void GetOutputAgeStruct(OutputAgeStruct &Out) const;
+    // The settings a calculation starts with. The output ages are built
+    // anew first: custom ones from the stored list, which every way of
+    // setting them (the options' OK, the settings, a database fit) keeps.
+    RunSettings PrepareRun();
     void InitNewDatabase();
 
 private:

@@ -24,7 +24,7 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
             Settings.ReadSettings(CommandLine);
             // The reports flag by the options' ratio from the first run on,
             // whether or not the settings held one.
-            Settings.SetCIFlag(Settings.CIFlag);
+            frmMain->SetReportCIFlag(Settings.CIFlag);
             AnsiString *Dirs[] = {&Settings.ProtectedDbDir, &Settings.UserDbDir, &Settings.SADbDir};
             for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 if (Dirs[Kind]->empty())

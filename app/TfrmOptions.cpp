@@ -369,6 +369,9 @@ void TfrmOptions::btnOKClick(TObject *)
         FShown = Edited;
         if (FTarget)
             *FTarget = std::move(Edited);
+        // The reports flag by the new ratio at once, results or not.
+        if (frmMain)
+            frmMain->SetReportCIFlag(FShown.CIFlag);
         SetModalResult(mrOk);
     } catch (const KqException &E) {
         Fail(E, "btnOKClick()");

@@ -12,7 +12,6 @@
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TRegistry.h"
-#include "platform/vcl/TScreen.h"
 
 #include <algorithm>
 #include <climits>
@@ -376,22 +375,6 @@ constexpr const SettingKey &DirKeys(int16_t Kind)
     return *Keys[Kind];
 }
 
-// Larger than any screen, smaller than any window system's limit.
-constexpr double MaxWindowSide = 100000;
-
-// A stored placement on the screens of today: no larger than the desktop,
-// and wholly on it, so that a window left on a screen that is gone, or
-// stored with an impossible size, comes back where the user can reach it.
-void FitPlacementToScreen(int32_t &Left, int32_t &Top, int32_t &Width, int32_t &Height)
-{
-    const int32_t DesktopWidth = std::max(Screen->DesktopWidth(), 1);
-    const int32_t DesktopHeight = std::max(Screen->DesktopHeight(), 1);
-    Width = std::clamp(Width, 1, DesktopWidth);
-    Height = std::clamp(Height, 1, DesktopHeight);
-    Left = std::clamp(Left, 0, DesktopWidth - Width);
-    Top = std::clamp(Top, 0, DesktopHeight - Height);
-}
-
 } // namespace
 
 void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged)
@@ -405,33 +388,19 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         Registry.DeleteValue(SettingKeyNamed("FirstRun").Name);
     }
 
-    if (frmMain) {
-        if (auto Ratio = R.Float(SettingKeyNamed("ParamWRatio")))
-            frmMain->SetParamSplitRatio(*Ratio);
-        if (auto Maximized = R.Bool(SettingKeyNamed("WinIsMaximized")))
-            frmMain->SetMaximized(*Maximized);
-        // A maximised window keeps the place it returns to as well.
-        {
-            int32_t L, T, W, H;
-            frmMain->GetPlacement(L, T, W, H);
-            bool Stored = false;
-            if (auto X = R.Integer(SettingKeyNamed("WinX")))
-                L = *X, Stored = true;
-            if (auto Y = R.Integer(SettingKeyNamed("WinY")))
-                T = *Y, Stored = true;
-            if (auto Width = R.Integer(SettingKeyNamed("WinW")))
-                W = *Width, Stored = true;
-            if (auto Height = R.Integer(SettingKeyNamed("WinH"))) {
-                H = static_cast<int32_t>(
-                    std::clamp(*Height * ScreenScaleFactor(), -MaxWindowSide, MaxWindowSide));
-                Stored = true;
-            }
-            if (Stored) {
-                FitPlacementToScreen(L, T, W, H);
-                frmMain->SetPlacement(L, T, W, H);
-            }
-        }
-    }
+    // The main window's part, which the window applies itself.
+    if (auto Ratio = R.Float(SettingKeyNamed("ParamWRatio")))
+        Window.ParamSplitRatio = *Ratio;
+    if (auto Maximized = R.Bool(SettingKeyNamed("WinIsMaximized")))
+        Window.Maximized = *Maximized;
+    if (auto X = R.Integer(SettingKeyNamed("WinX")))
+        Window.Left = *X;
+    if (auto Y = R.Integer(SettingKeyNamed("WinY")))
+        Window.Top = *Y;
+    if (auto Width = R.Integer(SettingKeyNamed("WinW")))
+        Window.Width = *Width;
+    if (auto Height = R.Integer(SettingKeyNamed("WinH")))
+        Window.Height = *Height;
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
     for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
@@ -524,31 +493,20 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         }
     }
 
-    if (frmMain) {
-        if (auto Shown = R.Bool(SettingKeyNamed("ShowCI"))) {
-            frmMain->SetShowConfidenceIntervalChecked(!*Shown);
-            frmMain->ShowConfidenceIntervalClick();
-        }
-        if (auto Format = R.Integer(SettingKeyNamed("OutputFormat"))) {
-            if (*Format >= 0 && *Format < frmMain->OutputFormatCount()) {
-                frmMain->SetOutputFormatIndex(*Format);
-                frmMain->OutputFormatChange();
-            }
-        }
-    }
+    if (auto Shown = R.Bool(SettingKeyNamed("ShowCI")))
+        Window.ShowCI = *Shown;
+    if (auto Format = R.Integer(SettingKeyNamed("OutputFormat")))
+        Window.OutputFormat = *Format;
     R.Into(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
 
-    TableFont Font;
     if (auto Name = R.String(SettingKeyNamed("TableFontName")))
-        Font.Name = *Name;
+        Window.FontName = *Name;
     if (auto Size = R.Integer(SettingKeyNamed("TableFontSize")))
-        Font.Size = *Size;
+        Window.FontSize = *Size;
     if (auto Color = R.Integer(SettingKeyNamed("TableFontColor")))
-        Font.Color = static_cast<uint32_t>(*Color);
+        Window.FontColor = static_cast<uint32_t>(*Color);
     if (auto Style = R.Integer(SettingKeyNamed("TableFontStyle")))
-        Font.Style = *Style & 15;
-    if (frmMain)
-        frmMain->SetTableFont(Font);
+        Window.FontStyle = *Style & 15;
 }
 
 void OptionsSettings::WriteSettings(bool Partial)
@@ -589,10 +547,10 @@ void OptionsSettings::WriteSettings(bool Partial)
         R.Bool(SettingKeyNamed("CalculateCI"), CalculateCI);
         R.Float(SettingKeyNamed("CIValue"), CIValue);
         R.Float(SettingKeyNamed("CIFlag"), CIFlag);
-        if (frmMain) {
-            R.Bool(SettingKeyNamed("ShowCI"), frmMain->ShowConfidenceIntervalChecked());
-            R.Integer(SettingKeyNamed("OutputFormat"), frmMain->OutputFormatIndex());
-        }
+        if (Window.ShowCI)
+            R.Bool(SettingKeyNamed("ShowCI"), *Window.ShowCI);
+        if (Window.OutputFormat)
+            R.Integer(SettingKeyNamed("OutputFormat"), *Window.OutputFormat);
         R.Integer(SettingKeyNamed("AgeIntervalType"), AgeIntervalType);
         const SettingKey &Custom = SettingKeyNamed("CustomInterval");
         R.Delete(SettingKeyNamed("RangeStart"));
@@ -615,32 +573,31 @@ void OptionsSettings::WriteSettings(bool Partial)
         R.Bool(SettingKeyNamed("LastIntervalOpen"), LastIntervalOpen);
         R.Bool(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
         // The rest only a full write stores (the table says which).
-        if (frmMain) {
-            R.Bool(SettingKeyNamed("WinIsMaximized"), frmMain->Maximized());
-            int32_t L, T, W, H;
-            frmMain->GetPlacement(L, T, W, H);
-            R.Integer(SettingKeyNamed("WinX"), L);
-            R.Integer(SettingKeyNamed("WinY"), T);
-            R.Integer(SettingKeyNamed("WinW"), W);
-            // The height is read back multiplied by the scale: store it
-            // unscaled so that it stays the same from one start to the next.
-            R.Integer(SettingKeyNamed("WinH"),
-                      static_cast<int32_t>(std::lround(H / ScreenScaleFactor())));
-        }
+        if (Window.Maximized)
+            R.Bool(SettingKeyNamed("WinIsMaximized"), *Window.Maximized);
+        if (Window.Left)
+            R.Integer(SettingKeyNamed("WinX"), *Window.Left);
+        if (Window.Top)
+            R.Integer(SettingKeyNamed("WinY"), *Window.Top);
+        if (Window.Width)
+            R.Integer(SettingKeyNamed("WinW"), *Window.Width);
+        if (Window.Height)
+            R.Integer(SettingKeyNamed("WinH"), *Window.Height);
         R.Bool(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
         R.Bool(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);
-        if (frmMain)
-            R.Float(SettingKeyNamed("ParamWRatio"), frmMain->ParamSplitRatio());
+        if (Window.ParamSplitRatio)
+            R.Float(SettingKeyNamed("ParamWRatio"), *Window.ParamSplitRatio);
         if (dbCatalog)
             for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 R.String(DirKeys(Kind), dbCatalog->GetDbDir(Kind));
-        if (frmMain) {
-            const TableFont Font = frmMain->GetTableFont();
-            R.String(SettingKeyNamed("TableFontName"), Font.Name);
-            R.Integer(SettingKeyNamed("TableFontSize"), Font.Size);
-            R.Integer(SettingKeyNamed("TableFontColor"), static_cast<int32_t>(Font.Color));
-            R.Integer(SettingKeyNamed("TableFontStyle"), Font.Style);
-        }
+        if (Window.FontName)
+            R.String(SettingKeyNamed("TableFontName"), *Window.FontName);
+        if (Window.FontSize)
+            R.Integer(SettingKeyNamed("TableFontSize"), *Window.FontSize);
+        if (Window.FontColor)
+            R.Integer(SettingKeyNamed("TableFontColor"), static_cast<int32_t>(*Window.FontColor));
+        if (Window.FontStyle)
+            R.Integer(SettingKeyNamed("TableFontStyle"), *Window.FontStyle);
         R.Bool(SettingKeyNamed("DeleteAutoSaveFileOnLoad"), DeleteAutoSaveFileOnLoad);
         R.Bool(SettingKeyNamed("OverwriteExistingAutoSaveFile"), OverwriteExistingAutoSaveFile);
         // A partial write is kept as the registry closes.
@@ -721,14 +678,10 @@ void OptionsSettings::ImportOldIniFile()
                 }
             }
             KqIniSection &Display = Section("Display");
-            if (frmMain) {
-                frmMain->SetShowConfidenceIntervalChecked(Display.GetBool("ShowCI", true));
-                const int32_t Format = Display.GetInt("ShowResultsAs", -1);
-                if (Format >= 0 && Format < frmMain->OutputFormatCount()) {
-                    frmMain->SetOutputFormatIndex(Format);
-                    frmMain->OutputFormatChange();
-                }
-            }
+            Window.ShowCI = Display.GetBool("ShowCI", true);
+            const int32_t Format = Display.GetInt("ShowResultsAs", -1);
+            if (Format >= 0)
+                Window.OutputFormat = Format;
         }
         WriteSettings(true);
         os::RemoveFile(Path);

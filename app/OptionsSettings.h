@@ -6,6 +6,7 @@
 // database. The options dialog edits a copy and hands it back; the
 // start-up reads them.
 #include "app/SettingKeys.h"
+#include "app/WindowSettings.h"
 #include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
@@ -83,6 +84,11 @@ public:
     double DbFirstAge = 0.0;
     double DbLastAge = 0.0;
     std::vector<double> OutputAges;
+
+    // The main window's part, as read and as it will be written: the window
+    // applies it after the settings are read and collects it before they
+    // are written at the end of a run.
+    WindowSettings Window;
 
     // Where the program lies: "perlix.ini" is looked for there, and the
     // auto-save file goes there when the directory is writable.

@@ -22,6 +22,7 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
             Settings.RegistryKey = ProgramSettingsKey();
             Settings.ImportOldIniFile();
             Settings.ReadSettings(CommandLine);
+            ApplyWindowSettings(*frmMain, Settings.Window);
             // The reports flag by the options' ratio from the first run on,
             // whether or not the settings held one.
             frmMain->SetReportCIFlag(Settings.CIFlag);

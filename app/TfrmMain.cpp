@@ -467,8 +467,10 @@ void TfrmMain::tmrSplashScreenTimer(TObject *)
 void TfrmMain::FormClose(TObject *, TCloseAction &)
 {
     try {
-        if (appSettings)
+        if (appSettings) {
+            appSettings->Window = CollectWindowSettings(*this);
             appSettings->WriteSettings(false);
+        }
         EmptyMatrices();
         FReportManager.reset();
         if (dbCatalog == FCatalog.get())

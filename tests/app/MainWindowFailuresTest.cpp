@@ -303,6 +303,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
             R.WriteInteger("WinH", C.H);
         });
         Options->ReadSettings("");
+        ApplyWindowSettings(*Main, Options->Window);
         EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_GE(Main->Left(), 0);
         EXPECT_GE(Main->Top(), 0);
@@ -320,6 +321,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
         R.WriteInteger("WinH", 700);
     });
     Options->ReadSettings("");
+    ApplyWindowSettings(*Main, Options->Window);
     EXPECT_EQ(Main->Left(), 40);
     EXPECT_EQ(Main->Top(), 30);
     EXPECT_EQ(Main->Width(), 900);

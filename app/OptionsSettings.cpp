@@ -380,11 +380,9 @@ constexpr const SettingKey &DirKeys(int16_t Kind)
 void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged)
 {
     StoredValues R(Registry, Damaged);
-    bool FirstRun = false;
+    FirstRunAfterInstall = false;
     if (R.Has(SettingKeyNamed("FirstRun"))) {
-        if (dbCatalog)
-            dbCatalog->MergePreviousVersions();
-        FirstRun = true;
+        FirstRunAfterInstall = true;
         Registry.DeleteValue(SettingKeyNamed("FirstRun").Name);
     }
 
@@ -403,15 +401,12 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         Window.Height = *Height;
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
-    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
         if (auto Dir = R.String(DirKeys(Kind)))
             *Dirs[Kind] = *Dir;
-        if (Dirs[Kind]->empty() && dbCatalog)
-            *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
-    }
 
     R.Into(SettingKeyNamed("ShowSplashScreen"), ShowSplashScreen);
-    if (FirstRun)
+    if (FirstRunAfterInstall)
         ShowSplashScreen = true;
     R.Into(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
     R.Into(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);

@@ -64,6 +64,10 @@ public:
     AnsiString CommandLineDatabaseFile;
     bool OverwriteExistingAutoSaveFile = SettingDefault("OverwriteExistingAutoSaveFile");
     bool DeleteAutoSaveFileOnLoad = SettingDefault("DeleteAutoSaveFileOnLoad");
+    // An installation left word that this is the first run of the
+    // version: the catalogue merges the databases of earlier versions.
+    bool FirstRunAfterInstall = false;
+    // Empty: the catalogue's default directory of the kind.
     AnsiString ProtectedDbDir;
     AnsiString UserDbDir;
     AnsiString SADbDir;

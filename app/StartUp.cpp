@@ -22,6 +22,8 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
             Settings.RegistryKey = ProgramSettingsKey();
             Settings.ImportOldIniFile();
             Settings.ReadSettings(CommandLine);
+            if (Settings.FirstRunAfterInstall)
+                dbCatalog->MergePreviousVersions();
             ApplyWindowSettings(*frmMain, Settings.Window);
             // The reports flag by the options' ratio from the first run on,
             // whether or not the settings held one.

@@ -110,7 +110,7 @@ public:
     bool CalculateCI() const { return m_calculateCI; }
     bool DbIncludesIncidence() const { return m_dbIncludesIncidence; }
     bool DbUsesRates() const { return m_dbUsesRates; }
-    // A fraction: 0.95 for 95%.
+    // A fraction, as SetCalculateCI took it.
     double ConfidenceLevel() const { return m_confidenceLevel; }
 
 private:

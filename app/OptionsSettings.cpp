@@ -12,7 +12,6 @@
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TRegistry.h"
-#include "platform/vcl/TScreen.h"
 
 #include <algorithm>
 #include <climits>
@@ -82,16 +81,6 @@ AnsiString AgeText(double Age)
     return Text;
 }
 
-bool HasShortAgeInterval(const std::vector<double> &Ages)
-{
-    for (size_t I = 1; I < Ages.size(); ++I) {
-        const double D = Ages[I] - Ages[I - 1];
-        if (D > 0 && D < 4.0)
-            return true;
-    }
-    return false;
-}
-
 AnsiString Formatted(const char *Format, double Value)
 {
     char Text[64];
@@ -104,14 +93,9 @@ OptionsSettings::OptionsSettings()
 {
 }
 
-void OptionsSettings::SetCIValue(double Value) { CIValue = Value > 0 && Value < 1 ? Value : 0.95; }
+void OptionsSettings::SetCIValue(double Value) { CIValue = UsableConfidenceLevel(Value); }
 
-void OptionsSettings::SetCIFlag(double Value)
-{
-    CIFlag = Value > 0 && Value <= 1 ? Value : 1.0;
-    if (frmMain)
-        frmMain->SetReportCIFlag(CIFlag);
-}
+void OptionsSettings::SetCIFlag(double Value) { CIFlag = Value > 0 && Value <= 1 ? Value : 1.0; }
 
 void OptionsSettings::SetReloadSession(bool Value)
 {
@@ -391,73 +375,38 @@ constexpr const SettingKey &DirKeys(int16_t Kind)
     return *Keys[Kind];
 }
 
-// Larger than any screen, smaller than any window system's limit.
-constexpr double MaxWindowSide = 100000;
-
-// A stored placement on the screens of today: no larger than the desktop,
-// and wholly on it, so that a window left on a screen that is gone, or
-// stored with an impossible size, comes back where the user can reach it.
-void FitPlacementToScreen(int32_t &Left, int32_t &Top, int32_t &Width, int32_t &Height)
-{
-    const int32_t DesktopWidth = std::max(Screen->DesktopWidth(), 1);
-    const int32_t DesktopHeight = std::max(Screen->DesktopHeight(), 1);
-    Width = std::clamp(Width, 1, DesktopWidth);
-    Height = std::clamp(Height, 1, DesktopHeight);
-    Left = std::clamp(Left, 0, DesktopWidth - Width);
-    Top = std::clamp(Top, 0, DesktopHeight - Height);
-}
-
 } // namespace
 
 void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged)
 {
     StoredValues R(Registry, Damaged);
-    bool FirstRun = false;
+    FirstRunAfterInstall = false;
     if (R.Has(SettingKeyNamed("FirstRun"))) {
-        if (dbCatalog)
-            dbCatalog->MergePreviousVersions();
-        FirstRun = true;
+        FirstRunAfterInstall = true;
         Registry.DeleteValue(SettingKeyNamed("FirstRun").Name);
     }
 
-    if (frmMain) {
-        if (auto Ratio = R.Float(SettingKeyNamed("ParamWRatio")))
-            frmMain->SetParamSplitRatio(*Ratio);
-        if (auto Maximized = R.Bool(SettingKeyNamed("WinIsMaximized")))
-            frmMain->SetMaximized(*Maximized);
-        // A maximised window keeps the place it returns to as well.
-        {
-            int32_t L, T, W, H;
-            frmMain->GetPlacement(L, T, W, H);
-            bool Stored = false;
-            if (auto X = R.Integer(SettingKeyNamed("WinX")))
-                L = *X, Stored = true;
-            if (auto Y = R.Integer(SettingKeyNamed("WinY")))
-                T = *Y, Stored = true;
-            if (auto Width = R.Integer(SettingKeyNamed("WinW")))
-                W = *Width, Stored = true;
-            if (auto Height = R.Integer(SettingKeyNamed("WinH"))) {
-                H = static_cast<int32_t>(
-                    std::clamp(*Height * ScreenScaleFactor(), -MaxWindowSide, MaxWindowSide));
-                Stored = true;
-            }
-            if (Stored) {
-                FitPlacementToScreen(L, T, W, H);
-                frmMain->SetPlacement(L, T, W, H);
-            }
-        }
-    }
+    // The main window's part, which the window applies itself.
+    if (auto Ratio = R.Float(SettingKeyNamed("ParamWRatio")))
+        Window.ParamSplitRatio = *Ratio;
+    if (auto Maximized = R.Bool(SettingKeyNamed("WinIsMaximized")))
+        Window.Maximized = *Maximized;
+    if (auto X = R.Integer(SettingKeyNamed("WinX")))
+        Window.Left = *X;
+    if (auto Y = R.Integer(SettingKeyNamed("WinY")))
+        Window.Top = *Y;
+    if (auto Width = R.Integer(SettingKeyNamed("WinW")))
+        Window.Width = *Width;
+    if (auto Height = R.Integer(SettingKeyNamed("WinH")))
+        Window.Height = *Height;
 
     AnsiString *Dirs[] = {&ProtectedDbDir, &UserDbDir, &SADbDir};
-    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind) {
+    for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
         if (auto Dir = R.String(DirKeys(Kind)))
             *Dirs[Kind] = *Dir;
-        if (Dirs[Kind]->empty() && dbCatalog)
-            *Dirs[Kind] = dbCatalog->GetDefaultDbDir(Kind);
-    }
 
     R.Into(SettingKeyNamed("ShowSplashScreen"), ShowSplashScreen);
-    if (FirstRun)
+    if (FirstRunAfterInstall)
         ShowSplashScreen = true;
     R.Into(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
     R.Into(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);
@@ -486,7 +435,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
         SetLastIntervalOpen(*Value);
 
     if (auto Type = R.Integer(SettingKeyNamed("AgeIntervalType"))) {
-        if (*Type == 1) {
+        if (*Type == kRangeIntervals) {
             const size_t Before = Damaged.size();
             const double Start = R.Float(SettingKeyNamed("RangeStart"))
                                      .value_or(SettingKeyNamed("RangeStart").Default);
@@ -496,12 +445,12 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                                     .value_or(SettingKeyNamed("RangeInterval").Default);
             // A range with a damaged end is no range the user chose.
             if (Damaged.size() == Before) {
-                AgeIntervalType = 1;
+                AgeIntervalType = kRangeIntervals;
                 SetRangeIntervals(Size, End, Start);
             } else {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             }
-        } else if (*Type == 2) {
+        } else if (*Type == kCustomIntervals) {
             const SettingKey &Custom = SettingKeyNamed("CustomInterval");
             std::vector<double> Ages;
             bool Whole = true;
@@ -515,7 +464,7 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                     Ages.push_back(*Age);
             }
             if (!Whole) {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             } else if (!std::is_sorted(Ages.begin(), Ages.end(), std::less_equal<double>())) {
                 // Ages that do not increase would make intervals that end
                 // before they start.
@@ -532,38 +481,27 @@ void OptionsSettings::ReadRegistry(TRegistry &Registry, std::vector<AnsiString> 
                 if (Ages.size() >= 2)
                     SetCustomIntervals(&Ages, true);
                 else
-                    AgeIntervalType = 0;
+                    AgeIntervalType = kDefaultIntervals;
             }
         } else {
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
         }
     }
 
-    if (frmMain) {
-        if (auto Shown = R.Bool(SettingKeyNamed("ShowCI"))) {
-            frmMain->SetShowConfidenceIntervalChecked(!*Shown);
-            frmMain->ShowConfidenceIntervalClick();
-        }
-        if (auto Format = R.Integer(SettingKeyNamed("OutputFormat"))) {
-            if (*Format >= 0 && *Format < frmMain->OutputFormatCount()) {
-                frmMain->SetOutputFormatIndex(*Format);
-                frmMain->OutputFormatChange();
-            }
-        }
-    }
+    if (auto Shown = R.Bool(SettingKeyNamed("ShowCI")))
+        Window.ShowCI = *Shown;
+    if (auto Format = R.Integer(SettingKeyNamed("OutputFormat")))
+        Window.OutputFormat = *Format;
     R.Into(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
 
-    TableFont Font;
     if (auto Name = R.String(SettingKeyNamed("TableFontName")))
-        Font.Name = *Name;
+        Window.FontName = *Name;
     if (auto Size = R.Integer(SettingKeyNamed("TableFontSize")))
-        Font.Size = *Size;
+        Window.FontSize = *Size;
     if (auto Color = R.Integer(SettingKeyNamed("TableFontColor")))
-        Font.Color = static_cast<uint32_t>(*Color);
+        Window.FontColor = static_cast<uint32_t>(*Color);
     if (auto Style = R.Integer(SettingKeyNamed("TableFontStyle")))
-        Font.Style = *Style & 15;
-    if (frmMain)
-        frmMain->SetTableFont(Font);
+        Window.FontStyle = *Style & 15;
 }
 
 void OptionsSettings::WriteSettings(bool Partial)
@@ -604,10 +542,10 @@ void OptionsSettings::WriteSettings(bool Partial)
         R.Bool(SettingKeyNamed("CalculateCI"), CalculateCI);
         R.Float(SettingKeyNamed("CIValue"), CIValue);
         R.Float(SettingKeyNamed("CIFlag"), CIFlag);
-        if (frmMain) {
-            R.Bool(SettingKeyNamed("ShowCI"), frmMain->ShowConfidenceIntervalChecked());
-            R.Integer(SettingKeyNamed("OutputFormat"), frmMain->OutputFormatIndex());
-        }
+        if (Window.ShowCI)
+            R.Bool(SettingKeyNamed("ShowCI"), *Window.ShowCI);
+        if (Window.OutputFormat)
+            R.Integer(SettingKeyNamed("OutputFormat"), *Window.OutputFormat);
         R.Integer(SettingKeyNamed("AgeIntervalType"), AgeIntervalType);
         const SettingKey &Custom = SettingKeyNamed("CustomInterval");
         R.Delete(SettingKeyNamed("RangeStart"));
@@ -616,11 +554,11 @@ void OptionsSettings::WriteSettings(bool Partial)
         for (int32_t N = 0; N <= MaxOutputAges; ++N)
             if (!Registry.DeleteValue(Custom.Name + std::to_string(N)))
                 break;
-        if (AgeIntervalType == 1) {
+        if (AgeIntervalType == kRangeIntervals) {
             R.Float(SettingKeyNamed("RangeStart"), RangeStart);
             R.Float(SettingKeyNamed("RangeEnd"), RangeEnd);
             R.Float(SettingKeyNamed("RangeInterval"), RangeInterval);
-        } else if (AgeIntervalType == 2) {
+        } else if (AgeIntervalType == kCustomIntervals) {
             size_t Count = OutputAges.size();
             if (Count > 0 && OutputAges.back() == OpenEnd)
                 --Count;
@@ -630,32 +568,31 @@ void OptionsSettings::WriteSettings(bool Partial)
         R.Bool(SettingKeyNamed("LastIntervalOpen"), LastIntervalOpen);
         R.Bool(SettingKeyNamed("ResetIntervalsOnDbOpen"), ResetIntervalsOnDbOpen);
         // The rest only a full write stores (the table says which).
-        if (frmMain) {
-            R.Bool(SettingKeyNamed("WinIsMaximized"), frmMain->Maximized());
-            int32_t L, T, W, H;
-            frmMain->GetPlacement(L, T, W, H);
-            R.Integer(SettingKeyNamed("WinX"), L);
-            R.Integer(SettingKeyNamed("WinY"), T);
-            R.Integer(SettingKeyNamed("WinW"), W);
-            // The height is read back multiplied by the scale: store it
-            // unscaled so that it stays the same from one start to the next.
-            R.Integer(SettingKeyNamed("WinH"),
-                      static_cast<int32_t>(std::lround(H / ScreenScaleFactor())));
-        }
+        if (Window.Maximized)
+            R.Bool(SettingKeyNamed("WinIsMaximized"), *Window.Maximized);
+        if (Window.Left)
+            R.Integer(SettingKeyNamed("WinX"), *Window.Left);
+        if (Window.Top)
+            R.Integer(SettingKeyNamed("WinY"), *Window.Top);
+        if (Window.Width)
+            R.Integer(SettingKeyNamed("WinW"), *Window.Width);
+        if (Window.Height)
+            R.Integer(SettingKeyNamed("WinH"), *Window.Height);
         R.Bool(SettingKeyNamed("ShowExportWarning"), ShowExportWarning);
         R.Bool(SettingKeyNamed("ShowZeroAgeWarning"), ShowZeroAgeWarning);
-        if (frmMain)
-            R.Float(SettingKeyNamed("ParamWRatio"), frmMain->ParamSplitRatio());
+        if (Window.ParamSplitRatio)
+            R.Float(SettingKeyNamed("ParamWRatio"), *Window.ParamSplitRatio);
         if (dbCatalog)
             for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 R.String(DirKeys(Kind), dbCatalog->GetDbDir(Kind));
-        if (frmMain) {
-            const TableFont Font = frmMain->GetTableFont();
-            R.String(SettingKeyNamed("TableFontName"), Font.Name);
-            R.Integer(SettingKeyNamed("TableFontSize"), Font.Size);
-            R.Integer(SettingKeyNamed("TableFontColor"), static_cast<int32_t>(Font.Color));
-            R.Integer(SettingKeyNamed("TableFontStyle"), Font.Style);
-        }
+        if (Window.FontName)
+            R.String(SettingKeyNamed("TableFontName"), *Window.FontName);
+        if (Window.FontSize)
+            R.Integer(SettingKeyNamed("TableFontSize"), *Window.FontSize);
+        if (Window.FontColor)
+            R.Integer(SettingKeyNamed("TableFontColor"), static_cast<int32_t>(*Window.FontColor));
+        if (Window.FontStyle)
+            R.Integer(SettingKeyNamed("TableFontStyle"), *Window.FontStyle);
         R.Bool(SettingKeyNamed("DeleteAutoSaveFileOnLoad"), DeleteAutoSaveFileOnLoad);
         R.Bool(SettingKeyNamed("OverwriteExistingAutoSaveFile"), OverwriteExistingAutoSaveFile);
         // A partial write is kept as the registry closes.
@@ -706,20 +643,20 @@ void OptionsSettings::ImportOldIniFile()
             KqIniSection &Ages = Section("AgeIntervals");
             const AnsiString Type = Ages.GetString("Type", "");
             if (Type == "Default") {
-                AgeIntervalType = 0;
+                AgeIntervalType = kDefaultIntervals;
             } else if (Type == "Range") {
-                AgeIntervalType = 1;
+                AgeIntervalType = kRangeIntervals;
                 SetRangeIntervals(LeadingNumber(Ages.GetString("RangeInterval", "")),
                                   LeadingNumber(Ages.GetString("RangeEnd", "")),
                                   LeadingNumber(Ages.GetString("RangeStart", "")));
             } else if (Type == "Custom") {
-                AgeIntervalType = 2;
+                AgeIntervalType = kCustomIntervals;
             }
             SetLastIntervalOpen(Ages.GetBool("LastIntervalOpen", true));
             BuildOutputAges(true);
             ResetIntervalsOnDbOpen = Ages.GetBool("ResetIntervalsOnDbOpen", false);
             SetCIFlag(LeadingNumber(Ages.GetString("CIFlag", "")));
-            if (AgeIntervalType == 2) {
+            if (AgeIntervalType == kCustomIntervals) {
                 KqIniSection &Custom = Section("CustomIntervals");
                 std::vector<double> Values;
                 const int32_t Lines = std::min(Custom.GetNumLines(), MaxOutputAges);
@@ -727,7 +664,7 @@ void OptionsSettings::ImportOldIniFile()
                     if (KqIniLine *Line = Custom.GetLine(I))
                         Values.push_back(LeadingNumber(Line->GetValue() ? Line->GetValue() : ""));
                 if (Values.empty()) {
-                    AgeIntervalType = 0;
+                    AgeIntervalType = kDefaultIntervals;
                     BuildOutputAges(true);
                 } else {
                     if (LastIntervalOpen)
@@ -736,14 +673,10 @@ void OptionsSettings::ImportOldIniFile()
                 }
             }
             KqIniSection &Display = Section("Display");
-            if (frmMain) {
-                frmMain->SetShowConfidenceIntervalChecked(Display.GetBool("ShowCI", true));
-                const int32_t Format = Display.GetInt("ShowResultsAs", -1);
-                if (Format >= 0 && Format < frmMain->OutputFormatCount()) {
-                    frmMain->SetOutputFormatIndex(Format);
-                    frmMain->OutputFormatChange();
-                }
-            }
+            Window.ShowCI = Display.GetBool("ShowCI", true);
+            const int32_t Format = Display.GetInt("ShowResultsAs", -1);
+            if (Format >= 0)
+                Window.OutputFormat = Format;
         }
         WriteSettings(true);
         os::RemoveFile(Path);
@@ -781,7 +714,7 @@ void OptionsSettings::SetCIPossible(bool Value) { CIPossible = Value; }
 
 void OptionsSettings::ResetToDefaultIntervals(const char *Message)
 {
-    AgeIntervalType = 0;
+    AgeIntervalType = kDefaultIntervals;
     if (Message)
         Application->MessageBox(Message, "Alert", MB_OK);
 }
@@ -793,7 +726,7 @@ void OptionsSettings::SetOnlyFiveYearIntervals(bool Value)
         return;
     const char *Reset = "Estimates calculated with the selected database must\n"
                         "be made at five-year age intervals.  Output ages have been reset.";
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         if (RangeInterval < 5) {
             ResetToDefaultIntervals(Reset);
             return;
@@ -812,23 +745,23 @@ void OptionsSettings::SetOnlyFiveYearIntervals(bool Value)
                 "Output ages have been adjusted so that all intervals are at least five years.",
                 "Alert", MB_OK);
         }
-    } else if (AgeIntervalType == 2 && HasShortAgeInterval(OutputAges)) {
+    } else if (AgeIntervalType == kCustomIntervals && HasShortAgeInterval(OutputAges)) {
         ResetToDefaultIntervals(Reset);
     }
 }
 
 void OptionsSettings::BuildOutputAges(bool AddZero)
 {
-    if (AgeIntervalType == 2)
+    if (AgeIntervalType == kCustomIntervals)
         return;
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         // No size, or more ages than a list holds: the default intervals.
         const double Count = RangeCount(RangeStart, RangeEnd, RangeInterval);
         if (!(Count > -MaxOutputAges && Count < MaxOutputAges - 3))
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
     }
     double Start, End, Size;
-    if (AgeIntervalType == 1) {
+    if (AgeIntervalType == kRangeIntervals) {
         Start = RangeStart;
         End = RangeEnd;
         Size = RangeInterval;
@@ -877,7 +810,7 @@ void OptionsSettings::BuildOutputAges(bool AddZero)
 
 void OptionsSettings::SetCustomIntervals(const std::vector<double> *Ages, bool AddZero)
 {
-    AgeIntervalType = 2;
+    AgeIntervalType = kCustomIntervals;
     const std::vector<double> Given = Ages ? *Ages : OutputAges;
     OutputAges.clear();
     if (AddZero && !Given.empty() && Given.front() != 0)
@@ -896,11 +829,11 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
     Out.kind = AgeIntervalType;
     Out.intervalSize = RangeInterval;
     switch (AgeIntervalType) {
-    case 0:
+    case kDefaultIntervals:
         Out.firstAge = DbFirstAge;
         Out.lastAge = DbLastAge;
         break;
-    case 1:
+    case kRangeIntervals:
         Out.firstAge = RangeStart;
         Out.lastAge = RangeEnd;
         break;
@@ -913,9 +846,24 @@ void OptionsSettings::GetOutputAgeStruct(OutputAgeStruct &Out) const
                               : OutputAges.back();
         break;
     }
-    Out.outputAges.clear();
-    for (double Age : OutputAges)
-        Out.outputAges.push_back(Age);
+    Out.outputAges = OutputAges;
+}
+
+RunSettings OptionsSettings::PrepareRun()
+{
+    if (AgeIntervalType == kCustomIntervals) {
+        const std::vector<double> Ages = OutputAges;
+        SetCustomIntervals(&Ages, true);
+    } else {
+        BuildOutputAges(true);
+    }
+    RunSettings Run;
+    GetOutputAgeStruct(Run.Ages);
+    Run.LastIntervalOpen = LastIntervalOpen;
+    Run.CalculateCI = CalculateCI;
+    Run.ConfidenceLevel = CIValue;
+    Run.AbsenceOfOtherCauses = AbsenceOfOtherCauses;
+    return Run;
 }
 
 void OptionsSettings::InitNewDatabase()
@@ -945,16 +893,16 @@ void OptionsSettings::InitNewDatabase()
         if (RangeEnd == 0)
             RangeEnd = DbLastAge;
         if (ResetIntervalsOnDbOpen)
-            AgeIntervalType = 0;
+            AgeIntervalType = kDefaultIntervals;
         const AnsiString Bounds = "[" + AgeText(DbFirstAge) + ", " + AgeText(DbLastAge) + "]";
-        if (AgeIntervalType == 1) {
+        if (AgeIntervalType == kRangeIntervals) {
             if ((RangeEnd > DbLastAge && DbLastAge > 0) || RangeStart < DbFirstAge)
                 Application->MessageBox(
                     "One or more of the output age intervals is out of bounds " + Bounds +
                         " in the new database.\n" +
                         "Intervals have been reset to comply with new database.",
                     "Alert", MB_OK);
-        } else if (AgeIntervalType == 2) {
+        } else if (AgeIntervalType == kCustomIntervals) {
             bool Removed = false;
             for (size_t I = OutputAges.size(); I-- > 0;) {
                 const double Age = OutputAges[I];

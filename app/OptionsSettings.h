@@ -6,6 +6,7 @@
 // database. The options dialog edits a copy and hands it back; the
 // start-up reads them.
 #include "app/SettingKeys.h"
+#include "app/WindowSettings.h"
 #include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
@@ -17,6 +18,17 @@
 
 class KqException;
 class TRegistry;
+
+// What one calculation runs with: the output ages and the options of the
+// calculation, as the settings held them when it started.
+struct RunSettings
+{
+    OutputAgeStruct Ages;
+    bool LastIntervalOpen = true;
+    bool CalculateCI = false;
+    double ConfidenceLevel = kDefaultConfidenceLevel;
+    bool AbsenceOfOtherCauses = false;
+};
 
 // The questions a user may tell not to ask again; the values are the kinds
 // the question dialog is given.
@@ -52,6 +64,10 @@ public:
     AnsiString CommandLineDatabaseFile;
     bool OverwriteExistingAutoSaveFile = SettingDefault("OverwriteExistingAutoSaveFile");
     bool DeleteAutoSaveFileOnLoad = SettingDefault("DeleteAutoSaveFileOnLoad");
+    // An installation left word that this is the first run of the
+    // version: the catalogue merges the databases of earlier versions.
+    bool FirstRunAfterInstall = false;
+    // Empty: the catalogue's default directory of the kind.
     AnsiString ProtectedDbDir;
     AnsiString UserDbDir;
     AnsiString SADbDir;
@@ -73,6 +89,11 @@ public:
     double DbLastAge = 0.0;
     std::vector<double> OutputAges;
 
+    // The main window's part, as read and as it will be written: the window
+    // applies it after the settings are read and collects it before they
+    // are written at the end of a run.
+    WindowSettings Window;
+
     // Where the program lies: "perlix.ini" is looked for there, and the
     // auto-save file goes there when the directory is writable.
     AnsiString ProgramDirectory;
@@ -81,9 +102,9 @@ public:
     void SetCalculateCI(bool Value) { CalculateCI = Value; }
     void SetReloadDatabase(bool Value) { ReloadDatabase = Value; }
     void SetResetIntervalsOnDbOpen(bool Value) { ResetIntervalsOnDbOpen = Value; }
-    // A value not strictly between 0 and 1 becomes 0.95.
+    // A value not strictly between 0 and 1 becomes the default level.
     void SetCIValue(double Value);
-    // A value not in (0, 1] becomes 1.0; the reports take it at once.
+    // A value not in (0, 1] becomes 1.0.
     void SetCIFlag(double Value);
     // True also sets ReloadDatabase.
     void SetReloadSession(bool Value);
@@ -119,6 +140,10 @@ public:
     void SetCustomIntervals(const std::vector<double> *Ages, bool AddZero);
     void AddZeroInterval();
     void GetOutputAgeStruct(OutputAgeStruct &Out) const;
+    // The settings a calculation starts with. The output ages are built
+    // anew first: custom ones from the stored list, which every way of
+    // setting them (the options' OK, the settings, a database fit) keeps.
+    RunSettings PrepareRun();
     void InitNewDatabase();
 
 private:
@@ -142,7 +167,5 @@ extern OptionsSettings *appSettings;
 double LeadingNumber(const AnsiString &Text);
 // The age with those decimals.
 AnsiString AgeText(double Age);
-// True when two successive ages differ by more than 0 and less than 4.
-bool HasShortAgeInterval(const std::vector<double> &Ages);
 // "%<Width>.<Decimals>f" of the value.
 AnsiString Formatted(const char *Format, double Value);

@@ -712,7 +712,7 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
         G->SetDefaultRowHeight(
             static_cast<int32_t>((Measure.TextHeight("Ag") + 2) * ScreenScaleFactor()));
         TResultMatrix *M = Reports ? Reports->GetResultMatrix() : nullptr;
-        const bool Limits = M && M->m_calculateCI && Reports->GetShowConfidenceInterval();
+        const bool Limits = M && M->CalculateCI() && Reports->GetShowConfidenceInterval();
         lblAgeCondRiskAge->SetCaption(Dying ? "Dying of Cancer by Age (Z)"
                                             : "Developing Cancer by Age (Z)");
         lblAgeCondFreeAge->SetCaption(Dying ? "Alive at Current Age (Y)"
@@ -745,7 +745,7 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
             G->SetCellValue(4, 4, Variant("Estimate"));
         } else {
             char Level[32];
-            std::snprintf(Level, sizeof Level, "%2.0f%% ", M->m_confidenceLevel * 100.0);
+            std::snprintf(Level, sizeof Level, "%2.0f%% ", M->ConfidenceLevel() * 100.0);
             G->SetCellValue(1, 5, Variant("5"));
             for (int32_t C = 2; C <= 4; ++C) {
                 G->SetCellValue(C, 3, Variant(std::string("(") + Level + "Lower Limit,"));

@@ -65,7 +65,8 @@ public:
     // The cohort chosen in the list of a sensitivity-analysis database's
     // cohorts, -1 for none.
     virtual int32_t SACohortIndex() = 0;
-    // The output ages of the options, and whether the last interval is open.
+    // The output ages of the results shown, as the user gave them, and
+    // whether their last interval is open.
     virtual std::vector<double> OutputAges() = 0;
     virtual bool LastIntervalOpen() = 0;
 };

@@ -54,10 +54,7 @@ void ReportArea::InitCrossCohortReportOptions()
             Start = Cross->GetStartAgeIndex();
             End = Cross->GetEndAgeIndex();
         } else {
-            KqVector<double> List;
-            for (double Age : Ages)
-                List.push_back(Age);
-            const int Decimals = GetMaxDecimalPlaces(List);
+            const int Decimals = GetMaxDecimalPlaces(Ages);
             cmbAgeStart->Items()->Clear();
             cmbAgeEnd->Items()->Clear();
             const bool Open = Host->LastIntervalOpen();

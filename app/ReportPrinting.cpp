@@ -121,7 +121,7 @@ void MosaicPrint(TPrinter &printer, ReportMgr &reports, const ReportStruct &entr
         const KqString footnotes = reports.GetReportFootnotes(entry.slot, cols, true);
         const TResultMatrix *matrix = reports.GetResultMatrix();
         const bool keepLimits =
-            matrix && matrix->m_calculateCI && reports.GetShowConfidenceInterval();
+            matrix && matrix->CalculateCI() && reports.GetShowConfidenceInterval();
         const PageSet pages = Paginate(body, top, headers, footnotes, footer, breaks, cols, lines,
                                        reports.GetFirstColumnWidth(entry.slot), keepLimits);
         for (const KqVector<KqString> &band : pages)
@@ -316,7 +316,7 @@ bool ExportReports(const AnsiString &path, ReportMgr &reports, const KqVector<Re
                 SelectCohort(host, CohortAt(choice, i));
                 const TResultMatrix *matrix = reports.GetResultMatrix();
                 if (host.progress && matrix)
-                    host.progress->SetSubLabel(matrix->m_label);
+                    host.progress->SetSubLabel(matrix->Label());
                 for (const ReportStruct &entry : list) {
                     if (entry.crossCohort && i > 0) {
                         ProgressSink::Current().Step();

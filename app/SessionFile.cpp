@@ -48,20 +48,17 @@ struct Refusal
 
 std::string Str(const KqString &text) { return text.GetCString(); }
 
-// The confidence level as the options take it.
-double UsableLevel(double level) { return level > 0.0 && level < 1.0 ? level : 0.95; }
-
 // ---- Writing ---------------------------------------------------------------
 
 void WriteAges(KqIO &file, int16_t type, double start, double end, double size, bool lastOpen,
                std::vector<double> ages)
 {
-    if (type == 0) {
+    if (type == kDefaultIntervals) {
         KqString(kSessionDefault).Write(file);
         file.WriteBool(lastOpen);
         return;
     }
-    if (type == 1) {
+    if (type == kRangeIntervals) {
         KqString(kSessionRange).Write(file);
         file.WriteDouble(start);
         file.WriteDouble(end);
@@ -92,16 +89,14 @@ void WriteBody(KqIO &file, const SessionStruct &session)
     const TResultMatrix *first =
         session.matrices.empty() ? nullptr : session.matrices.front().get();
     if (first) {
-        file.WriteBool(first->m_absenceOfOtherCauses);
-        file.WriteBool(first->m_calculateCI);
-        file.WriteDouble(first->m_confidenceLevel);
-        // A matrix ends its ages with the open age even after a closed last
-        // interval; the file's list keeps 1000000 for an open one only.
-        std::vector<double> ages(first->m_outputAges.begin(), first->m_outputAges.end());
-        if (!first->m_lastIntervalOpen && !ages.empty() && ages.back() == kOpenAge)
-            ages.pop_back();
-        WriteAges(file, first->m_outputKind, first->m_firstAge, first->m_lastAge,
-                  first->m_intervalSize, first->m_lastIntervalOpen, ages);
+        file.WriteBool(first->AbsenceOfOtherCauses());
+        file.WriteBool(first->CalculateCI());
+        file.WriteDouble(first->ConfidenceLevel());
+        // The file's list keeps 1000000 for an open last interval only.
+        const std::span<const double> given = first->GivenOutputAges();
+        const std::vector<double> ages(given.begin(), given.end());
+        WriteAges(file, first->OutputKind(), first->FirstAge(), first->LastAge(),
+                  first->IntervalSize(), first->LastIntervalOpen(), ages);
     } else {
         file.WriteBool(session.absenceOfOtherCauses);
         file.WriteBool(session.calculateCI);
@@ -214,19 +209,19 @@ private:
         KqString type;
         type.Read(m_file);
         if (type == kSessionDefault) {
-            m_session.intervalType = 0;
+            m_session.intervalType = kDefaultIntervals;
             m_session.lastIntervalOpen = m_file.ReadBool();
             return;
         }
         if (type == kSessionRange) {
-            m_session.intervalType = 1;
+            m_session.intervalType = kRangeIntervals;
             m_session.rangeStart = ReadAge("range start");
             m_session.rangeEnd = ReadAge("range end");
             m_session.rangeInterval = ReadAge("interval size");
             m_session.lastIntervalOpen = m_file.ReadBool();
             return;
         }
-        m_session.intervalType = 2;
+        m_session.intervalType = kCustomIntervals;
         const int16_t count = m_file.ReadShort();
         // A version 53 list gets its 0 back, which must fit as well.
         const int32_t room = m_session.version >= 53 ? kMaxAges - 1 : kMaxAges;
@@ -331,7 +326,7 @@ private:
     {
         constexpr double kLargestUpperLimit = 1e6;
         const auto Within = [](double value, double most) { return value >= 0.0 && value <= most; };
-        for (const KqVector<TResult> &row : matrix.m_results)
+        for (const KqVector<TResult> &row : matrix.Results())
             for (const TResult &cell : row) {
                 bool sound = Within(cell.upperDying, kLargestUpperLimit) &&
                              Within(cell.upperDeveloping, kLargestUpperLimit);
@@ -348,7 +343,7 @@ private:
 
     void ReadMatrices(int32_t count, const OutputAgeStruct &ages)
     {
-        const KqVector<double> &list = ages.outputAges;
+        const std::vector<double> &list = ages.outputAges;
         const int64_t n =
             static_cast<int64_t>(list.size()) + (list.empty() || list.back() != kOpenAge ? 1 : 0);
         if (n > kMaxAges)
@@ -358,7 +353,7 @@ private:
             Damaged("The session's results are too large to load.");
         CheckMatrixRecords(count, cells);
 
-        const double level = UsableLevel(m_session.ciValue);
+        const double level = UsableConfidenceLevel(m_session.ciValue);
         try {
             for (int32_t q = 0; q < count; ++q) {
                 if (m_hooks.beforeMatrix)
@@ -460,11 +455,11 @@ void ApplySessionAges(const SessionStruct &session, OptionsSettings &options)
 {
     const bool addZero = session.version >= 53;
     switch (session.intervalType) {
-    case 0:
-        options.SetAgeIntervalType(0);
+    case kDefaultIntervals:
+        options.SetAgeIntervalType(kDefaultIntervals);
         break;
-    case 1:
-        options.SetAgeIntervalType(1);
+    case kRangeIntervals:
+        options.SetAgeIntervalType(kRangeIntervals);
         options.SetRangeIntervals(session.rangeInterval, session.rangeEnd, session.rangeStart);
         break;
     default:

@@ -54,11 +54,11 @@ struct SessionStruct
 
     bool absenceOfOtherCauses = false;
     bool calculateCI = false;
-    double ciValue = 0.95;
+    double ciValue = kDefaultConfidenceLevel;
 
-    // The output ages as the options keep them: 0 Default, 1 Range, 2 Custom
-    // (the custom ages ascending, 1000000 last for an open last interval).
-    int16_t intervalType = 0;
+    // The output ages as the options keep them: an AgeIntervalKind (the
+    // custom ages ascending, 1000000 last for an open last interval).
+    int16_t intervalType = kDefaultIntervals;
     double rangeStart = 0.0;
     double rangeEnd = 0.0;
     double rangeInterval = 5.0;

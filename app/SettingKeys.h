@@ -88,11 +88,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"DeleteAutoSaveFileOnLoad", SettingType::Bool, 1, setting_range::Int32Low, setting_range::Int32High, OutOfRange::Damaged, WrittenBy::FullWrite},
     {"AbsenceOfOtherCauses", SettingType::Bool, 0, setting_range::Int32Low, setting_range::Int32High, OutOfRange::Damaged, WrittenBy::AnyWrite},
     {"CalculateCI", SettingType::Bool, 1, setting_range::Int32Low, setting_range::Int32High, OutOfRange::Damaged, WrittenBy::AnyWrite},
-    {"CIValue", SettingType::Float, 0.95, 0, 1, OutOfRange::Default, WrittenBy::AnyWrite, true, true},
+    {"CIValue", SettingType::Float, kDefaultConfidenceLevel, 0, 1, OutOfRange::Default, WrittenBy::AnyWrite, true, true},
     {"CIFlag", SettingType::Float, 1.0, 0, 1, OutOfRange::Default, WrittenBy::AnyWrite, true, false},
     {"LastIntervalOpen", SettingType::Bool, 1, setting_range::Int32Low, setting_range::Int32High, OutOfRange::Damaged, WrittenBy::AnyWrite},
-    // 0 the default intervals, 1 a range, 2 custom ages.
-    {"AgeIntervalType", SettingType::Integer, 0, 0, 2, OutOfRange::Default, WrittenBy::AnyWrite},
+    // An AgeIntervalKind.
+    {"AgeIntervalType", SettingType::Integer, kDefaultIntervals, kDefaultIntervals, kCustomIntervals, OutOfRange::Default, WrittenBy::AnyWrite},
     {"RangeStart", SettingType::Float, 0, 0, kOpenAge, OutOfRange::Damaged, WrittenBy::AnyWrite},
     {"RangeEnd", SettingType::Float, 0, 0, kOpenAge, OutOfRange::Damaged, WrittenBy::AnyWrite},
     {"RangeInterval", SettingType::Float, 5, 0, kOpenAge, OutOfRange::Damaged, WrittenBy::AnyWrite},

@@ -22,9 +22,12 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
             Settings.RegistryKey = ProgramSettingsKey();
             Settings.ImportOldIniFile();
             Settings.ReadSettings(CommandLine);
+            if (Settings.FirstRunAfterInstall)
+                dbCatalog->MergePreviousVersions();
+            ApplyWindowSettings(*frmMain, Settings.Window);
             // The reports flag by the options' ratio from the first run on,
             // whether or not the settings held one.
-            Settings.SetCIFlag(Settings.CIFlag);
+            frmMain->SetReportCIFlag(Settings.CIFlag);
             AnsiString *Dirs[] = {&Settings.ProtectedDbDir, &Settings.UserDbDir, &Settings.SADbDir};
             for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
                 if (Dirs[Kind]->empty())

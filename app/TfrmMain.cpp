@@ -467,8 +467,10 @@ void TfrmMain::tmrSplashScreenTimer(TObject *)
 void TfrmMain::FormClose(TObject *, TCloseAction &)
 {
     try {
-        if (appSettings)
+        if (appSettings) {
+            appSettings->Window = CollectWindowSettings(*this);
             appSettings->WriteSettings(false);
+        }
         EmptyMatrices();
         FReportManager.reset();
         if (dbCatalog == FCatalog.get())
@@ -501,7 +503,7 @@ void TfrmMain::SetResultsLayout(bool Results)
     mitFileExportData->SetEnabled(Results);
     mitFileExportData->SetImageIndex(4 + (Results ? 1 : 0));
     mitShowConfidenceInterval->SetEnabled(Results && !FMatrices.empty() && FMatrices[0] &&
-                                          FMatrices[0]->m_calculateCI);
+                                          FMatrices[0]->CalculateCI());
     const bool Parameters = !Results;
     lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
     memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
@@ -810,7 +812,15 @@ KqVector<TResultMatrix *> TfrmMain::Matrices()
 
 std::vector<double> TfrmMain::OutputAges()
 {
-    return appSettings ? appSettings->OutputAges : std::vector<double>();
+    const TResultMatrix *Shown = FReportManager ? FReportManager->GetResultMatrix() : nullptr;
+    if (!Shown)
+        return {};
+    const std::span<const double> Ages = Shown->GivenOutputAges();
+    return {Ages.begin(), Ages.end()};
 }
 
-bool TfrmMain::LastIntervalOpen() { return appSettings && appSettings->LastIntervalOpen; }
+bool TfrmMain::LastIntervalOpen()
+{
+    const TResultMatrix *Shown = FReportManager ? FReportManager->GetResultMatrix() : nullptr;
+    return Shown && Shown->LastIntervalOpen();
+}

@@ -24,6 +24,7 @@
 #include <vector>
 
 class DbCatalog;
+struct RunSettings;
 class DbMgr;
 class DeferredError;
 class KqException;
@@ -155,9 +156,10 @@ public:
     int64_t GetNumberCombinations();
     // The values of one combination, joined by " / ".
     AnsiString GetPageLabel(const KqVector<int16_t> &Indexes);
-    // Fills Matrices, one per combination; raises on failure (after
-    // cleaning up) and returns normally after a Cancel.
-    void CalculateAllCombinations();
+    // Fills Matrices, one per combination, with the ages and options the
+    // run is given; raises on failure (after cleaning up) and returns
+    // normally after a Cancel.
+    void CalculateAllCombinations(const RunSettings &Run);
 
     // ---- TfrmMainFile.cpp: the File menu: sessions, printing and the exports ----
     bool ReadSessionFile(const AnsiString &Path, bool ReportProblems) override;

@@ -296,7 +296,7 @@ void TfrmMain::mitEditViewDataClick(TObject *)
                 return;
             TfrmSAEditData &Workspace = this->Workspace();
             const int16_t Number = FCurrentDb->GetDbNumber();
-            if (Workspace.Execute(1) == mrOk) {
+            if (Workspace.Execute(kSAEditDatabase) == mrOk) {
                 ResetWindow(false);
                 EmptyMatrices();
             }
@@ -327,7 +327,7 @@ void TfrmMain::mitEditDatabaseDefinitionClick(TObject *)
                                           "current reports will be lost."))
             return;
         const int16_t Number = FCurrentDb->GetDbNumber();
-        if (Define.Execute(1) == mrOk) {
+        if (Define.Execute(kEditDefinition) == mrOk) {
             const bool Keep = !Define.CohortVariablesChanged();
             ReleaseCurrentDatabase();
             LoadDatabase(kDbUserDefined, Number, Keep);
@@ -373,7 +373,7 @@ void TfrmMain::mitCreateSADatabaseClick(TObject *)
         FDbManager->CreateDb(Name.c_str(), kDbSensitivityAnalysis);
         LoadDatabase(kDbSensitivityAnalysis, FDbManager->GetNumDatabases(kDbSensitivityAnalysis),
                      false);
-        const int32_t Result = Workspace.Execute(0);
+        const int32_t Result = Workspace.Execute(kSANewDatabase);
         // A workspace that went back to its last save rebuilt the
         // databases; a new database it deleted left the default loaded.
         if (!FCurrentDb)
@@ -393,7 +393,7 @@ void TfrmMain::mitCreateUserDatabaseClick(TObject *)
         if (!dlgCreateUserDefinedDb->Execute())
             return;
         Define.SetInputFile(dlgCreateUserDefinedDb->FileName);
-        if (Define.Execute(0) == mrOk) {
+        if (Define.Execute(kDefineFromFile) == mrOk) {
             FLastDataFile = dlgCreateUserDefinedDb->FileName;
             LoadDatabase(kDbUserDefined, FDbManager->GetNumDatabases(kDbUserDefined), false);
         }

@@ -113,7 +113,10 @@ void TfrmMain::actExecuteExecute(TObject *)
         lbCompletedReports->Clear();
         // The old results' selection would show over the new ones.
         Report->ClearGridSelection();
-        CalculateAllCombinations();
+        // The settings are fitted to a run only when there is a database
+        // to run on.
+        CalculateAllCombinations(FCurrentDb && appSettings ? appSettings->PrepareRun()
+                                                           : RunSettings());
         if (!FMatrices.empty()) {
             KqVector<TResultMatrix *> All;
             for (const auto &M : FMatrices)
@@ -124,25 +127,16 @@ void TfrmMain::actExecuteExecute(TObject *)
     });
 }
 
-void TfrmMain::CalculateAllCombinations()
+void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
 {
     int64_t Done = 0;
     try {
-        if (!FCurrentDb || !appSettings || !frmProgress)
+        if (!FCurrentDb || !frmProgress)
             KqThrowException("There is no database to calculate.", ClassName);
         KqVector<int16_t> Indexes;
         Indexes.assign(static_cast<size_t>(FCurrentDb->GetNumCohortVariables()), int16_t(0));
 
-        // Custom ages come from the stored list, which every way of setting
-        // them (the page's OK, the settings, a database fit) keeps; the
-        // page's rows may hold an edit the user cancelled.
-        if (appSettings->AgeIntervalType == 2) {
-            const std::vector<double> Ages = appSettings->OutputAges;
-            appSettings->SetCustomIntervals(&Ages, true);
-        } else {
-            appSettings->BuildOutputAges(true);
-        }
-        const std::vector<double> Ages = appSettings->OutputAges;
+        const std::vector<double> &Ages = Run.Ages.outputAges;
         int64_t N = static_cast<int64_t>(Ages.size());
         if (N < 2)
             KqThrowException("%s", ClassName,
@@ -150,7 +144,7 @@ void TfrmMain::CalculateAllCombinations()
                              "Please set the output age intervals in the Options dialog.");
 
         const bool SA = FCurrentDb->GetDbType() == kDbSensitivityAnalysis;
-        const bool CI = appSettings->CalculateCI;
+        const bool CI = Run.CalculateCI;
         const int64_t Combinations = GetNumberCombinations();
         if (Combinations > MaxCombinations)
             KqThrowException("%s", ClassName,
@@ -165,13 +159,11 @@ void TfrmMain::CalculateAllCombinations()
             for (size_t I = 0; I < Indexes.size(); ++I)
                 Indexes[I] = I < Bits.size() ? FDbManager->GetFirstSelected(Bits[I]) : 0;
         }
-        if (!appSettings->LastIntervalOpen)
+        if (!Run.LastIntervalOpen)
             ++N;
         const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
         RefuseRunBeyondMemory(N, Combinations);
 
-        OutputAgeStruct AgeStruct;
-        appSettings->GetOutputAgeStruct(AgeStruct);
         frmProgress->Init(static_cast<int32_t>(Combinations), CI);
         frmProgress->SetCaption("Generating Reports");
         frmProgress->ShowProgress(this);
@@ -205,11 +197,11 @@ void TfrmMain::CalculateAllCombinations()
                 frmProgress->SetSubLabelColor(true);
 
                 auto &Slot = FMatrices[static_cast<size_t>(Done)];
-                Slot = std::make_unique<TResultMatrix>(AgeStruct, FCurrentDb, Cohort, Search);
-                Slot->SetCalculateCI(CI, appSettings->CIValue);
-                Slot->SetAbsenceOfOtherCauses(appSettings->AbsenceOfOtherCauses);
-                Slot->m_label = Label.c_str();
-                if (Slot->m_dataFound) {
+                Slot = std::make_unique<TResultMatrix>(Run.Ages, FCurrentDb, Cohort, Search);
+                Slot->SetCalculateCI(CI, Run.ConfidenceLevel);
+                Slot->SetAbsenceOfOtherCauses(Run.AbsenceOfOtherCauses);
+                Slot->SetLabel(Label.c_str());
+                if (Slot->DataFound()) {
                     try {
                         Slot->Calculate();
                     } catch (KqException &) {

@@ -132,7 +132,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
             if (!Session.matrices.empty()) {
                 FMatrices = std::move(Session.matrices);
                 for (const auto &M : FMatrices)
-                    lbCompletedReports->Add(M->m_label.GetCString());
+                    lbCompletedReports->Add(M->Label());
                 FReportManager->SetResultMatrices(Matrices());
                 SetResultsLayout(true);
                 InitializeReport();

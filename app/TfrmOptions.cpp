@@ -324,7 +324,7 @@ void TfrmOptions::ShowAgeIntervalsPage()
     chkLastIntervalOpen->SetEnabled(S.DbOpenEnded);
     chkLastIntervalOpen->SetChecked(S.DbOpenEnded && S.LastIntervalOpen);
     chkResetIntervals->SetChecked(S.ResetIntervalsOnDbOpen);
-    if (S.AgeIntervalType == 2) {
+    if (S.AgeIntervalType == kCustomIntervals) {
         ClearCustomIntervalRows();
         for (double Age : S.OutputAges)
             AddCustomIntervalRow(Age);
@@ -369,6 +369,9 @@ void TfrmOptions::btnOKClick(TObject *)
         FShown = Edited;
         if (FTarget)
             *FTarget = std::move(Edited);
+        // The reports flag by the new ratio at once, results or not.
+        if (frmMain)
+            frmMain->SetReportCIFlag(FShown.CIFlag);
         SetModalResult(mrOk);
     } catch (const KqException &E) {
         Fail(E, "btnOKClick()");
@@ -394,7 +397,7 @@ void TfrmOptions::StoreControls(OptionsSettings &S)
     S.RangeEnd = LeadingNumber(edtIntervalEnd->Text());
     S.RangeInterval = LeadingNumber(edtIntervalSize->Text());
     S.SetLastIntervalOpen(LastIntervalOpenChecked());
-    if (S.AgeIntervalType == 2) {
+    if (S.AgeIntervalType == kCustomIntervals) {
         const std::vector<double> Ages = RowAges();
         S.SetCustomIntervals(&Ages, true);
     } else {
@@ -410,9 +413,7 @@ bool TfrmOptions::OptionsChanged()
         return true;
     if (chkCalcCI->Checked() != S.CalculateCI)
         return true;
-    double Level = LeadingNumber(meCIValue->Text()) * 0.01;
-    if (!(Level > 0 && Level < 1))
-        Level = 0.95;
+    const double Level = UsableConfidenceLevel(LeadingNumber(meCIValue->Text()) * 0.01);
     if (std::fabs(Level - S.CIValue) > 0.0001)
         return true;
     if (IntervalsChanged())
@@ -506,13 +507,13 @@ bool TfrmOptions::VerifyAutoLoad()
 bool TfrmOptions::VerifyIntervals()
 {
     const int32_t Type = rgpIntervalType->ItemIndex();
-    if (Type <= 0)
+    if (Type <= kDefaultIntervals)
         return true;
     AnsiString Message;
     bool Result = true;
     double First = 0, Last = 0, Count = 0;
     bool Zero = false;
-    if (Type == 1) {
+    if (Type == kRangeIntervals) {
         TEdit *Edits[] = {edtIntervalStart, edtIntervalEnd, edtIntervalSize};
         for (TEdit *E : Edits) {
             if (E->Text().empty()) {
@@ -611,11 +612,11 @@ bool TfrmOptions::IntervalsChanged()
     const int32_t Item = rgpIntervalType->ItemIndex();
     if (S.AgeIntervalType != Item)
         return true;
-    if (Item == 1)
+    if (Item == kRangeIntervals)
         return LeadingNumber(edtIntervalStart->Text()) != S.RangeStart ||
                LeadingNumber(edtIntervalEnd->Text()) != S.RangeEnd ||
                LeadingNumber(edtIntervalSize->Text()) != S.RangeInterval;
-    if (Item == 2)
+    if (Item == kCustomIntervals)
         return RowAges() != S.OutputAges;
     return false;
 }
@@ -759,9 +760,9 @@ void TfrmOptions::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 void TfrmOptions::rgpIntervalTypeClick(TObject *)
 {
     const int32_t Item = rgpIntervalType->ItemIndex();
-    pnlIntervalRange->SetVisible(Item == 1);
-    pnlIntervalCustom->SetVisible(Item == 2);
-    if (Item == 2) {
+    pnlIntervalRange->SetVisible(Item == kRangeIntervals);
+    pnlIntervalCustom->SetVisible(Item == kCustomIntervals);
+    if (Item == kCustomIntervals) {
         if (FRows.empty())
             AddCustomIntervalRow(-1);
         if (Visible() && pgcOptions->ActivePage() == tabAgeIntervals)

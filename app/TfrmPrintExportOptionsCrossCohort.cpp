@@ -33,10 +33,7 @@ std::vector<AnsiString> AgeTexts()
     if (appSettings == nullptr)
         return Texts;
     const std::vector<double> &Ages = appSettings->OutputAges;
-    KqVector<double> All;
-    for (double Age : Ages)
-        All.push_back(Age);
-    const int Decimals = GetMaxDecimalPlaces(All);
+    const int Decimals = GetMaxDecimalPlaces(Ages);
     for (size_t J = 0; J < Ages.size(); ++J) {
         char Text[64];
         const bool Open = Ages[J] == OptionsSettings::OpenEnd && J > 0;
@@ -115,10 +112,18 @@ TfrmPrintExportOptionsCrossCohort::TfrmPrintExportOptionsCrossCohort(TComponent 
     OnClose = [this](TObject *S, TCloseAction &A) { FormClose(S, A); };
 }
 
-TComboBox *TfrmPrintExportOptionsCrossCohort::RowCombo(int32_t Index, int Which) const
+TComboBox *TfrmPrintExportOptionsCrossCohort::RowCombo(int32_t Index, RowList Which) const
 {
     const Row &R = FRows.at(static_cast<size_t>(Index));
-    return Which == 0 ? R.Start : Which == 1 ? R.End : R.Format;
+    switch (Which) {
+    case RowList::StartAge:
+        return R.Start;
+    case RowList::EndAge:
+        return R.End;
+    case RowList::Format:
+        break;
+    }
+    return R.Format;
 }
 
 void TfrmPrintExportOptionsCrossCohort::SetDefaults(int16_t Format, int16_t Start, int16_t End)

@@ -36,8 +36,9 @@ public:
     ReportStruct GetReport(int16_t Index) const;
     int32_t RowCount() const { return static_cast<int32_t>(FRows.size()); }
     TPanel *RowPanel(int32_t Index) const { return FRows.at(static_cast<size_t>(Index)).Panel; }
-    // Which: 0 start age, 1 end age, 2 output format.
-    TComboBox *RowCombo(int32_t Index, int Which) const;
+    // The three lists of a row.
+    enum class RowList { StartAge, EndAge, Format };
+    TComboBox *RowCombo(int32_t Index, RowList Which) const;
     // Published with the window for a caller that has reset an invalid
     // cross-cohort age choice; it changes nothing, as each row keeps its own
     // ages. Nothing in the program calls it.

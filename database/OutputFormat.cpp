@@ -149,7 +149,7 @@ int16_t GetDecimalPlaces(double age)
     return 2;
 }
 
-int16_t GetMaxDecimalPlaces(const KqVector<double> &ages)
+int16_t GetMaxDecimalPlaces(std::span<const double> ages)
 {
     int16_t most = 0;
     for (double age : ages)
@@ -167,14 +167,4 @@ KqString GetNoDataMessage(int16_t kind)
     default:
         return KqString();
     }
-}
-
-bool HasShortAgeInterval(const KqVector<double> &ages)
-{
-    for (size_t i = 1; i < ages.size(); ++i) {
-        double step = ages.at(i) - ages.at(i - 1);
-        if (step > 0.0 && step < 4.0)
-            return true;
-    }
-    return false;
 }

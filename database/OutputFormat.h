@@ -7,6 +7,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <span>
 
 // The value an undefined estimate carries.
 constexpr double kUndefinedEstimate = -654.321;
@@ -42,10 +43,9 @@ int16_t GetFormatDecimals(int16_t format);
 KqString GetOutputFormatName(int16_t format);
 // 0, 1 or 2: the decimals an age needs.
 int16_t GetDecimalPlaces(double age);
-int16_t GetMaxDecimalPlaces(const KqVector<double> &ages);
+int16_t GetMaxDecimalPlaces(std::span<const double> ages);
 // The value rounded half up to a whole number, with a comma every three
 // digits; every digit is kept however large the value. A value that is not a
 // number (NaN or infinite) shows "^".
 KqString AddCommas(double value);
 KqString GetNoDataMessage(int16_t kind);
-bool HasShortAgeInterval(const KqVector<double> &ages);

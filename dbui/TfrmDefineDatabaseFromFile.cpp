@@ -353,7 +353,7 @@ int32_t TfrmDefineDatabaseFromFile::Execute(int16_t Mode)
     FMode = Mode;
     // A file that cannot be cut into columns is refused before the window
     // shows, with its name and what a data file is.
-    if (Mode == 0) {
+    if (Mode == kDefineFromFile) {
         try {
             FColumns.Delimited = IsDelimited();
             FColumns.Delimiter = GetDelimiter();
@@ -408,7 +408,7 @@ void TfrmDefineDatabaseFromFile::FormShow()
             B->SetEnabled(true);
         memNotes->SetText("");
         memNotes->SetEnabled(true);
-        if (FMode == 1) {
+        if (FMode == kEditDefinition) {
             FSettingControls = true;
             rgpFixedOrDel->SetItemIndex(0);
             rgpFixedOrDel->SetEnabled(false);
@@ -908,7 +908,7 @@ bool TfrmDefineDatabaseFromFile::VerifyFormInput()
         bool Ok = false;
         if (Name.empty())
             Message = "The database name cannot be blank.";
-        else if (FHost->DataManager()->GetDbNameIsInUse(Name.c_str(), FMode == 1))
+        else if (FHost->DataManager()->GetDbNameIsInUse(Name.c_str(), FMode == kEditDefinition))
             Message = "The name '" + Name +
                       "' is already being used by another database.\r\n"
                       "Please enter a unique database name.";
@@ -974,7 +974,7 @@ bool TfrmDefineDatabaseFromFile::VerifyFormInput()
 
 bool TfrmDefineDatabaseFromFile::GetHasChanged()
 {
-    if (FMode == 0)
+    if (FMode == kDefineFromFile)
         return true;
     DbMgr *Manager = FHost->DataManager();
     TLMDatabase *Db =
@@ -1068,7 +1068,7 @@ void TfrmDefineDatabaseFromFile::btnOKClick()
         if (!VerifyFormInput())
             return;
         const bool Changed = GetHasChanged();
-        if (FMode == 0) {
+        if (FMode == kDefineFromFile) {
             CreateDb();
         } else if (Changed) {
             if (CohortVarsChanged && FHost->AnyValuesSelected() &&

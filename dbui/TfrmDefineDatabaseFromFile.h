@@ -33,6 +33,13 @@ class TfrmImportDb;
 class TtsComboGrid;
 class TtsGrid;
 
+// What the define window does on OK: make a database from the input file,
+// or change the definition of the current one.
+enum DefineDatabaseMode : int16_t {
+    kDefineFromFile = 0,
+    kEditDefinition = 1,
+};
+
 class TfrmDefineDatabaseFromFile : public TForm
 {
 public:
@@ -40,8 +47,8 @@ public:
     ~TfrmDefineDatabaseFromFile() override;
 
     void SetInputFile(const AnsiString &Path);
-    // Mode 0 creates a database from the input file, 1 edits the current
-    // one; 1 when a database was created or changed, else 2.
+    // Mode is a DefineDatabaseMode; mrOk when a database was created or
+    // changed, else mrCancel.
     int32_t Execute(int16_t Mode);
     // Whether the cohort variables were added, edited or deleted, so that
     // the main window cannot keep its selection.
@@ -130,7 +137,7 @@ private:
 
     DataWindowHost *FHost;
     std::string FInputPath;
-    int16_t FMode = 0;
+    int16_t FMode = kDefineFromFile;
     UserColumns FColumns;
     std::vector<KqIniSection> FSections;
     int32_t FCharWidth = 8;

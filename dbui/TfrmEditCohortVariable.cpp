@@ -296,7 +296,7 @@ void TfrmEditCohortVariable::udFormatClick(bool Up)
 void TfrmEditCohortVariable::btnFormatImportClick()
 {
     try {
-        if (FImport && FImport->Execute(1) == mrOk) {
+        if (FImport && FImport->Execute(kImportValues) == mrOk) {
             const KqVector<KqString> Codes = FImport->frmSelectVariable->SelectedCodes();
             const KqVector<KqString> Labels = FImport->frmSelectVariable->SelectedLabels();
             // 3 Yes To All and 4 No To All answer every later duplicate.

@@ -498,7 +498,7 @@ void TfrmImportDb::btnOKClick()
         TLMDatabase *Database = GetDatabase();
         if (!Database)
             return;
-        if (FMode != 0) {
+        if (FMode != kImportColumns) {
             frmSelectVariable->SetDatabase(Database);
             if (frmSelectVariable->ShowModal() == mrOk)
                 SetModalResult(mrOk);
@@ -539,5 +539,5 @@ void TfrmImportDb::ShowHelp()
     // Opened for a cohort variable's values, the window is part of that
     // editor's work; a Help button that showed nothing there would leave the
     // user with no page at all.
-    FHost->ShowHelp(this, FMode == 0 ? kHelpTopic : kValuesHelpTopic);
+    FHost->ShowHelp(this, FMode == kImportColumns ? kHelpTopic : kValuesHelpTopic);
 }

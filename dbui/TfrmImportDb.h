@@ -122,18 +122,25 @@ private:
     TfrmSAEditData *FWorkspace = nullptr;
 };
 
+// What the import chain brings: rate columns into the workspace, or a
+// variable's values into the cohort-variable editor.
+enum ImportDbMode : int16_t {
+    kImportColumns = 0,
+    kImportValues = 1,
+};
+
 class TfrmImportDb : public TForm
 {
 public:
     TfrmImportDb(TComponent *AOwner, DataWindowHost *Host);
     ~TfrmImportDb() override;
 
-    // Mode 0 imports columns, any other mode values; the modal result.
+    // Mode is an ImportDbMode; the modal result.
     int32_t Execute(int16_t Mode);
     // The database chosen in the list.
     TLMDatabase *GetDatabase();
     void SetWorkspace(TfrmSAEditData *Workspace);
-    // What the column import chose, after Execute(0) gave mrOk.
+    // What the column import chose, after Execute(kImportColumns) gave mrOk.
     TImportChoice Choice() const;
 
     TListBox *lbDatabases;
@@ -152,5 +159,5 @@ private:
     void ShowHelp();
 
     DataWindowHost *FHost;
-    int16_t FMode = 0;
+    int16_t FMode = kImportColumns;
 };

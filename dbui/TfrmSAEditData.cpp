@@ -232,7 +232,7 @@ void TfrmSAEditData::FormShow(TObject *)
         cmbMultiplyColumn->SetItemIndex(0);
         SetCaption(AnsiString("Sensitivity Analysis / Workspace - \"") +
                    FDatabase->GetDbName().GetCString() + "\"");
-        FInitialNameAsked = FMode == 1;
+        FInitialNameAsked = FMode == kSAEditDatabase;
         const int16_t Count = FDatabase->GetNumCohorts();
         for (int16_t I = 0; I < Count; ++I) {
             TEditData Edit;
@@ -258,7 +258,7 @@ void TfrmSAEditData::FormActivate()
     FDataChanged = false;
     FUnsaved = false;
     btnApply->SetEnabled(false);
-    if (FMode != 0 || FInitialNameAsked)
+    if (FMode != kSANewDatabase || FInitialNameAsked)
         return;
     FInitialNameAsked = true;
     const AnsiString Current = lbCohorts->Item(0);
@@ -550,7 +550,7 @@ void TfrmSAEditData::btnDataImportClick(TObject *)
             return;
         FinishCellEdit();
         FImport->SetWorkspace(this);
-        if (FImport->Execute(0) != mrOk)
+        if (FImport->Execute(kImportColumns) != mrOk)
             return;
         TLMDatabase *Source = FImport->GetDatabase();
         const TImportChoice Choice = FImport->Choice();
@@ -760,7 +760,7 @@ void TfrmSAEditData::btnApplyClick(TObject *)
         if (SaveData()) {
             FUnsaved = false;
             btnApply->SetEnabled(false);
-            FMode = 1;
+            FMode = kSAEditDatabase;
         }
     } catch (const KqException &E) {
         ShowError(E, "btnApplyClick(TObject *)");
@@ -780,7 +780,7 @@ bool TfrmSAEditData::CancelChanges()
     if (FCancelHandled)
         return true;
     try {
-        if (FMode == 0) {
+        if (FMode == kSANewDatabase) {
             if (Application->MessageBox("This Sensitivity Analysis Database will be deleted if "
                                         "you continue.",
                                         "Warning", MB_OKCANCEL | MB_ICONWARNING) != IDOK)

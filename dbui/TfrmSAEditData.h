@@ -24,14 +24,21 @@ class TListBox;
 class TMemo;
 class TfrmImportDb;
 
+// How the workspace is opened: on a database just created, which Cancel
+// deletes, or on one that exists.
+enum SAWorkspaceMode : int16_t {
+    kSANewDatabase = 0,
+    kSAEditDatabase = 1,
+};
+
 class TfrmSAEditData : public TRawDataWindow
 {
 public:
     // Import opens the database list of the import windows when given one.
     TfrmSAEditData(TComponent *AOwner, DataWindowHost *Host, TfrmImportDb *Import = nullptr);
 
-    // Sets the mode and shows the window modally: mrOk after a successful
-    // save by OK, else mrCancel.
+    // Sets the mode (an SAWorkspaceMode) and shows the window modally: mrOk
+    // after a successful save by OK, else mrCancel.
     int32_t Execute(int16_t Mode);
     // Something changed during the last showing (also when saved since):
     // the main window loads the database again.
@@ -109,5 +116,5 @@ private:
     bool FInitialNameAsked = false;
     bool FFilling = false;
     int16_t FNotesCohort = -1;
-    int16_t FMode = 1;
+    int16_t FMode = kSAEditDatabase;
 };

@@ -168,7 +168,7 @@ TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *s
         m_dbIncludesIncidence = source->GetDbIncludesIncidence();
         SetSearchString(searchString, source);
 
-        m_outputAges = outputAges.outputAges;
+        m_outputAges.assign(outputAges.outputAges.begin(), outputAges.outputAges.end());
         m_outputKind = outputAges.kind;
         m_firstAge = outputAges.firstAge;
         m_lastAge = outputAges.lastAge;

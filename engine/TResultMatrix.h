@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class KqIO;
@@ -71,7 +72,48 @@ public:
     // an open last age group, the last point of every age grid.
     static constexpr double kOpenAge = ::kOpenAge;
 
-    // What lasts for the matrix's whole life; its users read these directly.
+    // The label of its combination: the selected values' labels joined by
+    // " / ".
+    void SetLabel(const std::string &label) { m_label = label.c_str(); }
+
+    // What lasts for the matrix's whole life.
+    // The output ages, ending with kOpenAge.
+    std::span<const double> OutputAges() const { return m_outputAges; }
+    // The output ages as the caller gave them: without the open end the
+    // matrix appended to finite ages.
+    std::span<const double> GivenOutputAges() const
+    {
+        const size_t appended = m_lastIntervalOpen || m_outputAges.empty() ? 0 : 1;
+        return OutputAges().first(m_outputAges.size() - appended);
+    }
+    // The caller's ages already ended with kOpenAge.
+    bool LastIntervalOpen() const { return m_lastIntervalOpen; }
+    // kOpenAge included.
+    int16_t NumOutputAges() const { return m_numOutputAges; }
+    // An AgeIntervalKind, with the first and last age and the interval size
+    // of the OutputAgeStruct.
+    int16_t OutputKind() const { return m_outputKind; }
+    double FirstAge() const { return m_firstAge; }
+    double LastAge() const { return m_lastAge; }
+    double IntervalSize() const { return m_intervalSize; }
+    int16_t CohortNumber() const { return m_cohortNumber; }
+    // The input rows of the selection.
+    const KqVector<RawDataStruct> &Rows() const { return m_rows; }
+    bool DataFound() const { return m_dataFound; }
+    std::string Label() const { return m_label.GetCString(); }
+    std::string SearchString() const { return m_searchString.GetCString(); }
+    // Row i holds NumOutputAges() - i cells; cell c of row i (c from 1) runs
+    // from output age i to output age i + c. Cell 0 and the last row are
+    // never computed.
+    const KqVector<KqVector<TResult>> &Results() const { return m_results; }
+    bool AbsenceOfOtherCauses() const { return m_absenceOfOtherCauses; }
+    bool CalculateCI() const { return m_calculateCI; }
+    bool DbIncludesIncidence() const { return m_dbIncludesIncidence; }
+    bool DbUsesRates() const { return m_dbUsesRates; }
+    // A fraction, as SetCalculateCI took it.
+    double ConfidenceLevel() const { return m_confidenceLevel; }
+
+private:
     KqVector<double> m_outputAges;   // ends with kOpenAge
     bool m_lastIntervalOpen = false; // the caller's ages already ended with kOpenAge
     int16_t m_numOutputAges = 0;     // kOpenAge included
@@ -94,8 +136,9 @@ public:
     bool m_dbUsesRates = false;
     double m_confidenceLevel = 0.0;
 
-private:
     friend class TResultMatrixTestAccess;
+    // Hand-made matrices of tests.
+    friend struct TResultMatrixEdit;
 
     // The two estimates of one cell under some change of the counts.
     struct EstimatePair

@@ -92,7 +92,7 @@ KqString AgeConditionalReport::GetReportDescription()
                             : "\nGiven Alive at Current Age (Y) (Not necessarily cancer free)\n");
         if (m_showCI) {
             KqString level;
-            level.printf("%2.0f", m_matrix != nullptr ? m_matrix->m_confidenceLevel * 100.0 : 0.0);
+            level.printf("%2.0f", m_matrix != nullptr ? m_matrix->ConfidenceLevel() * 100.0 : 0.0);
             text << "\n"
                  << "Each (Y,Z) estimate is displayed as:  Estimate\n"
                  << KqString("                                     ") << "(" << level

@@ -100,7 +100,7 @@ KqString CrossCohortReport::GetColumnHeaders(bool textForm)
         if (m_showCI) {
             KqString level;
             level.printf("%2.0f%% ",
-                         m_matrix != nullptr ? m_matrix->m_confidenceLevel * 100.0 : 0.0);
+                         m_matrix != nullptr ? m_matrix->ConfidenceLevel() * 100.0 : 0.0);
             headers << "||" << level << "Lower Limit||" << level << "Upper Limit";
         }
         return textForm ? PrepareForTextReport(headers) : headers;
@@ -229,13 +229,13 @@ void CrossCohortReport::CreateReport()
             if (sa != nullptr) {
                 SetCell(0, row, sa->GetCohortName(static_cast<int16_t>(g)));
             } else {
-                KqVector<KqString> values = SplitLabel(copy->m_label, variables);
+                KqVector<KqString> values = SplitLabel(KqString(copy->Label().c_str()), variables);
                 for (int16_t v = 0; v < static_cast<int16_t>(values.size()); ++v)
                     SetCell(v, row, values[v]);
             }
-            if (copy->m_dataFound) {
+            if (copy->DataFound()) {
                 int16_t k = static_cast<int16_t>(end - start);
-                const TResult &cell = copy->m_results[start][k];
+                const TResult &cell = copy->Results()[start][k];
                 bool flagged = m_showCI && Flag(copy, start, k);
                 SetCell(variables, row,
                         FormatEstimate(m_outputFormat, kEstimatePart, flagged,

@@ -89,7 +89,7 @@ int32_t DataExport::GetNumberCombinations()
 
 bool DataExport::FirstMatrixHasLimits() const
 {
-    return !m_matrices.empty() && m_matrices[0]->m_calculateCI;
+    return !m_matrices.empty() && m_matrices[0]->CalculateCI();
 }
 
 int16_t DataExport::AgeDecimals() const { return GetMaxDecimalPlaces(outputAges); }
@@ -150,7 +150,7 @@ std::string DataExport::GetFormatedValue(double value, int16_t part, bool flagge
 bool DataExport::Flag(const TResultMatrix &matrix, int32_t start, int32_t offset,
                       int16_t risk) const
 {
-    const TResult &cell = matrix.m_results[start][offset];
+    const TResult &cell = matrix.Results()[start][offset];
     double estimate = cell.GetEstimate(risk);
     double ratio = ciFlag + 1.0;
     if (estimate > 0.0)
@@ -213,7 +213,7 @@ std::string DataExport::RecordHead(int16_t risk, const KqVector<int16_t> &values
         // number, or the name the calculation gave its matrix.
         head += settings.byVarFormat == 0
                     ? std::to_string(combination + 1)
-                    : Label(m_matrices[static_cast<size_t>(combination)]->m_label.GetCString());
+                    : Label(m_matrices[static_cast<size_t>(combination)]->Label());
         return head + fd;
     }
     for (int16_t v = 0; v < m_database->GetNumCohortVariables(); ++v) {
@@ -267,19 +267,19 @@ void DataExport::ExportLifeTable(int16_t risk, std::string &out, const Sink &sin
                 out +=
                     settings.byVarFormat == 0 ? std::to_string(h) : Label(IntervalLabel(h, true));
                 out += fd;
-                if (!m.m_dataFound) {
+                if (!m.DataFound()) {
                     for (int f = 0; f < 6; ++f)
                         out += settings.missingValue + (f < 5 ? fd : ld);
                 } else {
-                    const TResult &cell = m.m_results[h][1];
+                    const TResult &cell = m.Results()[h][1];
                     bool lastOpen = lastIntervalOpen && h == rows - 1;
                     double alive = cell.GetDenominator(risk) * kCohortSize;
                     double events = cell.GetNumerator(risk) * kCohortSize;
                     double others = 0.0;
-                    if (!m.m_absenceOfOtherCauses) {
+                    if (!m.AbsenceOfOtherCauses()) {
                         others = alive - events;
                         if (!lastOpen)
-                            others -= m.m_results[h + 1][1].GetDenominator(risk) * kCohortSize;
+                            others -= m.Results()[h + 1][1].GetDenominator(risk) * kCohortSize;
                     }
                     developed += events;
                     other += others;
@@ -316,30 +316,30 @@ void DataExport::ExportAgeCond(int16_t risk, std::string &out, const Sink &sink)
         int32_t n = static_cast<int32_t>(outputAges.size());
         const bool limitFields = FirstMatrixHasLimits();
         ForEachCombination(risk, [&](const TResultMatrix &m, const std::string &head) {
-            int16_t decimals = GetMaxDecimalPlaces(m.m_outputAges);
+            int16_t decimals = GetMaxDecimalPlaces(m.OutputAges());
             for (int32_t k = 0; k < n; ++k) {
                 for (int32_t u = k + 1; u < n; ++u) {
                     out += head;
                     if (settings.byVarFormat == 0) {
                         out += std::to_string(k) + fd + std::to_string(u) + fd;
                     } else {
-                        std::string end = u == n - 1 && m.m_lastIntervalOpen
-                                              ? AgeText(m.m_outputAges[u - 1], decimals) + "+"
-                                              : AgeText(m.m_outputAges[u], decimals);
-                        out += Quoted(AgeText(m.m_outputAges[k], decimals)) + fd + Quoted(end) + fd;
+                        std::string end = u == n - 1 && m.LastIntervalOpen()
+                                              ? AgeText(m.OutputAges()[u - 1], decimals) + "+"
+                                              : AgeText(m.OutputAges()[u], decimals);
+                        out += Quoted(AgeText(m.OutputAges()[k], decimals)) + fd + Quoted(end) + fd;
                     }
                     // Every record has the fields its header names: limits
                     // that do not exist (at the open end in the absence of
                     // other causes) are missing values.
-                    bool limits = m.m_calculateCI && (!m.m_absenceOfOtherCauses ||
-                                                      m.m_outputAges[u] != TResultMatrix::kOpenAge);
-                    if (!m.m_dataFound) {
+                    bool limits = m.CalculateCI() && (!m.AbsenceOfOtherCauses() ||
+                                                      m.OutputAges()[u] != TResultMatrix::kOpenAge);
+                    if (!m.DataFound()) {
                         out += settings.missingValue;
                         if (limitFields)
                             out += fd + settings.missingValue + fd + settings.missingValue;
                         out += ld;
                     } else {
-                        const TResult &cell = m.m_results[k][u - k];
+                        const TResult &cell = m.Results()[k][u - k];
                         bool flagged = settings.flagsIncluded && Flag(m, k, u - k, risk);
                         out += GetFormatedValue(cell.GetEstimate(risk), 2, flagged);
                         if (limitFields && limits) {
@@ -391,19 +391,19 @@ void DataExport::ExportIntermediateResults(int16_t risk, std::string &out, const
                 out +=
                     settings.byVarFormat == 0 ? std::to_string(h) : Label(IntervalLabel(h, false));
                 out += fd;
-                if (!m.m_dataFound) {
+                if (!m.DataFound()) {
                     int fields = risk == 2 ? 4 : 5;
                     for (int f = 0; f < fields; ++f)
                         out += settings.missingValue + (f < fields - 1 ? fd : ld);
                 } else {
-                    const TResult &q = m.m_results[h][1];
+                    const TResult &q = m.Results()[h][1];
                     bool lastOpen = lastIntervalOpen && h == rows - 1;
                     auto other = [&](int16_t kind) {
-                        if (m.m_absenceOfOtherCauses)
+                        if (m.AbsenceOfOtherCauses())
                             return 0.0;
                         double value = q.GetDenominator(kind) - q.GetNumerator(kind);
                         if (!lastOpen)
-                            value -= m.m_results[h + 1][1].GetDenominator(kind);
+                            value -= m.Results()[h + 1][1].GetDenominator(kind);
                         return value;
                     };
                     if (risk == 0) {

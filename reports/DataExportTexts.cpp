@@ -353,7 +353,7 @@ std::string DataExport::GetSASText()
             size_t longest = 0;
             if (IsSensitivityAnalysis()) {
                 for (const TResultMatrix *matrix : m_matrices)
-                    longest = std::max<size_t>(longest, matrix->m_label.GetLength());
+                    longest = std::max<size_t>(longest, matrix->Label().size());
             } else {
                 for (int16_t j = 0; j < m_database->GetVariableFormatCount(v); ++j)
                     longest =

@@ -85,8 +85,8 @@ void RawDataReport::CreateReport()
         KqVector<RawDataStruct> input;
         int16_t cohort = -1;
         if (m_matrix != nullptr) {
-            input = m_matrix->m_rows;
-            cohort = m_matrix->m_cohortNumber;
+            input = m_matrix->Rows();
+            cohort = m_matrix->CohortNumber();
         }
         // The engine closed the last group of the matrix's own cohort with
         // one more row; a sensitivity-analysis cohort may differ from the

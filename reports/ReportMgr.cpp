@@ -93,14 +93,14 @@ template <class F> void ReportMgr::ForEachReport(F f)
 
 bool ReportMgr::ShowCI() const
 {
-    return m_matrix != nullptr && m_matrix->m_calculateCI && m_showConfidenceInterval;
+    return m_matrix != nullptr && m_matrix->CalculateCI() && m_showConfidenceInterval;
 }
 
 bool ReportMgr::LacksIncidence(int16_t slot) const
 {
     bool needsIncidence = slot == kLifeTableDeveloping || slot == kAgeConditionalDeveloping ||
                           slot == kIntermediateIncidence || slot == kIntermediatePrevalence;
-    return needsIncidence && m_matrix != nullptr && !m_matrix->m_dbIncludesIncidence;
+    return needsIncidence && m_matrix != nullptr && !m_matrix->DbIncludesIncidence();
 }
 
 // ---- Slots and settings ----
@@ -144,7 +144,7 @@ void ReportMgr::SetResultMatrix(TResultMatrix *matrix, int16_t combinationIndex)
     KqWithCallpath("SetResultMatrix(TResultMatrix *, short)", kClassName, [&] {
         if (matrix == nullptr)
             return;
-        SetHasValidData(matrix->m_dataFound);
+        SetHasValidData(matrix->DataFound());
         m_matrix = matrix;
         m_combinationIndex = combinationIndex;
         bool show = ShowCI();
@@ -152,10 +152,10 @@ void ReportMgr::SetResultMatrix(TResultMatrix *matrix, int16_t combinationIndex)
             report->SetResultMatrix(matrix);
             report->SetShowCI(show);
         });
+        // Each report took the matrix's output ages with the matrix.
         ForEachReport([&](TReport *report) {
-            report->SetAbsenceOfOtherCauses(matrix->m_absenceOfOtherCauses);
+            report->SetAbsenceOfOtherCauses(matrix->AbsenceOfOtherCauses());
         });
-        SetOutputAges(matrix->m_outputAges);
         ForEachReport([&](TReport *report) { report->CreateReport(); });
     });
 }
@@ -186,14 +186,12 @@ void ReportMgr::SetCrossCohortAges(int16_t start, int16_t end)
         cross->SetAgeRange(start, end);
 }
 
-void ReportMgr::SetOutputAges(const KqVector<double> &ages)
+void ReportMgr::SetOutputAges(std::span<const double> ages)
 {
     KqWithCallpath("SetOutputAges(KqVector<double>)", kClassName, [&] {
-        m_outputAges = ages;
-        if (!m_outputAges.empty() && m_matrix != nullptr && !m_matrix->m_lastIntervalOpen &&
-            m_outputAges.back() == TReport::kOpenAge && m_database != nullptr)
-            m_outputAges.back() = m_database->GetLastAgeEnd(-1);
-        ForEachReport([&](TReport *report) { report->SetOutputAges(m_outputAges); });
+        // Each report puts the database's end in place of an appended open
+        // end itself.
+        ForEachReport([&](TReport *report) { report->SetOutputAges(ages); });
     });
 }
 
@@ -252,7 +250,7 @@ void ReportMgr::FillGrid(TtsGrid *grid, int16_t slot)
         TReport *report = GetReport(slot);
         if (LacksIncidence(slot))
             ClearGrid(grid, 0);
-        else if ((m_matrix == nullptr || !m_matrix->m_dataFound) && slot != kCrossCohort)
+        else if ((m_matrix == nullptr || !m_matrix->DataFound()) && slot != kCrossCohort)
             ClearGrid(grid, 1);
         else if (report != nullptr)
             report->FillTsGrid(grid);
@@ -371,7 +369,7 @@ KqString ReportMgr::GetReportFootnotes(int16_t slot, int16_t width, bool formatD
         if (!m_validData || report == nullptr)
             return KqString();
         KqString text = report->GetReportFootnotes(width);
-        int16_t cohort = m_matrix != nullptr ? m_matrix->m_cohortNumber : -1;
+        int16_t cohort = m_matrix != nullptr ? m_matrix->CohortNumber() : -1;
         KqString dbNotes =
             m_database != nullptr ? m_database->GetFootnotes(false, cohort) : KqString();
         text << (formatDbFootnotes ? FormatFootnote(dbNotes) : dbNotes) << "\n \n";
@@ -407,12 +405,13 @@ KqString ReportMgr::GetUniversalFooter(bool withNotes, int16_t width)
     return KqWithCallpath("GetUniversalFooter(bool, short)", kClassName, [&] {
         KqString text;
         if (m_validData && m_matrix != nullptr) {
-            KqVector<RawDataStruct> rows = m_matrix->m_rows;
+            KqVector<RawDataStruct> rows = m_matrix->Rows();
             bool fromMatrix = !rows.empty();
-            int16_t cohort = m_matrix->m_cohortNumber;
+            int16_t cohort = m_matrix->CohortNumber();
             if (!fromMatrix && m_database != nullptr) {
                 bool found = false;
-                m_database->GetRawData(m_matrix->m_searchString, &found, &rows, cohort);
+                m_database->GetRawData(KqString(m_matrix->SearchString().c_str()), &found, &rows,
+                                       cohort);
             }
             // The engine closes a closed last age group with a row of its
             // own beyond the database's ages; it is not an input age.
@@ -439,7 +438,7 @@ KqString ReportMgr::GetUniversalFooter(bool withNotes, int16_t width)
             text << line << ".\n";
         }
         if (withNotes && m_database != nullptr) {
-            int16_t cohort = m_matrix != nullptr ? m_matrix->m_cohortNumber : -1;
+            int16_t cohort = m_matrix != nullptr ? m_matrix->CohortNumber() : -1;
             KqString notes = m_database->GetNotes(false, cohort);
             if (!notes.GetIsEmpty())
                 text << "\nDatabase notes:\n"

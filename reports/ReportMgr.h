@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CrossCohortReport;
@@ -39,7 +40,8 @@ public:
     void SetCrossCohortMatrices(const KqVector<TResultMatrix *> &matrices,
                                 const KqVector<bool> &include);
     void SetCrossCohortAges(int16_t start, int16_t end);
-    void SetOutputAges(const KqVector<double> &ages);
+    // Gives every report these ages in place of its matrix's.
+    void SetOutputAges(std::span<const double> ages);
     void SetOutputFormat(int16_t format);
     void SetCIFlag(double ratio);
     void SetRiskType(int16_t riskType);
@@ -74,7 +76,6 @@ public:
     TResultMatrix *GetResultMatrix() const { return m_matrix; }
     int16_t GetOutputFormat() const { return m_outputFormat; }
     bool GetShowConfidenceInterval() const { return m_showConfidenceInterval; }
-    const KqVector<double> &GetOutputAges() const { return m_outputAges; }
 
 private:
     // Whether the reports show confidence limits: a matrix is selected, it
@@ -87,7 +88,6 @@ private:
     // The database citation of a protected database, unwrapped.
     KqString DatabaseCitation();
 
-    KqVector<double> m_outputAges;
     std::vector<std::unique_ptr<TReport>> m_reports; // slot 5 stays empty
     DbMgr *m_dbMgr = nullptr;
     TLMDatabase *m_database = nullptr;

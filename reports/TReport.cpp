@@ -87,7 +87,7 @@ const TResult &TReport::ResultCell(int32_t i, int32_t k) const { return m_result
 bool TReport::Flag(TResultMatrix *matrix, int16_t startIndex, int16_t k)
 {
     return KqWithCallpath("Flag(TResultMatrix *, short, short)", ClassName(), [&] {
-        const TResult &cell = matrix->m_results[startIndex][k];
+        const TResult &cell = matrix->Results()[startIndex][k];
         double estimate = cell.GetEstimate(m_riskType);
         double ratio = m_flagRatio + 1.0;
         if (estimate > 0.0) {
@@ -164,23 +164,25 @@ void TReport::SetHasValidData(bool valid)
 void TReport::SetResultMatrix(TResultMatrix *matrix)
 {
     KqWithCallpath("SetResultMatrix(TResultMatrix *)", ClassName(), [&] {
-        SetHasValidData(matrix != nullptr && matrix->m_dataFound);
+        SetHasValidData(matrix != nullptr && matrix->DataFound());
         m_matrix = matrix;
         if (matrix != nullptr)
-            m_results = matrix->m_results;
+            m_results = matrix->Results();
         else
             m_results.clear();
         m_rebuild = true;
+        if (matrix != nullptr)
+            SetOutputAges(matrix->OutputAges());
     });
 }
 
-void TReport::SetOutputAges(const KqVector<double> &ages)
+void TReport::SetOutputAges(std::span<const double> ages)
 {
     KqWithCallpath("SetOutputAges(KqVector<double>)", ClassName(), [&] {
-        m_outputAges = ages;
+        m_outputAges.assign(ages.begin(), ages.end());
         m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
         if (!m_outputAges.empty()) {
-            m_openEnded = m_matrix != nullptr && m_matrix->m_lastIntervalOpen;
+            m_openEnded = m_matrix != nullptr && m_matrix->LastIntervalOpen();
             // An open end the engine appended to finite ages stands for the
             // end of the database's last age group.
             if (!m_openEnded && m_outputAges.back() == kOpenAge && m_database != nullptr)

@@ -15,6 +15,8 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 class TLMDatabase;
 class TResultMatrix;
@@ -69,7 +71,8 @@ public:
     virtual void SetShowCI(bool show);
     virtual void SetCIFlag(double ratio);
     virtual void SetRiskType(int16_t riskType);
-    virtual void SetOutputAges(const KqVector<double> &ages);
+    // The ages of the report; the matrix gives its own whenever it is set.
+    virtual void SetOutputAges(std::span<const double> ages);
     virtual void SetOutputFormat(int16_t format);
     virtual void SetResultMatrix(TResultMatrix *matrix);
     virtual void SetHasValidData(bool valid);
@@ -86,7 +89,7 @@ public:
     int16_t GetOutputFormat() const { return m_outputFormat; }
     bool GetShowCI() const { return m_showCI; }
     bool GetNeedsRebuild() const { return m_rebuild; }
-    const KqVector<double> &GetOutputAges() const { return m_outputAges; }
+    std::span<const double> GetOutputAges() const { return m_outputAges; }
     bool GetOpenEnded() const { return m_openEnded; }
     int32_t GetNumberOfRows() const;
     int16_t GetTableColumns() const { return static_cast<int16_t>(m_table.size()); }
@@ -119,6 +122,8 @@ protected:
     int16_t m_slot = 0;
     int16_t m_startAgeIndex = -1;
     int16_t m_endAgeIndex = -1;
+    // The matrix's ages, with an open end it appended to finite ages
+    // replaced by the end of the database's last age group.
     KqVector<double> m_outputAges;
     bool m_openEnded = false;
     int16_t m_numOutputAges = 0;

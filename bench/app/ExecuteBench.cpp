@@ -136,9 +136,9 @@ void BM_PlainLoopOfTheEngine(benchmark::State &State)
             TResultMatrix M(Ages, Db, 0, Db->GetSearchString(Indexes));
             M.SetCalculateCI(W.Options->CalculateCI, W.Options->CIValue);
             M.SetAbsenceOfOtherCauses(W.Options->AbsenceOfOtherCauses);
-            if (M.m_dataFound)
+            if (M.DataFound())
                 M.Calculate();
-            benchmark::DoNotOptimize(M.m_results.data());
+            benchmark::DoNotOptimize(M.Results().data());
             Manager->GetNextCombination(Indexes, Db);
         }
         Combinations += Count;

@@ -20,9 +20,9 @@ void CalculateWithLimits(benchmark::State &state, int groups, double width)
     for (auto _ : state) {
         auto matrix = setup.Make(ages, true);
         matrix->Calculate();
-        const int64_t N = matrix->m_numOutputAges;
+        const int64_t N = matrix->NumOutputAges();
         cells = N * (N - 1) / 2;
-        benchmark::DoNotOptimize(matrix->m_results[0][1].upperDeveloping);
+        benchmark::DoNotOptimize(matrix->Results()[0][1].upperDeveloping);
     }
     state.counters["cells"] = static_cast<double>(cells);
     state.counters["per_cell"] = benchmark::Counter(static_cast<double>(cells),

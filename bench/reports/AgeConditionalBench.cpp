@@ -39,7 +39,7 @@ void BM_AgeConditionalReport(benchmark::State &state)
     manager.GetSelection().push_back(one);
     manager.GetSelection().push_back(one);
     auto matrix = reports_test::MakeMatrix(database, Shape());
-    matrix->m_rows.assign(database.rows.begin(), database.rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(database.rows.begin(), database.rows.end());
     ReportMgr reports(&manager);
     reports.SetOutputFormat(6);
     reports.SetCIFlag(0.2);
@@ -71,7 +71,7 @@ void BM_SnprintfLoop(benchmark::State &state)
         for (int q = 0; q + 1 < kAges; ++q) {
             for (int part = 0; part < 3; ++part) {
                 for (int s = q + 1; s < kAges; ++s) {
-                    const TResult &cell = matrix->m_results[q][s - q];
+                    const TResult &cell = matrix->Results()[q][s - q];
                     double value = part == 0   ? cell.GetEstimate(0)
                                    : part == 1 ? cell.lowerDeveloping
                                                : cell.upperDeveloping;

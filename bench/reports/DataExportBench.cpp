@@ -96,7 +96,7 @@ void PlainLoop(Setup &setup, const char *path)
             int site = 100 + c / kSexes + 1;
             for (int k = 0; k < n; ++k) {
                 for (int u = k + 1; u < n; ++u) {
-                    const TResult &cell = m.m_results[k][u - k];
+                    const TResult &cell = m.Results()[k][u - k];
                     std::fprintf(file, "1\t%d\t%d\t%d\t%d\t%d\t%.0f\t%.0f\t%.0f\r\n", risk, sex,
                                  site, k, u, std::trunc(1.0 / cell.GetEstimate(risk) + 0.5),
                                  std::trunc(1.0 / cell.GetConfidenceLimit(risk, false) + 0.5),

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (session.matrices.size() > 6)
         std::abort();
     for (const auto &matrix : session.matrices)
-        if (matrix->m_numOutputAges < 0)
+        if (matrix->NumOutputAges() < 0)
             std::abort();
     return 0;
 }

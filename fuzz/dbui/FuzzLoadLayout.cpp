@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (host.Errors > 0)
                 window.btnOK->Press();
         });
-        const int32_t result = window.Execute(1);
+        const int32_t result = window.Execute(kEditDefinition);
         if (host.Errors > 0 && result != 2)
             std::abort();
     } catch (const KqException &) {

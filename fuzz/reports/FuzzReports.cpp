@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     shape.dataFound = in.Next() % 8 != 0;
     shape.label = in.Text();
     auto matrix = reports_test::MakeMatrix(database, shape);
-    for (auto &row : matrix->m_results) {
+    for (auto &row : TResultMatrixEdit::Results(*matrix)) {
         for (TResult &cell : row) {
             for (double *value :
                  {&cell.numeratorDeveloping, &cell.denominatorDeveloping, &cell.numeratorDying,
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     *value = in.Value();
         }
     }
-    matrix->m_rows.assign(database.rows.begin(), database.rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(database.rows.begin(), database.rows.end());
 
     reports_test::FakeDbMgr manager(&database);
     KqVector<bool> one;

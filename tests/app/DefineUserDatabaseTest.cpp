@@ -104,7 +104,7 @@ public:
 double Developing(const TResultMatrix &M)
 {
     double Sum = 0;
-    for (const auto &Row : M.m_results)
+    for (const auto &Row : M.Results())
         for (const TResult &R : Row)
             Sum += R.GetEstimate(kProbDeveloping);
     return Sum;
@@ -171,10 +171,10 @@ protected:
                 TResultMatrix Want(Ages, &Source, 0, Main->CurrentDb()->GetSearchString(Indexes));
                 Want.SetCalculateCI(Options->CalculateCI, Options->CIValue);
                 Want.SetAbsenceOfOtherCauses(Options->AbsenceOfOtherCauses);
-                if (Want.m_dataFound)
+                if (Want.DataFound())
                     Want.Calculate();
                 // Male breast cancer has no rows.
-                EXPECT_EQ(Want.m_dataFound, !(Sex == 0 && Site == 2));
+                EXPECT_EQ(Want.DataFound(), !(Sex == 0 && Site == 2));
                 ExpectSameResults(*Main->Matrix(I), Want);
             }
     }

@@ -198,6 +198,8 @@ TEST_F(DesktopTest, MaximisedAndTheSplitterAreAppliedAndRemembered)
     const double Ratio = static_cast<double>(Split->Left()) / Inner;
     EXPECT_LT(Ratio, 0.55);
 
+    // The window hands its part to the settings as it closes.
+    Options->Window = CollectWindowSettings(*Main);
     Options->WriteSettings(true);
     Options->WriteSettings(false);
     TRegistry R;

@@ -256,11 +256,11 @@ protected:
                         const Record &r = records[at];
                         ASSERT_EQ(r.size(), 2 + byVars + 2 + 3);
                         const std::string &estimate = r[2 + byVars + 2];
-                        if (!matrix.m_dataFound) {
+                        if (!matrix.DataFound()) {
                             EXPECT_EQ(estimate, ".");
                             continue;
                         }
-                        const TResult &cell = matrix.m_results[k][u - k];
+                        const TResult &cell = matrix.Results()[k][u - k];
                         const double want = cell.GetEstimate(risk);
                         if (want == kUndefinedEstimate) {
                             EXPECT_EQ(estimate, ".");
@@ -268,8 +268,8 @@ protected:
                         }
                         EXPECT_NEAR(std::strtod(estimate.c_str(), nullptr), want * 100, 0.00501)
                             << L.Name() << " " << k << "-" << u;
-                        const bool limits = !matrix.m_absenceOfOtherCauses ||
-                                            matrix.m_outputAges[u] != TResultMatrix::kOpenAge;
+                        const bool limits = !matrix.AbsenceOfOtherCauses() ||
+                                            matrix.OutputAges()[u] != TResultMatrix::kOpenAge;
                         for (int part : {0, 1}) {
                             const std::string &got = r[2 + byVars + 3 + static_cast<size_t>(part)];
                             if (!limits)

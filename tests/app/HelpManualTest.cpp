@@ -357,8 +357,8 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
         const Case &C = Cases[I];
         SCOPED_TRACE(C.Sex);
         const TResultMatrix &M = *Main->Matrix(I);
-        ASSERT_TRUE(M.m_dataFound);
-        const TResult &Lifetime = M.m_results[0].back();
+        ASSERT_TRUE(M.DataFound());
+        const TResult &Lifetime = M.Results()[0].back();
         const double Developing = C.Incidence / (C.Cancer + C.Other);
         const double Dying = C.Cancer / (C.Cancer + C.Other);
         EXPECT_NEAR(Lifetime.GetEstimate(kProbDeveloping), Developing, 1e-9);
@@ -369,14 +369,14 @@ TEST_F(HelpManual, TheInputPagesExampleGivesTheMethodPagesClosedForms)
             EXPECT_NE(C.Page.find(Percent(Value, 4)), std::string::npos) << Percent(Value, 4);
         // Dying of the cancer from any age to the end of life is the same
         // share, as the method page says.
-        for (const auto &Row : M.m_results)
+        for (const auto &Row : M.Results())
             if (Row.size() > 1) {
                 EXPECT_NEAR(Row.back().GetEstimate(kProbDying), Dying, 1e-9);
             }
     }
     // Not the figure of a model in which people leave the cancer-free group
     // by diagnosis as well: 0.001 / 0.011.
-    EXPECT_GT(std::fabs(Main->Matrix(0)->m_results[0].back().GetEstimate(kProbDeveloping) -
+    EXPECT_GT(std::fabs(Main->Matrix(0)->Results()[0].back().GetEstimate(kProbDeveloping) -
                         0.001 / 0.011),
               1e-3);
 }

@@ -162,8 +162,7 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
     // The picks came back too: both sexes, every site.
     EXPECT_EQ(Widgets(*Main).lvVariables()->Item(0)->SubItems.at(0), "Male, Female");
     for (int32_t I = 0; I < Main->MatrixCount(); ++I)
-        EXPECT_EQ(Main->Matrix(I)->m_label.GetCString(),
-                  Widgets(*Main).lbCompletedReports()->Item(I));
+        EXPECT_EQ(Main->Matrix(I)->Label(), Widgets(*Main).lbCompletedReports()->Item(I));
 
     // Cancel in either dialog writes and reads nothing.
     DialogScript::QueueFileName("");
@@ -553,8 +552,8 @@ TEST_F(MainWindowCommands, SessionAndDatabaseFilesNamedOnTheCommandLineOpenAtSta
     EXPECT_TRUE(ShownMessageTexts().empty());
     ASSERT_EQ(Main->MatrixCount(), 6);
     for (int32_t I = 0; I < Main->MatrixCount(); ++I) {
-        EXPECT_STREQ(Main->Matrix(I)->m_label.GetCString(),
-                     Before[static_cast<size_t>(I)]->m_label.GetCString());
+        EXPECT_STREQ(Main->Matrix(I)->Label().c_str(),
+                     Before[static_cast<size_t>(I)]->Label().c_str());
         ExpectSameResults(*Main->Matrix(I), *Before[static_cast<size_t>(I)]);
     }
     Stop();

@@ -165,7 +165,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
     // The first two combinations as a whole run computes them.
     std::vector<KqVector<KqVector<TResult>>> Whole;
     for (int32_t I = 0; I < 2; ++I)
-        Whole.push_back(Main->Matrix(I)->m_results);
+        Whole.push_back(Main->Matrix(I)->Results());
     for (const CloseWay &Way : CloseWays) {
         SCOPED_TRACE(Way.Name);
         {
@@ -179,7 +179,7 @@ TEST_F(MainWindowFailures, ClosingTheProgressWindowDuringACalculationActsAsCance
         EXPECT_FALSE(Progress->Visible());
         // The two finished combinations are kept, whole.
         for (int32_t I = 0; I < 2; ++I) {
-            const auto &Kept = Main->Matrix(I)->m_results;
+            const auto &Kept = Main->Matrix(I)->Results();
             ASSERT_EQ(Kept.size(), Whole[I].size());
             for (size_t R = 0; R < Kept.size(); ++R)
                 for (size_t C = 0; C < Kept[R].size(); ++C)
@@ -290,6 +290,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
             R.WriteInteger("WinH", C.H);
         });
         Options->ReadSettings("");
+        ApplyWindowSettings(*Main, Options->Window);
         EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_GE(Main->Left(), 0);
         EXPECT_GE(Main->Top(), 0);
@@ -307,6 +308,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
         R.WriteInteger("WinH", 700);
     });
     Options->ReadSettings("");
+    ApplyWindowSettings(*Main, Options->Window);
     EXPECT_EQ(Main->Left(), 40);
     EXPECT_EQ(Main->Top(), 30);
     EXPECT_EQ(Main->Width(), 900);
@@ -564,7 +566,7 @@ protected:
         Main->WriteSessionFile(Path);
         Bytes = ReadWholeFile(Path);
         size_t Cells = 0;
-        for (const auto &Row : Main->Matrix(0)->m_results)
+        for (const auto &Row : Main->Matrix(0)->Results())
             Cells += Row.size();
         ResultsStart = Bytes.size() - Cells * 88;
         ASSERT_GT(Cells, 10u);
@@ -574,7 +576,7 @@ protected:
     void ExpectOnlyResultValues()
     {
         for (int32_t M = 0; M < Main->MatrixCount(); ++M)
-            for (const auto &Row : Main->Matrix(M)->m_results)
+            for (const auto &Row : Main->Matrix(M)->Results())
                 for (const TResult &Cell : Row) {
                     for (double V : {Cell.upperDying, Cell.upperDeveloping})
                         ASSERT_TRUE(V >= 0 && V <= 1e6) << V;
@@ -831,7 +833,7 @@ TEST_F(MainWindowFailures, StoredCustomAgesThatDoNotIncreaseFallBackToTheDefault
     Pick(1, {1});
     SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
-    const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
+    const std::span<const double> Ages = Main->Matrix(0)->OutputAges();
     EXPECT_TRUE(std::is_sorted(Ages.begin(), Ages.end()));
     EXPECT_EQ(Ages[1] - Ages[0], 5);
 }

@@ -175,7 +175,7 @@ protected:
         auto M = std::make_unique<TResultMatrix>(Ages, Db, 0, Db->GetSearchString(Indexes));
         M->SetCalculateCI(Options->CalculateCI, Options->CIValue);
         M->SetAbsenceOfOtherCauses(Options->AbsenceOfOtherCauses);
-        if (M->m_dataFound)
+        if (M->DataFound())
             M->Calculate();
         return M;
     }
@@ -203,16 +203,16 @@ protected:
 
 inline void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)
 {
-    EXPECT_EQ(Got.m_dataFound, Want.m_dataFound);
-    EXPECT_EQ(Got.m_searchString, Want.m_searchString);
-    ASSERT_EQ(Got.m_outputAges.size(), Want.m_outputAges.size());
-    for (size_t I = 0; I < Want.m_outputAges.size(); ++I)
-        EXPECT_EQ(Got.m_outputAges[I], Want.m_outputAges[I]);
-    ASSERT_EQ(Got.m_results.size(), Want.m_results.size());
-    for (size_t R = 0; R < Want.m_results.size(); ++R) {
-        ASSERT_EQ(Got.m_results[R].size(), Want.m_results[R].size());
-        for (size_t C = 0; C < Want.m_results[R].size(); ++C) {
-            const TResult &G = Got.m_results[R][C], &W = Want.m_results[R][C];
+    EXPECT_EQ(Got.DataFound(), Want.DataFound());
+    EXPECT_EQ(Got.SearchString(), Want.SearchString());
+    ASSERT_EQ(Got.OutputAges().size(), Want.OutputAges().size());
+    for (size_t I = 0; I < Want.OutputAges().size(); ++I)
+        EXPECT_EQ(Got.OutputAges()[I], Want.OutputAges()[I]);
+    ASSERT_EQ(Got.Results().size(), Want.Results().size());
+    for (size_t R = 0; R < Want.Results().size(); ++R) {
+        ASSERT_EQ(Got.Results()[R].size(), Want.Results()[R].size());
+        for (size_t C = 0; C < Want.Results()[R].size(); ++C) {
+            const TResult &G = Got.Results()[R][C], &W = Want.Results()[R][C];
             // The same computation on the same rows: the same bits.
             EXPECT_EQ(G.GetEstimate(kProbDeveloping), W.GetEstimate(kProbDeveloping));
             EXPECT_EQ(G.GetEstimate(kProbDying), W.GetEstimate(kProbDying));

@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
             SCOPED_TRACE(Label);
             const TResultMatrix *Got = Main->Matrix(static_cast<int32_t>(I));
             ASSERT_NE(Got, nullptr);
-            EXPECT_EQ(std::string(Got->m_label.GetCString()), Label);
+            EXPECT_EQ(std::string(Got->Label()), Label);
             EXPECT_EQ(Widgets(*Main).lbCompletedReports()->Item(static_cast<int32_t>(I)), Label);
             ExpectSameResults(*Got, *Expected(Sex, Site));
         }
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
         // matrix stays, empty.
         for (size_t I = 0; I < Product.size(); ++I) {
             if (Product[I] == std::make_pair<int16_t, int16_t>(0, 2)) {
-                EXPECT_FALSE(Main->Matrix(static_cast<int32_t>(I))->m_dataFound);
+                EXPECT_FALSE(Main->Matrix(static_cast<int32_t>(I))->DataFound());
             }
         }
 
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, CustomAgesComeFromTheStoredListNotThePageRows)
     Pick(1, {1});
     Widgets(*Main).actExecute()->Execute();
     ASSERT_EQ(Main->MatrixCount(), 1);
-    const KqVector<double> &Ages = Main->Matrix(0)->m_outputAges;
+    const std::span<const double> Ages = Main->Matrix(0)->OutputAges();
     ASSERT_EQ(Ages.size(), 4u);
     EXPECT_EQ(Ages[0], 0);
     EXPECT_EQ(Ages[1], 20);

@@ -23,7 +23,7 @@ std::vector<std::string> PaginatedTiles(ReportMgr &Reports, TPrinter &Printer,
             KqString("See cover page for suggested citation"),
             Reports.GetReportPageBreaks(E.slot, Cols), Cols, Lines,
             Reports.GetFirstColumnWidth(E.slot),
-            M && M->m_calculateCI && Reports.GetShowConfidenceInterval());
+            M && M->CalculateCI() && Reports.GetShowConfidenceInterval());
         for (const KqVector<KqString> &Band : Pages)
             for (const KqString &Tile : Band)
                 if (!Tile.GetIsEmpty())

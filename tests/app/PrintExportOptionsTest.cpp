@@ -21,6 +21,8 @@
 
 namespace {
 
+using RowList = TfrmPrintExportOptionsCrossCohort::RowList;
+
 class PrintExportOptions : public WindowTest
 {
 protected:
@@ -66,8 +68,9 @@ protected:
     {
         std::vector<std::tuple<int, int, int>> rows;
         for (int32_t i = 0; i < Rows.RowCount(); ++i)
-            rows.emplace_back(Rows.RowCombo(i, 0)->ItemIndex(), Rows.RowCombo(i, 1)->ItemIndex(),
-                              Rows.RowCombo(i, 2)->ItemIndex());
+            rows.emplace_back(Rows.RowCombo(i, RowList::StartAge)->ItemIndex(),
+                              Rows.RowCombo(i, RowList::EndAge)->ItemIndex(),
+                              Rows.RowCombo(i, RowList::Format)->ItemIndex());
         return rows;
     }
 
@@ -136,8 +139,8 @@ TEST_F(PrintExportOptions, EntriesComeInTheirFixedOrder)
         box->SetChecked(true);
     Dialog.chkAgeCondInc->SetChecked(false);
     Rows.AddReport();
-    Rows.RowCombo(1, 0)->SetItemIndex(5);
-    Rows.RowCombo(1, 2)->SetItemIndex(2);
+    Rows.RowCombo(1, RowList::StartAge)->SetItemIndex(5);
+    Rows.RowCombo(1, RowList::Format)->SetItemIndex(2);
     // Changing an age-conditional box resets the formats to the main
     // window's. Tables carry the main window's format; rows their own, then
     // risk.
@@ -190,14 +193,16 @@ TEST_F(PrintExportOptions, AgeListsFollowTheOutputAges)
             ends.push_back(std::to_string(age));
     }
     ends.push_back("85+");
-    EXPECT_EQ(Items(Rows.RowCombo(0, 0)), starts);
-    EXPECT_EQ(Items(Rows.RowCombo(0, 1)), ends);
-    EXPECT_EQ(Items(Rows.RowCombo(0, 2)).at(3), "1 in Number");
+    EXPECT_EQ(Items(Rows.RowCombo(0, RowList::StartAge)), starts);
+    EXPECT_EQ(Items(Rows.RowCombo(0, RowList::EndAge)), ends);
+    EXPECT_EQ(Items(Rows.RowCombo(0, RowList::Format)).at(3), "1 in Number");
 
     Options.OutputAges = {0, 2.5, 5, 85};
     Dialog.Init(ReportOutputMode::Print, true, kCrossCohort, 3, 0, 0);
-    EXPECT_EQ(Items(Rows.RowCombo(0, 0)), (std::vector<std::string>{"0.0", "2.5", "5.0"}));
-    EXPECT_EQ(Items(Rows.RowCombo(0, 1)), (std::vector<std::string>{"2.5", "5.0", "85.0"}));
+    EXPECT_EQ(Items(Rows.RowCombo(0, RowList::StartAge)),
+              (std::vector<std::string>{"0.0", "2.5", "5.0"}));
+    EXPECT_EQ(Items(Rows.RowCombo(0, RowList::EndAge)),
+              (std::vector<std::string>{"2.5", "5.0", "85.0"}));
 }
 
 TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
@@ -207,8 +212,8 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
     Rows.AddReport();
     ASSERT_EQ(Rows.RowCount(), 3);
     EXPECT_EQ(Rows.RowPanel(2)->Top(), 6 + 2 * 28);
-    Rows.RowCombo(1, 0)->SetItemIndex(3);
-    Rows.RowCombo(2, 2)->SetItemIndex(6);
+    Rows.RowCombo(1, RowList::StartAge)->SetItemIndex(3);
+    Rows.RowCombo(2, RowList::Format)->SetItemIndex(6);
 
     // A right-click on the second row removes it; the later row moves up.
     Rows.sbxAgesContextPopup(TPoint{20, 6 + 28 + 10});
@@ -221,14 +226,14 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
     EXPECT_TRUE(Rows.mitRemoveAllReports->Enabled());
 
     // A last row without an end age: adding does nothing.
-    Rows.RowCombo(1, 1)->SetItemIndex(-1);
+    Rows.RowCombo(1, RowList::EndAge)->SetItemIndex(-1);
     Rows.mitAddReport->Click();
     EXPECT_EQ(Rows.RowCount(), 2);
-    Rows.RowCombo(1, 1)->SetItemIndex(4);
+    Rows.RowCombo(1, RowList::EndAge)->SetItemIndex(4);
 
     // An end not above the start is warned of at once and removed on OK.
     DialogScript::ClearMessages();
-    SimulatedInput::ChooseItem(Rows.RowCombo(1, 0), 9);
+    SimulatedInput::ChooseItem(Rows.RowCombo(1, RowList::StartAge), 9);
     EXPECT_EQ(ShownMessageTexts(),
               std::vector<std::string>{"End age must be greater than start age."});
     EXPECT_EQ(DialogScript::Messages().at(0).Caption, "Invalid Selection");
@@ -238,11 +243,11 @@ TEST_F(PrintExportOptions, RowsAreAddedRemovedAndRestored)
 
     // Cancel: rows added, removed or changed since the show are put back.
     Rows.AddReport();
-    Rows.RowCombo(1, 2)->SetItemIndex(0);
+    Rows.RowCombo(1, RowList::Format)->SetItemIndex(0);
     const auto shown = RowChoices();
     DialogScript::QueueModal([this](TForm *) {
         Rows.AddReport();
-        Rows.RowCombo(0, 0)->SetItemIndex(7);
+        Rows.RowCombo(0, RowList::StartAge)->SetItemIndex(7);
         Rows.RemoveReport(1);
         Rows.btnCancel->Press();
     });

@@ -321,9 +321,9 @@ protected:
                 KqString Label = Db->GetVariableValue(0, Sex);
                 Label << " / " << Db->GetVariableValue(1, Site);
                 auto M = std::make_unique<TResultMatrix>(Ages, Db, -1, Db->GetSearchString(Picks));
-                M->m_label = Label;
+                M->SetLabel(Label.GetCString());
                 M->SetCalculateCI(true, 0.95);
-                if (M->m_dataFound)
+                if (M->DataFound())
                     M->Calculate();
                 Labels.push_back(Label.GetCString());
                 Computed.push_back(std::move(M));
@@ -458,12 +458,12 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
                         for (int32_t C = 1; C <= Expected.Cols(); ++C)
                             ASSERT_EQ(Cell(Grid(), C, R), Cell(&Expected, C, R))
                                 << "cell " << C << ", " << R;
-                    if (!M.m_dataFound)
+                    if (!M.DataFound())
                         continue;
                     // The engine's own numbers, formatted as the format says.
                     if (P.Slot == kAgeConditionalDeveloping || P.Slot == kAgeConditionalDying) {
                         const int16_t Risk = P.Slot == kAgeConditionalDeveloping ? 0 : 1;
-                        const TResult &E = M.m_results[2][3];
+                        const TResult &E = M.Results()[2][3];
                         const int32_t Row = 2 + 2 * (Limits ? 3 : 1);
                         EXPECT_EQ(Cell(Grid(), 2 + 3 + 1, Row),
                                   FormatEstimate(static_cast<int16_t>(Format), 2,
@@ -474,7 +474,7 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
                         const int16_t Risk = P.Slot == kLifeTableDeveloping ? 0 : 1;
                         EXPECT_EQ(Cell(Grid(), 3, 4),
                                   FormatEstimate(11, 2, false,
-                                                 M.m_results[2][1].GetNumerator(Risk) * 1e7, false)
+                                                 M.Results()[2][1].GetNumerator(Risk) * 1e7, false)
                                       .GetCString());
                     }
                 }
@@ -485,11 +485,11 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
                     for (size_t G = 0; G < Computed.size(); ++G) {
                         TResultMatrix &M = *Computed[G];
                         const int32_t Row = static_cast<int32_t>(G) + 2;
-                        if (!M.m_dataFound) {
+                        if (!M.DataFound()) {
                             EXPECT_EQ(Cell(Grid(), 3, Row), "No Valid Data");
                             continue;
                         }
-                        const TResult &E = M.m_results[0][Last];
+                        const TResult &E = M.Results()[0][Last];
                         EXPECT_EQ(Cell(Grid(), 3, Row),
                                   FormatEstimate(static_cast<int16_t>(Format), 2,
                                                  Limits && Flagged(E, 0), E.GetEstimate(0), false)
@@ -504,7 +504,7 @@ TEST_F(ShippedArea, EveryTabAndFormatShowsTheManagersCellsAndTheEngineValues)
 TEST_F(ShippedArea, MaleBreastShowsNoValidData)
 {
     const int32_t L = Line("Male / Breast (C50)");
-    if (L < 0 || Computed[static_cast<size_t>(L)]->m_dataFound)
+    if (L < 0 || Computed[static_cast<size_t>(L)]->DataFound())
         GTEST_SKIP() << "the shipped database has data for male breast";
     ReportArea &A = Area();
     GoTo(A, kPlaces[0]);
@@ -606,7 +606,7 @@ TEST_F(ShippedArea, CrossCohortSortsByTheClickedHeading)
     for (int32_t R = 2; R <= Rows; ++R) {
         const int32_t L = Line(Cell(Grid(), 1, R) + " / " + Cell(Grid(), 2, R));
         ASSERT_GE(L, 0);
-        const bool HasData = Computed[static_cast<size_t>(L)]->m_dataFound;
+        const bool HasData = Computed[static_cast<size_t>(L)]->DataFound();
         EXPECT_EQ(Cell(Grid(), 3, R) == "No Valid Data", !HasData) << "row " << R;
     }
 }

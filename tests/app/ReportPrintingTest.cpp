@@ -44,7 +44,7 @@ protected:
         TLMDatabase *test = manager.GetDatabase(1, 2);
         matrices = ComputeMatrices(test, CustomAges({0, 10, 20, 30, kOpen}), true);
         reports.SetDatabase(test);
-        reports.SetOutputAges(matrices[0]->m_outputAges);
+        reports.SetOutputAges(matrices[0]->OutputAges());
         reports.SetShowConfidenceInterval(true);
         KqVector<TResultMatrix *> all;
         for (auto &m : matrices)

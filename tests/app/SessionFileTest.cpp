@@ -102,7 +102,7 @@ TEST_F(SessionFileTest, WritesTheCustomExamplesByteForByte)
     fromResults.matrices.push_back(
         std::make_unique<TResultMatrix>(CustomAges({0, 10, 20}), Test(), 0, KqString()));
     fromResults.matrices[0]->SetCalculateCI(true, 0.9);
-    fromResults.matrices[0]->m_label = "Male / White";
+    fromResults.matrices[0]->SetLabel("Male / White");
     Bytes second = Head(53);
     second.CString("Custom").Short(2).Double(10).Double(20);
     PickedSelections(second).Short(1).CString("Male / White").CString("").Bool(false);
@@ -150,8 +150,8 @@ TEST_F(SessionFileTest, SavedResultsReopenCellForCell)
     for (bool ci : {false, true}) {
         SessionStruct saved = Picked();
         Compute(saved, CustomAges({0, 10, 20, 30, kOpen}), ci);
-        ASSERT_TRUE(saved.matrices[0]->m_dataFound);
-        ASSERT_FALSE(saved.matrices[2]->m_dataFound); // Race Other has no data
+        ASSERT_TRUE(saved.matrices[0]->DataFound());
+        ASSERT_FALSE(saved.matrices[2]->DataFound()); // Race Other has no data
         const std::string path = dir / "results.lm";
         WriteSessionFile(path, saved);
 
@@ -162,19 +162,19 @@ TEST_F(SessionFileTest, SavedResultsReopenCellForCell)
         for (size_t q = 0; q < saved.matrices.size(); ++q) {
             const TResultMatrix &a = *saved.matrices[q];
             const TResultMatrix &b = *read.matrices[q];
-            EXPECT_EQ(std::string(a.m_label.GetCString()), b.m_label.GetCString());
-            EXPECT_EQ(std::string(a.m_searchString.GetCString()), b.m_searchString.GetCString());
-            EXPECT_EQ(a.m_dataFound, b.m_dataFound);
-            EXPECT_EQ(a.m_calculateCI, b.m_calculateCI);
-            EXPECT_EQ(a.m_confidenceLevel, b.m_confidenceLevel);
-            EXPECT_EQ(std::vector<double>(a.m_outputAges.begin(), a.m_outputAges.end()),
-                      std::vector<double>(b.m_outputAges.begin(), b.m_outputAges.end()));
-            EXPECT_EQ(a.m_rows.size(), b.m_rows.size());
-            ASSERT_EQ(a.m_results.size(), b.m_results.size());
-            for (size_t i = 0; i < a.m_results.size() && a.m_dataFound; ++i)
-                for (size_t k = 0; k < a.m_results[i].size(); ++k) {
-                    const TResult &x = a.m_results[i][k];
-                    const TResult &y = b.m_results[i][k];
+            EXPECT_EQ(std::string(a.Label()), b.Label());
+            EXPECT_EQ(std::string(a.SearchString()), b.SearchString());
+            EXPECT_EQ(a.DataFound(), b.DataFound());
+            EXPECT_EQ(a.CalculateCI(), b.CalculateCI());
+            EXPECT_EQ(a.ConfidenceLevel(), b.ConfidenceLevel());
+            EXPECT_EQ(std::vector<double>(a.OutputAges().begin(), a.OutputAges().end()),
+                      std::vector<double>(b.OutputAges().begin(), b.OutputAges().end()));
+            EXPECT_EQ(a.Rows().size(), b.Rows().size());
+            ASSERT_EQ(a.Results().size(), b.Results().size());
+            for (size_t i = 0; i < a.Results().size() && a.DataFound(); ++i)
+                for (size_t k = 0; k < a.Results()[i].size(); ++k) {
+                    const TResult &x = a.Results()[i][k];
+                    const TResult &y = b.Results()[i][k];
                     for (int16_t kind : {0, 1}) {
                         EXPECT_EQ(x.GetNumerator(kind), y.GetNumerator(kind));
                         EXPECT_EQ(x.GetDenominator(kind), y.GetDenominator(kind));
@@ -214,8 +214,8 @@ TEST_F(SessionFileTest, ReadsVersionsFiftyAndFiftyTwo)
     SessionStruct s52 = Read(dir.Write("v52.lm", v52.Str()));
     EXPECT_EQ(options.OutputAges, (std::vector<double>{0, 10, kOpen}));
     ASSERT_EQ(s52.matrices.size(), 1u);
-    EXPECT_EQ(std::string(s52.matrices[0]->m_label.GetCString()), "Male / White");
-    EXPECT_EQ(s52.matrices[0]->m_numOutputAges, 3);
+    EXPECT_EQ(std::string(s52.matrices[0]->Label()), "Male / White");
+    EXPECT_EQ(s52.matrices[0]->NumOutputAges(), 3);
 
     Bytes range = Head(52);
     range.CString("Range").Double(10).Double(30).Double(5).Bool(false);

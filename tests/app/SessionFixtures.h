@@ -168,8 +168,8 @@ ComputeMatrices(TLMDatabase *test, const OutputAgeStruct &ages, bool ci)
             auto m = std::make_unique<TResultMatrix>(ages, test, 0, test->GetSearchString(picks));
             m->SetCalculateCI(ci, 0.9);
             m->SetAbsenceOfOtherCauses(false);
-            m->m_label = (std::string(sexes[sex]) + " / " + races[race]).c_str();
-            if (m->m_dataFound)
+            m->SetLabel((std::string(sexes[sex]) + " / " + races[race]).c_str());
+            if (m->DataFound())
                 m->Calculate();
             matrices.push_back(std::move(m));
         }

@@ -128,6 +128,7 @@ TEST_F(SettingsTest, FullAndPartialWritesAsATable)
     for (bool Partial : {true, false}) {
         std::filesystem::remove(Dir / "Perlix.ini");
         Main.Log.clear();
+        S.Window = CollectWindowSettings(Main);
         S.WriteSettings(Partial);
         TRegistry R;
         Open(R);
@@ -148,6 +149,7 @@ TEST_F(SettingsTest, AFailedAutoSaveStillWritesTheRest)
     OptionsSettings S;
     S.SetLoadSession(Dir / "auto.lm");
     Main.WriteSessionFails = true;
+    S.Window = CollectWindowSettings(Main);
     S.WriteSettings(false);
     TRegistry R;
     Open(R);

@@ -150,7 +150,7 @@ protected:
                                                  Main->CurrentDb()->GetSearchString(Indexes));
         M->SetCalculateCI(Options->CalculateCI, Options->CIValue);
         M->SetAbsenceOfOtherCauses(Options->AbsenceOfOtherCauses);
-        if (M->m_dataFound)
+        if (M->DataFound())
             M->Calculate();
         return M;
     }

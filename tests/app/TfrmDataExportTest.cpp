@@ -6,6 +6,7 @@
 
 #include "app/TfrmDataExport.h"
 #include "app/OptionsSettings.h"
+#include "tests/engine/TResultMatrixEdit.h"
 #include "app/TfrmHelp.h"
 #include "app/WindowUtils.h"
 #include "database/DbMgr.h"
@@ -93,7 +94,7 @@ protected:
             ages.outputAges.push_back(age);
         for (int c = 0; c < 2; ++c) {
             auto matrix = std::make_unique<TResultMatrix>(ages, &database, -1, KqString());
-            matrix->m_dataFound = c == 0;
+            TResultMatrixEdit::SetDataFound(*matrix, c == 0);
             matrices.push_back(std::move(matrix));
         }
     }

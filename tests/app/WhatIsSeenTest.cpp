@@ -122,7 +122,7 @@ TEST_F(WhatIsSeenTest, ValuesPickedWithTheKeyboardAreTheOnesComputed)
     // Execute computes what the list shows.
     SimulatedInput::Key(Main, VK_F9);
     ASSERT_EQ(Main->MatrixCount(), 1);
-    EXPECT_EQ(std::string(Main->Matrix(0)->m_label.GetCString()), "Female / " + First);
+    EXPECT_EQ(std::string(Main->Matrix(0)->Label()), "Female / " + First);
     ExpectSameResults(*Main->Matrix(0), *Expected(1, 0));
 }
 

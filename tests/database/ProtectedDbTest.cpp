@@ -176,10 +176,10 @@ TEST(ProtectedDb, GivesTheTableRowsToTheEngine)
             TResultMatrix matrix(ages, db, -1, statement);
             matrix.SetCalculateCI(true, 0.95);
             matrix.Calculate();
-            ASSERT_TRUE(matrix.m_dataFound);
-            for (int16_t r = 0; r + 1 < matrix.m_numOutputAges; ++r) {
-                for (size_t c = 1; c < matrix.m_results[r].size(); ++c) {
-                    const TResult &cell = matrix.m_results[r][static_cast<int32_t>(c)];
+            ASSERT_TRUE(matrix.DataFound());
+            for (int16_t r = 0; r + 1 < matrix.NumOutputAges(); ++r) {
+                for (size_t c = 1; c < matrix.Results()[r].size(); ++c) {
+                    const TResult &cell = matrix.Results()[r][static_cast<int32_t>(c)];
                     for (double value :
                          {cell.numeratorDeveloping, cell.denominatorDeveloping, cell.numeratorDying,
                           cell.denominatorDying, cell.upperDeveloping, cell.lowerDeveloping,

@@ -1,6 +1,7 @@
 
 #include "database/AppFiles.h"
 #include "database/OutputFormat.h"
+#include "engine/OutputAgeStruct.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "platform/os/Os.h"

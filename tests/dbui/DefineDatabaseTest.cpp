@@ -65,7 +65,7 @@ protected:
             SimulatedInput::ActivateAndWait(Window.get());
             Act();
         });
-        return Window->Execute(0);
+        return Window->Execute(kDefineFromFile);
     }
 
     // The layout of counts and populations with incidence, every required
@@ -474,7 +474,7 @@ TEST_F(DefineDatabase, AFieldWithoutValueLabelsKeepsTheEditWindowClosed)
         EXPECT_TRUE(W.btnCancel->Enabled());
         SimulatedInput::Click(W.btnCancel);
     });
-    EXPECT_EQ(W.Execute(1), mrCancel);
+    EXPECT_EQ(W.Execute(kEditDefinition), mrCancel);
     EXPECT_EQ(EditHost.Errors,
               std::vector<std::string>{"Error loading database layout:\r\nDES variable format "
                                        "section for field \"Area\" was not found."});
@@ -602,7 +602,7 @@ TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows
         Host.Errors.clear();
         Window->SetInputFile(Input);
         // The window never shows: no modal answer is queued.
-        EXPECT_EQ(Window->Execute(0), mrCancel);
+        EXPECT_EQ(Window->Execute(kDefineFromFile), mrCancel);
         EXPECT_EQ(Host.Errors,
                   std::vector<std::string>{
                       "\"" + Input + "\" cannot be read as a data file:\r\n" + C.Reason +
@@ -634,7 +634,7 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
         DialogScript::QueueAnswer(IDYES);
         SimulatedInput::Click(W.btnOK);
     });
-    EXPECT_EQ(W.Execute(1), mrOk);
+    EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
     EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
     // Every line ends in the dummy's value.
     std::string Want;
@@ -708,7 +708,7 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
             C.Edit(W);
             SimulatedInput::Click(W.btnOK);
         });
-        EXPECT_EQ(W.Execute(1), mrOk);
+        EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
         EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
         const auto Listed = [&] {
             std::vector<std::string> Names;
@@ -776,7 +776,7 @@ TEST_F(DefineDatabase, AnImportedDatabaseWhoseTwoFilesDifferInLayoutIsNotEdited)
         EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
         SimulatedInput::Click(W.btnCancel);
     });
-    EXPECT_EQ(W.Execute(1), mrCancel);
+    EXPECT_EQ(W.Execute(kEditDefinition), mrCancel);
     EXPECT_EQ(EditHost.Errors,
               std::vector<std::string>{
                   "The incidence data of this database are in \"" + (Dir / "ud001.txd") +
@@ -823,7 +823,7 @@ TEST_F(DefineDatabase, ATrailNamesEachOperationOnce)
         SimulatedInput::ActivateAndWait(&W);
         SimulatedInput::Click(W.btnCancel);
     });
-    EXPECT_EQ(W.Execute(1), mrCancel);
+    EXPECT_EQ(W.Execute(kEditDefinition), mrCancel);
     ASSERT_EQ(EditHost.Trails.size(), 1u);
     EXPECT_EQ(Count(EditHost.Trails[0], "LoadDatabaseLayout() of TfrmDefineDatabaseFromFile"), 1u)
         << EditHost.Trails[0];

@@ -73,7 +73,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         Screenshot(V, "import_select_variable");
         V->btnOK->Press();
     });
-    EXPECT_EQ(Import.Execute(1), mrOk);
+    EXPECT_EQ(Import.Execute(kImportValues), mrOk);
     // Opened for a cohort variable's values, Help shows that editor's page.
     EXPECT_EQ(Host.HelpTopics, std::vector<std::string>{"Adding_and_Editing_a_Cohort_Variable"});
     ASSERT_EQ(Import.frmSelectVariable->SelectedCodes().size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(ImportWindows, ValueModeGivesAVariablesCodesAndLabels)
         D->btnCancel->Press();
     });
     DialogScript::QueueModal([](TForm *F) { static_cast<TForm *>(F)->SetModalResult(mrCancel); });
-    EXPECT_EQ(Import.Execute(1), mrCancel);
+    EXPECT_EQ(Import.Execute(kImportValues), mrCancel);
 }
 
 // Column mode: the boxes follow the dependent column and the source, the
@@ -164,7 +164,7 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
             Screenshot(D, "import_cohort");
             D->btnImport->Press();
         });
-        EXPECT_EQ(Import.Execute(0), mrOk);
+        EXPECT_EQ(Import.Execute(kImportColumns), mrOk);
         const TImportChoice Choice = Import.Choice();
         EXPECT_EQ(Choice.Note, C.Note);
         EXPECT_EQ(Choice.Positions.size(), 2u);
@@ -186,5 +186,5 @@ TEST_F(ImportWindows, ColumnModeChoosesColumnsAndACohortWithItsNote)
         EXPECT_FALSE(D->btnOK->Enabled());
         D->btnCancel->Press();
     });
-    EXPECT_EQ(Import.Execute(0), mrCancel);
+    EXPECT_EQ(Import.Execute(kImportColumns), mrCancel);
 }

@@ -103,7 +103,7 @@ std::vector<double> Estimates(TResultMatrix &M)
 {
     M.Calculate();
     std::vector<double> E;
-    for (const KqVector<TResult> &Row : M.m_results)
+    for (const KqVector<TResult> &Row : M.Results())
         for (const TResult &Cell : Row)
             for (int16_t Kind : {0, 1})
                 E.push_back(Cell.GetEstimate(Kind));

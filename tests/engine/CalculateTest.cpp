@@ -184,12 +184,12 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
         matrix->Calculate();
 
         const ConstantHazards h{L, Md, c.absence ? 0.0 : Mo};
-        const int32_t N = matrix->m_numOutputAges;
-        const double *b = matrix->m_outputAges.data();
+        const int32_t N = matrix->NumOutputAges();
+        const double *b = matrix->OutputAges().data();
         for (int32_t j = 0; j <= N - 2; ++j) {
             for (int32_t k = j + 1; k <= N - 1; ++k) {
                 SCOPED_TRACE(testing::Message() << "cell " << b[j] << " to " << b[k]);
-                const TResult &cell = matrix->m_results[j][k - j];
+                const TResult &cell = matrix->Results()[j][k - j];
                 ExpectClose(cell.numeratorDeveloping, h.DevelopingBetween(b[j], b[k]), 1e-12,
                             "numerator developing");
                 ExpectClose(cell.denominatorDeveloping,
@@ -199,7 +199,7 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
                             "numerator dying");
                 ExpectClose(cell.denominatorDying, h.SurvAll(b[j]), 1e-12, "denominator dying");
             }
-            const TResult &first = matrix->m_results[j][1];
+            const TResult &first = matrix->Results()[j][1];
             ExpectClose(first.survivalAll, h.SurvAll(b[j]), 1e-12, "survival all causes");
             ExpectClose(first.survivalDisease, h.SurvDisease(b[j]), 1e-12, "survival disease");
             ExpectClose(first.survivalOther, h.SurvOther(b[j]), 1e-12, "survival other causes");
@@ -207,14 +207,14 @@ TEST(Calculate, ConstantHazardsMatchTheClosedFormsInEveryCell)
                 // Developing equals developing in the absence of other
                 // causes, and survival from all causes that from the disease.
                 ExpectClose(first.denominatorDeveloping,
-                            1.0 - matrix->m_results[0][j].numeratorDeveloping, 1e-13,
+                            1.0 - matrix->Results()[0][j].numeratorDeveloping, 1e-13,
                             "developing alone");
                 EXPECT_EQ(first.survivalOther, 1.0);
                 EXPECT_EQ(first.survivalAll, first.survivalDisease);
             }
         }
         // The open end: everyone is diagnosed or dies eventually.
-        ExpectClose(matrix->m_results[0][N - 1].numeratorDying, Md / h.Mt(), 1e-12,
+        ExpectClose(matrix->Results()[0][N - 1].numeratorDying, Md / h.Mt(), 1e-12,
                     "dying by the open end");
         EXPECT_TRUE(Access::WorkStateIsEmpty(*matrix));
     }
@@ -226,17 +226,17 @@ TEST(Calculate, CellsNeverComputedKeepTheirDefaults)
     setup.database.rows = CountRows(8, 5);
     auto matrix = setup.Make(Ages({0, 10, 20}), true);
     matrix->Calculate();
-    const int32_t N = matrix->m_numOutputAges;
+    const int32_t N = matrix->NumOutputAges();
     for (int32_t i = 0; i < N; ++i) {
-        const TResult &cell0 = matrix->m_results[i][0];
+        const TResult &cell0 = matrix->Results()[i][0];
         EXPECT_EQ(cell0.numeratorDeveloping, 0.0);
         EXPECT_EQ(cell0.denominatorDying, 1.0);
         EXPECT_EQ(cell0.upperDying, 0.0);
         EXPECT_EQ(cell0.survivalAll, 1.0);
     }
     // Survival values only in cell 1 of a row.
-    EXPECT_EQ(matrix->m_results[1][2].survivalAll, 1.0);
-    EXPECT_LT(matrix->m_results[1][1].survivalAll, 1.0);
+    EXPECT_EQ(matrix->Results()[1][2].survivalAll, 1.0);
+    EXPECT_LT(matrix->Results()[1][1].survivalAll, 1.0);
 }
 
 TEST(Calculate, RowsWhoseAgesDoNotRiseAreRefused)
@@ -279,7 +279,7 @@ TEST(Calculate, ProgressStepsOncePerStartAgeAndOncePerCellForLimits)
         auto matrix = setup.Make(Ages({0, 10, 20, 30}), ci);
         CountingSink sink;
         matrix->Calculate();
-        const int N = matrix->m_numOutputAges;
+        const int N = matrix->NumOutputAges();
         EXPECT_EQ(sink.steps, ci ? N - 1 + N * (N - 1) / 2 : N - 1) << "ci " << ci;
     }
 }
@@ -319,7 +319,7 @@ TEST(Calculate, LeavingByCancelOrErrorReleasesTheWorkStateAndNamesTheSteps)
         MatrixSetup setup;
         setup.database.rows = CountRows(10, 5);
         auto matrix = setup.Make(Ages({0, 10, 20, 30}), true);
-        ASSERT_EQ(matrix->m_numOutputAges, N);
+        ASSERT_EQ(matrix->NumOutputAges(), N);
         FailingSink sink;
         sink.cancelAt = c.cancelAt;
         sink.failAt = c.failAt;
@@ -338,7 +338,7 @@ TEST(Calculate, LeavingByCancelOrErrorReleasesTheWorkStateAndNamesTheSteps)
         sink.cancelAt = sink.failAt = 0;
         matrix->Calculate();
         EXPECT_TRUE(Access::WorkStateIsEmpty(*matrix));
-        EXPECT_GT(matrix->m_results[0][1].upperDying, matrix->m_results[0][1].lowerDying);
+        EXPECT_GT(matrix->Results()[0][1].upperDying, matrix->Results()[0][1].lowerDying);
     }
 }
 
@@ -350,9 +350,9 @@ TEST(Calculate, CancellingDuringTheEstimatesLeavesTheRowsBefore)
     CountingSink sink;
     sink.cancelAt = 2;
     EXPECT_THROW(matrix->Calculate(), CancelException);
-    EXPECT_GT(matrix->m_results[1][1].numeratorDeveloping, 0.0);
-    EXPECT_EQ(matrix->m_results[2][1].numeratorDeveloping, 0.0);
-    EXPECT_EQ(matrix->m_results[0][1].lowerDeveloping, 0.0);
+    EXPECT_GT(matrix->Results()[1][1].numeratorDeveloping, 0.0);
+    EXPECT_EQ(matrix->Results()[2][1].numeratorDeveloping, 0.0);
+    EXPECT_EQ(matrix->Results()[0][1].lowerDeveloping, 0.0);
 }
 
 TEST(Calculate, CancellingDuringTheUpperLimitsKeepsEveryLowerLimit)
@@ -360,7 +360,7 @@ TEST(Calculate, CancellingDuringTheUpperLimitsKeepsEveryLowerLimit)
     MatrixSetup setup;
     setup.database.rows = CountRows(10, 5);
     auto matrix = setup.Make(Ages({0, 10, 20, 30}), true);
-    const int N = matrix->m_numOutputAges; // 5: ten cells
+    const int N = matrix->NumOutputAges(); // 5: ten cells
     const int cellsDone = 3;
     CountingSink sink;
     sink.cancelAt = (N - 1) + cellsDone;
@@ -370,7 +370,7 @@ TEST(Calculate, CancellingDuringTheUpperLimitsKeepsEveryLowerLimit)
     for (int j = 0; j <= N - 2; ++j) {
         for (int k = j + 1; k <= N - 1; ++k, ++cell) {
             SCOPED_TRACE(testing::Message() << "cell " << j << "," << k);
-            const TResult &r = matrix->m_results[j][k - j];
+            const TResult &r = matrix->Results()[j][k - j];
             EXPECT_GT(r.lowerDeveloping, 0.0);
             EXPECT_GT(r.lowerDying, 0.0);
             if (cell < cellsDone) {
@@ -391,10 +391,10 @@ TEST(Calculate, RatesGiveZeroLimits)
     setup.database.rows = ConstantRateRows(10, 5, 0.003, 0.001, 0.02);
     auto matrix = setup.Make(Ages({0, 10, 20, 30}), true);
     matrix->Calculate();
-    const int N = matrix->m_numOutputAges;
+    const int N = matrix->NumOutputAges();
     for (int j = 0; j <= N - 2; ++j) {
         for (int c = 1; c < N - j; ++c) {
-            const TResult &r = matrix->m_results[j][c];
+            const TResult &r = matrix->Results()[j][c];
             EXPECT_GT(r.GetEstimate(kProbDeveloping), 0.0);
             for (int16_t kind : {kProbDeveloping, kProbDying}) {
                 EXPECT_EQ(r.GetConfidenceLimit(kind, true), 0.0);
@@ -411,10 +411,10 @@ TEST(Calculate, WithoutIncidenceOnlyTheUpperDevelopingLimitsStayZero)
     setup.database.rows = CountRows(10, 5);
     auto matrix = setup.Make(Ages({0, 20, 40}), true);
     matrix->Calculate();
-    const int N = matrix->m_numOutputAges;
+    const int N = matrix->NumOutputAges();
     for (int j = 0; j <= N - 2; ++j) {
         for (int c = 1; c < N - j; ++c) {
-            const TResult &r = matrix->m_results[j][c];
+            const TResult &r = matrix->Results()[j][c];
             EXPECT_EQ(r.upperDeveloping, 0.0);
             EXPECT_GT(r.lowerDeveloping, 0.0);
             EXPECT_LT(r.lowerDying, r.GetEstimate(kProbDying));
@@ -466,7 +466,7 @@ public:
         setup.database.rows = rows;
         auto matrix = setup.Make(m_ages, false, m_absence);
         matrix->Calculate();
-        return matrix->m_results;
+        return matrix->Results();
     }
 
     static double Limit(double probability, double mean, double variance)
@@ -570,11 +570,11 @@ TEST(Calculate, LimitsAgreeWithEvaluationsFromScratch)
         matrix->Calculate();
 
         const LimitsFromScratch scratch(rows, ages, absence);
-        const int N = matrix->m_numOutputAges;
+        const int N = matrix->NumOutputAges();
         for (int j = 0; j <= N - 2; ++j) {
             for (int k = j + 1; k <= N - 1; ++k) {
                 SCOPED_TRACE(testing::Message() << "cell " << j << "," << k);
-                const TResult &r = matrix->m_results[j][k - j];
+                const TResult &r = matrix->Results()[j][k - j];
                 const auto expected = scratch.Of(j, k, 0.9);
                 ExpectClose(r.lowerDeveloping, expected.lowerDeveloping, 1e-9, "lower developing");
                 ExpectClose(r.lowerDying, expected.lowerDying, 1e-9, "lower dying");
@@ -649,7 +649,7 @@ TEST(Calculate, AFamilyEndingBeforeTheCellsEndLeavesNoChangeForTheNextFamily)
 
     auto calculated = setup.Make(Ages({0, 90}), true);
     calculated->Calculate();
-    const TResult &cell = calculated->m_results[0][1];
+    const TResult &cell = calculated->Results()[0][1];
     EXPECT_LT(cell.lowerDeveloping, cell.GetEstimate(kProbDeveloping));
     EXPECT_GT(cell.upperDeveloping, cell.GetEstimate(kProbDeveloping));
     EXPECT_GT(cell.upperDying, cell.GetEstimate(kProbDying));

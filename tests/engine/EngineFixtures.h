@@ -8,6 +8,7 @@
 #include "engine/RawDataSource.h"
 #include "engine/RawDataStruct.h"
 #include "engine/TResultMatrix.h"
+#include "tests/engine/TResultMatrixEdit.h"
 #include "kq/core/KqString.h"
 
 #include <initializer_list>

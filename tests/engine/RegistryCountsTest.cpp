@@ -188,7 +188,7 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
     setup.database.rows = ScotlandRows(); // the 90+ group is open
     auto matrix = setup.Make(Ages({0, 50, 75}), true, false, 0.95);
     matrix->Calculate();
-    const int N = matrix->m_numOutputAges;
+    const int N = matrix->NumOutputAges();
     ASSERT_EQ(N, 4);
 
     const std::vector<RawDataStruct> rows = ScotlandRows();
@@ -235,7 +235,7 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
     for (int j = 0; j < N - 1; ++j) {
         for (int k = j + 1; k < N; ++k) {
             SCOPED_TRACE(testing::Message() << "cell " << ages[j] << " to " << ages[k]);
-            const TResult &cell = matrix->m_results[j][k - j];
+            const TResult &cell = matrix->Results()[j][k - j];
             const double p[2] = {base[j][k].developing, base[j][k].dying};
             for (int16_t kind : {kProbDeveloping, kProbDying}) {
                 SCOPED_TRACE(kind == kProbDeveloping ? "developing" : "dying");
@@ -273,7 +273,7 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
     const auto smooth = CellEstimates(rows, counts, ages, false);
     for (int j = 0; j < N - 1; ++j) {
         for (int k = j + 1; k < N; ++k) {
-            const TResult &cell = matrix->m_results[j][k - j];
+            const TResult &cell = matrix->Results()[j][k - j];
             EXPECT_NEAR(cell.GetEstimate(kProbDeveloping), smooth[j][k].developing,
                         3e-4 * smooth[j][k].developing);
             EXPECT_NEAR(cell.GetEstimate(kProbDying), smooth[j][k].dying,
@@ -282,10 +282,10 @@ TEST(RegistryCounts, EstimatesAndLimitsAgreeWithADirectIntegration)
     }
     // The lifetime risks of this population, as published figures give
     // them: about one tumour in two men, one cancer death in four.
-    EXPECT_GT(matrix->m_results[0][3].GetEstimate(kProbDeveloping), 0.4);
-    EXPECT_LT(matrix->m_results[0][3].GetEstimate(kProbDeveloping), 0.6);
-    EXPECT_GT(matrix->m_results[0][3].GetEstimate(kProbDying), 0.2);
-    EXPECT_LT(matrix->m_results[0][3].GetEstimate(kProbDying), 0.35);
+    EXPECT_GT(matrix->Results()[0][3].GetEstimate(kProbDeveloping), 0.4);
+    EXPECT_LT(matrix->Results()[0][3].GetEstimate(kProbDeveloping), 0.6);
+    EXPECT_GT(matrix->Results()[0][3].GetEstimate(kProbDying), 0.2);
+    EXPECT_LT(matrix->Results()[0][3].GetEstimate(kProbDying), 0.35);
 }
 
 } // namespace

@@ -67,12 +67,12 @@ TEST(SessionRecord, RoundTripKeepsEveryCellBitForBit)
     setup.database.rows = CountRows(12, 5);
     const OutputAgeStruct ages = Ages({0, 10, 25, 40});
     auto written = setup.Make(ages, true);
-    written->m_label = "Females / Black";
+    written->SetLabel("Females / Black");
     written->Calculate();
     // Cell 0 and the last row are never computed; give them values of their
     // own so that the test sees them travel.
-    written->m_results[2][0].numeratorDying = 0.125;
-    written->m_results.back()[0].survivalOther = -3.5;
+    TResultMatrixEdit::Results(*written)[2][0].numeratorDying = 0.125;
+    TResultMatrixEdit::Results(*written).back()[0].survivalOther = -3.5;
 
     SessionFile file;
     file.Write(*written);
@@ -81,18 +81,18 @@ TEST(SessionRecord, RoundTripKeepsEveryCellBitForBit)
     CountingSink sink;
     file.Read(read, &setup.database);
 
-    EXPECT_STREQ(read.m_label.GetCString(), "Females / Black");
-    EXPECT_STREQ(read.m_searchString.GetCString(), "{SA}=1");
-    EXPECT_TRUE(read.m_dataFound);
-    EXPECT_EQ(read.m_rows.size(), 12u);
-    ASSERT_EQ(read.m_results.size(), written->m_results.size());
-    for (size_t i = 0; i < read.m_results.size(); ++i) {
-        ASSERT_EQ(read.m_results[i].size(), written->m_results[i].size());
-        for (size_t c = 0; c < read.m_results[i].size(); ++c)
-            EXPECT_TRUE(SameBits(read.m_results[i][c], written->m_results[i][c]))
+    EXPECT_STREQ(read.Label().c_str(), "Females / Black");
+    EXPECT_STREQ(read.SearchString().c_str(), "{SA}=1");
+    EXPECT_TRUE(read.DataFound());
+    EXPECT_EQ(read.Rows().size(), 12u);
+    ASSERT_EQ(read.Results().size(), written->Results().size());
+    for (size_t i = 0; i < read.Results().size(); ++i) {
+        ASSERT_EQ(read.Results()[i].size(), written->Results()[i].size());
+        for (size_t c = 0; c < read.Results()[i].size(); ++c)
+            EXPECT_TRUE(SameBits(read.Results()[i][c], written->Results()[i][c]))
                 << "row " << i << " cell " << c;
     }
-    EXPECT_EQ(sink.steps, read.m_numOutputAges); // one per row
+    EXPECT_EQ(sink.steps, read.NumOutputAges()); // one per row
     EXPECT_EQ(sink.skips, 0);
     EXPECT_EQ(sink.subLabel, "Females / Black");
     EXPECT_EQ(sink.colourCalls, 1);
@@ -104,10 +104,10 @@ TEST(SessionRecord, TwoOutputAgesGiveThreeCellsWithTheDyingLimitsFirst)
     MatrixSetup setup;
     setup.database.rows = CountRows(4, 5);
     auto matrix = setup.Make(Ages({0, 1000000}));
-    matrix->m_label = "ab";
-    matrix->m_dataFound = true;
+    matrix->SetLabel("ab");
+    TResultMatrixEdit::SetDataFound(*matrix, true);
     double value = 1.0;
-    for (auto &row : matrix->m_results)
+    for (auto &row : TResultMatrixEdit::Results(*matrix))
         for (TResult &cell : row)
             for (double *field :
                  {&cell.upperDeveloping, &cell.lowerDeveloping, &cell.upperDying, &cell.lowerDying,
@@ -126,7 +126,7 @@ TEST(SessionRecord, TwoOutputAgesGiveThreeCellsWithTheDyingLimitsFirst)
     ASSERT_EQ(bytes.size(), head.size() + 264);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     std::vector<double> cells;
-    for (const auto &row : matrix->m_results)
+    for (const auto &row : matrix->Results())
         for (const TResult &cell : row)
             for (double v : RecordOrder(cell))
                 cells.push_back(v);
@@ -140,8 +140,8 @@ TEST(SessionRecord, ARecordWithoutDataEndsAfterItsFlag)
     MatrixSetup setup;
     setup.database.rows = CountRows(4, 5);
     auto matrix = setup.Make(Ages({0, 10, 20}));
-    matrix->m_label = "";
-    matrix->m_dataFound = false;
+    matrix->SetLabel("");
+    TResultMatrixEdit::SetDataFound(*matrix, false);
     SessionFile file;
     file.Write(*matrix);
     const std::vector<unsigned char> expected = {1,   0,   0,   0,   0,   7,   0, 0, 0,
@@ -152,12 +152,12 @@ TEST(SessionRecord, ARecordWithoutDataEndsAfterItsFlag)
     TResultMatrix read(Ages({0, 10, 20}), &setup.database, 0, KqString(""));
     CountingSink sink;
     file.Read(read, &setup.database);
-    EXPECT_FALSE(read.m_dataFound);
-    EXPECT_EQ(read.m_rows.size(), 4u);
+    EXPECT_FALSE(read.DataFound());
+    EXPECT_EQ(read.Rows().size(), 4u);
     EXPECT_EQ(sink.skips, 1);
     EXPECT_EQ(sink.steps, 0);
     EXPECT_FALSE(sink.black);
-    EXPECT_EQ(read.m_results[0][1].denominatorDeveloping, 1.0);
+    EXPECT_EQ(read.Results()[0][1].denominatorDeveloping, 1.0);
 }
 
 TEST(SessionRecord, AShortRecordRaisesWithTheReadersTrail)

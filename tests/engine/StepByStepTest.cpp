@@ -475,16 +475,16 @@ TEST(StepByStep, EveryValueOfEveryCellAgreesBitForBit)
         auto matrix = setup.Make(ages, true, c.absence, 0.9);
         matrix->Calculate();
 
-        PlainEngine plain({matrix->m_rows.begin(), matrix->m_rows.end()},
-                          {matrix->m_outputAges.begin(), matrix->m_outputAges.end()}, false,
+        PlainEngine plain({matrix->Rows().begin(), matrix->Rows().end()},
+                          {matrix->OutputAges().begin(), matrix->OutputAges().end()}, false,
                           c.absence, c.incidence, 0.9);
         plain.Calculate();
 
-        const int N = matrix->m_numOutputAges;
+        const int N = matrix->NumOutputAges();
         for (int j = 0; j < N; ++j) {
             for (int cell = 0; cell < N - j; ++cell) {
                 SCOPED_TRACE(testing::Message() << "row " << j << " cell " << cell);
-                const TResult &got = matrix->m_results[j][cell];
+                const TResult &got = matrix->Results()[j][cell];
                 const TResult &want = plain.cells[j][cell];
                 const double TResult::*fields[] = {
                     &TResult::upperDeveloping,     &TResult::lowerDeveloping,

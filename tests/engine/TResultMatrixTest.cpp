@@ -29,17 +29,17 @@ TEST(TResultMatrix, OutputAgesGetTheOpenEndAndTheTriangleItsShape)
         MatrixSetup setup;
         setup.database.rows = CountRows(3, 5);
         auto matrix = setup.Make(c.ages);
-        EXPECT_EQ(matrix->m_numOutputAges, c.expectedN);
-        EXPECT_EQ(matrix->m_lastIntervalOpen, c.expectedOpen);
-        ASSERT_EQ(matrix->m_outputAges.size(), size_t(c.expectedN));
-        EXPECT_EQ(matrix->m_outputAges.back(), TResultMatrix::kOpenAge);
-        ASSERT_EQ(matrix->m_results.size(), size_t(c.expectedN));
+        EXPECT_EQ(matrix->NumOutputAges(), c.expectedN);
+        EXPECT_EQ(matrix->LastIntervalOpen(), c.expectedOpen);
+        ASSERT_EQ(matrix->OutputAges().size(), size_t(c.expectedN));
+        EXPECT_EQ(matrix->OutputAges().back(), TResultMatrix::kOpenAge);
+        ASSERT_EQ(matrix->Results().size(), size_t(c.expectedN));
         for (int16_t i = 0; i < c.expectedN; ++i)
-            EXPECT_EQ(matrix->m_results[i].size(), size_t(c.expectedN - i));
-        EXPECT_EQ(matrix->m_outputKind, c.ages.kind);
-        EXPECT_EQ(matrix->m_firstAge, c.ages.firstAge);
-        EXPECT_EQ(matrix->m_lastAge, c.ages.lastAge);
-        EXPECT_EQ(matrix->m_intervalSize, c.ages.intervalSize);
+            EXPECT_EQ(matrix->Results()[i].size(), size_t(c.expectedN - i));
+        EXPECT_EQ(matrix->OutputKind(), c.ages.kind);
+        EXPECT_EQ(matrix->FirstAge(), c.ages.firstAge);
+        EXPECT_EQ(matrix->LastAge(), c.ages.lastAge);
+        EXPECT_EQ(matrix->IntervalSize(), c.ages.intervalSize);
     }
 }
 
@@ -50,12 +50,12 @@ TEST(TResultMatrix, TakesTheDatabaseFlagsAndRows)
     setup.database.usesRates = true;
     setup.database.includesIncidence = false;
     auto matrix = setup.Make(Ages({0, 10}));
-    EXPECT_TRUE(matrix->m_dbUsesRates);
-    EXPECT_FALSE(matrix->m_dbIncludesIncidence);
-    EXPECT_TRUE(matrix->m_dataFound);
+    EXPECT_TRUE(matrix->DbUsesRates());
+    EXPECT_FALSE(matrix->DbIncludesIncidence());
+    EXPECT_TRUE(matrix->DataFound());
     EXPECT_EQ(setup.database.lastSearch, "{SA}=1");
-    EXPECT_EQ(std::string(matrix->m_searchString.GetCString()), "{SA}=1");
-    ASSERT_EQ(matrix->m_rows.size(), 4u);
+    EXPECT_EQ(std::string(matrix->SearchString()), "{SA}=1");
+    ASSERT_EQ(matrix->Rows().size(), 4u);
 }
 
 TEST(TResultMatrix, AClosedDatabaseGetsARowTenYearsBeyondItsLastAgeEnd)
@@ -65,8 +65,8 @@ TEST(TResultMatrix, AClosedDatabaseGetsARowTenYearsBeyondItsLastAgeEnd)
     setup.database.openEnded = false;
     setup.database.lastAgeEnd = 85;
     auto matrix = setup.Make(Ages({0, 50}));
-    ASSERT_EQ(matrix->m_rows.size(), 18u);
-    const RawDataStruct &closing = matrix->m_rows[17];
+    ASSERT_EQ(matrix->Rows().size(), 18u);
+    const RawDataStruct &closing = TResultMatrixEdit::Rows(*matrix)[17];
     const RawDataStruct &last = setup.database.rows[16];
     EXPECT_EQ(closing.age, 95.0);
     EXPECT_EQ(closing.incidenceCount, last.incidenceCount);
@@ -81,7 +81,7 @@ TEST(TResultMatrix, AnOpenEndedDatabaseGetsNoClosingRow)
     MatrixSetup setup;
     setup.database.rows = CountRows(17, 5);
     auto matrix = setup.Make(Ages({0, 50}));
-    EXPECT_EQ(matrix->m_rows.size(), 17u);
+    EXPECT_EQ(matrix->Rows().size(), 17u);
 }
 
 TEST(TResultMatrix, AClosingRowThatWouldNotLieBeyondTheLastGroupIsRefused)
@@ -111,17 +111,17 @@ TEST(TResultMatrix, AnEmptySearchStatementLoadsNothing)
     setup.database.rows = CountRows(4, 5);
     TResultMatrix matrix(Ages({0, 10}), &setup.database, 0, KqString(""));
     EXPECT_EQ(setup.database.calls, 0);
-    EXPECT_FALSE(matrix.m_dataFound);
-    EXPECT_TRUE(matrix.m_rows.empty());
+    EXPECT_FALSE(matrix.DataFound());
+    EXPECT_TRUE(matrix.Rows().empty());
 
     matrix.SetSearchString(KqString("{A}=1"), &setup.database);
-    EXPECT_TRUE(matrix.m_dataFound);
-    EXPECT_EQ(matrix.m_rows.size(), 4u);
+    EXPECT_TRUE(matrix.DataFound());
+    EXPECT_EQ(matrix.Rows().size(), 4u);
     matrix.SetSearchString(KqString(""), &setup.database);
     EXPECT_EQ(setup.database.calls, 1);
-    EXPECT_TRUE(matrix.m_dataFound);
-    EXPECT_EQ(matrix.m_rows.size(), 4u);
-    EXPECT_TRUE(matrix.m_searchString.GetIsEmpty());
+    EXPECT_TRUE(matrix.DataFound());
+    EXPECT_EQ(matrix.Rows().size(), 4u);
+    EXPECT_TRUE(matrix.SearchString().empty());
 }
 
 TEST(TResultMatrix, ADatabaseFailureCarriesTheConstructorsTrail)
@@ -152,26 +152,26 @@ TEST(TResultMatrix, ACloneSharesNothingWithItsSource)
     MatrixSetup setup;
     setup.database.rows = CountRows(6, 5);
     auto source = setup.Make(Ages({0, 10, 20}), true, true, 0.9);
-    source->m_label = "Males / White";
+    source->SetLabel("Males / White");
     source->Calculate();
     const std::unique_ptr<TResultMatrix> copy = source->Clone();
 
-    EXPECT_EQ(std::string(copy->m_label.GetCString()), "Males / White");
-    EXPECT_EQ(std::string(copy->m_searchString.GetCString()), "{SA}=1");
-    EXPECT_EQ(copy->m_numOutputAges, 4);
-    EXPECT_EQ(copy->m_rows.size(), 6u);
-    EXPECT_TRUE(copy->m_absenceOfOtherCauses);
-    EXPECT_TRUE(copy->m_calculateCI);
-    EXPECT_EQ(copy->m_confidenceLevel, 0.9);
-    EXPECT_EQ(copy->m_results[0][2].numeratorDeveloping,
-              source->m_results[0][2].numeratorDeveloping);
+    EXPECT_EQ(std::string(copy->Label()), "Males / White");
+    EXPECT_EQ(std::string(copy->SearchString()), "{SA}=1");
+    EXPECT_EQ(copy->NumOutputAges(), 4);
+    EXPECT_EQ(copy->Rows().size(), 6u);
+    EXPECT_TRUE(copy->AbsenceOfOtherCauses());
+    EXPECT_TRUE(copy->CalculateCI());
+    EXPECT_EQ(copy->ConfidenceLevel(), 0.9);
+    EXPECT_EQ(copy->Results()[0][2].numeratorDeveloping,
+              source->Results()[0][2].numeratorDeveloping);
 
-    copy->m_results[0][2].numeratorDeveloping = -5;
-    copy->m_rows[0].incidenceCount = -5;
-    copy->m_label = "changed";
-    EXPECT_NE(source->m_results[0][2].numeratorDeveloping, -5);
-    EXPECT_NE(source->m_rows[0].incidenceCount, -5);
-    EXPECT_EQ(std::string(source->m_label.GetCString()), "Males / White");
+    TResultMatrixEdit::Results(*copy)[0][2].numeratorDeveloping = -5;
+    TResultMatrixEdit::Rows(*copy)[0].incidenceCount = -5;
+    copy->SetLabel("changed");
+    EXPECT_NE(source->Results()[0][2].numeratorDeveloping, -5);
+    EXPECT_NE(TResultMatrixEdit::Rows(*source)[0].incidenceCount, -5);
+    EXPECT_EQ(std::string(source->Label()), "Males / White");
 }
 
 } // namespace

@@ -118,8 +118,8 @@ protected:
         }
         // An undefined estimate (0 to 85 dying) and a probability of 0 (50
         // to 85 developing) in the first combination.
-        matrices[0]->m_results[0][2].numeratorDying = kUndefinedEstimate;
-        matrices[0]->m_results[1][1].numeratorDeveloping = 0.0;
+        TResultMatrixEdit::Results(*matrices[0])[0][2].numeratorDying = kUndefinedEstimate;
+        TResultMatrixEdit::Results(*matrices[0])[1][1].numeratorDeveloping = 0.0;
         for (double age : ages)
             outputAges.push_back(age);
     }
@@ -330,7 +330,7 @@ TEST_F(DataExportFixture, WorkspaceCohortsAreNumberedAndNamed)
     database.variables = {"Cohort"};
     database.values = {{}};
     matrices.resize(2);
-    matrices[1]->m_label = "Higher, incidence";
+    matrices[1]->SetLabel("Higher, incidence");
     DataExport exporter = Make(kExportLifeTable, 3);
     exporter.settings = kLayouts[1].settings;
     exporter.settings.outputVarNames = false;
@@ -543,7 +543,7 @@ protected:
             auto matrix = std::make_unique<TResultMatrix>(ages, database, -1,
                                                           database->GetSearchString(values));
             matrix->SetCalculateCI(true, 0.95);
-            if (matrix->m_dataFound)
+            if (matrix->DataFound())
                 matrix->Calculate();
             combinations.push_back(values);
             matrices.push_back(std::move(matrix));
@@ -559,7 +559,7 @@ protected:
         for (const auto &m : matrices)
             view.push_back(m.get());
         DataExport exporter(&manager, database, view, format, type);
-        exporter.outputAges = ages.outputAges;
+        exporter.outputAges.assign(ages.outputAges.begin(), ages.outputAges.end());
         exporter.lastIntervalOpen = true;
         exporter.settings.flagsIncluded = false;
         exporter.dataFileName = (scratch.Path() / "shipped.txt").string().c_str();
@@ -600,7 +600,7 @@ TEST_F(ShippedExport, DataFileHoldsTheReportValues)
 
     int compared = 0;
     for (size_t c = 0; c < matrices.size(); ++c) {
-        ASSERT_TRUE(matrices[c]->m_dataFound);
+        ASSERT_TRUE(matrices[c]->DataFound());
         reports.SetResultMatrix(matrices[c].get(), static_cast<int16_t>(c));
         std::string sex = database->GetVariableKey(0, combinations[c][0]).GetCString();
         std::string site = database->GetVariableKey(1, combinations[c][1]).GetCString();

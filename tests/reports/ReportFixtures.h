@@ -5,6 +5,7 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "engine/OutputAgeStruct.h"
+#include "tests/engine/TResultMatrixEdit.h"
 #include "engine/TResultMatrix.h"
 #include "kq/core/KqString.h"
 
@@ -102,14 +103,14 @@ inline std::unique_ptr<TResultMatrix> MakeMatrix(TLMDatabase &database, const Ma
     for (double age : shape.ages)
         ages.outputAges.push_back(age);
     auto matrix = std::make_unique<TResultMatrix>(ages, &database, -1, KqString());
-    matrix->m_dataFound = shape.dataFound;
-    matrix->m_label = shape.label.c_str();
-    matrix->m_searchString = "{Sex}=1";
+    TResultMatrixEdit::SetDataFound(*matrix, shape.dataFound);
+    matrix->SetLabel(shape.label.c_str());
+    TResultMatrixEdit::SetSearchString(*matrix, "{Sex}=1");
     matrix->SetCalculateCI(shape.ci, shape.level);
     matrix->SetAbsenceOfOtherCauses(shape.absence);
-    matrix->m_dbIncludesIncidence = database.GetDbIncludesIncidence();
-    for (int32_t i = 0; i < static_cast<int32_t>(matrix->m_results.size()); ++i) {
-        KqVector<TResult> &row = matrix->m_results[i];
+    TResultMatrixEdit::SetDbIncludesIncidence(*matrix, database.GetDbIncludesIncidence());
+    for (int32_t i = 0; i < static_cast<int32_t>(matrix->Results().size()); ++i) {
+        KqVector<TResult> &row = TResultMatrixEdit::Results(*matrix)[i];
         for (int32_t k = 0; k < static_cast<int32_t>(row.size()); ++k) {
             TResult &cell = row[k];
             cell.denominatorDeveloping = 1.0 - 0.05 * i;

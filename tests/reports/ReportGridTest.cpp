@@ -71,9 +71,9 @@ std::unique_ptr<TResultMatrix> Compute(DbMgr &manager, const KqString &search,
 {
     auto matrix =
         std::make_unique<TResultMatrix>(ComputedAges(), manager.GetDatabase(-1, -1), -1, search);
-    matrix->m_label = label;
+    matrix->SetLabel(label.GetCString());
     matrix->SetCalculateCI(true, 0.95);
-    if (matrix->m_dataFound)
+    if (matrix->DataFound())
         matrix->Calculate();
     return matrix;
 }
@@ -108,11 +108,11 @@ void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matri
                 for (int16_t slot = 0; slot < kReportSlots; ++slot) {
                     if (slot == kEmptySlot)
                         continue;
-                    SCOPED_TRACE(Str(m.m_label) + " slot " + std::to_string(slot) + " format " +
+                    SCOPED_TRACE(m.Label() + " slot " + std::to_string(slot) + " format " +
                                  std::to_string(format) + (limits ? " limits" : ""));
                     reports.RecreateReport(slot);
                     reports.FillGrid(&grid, slot);
-                    if (!m.m_dataFound && slot != kCrossCohort) {
+                    if (!m.DataFound() && slot != kCrossCohort) {
                         ASSERT_EQ(grid.Cols(), 1);
                         EXPECT_EQ(Cell(grid, 1, 1),
                                   "There is no valid data for the above selection.");
@@ -125,7 +125,7 @@ void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matri
                         ASSERT_EQ(grid.Rows(), 1 + 5 * k);
                         for (int32_t q = 0; q < 5; ++q) {
                             for (int32_t s = q + 1; s < 6; ++s) {
-                                const TResult &cell = m.m_results[q][s - q];
+                                const TResult &cell = m.Results()[q][s - q];
                                 bool flagged = limits && Flagged(cell, risk, kFlagRatio);
                                 int32_t row = 2 + q * k;
                                 ASSERT_EQ(Cell(grid, s + 1, row),
@@ -146,7 +146,7 @@ void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matri
                     } else if (slot == kLifeTableDeveloping || slot == kLifeTableDying) {
                         ASSERT_EQ(grid.Rows(), 1 + 5);
                         for (int32_t j = 0; j < 5; ++j) {
-                            const TResult &cell = m.m_results[j][1];
+                            const TResult &cell = m.Results()[j][1];
                             EXPECT_EQ(Cell(grid, 2, j + 2),
                                       Format(11, false, cell.GetDenominator(risk) * 1e7));
                             EXPECT_EQ(Cell(grid, 3, j + 2),
@@ -154,24 +154,24 @@ void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matri
                         }
                     } else if (slot == kRawData) {
                         ASSERT_EQ(grid.Cols(), 11);
-                        ASSERT_EQ(grid.Rows(), 1 + static_cast<int32_t>(m.m_rows.size()));
-                        for (int32_t r = 0; r < static_cast<int32_t>(m.m_rows.size()); ++r) {
+                        ASSERT_EQ(grid.Rows(), 1 + static_cast<int32_t>(m.Rows().size()));
+                        for (int32_t r = 0; r < static_cast<int32_t>(m.Rows().size()); ++r) {
                             EXPECT_EQ(Cell(grid, 2, r + 2),
-                                      Format(11, false, m.m_rows[r].incidenceCount));
+                                      Format(11, false, m.Rows()[r].incidenceCount));
                             EXPECT_EQ(Cell(grid, 5, r + 2),
-                                      Format(11, false, m.m_rows[r].cancerMortalityCount));
+                                      Format(11, false, m.Rows()[r].cancerMortalityCount));
                             EXPECT_EQ(Cell(grid, 10, r + 2),
-                                      Format(11, false, m.m_rows[r].allMortalityCount));
+                                      Format(11, false, m.Rows()[r].allMortalityCount));
                         }
                     } else if (slot == kCrossCohort) {
                         ASSERT_EQ(grid.Rows(), 1 + static_cast<int32_t>(matrices.size()));
                         for (int32_t row = 0; row < static_cast<int32_t>(matrices.size()); ++row) {
                             TResultMatrix &other = *matrices[row];
-                            if (!other.m_dataFound) {
+                            if (!other.DataFound()) {
                                 EXPECT_EQ(Cell(grid, 3, row + 2), "No Valid Data");
                                 continue;
                             }
-                            const TResult &cell = other.m_results[1][4];
+                            const TResult &cell = other.Results()[1][4];
                             EXPECT_EQ(Cell(grid, 3, row + 2),
                                       Format(format, limits && Flagged(cell, 1, kFlagRatio),
                                              cell.GetEstimate(1)));
@@ -179,7 +179,7 @@ void CheckEveryCell(DbMgr &manager, TLMDatabase *database, const Matrices &matri
                     } else {
                         // Intermediate results: the first column's values.
                         for (int32_t j = 0; j < 5; ++j) {
-                            const TResult &cell = m.m_results[j][1];
+                            const TResult &cell = m.Results()[j][1];
                             std::string expected =
                                 slot == kIntermediatePrevalence
                                     ? Format(11, false, cell.GetDenominator(0) * 1e7)
@@ -247,8 +247,8 @@ TEST(ReportGrid, EveryGridCellHoldsItsEngineValue)
     Matrices matrices;
     matrices.push_back(Compute(manager, "{Sex}=1", "Male / Lung"));
     matrices.push_back(Compute(manager, "{Sex}=2", "Female / Lung"));
-    ASSERT_TRUE(matrices[0]->m_dataFound);
-    ASSERT_FALSE(matrices[1]->m_dataFound);
+    ASSERT_TRUE(matrices[0]->DataFound());
+    ASSERT_FALSE(matrices[1]->DataFound());
     CheckEveryCell(manager, &database, matrices);
 }
 
@@ -260,7 +260,7 @@ void CheckCumulative(DbMgr &manager, TLMDatabase *database, const Matrices &matr
     reports.SetDatabase(database);
     for (int16_t g = 0; g < static_cast<int16_t>(matrices.size()); ++g) {
         TResultMatrix &m = *matrices[g];
-        if (!m.m_dataFound)
+        if (!m.DataFound())
             continue;
         reports.SetResultMatrix(&m, g);
         for (int16_t slot : {kLifeTableDeveloping, kLifeTableDying}) {
@@ -268,8 +268,8 @@ void CheckCumulative(DbMgr &manager, TLMDatabase *database, const Matrices &matr
             TReport *report = reports.GetReport(slot);
             for (int32_t j = 0; j < report->GetNumberOfRows(); ++j) {
                 double shown = std::strtod(report->GetCellText(4, j).GetCString(), nullptr);
-                EXPECT_NEAR(shown, m.m_results[0][j + 1].GetNumerator(risk), 0.6e-8)
-                    << Str(m.m_label) << " slot " << slot << " row " << j;
+                EXPECT_NEAR(shown, m.Results()[0][j + 1].GetNumerator(risk), 0.6e-8)
+                    << m.Label() << " slot " << slot << " row " << j;
             }
         }
     }
@@ -378,7 +378,7 @@ TEST(ReportGrid, PicturesOfEverySlot)
     MatrixShape shape;
     shape.ci = true;
     auto matrix = MakeMatrix(database, shape);
-    matrix->m_rows.assign(database.rows.begin(), database.rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(database.rows.begin(), database.rows.end());
     KqVector<TResultMatrix *> all;
     all.push_back(matrix.get());
     reports.SetResultMatrices(all);

@@ -27,9 +27,9 @@ protected:
     {
         report.SetResultMatrix(&matrix);
         report.SetShowCI(showCI);
-        report.SetAbsenceOfOtherCauses(matrix.m_absenceOfOtherCauses);
-        KqVector<double> ages = matrix.m_outputAges;
-        if (!matrix.m_lastIntervalOpen && ages.back() == 1000000.0)
+        report.SetAbsenceOfOtherCauses(matrix.AbsenceOfOtherCauses());
+        std::vector<double> ages(matrix.OutputAges().begin(), matrix.OutputAges().end());
+        if (!matrix.LastIntervalOpen() && ages.back() == 1000000.0)
             ages.back() = database.GetLastAgeEnd(-1);
         report.SetOutputAges(ages);
         report.CreateReport();
@@ -165,7 +165,7 @@ TEST_F(ReportKinds, AgeConditionalColumnsRowsAndLimits)
 TEST_F(ReportKinds, AgeConditionalZeroInOneInNAndNames)
 {
     auto matrix = Matrix({0, 5, 10, 1000000});
-    matrix->m_results[0][1].numeratorDying = 0.0;
+    TResultMatrixEdit::Results(*matrix)[0][1].numeratorDying = 0.0;
     AgeConditionalReport report(3, &database);
     report.SetOutputFormat(3);
     Select(report, *matrix);
@@ -197,7 +197,7 @@ TEST_F(ReportKinds, RawDataFormsFollowTheDatabase)
         database.includesIncidence = c.incidence;
         auto matrix = Matrix({0, 5, 1000000});
         std::vector<RawDataStruct> rows = MakeRows(2);
-        matrix->m_rows.assign(rows.begin(), rows.end());
+        TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
         RawDataReport report(4, &database);
         Select(report, *matrix);
         EXPECT_EQ(report.GetNumberOfColumns(), c.columns);
@@ -215,7 +215,7 @@ TEST_F(ReportKinds, RawDataHidesTheRowThatClosesTheLastGroup)
     RawDataStruct closing = rows.back();
     closing.age = 95; // the engine's extra row, beyond the last age end
     rows.push_back(closing);
-    matrix->m_rows.assign(rows.begin(), rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     RawDataReport report(4, &database);
     Select(report, *matrix);
     ASSERT_EQ(report.GetNumberOfRows(), 17);
@@ -230,7 +230,7 @@ TEST_F(ReportKinds, RawDataCountsWithoutOtherCausesAndZeroPopulations)
     std::vector<RawDataStruct> rows = MakeRows(2);
     rows[1].mortalityPopulation = 0;
     rows[1].incidencePopulation = 0;
-    matrix->m_rows.assign(rows.begin(), rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     RawDataReport report(4, &database);
     Select(report, *matrix);
     // Cases, population, rate, cancer deaths, population, rate, other

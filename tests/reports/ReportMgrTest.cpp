@@ -44,7 +44,7 @@ protected:
         reports.SetDatabase(&database);
         matrix = MakeMatrix(database, shape);
         std::vector<RawDataStruct> rows = MakeRows(3);
-        matrix->m_rows.assign(rows.begin(), rows.end());
+        TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
         KqVector<TResultMatrix *> all;
         all.push_back(matrix.get());
         reports.SetResultMatrices(all);
@@ -220,12 +220,12 @@ TEST_F(Manager, FooterListsTheInputAgesOnce)
     // The engine's row beyond the last group is not an input age.
     RawDataStruct closing;
     closing.age = 25;
-    matrix->m_rows.push_back(closing);
+    TResultMatrixEdit::Rows(*matrix).push_back(closing);
     std::string footer = Str(reports.GetUniversalFooter(false, 90));
     EXPECT_EQ(footer.substr(0, 51), "\nThe input ages for the database are:\n   0, 5, 10.\n");
 
     // A matrix read from a session holds no rows: they are read again.
-    matrix->m_rows.clear();
+    TResultMatrixEdit::Rows(*matrix).clear();
     database.rows = MakeRows(2);
     footer = Str(reports.GetUniversalFooter(false, 90));
     EXPECT_EQ(database.rawDataCalls, 1);
@@ -239,7 +239,7 @@ TEST_F(Manager, FooterWrapsLongAgeListsAndNamesTheData)
     database.notes = "Counted over five years.\n\n";
     Start(MatrixShape{});
     std::vector<RawDataStruct> rows = MakeRows(19);
-    matrix->m_rows.assign(rows.begin(), rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     std::string footer = Str(reports.GetUniversalFooter(true, 40));
     // A line longer than the width after a separator ends there.
     EXPECT_NE(footer.find("   0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, \n    55, "),
@@ -377,12 +377,12 @@ TEST_F(SensitivityManager, RawDataJudgesTheClosingRowByTheMatrixCohort)
     ReportMgr reports(&dbMgr);
     reports.SetDatabase(database);
     auto matrix = MakeMatrix(*database, MatrixShape{});
-    matrix->m_cohortNumber = 1;
+    TResultMatrixEdit::SetCohortNumber(*matrix, 1);
     std::vector<RawDataStruct> rows = MakeRows(3);
     RawDataStruct closing = rows.back();
     closing.age = 25;
     rows.push_back(closing);
-    matrix->m_rows.assign(rows.begin(), rows.end());
+    TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     reports.SetResultMatrix(matrix.get(), 1);
     TReport *raw = reports.GetReport(kRawData);
     ASSERT_EQ(raw->GetNumberOfRows(), 3);

@@ -83,7 +83,7 @@ TEST_F(ReportModel, FlagsByTheRatioOfTheIntervalToTheEstimate)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto matrix = MakeMatrix(database, MatrixShape{});
-        TResult &cell = matrix->m_results[0][1];
+        TResult &cell = TResultMatrixEdit::Results(*matrix)[0][1];
         cell.numeratorDeveloping = c.numerator;
         cell.denominatorDeveloping = c.denominator;
         cell.lowerDeveloping = c.lower;
@@ -127,7 +127,7 @@ TEST_F(ReportModel, CommonFootnotesFollowTheirConditions)
         MatrixShape shape;
         shape.ages = c.ages;
         auto matrix = MakeMatrix(database, shape);
-        matrix->m_lastIntervalOpen = true; // the ages are shown as given
+        TResultMatrixEdit::SetLastIntervalOpen(*matrix, true); // the ages are shown as given
         TableReport report(&database);
         report.SetResultMatrix(matrix.get());
         report.SetOutputAges(KqVector<double>(c.ages.size(), 0, 0.0));
@@ -168,7 +168,7 @@ TEST_F(ReportModel, OutputAgesResetTheRangeAndTakeTheDatabaseEnd)
     TableReport report(&database);
     report.SetResultMatrix(matrix.get());
     report.SetAgeRange(1, 2);
-    report.SetOutputAges(matrix->m_outputAges);
+    report.SetOutputAges(matrix->OutputAges());
     EXPECT_EQ(report.GetStartAgeIndex(), 0);
     EXPECT_EQ(report.GetEndAgeIndex(), 3);
     ASSERT_EQ(report.GetOutputAges().size(), 4u);
@@ -179,7 +179,7 @@ TEST_F(ReportModel, OutputAgesResetTheRangeAndTakeTheDatabaseEnd)
     shape.ages = {0, 5, 1000000};
     auto open = MakeMatrix(database, shape);
     report.SetResultMatrix(open.get());
-    report.SetOutputAges(open->m_outputAges);
+    report.SetOutputAges(open->OutputAges());
     EXPECT_EQ(report.GetOutputAges()[2], 1000000.0);
     EXPECT_TRUE(report.GetOpenEnded());
 

@@ -62,7 +62,7 @@ protected:
         matrices.push_back(MakeMatrix(database, empty));
         matrices.push_back(MakeMatrix(database, second));
         for (auto &matrix : matrices)
-            matrix->m_rows.assign(database.rows.begin(), database.rows.end());
+            TResultMatrixEdit::Rows(*matrix).assign(database.rows.begin(), database.rows.end());
         KqVector<TResultMatrix *> all;
         for (auto &matrix : matrices)
             all.push_back(matrix.get());

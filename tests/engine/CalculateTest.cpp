@@ -668,7 +668,7 @@ void ExpectLimitBits(const TResultMatrix &matrix, std::span<const LimitBits> cas
 {
     for (const LimitBits &c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " cell " << c.cell);
-        const TResult &result = matrix.m_results[c.row][c.cell];
+        const TResult &result = matrix.Results()[c.row][c.cell];
         const double limits[] = {result.upperDeveloping, result.lowerDeveloping, result.upperDying,
                                  result.lowerDying};
         for (size_t i = 0; i < std::size(limits); ++i) {
@@ -690,7 +690,7 @@ TEST(Calculate, LimitsOfManySingleYearGroupsKeepTheirBits)
     setup.database.rows = CountRows(101, 1.0);
     auto matrix = setup.Make(AgeRange(0, 100, 1), true);
     matrix->Calculate();
-    ASSERT_EQ(matrix->m_numOutputAges, 102);
+    ASSERT_EQ(matrix->NumOutputAges(), 102);
 
     const LimitBits cases[] = {
         {0, 1, {0x3f111379ceeeed3f, 0x3ecc9f654a07e83d, 0x3f00eb2eb41d58a3, 0x8000000000000000}},
@@ -714,7 +714,7 @@ TEST(Calculate, LimitsOfYearlyAgesInFiveYearGroupsKeepTheirBits)
     setup.database.rows = CountRows(19, 5.0);
     auto matrix = setup.Make(AgeRange(0, 90, 1), true);
     matrix->Calculate();
-    ASSERT_EQ(matrix->m_numOutputAges, 92);
+    ASSERT_EQ(matrix->NumOutputAges(), 92);
 
     const LimitBits cases[] = {
         {0, 1, {0x3f12ef31a5456252, 0x3ec4501ac03c376e, 0x3f0355d348a11c19, 0x8000000000000000}},

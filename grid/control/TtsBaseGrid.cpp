@@ -129,8 +129,7 @@ TtsBaseGrid::~TtsBaseGrid()
     RemoveDropDownGrid(this);
     if (FComboForm)
         FComboForm->Hide();
-    if (FDateTimeForm)
-        FDateTimeForm->Hide();
+    FDateTimeDropDown.HideForm();
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
     // The in-cell controls go while the grid's window still holds them.

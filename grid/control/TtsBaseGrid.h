@@ -11,6 +11,7 @@
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridComboDropDown.h"
+#include "grid/control/TtsGridDropDownHost.h"
 #include "grid/control/TtsGridDateTimeDropDown.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
@@ -128,7 +129,7 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts
+class TtsBaseGrid : public TCustomGrid_ts, private TtsGridDropDownHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -676,7 +677,7 @@ public:
     virtual TtsCombo *CreateCombo();
     virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
-    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
+    TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
     TtsCombo *LastUsedCombo() const { return FComboDropDown.LastUsed(); }
     bool ComboInitDone() const { return FComboDropDown.InitDone(); }
 
@@ -725,7 +726,8 @@ public:
     // Moves the point so that a window of Size stays on the work area:
     // left when it passes the right edge, above the cell when it passes the
     // bottom.
-    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point, TPoint Size);
+    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point,
+                              TPoint Size) override;
     int32_t TotalColWidth();
     // A click in the list (or Enter in it) picks its current row.
     void ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow, int32_t UpCol,
@@ -787,11 +789,10 @@ public:
     // The text of the current cell, as the in-cell editor holds it.
     AnsiString CurrentCellText();
 
-    // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
+    // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp; the grid's
+    // side in TtsBaseGridDateTime.cpp) ----------------------------------------------
     TtsDropDownForm *GetDateTimeForm();
-    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimeDropDown.Picker(); }
-    // The definition that applies to a cell, as a picker definition.
-    TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    TtsDateTimeDefComponent *DateTimePicker() const;
     void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
     void DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType);
     void ShowDateTime();
@@ -805,26 +806,26 @@ public:
     void PositionPopupForm(TPoint &Point, TPoint Size);
     void DateTimeDropDown(int32_t DataCol, int32_t DataRow);
     void DateTimeRollUp();
-    virtual void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value);
+    void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value) override;
     void DateTimeSelect(TObject *Sender);
     void DateTimeCancel(TObject *Sender);
     void SetDateTimeSelection();
     void CancelDateTimeSelection();
     void GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value);
-    virtual void GetCurrentDateTime(Variant &DateTime);
+    void GetCurrentDateTime(Variant &DateTime) override;
     bool TurnDateTimeOff(bool ActivateForm, bool UpdateNow);
     bool DateTimeVisible();
     bool IsDateTimeHandle(TWinControl *Window);
     bool DateTimeControlAssigned();
-    bool DateTimeModal() const { return FDateTimeDropDown.Modal(); }
-    TComponent *LastUsedDateTime() const { return FDateTimeDropDown.LastUsed(); }
-    bool DateTimeInitDone() const { return FDateTimeDropDown.InitDone(); }
+    bool DateTimeModal() const;
+    TComponent *LastUsedDateTime() const;
+    bool DateTimeInitDone() const;
     void ResetDateTimeInit();
     void CheckResetDateTimeInit(TComponent *Def);
-    void ResetLastUsedDateTime() { FDateTimeDropDown.SetLastUsed(nullptr); }
+    void ResetLastUsedDateTime();
     void CheckLastUsedDateTime(TComponent *Def);
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
@@ -1833,9 +1834,8 @@ private:
     // The drop-downs kept between openings, their forms and the state of
     // an open drop-down.
     TtsGridComboDropDown FComboDropDown;
-    TtsGridDateTimeDropDown FDateTimeDropDown;
+    TtsGridDateTimeDropDown FDateTimeDropDown{*this};
     std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
     uint32_t FComboSearchTick = 0;
@@ -1883,6 +1883,28 @@ private:
     uint32_t FFastDelay = 0;
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
+    // ---- What the drop-downs ask of the grid (TtsBaseGridDateTime.cpp) ----
+    int32_t DropDownDataCol() const override { return FComboDataCol; }
+    int32_t DropDownDataRow() const override { return FComboDataRow; }
+    void SetDropDownCell(int32_t DataCol, int32_t DataRow) override;
+    int32_t CurrentDataCol() const override { return GetCurrentDataCol(); }
+    int32_t CurrentDataRow() const override { return GetCurrentDataRow(); }
+    bool CurrentRowInView() override { return RowInView(FCurDisplayRow); }
+    bool MayDropDown(int32_t DataCol, int32_t DataRow,
+                     std::initializer_list<TtsButtonType> Types) override;
+    void CloseDropDowns(bool ActivateForm) override { CheckDropDownOff(ActivateForm); }
+    TtsButtonType CellButtonType(int32_t DataCol, int32_t DataRow) override;
+    TtsDropDownForm *NewDropDownForm() override;
+    void WatchDropDown(bool Shown) override;
+    TPoint DropDownAnchor(int32_t DataCol, int32_t DataRow) override;
+    int32_t DropDownColWidth(int32_t DataCol) override;
+    TWinControl *OuterWindow() override;
+    void RepaintGrid(bool UpdateOnly) override;
+    void FocusGrid(bool OnlyWhenLost) override;
+    void ShowCellControlAgain() override;
+    bool PickChangesNothing() override;
+    void PutPickedValue(const Variant &Value) override;
+
     // Mouse state.
     TtsGridMouse FMouse;
     // ---- Events (TtsBaseGridEvents.cpp) ----

@@ -57,8 +57,8 @@ bool TtsBaseGrid::MouseOverCombo(int32_t X, int32_t Y)
     TtsDropDownForm *Form = nullptr;
     if (ComboVisible())
         Form = FComboForm.get();
-    else if (FDateTimeForm && FDateTimeForm->Visible())
-        Form = FDateTimeForm.get();
+    else if (FDateTimeDropDown.FormVisible())
+        Form = FDateTimeDropDown.Form();
     if (!Form)
         return false;
     const TPoint At = ClientToScreen(TPoint{X, Y});

@@ -127,8 +127,7 @@ TtsBaseGrid::~TtsBaseGrid()
 {
     // An open drop-down goes with the grid, and the hooks forget the grid.
     RemoveDropDownGrid(this);
-    if (FComboForm)
-        FComboForm->Hide();
+    FComboDropDown.HideForm();
     FDateTimeDropDown.HideForm();
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);

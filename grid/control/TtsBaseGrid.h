@@ -11,7 +11,7 @@
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridComboDropDown.h"
-#include "grid/control/TtsGridDropDownHost.h"
+#include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridDateTimeDropDown.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
@@ -43,7 +43,6 @@ class TRegistry;
 class TStream;
 class TtsCustomButton;
 class TtsCurrentCell;
-struct TtsComboSearchTexts;
 class TtsCustomGridControl;
 class TtsEditGridControl;
 class TtsCheckGridControl;
@@ -129,7 +128,7 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts, private TtsGridDropDownHost
+class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -246,7 +245,7 @@ public:
     virtual AnsiString GiveCellCheckBoxValues(int32_t DataCol, int32_t DataRow);
     bool DrawCell3D(int32_t DataCol, int32_t DataRow);
     virtual AnsiString CurCellMaskName();
-    virtual TtsControlType CurCellControlType();
+    TtsControlType CurCellControlType() override;
     virtual AnsiString CurCellCheckBoxValues();
     // Whether the cell is read-only by cell, row or column.
     bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
@@ -668,20 +667,21 @@ public:
     virtual void InitializeComboSettings(TtsComboGrid *ComboGrid);
     // The default list settings of a new combo; the list keeps no values of
     // its own until the program turns StoreData on.
-    virtual void InitCombo(TtsCombo *Combo);
+    void InitCombo(TtsCombo *Combo) override;
 
     // ---- Combo, date-time and button settings of columns, rows and cells ----------
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
     virtual TtsCombo *CreateCombo();
-    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
+    TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
-    TtsCombo *LastUsedCombo() const { return FComboDropDown.LastUsed(); }
-    bool ComboInitDone() const { return FComboDropDown.InitDone(); }
+    TtsCombo *LastUsedCombo() const;
+    bool ComboInitDone() const;
 
-    // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
+    // ---- The drop-down list's life (TtsGridComboDropDown.cpp; the grid's side in
+    // TtsBaseGridCombo.cpp) -----------------------------------------------------------
     // The list the combo events name: the grid's combo's, none before the
     // grid has a combo.
     TtsComboGrid *ActiveComboGrid();
@@ -699,27 +699,27 @@ public:
     bool KeyDropDown();
     bool KeyDropDownCombo();
     bool KeyDropDownDateTime();
-    virtual void ComboInit(int32_t DataCol, int32_t DataRow);
-    virtual void InitComboData() {}
-    virtual void ComboDropDown(int32_t DataCol, int32_t DataRow);
+    void ComboInit(int32_t DataCol, int32_t DataRow) override;
+    void InitComboData() override {}
+    void ComboDropDown(int32_t DataCol, int32_t DataRow) override;
     void ComboRollUp();
-    virtual void ActivateComboInit(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateComboDropDown(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateComboRollUp(int32_t DataCol, int32_t DataRow);
+    void ActivateComboInit(int32_t DataCol, int32_t DataRow) override;
+    void ActivateComboDropDown(int32_t DataCol, int32_t DataRow) override;
+    void ActivateComboRollUp(int32_t DataCol, int32_t DataRow) override;
     bool TurnComboOff(bool ActivateForm, bool UpdateNow);
     void CheckDropDownOff(bool ActivateForm);
-    bool ComboVisible();
+    bool ComboVisible() override;
     bool DropDownVisible();
     int32_t ComboDataCol() const { return FComboDataCol; }
     int32_t ComboDataRow() const { return FComboDataRow; }
     // Sizes: the list's width for its drop-down columns and height for its
     // drop-down rows.
-    virtual int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols);
-    virtual int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows);
+    int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols) override;
+    int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows) override;
     void GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows, int32_t &AHeight,
                              int32_t &AWidth);
-    virtual void SetComboGridExtents(int32_t ACols, int32_t ARows);
-    virtual void SetComboFormExtents();
+    void SetComboGridExtents(int32_t ACols, int32_t ARows) override;
+    void SetComboFormExtents() override;
     void SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight);
     void UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force);
     void InitComboColWidth(int32_t AWidth);
@@ -732,17 +732,17 @@ public:
     // A click in the list (or Enter in it) picks its current row.
     void ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow, int32_t UpCol,
                         int32_t UpRow);
-    virtual void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value);
-    virtual bool IsLookupCombo() { return false; }
-    virtual void SetComboValue(const Variant &Value);
-    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag);
+    void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value) override;
+    bool IsLookupCombo() override { return false; }
+    void SetComboValue(const Variant &Value) override;
+    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
     void ResetComboInit(bool ResetSettings);
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
-    void ResetLastUsedCombo() { FComboDropDown.SetLastUsed(nullptr); }
+    void ResetLastUsedCombo();
     void CheckLastUsedCombo(TtsCombo *Combo);
-    void SetComboPoint() { FComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
-    bool CaptureToCombo() const { return FComboDropDown.CaptureToCombo(); }
+    void SetComboPoint();
+    bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
     void MouseCaptureToCombo();
     // Enter, Escape and Tab while the list is open; true when consumed.
@@ -754,7 +754,8 @@ public:
     // on its current cell as if the button had gone down there.
     void StartComboListDrag();
 
-    // ---- Searching the list (TtsGridComboSearch.cpp) ---------------------------------
+    // ---- Searching the list (TtsGridComboSearch.cpp; the grid's side in
+    // TtsBaseGridCombo.cpp) -----------------------------------------------------------
     // Comparisons of a list value (A) with looked-for text (B) over at most
     // MaxLen bytes, cut back to whole characters: <0, 0, >0.
     int32_t CompCaseSensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
@@ -770,24 +771,23 @@ public:
     int32_t FindComboFirstChar(const AnsiString &Char, bool &Found);
     int32_t FindComboString(const AnsiString &Char, bool &Found);
     void SetComboRow(int32_t Row);
-    virtual void PositionComboRow();
-    virtual Variant PositionDropDownList(const AnsiString &Char);
-    virtual bool PositionAutoFill(bool Exiting);
+    void PositionComboRow() override;
+    Variant PositionDropDownList(const AnsiString &Char) override;
+    bool PositionAutoFill(bool Exiting) override;
     void SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting);
     void CheckSetAutoFillValue();
     // After a change of the in-cell editor's text: completes typed text from
     // the list and keeps the list on the row of the text.
     void ComboFollowsText(bool Typed);
-    void ResetComboSearchValue() { FComboDropDown.SearchText().clear(); }
+    void ResetComboSearchValue();
     void CheckResetComboSearchValue();
-    const AnsiString &ComboSearchText() const { return FComboDropDown.SearchText(); }
+    const AnsiString &ComboSearchText() const;
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
-    // Every row's ComboRowValue, kept by the list while nothing it was read
-    // from changes; null where the texts cannot be kept.
-    const TtsComboSearchTexts *KeptComboTexts();
     // The text of the current cell, as the in-cell editor holds it.
-    AnsiString CurrentCellText();
+    AnsiString CurrentCellText() override;
+    // Whether the current cell holds an edited value for a data cell.
+    bool CurrentCellValueSet(int32_t DataCol, int32_t DataRow) const;
 
     // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp; the grid's
     // side in TtsBaseGridDateTime.cpp) ----------------------------------------------
@@ -1535,7 +1535,7 @@ public:
                              int32_t &Pos);
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
-    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
+    void ComboButtonDown(int32_t ACol, int32_t ARow) override;
     virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
     virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
 
@@ -1833,12 +1833,10 @@ private:
     std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
     // The drop-downs kept between openings, their forms and the state of
     // an open drop-down.
-    TtsGridComboDropDown FComboDropDown;
+    TtsGridComboDropDown FComboDropDown{*this};
     TtsGridDateTimeDropDown FDateTimeDropDown{*this};
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
-    uint32_t FComboSearchTick = 0;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
@@ -1883,7 +1881,8 @@ private:
     uint32_t FFastDelay = 0;
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
-    // ---- What the drop-downs ask of the grid (TtsBaseGridDateTime.cpp) ----
+    // ---- What the drop-downs ask of the grid (TtsBaseGridDateTime.cpp and
+    // TtsBaseGridCombo.cpp) ----
     int32_t DropDownDataCol() const override { return FComboDataCol; }
     int32_t DropDownDataRow() const override { return FComboDataRow; }
     void SetDropDownCell(int32_t DataCol, int32_t DataRow) override;
@@ -1904,6 +1903,25 @@ private:
     void ShowCellControlAgain() override;
     bool PickChangesNothing() override;
     void PutPickedValue(const Variant &Value) override;
+    TtsCombo *ComboSettings() override { return GetCombo(); }
+    bool HasComboSettings() const override { return HasCombo(); }
+    TtsDropDownStyle CellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
+    bool CellReadOnly(int32_t DataCol, int32_t DataRow) override;
+    bool InDesignMode() const override { return GetInDesignMode(); }
+    int32_t DataColWidth(int32_t DataCol) override;
+    int32_t StoredDefaultRowHeight() override;
+    int32_t CurrentDisplayCol() const override { return FCurDisplayCol; }
+    int32_t CurrentDisplayRow() const override { return FCurDisplayRow; }
+    int32_t DataColOf(int32_t ACol) override { return GetDataCol(ACol); }
+    int32_t DataRowOf(int32_t ARow) override { return GetDataRow(ARow); }
+    TtsCustomGridControl *CellControl() override;
+    bool CellTextAllSelected() override;
+    void EndOwnPress() override;
+    int32_t CompareOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen) override;
+    void FireComboGetValue(int32_t DataCol, int32_t DataRow, int32_t ListRow,
+                           Variant &Value) override;
+    bool IsComboList() const override { return IsComboGrid(); }
+    TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
     // Mouse state.
     TtsGridMouse FMouse;

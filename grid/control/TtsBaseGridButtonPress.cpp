@@ -56,7 +56,7 @@ bool TtsBaseGrid::MouseOverCombo(int32_t X, int32_t Y)
     // The window of whichever drop-down is open, in screen coordinates.
     TtsDropDownForm *Form = nullptr;
     if (ComboVisible())
-        Form = FComboForm.get();
+        Form = FComboDropDown.Form();
     else if (FDateTimeDropDown.FormVisible())
         Form = FDateTimeDropDown.Form();
     if (!Form)

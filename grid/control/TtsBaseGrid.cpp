@@ -280,7 +280,9 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
     int32_t OldRows = Rows();
     int32_t CurCol = GetCurrentDataCol();
     int32_t CurRow = GetCurrentDataRow();
-    if (Value < CurRow && !CheckEndEdit(CurCol, CurRow))
+    // The current row goes: its edit ends first, unless the rows go from
+    // inside an undo of that edit, which takes the edit back itself.
+    if (Value < CurRow && !FEditing.UndoBusy() && !CheckEndEdit(CurCol, -1))
         return;
     if (Value < FWantedRows && !FCreatingDefaults)
         for (int32_t DataRow = FWantedRows; DataRow > Value; --DataRow)

@@ -297,7 +297,6 @@ void TtsBaseGrid::DoHideControl(bool Invalidate)
     A->SetVisible(false);
     if (HadFocus && Visible())
         TWinControl::SetFocus();
-    FEditing.SetControlPending(!Invalidate);
     if (Invalidate) {
         int32_t Col = -1;
         int32_t Row = -1;

@@ -9,14 +9,8 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
-#include "grid/control/TtsGridButtonPress.h"
-#include "grid/control/TtsGridComboDropDown.h"
 #include "grid/control/TtsGridComboHost.h"
-#include "grid/control/TtsGridDateTimeDropDown.h"
-#include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridEvents.h"
-#include "grid/control/TtsGridMouse.h"
-#include "grid/control/TtsGridSelection.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -57,6 +51,8 @@ enum TtsColMatch : uint8_t;
 class TtsImage;
 
 class TtsGridAxis;
+struct TtsBaseGridTopics;
+enum TtsSelectType : uint8_t;
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
@@ -180,8 +176,8 @@ public:
 
     TtsVisibleItems &VisibleCols() { return FVisibleCols; }
     TtsVisibleItems &VisibleRows() { return FVisibleRows; }
-    TtsSelection &ColSelection() { return FSelection.Cols(); }
-    TtsSelection &RowSelection() { return FSelection.Rows(); }
+    TtsSelection &ColSelection();
+    TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
 
     void InsertRow(int32_t DisplayRow);
@@ -210,7 +206,7 @@ public:
     virtual void SetStoreData(bool Value);
     Tts2DStorage *Store() const { return FStore.get(); }
     TStringList &ImageListIds() { return FImageListIds; }
-    bool InCellLoaded() const { return FEditing.InCellLoaded(); }
+    bool InCellLoaded() const;
     TCheckBoxState GetCellCheckBoxState(int32_t DataCol, int32_t DataRow);
     void SetCellCheckBoxState(int32_t DataCol, int32_t DataRow, TCheckBoxState State);
 
@@ -372,8 +368,8 @@ public:
     virtual void SetGridMode(TtsGridMode Value);
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
-    TtsGridStatus GridStatus() const { return FSelection.Status(); }
-    TtsMouseStatus MouseStatus() const { return FMouse.Status(); }
+    TtsGridStatus GridStatus() const;
+    TtsMouseStatus MouseStatus() const;
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
     TtsColSelectMode ColSelectMode() const { return FColSelectMode; }
@@ -590,7 +586,7 @@ public:
     virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
     virtual void AssignGridData(const TtsBaseGrid *Source);
     virtual void CopyData(const TtsBaseGrid *Source);
-    void CheckGridStatus() { FSelection.CheckGridStatus(); }
+    void CheckGridStatus();
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
@@ -1081,7 +1077,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button) { FPress.Forget(Button); }
+    void ButtonDestroyed(const TtsCustomButton *Button);
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1137,7 +1133,7 @@ public:
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
-    TGridRect CellRange() const { return FSelection.Range(); }
+    TGridRect CellRange() const;
     bool CellSelected(int32_t DataCol, int32_t DataRow);
     bool SelectionHolds(int32_t ACol, int32_t ARow) const;
     bool RowRangeSelected(int32_t From, int32_t To);
@@ -1248,7 +1244,7 @@ public:
     void HeadingSizingArea(TRect &R);
     void MouseDownResize();
     void DrawSizingLine();
-    int32_t GridSizingLine() const { return FMouse.Edge().Line; }
+    int32_t GridSizingLine() const;
 
     // Moving columns and rows.
     void MoveColRange(int32_t FromCol, int32_t ToCol);
@@ -1411,7 +1407,7 @@ public:
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
     bool EditorActive();
-    bool EditorEnabled() const { return FEditing.EditorEnabled(); }
+    bool EditorEnabled() const;
     void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
@@ -1446,9 +1442,9 @@ public:
     void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    bool CellEditing() const { return FEditing.CellEditing(); }
-    bool RowEditing() const { return FEditing.RowEditing(); }
-    bool CellEditEnded() const { return FEditing.CellEditEnded(); }
+    bool CellEditing() const;
+    bool RowEditing() const;
+    bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
 
     // ---- The insertion row (TtsGridInsertionRow.cpp) ----
@@ -1458,7 +1454,7 @@ public:
     bool IsInsertRow(int32_t DisplayRow) const;
     void CheckInsertionRow(bool Redraw);
     void UndoInsertRow();
-    bool InsertRowAdded() const { return FEditing.InsertRowAdded(); }
+    bool InsertRowAdded() const;
     // The current cell goes to the insertion row in the data column's
     // display column, scrolled to the bottom of the grid.
     void MoveToInsertRow(int32_t DataCol);
@@ -1481,8 +1477,8 @@ public:
     virtual void SetControlProperties(TtsCustomGridControl *Adapter);
     bool GridControlActive();
     virtual bool CanSetControl();
-    bool ControlDisplayed() const { return FEditing.ControlDisplayed(); }
-    bool ControlShown() const { return FEditing.ControlShown(); }
+    bool ControlDisplayed() const;
+    bool ControlShown() const;
     bool CurrentCellInView();
     void MakeGridControlVisible();
     bool FocusToGridControl();
@@ -1513,8 +1509,8 @@ public:
     void CheckResetButtons();
     bool SpinTimerActive();
     void ResetSpinTimer();
-    TtsSpinButton PressedSpin() const { return FPress.PressedSpin(); }
-    int32_t SpinRepeatCount() const { return FPress.SpinCount(); }
+    TtsSpinButton PressedSpin() const;
+    int32_t SpinRepeatCount() const;
     // The button and spin events for a data cell.
     virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
     virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
@@ -1701,8 +1697,10 @@ private:
     // Ends what the press that set Status started; Apply false drops it.
     void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
-    // What is selected; the grid draws and reports its changes.
-    TtsGridSelection FSelection;
+    // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
+    // draws and reports, the mouse, the held buttons, the editing life cycle
+    // and the drop-downs.
+    std::unique_ptr<TtsBaseGridTopics> FTopics;
     int32_t FDeleting = 0;
 
     void HeadingFontChange();
@@ -1831,10 +1829,7 @@ private:
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
     std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
     std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
-    // The drop-downs kept between openings, their forms and the state of
-    // an open drop-down.
-    TtsGridComboDropDown FComboDropDown{*this};
-    TtsGridDateTimeDropDown FDateTimeDropDown{*this};
+    // The cell of an open drop-down.
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
     TPopupMenu *FGridMenu = nullptr;
@@ -1923,8 +1918,6 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
-    // Mouse state.
-    TtsGridMouse FMouse;
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
     // cell, row, edit, button, combo, date-time, print and paint events are
@@ -1990,7 +1983,6 @@ private:
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
     // Editing state.
-    TtsGridEditLifeCycle FEditing;
     TtsTextSelectMode FTextSelectMode = tsAll;
     int32_t FStartEditLock = 0;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
@@ -2016,7 +2008,6 @@ private:
     void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
-    TtsGridButtonPress FPress;
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.
     uint32_t FSpinStartTick = 0;

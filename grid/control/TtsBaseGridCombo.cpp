@@ -2,6 +2,7 @@
 // looks and a list's settings, the rules the drop-downs share, and the
 // combo operations, which the grid's combo drop-down carries out.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsDropDownForm.h"
@@ -134,31 +135,31 @@ void TtsBaseGrid::CheckDropDownOff(bool ActivateForm)
 
 // ---- The combo drop-down: the grid's operations hand on to it ----
 
-TtsComboGrid *TtsBaseGrid::ActiveComboGrid() { return FComboDropDown.ActiveList(); }
-TtsDropDownForm *TtsBaseGrid::GetComboForm() { return FComboDropDown.Form(); }
-void TtsBaseGrid::ShowCombo() { FComboDropDown.Show(); }
+TtsComboGrid *TtsBaseGrid::ActiveComboGrid() { return FTopics->ComboDropDown.ActiveList(); }
+TtsDropDownForm *TtsBaseGrid::GetComboForm() { return FTopics->ComboDropDown.Form(); }
+void TtsBaseGrid::ShowCombo() { FTopics->ComboDropDown.Show(); }
 void TtsBaseGrid::ComboButtonDown(int32_t ACol, int32_t ARow)
 {
-    FComboDropDown.ButtonDown(ACol, ARow);
+    FTopics->ComboDropDown.ButtonDown(ACol, ARow);
 }
-bool TtsBaseGrid::KeyDropDownCombo() { return FComboDropDown.KeyDropDown(); }
+bool TtsBaseGrid::KeyDropDownCombo() { return FTopics->ComboDropDown.KeyDropDown(); }
 void TtsBaseGrid::DisplayCombo(int32_t DataCol, int32_t DataRow)
 {
-    FComboDropDown.Display(DataCol, DataRow);
+    FTopics->ComboDropDown.Display(DataCol, DataRow);
 }
 void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
 {
-    FComboDropDown.Init(DataCol, DataRow);
+    FTopics->ComboDropDown.Init(DataCol, DataRow);
 }
 void TtsBaseGrid::ComboDropDown(int32_t DataCol, int32_t DataRow)
 {
-    FComboDropDown.DropDown(DataCol, DataRow);
+    FTopics->ComboDropDown.DropDown(DataCol, DataRow);
 }
-void TtsBaseGrid::ComboRollUp() { FComboDropDown.RollUp(); }
-bool TtsBaseGrid::ComboVisible() { return FComboDropDown.Visible(); }
+void TtsBaseGrid::ComboRollUp() { FTopics->ComboDropDown.RollUp(); }
+bool TtsBaseGrid::ComboVisible() { return FTopics->ComboDropDown.Visible(); }
 bool TtsBaseGrid::TurnComboOff(bool ActivateForm, bool UpdateNow)
 {
-    return FComboDropDown.TurnOff(ActivateForm, UpdateNow);
+    return FTopics->ComboDropDown.TurnOff(ActivateForm, UpdateNow);
 }
 int32_t TtsBaseGrid::ComboInitWidth(TtsComboGrid *List, int32_t ACols)
 {
@@ -171,38 +172,41 @@ int32_t TtsBaseGrid::ComboInitHeight(TtsComboGrid *List, int32_t ARows)
 void TtsBaseGrid::GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows,
                                       int32_t &AHeight, int32_t &AWidth)
 {
-    FComboDropDown.GetGridExtents(List, ACols, ARows, AHeight, AWidth);
+    FTopics->ComboDropDown.GetGridExtents(List, ACols, ARows, AHeight, AWidth);
 }
 void TtsBaseGrid::SetComboGridExtents(int32_t ACols, int32_t ARows)
 {
-    FComboDropDown.SetGridExtents(ACols, ARows);
+    FTopics->ComboDropDown.SetGridExtents(ACols, ARows);
 }
 void TtsBaseGrid::UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force)
 {
-    FComboDropDown.UpdateExtents(ACols, ARows, Force);
+    FTopics->ComboDropDown.UpdateExtents(ACols, ARows, Force);
 }
-void TtsBaseGrid::SetComboFormExtents() { FComboDropDown.SetFormExtents(); }
+void TtsBaseGrid::SetComboFormExtents() { FTopics->ComboDropDown.SetFormExtents(); }
 void TtsBaseGrid::SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight)
 {
-    FComboDropDown.SetFormGridExtents(List, AWidth, AHeight);
+    FTopics->ComboDropDown.SetFormGridExtents(List, AWidth, AHeight);
 }
 void TtsBaseGrid::ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow,
                                  int32_t UpCol, int32_t UpRow)
 {
-    FComboDropDown.ClickCell(List, DownCol, DownRow, UpCol, UpRow);
+    FTopics->ComboDropDown.ClickCell(List, DownCol, DownRow, UpCol, UpRow);
 }
-void TtsBaseGrid::ResetCombo() { FComboDropDown.Reset(); }
-void TtsBaseGrid::ResetLastUsedCombo() { FComboDropDown.SetLastUsed(nullptr); }
-TtsCombo *TtsBaseGrid::LastUsedCombo() const { return FComboDropDown.LastUsed(); }
-bool TtsBaseGrid::ComboInitDone() const { return FComboDropDown.InitDone(); }
-void TtsBaseGrid::SetComboPoint() { FComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
-bool TtsBaseGrid::CaptureToCombo() const { return FComboDropDown.CaptureToCombo(); }
-void TtsBaseGrid::MouseCaptureToCombo() { FComboDropDown.MouseCapture(); }
+void TtsBaseGrid::ResetCombo() { FTopics->ComboDropDown.Reset(); }
+void TtsBaseGrid::ResetLastUsedCombo() { FTopics->ComboDropDown.SetLastUsed(nullptr); }
+TtsCombo *TtsBaseGrid::LastUsedCombo() const { return FTopics->ComboDropDown.LastUsed(); }
+bool TtsBaseGrid::ComboInitDone() const { return FTopics->ComboDropDown.InitDone(); }
+void TtsBaseGrid::SetComboPoint() { FTopics->ComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
+bool TtsBaseGrid::CaptureToCombo() const { return FTopics->ComboDropDown.CaptureToCombo(); }
+void TtsBaseGrid::MouseCaptureToCombo() { FTopics->ComboDropDown.MouseCapture(); }
 bool TtsBaseGrid::ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift)
 {
-    return FComboDropDown.ProcessKeyDown(Key, Shift);
+    return FTopics->ComboDropDown.ProcessKeyDown(Key, Shift);
 }
-void TtsBaseGrid::ProcessKeyDropDownList(char Key) { FComboDropDown.ProcessKeyDropDownList(Key); }
+void TtsBaseGrid::ProcessKeyDropDownList(char Key)
+{
+    FTopics->ComboDropDown.ProcessKeyDropDownList(Key);
+}
 
 // ---- Searching the list: the grid's operations hand on to the combo's search ----
 
@@ -216,62 +220,74 @@ int32_t TtsBaseGrid::CompCaseInsensitive(const AnsiString &A, const AnsiString &
 }
 int32_t TtsBaseGrid::CompOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
-    return FComboDropDown.Search().CompOwn(A, B, MaxLen);
+    return FTopics->ComboDropDown.Search().CompOwn(A, B, MaxLen);
 }
 int32_t TtsBaseGrid::ComboCompare(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
-    return FComboDropDown.Search().Compare(A, B, MaxLen);
+    return FTopics->ComboDropDown.Search().Compare(A, B, MaxLen);
 }
 bool TtsBaseGrid::ComboValueEqual(const AnsiString &A, const AnsiString &B)
 {
-    return FComboDropDown.Search().ValueEqual(A, B);
+    return FTopics->ComboDropDown.Search().ValueEqual(A, B);
 }
 void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
                                const AnsiString &Text)
 {
-    FComboDropDown.Search().SearchBinary(Lo, Hi, Found, Row, MaxLen, Text);
+    FTopics->ComboDropDown.Search().SearchBinary(Lo, Hi, Found, Row, MaxLen, Text);
 }
 void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
                                const AnsiString &Text)
 {
-    FComboDropDown.Search().SearchLinear(Lo, Hi, Found, Row, Text);
+    FTopics->ComboDropDown.Search().SearchLinear(Lo, Hi, Found, Row, Text);
 }
 int32_t TtsBaseGrid::FindComboRow(const AnsiString &Text, bool FullLength, bool &Found)
 {
-    return FComboDropDown.Search().FindRow(Text, FullLength, Found);
+    return FTopics->ComboDropDown.Search().FindRow(Text, FullLength, Found);
 }
 int32_t TtsBaseGrid::FindNextComboRow(const AnsiString &Char, bool &Found)
 {
-    return FComboDropDown.Search().FindNextRow(Char, Found);
+    return FTopics->ComboDropDown.Search().FindNextRow(Char, Found);
 }
 int32_t TtsBaseGrid::FindComboFirstChar(const AnsiString &Char, bool &Found)
 {
-    return FComboDropDown.Search().FindFirstChar(Char, Found);
+    return FTopics->ComboDropDown.Search().FindFirstChar(Char, Found);
 }
 int32_t TtsBaseGrid::FindComboString(const AnsiString &Char, bool &Found)
 {
-    return FComboDropDown.Search().FindString(Char, Found);
+    return FTopics->ComboDropDown.Search().FindString(Char, Found);
 }
-void TtsBaseGrid::SetComboRow(int32_t Row) { FComboDropDown.Search().SetRow(Row); }
-void TtsBaseGrid::PositionComboRow() { FComboDropDown.Search().PositionRow(); }
+void TtsBaseGrid::SetComboRow(int32_t Row) { FTopics->ComboDropDown.Search().SetRow(Row); }
+void TtsBaseGrid::PositionComboRow() { FTopics->ComboDropDown.Search().PositionRow(); }
 Variant TtsBaseGrid::PositionDropDownList(const AnsiString &Char)
 {
-    return FComboDropDown.Search().PositionDropDownList(Char);
+    return FTopics->ComboDropDown.Search().PositionDropDownList(Char);
 }
 bool TtsBaseGrid::PositionAutoFill(bool Exiting)
 {
-    return FComboDropDown.Search().PositionAutoFill(Exiting);
+    return FTopics->ComboDropDown.Search().PositionAutoFill(Exiting);
 }
 void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting)
 {
-    FComboDropDown.Search().SetAutoFillValue(Value, ConvertCase, Exiting);
+    FTopics->ComboDropDown.Search().SetAutoFillValue(Value, ConvertCase, Exiting);
 }
-void TtsBaseGrid::CheckSetAutoFillValue() { FComboDropDown.Search().CheckSetAutoFillValue(); }
-void TtsBaseGrid::ComboFollowsText(bool Typed) { FComboDropDown.Search().FollowsText(Typed); }
-void TtsBaseGrid::ResetComboSearchValue() { FComboDropDown.Search().ResetText(); }
-void TtsBaseGrid::CheckResetComboSearchValue() { FComboDropDown.Search().CheckResetText(); }
-const AnsiString &TtsBaseGrid::ComboSearchText() const { return FComboDropDown.Search().Text(); }
-AnsiString TtsBaseGrid::ComboRowValue(int32_t Row) { return FComboDropDown.Search().RowValue(Row); }
+void TtsBaseGrid::CheckSetAutoFillValue()
+{
+    FTopics->ComboDropDown.Search().CheckSetAutoFillValue();
+}
+void TtsBaseGrid::ComboFollowsText(bool Typed)
+{
+    FTopics->ComboDropDown.Search().FollowsText(Typed);
+}
+void TtsBaseGrid::ResetComboSearchValue() { FTopics->ComboDropDown.Search().ResetText(); }
+void TtsBaseGrid::CheckResetComboSearchValue() { FTopics->ComboDropDown.Search().CheckResetText(); }
+const AnsiString &TtsBaseGrid::ComboSearchText() const
+{
+    return FTopics->ComboDropDown.Search().Text();
+}
+AnsiString TtsBaseGrid::ComboRowValue(int32_t Row)
+{
+    return FTopics->ComboDropDown.Search().RowValue(Row);
+}
 
 AnsiString TtsBaseGrid::CurrentCellText()
 {
@@ -393,8 +409,8 @@ void TtsBaseGrid::SetCurrentValue(const Variant &Value, bool SelectText, bool Fl
 // its current cell as if the button had gone down there.
 void TtsBaseGrid::StartComboListDrag()
 {
-    FMouse.SetDownCell(TGridCoord{FCurDisplayCol, FCurDisplayRow});
-    FMouse.BeginPress();
+    FTopics->Mouse.SetDownCell(TGridCoord{FCurDisplayCol, FCurDisplayRow});
+    FTopics->Mouse.BeginPress();
     MDRowSelect(TShiftState(ssLeft), 0, 0, FCurDisplayCol, FCurDisplayRow);
     SetMouseCapture(true);
 }
@@ -417,7 +433,10 @@ int32_t TtsBaseGrid::DataColWidth(int32_t DataCol)
     return Col ? Col->Width() : DefaultColWidth();
 }
 
-int32_t TtsBaseGrid::StoredDefaultRowHeight() { return FMouse.RowState().StoredDefaultExtent; }
+int32_t TtsBaseGrid::StoredDefaultRowHeight()
+{
+    return FTopics->Mouse.RowState().StoredDefaultExtent;
+}
 
 TtsCustomGridControl *TtsBaseGrid::CellControl() { return ActiveControl(); }
 

@@ -1,5 +1,6 @@
 // The grid's registration with the date-time definition it names.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/support/TSCommon.h"
@@ -92,77 +93,80 @@ void TtsBaseGrid::RemoveDateTime(TComponent *Def)
 
 // ---- The date-time drop-down: the grid's operations hand on to it ----
 
-TtsDropDownForm *TtsBaseGrid::GetDateTimeForm() { return FDateTimeDropDown.Form(); }
-TtsDateTimeDefComponent *TtsBaseGrid::DateTimePicker() const { return FDateTimeDropDown.Picker(); }
+TtsDropDownForm *TtsBaseGrid::GetDateTimeForm() { return FTopics->DateTimeDropDown.Form(); }
+TtsDateTimeDefComponent *TtsBaseGrid::DateTimePicker() const
+{
+    return FTopics->DateTimeDropDown.Picker();
+}
 void TtsBaseGrid::CheckCreateDateTime(int32_t DataCol, int32_t DataRow)
 {
-    FDateTimeDropDown.CheckCreate(DataCol, DataRow);
+    FTopics->DateTimeDropDown.CheckCreate(DataCol, DataRow);
 }
 void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType)
 {
-    FDateTimeDropDown.Init(DataCol, DataRow, ButtonType);
+    FTopics->DateTimeDropDown.Init(DataCol, DataRow, ButtonType);
 }
 void TtsBaseGrid::DateTimeDropDownButton(int32_t ACol, int32_t ARow)
 {
-    FDateTimeDropDown.ButtonDown(GetDataCol(ACol), GetDataRow(ARow));
+    FTopics->DateTimeDropDown.ButtonDown(GetDataCol(ACol), GetDataRow(ARow));
 }
 bool TtsBaseGrid::KeyDropDownDateTime()
 {
-    return FDateTimeDropDown.ButtonDown(GetCurrentDataCol(), GetCurrentDataRow());
+    return FTopics->DateTimeDropDown.ButtonDown(GetCurrentDataCol(), GetCurrentDataRow());
 }
 bool TtsBaseGrid::DateTimeButtonDown(int32_t DataCol, int32_t DataRow)
 {
-    return FDateTimeDropDown.ButtonDown(DataCol, DataRow);
+    return FTopics->DateTimeDropDown.ButtonDown(DataCol, DataRow);
 }
-void TtsBaseGrid::ShowDateTime() { FDateTimeDropDown.Show(); }
+void TtsBaseGrid::ShowDateTime() { FTopics->DateTimeDropDown.Show(); }
 void TtsBaseGrid::DisplayDateTime(int32_t DataCol, int32_t DataRow)
 {
-    FDateTimeDropDown.Display(DataCol, DataRow);
+    FTopics->DateTimeDropDown.Display(DataCol, DataRow);
 }
 void TtsBaseGrid::InternalShowDateTime(int32_t DataCol, int32_t DataRow)
 {
-    FDateTimeDropDown.InternalShow(DataCol, DataRow);
+    FTopics->DateTimeDropDown.InternalShow(DataCol, DataRow);
 }
 void TtsBaseGrid::InitDateTimeForm(TtsButtonType ButtonType)
 {
-    FDateTimeDropDown.InitForm(ButtonType);
+    FTopics->DateTimeDropDown.InitForm(ButtonType);
 }
 void TtsBaseGrid::SetdateTimeFormExtents(int32_t DataCol, int32_t DataRow)
 {
-    FDateTimeDropDown.SetFormExtents(DataCol, DataRow);
+    FTopics->DateTimeDropDown.SetFormExtents(DataCol, DataRow);
 }
 void TtsBaseGrid::PositionPopupForm(TPoint &Point, TPoint Size)
 {
-    FDateTimeDropDown.PositionPopupForm(Point, Size);
+    FTopics->DateTimeDropDown.PositionPopupForm(Point, Size);
 }
-void TtsBaseGrid::SetDateTimeVisible() { FDateTimeDropDown.SetVisible(); }
+void TtsBaseGrid::SetDateTimeVisible() { FTopics->DateTimeDropDown.SetVisible(); }
 void TtsBaseGrid::DateTimeDropDown(int32_t DataCol, int32_t DataRow)
 {
-    FDateTimeDropDown.DropDown(DataCol, DataRow);
+    FTopics->DateTimeDropDown.DropDown(DataCol, DataRow);
 }
-void TtsBaseGrid::DateTimeRollUp() { FDateTimeDropDown.RollUp(); }
-void TtsBaseGrid::DateTimeSelect(TObject *Sender) { FDateTimeDropDown.Select(Sender); }
-void TtsBaseGrid::DateTimeCancel(TObject *Sender) { FDateTimeDropDown.Cancel(Sender); }
-void TtsBaseGrid::SetDateTimeSelection() { FDateTimeDropDown.SetSelection(); }
-void TtsBaseGrid::CancelDateTimeSelection() { FDateTimeDropDown.CancelSelection(); }
+void TtsBaseGrid::DateTimeRollUp() { FTopics->DateTimeDropDown.RollUp(); }
+void TtsBaseGrid::DateTimeSelect(TObject *Sender) { FTopics->DateTimeDropDown.Select(Sender); }
+void TtsBaseGrid::DateTimeCancel(TObject *Sender) { FTopics->DateTimeDropDown.Cancel(Sender); }
+void TtsBaseGrid::SetDateTimeSelection() { FTopics->DateTimeDropDown.SetSelection(); }
+void TtsBaseGrid::CancelDateTimeSelection() { FTopics->DateTimeDropDown.CancelSelection(); }
 void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value)
 {
-    FDateTimeDropDown.GetValue(DataCol, DataRow, Value);
+    FTopics->DateTimeDropDown.GetValue(DataCol, DataRow, Value);
 }
 bool TtsBaseGrid::TurnDateTimeOff(bool ActivateForm, bool UpdateNow)
 {
-    return FDateTimeDropDown.TurnOff(ActivateForm, UpdateNow);
+    return FTopics->DateTimeDropDown.TurnOff(ActivateForm, UpdateNow);
 }
-bool TtsBaseGrid::DateTimeVisible() { return FDateTimeDropDown.Visible(); }
+bool TtsBaseGrid::DateTimeVisible() { return FTopics->DateTimeDropDown.Visible(); }
 bool TtsBaseGrid::IsDateTimeHandle(TWinControl *Window)
 {
-    return FDateTimeDropDown.IsHandle(Window);
+    return FTopics->DateTimeDropDown.IsHandle(Window);
 }
-bool TtsBaseGrid::DateTimeControlAssigned() { return FDateTimeDropDown.ControlAssigned(); }
-bool TtsBaseGrid::DateTimeModal() const { return FDateTimeDropDown.Modal(); }
-TComponent *TtsBaseGrid::LastUsedDateTime() const { return FDateTimeDropDown.LastUsed(); }
-bool TtsBaseGrid::DateTimeInitDone() const { return FDateTimeDropDown.InitDone(); }
-void TtsBaseGrid::ResetLastUsedDateTime() { FDateTimeDropDown.SetLastUsed(nullptr); }
+bool TtsBaseGrid::DateTimeControlAssigned() { return FTopics->DateTimeDropDown.ControlAssigned(); }
+bool TtsBaseGrid::DateTimeModal() const { return FTopics->DateTimeDropDown.Modal(); }
+TComponent *TtsBaseGrid::LastUsedDateTime() const { return FTopics->DateTimeDropDown.LastUsed(); }
+bool TtsBaseGrid::DateTimeInitDone() const { return FTopics->DateTimeDropDown.InitDone(); }
+void TtsBaseGrid::ResetLastUsedDateTime() { FTopics->DateTimeDropDown.SetLastUsed(nullptr); }
 
 // ---- The date-time events, each naming the picker as the definition ----
 

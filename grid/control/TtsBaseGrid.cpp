@@ -1,4 +1,5 @@
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/control/TtsDropDownForm.h"
@@ -101,7 +102,29 @@ TtsEditMode EditModeStrValue(const AnsiString &Name)
 
 // ---- Construction ----
 
-TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
+// ---- The topics' state the grid's header names ----
+
+TtsSelection &TtsBaseGrid::ColSelection() { return FTopics->Selection.Cols(); }
+TtsSelection &TtsBaseGrid::RowSelection() { return FTopics->Selection.Rows(); }
+bool TtsBaseGrid::InCellLoaded() const { return FTopics->Editing.InCellLoaded(); }
+TtsGridStatus TtsBaseGrid::GridStatus() const { return FTopics->Selection.Status(); }
+TtsMouseStatus TtsBaseGrid::MouseStatus() const { return FTopics->Mouse.Status(); }
+void TtsBaseGrid::CheckGridStatus() { FTopics->Selection.CheckGridStatus(); }
+void TtsBaseGrid::ButtonDestroyed(const TtsCustomButton *Button) { FTopics->Press.Forget(Button); }
+TGridRect TtsBaseGrid::CellRange() const { return FTopics->Selection.Range(); }
+int32_t TtsBaseGrid::GridSizingLine() const { return FTopics->Mouse.Edge().Line; }
+bool TtsBaseGrid::EditorEnabled() const { return FTopics->Editing.EditorEnabled(); }
+bool TtsBaseGrid::CellEditing() const { return FTopics->Editing.CellEditing(); }
+bool TtsBaseGrid::RowEditing() const { return FTopics->Editing.RowEditing(); }
+bool TtsBaseGrid::CellEditEnded() const { return FTopics->Editing.CellEditEnded(); }
+bool TtsBaseGrid::InsertRowAdded() const { return FTopics->Editing.InsertRowAdded(); }
+bool TtsBaseGrid::ControlDisplayed() const { return FTopics->Editing.ControlDisplayed(); }
+bool TtsBaseGrid::ControlShown() const { return FTopics->Editing.ControlShown(); }
+TtsSpinButton TtsBaseGrid::PressedSpin() const { return FTopics->Press.PressedSpin(); }
+int32_t TtsBaseGrid::SpinRepeatCount() const { return FTopics->Press.SpinCount(); }
+
+TtsBaseGrid::TtsBaseGrid(TComponent *AOwner)
+    : TCustomGrid_ts(AOwner), FTopics(new TtsBaseGridTopics(static_cast<TtsGridComboHost &>(*this)))
 {
     // Pictures need the application, which exists once a grid does.
     TSGridUnit::StartUp();
@@ -111,7 +134,7 @@ TtsBaseGrid::TtsBaseGrid(TComponent *AOwner) : TCustomGrid_ts(AOwner)
     ResizeCellPropArrays(0, 0);
     FCellPropSet = std::make_unique<TtsCellPropSet>(this);
     CreateDefaultValues();
-    FSelection.SetSize(ColCount(), RowCount());
+    FTopics->Selection.SetSize(ColCount(), RowCount());
     FVisibleCols.SetSize(ColCount() - 1, 1);
     FVisibleRows.SetSize(RowCount() - 1, 1);
     FChangedRows.SetSize(RowCount());
@@ -127,14 +150,12 @@ TtsBaseGrid::~TtsBaseGrid()
 {
     // An open drop-down goes with the grid, and the hooks forget the grid.
     RemoveDropDownGrid(this);
-    if (FComboForm)
-        FComboForm->Hide();
-    if (FDateTimeForm)
-        FDateTimeForm->Hide();
+    FTopics->ComboDropDown.HideForm();
+    FTopics->DateTimeDropDown.HideForm();
     StopTimer(FButtonTimer);
     StopTimer(FSpinTimer);
     // The in-cell controls go while the grid's window still holds them.
-    FEditing.SetActiveControl(nullptr);
+    FTopics->Editing.SetActiveControl(nullptr);
     FEditControl.reset();
     FCheckControl.reset();
     FPictureControl.reset();
@@ -203,7 +224,7 @@ void TtsBaseGrid::SizeChanged(int32_t OldColCount, int32_t OldRowCount)
     ResizeCellPropArrays(OldColCount, OldRowCount);
     FGridCols->Resize(OldColCount);
     FGridRows->Resize(OldRowCount);
-    FSelection.SetSize(ColCount(), RowCount());
+    FTopics->Selection.SetSize(ColCount(), RowCount());
     FChangedRows.SetSize(RowCount());
     ResizeDisplayMaps();
     ResetLastCell();
@@ -264,7 +285,7 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
     }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
     CheckRowSelection(true);
-    FSelection.CheckEmptySelection();
+    FTopics->Selection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -282,7 +303,9 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
     int32_t OldRows = Rows();
     int32_t CurCol = GetCurrentDataCol();
     int32_t CurRow = GetCurrentDataRow();
-    if (Value < CurRow && !CheckEndEdit(CurCol, CurRow))
+    // The current row goes: its edit ends first, unless the rows go from
+    // inside an undo of that edit, which takes the edit back itself.
+    if (Value < CurRow && !FTopics->Editing.UndoBusy() && !CheckEndEdit(CurCol, -1))
         return;
     if (Value < FWantedRows && !FCreatingDefaults)
         for (int32_t DataRow = FWantedRows; DataRow > Value; --DataRow)
@@ -298,7 +321,7 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
     CheckRowSelection(true);
-    FSelection.CheckEmptySelection();
+    FTopics->Selection.CheckEmptySelection();
     SelectionsChanged();
     GridStatusChanged();
 }
@@ -484,7 +507,7 @@ void TtsBaseGrid::MoveDisplayCol(int32_t From, int32_t To)
     FDataColMap[static_cast<size_t>(To)] = Moved;
     FGridCols->Col(Moved)->StoreDisplayCol(To);
     FVisibleCols.MoveItem(From, To);
-    FSelection.ChangeSelectedCols(From, To);
+    FTopics->Selection.ChangeSelectedCols(From, To);
     MoveColumn(From, To);
     if (FCurDisplayCol == From)
         FCurDisplayCol = To;
@@ -517,7 +540,7 @@ void TtsBaseGrid::SetDisplayRownr(int32_t DataRow, int32_t DisplayRow)
     FDataRowMap[static_cast<size_t>(DisplayRow)] = DataRow;
     FGridRows->SetDisplayRowNumber(DataRow, DisplayRow);
     FVisibleRows.MoveItem(From, DisplayRow);
-    FSelection.ChangeSelectedRows(From, DisplayRow);
+    FTopics->Selection.ChangeSelectedRows(From, DisplayRow);
     MoveRow(From, DisplayRow);
     if (FCurDisplayRow == From)
         FCurDisplayRow = DisplayRow;
@@ -614,8 +637,8 @@ Variant TtsBaseGrid::GetCellValue(int32_t DataCol, int32_t DataRow)
         return Variant();
     if (FCurrentCell && FCurrentCell->ValueSet(DataCol, DataRow))
         return FCurrentCell->BufferValue();
-    auto Loading = FEditing.WhileLoading(DataCol, DataRow);
-    Variant &Loaded = FEditing.LoadedValue();
+    auto Loading = FTopics->Editing.WhileLoading(DataCol, DataRow);
+    Variant &Loaded = FTopics->Editing.LoadedValue();
     Loaded = GetDataValue(DataCol, DataRow, ControlType);
     CellLoadedEvent(DataCol, DataRow, Loaded, ControlType);
     return Loaded;
@@ -662,7 +685,7 @@ void TtsBaseGrid::SetCellValue(int32_t DataCol, int32_t DataRow, const Variant &
 {
     if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > Rows())
         return;
-    if (FEditing.TakeLoadedValue(DataCol, DataRow, Value))
+    if (FTopics->Editing.TakeLoadedValue(DataCol, DataRow, Value))
         return;
     int32_t DisplayCol = GetDisplayColnr(DataCol);
     int32_t DisplayRow = GetDisplayRownr(DataRow);
@@ -685,7 +708,7 @@ void TtsBaseGrid::GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsCont
         DataRow != GetCurrentDataRow() || !FCurrentCell->GridState())
         return;
     const bool Buffered = FCurrentCell->ValueSet(DataCol, DataRow);
-    if (!Buffered && !FEditing.ControlShown())
+    if (!Buffered && !FTopics->Editing.ControlShown())
         return;
     const Variant Shown = CheckStrValue(ControlType, Value);
     // Compared by kind first: a text is no number, and the class library's
@@ -702,7 +725,7 @@ void TtsBaseGrid::SetCellPText(int32_t DataCol, int32_t DataRow, const char *Tex
     if (DataCol < 1 || DataCol > Cols() || DataRow < 1 || DataRow > Rows())
         return;
     Variant Value(Text ? Text : "");
-    if (FEditing.TakeLoadedValue(DataCol, DataRow, Value))
+    if (FTopics->Editing.TakeLoadedValue(DataCol, DataRow, Value))
         return;
     if (FStore)
         SetDataValue(DataCol, DataRow, GiveCellControlType(DataCol, DataRow), Value);
@@ -711,7 +734,7 @@ void TtsBaseGrid::SetCellPText(int32_t DataCol, int32_t DataRow, const char *Tex
 
 void TtsBaseGrid::CheckGridData(int32_t DataCol, int32_t DataRow)
 {
-    if (!FStore || FEditing.InCellLoaded())
+    if (!FStore || FTopics->Editing.InCellLoaded())
         return;
     auto CheckCell = [&](int32_t C, int32_t R) {
         TtsValueType Kind = FStore->GetValueType(C, R);
@@ -1350,7 +1373,7 @@ bool TtsBaseGrid::IsRowSelected(int32_t DataRow) const
 {
     if (DataRow < 1 || DataRow >= RowCount())
         return false;
-    return FSelection.Rows().GetSelected(GetDisplayRow(DataRow));
+    return FTopics->Selection.Rows().GetSelected(GetDisplayRow(DataRow));
 }
 
 // ---- Cell property family ----
@@ -1757,9 +1780,9 @@ void TtsBaseGrid::SetGridMode(TtsGridMode Value)
         return;
     // The insertion row goes with the mode, and its selections with it.
     if (FInsertionRows > 0 && Value != gmEditInsert) {
-        FSelection.Unselect(stRowSelect, RowCount() - 1);
-        FSelection.DeleteSelectedCellsRow(RowCount() - 1);
-        FSelection.CheckEmptySelection();
+        FTopics->Selection.Unselect(stRowSelect, RowCount() - 1);
+        FTopics->Selection.DeleteSelectedCellsRow(RowCount() - 1);
+        FTopics->Selection.CheckEmptySelection();
     }
     FInsertionRows = Value == gmEditInsert ? 1 : 0;
     // The row count stays; only the row for appending comes or goes.
@@ -2153,7 +2176,7 @@ bool TtsBaseGrid::CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int
 
 bool TtsBaseGrid::CheckGetCell() const
 {
-    if (!FEditing.InCellLoaded())
+    if (!FTopics->Editing.InCellLoaded())
         return true;
     CheckRaise(SCellLoadedRead);
     return false;
@@ -2245,7 +2268,8 @@ void TtsBaseGrid::WMGetDlgCode(TWMGetDlgCode &Message)
 {
     TCustomGrid_ts::WMGetDlgCode(Message);
     Message.Result |= DLGC_WANTCHARS;
-    if ((FEditing.CellEditing() || FocusRectActive()) && WantTabs && GetKeyState(VK_CONTROL) >= 0)
+    if ((FTopics->Editing.CellEditing() || FocusRectActive()) && WantTabs &&
+        GetKeyState(VK_CONTROL) >= 0)
         Message.Result |= DLGC_WANTTAB;
 }
 
@@ -2381,8 +2405,8 @@ void TtsBaseGrid::DeleteAllAtCol(int32_t DataCol)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataCol == DataCol)
             FCellPropSet->DeleteElement(Element);
-    FSelection.Unselect(stColSelect, GetDisplayCol(DataCol));
-    FSelection.DeleteSelectedCellsCol(GetDisplayCol(DataCol));
+    FTopics->Selection.Unselect(stColSelect, GetDisplayCol(DataCol));
+    FTopics->Selection.DeleteSelectedCellsCol(GetDisplayCol(DataCol));
     MoveDisplayCol(GetDisplayCol(DataCol), DataCol);
 }
 
@@ -2391,8 +2415,8 @@ void TtsBaseGrid::DeleteAllAtRow(int32_t DataRow)
     for (TtsCellElement *Element : FCellPropSet->Elements())
         if (Element->DataRow == DataRow)
             FCellPropSet->DeleteElement(Element);
-    FSelection.Unselect(stRowSelect, GetDisplayRow(DataRow));
-    FSelection.DeleteSelectedCellsRow(GetDisplayRow(DataRow));
+    FTopics->Selection.Unselect(stRowSelect, GetDisplayRow(DataRow));
+    FTopics->Selection.DeleteSelectedCellsRow(GetDisplayRow(DataRow));
     FChangedRows.SetBits(DataRow, false);
     if (FGridRows->GetRow(DataRow))
         FGridRows->RemoveDataRow(DataRow);
@@ -2635,9 +2659,9 @@ void TtsBaseGrid::AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds
     if (GetInDesignMode() || FComboGrid)
         return;
     if (Kinds & PropKindBit(pkCols))
-        FSelection.Cols().Assign(Source->FSelection.Cols());
+        FTopics->Selection.Cols().Assign(Source->FTopics->Selection.Cols());
     if (Kinds & PropKindBit(pkRows))
-        FSelection.Rows().Assign(Source->FSelection.Rows());
+        FTopics->Selection.Rows().Assign(Source->FTopics->Selection.Rows());
     CheckGridStatus();
 }
 

@@ -9,13 +9,8 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
-#include "grid/control/TtsGridButtonPress.h"
-#include "grid/control/TtsGridComboDropDown.h"
-#include "grid/control/TtsGridDateTimeDropDown.h"
-#include "grid/control/TtsGridEditLifeCycle.h"
+#include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridEvents.h"
-#include "grid/control/TtsGridMouse.h"
-#include "grid/control/TtsGridSelection.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -42,7 +37,6 @@ class TRegistry;
 class TStream;
 class TtsCustomButton;
 class TtsCurrentCell;
-struct TtsComboSearchTexts;
 class TtsCustomGridControl;
 class TtsEditGridControl;
 class TtsCheckGridControl;
@@ -57,6 +51,8 @@ enum TtsColMatch : uint8_t;
 class TtsImage;
 
 class TtsGridAxis;
+struct TtsBaseGridTopics;
+enum TtsSelectType : uint8_t;
 
 // Frees a grid's button objects where their class is known.
 struct TtsButtonDeleter
@@ -128,7 +124,7 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts
+class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -180,8 +176,8 @@ public:
 
     TtsVisibleItems &VisibleCols() { return FVisibleCols; }
     TtsVisibleItems &VisibleRows() { return FVisibleRows; }
-    TtsSelection &ColSelection() { return FSelection.Cols(); }
-    TtsSelection &RowSelection() { return FSelection.Rows(); }
+    TtsSelection &ColSelection();
+    TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
 
     void InsertRow(int32_t DisplayRow);
@@ -210,7 +206,7 @@ public:
     virtual void SetStoreData(bool Value);
     Tts2DStorage *Store() const { return FStore.get(); }
     TStringList &ImageListIds() { return FImageListIds; }
-    bool InCellLoaded() const { return FEditing.InCellLoaded(); }
+    bool InCellLoaded() const;
     TCheckBoxState GetCellCheckBoxState(int32_t DataCol, int32_t DataRow);
     void SetCellCheckBoxState(int32_t DataCol, int32_t DataRow, TCheckBoxState State);
 
@@ -245,7 +241,7 @@ public:
     virtual AnsiString GiveCellCheckBoxValues(int32_t DataCol, int32_t DataRow);
     bool DrawCell3D(int32_t DataCol, int32_t DataRow);
     virtual AnsiString CurCellMaskName();
-    virtual TtsControlType CurCellControlType();
+    TtsControlType CurCellControlType() override;
     virtual AnsiString CurCellCheckBoxValues();
     // Whether the cell is read-only by cell, row or column.
     bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
@@ -372,8 +368,8 @@ public:
     virtual void SetGridMode(TtsGridMode Value);
     TtsEditMode EditMode() const { return FEditMode; }
     virtual void SetEditMode(TtsEditMode Value);
-    TtsGridStatus GridStatus() const { return FSelection.Status(); }
-    TtsMouseStatus MouseStatus() const { return FMouse.Status(); }
+    TtsGridStatus GridStatus() const;
+    TtsMouseStatus MouseStatus() const;
     TtsRowSelectMode RowSelectMode() const { return FRowSelectMode; }
     void SetRowSelectMode(TtsRowSelectMode Value);
     TtsColSelectMode ColSelectMode() const { return FColSelectMode; }
@@ -590,7 +586,7 @@ public:
     virtual void AssignSelections(const TtsBaseGrid *Source, TtsPropKinds Kinds);
     virtual void AssignGridData(const TtsBaseGrid *Source);
     virtual void CopyData(const TtsBaseGrid *Source);
-    void CheckGridStatus() { FSelection.CheckGridStatus(); }
+    void CheckGridStatus();
     // A new, hidden grid of this grid's own class, for resets and copies.
     virtual TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const;
 
@@ -667,20 +663,21 @@ public:
     virtual void InitializeComboSettings(TtsComboGrid *ComboGrid);
     // The default list settings of a new combo; the list keeps no values of
     // its own until the program turns StoreData on.
-    virtual void InitCombo(TtsCombo *Combo);
+    void InitCombo(TtsCombo *Combo) override;
 
     // ---- Combo, date-time and button settings of columns, rows and cells ----------
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
     virtual TtsCombo *CreateCombo();
-    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
+    TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
-    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
-    TtsCombo *LastUsedCombo() const { return FComboDropDown.LastUsed(); }
-    bool ComboInitDone() const { return FComboDropDown.InitDone(); }
+    TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
+    TtsCombo *LastUsedCombo() const;
+    bool ComboInitDone() const;
 
-    // ---- The drop-down list's life (TtsGridComboDropDown.cpp) ------------------------
+    // ---- The drop-down list's life (TtsGridComboDropDown.cpp; the grid's side in
+    // TtsBaseGridCombo.cpp) -----------------------------------------------------------
     // The list the combo events name: the grid's combo's, none before the
     // grid has a combo.
     TtsComboGrid *ActiveComboGrid();
@@ -698,49 +695,50 @@ public:
     bool KeyDropDown();
     bool KeyDropDownCombo();
     bool KeyDropDownDateTime();
-    virtual void ComboInit(int32_t DataCol, int32_t DataRow);
-    virtual void InitComboData() {}
-    virtual void ComboDropDown(int32_t DataCol, int32_t DataRow);
+    void ComboInit(int32_t DataCol, int32_t DataRow) override;
+    void InitComboData() override {}
+    void ComboDropDown(int32_t DataCol, int32_t DataRow) override;
     void ComboRollUp();
-    virtual void ActivateComboInit(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateComboDropDown(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateComboRollUp(int32_t DataCol, int32_t DataRow);
+    void ActivateComboInit(int32_t DataCol, int32_t DataRow) override;
+    void ActivateComboDropDown(int32_t DataCol, int32_t DataRow) override;
+    void ActivateComboRollUp(int32_t DataCol, int32_t DataRow) override;
     bool TurnComboOff(bool ActivateForm, bool UpdateNow);
     void CheckDropDownOff(bool ActivateForm);
-    bool ComboVisible();
+    bool ComboVisible() override;
     bool DropDownVisible();
     int32_t ComboDataCol() const { return FComboDataCol; }
     int32_t ComboDataRow() const { return FComboDataRow; }
     // Sizes: the list's width for its drop-down columns and height for its
     // drop-down rows.
-    virtual int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols);
-    virtual int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows);
+    int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols) override;
+    int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows) override;
     void GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows, int32_t &AHeight,
                              int32_t &AWidth);
-    virtual void SetComboGridExtents(int32_t ACols, int32_t ARows);
-    virtual void SetComboFormExtents();
+    void SetComboGridExtents(int32_t ACols, int32_t ARows) override;
+    void SetComboFormExtents() override;
     void SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight);
     void UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force);
     void InitComboColWidth(int32_t AWidth);
     // Moves the point so that a window of Size stays on the work area:
     // left when it passes the right edge, above the cell when it passes the
     // bottom.
-    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point, TPoint Size);
+    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point,
+                              TPoint Size) override;
     int32_t TotalColWidth();
     // A click in the list (or Enter in it) picks its current row.
     void ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow, int32_t UpCol,
                         int32_t UpRow);
-    virtual void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value);
-    virtual bool IsLookupCombo() { return false; }
-    virtual void SetComboValue(const Variant &Value);
-    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag);
+    void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value) override;
+    bool IsLookupCombo() override { return false; }
+    void SetComboValue(const Variant &Value) override;
+    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
     void ResetComboInit(bool ResetSettings);
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
-    void ResetLastUsedCombo() { FComboDropDown.SetLastUsed(nullptr); }
+    void ResetLastUsedCombo();
     void CheckLastUsedCombo(TtsCombo *Combo);
-    void SetComboPoint() { FComboDropDown.SetCaptureToCombo(!GetInDesignMode()); }
-    bool CaptureToCombo() const { return FComboDropDown.CaptureToCombo(); }
+    void SetComboPoint();
+    bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
     void MouseCaptureToCombo();
     // Enter, Escape and Tab while the list is open; true when consumed.
@@ -752,7 +750,8 @@ public:
     // on its current cell as if the button had gone down there.
     void StartComboListDrag();
 
-    // ---- Searching the list (TtsGridComboSearch.cpp) ---------------------------------
+    // ---- Searching the list (TtsGridComboSearch.cpp; the grid's side in
+    // TtsBaseGridCombo.cpp) -----------------------------------------------------------
     // Comparisons of a list value (A) with looked-for text (B) over at most
     // MaxLen bytes, cut back to whole characters: <0, 0, >0.
     int32_t CompCaseSensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen);
@@ -768,30 +767,28 @@ public:
     int32_t FindComboFirstChar(const AnsiString &Char, bool &Found);
     int32_t FindComboString(const AnsiString &Char, bool &Found);
     void SetComboRow(int32_t Row);
-    virtual void PositionComboRow();
-    virtual Variant PositionDropDownList(const AnsiString &Char);
-    virtual bool PositionAutoFill(bool Exiting);
+    void PositionComboRow() override;
+    Variant PositionDropDownList(const AnsiString &Char) override;
+    bool PositionAutoFill(bool Exiting) override;
     void SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting);
     void CheckSetAutoFillValue();
     // After a change of the in-cell editor's text: completes typed text from
     // the list and keeps the list on the row of the text.
     void ComboFollowsText(bool Typed);
-    void ResetComboSearchValue() { FComboDropDown.SearchText().clear(); }
+    void ResetComboSearchValue();
     void CheckResetComboSearchValue();
-    const AnsiString &ComboSearchText() const { return FComboDropDown.SearchText(); }
+    const AnsiString &ComboSearchText() const;
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
-    // Every row's ComboRowValue, kept by the list while nothing it was read
-    // from changes; null where the texts cannot be kept.
-    const TtsComboSearchTexts *KeptComboTexts();
     // The text of the current cell, as the in-cell editor holds it.
-    AnsiString CurrentCellText();
+    AnsiString CurrentCellText() override;
+    // Whether the current cell holds an edited value for a data cell.
+    bool CurrentCellValueSet(int32_t DataCol, int32_t DataRow) const;
 
-    // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp) -----------------------
+    // ---- The date-time drop-down (TtsGridDateTimeDropDown.cpp; the grid's
+    // side in TtsBaseGridDateTime.cpp) ----------------------------------------------
     TtsDropDownForm *GetDateTimeForm();
-    TtsDateTimeDefComponent *DateTimePicker() const { return FDateTimeDropDown.Picker(); }
-    // The definition that applies to a cell, as a picker definition.
-    TtsDateTimeDefComponent *CellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    TtsDateTimeDefComponent *DateTimePicker() const;
     void CheckCreateDateTime(int32_t DataCol, int32_t DataRow);
     void DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType);
     void ShowDateTime();
@@ -805,26 +802,26 @@ public:
     void PositionPopupForm(TPoint &Point, TPoint Size);
     void DateTimeDropDown(int32_t DataCol, int32_t DataRow);
     void DateTimeRollUp();
-    virtual void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow);
-    virtual void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value);
+    void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow) override;
+    void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value) override;
     void DateTimeSelect(TObject *Sender);
     void DateTimeCancel(TObject *Sender);
     void SetDateTimeSelection();
     void CancelDateTimeSelection();
     void GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value);
-    virtual void GetCurrentDateTime(Variant &DateTime);
+    void GetCurrentDateTime(Variant &DateTime) override;
     bool TurnDateTimeOff(bool ActivateForm, bool UpdateNow);
     bool DateTimeVisible();
     bool IsDateTimeHandle(TWinControl *Window);
     bool DateTimeControlAssigned();
-    bool DateTimeModal() const { return FDateTimeDropDown.Modal(); }
-    TComponent *LastUsedDateTime() const { return FDateTimeDropDown.LastUsed(); }
-    bool DateTimeInitDone() const { return FDateTimeDropDown.InitDone(); }
+    bool DateTimeModal() const;
+    TComponent *LastUsedDateTime() const;
+    bool DateTimeInitDone() const;
     void ResetDateTimeInit();
     void CheckResetDateTimeInit(TComponent *Def);
-    void ResetLastUsedDateTime() { FDateTimeDropDown.SetLastUsed(nullptr); }
+    void ResetLastUsedDateTime();
     void CheckLastUsedDateTime(TComponent *Def);
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
@@ -1080,7 +1077,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button) { FPress.Forget(Button); }
+    void ButtonDestroyed(const TtsCustomButton *Button);
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1136,7 +1133,7 @@ public:
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
-    TGridRect CellRange() const { return FSelection.Range(); }
+    TGridRect CellRange() const;
     bool CellSelected(int32_t DataCol, int32_t DataRow);
     bool SelectionHolds(int32_t ACol, int32_t ARow) const;
     bool RowRangeSelected(int32_t From, int32_t To);
@@ -1247,7 +1244,7 @@ public:
     void HeadingSizingArea(TRect &R);
     void MouseDownResize();
     void DrawSizingLine();
-    int32_t GridSizingLine() const { return FMouse.Edge().Line; }
+    int32_t GridSizingLine() const;
 
     // Moving columns and rows.
     void MoveColRange(int32_t FromCol, int32_t ToCol);
@@ -1410,7 +1407,7 @@ public:
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
     bool EditorActive();
-    bool EditorEnabled() const { return FEditing.EditorEnabled(); }
+    bool EditorEnabled() const;
     void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
@@ -1445,9 +1442,9 @@ public:
     void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    bool CellEditing() const { return FEditing.CellEditing(); }
-    bool RowEditing() const { return FEditing.RowEditing(); }
-    bool CellEditEnded() const { return FEditing.CellEditEnded(); }
+    bool CellEditing() const;
+    bool RowEditing() const;
+    bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
 
     // ---- The insertion row (TtsGridInsertionRow.cpp) ----
@@ -1457,7 +1454,7 @@ public:
     bool IsInsertRow(int32_t DisplayRow) const;
     void CheckInsertionRow(bool Redraw);
     void UndoInsertRow();
-    bool InsertRowAdded() const { return FEditing.InsertRowAdded(); }
+    bool InsertRowAdded() const;
     // The current cell goes to the insertion row in the data column's
     // display column, scrolled to the bottom of the grid.
     void MoveToInsertRow(int32_t DataCol);
@@ -1480,8 +1477,8 @@ public:
     virtual void SetControlProperties(TtsCustomGridControl *Adapter);
     bool GridControlActive();
     virtual bool CanSetControl();
-    bool ControlDisplayed() const { return FEditing.ControlDisplayed(); }
-    bool ControlShown() const { return FEditing.ControlShown(); }
+    bool ControlDisplayed() const;
+    bool ControlShown() const;
     bool CurrentCellInView();
     void MakeGridControlVisible();
     bool FocusToGridControl();
@@ -1512,8 +1509,8 @@ public:
     void CheckResetButtons();
     bool SpinTimerActive();
     void ResetSpinTimer();
-    TtsSpinButton PressedSpin() const { return FPress.PressedSpin(); }
-    int32_t SpinRepeatCount() const { return FPress.SpinCount(); }
+    TtsSpinButton PressedSpin() const;
+    int32_t SpinRepeatCount() const;
     // The button and spin events for a data cell.
     virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
     virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
@@ -1534,7 +1531,7 @@ public:
                              int32_t &Pos);
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
-    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
+    void ComboButtonDown(int32_t ACol, int32_t ARow) override;
     virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
     virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
 
@@ -1700,8 +1697,10 @@ private:
     // Ends what the press that set Status started; Apply false drops it.
     void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
-    // What is selected; the grid draws and reports its changes.
-    TtsGridSelection FSelection;
+    // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
+    // draws and reports, the mouse, the held buttons, the editing life cycle
+    // and the drop-downs.
+    std::unique_ptr<TtsBaseGridTopics> FTopics;
     int32_t FDeleting = 0;
 
     void HeadingFontChange();
@@ -1830,15 +1829,9 @@ private:
     std::unique_ptr<TtsCombo, TtsComboDeleter> FCombo;
     std::unique_ptr<TtsGridImageLink, TtsGridLinkDeleter> FImageLink;
     std::unique_ptr<TtsGridMaskLink, TtsGridLinkDeleter> FMaskLink;
-    // The drop-downs kept between openings, their forms and the state of
-    // an open drop-down.
-    TtsGridComboDropDown FComboDropDown;
-    TtsGridDateTimeDropDown FDateTimeDropDown;
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FComboForm;
-    std::unique_ptr<TtsDropDownForm, TtsDropDownFormDeleter> FDateTimeForm;
+    // The cell of an open drop-down.
     int32_t FComboDataCol = -1;
     int32_t FComboDataRow = -1;
-    uint32_t FComboSearchTick = 0;
     TPopupMenu *FGridMenu = nullptr;
 
     // Painting state.
@@ -1883,8 +1876,48 @@ private:
     uint32_t FFastDelay = 0;
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
-    // Mouse state.
-    TtsGridMouse FMouse;
+    // ---- What the drop-downs ask of the grid (TtsBaseGridDateTime.cpp and
+    // TtsBaseGridCombo.cpp) ----
+    int32_t DropDownDataCol() const override { return FComboDataCol; }
+    int32_t DropDownDataRow() const override { return FComboDataRow; }
+    void SetDropDownCell(int32_t DataCol, int32_t DataRow) override;
+    int32_t CurrentDataCol() const override { return GetCurrentDataCol(); }
+    int32_t CurrentDataRow() const override { return GetCurrentDataRow(); }
+    bool CurrentRowInView() override { return RowInView(FCurDisplayRow); }
+    bool MayDropDown(int32_t DataCol, int32_t DataRow,
+                     std::initializer_list<TtsButtonType> Types) override;
+    void CloseDropDowns(bool ActivateForm) override { CheckDropDownOff(ActivateForm); }
+    TtsButtonType CellButtonType(int32_t DataCol, int32_t DataRow) override;
+    TtsDropDownForm *NewDropDownForm() override;
+    void WatchDropDown(bool Shown) override;
+    TPoint DropDownAnchor(int32_t DataCol, int32_t DataRow) override;
+    int32_t DropDownColWidth(int32_t DataCol) override;
+    TWinControl *OuterWindow() override;
+    void RepaintGrid(bool UpdateOnly) override;
+    void FocusGrid(bool OnlyWhenLost) override;
+    void ShowCellControlAgain() override;
+    bool PickChangesNothing() override;
+    void PutPickedValue(const Variant &Value) override;
+    TtsCombo *ComboSettings() override { return GetCombo(); }
+    bool HasComboSettings() const override { return HasCombo(); }
+    TtsDropDownStyle CellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
+    bool CellReadOnly(int32_t DataCol, int32_t DataRow) override;
+    bool InDesignMode() const override { return GetInDesignMode(); }
+    int32_t DataColWidth(int32_t DataCol) override;
+    int32_t StoredDefaultRowHeight() override;
+    int32_t CurrentDisplayCol() const override { return FCurDisplayCol; }
+    int32_t CurrentDisplayRow() const override { return FCurDisplayRow; }
+    int32_t DataColOf(int32_t ACol) override { return GetDataCol(ACol); }
+    int32_t DataRowOf(int32_t ARow) override { return GetDataRow(ARow); }
+    TtsCustomGridControl *CellControl() override;
+    bool CellTextAllSelected() override;
+    void EndOwnPress() override;
+    int32_t CompareOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen) override;
+    void FireComboGetValue(int32_t DataCol, int32_t DataRow, int32_t ListRow,
+                           Variant &Value) override;
+    bool IsComboList() const override { return IsComboGrid(); }
+    TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
+
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
     // cell, row, edit, button, combo, date-time, print and paint events are
@@ -1950,7 +1983,6 @@ private:
     int32_t FLastDataCol = 1;
     int32_t FLastDataRow = 1;
     // Editing state.
-    TtsGridEditLifeCycle FEditing;
     TtsTextSelectMode FTextSelectMode = tsAll;
     int32_t FStartEditLock = 0;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
@@ -1976,7 +2008,6 @@ private:
     void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
-    TtsGridButtonPress FPress;
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.
     uint32_t FSpinStartTick = 0;

@@ -10,6 +10,7 @@
 // Buttons are drawn by the cell painting from the hot and pressed cells
 // kept here, so a change of state asks for the cell to be painted again.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCol.h"
@@ -56,9 +57,9 @@ bool TtsBaseGrid::MouseOverCombo(int32_t X, int32_t Y)
     // The window of whichever drop-down is open, in screen coordinates.
     TtsDropDownForm *Form = nullptr;
     if (ComboVisible())
-        Form = FComboForm.get();
-    else if (FDateTimeForm && FDateTimeForm->Visible())
-        Form = FDateTimeForm.get();
+        Form = FTopics->ComboDropDown.Form();
+    else if (FTopics->DateTimeDropDown.FormVisible())
+        Form = FTopics->DateTimeDropDown.Form();
     if (!Form)
         return false;
     const TPoint At = ClientToScreen(TPoint{X, Y});
@@ -99,7 +100,7 @@ bool TtsBaseGrid::MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t AR
     TtsCustomButton *Button = GridCellButton(ACol, Type);
     if (!Button)
         return false;
-    FPress.SetCurrentButton(Button);
+    FTopics->Press.SetCurrentButton(Button);
     TRect R = CellRect(ACol, ARow);
     if (R.Right <= R.Left || R.Bottom <= R.Top)
         return false;
@@ -132,24 +133,24 @@ void TtsBaseGrid::InvalidateButton(TGridCoord Cell)
 
 void TtsBaseGrid::SetButtonUp(TGridCoord Cell)
 {
-    if (FPress.UpCell() != Cell)
-        InvalidateButton(FPress.UpCell());
-    FPress.SetUpCell(Cell);
+    if (FTopics->Press.UpCell() != Cell)
+        InvalidateButton(FTopics->Press.UpCell());
+    FTopics->Press.SetUpCell(Cell);
     InvalidateButton(Cell);
 }
 
 void TtsBaseGrid::ClearButtonDown()
 {
     StopTimer(FSpinTimer);
-    InvalidateButton(FPress.DownCell());
-    FPress.LetGo();
+    InvalidateButton(FTopics->Press.DownCell());
+    FTopics->Press.LetGo();
 }
 
 void TtsBaseGrid::ResetButtonUp() { SetButtonUp(NoCell); }
 
 void TtsBaseGrid::ResetButtonDown()
 {
-    if (FPress.Held())
+    if (FTopics->Press.Held())
         ClearButtonDown();
 }
 
@@ -163,7 +164,7 @@ void TtsBaseGrid::ResetButton()
 void TtsBaseGrid::CheckResetButtons()
 {
     auto Beyond = [this](TGridCoord C) { return C.X >= ColCount() || C.Y >= RowCount(); };
-    if (FPress.DropCellsBeyond(Beyond))
+    if (FTopics->Press.DropCellsBeyond(Beyond))
         StopTimer(FSpinTimer);
 }
 
@@ -172,16 +173,16 @@ void TtsBaseGrid::MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_
     if (!ButtonsActive())
         return;
     if (!MouseOverButton(X, Y, ACol, ARow)) {
-        if (FPress.HasUpCell())
+        if (FTopics->Press.HasUpCell())
             ResetButtonUp();
         return;
     }
     if (FlatButtons)
         StartButtonTimer();
     TGridCoord Cell{ACol, ARow};
-    if (FPress.HasUpCell() && FPress.UpCell() != Cell)
+    if (FTopics->Press.HasUpCell() && FTopics->Press.UpCell() != Cell)
         ResetButtonUp();
-    if (FPress.UpCell() == Cell || FGridMode == gmListBox)
+    if (FTopics->Press.UpCell() == Cell || FGridMode == gmListBox)
         return;
     int32_t DataCol = GetDataCol(ACol);
     int32_t DataRow = GetDataRow(ARow);
@@ -254,7 +255,8 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
         RedisplayControl(false);
         ClearCurrentFocusRect();
     }
-    if (TtsCustomButton *Button = FPress.CurrentButton(); IsCellSelected(ACol, ARow) && Button) {
+    if (TtsCustomButton *Button = FTopics->Press.CurrentButton();
+        IsCellSelected(ACol, ARow) && Button) {
         // The inverted button part is put back before the selection goes,
         // so that the button shows in its own colours at once.
         TRect R = CellRect(ACol, ARow);
@@ -268,15 +270,15 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
     if (Moves)
         RedisplayControl(true);
     DrawCurrentFocusRect();
-    FPress.BeginPress();
+    FTopics->Press.BeginPress();
     if (OnRow && ACol == FCurDisplayCol && ARow == FCurDisplayRow) {
         SetMouseStatus(msButtonDown);
         SetMouseCapture(true);
         DataCol = GetDataCol(ACol);
         DataRow = GetDataRow(ARow);
         if (MouseOverButton(X, Y, ACol, ARow)) {
-            FPress.PressOn(TGridCoord{ACol, ARow}, SpinHalf(*this, X, Y, ACol, ARow));
-            InvalidateButton(FPress.DownCell());
+            FTopics->Press.PressOn(TGridCoord{ACol, ARow}, SpinHalf(*this, X, Y, ACol, ARow));
+            InvalidateButton(FTopics->Press.DownCell());
         }
         TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
         try {
@@ -293,10 +295,10 @@ void TtsBaseGrid::MDButtonDown(TShiftState, int32_t X, int32_t Y, int32_t ACol, 
                 break;
             case btVertSpin:
             case btHorzSpin:
-                if (const TtsSpinButton Spin = FPress.DownSpin();
-                    FPress.IsDown() && Spin != spbNone) {
+                if (const TtsSpinButton Spin = FTopics->Press.DownSpin();
+                    FTopics->Press.IsDown() && Spin != spbNone) {
                     SpinButtonDown(DataCol, DataRow, Spin);
-                    SpinRepeat(DataCol, DataRow, FPress.FirstSpinStep(), Spin);
+                    SpinRepeat(DataCol, DataRow, FTopics->Press.FirstSpinStep(), Spin);
                     if (GiveCellSpinOptions(DataCol, DataRow) & SpinOptionBit(spoAutoRepeat))
                         StartSpinTimer(true);
                 }
@@ -323,12 +325,12 @@ void TtsBaseGrid::MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_
 {
     TGridCoord Current{FCurDisplayCol, FCurDisplayRow};
     auto LetGo = [&] {
-        TGridCoord Was = FPress.DownCell();
+        TGridCoord Was = FTopics->Press.DownCell();
         ClearButtonDown();
         SetButtonUp(Was);
     };
     if (MouseOverCombo(X, Y)) {
-        if (FPress.IsDown())
+        if (FTopics->Press.IsDown())
             LetGo();
         SetMouseCapture(false);
         return;
@@ -336,27 +338,29 @@ void TtsBaseGrid::MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_
     bool OnCurrent = ACol == Current.X && ARow == Current.Y;
     if (OnCurrent && MouseOverButton(X, Y, ACol, ARow)) {
         TtsSpinButton Over = SpinHalf(*this, X, Y, ACol, ARow);
-        TtsSpinButton Down = FPress.DownSpin();
-        if (!FPress.IsDown() && FPress.PressOnButton() && (Down == spbNone || Over == Down)) {
-            FPress.Hold(Current);
+        TtsSpinButton Down = FTopics->Press.DownSpin();
+        if (!FTopics->Press.IsDown() && FTopics->Press.PressOnButton() &&
+            (Down == spbNone || Over == Down)) {
+            FTopics->Press.Hold(Current);
             InvalidateButton(Current);
             if (Down != spbNone && GiveCellSpinOptions(GetDataCol(ACol), GetDataRow(ARow)) &
                                        SpinOptionBit(spoAutoRepeat))
-                StartSpinTimer(FPress.FirstSpin());
-        } else if (FPress.IsDown() && FPress.PressedSpin() != spbNone &&
-                   Over != FPress.PressedSpin()) {
+                StartSpinTimer(FTopics->Press.FirstSpin());
+        } else if (FTopics->Press.IsDown() && FTopics->Press.PressedSpin() != spbNone &&
+                   Over != FTopics->Press.PressedSpin()) {
             LetGo();
         }
         return;
     }
-    if (FPress.IsDown())
+    if (FTopics->Press.IsDown())
         LetGo();
 }
 
 bool TtsBaseGrid::SpinTimerActive()
 {
-    return (Focused() || IsFocused()) && FMouse.Status() == msButtonDown && MouseCapture() &&
-           FPress.IsDown() && FPress.PressedSpin() != spbNone && FSpinTimer != 0;
+    return (Focused() || IsFocused()) && FTopics->Mouse.Status() == msButtonDown &&
+           MouseCapture() && FTopics->Press.IsDown() && FTopics->Press.PressedSpin() != spbNone &&
+           FSpinTimer != 0;
 }
 
 void TtsBaseGrid::ResetSpinTimer() { StopTimer(FSpinTimer); }
@@ -373,9 +377,9 @@ void TtsBaseGrid::SpinTimerEvent()
         return;
     CheckRestartSpinTimer();
     FSpinStartTick = Now;
-    const int32_t Count = FPress.RepeatSpinStep();
+    const int32_t Count = FTopics->Press.RepeatSpinStep();
     try {
-        SpinRepeat(GetCurrentDataCol(), GetCurrentDataRow(), Count, FPress.PressedSpin());
+        SpinRepeat(GetCurrentDataCol(), GetCurrentDataRow(), Count, FTopics->Press.PressedSpin());
     } catch (...) {
         ClearButtonDown();
         InvalidateCell(FCurDisplayCol, FCurDisplayRow);
@@ -387,23 +391,23 @@ void TtsBaseGrid::SpinTimerEvent()
 
 void TtsBaseGrid::MUButtonUp(int32_t X, int32_t Y)
 {
-    TGridCoord Down =
-        FPress.DownCell().X >= 0 ? FPress.DownCell() : TGridCoord{FCurDisplayCol, FCurDisplayRow};
-    TtsSpinButton Spin = FPress.PressedSpin();
-    bool WasDown = FPress.IsDown();
-    if (FPress.Held())
+    TGridCoord Down = FTopics->Press.DownCell().X >= 0 ? FTopics->Press.DownCell()
+                                                       : TGridCoord{FCurDisplayCol, FCurDisplayRow};
+    TtsSpinButton Spin = FTopics->Press.PressedSpin();
+    bool WasDown = FTopics->Press.IsDown();
+    if (FTopics->Press.Held())
         ClearButtonDown();
     int32_t Col = -1;
     int32_t Row = -1;
     CellFromXY(X, Y, Col, Row);
     TGridCoord Under{Col, Row};
-    if (FPress.HasUpCell() && FPress.UpCell() != Under)
+    if (FTopics->Press.HasUpCell() && FTopics->Press.UpCell() != Under)
         ResetButtonUp();
     bool OverUnder = MouseOverButton(X, Y, Col, Row);
     if (OverUnder && (FGridMode == gmEdit || FGridMode == gmEditInsert) &&
         !CellIsReadOnly(GetDataCol(Col), GetDataRow(Row)))
         SetButtonUp(Under);
-    if (FMouse.Consumed())
+    if (FTopics->Mouse.Consumed())
         return;
     TtsButtonType Type = Col >= 1 && Row >= 1 && Col < ColCount() && Row < RowCount()
                              ? GiveCellButtonType(GetDataCol(Col), GetDataRow(Row))
@@ -476,13 +480,13 @@ void TtsBaseGrid::CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinBu
     if (Type == ctNone || Type == ctCheck)
         return;
     TtsCurrentCell *Cell = CurrentCell();
-    if (!FEditing.EditorEnabled()) {
+    if (!FTopics->Editing.EditorEnabled()) {
         if (!InternalShowEditor(tsNone, false))
             return;
         Cell->SetSelLength(0);
         // The buffer only mirrors the stored value while no edit is open;
         // an open edit's value is all there is of it and stays.
-        if (!FEditing.CellEditing())
+        if (!FTopics->Editing.CellEditing())
             Cell->ClearBuffer();
     }
     int32_t Pos = 0;
@@ -504,7 +508,8 @@ void TtsBaseGrid::CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinBu
         return;
     Value = CheckStrValue(Type, Value);
     SetControlValue(Value, true, true);
-    if (Type == ctText && FEditing.ActiveControl() && FEditing.ActiveControl()->IsEditControl()) {
+    if (Type == ctText && FTopics->Editing.ActiveControl() &&
+        FTopics->Editing.ActiveControl()->IsEditControl()) {
         // The caret goes just after the changed number.
         TtsGridEditBox *Box = EditControl()->EditBox();
         int32_t Caret = static_cast<int32_t>(Box->Text().size()) + Pos + Len -
@@ -642,9 +647,9 @@ bool TtsBaseGrid::MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol)
 
 bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
 {
-    if (FPress.HeadingDownCol() >= 0 || ACol < 1 || ACol >= ColCount())
+    if (FTopics->Press.HeadingDownCol() >= 0 || ACol < 1 || ACol >= ColCount())
         return false;
-    if (FSelection.Cols().GetSelected(ACol))
+    if (FTopics->Selection.Cols().GetSelected(ACol))
         return false;
     if (MouseOverHeadingButton(X, Y, ACol))
         return true;
@@ -653,18 +658,18 @@ bool TtsBaseGrid::CanClickHeading(int32_t X, int32_t Y, int32_t ACol)
 
 bool TtsBaseGrid::HeadingHeldAsCell(int32_t ACol) const
 {
-    return FPress.HeadingDownCol() >= 0 && ACol >= 1 && ACol < ColCount() &&
-           FPress.HeadingHeld(GetDataCol(ACol)) && !FPress.HeadingByButton();
+    return FTopics->Press.HeadingDownCol() >= 0 && ACol >= 1 && ACol < ColCount() &&
+           FTopics->Press.HeadingHeld(GetDataCol(ACol)) && !FTopics->Press.HeadingByButton();
 }
 
 void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
 {
-    if (FPress.HeadingDownCol() < 0 || FMouse.Status() == msHeadingDown)
+    if (FTopics->Press.HeadingDownCol() < 0 || FTopics->Mouse.Status() == msHeadingDown)
         return;
     SetMouseStatus(msHeadingDown);
     SetMouseCapture(true);
-    int32_t ACol = GetDisplayColnr(FPress.HeadingDownCol());
-    FPress.HoldHeading(ButtonInColHeading(ACol));
+    int32_t ACol = GetDisplayColnr(FTopics->Press.HeadingDownCol());
+    FTopics->Press.HoldHeading(ButtonInColHeading(ACol));
     InvalidateCell(ACol, 0);
     struct Release
     {
@@ -674,18 +679,18 @@ void TtsBaseGrid::MDHeadingDown(TMouseButton Button)
         {
             if (G->MouseCapture())
                 return;
-            G->FPress.UnpressHeading();
+            G->FTopics->Press.UnpressHeading();
             G->InvalidateCell(Col, 0);
         }
     } Guard{this, ACol};
-    DoHeadingDown(FPress.HeadingDownCol(), Button);
+    DoHeadingDown(FTopics->Press.HeadingDownCol(), Button);
 }
 
 void TtsBaseGrid::MUHeadingUp(TMouseButton Button)
 {
-    int32_t DataCol = FPress.HeadingDownCol();
-    bool WasPressed = FPress.HeadingPressed();
-    FPress.ReleaseHeading();
+    int32_t DataCol = FTopics->Press.HeadingDownCol();
+    bool WasPressed = FTopics->Press.HeadingPressed();
+    FTopics->Press.ReleaseHeading();
     if (DataCol < 0)
         return;
     if (WasPressed)
@@ -701,7 +706,7 @@ void TtsBaseGrid::DblClick()
 {
     // The layer's double click comes before the press; the grid reports it
     // itself once the press is known to be no sizing or button press.
-    if (FPress.InDblClickPress())
+    if (FTopics->Press.InDblClickPress())
         TCustomGrid_ts::DblClick();
 }
 
@@ -713,7 +718,7 @@ void TtsBaseGrid::DblClickCell(int32_t DataCol, int32_t DataRow)
 bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                                      int32_t ARow)
 {
-    if (FEditing.CellEditing() || !CanSetControl() || ACol != FCurDisplayCol ||
+    if (FTopics->Editing.CellEditing() || !CanSetControl() || ACol != FCurDisplayCol ||
         ARow != FCurDisplayRow)
         return false;
     MDSelectNone(Shift, X, Y, ACol, ARow);

@@ -2,6 +2,7 @@
 // picture, in the button's colours or the cell's.
 #include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
@@ -102,7 +103,7 @@ TtsCustomButton *TtsBaseGrid::GridCellButton(int32_t ACol, TtsButtonType Type)
 void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                       int32_t Height)
 {
-    FPress.SetCurrentButton(nullptr);
+    FTopics->Press.SetCurrentButton(nullptr);
     FNormalButton.reset(new TtsNormalButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
@@ -110,21 +111,21 @@ void TtsBaseGrid::CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentC
 void TtsBaseGrid::CreateDefaultCombo(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
                                      int32_t Height)
 {
-    FPress.SetCurrentButton(nullptr);
+    FTopics->Press.SetCurrentButton(nullptr);
     FComboButton.reset(new TtsComboButton(this, Bitmap, TransparentColor, Width, Height));
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultButton()
 {
-    FPress.SetCurrentButton(nullptr);
+    FTopics->Press.SetCurrentButton(nullptr);
     FNormalButton.reset();
     Invalidate();
 }
 
 void TtsBaseGrid::DestroyDefaultCombo()
 {
-    FPress.SetCurrentButton(nullptr);
+    FTopics->Press.SetCurrentButton(nullptr);
     FComboButton.reset();
     Invalidate();
 }
@@ -174,11 +175,11 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
     TtsButtonMode Mode = bmFlat;
     TColor Colour = clNone;
     const TGridCoord Cell{DD.DisplayCol, DD.DisplayRow};
-    bool Down = FMouse.Status() == msButtonDown && FPress.DownCell() == Cell;
+    bool Down = FTopics->Mouse.Status() == msButtonDown && FTopics->Press.DownCell() == Cell;
     if (Down) {
         Mode = bmDown;
         Colour = clBtnFace;
-    } else if (FPress.UpCell() == Cell) {
+    } else if (FTopics->Press.UpCell() == Cell) {
         Mode = bmUp;
         Colour = clBtnFace;
     } else {
@@ -188,7 +189,7 @@ void TtsBaseGrid::DrawButtonInCell(TtsDrawData &DD, bool Selected)
         if (Colour != clNone)
             DrawSpinButtons(DD.ButtonType,
                             SpinButtonBit(spbIncrement) | SpinButtonBit(spbDecrement),
-                            Down ? FPress.PressedSpin() : spbNone, Colour, DD, Selected);
+                            Down ? FTopics->Press.PressedSpin() : spbNone, Colour, DD, Selected);
         return;
     }
     if (Colour != clNone)
@@ -295,7 +296,7 @@ void TtsBaseGrid::GetVertSpinRects(const TRect &R, TRect &Increment, TRect &Decr
 {
     int32_t Top = R.Top - HorzLineWidth() + 1;
     int32_t H = std::max(3, (R.Bottom - Top) / 2);
-    if (const TtsCustomButton *Button = FPress.CurrentButton())
+    if (const TtsCustomButton *Button = FTopics->Press.CurrentButton())
         H = std::min(H, Button->FullHeight() / 2);
     Increment = TRect{std::min(R.Left + 1, R.Right), Top, R.Right, std::min(R.Bottom, Top + H)};
     Decrement = Increment;
@@ -311,7 +312,7 @@ void TtsBaseGrid::GetHorzSpinRects(const TRect &R, TRect &Increment, TRect &Decr
     int32_t Left = R.Left + 1;
     int32_t W = std::max(3, (R.Right - Left) / 2);
     int32_t FullHeight = R.Height();
-    if (const TtsCustomButton *Button = FPress.CurrentButton()) {
+    if (const TtsCustomButton *Button = FTopics->Press.CurrentButton()) {
         W = std::min(W, Button->FullWidth() / 2);
         FullHeight = Button->FullHeight();
     }
@@ -345,10 +346,10 @@ void TtsBaseGrid::DrawSpinButtons(TtsButtonType Type, TtsSpinButtons Halves, Tts
 {
     TRect Inc, Dec;
     int32_t HW = 0, HH = 0;
-    FPress.SetCurrentButton(GridCellButton(DD.DisplayCol, Type));
+    FTopics->Press.SetCurrentButton(GridCellButton(DD.DisplayCol, Type));
     GetSpinRects(Type, DD.ButtonRect, Inc, Dec, HW, HH);
     DrawCanvas()->Brush()->SetColor(ButtonBrushColor(Colour, DD, Selected));
-    int32_t Full = FPress.CurrentButton() ? FPress.CurrentButton()->FullWidth() : 0;
+    int32_t Full = FTopics->Press.CurrentButton() ? FTopics->Press.CurrentButton()->FullWidth() : 0;
     bool NoHorzLines = HorzLineWidth() == 0;
     auto Half = [&](TtsSpinButton Which, const TRect &R, bool Left, bool Top, int32_t FW,
                     int32_t FH, TtsUnitBitmap Arrow) {
@@ -457,7 +458,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     }
     // Only the held heading's picture sinks: only its cell is painted again
     // when the press starts and ends.
-    bool Held = FPress.HeadingHeld(DD.DataCol);
+    bool Held = FTopics->Press.HeadingHeld(DD.DataCol);
     int32_t P = Held ? 1 : 0;
     TBitmap *Picture = nullptr;
     switch (Col->SortPicture()) {
@@ -505,7 +506,7 @@ void TtsBaseGrid::DrawHeadingButton(TCanvas *C, int32_t ACol, const TtsDrawData 
     } Guard{C, KeptColour, KeptWidth, KeptStyle};
     C->Pen()->SetWidth(1);
     C->Pen()->SetStyle(psSolid);
-    if (Held && FPress.HeadingByButton())
+    if (Held && FTopics->Press.HeadingByButton())
         DrawHeadingButtonDown(C, DD, ACol);
     else
         DrawHeadingButtonUp(C, DD, ACol);

@@ -3,6 +3,7 @@
 // the marks of what the grid last applied, which go whenever the settings
 // they point at change or go.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 
 #include "grid/parts/TtsCombo.h"
 
@@ -71,29 +72,35 @@ void TtsBaseGrid::ResetComboInit(bool ResetSettings)
 {
     if (IsComboGrid())
         return;
-    FComboDropDown.SetInitDone(false);
-    if (ResetSettings && FComboDropDown.LastUsed() && FCombo)
+    FTopics->ComboDropDown.SetInitDone(false);
+    if (ResetSettings && FTopics->ComboDropDown.LastUsed() && FCombo)
         FCombo->Reset();
-    FComboDropDown.SetLastUsed(nullptr);
+    FTopics->ComboDropDown.SetLastUsed(nullptr);
 }
 
 void TtsBaseGrid::CheckResetComboInit(TtsCombo *Combo, bool ResetSettings)
 {
-    if (FComboDropDown.IsLastUsed(Combo))
+    if (FTopics->ComboDropDown.IsLastUsed(Combo))
         ResetComboInit(ResetSettings);
 }
 
-void TtsBaseGrid::CheckLastUsedCombo(TtsCombo *Combo) { FComboDropDown.ForgetLastUsed(Combo); }
+void TtsBaseGrid::CheckLastUsedCombo(TtsCombo *Combo)
+{
+    FTopics->ComboDropDown.ForgetLastUsed(Combo);
+}
 
-void TtsBaseGrid::ResetDateTimeInit() { FDateTimeDropDown.Forget(); }
+void TtsBaseGrid::ResetDateTimeInit() { FTopics->DateTimeDropDown.Forget(); }
 
 void TtsBaseGrid::CheckResetDateTimeInit(TComponent *Def)
 {
-    if (FDateTimeDropDown.IsLastUsed(Def))
+    if (FTopics->DateTimeDropDown.IsLastUsed(Def))
         ResetDateTimeInit();
 }
 
-void TtsBaseGrid::CheckLastUsedDateTime(TComponent *Def) { FDateTimeDropDown.ForgetLastUsed(Def); }
+void TtsBaseGrid::CheckLastUsedDateTime(TComponent *Def)
+{
+    FTopics->DateTimeDropDown.ForgetLastUsed(Def);
+}
 
 // ---- Rows ----
 

@@ -1,6 +1,9 @@
 // The grid's registration with the date-time definition it names.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 
+#include "grid/control/TtsDropDownForm.h"
+#include "grid/support/TSCommon.h"
 #include "grid/support/TSDateTimeDef.h"
 
 #include <algorithm>
@@ -86,4 +89,187 @@ void TtsBaseGrid::RemoveDateTime(TComponent *Def)
     auto *Component = dynamic_cast<TtsDateTimeDefComponent *>(Def);
     if (Component && FDateTimeLink)
         FDateTimeLink->Unregister(Component);
+}
+
+// ---- The date-time drop-down: the grid's operations hand on to it ----
+
+TtsDropDownForm *TtsBaseGrid::GetDateTimeForm() { return FTopics->DateTimeDropDown.Form(); }
+TtsDateTimeDefComponent *TtsBaseGrid::DateTimePicker() const
+{
+    return FTopics->DateTimeDropDown.Picker();
+}
+void TtsBaseGrid::CheckCreateDateTime(int32_t DataCol, int32_t DataRow)
+{
+    FTopics->DateTimeDropDown.CheckCreate(DataCol, DataRow);
+}
+void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType)
+{
+    FTopics->DateTimeDropDown.Init(DataCol, DataRow, ButtonType);
+}
+void TtsBaseGrid::DateTimeDropDownButton(int32_t ACol, int32_t ARow)
+{
+    FTopics->DateTimeDropDown.ButtonDown(GetDataCol(ACol), GetDataRow(ARow));
+}
+bool TtsBaseGrid::KeyDropDownDateTime()
+{
+    return FTopics->DateTimeDropDown.ButtonDown(GetCurrentDataCol(), GetCurrentDataRow());
+}
+bool TtsBaseGrid::DateTimeButtonDown(int32_t DataCol, int32_t DataRow)
+{
+    return FTopics->DateTimeDropDown.ButtonDown(DataCol, DataRow);
+}
+void TtsBaseGrid::ShowDateTime() { FTopics->DateTimeDropDown.Show(); }
+void TtsBaseGrid::DisplayDateTime(int32_t DataCol, int32_t DataRow)
+{
+    FTopics->DateTimeDropDown.Display(DataCol, DataRow);
+}
+void TtsBaseGrid::InternalShowDateTime(int32_t DataCol, int32_t DataRow)
+{
+    FTopics->DateTimeDropDown.InternalShow(DataCol, DataRow);
+}
+void TtsBaseGrid::InitDateTimeForm(TtsButtonType ButtonType)
+{
+    FTopics->DateTimeDropDown.InitForm(ButtonType);
+}
+void TtsBaseGrid::SetdateTimeFormExtents(int32_t DataCol, int32_t DataRow)
+{
+    FTopics->DateTimeDropDown.SetFormExtents(DataCol, DataRow);
+}
+void TtsBaseGrid::PositionPopupForm(TPoint &Point, TPoint Size)
+{
+    FTopics->DateTimeDropDown.PositionPopupForm(Point, Size);
+}
+void TtsBaseGrid::SetDateTimeVisible() { FTopics->DateTimeDropDown.SetVisible(); }
+void TtsBaseGrid::DateTimeDropDown(int32_t DataCol, int32_t DataRow)
+{
+    FTopics->DateTimeDropDown.DropDown(DataCol, DataRow);
+}
+void TtsBaseGrid::DateTimeRollUp() { FTopics->DateTimeDropDown.RollUp(); }
+void TtsBaseGrid::DateTimeSelect(TObject *Sender) { FTopics->DateTimeDropDown.Select(Sender); }
+void TtsBaseGrid::DateTimeCancel(TObject *Sender) { FTopics->DateTimeDropDown.Cancel(Sender); }
+void TtsBaseGrid::SetDateTimeSelection() { FTopics->DateTimeDropDown.SetSelection(); }
+void TtsBaseGrid::CancelDateTimeSelection() { FTopics->DateTimeDropDown.CancelSelection(); }
+void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value)
+{
+    FTopics->DateTimeDropDown.GetValue(DataCol, DataRow, Value);
+}
+bool TtsBaseGrid::TurnDateTimeOff(bool ActivateForm, bool UpdateNow)
+{
+    return FTopics->DateTimeDropDown.TurnOff(ActivateForm, UpdateNow);
+}
+bool TtsBaseGrid::DateTimeVisible() { return FTopics->DateTimeDropDown.Visible(); }
+bool TtsBaseGrid::IsDateTimeHandle(TWinControl *Window)
+{
+    return FTopics->DateTimeDropDown.IsHandle(Window);
+}
+bool TtsBaseGrid::DateTimeControlAssigned() { return FTopics->DateTimeDropDown.ControlAssigned(); }
+bool TtsBaseGrid::DateTimeModal() const { return FTopics->DateTimeDropDown.Modal(); }
+TComponent *TtsBaseGrid::LastUsedDateTime() const { return FTopics->DateTimeDropDown.LastUsed(); }
+bool TtsBaseGrid::DateTimeInitDone() const { return FTopics->DateTimeDropDown.InitDone(); }
+void TtsBaseGrid::ResetLastUsedDateTime() { FTopics->DateTimeDropDown.SetLastUsed(nullptr); }
+
+// ---- The date-time events, each naming the picker as the definition ----
+
+void TtsBaseGrid::ActivateDateTimeInit(int32_t DataCol, int32_t DataRow)
+{
+    DoDateTimeInit(DateTimePicker(), DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow)
+{
+    DoDateTimeDropDown(DateTimePicker(), DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow)
+{
+    DoDateTimeRollUp(DateTimePicker(), DataCol, Variant(DataRow));
+}
+
+void TtsBaseGrid::ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value)
+{
+    DoDateTimeGetValue(DateTimePicker(), DataCol, Variant(DataRow), Value);
+}
+
+void TtsBaseGrid::GetCurrentDateTime(Variant &DateTime)
+{
+    DateTime = Variant();
+    DateTime = Variant::FromDateTime(
+        VariantToDateTime(GetCellValue(GetCurrentDataCol(), GetCurrentDataRow())));
+}
+
+// ---- What the drop-downs ask of the grid ----
+
+void TtsBaseGrid::SetDropDownCell(int32_t DataCol, int32_t DataRow)
+{
+    FComboDataCol = DataCol;
+    FComboDataRow = DataRow;
+}
+
+bool TtsBaseGrid::MayDropDown(int32_t DataCol, int32_t DataRow,
+                              std::initializer_list<TtsButtonType> Types)
+{
+    return CanDropDown(DataCol, DataRow, Types);
+}
+
+TtsButtonType TtsBaseGrid::CellButtonType(int32_t DataCol, int32_t DataRow)
+{
+    return GiveCellButtonType(DataCol, DataRow);
+}
+
+TtsDropDownForm *TtsBaseGrid::NewDropDownForm()
+{
+    std::unique_ptr<TtsDropDownForm> Form(new TtsDropDownForm(this));
+    InitializeDropDownForm(Form.get());
+    return Form.release();
+}
+
+void TtsBaseGrid::WatchDropDown(bool Shown)
+{
+    if (Shown)
+        AddDropDownGrid(this);
+    else
+        RemoveDropDownGrid(this);
+}
+
+TPoint TtsBaseGrid::DropDownAnchor(int32_t DataCol, int32_t DataRow)
+{
+    TRect Cell = CellRect(GetDisplayColnr(DataCol), GetDisplayRownr(DataRow));
+    return ClientToScreen(TPoint{Cell.Left, Cell.Bottom});
+}
+
+int32_t TtsBaseGrid::DropDownColWidth(int32_t DataCol)
+{
+    return GetColWidths(GetDisplayColnr(DataCol));
+}
+
+TWinControl *TtsBaseGrid::OuterWindow()
+{
+    TWinControl *Outer = Parent();
+    while (Outer && Outer->Parent())
+        Outer = Outer->Parent();
+    return Outer;
+}
+
+void TtsBaseGrid::RepaintGrid(bool UpdateOnly)
+{
+    if (UpdateOnly)
+        Update();
+    else
+        Repaint();
+}
+
+void TtsBaseGrid::FocusGrid(bool OnlyWhenLost)
+{
+    if (CanFocus() && !(OnlyWhenLost && Focused()))
+        SetFocus();
+}
+
+void TtsBaseGrid::ShowCellControlAgain() { RedisplayControl(true); }
+
+bool TtsBaseGrid::PickChangesNothing() { return GetInDesignMode() && !StoreData(); }
+
+void TtsBaseGrid::PutPickedValue(const Variant &Value)
+{
+    CheckVarType(CurCellControlType(), Value);
+    SetCurrentValue(Value, true, true);
 }

@@ -4,6 +4,7 @@
 // objects, selections, cell properties, changed-row marks and values stay in
 // step.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGridAxis.h"
 
@@ -34,12 +35,12 @@ template <typename Body> void WhileDeleting(TtsBaseGrid &Grid, int32_t &Flag, Bo
 
 int32_t TtsBaseGrid::NumberOfColsSelected(int32_t From, int32_t To) const
 {
-    return FSelection.Cols().RangeCount(From, To);
+    return FTopics->Selection.Cols().RangeCount(From, To);
 }
 
 int32_t TtsBaseGrid::NumberOfRowsSelected(int32_t From, int32_t To) const
 {
-    return FSelection.Rows().RangeCount(From, To);
+    return FTopics->Selection.Rows().RangeCount(From, To);
 }
 
 void TtsBaseGrid::DoDeleteCol(int32_t, bool) {}
@@ -85,8 +86,8 @@ void TtsBaseGrid::RemoveDataCol(int32_t DataCol)
 {
     int32_t Last = Cols();
     int32_t P = GetDisplayCol(DataCol);
-    FSelection.Unselect(stColSelect, P);
-    FSelection.DeleteSelectedCellsCol(P);
+    FTopics->Selection.Unselect(stColSelect, P);
+    FTopics->Selection.DeleteSelectedCellsCol(P);
     RekeyCellElements(true, DataCol);
     RekeyCurrentBuffer(true, DataCol);
     MoveDisplayCol(P, ColCount() - 1);
@@ -106,8 +107,8 @@ void TtsBaseGrid::RemoveDataRow(int32_t DataRow)
 {
     int32_t Last = Rows();
     int32_t P = GetDisplayRow(DataRow);
-    FSelection.Unselect(stRowSelect, P);
-    FSelection.DeleteSelectedCellsRow(P);
+    FTopics->Selection.Unselect(stRowSelect, P);
+    FTopics->Selection.DeleteSelectedCellsRow(P);
     RekeyCellElements(false, DataRow);
     RekeyCurrentBuffer(false, DataRow);
     SetDisplayRownr(DataRow, Last);
@@ -135,7 +136,7 @@ void TtsBaseGrid::DeleteCols(int32_t FromCol, int32_t ToCol)
 {
     DoDeleteCols(FromCol, ToCol);
     CheckRowSelection(true);
-    FSelection.CheckEmptySelection();
+    FTopics->Selection.CheckEmptySelection();
     ReportSelections(false);
 }
 
@@ -193,7 +194,7 @@ void TtsGridAxis::DeleteSelected(int32_t LastSelected) const
     G.UpdateScrollRange();
     G.RedisplayControl(false);
     G.CheckRowSelection(true);
-    G.FSelection.CheckEmptySelection();
+    G.FTopics->Selection.CheckEmptySelection();
     G.ReportSelections(false);
 }
 
@@ -246,26 +247,26 @@ void TtsBaseGrid::DeleteRows(int32_t FromRow, int32_t ToRow)
     UpdateScrollRange();
     RedisplayControl(false);
     CheckRowSelection(true);
-    FSelection.CheckEmptySelection();
+    FTopics->Selection.CheckEmptySelection();
     ReportSelections(false);
 }
 
 void TtsBaseGrid::DeleteSelectedCols()
 {
-    if (FSelection.Cols().Count() == 0)
+    if (FTopics->Selection.Cols().Count() == 0)
         return;
     // The current column goes only when the edit on it may end.
     if (!CheckEndEdit(-1, GetCurrentDataRow()))
         return;
-    ColAxis().DeleteSelected(FSelection.Cols().Last());
+    ColAxis().DeleteSelected(FTopics->Selection.Cols().Last());
 }
 
 void TtsBaseGrid::DeleteSelectedRows()
 {
-    int32_t LastSelected = FSelection.Rows().Last();
+    int32_t LastSelected = FTopics->Selection.Rows().Last();
     // A selected insertion row is not a data row; alone it deletes nothing.
     while (LastSelected > Rows())
-        LastSelected = FSelection.Rows().Previous(LastSelected);
+        LastSelected = FTopics->Selection.Rows().Previous(LastSelected);
     if (LastSelected < 1)
         return;
     // A selected current row may be in edit: the edit ends first, or

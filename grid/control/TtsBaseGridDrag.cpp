@@ -5,6 +5,7 @@
 // by the layer's clock; the next mouse or key message stops the timer, so
 // nothing waits in a loop.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TMouse.h"
@@ -44,7 +45,7 @@ void MoveBlockEnd(const TtsSelection &Selected, int32_t Anchor, int32_t OldEnd, 
 void TtsGridAxis::SelectTo(int32_t Pos) const
 {
     Pos = std::clamp(Pos, std::max(Fixed(), 1), std::max(LastMovable(), 1));
-    int32_t End = G.FSelection.DragEnd(Kind());
+    int32_t End = G.FTopics->Selection.DragEnd(Kind());
     if (!G.CanSelect(IsCols() ? Pos : -1, IsCols() ? -1 : Pos) || End == 0 || Pos == End)
         return;
     int32_t Cur = Current();
@@ -59,7 +60,7 @@ void TtsGridAxis::SelectTo(int32_t Pos) const
             Selection(), Cur, End, Pos, [this](int32_t P) { SelectOne(P, false); },
             [this](int32_t P) { SelectOne(P, true); });
     }
-    G.FSelection.SetDragEnd(Kind(), Pos);
+    G.FTopics->Selection.SetDragEnd(Kind(), Pos);
     G.ReportSelections(true);
 }
 
@@ -113,13 +114,13 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
     if (Pos >= Client() && Visible().NextShown(Fixed()) >= 0) {
         if (First() >= MaxFirst())
             return false;
-        G.FMouse.StartAutoScroll(IsCols() ? Dir::Left : Dir::Up);
+        G.FTopics->Mouse.StartAutoScroll(IsCols() ? Dir::Left : Dir::Up);
     } else if (Pos < FixedExtent() && First() > MinFirst()) {
         // A cell selection inside the fixed part does not pull the view.
-        TGridRect Sel = G.FSelection.Range();
+        TGridRect Sel = G.FTopics->Selection.Range();
         if (G.GridStatus() == grCellSelect && (IsCols() ? Sel.Right : Sel.Bottom) < Fixed())
             return false;
-        G.FMouse.StartAutoScroll(IsCols() ? Dir::Right : Dir::Down);
+        G.FTopics->Mouse.StartAutoScroll(IsCols() ? Dir::Right : Dir::Down);
     } else {
         return false;
     }
@@ -130,7 +131,7 @@ bool TtsGridAxis::AutoScroll(int32_t Pos) const
 
 void TtsBaseGrid::StopAutoScroll()
 {
-    if (!FMouse.StopAutoScroll())
+    if (!FTopics->Mouse.StopAutoScroll())
         return;
     FScrollWaitStart = 0;
     KillTimer(AutoScrollTimerId);
@@ -141,11 +142,11 @@ void TtsBaseGrid::StopAutoScroll()
 void TtsBaseGrid::AutoScrollTick()
 {
     using TAutoScroll = TtsGridMouse::TAutoScroll;
-    if (!FMouse.AutoScrolling())
+    if (!FTopics->Mouse.AutoScrolling())
         return;
     // The direction as it stands at each use.
-    auto Dir = [this] { return FMouse.AutoScrollDir(); };
-    bool Horizontal = FMouse.AutoScrollsHorizontally();
+    auto Dir = [this] { return FTopics->Mouse.AutoScrollDir(); };
+    bool Horizontal = FTopics->Mouse.AutoScrollsHorizontally();
     TPoint Screen = TMouse::CursorPos();
     TPoint P = ScreenToClient(Screen);
     int32_t MouseCol = 0;
@@ -159,7 +160,7 @@ void TtsBaseGrid::AutoScrollTick()
         int32_t Row = Dir() == TAutoScroll::Up     ? MaxVisibleRow()
                       : Dir() == TAutoScroll::Down ? TopRow()
                                                    : MouseRow;
-        switch (FMouse.Status()) {
+        switch (FTopics->Mouse.Status()) {
         case msColSelect:
             ColAxis().SelectTo(Col);
             break;

@@ -4,6 +4,7 @@
 // buttons with their texts, data cells as text or empty, in the cell,
 // selection or focus colours, with their 3D edges and the focus rectangle.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/parts/TtsCustomGridControl.h"
@@ -140,7 +141,7 @@ void TtsBaseGrid::SetDrawRect(TtsDrawData &DD)
         DD.DisplayCol >= 1 ? GiveCellButton(DD.DataCol, DD.DataRow, DD.DropDownStyle) : btNone;
     DD.HasButton = DD.ButtonType != btNone;
     TtsCustomButton *Button = DD.HasButton ? GridCellButton(DD.DisplayCol, DD.ButtonType) : nullptr;
-    FPress.SetCurrentButton(Button);
+    FTopics->Press.SetCurrentButton(Button);
     if (Button) {
         // The button takes the right end of the cell, never reaching into
         // the text's 3-pixel margin.
@@ -342,7 +343,7 @@ void TtsBaseGrid::DrawHeadingText(int32_t ACol, const TRect &)
     if (DD.TextRect.Width() >= 3 && !Text.empty()) {
         TRect R = WrappedTextRect(*C, DD, GetHeadingHeight());
         // A held heading's sunken text may use the pixel its edge gave up.
-        if (DD.HorzAlignment != htaLeft && FPress.HeadingDownCol() >= 0 &&
+        if (DD.HorzAlignment != htaLeft && FTopics->Press.HeadingDownCol() >= 0 &&
             !ButtonInColHeading(ACol))
             R.Right += 1;
         DisplayText(*C, Text.c_str(), GetHeadingHeight(), R, DD.TextRect.Left + 3, DD.TextRect.Top,
@@ -362,8 +363,8 @@ void TtsBaseGrid::CellLoaded(TtsDrawData &DD, bool Selected)
 {
     FLastDrawn = TGridCoord{-1, -1};
     {
-        auto Loading = FEditing.WhileLoading(DD.DataCol, DD.DataRow);
-        Variant &Loaded = FEditing.LoadedValue();
+        auto Loading = FTopics->Editing.WhileLoading(DD.DataCol, DD.DataRow);
+        Variant &Loaded = FTopics->Editing.LoadedValue();
         // The cell being edited shows its buffer, not the stored value.
         if (FCurrentCell && FCurrentCell->ValueSet(DD.DataCol, DD.DataRow)) {
             Loaded = FCurrentCell->BufferValue();
@@ -373,8 +374,8 @@ void TtsBaseGrid::CellLoaded(TtsDrawData &DD, bool Selected)
         }
     }
     ControlCellLoaded(DD);
-    if (!FEditing.LoadedValue().IsEmpty())
-        AssignCellValue(FEditing.LoadedValue(), DD, Selected);
+    if (!FTopics->Editing.LoadedValue().IsEmpty())
+        AssignCellValue(FTopics->Editing.LoadedValue(), DD, Selected);
     if (FLastDrawn.X != DD.DisplayCol || FLastDrawn.Y != DD.DisplayRow)
         DrawEmptyCell(DD, Selected);
     FLastDrawn = TGridCoord{-1, -1};

@@ -2,6 +2,7 @@
 // current cell's moves and of the mouse status, and the empty operations the
 // grid control overrides to fire its cell, row and edit events.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/parts/TtsCustomGridControl.h"
 
 void TtsBaseGrid::DoCanStartDrag()
@@ -199,16 +200,16 @@ void TtsBaseGrid::ActivateCellChanged(int32_t OldCol, int32_t OldRow)
 
 void TtsBaseGrid::SetMouseStatus(TtsMouseStatus Status)
 {
-    FMouse.SetStatus(Status);
+    FTopics->Mouse.SetStatus(Status);
     MouseStatusChanged();
 }
 
 void TtsBaseGrid::MouseStatusChanged()
 {
     TtsMouseStatus Old = msNormal;
-    if (!FMouse.Report(Old))
+    if (!FTopics->Mouse.Report(Old))
         return;
-    const TtsMouseStatus Status = FMouse.Status();
+    const TtsMouseStatus Status = FTopics->Mouse.Status();
     // A selection by the mouse shows the current cell as selected, not
     // as edited.
     if ((FGridMode == gmEdit || FGridMode == gmEditInsert) && TtsGridMouse::IsSelecting(Status))

@@ -2,6 +2,7 @@
 // may take it; the rest move the current cell and page through the grid. The
 // shift state is compared exactly, so Ctrl+Shift+key matches no row here.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -82,7 +83,7 @@ void TtsBaseGrid::KeyDown(uint16_t &Key, TShiftState Shift)
 {
     // A key ends automatic scrolling; Escape ends the drag itself.
     StopAutoScroll();
-    if (Key == VK_ESCAPE && FMouse.Dragging()) {
+    if (Key == VK_ESCAPE && FTopics->Mouse.Dragging()) {
         CancelMouseAction();
         Key = 0;
         return;
@@ -115,7 +116,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
             return;
         }
     }
-    if (FMouse.Dragging())
+    if (FTopics->Mouse.Dragging())
         return;
     // Enter goes on to the next cell as Tab does, and on the last cell
     // ends the edit.

@@ -6,6 +6,7 @@
 // completes; the release reports the click with the cells under the press
 // and the release.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -69,12 +70,12 @@ bool TtsBaseGrid::CanSelect(int32_t ACol, int32_t ARow) const
 
 bool TtsBaseGrid::FixedColsSelected() const
 {
-    return FSelection.Cols().Count() > 0 && FSelection.Cols().First() < FixedCols();
+    return FTopics->Selection.Cols().Count() > 0 && FTopics->Selection.Cols().First() < FixedCols();
 }
 
 bool TtsBaseGrid::FixedRowsSelected() const
 {
-    return FSelection.Rows().Count() > 0 && FSelection.Rows().First() < FixedRows();
+    return FTopics->Selection.Rows().Count() > 0 && FTopics->Selection.Rows().First() < FixedRows();
 }
 
 bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
@@ -126,7 +127,7 @@ void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
     ReportSelections(true);
     if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
         SetCurrentCell(ACol, ARow);
-    FSelection.StartRange(ACol, ARow);
+    FTopics->Selection.StartRange(ACol, ARow);
     InvertSelectedRange(true);
 }
 
@@ -134,17 +135,17 @@ void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
 {
     ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
     ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
-    TGridRect New = FSelection.RangeTo(ACol, ARow);
+    TGridRect New = FTopics->Selection.RangeTo(ACol, ARow);
     // An anchor left by a grid that has since shrunk spans no more than the
     // cells there are now.
     New.Right = std::min(New.Right, ColCount() - 1);
     New.Bottom = std::min(New.Bottom, std::max(Rows(), 1));
     if (New.Right < New.Left || New.Bottom < New.Top)
         return;
-    if (GridStatus() == grCellSelect && New == FSelection.Range())
+    if (GridStatus() == grCellSelect && New == FTopics->Selection.Range())
         return;
     InvertSelectedRange(false);
-    FSelection.SetRange(New);
+    FTopics->Selection.SetRange(New);
     InvertSelectedRange(true);
 }
 
@@ -158,7 +159,8 @@ void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t 
         return;
     }
     TGridRect Cell{ACol, ARow, ACol, ARow};
-    if (GridStatus() == grCellSelect && FSelection.Range() == Cell && FSelection.Anchor() == Cell)
+    if (GridStatus() == grCellSelect && FTopics->Selection.Range() == Cell &&
+        FTopics->Selection.Anchor() == Cell)
         return;
     StartCellSelection(ACol, ARow);
 }
@@ -187,7 +189,7 @@ template <class Grid> void ShowRows(Grid &G, int32_t From, int32_t To, bool Sele
 void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled)
 {
     Handled = false;
-    bool Selected = FSelection.Rows().GetSelected(ARow);
+    bool Selected = FTopics->Selection.Rows().GetSelected(ARow);
     if (((IsPlain(Shift) && Selected) || FRowSelectMode == rsNone) && !FixedRowsSelected() &&
         FRowMoving && ARow >= FixedRows()) {
         RedisplayControl(false);
@@ -205,8 +207,8 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     ReportSelections(true);
     int32_t Cur = FCurDisplayRow;
     auto OnlyRow = [&] {
-        for (int32_t R = FSelection.Rows().First(); R != -1;) {
-            int32_t Next = FSelection.Rows().Next(R);
+        for (int32_t R = FTopics->Selection.Rows().First(); R != -1;) {
+            int32_t Next = FTopics->Selection.Rows().Next(R);
             if (R != ARow)
                 ShowRows(*this, R, R, false);
             R = Next;
@@ -225,15 +227,15 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
         // From a selected current row the rows up to ARow are added; from
         // an unselected one they are taken out.
         ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow),
-                 FSelection.Rows().GetSelected(Cur));
+                 FTopics->Selection.Rows().GetSelected(Cur));
         SetCurrentCell(FCurDisplayCol, ARow);
     } else if (IsShift(Shift)) {
         // From the current row, which stays current.
-        if (FSelection.Rows().GetSelected(Cur)) {
+        if (FTopics->Selection.Rows().GetSelected(Cur)) {
             int32_t Lo = std::min(Cur, ARow);
             int32_t Hi = std::max(Cur, ARow);
-            for (int32_t R = FSelection.Rows().First(); R != -1;) {
-                int32_t Next = FSelection.Rows().Next(R);
+            for (int32_t R = FTopics->Selection.Rows().First(); R != -1;) {
+                int32_t Next = FTopics->Selection.Rows().Next(R);
                 if (R < Lo || R > Hi)
                     ShowRows(*this, R, R, false);
                 R = Next;
@@ -249,7 +251,7 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     } else {
         OnlyRow();
     }
-    FSelection.SetDragEnd(stRowSelect, ARow);
+    FTopics->Selection.SetDragEnd(stRowSelect, ARow);
     DrawCurrentFocusRect();
 }
 
@@ -270,10 +272,11 @@ void TtsBaseGrid::CheckRowSelection(bool NoDraw)
     // Only without a selection, or with rows selected but not the current
     // one; selected columns or a cell range stand.
     if (GridStatus() != grNormal &&
-        (GridStatus() != grRowSelect || FSelection.Rows().GetSelected(Cur)))
+        (GridStatus() != grRowSelect || FTopics->Selection.Rows().GetSelected(Cur)))
         return;
     if (NoDraw) {
-        for (int32_t R = FSelection.Rows().First(); R != -1; R = FSelection.Rows().Next(R))
+        for (int32_t R = FTopics->Selection.Rows().First(); R != -1;
+             R = FTopics->Selection.Rows().Next(R))
             CheckInvalidateRow(R);
         DeleteAllRowSelection();
         AddRowSelection(Cur, Cur);
@@ -292,7 +295,7 @@ void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int3
         return;
     bool Handled = false;
     if (FRowSelectMode != rsNone) {
-        if ((ARow != FCurDisplayRow || !FSelection.Rows().GetSelected(FCurDisplayRow)) &&
+        if ((ARow != FCurDisplayRow || !FTopics->Selection.Rows().GetSelected(FCurDisplayRow)) &&
             !CheckEndEdit(-1, -1))
             return;
         MouseSelectRows(Shift, ARow, Handled);
@@ -310,7 +313,7 @@ void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int3
 
 void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
 {
-    bool Selected = FSelection.Cols().GetSelected(ACol);
+    bool Selected = FTopics->Selection.Cols().GetSelected(ACol);
     if (((IsPlain(Shift) && Selected) || FColSelectMode == csNone) && ColMoving &&
         !FixedColsSelected() && ACol >= FixedCols()) {
         RedisplayControl(false);
@@ -328,12 +331,12 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     int32_t Cur = FCurDisplayCol;
     auto Show = [this](int32_t From, int32_t To, bool Select) {
         for (int32_t C = From; C <= To; ++C)
-            if (FSelection.Cols().GetSelected(C) != Select)
+            if (FTopics->Selection.Cols().GetSelected(C) != Select)
                 ColAxis().SelectOne(C, Select);
     };
     auto OnlyCol = [&] {
-        for (int32_t C = FSelection.Cols().First(); C != -1;) {
-            int32_t Next = FSelection.Cols().Next(C);
+        for (int32_t C = FTopics->Selection.Cols().First(); C != -1;) {
+            int32_t Next = FTopics->Selection.Cols().Next(C);
             if (C != ACol)
                 Show(C, C, false);
             C = Next;
@@ -341,18 +344,18 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
         Show(ACol, ACol, true);
         SetCurrentCell(ACol, FCurDisplayRow);
     };
-    if (FSelection.Cols().Count() == 0) {
+    if (FTopics->Selection.Cols().Count() == 0) {
         OnlyCol();
     } else if (IsShiftCtrl(Shift)) {
-        if (FSelection.Cols().GetSelected(Cur))
+        if (FTopics->Selection.Cols().GetSelected(Cur))
             Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
         SetCurrentCell(ACol, FCurDisplayRow);
     } else if (IsShift(Shift)) {
-        if (FSelection.Cols().GetSelected(Cur)) {
+        if (FTopics->Selection.Cols().GetSelected(Cur)) {
             int32_t Lo = std::min(Cur, ACol);
             int32_t Hi = std::max(Cur, ACol);
-            for (int32_t C = FSelection.Cols().First(); C != -1;) {
-                int32_t Next = FSelection.Cols().Next(C);
+            for (int32_t C = FTopics->Selection.Cols().First(); C != -1;) {
+                int32_t Next = FTopics->Selection.Cols().Next(C);
                 if (C < Lo || C > Hi)
                     Show(C, C, false);
                 C = Next;
@@ -368,7 +371,7 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     } else {
         OnlyCol();
     }
-    FSelection.SetDragEnd(stColSelect, ACol);
+    FTopics->Selection.SetDragEnd(stColSelect, ACol);
     DrawCurrentFocusRect();
 }
 
@@ -404,7 +407,7 @@ void TtsBaseGrid::MDSelectAll(bool ByMouse)
                 G->SetMouseStatus(msNormal);
         }
     } Guard{this, ByMouse};
-    bool All = ByMouse && RowRangeSelected(1, Rows()) && FSelection.Rows().Count() > 0;
+    bool All = ByMouse && RowRangeSelected(1, Rows()) && FTopics->Selection.Rows().Count() > 0;
     DoRowSelection(1, Rows(), !All, true);
 }
 
@@ -429,9 +432,9 @@ void TtsBaseGrid::MouseDownRight(int32_t ACol, int32_t ARow)
 void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     StopAutoScroll();
-    FMouse.BeginPress();
+    FTopics->Mouse.BeginPress();
     if (Button != mbMiddle) {
-        FPress.ReleaseHeading();
+        FTopics->Press.ReleaseHeading();
         if (CanFocus() && !Focused())
             SetFocus();
     }
@@ -445,7 +448,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         TimerRan = StopTimer(FButtonTimer);
         CellFromXY(X, Y, Col, Row);
     }
-    FMouse.SetDownCell(TGridCoord{Col, Row});
+    FTopics->Mouse.SetDownCell(TGridCoord{Col, Row});
     if (!Refused && Button == mbRight)
         MouseDownRight(Col, Row);
     if (!Refused && Button == mbLeft) {
@@ -454,7 +457,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             TtsBaseGrid *G;
             ~Normal()
             {
-                if (!G->MouseCapture() && G->FMouse.Status() != msHeadingDown)
+                if (!G->MouseCapture() && G->FTopics->Mouse.Status() != msHeadingDown)
                     G->SetMouseStatus(msNormal);
             }
         } Guard{this};
@@ -463,7 +466,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         bool HeadingClick = Col >= 1 && Row == 0 && CanClickHeading(X, Y, Col);
         if (Shift.Contains(ssDouble) && !OnButton && (!HeadingClick || OnEdge)) {
             if (OnEdge) {
-                FMouse.BeginSizing(true);
+                FTopics->Mouse.BeginSizing(true);
                 SetMouseCapture(true);
                 MouseDownResize();
             } else if (Col == FCurDisplayCol && Row == FCurDisplayRow &&
@@ -472,22 +475,22 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
                 // it reports the double click (or takes it as a press, when
                 // it has no use for double clicks), and the release is no
                 // click of the grid's.
-                FMouse.Consume();
+                FTopics->Mouse.Consume();
             } else {
                 {
-                    auto Scope = FPress.WhileDblClickPress();
+                    auto Scope = FTopics->Press.WhileDblClickPress();
                     DblClick();
                 }
                 auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
                 auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
                 DblClickCell(DataCol(Col), DataRow(Row));
                 if (!DblClickSelectNone(Shift, X, Y, Col, Row))
-                    FMouse.Consume();
+                    FTopics->Mouse.Consume();
             }
         } else {
             ResetButtonDown();
             if (OnEdge) {
-                FMouse.BeginSizing(false);
+                FTopics->Mouse.BeginSizing(false);
                 SetMouseCapture(true);
                 MouseDownResize();
             } else if (Col >= 0 && Row >= 0) {
@@ -527,8 +530,8 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
     } else if (Col > 0 && Row == 0) {
         bool Plain = IsPlain(Shift) && !Shift.Contains(ssAlt);
         if (CanClickHeading(X, Y, Col) && Plain)
-            FPress.SetHeadingDownCol(GetDataCol(Col));
-        else if (FMouse.Status() != msHeadingDown)
+            FTopics->Press.SetHeadingDownCol(GetDataCol(Col));
+        else if (FTopics->Mouse.Status() != msHeadingDown)
             MDColSelect(Shift, X, Y, Col, Row);
     } else if (Col == 0 && Row == 0) {
         MDSelectAll(true);
@@ -538,7 +541,7 @@ void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t
         MDSelectNone(Shift, X, Y, Col, Row);
         HandPressToControl(X, Y, MK_LBUTTON);
     }
-    if (FMouse.Status() != msNormal && FMouse.Status() != msAllRowSelect)
+    if (FTopics->Mouse.Status() != msNormal && FTopics->Mouse.Status() != msAllRowSelect)
         SetMouseCapture(true);
     CheckRowSelection(false);
     ReportSelections(true);
@@ -555,8 +558,8 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
     int32_t Col = 0;
     int32_t Row = 0;
     ColRowFromXY(X, Y, Col, Row);
-    if (Shift.Contains(ssLeft) && !FMouse.Consumed()) {
-        switch (FMouse.Status()) {
+    if (Shift.Contains(ssLeft) && !FTopics->Mouse.Consumed()) {
+        switch (FTopics->Mouse.Status()) {
         case msRowSelect:
             MouseMoveRowSelecting(X, Y, Col, Row);
             break;
@@ -574,9 +577,9 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         case msHeadingResize:
         case msColResize:
         case msRowBarResize:
-            if (FMouse.SizingLineDrawn())
+            if (FTopics->Mouse.SizingLineDrawn())
                 DrawSizingLine();
-            FMouse.FollowPointer(SizingAxis(FMouse.Status()).Along(X, Y));
+            FTopics->Mouse.FollowPointer(SizingAxis(FTopics->Mouse.Status()).Along(X, Y));
             DrawSizingLine();
             break;
         case msRowMove:
@@ -594,9 +597,10 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
         if (!MouseCapture())
             SetMouseStatus(msNormal);
     }
-    if (FMouse.Status() == msHeadingDown && (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
+    if (FTopics->Mouse.Status() == msHeadingDown &&
+        (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
         MouseMoveHeadingDown(X, Y, Col, Row);
-    else if (!Shift.Contains(ssMiddle) && !FMouse.Consumed())
+    else if (!Shift.Contains(ssMiddle) && !FTopics->Mouse.Consumed())
         MouseMoveDrawButton(X, Y, Col, Row);
     // An open drop-down list shows the row under the mouse as its current
     // one, so that a click and Enter take the row the user points at.
@@ -609,18 +613,18 @@ void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 
 void TtsBaseGrid::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    int32_t Held = GetDisplayColnr(FPress.HeadingDownCol());
+    int32_t Held = GetDisplayColnr(FTopics->Press.HeadingDownCol());
     bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
     bool Small = ButtonInColHeading(Held);
-    bool Show = FPress.HeadingPressed();
+    bool Show = FTopics->Press.HeadingPressed();
     if (!OnHeld)
         Show = false;
     else if (Small)
         Show = MouseOverHeadingButton(X, Y, Held);
     else if (IsColHeadingButton(Held))
         Show = true;
-    if (Show != FPress.HeadingPressed()) {
-        FPress.ShowHeadingPressed(Show);
+    if (Show != FTopics->Press.HeadingPressed()) {
+        FTopics->Press.ShowHeadingPressed(Show);
         InvalidateCell(Held, 0);
     }
 }
@@ -634,7 +638,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         return;
     }
     StopTimer(FButtonTimer);
-    TtsMouseStatus Status = FMouse.Status();
+    TtsMouseStatus Status = FTopics->Mouse.Status();
     if (Status == msHeadingDown && Button != mbMiddle) {
         BackToNormal Guard{*this};
         MUHeadingUp(Button);
@@ -645,7 +649,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (TtsGridMouse::IsSizing(Status))
         Update();
     GridStatusChanged();
-    bool Click = FMouse.EndPress(Focused()) && !TtsGridMouse::IsSizingOrMoving(Status) &&
+    bool Click = FTopics->Mouse.EndPress(Focused()) && !TtsGridMouse::IsSizingOrMoving(Status) &&
                  Status != msButtonDown;
     if (Click) {
         TControl::Click();
@@ -654,8 +658,8 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         CellFromXY(X, Y, Col, Row);
         auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
         auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
-        int32_t DownCol = DataCol(FMouse.DownCell().X);
-        int32_t DownRow = DataRow(FMouse.DownCell().Y);
+        int32_t DownCol = DataCol(FTopics->Mouse.DownCell().X);
+        int32_t DownRow = DataRow(FTopics->Mouse.DownCell().Y);
         int32_t UpCol = DataCol(Col);
         int32_t UpRow = DataRow(Row);
         DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
@@ -672,7 +676,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     // With no button held, no drag can go on: whatever the press started
     // ends with the last release.
     if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) &&
-        FMouse.Status() != msNormal && !Dragging()) {
+        FTopics->Mouse.Status() != msNormal && !Dragging()) {
         SetMouseStatus(msNormal);
         SetMouseCapture(false);
     }
@@ -728,7 +732,7 @@ void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bo
 
 void TtsGridAxis::EndSelecting(bool Apply) const
 {
-    int32_t SelEnd = G.FSelection.DragEnd(Kind());
+    int32_t SelEnd = G.FTopics->Selection.DragEnd(Kind());
     int32_t Cur = Current();
     // One selected row, the current one, has nothing to take back.
     bool Single = !IsCols() && G.InRowSelectModeSingle();
@@ -745,7 +749,7 @@ void TtsBaseGrid::EndCellSelecting(bool Apply)
 {
     if (!Apply && GridStatus() == grCellSelect) {
         InvertSelectedRange(false);
-        FSelection.DeleteRangeSelection();
+        FTopics->Selection.DeleteRangeSelection();
     }
     SetMouseCapture(false);
     ReportSelections(true);
@@ -754,7 +758,7 @@ void TtsBaseGrid::EndCellSelecting(bool Apply)
 void TtsBaseGrid::CancelMouseAction()
 {
     StopAutoScroll();
-    TtsMouseStatus Status = FMouse.Status();
+    TtsMouseStatus Status = FTopics->Mouse.Status();
     BackToNormal Guard{*this};
     EndMouseAction(Status, 0, 0, false);
     if (TtsGridMouse::IsSizing(Status))
@@ -780,7 +784,7 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT && !InState(csDesigning)) {
         TCursor Shape = 1;
-        switch (FMouse.Status()) {
+        switch (FTopics->Mouse.Status()) {
         case msRowResize:
         case msHeadingResize:
             Shape = crHSplit;
@@ -794,9 +798,9 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
             int32_t Row = -1;
             CellFromXY(FHitTest.X, FHitTest.Y, Col, Row);
             // Only the shape is asked for: the border a drag sizes stays.
-            TtsSizingEdge Kept = FMouse.Edge();
+            TtsSizingEdge Kept = FTopics->Mouse.Edge();
             TtsMouseStatus Edge = GetSizingState(FHitTest.X, FHitTest.Y, Col, Row);
-            FMouse.SetEdge(Kept);
+            FTopics->Mouse.SetEdge(Kept);
             if (Edge == msRowResize || Edge == msHeadingResize)
                 Shape = crVSplit;
             else if (Edge == msColResize || Edge == msRowBarResize)

@@ -6,6 +6,7 @@
 // the row bar's marks.
 #include "grid/control/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/TtsMemoryCanvas.h"
@@ -439,8 +440,8 @@ void TtsBaseGrid::SetFastAssign(bool Value)
         TopLeftChanged();
     // A mode without editing, set meanwhile (a loaded layout), hides the
     // control it could not hide then.
-    if (FGridMode != gmEdit && FGridMode != gmEditInsert && FEditing.ActiveControl() &&
-        FEditing.ActiveControl()->GetVisible())
+    if (FGridMode != gmEdit && FGridMode != gmEditInsert && FTopics->Editing.ActiveControl() &&
+        FTopics->Editing.ActiveControl()->GetVisible())
         CheckHideControl(true);
     Invalidate();
 }
@@ -497,7 +498,7 @@ bool TtsBaseGrid::IsCellSelected(int32_t ACol, int32_t ARow)
     // The selection code answers for the cells it keeps; a cell redrawn for
     // a change of what is shown takes the state being shown.
     bool Shown = false;
-    if (FSelection.ShowingCell(ACol, ARow, Shown))
+    if (FTopics->Selection.ShowingCell(ACol, ARow, Shown))
         return Shown;
     return SelectionHolds(ACol, ARow);
 }
@@ -532,14 +533,14 @@ void TtsBaseGrid::GridRectInvert(HDC DC, const TGridRect &GridRect, bool Selecte
         TtsBaseGrid *G;
         ~Reset()
         {
-            G->FSelection.EndShowCell();
+            G->FTopics->Selection.EndShowCell();
             G->SetFocusRectDisabled(false);
         }
     } Guard{this};
     for (int32_t Row = GridRect.Top; Row <= GridRect.Bottom; ++Row)
         for (int32_t Col = GridRect.Left; Col <= GridRect.Right; ++Col) {
             bool Fixed = Row == 0 || Col == 0;
-            FSelection.ShowCellAs(TGridCoord{Col, Row}, Fixed ? false : Selected);
+            FTopics->Selection.ShowCellAs(TGridCoord{Col, Row}, Fixed ? false : Selected);
             TRect CR = CalcCellRect(Col, Row);
             if (CR == TRect{})
                 continue;
@@ -658,7 +659,7 @@ void TtsBaseGrid::InvertNewRangeSelecting(int32_t ALeft, int32_t ATop, int32_t A
 {
     TGridRect N{std::max(ALeft, 1), std::max(ATop, 1), std::min(ARight, MaxVisibleCol()),
                 std::min(ABottom, MaxVisibleRow())};
-    TGridRect O = FSelection.Shown();
+    TGridRect O = FTopics->Selection.Shown();
     auto Show = [this](int32_t L, int32_t T, int32_t R, int32_t B, bool Selected) {
         if (L <= R && T <= B)
             InvertRange(L, T, R, B, TRect{}, Selected, nullptr);

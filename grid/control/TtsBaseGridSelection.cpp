@@ -2,6 +2,7 @@
 // one range of cells, at most one kind at a time. The grid status says which
 // kind exists; each change is marked per kind and reported once.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "grid/control/TtsGridSelection.h"
 
@@ -216,34 +217,34 @@ auto RowShown(TtsBaseGrid &Grid)
 
 void TtsBaseGrid::AddColSelection(int32_t From, int32_t To)
 {
-    FSelection.Add(stColSelect, From, To, ColCount() - 1, ColShown(*this));
+    FTopics->Selection.Add(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteColSelection(int32_t From, int32_t To)
 {
-    FSelection.Remove(stColSelect, From, To, ColCount() - 1);
+    FTopics->Selection.Remove(stColSelect, From, To, ColCount() - 1);
 }
 
 void TtsBaseGrid::ChangeColSelection(int32_t From, int32_t To)
 {
-    FSelection.Toggle(stColSelect, From, To, ColCount() - 1, ColShown(*this));
+    FTopics->Selection.Toggle(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllColSelection() { DeleteColSelection(1, ColCount() - 1); }
 
 void TtsBaseGrid::AddRowSelection(int32_t From, int32_t To)
 {
-    FSelection.Add(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
+    FTopics->Selection.Add(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteRowSelection(int32_t From, int32_t To)
 {
-    FSelection.Remove(stRowSelect, From, To, RowCount() - 1);
+    FTopics->Selection.Remove(stRowSelect, From, To, RowCount() - 1);
 }
 
 void TtsBaseGrid::ChangeRowSelection(int32_t From, int32_t To)
 {
-    FSelection.Toggle(stRowSelect, From, To, Rows(), RowShown(*this));
+    FTopics->Selection.Toggle(stRowSelect, From, To, Rows(), RowShown(*this));
 }
 
 void TtsBaseGrid::DeleteAllRowSelection() { DeleteRowSelection(1, RowCount() - 1); }
@@ -257,7 +258,7 @@ void TtsBaseGrid::InvertSelectedCols(int32_t From, int32_t To, bool On)
     if (!HandleAllocated())
         return;
     for (int32_t C = std::max(From, 1); C <= std::min(To, MaxVisibleCol()); ++C)
-        if (FSelection.Cols().GetSelected(C) && (C < FixedCols() || C >= LeftCol()))
+        if (FTopics->Selection.Cols().GetSelected(C) && (C < FixedCols() || C >= LeftCol()))
             InvertCol(C, ivBoth, On, nullptr);
 }
 
@@ -266,7 +267,7 @@ void TtsBaseGrid::InvertSelectedRows(int32_t From, int32_t To, bool On)
     if (!HandleAllocated())
         return;
     for (int32_t R = std::max(From, 1); R <= std::min(To, MaxVisibleRow()); ++R)
-        if (FSelection.Rows().GetSelected(R) && (R < FixedRows() || R >= TopRow()))
+        if (FTopics->Selection.Rows().GetSelected(R) && (R < FixedRows() || R >= TopRow()))
             InvertRow(R, On, nullptr);
 }
 
@@ -274,7 +275,7 @@ void TtsBaseGrid::InvertSelectedRange(bool On)
 {
     if (!HandleAllocated() || GridStatus() != grCellSelect)
         return;
-    TGridRect R = FSelection.Range();
+    TGridRect R = FTopics->Selection.Range();
     R.Right = std::min(R.Right, MaxVisibleCol());
     R.Bottom = std::min(R.Bottom, MaxVisibleRow());
     if (!R.IsEmpty())
@@ -298,7 +299,7 @@ void TtsBaseGrid::SelectCols(int32_t StartCol, int32_t EndCol, bool Select)
     ReportSelections(false);
     // Only the columns whose state changes are drawn.
     for (int32_t C = StartCol; C <= EndCol; ++C)
-        if (FSelection.Cols().GetSelected(C) != Select)
+        if (FTopics->Selection.Cols().GetSelected(C) != Select)
             ColAxis().SelectOne(C, Select);
     RedisplayControl(false);
     CheckRowSelection(false);
@@ -326,12 +327,12 @@ void TtsBaseGrid::DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, 
     ClearCurrentFocusRect();
     DeleteSelections({grColSelect, grCellSelect}, true);
     ReportSelections(ByUser);
-    if (FRowSelectMode == rsSingle && Select && FSelection.Rows().Count() > 0) {
+    if (FRowSelectMode == rsSingle && Select && FTopics->Selection.Rows().Count() > 0) {
         InvertSelectedRows(1, RowCount() - 1, false);
         DeleteAllRowSelection();
     }
     for (int32_t R = StartRow; R <= EndRow; ++R) {
-        if (FSelection.Rows().GetSelected(R) == Select)
+        if (FTopics->Selection.Rows().GetSelected(R) == Select)
             continue;
         if (Select) {
             AddRowSelection(R, R);
@@ -375,8 +376,8 @@ void TtsBaseGrid::SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol
     DeleteSelections({grColSelect, grRowSelect}, true);
     ReportSelections(false);
     InvertSelectedRange(false);
-    FSelection.SetRange(TGridRect{StartCol, StartRow, EndCol, EndRow},
-                        TGridRect{StartCol, StartRow, StartCol, StartRow});
+    FTopics->Selection.SetRange(TGridRect{StartCol, StartRow, EndCol, EndRow},
+                                TGridRect{StartCol, StartRow, StartCol, StartRow});
     InvertSelectedRange(true);
     ReportSelections(false);
 }
@@ -412,12 +413,12 @@ void TtsBaseGrid::DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, b
     case grCellSelect:
         if (Repaint)
             InvertSelectedRange(false);
-        FSelection.DeleteRangeSelection();
+        FTopics->Selection.DeleteRangeSelection();
         break;
     default:
         break;
     }
-    FSelection.SetStatus(grNormal);
+    FTopics->Selection.SetStatus(grNormal);
 }
 
 void TtsBaseGrid::ResetSelection()
@@ -435,7 +436,7 @@ void TtsBaseGrid::ResetSelection()
 
 bool TtsBaseGrid::SelectionHolds(int32_t ACol, int32_t ARow) const
 {
-    return FSelection.Holds(ACol, ARow, Cols(), RowCount() - 1);
+    return FTopics->Selection.Holds(ACol, ARow, Cols(), RowCount() - 1);
 }
 
 bool TtsBaseGrid::CellSelected(int32_t DataCol, int32_t DataRow)
@@ -447,19 +448,19 @@ bool TtsBaseGrid::CellSelected(int32_t DataCol, int32_t DataRow)
 
 bool TtsBaseGrid::RowRangeSelected(int32_t From, int32_t To)
 {
-    return FSelection.AllSelected(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
+    return FTopics->Selection.AllSelected(stRowSelect, From, To, RowCount() - 1, RowShown(*this));
 }
 
 bool TtsBaseGrid::ColRangeSelected(int32_t From, int32_t To)
 {
-    return FSelection.AllSelected(stColSelect, From, To, ColCount() - 1, ColShown(*this));
+    return FTopics->Selection.AllSelected(stColSelect, From, To, ColCount() - 1, ColShown(*this));
 }
 
 // ---- Notices ----
 
 void TtsBaseGrid::SelectChanged(TtsSelectType Kind, bool ByUser)
 {
-    if (FSelection.TakeChanged(Kind))
+    if (FTopics->Selection.TakeChanged(Kind))
         DoSelectChanged(Kind, ByUser);
 }
 
@@ -481,15 +482,15 @@ void TtsBaseGrid::SelectionsChanged()
 void TtsBaseGrid::GridStatusChanged()
 {
     TtsGridStatus Old = grNormal;
-    if (!FSelection.TakeStatusChange(Old))
+    if (!FTopics->Selection.TakeStatusChange(Old))
         return;
     if (GridStatus() != grNormal) {
         // A selection ends what the control showed: no control stands over
         // a selected cell.
         ClearControlBuffer();
-        FEditing.SetEditorEnabled(AlwaysShowEditor());
+        FTopics->Editing.SetEditorEnabled(AlwaysShowEditor());
         FTextSelectMode = tsAll;
-        if (FEditing.ControlShown())
+        if (FTopics->Editing.ControlShown())
             RedisplayControl(false);
     }
     DoGridStatusChanged(Old, GridStatus());

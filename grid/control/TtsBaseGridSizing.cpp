@@ -3,6 +3,7 @@
 // sizing line and the move mark are inverted on the window's image, so
 // drawing either twice gives back the pixels under it.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
@@ -27,7 +28,8 @@ struct PaintOff
 // counts as focused then too.
 bool TtsBaseGrid::IsFocused()
 {
-    return Focused() || (FEditing.ActiveControl() && FEditing.ActiveControl()->Focused());
+    return Focused() ||
+           (FTopics->Editing.ActiveControl() && FTopics->Editing.ActiveControl()->Focused());
 }
 
 // ---- Sizing zones ----
@@ -66,7 +68,7 @@ void TtsGridAxis::SizingState(int32_t Pos, TtsMouseStatus &Status) const
         if (Edge - 2 >= Client())
             return;
         if (Edge - 2 <= Pos && Pos <= Edge + Reach) {
-            G.FMouse.SetEdge(
+            G.FTopics->Mouse.SetEdge(
                 TtsSizingEdge{Index, static_cast<int32_t>(Edge), static_cast<int32_t>(Edge - Pos)});
             Status = SizingStatus(Index);
             return;
@@ -118,13 +120,13 @@ void TtsBaseGrid::DrawSizingLine()
 {
     if (!HandleAllocated())
         return;
-    TtsGridAxis Sized = SizingAxis(FMouse.Status());
+    TtsGridAxis Sized = SizingAxis(FTopics->Mouse.Status());
     TtsGridAxis Across = Sized.Across();
     int32_t Reach = Across.Count() > 1 ? Across.LineReach(Across.Count() - 1) : Across.Client();
-    const int32_t At = FMouse.Edge().Line;
+    const int32_t At = FTopics->Mouse.Edge().Line;
     TRect Line = Sized.Rect(At, 0, At, Reach);
     InvertLine(Line.Left, Line.Top, Line.Right, Line.Bottom, 1);
-    FMouse.SizingLineToggled();
+    FTopics->Mouse.SizingLineToggled();
     FlushImage();
 }
 
@@ -150,7 +152,7 @@ void TtsGridAxis::MoveFirst(int32_t NewFirst) const
 void TtsBaseGrid::MouseDownResize()
 {
     Update();
-    FMouse.SizingLineGone();
+    FTopics->Mouse.SizingLineGone();
     DrawSizingLine();
 }
 
@@ -186,7 +188,7 @@ void TtsGridAxis::CopyDataExtent(int32_t Data, int32_t Size) const
 
 void TtsGridAxis::EndSizing(int32_t Pos, bool Apply) const
 {
-    TtsGridMouse &Mouse = G.FMouse;
+    TtsGridMouse &Mouse = G.FTopics->Mouse;
     struct ClearDouble
     {
         TtsGridMouse &Mouse;
@@ -228,7 +230,7 @@ void TtsGridAxis::EndSizing(int32_t Pos, bool Apply) const
 
 void TtsGridAxis::ChangeAllExtents(int32_t Size, bool KeepPosition) const
 {
-    int32_t Sized = G.FMouse.Edge().Index;
+    int32_t Sized = G.FTopics->Mouse.Edge().Index;
     int32_t OldStart = Start(CellRect(Sized, Across().First()));
     TtsAxisState &S = State();
     // The stored default follows every change that was not the mouse's.
@@ -466,7 +468,7 @@ void TtsGridAxis::MoveRange(int32_t From, int32_t To) const
         });
     }
     int32_t ToDisplay = Selected.Count() > 0 ? Selected.First() : To;
-    G.FMouse.SetLastMovedCount(Count);
+    G.FTopics->Mouse.SetLastMovedCount(Count);
     if (IsCols())
         G.DoColMoved(ToDisplay, Count, true);
     else
@@ -515,5 +517,5 @@ void TtsGridAxis::EndMoving(bool Apply) const
         G.Update();
     }
     if (Selection().Count() > 0)
-        G.FSelection.SetStatus(IsCols() ? grColSelect : grRowSelect);
+        G.FTopics->Selection.SetStatus(IsCols() ? grColSelect : grRowSelect);
 }

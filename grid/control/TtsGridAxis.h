@@ -7,6 +7,7 @@
 #pragma once
 
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 
 #include <cstdint>
 
@@ -40,12 +41,15 @@ public:
     TtsVisibleItems &Visible() const { return IsCols() ? G.FVisibleCols : G.FVisibleRows; }
     // The kind of selection whole positions of this axis make.
     TtsSelectType Kind() const { return IsCols() ? stColSelect : stRowSelect; }
-    TtsSelection &Selection() const { return G.FSelection.Lines(Kind()); }
+    TtsSelection &Selection() const { return G.FTopics->Selection.Lines(Kind()); }
     bool RangeSelected(int32_t From, int32_t To) const
     {
         return IsCols() ? G.ColRangeSelected(From, To) : G.RowRangeSelected(From, To);
     }
-    TtsAxisState &State() const { return IsCols() ? G.FMouse.ColState() : G.FMouse.RowState(); }
+    TtsAxisState &State() const
+    {
+        return IsCols() ? G.FTopics->Mouse.ColState() : G.FTopics->Mouse.RowState();
+    }
 
     // ---- Extents in pixels ----
     int32_t Extent(int32_t Index) const

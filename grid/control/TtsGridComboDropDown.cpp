@@ -1,99 +1,75 @@
-// A combo cell's list: which settings apply to a cell, opening and filling
-// the list, its size and place on the screen, closing it, and taking the
-// picked row into the cell.
-#include "grid/control/TtsBaseGrid.h"
-#include "grid/control/TtsCurrentCell.h"
-#include "grid/parts/TtsCustomGridControl.h"
+// A combo cell's list: opening and filling the list, its size and place on
+// the screen, closing it, and taking the picked row into the cell.
+#include "grid/control/TtsGridComboDropDown.h"
 
 #include "grid/control/TtsDropDownForm.h"
+#include "grid/control/TtsGridComboHost.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
-#include "grid/parts/TtsCustomButton.h"
-#include "grid/parts/TtsRow.h"
-#include "platform/vcl/KeyStates.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TCustomControl.h"
-#include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
 
-void TtsDropDownFormDeleter::operator()(TtsDropDownForm *Form) const { delete Form; }
+void TtsGridComboDropDown::FormDeleter::operator()(TtsDropDownForm *Form) const { delete Form; }
 
-TtsComboGrid *TtsBaseGrid::ActiveComboGrid()
+TtsGridComboDropDown::TtsGridComboDropDown(TtsGridComboHost &Grid) : FGrid(Grid), FSearch(Grid) {}
+
+TtsGridComboDropDown::~TtsGridComboDropDown() = default;
+
+TtsComboGrid *TtsGridComboDropDown::ActiveList()
 {
-    return HasCombo() ? GetCombo()->GetGrid() : nullptr;
+    return FGrid.HasComboSettings() ? FGrid.ComboSettings()->GetGrid() : nullptr;
 }
 
-TtsDropDownForm *TtsBaseGrid::GetComboForm()
+TtsDropDownForm *TtsGridComboDropDown::Form()
 {
-    if (!FComboForm) {
-        FComboForm.reset(new TtsDropDownForm(this));
-        InitializeDropDownForm(FComboForm.get());
-    }
-    return FComboForm.get();
+    if (!FForm)
+        FForm.reset(FGrid.NewDropDownForm());
+    return FForm.get();
 }
 
-void TtsBaseGrid::InitializeDropDownForm(TtsDropDownForm *Form)
+void TtsGridComboDropDown::HideForm()
 {
-    Form->Hide();
-    // The form counts as disabled while hidden; its window still takes input
-    // once shown.
-    Form->SetEnabled(false);
-    Form->SetBounds(Left(), Form->Top(), Form->Width(), Form->Height());
-    Form->Font()->Assign(Font());
-}
-
-bool TtsBaseGrid::CanDropDown(int32_t DataCol, int32_t DataRow,
-                              std::initializer_list<TtsButtonType> Types)
-{
-    TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
-    if (std::find(Types.begin(), Types.end(), Type) == Types.end())
-        return false;
-    if (CellIsReadOnly(DataCol, DataRow) || (FGridMode != gmEdit && FGridMode != gmEditInsert))
-        return false;
-    if (Type == btDateTimeDropDown || Type == btDateTimePopup)
-        return GiveCellDateTime(DataCol, DataRow) != nullptr;
-    return true;
+    if (FForm)
+        FForm->Hide();
 }
 
 // ---- Opening ----
 
-void TtsBaseGrid::ShowCombo()
+void TtsGridComboDropDown::Show()
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (!RowInView(FCurDisplayRow) || !CanDropDown(DataCol, DataRow, {btCombo}))
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (!FGrid.CurrentRowInView() || !FGrid.MayDropDown(DataCol, DataRow, {btCombo}))
         return;
-    if (ComboVisible() && FComboDataCol == DataCol && FComboDataRow == DataRow)
+    if (Visible() && FGrid.DropDownDataCol() == DataCol && FGrid.DropDownDataRow() == DataRow)
         return;
-    CheckDropDownOff(false);
-    DisplayCombo(DataCol, DataRow);
+    FGrid.CloseDropDowns(false);
+    Display(DataCol, DataRow);
 }
 
-// The combo button of a display cell was pressed: the list open on this
-// cell closes, else it opens.
-void TtsBaseGrid::ComboButtonDown(int32_t ACol, int32_t ARow)
+void TtsGridComboDropDown::ButtonDown(int32_t ACol, int32_t ARow)
 {
-    int32_t DataCol = GetDataCol(ACol);
-    int32_t DataRow = GetDataRow(ARow);
-    if (ComboVisible() && FComboDataCol == DataCol && FComboDataRow == DataRow) {
-        CheckDropDownOff(true);
+    int32_t DataCol = FGrid.DataColOf(ACol);
+    int32_t DataRow = FGrid.DataRowOf(ARow);
+    if (Visible() && FGrid.DropDownDataCol() == DataCol && FGrid.DropDownDataRow() == DataRow) {
+        FGrid.CloseDropDowns(true);
         return;
     }
-    if (CanDropDown(DataCol, DataRow, {btCombo}))
-        DisplayCombo(DataCol, DataRow);
+    if (FGrid.MayDropDown(DataCol, DataRow, {btCombo}))
+        Display(DataCol, DataRow);
 }
 
-bool TtsBaseGrid::KeyDropDown() { return KeyDropDownCombo() || KeyDropDownDateTime(); }
-
-bool TtsBaseGrid::KeyDropDownCombo()
+bool TtsGridComboDropDown::KeyDropDown()
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (!CanDropDown(DataCol, DataRow, {btCombo}))
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (!FGrid.MayDropDown(DataCol, DataRow, {btCombo}))
         return false;
-    ComboButtonDown(FCurDisplayCol, FCurDisplayRow);
+    FGrid.ComboButtonDown(FGrid.CurrentDisplayCol(), FGrid.CurrentDisplayRow());
     return true;
 }
 
@@ -112,12 +88,12 @@ void SelectListRow(TtsComboGrid *List)
 
 } // namespace
 
-void TtsBaseGrid::DisplayCombo(int32_t DataCol, int32_t DataRow)
+void TtsGridComboDropDown::Display(int32_t DataCol, int32_t DataRow)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    CheckDropDownOff(false);
-    TtsDropDownForm *Form = GetComboForm();
-    Form->HandleNeeded();
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
+    FGrid.CloseDropDowns(false);
+    TtsDropDownForm *F = Form();
+    F->HandleNeeded();
     List->HandleNeeded();
     if (List->Rows() > 0) {
         List->SetEnablePaint(false);
@@ -125,135 +101,99 @@ void TtsBaseGrid::DisplayCombo(int32_t DataCol, int32_t DataRow)
         List->SetCurrentDataRow(1);
         List->SetEnablePaint(true);
     }
-    ComboInit(DataCol, DataRow);
-    ComboDropDown(DataCol, DataRow);
-    SetComboGridExtents(List->GetDropDownCols(), List->GetDropDownRows());
-    PositionComboRow();
+    FGrid.ComboInit(DataCol, DataRow);
+    FGrid.ComboDropDown(DataCol, DataRow);
+    FGrid.SetComboGridExtents(List->GetDropDownCols(), List->GetDropDownRows());
+    FGrid.PositionComboRow();
     SelectListRow(List);
-    SetComboFormExtents();
-    SetComboPoint();
-    Form->SetEnabled(true);
-    Form->Show();
+    FGrid.SetComboFormExtents();
+    FCaptureToCombo = !FGrid.InDesignMode();
+    F->SetEnabled(true);
+    F->Show();
     List->Repaint();
-    Repaint();
-    if (CanFocus())
-        SetFocus();
-    AddDropDownGrid(this);
+    FGrid.RepaintGrid(false);
+    FGrid.FocusGrid(false);
+    FGrid.WatchDropDown(true);
 }
 
-void TtsBaseGrid::ComboInit(int32_t DataCol, int32_t DataRow)
+void TtsGridComboDropDown::Init(int32_t DataCol, int32_t DataRow)
 {
-    auto InInit = FComboDropDown.WhileInitialising();
-    bool Design = GetInDesignMode();
-    if (!Design && FComboDropDown.InitDone())
+    bool Design = FGrid.InDesignMode();
+    if (!Design && InitDone())
         return;
-    TtsCombo *Combo = GetCombo();
+    TtsCombo *Combo = FGrid.ComboSettings();
     TtsComboGrid *List = Combo->GetGrid();
-    TtsCombo *Own = GiveCellCombo(DataCol, DataRow);
+    TtsCombo *Own = FGrid.GiveCellCombo(DataCol, DataRow);
     if (Own) {
-        if (Own != FComboDropDown.LastUsed() || Design) {
-            FComboDropDown.SetLastUsed(Own);
+        if (Own != LastUsed() || Design) {
+            SetLastUsed(Own);
             Combo->Assign(Own);
         }
     } else {
-        if (Design || FComboDropDown.LastUsed())
+        if (Design || LastUsed())
             Combo->Reset();
         else
-            InitCombo(Combo);
-        Combo->SetDropDownStyle(GiveCellDropDownStyle(DataCol, DataRow));
-        TtsCol *Col = FGridCols->Col(DataCol);
-        List->SetDefaultColWidth((Col ? Col->Width() : DefaultColWidth()) + 10);
-        List->SetDefaultRowHeight(
-            std::max(FMouse.RowState().StoredDefaultExtent, List->CalcTextHeight()));
-        FComboDropDown.SetLastUsed(nullptr);
+            FGrid.InitCombo(Combo);
+        Combo->SetDropDownStyle(FGrid.CellDropDownStyle(DataCol, DataRow));
+        List->SetDefaultColWidth(FGrid.DataColWidth(DataCol) + 10);
+        List->SetDefaultRowHeight(std::max(FGrid.StoredDefaultRowHeight(), List->CalcTextHeight()));
+        SetLastUsed(nullptr);
     }
-    InitComboData();
-    ActivateComboInit(DataCol, DataRow);
-    FComboDropDown.SetInitDone(true);
+    FGrid.InitComboData();
+    FGrid.ActivateComboInit(DataCol, DataRow);
+    SetInitDone(true);
 }
 
-void TtsBaseGrid::ComboDropDown(int32_t DataCol, int32_t DataRow)
+void TtsGridComboDropDown::DropDown(int32_t DataCol, int32_t DataRow)
 {
-    if (FComboDataCol != -1 || FComboDataRow != -1)
+    if (FGrid.DropDownDataCol() != -1 || FGrid.DropDownDataRow() != -1)
         return;
-    ResetComboSearchValue();
-    ActivateComboDropDown(DataCol, DataRow);
-    FComboDataCol = DataCol;
-    FComboDataRow = DataRow;
+    FSearch.ResetText();
+    FGrid.ActivateComboDropDown(DataCol, DataRow);
+    FGrid.SetDropDownCell(DataCol, DataRow);
 }
 
-void TtsBaseGrid::ComboRollUp()
+void TtsGridComboDropDown::RollUp()
 {
-    if (FComboDataCol == -1 && FComboDataRow == -1)
+    int32_t DataCol = FGrid.DropDownDataCol();
+    int32_t DataRow = FGrid.DropDownDataRow();
+    if (DataCol == -1 && DataRow == -1)
         return;
-    ResetComboSearchValue();
-    int32_t DataCol = FComboDataCol;
-    int32_t DataRow = FComboDataRow;
+    FSearch.ResetText();
     struct Forget
     {
-        TtsBaseGrid *G;
-        ~Forget()
-        {
-            G->FComboDataCol = -1;
-            G->FComboDataRow = -1;
-        }
-    } Guard{this};
-    ActivateComboRollUp(DataCol, DataRow);
-}
-
-void TtsBaseGrid::ActivateComboInit(int32_t DataCol, int32_t DataRow)
-{
-    DoComboInit(DataCol, Variant(DataRow));
-}
-
-void TtsBaseGrid::ActivateComboDropDown(int32_t DataCol, int32_t DataRow)
-{
-    DoComboDropDown(DataCol, Variant(DataRow));
-}
-
-void TtsBaseGrid::ActivateComboRollUp(int32_t DataCol, int32_t DataRow)
-{
-    DoComboRollUp(DataCol, Variant(DataRow));
+        TtsGridComboHost &G;
+        ~Forget() { G.SetDropDownCell(-1, -1); }
+    } Guard{FGrid};
+    FGrid.ActivateComboRollUp(DataCol, DataRow);
 }
 
 // ---- Closing ----
 
-bool TtsBaseGrid::ComboVisible() { return FComboForm && FComboForm->Visible(); }
+bool TtsGridComboDropDown::Visible() const { return FForm && FForm->Visible(); }
 
-bool TtsBaseGrid::DropDownVisible() { return ComboVisible() || DateTimeVisible(); }
-
-bool TtsBaseGrid::TurnComboOff(bool ActivateForm, bool UpdateNow)
+bool TtsGridComboDropDown::TurnOff(bool ActivateForm, bool UpdateNow)
 {
-    if (!ComboVisible())
+    if (!Visible())
         return false;
-    FComboForm->Hide();
-    FComboForm->SetEnabled(false);
-    FComboDropDown.SetCaptureToCombo(false);
-    if (HasCombo()) {
-        TtsComboGrid *List = GetCombo()->GetGrid();
+    FForm->Hide();
+    FForm->SetEnabled(false);
+    FCaptureToCombo = false;
+    if (FGrid.HasComboSettings()) {
+        TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
         if (List->MouseCapture())
             List->SetMouseCapture(false);
     }
     if (UpdateNow)
-        Update();
-    RemoveDropDownGrid(this);
+        FGrid.RepaintGrid(true);
+    FGrid.WatchDropDown(false);
     (void)ActivateForm; // the grid's form never lost the activation
     return true;
 }
 
-void TtsBaseGrid::CheckDropDownOff(bool ActivateForm)
-{
-    if (TurnComboOff(ActivateForm, true)) {
-        ComboRollUp();
-        return;
-    }
-    if (TurnDateTimeOff(ActivateForm, true))
-        DateTimeRollUp();
-}
-
 // ---- Size and place ----
 
-int32_t TtsBaseGrid::ComboInitWidth(TtsComboGrid *List, int32_t ACols)
+int32_t TtsGridComboDropDown::InitWidth(TtsComboGrid *List, int32_t ACols)
 {
     if (ACols <= 0)
         return List->Width();
@@ -273,7 +213,7 @@ int32_t TtsBaseGrid::ComboInitWidth(TtsComboGrid *List, int32_t ACols)
     return Width;
 }
 
-int32_t TtsBaseGrid::ComboInitHeight(TtsComboGrid *List, int32_t ARows)
+int32_t TtsGridComboDropDown::InitHeight(TtsComboGrid *List, int32_t ARows)
 {
     if (ARows <= 0)
         return List->Height();
@@ -289,11 +229,11 @@ int32_t TtsBaseGrid::ComboInitHeight(TtsComboGrid *List, int32_t ARows)
     return Height + std::min(ARows, std::max(1, Shown)) * List->DefaultRowHeight();
 }
 
-void TtsBaseGrid::GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows,
-                                      int32_t &AHeight, int32_t &AWidth)
+void TtsGridComboDropDown::GetGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows,
+                                          int32_t &AHeight, int32_t &AWidth)
 {
-    AWidth = ComboInitWidth(List, ACols);
-    AHeight = ComboInitHeight(List, ARows);
+    AWidth = FGrid.ComboInitWidth(List, ACols);
+    AHeight = FGrid.ComboInitHeight(List, ARows);
     TScrollStyle Bars = List->ScrollBars();
     TScrollStyle Always = List->AlwaysShowScrollBar();
     auto Has = [](TScrollStyle S, bool Horz) {
@@ -319,98 +259,58 @@ void TtsBaseGrid::GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t
     }
 }
 
-void TtsBaseGrid::SetComboGridExtents(int32_t ACols, int32_t ARows)
+void TtsGridComboDropDown::SetGridExtents(int32_t ACols, int32_t ARows)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
     int32_t Height = 0;
     int32_t Width = 0;
-    GetComboGridExtents(List, ACols, ARows, Height, Width);
+    GetGridExtents(List, ACols, ARows, Height, Width);
     if (Height != List->Height() || Width != List->Width())
         List->SetBounds(List->Left(), List->Top(), Width, Height);
     List->UpdateScrollRange();
 }
 
-void TtsBaseGrid::UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force)
+void TtsGridComboDropDown::UpdateExtents(int32_t ACols, int32_t ARows, bool Force)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
     int32_t Height = 0;
     int32_t Width = 0;
-    GetComboGridExtents(List, ACols, ARows, Height, Width);
+    GetGridExtents(List, ACols, ARows, Height, Width);
     if (!Force && Height == List->Height() && Width == List->Width())
         return;
-    if (ComboVisible())
-        SetComboFormGridExtents(List, Width, Height);
+    if (Visible())
+        SetFormGridExtents(List, Width, Height);
     else
         List->SetBounds(List->Left(), List->Top(), Width, Height);
 }
 
-void TtsBaseGrid::InitComboColWidth(int32_t AWidth)
+void TtsGridComboDropDown::SetFormExtents()
 {
-    if (IsComboGrid())
-        SetDefaultColWidth(AWidth + 10);
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
+    SetFormGridExtents(List, List->Width(), List->Height());
 }
 
-void TtsBaseGrid::SetComboFormExtents()
+void TtsGridComboDropDown::SetFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    SetComboFormGridExtents(List, List->Width(), List->Height());
-}
-
-void TtsBaseGrid::SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight)
-{
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (FComboDataCol != -1 && FComboDataRow != -1) {
-        DataCol = FComboDataCol;
-        DataRow = FComboDataRow;
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (FGrid.DropDownDataCol() != -1 && FGrid.DropDownDataRow() != -1) {
+        DataCol = FGrid.DropDownDataCol();
+        DataRow = FGrid.DropDownDataRow();
     }
-    int32_t Col = GetDisplayColnr(DataCol);
-    int32_t Row = GetDisplayRownr(DataRow);
-    TRect Cell = CellRect(Col, Row);
-    TPoint P = ClientToScreen(TPoint{Cell.Left, Cell.Bottom});
-    int32_t ColWidth = GetColWidths(Col);
+    TPoint P = FGrid.DropDownAnchor(DataCol, DataRow);
+    int32_t ColWidth = FGrid.DropDownColWidth(DataCol);
     if (AWidth < ColWidth)
         P.X += ColWidth - AWidth;
     List->SetBounds(0, 0, AWidth, AHeight);
-    PositionDropDownForm(DataCol, DataRow, P, TPoint{AWidth, AHeight});
-    GetComboForm()->SetBounds(P.X, P.Y, AWidth, AHeight);
-}
-
-void TtsBaseGrid::PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point, TPoint Size)
-{
-    TRect Work = Screen->WorkAreaRect();
-    if (Screen->MonitorCount() > 1) {
-        // The task bar takes its room from the primary screen only.
-        int32_t TaskWidth = Screen->Width() - (Work.Right - Work.Left);
-        int32_t TaskHeight = Screen->Height() - (Work.Bottom - Work.Top);
-        Work.Right = Screen->DesktopWidth() - std::max(0, TaskWidth);
-        Work.Bottom = Screen->DesktopHeight() - std::max(0, TaskHeight);
-    }
-    if (Point.X + Size.X > Work.Right - Work.Left)
-        Point.X = std::max(Work.Left, Work.Right - Work.Left - Size.X);
-    if (Point.Y + Size.Y > Work.Bottom - Work.Top) {
-        int32_t RowHeight = 0;
-        int32_t Display = GetDisplayRownr(DataRow);
-        if (Display >= 0 && Display < RowCount())
-            RowHeight = GetRowHeights(Display);
-        (void)DataCol;
-        Point.Y = std::max(Work.Top, Point.Y - RowHeight + VertLineWidth() - Size.Y);
-    }
-}
-
-int32_t TtsBaseGrid::TotalColWidth()
-{
-    int32_t Total = 0;
-    for (int32_t C = 1; C <= Cols(); ++C)
-        if (TtsCol *Col = FGridCols->Col(C))
-            Total += Col->Width();
-    return Total;
+    FGrid.PositionDropDownForm(DataCol, DataRow, P, TPoint{AWidth, AHeight});
+    Form()->SetBounds(P.X, P.Y, AWidth, AHeight);
 }
 
 // ---- Taking the picked row ----
 
-void TtsBaseGrid::ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow,
-                                 int32_t UpCol, int32_t UpRow)
+void TtsGridComboDropDown::ClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow,
+                                     int32_t UpCol, int32_t UpRow)
 {
     (void)DownCol;
     if (DownRow == 0)
@@ -418,122 +318,61 @@ void TtsBaseGrid::ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t Do
     if (List->Rows() > 0 && List->Cols() > 0 && List->GridStatus() == grRowSelect) {
         int32_t ValueCol = List->GetValueCol();
         int32_t C = ValueCol >= 0 && ValueCol <= List->Cols() ? ValueCol : 0;
-        bool WasShown = TurnComboOff(false, true);
+        bool WasShown = TurnOff(false, true);
         struct After
         {
-            TtsBaseGrid *G;
+            TtsGridComboDropDown *D;
             bool WasShown;
             ~After()
             {
-                G->RedisplayControl(true);
+                D->FGrid.ShowCellControlAgain();
                 if (WasShown)
-                    G->ComboRollUp();
-                if (G->CanFocus())
-                    G->SetFocus();
+                    D->RollUp();
+                D->FGrid.FocusGrid(false);
             }
         } Guard{this, WasShown};
         Variant Value;
-        GetComboValue(C, UpCol, UpRow, Value);
-        SetComboValue(Value);
+        FGrid.GetComboValue(C, UpCol, UpRow, Value);
+        FGrid.SetComboValue(Value);
         return;
     }
-    RedisplayControl(true);
-    CheckDropDownOff(false);
-    if (CanFocus())
-        SetFocus();
+    FGrid.ShowCellControlAgain();
+    FGrid.CloseDropDowns(false);
+    FGrid.FocusGrid(false);
 }
 
-void TtsBaseGrid::GetComboValue(int32_t ValueCol, int32_t, int32_t, Variant &Value)
+void TtsGridComboDropDown::Reset()
 {
-    Value = Variant();
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    int32_t R = List->GetCurrentDataRow();
-    if (R <= 0 || !(R > List->FixedRows() - 1 || List->SelectFixed()))
-        return;
-    DoComboGetValue(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Variant(R), Value);
-    TtsControlType Type = CurCellControlType();
-    if (Value.IsEmpty() && Type != ctNone && ValueCol != 0) {
-        Value = List->GetCellValue(ValueCol, R);
-        if (Value.IsEmpty() && List->StoreData())
-            Value = Variant(AnsiString());
-    }
-    if (Type == ctText && !Value.IsEmpty() && !Value.IsNull())
-        Value = Variant(VarToStr(Value));
-}
-
-void TtsBaseGrid::SetComboValue(const Variant &Value)
-{
-    if (Value.IsEmpty())
-        return;
-    CheckVarType(CurCellControlType(), Value);
-    SetCurrentValue(Value, true, true);
-}
-
-void TtsBaseGrid::SetCurrentValue(const Variant &Value, bool SelectText, bool Flag)
-{
-    if (Value.IsEmpty())
-        return;
-    if (GetCurrentDataCol() < 1 || GetCurrentDataRow() < 1)
-        return;
-    TtsCurrentCell *Cell = CurrentCell();
-    const Variant Old = Cell->GetValue();
-    if (VarToStr(Old) == VarToStr(Value) && Old.IsEmpty() == Value.IsEmpty())
-        return;
-    if (!Cell->SetEditValue(Value, Flag, true))
-        return;
-    // A pick is an edit of the cell like a typed change, which the grid
-    // stores as it is made.
-    SetCellValue(GetCurrentDataCol(), GetCurrentDataRow(), Value);
-    if (SelectText && CurCellControlType() == ctText) {
-        TtsCustomGridControl *Control = ActiveControl();
-        Control->SelectAll();
-        Cell->SetSelection(Control->GetSelStart(), Control->GetSelLength());
-    }
-}
-
-// ---- Forgetting applied settings ----
-
-void TtsBaseGrid::ResetCombo()
-{
-    if (HasCombo())
-        GetCombo()->Reset();
-    FComboDropDown.Forget();
+    if (FGrid.HasComboSettings())
+        FGrid.ComboSettings()->Reset();
+    Forget();
 }
 
 // ---- Mouse and keys ----
 
-void TtsBaseGrid::MouseCaptureToCombo()
+void TtsGridComboDropDown::MouseCapture()
 {
-    if (!FComboDropDown.CaptureToCombo() || !ComboVisible())
+    if (!FCaptureToCombo || !Visible())
         return;
-    FComboDropDown.SetCaptureToCombo(false);
+    FCaptureToCombo = false;
     // The list takes the press over and hears its release: the grid's own
     // press ends here, its button drawn flat again.
-    ResetButtonDown();
-    SetMouseStatus(msNormal);
-    GetCombo()->GetGrid()->StartComboListDrag();
+    FGrid.EndOwnPress();
+    FGrid.ComboSettings()->GetGrid()->StartComboListDrag();
 }
 
-void TtsBaseGrid::StartComboListDrag()
+bool TtsGridComboDropDown::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
 {
-    FMouse.SetDownCell(TGridCoord{FCurDisplayCol, FCurDisplayRow});
-    FMouse.BeginPress();
-    MDRowSelect(TShiftState(ssLeft), 0, 0, FCurDisplayCol, FCurDisplayRow);
-    SetMouseCapture(true);
-}
-
-bool TtsBaseGrid::ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift)
-{
-    if (!ComboVisible())
+    if (!Visible())
         return false;
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    TtsCustomGridControl *Control = ActiveControl();
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
+    TtsCustomGridControl *Control = FGrid.CellControl();
     // While the user is editing the cell's text, keys that move a caret
     // belong to the editor; with the text wholly selected (or nothing being
     // typed) they move the list instead.
     const bool KeyEdit = Control && Control->GetKeyEdit();
     const bool SingleLine = !Control || !Control->MultiLine();
-    const bool AllSelected = CurrentCell()->AllSelected();
+    const bool AllSelected = FGrid.CellTextAllSelected();
     auto Forward = [&](uint16_t ListKey, const TShiftState &ListShift) {
         // The list's own key handling moves its current row, which is its
         // selected row.
@@ -551,23 +390,23 @@ bool TtsBaseGrid::ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift)
     }
     if (Shift.Contains(ssShift)) {
         if (Key == VK_TAB && !Shift.Contains(ssAlt))
-            CheckDropDownOff(false);
+            FGrid.CloseDropDowns(false);
         return false;
     }
     if (Shift != TShiftState{})
         return false;
     switch (Key) {
     case VK_TAB:
-        CheckDropDownOff(false);
+        FGrid.CloseDropDowns(false);
         return false;
     case VK_RETURN:
-        if (!GetInDesignMode()) {
+        if (!FGrid.InDesignMode()) {
             int32_t Row = List->GetCurrentDataRow();
-            ComboClickCell(List, List->GetCurrentDataCol(), Row, List->GetCurrentDataCol(), Row);
+            ClickCell(List, List->GetCurrentDataCol(), Row, List->GetCurrentDataCol(), Row);
         }
         return Consume();
     case VK_ESCAPE:
-        CheckDropDownOff(false);
+        FGrid.CloseDropDowns(false);
         return Consume();
     case VK_UP:
     case VK_DOWN:
@@ -592,21 +431,21 @@ bool TtsBaseGrid::ProcessKeyDownCombo(uint16_t &Key, TShiftState Shift)
     }
 }
 
-void TtsBaseGrid::ProcessKeyDropDownList(char Key)
+void TtsGridComboDropDown::ProcessKeyDropDownList(char Key)
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (GiveCellButtonType(DataCol, DataRow) != btCombo || CellIsReadOnly(DataCol, DataRow))
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (FGrid.CellButtonType(DataCol, DataRow) != btCombo || FGrid.CellReadOnly(DataCol, DataRow))
         return;
     if (Key == 27) {
-        ResetComboSearchValue();
+        FSearch.ResetText();
         return;
     }
-    ComboInit(DataCol, DataRow);
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    if (List->GetDropDownStyle() != ddDropDownList && !IsLookupCombo())
+    FGrid.ComboInit(DataCol, DataRow);
+    TtsComboGrid *List = FGrid.ComboSettings()->GetGrid();
+    if (List->GetDropDownStyle() != ddDropDownList && !FGrid.IsLookupCombo())
         return;
-    SetComboValue(PositionDropDownList(AnsiString(1, Key)));
-    if (ComboVisible())
+    FGrid.SetComboValue(FGrid.PositionDropDownList(AnsiString(1, Key)));
+    if (Visible())
         List->Repaint();
 }

@@ -5,12 +5,12 @@
 // Texts are UTF-8: lengths are bytes, prefixes are cut back to whole
 // characters, and characters compare by code point, folded per character
 // for the case-insensitive order.
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridComboSearch.h"
 
 #include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsGridComboHost.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/support/Tts2DStorage.h"
-#include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"
 
@@ -243,28 +243,30 @@ int32_t Halve(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen
 } // namespace
 
 // ---- Comparisons ----
+TtsComboGrid *TtsGridComboSearch::ComboList() { return FGrid.ComboSettings()->GetGrid(); }
 
-int32_t TtsBaseGrid::CompCaseSensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+// ---- Comparisons ----
+
+int32_t TtsGridComboSearch::CompCaseSensitive(const AnsiString &A, const AnsiString &B,
+                                              int32_t MaxLen)
 {
-    return Compare(A, B, MaxLen, false);
+    return ::Compare(A, B, MaxLen, false);
 }
 
-int32_t TtsBaseGrid::CompCaseInsensitive(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+int32_t TtsGridComboSearch::CompCaseInsensitive(const AnsiString &A, const AnsiString &B,
+                                                int32_t MaxLen)
 {
-    return Compare(A, B, MaxLen, true);
+    return ::Compare(A, B, MaxLen, true);
 }
 
-int32_t TtsBaseGrid::CompOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+int32_t TtsGridComboSearch::CompOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
-    int32_t Result = 0;
-    DoComboCompareValue(A, B, Result);
-    DoComboLCompareValue(A, B, MaxLen, Result);
-    return Result;
+    return FGrid.CompareOwn(A, B, MaxLen);
 }
 
-int32_t TtsBaseGrid::ComboCompare(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+int32_t TtsGridComboSearch::Compare(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
-    switch (GetCombo()->GetCompareType()) {
+    switch (FGrid.ComboSettings()->GetCompareType()) {
     case ctCaseSensitive:
         return CompCaseSensitive(A, B, MaxLen);
     case ctOwn:
@@ -275,44 +277,44 @@ int32_t TtsBaseGrid::ComboCompare(const AnsiString &A, const AnsiString &B, int3
     }
 }
 
-bool TtsBaseGrid::ComboValueEqual(const AnsiString &A, const AnsiString &B)
+bool TtsGridComboSearch::ValueEqual(const AnsiString &A, const AnsiString &B)
 {
-    return A.size() == B.size() && ComboCompare(A, B, static_cast<int32_t>(A.size())) == 0;
+    return A.size() == B.size() && Compare(A, B, static_cast<int32_t>(A.size())) == 0;
 }
 
-AnsiString TtsBaseGrid::ComboRowValue(int32_t Row)
+AnsiString TtsGridComboSearch::RowValue(int32_t Row)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    int32_t Col = List->GetValueCol();
-    if (Col < 1 || Col > List->Cols() || Row < 1 || Row > List->Rows())
+    TtsComboGrid *L = ComboList();
+    int32_t Col = L->GetValueCol();
+    if (Col < 1 || Col > L->Cols() || Row < 1 || Row > L->Rows())
         return AnsiString();
-    return VarToStr(List->GetCellValue(Col, Row));
+    return VarToStr(L->GetCellValue(Col, Row));
 }
 
-const TtsComboSearchTexts *TtsBaseGrid::KeptComboTexts()
+const TtsComboSearchTexts *TtsGridComboSearch::KeptTexts()
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
-    const TtsComboCompareType Type = List->GetCompareType();
-    const int32_t Col = List->GetValueCol();
+    TtsComboGrid *L = ComboList();
+    const TtsComboCompareType Type = L->GetCompareType();
+    const int32_t Col = L->GetValueCol();
     // Values that events hand out, an own comparison or a value being
     // edited in the list are read as they stand.
-    TtsBaseGrid *Grid = List;
-    if (Type == ctOwn || !Grid->StoreData() || List->OnCellLoaded || List->OnRowLoaded ||
-        (Grid->FCurrentCell && Grid->FCurrentCell->ValueSet(Col, List->GetCurrentDataRow())))
+    TtsBaseGrid *Grid = L;
+    if (Type == ctOwn || !Grid->StoreData() || L->OnCellLoaded || L->OnRowLoaded ||
+        Grid->CurrentCellValueSet(Col, L->GetCurrentDataRow()))
         return nullptr;
-    TtsComboSearchTexts &Kept = List->SearchTexts();
+    TtsComboSearchTexts &Kept = L->SearchTexts();
     const bool Folded = Type != ctCaseSensitive;
     const uint64_t StoreMark = Grid->Store()->ContentsMark();
     if (Kept.StoreMark == StoreMark && Kept.ShownMark == Grid->ShownChanges() &&
-        Kept.Rows == List->Rows() && Kept.Cols == List->Cols() && Kept.ValueCol == Col &&
+        Kept.Rows == L->Rows() && Kept.Cols == L->Cols() && Kept.ValueCol == Col &&
         Kept.Folded == Folded)
         return &Kept;
-    const int32_t Rows = List->Rows();
+    const int32_t Rows = L->Rows();
     Kept.Texts.assign(static_cast<size_t>(std::max(Rows, 0)), AnsiString());
     Kept.Ascii.assign(Kept.Texts.size(), 0);
     for (int32_t R = 1; R <= Rows; ++R) {
         AnsiString &Text = Kept.Texts[static_cast<size_t>(R - 1)];
-        Text = ComboRowValue(R);
+        Text = RowValue(R);
         if (Folded)
             FoldAscii(Text);
         Kept.Ascii[static_cast<size_t>(R - 1)] = IsAscii(Text);
@@ -321,20 +323,19 @@ const TtsComboSearchTexts *TtsBaseGrid::KeptComboTexts()
     Kept.StoreMark = Grid->Store()->ContentsMark();
     Kept.ShownMark = Grid->ShownChanges();
     Kept.Rows = Rows;
-    Kept.Cols = List->Cols();
+    Kept.Cols = L->Cols();
     Kept.ValueCol = Col;
     Kept.Folded = Folded;
     return &Kept;
 }
-
 // ---- Searching ----
 
-void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row, int32_t &MaxLen,
-                               const AnsiString &Text)
+void TtsGridComboSearch::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
+                                      int32_t &MaxLen, const AnsiString &Text)
 {
     const int32_t TextLen = static_cast<int32_t>(Text.size());
     int32_t End = 0;
-    if (const TtsComboSearchTexts *Kept = KeptComboTexts()) {
+    if (const TtsComboSearchTexts *Kept = KeptTexts()) {
         const KeptCompare Fast(*Kept, Text);
         End = Halve(Lo, Hi, Found, Row, MaxLen, TextLen, [&](int32_t M, int32_t &SLen) {
             SLen = static_cast<int32_t>(Fast.Row(M).size());
@@ -342,22 +343,22 @@ void TtsBaseGrid::SearchBinary(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
         });
     } else {
         End = Halve(Lo, Hi, Found, Row, MaxLen, TextLen, [&](int32_t M, int32_t &SLen) {
-            const AnsiString S = ComboRowValue(M);
+            const AnsiString S = RowValue(M);
             SLen = static_cast<int32_t>(S.size());
-            return ComboCompare(S, Text, std::min(SLen, TextLen));
+            return Compare(S, Text, std::min(SLen, TextLen));
         });
     }
     if (!Found)
-        Row = std::max(std::min(End - 1, GetCombo()->GetGrid()->Rows()), 1);
+        Row = std::max(std::min(End - 1, ComboList()->Rows()), 1);
 }
 
-void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
-                               const AnsiString &Text)
+void TtsGridComboSearch::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row,
+                                      const AnsiString &Text)
 {
     Found = false;
     int32_t Best = 0;
     const int32_t TextLen = static_cast<int32_t>(Text.size());
-    if (const TtsComboSearchTexts *Kept = KeptComboTexts()) {
+    if (const TtsComboSearchTexts *Kept = KeptTexts()) {
         const KeptCompare Fast(*Kept, Text);
         for (int32_t R = Lo; R <= Hi; ++R) {
             const int32_t SLen = static_cast<int32_t>(Fast.Row(R).size());
@@ -375,11 +376,11 @@ void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
         return;
     }
     for (int32_t R = Lo; R <= Hi; ++R) {
-        AnsiString S = ComboRowValue(R);
+        AnsiString S = RowValue(R);
         if (S.empty())
             continue;
         int32_t D = std::min(TextLen, static_cast<int32_t>(S.size()));
-        if (D > Best && ComboCompare(S, Text, D) == 0) {
+        if (D > Best && Compare(S, Text, D) == 0) {
             Row = R;
             Found = true;
             Best = D;
@@ -389,10 +390,10 @@ void TtsBaseGrid::SearchLinear(int32_t Lo, int32_t Hi, bool &Found, int32_t &Row
     }
 }
 
-int32_t TtsBaseGrid::FindComboRow(const AnsiString &Text, bool FullLength, bool &Found)
+int32_t TtsGridComboSearch::FindRow(const AnsiString &Text, bool FullLength, bool &Found)
 {
     Found = false;
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = ComboList();
     int32_t Rows = List->Rows();
     int32_t Row = Text.empty() ? std::min(1, Rows) : List->GetCurrentDataRow();
     if (Rows <= 0)
@@ -408,88 +409,88 @@ int32_t TtsBaseGrid::FindComboRow(const AnsiString &Text, bool FullLength, bool 
     return Row;
 }
 
-int32_t TtsBaseGrid::FindNextComboRow(const AnsiString &Char, bool &Found)
+int32_t TtsGridComboSearch::FindNextRow(const AnsiString &Char, bool &Found)
 {
     Found = false;
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = ComboList();
     int32_t R = List->GetCurrentDataRow();
     int32_t Last = List->Rows();
     if (List->GetValueColSorted()) {
         if (R >= Last)
-            return FindComboRow(Char, false, Found);
-        if (ComboValueEqual(FirstChar(ComboRowValue(R + 1)), Char)) {
+            return FindRow(Char, false, Found);
+        if (ValueEqual(FirstChar(RowValue(R + 1)), Char)) {
             Found = true;
             return R + 1;
         }
-        return FindComboRow(Char, false, Found);
+        return FindRow(Char, false, Found);
     }
     int32_t Row = R;
     SearchLinear(R + 1, Last, Found, Row, Char);
     if (!Found)
         SearchLinear(1, R - 1, Found, Row, Char);
     // Only a whole first character counts as a match here.
-    if (Found && !ComboValueEqual(FirstChar(ComboRowValue(Row)), Char)) {
+    if (Found && !ValueEqual(FirstChar(RowValue(Row)), Char)) {
         Found = false;
         Row = R;
     }
     return Found ? Row : R;
 }
 
-int32_t TtsBaseGrid::FindComboFirstChar(const AnsiString &Char, bool &Found)
+int32_t TtsGridComboSearch::FindFirstChar(const AnsiString &Char, bool &Found)
 {
-    AnsiString T = CurrentCellText();
-    if (!T.empty() && ComboValueEqual(FirstChar(T), Char)) {
-        TtsComboGrid *List = GetCombo()->GetGrid();
-        if (ComboValueEqual(T, ComboRowValue(List->GetCurrentDataRow())))
-            return FindNextComboRow(Char, Found);
-        int32_t B = FindComboRow(T, false, Found);
-        AnsiString V = ComboRowValue(B);
+    AnsiString T = FGrid.CurrentCellText();
+    if (!T.empty() && ValueEqual(FirstChar(T), Char)) {
+        TtsComboGrid *List = ComboList();
+        if (ValueEqual(T, RowValue(List->GetCurrentDataRow())))
+            return FindNextRow(Char, Found);
+        int32_t B = FindRow(T, false, Found);
+        AnsiString V = RowValue(B);
         Found = false;
-        if (ComboValueEqual(FirstChar(V), Char))
-            return FindNextComboRow(Char, Found);
-        return FindComboRow(Char, false, Found);
+        if (ValueEqual(FirstChar(V), Char))
+            return FindNextRow(Char, Found);
+        return FindRow(Char, false, Found);
     }
-    return FindComboRow(Char, false, Found);
+    return FindRow(Char, false, Found);
 }
 
-int32_t TtsBaseGrid::FindComboString(const AnsiString &Char, bool &Found)
+int32_t TtsGridComboSearch::FindString(const AnsiString &Char, bool &Found)
 {
-    CheckResetComboSearchValue();
+    CheckResetText();
     int32_t Row = 0;
-    if (FComboDropDown.SearchText().empty()) {
-        Row = FindComboRow(Char, true, Found);
+    if (FText.empty()) {
+        Row = FindRow(Char, true, Found);
         if (Found)
-            FComboDropDown.SearchText() = Char;
+            FText = Char;
     } else {
-        AnsiString X = FComboDropDown.SearchText() + Char;
-        Row = FindComboRow(X, true, Found);
+        AnsiString X = FText + Char;
+        Row = FindRow(X, true, Found);
         if (Found) {
-            AnsiString V = ComboRowValue(Row);
-            Found = V.size() >= X.size() && ComboValueEqual(V.substr(0, X.size()), X);
+            AnsiString V = RowValue(Row);
+            Found = V.size() >= X.size() && ValueEqual(V.substr(0, X.size()), X);
             if (Found)
-                FComboDropDown.SearchText() = X;
+                FText = X;
         }
-        if (!Found && FComboDropDown.SearchText() == Char) {
-            Row = FindComboFirstChar(Char, Found);
+        if (!Found && FText == Char) {
+            Row = FindFirstChar(Char, Found);
             if (Found)
-                FComboDropDown.SearchText() = Char;
+                FText = Char;
         }
     }
-    FComboSearchTick = GetTickCount();
+    FTick = GetTickCount();
     return Row;
 }
 
-void TtsBaseGrid::CheckResetComboSearchValue()
+void TtsGridComboSearch::CheckResetText()
 {
-    if (static_cast<uint32_t>(GetTickCount() - FComboSearchTick) >= 2000)
-        ResetComboSearchValue();
+    if (static_cast<uint32_t>(GetTickCount() - FTick) >= 2000)
+        ResetText();
 }
 
 // ---- Showing the found row ----
 
-void TtsBaseGrid::SetComboRow(int32_t Row)
+void TtsGridComboSearch::SetRow(int32_t Row)
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = ComboList();
     if (Row < 1 || Row > List->Rows())
         return;
     if (Row == List->GetCurrentDataRow() &&
@@ -526,30 +527,30 @@ void TtsBaseGrid::SetComboRow(int32_t Row)
         List->MoveTopLeft(List->LeftCol(), Top);
 }
 
-void TtsBaseGrid::PositionComboRow()
+void TtsGridComboSearch::PositionRow()
 {
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = ComboList();
     if (List->GetAutoSearch() == asNone)
         return;
     bool Found = false;
-    SetComboRow(FindComboRow(CurrentCellText(), false, Found));
+    SetRow(FindRow(FGrid.CurrentCellText(), false, Found));
 }
 
-Variant TtsBaseGrid::PositionDropDownList(const AnsiString &Char)
+Variant TtsGridComboSearch::PositionDropDownList(const AnsiString &Char)
 {
     Variant Result;
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    TtsComboGrid *List = ComboList();
     if (List->GetAutoSearch() == asNone)
         return Result;
     bool Found = false;
     bool Sorted = List->GetValueColSorted();
-    int32_t R = Sorted ? FindComboString(Char, Found) : FindComboFirstChar(Char, Found);
+    int32_t R = Sorted ? FindString(Char, Found) : FindFirstChar(Char, Found);
     if (R == 0 || !Found)
         return Result;
-    SetComboRow(R);
+    SetRow(R);
     Variant Value;
-    DoComboGetValue(GetCurrentDataCol(), Variant(GetCurrentDataRow()),
-                    Variant(List->GetCurrentDataRow()), Value);
+    FGrid.FireComboGetValue(FGrid.CurrentDataCol(), FGrid.CurrentDataRow(),
+                            List->GetCurrentDataRow(), Value);
     if (Value.IsEmpty()) {
         Value = List->GetCellValue(List->GetValueCol(), R);
         if (Value.IsEmpty() || Value.IsNull())
@@ -557,7 +558,7 @@ Variant TtsBaseGrid::PositionDropDownList(const AnsiString &Char)
         AnsiString Text = VarToStr(Value);
         if (Text.empty())
             return Result;
-        if (!Sorted && !ComboValueEqual(FirstChar(Text), Char))
+        if (!Sorted && !ValueEqual(FirstChar(Text), Char))
             return Result;
     }
     return Value;
@@ -565,28 +566,28 @@ Variant TtsBaseGrid::PositionDropDownList(const AnsiString &Char)
 
 // ---- Completing typed text ----
 
-bool TtsBaseGrid::PositionAutoFill(bool Exiting)
+bool TtsGridComboSearch::PositionAutoFill(bool Exiting)
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    ComboInit(DataCol, DataRow);
-    TtsComboGrid *List = GetCombo()->GetGrid();
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    FGrid.ComboInit(DataCol, DataRow);
+    TtsComboGrid *List = ComboList();
     if (!List->GetAutoFill())
         return false;
     if (Exiting && List->AutoFillConvertCase() != afcOnExit)
         return false;
-    if (List->GetAutoSearch() == asNone || CurCellControlType() != ctText)
+    if (List->GetAutoSearch() == asNone || FGrid.CurCellControlType() != ctText)
         return false;
-    AnsiString Text = CurrentCellText();
+    AnsiString Text = FGrid.CurrentCellText();
     if (Text.empty())
         return false;
     bool Found = false;
-    int32_t R = FindComboRow(Text, true, Found);
+    int32_t R = FindRow(Text, true, Found);
     if (!Found || R == 0)
         return false;
-    SetComboRow(R);
+    SetRow(R);
     Variant Value;
-    DoComboGetValue(DataCol, Variant(DataRow), Variant(List->GetCurrentDataRow()), Value);
+    FGrid.FireComboGetValue(DataCol, DataRow, List->GetCurrentDataRow(), Value);
     if (Value.IsEmpty()) {
         Value = List->GetCellValue(List->GetValueCol(), R);
         if (Value.IsNull() || (!Value.IsEmpty() && VarToStr(Value).empty()))
@@ -596,13 +597,14 @@ bool TtsBaseGrid::PositionAutoFill(bool Exiting)
     return true;
 }
 
-void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting)
+void TtsGridComboSearch::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase,
+                                          bool Exiting)
 {
     if (Value.IsEmpty() || Value.IsNull())
         return;
-    const AnsiString T = CurrentCellText();
+    const AnsiString T = FGrid.CurrentCellText();
     const AnsiString V = VarToStr(Value);
-    if (V.size() < T.size() || !ComboValueEqual(V.substr(0, T.size()), T))
+    if (V.size() < T.size() || !ValueEqual(V.substr(0, T.size()), T))
         return;
     if (V.size() == T.size() || Exiting) {
         if (V.size() != T.size() || T == V)
@@ -611,12 +613,12 @@ void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertC
             return;
     }
     // The caret and the selection are the in-cell editor's, in characters.
-    TtsCurrentCell *Cell = CurrentCell();
+    TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
     const int32_t P = Cell->GetSelStart();
     AnsiString NewValue = !Exiting && (ConvertCase == afcOnExit || ConvertCase == afcNone)
                               ? T + V.substr(T.size())
                               : V;
-    SetCurrentValue(Variant(NewValue), true, true);
+    FGrid.SetCurrentValue(Variant(NewValue), true, true);
     const int32_t Chars = PByteToCharLen(NewValue.c_str(), static_cast<int32_t>(NewValue.size()),
                                          static_cast<int32_t>(NewValue.size()));
     Cell->SetSelStart(P);
@@ -626,41 +628,34 @@ void TtsBaseGrid::SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertC
         Cell->SetSelLength(std::max(Chars - P, 0));
 }
 
-void TtsBaseGrid::ComboFollowsText(bool Typed)
+void TtsGridComboSearch::FollowsText(bool Typed)
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (DataCol < 1 || DataRow < 1 || IsComboGrid())
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (DataCol < 1 || DataRow < 1 || FGrid.IsComboList())
         return;
     // Typed text in a cell that takes free text is completed from the list
     // first; the list follows the text otherwise, while it is shown.
-    if (Typed && GiveCellButtonType(DataCol, DataRow) == btCombo &&
-        GiveCellDropDownStyle(DataCol, DataRow) == ddDropDown) {
-        if (!PositionAutoFill(false))
-            PositionComboRow();
-        if (ComboVisible())
-            GetCombo()->GetGrid()->Repaint();
+    if (Typed && FGrid.CellButtonType(DataCol, DataRow) == btCombo &&
+        FGrid.CellDropDownStyle(DataCol, DataRow) == ddDropDown) {
+        if (!FGrid.PositionAutoFill(false))
+            FGrid.PositionComboRow();
+        if (FGrid.ComboVisible())
+            ComboList()->Repaint();
         return;
     }
-    if (ComboVisible()) {
-        PositionComboRow();
-        GetCombo()->GetGrid()->Repaint();
+    if (FGrid.ComboVisible()) {
+        FGrid.PositionComboRow();
+        ComboList()->Repaint();
     }
 }
 
-void TtsBaseGrid::CheckSetAutoFillValue()
+void TtsGridComboSearch::CheckSetAutoFillValue()
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (CurCellControlType() != ctText || GiveCellButtonType(DataCol, DataRow) != btCombo ||
-        GiveCellDropDownStyle(DataCol, DataRow) != ddDropDown)
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (FGrid.CurCellControlType() != ctText || FGrid.CellButtonType(DataCol, DataRow) != btCombo ||
+        FGrid.CellDropDownStyle(DataCol, DataRow) != ddDropDown)
         return;
-    PositionAutoFill(true);
-}
-
-AnsiString TtsBaseGrid::CurrentCellText()
-{
-    // The in-cell editor's text while the cell is edited, else the cell's
-    // value, through the current cell's buffer.
-    return VarToStr(CurrentCell()->GetValue());
+    FGrid.PositionAutoFill(true);
 }

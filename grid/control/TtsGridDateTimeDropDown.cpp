@@ -2,179 +2,171 @@
 // definition's class, shown under the cell in a borderless drop-down form
 // or in a small modal tool window, whose picked value is written into the
 // cell as text.
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridDateTimeDropDown.h"
 
 #include "grid/control/TtsDropDownForm.h"
-#include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsRow.h"
+#include "grid/control/TtsGridDropDownHost.h"
 #include "grid/support/TSCommon.h"
 #include "grid/support/TSDateTimeDef.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TScreen.h"
 
-#include <algorithm>
 #include <typeinfo>
 
-TtsDropDownForm *TtsBaseGrid::GetDateTimeForm()
+void TtsGridDateTimeDropDown::FormDeleter::operator()(TtsDropDownForm *Form) const { delete Form; }
+
+TtsGridDateTimeDropDown::TtsGridDateTimeDropDown(TtsGridDropDownHost &Grid) : FGrid(Grid) {}
+
+TtsGridDateTimeDropDown::~TtsGridDateTimeDropDown() = default;
+
+TtsDropDownForm *TtsGridDateTimeDropDown::Form()
 {
-    if (!FDateTimeForm) {
-        FDateTimeForm.reset(new TtsDropDownForm(this));
-        InitializeDropDownForm(FDateTimeForm.get());
-    }
-    return FDateTimeForm.get();
+    if (!FForm)
+        FForm.reset(FGrid.NewDropDownForm());
+    return FForm.get();
 }
 
-TtsDateTimeDefComponent *TtsBaseGrid::CellDateTimeDef(int32_t DataCol, int32_t DataRow)
+bool TtsGridDateTimeDropDown::FormVisible() const { return FForm && FForm->Visible(); }
+
+void TtsGridDateTimeDropDown::HideForm()
 {
-    return dynamic_cast<TtsDateTimeDefComponent *>(GiveCellDateTime(DataCol, DataRow));
+    if (FForm)
+        FForm->Hide();
 }
 
-void TtsBaseGrid::CheckCreateDateTime(int32_t DataCol, int32_t DataRow)
+TtsDateTimeDefComponent *TtsGridDateTimeDropDown::CellDef(int32_t DataCol, int32_t DataRow)
 {
-    TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
-    TtsDateTimeDefComponent *Picker = DateTimePicker();
-    if (Picker && (!Def || typeid(*Picker) != typeid(*Def))) {
-        delete Picker;
-        FDateTimeDropDown.SetPicker(nullptr);
-        FDateTimeDropDown.Forget();
+    return dynamic_cast<TtsDateTimeDefComponent *>(FGrid.GiveCellDateTime(DataCol, DataRow));
+}
+
+void TtsGridDateTimeDropDown::CheckCreate(int32_t DataCol, int32_t DataRow)
+{
+    TtsDateTimeDefComponent *Def = CellDef(DataCol, DataRow);
+    if (FPicker && (!Def || typeid(*FPicker) != typeid(*Def))) {
+        delete FPicker;
+        FPicker = nullptr;
+        Forget();
     }
-    if (!Def || DateTimePicker())
+    if (!Def || FPicker)
         return;
-    Picker = Def->NewInstance(GetDateTimeForm());
-    FDateTimeDropDown.SetPicker(Picker);
-    if (TWinControl *Control = Picker->GetControl())
-        Control->SetParent(GetDateTimeForm());
-    Picker->SetSelect([this](TObject *Sender) { DateTimeSelect(Sender); });
-    Picker->SetCancel([this](TObject *Sender) { DateTimeCancel(Sender); });
+    FPicker = Def->NewInstance(Form());
+    if (TWinControl *Control = FPicker->GetControl())
+        Control->SetParent(Form());
+    FPicker->SetSelect([this](TObject *Sender) { Select(Sender); });
+    FPicker->SetCancel([this](TObject *Sender) { Cancel(Sender); });
 }
 
-void TtsBaseGrid::DateTimeInit(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType)
+void TtsGridDateTimeDropDown::Init(int32_t DataCol, int32_t DataRow, TtsButtonType ButtonType)
 {
-    if (FDateTimeDropDown.InitDone())
+    if (InitDone())
         return;
-    TtsDateTimeDefComponent *Def = CellDateTimeDef(DataCol, DataRow);
-    if (Def && Def != FDateTimeDropDown.LastUsed()) {
-        FDateTimeDropDown.SetLastUsed(Def);
-        DateTimePicker()->Assign(Def);
+    TtsDateTimeDefComponent *Def = CellDef(DataCol, DataRow);
+    if (Def && Def != LastUsed()) {
+        SetLastUsed(Def);
+        FPicker->Assign(Def);
     }
-    DateTimePicker()->SetPopupForm(ButtonType == btDateTimePopup);
-    DateTimePicker()->InitializeDisplay();
-    ActivateDateTimeInit(DataCol, DataRow);
-    FDateTimeDropDown.SetInitDone(true);
+    FPicker->SetPopupForm(ButtonType == btDateTimePopup);
+    FPicker->InitializeDisplay();
+    FGrid.ActivateDateTimeInit(DataCol, DataRow);
+    SetInitDone(true);
 }
 
-void TtsBaseGrid::DateTimeDropDownButton(int32_t ACol, int32_t ARow)
+bool TtsGridDateTimeDropDown::ButtonDown(int32_t DataCol, int32_t DataRow)
 {
-    DateTimeButtonDown(GetDataCol(ACol), GetDataRow(ARow));
-}
-
-bool TtsBaseGrid::KeyDropDownDateTime()
-{
-    return DateTimeButtonDown(GetCurrentDataCol(), GetCurrentDataRow());
-}
-
-bool TtsBaseGrid::DateTimeButtonDown(int32_t DataCol, int32_t DataRow)
-{
-    if (DateTimeVisible() && FComboDataCol == DataCol && FComboDataRow == DataRow) {
-        CheckDropDownOff(true);
+    if (Visible() && FGrid.DropDownDataCol() == DataCol && FGrid.DropDownDataRow() == DataRow) {
+        FGrid.CloseDropDowns(true);
         return true;
     }
-    if (!CanDropDown(DataCol, DataRow, {btDateTimeDropDown, btDateTimePopup}))
+    if (!FGrid.MayDropDown(DataCol, DataRow, {btDateTimeDropDown, btDateTimePopup}))
         return false;
-    DisplayDateTime(DataCol, DataRow);
+    Display(DataCol, DataRow);
     return true;
 }
 
-void TtsBaseGrid::ShowDateTime()
+void TtsGridDateTimeDropDown::Show()
 {
-    int32_t DataCol = GetCurrentDataCol();
-    int32_t DataRow = GetCurrentDataRow();
-    if (!RowInView(FCurDisplayRow) ||
-        !CanDropDown(DataCol, DataRow, {btDateTimeDropDown, btDateTimePopup}))
+    int32_t DataCol = FGrid.CurrentDataCol();
+    int32_t DataRow = FGrid.CurrentDataRow();
+    if (!FGrid.CurrentRowInView() ||
+        !FGrid.MayDropDown(DataCol, DataRow, {btDateTimeDropDown, btDateTimePopup}))
         return;
-    if (DateTimeVisible() && FComboDataCol == DataCol && FComboDataRow == DataRow)
+    if (Visible() && FGrid.DropDownDataCol() == DataCol && FGrid.DropDownDataRow() == DataRow)
         return;
-    CheckDropDownOff(false);
-    DisplayDateTime(DataCol, DataRow);
+    FGrid.CloseDropDowns(false);
+    Display(DataCol, DataRow);
 }
 
-void TtsBaseGrid::DisplayDateTime(int32_t DataCol, int32_t DataRow)
+void TtsGridDateTimeDropDown::Display(int32_t DataCol, int32_t DataRow)
 {
-    CheckDropDownOff(false);
-    InternalShowDateTime(DataCol, DataRow);
+    FGrid.CloseDropDowns(false);
+    InternalShow(DataCol, DataRow);
 }
 
-void TtsBaseGrid::InternalShowDateTime(int32_t DataCol, int32_t DataRow)
+void TtsGridDateTimeDropDown::InternalShow(int32_t DataCol, int32_t DataRow)
 {
-    GetDateTimeForm()->HandleNeeded();
-    CheckCreateDateTime(DataCol, DataRow);
-    if (!DateTimePicker())
+    Form()->HandleNeeded();
+    CheckCreate(DataCol, DataRow);
+    if (!FPicker)
         return;
-    DateTimePicker()->SetDateTime(Variant());
-    TtsButtonType Type = GiveCellButtonType(DataCol, DataRow);
-    DateTimeInit(DataCol, DataRow, Type);
-    DateTimeDropDown(DataCol, DataRow);
-    InitDateTimeForm(Type);
-    if (DateTimePicker()->GetDateTime().IsEmpty()) {
+    FPicker->SetDateTime(Variant());
+    TtsButtonType Type = FGrid.CellButtonType(DataCol, DataRow);
+    Init(DataCol, DataRow, Type);
+    DropDown(DataCol, DataRow);
+    InitForm(Type);
+    if (FPicker->GetDateTime().IsEmpty()) {
         Variant Current;
-        GetCurrentDateTime(Current);
-        DateTimePicker()->SetDateTime(Current);
+        FGrid.GetCurrentDateTime(Current);
+        FPicker->SetDateTime(Current);
     }
-    SetdateTimeFormExtents(DataCol, DataRow);
-    if (GetDateTimeForm()->IsDropDown())
-        AddDropDownGrid(this);
-    SetDateTimeVisible();
-    Repaint();
+    SetFormExtents(DataCol, DataRow);
+    if (Form()->IsDropDown())
+        FGrid.WatchDropDown(true);
+    SetVisible();
+    FGrid.RepaintGrid(false);
 }
 
-void TtsBaseGrid::InitDateTimeForm(TtsButtonType ButtonType)
+void TtsGridDateTimeDropDown::InitForm(TtsButtonType ButtonType)
 {
-    TtsDropDownForm *Form = GetDateTimeForm();
-    if (ButtonType == btDateTimeDropDown && !Form->IsDropDown()) {
-        Form->SetBorderIcons(0);
-        Form->SetCaption("");
-        Form->SetBorderStyle(bsNone);
-        Form->SetIsDropDown(true);
-    } else if (ButtonType == btDateTimePopup && Form->IsDropDown()) {
-        Form->SetIsDropDown(false);
-        Form->SetBorderStyle(bsToolWindow);
-        Form->SetBorderIcons(biSystemMenu);
+    TtsDropDownForm *F = Form();
+    if (ButtonType == btDateTimeDropDown && !F->IsDropDown()) {
+        F->SetBorderIcons(0);
+        F->SetCaption("");
+        F->SetBorderStyle(bsNone);
+        F->SetIsDropDown(true);
+    } else if (ButtonType == btDateTimePopup && F->IsDropDown()) {
+        F->SetIsDropDown(false);
+        F->SetBorderStyle(bsToolWindow);
+        F->SetBorderIcons(biSystemMenu);
     }
     if (ButtonType == btDateTimePopup)
-        Form->SetCaption(DateTimePicker()->GetDateTimeProps()->GetCaption());
+        F->SetCaption(FPicker->GetDateTimeProps()->GetCaption());
 }
 
-void TtsBaseGrid::SetdateTimeFormExtents(int32_t DataCol, int32_t DataRow)
+void TtsGridDateTimeDropDown::SetFormExtents(int32_t DataCol, int32_t DataRow)
 {
-    TtsDropDownForm *Form = GetDateTimeForm();
-    TWinControl *Control = DateTimePicker() ? DateTimePicker()->GetControl() : nullptr;
-    int32_t Col = GetDisplayColnr(DataCol);
-    int32_t Row = GetDisplayRownr(DataRow);
-    TRect Cell = CellRect(Col, Row);
-    int32_t ColWidth = GetColWidths(Col);
+    TtsDropDownForm *F = Form();
+    TWinControl *Control = FPicker ? FPicker->GetControl() : nullptr;
+    int32_t ColWidth = FGrid.DropDownColWidth(DataCol);
     int32_t Width = Control ? Control->Width() : ColWidth;
     int32_t Height = Control ? Control->Height() : 15;
     // A frameless form's client is the whole window.
-    TPoint P = ClientToScreen(TPoint{Cell.Left, Cell.Bottom});
+    TPoint P = FGrid.DropDownAnchor(DataCol, DataRow);
     if (Width < ColWidth)
         P.X += ColWidth - Width;
     if (Control)
         Control->SetBounds(0, 0, Control->Width(), Control->Height());
-    if (Form->IsDropDown())
-        PositionDropDownForm(DataCol, DataRow, P, TPoint{Width, Height});
+    if (F->IsDropDown())
+        FGrid.PositionDropDownForm(DataCol, DataRow, P, TPoint{Width, Height});
     else
         PositionPopupForm(P, TPoint{Width, Height});
-    Form->SetBounds(P.X, P.Y, Width, Height);
+    F->SetBounds(P.X, P.Y, Width, Height);
 }
 
-void TtsBaseGrid::PositionPopupForm(TPoint &Point, TPoint Size)
+void TtsGridDateTimeDropDown::PositionPopupForm(TPoint &Point, TPoint Size)
 {
-    TWinControl *Form = Parent();
-    while (Form && Form->Parent())
-        Form = Form->Parent();
-    if (Form) {
-        Point.X = Form->Left() + (Form->Width() - Size.X) / 2;
-        Point.Y = Form->Top() + (Form->Height() - Size.Y) / 2;
+    if (TWinControl *Outer = FGrid.OuterWindow()) {
+        Point.X = Outer->Left() + (Outer->Width() - Size.X) / 2;
+        Point.Y = Outer->Top() + (Outer->Height() - Size.Y) / 2;
         return;
     }
     TRect Work = Screen->WorkAreaRect();
@@ -182,21 +174,21 @@ void TtsBaseGrid::PositionPopupForm(TPoint &Point, TPoint Size)
     Point.Y = (Work.Bottom - Work.Top - Size.Y) / 2;
 }
 
-void TtsBaseGrid::SetDateTimeVisible()
+void TtsGridDateTimeDropDown::SetVisible()
 {
-    TtsDropDownForm *Form = GetDateTimeForm();
-    Form->SetEnabled(true);
-    if (Form->IsDropDown()) {
-        Form->Show();
-        DateTimePicker()->InitializeFocus();
+    TtsDropDownForm *F = Form();
+    F->SetEnabled(true);
+    if (F->IsDropDown()) {
+        F->Show();
+        FPicker->InitializeFocus();
         return;
     }
-    FDateTimeDropDown.OpenedModal();
-    Form->OnShow = [this](TObject *) {
-        if (DateTimePicker())
-            DateTimePicker()->InitializeFocus();
+    OpenedModal();
+    F->OnShow = [this](TObject *) {
+        if (FPicker)
+            FPicker->InitializeFocus();
     };
-    Form->OnClose = [this](TObject *Sender, TCloseAction &) { DateTimeCancel(Sender); };
+    F->OnClose = [this](TObject *Sender, TCloseAction &) { Cancel(Sender); };
     struct After
     {
         TtsDropDownForm *Form;
@@ -207,132 +199,107 @@ void TtsBaseGrid::SetDateTimeVisible()
         }
     };
     {
-        After Guard{Form};
-        Form->ShowModal();
+        After Guard{F};
+        F->ShowModal();
     }
     // The close handler counts a pick's own closing as a cancel: a pick wins.
-    if (FDateTimeDropDown.Selected())
-        SetDateTimeSelection();
-    else if (FDateTimeDropDown.Cancelled())
-        CancelDateTimeSelection();
-    FDateTimeDropDown.SetModal(false);
+    if (FSelected)
+        SetSelection();
+    else if (FCancelled)
+        CancelSelection();
+    FModal = false;
 }
 
-void TtsBaseGrid::DateTimeDropDown(int32_t DataCol, int32_t DataRow)
+void TtsGridDateTimeDropDown::DropDown(int32_t DataCol, int32_t DataRow)
 {
-    if (FComboDataCol != -1 || FComboDataRow != -1)
+    if (FGrid.DropDownDataCol() != -1 || FGrid.DropDownDataRow() != -1)
         return;
-    ActivateDateTimeDropDown(DataCol, DataRow);
-    FComboDataCol = DataCol;
-    FComboDataRow = DataRow;
+    FGrid.ActivateDateTimeDropDown(DataCol, DataRow);
+    FGrid.SetDropDownCell(DataCol, DataRow);
 }
 
-void TtsBaseGrid::DateTimeRollUp()
+void TtsGridDateTimeDropDown::RollUp()
 {
-    if (FComboDataCol == -1 && FComboDataRow == -1)
+    int32_t DataCol = FGrid.DropDownDataCol();
+    int32_t DataRow = FGrid.DropDownDataRow();
+    if (DataCol == -1 && DataRow == -1)
         return;
-    int32_t DataCol = FComboDataCol;
-    int32_t DataRow = FComboDataRow;
-    FComboDataCol = -1;
-    FComboDataRow = -1;
-    ActivateDateTimeRollUp(DataCol, DataRow);
-}
-
-void TtsBaseGrid::ActivateDateTimeInit(int32_t DataCol, int32_t DataRow)
-{
-    DoDateTimeInit(DateTimePicker(), DataCol, Variant(DataRow));
-}
-
-void TtsBaseGrid::ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow)
-{
-    DoDateTimeDropDown(DateTimePicker(), DataCol, Variant(DataRow));
-}
-
-void TtsBaseGrid::ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow)
-{
-    DoDateTimeRollUp(DateTimePicker(), DataCol, Variant(DataRow));
-}
-
-void TtsBaseGrid::ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value)
-{
-    DoDateTimeGetValue(DateTimePicker(), DataCol, Variant(DataRow), Value);
+    FGrid.SetDropDownCell(-1, -1);
+    FGrid.ActivateDateTimeRollUp(DataCol, DataRow);
 }
 
 // ---- Pick and cancel ----
 
-void TtsBaseGrid::DateTimeSelect(TObject *)
+void TtsGridDateTimeDropDown::Select(TObject *)
 {
-    FDateTimeDropDown.SetSelected(true);
-    if (GetDateTimeForm()->IsDropDown())
-        SetDateTimeSelection();
+    FSelected = true;
+    if (Form()->IsDropDown())
+        SetSelection();
     else
-        GetDateTimeForm()->Close();
+        Form()->Close();
 }
 
-void TtsBaseGrid::DateTimeCancel(TObject *)
+void TtsGridDateTimeDropDown::Cancel(TObject *)
 {
-    if (FDateTimeDropDown.Selected() && !GetDateTimeForm()->IsDropDown())
+    if (FSelected && !Form()->IsDropDown())
         return;
-    FDateTimeDropDown.SetCancelled(true);
-    if (GetDateTimeForm()->IsDropDown())
-        CancelDateTimeSelection();
+    FCancelled = true;
+    if (Form()->IsDropDown())
+        CancelSelection();
 }
 
-void TtsBaseGrid::SetDateTimeSelection()
+void TtsGridDateTimeDropDown::SetSelection()
 {
     struct Clear
     {
-        TtsGridDateTimeDropDown &D;
-        ~Clear() { D.SetSelected(false); }
-    } Guard{FDateTimeDropDown};
-    if (!DateTimePicker() || DateTimePicker()->GetDateTime().IsEmpty() ||
-        (GetInDesignMode() && !StoreData())) {
-        RedisplayControl(true);
-        CheckDropDownOff(false);
-        if (CanFocus())
-            SetFocus();
+        bool &Selected;
+        ~Clear() { Selected = false; }
+    } Guard{FSelected};
+    if (!FPicker || FPicker->GetDateTime().IsEmpty() || FGrid.PickChangesNothing()) {
+        FGrid.ShowCellControlAgain();
+        FGrid.CloseDropDowns(false);
+        FGrid.FocusGrid(false);
         return;
     }
-    bool WasShown = TurnDateTimeOff(false, true);
-    int32_t DataCol = FComboDataCol != -1 ? FComboDataCol : GetCurrentDataCol();
-    int32_t DataRow = FComboDataRow != -1 ? FComboDataRow : GetCurrentDataRow();
+    bool WasShown = TurnOff(false, true);
+    int32_t DataCol =
+        FGrid.DropDownDataCol() != -1 ? FGrid.DropDownDataCol() : FGrid.CurrentDataCol();
+    int32_t DataRow =
+        FGrid.DropDownDataRow() != -1 ? FGrid.DropDownDataRow() : FGrid.CurrentDataRow();
     {
         struct Show
         {
-            TtsBaseGrid *G;
-            ~Show() { G->RedisplayControl(true); }
-        } ShowAgain{this};
+            TtsGridDropDownHost &G;
+            ~Show() { G.ShowCellControlAgain(); }
+        } ShowAgain{FGrid};
         Variant Value;
-        GetDateTimeValue(DataCol, DataRow, Value);
-        CheckVarType(CurCellControlType(), Value);
-        SetCurrentValue(Value, true, true);
+        GetValue(DataCol, DataRow, Value);
+        FGrid.PutPickedValue(Value);
     }
-    if (WasShown || FDateTimeDropDown.Modal())
-        DateTimeRollUp();
-    if (CanFocus())
-        SetFocus();
+    if (WasShown || FModal)
+        RollUp();
+    FGrid.FocusGrid(false);
 }
 
-void TtsBaseGrid::CancelDateTimeSelection()
+void TtsGridDateTimeDropDown::CancelSelection()
 {
-    RedisplayControl(true);
-    CheckDropDownOff(false);
-    if (CanFocus() && !Focused())
-        SetFocus();
-    FDateTimeDropDown.SetCancelled(false);
+    FGrid.ShowCellControlAgain();
+    FGrid.CloseDropDowns(false);
+    FGrid.FocusGrid(true);
+    FCancelled = false;
 }
 
-void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value)
+void TtsGridDateTimeDropDown::GetValue(int32_t DataCol, int32_t DataRow, Variant &Value)
 {
-    Value = DateTimePicker()->GetDateTime();
-    ActivateDateTimeGetValue(DataCol, DataRow, Value);
+    Value = FPicker->GetDateTime();
+    FGrid.ActivateDateTimeGetValue(DataCol, DataRow, Value);
     if (Value.VarType() != varDouble && Value.VarType() != varDate)
         return;
     double When = Value.AsDouble();
     AnsiString Date = GetEditDateFormat(true);
     AnsiString Time = FormatSettings.LongTimeFormat;
     AnsiString Format;
-    switch (DateTimePicker()->GetDateTimeProps()->GetDateTimeDisplay()) {
+    switch (FPicker->GetDateTimeProps()->GetDateTimeDisplay()) {
     case dtTime:
         Format = Time;
         break;
@@ -355,55 +322,45 @@ void TtsBaseGrid::GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Va
     Value = Variant(FormatDateTime(Format, When));
 }
 
-void TtsBaseGrid::GetCurrentDateTime(Variant &DateTime)
-{
-    DateTime = Variant();
-    DateTime = Variant::FromDateTime(
-        VariantToDateTime(GetCellValue(GetCurrentDataCol(), GetCurrentDataRow())));
-}
-
 // ---- Closing ----
 
-bool TtsBaseGrid::DateTimeVisible()
+bool TtsGridDateTimeDropDown::Visible() const
 {
-    if (FDateTimeForm && FDateTimeForm->Visible())
+    if (FormVisible())
         return true;
-    if (DateTimePicker())
-        if (TWinControl *Control = DateTimePicker()->GetControl())
-            return FDateTimeForm && Control->Parent() != FDateTimeForm.get();
+    if (FPicker)
+        if (TWinControl *Control = FPicker->GetControl())
+            return FForm && Control->Parent() != FForm.get();
     return false;
 }
 
-bool TtsBaseGrid::DateTimeControlAssigned()
-{
-    return DateTimePicker() && DateTimePicker()->GetControl();
-}
+bool TtsGridDateTimeDropDown::ControlAssigned() const { return FPicker && FPicker->GetControl(); }
 
-bool TtsBaseGrid::IsDateTimeHandle(TWinControl *Window)
+bool TtsGridDateTimeDropDown::IsHandle(TWinControl *Window) const
 {
-    if (!DateTimeControlAssigned() || !Window)
+    if (!ControlAssigned() || !Window)
         return false;
-    TWinControl *Control = DateTimePicker()->GetControl();
+    TWinControl *Control = FPicker->GetControl();
     for (TWinControl *W = Window; W; W = W->Parent())
         if (W == Control)
             return true;
     return false;
 }
 
-bool TtsBaseGrid::TurnDateTimeOff(bool, bool UpdateNow)
+bool TtsGridDateTimeDropDown::TurnOff(bool, bool UpdateNow)
 {
-    if (!DateTimeVisible() && !FDateTimeDropDown.Modal())
+    if (!Visible() && !FModal)
         return false;
-    TtsDropDownForm *Form = GetDateTimeForm();
-    if (Form->IsDropDown()) {
-        Form->Hide();
-        RemoveDropDownGrid(this);
-    } else if (Form->Modal()) {
-        Form->SetModalResult(mrCancel);
+    TtsDropDownForm *F = Form();
+    if (F->IsDropDown()) {
+        F->Hide();
+        FGrid.WatchDropDown(false);
+    } else if (F->Modal()) {
+        F->SetModalResult(mrCancel);
     }
-    Form->SetEnabled(false);
-    FDateTimeDropDown.SetModal(false);
+    F->SetEnabled(false);
+    FModal = false;
     if (UpdateNow)
-        Update();
+        FGrid.RepaintGrid(true);
     return true;
 }

@@ -5,6 +5,7 @@
 // put back in a final step, so that a handler that raises never leaves the
 // grid refusing edits or keys for good.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/parts/TSGridHelpers.h"
@@ -74,13 +75,13 @@ void TtsBaseGrid::CurrentCellMoved()
 {
     ClearControlBuffer();
     FTextSelectMode = tsAll;
-    FEditing.SetEditorEnabled(AlwaysShowEditor());
+    FTopics->Editing.SetEditorEnabled(AlwaysShowEditor());
     CheckInsertionRow(true);
     if (!FEditControl && !HandleAllocated())
         return;
     ShowGridControl();
-    TtsCustomGridControl *A = FEditing.ActiveControl();
-    if (FEditing.ControlShown() && A && A->IsEditControl())
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
+    if (FTopics->Editing.ControlShown() && A && A->IsEditControl())
         CurrentCell()->FetchCellValue();
 }
 
@@ -88,7 +89,7 @@ void TtsBaseGrid::CurrentCellMoved()
 
 bool TtsBaseGrid::StartCellEdit()
 {
-    if (FEditing.CellEditing())
+    if (FTopics->Editing.CellEditing())
         return true;
     bool Cancel = false;
     DoStartCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
@@ -97,7 +98,7 @@ bool TtsBaseGrid::StartCellEdit()
 
 bool TtsBaseGrid::StartRowEdit()
 {
-    if (FEditing.RowEditing())
+    if (FTopics->Editing.RowEditing())
         return true;
     bool Cancel = false;
     DoStartRowEdit(Variant(GetCurrentDataRow()), Cancel);
@@ -112,18 +113,18 @@ bool TtsBaseGrid::StartEdit()
         return false;
     if (!StartCellEdit() || !StartRowEdit())
         return false;
-    FEditing.CellAndRowOpened();
+    FTopics->Editing.CellAndRowOpened();
     CheckInvalidateCell(0, FCurDisplayRow);
     return true;
 }
 
 bool TtsBaseGrid::EditRow()
 {
-    if (FEditing.RowEditing())
+    if (FTopics->Editing.RowEditing())
         return true;
     if (!StartRowEdit())
         return false;
-    FEditing.RowOpened();
+    FTopics->Editing.RowOpened();
     return true;
 }
 
@@ -147,7 +148,7 @@ void TtsBaseGrid::CtrlOnCanChange(TObject *, bool ByUser, bool &Cancel)
 
 void TtsBaseGrid::CtrlOnNotifyChanged(TObject *, bool ValueChanged)
 {
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     if (InCellLoaded() || !A)
         return;
     TtsCurrentCell *Cell = CurrentCell();
@@ -166,7 +167,7 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Positio
 {
     if (!Edited || InCellLoaded())
         return;
-    FEditing.CellChanged();
+    FTopics->Editing.CellChanged();
     if (RowBarIndicator)
         CheckInvalidateCell(0, FCurDisplayRow);
     InsertRowEdited();
@@ -175,7 +176,7 @@ void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Positio
     if (!ByKey && IsInsertRow(FCurDisplayRow))
         return;
     CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
-    FEditing.RowFollowsCell();
+    FTopics->Editing.RowFollowsCell();
     ComboFollowsText(Position);
 }
 
@@ -200,11 +201,11 @@ bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
 
 bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
 {
-    if (FEditing.EndEditBusy())
+    if (FTopics->Editing.EndEditBusy())
         return true;
-    if (!FEditing.CellEditing() && !FEditing.RowEditing())
+    if (!FTopics->Editing.CellEditing() && !FTopics->Editing.RowEditing())
         return true;
-    auto Busy = FEditing.WhileEndingEdit();
+    auto Busy = FTopics->Editing.WhileEndingEdit();
     if (DataRow != GetCurrentDataRow())
         return CanEndEdit(ByUser);
     if (DataCol == GetCurrentDataCol())
@@ -219,7 +220,7 @@ bool TtsBaseGrid::CanEndEdit(bool ByUser)
 
 bool TtsBaseGrid::CanEndCellEdit(bool)
 {
-    if (!FEditing.CellEditing())
+    if (!FTopics->Editing.CellEditing())
         return true;
     CheckSetAutoFillValue();
     if (!CheckMaskValue() || !EndCellEdit())
@@ -242,7 +243,7 @@ bool TtsBaseGrid::EndCellEdit()
 
 bool TtsBaseGrid::CanEndRowEdit(bool)
 {
-    if (!FEditing.RowEditing())
+    if (!FTopics->Editing.RowEditing())
         return true;
     if (!EndRowEdit())
         return false;
@@ -259,16 +260,17 @@ bool TtsBaseGrid::EndRowEdit()
     return !Cancel;
 }
 
-void TtsBaseGrid::ResetCellEdit() { FEditing.CellEnded(); }
+void TtsBaseGrid::ResetCellEdit() { FTopics->Editing.CellEnded(); }
 
 void TtsBaseGrid::ResetEdit(int32_t DataRow)
 {
-    if (!FEditing.RowEditing())
+    if (!FTopics->Editing.RowEditing())
         return;
     if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
         DataRow < ChangedRows().Size())
-        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || FEditing.CurrentRowChanged());
-    FEditing.RowEnded();
+        ChangedRows().SetBits(DataRow,
+                              ChangedRows().Bits(DataRow) || FTopics->Editing.CurrentRowChanged());
+    FTopics->Editing.RowEnded();
 }
 
 bool TtsBaseGrid::EndEdit(bool Cancel)
@@ -302,7 +304,7 @@ bool TtsBaseGrid::CheckMaskValue()
         // The completed text becomes the value, the caret after it.
         AnsiString Whole = Text + Fill;
         SetControlValue(Variant(Whole), true, false);
-        FEditing.ActiveControl()->SetSelStart(static_cast<int32_t>(Whole.size()));
+        FTopics->Editing.ActiveControl()->SetSelStart(static_cast<int32_t>(Whole.size()));
     }
     return true;
 }
@@ -311,7 +313,7 @@ bool TtsBaseGrid::CheckMaskValue()
 
 void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
 {
-    Undo = FEditing.RowUndoWanted(EndAll);
+    Undo = FTopics->Editing.RowUndoWanted(EndAll);
 }
 
 bool TtsBaseGrid::UndoCellEdit(bool ByUser)
@@ -341,12 +343,12 @@ bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
 
 bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
 {
-    auto Busy = FEditing.WhileUndoing();
+    auto Busy = FTopics->Editing.WhileUndoing();
     const int32_t DataCol = GetCurrentDataCol();
     const int32_t DataRow = GetCurrentDataRow();
     bool RowUndo = false;
     CheckUndoRowEdit(EndAll, RowUndo);
-    bool Cell = FEditing.CellEditing();
+    bool Cell = FTopics->Editing.CellEditing();
     WasEditing = RowUndo || Cell;
     RestoreText = false;
     bool Ok = true;
@@ -367,15 +369,15 @@ bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &Res
         RestoreText = false;
     }
     if (RowUndo) {
-        FEditing.RowUndone();
+        FTopics->Editing.RowUndone();
         TakeBackAddedInsertRow();
         CheckInvalidateCell(0, FCurDisplayRow);
         InvalidateRow(FCurDisplayRow);
     } else if (Cell) {
-        FEditing.CellUndone();
+        FTopics->Editing.CellUndone();
         CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
     }
-    if (Reload && FEditing.ControlShown() && FEditing.ActiveControl()) {
+    if (Reload && FTopics->Editing.ControlShown() && FTopics->Editing.ActiveControl()) {
         FTextSelectMode = tsAll;
         CurrentCell()->FetchCellValue();
     }
@@ -393,14 +395,14 @@ void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
 
 bool TtsBaseGrid::EditorActive()
 {
-    return GridControlActive() && FEditing.EditorEnabled() && CurrentCell()->EditState();
+    return GridControlActive() && FTopics->Editing.EditorEnabled() && CurrentCell()->EditState();
 }
 
 void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
 {
-    if (FEditing.EditorEnabled() == Enable)
+    if (FTopics->Editing.EditorEnabled() == Enable)
         return;
-    FEditing.SetEditorEnabled(Enable);
+    FTopics->Editing.SetEditorEnabled(Enable);
     if (EditorActive()) {
         FTextSelectMode = SelectMode;
         if (SelectMode == tsAll)
@@ -414,7 +416,7 @@ void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectM
 
 bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
 {
-    if (!CurrentCell()->EditState() || FEditing.EditorEnabled() || !GridControlActive())
+    if (!CurrentCell()->EditState() || FTopics->Editing.EditorEnabled() || !GridControlActive())
         return false;
     bool Cancel = false;
     DoShowEditor(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
@@ -424,7 +426,7 @@ bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNo
     CheckEnableControl(true, true, SelectMode);
     if (UpdateNow)
         Update();
-    return FEditing.EditorEnabled();
+    return FTopics->Editing.EditorEnabled();
 }
 
 bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
@@ -437,7 +439,7 @@ void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
     if (!FEditControl)
         return;
     if (Value) {
-        if (!FEditing.CellEditing())
+        if (!FTopics->Editing.CellEditing())
             CheckEnableControl(true, true, tsAll);
         return;
     }
@@ -452,19 +454,19 @@ bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
         return false;
     if (!StartEdit() || !StartCellChange(GetCurrentDataCol(), true))
         return false;
-    return FEditing.EditorEnabled() || InternalShowEditor(tsAll, UpdateNow);
+    return FTopics->Editing.EditorEnabled() || InternalShowEditor(tsAll, UpdateNow);
 }
 
 bool TtsBaseGrid::HideEditor()
 {
-    if (!FEditing.EditorEnabled() || AlwaysShowEditor())
+    if (!FTopics->Editing.EditorEnabled() || AlwaysShowEditor())
         return false;
     if (!CheckEndEdit(GetCurrentDataCol(), GetCurrentDataRow(), true))
         return false;
     CheckEnableControl(false, true, FTextSelectMode);
     DrawCurrentFocusRect();
     Invalidate();
-    return !FEditing.EditorEnabled();
+    return !FTopics->Editing.EditorEnabled();
 }
 
 // ---- The grid's own editing keys ----
@@ -488,7 +490,7 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
             Key = 0;
         return true;
     }
-    if (Key == VK_F2 && Shift == None && !FEditing.EditorEnabled()) {
+    if (Key == VK_F2 && Shift == None && !FTopics->Editing.EditorEnabled()) {
         InternalShowEditor(tsNone, false);
         ActiveControl()->SetSelLength(0);
         Update();

@@ -133,9 +133,6 @@ public:
     // it is placed anew.
     bool ControlHidden() const { return FControlHidden; }
     void SetControlHidden(bool Value) { FControlHidden = Value; }
-    // Hidden without its cell being redrawn.
-    bool ControlPending() const { return FControlPending; }
-    void SetControlPending(bool Value) { FControlPending = Value; }
     // While the control is hidden the focus moves are the grid's own.
     bool HidingControl() const { return FHidingControl; }
     [[nodiscard]] FlagScope WhileHiding() { return FlagScope(FHidingControl); }
@@ -159,7 +156,6 @@ private:
     TtsCustomGridControl *FActiveControl = nullptr;
     bool FControlShown = false;
     bool FControlHidden = false;
-    bool FControlPending = false;
     bool FHidingControl = false;
     bool FPlacingAfterPaint = false;
 };

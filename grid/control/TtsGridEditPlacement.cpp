@@ -3,6 +3,7 @@
 // from the cell, when it shows, hides and takes the focus, and how its
 // keys, mouse and clicks reach the grid as if they happened on the grid.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
@@ -29,7 +30,7 @@ void TtsBaseGrid::InitGridControls()
         A->SetParent(this);
         BindControlEvents(A);
     }
-    FEditing.SetActiveControl(FDefaultControl.get());
+    FTopics->Editing.SetActiveControl(FDefaultControl.get());
 }
 
 void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
@@ -78,7 +79,7 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
 TtsCustomGridControl *TtsBaseGrid::ActiveControl()
 {
     InitGridControls();
-    return FEditing.ActiveControl();
+    return FTopics->Editing.ActiveControl();
 }
 
 TtsEditGridControl *TtsBaseGrid::EditControl()
@@ -95,7 +96,7 @@ TtsCheckGridControl *TtsBaseGrid::CheckControl()
 
 void TtsBaseGrid::SetControlCheckBoxValues()
 {
-    if (!FCheckControl || FEditing.ActiveControl() != FCheckControl.get())
+    if (!FCheckControl || FTopics->Editing.ActiveControl() != FCheckControl.get())
         return;
     AnsiString Values = CurCellCheckBoxValues();
     if (CheckControl()->GetCheckBoxValues() != Values)
@@ -148,7 +149,7 @@ bool TtsBaseGrid::CanSetControl()
 bool TtsBaseGrid::FocusToGridControl()
 {
     TtsCustomGridControl *A = ActiveControl();
-    return (Focused() || A->Focused()) && A->GetVisible() && !FMouse.Forwarding() &&
+    return (Focused() || A->Focused()) && A->GetVisible() && !FTopics->Mouse.Forwarding() &&
            !GetInDesignMode();
 }
 
@@ -165,10 +166,10 @@ void TtsBaseGrid::SetCanProcessKey(bool Value)
 void TtsBaseGrid::SetGridControl(TtsControlType ControlType)
 {
     TtsCustomGridControl *A = GridCellControl(ControlType);
-    if (A == FEditing.ActiveControl())
+    if (A == FTopics->Editing.ActiveControl())
         return;
     DoHideControl(true);
-    FEditing.SetActiveControl(A);
+    FTopics->Editing.SetActiveControl(A);
     ClearControlBuffer();
 }
 
@@ -195,7 +196,7 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
     TtsDropDownStyle Style = ddDropDown;
     TtsButtonType Button = GiveCellButton(Col, Row, Style);
     if (Button != btNone) {
-        FPress.SetCurrentButton(GridCellButton(FCurDisplayCol, Button));
+        FTopics->Press.SetCurrentButton(GridCellButton(FCurDisplayCol, Button));
         W = std::max(0, W - FDefaultButtonWidth);
         if (IsSpinButton(Button)) {
             TtsSpinOptions Options = GiveCellSpinOptions(Col, Row);
@@ -258,12 +259,12 @@ void TtsBaseGrid::ShowGridControl()
     if (GetInDesignMode() || !HandleAllocated() || FastAssign())
         return;
     InitGridControls();
-    FEditing.SetControlHidden(false);
+    FTopics->Editing.SetControlHidden(false);
     if (CanSetControl()) {
-        bool WasShown = FEditing.ControlShown();
-        FEditing.SetControlShown(true);
+        bool WasShown = FTopics->Editing.ControlShown();
+        FTopics->Editing.SetControlShown(true);
         SetGridControl(CurCellControlType());
-        TtsCustomGridControl *A = FEditing.ActiveControl();
+        TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
         if (A->GetVisible() || WasShown) {
             int32_t OldCol = -1;
             int32_t OldRow = -1;
@@ -275,12 +276,12 @@ void TtsBaseGrid::ShowGridControl()
         }
         SetControlProperties(A);
         SetControlMask();
-        if (!Painting() && !FEditing.PlacingAfterPaint())
+        if (!Painting() && !FTopics->Editing.PlacingAfterPaint())
             CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
         return;
     }
-    FEditing.SetActiveControl(GridCellControl(CurCellControlType()));
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    FTopics->Editing.SetActiveControl(GridCellControl(CurCellControlType()));
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     A->ControlWindow()->SetBounds(-A->GetWidth(), -A->GetHeight(), A->GetWidth(), A->GetHeight());
     SetControlMask();
 }
@@ -289,15 +290,14 @@ void TtsBaseGrid::ShowGridControl()
 
 void TtsBaseGrid::DoHideControl(bool Invalidate)
 {
-    if (!HandleAllocated() || FastAssign() || !FEditing.ActiveControl())
+    if (!HandleAllocated() || FastAssign() || !FTopics->Editing.ActiveControl())
         return;
-    auto Guard = FEditing.WhileHiding();
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    auto Guard = FTopics->Editing.WhileHiding();
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     bool HadFocus = A->Focused();
     A->SetVisible(false);
     if (HadFocus && Visible())
         TWinControl::SetFocus();
-    FEditing.SetControlPending(!Invalidate);
     if (Invalidate) {
         int32_t Col = -1;
         int32_t Row = -1;
@@ -311,16 +311,16 @@ void TtsBaseGrid::HideGridControl(bool Invalidate)
 {
     if (GetInDesignMode() || !HandleAllocated() || FastAssign())
         return;
-    FEditing.SetControlHidden(true);
-    FEditing.SetControlShown(false);
+    FTopics->Editing.SetControlHidden(true);
+    FTopics->Editing.SetControlShown(false);
     DoHideControl(Invalidate);
 }
 
 bool TtsBaseGrid::CheckHideControl(bool Force)
 {
-    bool Was = FEditing.ControlShown();
-    if (!FastAssign() && (Force || FEditing.ControlShown())) {
-        FEditing.SetControlShown(false);
+    bool Was = FTopics->Editing.ControlShown();
+    if (!FastAssign() && (Force || FTopics->Editing.ControlShown())) {
+        FTopics->Editing.SetControlShown(false);
         DoHideControl(Force);
     }
     return Was;
@@ -337,22 +337,22 @@ void TtsBaseGrid::RedisplayControl(bool Force)
 void TtsBaseGrid::MakeGridControlVisible()
 {
     if (GetInDesignMode() || !HandleAllocated() ||
-        (FGridMode != gmEdit && FGridMode != gmEditInsert) || !FEditing.EditorEnabled() ||
+        (FGridMode != gmEdit && FGridMode != gmEditInsert) || !FTopics->Editing.EditorEnabled() ||
         !CurrentCellInView())
         return;
     // The first paint places the control over the first current cell.
-    if (!FEditing.ControlShown() && !FEditing.ControlHidden() && !FastAssign()) {
+    if (!FTopics->Editing.ControlShown() && !FTopics->Editing.ControlHidden() && !FastAssign()) {
         // The paint just done drew the cell: placing asks for no new one.
         {
-            auto Placing = FEditing.WhilePlacingAfterPaint();
+            auto Placing = FTopics->Editing.WhilePlacingAfterPaint();
             ShowGridControl();
         }
-        if (FEditing.ControlShown() && FEditing.ActiveControl()->IsEditControl())
+        if (FTopics->Editing.ControlShown() && FTopics->Editing.ActiveControl()->IsEditControl())
             CurrentCell()->FetchCellValue();
     }
-    if (!FEditing.ControlShown() || !FEditing.ActiveControl())
+    if (!FTopics->Editing.ControlShown() || !FTopics->Editing.ActiveControl())
         return;
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     if (!A->GetVisible()) {
         // The control shows what the cell holds; the buffer keeps an edit
         // in progress.
@@ -371,19 +371,20 @@ void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
 {
     // The current cell painted from its stored value hands that value to
     // the control standing over it, so that both show the same.
-    if (!FEditing.ControlShown() || !FEditing.ActiveControl() || DD.DisplayCol != FCurDisplayCol ||
-        DD.DisplayRow != FCurDisplayRow || CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
+    if (!FTopics->Editing.ControlShown() || !FTopics->Editing.ActiveControl() ||
+        DD.DisplayCol != FCurDisplayCol || DD.DisplayRow != FCurDisplayRow ||
+        CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
         return;
     StartEditOff Guard(this);
-    SetControlValue(FEditing.LoadedValue(), false, false);
+    SetControlValue(FTopics->Editing.LoadedValue(), false, false);
 }
 
 bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
-    if (!FEditing.ControlDisplayed() || !FEditing.ActiveControl())
+    if (!FTopics->Editing.ControlDisplayed() || !FTopics->Editing.ActiveControl())
         return false;
     MakeGridControlVisible();
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     if (!A->GetVisible())
         return false;
     TRect B = A->ControlWindow()->BoundsRect();
@@ -391,7 +392,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
         return false;
     // The press the grid had becomes the control's, so that the caret goes
     // where the user pointed and a second press forms a double click.
-    auto Guard = FMouse.WhileForwarding();
+    auto Guard = FTopics->Mouse.WhileForwarding();
     intptr_t Pos = ((X - B.Left) & 0xFFFF) | (static_cast<intptr_t>((Y - B.Top) & 0xFFFF) << 16);
     A->ControlWindow()->Perform(Msg, Keys, Pos);
     A->ControlWindow()->MouseDownInControl = false;
@@ -403,7 +404,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
 // gets are the check box's, in its own coordinates.
 bool TtsBaseGrid::MouseToCheckBox(TWMMouse &Message)
 {
-    if (!FCheckControl || FEditing.ActiveControl() != FCheckControl.get() ||
+    if (!FCheckControl || FTopics->Editing.ActiveControl() != FCheckControl.get() ||
         !FCheckControl->GetMouseCapture())
         return false;
     TtsGridControl *C = FCheckControl->ControlWindow();
@@ -427,7 +428,7 @@ void TtsBaseGrid::WMLButtonUp(TWMMouse &Message)
         return;
     }
     // The click is the check box's to report.
-    FMouse.ForgoClick();
+    FTopics->Mouse.ForgoClick();
 }
 
 // ---- Focus ----
@@ -446,20 +447,21 @@ void TtsBaseGrid::SetFocus()
 void TtsBaseGrid::WMSetFocus(TWMSetFocus &Message)
 {
     TCustomGrid_ts::WMSetFocus(Message);
-    if (FEditing.HidingControl())
+    if (FTopics->Editing.HidingControl())
         return;
     // The focus goes on to the control while it stands over the cell.
-    TtsCustomGridControl *A = FEditing.ActiveControl();
-    if (A && FEditing.ControlDisplayed() && A->GetVisible() && !FEditing.ControlHidden())
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
+    if (A && FTopics->Editing.ControlDisplayed() && A->GetVisible() &&
+        !FTopics->Editing.ControlHidden())
         A->SetFocus();
 }
 
 void TtsBaseGrid::DoExit()
 {
-    if (FEditing.HidingControl())
+    if (FTopics->Editing.HidingControl())
         return;
     // Focus passing to the grid's own control is no exit.
-    TtsCustomGridControl *A = FEditing.ActiveControl();
+    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     if (A && A->Focused())
         return;
     if (!CanEndCellEdit(true)) {
@@ -475,8 +477,8 @@ void TtsBaseGrid::DoExit()
 void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
 {
     Want = true;
-    if (Key == VK_ESCAPE && !FEditing.CellEditing() && !FEditing.RowEditing() &&
-        !FMouse.Dragging() && !IsInsertRow(FCurDisplayRow))
+    if (Key == VK_ESCAPE && !FTopics->Editing.CellEditing() && !FTopics->Editing.RowEditing() &&
+        !FTopics->Mouse.Dragging() && !IsInsertRow(FCurDisplayRow))
         Want = false;
 }
 
@@ -528,14 +530,14 @@ TPoint ToGrid(TtsCustomGridControl *A, int X, int Y)
 
 void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (FMouse.Forwarding() ||
-        (!Focused() && !FEditing.ActiveControl()->Focused() && CheckMouseFocus))
+    if (FTopics->Mouse.Forwarding() ||
+        (!Focused() && !FTopics->Editing.ActiveControl()->Focused() && CheckMouseFocus))
         return;
-    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
+    TPoint P = ToGrid(FTopics->Editing.ActiveControl(), X, Y);
     if (Button == mbLeft) {
         TGridCoord Down{-1, -1};
         CellFromXY(P.X, P.Y, Down.X, Down.Y);
-        FMouse.SetDownCell(Down);
+        FTopics->Mouse.SetDownCell(Down);
     }
     if (OnMouseDown)
         OnMouseDown(this, Button, Shift, P.X, P.Y);
@@ -543,14 +545,14 @@ void TtsBaseGrid::CtrlOnMouseDown(TObject *, TMouseButton Button, TShiftState Sh
 
 void TtsBaseGrid::CtrlOnMouseUp(TObject *, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
+    TPoint P = ToGrid(FTopics->Editing.ActiveControl(), X, Y);
     if (OnMouseUp)
         OnMouseUp(this, Button, Shift, P.X, P.Y);
 }
 
 void TtsBaseGrid::CtrlOnMouseMove(TObject *, TShiftState Shift, int X, int Y)
 {
-    TPoint P = ToGrid(FEditing.ActiveControl(), X, Y);
+    TPoint P = ToGrid(FTopics->Editing.ActiveControl(), X, Y);
     if (OnMouseMove)
         OnMouseMove(this, Shift, P.X, P.Y);
 }

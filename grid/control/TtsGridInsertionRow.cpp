@@ -9,6 +9,7 @@
 // change typed into it keeps it: a fresh insertion row shows below, so
 // that leaving the row no longer takes it back.
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/parts/TtsCustomGridControl.h"
 
@@ -72,7 +73,7 @@ void TtsBaseGrid::InsertRowEdited()
     if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 0)
         return;
     FInsertionRows = 1;
-    FEditing.SetInsertRowAdded(true);
+    FTopics->Editing.SetInsertRowAdded(true);
     SetNewRowCount(Rows());
 }
 
@@ -80,11 +81,11 @@ void TtsBaseGrid::TakeBackAddedInsertRow()
 {
     int32_t DataRow = GetCurrentDataRow();
     bool Marked = DataRow >= 0 && DataRow < ChangedRows().Size() && ChangedRows().Bits(DataRow);
-    if (!FEditing.InsertRowAdded() || !IsInsertRow(FCurDisplayRow + 1) || Marked)
+    if (!FTopics->Editing.InsertRowAdded() || !IsInsertRow(FCurDisplayRow + 1) || Marked)
         return;
     FInsertionRows = 0;
     SetNewRowCount(Rows());
-    FEditing.SetInsertRowAdded(false);
+    FTopics->Editing.SetInsertRowAdded(false);
 }
 
 bool TtsBaseGrid::EscapeInsertRow()
@@ -140,7 +141,7 @@ void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)
         return;
     if (!CheckEndEdit(0, -1, false))
         return;
-    bool Shown = FEditing.ControlShown();
+    bool Shown = FTopics->Editing.ControlShown();
     CheckInvalidateCell(0, FCurDisplayRow);
     CheckHideControl(true);
     if (Shown)

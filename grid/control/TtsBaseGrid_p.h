@@ -1,0 +1,28 @@
+// The grid's topic objects, behind the grid's private pointer: the
+// selection, the mouse, the held buttons, the editing life cycle and the
+// two drop-downs. Only the grid's own sources include this header; the
+// grid's header names the topics without their definitions.
+#pragma once
+
+#include "grid/control/TtsBaseGrid.h"
+#include "grid/control/TtsGridButtonPress.h"
+#include "grid/control/TtsGridComboDropDown.h"
+#include "grid/control/TtsGridDateTimeDropDown.h"
+#include "grid/control/TtsGridEditLifeCycle.h"
+#include "grid/control/TtsGridMouse.h"
+#include "grid/control/TtsGridSelection.h"
+
+struct TtsBaseGridTopics
+{
+    explicit TtsBaseGridTopics(TtsGridComboHost &Grid) : ComboDropDown(Grid), DateTimeDropDown(Grid)
+    {
+    }
+
+    TtsGridSelection Selection;
+    TtsGridMouse Mouse;
+    TtsGridEditLifeCycle Editing;
+    TtsGridButtonPress Press;
+    // The drop-downs kept between openings, with their forms.
+    TtsGridComboDropDown ComboDropDown;
+    TtsGridDateTimeDropDown DateTimeDropDown;
+};

@@ -317,6 +317,10 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0, 1, 2});
+    // Yearly output ages keep each cohort on the screen long enough, on a
+    // fast machine too, for the watch to look at it several times.
+    Options->SetRangeIntervals(1, Options->DbLastAge, 0);
+    Options->SetAgeIntervalType(kRangeIntervals);
     // For each status line, how often the watch looked and how often the
     // screen showed the list of finished cohorts as it stood.
     std::map<std::string, std::pair<int32_t, int32_t>> Looks;

@@ -2,7 +2,7 @@
 // while the user's edit is being undone end no edit of theirs.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/KeyStates.h"
-#include "platform/vcl/SimulatedInput.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 

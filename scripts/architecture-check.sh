@@ -35,13 +35,17 @@ named() {
 listed=$(mktemp)
 trap 'rm -f "$listed"' EXIT
 named | sort -u >"$listed"
-missing=0
-while read -r file name; do
-  dir=$(dirname "$file")/
-  if ! grep -qxF "$dir $name" "$listed"; then
-    echo "$file: $name"
-    missing=$((missing + 1))
-  fi
-done < <(declared)
-echo "$missing declared classes not named in their directory's section of $doc"
-[ "$missing" -eq 0 ]
+declared | awk -v listed="$listed" -v doc="$doc" '
+  BEGIN { while ((getline line < listed) > 0) have[line] = 1 }
+  {
+    dir = $1
+    sub(/\/[^\/]*$/, "", dir)
+    if (!((dir "/ " $2) in have)) {
+      print $1 ": " $2
+      missing++
+    }
+  }
+  END {
+    print missing + 0 " declared classes not named in their directory'"'"'s section of " doc
+    exit missing > 0
+  }'

@@ -29,8 +29,17 @@ template <class T> T *ProgramWindows::Add(T *&Global)
     return Global;
 }
 
+template <class T> void ProgramWindows::AddOnUse(MadeOnUse<T> &Global, std::function<void()> Forget)
+{
+    Global.MakeWith([this, &Global]() -> T * { return Add<T>([&Global] { Global = nullptr; }); });
+    FForgetOnUse.push_back([&Global] { Global = nullptr; });
+    FMade.push_back({nullptr, std::move(Forget)});
+}
+
 ProgramWindows::~ProgramWindows()
 {
+    for (const std::function<void()> &Forget : FForgetOnUse)
+        Forget();
     while (!FMade.empty()) {
         Made &Last = FMade.back();
         if (Last.Forget)
@@ -48,22 +57,19 @@ void ProgramWindows::Make(const AnsiString &ProgramDirectory, const AnsiString &
         FMain = nullptr;
     });
     Application->SetMainForm(FMain);
-    Add(frmException);
+    AddOnUse(frmException);
     Add(dlgTextEntry);
     Add(frmProgress);
-    TfrmOptions *Options = Add(frmOptions);
     // The settings are there for others from the options dialog on.
     appSettings = &FSettings;
-    FMade.back().Forget = [] {
-        frmOptions = nullptr;
-        appSettings = nullptr;
-    };
+    AddOnUse(frmOptions, [] { appSettings = nullptr; });
     FSettings.ProgramDirectory = ProgramDirectory;
-    StartUp(FSettings, *Options, CommandLine);
+    StartUp(
+        FSettings, []() -> TfrmOptions & { return *frmOptions; }, CommandLine);
     TfrmMain *Main = FMain;
     Main->SplashScreen = Add<TfrmSplashScreen>([Main] { Main->SplashScreen = nullptr; });
     Add(dlgQuestionWithDoNotAskAgain);
-    Add(frmPrintExportOptions);
-    Add(frmPrintExportOptionsAgeCond);
-    Add(frmPrintExportOptionsCrossCohort);
+    AddOnUse(frmPrintExportOptions);
+    AddOnUse(frmPrintExportOptionsAgeCond);
+    AddOnUse(frmPrintExportOptionsCrossCohort);
 }

@@ -108,9 +108,9 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     BuildReportTabs(Parent);
     BuildNotesPanel(Parent);
 
-    cmbOutputFormat = MakeControl<TComboBox>(this, ToolBar ? ToolBar : Parent, 4, 2, 150, 21);
+    cmbOutputFormat =
+        MakeControl<TComboBox>(this, ToolBar ? ToolBar : Parent, 4, 2, 150, 21, csDropDownList);
     cmbOutputFormat->SetName("cmbOutputFormat");
-    cmbOutputFormat->SetStyle(csDropDownList);
     cmbOutputFormat->SetHint("Format of estimates in age conditional reports");
     FillOutputFormats();
     cmbOutputFormat->OnChange = [this](TObject *S) { cmbOutputFormatChange(S); };
@@ -261,13 +261,12 @@ void ReportArea::BuildNotesPanel(TWinControl *Parent)
     gbxCrossCohortReportOptions->SetCaption("Report Options");
     TGroupBox *G = gbxCrossCohortReportOptions;
     lblStartAge = MakeLabel(this, G, "lblStartAge", "S&tart Age:", 8, 22, 60, 14);
-    cmbAgeStart = MakeControl<TComboBox>(this, G, 72, 18, 100, 21);
+    cmbAgeStart = MakeControl<TComboBox>(this, G, 72, 18, 100, 21, csDropDownList);
     cmbAgeStart->SetName("cmbAgeStart");
     lblEndAge = MakeLabel(this, G, "lblEndAge", "&End Age:", 8, 48, 60, 14);
-    cmbAgeEnd = MakeControl<TComboBox>(this, G, 72, 44, 100, 21);
+    cmbAgeEnd = MakeControl<TComboBox>(this, G, 72, 44, 100, 21, csDropDownList);
     cmbAgeEnd->SetName("cmbAgeEnd");
     for (TComboBox *C : {cmbAgeStart, cmbAgeEnd}) {
-        C->SetStyle(csDropDownList);
         C->OnChange = [this](TObject *S) { cmbAgeChange(S); };
     }
     rdoDeveloping = MakeControl<TRadioButton>(this, G, 8, 76, 85, 17);

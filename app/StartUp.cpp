@@ -16,6 +16,13 @@
 
 void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &CommandLine)
 {
+    StartUp(
+        Settings, [&Dialog]() -> TfrmOptions & { return Dialog; }, CommandLine);
+}
+
+void StartUp(OptionsSettings &Settings, const std::function<TfrmOptions &()> &Dialog,
+             const AnsiString &CommandLine)
+{
     try {
         try {
             UseProgramSettingsFile();
@@ -52,7 +59,7 @@ void StartUp(OptionsSettings &Settings, TfrmOptions &Dialog, const AnsiString &C
                     "be set before continuing.\r\n\r\n" +
                         Problems,
                     "Warning", MB_OK | MB_ICONWARNING);
-                if (Dialog.EditDirectories(Settings) != mrOk) {
+                if (Dialog().EditDirectories(Settings) != mrOk) {
                     frmMain->Close();
                     return;
                 }

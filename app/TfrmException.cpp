@@ -11,7 +11,7 @@
 
 const char *const SupportAddress = "perlix-support@korvo.example";
 
-TfrmException *frmException = nullptr;
+MadeOnUse<TfrmException> frmException;
 
 namespace {
 

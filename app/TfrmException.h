@@ -3,6 +3,7 @@
 // its message, its call trail on demand, and an e-mail of both to the
 // support team. A message holding "Fatal Error: " closes the main window
 // once the user presses OK.
+#include "app/MadeOnUse.h"
 #include "platform/vcl/TForm.h"
 
 class KqException;
@@ -39,4 +40,4 @@ private:
     void btnEmailClick(TObject *Sender);
 };
 
-extern TfrmException *frmException;
+extern MadeOnUse<TfrmException> frmException;

@@ -359,8 +359,20 @@ void TfrmMain::BuildFileDialogs()
     dlgCreateUserDefinedDb->Filter = "CSV Files (*.csv)|*.csv|TXD Files (*.txd)|*.txd|TXT Files "
                                      "(*.txt)|*.txt|All Files (*.*)|*.*";
     dlgGridFont = new TFontDialog(this);
-    dlgClearSel = new TdlgClearSel(this);
-    dlgDeleteDb = new TdlgDeleteDb(this);
+}
+
+TdlgClearSel &TfrmMain::ClearSelDialog()
+{
+    if (!dlgClearSel)
+        dlgClearSel = new TdlgClearSel(this);
+    return *dlgClearSel;
+}
+
+TdlgDeleteDb &TfrmMain::DeleteDbDialog()
+{
+    if (!dlgDeleteDb)
+        dlgDeleteDb = new TdlgDeleteDb(this);
+    return *dlgDeleteDb;
 }
 
 void TfrmMain::BuildToolBar()

@@ -213,9 +213,12 @@ private:
     AnsiString FLastDataFile;
     TFontDialog *dlgGridFont;
     // The program's clear-selection and delete-database dialogs, which
-    // remember the user's last choice.
-    TdlgClearSel *dlgClearSel;
-    TdlgDeleteDb *dlgDeleteDb;
+    // remember the user's last choice: made the first time they are asked
+    // for and kept.
+    TdlgClearSel &ClearSelDialog();
+    TdlgDeleteDb &DeleteDbDialog();
+    TdlgClearSel *dlgClearSel = nullptr;
+    TdlgDeleteDb *dlgDeleteDb = nullptr;
     TActionList *ActionList1;
     TImageList *ImageList1;
     TAction *actNewSession, *actOpenSession, *actSaveSession, *actExportReports, *actPrint,

@@ -232,7 +232,8 @@ void TfrmMain::mitSelectDatabaseClick(TObject *)
         int16_t Counts[kDbKindCount];
         for (int16_t Kind = kDbProtected; Kind < kDbKindCount; ++Kind)
             Counts[Kind] = FDbManager->GetNumDatabases(Kind);
-        TfrmDatabaseSelect Dialog(this, FDbManager.get(), this, dlgClearSel, dlgDeleteDb);
+        TfrmDatabaseSelect Dialog(this, FDbManager.get(), this, &ClearSelDialog(),
+                                  &DeleteDbDialog());
         const int32_t Result = Dialog.ShowModal();
         // A database the dialog deleted rebuilt its kind's databases; one
         // it loaded afterwards is current and whole already.
@@ -346,13 +347,14 @@ void TfrmMain::mitDeleteDatabaseClick(TObject *)
                                     MB_OK | MB_ICONWARNING);
             return;
         }
-        dlgDeleteDb->Init(Kind, FCurrentDb->GetDbNumber());
-        if (dlgDeleteDb->ShowModal() != mrOk)
+        TdlgDeleteDb &DeleteDb = DeleteDbDialog();
+        DeleteDb.Init(Kind, FCurrentDb->GetDbNumber());
+        if (DeleteDb.ShowModal() != mrOk)
             return;
         const int16_t Number = FCurrentDb->GetDbNumber();
         ReleaseCurrentDatabase();
         try {
-            FDbManager->DeleteDb(dlgDeleteDb->DeleteDataFiles, Kind, Number);
+            FDbManager->DeleteDb(DeleteDb.DeleteDataFiles, Kind, Number);
         } catch (const KqException &) {
             ReloadCurrentDatabase();
             throw;

@@ -171,10 +171,11 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
 void TfrmMain::actNewSessionExecute(TObject *)
 {
     Handle("actNewSessionExecute()", [&] {
-        dlgClearSel->SetCanClear(FCurrentDb && FCurrentDb->GetDbType() != kDbSensitivityAnalysis);
-        if (AnyValuesSelected() && dlgClearSel->ShowModal() != mrOk)
+        TdlgClearSel &ClearSel = ClearSelDialog();
+        ClearSel.SetCanClear(FCurrentDb && FCurrentDb->GetDbType() != kDbSensitivityAnalysis);
+        if (AnyValuesSelected() && ClearSel.ShowModal() != mrOk)
             return;
-        ResetWindow(dlgClearSel->chkClearSelections->Checked());
+        ResetWindow(ClearSel.chkClearSelections->Checked());
         EmptyMatrices();
     });
 }

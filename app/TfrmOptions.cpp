@@ -29,7 +29,7 @@
 
 #include <cmath>
 
-TfrmOptions *frmOptions = nullptr;
+MadeOnUse<TfrmOptions> frmOptions;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // The options dialog: four pages (calculations, age intervals, data
 // directories, general) that show a copy of the settings, checks on OK and
 // on leaving a page, and OK handing the edited settings back.
+#include "app/MadeOnUse.h"
 #include "app/OptionsSettings.h"
 #include "platform/vcl/TForm.h"
 
@@ -159,4 +160,4 @@ private:
     bool FCheckBoxesQuiet = false;
 };
 
-extern TfrmOptions *frmOptions;
+extern MadeOnUse<TfrmOptions> frmOptions;

@@ -18,7 +18,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "reports/ReportSlot.h"
 
-TfrmPrintExportOptions *frmPrintExportOptions = nullptr;
+MadeOnUse<TfrmPrintExportOptions> frmPrintExportOptions;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // which cohorts, where the database and citation information goes, with
 // two sub-dialogs for the age-conditional formats and the cross-cohort
 // rows. The choice becomes an ordered list of report entries.
+#include "app/MadeOnUse.h"
 #include "app/ReportPrinting.h"
 #include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
@@ -80,4 +81,4 @@ private:
     int16_t FFormat = kFormatOneInN;
 };
 
-extern TfrmPrintExportOptions *frmPrintExportOptions;
+extern MadeOnUse<TfrmPrintExportOptions> frmPrintExportOptions;

@@ -7,7 +7,7 @@
 #include "platform/vcl/TGroupBox.h"
 #include "reports/ReportSlot.h"
 
-TfrmPrintExportOptionsAgeCond *frmPrintExportOptionsAgeCond = nullptr;
+MadeOnUse<TfrmPrintExportOptionsAgeCond> frmPrintExportOptionsAgeCond;
 
 TfrmPrintExportOptionsAgeCond::TfrmPrintExportOptionsAgeCond(TComponent *AOwner) : TForm(AOwner)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The output formats in which the age-conditional tables are printed or
 // exported: one check box per format, put back as they were on Cancel.
+#include "app/MadeOnUse.h"
 #include "database/OutputFormat.h"
 #include "platform/vcl/TForm.h"
 #include "reports/ReportSlot.h"
@@ -44,4 +45,4 @@ private:
     bool FShown[FormatCount] = {};
 };
 
-extern TfrmPrintExportOptionsAgeCond *frmPrintExportOptionsAgeCond;
+extern MadeOnUse<TfrmPrintExportOptionsAgeCond> frmPrintExportOptionsAgeCond;

@@ -18,7 +18,7 @@
 
 #include <cstdio>
 
-TfrmPrintExportOptionsCrossCohort *frmPrintExportOptionsCrossCohort = nullptr;
+MadeOnUse<TfrmPrintExportOptionsCrossCohort> frmPrintExportOptionsCrossCohort;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // The cross-cohort summary rows to print or export: any number of rows, each
 // a start age, an end age and an output format, added and removed from the
 // pop-up menu of the rows' area and put back as they were on Cancel.
+#include "app/MadeOnUse.h"
 #include "database/OutputFormat.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/TForm.h"
@@ -84,4 +85,4 @@ private:
     std::vector<Row> FRows;
 };
 
-extern TfrmPrintExportOptionsCrossCohort *frmPrintExportOptionsCrossCohort;
+extern MadeOnUse<TfrmPrintExportOptionsCrossCohort> frmPrintExportOptionsCrossCohort;

@@ -74,14 +74,14 @@ void TComboBoxStrings::Clear()
     FObjects.clear();
 }
 
-TComboBox::TComboBox(TComponent *AOwner)
+TComboBox::TComboBox(TComponent *AOwner, TComboBoxStyle AStyle)
     : TStdControl(AOwner), FItems(std::make_unique<TComboBoxStrings>(this))
 {
     auto *B = new QComboBox;
     B->setInsertPolicy(QComboBox::NoInsert);
     TStdControlInner::Embed(this, B);
     QObject::connect(B, &QComboBox::activated, [this](int Index) { UserChose(Index); });
-    SetStyle(csDropDown);
+    SetStyle(AStyle);
     SetBounds(0, 0, 145, 21);
 }
 

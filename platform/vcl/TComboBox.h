@@ -37,7 +37,9 @@ private:
 class TComboBox : public TStdControl
 {
 public:
-    explicit TComboBox(TComponent *AOwner);
+    // A box made in the style it keeps is made once: an editable box that
+    // becomes a list would make and drop its edit field.
+    explicit TComboBox(TComponent *AOwner, TComboBoxStyle AStyle = csDropDown);
     ~TComboBox() override;
 
     TComboBoxStyle Style() const { return FStyle; }

@@ -184,11 +184,13 @@ TCustomControl::~TCustomControl()
 TRegion TCustomControl::UpdateRegion() const { return QtBridge::Region(FSurface->Invalid); }
 QImage &QtBridge::WindowImage(TCustomControl &Control)
 {
+    Control.SizeImage();
     ReleaseImage(Control.FSurface->Image);
     return Control.FSurface->Image;
 }
 const QImage &QtBridge::WindowImage(const TCustomControl &Control)
 {
+    const_cast<TCustomControl &>(Control).SizeImage();
     ReleaseImage(Control.FSurface->Image);
     return Control.FSurface->Image;
 }
@@ -200,6 +202,7 @@ const QRegion &QtBridge::PaintRegion(const TCustomControl &Control)
 std::unique_ptr<TBitmap> TCustomControl::CopyWindowImage() const
 {
     auto Copy = std::make_unique<TBitmap>();
+    const_cast<TCustomControl *>(this)->SizeImage();
     QtBridge::ReleaseImage(FSurface->Image);
     QtBridge::SetImage(*Copy, FSurface->Image);
     return Copy;
@@ -207,6 +210,7 @@ std::unique_ptr<TBitmap> TCustomControl::CopyWindowImage() const
 
 std::unique_ptr<TBitmap> TCustomControl::CopyShownImage() const
 {
+    const_cast<TCustomControl *>(this)->SizeImage();
     QtBridge::ReleaseImage(FSurface->Image);
     QImage Shown = FSurface->Image;
     QRect At;
@@ -222,6 +226,7 @@ std::unique_ptr<TBitmap> TCustomControl::CopyShownImage() const
 
 void TCustomControl::InvertLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width)
 {
+    SizeImage();
     QImage &Img = FSurface->Image;
     QRect Bounds(QPoint(0, 0), Img.size());
     auto Invert = [&](int32_t X, int32_t Y) {
@@ -320,6 +325,16 @@ void TCustomControl::LayoutBars()
 }
 
 void TCustomControl::ResizeImage()
+{
+    // Until the window is made nothing is shown and its making paints the
+    // whole client area anew, so the image is made once, then, at the size
+    // the layout has settled on, rather than at each size on the way; one
+    // read before then is made at the size of the moment.
+    if (HandleAllocated())
+        SizeImage();
+}
+
+void TCustomControl::SizeImage()
 {
     // The image backs what a screen can show of the client area; a size read
     // from a damaged or hostile stored form must not take all memory.

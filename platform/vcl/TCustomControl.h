@@ -150,7 +150,10 @@ private:
         bool DisableNoScroll = false;
     };
 
+    // Brings the image to the client area's size when the window is made
+    // (ResizeImage), or at once (SizeImage).
     void ResizeImage();
+    void SizeImage();
     void DispatchPaint();
     void SchedulePaint();
     void LayoutBars();

@@ -5,6 +5,7 @@
 #include "app/ProgramWindows.h"
 #include "app/TdlgTextEntry.h"
 #include "app/TfrmException.h"
+#include "app/TfrmOptions.h"
 #include "app/TfrmPrintExportOptions.h"
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 #include "app/TfrmPrintExportOptionsCrossCohort.h"
@@ -45,6 +46,28 @@ TEST_F(MainWindowTest, TheProgramsWindowsLiveForTheRunAndLeaveNoGlobalBehind)
     Stop();
     for (const void *Global : Globals())
         EXPECT_EQ(Global, nullptr);
+}
+
+TEST_F(MainWindowTest, AWindowMadeOnUseIsMadeOnceAndNeverAfterTheWindowsGo)
+{
+    {
+        ProgramWindows Windows;
+        Windows.Make(ProgramDirectory, "");
+        // The start-up met no error and no bad folder: neither window was
+        // needed.
+        EXPECT_FALSE(frmException.Made());
+        EXPECT_FALSE(frmOptions.Made());
+        TfrmPrintExportOptions *First = frmPrintExportOptions;
+        ASSERT_NE(First, nullptr);
+        EXPECT_TRUE(frmPrintExportOptions.Made());
+        EXPECT_EQ(static_cast<TfrmPrintExportOptions *>(frmPrintExportOptions), First);
+    }
+    // Reading a global whose window was never made makes nothing once the
+    // windows' owner has gone.
+    EXPECT_EQ(static_cast<TfrmOptions *>(frmOptions), nullptr);
+    EXPECT_EQ(static_cast<TfrmException *>(frmException), nullptr);
+    EXPECT_FALSE(frmOptions.Made());
+    EXPECT_EQ(static_cast<TfrmPrintExportOptions *>(frmPrintExportOptions), nullptr);
 }
 
 } // namespace

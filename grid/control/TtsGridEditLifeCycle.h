@@ -1,9 +1,12 @@
-// Where the grid's editing life cycle stands: a cell edit nested in a row
-// edit, whether the in-cell editor is open, the cell being loaded for
-// painting with the value it shows, and where the in-cell control is. The
-// grid owns one and runs the events around each step (TtsGridEditLifeCycle.cpp,
-// TtsGridEditPlacement.cpp); the steps here only move the state on, so that
-// the ways in and out of each stage can be read in one place.
+// The grid's editing life cycle: a cell edit nested in a row edit, each
+// opened, ended and undone with events that may refuse; whether the
+// in-cell editor is open, the cell being loaded for painting with the
+// value it shows, and where the in-cell control is. The grid owns one; it
+// reaches the grid through the grid's edit host, and the grid still runs
+// the editor and the in-cell control around it (TtsGridEditLifeCycle.cpp,
+// TtsGridEditPlacement.cpp). The small steps that only move the state on
+// are here too, so that the ways in and out of each stage can be read in
+// one place.
 #pragma once
 
 #include "platform/vcl/FlagScope.h"
@@ -12,10 +15,45 @@
 #include <cstdint>
 
 class TtsCustomGridControl;
+class TtsGridEditHost;
 
 class TtsGridEditLifeCycle
 {
 public:
+    explicit TtsGridEditLifeCycle(TtsGridEditHost &Grid) : FGrid(Grid) {}
+    TtsGridEditLifeCycle(const TtsGridEditLifeCycle &) = delete;
+    TtsGridEditLifeCycle &operator=(const TtsGridEditLifeCycle &) = delete;
+
+    // ---- Starting ----
+    // Each step fires its event, which may refuse; an edit already open
+    // needs no start.
+    bool StartCellEdit();
+    bool StartRowEdit();
+    // Opens the cell edit and its row edit on an editable current cell.
+    bool StartEdit();
+    // Opens the row edit alone.
+    bool EditRow();
+
+    // ---- Ending ----
+    // What must end before the current cell moves to the data cell (-1, -1
+    // for any cell); false keeps the current cell where it is.
+    bool CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    bool CanEndEdit(bool ByUser);
+    bool CanEndCellEdit(bool ByUser);
+    bool EndCellEdit();
+    bool CanEndRowEdit(bool ByUser);
+    bool EndRowEdit();
+    void ResetCellEdit() { CellEnded(); }
+    void ResetEdit(int32_t DataRow);
+    // Ends the open edits, or undoes them all with Cancel.
+    bool EndEdit(bool Cancel);
+
+    // ---- Undo ----
+    void CheckUndoRowEdit(bool EndAll, bool &Undo) { Undo = RowUndoWanted(EndAll); }
+    bool UndoCellEdit(bool ByUser);
+    bool UndoRowEdit(bool ByUser, bool Undo);
+    bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
+
     // ---- The open edits ----
     bool CellEditing() const { return FCellEditing; }
     bool RowEditing() const { return FRowEditing; }
@@ -141,6 +179,7 @@ public:
     [[nodiscard]] FlagScope WhilePlacingAfterPaint() { return FlagScope(FPlacingAfterPaint); }
 
 private:
+    TtsGridEditHost &FGrid;
     bool FCellEditing = false;
     bool FRowEditing = false;
     bool FCellEditEnded = false;

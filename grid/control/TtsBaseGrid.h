@@ -1468,7 +1468,7 @@ public:
     // and the view at its first scrolling column or row, and repaints.
     void RefreshData(TtsResetOrder Order, TtsResetPosition Position);
 
-    // ---- The in-cell control (TtsGridEditPlacement.cpp) ----
+    // ---- The in-cell control (TtsBaseGridCellControl.cpp) ----
     TtsCustomGridControl *ActiveControl();
     TtsCustomGridControl *GridCellControl(TtsControlType ControlType);
     TtsEditGridControl *EditControl();

@@ -4,7 +4,7 @@
 // value it shows, and where the in-cell control is. The grid owns one; it
 // reaches the grid through the grid's edit host, and the grid still runs
 // the editor and the in-cell control around it (TtsGridEditLifeCycle.cpp,
-// TtsGridEditPlacement.cpp). The small steps that only move the state on
+// TtsBaseGridCellControl.cpp). The small steps that only move the state on
 // are here too, so that the ways in and out of each stage can be read in
 // one place.
 #pragma once

@@ -911,9 +911,9 @@ public:
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
-    virtual void RedisplayControl(bool Refresh);
-    virtual void ClearCurrentFocusRect();
-    virtual void DrawCurrentFocusRect();
+    void RedisplayControl(bool Refresh) override;
+    void ClearCurrentFocusRect() override;
+    void DrawCurrentFocusRect() override;
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
     virtual void SetControlMask();
     virtual void SetMaxTextLength(int32_t DataCol);
@@ -1358,7 +1358,7 @@ public:
     void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser,
                         bool &Cancel) override;
     void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel) override;
-    virtual void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
 
     // Reports of the current cell's moves, after every move: the column and
     // row last reported are compared with the current ones.
@@ -1416,7 +1416,7 @@ public:
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
     // Asked before a cell's value may change; a descendant may refuse.
-    virtual bool StartCellChange(int32_t, bool) { return true; }
+    bool StartCellChange(int32_t, bool) override { return true; }
     void SetEnableStartEdit(bool Value);
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
@@ -1935,6 +1935,11 @@ private:
     void RedrawCurrentRow() override;
     void RedrawCurrentCell() override;
     void ReloadCellText() override;
+    bool CellControlActive() override;
+    bool EditorAlwaysShown() const override;
+    TtsTextSelectMode CellTextSelectMode() const override;
+    void SelectEditorText(TtsTextSelectMode Mode) override;
+    void RedrawGrid() override;
 
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the

@@ -1,9 +1,11 @@
 // What the editing life cycle asks of the grid it runs in: the current
 // cell, the steps a descendant grid may override, the events that may
-// refuse a step, the backup of the row being edited and the redraws and
-// reloads around an undo. The grid implements it; the life cycle knows no
-// more of the grid than this.
+// refuse a step, the backup of the row being edited, the redraws and
+// reloads around an undo, and the in-cell control the editor opens in. The
+// grid implements it; the life cycle knows no more of the grid than this.
 #pragma once
+
+#include "grid/parts/TtsGridTypes.h"
 
 #include <cstdint>
 
@@ -33,6 +35,9 @@ public:
     virtual bool UndoRowEdit(bool ByUser, bool Undo) = 0;
     virtual void CheckUndoRowEdit(bool EndAll, bool &Undo) = 0;
 
+    // Asked before a cell's value may change; a descendant may refuse.
+    virtual bool StartCellChange(int32_t DataCol, bool ByUser) = 0;
+
     // ---- The events; each may refuse its step ----
     virtual void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel) = 0;
     virtual void DoStartRowEdit(const Variant &DataRow, bool &Cancel) = 0;
@@ -41,6 +46,7 @@ public:
     virtual void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser,
                                 bool &Cancel) = 0;
     virtual void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel) = 0;
+    virtual void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel) = 0;
 
     // ---- The row being edited, when the grid stores its data ----
     // Keeps a copy of the row as it was before the edit.
@@ -67,6 +73,26 @@ public:
     // The shown control takes the current cell's stored value again, all
     // of its text selected.
     virtual void ReloadCellText() = 0;
+
+    // ---- The in-cell editor ----
+    // Whether the in-cell control serves the current cell.
+    virtual bool CellControlActive() = 0;
+    // Whether the grid keeps the editor open on every cell.
+    virtual bool EditorAlwaysShown() const = 0;
+    // How the editor's text is selected when it next shows, and selecting
+    // it so in the open editor.
+    virtual TtsTextSelectMode CellTextSelectMode() const = 0;
+    virtual void SelectEditorText(TtsTextSelectMode Mode) = 0;
+    // Places the control again, with a repaint when Refresh.
+    virtual void RedisplayControl(bool Refresh) = 0;
+    // The focus rectangle the grid draws on the current cell while no
+    // editor is open.
+    virtual void ClearCurrentFocusRect() = 0;
+    virtual void DrawCurrentFocusRect() = 0;
+    // Repaints the grid at once (Update) or in full (Repaint); asks for a
+    // repaint of the whole grid.
+    virtual void RepaintGrid(bool UpdateOnly) = 0;
+    virtual void RedrawGrid() = 0;
 
 protected:
     ~TtsGridEditHost() = default;

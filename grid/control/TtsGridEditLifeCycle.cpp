@@ -460,43 +460,79 @@ void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
 
 // ---- The editor ----
 
-bool TtsBaseGrid::EditorActive()
+bool TtsGridEditLifeCycle::EditorActive()
 {
-    return GridControlActive() && FTopics->Editing.EditorEnabled() && CurrentCell()->EditState();
+    return FGrid.CellControlActive() && FEditorEnabled && FGrid.CurrentCellEditable();
 }
+
+void TtsGridEditLifeCycle::CheckEnableControl(bool Enable, bool Redisplay,
+                                              TtsTextSelectMode SelectMode)
+{
+    if (FEditorEnabled == Enable)
+        return;
+    FEditorEnabled = Enable;
+    if (EditorActive())
+        FGrid.SelectEditorText(SelectMode);
+    if (Redisplay)
+        FGrid.RedisplayControl(true);
+}
+
+bool TtsGridEditLifeCycle::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
+{
+    if (!FGrid.CurrentCellEditable() || FEditorEnabled || !FGrid.CellControlActive())
+        return false;
+    bool Cancel = false;
+    FGrid.DoShowEditor(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), Cancel);
+    if (Cancel)
+        return false;
+    FGrid.ClearCurrentFocusRect();
+    CheckEnableControl(true, true, SelectMode);
+    if (UpdateNow)
+        FGrid.RepaintGrid(true);
+    return FEditorEnabled;
+}
+
+bool TtsGridEditLifeCycle::StartShowEditor(bool UpdateNow)
+{
+    if (!FGrid.CellControlActive() || !FGrid.CurrentCellEditable())
+        return false;
+    if (!StartEdit() || !FGrid.StartCellChange(FGrid.CurrentDataCol(), true))
+        return false;
+    return FEditorEnabled || InternalShowEditor(tsAll, UpdateNow);
+}
+
+bool TtsGridEditLifeCycle::HideEditor()
+{
+    if (!FEditorEnabled || FGrid.EditorAlwaysShown())
+        return false;
+    if (!CheckEndEdit(FGrid.CurrentDataCol(), FGrid.CurrentDataRow(), true))
+        return false;
+    CheckEnableControl(false, true, FGrid.CellTextSelectMode());
+    FGrid.DrawCurrentFocusRect();
+    FGrid.RedrawGrid();
+    return !FEditorEnabled;
+}
+
+bool TtsBaseGrid::EditorActive() { return FTopics->Editing.EditorActive(); }
 
 void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
 {
-    if (FTopics->Editing.EditorEnabled() == Enable)
-        return;
-    FTopics->Editing.SetEditorEnabled(Enable);
-    if (EditorActive()) {
-        FTextSelectMode = SelectMode;
-        if (SelectMode == tsAll)
-            ActiveControl()->SelectAll();
-        else if (SelectMode == tsNone)
-            ActiveControl()->SetSelLength(0);
-    }
-    if (Redisplay)
-        RedisplayControl(true);
+    FTopics->Editing.CheckEnableControl(Enable, Redisplay, SelectMode);
 }
 
 bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
 {
-    if (!CurrentCell()->EditState() || FTopics->Editing.EditorEnabled() || !GridControlActive())
-        return false;
-    bool Cancel = false;
-    DoShowEditor(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
-    if (Cancel)
-        return false;
-    ClearCurrentFocusRect();
-    CheckEnableControl(true, true, SelectMode);
-    if (UpdateNow)
-        Update();
-    return FTopics->Editing.EditorEnabled();
+    return FTopics->Editing.InternalShowEditor(SelectMode, UpdateNow);
 }
 
 bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
+
+bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
+{
+    return FTopics->Editing.StartShowEditor(UpdateNow);
+}
+
+bool TtsBaseGrid::HideEditor() { return FTopics->Editing.HideEditor(); }
 
 void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
 {
@@ -515,26 +551,20 @@ void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
     DrawCurrentFocusRect();
 }
 
-bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
+bool TtsBaseGrid::CellControlActive() { return GridControlActive(); }
+bool TtsBaseGrid::EditorAlwaysShown() const { return AlwaysShowEditor(); }
+TtsTextSelectMode TtsBaseGrid::CellTextSelectMode() const { return FTextSelectMode; }
+
+void TtsBaseGrid::SelectEditorText(TtsTextSelectMode Mode)
 {
-    if (!GridControlActive() || !CurrentCell()->EditState())
-        return false;
-    if (!StartEdit() || !StartCellChange(GetCurrentDataCol(), true))
-        return false;
-    return FTopics->Editing.EditorEnabled() || InternalShowEditor(tsAll, UpdateNow);
+    FTextSelectMode = Mode;
+    if (Mode == tsAll)
+        ActiveControl()->SelectAll();
+    else if (Mode == tsNone)
+        ActiveControl()->SetSelLength(0);
 }
 
-bool TtsBaseGrid::HideEditor()
-{
-    if (!FTopics->Editing.EditorEnabled() || AlwaysShowEditor())
-        return false;
-    if (!CheckEndEdit(GetCurrentDataCol(), GetCurrentDataRow(), true))
-        return false;
-    CheckEnableControl(false, true, FTextSelectMode);
-    DrawCurrentFocusRect();
-    Invalidate();
-    return !FTopics->Editing.EditorEnabled();
-}
+void TtsBaseGrid::RedrawGrid() { Invalidate(); }
 
 // ---- The grid's own editing keys ----
 

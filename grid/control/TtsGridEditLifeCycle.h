@@ -9,6 +9,7 @@
 // one place.
 #pragma once
 
+#include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
 #include "platform/vcl/Variant.h"
 
@@ -131,6 +132,17 @@ public:
     [[nodiscard]] FlagScope WhileEndingEdit() { return FlagScope(FEndEditBusy); }
 
     // ---- The in-cell editor ----
+    // Open on an editable cell the control serves.
+    bool EditorActive();
+    // Opens or closes the editor, selecting its text as SelectMode says.
+    void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
+    // Opens the editor when the show-editor event allows; false when it
+    // stays closed.
+    bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
+    // Opens the editor on the current cell when an edit may start.
+    bool StartShowEditor(bool UpdateNow);
+    // Closes the editor when the open edit may end there.
+    bool HideEditor();
     // The control edits the value rather than only showing it.
     bool EditorEnabled() const { return FEditorEnabled; }
     void SetEditorEnabled(bool Value) { FEditorEnabled = Value; }

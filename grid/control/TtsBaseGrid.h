@@ -10,6 +10,7 @@
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridComboHost.h"
+#include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
@@ -124,7 +125,7 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost
+class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost, private TtsGridEditHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -910,9 +911,9 @@ public:
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
-    virtual void RedisplayControl(bool Refresh);
-    virtual void ClearCurrentFocusRect();
-    virtual void DrawCurrentFocusRect();
+    void RedisplayControl(bool Refresh) override;
+    void ClearCurrentFocusRect() override;
+    void DrawCurrentFocusRect() override;
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
     virtual void SetControlMask();
     virtual void SetMaxTextLength(int32_t DataCol);
@@ -1344,19 +1345,20 @@ public:
     virtual void DoDateTimeGetValue(TtsDateTimeDefComponent *Def, int32_t DataCol,
                                     const Variant &DataRow, Variant &Value);
     virtual void DoDblClickCell(int32_t DataCol, const Variant &DataRow, TtsClickPosition Pos);
-    virtual void DoEndCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
-    virtual void DoEndRowEdit(const Variant &DataRow, bool &Cancel);
+    void DoEndCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
+    void DoEndRowEdit(const Variant &DataRow, bool &Cancel) override;
     virtual void DoInvalidMaskValue(int32_t DataCol, const Variant &DataRow, bool &Accept);
     virtual void DoInvalidMaskEdit(const AnsiString &Keys, int32_t DataCol, const Variant &DataRow,
                                    bool &Accept);
     virtual void DoCellChanged(int32_t OldCol, int32_t NewCol, const Variant &OldRow,
                                const Variant &NewRow);
     virtual void DoRowChanged(const Variant &OldRow, const Variant &NewRow);
-    virtual void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
-    virtual void DoStartRowEdit(const Variant &DataRow, bool &Cancel);
-    virtual void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser, bool &Cancel);
-    virtual void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel);
-    virtual void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
+    void DoStartRowEdit(const Variant &DataRow, bool &Cancel) override;
+    void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser,
+                        bool &Cancel) override;
+    void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel) override;
+    void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
 
     // Reports of the current cell's moves, after every move: the column and
     // row last reported are compared with the current ones.
@@ -1373,19 +1375,21 @@ public:
     // ---- Editing (TtsGridEditLifeCycle.cpp) ----
     // A cell edit lives inside a row edit; each is opened and ended with
     // events that may refuse. The in-cell editor is open while
-    // EditorEnabled.
+    // EditorEnabled. The steps marked override are the edit host's: a
+    // descendant may override them, and the life cycle calls them through
+    // the host.
     bool StartEdit();
     bool Edit() { return StartEdit(); }
     bool EditRow();
-    virtual bool StartCellEdit();
-    virtual bool StartRowEdit();
+    bool StartCellEdit() override;
+    bool StartRowEdit() override;
     virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
-    virtual bool EndCellEdit();
-    virtual bool EndRowEdit();
-    virtual bool CheckMaskValue();
-    virtual bool CanEndCellEdit(bool ByUser);
-    virtual bool CanEndRowEdit(bool ByUser);
-    virtual bool CanEndEdit(bool ByUser);
+    bool EndCellEdit() override;
+    bool EndRowEdit() override;
+    bool CheckMaskValue() override;
+    bool CanEndCellEdit(bool ByUser) override;
+    bool CanEndRowEdit(bool ByUser) override;
+    bool CanEndEdit(bool ByUser) override;
     // What must end before the current cell moves to the data cell (-1, -1
     // for any cell); false keeps the current cell where it is.
     bool CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
@@ -1400,9 +1404,9 @@ public:
     // WasEditing tells whether anything was open, RestoreText whether the
     // control should show its old text again.
     bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
-    virtual bool UndoCellEdit(bool ByUser);
-    virtual bool UndoRowEdit(bool ByUser, bool Undo);
-    virtual void CheckUndoRowEdit(bool EndAll, bool &Undo);
+    bool UndoCellEdit(bool ByUser) override;
+    bool UndoRowEdit(bool ByUser, bool Undo) override;
+    void CheckUndoRowEdit(bool EndAll, bool &Undo) override;
     bool ShowEditor();
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
@@ -1412,7 +1416,7 @@ public:
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
     // Asked before a cell's value may change; a descendant may refuse.
-    virtual bool StartCellChange(int32_t, bool) { return true; }
+    bool StartCellChange(int32_t, bool) override { return true; }
     void SetEnableStartEdit(bool Value);
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
@@ -1464,7 +1468,7 @@ public:
     // and the view at its first scrolling column or row, and repaints.
     void RefreshData(TtsResetOrder Order, TtsResetPosition Position);
 
-    // ---- The in-cell control (TtsGridEditPlacement.cpp) ----
+    // ---- The in-cell control (TtsBaseGridCellControl.cpp) ----
     TtsCustomGridControl *ActiveControl();
     TtsCustomGridControl *GridCellControl(TtsControlType ControlType);
     TtsEditGridControl *EditControl();
@@ -1917,6 +1921,25 @@ private:
                            Variant &Value) override;
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
+
+    // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
+    bool CurrentCellEditable() override;
+    void BackupEditedRow(int32_t DataRow) override;
+    void DropEditedRowBackup() override;
+    void RestoreEditedRow(int32_t DataRow) override;
+    void MarkRowChanged(int32_t DataRow, bool Changed) override;
+    void CompleteFromCombo() override;
+    void DropTypedValue() override;
+    void TakeBackInsertRow() override;
+    void RedrawRowIndicator() override;
+    void RedrawCurrentRow() override;
+    void RedrawCurrentCell() override;
+    void ReloadCellText() override;
+    bool CellControlActive() override;
+    bool EditorAlwaysShown() const override;
+    TtsTextSelectMode CellTextSelectMode() const override;
+    void SelectEditorText(TtsTextSelectMode Mode) override;
+    void RedrawGrid() override;
 
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the

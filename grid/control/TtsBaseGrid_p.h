@@ -8,13 +8,15 @@
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridComboDropDown.h"
 #include "grid/control/TtsGridDateTimeDropDown.h"
+#include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridMouse.h"
 #include "grid/control/TtsGridSelection.h"
 
 struct TtsBaseGridTopics
 {
-    explicit TtsBaseGridTopics(TtsGridComboHost &Grid) : ComboDropDown(Grid), DateTimeDropDown(Grid)
+    TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid)
+        : Editing(EditGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
     {
     }
 

@@ -7,6 +7,7 @@
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsGridEditHost.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TSMask.h"
@@ -87,46 +88,51 @@ void TtsBaseGrid::CurrentCellMoved()
 
 // ---- Starting ----
 
-bool TtsBaseGrid::StartCellEdit()
+bool TtsGridEditLifeCycle::StartCellEdit()
 {
-    if (FTopics->Editing.CellEditing())
+    if (FCellEditing)
         return true;
     bool Cancel = false;
-    DoStartCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
+    FGrid.DoStartCellEdit(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), Cancel);
     return !Cancel;
 }
 
-bool TtsBaseGrid::StartRowEdit()
+bool TtsGridEditLifeCycle::StartRowEdit()
 {
-    if (FTopics->Editing.RowEditing())
+    if (FRowEditing)
         return true;
     bool Cancel = false;
-    DoStartRowEdit(Variant(GetCurrentDataRow()), Cancel);
-    if (!Cancel && StoreData())
-        Store()->BackupRow(GetCurrentDataRow());
+    FGrid.DoStartRowEdit(Variant(FGrid.CurrentDataRow()), Cancel);
+    if (!Cancel)
+        FGrid.BackupEditedRow(FGrid.CurrentDataRow());
     return !Cancel;
 }
 
-bool TtsBaseGrid::StartEdit()
+bool TtsGridEditLifeCycle::StartEdit()
 {
-    if (!CurrentCell()->EditState())
+    if (!FGrid.CurrentCellEditable())
         return false;
-    if (!StartCellEdit() || !StartRowEdit())
+    if (!FGrid.StartCellEdit() || !FGrid.StartRowEdit())
         return false;
-    FTopics->Editing.CellAndRowOpened();
-    CheckInvalidateCell(0, FCurDisplayRow);
+    CellAndRowOpened();
+    FGrid.RedrawRowIndicator();
     return true;
 }
 
-bool TtsBaseGrid::EditRow()
+bool TtsGridEditLifeCycle::EditRow()
 {
-    if (FTopics->Editing.RowEditing())
+    if (FRowEditing)
         return true;
-    if (!StartRowEdit())
+    if (!FGrid.StartRowEdit())
         return false;
-    FTopics->Editing.RowOpened();
+    RowOpened();
     return true;
 }
+
+bool TtsBaseGrid::StartCellEdit() { return FTopics->Editing.StartCellEdit(); }
+bool TtsBaseGrid::StartRowEdit() { return FTopics->Editing.StartRowEdit(); }
+bool TtsBaseGrid::StartEdit() { return FTopics->Editing.StartEdit(); }
+bool TtsBaseGrid::EditRow() { return FTopics->Editing.EditRow(); }
 
 void TtsBaseGrid::CtrlOnEdit(TObject *, bool &Cancel)
 {
@@ -194,46 +200,41 @@ void TtsBaseGrid::CtrlOnInvalidMaskEdit(TObject *, const AnsiString &Keys, bool 
 
 // ---- Ending ----
 
-bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
+bool TtsGridEditLifeCycle::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
 {
-    return CheckEndEdit(DataCol, DataRow, true);
+    if (FEndEditBusy)
+        return true;
+    if (!FCellEditing && !FRowEditing)
+        return true;
+    auto Busy = WhileEndingEdit();
+    if (DataRow != FGrid.CurrentDataRow())
+        return FGrid.CanEndEdit(ByUser);
+    if (DataCol == FGrid.CurrentDataCol())
+        return true;
+    return FGrid.CanEndCellEdit(ByUser);
 }
 
-bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
+bool TtsGridEditLifeCycle::CanEndEdit(bool ByUser)
 {
-    if (FTopics->Editing.EndEditBusy())
-        return true;
-    if (!FTopics->Editing.CellEditing() && !FTopics->Editing.RowEditing())
-        return true;
-    auto Busy = FTopics->Editing.WhileEndingEdit();
-    if (DataRow != GetCurrentDataRow())
-        return CanEndEdit(ByUser);
-    if (DataCol == GetCurrentDataCol())
-        return true;
-    return CanEndCellEdit(ByUser);
+    return FGrid.CanEndCellEdit(ByUser) && FGrid.CanEndRowEdit(ByUser);
 }
 
-bool TtsBaseGrid::CanEndEdit(bool ByUser)
+bool TtsGridEditLifeCycle::CanEndCellEdit(bool)
 {
-    return CanEndCellEdit(ByUser) && CanEndRowEdit(ByUser);
-}
-
-bool TtsBaseGrid::CanEndCellEdit(bool)
-{
-    if (!FTopics->Editing.CellEditing())
+    if (!FCellEditing)
         return true;
-    CheckSetAutoFillValue();
-    if (!CheckMaskValue() || !EndCellEdit())
+    FGrid.CompleteFromCombo();
+    if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit())
         return false;
     ResetCellEdit();
     return true;
 }
 
-bool TtsBaseGrid::EndCellEdit()
+bool TtsGridEditLifeCycle::EndCellEdit()
 {
     bool Cancel = false;
     try {
-        DoEndCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
+        FGrid.DoEndCellEdit(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), Cancel);
     } catch (...) {
         // A handler that fails keeps the cell edit open, as a refusal does.
         return false;
@@ -241,39 +242,34 @@ bool TtsBaseGrid::EndCellEdit()
     return !Cancel;
 }
 
-bool TtsBaseGrid::CanEndRowEdit(bool)
+bool TtsGridEditLifeCycle::CanEndRowEdit(bool)
 {
-    if (!FTopics->Editing.RowEditing())
+    if (!FRowEditing)
         return true;
-    if (!EndRowEdit())
+    if (!FGrid.EndRowEdit())
         return false;
-    ResetEdit(GetCurrentDataRow());
+    ResetEdit(FGrid.CurrentDataRow());
     return true;
 }
 
-bool TtsBaseGrid::EndRowEdit()
+bool TtsGridEditLifeCycle::EndRowEdit()
 {
     bool Cancel = false;
-    DoEndRowEdit(Variant(GetCurrentDataRow()), Cancel);
-    if (!Cancel && StoreData())
-        Store()->ClearBackupRow();
+    FGrid.DoEndRowEdit(Variant(FGrid.CurrentDataRow()), Cancel);
+    if (!Cancel)
+        FGrid.DropEditedRowBackup();
     return !Cancel;
 }
 
-void TtsBaseGrid::ResetCellEdit() { FTopics->Editing.CellEnded(); }
-
-void TtsBaseGrid::ResetEdit(int32_t DataRow)
+void TtsGridEditLifeCycle::ResetEdit(int32_t DataRow)
 {
-    if (!FTopics->Editing.RowEditing())
+    if (!FRowEditing)
         return;
-    if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
-        DataRow < ChangedRows().Size())
-        ChangedRows().SetBits(DataRow,
-                              ChangedRows().Bits(DataRow) || FTopics->Editing.CurrentRowChanged());
-    FTopics->Editing.RowEnded();
+    FGrid.MarkRowChanged(DataRow, FCurrentRowChanged);
+    RowEnded();
 }
 
-bool TtsBaseGrid::EndEdit(bool Cancel)
+bool TtsGridEditLifeCycle::EndEdit(bool Cancel)
 {
     if (Cancel) {
         bool WasEditing = false;
@@ -282,6 +278,25 @@ bool TtsBaseGrid::EndEdit(bool Cancel)
     }
     return CheckEndEdit(-1, -1, false);
 }
+
+bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
+{
+    return CheckEndEdit(DataCol, DataRow, true);
+}
+
+bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
+{
+    return FTopics->Editing.CheckEndEdit(DataCol, DataRow, ByUser);
+}
+
+bool TtsBaseGrid::CanEndEdit(bool ByUser) { return FTopics->Editing.CanEndEdit(ByUser); }
+bool TtsBaseGrid::CanEndCellEdit(bool ByUser) { return FTopics->Editing.CanEndCellEdit(ByUser); }
+bool TtsBaseGrid::EndCellEdit() { return FTopics->Editing.EndCellEdit(); }
+bool TtsBaseGrid::CanEndRowEdit(bool ByUser) { return FTopics->Editing.CanEndRowEdit(ByUser); }
+bool TtsBaseGrid::EndRowEdit() { return FTopics->Editing.EndRowEdit(); }
+void TtsBaseGrid::ResetCellEdit() { FTopics->Editing.ResetCellEdit(); }
+void TtsBaseGrid::ResetEdit(int32_t DataRow) { FTopics->Editing.ResetEdit(DataRow); }
+bool TtsBaseGrid::EndEdit(bool Cancel) { return FTopics->Editing.EndEdit(Cancel); }
 
 bool TtsBaseGrid::CheckMaskValue()
 {
@@ -311,77 +326,129 @@ bool TtsBaseGrid::CheckMaskValue()
 
 // ---- Undo ----
 
-void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
-{
-    Undo = FTopics->Editing.RowUndoWanted(EndAll);
-}
-
-bool TtsBaseGrid::UndoCellEdit(bool ByUser)
+bool TtsGridEditLifeCycle::UndoCellEdit(bool ByUser)
 {
     bool Cancel = false;
-    DoUndoCellEdit(GetCurrentDataCol(), Variant(GetCurrentDataRow()), ByUser, Cancel);
+    FGrid.DoUndoCellEdit(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), ByUser, Cancel);
     return !Cancel;
 }
 
-bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
+bool TtsGridEditLifeCycle::UndoRowEdit(bool ByUser, bool Undo)
 {
     if (!Undo)
         return true;
     // The handler may move the current row or remove rows: the backup
     // belongs to the row being undone, and goes nowhere once that is gone.
-    const int32_t DataRow = GetCurrentDataRow();
+    const int32_t DataRow = FGrid.CurrentDataRow();
     bool Cancel = false;
-    DoUndoRowEdit(Variant(DataRow), ByUser, Cancel);
-    if (!Cancel && StoreData()) {
-        if (DataRow <= Rows())
-            Store()->RestoreBackupRow(DataRow);
-        else
-            Store()->ClearBackupRow();
-    }
+    FGrid.DoUndoRowEdit(Variant(DataRow), ByUser, Cancel);
+    if (!Cancel)
+        FGrid.RestoreEditedRow(DataRow);
     return !Cancel;
 }
 
-bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
+bool TtsGridEditLifeCycle::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
 {
-    auto Busy = FTopics->Editing.WhileUndoing();
-    const int32_t DataCol = GetCurrentDataCol();
-    const int32_t DataRow = GetCurrentDataRow();
+    auto Busy = WhileUndoing();
+    const int32_t DataCol = FGrid.CurrentDataCol();
+    const int32_t DataRow = FGrid.CurrentDataRow();
     bool RowUndo = false;
-    CheckUndoRowEdit(EndAll, RowUndo);
-    bool Cell = FTopics->Editing.CellEditing();
+    FGrid.CheckUndoRowEdit(EndAll, RowUndo);
+    bool Cell = FCellEditing;
     WasEditing = RowUndo || Cell;
     RestoreText = false;
     bool Ok = true;
     if (Cell)
-        Ok = UndoCellEdit(ByUser);
+        Ok = FGrid.UndoCellEdit(ByUser);
     if (RowUndo && Ok)
-        Ok = UndoRowEdit(ByUser, RowUndo);
+        Ok = FGrid.UndoRowEdit(ByUser, RowUndo);
     if (!Ok)
         return false;
     RestoreText = true;
     // A handler that moved the current cell leaves the editor over another
     // cell: it shows that cell's stored value, not the undone text.
-    const bool Moved = GetCurrentDataCol() != DataCol || GetCurrentDataRow() != DataRow;
+    const bool Moved = FGrid.CurrentDataCol() != DataCol || FGrid.CurrentDataRow() != DataRow;
     bool Reload = Moved || (Cell && !ByUser) || (RowUndo && !Cell);
     if (Reload) {
         // The cell shows the stored value again.
-        ClearControlBuffer();
+        FGrid.DropTypedValue();
         RestoreText = false;
     }
     if (RowUndo) {
-        FTopics->Editing.RowUndone();
-        TakeBackAddedInsertRow();
-        CheckInvalidateCell(0, FCurDisplayRow);
-        InvalidateRow(FCurDisplayRow);
+        RowUndone();
+        FGrid.TakeBackInsertRow();
+        FGrid.RedrawRowIndicator();
+        FGrid.RedrawCurrentRow();
     } else if (Cell) {
-        FTopics->Editing.CellUndone();
-        CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
+        CellUndone();
+        FGrid.RedrawCurrentCell();
     }
-    if (Reload && FTopics->Editing.ControlShown() && FTopics->Editing.ActiveControl()) {
-        FTextSelectMode = tsAll;
-        CurrentCell()->FetchCellValue();
-    }
+    if (Reload && FControlShown && FActiveControl)
+        FGrid.ReloadCellText();
     return true;
+}
+
+void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
+{
+    FTopics->Editing.CheckUndoRowEdit(EndAll, Undo);
+}
+
+bool TtsBaseGrid::UndoCellEdit(bool ByUser) { return FTopics->Editing.UndoCellEdit(ByUser); }
+
+bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
+{
+    return FTopics->Editing.UndoRowEdit(ByUser, Undo);
+}
+
+bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
+{
+    return FTopics->Editing.UndoEdit(EndAll, ByUser, WasEditing, RestoreText);
+}
+
+// ---- What the life cycle asks of the grid ----
+
+bool TtsBaseGrid::CurrentCellEditable() { return CurrentCell()->EditState(); }
+
+void TtsBaseGrid::BackupEditedRow(int32_t DataRow)
+{
+    if (StoreData())
+        Store()->BackupRow(DataRow);
+}
+
+void TtsBaseGrid::DropEditedRowBackup()
+{
+    if (StoreData())
+        Store()->ClearBackupRow();
+}
+
+void TtsBaseGrid::RestoreEditedRow(int32_t DataRow)
+{
+    if (!StoreData())
+        return;
+    if (DataRow <= Rows())
+        Store()->RestoreBackupRow(DataRow);
+    else
+        Store()->ClearBackupRow();
+}
+
+void TtsBaseGrid::MarkRowChanged(int32_t DataRow, bool Changed)
+{
+    if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
+        DataRow < ChangedRows().Size())
+        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || Changed);
+}
+
+void TtsBaseGrid::CompleteFromCombo() { CheckSetAutoFillValue(); }
+void TtsBaseGrid::DropTypedValue() { ClearControlBuffer(); }
+void TtsBaseGrid::TakeBackInsertRow() { TakeBackAddedInsertRow(); }
+void TtsBaseGrid::RedrawRowIndicator() { CheckInvalidateCell(0, FCurDisplayRow); }
+void TtsBaseGrid::RedrawCurrentRow() { InvalidateRow(FCurDisplayRow); }
+void TtsBaseGrid::RedrawCurrentCell() { CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow); }
+
+void TtsBaseGrid::ReloadCellText()
+{
+    FTextSelectMode = tsAll;
+    CurrentCell()->FetchCellValue();
 }
 
 void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
@@ -393,43 +460,79 @@ void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
 
 // ---- The editor ----
 
-bool TtsBaseGrid::EditorActive()
+bool TtsGridEditLifeCycle::EditorActive()
 {
-    return GridControlActive() && FTopics->Editing.EditorEnabled() && CurrentCell()->EditState();
+    return FGrid.CellControlActive() && FEditorEnabled && FGrid.CurrentCellEditable();
 }
+
+void TtsGridEditLifeCycle::CheckEnableControl(bool Enable, bool Redisplay,
+                                              TtsTextSelectMode SelectMode)
+{
+    if (FEditorEnabled == Enable)
+        return;
+    FEditorEnabled = Enable;
+    if (EditorActive())
+        FGrid.SelectEditorText(SelectMode);
+    if (Redisplay)
+        FGrid.RedisplayControl(true);
+}
+
+bool TtsGridEditLifeCycle::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
+{
+    if (!FGrid.CurrentCellEditable() || FEditorEnabled || !FGrid.CellControlActive())
+        return false;
+    bool Cancel = false;
+    FGrid.DoShowEditor(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), Cancel);
+    if (Cancel)
+        return false;
+    FGrid.ClearCurrentFocusRect();
+    CheckEnableControl(true, true, SelectMode);
+    if (UpdateNow)
+        FGrid.RepaintGrid(true);
+    return FEditorEnabled;
+}
+
+bool TtsGridEditLifeCycle::StartShowEditor(bool UpdateNow)
+{
+    if (!FGrid.CellControlActive() || !FGrid.CurrentCellEditable())
+        return false;
+    if (!StartEdit() || !FGrid.StartCellChange(FGrid.CurrentDataCol(), true))
+        return false;
+    return FEditorEnabled || InternalShowEditor(tsAll, UpdateNow);
+}
+
+bool TtsGridEditLifeCycle::HideEditor()
+{
+    if (!FEditorEnabled || FGrid.EditorAlwaysShown())
+        return false;
+    if (!CheckEndEdit(FGrid.CurrentDataCol(), FGrid.CurrentDataRow(), true))
+        return false;
+    CheckEnableControl(false, true, FGrid.CellTextSelectMode());
+    FGrid.DrawCurrentFocusRect();
+    FGrid.RedrawGrid();
+    return !FEditorEnabled;
+}
+
+bool TtsBaseGrid::EditorActive() { return FTopics->Editing.EditorActive(); }
 
 void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
 {
-    if (FTopics->Editing.EditorEnabled() == Enable)
-        return;
-    FTopics->Editing.SetEditorEnabled(Enable);
-    if (EditorActive()) {
-        FTextSelectMode = SelectMode;
-        if (SelectMode == tsAll)
-            ActiveControl()->SelectAll();
-        else if (SelectMode == tsNone)
-            ActiveControl()->SetSelLength(0);
-    }
-    if (Redisplay)
-        RedisplayControl(true);
+    FTopics->Editing.CheckEnableControl(Enable, Redisplay, SelectMode);
 }
 
 bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
 {
-    if (!CurrentCell()->EditState() || FTopics->Editing.EditorEnabled() || !GridControlActive())
-        return false;
-    bool Cancel = false;
-    DoShowEditor(GetCurrentDataCol(), Variant(GetCurrentDataRow()), Cancel);
-    if (Cancel)
-        return false;
-    ClearCurrentFocusRect();
-    CheckEnableControl(true, true, SelectMode);
-    if (UpdateNow)
-        Update();
-    return FTopics->Editing.EditorEnabled();
+    return FTopics->Editing.InternalShowEditor(SelectMode, UpdateNow);
 }
 
 bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
+
+bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
+{
+    return FTopics->Editing.StartShowEditor(UpdateNow);
+}
+
+bool TtsBaseGrid::HideEditor() { return FTopics->Editing.HideEditor(); }
 
 void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
 {
@@ -448,26 +551,20 @@ void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
     DrawCurrentFocusRect();
 }
 
-bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
+bool TtsBaseGrid::CellControlActive() { return GridControlActive(); }
+bool TtsBaseGrid::EditorAlwaysShown() const { return AlwaysShowEditor(); }
+TtsTextSelectMode TtsBaseGrid::CellTextSelectMode() const { return FTextSelectMode; }
+
+void TtsBaseGrid::SelectEditorText(TtsTextSelectMode Mode)
 {
-    if (!GridControlActive() || !CurrentCell()->EditState())
-        return false;
-    if (!StartEdit() || !StartCellChange(GetCurrentDataCol(), true))
-        return false;
-    return FTopics->Editing.EditorEnabled() || InternalShowEditor(tsAll, UpdateNow);
+    FTextSelectMode = Mode;
+    if (Mode == tsAll)
+        ActiveControl()->SelectAll();
+    else if (Mode == tsNone)
+        ActiveControl()->SetSelLength(0);
 }
 
-bool TtsBaseGrid::HideEditor()
-{
-    if (!FTopics->Editing.EditorEnabled() || AlwaysShowEditor())
-        return false;
-    if (!CheckEndEdit(GetCurrentDataCol(), GetCurrentDataRow(), true))
-        return false;
-    CheckEnableControl(false, true, FTextSelectMode);
-    DrawCurrentFocusRect();
-    Invalidate();
-    return !FTopics->Editing.EditorEnabled();
-}
+void TtsBaseGrid::RedrawGrid() { Invalidate(); }
 
 // ---- The grid's own editing keys ----
 

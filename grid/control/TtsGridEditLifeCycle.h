@@ -1,21 +1,60 @@
-// Where the grid's editing life cycle stands: a cell edit nested in a row
-// edit, whether the in-cell editor is open, the cell being loaded for
-// painting with the value it shows, and where the in-cell control is. The
-// grid owns one and runs the events around each step (TtsGridEditLifeCycle.cpp,
-// TtsGridEditPlacement.cpp); the steps here only move the state on, so that
-// the ways in and out of each stage can be read in one place.
+// The grid's editing life cycle: a cell edit nested in a row edit, each
+// opened, ended and undone with events that may refuse; whether the
+// in-cell editor is open, the cell being loaded for painting with the
+// value it shows, and where the in-cell control is. The grid owns one; it
+// reaches the grid through the grid's edit host, and the grid still runs
+// the editor and the in-cell control around it (TtsGridEditLifeCycle.cpp,
+// TtsBaseGridCellControl.cpp). The small steps that only move the state on
+// are here too, so that the ways in and out of each stage can be read in
+// one place.
 #pragma once
 
+#include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
 
 class TtsCustomGridControl;
+class TtsGridEditHost;
 
 class TtsGridEditLifeCycle
 {
 public:
+    explicit TtsGridEditLifeCycle(TtsGridEditHost &Grid) : FGrid(Grid) {}
+    TtsGridEditLifeCycle(const TtsGridEditLifeCycle &) = delete;
+    TtsGridEditLifeCycle &operator=(const TtsGridEditLifeCycle &) = delete;
+
+    // ---- Starting ----
+    // Each step fires its event, which may refuse; an edit already open
+    // needs no start.
+    bool StartCellEdit();
+    bool StartRowEdit();
+    // Opens the cell edit and its row edit on an editable current cell.
+    bool StartEdit();
+    // Opens the row edit alone.
+    bool EditRow();
+
+    // ---- Ending ----
+    // What must end before the current cell moves to the data cell (-1, -1
+    // for any cell); false keeps the current cell where it is.
+    bool CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    bool CanEndEdit(bool ByUser);
+    bool CanEndCellEdit(bool ByUser);
+    bool EndCellEdit();
+    bool CanEndRowEdit(bool ByUser);
+    bool EndRowEdit();
+    void ResetCellEdit() { CellEnded(); }
+    void ResetEdit(int32_t DataRow);
+    // Ends the open edits, or undoes them all with Cancel.
+    bool EndEdit(bool Cancel);
+
+    // ---- Undo ----
+    void CheckUndoRowEdit(bool EndAll, bool &Undo) { Undo = RowUndoWanted(EndAll); }
+    bool UndoCellEdit(bool ByUser);
+    bool UndoRowEdit(bool ByUser, bool Undo);
+    bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
+
     // ---- The open edits ----
     bool CellEditing() const { return FCellEditing; }
     bool RowEditing() const { return FRowEditing; }
@@ -93,6 +132,17 @@ public:
     [[nodiscard]] FlagScope WhileEndingEdit() { return FlagScope(FEndEditBusy); }
 
     // ---- The in-cell editor ----
+    // Open on an editable cell the control serves.
+    bool EditorActive();
+    // Opens or closes the editor, selecting its text as SelectMode says.
+    void CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode);
+    // Opens the editor when the show-editor event allows; false when it
+    // stays closed.
+    bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
+    // Opens the editor on the current cell when an edit may start.
+    bool StartShowEditor(bool UpdateNow);
+    // Closes the editor when the open edit may end there.
+    bool HideEditor();
     // The control edits the value rather than only showing it.
     bool EditorEnabled() const { return FEditorEnabled; }
     void SetEditorEnabled(bool Value) { FEditorEnabled = Value; }
@@ -141,6 +191,7 @@ public:
     [[nodiscard]] FlagScope WhilePlacingAfterPaint() { return FlagScope(FPlacingAfterPaint); }
 
 private:
+    TtsGridEditHost &FGrid;
     bool FCellEditing = false;
     bool FRowEditing = false;
     bool FCellEditEnded = false;

@@ -67,9 +67,19 @@ int32_t PrevCharCount(const char *s, int32_t n)
         return 0;
     if (n == 1)
         return 1;
-    int32_t at = n - 2;
-    if (GetEofLine(s, at) && at == n)
-        return 2;
+    if (EofLineChar(s, n - 1)) {
+        // Line ends pair up from the start of their run, as a walk forward
+        // reads them: in CR LF CR the last CR stands alone.
+        int32_t start = n - 1;
+        while (start > 0 && EofLineChar(s, start - 1))
+            --start;
+        int32_t last = start;
+        for (int32_t at = start; at < n;) {
+            last = at;
+            GetEofLine(s, at);
+        }
+        return n - last;
+    }
     // Walk back over continuation bytes to the lead byte that owns them.
     int32_t start = n - 1;
     while (start > 0 && n - start < 4 && IsTrailByte(ByteAt(s, start)))

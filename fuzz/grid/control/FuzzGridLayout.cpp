@@ -47,7 +47,13 @@ void LoadForm(const uint8_t *Data, size_t Size)
     if (Grid.Cols() > 200 || Grid.Rows() > 2000)
         return;
     TMemoryStream Out;
-    WriteComponent(Out, &Grid);
+    try {
+        WriteComponent(Out, &Grid);
+    } catch (const EWriteError &) {
+        // A value the stream cannot hold (a name over 255 bytes) refuses
+        // the save with a message, as a save of the grid does.
+        return;
+    }
     Out.SetPosition(0);
     TtsGrid Again(nullptr);
     ReadComponent(Out, &Again);

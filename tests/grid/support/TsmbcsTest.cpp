@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 TEST(Tsmbcs, NextAndPreviousCharacterCounts)
 {
     // a, é (2), € (3), 😀 (4), CR LF, LF CR, CR CR, a lone continuation byte
@@ -24,6 +28,22 @@ TEST(Tsmbcs, NextAndPreviousCharacterCounts)
                     {12, 2}, {14, 2}, {15, 1}, {16, 1}, {17, 1}};
     for (const Back &c : backward)
         EXPECT_EQ(PrevCharCount(s, c.end), c.prev) << c.end;
+}
+
+// A step back lands where a walk forward stops, whatever run of line-end
+// bytes precedes it: in CR LF CR the last CR stands alone, so one step back
+// from the end must not split the CR LF before it.
+TEST(Tsmbcs, AStepBackLandsWhereAWalkForwardStops)
+{
+    for (const char *s : {"\r\n\r", "a\n\r\n", "\r\n\r\n\r", "\n\n\r", "x\r\r\n\n\ry"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(s)));
+        std::vector<int32_t> stops{0};
+        const int32_t size = static_cast<int32_t>(std::strlen(s));
+        for (int32_t at = 0; at < size; at += NextCharCount(s, at))
+            stops.push_back(at + NextCharCount(s, at));
+        for (size_t k = 1; k < stops.size(); ++k)
+            EXPECT_EQ(PrevCharCount(s, stops[k]), stops[k] - stops[k - 1]) << stops[k];
+    }
 }
 
 TEST(Tsmbcs, TruncatedCharacterStopsAtTerminator)

@@ -481,6 +481,8 @@ void TfrmMain::FormClose(TObject *, TCloseAction &)
     try {
         if (appSettings) {
             appSettings->Window = CollectWindowSettings(*this);
+            if (dbCatalog)
+                CollectCatalogSettings(*appSettings, *dbCatalog);
             appSettings->WriteSettings(false);
         }
         EmptyMatrices();

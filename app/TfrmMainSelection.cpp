@@ -38,8 +38,7 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
         FCurrentDb = FDbManager->GetDatabase(FDbManager->GetCurrentDbType(),
                                              FDbManager->GetCurrentDbNumber());
         FReportManager->SetDatabase(FCurrentDb);
-        if (appSettings)
-            appSettings->InitNewDatabase();
+        InitNewDatabase();
         FillVariableList(*FDbManager, lvVariables, nullptr);
         // The results of the old database go, after the report manager let
         // go of them.

@@ -317,6 +317,6 @@ void TfrmMain::ExportData(DataExportType ExportType, const char *Handler)
         if (All.empty() || !FReportManager)
             return;
         TfrmDataExport::Execute(FDbManager.get(), FCurrentDb, All,
-                                FReportManager->GetOutputFormat(), ExportType);
+                                FReportManager->GetOutputFormat(), ExportType, appSettings);
     });
 }

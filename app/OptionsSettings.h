@@ -43,8 +43,6 @@ public:
 
     // The open end of the last interval in a list of output ages.
     static constexpr double OpenEnd = kOpenAge;
-    // Output ages are counted in 16 bits: no list holds more.
-    static constexpr int32_t MaxOutputAges = 32767;
 
     AnsiString RegistryKey;
     // A session file named on the command line: loaded at start-up, but

@@ -13,6 +13,9 @@
 
 struct Settings
 {
+    // Output ages are counted in 16 bits: no list holds more.
+    static constexpr int32_t MaxOutputAges = 32767;
+
     bool ShowSplashScreen = SettingDefault("ShowSplashScreen");
     bool ShowExportWarning = SettingDefault("ShowExportWarning");
     bool ShowZeroAgeWarning = SettingDefault("ShowZeroAgeWarning");

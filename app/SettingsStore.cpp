@@ -52,9 +52,6 @@ AnsiString SettingsStore::SetFileAside()
 
 namespace {
 
-// Output ages are counted in 16 bits: no list holds more.
-constexpr int32_t MaxStoredAges = 32767;
-
 // The stored values read one at a time, each through its key: a value of
 // the wrong type, one that is not finite, or one outside its key's range is
 // passed over and named (or, where the key says so, taken as its default),
@@ -316,7 +313,7 @@ void ReadValues(TRegistry &Registry, Settings &S, SettingsReadReport &Report)
             const SettingKey &Custom = SettingKeyNamed("CustomInterval");
             std::vector<double> Ages;
             bool Whole = true;
-            for (int32_t N = 0; N < MaxStoredAges && Whole; ++N) {
+            for (int32_t N = 0; N < Settings::MaxOutputAges && Whole; ++N) {
                 const AnsiString Name = Custom.Name + std::to_string(N);
                 if (!Registry.ValueExists(Name))
                     break;
@@ -411,7 +408,7 @@ bool SettingsStore::Write(const Settings &From, bool Partial) const
         R.Delete(SettingKeyNamed("RangeStart"));
         R.Delete(SettingKeyNamed("RangeEnd"));
         R.Delete(SettingKeyNamed("RangeInterval"));
-        for (int32_t N = 0; N <= MaxStoredAges; ++N)
+        for (int32_t N = 0; N <= Settings::MaxOutputAges; ++N)
             if (!Registry.DeleteValue(Custom.Name + std::to_string(N)))
                 break;
         if (From.AgeIntervalType == kRangeIntervals) {
@@ -496,7 +493,7 @@ bool SettingsStore::ReadOldIniFile(const AnsiString &Path, Settings &Into)
         if (Into.AgeIntervalType == kCustomIntervals) {
             KqIniSection &Custom = Section("CustomIntervals");
             std::vector<double> Values;
-            const int32_t Lines = std::min(Custom.GetNumLines(), MaxStoredAges);
+            const int32_t Lines = std::min(Custom.GetNumLines(), Settings::MaxOutputAges);
             for (int32_t I = 0; I < Lines; ++I)
                 if (KqIniLine *Line = Custom.GetLine(I))
                     Values.push_back(LeadingNumber(Line->GetValue() ? Line->GetValue() : ""));

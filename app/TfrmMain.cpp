@@ -481,8 +481,13 @@ void TfrmMain::FormClose(TObject *, TCloseAction &)
     try {
         if (appSettings) {
             appSettings->Window = CollectWindowSettings(*this);
-            if (dbCatalog)
-                CollectCatalogSettings(*appSettings, *dbCatalog);
+            try {
+                if (dbCatalog)
+                    CollectCatalogSettings(*appSettings, *dbCatalog);
+            } catch (...) {
+                // The settings are written all the same; what the
+                // catalogue could not give stays as it was.
+            }
             appSettings->WriteSettings(false);
         }
         EmptyMatrices();

@@ -20,7 +20,7 @@ public:
     TTabControl *tbcIntermediateResults() const { return F.tbcIntermediateResults; }
     TPanel *pnlReport() const { return F.pnlReport; }
     TtsGrid *tsReportGrid() const { return F.tsReportGrid; }
-    TListView *lvStringWidth() const { return F.lvStringWidth; }
+    TListView *lvStringWidth() const { return F.StringWidths(); }
     TPanel *Panel1() const { return F.Panel1; }
     TMemo *memReportNotes() const { return F.memReportNotes; }
     TGroupBox *gbxCrossCohortReportOptions() const { return F.gbxCrossCohortReportOptions; }

@@ -96,7 +96,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
 {
     SessionStruct Session;
     auto CloseProgress = [] {
-        if (frmProgress)
+        if (frmProgress.Made())
             frmProgress->Close();
     };
     try {

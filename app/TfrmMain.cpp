@@ -425,10 +425,6 @@ void TfrmMain::BuildParameters()
     lvVariables->SetHideSelection(false);
     lvVariables->SetTabStop(true);
     lvVariables->OnSelectItem = [this](TObject *S) { lvVariablesSelectItem(S); };
-    lblSACohort = MakeControl<TLabel>(this, pnlParametersLeft, 0, 0, 60, 16);
-    lblSACohort->SetCaption("Cohort:");
-    lbSACohorts = MakeControl<TListBox>(this, pnlParametersLeft, 0, 18, 330, 72);
-    lbSACohorts->OnClick = [this](TObject *S) { lbSACohortsClick(S); };
 
     lblItemsSelected = MakeControl<TLabel>(this, pnlParametersRight, 0, 0, 90, 16);
     lblItemsSelected->SetCaption("Items Selected:");
@@ -437,13 +433,33 @@ void TfrmMain::BuildParameters()
     lbValues = MakeControl<TListBox>(this, pnlParametersRight, 0, 18, 400, 72);
     lbValues->SetMultiSelect(true);
     lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
-    memSANotes = MakeControl<TMemo>(this, pnlParametersRight, 0, 0, 400, 90);
+    lbCompletedReports =
+        MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
+}
+
+TListBox *TfrmMain::SACohorts()
+{
+    if (lbSACohorts)
+        return lbSACohorts;
+    // Most runs never load a sensitivity-analysis database: these are made
+    // when one is, hidden until the layout shows them.
+    auto Hidden = [](TControl *C, TWinControl *Parent) {
+        C->SetVisible(false);
+        C->SetParent(Parent);
+    };
+    lblSACohort = new TLabel(this);
+    Hidden(lblSACohort, pnlParametersLeft);
+    lblSACohort->SetCaption("Cohort:");
+    lbSACohorts = new TListBox(this);
+    Hidden(lbSACohorts, pnlParametersLeft);
+    lbSACohorts->OnClick = [this](TObject *S) { lbSACohortsClick(S); };
+    memSANotes = new TMemo(this);
+    Hidden(memSANotes, pnlParametersRight);
     memSANotes->SetReadOnly(true);
     memSANotes->SetWordWrap(false);
     memSANotes->SetVerticalScrollBar(true);
-
-    lbCompletedReports =
-        MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
+    LayoutParameters();
+    return lbSACohorts;
 }
 
 // ---- Start-up and shut-down ------------------------------------------------------
@@ -517,9 +533,13 @@ void TfrmMain::SetResultsLayout(bool Results)
     mitShowConfidenceInterval->SetEnabled(Results && !FMatrices.empty() && FMatrices[0] &&
                                           FMatrices[0]->CalculateCI());
     const bool Parameters = !Results;
-    lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
-    memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
-    lblSACohort->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    if (Parameters && Kind == kDbSensitivityAnalysis)
+        SACohorts();
+    if (lbSACohorts) {
+        lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+        memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+        lblSACohort->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    }
     lvVariables->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
     lbValues->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
     lblItemsSelected->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
@@ -576,13 +596,16 @@ void TfrmMain::LayoutParameters()
 
     const int32_t LW = pnlParametersLeft->Width();
     lvVariables->SetBounds(0, 0, LW, Inner);
-    lblSACohort->SetBounds(0, 0, LW, 16);
-    lbSACohorts->SetBounds(0, 18, LW, std::max(Inner - 18, 0));
+    if (lbSACohorts) {
+        lblSACohort->SetBounds(0, 0, LW, 16);
+        lbSACohorts->SetBounds(0, 18, LW, std::max(Inner - 18, 0));
+    }
     const int32_t RW = pnlParametersRight->Width();
     lblItemsSelected->SetBounds(0, 0, 90, 16);
     lblNumCovarsSelected->SetBounds(std::max(RW - 100, 90), 0, 100, 16);
     lbValues->SetBounds(0, 18, RW, std::max(Inner - 18, 0));
-    memSANotes->SetBounds(0, 0, RW, Inner);
+    if (memSANotes)
+        memSANotes->SetBounds(0, 0, RW, Inner);
 }
 
 void TfrmMain::splitMainFormCanResize(TObject *, int32_t &NewSize, bool &Accept)
@@ -806,7 +829,7 @@ void TfrmMain::SetCompletedMultiSelect(bool Multi) { lbCompletedReports->SetMult
 
 void TfrmMain::FitCompletedWidth() { AddListBoxScroll(lbCompletedReports, lvVariables); }
 
-int32_t TfrmMain::SACohortIndex() { return lbSACohorts->ItemIndex(); }
+int32_t TfrmMain::SACohortIndex() { return lbSACohorts ? lbSACohorts->ItemIndex() : -1; }
 
 void TfrmMain::UpdateReport()
 {

@@ -242,9 +242,11 @@ private:
     TListBox *lbValues;
     TLabel *lblItemsSelected;
     TLabel *lblNumCovarsSelected;
-    TLabel *lblSACohort;
-    TListBox *lbSACohorts;
-    TMemo *memSANotes;
+    // A sensitivity-analysis database's cohorts and notes, shown in place
+    // of the variables and values: null until first needed (SACohorts).
+    TLabel *lblSACohort = nullptr;
+    TListBox *lbSACohorts = nullptr;
+    TMemo *memSANotes = nullptr;
     TListBox *lbCompletedReports;
 
     TSplitter *splitMainForm;
@@ -262,6 +264,9 @@ private:
     void BuildActions();
     void BuildToolBar();
     void BuildParameters();
+    // The sensitivity-analysis cohort list, made hidden with its label and
+    // the notes the first time it is needed.
+    TListBox *SACohorts();
     void BuildFileDialogs();
     TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
     TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,

@@ -178,7 +178,7 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
                 int16_t Cohort = 0;
                 if (SA) {
                     Search = "{SA}=1";
-                    Label = lbSACohorts->Item(static_cast<int32_t>(Done));
+                    Label = SACohorts()->Item(static_cast<int32_t>(Done));
                     Cohort = static_cast<int16_t>(Done);
                     if (Ages.back() == TResultMatrix::kOpenAge && !FCurrentDb->IsOpenEnded(Cohort))
                         KqThrowException(

@@ -227,7 +227,7 @@ ReportOutputChoice TfrmMain::ReportChoice()
     Choice.cohortCount = static_cast<int16_t>(MatrixCount());
     // The cohort the report area shows.
     TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == kDbSensitivityAnalysis
-                          ? lbSACohorts
+                          ? SACohorts()
                           : lbCompletedReports;
     Choice.selectedCohort =
         static_cast<int16_t>(std::clamp(Shown->ItemIndex(), 0, std::max(MatrixCount() - 1, 0)));

@@ -106,7 +106,7 @@ public:
     TListView *lvVariables() const { return F.lvVariables; }
     TListBox *lbValues() const { return F.lbValues; }
     TLabel *lblNumCovarsSelected() const { return F.lblNumCovarsSelected; }
-    TListBox *lbSACohorts() const { return F.lbSACohorts; }
+    TListBox *lbSACohorts() const { return F.SACohorts(); }
     TListBox *lbCompletedReports() const { return F.lbCompletedReports; }
     TSplitter *splitMainForm() const { return F.splitMainForm; }
     TPanel *pnlReports() const { return F.pnlReports; }

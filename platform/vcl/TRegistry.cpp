@@ -100,6 +100,13 @@ struct TRegistry::Store : QSettings
     QSet<QString> Deleted;
     bool Changed = false;
 
+    // The group of the key last asked about, worked out once for all the
+    // values read or written under it.
+    bool GroupKnown = false;
+    HKEY GroupRoot = 0;
+    AnsiString GroupPath;
+    AnsiString Group;
+
     void RemoveDeleted()
     {
         for (const QString &Key : std::as_const(Deleted))
@@ -132,6 +139,9 @@ void TRegistry::SetRootKey(HKEY Value)
 
 AnsiString TRegistry::GroupOf(const AnsiString &Path) const
 {
+    Store &Known = *m_Settings;
+    if (Known.GroupKnown && Known.GroupRoot == m_RootKey && Known.GroupPath == Path)
+        return Known.Group;
     AnsiString Group = RootName(m_RootKey);
     size_t Pos = 0;
     while (Pos < Path.size()) {
@@ -142,6 +152,10 @@ AnsiString TRegistry::GroupOf(const AnsiString &Path) const
         Group += Encoded(Path.substr(Pos, End - Pos)).toStdString();
         Pos = End + 1;
     }
+    Known.GroupKnown = true;
+    Known.GroupRoot = m_RootKey;
+    Known.GroupPath = Path;
+    Known.Group = Group;
     return Group;
 }
 

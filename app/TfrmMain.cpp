@@ -100,7 +100,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     pnlReports = MakeControl<TPanel>(this, this, 0, 0, 100, 100);
     pnlReports->SetBevelOuter(bvNone);
     Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
-    lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
     pnlSpeedButton->Arrange();
 
     tmrSplashScreen = new TTimer(this);
@@ -433,8 +432,19 @@ void TfrmMain::BuildParameters()
     lbValues = MakeControl<TListBox>(this, pnlParametersRight, 0, 18, 400, 72);
     lbValues->SetMultiSelect(true);
     lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
-    lbCompletedReports =
-        MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
+}
+
+TListBox *TfrmMain::CompletedReports()
+{
+    if (lbCompletedReports)
+        return lbCompletedReports;
+    // Made with the first results, hidden until the layout shows it.
+    lbCompletedReports = new TListBox(this);
+    lbCompletedReports->SetVisible(false);
+    lbCompletedReports->SetParent(gbxParameters);
+    lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
+    LayoutParameters();
+    return lbCompletedReports;
 }
 
 TListBox *TfrmMain::SACohorts()
@@ -547,7 +557,10 @@ void TfrmMain::SetResultsLayout(bool Results)
     splitParameters->SetVisible(Parameters);
     pnlParametersLeft->SetVisible(Parameters);
     pnlParametersRight->SetVisible(Parameters);
-    lbCompletedReports->SetVisible(Results);
+    if (Results)
+        CompletedReports();
+    if (lbCompletedReports)
+        lbCompletedReports->SetVisible(Results);
     Report->EnableResultControls(Results);
     gbxParameters->SetCaption(Results ? "Cohorts" : "Parameters");
     ActionList1->UpdateActions();
@@ -591,8 +604,9 @@ void TfrmMain::LayoutParameters()
     const int32_t Right = Split + SplitterSize;
     pnlParametersRight->SetBounds(Right, GroupCaption,
                                   std::max(gbxParameters->Width() - GroupInset - Right, 0), Inner);
-    lbCompletedReports->SetBounds(GroupInset, GroupCaption, gbxParameters->Width() - 2 * GroupInset,
-                                  Inner);
+    if (lbCompletedReports)
+        lbCompletedReports->SetBounds(GroupInset, GroupCaption,
+                                      gbxParameters->Width() - 2 * GroupInset, Inner);
 
     const int32_t LW = pnlParametersLeft->Width();
     lvVariables->SetBounds(0, 0, LW, Inner);
@@ -802,32 +816,38 @@ void TfrmMain::InitializeReport() { Report->InitializeReport(); }
 
 // ---- The completed combinations, as the report area asks ----
 
-int32_t TfrmMain::CompletedCount() { return lbCompletedReports->Count(); }
+int32_t TfrmMain::CompletedCount() { return lbCompletedReports ? lbCompletedReports->Count() : 0; }
 
-int32_t TfrmMain::CompletedItemIndex() { return lbCompletedReports->ItemIndex(); }
+int32_t TfrmMain::CompletedItemIndex()
+{
+    return lbCompletedReports ? lbCompletedReports->ItemIndex() : -1;
+}
 
-void TfrmMain::SetCompletedItemIndex(int32_t Line) { lbCompletedReports->SetItemIndex(Line); }
+void TfrmMain::SetCompletedItemIndex(int32_t Line) { CompletedReports()->SetItemIndex(Line); }
 
 KqVector<bool> TfrmMain::CompletedSelection()
 {
     KqVector<bool> Selected;
-    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+    for (int32_t I = 0; I < CompletedCount(); ++I)
         Selected.push_back(lbCompletedReports->Selected(I));
     return Selected;
 }
 
 void TfrmMain::SetCompletedSelection(const KqVector<bool> &Selected)
 {
-    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+    for (int32_t I = 0; I < CompletedCount(); ++I)
         lbCompletedReports->SetSelected(I, I < static_cast<int32_t>(Selected.size()) &&
                                                Selected[static_cast<size_t>(I)]);
 }
 
-bool TfrmMain::CompletedMultiSelect() { return lbCompletedReports->MultiSelect(); }
+bool TfrmMain::CompletedMultiSelect()
+{
+    return lbCompletedReports && lbCompletedReports->MultiSelect();
+}
 
-void TfrmMain::SetCompletedMultiSelect(bool Multi) { lbCompletedReports->SetMultiSelect(Multi); }
+void TfrmMain::SetCompletedMultiSelect(bool Multi) { CompletedReports()->SetMultiSelect(Multi); }
 
-void TfrmMain::FitCompletedWidth() { AddListBoxScroll(lbCompletedReports, lvVariables); }
+void TfrmMain::FitCompletedWidth() { AddListBoxScroll(CompletedReports(), lvVariables); }
 
 int32_t TfrmMain::SACohortIndex() { return lbSACohorts ? lbSACohorts->ItemIndex() : -1; }
 

@@ -247,7 +247,9 @@ private:
     TLabel *lblSACohort = nullptr;
     TListBox *lbSACohorts = nullptr;
     TMemo *memSANotes = nullptr;
-    TListBox *lbCompletedReports;
+    // The completed combinations, shown in place of the parameters once
+    // there are results: null until first needed (CompletedReports).
+    TListBox *lbCompletedReports = nullptr;
 
     TSplitter *splitMainForm;
     // The report panel: the report area is built on it.
@@ -267,6 +269,9 @@ private:
     // The sensitivity-analysis cohort list, made hidden with its label and
     // the notes the first time it is needed.
     TListBox *SACohorts();
+    // The list of completed combinations, made hidden the first time it is
+    // needed.
+    TListBox *CompletedReports();
     void BuildFileDialogs();
     TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
     TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,

@@ -110,7 +110,7 @@ void TfrmMain::actExecuteExecute(TObject *)
 {
     Handle("actExecuteExecute()", [&] {
         EmptyMatrices();
-        lbCompletedReports->Clear();
+        CompletedReports()->Clear();
         // The old results' selection would show over the new ones.
         Report->ClearGridSelection();
         // The settings are fitted to a run only when there is a database
@@ -219,7 +219,7 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
                     SetResultsLayout(true);
                 if (!SA)
                     FDbManager->GetNextCombination(Indexes, FCurrentDb);
-                lbCompletedReports->Add(Label);
+                CompletedReports()->Add(Label);
             }
             frmProgress->Close();
         } catch (CancelException &) {

@@ -114,7 +114,8 @@ void TfrmMain::ResetWindow(bool ClearSelection)
             lvVariables->SetFocus();
         }
         lblNumCovarsSelected->SetCaption("");
-        lbCompletedReports->Clear();
+        if (lbCompletedReports)
+            lbCompletedReports->Clear();
         if (lbSACohorts) {
             lbSACohorts->SetItemIndex(-1);
             memSANotes->SetText("");

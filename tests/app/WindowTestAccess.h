@@ -107,7 +107,7 @@ public:
     TListBox *lbValues() const { return F.lbValues; }
     TLabel *lblNumCovarsSelected() const { return F.lblNumCovarsSelected; }
     TListBox *lbSACohorts() const { return F.SACohorts(); }
-    TListBox *lbCompletedReports() const { return F.lbCompletedReports; }
+    TListBox *lbCompletedReports() const { return F.CompletedReports(); }
     TSplitter *splitMainForm() const { return F.splitMainForm; }
     TPanel *pnlReports() const { return F.pnlReports; }
     TTimer *tmrSplashScreen() const { return F.tmrSplashScreen; }

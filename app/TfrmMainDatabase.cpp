@@ -102,7 +102,7 @@ void TfrmMain::ReloadCurrentDatabase()
 
 AnsiString TfrmMain::CompletedSelectionLabel()
 {
-    if (!HaveResults() || lbCompletedReports->ItemIndex() < 0)
+    if (!HaveResults() || CompletedItemIndex() < 0)
         return AnsiString();
     return lbCompletedReports->Item(lbCompletedReports->ItemIndex());
 }

@@ -63,7 +63,8 @@ public:
     void InvertSelectedRange(bool On);
 
     // ---- Membership ----
-    // A data cell: false for one that does not exist.
+    // Whether a data cell shows selected; for one that does not exist,
+    // false or the grid's index error.
     bool CellSelected(int32_t DataCol, int32_t DataRow);
     // Whether every shown row (column) of From..To is selected.
     bool RowRangeSelected(int32_t From, int32_t To);

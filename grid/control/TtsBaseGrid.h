@@ -12,6 +12,7 @@
 #include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
+#include "grid/control/TtsGridSelectionHost.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -125,7 +126,10 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost, private TtsGridEditHost
+class TtsBaseGrid : public TCustomGrid_ts,
+                    private TtsGridComboHost,
+                    private TtsGridEditHost,
+                    private TtsGridSelectionHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -1129,8 +1133,10 @@ public:
     // ---- Selections, the view, clicks, keys and deleting ----------------------------
     // Display positions unless named data; see TtsBaseGridSelection.cpp,
     // TtsBaseGridScroll.cpp, TtsBaseGridMouse.cpp, TtsBaseGridKeys.cpp and
-    // TtsBaseGridDelete.cpp.
-    virtual void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
+    // TtsBaseGridDelete.cpp. The selection steps marked override are the
+    // selection host's: a descendant may override them, and the selection
+    // calls them through the host.
+    void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser) override;
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
@@ -1143,14 +1149,14 @@ public:
     void DeleteColSelection(int32_t From, int32_t To);
     void ChangeColSelection(int32_t From, int32_t To);
     void DeleteAllColSelection();
-    virtual void AddRowSelection(int32_t From, int32_t To);
-    virtual void DeleteRowSelection(int32_t From, int32_t To);
+    void AddRowSelection(int32_t From, int32_t To) override;
+    void DeleteRowSelection(int32_t From, int32_t To) override;
     virtual void ChangeRowSelection(int32_t From, int32_t To);
-    virtual void DeleteAllRowSelection();
+    void DeleteAllRowSelection() override;
     void SelectChanged(TtsSelectType Kind, bool ByUser);
     void ReportSelections(bool ByUser);
-    virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
-    virtual void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus);
+    void DoSelectChanged(TtsSelectType Kind, bool ByUser) override;
+    void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus) override;
     void SetTopLeft(int32_t ACol, int32_t ARow);
     void SetCurrentCell(int32_t ACol, int32_t ARow);
     virtual void DoKeyDown(uint16_t &Key, TShiftState Shift);
@@ -1940,6 +1946,28 @@ private:
     TtsTextSelectMode CellTextSelectMode() const override;
     void SelectEditorText(TtsTextSelectMode Mode) override;
     void RedrawGrid() override;
+
+    // ---- What the selection asks of the grid (TtsBaseGridSelection.cpp) ----
+    int32_t LineCount(TtsSelectType Kind) const override;
+    int32_t DataRowCount() const override { return Rows(); }
+    bool LineShown(TtsSelectType Kind, int32_t Line) override;
+    TtsGridSelectionHost::Modes SelectModes() const override;
+    bool CheckDataCell(int32_t DataCol, int32_t DataRow) override;
+    TGridCoord DisplayCellOf(int32_t DataCol, int32_t DataRow) override;
+    bool CellShownSelected(int32_t ACol, int32_t ARow) override
+    {
+        return IsCellSelected(ACol, ARow);
+    }
+    void PutCurrentRowOn(int32_t ARow) override;
+    bool StartSelectionChange() override;
+    void CloseEditorForSelection() override;
+    void KeepCurrentRowSelected() override { CheckRowSelection(false); }
+    bool SelectionInColour() const override { return SelectionColorEnabled(); }
+    void EnablePainting(bool On) override { SetEnablePaint(On); }
+    TtsGridSelectionHost::LinesInView ViewOf(TtsSelectType Kind) override;
+    void ShowLineSelected(TtsSelectType Kind, int32_t Line, bool On) override;
+    void ShowRangeSelected(const TGridRect &Range, bool On) override;
+    void AnnounceGridStatus() override { GridStatusChanged(); }
 
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the

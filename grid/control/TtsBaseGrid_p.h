@@ -12,11 +12,13 @@
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridMouse.h"
 #include "grid/control/TtsGridSelection.h"
+#include "grid/control/TtsGridSelectionHost.h"
 
 struct TtsBaseGridTopics
 {
-    TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid)
-        : Editing(EditGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
+    TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid,
+                      TtsGridSelectionHost &SelectionGrid)
+        : Selection(SelectionGrid), Editing(EditGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
     {
     }
 

@@ -1330,7 +1330,7 @@ public:
     // The answers stay as the caller set them when the event is unassigned.
     virtual void DoSpinIncrement(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button,
                                  Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept);
-    virtual void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser);
+    void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser) override;
     virtual void DoComboDropDown(int32_t DataCol, const Variant &DataRow);
     virtual void DoComboGetValue(int32_t DataCol, const Variant &DataRow,
                                  const Variant &ComboDataRow, Variant &Value);
@@ -1372,7 +1372,7 @@ public:
     void SetMouseStatus(TtsMouseStatus Status);
     void MouseStatusChanged();
 
-    // ---- Editing (TtsGridEditLifeCycle.cpp) ----
+    // ---- Editing (TtsBaseGridEdit.cpp, over TtsGridEditLifeCycle.cpp) ----
     // A cell edit lives inside a row edit; each is opened and ended with
     // events that may refuse. The in-cell editor is open while
     // EditorEnabled. The steps marked override are the edit host's: a
@@ -1383,7 +1383,7 @@ public:
     bool EditRow();
     bool StartCellEdit() override;
     bool StartRowEdit() override;
-    virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser) override;
     bool EndCellEdit() override;
     bool EndRowEdit() override;
     bool CheckMaskValue() override;
@@ -1421,7 +1421,7 @@ public:
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
     void HTMLFont(AnsiString &Style);
-    bool GetEnableStartEdit() const { return FStartEditLock == 0; }
+    bool GetEnableStartEdit() const;
     // Holds off edits from starting while the grid itself gives the in-cell
     // control a value, for as long as it lives.
     class StartEditOff
@@ -1922,8 +1922,12 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
-    // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
+    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp) ----
     bool CurrentCellEditable() override;
+    bool EditsCells() const override;
+    void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
+    TtsMaskItem *CurrentCellMask() override;
+    void AskInvalidMaskValue(bool &Accept) override;
     void BackupEditedRow(int32_t DataRow) override;
     void DropEditedRowBackup() override;
     void RestoreEditedRow(int32_t DataRow) override;
@@ -1931,13 +1935,24 @@ private:
     void CompleteFromCombo() override;
     void DropTypedValue() override;
     void TakeBackInsertRow() override;
+    bool OnInsertRow() override;
+    void InsertRowTyped() override;
+    void FollowInsertRow() override;
+    bool LeaveInsertRow() override;
+    void ComboFollowsEdit(bool Typed) override;
+    bool RowIndicatorShown() const override;
     void RedrawRowIndicator() override;
     void RedrawCurrentRow() override;
     void RedrawCurrentCell() override;
     void ReloadCellText() override;
     bool CellControlActive() override;
+    bool CellControlsMade() const override;
+    bool WindowMade() const override;
+    TtsCustomGridControl *ServeWithControl(TtsControlType ControlType) override;
+    void PlaceCellControl() override;
     bool EditorAlwaysShown() const override;
     TtsTextSelectMode CellTextSelectMode() const override;
+    void SetCellTextSelectMode(TtsTextSelectMode Mode) override;
     void SelectEditorText(TtsTextSelectMode Mode) override;
     void RedrawGrid() override;
 
@@ -1951,8 +1966,6 @@ private:
 
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
-    void CurrentCellMoved();
-    bool EditKeyDown(uint16_t &Key, TShiftState Shift);
     // Escape on the insertion row: back to the row above, which takes the
     // untouched insertion row back. False when not on the insertion row.
     bool EscapeInsertRow();
@@ -1984,13 +1997,7 @@ private:
     bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     bool MouseToCheckBox(TWMMouse &Message);
     void ControlCellLoaded(const TtsDrawData &DD);
-    // The control's reports.
-    void CtrlOnEdit(TObject *Sender, bool &Cancel);
-    void CtrlOnCanChange(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnNotifyChanged(TObject *Sender, bool ValueChanged);
-    void CtrlOnChanged(TObject *Sender, bool Edited, bool ByKey, bool Position);
-    void CtrlOnUndoChanged(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnInvalidMaskEdit(TObject *Sender, const AnsiString &Keys, bool &Accept);
+    // The control's reports of keys, the mouse and clicks.
     void CtrlOnWantKey(TObject *Sender, uint16_t Key, bool &Want);
     void CtrlOnKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
@@ -2007,7 +2014,6 @@ private:
     int32_t FLastDataRow = 1;
     // Editing state.
     TtsTextSelectMode FTextSelectMode = tsAll;
-    int32_t FStartEditLock = 0;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FInGridFocus = false;

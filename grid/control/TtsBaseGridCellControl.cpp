@@ -36,19 +36,23 @@ void TtsBaseGrid::InitGridControls()
 void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
 {
     TtsGridControl *C = Adapter->ControlWindow();
-    C->OnEdit = [this](TObject *S, bool &Cancel) { CtrlOnEdit(S, Cancel); };
-    C->OnCanChange = [this](TObject *S, bool ByUser, bool &Cancel) {
-        CtrlOnCanChange(S, ByUser, Cancel);
+    // What the control reports of its value is the edit life cycle's.
+    TtsGridEditLifeCycle &Editing = FTopics->Editing;
+    C->OnEdit = [&Editing](TObject *, bool &Cancel) { Editing.ControlEdit(Cancel); };
+    C->OnCanChange = [&Editing](TObject *, bool ByUser, bool &Cancel) {
+        Editing.ControlCanChange(ByUser, Cancel);
     };
-    C->OnNotifyChanged = [this](TObject *S, bool Changed) { CtrlOnNotifyChanged(S, Changed); };
-    C->OnChanged = [this](TObject *S, bool Edited, bool ByKey, bool Position) {
-        CtrlOnChanged(S, Edited, ByKey, Position);
+    C->OnNotifyChanged = [&Editing](TObject *, bool Changed) {
+        Editing.ControlNotifyChanged(Changed);
     };
-    C->OnUndoChanged = [this](TObject *S, bool ByUser, bool &Cancel) {
-        CtrlOnUndoChanged(S, ByUser, Cancel);
+    C->OnChanged = [&Editing](TObject *, bool Edited, bool ByKey, bool Position) {
+        Editing.ControlChanged(Edited, ByKey, Position);
     };
-    C->OnInvalidKeys = [this](TObject *S, const AnsiString &Keys, bool &Accept) {
-        CtrlOnInvalidMaskEdit(S, Keys, Accept);
+    C->OnUndoChanged = [&Editing](TObject *, bool ByUser, bool &Cancel) {
+        Editing.ControlUndoChanged(ByUser, Cancel);
+    };
+    C->OnInvalidKeys = [this](TObject *, const AnsiString &Keys, bool &Accept) {
+        ActivateInvalidMaskEdit(Keys, Accept);
     };
     C->OnWantKey = [this](TObject *S, uint16_t Key, bool &Want) { CtrlOnWantKey(S, Key, Want); };
     C->OnEditTextResized = [this](TObject *, bool ByUser) { DoEditTextResized(ByUser); };

@@ -1941,6 +1941,7 @@ private:
     bool LeaveInsertRow() override;
     void ComboFollowsEdit(bool Typed) override;
     bool RowIndicatorShown() const override;
+    bool MouseDragging() const override;
     void RedrawRowIndicator() override;
     void RedrawCurrentRow() override;
     void RedrawCurrentCell() override;
@@ -1996,9 +1997,7 @@ private:
     // showing there.
     bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     bool MouseToCheckBox(TWMMouse &Message);
-    void ControlCellLoaded(const TtsDrawData &DD);
     // The control's reports of keys, the mouse and clicks.
-    void CtrlOnWantKey(TObject *Sender, uint16_t Key, bool &Want);
     void CtrlOnKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyPress(TObject *Sender, char &Key);

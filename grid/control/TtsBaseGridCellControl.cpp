@@ -54,7 +54,9 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
     C->OnInvalidKeys = [this](TObject *, const AnsiString &Keys, bool &Accept) {
         ActivateInvalidMaskEdit(Keys, Accept);
     };
-    C->OnWantKey = [this](TObject *S, uint16_t Key, bool &Want) { CtrlOnWantKey(S, Key, Want); };
+    C->OnWantKey = [&Editing](TObject *, uint16_t Key, bool &Want) {
+        Editing.ControlWantsKey(Key, Want);
+    };
     C->OnEditTextResized = [this](TObject *, bool ByUser) { DoEditTextResized(ByUser); };
     C->OnKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
         CtrlOnKeyDown(S, Key, Shift);
@@ -371,18 +373,6 @@ void TtsBaseGrid::MakeGridControlVisible()
     A->Invalidate();
 }
 
-void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
-{
-    // The current cell painted from its stored value hands that value to
-    // the control standing over it, so that both show the same.
-    if (!FTopics->Editing.ControlShown() || !FTopics->Editing.ActiveControl() ||
-        DD.DisplayCol != FCurDisplayCol || DD.DisplayRow != FCurDisplayRow ||
-        CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
-        return;
-    StartEditOff Guard(this);
-    SetControlValue(FTopics->Editing.LoadedValue(), false, false);
-}
-
 bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
     if (!FTopics->Editing.ControlDisplayed() || !FTopics->Editing.ActiveControl())
@@ -477,14 +467,6 @@ void TtsBaseGrid::DoExit()
 }
 
 // ---- Forwarding ----
-
-void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
-{
-    Want = true;
-    if (Key == VK_ESCAPE && !FTopics->Editing.CellEditing() && !FTopics->Editing.RowEditing() &&
-        !FTopics->Mouse.Dragging() && !IsInsertRow(FCurDisplayRow))
-        Want = false;
-}
 
 void TtsBaseGrid::CtrlOnKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
 {

@@ -182,6 +182,7 @@ void TtsBaseGrid::FollowInsertRow() { CheckInsertionRow(true); }
 bool TtsBaseGrid::LeaveInsertRow() { return EscapeInsertRow(); }
 void TtsBaseGrid::ComboFollowsEdit(bool Typed) { ComboFollowsText(Typed); }
 bool TtsBaseGrid::RowIndicatorShown() const { return RowBarIndicator; }
+bool TtsBaseGrid::MouseDragging() const { return FTopics->Mouse.Dragging(); }
 void TtsBaseGrid::RedrawRowIndicator() { CheckInvalidateCell(0, FCurDisplayRow); }
 void TtsBaseGrid::RedrawCurrentRow() { InvalidateRow(FCurDisplayRow); }
 void TtsBaseGrid::RedrawCurrentCell() { CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow); }

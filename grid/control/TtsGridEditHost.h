@@ -20,6 +20,8 @@ public:
     // ---- The current cell ----
     virtual int32_t CurrentDataCol() const = 0;
     virtual int32_t CurrentDataRow() const = 0;
+    virtual int32_t CurrentDisplayCol() const = 0;
+    virtual int32_t CurrentDisplayRow() const = 0;
     // Whether the current cell may be edited at all.
     virtual bool CurrentCellEditable() = 0;
     virtual TtsControlType CurCellControlType() = 0;
@@ -95,6 +97,8 @@ public:
     virtual void ComboFollowsEdit(bool Typed) = 0;
     // Whether the row bar shows the row being edited.
     virtual bool RowIndicatorShown() const = 0;
+    // Whether the mouse drags something the Escape key ends.
+    virtual bool MouseDragging() const = 0;
     // Redraws the current row's indicator, the whole current row or the
     // current cell.
     virtual void RedrawRowIndicator() = 0;

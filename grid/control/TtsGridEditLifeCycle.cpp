@@ -8,6 +8,7 @@
 
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/TSMask.h"
@@ -145,6 +146,35 @@ void TtsGridEditLifeCycle::SetControlValue(const Variant &Value, bool AsEdit, bo
         FGrid.CurrentCellBuffer()->SetSelection(A->GetSelStart(), A->GetSelLength());
     }
     FGrid.SetCellTextSelectMode(tsCurrent);
+}
+
+void TtsGridEditLifeCycle::ControlWantsKey(uint16_t Key, bool &Want)
+{
+    Want = true;
+    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing && !FGrid.MouseDragging() &&
+        !FGrid.OnInsertRow())
+        Want = false;
+}
+
+void TtsGridEditLifeCycle::ControlCellLoaded(const TtsDrawData &DD)
+{
+    // The current cell painted from its stored value hands that value to
+    // the control standing over it, so that both show the same.
+    if (!FControlShown || !FActiveControl || DD.DisplayCol != FGrid.CurrentDisplayCol() ||
+        DD.DisplayRow != FGrid.CurrentDisplayRow() ||
+        FGrid.CurrentCellBuffer()->ValueSet(DD.DataCol, DD.DataRow))
+        return;
+    // Giving the control the stored value is no edit.
+    struct StartEditOff
+    {
+        TtsGridEditLifeCycle &Editing;
+        explicit StartEditOff(TtsGridEditLifeCycle &E) : Editing(E)
+        {
+            Editing.SetEnableStartEdit(false);
+        }
+        ~StartEditOff() { Editing.SetEnableStartEdit(true); }
+    } Guard(*this);
+    SetControlValue(FLoadedValue, false, false);
 }
 
 // A move of the current cell to another cell drops the buffer and closes

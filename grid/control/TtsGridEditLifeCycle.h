@@ -19,6 +19,7 @@
 
 class TtsCustomGridControl;
 class TtsGridEditHost;
+struct TtsDrawData;
 
 class TtsGridEditLifeCycle
 {
@@ -77,6 +78,12 @@ public:
     // While the grid itself gives the control a value, no edit starts.
     void SetEnableStartEdit(bool Value);
     bool StartEditEnabled() const { return FStartEditLock == 0; }
+    // Whether the control keeps a key rather than leaving it to the grid's
+    // form: Escape only while there is something for it to undo or end.
+    void ControlWantsKey(uint16_t Key, bool &Want);
+    // The current cell was painted from its stored value: the control over
+    // it takes that value too, unless an edit of it is buffered.
+    void ControlCellLoaded(const TtsDrawData &DD);
     // The current cell moved to another cell: the buffer goes, the editor
     // goes back to its resting state, and the control comes along.
     void CurrentCellMoved();

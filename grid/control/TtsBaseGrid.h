@@ -1451,7 +1451,8 @@ public:
     bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
 
-    // ---- The insertion row (TtsGridInsertionRow.cpp) ----
+    // ---- The insertion row (TtsBaseGridInsertionRow.cpp; the moves into view in
+    // TtsBaseGridScroll.cpp) ----
     // In gmEditInsert the last display row is for appending: the current
     // cell entering it makes it a data row, leaving it untouched takes the
     // row back, a change typed into it shows the next one below.

@@ -14,6 +14,7 @@
 #include "grid/support/TtsTextDevice.h"
 #include "platform/vcl/Caret.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TButton.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -902,6 +903,49 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         EXPECT_EQ(Grid.CurDisplayCol(), C.WantCol) << C.Name;
         EXPECT_EQ(Grid.CurDisplayRow(), C.WantRow) << C.Name;
         RefuseEndRow = false;
+        Grid.EndEdit(true);
+    }
+}
+
+// Escape in the editor is the grid's while there is an edit to undo or an
+// insertion row to leave; with nothing of the kind it goes on to the form,
+// whose cancel button takes it.
+TEST_F(GridEdit, EscapeReachesTheCancelButtonOnlyWithNothingToUndo)
+{
+    auto *Cancel = new TButton(&Form);
+    Cancel->SetParent(&Form);
+    Cancel->SetCancel(true);
+    Cancel->SetBounds(300, 250, 80, 24);
+    int32_t Pressed = 0;
+    Cancel->OnClick = [&Pressed](TObject *) { ++Pressed; };
+    struct EscapeCase
+    {
+        const char *Name;
+        TtsGridMode Mode;
+        std::vector<const char *> Typed; // each followed by an Escape
+        int32_t WantPressed;
+        std::string WantCell11;
+    };
+    const std::vector<EscapeCase> Cases{
+        {"nothing edited", gmEdit, {""}, 1, "one"},
+        {"a typed change is undone instead", gmEdit, {"x"}, 0, "one"},
+        {"the escape after the undo", gmEdit, {"x", ""}, 1, "one"},
+        {"an untouched insertion row is left instead", gmEditInsert, {""}, 0, "one"},
+    };
+    for (const EscapeCase &C : Cases) {
+        Grid.SetGridMode(C.Mode);
+        Grid.SetAlwaysShowEditor(true);
+        Grid.SetCurrentCell(1, C.Mode == gmEditInsert ? Grid.RowCount() - 1 : 1);
+        Grid.SetFocus();
+        Grid.Update();
+        ASSERT_TRUE(Grid.ActiveControl()->Focused()) << C.Name;
+        Pressed = 0;
+        for (const char *Chars : C.Typed) {
+            TypeText(Chars);
+            Key(VK_ESCAPE);
+        }
+        EXPECT_EQ(Pressed, C.WantPressed) << C.Name;
+        EXPECT_EQ(Text(1, 1), C.WantCell11) << C.Name;
         Grid.EndEdit(true);
     }
 }

@@ -1923,7 +1923,8 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
-    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp) ----
+    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
+    // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----
     bool CurrentCellEditable() override;
     bool EditsCells() const override;
     void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
@@ -1968,14 +1969,6 @@ private:
 
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
-    // Escape on the insertion row: back to the row above, which takes the
-    // untouched insertion row back. False when not on the insertion row.
-    bool EscapeInsertRow();
-    // A change typed into the insertion row makes it a row being edited
-    // and shows the next insertion row below; an undo of that row takes
-    // the added insertion row away again.
-    void InsertRowEdited();
-    void TakeBackAddedInsertRow();
     // The top-left cell that shows the display cell wholly, the view moved
     // as little as it can from From (the top-left cell when not given).
     TGridCoord ViewShowing(int32_t ACol, int32_t ARow);

@@ -175,11 +175,8 @@ void TtsBaseGrid::MarkRowChanged(int32_t DataRow, bool Changed)
 
 void TtsBaseGrid::CompleteFromCombo() { CheckSetAutoFillValue(); }
 void TtsBaseGrid::DropTypedValue() { ClearControlBuffer(); }
-void TtsBaseGrid::TakeBackInsertRow() { TakeBackAddedInsertRow(); }
 bool TtsBaseGrid::OnInsertRow() { return IsInsertRow(FCurDisplayRow); }
-void TtsBaseGrid::InsertRowTyped() { InsertRowEdited(); }
 void TtsBaseGrid::FollowInsertRow() { CheckInsertionRow(true); }
-bool TtsBaseGrid::LeaveInsertRow() { return EscapeInsertRow(); }
 void TtsBaseGrid::ComboFollowsEdit(bool Typed) { ComboFollowsText(Typed); }
 bool TtsBaseGrid::RowIndicatorShown() const { return RowBarIndicator; }
 bool TtsBaseGrid::MouseDragging() const { return FTopics->Mouse.Dragging(); }

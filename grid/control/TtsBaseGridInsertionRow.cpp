@@ -65,7 +65,10 @@ void TtsBaseGrid::UndoInsertRow()
     InvalidateRow(RowCount() - 1);
 }
 
-void TtsBaseGrid::InsertRowEdited()
+// A change typed into the insertion row makes it a row being edited and
+// shows the next insertion row below; an undo of that row takes the added
+// insertion row away again.
+void TtsBaseGrid::InsertRowTyped()
 {
     if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 0)
         return;
@@ -74,7 +77,7 @@ void TtsBaseGrid::InsertRowEdited()
     SetNewRowCount(Rows());
 }
 
-void TtsBaseGrid::TakeBackAddedInsertRow()
+void TtsBaseGrid::TakeBackInsertRow()
 {
     int32_t DataRow = GetCurrentDataRow();
     bool Marked = DataRow >= 0 && DataRow < ChangedRows().Size() && ChangedRows().Bits(DataRow);
@@ -85,7 +88,9 @@ void TtsBaseGrid::TakeBackAddedInsertRow()
     FTopics->Editing.SetInsertRowAdded(false);
 }
 
-bool TtsBaseGrid::EscapeInsertRow()
+// Escape on the insertion row: back to the row above, which takes the
+// untouched insertion row back.
+bool TtsBaseGrid::LeaveInsertRow()
 {
     if (!IsInsertRow(FCurDisplayRow))
         return false;

@@ -1336,7 +1336,7 @@ public:
     // The answers stay as the caller set them when the event is unassigned.
     virtual void DoSpinIncrement(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button,
                                  Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept);
-    virtual void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser);
+    void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser) override;
     virtual void DoComboDropDown(int32_t DataCol, const Variant &DataRow);
     virtual void DoComboGetValue(int32_t DataCol, const Variant &DataRow,
                                  const Variant &ComboDataRow, Variant &Value);
@@ -1378,7 +1378,7 @@ public:
     void SetMouseStatus(TtsMouseStatus Status);
     void MouseStatusChanged();
 
-    // ---- Editing (TtsGridEditLifeCycle.cpp) ----
+    // ---- Editing (TtsBaseGridEdit.cpp, over TtsGridEditLifeCycle.cpp) ----
     // A cell edit lives inside a row edit; each is opened and ended with
     // events that may refuse. The in-cell editor is open while
     // EditorEnabled. The steps marked override are the edit host's: a
@@ -1389,7 +1389,7 @@ public:
     bool EditRow();
     bool StartCellEdit() override;
     bool StartRowEdit() override;
-    virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser) override;
     bool EndCellEdit() override;
     bool EndRowEdit() override;
     bool CheckMaskValue() override;
@@ -1427,7 +1427,7 @@ public:
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
     void HTMLFont(AnsiString &Style);
-    bool GetEnableStartEdit() const { return FStartEditLock == 0; }
+    bool GetEnableStartEdit() const;
     // Holds off edits from starting while the grid itself gives the in-cell
     // control a value, for as long as it lives.
     class StartEditOff
@@ -1457,7 +1457,8 @@ public:
     bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
 
-    // ---- The insertion row (TtsGridInsertionRow.cpp) ----
+    // ---- The insertion row (TtsBaseGridInsertionRow.cpp; the moves into view in
+    // TtsBaseGridScroll.cpp) ----
     // In gmEditInsert the last display row is for appending: the current
     // cell entering it makes it a data row, leaving it untouched takes the
     // row back, a change typed into it shows the next one below.
@@ -1928,8 +1929,13 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
-    // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
+    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
+    // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----
     bool CurrentCellEditable() override;
+    bool EditsCells() const override;
+    void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
+    TtsMaskItem *CurrentCellMask() override;
+    void AskInvalidMaskValue(bool &Accept) override;
     void BackupEditedRow(int32_t DataRow) override;
     void DropEditedRowBackup() override;
     void RestoreEditedRow(int32_t DataRow) override;
@@ -1937,13 +1943,25 @@ private:
     void CompleteFromCombo() override;
     void DropTypedValue() override;
     void TakeBackInsertRow() override;
+    bool OnInsertRow() override;
+    void InsertRowTyped() override;
+    void FollowInsertRow() override;
+    bool LeaveInsertRow() override;
+    void ComboFollowsEdit(bool Typed) override;
+    bool RowIndicatorShown() const override;
+    bool MouseDragging() const override;
     void RedrawRowIndicator() override;
     void RedrawCurrentRow() override;
     void RedrawCurrentCell() override;
     void ReloadCellText() override;
     bool CellControlActive() override;
+    bool CellControlsMade() const override;
+    bool WindowMade() const override;
+    TtsCustomGridControl *ServeWithControl(TtsControlType ControlType) override;
+    void PlaceCellControl() override;
     bool EditorAlwaysShown() const override;
     TtsTextSelectMode CellTextSelectMode() const override;
+    void SetCellTextSelectMode(TtsTextSelectMode Mode) override;
     void SelectEditorText(TtsTextSelectMode Mode) override;
     void RedrawGrid() override;
 
@@ -1979,16 +1997,6 @@ private:
 
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
-    void CurrentCellMoved();
-    bool EditKeyDown(uint16_t &Key, TShiftState Shift);
-    // Escape on the insertion row: back to the row above, which takes the
-    // untouched insertion row back. False when not on the insertion row.
-    bool EscapeInsertRow();
-    // A change typed into the insertion row makes it a row being edited
-    // and shows the next insertion row below; an undo of that row takes
-    // the added insertion row away again.
-    void InsertRowEdited();
-    void TakeBackAddedInsertRow();
     // The top-left cell that shows the display cell wholly, the view moved
     // as little as it can from From (the top-left cell when not given).
     TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
@@ -2011,15 +2019,7 @@ private:
     // showing there.
     bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     bool MouseToCheckBox(TWMMouse &Message);
-    void ControlCellLoaded(const TtsDrawData &DD);
-    // The control's reports.
-    void CtrlOnEdit(TObject *Sender, bool &Cancel);
-    void CtrlOnCanChange(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnNotifyChanged(TObject *Sender, bool ValueChanged);
-    void CtrlOnChanged(TObject *Sender, bool Edited, bool ByKey, bool Position);
-    void CtrlOnUndoChanged(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnInvalidMaskEdit(TObject *Sender, const AnsiString &Keys, bool &Accept);
-    void CtrlOnWantKey(TObject *Sender, uint16_t Key, bool &Want);
+    // The control's reports of keys, the mouse and clicks.
     void CtrlOnKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyPress(TObject *Sender, char &Key);
@@ -2035,7 +2035,6 @@ private:
     int32_t FLastDataRow = 1;
     // Editing state.
     TtsTextSelectMode FTextSelectMode = tsAll;
-    int32_t FStartEditLock = 0;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FInGridFocus = false;

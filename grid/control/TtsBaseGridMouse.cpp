@@ -498,7 +498,7 @@ void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
             }
         }
     }
-    MDHeadingDown(Button);
+    FTopics->Press.MDHeadingDown(Button);
     bool Restart = TimerRan && !MouseCapture();
     if (Button == mbMiddle || Refused) {
         bool Ran = StopTimer(FButtonTimer);

@@ -11,12 +11,14 @@
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridMouse.h"
+#include "grid/control/TtsGridPressHost.h"
 #include "grid/control/TtsGridSelection.h"
 
 struct TtsBaseGridTopics
 {
-    TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid)
-        : Editing(EditGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
+    TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid,
+                      TtsGridPressHost &PressGrid)
+        : Editing(EditGrid), Press(PressGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
     {
     }
 

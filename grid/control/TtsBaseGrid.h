@@ -12,6 +12,7 @@
 #include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
+#include "grid/control/TtsGridMouseHost.h"
 #include "grid/control/TtsGridPressHost.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
@@ -129,7 +130,8 @@ TtsEditMode EditModeStrValue(const AnsiString &Name);
 class TtsBaseGrid : public TCustomGrid_ts,
                     private TtsGridComboHost,
                     private TtsGridEditHost,
-                    private TtsGridPressHost
+                    private TtsGridPressHost,
+                    private TtsGridMouseHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -1258,19 +1260,19 @@ public:
     bool IsFocused();
 
     // Presses by zone.
-    void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                  int32_t ARow);
-    virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDSelectAll(bool ByMouse);
+    void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+                          int32_t ARow) override;
+    void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    void MDSelectAll(bool ByMouse) override;
     void SelectAll() { MDSelectAll(false); }
     void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
     void MouseSelectCols(TShiftState Shift, int32_t ACol);
     void StartCellSelection(int32_t ACol, int32_t ARow);
     void ChangeCellSelection(int32_t ACol, int32_t ARow);
     bool CanSelect(int32_t ACol, int32_t ARow) const;
-    bool InDragArea(int32_t ACol, int32_t ARow);
+    bool InDragArea(int32_t ACol, int32_t ARow) override;
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
@@ -1561,7 +1563,7 @@ public:
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.
     bool CanMoveToPos(int32_t ACol, int32_t ARow) override;
-    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
+    void DblClickCell(int32_t DataCol, int32_t DataRow) override;
     bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
 protected:
@@ -1702,8 +1704,6 @@ private:
     TtsGridAxis RowAxis();
     // The axis whose border a sizing status drags.
     TtsGridAxis SizingAxis(TtsMouseStatus Status);
-    // Ends what the press that set Status started; Apply false drops it.
-    void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
     // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
     // draws and reports, the mouse, the held buttons, the editing life cycle
@@ -2091,11 +2091,60 @@ private:
     bool StartEditorEdit(bool UpdateNow) override { return StartShowEditor(UpdateNow); }
     Variant TypeValue(TtsControlType Type, const Variant &Value) override;
 
-    void MouseWheelScroll(bool Down);
-    // Presses by zone, for MouseDown.
-    void MouseDownRight(int32_t ACol, int32_t ARow);
-    void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
+    TGridCoord LineAt(int32_t X, int32_t Y) override;
+    int32_t DataRowCount() const override { return Rows(); }
+    TRect BaseCellRect(int32_t ACol, int32_t ARow) override
+    {
+        return TCustomGrid_ts::CellRect(ACol, ARow);
+    }
+    TtsMouseSettings MouseSettings() const override;
+    void TakeFocus() override;
+    bool WindowFocused() const override { return Focused(); }
+    bool DragDropRunning() const override { return Dragging(); }
+    bool Shown() const override { return Visible(); }
+    void PaintNow() override { Update(); }
+    void EndAutoScroll() override { StopAutoScroll(); }
+    void BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseClick() override { TControl::Click(); }
+    bool BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos) override;
+    void ScrollLine(bool Down) override;
+    void EndScroll() override;
+    int32_t WheelRest() const override { return WheelAccumulator(); }
+    int32_t RowsInView() override { return GetVisibleRowCount(); }
+    void OfferDragStart() override { DoCanStartDrag(); }
+    bool HeldBySelection(int32_t ACol, int32_t ARow) const override
+    {
+        return SelectionHolds(ACol, ARow);
+    }
+    bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
+    void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
+    void ReportGridStatus() override { GridStatusChanged(); }
+    bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return MDSizing(X, Y, ACol, ARow);
+    }
+    void BeginBorderSizing() override { MouseDownResize(); }
+    void ToggleSizingLine() override { DrawSizingLine(); }
+    int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) override;
+    void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
+                       int32_t &ARow) override;
+    void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
+    void EndSelecting(TtsMouseStatus Status, bool Apply) override;
+    void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) override;
+    void EndMoving(bool Cols, bool Apply) override;
+    TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return GetSizingState(X, Y, ACol, ARow);
+    }
+    bool PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg) override;
+    bool ControlMaySet() override { return CanSetControl(); }
+    bool ComboTakesDrag() const override { return CaptureToCombo(); }
+    void HandDragToCombo() override { MouseCaptureToCombo(); }
+    void FireDblClick() override { DblClick(); }
+    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) override;
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

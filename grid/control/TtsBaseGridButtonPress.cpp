@@ -351,41 +351,15 @@ void TtsBaseGrid::DblClickCell(int32_t DataCol, int32_t DataRow)
 bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                                      int32_t ARow)
 {
-    if (FTopics->Editing.CellEditing() || !CanSetControl() || ACol != FCurDisplayCol ||
-        ARow != FCurDisplayRow)
-        return false;
-    MDSelectNone(Shift, X, Y, ACol, ARow);
-    return true;
-}
-
-// ---- The wheel ----
-
-void TtsBaseGrid::MouseWheelScroll(bool Down)
-{
-    int32_t Lines = std::max(1, TMouse::WheelScrollLines());
-    Lines = std::max(1, std::min(Lines, GetVisibleRowCount()));
-    for (int32_t I = 0; I < Lines; ++I)
-        Perform(WM_VSCROLL, Down ? SB_LINEDOWN : SB_LINEUP, 0);
-    if (std::abs(WheelAccumulator()) < 120)
-        Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+    return FTopics->Mouse.DblClickSelectNone(Shift, X, Y, ACol, ARow);
 }
 
 bool TtsBaseGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)
 {
-    if (TCustomGrid_ts::DoMouseWheelDown(Shift, MousePos))
-        return true;
-    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
-        return false;
-    MouseWheelScroll(true);
-    return true;
+    return FTopics->Mouse.MouseWheel(true, Shift, MousePos);
 }
 
 bool TtsBaseGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos)
 {
-    if (TCustomGrid_ts::DoMouseWheelUp(Shift, MousePos))
-        return true;
-    if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt))
-        return false;
-    MouseWheelScroll(false);
-    return true;
+    return FTopics->Mouse.MouseWheel(false, Shift, MousePos);
 }

@@ -11,14 +11,16 @@
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridMouse.h"
+#include "grid/control/TtsGridMouseHost.h"
 #include "grid/control/TtsGridPressHost.h"
 #include "grid/control/TtsGridSelection.h"
 
 struct TtsBaseGridTopics
 {
     TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid,
-                      TtsGridPressHost &PressGrid)
-        : Editing(EditGrid), Press(PressGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
+                      TtsGridPressHost &PressGrid, TtsGridMouseHost &MouseGrid)
+        : Mouse(MouseGrid, Press), Editing(EditGrid), Press(PressGrid), ComboDropDown(Grid),
+          DateTimeDropDown(Grid)
     {
     }
 

@@ -641,3 +641,21 @@ void TtsGridButtonPress::MUHeadingUp(TMouseButton Button)
     if (WasPressed)
         FGrid.FireHeadingClick(DataCol);
 }
+
+void TtsGridButtonPress::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    int32_t Held = FGrid.DisplayColOf(FHeadingDownCol);
+    bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
+    bool Small = ButtonInColHeading(Held);
+    bool Show = FHeadingPressed;
+    if (!OnHeld)
+        Show = false;
+    else if (Small)
+        Show = MouseOverHeadingButton(X, Y, Held);
+    else if (IsColHeadingButton(Held))
+        Show = true;
+    if (Show != FHeadingPressed) {
+        ShowHeadingPressed(Show);
+        FGrid.RedrawCell(Held, 0);
+    }
+}

@@ -79,6 +79,9 @@ public:
     // The press on the heading chosen by the press, and its release.
     void MDHeadingDown(TMouseButton Button);
     void MUHeadingUp(TMouseButton Button);
+    // The held heading shows pressed while the mouse stays on it (on its
+    // small button, when it has one).
+    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
     // ---- The button object last measured or drawn ----
     // The spin halves and the in-cell editor's width are measured from it.

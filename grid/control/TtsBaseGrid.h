@@ -1272,7 +1272,7 @@ public:
     void StartCellSelection(int32_t ACol, int32_t ARow);
     void ChangeCellSelection(int32_t ACol, int32_t ARow);
     bool CanSelect(int32_t ACol, int32_t ARow) const;
-    bool InDragArea(int32_t ACol, int32_t ARow) override;
+    bool InDragArea(int32_t ACol, int32_t ARow) const;
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
@@ -2120,6 +2120,7 @@ private:
         return SelectionHolds(ACol, ARow);
     }
     bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
+    int32_t FirstSelected(bool Cols) const override;
     void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
     void ReportGridStatus() override { GridStatusChanged(); }
     bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override

@@ -47,35 +47,18 @@ bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPositi
 
 bool TtsBaseGrid::CanSelect(int32_t ACol, int32_t ARow) const
 {
-    if (SelectFixed())
-        return true;
-    if (ACol >= 1 && ACol < FixedCols())
-        return false;
-    if (ARow >= 1 && ARow < FixedRows())
-        return false;
-    return true;
+    return FTopics->Mouse.CanSelect(ACol, ARow);
 }
 
-bool TtsBaseGrid::FixedColsSelected() const
+bool TtsBaseGrid::FixedColsSelected() const { return FTopics->Mouse.FixedColsSelected(); }
+bool TtsBaseGrid::FixedRowsSelected() const { return FTopics->Mouse.FixedRowsSelected(); }
+
+bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow) const
 {
-    return FTopics->Selection.Cols().Count() > 0 && FTopics->Selection.Cols().First() < FixedCols();
+    return FTopics->Mouse.InDragArea(ACol, ARow);
 }
 
-bool TtsBaseGrid::FixedRowsSelected() const
-{
-    return FTopics->Selection.Rows().Count() > 0 && FTopics->Selection.Rows().First() < FixedRows();
-}
-
-bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
-{
-    if (!SelectionHolds(ACol, ARow))
-        return false;
-    if (ARow == 0 && FColSelectMode == csMulti && ColMoving && !FixedColsSelected())
-        return false;
-    if (ACol == 0 && FRowMoving && !FixedRowsSelected())
-        return false;
-    return true;
-}
+bool TtsBaseGrid::InRowSelectModeSingle() const { return FTopics->Mouse.InRowSelectModeSingle(); }
 
 // ---- Presses by zone ----
 
@@ -241,11 +224,6 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     }
     FTopics->Selection.SetDragEnd(stRowSelect, ARow);
     DrawCurrentFocusRect();
-}
-
-bool TtsBaseGrid::InRowSelectModeSingle() const
-{
-    return FGridMode == gmListBox && FRowSelectMode == rsSingle;
 }
 
 void TtsBaseGrid::CheckRowSelection(bool NoDraw)
@@ -492,7 +470,18 @@ TtsMouseSettings TtsBaseGrid::MouseSettings() const
     S.GridMode = FGridMode;
     S.CellSelectMode = GetCellSelectMode();
     S.CheckMouseFocus = CheckMouseFocus;
+    S.SelectFixed = SelectFixed();
+    S.ColSelectMode = FColSelectMode;
+    S.RowSelectMode = FRowSelectMode;
+    S.ColMoving = ColMoving;
+    S.RowMoving = FRowMoving;
     return S;
+}
+
+int32_t TtsBaseGrid::FirstSelected(bool Cols) const
+{
+    const TtsSelection &Lines = Cols ? FTopics->Selection.Cols() : FTopics->Selection.Rows();
+    return Lines.Count() > 0 ? Lines.First() : -1;
 }
 
 void TtsBaseGrid::TakeFocus()

@@ -43,6 +43,49 @@ struct BackToNormal
 
 } // namespace
 
+// ---- What may be selected ----
+
+bool TtsGridMouse::CanSelect(int32_t ACol, int32_t ARow) const
+{
+    if (FGrid.MouseSettings().SelectFixed)
+        return true;
+    if (ACol >= 1 && ACol < FGrid.FixedDisplayCols())
+        return false;
+    if (ARow >= 1 && ARow < FGrid.FixedDisplayRows())
+        return false;
+    return true;
+}
+
+bool TtsGridMouse::FixedColsSelected() const
+{
+    const int32_t First = FGrid.FirstSelected(true);
+    return First != -1 && First < FGrid.FixedDisplayCols();
+}
+
+bool TtsGridMouse::FixedRowsSelected() const
+{
+    const int32_t First = FGrid.FirstSelected(false);
+    return First != -1 && First < FGrid.FixedDisplayRows();
+}
+
+bool TtsGridMouse::InDragArea(int32_t ACol, int32_t ARow) const
+{
+    if (!FGrid.HeldBySelection(ACol, ARow))
+        return false;
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    if (ARow == 0 && S.ColSelectMode == csMulti && S.ColMoving && !FixedColsSelected())
+        return false;
+    if (ACol == 0 && S.RowMoving && !FixedRowsSelected())
+        return false;
+    return true;
+}
+
+bool TtsGridMouse::InRowSelectModeSingle() const
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    return S.GridMode == gmListBox && S.RowSelectMode == rsSingle;
+}
+
 // ---- The press ----
 
 void TtsGridMouse::MouseDownRight(int32_t ACol, int32_t ARow)
@@ -147,7 +190,7 @@ void TtsGridMouse::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
 void TtsGridMouse::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t Col, int32_t Row)
 {
     // A press on a selection may start dragging it away.
-    if (FGrid.InDragArea(Col, Row) && IsPlain(Shift)) {
+    if (InDragArea(Col, Row) && IsPlain(Shift)) {
         FGrid.OfferDragStart();
         if (FGrid.DragDropRunning())
             return;

@@ -87,6 +87,21 @@ public:
     // rows scroll by the system's lines.
     bool MouseWheel(bool Down, TShiftState Shift, TPoint MousePos);
 
+    // ---- What may be selected ----
+    // Whether a display column (ACol) and row (ARow) may be selected, -1
+    // for either asking about the other alone: fixed ones only where the
+    // grid selects fixed columns and rows.
+    bool CanSelect(int32_t ACol, int32_t ARow) const;
+    // Whether the selected columns or rows begin among the fixed ones.
+    bool FixedColsSelected() const;
+    bool FixedRowsSelected() const;
+    // Whether a plain press there may start dragging the selection away:
+    // on the selection, unless the press is to move its columns or rows.
+    bool InDragArea(int32_t ACol, int32_t ARow) const;
+    // The list box with single-row selection, whose selected row is always
+    // the current one.
+    bool InRowSelectModeSingle() const;
+
     // ---- The status ----
     TtsMouseStatus Status() const { return FStatus; }
     void SetStatus(TtsMouseStatus Status) { FStatus = Status; }

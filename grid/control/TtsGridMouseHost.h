@@ -21,6 +21,13 @@ struct TtsMouseSettings
     TtsCellSelectMode CellSelectMode = cmNone;
     // A press is refused while the grid cannot take the focus.
     bool CheckMouseFocus = true;
+    // Fixed columns and rows may be selected.
+    bool SelectFixed = true;
+    TtsColSelectMode ColSelectMode = csMulti;
+    TtsRowSelectMode RowSelectMode = rsMulti;
+    // Selected columns and rows may be moved by the mouse.
+    bool ColMoving = true;
+    bool RowMoving = true;
 };
 
 class TtsGridMouseHost
@@ -35,6 +42,7 @@ public:
     virtual int32_t DataRowOf(int32_t ARow) = 0;
     virtual int32_t CurrentDisplayCol() const = 0;
     virtual int32_t CurrentDisplayRow() const = 0;
+    virtual int32_t FixedDisplayCols() const = 0;
     virtual int32_t FixedDisplayRows() const = 0;
     // The number of data rows.
     virtual int32_t DataRowCount() const = 0;
@@ -77,9 +85,7 @@ public:
     virtual int32_t RowsInView() = 0;
 
     // ---- Presses by zone ----
-    // Whether the press is on the selection where a drag may carry it
-    // away, and offering the drag to the program.
-    virtual bool InDragArea(int32_t ACol, int32_t ARow) = 0;
+    // Offers a drag of the selection to the program.
     virtual void OfferDragStart() = 0;
     virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                                   int32_t ARow) = 0;
@@ -94,6 +100,8 @@ public:
     // the single-row list box's row follows the current one.
     virtual bool HeldBySelection(int32_t ACol, int32_t ARow) const = 0;
     virtual bool CellRangeSelected() const = 0;
+    // The first selected column (Cols) or row, -1 when none is selected.
+    virtual int32_t FirstSelected(bool Cols) const = 0;
     virtual void FollowCurrentRow(bool NoDraw) = 0;
     virtual void MoveCurrentTo(int32_t ACol, int32_t ARow) = 0;
     virtual void ReportSelectionChange() = 0;

@@ -1260,11 +1260,11 @@ public:
     bool IsFocused();
 
     // Presses by zone.
-    void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                           int32_t ARow) override;
     void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
-    void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDSelectAll(bool ByMouse) override;
     void SelectAll() { MDSelectAll(false); }
     void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
@@ -2121,6 +2121,14 @@ private:
     }
     bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
     int32_t FirstSelected(bool Cols) const override;
+    void SelectRowsByPress(TShiftState Shift, int32_t ARow) override;
+    void SelectColsByPress(TShiftState Shift, int32_t ACol) override
+    {
+        MouseSelectCols(Shift, ACol);
+    }
+    bool RowSelected(int32_t ARow) const override;
+    bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
+    void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }
     void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
     void ReportGridStatus() override { GridStatusChanged(); }
     bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override

@@ -348,10 +348,10 @@ void TtsBaseGrid::DblClickCell(int32_t DataCol, int32_t DataRow)
     DoDblClickCell(DataCol, Variant(DataRow), ClickPos(DataCol, DataRow));
 }
 
-bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+bool TtsBaseGrid::DblClickSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t ACol,
                                      int32_t ARow)
 {
-    return FTopics->Mouse.DblClickSelectNone(Shift, X, Y, ACol, ARow);
+    return FTopics->Mouse.DblClickSelectNone(Shift, Y, ACol, ARow);
 }
 
 bool TtsBaseGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos)

@@ -64,31 +64,7 @@ bool TtsBaseGrid::InRowSelectModeSingle() const { return FTopics->Mouse.InRowSel
 
 void TtsBaseGrid::MDSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    if (FGridMode == gmListBox && FRowSelectMode != rsNone) {
-        if (Shift.Contains(ssLeft)) {
-            MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
-            return;
-        }
-        // Another button only makes the row current: it starts no
-        // selection that a release of the left button would have to end.
-        if (ARow >= 1 && ARow <= Rows() && ACol >= 1 && CanSelect(-1, ARow)) {
-            ResetSelection();
-            SetCurrentCell(ACol, ARow);
-        }
-        CheckRowSelection(false);
-        return;
-    }
-    int32_t LastRow = FGridMode == gmEditInsert ? RowCount() - 1 : Rows();
-    if (ARow < 1 || ARow > LastRow || ACol < 1)
-        return;
-    if (!CheckEndEdit(GetDataCol(ACol), GetDataRow(ARow)))
-        return;
-    // A read-only cell skipped over moves only the current row.
-    TtsCol *Col = FGridCols->Col(GetDataCol(ACol));
-    if (Col && Col->GetReadOnly() && SkipReadOnly() && FGridMode != gmListBox)
-        ACol = FCurDisplayCol;
-    ResetSelection();
-    SetCurrentCell(ACol, ARow);
+    FTopics->Mouse.MDSelectNone(Shift, Y, ACol, ARow);
 }
 
 void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
@@ -257,24 +233,7 @@ void TtsBaseGrid::CheckRowSelection(bool NoDraw)
 
 void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int32_t ARow)
 {
-    if (!CanSelect(-1, ARow) || ARow < 1 || ARow > Rows())
-        return;
-    bool Handled = false;
-    if (FRowSelectMode != rsNone) {
-        if ((ARow != FCurDisplayRow || !FTopics->Selection.Rows().GetSelected(FCurDisplayRow)) &&
-            !CheckEndEdit(-1, -1))
-            return;
-        MouseSelectRows(Shift, ARow, Handled);
-    } else {
-        if (ARow != FCurDisplayRow) {
-            if (!CheckEndEdit(GetCurrentDataCol(), GetDataRow(ARow)))
-                return;
-            SetCurrentCell(FCurDisplayCol, ARow);
-        }
-        if (FRowMoving)
-            MouseSelectRows(Shift, ARow, Handled);
-    }
-    ReportSelections(true);
+    FTopics->Mouse.MDRowSelect(Shift, ARow);
 }
 
 void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
@@ -341,41 +300,12 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     DrawCurrentFocusRect();
 }
 
-void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t)
 {
-    if (!CanSelect(ACol, -1) || ACol < 1)
-        return;
-    if (FColSelectMode == csMulti || ColMoving) {
-        if (!CheckEndEdit(-1, -1))
-            return;
-        MouseSelectCols(Shift, ACol);
-    } else {
-        MDSelectNone(Shift, X, Y, ACol, FCurDisplayRow);
-    }
-    (void)ARow;
-    ReportSelections(true);
+    FTopics->Mouse.MDColSelect(Shift, Y, ACol);
 }
 
-void TtsBaseGrid::MDSelectAll(bool ByMouse)
-{
-    if (FRowSelectMode != rsMulti || !CheckEndEdit(-1, -1))
-        return;
-    RedisplayControl(false);
-    if (ByMouse)
-        SetMouseStatus(msAllRowSelect);
-    struct Back
-    {
-        TtsBaseGrid *G;
-        bool On;
-        ~Back()
-        {
-            if (On)
-                G->SetMouseStatus(msNormal);
-        }
-    } Guard{this, ByMouse};
-    bool All = ByMouse && RowRangeSelected(1, Rows()) && FTopics->Selection.Rows().Count() > 0;
-    DoRowSelection(1, Rows(), !All, true);
-}
+void TtsBaseGrid::MDSelectAll(bool ByMouse) { FTopics->Mouse.MDSelectAll(ByMouse); }
 
 // ---- The handlers ----
 
@@ -475,7 +405,19 @@ TtsMouseSettings TtsBaseGrid::MouseSettings() const
     S.RowSelectMode = FRowSelectMode;
     S.ColMoving = ColMoving;
     S.RowMoving = FRowMoving;
+    S.SkipReadOnly = SkipReadOnly();
     return S;
+}
+
+void TtsBaseGrid::SelectRowsByPress(TShiftState Shift, int32_t ARow)
+{
+    bool Handled = false;
+    MouseSelectRows(Shift, ARow, Handled);
+}
+
+bool TtsBaseGrid::RowSelected(int32_t ARow) const
+{
+    return FTopics->Selection.Rows().GetSelected(ARow);
 }
 
 int32_t TtsBaseGrid::FirstSelected(bool Cols) const

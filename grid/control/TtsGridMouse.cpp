@@ -86,6 +86,96 @@ bool TtsGridMouse::InRowSelectModeSingle() const
     return S.GridMode == gmListBox && S.RowSelectMode == rsSingle;
 }
 
+// ---- Presses by zone ----
+
+void TtsGridMouse::MDSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow)
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    if (S.GridMode == gmListBox && S.RowSelectMode != rsNone) {
+        if (Shift.Contains(ssLeft)) {
+            FGrid.MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
+            return;
+        }
+        // Another button only makes the row current: it starts no
+        // selection that a release of the left button would have to end.
+        if (ARow >= 1 && ARow <= FGrid.DataRowCount() && ACol >= 1 && CanSelect(-1, ARow)) {
+            FGrid.DropSelection();
+            FGrid.MoveCurrentTo(ACol, ARow);
+        }
+        FGrid.FollowCurrentRow(false);
+        return;
+    }
+    int32_t LastRow =
+        S.GridMode == gmEditInsert ? FGrid.DisplayRowCount() - 1 : FGrid.DataRowCount();
+    if (ARow < 1 || ARow > LastRow || ACol < 1)
+        return;
+    if (!FGrid.EndEditFor(FGrid.DataColOf(ACol), FGrid.DataRowOf(ARow)))
+        return;
+    // A read-only cell skipped over moves only the current row.
+    if (FGrid.ColumnReadOnly(FGrid.DataColOf(ACol)) && S.SkipReadOnly && S.GridMode != gmListBox)
+        ACol = FGrid.CurrentDisplayCol();
+    FGrid.DropSelection();
+    FGrid.MoveCurrentTo(ACol, ARow);
+}
+
+void TtsGridMouse::MDRowSelect(TShiftState Shift, int32_t ARow)
+{
+    if (!CanSelect(-1, ARow) || ARow < 1 || ARow > FGrid.DataRowCount())
+        return;
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    const int32_t CurRow = FGrid.CurrentDisplayRow();
+    if (S.RowSelectMode != rsNone) {
+        if ((ARow != CurRow || !FGrid.RowSelected(CurRow)) && !FGrid.EndEditFor(-1, -1))
+            return;
+        FGrid.SelectRowsByPress(Shift, ARow);
+    } else {
+        if (ARow != CurRow) {
+            if (!FGrid.EndEditFor(FGrid.CurrentDataCol(), FGrid.DataRowOf(ARow)))
+                return;
+            FGrid.MoveCurrentTo(FGrid.CurrentDisplayCol(), ARow);
+        }
+        if (S.RowMoving)
+            FGrid.SelectRowsByPress(Shift, ARow);
+    }
+    FGrid.ReportSelectionChange();
+}
+
+void TtsGridMouse::MDColSelect(TShiftState Shift, int32_t Y, int32_t ACol)
+{
+    if (!CanSelect(ACol, -1) || ACol < 1)
+        return;
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    if (S.ColSelectMode == csMulti || S.ColMoving) {
+        if (!FGrid.EndEditFor(-1, -1))
+            return;
+        FGrid.SelectColsByPress(Shift, ACol);
+    } else {
+        MDSelectNone(Shift, Y, ACol, FGrid.CurrentDisplayRow());
+    }
+    FGrid.ReportSelectionChange();
+}
+
+void TtsGridMouse::MDSelectAll(bool ByMouse)
+{
+    if (FGrid.MouseSettings().RowSelectMode != rsMulti || !FGrid.EndEditFor(-1, -1))
+        return;
+    FGrid.RedisplayControl(false);
+    if (ByMouse)
+        FGrid.ChangeMouseStatus(msAllRowSelect);
+    struct Back
+    {
+        TtsGridMouseHost &Grid;
+        bool On;
+        ~Back()
+        {
+            if (On)
+                Grid.ChangeMouseStatus(msNormal);
+        }
+    } Guard{FGrid, ByMouse};
+    bool All = ByMouse && FGrid.AllRowsSelected() && FGrid.FirstSelected(false) != -1;
+    FGrid.SelectAllRows(!All);
+}
+
 // ---- The press ----
 
 void TtsGridMouse::MouseDownRight(int32_t ACol, int32_t ARow)
@@ -102,7 +192,7 @@ void TtsGridMouse::MouseDownRight(int32_t ACol, int32_t ARow)
         ARow = CurRow;
     else if (ACol == 0)
         ACol = CurCol;
-    FGrid.MDSelectNone(TShiftState(ssRight), 0, 0, ACol, ARow);
+    MDSelectNone(TShiftState(ssRight), 0, ACol, ARow);
     FGrid.ReportSelectionChange();
 }
 
@@ -162,7 +252,7 @@ void TtsGridMouse::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
                 auto DataCol = [this](int32_t C) { return C < 0 ? -1 : FGrid.DataColOf(C); };
                 auto DataRow = [this](int32_t R) { return R < 0 ? -1 : FGrid.DataRowOf(R); };
                 FGrid.DblClickCell(DataCol(Col), DataRow(Row));
-                if (!DblClickSelectNone(Shift, X, Y, Col, Row))
+                if (!DblClickSelectNone(Shift, Y, Col, Row))
                     Consume();
             }
         } else {
@@ -211,13 +301,13 @@ void TtsGridMouse::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_
         if (FPress.CanClickHeading(X, Y, Col) && Plain)
             FPress.SetHeadingDownCol(FGrid.DataColOf(Col));
         else if (FStatus != msHeadingDown)
-            FGrid.MDColSelect(Shift, X, Y, Col, Row);
+            MDColSelect(Shift, Y, Col);
     } else if (Col == 0 && Row == 0) {
         FGrid.MDSelectAll(true);
     } else if (FPress.DrawButtonDown(X, Y, Col, Row)) {
         FPress.MDButtonDown(X, Y, Col, Row);
     } else {
-        FGrid.MDSelectNone(Shift, X, Y, Col, Row);
+        MDSelectNone(Shift, Y, Col, Row);
         FGrid.PassPressToControl(X, Y, MK_LBUTTON, WM_LBUTTONDOWN);
     }
     if (FStatus != msNormal && FStatus != msAllRowSelect)
@@ -226,13 +316,12 @@ void TtsGridMouse::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_
     FGrid.ReportSelectionChange();
 }
 
-bool TtsGridMouse::DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                      int32_t ARow)
+bool TtsGridMouse::DblClickSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow)
 {
     if (FGrid.CellEditOpen() || !FGrid.ControlMaySet() || ACol != FGrid.CurrentDisplayCol() ||
         ARow != FGrid.CurrentDisplayRow())
         return false;
-    FGrid.MDSelectNone(Shift, X, Y, ACol, ARow);
+    MDSelectNone(Shift, Y, ACol, ARow);
     return true;
 }
 

@@ -82,7 +82,7 @@ public:
     // A double click on the current cell, with no edit open and the
     // control allowed, makes it current again as a plain press would; false
     // elsewhere.
-    bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    bool DblClickSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow);
     // The wheel: the base control's answer first; without a shift key, the
     // rows scroll by the system's lines.
     bool MouseWheel(bool Down, TShiftState Shift, TPoint MousePos);
@@ -101,6 +101,15 @@ public:
     // The list box with single-row selection, whose selected row is always
     // the current one.
     bool InRowSelectModeSingle() const;
+
+    // ---- Presses on the cells, the row bar, the headings and the corner ----
+    // A press that makes a cell current and drops the selection.
+    void MDSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDRowSelect(TShiftState Shift, int32_t ARow);
+    void MDColSelect(TShiftState Shift, int32_t Y, int32_t ACol);
+    // Selects all rows, or by the mouse takes all of them back when all are
+    // selected.
+    void MDSelectAll(bool ByMouse);
 
     // ---- The status ----
     TtsMouseStatus Status() const { return FStatus; }

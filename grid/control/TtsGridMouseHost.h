@@ -28,6 +28,8 @@ struct TtsMouseSettings
     // Selected columns and rows may be moved by the mouse.
     bool ColMoving = true;
     bool RowMoving = true;
+    // A press on a read-only column moves only the current row.
+    bool SkipReadOnly = true;
 };
 
 class TtsGridMouseHost
@@ -42,6 +44,8 @@ public:
     virtual int32_t DataRowOf(int32_t ARow) = 0;
     virtual int32_t CurrentDisplayCol() const = 0;
     virtual int32_t CurrentDisplayRow() const = 0;
+    virtual int32_t CurrentDataCol() const = 0;
+    virtual int32_t DisplayRowCount() const = 0;
     virtual int32_t FixedDisplayCols() const = 0;
     virtual int32_t FixedDisplayRows() const = 0;
     // The number of data rows.
@@ -91,11 +95,23 @@ public:
                                   int32_t ARow) = 0;
     virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                              int32_t ARow) = 0;
-    virtual void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                             int32_t ARow) = 0;
     virtual void MDSelectAll(bool ByMouse) = 0;
-    virtual void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                              int32_t ARow) = 0;
+    // What must end before the current cell moves to the data cell (-1, -1
+    // for any cell); false keeps the current cell where it is.
+    virtual bool EndEditFor(int32_t DataCol, int32_t DataRow) = 0;
+    // A data column read-only as a whole.
+    virtual bool ColumnReadOnly(int32_t DataCol) = 0;
+    virtual void RedisplayControl(bool Refresh) = 0;
+    // The selection goes.
+    virtual void DropSelection() = 0;
+    // Rows or columns selected (or moved) by a press on the row bar or a
+    // heading.
+    virtual void SelectRowsByPress(TShiftState Shift, int32_t ARow) = 0;
+    virtual void SelectColsByPress(TShiftState Shift, int32_t ACol) = 0;
+    virtual bool RowSelected(int32_t ARow) const = 0;
+    // Whether every data row is selected; selecting or clearing them all.
+    virtual bool AllRowsSelected() = 0;
+    virtual void SelectAllRows(bool Select) = 0;
     // Whether the selection holds the cell, a cell range is selected, and
     // the single-row list box's row follows the current one.
     virtual bool HeldBySelection(int32_t ACol, int32_t ARow) const = 0;

@@ -125,9 +125,10 @@ int32_t TtsBaseGrid::SpinRepeatCount() const { return FTopics->Press.SpinCount()
 
 TtsBaseGrid::TtsBaseGrid(TComponent *AOwner)
     : TCustomGrid_ts(AOwner),
-      FTopics(new TtsBaseGridTopics(static_cast<TtsGridComboHost &>(*this),
-                                    static_cast<TtsGridEditHost &>(*this),
-                                    static_cast<TtsGridSelectionHost &>(*this)))
+      FTopics(new TtsBaseGridTopics(
+          static_cast<TtsGridComboHost &>(*this), static_cast<TtsGridEditHost &>(*this),
+          static_cast<TtsGridSelectionHost &>(*this), static_cast<TtsGridPressHost &>(*this),
+          static_cast<TtsGridMouseHost &>(*this)))
 {
     // Pictures need the application, which exists once a grid does.
     TSGridUnit::StartUp();

@@ -13,6 +13,8 @@
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/control/TtsGridSelectionHost.h"
+#include "grid/control/TtsGridMouseHost.h"
+#include "grid/control/TtsGridPressHost.h"
 #include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
 #include "grid/parts/TtsGridCols.h"
@@ -129,7 +131,9 @@ TtsEditMode EditModeStrValue(const AnsiString &Name);
 class TtsBaseGrid : public TCustomGrid_ts,
                     private TtsGridComboHost,
                     private TtsGridEditHost,
-                    private TtsGridSelectionHost
+                    private TtsGridSelectionHost,
+                    private TtsGridPressHost,
+                    private TtsGridMouseHost
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
@@ -1261,18 +1265,18 @@ public:
 
     // Presses by zone.
     void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                  int32_t ARow);
-    virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+                          int32_t ARow) override;
+    void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
     void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDSelectAll(bool ByMouse);
+    void MDSelectAll(bool ByMouse) override;
     void SelectAll() { MDSelectAll(false); }
     void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
     void MouseSelectCols(TShiftState Shift, int32_t ACol);
     void StartCellSelection(int32_t ACol, int32_t ARow);
     void ChangeCellSelection(int32_t ACol, int32_t ARow);
     bool CanSelect(int32_t ACol, int32_t ARow) const;
-    bool InDragArea(int32_t ACol, int32_t ARow);
+    bool InDragArea(int32_t ACol, int32_t ARow) const;
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
@@ -1509,7 +1513,7 @@ public:
     // in a drop-down-list cell.
     bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     // Whether the point lies over an open drop-down; none opens here.
-    virtual bool MouseOverCombo(int32_t X, int32_t Y);
+    bool MouseOverCombo(int32_t X, int32_t Y) override;
     void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
@@ -1523,13 +1527,13 @@ public:
     TtsSpinButton PressedSpin() const;
     int32_t SpinRepeatCount() const;
     // The button and spin events for a data cell.
-    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
-    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
+    void ButtonClick(int32_t DataCol, int32_t DataRow) override;
+    void ButtonDown(int32_t DataCol, int32_t DataRow) override;
+    void ButtonUp(int32_t DataCol, int32_t DataRow) override;
+    void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button) override;
     // One step of a held spin button on the cell's value, made through the
     // in-cell editor as an edit of the user's.
     virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
@@ -1543,8 +1547,8 @@ public:
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
     void ComboButtonDown(int32_t ACol, int32_t ARow) override;
-    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
-    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
+    void DateTimeDropDownButton(int32_t ACol, int32_t ARow) override;
+    void DateTimePopupButton(int32_t ACol, int32_t ARow) override;
 
     // Heading buttons: a small button in the heading, or the whole heading.
     bool ButtonInColHeading(int32_t ACol);
@@ -1563,8 +1567,8 @@ public:
 
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.
-    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
-    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
+    bool CanMoveToPos(int32_t ACol, int32_t ARow) override;
+    void DblClickCell(int32_t DataCol, int32_t DataRow) override;
     bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
 protected:
@@ -1705,8 +1709,6 @@ private:
     TtsGridAxis RowAxis();
     // The axis whose border a sizing status drags.
     TtsGridAxis SizingAxis(TtsMouseStatus Status);
-    // Ends what the press that set Status started; Apply false drops it.
-    void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
     // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
     // draws and reports, the mouse, the held buttons, the editing life cycle
@@ -2044,19 +2046,136 @@ private:
     std::unique_ptr<TtsCustomGridControl> FPictureControl;
     std::unique_ptr<TtsCustomGridControl> FDefaultControl;
 
-    // ---- Cell buttons, spin buttons, heading presses and the button and
-    // spin timers (TtsBaseGridButtonPress.cpp) ----
-    // Display columns and rows; events carry data numbers.
+    // ---- What the held buttons ask of the grid (TtsBaseGridButtonPress.cpp) ----
+    int32_t DisplayColCount() const override { return ColCount(); }
+    int32_t DisplayRowCount() const override { return RowCount(); }
+    TGridCoord CellAt(int32_t X, int32_t Y) override;
+    bool InClientArea(int32_t X, int32_t Y) override;
+    TRect DisplayCellRect(int32_t ACol, int32_t ARow) override { return CellRect(ACol, ARow); }
+    bool CellBox(int32_t ACol, int32_t ARow, TRect &Box) override;
+    int32_t DisplayColOf(int32_t DataCol) override { return GetDisplayColnr(DataCol); }
+    int32_t LastColInView() override { return MaxVisibleCol(); }
+    int32_t LastRowInView() override { return MaxVisibleRow(); }
+    int32_t FixedDisplayCols() const override { return FixedCols(); }
+    int32_t FixedDisplayRows() const override { return FixedRows(); }
+    TtsPressSettings PressSettings() const override;
+    bool ButtonsReact() override { return ButtonsActive(); }
+    bool ColumnReadOnly(int32_t DataCol) override;
+    TtsSpinOptions CellSpinOptions(int32_t DataCol, int32_t DataRow) override;
+    double CellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
+    TtsControlType CellControlType(int32_t DataCol, int32_t DataRow) override;
+    TtsMaskItem *CellMask(int32_t DataCol, int32_t DataRow) override;
+    TtsCustomButton *CellButtonObject(int32_t ACol, TtsButtonType Type) override;
+    int32_t SpinHalfAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    TtsColHeadingButton ColHeadingButton(int32_t ACol) override;
+    TRect HeadingButtonRect(int32_t ACol) override;
+    bool HeadingShown() const override { return GetHeadingOn(); }
+    int32_t HeadingRowHeight() const override { return GetHeadingHeight(); }
+    bool ColSelected(int32_t ACol) override;
+    TtsImageList *PictureList() override;
+    TtsDropDownForm *OpenDropDownForm() override;
+    TPoint ScreenPoint(TPoint Client) override { return ClientToScreen(Client); }
+    TPoint PointerPos() override;
+    bool GridFocused() override { return Focused() || IsFocused(); }
+    bool Captured() override { return MouseCapture(); }
+    void Capture(bool On) override { SetMouseCapture(On); }
+    TtsMouseStatus CurrentMouseStatus() const override { return MouseStatus(); }
+    bool PressConsumed() const override;
+    void ChangeMouseStatus(TtsMouseStatus Status) override { SetMouseStatus(Status); }
+    void RedrawCell(int32_t ACol, int32_t ARow) override { InvalidateCell(ACol, ARow); }
+    void RedrawRect(const TRect &R) override;
+    void StopSpinSteps() override { StopTimer(FSpinTimer); }
+    void StartSpinSteps(bool First) override { StartSpinTimer(First); }
+    void StartHoverTimer() override { StartButtonTimer(); }
+    bool StopHoverTimer() override { return StopTimer(FButtonTimer); }
+    bool SpinStepsRunning() const override { return FSpinTimer != 0; }
+    bool SpinStepDue() override;
+    void OpenDateTimePopup(int32_t DataCol, int32_t DataRow) override;
+    void FireSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, Variant &Value,
+                           int32_t &Pos, int32_t &Len, bool &Accept) override;
+    void FireHeadingDown(int32_t DataCol, TMouseButton Button) override;
+    void FireHeadingUp(int32_t DataCol, TMouseButton Button) override;
+    void FireHeadingClick(int32_t DataCol) override { DoHeadingClick(DataCol); }
+    void SelectRowsByMouse(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    bool RowSelectable(int32_t ARow) override { return CanSelect(-1, ARow); }
+    bool EndEditFor(int32_t DataCol, int32_t DataRow) override;
+    // CellShownSelected: as the selection asks it, above.
+    void DropSelection() override { ResetSelection(); }
+    void MoveCurrentTo(int32_t ACol, int32_t ARow) override { SetCurrentCell(ACol, ARow); }
+    bool AnySelected() const override { return GridStatus() != grNormal; }
+    void ReportCurrentCellMoves() override { CheckRowColChanged(); }
+    void ReportSelectionChange() override { ReportSelections(true); }
+    bool EditorOpen() override;
+    bool CellEditOpen() override;
+    bool EditBoxActive() override;
+    TtsGridEditBox *CellEditBox() override;
+    bool OpenEditor(TtsTextSelectMode SelectMode, bool UpdateNow) override;
+    bool StartEditorEdit(bool UpdateNow) override { return StartShowEditor(UpdateNow); }
+    Variant TypeValue(TtsControlType Type, const Variant &Value) override;
 
-    void InvalidateButton(TGridCoord Cell);
-    void SetButtonUp(TGridCoord Cell);
-    void ClearButtonDown();
-    void MouseWheelScroll(bool Down);
-    // Presses by zone and the heading press, for MouseDown.
-    void MDHeadingDown(TMouseButton Button);
-    void MouseDownRight(int32_t ACol, int32_t ARow);
-    void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
+    TGridCoord LineAt(int32_t X, int32_t Y) override;
+    // DataRowCount: as the selection asks it, above.
+    TRect BaseCellRect(int32_t ACol, int32_t ARow) override
+    {
+        return TCustomGrid_ts::CellRect(ACol, ARow);
+    }
+    TtsMouseSettings MouseSettings() const override;
+    void TakeFocus() override;
+    bool WindowFocused() const override { return Focused(); }
+    bool DragDropRunning() const override { return Dragging(); }
+    bool Shown() const override { return Visible(); }
+    void PaintNow() override { Update(); }
+    void EndAutoScroll() override { StopAutoScroll(); }
+    void BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseClick() override { TControl::Click(); }
+    bool BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos) override;
+    void ScrollLine(bool Down) override;
+    void EndScroll() override;
+    int32_t WheelRest() const override { return WheelAccumulator(); }
+    int32_t RowsInView() override { return GetVisibleRowCount(); }
+    void OfferDragStart() override { DoCanStartDrag(); }
+    bool HeldBySelection(int32_t ACol, int32_t ARow) const override
+    {
+        return SelectionHolds(ACol, ARow);
+    }
+    bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
+    int32_t FirstSelected(bool Cols) const override;
+    void SelectRowsByPress(TShiftState Shift, int32_t ARow) override;
+    void SelectColsByPress(TShiftState Shift, int32_t ACol) override
+    {
+        MouseSelectCols(Shift, ACol);
+    }
+    bool RowSelected(int32_t ARow) const override;
+    bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
+    void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }
+    void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
+    void ReportGridStatus() override { GridStatusChanged(); }
+    bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return MDSizing(X, Y, ACol, ARow);
+    }
+    void BeginBorderSizing() override { MouseDownResize(); }
+    void ToggleSizingLine() override { DrawSizingLine(); }
+    int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) override;
+    void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
+                       int32_t &ARow) override;
+    void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
+    void EndSelecting(TtsMouseStatus Status, bool Apply) override;
+    void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) override;
+    void EndMoving(bool Cols, bool Apply) override;
+    TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return GetSizingState(X, Y, ACol, ARow);
+    }
+    bool PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg) override;
+    bool ControlMaySet() override { return CanSetControl(); }
+    bool ComboTakesDrag() const override { return CaptureToCombo(); }
+    void HandDragToCombo() override { MouseCaptureToCombo(); }
+    void FireDblClick() override { DblClick(); }
+    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) override;
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

@@ -11,14 +11,18 @@
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEditLifeCycle.h"
 #include "grid/control/TtsGridMouse.h"
+#include "grid/control/TtsGridMouseHost.h"
+#include "grid/control/TtsGridPressHost.h"
 #include "grid/control/TtsGridSelection.h"
 #include "grid/control/TtsGridSelectionHost.h"
 
 struct TtsBaseGridTopics
 {
     TtsBaseGridTopics(TtsGridComboHost &Grid, TtsGridEditHost &EditGrid,
-                      TtsGridSelectionHost &SelectionGrid)
-        : Selection(SelectionGrid), Editing(EditGrid), ComboDropDown(Grid), DateTimeDropDown(Grid)
+                      TtsGridSelectionHost &SelectionGrid, TtsGridPressHost &PressGrid,
+                      TtsGridMouseHost &MouseGrid)
+        : Selection(SelectionGrid), Mouse(MouseGrid, Press), Editing(EditGrid), Press(PressGrid),
+          ComboDropDown(Grid), DateTimeDropDown(Grid)
     {
     }
 

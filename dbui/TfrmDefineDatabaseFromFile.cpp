@@ -28,6 +28,7 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,15 +12,10 @@
 #include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
-#include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
-#include "grid/parts/TtsGridCols.h"
-#include "grid/parts/TtsGridRows.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
-#include "grid/support/Tts2DStorage.h"
 #include "grid/support/TtsIntegerSetList.h"
-#include "grid/support/TtsSelection.h"
 #include "platform/vcl/TBits.h"
 #include "platform/vcl/TControlFields.h"
 #include "platform/vcl/TStringList.h"
@@ -48,6 +43,15 @@ class TtsDropDownForm;
 class TWinControl;
 class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
+class TtsGridCols;
+class TtsGridRows;
+class TtsCol;
+class TtsRow;
+class TtsCellPropSet;
+class TtsCellElement;
+class TtsSelection;
+class Tts2DStorage;
+enum TtsValueType : uint8_t;
 enum TtsColMatch : uint8_t;
 class TtsImage;
 

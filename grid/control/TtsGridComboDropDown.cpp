@@ -10,6 +10,8 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 

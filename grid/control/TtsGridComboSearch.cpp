@@ -13,6 +13,7 @@
 #include "grid/support/Tts2DStorage.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,6 +4,7 @@
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/support/TSCommon.h"
+#include "grid/parts/TtsCol.h"
 
 namespace {
 

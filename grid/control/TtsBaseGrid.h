@@ -13,6 +13,7 @@
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
 #include "grid/parts/TtsCoordList.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "grid/support/TtsIntegerSetList.h"
@@ -94,8 +95,6 @@ struct TtsDateTimeLinkDeleter
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
-inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
-inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
 inline constexpr const char *SUnknownFieldName = "Unknown field name '%s'";
 inline constexpr const char *SCellLoadedRead =
     "Cannot get Cell property value while in OnCellLoaded event";
@@ -129,11 +128,17 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost, private TtsGridEditHost
+class TtsBaseGrid : public TCustomGrid_ts,
+                    private TtsGridComboHost,
+                    private TtsGridEditHost,
+                    private TtsGridPartsLink
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
     ~TtsBaseGrid() override;
+
+    // The grid as its columns, rows and cells reach it.
+    TtsGridPartsLink &PartsLink() { return *this; }
 
     // ---- Counts, maps and tables -------------------------------------------
     int32_t Cols() const { return GetGridColCount(); }
@@ -302,10 +307,10 @@ public:
     // ---- Cell property family --------------------------------------------------
     TColor GetCellColor(int32_t DataCol, int32_t DataRow);
     void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
-    TFont *GetCellFont(int32_t DataCol, int32_t DataRow);
-    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value);
-    bool GetCellParentFont(int32_t DataCol, int32_t DataRow);
-    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value);
+    TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
+    bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     TAlignment GetCellAlignment(int32_t DataCol, int32_t DataRow);
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
@@ -326,7 +331,7 @@ public:
     void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
     AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
     void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
-    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow);
+    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
     TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
     void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
     TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
@@ -738,10 +743,10 @@ public:
     void SetComboValue(const Variant &Value) override;
     void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
-    void ResetComboInit(bool ResetSettings);
+    void ResetComboInit(bool ResetSettings) override;
     void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
     void ResetLastUsedCombo();
-    void CheckLastUsedCombo(TtsCombo *Combo);
+    void CheckLastUsedCombo(TtsCombo *Combo) override;
     void SetComboPoint();
     bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
@@ -824,14 +829,14 @@ public:
     bool DateTimeModal() const;
     TComponent *LastUsedDateTime() const;
     bool DateTimeInitDone() const;
-    void ResetDateTimeInit();
+    void ResetDateTimeInit() override;
     void CheckResetDateTimeInit(TComponent *Def);
     void ResetLastUsedDateTime();
-    void CheckLastUsedDateTime(TComponent *Def);
+    void CheckLastUsedDateTime(TComponent *Def) override;
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
-    void AddDateTime(TComponent *Def);
-    void RemoveDateTime(TComponent *Def);
+    void AddDateTime(TComponent *Def) override;
+    void RemoveDateTime(TComponent *Def) override;
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
@@ -854,23 +859,23 @@ public:
     bool GetRowSelected(int32_t DataRow);
     void SetRowSelected(int32_t DataRow, bool Value);
 
-    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
-    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
     void AssignCellCombo(int32_t DataCol, int32_t DataRow);
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
-    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
     TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
-    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
-    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
     void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
-    bool GetInDesignMode() const;
+    bool GetInDesignMode() const override;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
@@ -881,7 +886,7 @@ public:
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
     [[noreturn]] void InvalidOp(const AnsiString &Message) const;
-    void CheckRaise(const AnsiString &Message) const;
+    void CheckRaise(const AnsiString &Message) const override;
     bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
@@ -1925,6 +1930,17 @@ private:
                            Variant &Value) override;
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
+
+    // ---- What the columns, rows and cells ask of the grid window ----
+    TtsBaseGrid *LinkedGrid() override { return this; }
+    int32_t DisplayColCount() const override { return ColCount(); }
+    int32_t DisplayRowCount() const override { return RowCount(); }
+    int32_t DisplayColWidth(int32_t DisplayCol) const override { return GetColWidths(DisplayCol); }
+    int32_t DisplayRowHeight(int32_t DisplayRow) const override
+    {
+        return GetRowHeights(DisplayRow);
+    }
+    int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
 
     // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
     bool CurrentCellEditable() override;

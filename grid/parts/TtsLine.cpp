@@ -166,7 +166,7 @@ void TtsLine::SetCombo(const TtsCombo *Value)
     if (Value != FCombo.get())
         FCombo->Assign(Value);
     FLook.DropDownStyle = FCombo->GetDropDownStyle();
-    OwnComboChanged(*FGrid, *FCombo, IsCurrent());
+    OwnComboChanged(PartsLinkOf(*FGrid), *FCombo, IsCurrent());
 }
 
 void TtsLine::SetParentCombo(bool Value)
@@ -181,7 +181,7 @@ void TtsLine::SetParentCombo(bool Value)
 
 void TtsLine::SetDateTimeDef(TComponent *Value)
 {
-    SetOwnDateTimeDef(*FGrid, FDateTimeDef, Value, IsCurrent());
+    SetOwnDateTimeDef(PartsLinkOf(*FGrid), FDateTimeDef, Value, IsCurrent());
 }
 
 // ---- Fonts ----

@@ -1,0 +1,64 @@
+#pragma once
+// What the grid's parts (its column and row tables, its cells and the
+// combo and date-time settings of its columns, rows and cells) ask of the
+// grid they belong to. The grid implements it; a part holds the link, so
+// that the parts know the grid only through these calls.
+#include "platform/vcl/AnsiString.h"
+
+#include <cstdint>
+
+class TComponent;
+class TFont;
+class TtsBaseGrid;
+class TtsCombo;
+
+// The texts of a column or row number outside the grid's tables.
+inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
+inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
+
+class TtsGridPartsLink
+{
+public:
+    // The grid itself, for the parts that still take or hand out the grid.
+    virtual TtsBaseGrid *LinkedGrid() = 0;
+
+    // ---- Counts and extents of the grid window, by display column and row ----
+    virtual int32_t DisplayColCount() const = 0;
+    virtual int32_t DisplayRowCount() const = 0;
+    virtual int32_t DisplayColWidth(int32_t DisplayCol) const = 0;
+    virtual int32_t DisplayRowHeight(int32_t DisplayRow) const = 0;
+    virtual int32_t GridDefaultRowHeight() const = 0;
+
+    // ---- A cell's own settings, by data column and row ----
+    virtual TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) = 0;
+    virtual bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) = 0;
+    virtual TFont *GetCellFont(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) = 0;
+    virtual bool GetCellParentFont(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value) = 0;
+    virtual bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) = 0;
+
+    // ---- Combo and date-time settings that change under the grid ----
+    virtual bool GetInDesignMode() const = 0;
+    virtual void RedisplayControl(bool Refresh) = 0;
+    virtual void ResetComboInit(bool ResetSettings) = 0;
+    virtual void CheckLastUsedCombo(TtsCombo *Combo) = 0;
+    virtual void ResetDateTimeInit() = 0;
+    virtual void CheckLastUsedDateTime(TComponent *Def) = 0;
+    // One registration with the definition per reference a part holds.
+    virtual void AddDateTime(TComponent *Def) = 0;
+    virtual void RemoveDateTime(TComponent *Def) = 0;
+
+    // ---- Errors ----
+    // Raises Message while the grid reports errors.
+    virtual void CheckRaise(const AnsiString &Message) const = 0;
+
+protected:
+    ~TtsGridPartsLink() = default;
+};
+
+// The link of a grid, for the parts that are handed the grid itself.
+TtsGridPartsLink &PartsLinkOf(TtsBaseGrid &Grid);

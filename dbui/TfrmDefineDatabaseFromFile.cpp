@@ -6,7 +6,7 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/TfrmEditCohortVariable.h"
 #include "dbui/TfrmImportDb.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"

@@ -9,7 +9,7 @@
 
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGridComboHost.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/support/Tts2DStorage.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"

@@ -395,7 +395,7 @@ void TtsCellElement::AssignCombo()
         return;
     TtsCustomPropElement::AssignCombo();
     if (DataCol >= 1 && DataCol <= FGrid->Cols())
-        FCombo->GetGrid()->SetDefaultColWidth(FGrid->Col(DataCol)->Width());
+        FCombo->SetDefaultColWidth(FGrid->Col(DataCol)->Width());
 }
 
 void TtsCellElement::RemoveFonts()

@@ -11,7 +11,7 @@ void TtsCol::AssignCombo()
     FCombo.reset(FGrid->CreateCombo());
     FParentCombo = false;
     FCombo->SetDropDownStyle(FLook.DropDownStyle);
-    FCombo->GetGrid()->SetDefaultColWidth(FWidth);
+    FCombo->SetDefaultColWidth(FWidth);
     if (IsCurrent())
         FGrid->ResetComboInit(false);
 }

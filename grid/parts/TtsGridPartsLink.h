@@ -42,6 +42,8 @@ public:
     virtual void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) = 0;
 
     // ---- Combo and date-time settings that change under the grid ----
+    // Whether the grid is itself a combo's drop-down list.
+    virtual bool IsComboList() const = 0;
     virtual bool GetInDesignMode() const = 0;
     virtual void RedisplayControl(bool Refresh) = 0;
     virtual void ResetComboInit(bool ResetSettings) = 0;

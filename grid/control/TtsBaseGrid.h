@@ -679,7 +679,7 @@ public:
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
-    virtual TtsCombo *CreateCombo();
+    TtsCombo *CreateCombo() override;
     TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
@@ -744,7 +744,7 @@ public:
     void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
     void ResetComboInit(bool ResetSettings) override;
-    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
+    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings) override;
     void ResetLastUsedCombo();
     void CheckLastUsedCombo(TtsCombo *Combo) override;
     void SetComboPoint();
@@ -1087,7 +1087,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button);
+    void ButtonDestroyed(const TtsCustomButton *Button) override;
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1941,6 +1941,7 @@ private:
         return GetRowHeights(DisplayRow);
     }
     int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
+    int32_t CellButtonEdgeWidth() const override { return ButtonEdgeWidth; }
 
     // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
     bool CurrentCellEditable() override;

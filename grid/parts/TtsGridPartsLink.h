@@ -11,6 +11,7 @@ class TComponent;
 class TFont;
 class TtsBaseGrid;
 class TtsCombo;
+class TtsCustomButton;
 
 // The texts of a column or row number outside the grid's tables.
 inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
@@ -42,6 +43,9 @@ public:
     virtual void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) = 0;
 
     // ---- Combo and date-time settings that change under the grid ----
+    // New combo settings of the grid's kind, for a column, row or cell.
+    virtual TtsCombo *CreateCombo() = 0;
+    virtual void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings) = 0;
     // Whether the grid is itself a combo's drop-down list.
     virtual bool IsComboList() const = 0;
     virtual bool GetInDesignMode() const = 0;
@@ -53,6 +57,12 @@ public:
     // One registration with the definition per reference a part holds.
     virtual void AddDateTime(TComponent *Def) = 0;
     virtual void RemoveDateTime(TComponent *Def) = 0;
+
+    // ---- Cell buttons ----
+    // The width of a cell button's edge, on each side of its picture.
+    virtual int32_t CellButtonEdgeWidth() const = 0;
+    // A button is going: the grid forgets it wherever it still points at it.
+    virtual void ButtonDestroyed(const TtsCustomButton *Button) = 0;
 
     // ---- Errors ----
     // Raises Message while the grid reports errors.

@@ -208,7 +208,7 @@ public:
     void CheckGridData(int32_t DataCol, int32_t DataRow);
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
-    void ReloadCurrentCell();
+    void ReloadCurrentCell() override;
     void DeleteColData(int32_t First, int32_t Last);
     void DeleteRowData(int32_t First, int32_t Last);
     void FreeGridData();
@@ -363,7 +363,7 @@ public:
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
     void ResetLastCell() { FLastCellValid = false; }
-    void UpdateCellFonts();
+    void UpdateCellFonts() override;
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
     virtual void ResetRowProperties(TtsProperties Props);
@@ -830,7 +830,7 @@ public:
     TComponent *LastUsedDateTime() const;
     bool DateTimeInitDone() const;
     void ResetDateTimeInit() override;
-    void CheckResetDateTimeInit(TComponent *Def);
+    void CheckResetDateTimeInit(TComponent *Def) override;
     void ResetLastUsedDateTime();
     void CheckLastUsedDateTime(TComponent *Def) override;
     // One registration with the definition per reference the grid's parts
@@ -909,7 +909,7 @@ public:
     // ---- Redraw requests ------------------------------------------------------------
     // What a cell shows may have changed beyond its stored value (a control
     // type): texts read from the grid and kept are read again.
-    void ShownChanged() { ++FShownChanges; }
+    void ShownChanged() override { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
@@ -924,10 +924,10 @@ public:
     void ClearCurrentFocusRect() override;
     void DrawCurrentFocusRect() override;
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
-    virtual void SetControlMask();
+    void SetControlMask() override;
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
-    virtual void InitDateTime();
+    void InitDateTime() override;
     virtual void MoveToNewCol();
     virtual void MoveToNewRow();
     virtual void CheckTopLeft();
@@ -1942,6 +1942,9 @@ private:
     }
     int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
     int32_t CellButtonEdgeWidth() const override { return ButtonEdgeWidth; }
+    bool GridReading() const override { return Reading(); }
+    bool GridWriting() const override { return Writing(); }
+    TFont *GridFont() const override { return Font(); }
 
     // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
     bool CurrentCellEditable() override;

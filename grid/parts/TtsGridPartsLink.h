@@ -58,6 +58,24 @@ public:
     virtual void AddDateTime(TComponent *Def) = 0;
     virtual void RemoveDateTime(TComponent *Def) = 0;
 
+    // ---- The grid's own state and font, for a column or row that follows them ----
+    virtual bool GridReading() const = 0;
+    virtual bool GridWriting() const = 0;
+    virtual TFont *GridFont() const = 0;
+    // The cells with fonts of their own check them again, after a line's
+    // font changed.
+    virtual void UpdateCellFonts() = 0;
+    // A line's visibility changed.
+    virtual void ShownChanged() = 0;
+
+    // ---- The current cell, when a setting of its line changed ----
+    virtual void ReloadCurrentCell() = 0;
+    virtual void ClearCurrentFocusRect() = 0;
+    virtual void DrawCurrentFocusRect() = 0;
+    virtual void SetControlMask() = 0;
+    virtual void InitDateTime() = 0;
+    virtual void CheckResetDateTimeInit(TComponent *Def) = 0;
+
     // ---- Cell buttons ----
     // The width of a cell button's edge, on each side of its picture.
     virtual int32_t CellButtonEdgeWidth() const = 0;

@@ -141,7 +141,7 @@ public:
     TtsGridPartsLink &PartsLink() { return *this; }
 
     // ---- Counts, maps and tables -------------------------------------------
-    int32_t Cols() const { return GetGridColCount(); }
+    int32_t Cols() const override { return GetGridColCount(); }
     void SetCols(int32_t Value) { SetGridColCount(Value); }
     int32_t Rows() const { return GetGridRowCount(); }
     void SetRows(int32_t Value) { SetGridRowCount(Value); }
@@ -155,7 +155,7 @@ public:
     TtsGridRows *GridRows() const { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
-    TtsCol *Col(int32_t DataCol) { return GetCol(Variant(DataCol)); }
+    TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
     virtual int32_t GetRowId(int32_t DataRow);
@@ -168,17 +168,17 @@ public:
     int32_t GetDataRow(int32_t DisplayRow) const;
     int32_t GetDataRownr(int32_t DisplayRow) const;
     void SetDataRow(int32_t DisplayRow, int32_t DataRow);
-    virtual int32_t GetDisplayCol(int32_t DataCol) const;
+    int32_t GetDisplayCol(int32_t DataCol) const override;
     virtual int32_t GetDisplayColnr(int32_t DataCol) const;
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
-    virtual int32_t GetDisplayRow(int32_t DataRow) const;
+    int32_t GetDisplayRow(int32_t DataRow) const override;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
     virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
     // Moves a column's display position (the column's SetDisplayCol).
     void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
 
-    int32_t CurDisplayCol() const { return FCurDisplayCol; }
-    int32_t CurDisplayRow() const { return FCurDisplayRow; }
+    int32_t CurDisplayCol() const override { return FCurDisplayCol; }
+    int32_t CurDisplayRow() const override { return FCurDisplayRow; }
     int32_t GetCurrentDataCol() const;
     void SetCurrentDataCol(int32_t DataCol);
     int32_t GetCurrentDataRow() const;
@@ -227,7 +227,7 @@ public:
 
     // ---- Effective cell properties --------------------------------------------
     TColor GiveCellColor(int32_t DataCol, int32_t DataRow, bool Is3D);
-    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow);
+    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow) override;
     TFont *GiveHeadingFont(int32_t DataCol);
     TtsWordWrap GiveCellWordWrap(int32_t DataCol, int32_t DataRow);
     TtsWordWrap GiveHeadingWordWrap(int32_t DataCol);
@@ -357,19 +357,19 @@ public:
     TtsCellElement *GetCellElement(int32_t DataCol, int32_t DataRow, bool Check);
     virtual TtsCellElement *CreateCellElement(int32_t DataCol, int32_t DataRow);
     TtsCellPropSet *GetCellPropSet() const { return FCellPropSet.get(); }
-    void AddToPropList(const TtsCellElement *Element);
-    void DeleteFromPropList(const TtsCellElement *Element);
+    void AddToPropList(const TtsCellElement *Element) override;
+    void DeleteFromPropList(const TtsCellElement *Element) override;
     void ResizeCellPropArrays(int32_t OldColCount, int32_t OldRowCount);
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
-    void ResetLastCell() { FLastCellValid = false; }
+    void ResetLastCell() override { FLastCellValid = false; }
     void UpdateCellFonts() override;
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
     virtual void ResetRowProperties(TtsProperties Props);
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
-    TtsCoordList &CellFontList() { return FCellFonts; }
+    TtsCoordList &CellFontList() override { return FCellFonts; }
     TtsIntegerList &ColFontList() { return FColFonts; }
     TtsIntegerList &RowFontList() { return FRowFonts; }
 
@@ -882,7 +882,7 @@ public:
     virtual bool CanActivateEvent() const;
     bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
     bool Writing() const { return FLayoutWriting || InState(csWriting); }
-    bool Destroying() const { return InState(csDestroying); }
+    bool Destroying() const override { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
     [[noreturn]] void InvalidOp(const AnsiString &Message) const;
@@ -914,9 +914,9 @@ public:
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
     bool CheckInvalidateRow(int32_t DisplayRow);
-    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow);
+    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
-    bool FastAssign() const { return FFastAssign > 0; }
+    bool FastAssign() const override { return FFastAssign > 0; }
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
@@ -940,7 +940,7 @@ public:
     virtual void RowResized(int32_t DataRow);
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
-    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
+    void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
     virtual void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser);
     virtual void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser);
     virtual void DoInsertCol(int32_t DataCol, bool ByUser);
@@ -1945,6 +1945,7 @@ private:
     bool GridReading() const override { return Reading(); }
     bool GridWriting() const override { return Writing(); }
     TFont *GridFont() const override { return Font(); }
+    bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
 
     // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
     bool CurrentCellEditable() override;

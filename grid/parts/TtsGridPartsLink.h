@@ -3,6 +3,7 @@
 // combo and date-time settings of its columns, rows and cells) ask of the
 // grid they belong to. The grid implements it; a part holds the link, so
 // that the parts know the grid only through these calls.
+#include "grid/parts/TtsProperty.h"
 #include "platform/vcl/AnsiString.h"
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 class TComponent;
 class TFont;
 class TtsBaseGrid;
+class TtsCellElement;
+class TtsCol;
 class TtsCombo;
+class TtsCoordList;
 class TtsCustomButton;
 
 // The texts of a column or row number outside the grid's tables.
@@ -75,6 +79,30 @@ public:
     virtual void SetControlMask() = 0;
     virtual void InitDateTime() = 0;
     virtual void CheckResetDateTimeInit(TComponent *Def) = 0;
+
+    // ---- Cells with properties of their own ----
+    // The number of data columns, and the column of a data column.
+    virtual int32_t Cols() const = 0;
+    virtual TtsCol *Col(int32_t DataCol) = 0;
+    virtual int32_t GetDisplayCol(int32_t DataCol) const = 0;
+    virtual int32_t GetDisplayRow(int32_t DataRow) const = 0;
+    virtual int32_t CurDisplayCol() const = 0;
+    virtual int32_t CurDisplayRow() const = 0;
+    // The font a cell shows, from the cell, its row, its column or the grid.
+    virtual TFont *GiveCellFont(int32_t DataCol, int32_t DataRow) = 0;
+    // The cells that make a font of their own as soon as anything changes one.
+    virtual TtsCoordList &CellFontList() = 0;
+    // The index lists of cells with properties, as an element comes and goes.
+    virtual void AddToPropList(const TtsCellElement *Element) = 0;
+    virtual void DeleteFromPropList(const TtsCellElement *Element) = 0;
+    virtual void ResetLastCell() = 0;
+    virtual void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) = 0;
+    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow) = 0;
+    // Whether a change of the property shows in the cell's drawing.
+    virtual bool IsDrawnProperty(TtsProperty Prop) const = 0;
+    // While the grid copies itself or goes, cells are not redrawn one by one.
+    virtual bool FastAssign() const = 0;
+    virtual bool Destroying() const = 0;
 
     // ---- Cell buttons ----
     // The width of a cell button's edge, on each side of its picture.

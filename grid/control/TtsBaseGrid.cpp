@@ -4,7 +4,7 @@
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/control/TtsDropDownForm.h"
 
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/Clock.h"

@@ -15,15 +15,11 @@
 #include "grid/control/TtsGridSelectionHost.h"
 #include "grid/control/TtsGridMouseHost.h"
 #include "grid/control/TtsGridPressHost.h"
-#include "grid/parts/TtsCellPropSet.h"
 #include "grid/parts/TtsCoordList.h"
-#include "grid/parts/TtsGridCols.h"
-#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
-#include "grid/support/Tts2DStorage.h"
 #include "grid/support/TtsIntegerSetList.h"
-#include "grid/support/TtsSelection.h"
 #include "platform/vcl/TBits.h"
 #include "platform/vcl/TControlFields.h"
 #include "platform/vcl/TStringList.h"
@@ -51,6 +47,15 @@ class TtsDropDownForm;
 class TWinControl;
 class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
+class TtsGridCols;
+class TtsGridRows;
+class TtsCol;
+class TtsRow;
+class TtsCellPropSet;
+class TtsCellElement;
+class TtsSelection;
+class Tts2DStorage;
+enum TtsValueType : uint8_t;
 enum TtsColMatch : uint8_t;
 class TtsImage;
 
@@ -93,8 +98,6 @@ struct TtsDateTimeLinkDeleter
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
-inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
-inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
 inline constexpr const char *SUnknownFieldName = "Unknown field name '%s'";
 inline constexpr const char *SCellLoadedRead =
     "Cannot get Cell property value while in OnCellLoaded event";
@@ -133,14 +136,18 @@ class TtsBaseGrid : public TCustomGrid_ts,
                     private TtsGridEditHost,
                     private TtsGridSelectionHost,
                     private TtsGridPressHost,
-                    private TtsGridMouseHost
+                    private TtsGridMouseHost,
+                    private TtsGridPartsLink
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
     ~TtsBaseGrid() override;
 
+    // The grid as its columns, rows and cells reach it.
+    TtsGridPartsLink &PartsLink() { return *this; }
+
     // ---- Counts, maps and tables -------------------------------------------
-    int32_t Cols() const { return GetGridColCount(); }
+    int32_t Cols() const override { return GetGridColCount(); }
     void SetCols(int32_t Value) { SetGridColCount(Value); }
     int32_t Rows() const { return GetGridRowCount(); }
     void SetRows(int32_t Value) { SetGridRowCount(Value); }
@@ -154,7 +161,7 @@ public:
     TtsGridRows *GridRows() const { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
-    TtsCol *Col(int32_t DataCol) { return GetCol(Variant(DataCol)); }
+    TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
     virtual int32_t GetRowId(int32_t DataRow);
@@ -167,17 +174,17 @@ public:
     int32_t GetDataRow(int32_t DisplayRow) const;
     int32_t GetDataRownr(int32_t DisplayRow) const;
     void SetDataRow(int32_t DisplayRow, int32_t DataRow);
-    virtual int32_t GetDisplayCol(int32_t DataCol) const;
+    int32_t GetDisplayCol(int32_t DataCol) const override;
     virtual int32_t GetDisplayColnr(int32_t DataCol) const;
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
-    virtual int32_t GetDisplayRow(int32_t DataRow) const;
+    int32_t GetDisplayRow(int32_t DataRow) const override;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
     virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
     // Moves a column's display position (the column's SetDisplayCol).
     void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
 
-    int32_t CurDisplayCol() const { return FCurDisplayCol; }
-    int32_t CurDisplayRow() const { return FCurDisplayRow; }
+    int32_t CurDisplayCol() const override { return FCurDisplayCol; }
+    int32_t CurDisplayRow() const override { return FCurDisplayRow; }
     int32_t GetCurrentDataCol() const;
     void SetCurrentDataCol(int32_t DataCol);
     int32_t GetCurrentDataRow() const;
@@ -207,7 +214,7 @@ public:
     void CheckGridData(int32_t DataCol, int32_t DataRow);
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
-    void ReloadCurrentCell();
+    void ReloadCurrentCell() override;
     void DeleteColData(int32_t First, int32_t Last);
     void DeleteRowData(int32_t First, int32_t Last);
     void FreeGridData();
@@ -226,7 +233,7 @@ public:
 
     // ---- Effective cell properties --------------------------------------------
     TColor GiveCellColor(int32_t DataCol, int32_t DataRow, bool Is3D);
-    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow);
+    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow) override;
     TFont *GiveHeadingFont(int32_t DataCol);
     TtsWordWrap GiveCellWordWrap(int32_t DataCol, int32_t DataRow);
     TtsWordWrap GiveHeadingWordWrap(int32_t DataCol);
@@ -306,10 +313,10 @@ public:
     // ---- Cell property family --------------------------------------------------
     TColor GetCellColor(int32_t DataCol, int32_t DataRow);
     void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
-    TFont *GetCellFont(int32_t DataCol, int32_t DataRow);
-    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value);
-    bool GetCellParentFont(int32_t DataCol, int32_t DataRow);
-    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value);
+    TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
+    bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     TAlignment GetCellAlignment(int32_t DataCol, int32_t DataRow);
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
@@ -330,7 +337,7 @@ public:
     void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
     AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
     void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
-    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow);
+    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
     TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
     void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
     TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
@@ -356,19 +363,19 @@ public:
     TtsCellElement *GetCellElement(int32_t DataCol, int32_t DataRow, bool Check);
     virtual TtsCellElement *CreateCellElement(int32_t DataCol, int32_t DataRow);
     TtsCellPropSet *GetCellPropSet() const { return FCellPropSet.get(); }
-    void AddToPropList(const TtsCellElement *Element);
-    void DeleteFromPropList(const TtsCellElement *Element);
+    void AddToPropList(const TtsCellElement *Element) override;
+    void DeleteFromPropList(const TtsCellElement *Element) override;
     void ResizeCellPropArrays(int32_t OldColCount, int32_t OldRowCount);
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
-    void ResetLastCell() { FLastCellValid = false; }
-    void UpdateCellFonts();
+    void ResetLastCell() override { FLastCellValid = false; }
+    void UpdateCellFonts() override;
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
     virtual void ResetRowProperties(TtsProperties Props);
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
-    TtsCoordList &CellFontList() { return FCellFonts; }
+    TtsCoordList &CellFontList() override { return FCellFonts; }
     TtsIntegerList &ColFontList() { return FColFonts; }
     TtsIntegerList &RowFontList() { return FRowFonts; }
 
@@ -678,7 +685,7 @@ public:
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
-    virtual TtsCombo *CreateCombo();
+    TtsCombo *CreateCombo() override;
     TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
@@ -742,10 +749,10 @@ public:
     void SetComboValue(const Variant &Value) override;
     void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
-    void ResetComboInit(bool ResetSettings);
-    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
+    void ResetComboInit(bool ResetSettings) override;
+    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings) override;
     void ResetLastUsedCombo();
-    void CheckLastUsedCombo(TtsCombo *Combo);
+    void CheckLastUsedCombo(TtsCombo *Combo) override;
     void SetComboPoint();
     bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
@@ -828,14 +835,14 @@ public:
     bool DateTimeModal() const;
     TComponent *LastUsedDateTime() const;
     bool DateTimeInitDone() const;
-    void ResetDateTimeInit();
-    void CheckResetDateTimeInit(TComponent *Def);
+    void ResetDateTimeInit() override;
+    void CheckResetDateTimeInit(TComponent *Def) override;
     void ResetLastUsedDateTime();
-    void CheckLastUsedDateTime(TComponent *Def);
+    void CheckLastUsedDateTime(TComponent *Def) override;
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
-    void AddDateTime(TComponent *Def);
-    void RemoveDateTime(TComponent *Def);
+    void AddDateTime(TComponent *Def) override;
+    void RemoveDateTime(TComponent *Def) override;
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
@@ -858,34 +865,34 @@ public:
     bool GetRowSelected(int32_t DataRow);
     void SetRowSelected(int32_t DataRow, bool Value);
 
-    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
-    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
     void AssignCellCombo(int32_t DataCol, int32_t DataRow);
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
-    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
     TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
-    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
-    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
     void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
-    bool GetInDesignMode() const;
+    bool GetInDesignMode() const override;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
     virtual bool CanActivateEvent() const;
     bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
     bool Writing() const { return FLayoutWriting || InState(csWriting); }
-    bool Destroying() const { return InState(csDestroying); }
+    bool Destroying() const override { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
     [[noreturn]] void InvalidOp(const AnsiString &Message) const;
-    void CheckRaise(const AnsiString &Message) const;
+    void CheckRaise(const AnsiString &Message) const override;
     bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
@@ -908,14 +915,14 @@ public:
     // ---- Redraw requests ------------------------------------------------------------
     // What a cell shows may have changed beyond its stored value (a control
     // type): texts read from the grid and kept are read again.
-    void ShownChanged() { ++FShownChanges; }
+    void ShownChanged() override { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
     bool CheckInvalidateRow(int32_t DisplayRow);
-    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow);
+    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
-    bool FastAssign() const { return FFastAssign > 0; }
+    bool FastAssign() const override { return FFastAssign > 0; }
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
@@ -923,10 +930,10 @@ public:
     void ClearCurrentFocusRect() override;
     void DrawCurrentFocusRect() override;
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
-    virtual void SetControlMask();
+    void SetControlMask() override;
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
-    virtual void InitDateTime();
+    void InitDateTime() override;
     virtual void MoveToNewCol();
     virtual void MoveToNewRow();
     virtual void CheckTopLeft();
@@ -939,7 +946,7 @@ public:
     virtual void RowResized(int32_t DataRow);
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
-    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
+    void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
     virtual void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser);
     virtual void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser);
     virtual void DoInsertCol(int32_t DataCol, bool ByUser);
@@ -1086,7 +1093,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button);
+    void ButtonDestroyed(const TtsCustomButton *Button) override;
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1931,6 +1938,22 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
+    // ---- What the columns, rows and cells ask of the grid window ----
+    TtsBaseGrid *LinkedGrid() override { return this; }
+    int32_t DisplayColCount() const override { return ColCount(); }
+    int32_t DisplayRowCount() const override { return RowCount(); }
+    int32_t DisplayColWidth(int32_t DisplayCol) const override { return GetColWidths(DisplayCol); }
+    int32_t DisplayRowHeight(int32_t DisplayRow) const override
+    {
+        return GetRowHeights(DisplayRow);
+    }
+    int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
+    int32_t CellButtonEdgeWidth() const override { return ButtonEdgeWidth; }
+    bool GridReading() const override { return Reading(); }
+    bool GridWriting() const override { return Writing(); }
+    TFont *GridFont() const override { return Font(); }
+    bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
+
     // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
     // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----
     bool CurrentCellEditable() override;
@@ -2047,8 +2070,7 @@ private:
     std::unique_ptr<TtsCustomGridControl> FDefaultControl;
 
     // ---- What the held buttons ask of the grid (TtsBaseGridButtonPress.cpp) ----
-    int32_t DisplayColCount() const override { return ColCount(); }
-    int32_t DisplayRowCount() const override { return RowCount(); }
+    // DisplayColCount, DisplayRowCount: as the parts ask them, above.
     TGridCoord CellAt(int32_t X, int32_t Y) override;
     bool InClientArea(int32_t X, int32_t Y) override;
     TRect DisplayCellRect(int32_t ACol, int32_t ARow) override { return CellRect(ACol, ARow); }

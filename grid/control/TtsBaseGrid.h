@@ -158,13 +158,13 @@ public:
     int32_t InsertionRows() const { return FInsertionRows; }
 
     TtsGridCols *GridCols() const { return FGridCols.get(); }
-    TtsGridRows *GridRows() const { return FGridRows.get(); }
+    TtsGridRows *GridRows() const override { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
     TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
-    virtual int32_t GetRowId(int32_t DataRow);
+    int32_t GetRowId(int32_t DataRow) override;
     virtual int32_t GetIdDataRow(int32_t Id) const;
     virtual int32_t GetIDDataCol(int32_t Id) const;
 
@@ -179,7 +179,7 @@ public:
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
     int32_t GetDisplayRow(int32_t DataRow) const override;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
-    virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
+    void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow) override;
     // Moves a column's display position (the column's SetDisplayCol).
     void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
 
@@ -263,46 +263,46 @@ public:
     bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
 
     // ---- Row property family ---------------------------------------------------
-    TColor GetRowColor(int32_t DataRow);
-    void SetRowColor(int32_t DataRow, TColor Value);
-    TFont *GetRowFont(int32_t DataRow);
-    void SetRowFont(int32_t DataRow, const TFont *Value);
-    bool GetRowParentFont(int32_t DataRow);
-    void SetRowParentFont(int32_t DataRow, bool Value);
-    int32_t GetRowHeight(int32_t DataRow);
-    void SetRowHeight(int32_t DataRow, int32_t Value);
-    bool IsRowVisible(int32_t DataRow) const;
-    void SetRowVisible(int32_t DataRow, bool Value);
-    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow);
-    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value);
-    TtsVertAlignment GetRowVertAlignment(int32_t DataRow);
-    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value);
-    TAlignment GetRowAlignment(int32_t DataRow);
-    void SetRowAlignment(int32_t DataRow, TAlignment Value);
-    bool GetRowAlign(int32_t DataRow);
-    void SetRowAlign(int32_t DataRow, bool Value);
-    TtsButtonType GetRowButtonType(int32_t DataRow);
-    void SetRowButtonType(int32_t DataRow, TtsButtonType Value);
-    TtsWordWrap GetRowWordWrap(int32_t DataRow);
-    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value);
-    bool IsRowReadOnly(int32_t DataRow) const;
-    void SetRowReadOnly(int32_t DataRow, bool Value);
-    bool GetRowIs3D(int32_t DataRow);
-    void SetRowIs3D(int32_t DataRow, bool Value);
-    AnsiString GetRowMaskName(int32_t DataRow);
-    void SetRowMaskName(int32_t DataRow, AnsiString Value);
-    TtsControlType GetRowControlType(int32_t DataRow);
-    void SetRowControlType(int32_t DataRow, TtsControlType Value);
-    TtsSpinOptions GetRowSpinOptions(int32_t DataRow);
-    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value);
-    double GetRowSpinIncrement(int32_t DataRow);
-    void SetRowSpinIncrement(int32_t DataRow, double Value);
-    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow);
-    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value);
-    TtsDrawOption GetRowStretchPicture(int32_t DataRow);
-    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value);
-    bool GetRowChanged(int32_t DataRow);
-    void SetRowChanged(int32_t DataRow, bool Value);
+    TColor GetRowColor(int32_t DataRow) override;
+    void SetRowColor(int32_t DataRow, TColor Value) override;
+    TFont *GetRowFont(int32_t DataRow) override;
+    void SetRowFont(int32_t DataRow, const TFont *Value) override;
+    bool GetRowParentFont(int32_t DataRow) override;
+    void SetRowParentFont(int32_t DataRow, bool Value) override;
+    int32_t GetRowHeight(int32_t DataRow) override;
+    void SetRowHeight(int32_t DataRow, int32_t Value) override;
+    bool IsRowVisible(int32_t DataRow) const override;
+    void SetRowVisible(int32_t DataRow, bool Value) override;
+    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow) override;
+    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value) override;
+    TtsVertAlignment GetRowVertAlignment(int32_t DataRow) override;
+    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value) override;
+    TAlignment GetRowAlignment(int32_t DataRow) override;
+    void SetRowAlignment(int32_t DataRow, TAlignment Value) override;
+    bool GetRowAlign(int32_t DataRow) override;
+    void SetRowAlign(int32_t DataRow, bool Value) override;
+    TtsButtonType GetRowButtonType(int32_t DataRow) override;
+    void SetRowButtonType(int32_t DataRow, TtsButtonType Value) override;
+    TtsWordWrap GetRowWordWrap(int32_t DataRow) override;
+    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value) override;
+    bool IsRowReadOnly(int32_t DataRow) const override;
+    void SetRowReadOnly(int32_t DataRow, bool Value) override;
+    bool GetRowIs3D(int32_t DataRow) override;
+    void SetRowIs3D(int32_t DataRow, bool Value) override;
+    AnsiString GetRowMaskName(int32_t DataRow) override;
+    void SetRowMaskName(int32_t DataRow, AnsiString Value) override;
+    TtsControlType GetRowControlType(int32_t DataRow) override;
+    void SetRowControlType(int32_t DataRow, TtsControlType Value) override;
+    TtsSpinOptions GetRowSpinOptions(int32_t DataRow) override;
+    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value) override;
+    double GetRowSpinIncrement(int32_t DataRow) override;
+    void SetRowSpinIncrement(int32_t DataRow, double Value) override;
+    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow) override;
+    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value) override;
+    TtsDrawOption GetRowStretchPicture(int32_t DataRow) override;
+    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value) override;
+    bool GetRowChanged(int32_t DataRow) override;
+    void SetRowChanged(int32_t DataRow, bool Value) override;
     bool IsRowChanged(int32_t DataRow) const;
     bool IsRowSelected(int32_t DataRow) const;
     bool RowMoving() const { return FRowMoving; }
@@ -846,24 +846,24 @@ public:
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
-    TtsCombo *GetRowCombo(int32_t DataRow);
-    void SetRowCombo(int32_t DataRow, TtsCombo *Value);
-    void AssignRowCombo(int32_t DataRow);
+    TtsCombo *GetRowCombo(int32_t DataRow) override;
+    void SetRowCombo(int32_t DataRow, TtsCombo *Value) override;
+    void AssignRowCombo(int32_t DataRow) override;
     void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
-    bool GetRowParentCombo(int32_t DataRow);
-    void SetRowParentCombo(int32_t DataRow, bool Value);
-    TComponent *GetRowDateTimeDef(int32_t DataRow);
-    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
-    TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
-    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetRowCenterPicture(int32_t DataRow);
-    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
-    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
-    bool GetRowAutoCreateFont(int32_t DataRow);
-    void SetRowAutoCreateFont(int32_t DataRow, bool Value);
-    bool GetRowSelected(int32_t DataRow);
-    void SetRowSelected(int32_t DataRow, bool Value);
+    bool GetRowParentCombo(int32_t DataRow) override;
+    void SetRowParentCombo(int32_t DataRow, bool Value) override;
+    TComponent *GetRowDateTimeDef(int32_t DataRow) override;
+    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value) override;
+    TtsDrawOption GetRowShrinkPicture(int32_t DataRow) override;
+    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetRowCenterPicture(int32_t DataRow) override;
+    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow) override;
+    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value) override;
+    bool GetRowAutoCreateFont(int32_t DataRow) override;
+    void SetRowAutoCreateFont(int32_t DataRow, bool Value) override;
+    bool GetRowSelected(int32_t DataRow) override;
+    void SetRowSelected(int32_t DataRow, bool Value) override;
 
     TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
     void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
@@ -893,7 +893,7 @@ public:
 
     [[noreturn]] void InvalidOp(const AnsiString &Message) const;
     void CheckRaise(const AnsiString &Message) const override;
-    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
+    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const override;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
     // The name an error message starts with.

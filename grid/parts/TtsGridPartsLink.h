@@ -3,7 +3,9 @@
 // combo and date-time settings of its columns, rows and cells) ask of the
 // grid they belong to. The grid implements it; a part holds the link, so
 // that the parts know the grid only through these calls.
+#include "grid/parts/TtsGridTypes.h"
 #include "grid/parts/TtsProperty.h"
+#include "platform/vcl/TColor.h"
 #include "platform/vcl/AnsiString.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ class TtsCol;
 class TtsCombo;
 class TtsCoordList;
 class TtsCustomButton;
+class TtsGridRows;
 
 // The texts of a column or row number outside the grid's tables.
 inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
@@ -103,6 +106,71 @@ public:
     // While the grid copies itself or goes, cells are not redrawn one by one.
     virtual bool FastAssign() const = 0;
     virtual bool Destroying() const = 0;
+
+    // ---- A data row's settings, for the stand-in that holds only its number ----
+    // Reading goes through the grid's row accessors, so it never makes a row
+    // object; setting makes or drops one as the grid does.
+    virtual TtsGridRows *GridRows() const = 0;
+    virtual bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const = 0;
+    virtual int32_t GetRowId(int32_t DataRow) = 0;
+    virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow) = 0;
+    virtual bool GetRowAlign(int32_t DataRow) = 0;
+    virtual void SetRowAlign(int32_t DataRow, bool Value) = 0;
+    virtual TAlignment GetRowAlignment(int32_t DataRow) = 0;
+    virtual void SetRowAlignment(int32_t DataRow, TAlignment Value) = 0;
+    virtual TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow) = 0;
+    virtual void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value) = 0;
+    virtual TtsVertAlignment GetRowVertAlignment(int32_t DataRow) = 0;
+    virtual void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value) = 0;
+    virtual bool GetRowChanged(int32_t DataRow) = 0;
+    virtual void SetRowChanged(int32_t DataRow, bool Value) = 0;
+    virtual TColor GetRowColor(int32_t DataRow) = 0;
+    virtual void SetRowColor(int32_t DataRow, TColor Value) = 0;
+    virtual TFont *GetRowFont(int32_t DataRow) = 0;
+    virtual void SetRowFont(int32_t DataRow, const TFont *Value) = 0;
+    virtual bool GetRowParentFont(int32_t DataRow) = 0;
+    virtual void SetRowParentFont(int32_t DataRow, bool Value) = 0;
+    virtual bool GetRowAutoCreateFont(int32_t DataRow) = 0;
+    virtual void SetRowAutoCreateFont(int32_t DataRow, bool Value) = 0;
+    virtual TtsCombo *GetRowCombo(int32_t DataRow) = 0;
+    virtual void SetRowCombo(int32_t DataRow, TtsCombo *Value) = 0;
+    virtual bool GetRowParentCombo(int32_t DataRow) = 0;
+    virtual void SetRowParentCombo(int32_t DataRow, bool Value) = 0;
+    virtual void AssignRowCombo(int32_t DataRow) = 0;
+    virtual int32_t GetRowHeight(int32_t DataRow) = 0;
+    virtual void SetRowHeight(int32_t DataRow, int32_t Value) = 0;
+    virtual bool GetRowIs3D(int32_t DataRow) = 0;
+    virtual void SetRowIs3D(int32_t DataRow, bool Value) = 0;
+    virtual AnsiString GetRowMaskName(int32_t DataRow) = 0;
+    virtual void SetRowMaskName(int32_t DataRow, AnsiString Value) = 0;
+    virtual bool IsRowReadOnly(int32_t DataRow) const = 0;
+    virtual void SetRowReadOnly(int32_t DataRow, bool Value) = 0;
+    virtual bool GetRowSelected(int32_t DataRow) = 0;
+    virtual void SetRowSelected(int32_t DataRow, bool Value) = 0;
+    virtual bool IsRowVisible(int32_t DataRow) const = 0;
+    virtual void SetRowVisible(int32_t DataRow, bool Value) = 0;
+    virtual TtsWordWrap GetRowWordWrap(int32_t DataRow) = 0;
+    virtual void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value) = 0;
+    virtual TtsButtonType GetRowButtonType(int32_t DataRow) = 0;
+    virtual void SetRowButtonType(int32_t DataRow, TtsButtonType Value) = 0;
+    virtual TtsDrawOption GetRowStretchPicture(int32_t DataRow) = 0;
+    virtual void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TtsDrawOption GetRowShrinkPicture(int32_t DataRow) = 0;
+    virtual void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TtsDrawOption GetRowCenterPicture(int32_t DataRow) = 0;
+    virtual void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow) = 0;
+    virtual void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TtsControlType GetRowControlType(int32_t DataRow) = 0;
+    virtual void SetRowControlType(int32_t DataRow, TtsControlType Value) = 0;
+    virtual TtsSpinOptions GetRowSpinOptions(int32_t DataRow) = 0;
+    virtual void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value) = 0;
+    virtual double GetRowSpinIncrement(int32_t DataRow) = 0;
+    virtual void SetRowSpinIncrement(int32_t DataRow, double Value) = 0;
+    virtual TComponent *GetRowDateTimeDef(int32_t DataRow) = 0;
+    virtual void SetRowDateTimeDef(int32_t DataRow, TComponent *Value) = 0;
+    virtual TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow) = 0;
+    virtual void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value) = 0;
 
     // ---- Cell buttons ----
     // The width of a cell button's edge, on each side of its picture.

@@ -155,7 +155,7 @@ public:
     virtual void SetGridColCount(int32_t Value);
     virtual int32_t GetGridRowCount() const { return FWantedRows - FRowsPendingDelete; }
     virtual void SetGridRowCount(int32_t Value);
-    int32_t InsertionRows() const { return FInsertionRows; }
+    int32_t InsertionRows() const override { return FInsertionRows; }
 
     TtsGridCols *GridCols() const { return FGridCols.get(); }
     TtsGridRows *GridRows() const override { return FGridRows.get(); }
@@ -185,13 +185,13 @@ public:
 
     int32_t CurDisplayCol() const override { return FCurDisplayCol; }
     int32_t CurDisplayRow() const override { return FCurDisplayRow; }
-    int32_t GetCurrentDataCol() const;
+    int32_t GetCurrentDataCol() const override;
     void SetCurrentDataCol(int32_t DataCol);
     int32_t GetCurrentDataRow() const;
     void SetCurrentDataRow(int32_t DataRow);
 
     TtsVisibleItems &VisibleCols() { return FVisibleCols; }
-    TtsVisibleItems &VisibleRows() { return FVisibleRows; }
+    TtsVisibleItems &VisibleRows() override { return FVisibleRows; }
     TtsSelection &ColSelection();
     TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
@@ -211,7 +211,7 @@ public:
                       const Variant &Value);
     Variant CheckPictureValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    void CheckGridData(int32_t DataCol, int32_t DataRow);
+    void CheckGridData(int32_t DataCol, int32_t DataRow) override;
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
     void ReloadCurrentCell() override;
@@ -377,7 +377,7 @@ public:
     void ResetProperties(TtsProperties Props);
     TtsCoordList &CellFontList() override { return FCellFonts; }
     TtsIntegerList &ColFontList() { return FColFonts; }
-    TtsIntegerList &RowFontList() { return FRowFonts; }
+    TtsIntegerList &RowFontList() override { return FRowFonts; }
 
     // ---- Modes and grid-wide settings --------------------------------------------
     TtsGridMode GridMode() const { return FGridMode; }
@@ -402,7 +402,7 @@ public:
     int32_t FixedRowCount() const { return FFixedRowCount; }
     void SetFixedRowCount(int32_t Value);
     int32_t FixedColsInUse() const { return FFixedColsInUse; }
-    int32_t FixedRowsInUse() const { return FFixedRowsInUse; }
+    int32_t FixedRowsInUse() const override { return FFixedRowsInUse; }
     int32_t FixedWidth() const { return FFixedWidth; }
     int32_t FixedHeight() const { return FFixedHeight; }
     int32_t CalcHorzFixedWidth();
@@ -420,7 +420,7 @@ public:
     void SetHeadingHeight(int32_t Value);
     // The remembered row bar width and heading height.
     void RowBarWidthChanged(int32_t Value);
-    void HeadingHeightChanged(int32_t Value);
+    void HeadingHeightChanged(int32_t Value) override;
 
     TtsGridLines GridLines() const { return FGridLines; }
     void SetGridLines(TtsGridLines Value);
@@ -919,7 +919,7 @@ public:
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
-    bool CheckInvalidateRow(int32_t DisplayRow);
+    bool CheckInvalidateRow(int32_t DisplayRow) override;
     void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
     bool FastAssign() const override { return FFastAssign > 0; }
@@ -929,21 +929,21 @@ public:
     void RedisplayControl(bool Refresh) override;
     void ClearCurrentFocusRect() override;
     void DrawCurrentFocusRect() override;
-    virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
+    bool CheckEndEdit(int32_t DataCol, int32_t DataRow) override;
     void SetControlMask() override;
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
     void InitDateTime() override;
     virtual void MoveToNewCol();
-    virtual void MoveToNewRow();
-    virtual void CheckTopLeft();
+    void MoveToNewRow() override;
+    void CheckTopLeft() override;
     virtual void SelectCols(int32_t From, int32_t To, bool Select);
     virtual void SelectRows(int32_t From, int32_t To, bool Select);
-    virtual void SelectionsChanged();
-    virtual void GridStatusChanged();
-    virtual void CheckRowSelection(bool Redraw);
+    void SelectionsChanged() override;
+    void GridStatusChanged() override;
+    void CheckRowSelection(bool Redraw) override;
     virtual void ColResized(int32_t DataCol);
-    virtual void RowResized(int32_t DataRow);
+    void RowResized(int32_t DataRow) override;
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
     void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
@@ -1953,6 +1953,11 @@ private:
     bool GridWriting() const override { return Writing(); }
     TFont *GridFont() const override { return Font(); }
     bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
+    void SetDisplayRowHeight(int32_t DisplayRow, int32_t Height) override
+    {
+        SetRowHeights(DisplayRow, Height);
+    }
+    TtsMouseStatus GridMouseStatus() const override { return MouseStatus(); }
 
     // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
     // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----

@@ -19,6 +19,8 @@ class TtsCombo;
 class TtsCoordList;
 class TtsCustomButton;
 class TtsGridRows;
+class TtsIntegerList;
+class TtsVisibleItems;
 
 // The texts of a column or row number outside the grid's tables.
 inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
@@ -171,6 +173,30 @@ public:
     virtual void SetRowDateTimeDef(int32_t DataRow, TComponent *Value) = 0;
     virtual TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow) = 0;
     virtual void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value) = 0;
+
+    // ---- A row's place in the grid window, as its height or visibility changes ----
+    virtual int32_t FixedRowsInUse() const = 0;
+    virtual int32_t InsertionRows() const = 0;
+    virtual int32_t GetCurrentDataCol() const = 0;
+    // The rows with fonts of their own.
+    virtual TtsIntegerList &RowFontList() = 0;
+    // The display rows that are not hidden.
+    virtual TtsVisibleItems &VisibleRows() = 0;
+    virtual void SetDisplayRowHeight(int32_t DisplayRow, int32_t Height) = 0;
+    virtual TtsMouseStatus GridMouseStatus() const = 0;
+    virtual void HeadingHeightChanged(int32_t Value) = 0;
+    virtual void RowResized(int32_t DataRow) = 0;
+    virtual bool CheckInvalidateRow(int32_t DisplayRow) = 0;
+    virtual void CheckGridData(int32_t DataCol, int32_t DataRow) = 0;
+    virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void MoveToNewRow() = 0;
+    virtual void CheckTopLeft() = 0;
+    virtual void UpdateScrollRange() = 0;
+    // Through the grid, so that an emptied selection ends its status.
+    virtual void DeleteRowSelection(int32_t From, int32_t To) = 0;
+    virtual void CheckRowSelection(bool Redraw) = 0;
+    virtual void SelectionsChanged() = 0;
+    virtual void GridStatusChanged() = 0;
 
     // ---- Cell buttons ----
     // The width of a cell button's edge, on each side of its picture.

@@ -107,9 +107,6 @@ inline constexpr const char *SInvalidCheckValue =
     "Invalid cell value. A checkbox column requires a value of type TCheckBoxState or string";
 inline constexpr const char *SInvalidPictureValue =
     "Invalid cell value. A picture column requires a value of type TBitmap or string";
-inline constexpr const char *SInvalidCheckBoxValues =
-    "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
-    "Grayed value is optional";
 
 // Where a click landed.
 enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
@@ -168,7 +165,7 @@ public:
     virtual int32_t GetIdDataRow(int32_t Id) const;
     virtual int32_t GetIDDataCol(int32_t Id) const;
 
-    int32_t GetDataCol(int32_t DisplayCol) const;
+    int32_t GetDataCol(int32_t DisplayCol) const override;
     int32_t GetDataColnr(int32_t DisplayCol) const;
     void SetDataCol(int32_t DisplayCol, int32_t DataCol);
     int32_t GetDataRow(int32_t DisplayRow) const;
@@ -181,18 +178,18 @@ public:
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
     void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow) override;
     // Moves a column's display position (the column's SetDisplayCol).
-    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
+    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay) override;
 
     int32_t CurDisplayCol() const override { return FCurDisplayCol; }
     int32_t CurDisplayRow() const override { return FCurDisplayRow; }
     int32_t GetCurrentDataCol() const override;
     void SetCurrentDataCol(int32_t DataCol);
-    int32_t GetCurrentDataRow() const;
+    int32_t GetCurrentDataRow() const override;
     void SetCurrentDataRow(int32_t DataRow);
 
-    TtsVisibleItems &VisibleCols() { return FVisibleCols; }
+    TtsVisibleItems &VisibleCols() override { return FVisibleCols; }
     TtsVisibleItems &VisibleRows() override { return FVisibleRows; }
-    TtsSelection &ColSelection();
+    TtsSelection &ColSelection() override;
     TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
 
@@ -376,7 +373,7 @@ public:
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
     TtsCoordList &CellFontList() override { return FCellFonts; }
-    TtsIntegerList &ColFontList() { return FColFonts; }
+    TtsIntegerList &ColFontList() override { return FColFonts; }
     TtsIntegerList &RowFontList() override { return FRowFonts; }
 
     // ---- Modes and grid-wide settings --------------------------------------------
@@ -401,7 +398,7 @@ public:
     void SetFixedColCount(int32_t Value);
     int32_t FixedRowCount() const { return FFixedRowCount; }
     void SetFixedRowCount(int32_t Value);
-    int32_t FixedColsInUse() const { return FFixedColsInUse; }
+    int32_t FixedColsInUse() const override { return FFixedColsInUse; }
     int32_t FixedRowsInUse() const override { return FFixedRowsInUse; }
     int32_t FixedWidth() const { return FFixedWidth; }
     int32_t FixedHeight() const { return FFixedHeight; }
@@ -419,7 +416,7 @@ public:
     int32_t GetHeadingHeight() const;
     void SetHeadingHeight(int32_t Value);
     // The remembered row bar width and heading height.
-    void RowBarWidthChanged(int32_t Value);
+    void RowBarWidthChanged(int32_t Value) override;
     void HeadingHeightChanged(int32_t Value) override;
 
     TtsGridLines GridLines() const { return FGridLines; }
@@ -505,7 +502,7 @@ public:
     bool KeepAspectRatio() const { return FKeepAspectRatio; }
     void SetKeepAspectRatio(bool Value);
 
-    TFont *HeadingFont() const { return FHeadingFont.get(); }
+    TFont *HeadingFont() const override { return FHeadingFont.get(); }
     void SetHeadingFont(const TFont *Value);
     bool HeadingParentFont() const { return FHeadingParentFont; }
     void SetHeadingParentFont(bool Value);
@@ -891,7 +888,7 @@ public:
     bool Destroying() const override { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
-    [[noreturn]] void InvalidOp(const AnsiString &Message) const;
+    [[noreturn]] void InvalidOp(const AnsiString &Message) const override;
     void CheckRaise(const AnsiString &Message) const override;
     bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const override;
     bool CheckGetCell() const;
@@ -918,7 +915,7 @@ public:
     void ShownChanged() override { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
-    bool CheckInvalidateCol(int32_t DisplayCol);
+    bool CheckInvalidateCol(int32_t DisplayCol) override;
     bool CheckInvalidateRow(int32_t DisplayRow) override;
     void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
@@ -931,18 +928,18 @@ public:
     void DrawCurrentFocusRect() override;
     bool CheckEndEdit(int32_t DataCol, int32_t DataRow) override;
     void SetControlMask() override;
-    virtual void SetMaxTextLength(int32_t DataCol);
-    virtual void SetControlCheckBoxValues();
+    void SetMaxTextLength(int32_t DataCol) override;
+    void SetControlCheckBoxValues() override;
     void InitDateTime() override;
-    virtual void MoveToNewCol();
+    void MoveToNewCol() override;
     void MoveToNewRow() override;
     void CheckTopLeft() override;
-    virtual void SelectCols(int32_t From, int32_t To, bool Select);
+    void SelectCols(int32_t From, int32_t To, bool Select) override;
     virtual void SelectRows(int32_t From, int32_t To, bool Select);
     void SelectionsChanged() override;
     void GridStatusChanged() override;
     void CheckRowSelection(bool Redraw) override;
-    virtual void ColResized(int32_t DataCol);
+    void ColResized(int32_t DataCol) override;
     void RowResized(int32_t DataRow) override;
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
@@ -1157,7 +1154,7 @@ public:
     bool RowRangeSelected(int32_t From, int32_t To);
     bool ColRangeSelected(int32_t From, int32_t To);
     void AddColSelection(int32_t From, int32_t To);
-    void DeleteColSelection(int32_t From, int32_t To);
+    void DeleteColSelection(int32_t From, int32_t To) override;
     void ChangeColSelection(int32_t From, int32_t To);
     void DeleteAllColSelection();
     void AddRowSelection(int32_t From, int32_t To) override;
@@ -1958,6 +1955,11 @@ private:
         SetRowHeights(DisplayRow, Height);
     }
     TtsMouseStatus GridMouseStatus() const override { return MouseStatus(); }
+    int32_t GridDefaultColWidth() const override { return DefaultColWidth(); }
+    void SetDisplayColWidth(int32_t DisplayCol, int32_t Width) override
+    {
+        SetColWidths(DisplayCol, Width);
+    }
 
     // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
     // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----

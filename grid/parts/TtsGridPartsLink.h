@@ -20,11 +20,16 @@ class TtsCoordList;
 class TtsCustomButton;
 class TtsGridRows;
 class TtsIntegerList;
+class TtsSelection;
 class TtsVisibleItems;
 
 // The texts of a column or row number outside the grid's tables.
 inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
 inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
+// The text of check box values not of the form the columns take.
+inline constexpr const char *SInvalidCheckBoxValues =
+    "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
+    "Grayed value is optional";
 
 class TtsGridPartsLink
 {
@@ -198,6 +203,28 @@ public:
     virtual void SelectionsChanged() = 0;
     virtual void GridStatusChanged() = 0;
 
+    // ---- A column's place in the grid window, as its width, heading or visibility changes ----
+    virtual int32_t GetDataCol(int32_t DisplayCol) const = 0;
+    virtual int32_t FixedColsInUse() const = 0;
+    virtual int32_t GetCurrentDataRow() const = 0;
+    virtual int32_t GridDefaultColWidth() const = 0;
+    virtual TFont *HeadingFont() const = 0;
+    // The columns with fonts of their own.
+    virtual TtsIntegerList &ColFontList() = 0;
+    // The display columns that are not hidden, and those selected.
+    virtual TtsVisibleItems &VisibleCols() = 0;
+    virtual TtsSelection &ColSelection() = 0;
+    virtual void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay) = 0;
+    virtual void SetDisplayColWidth(int32_t DisplayCol, int32_t Width) = 0;
+    virtual void RowBarWidthChanged(int32_t Value) = 0;
+    virtual void ColResized(int32_t DataCol) = 0;
+    virtual bool CheckInvalidateCol(int32_t DisplayCol) = 0;
+    virtual void MoveToNewCol() = 0;
+    virtual void SetMaxTextLength(int32_t DataCol) = 0;
+    virtual void SetControlCheckBoxValues() = 0;
+    virtual void SelectCols(int32_t From, int32_t To, bool Select) = 0;
+    virtual void DeleteColSelection(int32_t From, int32_t To) = 0;
+
     // ---- Cell buttons ----
     // The width of a cell button's edge, on each side of its picture.
     virtual int32_t CellButtonEdgeWidth() const = 0;
@@ -207,6 +234,8 @@ public:
     // ---- Errors ----
     // Raises Message while the grid reports errors.
     virtual void CheckRaise(const AnsiString &Message) const = 0;
+    // Raises Message whatever the grid's error reporting.
+    [[noreturn]] virtual void InvalidOp(const AnsiString &Message) const = 0;
 
 protected:
     ~TtsGridPartsLink() = default;

@@ -308,8 +308,8 @@ public:
     void ResetRowFont(int32_t DataRow);
 
     // ---- Cell property family --------------------------------------------------
-    TColor GetCellColor(int32_t DataCol, int32_t DataRow);
-    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
+    TColor GetCellColor(int32_t DataCol, int32_t DataRow) override;
+    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value) override;
     TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
     void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
     bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
@@ -318,37 +318,37 @@ public:
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
     void SetCellAlign(int32_t DataCol, int32_t DataRow, bool Value);
-    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow);
-    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value);
-    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow);
-    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value);
-    bool GetCellIs3D(int32_t DataCol, int32_t DataRow);
-    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value);
-    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow);
-    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value);
-    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow);
-    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value);
-    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow);
-    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value);
-    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow);
-    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
-    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
-    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
+    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow) override;
+    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value) override;
+    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow) override;
+    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value) override;
+    bool GetCellIs3D(int32_t DataCol, int32_t DataRow) override;
+    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value) override;
+    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow) override;
+    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value) override;
+    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow) override;
+    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value) override;
+    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow) override;
+    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value) override;
+    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
+    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value) override;
+    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow) override;
+    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value) override;
     bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
-    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow);
-    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow);
-    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value);
-    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow);
-    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value);
-    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow);
-    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value);
+    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow) override;
+    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow) override;
+    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value) override;
+    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow) override;
+    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value) override;
+    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
+    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value) override;
     int32_t GetCellTag(int32_t DataCol, int32_t DataRow);
     void SetCellTag(int32_t DataCol, int32_t DataRow, int32_t Value);
     TObject *GetCellData(int32_t DataCol, int32_t DataRow);
@@ -864,14 +864,14 @@ public:
 
     TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
     void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
-    void AssignCellCombo(int32_t DataCol, int32_t DataRow);
+    void AssignCellCombo(int32_t DataCol, int32_t DataRow) override;
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
     void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
-    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
-    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow) override;
+    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value) override;
     bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
     void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }

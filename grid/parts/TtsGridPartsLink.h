@@ -114,6 +114,43 @@ public:
     virtual bool FastAssign() const = 0;
     virtual bool Destroying() const = 0;
 
+    // ---- A cell's own settings that the cell's streamed properties read and set ----
+    virtual TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value) = 0;
+    virtual TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value) = 0;
+    virtual TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TColor GetCellColor(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value) = 0;
+    virtual TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value) = 0;
+    virtual TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value) = 0;
+    virtual TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value) = 0;
+    virtual bool GetCellIs3D(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value) = 0;
+    virtual TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value) = 0;
+    virtual TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value) = 0;
+    virtual TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value) = 0;
+    virtual TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) = 0;
+    virtual TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value) = 0;
+    virtual TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value) = 0;
+    virtual TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow) = 0;
+    virtual void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value) = 0;
+    virtual void AssignCellCombo(int32_t DataCol, int32_t DataRow) = 0;
+
     // ---- A data row's settings, for the stand-in that holds only its number ----
     // Reading goes through the grid's row accessors, so it never makes a row
     // object; setting makes or drops one as the grid does.

@@ -107,9 +107,6 @@ inline constexpr const char *SInvalidCheckValue =
     "Invalid cell value. A checkbox column requires a value of type TCheckBoxState or string";
 inline constexpr const char *SInvalidPictureValue =
     "Invalid cell value. A picture column requires a value of type TBitmap or string";
-inline constexpr const char *SInvalidCheckBoxValues =
-    "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
-    "Grayed value is optional";
 
 // Where a click landed.
 enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
@@ -155,20 +152,20 @@ public:
     virtual void SetGridColCount(int32_t Value);
     virtual int32_t GetGridRowCount() const { return FWantedRows - FRowsPendingDelete; }
     virtual void SetGridRowCount(int32_t Value);
-    int32_t InsertionRows() const { return FInsertionRows; }
+    int32_t InsertionRows() const override { return FInsertionRows; }
 
     TtsGridCols *GridCols() const { return FGridCols.get(); }
-    TtsGridRows *GridRows() const { return FGridRows.get(); }
+    TtsGridRows *GridRows() const override { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
     TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
-    virtual int32_t GetRowId(int32_t DataRow);
+    int32_t GetRowId(int32_t DataRow) override;
     virtual int32_t GetIdDataRow(int32_t Id) const;
     virtual int32_t GetIDDataCol(int32_t Id) const;
 
-    int32_t GetDataCol(int32_t DisplayCol) const;
+    int32_t GetDataCol(int32_t DisplayCol) const override;
     int32_t GetDataColnr(int32_t DisplayCol) const;
     void SetDataCol(int32_t DisplayCol, int32_t DataCol);
     int32_t GetDataRow(int32_t DisplayRow) const;
@@ -179,20 +176,20 @@ public:
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
     int32_t GetDisplayRow(int32_t DataRow) const override;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
-    virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
+    void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow) override;
     // Moves a column's display position (the column's SetDisplayCol).
-    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
+    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay) override;
 
     int32_t CurDisplayCol() const override { return FCurDisplayCol; }
     int32_t CurDisplayRow() const override { return FCurDisplayRow; }
-    int32_t GetCurrentDataCol() const;
+    int32_t GetCurrentDataCol() const override;
     void SetCurrentDataCol(int32_t DataCol);
-    int32_t GetCurrentDataRow() const;
+    int32_t GetCurrentDataRow() const override;
     void SetCurrentDataRow(int32_t DataRow);
 
-    TtsVisibleItems &VisibleCols() { return FVisibleCols; }
-    TtsVisibleItems &VisibleRows() { return FVisibleRows; }
-    TtsSelection &ColSelection();
+    TtsVisibleItems &VisibleCols() override { return FVisibleCols; }
+    TtsVisibleItems &VisibleRows() override { return FVisibleRows; }
+    TtsSelection &ColSelection() override;
     TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
 
@@ -211,7 +208,7 @@ public:
                       const Variant &Value);
     Variant CheckPictureValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    void CheckGridData(int32_t DataCol, int32_t DataRow);
+    void CheckGridData(int32_t DataCol, int32_t DataRow) override;
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
     void ReloadCurrentCell() override;
@@ -263,46 +260,46 @@ public:
     bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
 
     // ---- Row property family ---------------------------------------------------
-    TColor GetRowColor(int32_t DataRow);
-    void SetRowColor(int32_t DataRow, TColor Value);
-    TFont *GetRowFont(int32_t DataRow);
-    void SetRowFont(int32_t DataRow, const TFont *Value);
-    bool GetRowParentFont(int32_t DataRow);
-    void SetRowParentFont(int32_t DataRow, bool Value);
-    int32_t GetRowHeight(int32_t DataRow);
-    void SetRowHeight(int32_t DataRow, int32_t Value);
-    bool IsRowVisible(int32_t DataRow) const;
-    void SetRowVisible(int32_t DataRow, bool Value);
-    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow);
-    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value);
-    TtsVertAlignment GetRowVertAlignment(int32_t DataRow);
-    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value);
-    TAlignment GetRowAlignment(int32_t DataRow);
-    void SetRowAlignment(int32_t DataRow, TAlignment Value);
-    bool GetRowAlign(int32_t DataRow);
-    void SetRowAlign(int32_t DataRow, bool Value);
-    TtsButtonType GetRowButtonType(int32_t DataRow);
-    void SetRowButtonType(int32_t DataRow, TtsButtonType Value);
-    TtsWordWrap GetRowWordWrap(int32_t DataRow);
-    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value);
-    bool IsRowReadOnly(int32_t DataRow) const;
-    void SetRowReadOnly(int32_t DataRow, bool Value);
-    bool GetRowIs3D(int32_t DataRow);
-    void SetRowIs3D(int32_t DataRow, bool Value);
-    AnsiString GetRowMaskName(int32_t DataRow);
-    void SetRowMaskName(int32_t DataRow, AnsiString Value);
-    TtsControlType GetRowControlType(int32_t DataRow);
-    void SetRowControlType(int32_t DataRow, TtsControlType Value);
-    TtsSpinOptions GetRowSpinOptions(int32_t DataRow);
-    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value);
-    double GetRowSpinIncrement(int32_t DataRow);
-    void SetRowSpinIncrement(int32_t DataRow, double Value);
-    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow);
-    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value);
-    TtsDrawOption GetRowStretchPicture(int32_t DataRow);
-    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value);
-    bool GetRowChanged(int32_t DataRow);
-    void SetRowChanged(int32_t DataRow, bool Value);
+    TColor GetRowColor(int32_t DataRow) override;
+    void SetRowColor(int32_t DataRow, TColor Value) override;
+    TFont *GetRowFont(int32_t DataRow) override;
+    void SetRowFont(int32_t DataRow, const TFont *Value) override;
+    bool GetRowParentFont(int32_t DataRow) override;
+    void SetRowParentFont(int32_t DataRow, bool Value) override;
+    int32_t GetRowHeight(int32_t DataRow) override;
+    void SetRowHeight(int32_t DataRow, int32_t Value) override;
+    bool IsRowVisible(int32_t DataRow) const override;
+    void SetRowVisible(int32_t DataRow, bool Value) override;
+    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow) override;
+    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value) override;
+    TtsVertAlignment GetRowVertAlignment(int32_t DataRow) override;
+    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value) override;
+    TAlignment GetRowAlignment(int32_t DataRow) override;
+    void SetRowAlignment(int32_t DataRow, TAlignment Value) override;
+    bool GetRowAlign(int32_t DataRow) override;
+    void SetRowAlign(int32_t DataRow, bool Value) override;
+    TtsButtonType GetRowButtonType(int32_t DataRow) override;
+    void SetRowButtonType(int32_t DataRow, TtsButtonType Value) override;
+    TtsWordWrap GetRowWordWrap(int32_t DataRow) override;
+    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value) override;
+    bool IsRowReadOnly(int32_t DataRow) const override;
+    void SetRowReadOnly(int32_t DataRow, bool Value) override;
+    bool GetRowIs3D(int32_t DataRow) override;
+    void SetRowIs3D(int32_t DataRow, bool Value) override;
+    AnsiString GetRowMaskName(int32_t DataRow) override;
+    void SetRowMaskName(int32_t DataRow, AnsiString Value) override;
+    TtsControlType GetRowControlType(int32_t DataRow) override;
+    void SetRowControlType(int32_t DataRow, TtsControlType Value) override;
+    TtsSpinOptions GetRowSpinOptions(int32_t DataRow) override;
+    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value) override;
+    double GetRowSpinIncrement(int32_t DataRow) override;
+    void SetRowSpinIncrement(int32_t DataRow, double Value) override;
+    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow) override;
+    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value) override;
+    TtsDrawOption GetRowStretchPicture(int32_t DataRow) override;
+    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value) override;
+    bool GetRowChanged(int32_t DataRow) override;
+    void SetRowChanged(int32_t DataRow, bool Value) override;
     bool IsRowChanged(int32_t DataRow) const;
     bool IsRowSelected(int32_t DataRow) const;
     bool RowMoving() const { return FRowMoving; }
@@ -311,8 +308,8 @@ public:
     void ResetRowFont(int32_t DataRow);
 
     // ---- Cell property family --------------------------------------------------
-    TColor GetCellColor(int32_t DataCol, int32_t DataRow);
-    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
+    TColor GetCellColor(int32_t DataCol, int32_t DataRow) override;
+    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value) override;
     TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
     void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
     bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
@@ -321,37 +318,37 @@ public:
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
     void SetCellAlign(int32_t DataCol, int32_t DataRow, bool Value);
-    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow);
-    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value);
-    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow);
-    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value);
-    bool GetCellIs3D(int32_t DataCol, int32_t DataRow);
-    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value);
-    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow);
-    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value);
-    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow);
-    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value);
-    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow);
-    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value);
-    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow);
-    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
-    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
-    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
+    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow) override;
+    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value) override;
+    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow) override;
+    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value) override;
+    bool GetCellIs3D(int32_t DataCol, int32_t DataRow) override;
+    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value) override;
+    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow) override;
+    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value) override;
+    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow) override;
+    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value) override;
+    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow) override;
+    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value) override;
+    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
+    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value) override;
+    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow) override;
+    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value) override;
     bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
-    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow);
-    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow);
-    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
-    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow);
-    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value);
-    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow);
-    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value);
-    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow);
-    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value);
+    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow) override;
+    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow) override;
+    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
+    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow) override;
+    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value) override;
+    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow) override;
+    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value) override;
+    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
+    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value) override;
     int32_t GetCellTag(int32_t DataCol, int32_t DataRow);
     void SetCellTag(int32_t DataCol, int32_t DataRow, int32_t Value);
     TObject *GetCellData(int32_t DataCol, int32_t DataRow);
@@ -376,8 +373,8 @@ public:
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
     TtsCoordList &CellFontList() override { return FCellFonts; }
-    TtsIntegerList &ColFontList() { return FColFonts; }
-    TtsIntegerList &RowFontList() { return FRowFonts; }
+    TtsIntegerList &ColFontList() override { return FColFonts; }
+    TtsIntegerList &RowFontList() override { return FRowFonts; }
 
     // ---- Modes and grid-wide settings --------------------------------------------
     TtsGridMode GridMode() const { return FGridMode; }
@@ -401,8 +398,8 @@ public:
     void SetFixedColCount(int32_t Value);
     int32_t FixedRowCount() const { return FFixedRowCount; }
     void SetFixedRowCount(int32_t Value);
-    int32_t FixedColsInUse() const { return FFixedColsInUse; }
-    int32_t FixedRowsInUse() const { return FFixedRowsInUse; }
+    int32_t FixedColsInUse() const override { return FFixedColsInUse; }
+    int32_t FixedRowsInUse() const override { return FFixedRowsInUse; }
     int32_t FixedWidth() const { return FFixedWidth; }
     int32_t FixedHeight() const { return FFixedHeight; }
     int32_t CalcHorzFixedWidth();
@@ -419,8 +416,8 @@ public:
     int32_t GetHeadingHeight() const;
     void SetHeadingHeight(int32_t Value);
     // The remembered row bar width and heading height.
-    void RowBarWidthChanged(int32_t Value);
-    void HeadingHeightChanged(int32_t Value);
+    void RowBarWidthChanged(int32_t Value) override;
+    void HeadingHeightChanged(int32_t Value) override;
 
     TtsGridLines GridLines() const { return FGridLines; }
     void SetGridLines(TtsGridLines Value);
@@ -505,7 +502,7 @@ public:
     bool KeepAspectRatio() const { return FKeepAspectRatio; }
     void SetKeepAspectRatio(bool Value);
 
-    TFont *HeadingFont() const { return FHeadingFont.get(); }
+    TFont *HeadingFont() const override { return FHeadingFont.get(); }
     void SetHeadingFont(const TFont *Value);
     bool HeadingParentFont() const { return FHeadingParentFont; }
     void SetHeadingParentFont(bool Value);
@@ -846,35 +843,35 @@ public:
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
-    TtsCombo *GetRowCombo(int32_t DataRow);
-    void SetRowCombo(int32_t DataRow, TtsCombo *Value);
-    void AssignRowCombo(int32_t DataRow);
+    TtsCombo *GetRowCombo(int32_t DataRow) override;
+    void SetRowCombo(int32_t DataRow, TtsCombo *Value) override;
+    void AssignRowCombo(int32_t DataRow) override;
     void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
-    bool GetRowParentCombo(int32_t DataRow);
-    void SetRowParentCombo(int32_t DataRow, bool Value);
-    TComponent *GetRowDateTimeDef(int32_t DataRow);
-    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
-    TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
-    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetRowCenterPicture(int32_t DataRow);
-    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
-    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
-    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
-    bool GetRowAutoCreateFont(int32_t DataRow);
-    void SetRowAutoCreateFont(int32_t DataRow, bool Value);
-    bool GetRowSelected(int32_t DataRow);
-    void SetRowSelected(int32_t DataRow, bool Value);
+    bool GetRowParentCombo(int32_t DataRow) override;
+    void SetRowParentCombo(int32_t DataRow, bool Value) override;
+    TComponent *GetRowDateTimeDef(int32_t DataRow) override;
+    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value) override;
+    TtsDrawOption GetRowShrinkPicture(int32_t DataRow) override;
+    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetRowCenterPicture(int32_t DataRow) override;
+    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value) override;
+    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow) override;
+    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value) override;
+    bool GetRowAutoCreateFont(int32_t DataRow) override;
+    void SetRowAutoCreateFont(int32_t DataRow, bool Value) override;
+    bool GetRowSelected(int32_t DataRow) override;
+    void SetRowSelected(int32_t DataRow, bool Value) override;
 
     TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
     void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
-    void AssignCellCombo(int32_t DataCol, int32_t DataRow);
+    void AssignCellCombo(int32_t DataCol, int32_t DataRow) override;
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
     void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
-    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
-    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow) override;
+    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value) override;
     bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
     void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
@@ -891,9 +888,9 @@ public:
     bool Destroying() const override { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
-    [[noreturn]] void InvalidOp(const AnsiString &Message) const;
+    [[noreturn]] void InvalidOp(const AnsiString &Message) const override;
     void CheckRaise(const AnsiString &Message) const override;
-    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
+    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const override;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
     // The name an error message starts with.
@@ -918,8 +915,8 @@ public:
     void ShownChanged() override { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
-    bool CheckInvalidateCol(int32_t DisplayCol);
-    bool CheckInvalidateRow(int32_t DisplayRow);
+    bool CheckInvalidateCol(int32_t DisplayCol) override;
+    bool CheckInvalidateRow(int32_t DisplayRow) override;
     void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
     bool FastAssign() const override { return FFastAssign > 0; }
@@ -929,21 +926,21 @@ public:
     void RedisplayControl(bool Refresh) override;
     void ClearCurrentFocusRect() override;
     void DrawCurrentFocusRect() override;
-    virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
+    bool CheckEndEdit(int32_t DataCol, int32_t DataRow) override;
     void SetControlMask() override;
-    virtual void SetMaxTextLength(int32_t DataCol);
-    virtual void SetControlCheckBoxValues();
+    void SetMaxTextLength(int32_t DataCol) override;
+    void SetControlCheckBoxValues() override;
     void InitDateTime() override;
-    virtual void MoveToNewCol();
-    virtual void MoveToNewRow();
-    virtual void CheckTopLeft();
-    virtual void SelectCols(int32_t From, int32_t To, bool Select);
+    void MoveToNewCol() override;
+    void MoveToNewRow() override;
+    void CheckTopLeft() override;
+    void SelectCols(int32_t From, int32_t To, bool Select) override;
     virtual void SelectRows(int32_t From, int32_t To, bool Select);
-    virtual void SelectionsChanged();
-    virtual void GridStatusChanged();
-    virtual void CheckRowSelection(bool Redraw);
-    virtual void ColResized(int32_t DataCol);
-    virtual void RowResized(int32_t DataRow);
+    void SelectionsChanged() override;
+    void GridStatusChanged() override;
+    void CheckRowSelection(bool Redraw) override;
+    void ColResized(int32_t DataCol) override;
+    void RowResized(int32_t DataRow) override;
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
     void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
@@ -1157,7 +1154,7 @@ public:
     bool RowRangeSelected(int32_t From, int32_t To);
     bool ColRangeSelected(int32_t From, int32_t To);
     void AddColSelection(int32_t From, int32_t To);
-    void DeleteColSelection(int32_t From, int32_t To);
+    void DeleteColSelection(int32_t From, int32_t To) override;
     void ChangeColSelection(int32_t From, int32_t To);
     void DeleteAllColSelection();
     void AddRowSelection(int32_t From, int32_t To) override;
@@ -1953,6 +1950,16 @@ private:
     bool GridWriting() const override { return Writing(); }
     TFont *GridFont() const override { return Font(); }
     bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
+    void SetDisplayRowHeight(int32_t DisplayRow, int32_t Height) override
+    {
+        SetRowHeights(DisplayRow, Height);
+    }
+    TtsMouseStatus GridMouseStatus() const override { return MouseStatus(); }
+    int32_t GridDefaultColWidth() const override { return DefaultColWidth(); }
+    void SetDisplayColWidth(int32_t DisplayCol, int32_t Width) override
+    {
+        SetColWidths(DisplayCol, Width);
+    }
 
     // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
     // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----

@@ -1,8 +1,9 @@
 #include "grid/parts/TtsCol.h"
 
-#include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsCustomButton.h"
+#include "grid/parts/TtsGridPartsLink.h"
+#include "grid/parts/TtsVisibleItems.h"
 #include "grid/support/TSCommon.h"
 #include "grid/support/TtsSelection.h"
 
@@ -12,36 +13,36 @@ TtsCol::TtsCol(TtsBaseGrid *AGrid) : TtsLine(AGrid) {}
 
 TtsCol::~TtsCol() = default;
 
-int32_t TtsCol::GetDataCol() const { return FGrid->GetDataCol(FDisplayCol); }
+int32_t TtsCol::GetDataCol() const { return Link().GetDataCol(FDisplayCol); }
 
-bool TtsCol::GetFixed() const { return FDisplayCol <= FGrid->FixedColsInUse(); }
+bool TtsCol::GetFixed() const { return FDisplayCol <= Link().FixedColsInUse(); }
 
-bool TtsCol::IsCurrent() const { return FDisplayCol != 0 && FGrid->CurDisplayCol() == FDisplayCol; }
+bool TtsCol::IsCurrent() const { return FDisplayCol != 0 && Link().CurDisplayCol() == FDisplayCol; }
 
 void TtsCol::SetDisplayCol(int32_t Value)
 {
-    if (Value == FDisplayCol || Value <= 0 || Value > FGrid->Cols())
+    if (Value == FDisplayCol || Value <= 0 || Value > Link().Cols())
         return;
-    FGrid->MoveDisplayCol(FDisplayCol, Value);
+    Link().MoveDisplayCol(FDisplayCol, Value);
 }
 
 // ---- What the column's cells are ----
 
-bool TtsCol::InvalidateCells() { return FGrid->CheckInvalidateCol(FDisplayCol); }
+bool TtsCol::InvalidateCells() { return Link().CheckInvalidateCol(FDisplayCol); }
 
-void TtsCol::CheckCellData() { FGrid->CheckGridData(GetDataCol(), -1); }
+void TtsCol::CheckCellData() { Link().CheckGridData(GetDataCol(), -1); }
 
 void TtsCol::ReadOnlyChanged()
 {
-    if (IsCurrent() || FGrid->CurDisplayCol() < 1)
-        FGrid->MoveToNewCol();
+    if (IsCurrent() || Link().CurDisplayCol() < 1)
+        Link().MoveToNewCol();
 }
 
-void TtsCol::ParentFontChanged() { FGrid->UpdateCellFonts(); }
+void TtsCol::ParentFontChanged() { Link().UpdateCellFonts(); }
 
-TtsIntegerList &TtsCol::FontList() { return FGrid->ColFontList(); }
+TtsIntegerList &TtsCol::FontList() { return Link().ColFontList(); }
 
-void TtsCol::RedrawHeading() { FGrid->CheckInvalidateCell(FDisplayCol, 0); }
+void TtsCol::RedrawHeading() { Link().CheckInvalidateCell(FDisplayCol, 0); }
 
 // ---- Look ----
 
@@ -60,7 +61,7 @@ void TtsCol::SetMaxLength(int32_t Value)
     if (Value == FMaxLength)
         return;
     FMaxLength = Value;
-    FGrid->SetMaxTextLength(GetDataCol());
+    Link().SetMaxTextLength(GetDataCol());
 }
 
 void TtsCol::SetFieldName(const AnsiString &Value) { FFieldName = Value; }
@@ -70,10 +71,10 @@ void TtsCol::SetCheckBoxValues(const AnsiString &Value)
     if (Value == FCheckBoxValues)
         return;
     if (!CheckBoxValuesOk(Value))
-        FGrid->InvalidOp(SInvalidCheckBoxValues);
+        Link().InvalidOp(SInvalidCheckBoxValues);
     FCheckBoxValues = Value;
     if (IsCurrent()) {
-        FGrid->SetControlCheckBoxValues();
+        Link().SetControlCheckBoxValues();
         Redraw(false);
     }
 }
@@ -167,13 +168,13 @@ void TtsCol::RemoveFonts()
 
 TFont *TtsCol::GetHeadingFont()
 {
-    if (FHeadingParentFont && FGrid->Writing())
+    if (FHeadingParentFont && Link().GridWriting())
         return nullptr;
-    if (!FHeadingFont && (FGrid->Reading() || FAutoCreateFont)) {
-        MakeOwnHeadingFont(FGrid->HeadingFont());
+    if (!FHeadingFont && (Link().GridReading() || FAutoCreateFont)) {
+        MakeOwnHeadingFont(Link().HeadingFont());
         return FHeadingFont.get();
     }
-    if (FHeadingFont && FHeadingParentFont && !FAutoCreateFont && !FGrid->Reading()) {
+    if (FHeadingFont && FHeadingParentFont && !FAutoCreateFont && !Link().GridReading()) {
         FHeadingFont.reset();
         return nullptr;
     }
@@ -207,17 +208,17 @@ void TtsCol::SetHeadingParentFont(bool Value)
         if (!FAutoCreateFont)
             FHeadingFont.reset();
         else if (FHeadingFont)
-            MakeOwnHeadingFont(FGrid->HeadingFont());
+            MakeOwnHeadingFont(Link().HeadingFont());
         RedrawHeading();
     } else {
-        MakeOwnHeadingFont(FGrid->HeadingFont());
+        MakeOwnHeadingFont(Link().HeadingFont());
     }
 }
 
 void TtsCol::CheckHeadingFont()
 {
     if (FHeadingFont && FHeadingParentFont)
-        MakeOwnHeadingFont(FGrid->HeadingFont());
+        MakeOwnHeadingFont(Link().HeadingFont());
 }
 
 // ---- Width and visibility ----
@@ -234,58 +235,58 @@ void TtsCol::CopyWidth(int32_t Value)
     FWidth = Value;
     CheckWidth(Previous);
     if (IsCurrent())
-        FGrid->RedisplayControl(true);
+        Link().RedisplayControl(true);
 }
 
 void TtsCol::CheckWidth(int32_t Previous)
 {
     if (FWidth == Previous)
         return;
-    if (FDisplayCol >= 0 && FDisplayCol < FGrid->ColCount()) {
+    if (FDisplayCol >= 0 && FDisplayCol < Link().DisplayColCount()) {
         if (FVisible)
-            FGrid->SetColWidths(FDisplayCol, FWidth);
-        else if (FGrid->GetColWidths(FDisplayCol) != 0)
-            FGrid->SetColWidths(FDisplayCol, 0);
+            Link().SetDisplayColWidth(FDisplayCol, FWidth);
+        else if (Link().DisplayColWidth(FDisplayCol) != 0)
+            Link().SetDisplayColWidth(FDisplayCol, 0);
     }
-    FGrid->ColResized(GetDataCol());
-    if (FDisplayCol == 0 && FGrid->MouseStatus() != msRowBarResize)
-        FGrid->RowBarWidthChanged(FWidth);
+    Link().ColResized(GetDataCol());
+    if (FDisplayCol == 0 && Link().GridMouseStatus() != msRowBarResize)
+        Link().RowBarWidthChanged(FWidth);
 }
 
 void TtsCol::SetVisible(bool Value)
 {
     if (Value == FVisible)
         return;
-    if (IsCurrent() && !FGrid->CheckEndEdit(GetDataCol(), FGrid->GetCurrentDataRow()))
+    if (IsCurrent() && !Link().CheckEndEdit(GetDataCol(), Link().GetCurrentDataRow()))
         return;
     FVisible = Value;
-    if (FDisplayCol >= FGrid->ColCount())
+    if (FDisplayCol >= Link().DisplayColCount())
         return;
     if (Value) {
         if (FDisplayCol > 0)
-            FGrid->VisibleCols().Add(FDisplayCol);
-        FGrid->SetColWidths(FDisplayCol, FWidth);
-        FGrid->CheckTopLeft();
-        if (FGrid->CurDisplayCol() < 1)
-            FGrid->MoveToNewCol();
+            Link().VisibleCols().Add(FDisplayCol);
+        Link().SetDisplayColWidth(FDisplayCol, FWidth);
+        Link().CheckTopLeft();
+        if (Link().CurDisplayCol() < 1)
+            Link().MoveToNewCol();
     } else {
         if (FDisplayCol > 0) {
-            FGrid->VisibleCols().Remove(FDisplayCol);
+            Link().VisibleCols().Remove(FDisplayCol);
             // Through the grid, so that an emptied selection ends its status.
-            FGrid->DeleteColSelection(FDisplayCol, FDisplayCol);
+            Link().DeleteColSelection(FDisplayCol, FDisplayCol);
         }
-        FGrid->SetColWidths(FDisplayCol, 0);
+        Link().SetDisplayColWidth(FDisplayCol, 0);
         if (IsCurrent())
-            FGrid->MoveToNewCol();
-        FGrid->CheckTopLeft();
+            Link().MoveToNewCol();
+        Link().CheckTopLeft();
     }
-    FGrid->UpdateScrollRange();
-    FGrid->RedisplayControl(true);
-    FGrid->SelectionsChanged();
-    FGrid->GridStatusChanged();
+    Link().UpdateScrollRange();
+    Link().RedisplayControl(true);
+    Link().SelectionsChanged();
+    Link().GridStatusChanged();
 }
 
-bool TtsCol::GetSelected() const { return FGrid->ColSelection().GetSelected(FDisplayCol); }
+bool TtsCol::GetSelected() const { return Link().ColSelection().GetSelected(FDisplayCol); }
 
 // ---- Copying and resetting ----
 
@@ -295,7 +296,7 @@ bool TtsCol::DefaultProps() const
            FHeadingButton == cbGrid && FHeadingLook.IsDefault() && !FHeadingFont &&
            FHeadingParentFont && FSortPicture == spNone && FMaxLength == 0 && FFieldName.empty() &&
            FCheckBoxValues.empty() && FDisplayCol == GetDataCol() &&
-           FWidth == FGrid->DefaultColWidth();
+           FWidth == Link().GridDefaultColWidth();
 }
 
 void TtsCol::AssignProperties(const TtsCol &Source)
@@ -322,7 +323,7 @@ void TtsCol::AssignProperties(const TtsCol &Source)
     } else {
         FHeadingParentFont = false;
         MakeOwnHeadingFont(Source.FHeadingFont ? Source.FHeadingFont.get()
-                                               : Source.FGrid->HeadingFont());
+                                               : Source.Link().HeadingFont());
     }
 }
 
@@ -348,7 +349,7 @@ void TtsCol::Reset(TtsProperties Props)
     if (Props.Contains(prWidth))
         CopyWidth(FOldWidth);
     if (Props.Contains(prDisplayNumber))
-        SetDisplayCol(FGrid->GetDataCol(FDisplayCol));
+        SetDisplayCol(Link().GetDataCol(FDisplayCol));
     if (Props.Contains(prSortPicture))
         SetSortPicture(spNone);
     if (Props.Contains(prHeadingButton))
@@ -357,7 +358,7 @@ void TtsCol::Reset(TtsProperties Props)
         SetMaxLength(0);
     ResetLine(Props);
     if (Props.Contains(prSelected) && GetSelected())
-        FGrid->SelectCols(FDisplayCol, FDisplayCol, false);
+        Link().SelectCols(FDisplayCol, FDisplayCol, false);
     if (Props.Contains(prTag))
         FTag = 0;
     if (Props.Contains(prData))

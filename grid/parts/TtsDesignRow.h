@@ -15,6 +15,7 @@ class TComponent;
 class TFont;
 class TtsBaseGrid;
 class TtsCombo;
+class TtsGridPartsLink;
 
 class TtsDesignRow : public TPersistent
 {
@@ -96,6 +97,9 @@ public:
     virtual bool StoreHeight() const { return true; }
 
 private:
+    // The grid as the row reaches it.
+    TtsGridPartsLink &Link() const;
+
     TtsBaseGrid *FGrid;
     Variant FRowNumber;
 };

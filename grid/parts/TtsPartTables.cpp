@@ -1,6 +1,6 @@
 // The published properties of columns, rows and cells, as layouts and form
 // descriptions store them.
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsCell.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsComboStream.h"
@@ -213,7 +213,7 @@ const TPropTable *TtsRow::PublishedProps() const
 const TPropTable *TtsCell::PublishedProps() const
 {
     using C = TtsCell;
-#define G X.Grid
+#define G (&PartsLinkOf(*X.Grid))
 #define AT X.DataCol, X.DataRow
     static const TPropTable Table(
         "TtsCell", nullptr,
@@ -371,9 +371,11 @@ void TtsDesignRow::DefineProperties(TFiler &Filer)
 
 void TtsCell::DefineProperties(TFiler &Filer)
 {
-    DefineComboProperty(Filer, Grid, Grid->GetCellCombo(DataCol, DataRow),
-                        Grid->GetCellButtonType(DataCol, DataRow), [this] {
-                            Grid->AssignCellCombo(DataCol, DataRow);
-                            return Grid->GetCellCombo(DataCol, DataRow);
+    TtsGridPartsLink &Link = PartsLinkOf(*Grid);
+    DefineComboProperty(Filer, Grid, Link.GetCellCombo(DataCol, DataRow),
+                        Link.GetCellButtonType(DataCol, DataRow), [this] {
+                            TtsGridPartsLink &Link = PartsLinkOf(*Grid);
+                            Link.AssignCellCombo(DataCol, DataRow);
+                            return Link.GetCellCombo(DataCol, DataRow);
                         });
 }

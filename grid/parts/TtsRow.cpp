@@ -1,54 +1,55 @@
 #include "grid/parts/TtsRow.h"
 
-#include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsLineSettings.h"
 #include "grid/support/TSCommon.h"
 #include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsVisibleItems.h"
 
 TtsRow::TtsRow(TtsBaseGrid *AGrid) : TtsLine(AGrid)
 {
-    FHeight = AGrid->DefaultRowHeight();
+    FHeight = PartsLinkOf(*AGrid).GridDefaultRowHeight();
     FOldHeight = FHeight;
 }
 
 TtsRow::~TtsRow() = default;
 
-int32_t TtsRow::GetDisplayRow() const { return FGrid->GetDisplayRow(FDataRow); }
+int32_t TtsRow::GetDisplayRow() const { return Link().GetDisplayRow(FDataRow); }
 
-void TtsRow::SetDisplayRow(int32_t Value) { FGrid->SetDisplayRownr(FDataRow, Value); }
+void TtsRow::SetDisplayRow(int32_t Value) { Link().SetDisplayRownr(FDataRow, Value); }
 
-int32_t TtsRow::GetId() const { return FGrid->GridRows()->GetRowId(FDataRow); }
+int32_t TtsRow::GetId() const { return Link().GridRows()->GetRowId(FDataRow); }
 
-bool TtsRow::GetFixed() const { return GetDisplayRow() <= FGrid->FixedRowsInUse(); }
+bool TtsRow::GetFixed() const { return GetDisplayRow() <= Link().FixedRowsInUse(); }
 
 bool TtsRow::IsCurrent() const
 {
-    return FDataRow != 0 && FGrid->CurDisplayRow() == GetDisplayRow();
+    return FDataRow != 0 && Link().CurDisplayRow() == GetDisplayRow();
 }
 
-bool TtsRow::InvalidateCells() { return FGrid->CheckInvalidateRow(GetDisplayRow()); }
+bool TtsRow::InvalidateCells() { return Link().CheckInvalidateRow(GetDisplayRow()); }
 
-void TtsRow::CheckCellData() { FGrid->CheckGridData(-1, FDataRow); }
+void TtsRow::CheckCellData() { Link().CheckGridData(-1, FDataRow); }
 
 void TtsRow::ReadOnlyChanged()
 {
-    if (IsCurrent() || FGrid->CurDisplayRow() < 1)
-        FGrid->MoveToNewRow();
+    if (IsCurrent() || Link().CurDisplayRow() < 1)
+        Link().MoveToNewRow();
 }
 
-TtsIntegerList &TtsRow::FontList() { return FGrid->RowFontList(); }
+TtsIntegerList &TtsRow::FontList() { return Link().RowFontList(); }
 
 void TtsRow::AssignCombo()
 {
     if (FCombo)
         return;
-    FCombo.reset(FGrid->CreateCombo());
+    FCombo.reset(Link().CreateCombo());
     FParentCombo = false;
     FCombo->SetDropDownStyle(FLook.DropDownStyle);
     if (IsCurrent()) {
-        FGrid->RedisplayControl(true);
-        FGrid->ResetComboInit(false);
+        Link().RedisplayControl(true);
+        Link().ResetComboInit(false);
     }
 }
 
@@ -59,10 +60,10 @@ void TtsRow::ResetCombo()
     if (!FCombo)
         return;
     if (IsCurrent()) {
-        FGrid->RedisplayControl(true);
-        FGrid->CheckResetComboInit(FCombo.get(), false);
+        Link().RedisplayControl(true);
+        Link().CheckResetComboInit(FCombo.get(), false);
     } else {
-        FGrid->CheckLastUsedCombo(FCombo.get());
+        Link().CheckLastUsedCombo(FCombo.get());
     }
     FCombo.reset();
 }
@@ -81,7 +82,7 @@ void TtsRow::CopyHeight(int32_t Value)
     FHeight = Value;
     CheckHeight(Previous);
     if (IsCurrent())
-        FGrid->RedisplayControl(true);
+        Link().RedisplayControl(true);
 }
 
 void TtsRow::CheckHeight(int32_t Previous)
@@ -89,15 +90,15 @@ void TtsRow::CheckHeight(int32_t Previous)
     if (FHeight == Previous)
         return;
     int32_t Display = GetDisplayRow();
-    if (Display >= 0 && Display < FGrid->RowCount()) {
+    if (Display >= 0 && Display < Link().DisplayRowCount()) {
         if (FVisible)
-            FGrid->SetRowHeights(Display, FHeight);
-        else if (FGrid->GetRowHeights(Display) != 0)
-            FGrid->SetRowHeights(Display, 0);
+            Link().SetDisplayRowHeight(Display, FHeight);
+        else if (Link().DisplayRowHeight(Display) != 0)
+            Link().SetDisplayRowHeight(Display, 0);
     }
-    FGrid->RowResized(FDataRow);
-    if (FDataRow == 0 && FGrid->MouseStatus() != msHeadingResize)
-        FGrid->HeadingHeightChanged(FHeight);
+    Link().RowResized(FDataRow);
+    if (FDataRow == 0 && Link().GridMouseStatus() != msHeadingResize)
+        Link().HeadingHeightChanged(FHeight);
 }
 
 void TtsRow::SetVisible(bool Value)
@@ -106,43 +107,43 @@ void TtsRow::SetVisible(bool Value)
         return;
     int32_t Display = GetDisplayRow();
     // The row for appending is not a data row and is never hidden.
-    if (FGrid->InsertionRows() > 0 && Display == FGrid->RowCount() - 1)
+    if (Link().InsertionRows() > 0 && Display == Link().DisplayRowCount() - 1)
         return;
-    if (IsCurrent() && !FGrid->CheckEndEdit(FGrid->GetCurrentDataCol(), FDataRow))
+    if (IsCurrent() && !Link().CheckEndEdit(Link().GetCurrentDataCol(), FDataRow))
         return;
     FVisible = Value;
-    if (Display >= FGrid->RowCount())
+    if (Display >= Link().DisplayRowCount())
         return;
     if (Value) {
         if (Display > 0)
-            FGrid->VisibleRows().Add(Display);
-        FGrid->SetRowHeights(Display, FHeight);
-        FGrid->CheckTopLeft();
-        if (FGrid->CurDisplayRow() < 1)
-            FGrid->MoveToNewRow();
+            Link().VisibleRows().Add(Display);
+        Link().SetDisplayRowHeight(Display, FHeight);
+        Link().CheckTopLeft();
+        if (Link().CurDisplayRow() < 1)
+            Link().MoveToNewRow();
     } else {
         if (Display > 0) {
-            FGrid->VisibleRows().Remove(Display);
+            Link().VisibleRows().Remove(Display);
             // Through the grid, so that an emptied selection ends its status.
-            FGrid->DeleteRowSelection(Display, Display);
+            Link().DeleteRowSelection(Display, Display);
         }
-        FGrid->SetRowHeights(Display, 0);
+        Link().SetDisplayRowHeight(Display, 0);
         if (IsCurrent())
-            FGrid->MoveToNewRow();
-        FGrid->CheckTopLeft();
+            Link().MoveToNewRow();
+        Link().CheckTopLeft();
     }
-    FGrid->UpdateScrollRange();
-    FGrid->RedisplayControl(true);
-    FGrid->CheckRowSelection(false);
-    FGrid->SelectionsChanged();
-    FGrid->GridStatusChanged();
+    Link().UpdateScrollRange();
+    Link().RedisplayControl(true);
+    Link().CheckRowSelection(false);
+    Link().SelectionsChanged();
+    Link().GridStatusChanged();
 }
 
 // ---- Copying and resetting ----
 
 bool TtsRow::DefaultProps() const
 {
-    return LineDefault() && FHeight == FGrid->DefaultRowHeight() && FOldHeight == FHeight &&
+    return LineDefault() && FHeight == Link().GridDefaultRowHeight() && FOldHeight == FHeight &&
            FVisible && !FAutoCreateFont;
 }
 
@@ -173,7 +174,7 @@ void TtsRow::Reset(TtsProperties Props)
     if (Props.Contains(prVisible))
         SetVisible(true);
     if (Props.Contains(prChanged) && FDataRow > 0)
-        FGrid->SetRowChanged(FDataRow, false);
+        Link().SetRowChanged(FDataRow, false);
     if (Props.Contains(prHeight))
         CopyHeight(FOldHeight);
     if (Props.Contains(prDisplayNumber) && FDataRow > 0)

@@ -73,8 +73,7 @@ set(deps_grid/support platform/vcl platform/os)
 # and the grid still link as one library. These sources have not yet made
 # the change and may still include the grid.
 set(parts_still_on_control
-    grid/parts/TtsCol.cpp grid/parts/TtsDesignRow.cpp
-    grid/parts/TtsGridStreamComponent.cpp grid/parts/TtsPartTables.cpp grid/parts/TtsRow.cpp)
+    grid/parts/TtsGridStreamComponent.cpp)
 # tests/support serves the tests of every layer from kq/core up.
 set(deps_tests/support kq/core platform/os)
 

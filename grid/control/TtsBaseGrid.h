@@ -111,9 +111,6 @@ inline constexpr const char *SInvalidCheckBoxValues =
     "Invalid CheckBoxValues. CheckBoxValues have the format 'Checked|Unchecked|Grayed'. The "
     "Grayed value is optional";
 
-// Where a click landed.
-enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
-
 // The two window timers of a grid.
 inline constexpr uint32_t ButtonTimerId = 1;
 inline constexpr uint32_t ButtonTimerInterval = 50;
@@ -1714,8 +1711,6 @@ private:
     friend class TtsGridAxis;
     TtsGridAxis ColAxis();
     TtsGridAxis RowAxis();
-    // The axis whose border a sizing status drags.
-    TtsGridAxis SizingAxis(TtsMouseStatus Status);
 
     // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
     // draws and reports, the mouse, the held buttons, the editing life cycle
@@ -2137,6 +2132,7 @@ private:
 
     // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
     TGridCoord LineAt(int32_t X, int32_t Y) override;
+    TtsGridSelection &SelectionTopic() override;
     // DataRowCount: as the selection asks it, above.
     TRect BaseCellRect(int32_t ACol, int32_t ARow) override
     {
@@ -2181,12 +2177,12 @@ private:
     }
     void BeginBorderSizing() override { MouseDownResize(); }
     void ToggleSizingLine() override { DrawSizingLine(); }
-    int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) override;
+    int32_t SizingAlong(bool Rows, int32_t X, int32_t Y) override;
     void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
                        int32_t &ARow) override;
     void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
-    void EndSelecting(TtsMouseStatus Status, bool Apply) override;
-    void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) override;
+    void EndLineSelecting(bool Cols, bool Apply) override;
+    void EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply) override;
     void EndMoving(bool Cols, bool Apply) override;
     TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
     {
@@ -2197,7 +2193,11 @@ private:
     bool ComboTakesDrag() const override { return CaptureToCombo(); }
     void HandDragToCombo() override { MouseCaptureToCombo(); }
     void FireDblClick() override { DblClick(); }
-    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) override;
+    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow,
+                       TtsClickPosition DownPos, TtsClickPosition UpPos) override
+    {
+        DoClickCell(DownCol, DownRow, UpCol, UpRow, DownPos, UpPos);
+    }
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

@@ -26,21 +26,7 @@ bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift)
 
 TtsClickPosition TtsBaseGrid::ClickPos(int32_t DataCol, int32_t DataRow)
 {
-    if (DataCol < 0 || DataRow < 0)
-        return cpNone;
-    if (DataCol == 0 && DataRow == 0)
-        return cpUpperLeft;
-    if (DataRow == 0)
-        return cpHeading;
-    if (DataCol == 0)
-        return cpRowBar;
-    return cpCell;
-}
-
-bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPosition,
-                              TtsClickPosition)
-{
-    return false;
+    return TtsGridMouse::ClickPos(DataCol, DataRow);
 }
 
 // ---- What may be selected ----
@@ -326,35 +312,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 // ---- Ending a drag ----
 
-TtsGridAxis TtsBaseGrid::SizingAxis(TtsMouseStatus Status)
-{
-    return Status == msRowResize || Status == msHeadingResize ? RowAxis() : ColAxis();
-}
-
-void TtsGridAxis::EndSelecting(bool Apply) const
-{
-    int32_t SelEnd = G.FTopics->Selection.DragEnd(Kind());
-    int32_t Cur = Current();
-    // One selected row, the current one, has nothing to take back.
-    bool Single = !IsCols() && G.InRowSelectModeSingle();
-    if (!Apply && SelEnd != 0 && !Single) {
-        for (int32_t P = std::min(Cur, SelEnd); P <= std::max(Cur, SelEnd); ++P)
-            if (P != Cur && Selection().GetSelected(P))
-                SelectOne(P, false);
-    }
-    G.SetMouseCapture(false);
-    G.ReportSelections(true);
-}
-
-void TtsBaseGrid::EndCellSelecting(bool Apply)
-{
-    if (!Apply && GridStatus() == grCellSelect) {
-        InvertSelectedRange(false);
-        FTopics->Selection.DeleteRangeSelection();
-    }
-    SetMouseCapture(false);
-    ReportSelections(true);
-}
+void TtsBaseGrid::EndCellSelecting(bool Apply) { FTopics->Mouse.EndCellSelecting(Apply); }
 
 void TtsBaseGrid::CancelMouseAction() { FTopics->Mouse.CancelMouseAction(); }
 
@@ -386,6 +344,8 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 }
 
 // ---- What the mouse asks of the grid ----
+
+TtsGridSelection &TtsBaseGrid::SelectionTopic() { return FTopics->Selection; }
 
 TGridCoord TtsBaseGrid::LineAt(int32_t X, int32_t Y)
 {
@@ -479,9 +439,9 @@ void TtsBaseGrid::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int
     }
 }
 
-int32_t TtsBaseGrid::SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y)
+int32_t TtsBaseGrid::SizingAlong(bool Rows, int32_t X, int32_t Y)
 {
-    return SizingAxis(Status).Along(X, Y);
+    return (Rows ? RowAxis() : ColAxis()).Along(X, Y);
 }
 
 void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
@@ -489,17 +449,14 @@ void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
     (Cols ? ColAxis() : RowAxis()).MouseMoveMoving(Along, Index);
 }
 
-void TtsBaseGrid::EndSelecting(TtsMouseStatus Status, bool Apply)
+void TtsBaseGrid::EndLineSelecting(bool Cols, bool Apply)
 {
-    if (Status == msCellSelect)
-        EndCellSelecting(Apply);
-    else
-        (Status == msColSelect ? ColAxis() : RowAxis()).EndSelecting(Apply);
+    (Cols ? ColAxis() : RowAxis()).EndSelecting(Apply);
 }
 
-void TtsBaseGrid::EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
+void TtsBaseGrid::EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply)
 {
-    TtsGridAxis Sized = SizingAxis(Status);
+    TtsGridAxis Sized = Rows ? RowAxis() : ColAxis();
     Sized.EndSizing(Sized.Along(X, Y), Apply);
 }
 
@@ -511,9 +468,4 @@ void TtsBaseGrid::EndMoving(bool Cols, bool Apply)
 bool TtsBaseGrid::PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
     return HandPressToControl(X, Y, Keys, Msg);
-}
-
-void TtsBaseGrid::FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow)
-{
-    DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow), ClickPos(UpCol, UpRow));
 }

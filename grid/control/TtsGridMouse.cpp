@@ -10,6 +10,7 @@
 #include "grid/base/EInvalidGridOperation.h"
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridMouseHost.h"
+#include "grid/control/TtsGridSelection.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TMouse.h"
 
@@ -351,7 +352,7 @@ void TtsGridMouse::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
         case msRowBarResize:
             if (FSizingLineDrawn)
                 FGrid.ToggleSizingLine();
-            FollowPointer(FGrid.SizingAlong(FStatus, X, Y));
+            FollowPointer(FGrid.SizingAlong(SizesRows(FStatus), X, Y));
             FGrid.ToggleSizingLine();
             break;
         case msRowMove:
@@ -412,8 +413,12 @@ void TtsGridMouse::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         const TGridCoord Up = FGrid.CellAt(X, Y);
         auto DataCol = [this](int32_t C) { return C < 0 ? -1 : FGrid.DataColOf(C); };
         auto DataRow = [this](int32_t R) { return R < 0 ? -1 : FGrid.DataRowOf(R); };
-        FGrid.FireClickCell(DataCol(FDownCell.X), DataRow(FDownCell.Y), DataCol(Up.X),
-                            DataRow(Up.Y));
+        const int32_t DownCol = DataCol(FDownCell.X);
+        const int32_t DownRow = DataRow(FDownCell.Y);
+        const int32_t UpCol = DataCol(Up.X);
+        const int32_t UpRow = DataRow(Up.Y);
+        FGrid.FireClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
+                            ClickPos(UpCol, UpRow));
     }
     try {
         FGrid.BaseMouseUp(Button, Shift, X, Y);
@@ -439,13 +444,16 @@ void TtsGridMouse::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, b
     case msRowSelect:
     case msColSelect:
     case msCellSelect:
-        FGrid.EndSelecting(Status, Apply);
+        if (Status == msCellSelect)
+            EndCellSelecting(Apply);
+        else
+            FGrid.EndLineSelecting(Status == msColSelect, Apply);
         break;
     case msRowResize:
     case msHeadingResize:
     case msColResize:
     case msRowBarResize:
-        FGrid.EndSizing(Status, X, Y, Apply);
+        FGrid.EndSizing(SizesRows(Status), X, Y, Apply);
         break;
     case msRowMove:
         FGrid.EndMoving(false, Apply);
@@ -462,6 +470,30 @@ void TtsGridMouse::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, b
     default:
         break;
     }
+}
+
+void TtsGridMouse::EndCellSelecting(bool Apply)
+{
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    if (!Apply && Selection.Status() == grCellSelect) {
+        Selection.InvertSelectedRange(false);
+        Selection.DeleteRangeSelection();
+    }
+    FGrid.Capture(false);
+    Selection.ReportSelections(true);
+}
+
+TtsClickPosition TtsGridMouse::ClickPos(int32_t DataCol, int32_t DataRow)
+{
+    if (DataCol < 0 || DataRow < 0)
+        return cpNone;
+    if (DataCol == 0 && DataRow == 0)
+        return cpUpperLeft;
+    if (DataRow == 0)
+        return cpHeading;
+    if (DataCol == 0)
+        return cpRowBar;
+    return cpCell;
 }
 
 void TtsGridMouse::CancelMouseAction()

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "grid/base/Grids_ts.h"
+#include "grid/control/TtsGridMouseHost.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
 #include "platform/vcl/TControl.h"
@@ -37,7 +38,6 @@
 #include <cstdint>
 
 class TtsGridButtonPress;
-class TtsGridMouseHost;
 
 // What the mouse leaves behind on one axis, columns or rows.
 struct TtsAxisState
@@ -111,6 +111,13 @@ public:
     // selected.
     void MDSelectAll(bool ByMouse);
 
+    // ---- Ending a drag ----
+    // Ends the selecting of a cell range; Apply false takes the range back.
+    void EndCellSelecting(bool Apply);
+    // Where a data column and row lie: the corner, a heading, the row bar,
+    // a cell, or none when either is negative.
+    static TtsClickPosition ClickPos(int32_t DataCol, int32_t DataRow);
+
     // ---- The status ----
     TtsMouseStatus Status() const { return FStatus; }
     void SetStatus(TtsMouseStatus Status) { FStatus = Status; }
@@ -125,6 +132,8 @@ public:
         return true;
     }
     static bool IsSizing(TtsMouseStatus S) { return S >= msRowResize && S <= msRowBarResize; }
+    // The sizing status drags a row's border rather than a column's.
+    static bool SizesRows(TtsMouseStatus S) { return S == msRowResize || S == msHeadingResize; }
     static bool IsSizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMove; }
     // Selecting rows, columns, a cell range or all rows.
     static bool IsSelecting(TtsMouseStatus S) { return S >= msRowSelect && S <= msAllRowSelect; }

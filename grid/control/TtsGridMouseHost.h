@@ -14,6 +14,11 @@
 
 #include <cstdint>
 
+class TtsGridSelection;
+
+// Where a click landed.
+enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
+
 // The grid's settings that decide what a press does.
 struct TtsMouseSettings
 {
@@ -88,6 +93,11 @@ public:
     virtual int32_t WheelRest() const = 0;
     virtual int32_t RowsInView() = 0;
 
+    // ---- The selection ----
+    // The selection topic, whose operations a press and a drag use to
+    // change what is selected.
+    virtual TtsGridSelection &SelectionTopic() = 0;
+
     // ---- Presses by zone ----
     // Offers a drag of the selection to the program.
     virtual void OfferDragStart() = 0;
@@ -129,17 +139,18 @@ public:
     virtual void BeginBorderSizing() = 0;
     // Draws or takes off the sizing line.
     virtual void ToggleSizingLine() = 0;
-    // A point's place along the axis a sizing status sizes.
-    virtual int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) = 0;
+    // A point's place along the sized axis; Rows for a row's border.
+    virtual int32_t SizingAlong(bool Rows, int32_t X, int32_t Y) = 0;
     // The drag of a selection by rows, columns or a cell range; a cell
     // range's drag may move the cell it goes on from.
     virtual void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
                                int32_t &ARow) = 0;
     // The moving mark follows the pointer; Cols for columns.
     virtual void DragMoving(bool Cols, int32_t Along, int32_t Index) = 0;
-    // Ends what a status started; Apply false drops it.
-    virtual void EndSelecting(TtsMouseStatus Status, bool Apply) = 0;
-    virtual void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) = 0;
+    // Ends the selecting of columns (Cols) or rows, the sizing of a row's
+    // (Rows) or a column's border, the moving; Apply false drops it.
+    virtual void EndLineSelecting(bool Cols, bool Apply) = 0;
+    virtual void EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply) = 0;
     virtual void EndMoving(bool Cols, bool Apply) = 0;
     // The border's sizing status under a client point, msNormal on none.
     virtual TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) = 0;
@@ -158,7 +169,8 @@ public:
     // ---- The events ----
     virtual void FireDblClick() = 0;
     virtual void DblClickCell(int32_t DataCol, int32_t DataRow) = 0;
-    virtual void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) = 0;
+    virtual void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow,
+                               TtsClickPosition DownPos, TtsClickPosition UpPos) = 0;
 
 protected:
     ~TtsGridMouseHost() = default;

@@ -1269,8 +1269,7 @@ public:
 
     // Presses by zone.
     void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                          int32_t ARow) override;
+    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
     void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDSelectAll(bool ByMouse) override;

@@ -55,47 +55,17 @@ void TtsBaseGrid::MDSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t AC
 
 void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
 {
-    ClearCurrentFocusRect();
-    DeleteSelections({}, true);
-    ReportSelections(true);
-    if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
-        SetCurrentCell(ACol, ARow);
-    FTopics->Selection.StartRange(ACol, ARow);
-    InvertSelectedRange(true);
+    FTopics->Mouse.StartCellSelection(ACol, ARow);
 }
 
 void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
 {
-    ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
-    ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
-    TGridRect New = FTopics->Selection.RangeTo(ACol, ARow);
-    // An anchor left by a grid that has since shrunk spans no more than the
-    // cells there are now.
-    New.Right = std::min(New.Right, ColCount() - 1);
-    New.Bottom = std::min(New.Bottom, std::max(Rows(), 1));
-    if (New.Right < New.Left || New.Bottom < New.Top)
-        return;
-    if (GridStatus() == grCellSelect && New == FTopics->Selection.Range())
-        return;
-    InvertSelectedRange(false);
-    FTopics->Selection.SetRange(New);
-    InvertSelectedRange(true);
+    FTopics->Mouse.ChangeCellSelection(ACol, ARow);
 }
 
 void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t ACol, int32_t ARow)
 {
-    if (!CanSelect(ACol, ARow) || !CheckEndEdit(-1, -1))
-        return;
-    SetMouseStatus(msCellSelect);
-    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && GridStatus() == grCellSelect) {
-        ChangeCellSelection(ACol, ARow);
-        return;
-    }
-    TGridRect Cell{ACol, ARow, ACol, ARow};
-    if (GridStatus() == grCellSelect && FTopics->Selection.Range() == Cell &&
-        FTopics->Selection.Anchor() == Cell)
-        return;
-    StartCellSelection(ACol, ARow);
+    FTopics->Mouse.MDRangeSelecting(Shift, ACol, ARow);
 }
 
 // Selects exactly the rows between the current row and ARow, or with Add

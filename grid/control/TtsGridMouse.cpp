@@ -177,6 +177,58 @@ void TtsGridMouse::MDSelectAll(bool ByMouse)
     FGrid.SelectAllRows(!All);
 }
 
+// ---- A cell range ----
+
+void TtsGridMouse::MDRangeSelecting(TShiftState Shift, int32_t ACol, int32_t ARow)
+{
+    if (!CanSelect(ACol, ARow) || !FGrid.EndEditFor(-1, -1))
+        return;
+    FGrid.ChangeMouseStatus(msCellSelect);
+    const TtsGridSelection &Selection = FGrid.SelectionTopic();
+    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && Selection.Status() == grCellSelect) {
+        ChangeCellSelection(ACol, ARow);
+        return;
+    }
+    TGridRect Cell{ACol, ARow, ACol, ARow};
+    if (Selection.Status() == grCellSelect && Selection.Range() == Cell &&
+        Selection.Anchor() == Cell)
+        return;
+    StartCellSelection(ACol, ARow);
+}
+
+void TtsGridMouse::StartCellSelection(int32_t ACol, int32_t ARow)
+{
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    FGrid.ClearCurrentFocusRect();
+    Selection.DeleteSelections({}, true);
+    Selection.ReportSelections(true);
+    if (ACol != FGrid.CurrentDisplayCol() || ARow != FGrid.CurrentDisplayRow())
+        FGrid.MoveCurrentTo(ACol, ARow);
+    Selection.StartRange(ACol, ARow);
+    Selection.InvertSelectedRange(true);
+}
+
+void TtsGridMouse::ChangeCellSelection(int32_t ACol, int32_t ARow)
+{
+    const int32_t LastCol = FGrid.DisplayColCount() - 1;
+    const int32_t LastRow = std::max(FGrid.DataRowCount(), 1);
+    ACol = std::clamp(ACol, 1, std::max(LastCol, 1));
+    ARow = std::clamp(ARow, 1, LastRow);
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    TGridRect New = Selection.RangeTo(ACol, ARow);
+    // An anchor left by a grid that has since shrunk spans no more than the
+    // cells there are now.
+    New.Right = std::min(New.Right, LastCol);
+    New.Bottom = std::min(New.Bottom, LastRow);
+    if (New.Right < New.Left || New.Bottom < New.Top)
+        return;
+    if (Selection.Status() == grCellSelect && New == Selection.Range())
+        return;
+    Selection.InvertSelectedRange(false);
+    Selection.SetRange(New);
+    Selection.InvertSelectedRange(true);
+}
+
 // ---- The press ----
 
 void TtsGridMouse::MouseDownRight(int32_t ACol, int32_t ARow)
@@ -291,10 +343,10 @@ void TtsGridMouse::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_
     bool Edit = S.GridMode == gmEdit || S.GridMode == gmEditInsert || S.GridMode == gmBrowse;
     if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
         S.CellSelectMode == cmRange) {
-        FGrid.MDRangeSelecting(Shift, X, Y, Col, Row);
+        MDRangeSelecting(Shift, Col, Row);
     } else if (FGrid.CellRangeSelected() && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
                Row > 0) {
-        FGrid.MDRangeSelecting(Shift, X, Y, Col, Row);
+        MDRangeSelecting(Shift, Col, Row);
     } else if (Col == 0 && Row > 0) {
         FGrid.MDRowSelect(Shift, X, Y, Col, Row);
     } else if (Col > 0 && Row == 0) {

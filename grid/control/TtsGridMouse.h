@@ -111,6 +111,16 @@ public:
     // selected.
     void MDSelectAll(bool ByMouse);
 
+    // ---- A cell range ----
+    // A press on a cell's left edge (or with Shift while a range stands):
+    // a range starts there, or the standing one reaches to the cell.
+    void MDRangeSelecting(TShiftState Shift, int32_t ACol, int32_t ARow);
+    // The range starts anew at a display cell, which becomes current.
+    void StartCellSelection(int32_t ACol, int32_t ARow);
+    // The range reaches from its anchor to a display cell, kept within the
+    // cells there are.
+    void ChangeCellSelection(int32_t ACol, int32_t ARow);
+
     // ---- Ending a drag ----
     // Ends the selecting of a cell range; Apply false takes the range back.
     void EndCellSelecting(bool Apply);

@@ -97,12 +97,16 @@ public:
     // The selection topic, whose operations a press and a drag use to
     // change what is selected.
     virtual TtsGridSelection &SelectionTopic() = 0;
+    // The number of display columns, fixed ones included.
+    virtual int32_t DisplayColCount() const = 0;
+    // Takes the current cell's focus rectangle off the window's image, or
+    // draws it again.
+    virtual void ClearCurrentFocusRect() = 0;
+    virtual void DrawCurrentFocusRect() = 0;
 
     // ---- Presses by zone ----
     // Offers a drag of the selection to the program.
     virtual void OfferDragStart() = 0;
-    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                  int32_t ARow) = 0;
     virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                              int32_t ARow) = 0;
     virtual void MDSelectAll(bool ByMouse) = 0;

@@ -2160,11 +2160,10 @@ private:
     }
     bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
     int32_t FirstSelected(bool Cols) const override;
-    void SelectRowsByPress(TShiftState Shift, int32_t ARow) override;
-    void SelectColsByPress(TShiftState Shift, int32_t ACol) override
-    {
-        MouseSelectCols(Shift, ACol);
-    }
+    void SelectLine(bool Cols, int32_t Line, bool Select) override;
+    void StartMovingLines(bool Cols, int32_t Index) override;
+    bool RowShown(int32_t ARow) override { return IsRowVisible(GetDataRow(ARow)); }
+    void RepaintRow(int32_t ARow) override { CheckInvalidateRow(ARow); }
     bool RowSelected(int32_t ARow) const override;
     bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
     void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }

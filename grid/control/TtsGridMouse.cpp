@@ -11,6 +11,7 @@
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridMouseHost.h"
 #include "grid/control/TtsGridSelection.h"
+#include "grid/support/TtsSelection.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TMouse.h"
 
@@ -22,6 +23,7 @@ namespace {
 // Shift states compared by mask: the button flags a press carries do not
 // count.
 bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl); }
+bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
 bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
 bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
 
@@ -128,7 +130,7 @@ void TtsGridMouse::MDRowSelect(TShiftState Shift, int32_t ARow)
     if (S.RowSelectMode != rsNone) {
         if ((ARow != CurRow || !FGrid.RowSelected(CurRow)) && !FGrid.EndEditFor(-1, -1))
             return;
-        FGrid.SelectRowsByPress(Shift, ARow);
+        MouseSelectRows(Shift, ARow);
     } else {
         if (ARow != CurRow) {
             if (!FGrid.EndEditFor(FGrid.CurrentDataCol(), FGrid.DataRowOf(ARow)))
@@ -136,7 +138,7 @@ void TtsGridMouse::MDRowSelect(TShiftState Shift, int32_t ARow)
             FGrid.MoveCurrentTo(FGrid.CurrentDisplayCol(), ARow);
         }
         if (S.RowMoving)
-            FGrid.SelectRowsByPress(Shift, ARow);
+            MouseSelectRows(Shift, ARow);
     }
     FGrid.ReportSelectionChange();
 }
@@ -149,7 +151,7 @@ void TtsGridMouse::MDColSelect(TShiftState Shift, int32_t Y, int32_t ACol)
     if (S.ColSelectMode == csMulti || S.ColMoving) {
         if (!FGrid.EndEditFor(-1, -1))
             return;
-        FGrid.SelectColsByPress(Shift, ACol);
+        MouseSelectCols(Shift, ACol);
     } else {
         MDSelectNone(Shift, Y, ACol, FGrid.CurrentDisplayRow());
     }
@@ -175,6 +177,184 @@ void TtsGridMouse::MDSelectAll(bool ByMouse)
     } Guard{FGrid, ByMouse};
     bool All = ByMouse && FGrid.AllRowsSelected() && FGrid.FirstSelected(false) != -1;
     FGrid.SelectAllRows(!All);
+}
+
+// ---- Rows and columns by the row bar and the headings ----
+
+bool TtsGridMouse::MouseSelectRows(TShiftState Shift, int32_t ARow)
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Rows = Selection.Rows();
+    bool Selected = Rows.GetSelected(ARow);
+    if (((IsPlain(Shift) && Selected) || S.RowSelectMode == rsNone) && !FixedRowsSelected() &&
+        S.RowMoving && ARow >= FGrid.FixedDisplayRows()) {
+        FGrid.RedisplayControl(false);
+        FGrid.ClearCurrentFocusRect();
+        FGrid.StartMovingLines(false, ARow);
+        return true;
+    }
+    if (S.RowSelectMode == rsNone)
+        return false;
+    FGrid.RedisplayControl(false);
+    FGrid.ChangeMouseStatus(msRowSelect);
+    Selection.DeleteSelections({grColSelect, grCellSelect}, true);
+    FGrid.ClearCurrentFocusRect();
+    Selection.ReportSelections(true);
+    const int32_t Cur = FGrid.CurrentDisplayRow();
+    // Selects (or unselects) the rows From..To not so already.
+    auto Show = [&](int32_t From, int32_t To, bool Select) {
+        for (int32_t R = From; R <= To; ++R)
+            if (Rows.GetSelected(R) != Select)
+                FGrid.SelectLine(false, R, Select);
+    };
+    auto MoveTo = [&] { FGrid.MoveCurrentTo(FGrid.CurrentDisplayCol(), ARow); };
+    auto OnlyRow = [&] {
+        for (int32_t R = Rows.First(); R != -1;) {
+            int32_t Next = Rows.Next(R);
+            if (R != ARow)
+                Show(R, R, false);
+            R = Next;
+        }
+        Show(ARow, ARow, true);
+        MoveTo();
+    };
+    if (Selection.Status() != grRowSelect || S.RowSelectMode == rsSingle) {
+        if (IsCtrl(Shift) && !InRowSelectModeSingle()) {
+            Show(ARow, ARow, !Selected);
+            MoveTo();
+        } else {
+            OnlyRow();
+        }
+    } else if (IsShiftCtrl(Shift)) {
+        // From a selected current row the rows up to ARow are added; from
+        // an unselected one they are taken out.
+        Show(std::min(Cur, ARow), std::max(Cur, ARow), Rows.GetSelected(Cur));
+        MoveTo();
+    } else if (IsShift(Shift)) {
+        // From the current row, which stays current.
+        if (Rows.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ARow);
+            int32_t Hi = std::max(Cur, ARow);
+            for (int32_t R = Rows.First(); R != -1;) {
+                int32_t Next = Rows.Next(R);
+                if (R < Lo || R > Hi)
+                    Show(R, R, false);
+                R = Next;
+            }
+            Show(Lo, Hi, true);
+        } else {
+            Selection.DeleteSelections({grRowSelect}, true);
+            MoveTo();
+        }
+    } else if (IsCtrl(Shift)) {
+        Show(ARow, ARow, !Selected);
+        MoveTo();
+    } else {
+        OnlyRow();
+    }
+    Selection.SetDragEnd(stRowSelect, ARow);
+    FGrid.DrawCurrentFocusRect();
+    return false;
+}
+
+void TtsGridMouse::MouseSelectCols(TShiftState Shift, int32_t ACol)
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Cols = Selection.Cols();
+    bool Selected = Cols.GetSelected(ACol);
+    if (((IsPlain(Shift) && Selected) || S.ColSelectMode == csNone) && S.ColMoving &&
+        !FixedColsSelected() && ACol >= FGrid.FixedDisplayCols()) {
+        FGrid.RedisplayControl(false);
+        FGrid.ClearCurrentFocusRect();
+        FGrid.StartMovingLines(true, ACol);
+        return;
+    }
+    if (S.ColSelectMode != csMulti)
+        return;
+    FGrid.RedisplayControl(false);
+    FGrid.ChangeMouseStatus(msColSelect);
+    Selection.DeleteSelections({grRowSelect, grCellSelect}, true);
+    FGrid.ClearCurrentFocusRect();
+    Selection.ReportSelections(true);
+    const int32_t Cur = FGrid.CurrentDisplayCol();
+    // Selects (or unselects) the columns From..To not so already.
+    auto Show = [&](int32_t From, int32_t To, bool Select) {
+        for (int32_t C = From; C <= To; ++C)
+            if (Cols.GetSelected(C) != Select)
+                FGrid.SelectLine(true, C, Select);
+    };
+    auto MoveTo = [&] { FGrid.MoveCurrentTo(ACol, FGrid.CurrentDisplayRow()); };
+    auto OnlyCol = [&] {
+        for (int32_t C = Cols.First(); C != -1;) {
+            int32_t Next = Cols.Next(C);
+            if (C != ACol)
+                Show(C, C, false);
+            C = Next;
+        }
+        Show(ACol, ACol, true);
+        MoveTo();
+    };
+    if (Cols.Count() == 0) {
+        OnlyCol();
+    } else if (IsShiftCtrl(Shift)) {
+        if (Cols.GetSelected(Cur))
+            Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
+        MoveTo();
+    } else if (IsShift(Shift)) {
+        if (Cols.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ACol);
+            int32_t Hi = std::max(Cur, ACol);
+            for (int32_t C = Cols.First(); C != -1;) {
+                int32_t Next = Cols.Next(C);
+                if (C < Lo || C > Hi)
+                    Show(C, C, false);
+                C = Next;
+            }
+            Show(Lo, Hi, true);
+        } else {
+            Selection.DeleteSelections({grColSelect}, true);
+            MoveTo();
+        }
+    } else if (IsCtrl(Shift)) {
+        Show(ACol, ACol, !Selected);
+        MoveTo();
+    } else {
+        OnlyCol();
+    }
+    Selection.SetDragEnd(stColSelect, ACol);
+    FGrid.DrawCurrentFocusRect();
+}
+
+void TtsGridMouse::CheckRowSelection(bool NoDraw)
+{
+    // In single-row list-box mode the current row is always the selected
+    // one.
+    if (!InRowSelectModeSingle())
+        return;
+    const int32_t Cur = FGrid.CurrentDisplayRow();
+    if (Cur < 1 || Cur > FGrid.DataRowCount() || !FGrid.RowShown(Cur))
+        return;
+    // Only without a selection, or with rows selected but not the current
+    // one; selected columns or a cell range stand.
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Rows = Selection.Rows();
+    if (Selection.Status() != grNormal &&
+        (Selection.Status() != grRowSelect || Rows.GetSelected(Cur)))
+        return;
+    if (NoDraw) {
+        for (int32_t R = Rows.First(); R != -1; R = Rows.Next(R))
+            FGrid.RepaintRow(R);
+        Selection.DeleteAllRowSelection();
+        Selection.AddRowSelection(Cur, Cur);
+        FGrid.RepaintRow(Cur);
+    } else {
+        Selection.InvertSelectedRows(1, FGrid.DisplayRowCount() - 1, false);
+        Selection.DeleteAllRowSelection();
+        Selection.AddRowSelection(Cur, Cur);
+        Selection.InvertSelectedRows(Cur, Cur, true);
+    }
 }
 
 // ---- A cell range ----

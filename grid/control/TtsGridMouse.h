@@ -111,6 +111,18 @@ public:
     // selected.
     void MDSelectAll(bool ByMouse);
 
+    // ---- Rows and columns by the row bar and the headings ----
+    // A press on the row bar selects rows by its shift keys, or on a
+    // selected row starts moving the selected rows; true when it started
+    // moving them.
+    bool MouseSelectRows(TShiftState Shift, int32_t ARow);
+    // A press on a heading selects columns by its shift keys, or on a
+    // selected column starts moving the selected columns.
+    void MouseSelectCols(TShiftState Shift, int32_t ACol);
+    // The single-row list box's selected row follows the current one;
+    // NoDraw marks the rows to be painted instead of drawing them now.
+    void CheckRowSelection(bool NoDraw);
+
     // ---- A cell range ----
     // A press on a cell's left edge (or with Shift while a range stands):
     // a range starts there, or the standing one reaches to the cell.

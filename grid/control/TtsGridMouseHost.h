@@ -118,10 +118,15 @@ public:
     virtual void RedisplayControl(bool Refresh) = 0;
     // The selection goes.
     virtual void DropSelection() = 0;
-    // Rows or columns selected (or moved) by a press on the row bar or a
-    // heading.
-    virtual void SelectRowsByPress(TShiftState Shift, int32_t ARow) = 0;
-    virtual void SelectColsByPress(TShiftState Shift, int32_t ACol) = 0;
+    // One column (Cols) or row joins the selection and is drawn selected,
+    // or leaves it and is drawn plain.
+    virtual void SelectLine(bool Cols, int32_t Line, bool Select) = 0;
+    // The selected columns (Cols) or rows start moving from a display
+    // position.
+    virtual void StartMovingLines(bool Cols, int32_t Index) = 0;
+    // Whether a display row is shown; marks one to be painted again.
+    virtual bool RowShown(int32_t ARow) = 0;
+    virtual void RepaintRow(int32_t ARow) = 0;
     virtual bool RowSelected(int32_t ARow) const = 0;
     // Whether every data row is selected; selecting or clearing them all.
     virtual bool AllRowsSelected() = 0;

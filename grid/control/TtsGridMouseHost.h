@@ -1,10 +1,11 @@
 // What the grid's mouse asks of the grid it runs in: the cells under the
 // pointer, the window's focus, capture and cursor, the base control's own
-// answer to each mouse message, the presses by zone, the drags the press
-// started (sizing, moving, selecting, scrolling by itself) and how they
-// end, the in-cell control and combo list a press may go to, and the
-// events of clicks. The grid implements it; the mouse knows no more of the
-// grid than this, and hands presses on buttons to the held-button topic.
+// answer to each mouse message, the selection topic whose operations a
+// press uses, the presses by zone, the drags the press started (sizing,
+// moving, selecting, scrolling by itself) and how they end, the in-cell
+// control and combo list a press may go to, and the events of clicks. The
+// grid implements it; the mouse knows no more of the grid than this, and
+// hands presses on buttons to the held-button topic.
 #pragma once
 
 #include "grid/base/Grids_ts.h"

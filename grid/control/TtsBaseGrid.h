@@ -108,9 +108,6 @@ inline constexpr const char *SInvalidCheckValue =
 inline constexpr const char *SInvalidPictureValue =
     "Invalid cell value. A picture column requires a value of type TBitmap or string";
 
-// Where a click landed.
-enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
-
 // The two window timers of a grid.
 inline constexpr uint32_t ButtonTimerId = 1;
 inline constexpr uint32_t ButtonTimerInterval = 50;
@@ -1269,8 +1266,7 @@ public:
 
     // Presses by zone.
     void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                          int32_t ARow) override;
+    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
     void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDSelectAll(bool ByMouse) override;
@@ -1711,8 +1707,6 @@ private:
     friend class TtsGridAxis;
     TtsGridAxis ColAxis();
     TtsGridAxis RowAxis();
-    // The axis whose border a sizing status drags.
-    TtsGridAxis SizingAxis(TtsMouseStatus Status);
 
     // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
     // draws and reports, the mouse, the held buttons, the editing life cycle
@@ -2144,6 +2138,7 @@ private:
 
     // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
     TGridCoord LineAt(int32_t X, int32_t Y) override;
+    TtsGridSelection &SelectionTopic() override;
     // DataRowCount: as the selection asks it, above.
     TRect BaseCellRect(int32_t ACol, int32_t ARow) override
     {
@@ -2172,11 +2167,10 @@ private:
     }
     bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
     int32_t FirstSelected(bool Cols) const override;
-    void SelectRowsByPress(TShiftState Shift, int32_t ARow) override;
-    void SelectColsByPress(TShiftState Shift, int32_t ACol) override
-    {
-        MouseSelectCols(Shift, ACol);
-    }
+    void SelectLine(bool Cols, int32_t Line, bool Select) override;
+    void StartMovingLines(bool Cols, int32_t Index) override;
+    bool RowShown(int32_t ARow) override { return IsRowVisible(GetDataRow(ARow)); }
+    void RepaintRow(int32_t ARow) override { CheckInvalidateRow(ARow); }
     bool RowSelected(int32_t ARow) const override;
     bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
     void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }
@@ -2188,12 +2182,12 @@ private:
     }
     void BeginBorderSizing() override { MouseDownResize(); }
     void ToggleSizingLine() override { DrawSizingLine(); }
-    int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) override;
+    int32_t SizingAlong(bool Rows, int32_t X, int32_t Y) override;
     void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
                        int32_t &ARow) override;
     void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
-    void EndSelecting(TtsMouseStatus Status, bool Apply) override;
-    void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) override;
+    void EndLineSelecting(bool Cols, bool Apply) override;
+    void EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply) override;
     void EndMoving(bool Cols, bool Apply) override;
     TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
     {
@@ -2204,7 +2198,11 @@ private:
     bool ComboTakesDrag() const override { return CaptureToCombo(); }
     void HandDragToCombo() override { MouseCaptureToCombo(); }
     void FireDblClick() override { DblClick(); }
-    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) override;
+    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow,
+                       TtsClickPosition DownPos, TtsClickPosition UpPos) override
+    {
+        DoClickCell(DownCol, DownRow, UpCol, UpRow, DownPos, UpPos);
+    }
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

@@ -133,6 +133,11 @@ void TtsBaseGrid::DoDateTimeGetValue(TtsDateTimeDefComponent *, int32_t, const V
 {
 }
 void TtsBaseGrid::DoDblClickCell(int32_t, const Variant &, TtsClickPosition) {}
+bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPosition,
+                              TtsClickPosition)
+{
+    return false;
+}
 void TtsBaseGrid::DoEndCellEdit(int32_t, const Variant &, bool &Cancel) { Cancel = false; }
 void TtsBaseGrid::DoEndRowEdit(const Variant &, bool &Cancel) { Cancel = false; }
 void TtsBaseGrid::DoInvalidMaskValue(int32_t, const Variant &, bool &Accept) { Accept = false; }

@@ -1,46 +1,16 @@
-// The grid's answer to the mouse. A press acts by where it lands: a border
-// starts sizing, the row bar and the headings select rows and columns (or
-// start moving a selected block), the corner selects all rows, a cell's
-// left edge starts a cell range, and a data cell becomes current. The
-// mouse status says which action a drag continues and the release
-// completes; the release reports the click with the cells under the press
-// and the release.
+// The grid's side of the mouse: its published mouse operations hand over
+// to the mouse topic (TtsGridMouse), which acts on a press by where it
+// lands; and the grid answers what the mouse asks of it through its host
+// (TtsGridMouseHost).
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/VirtualKeys.h"
 
-#include <algorithm>
-
-namespace {
-
-// Shift states compared by mask: the button flags a press carries do not
-// count.
-bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl); }
-bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
-bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
-bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
-
-} // namespace
-
 TtsClickPosition TtsBaseGrid::ClickPos(int32_t DataCol, int32_t DataRow)
 {
-    if (DataCol < 0 || DataRow < 0)
-        return cpNone;
-    if (DataCol == 0 && DataRow == 0)
-        return cpUpperLeft;
-    if (DataRow == 0)
-        return cpHeading;
-    if (DataCol == 0)
-        return cpRowBar;
-    return cpCell;
-}
-
-bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPosition,
-                              TtsClickPosition)
-{
-    return false;
+    return TtsGridMouse::ClickPos(DataCol, DataRow);
 }
 
 // ---- What may be selected ----
@@ -69,167 +39,25 @@ void TtsBaseGrid::MDSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t AC
 
 void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
 {
-    ClearCurrentFocusRect();
-    DeleteSelections({}, true);
-    ReportSelections(true);
-    if (ACol != FCurDisplayCol || ARow != FCurDisplayRow)
-        SetCurrentCell(ACol, ARow);
-    FTopics->Selection.StartRange(ACol, ARow);
-    InvertSelectedRange(true);
+    FTopics->Mouse.StartCellSelection(ACol, ARow);
 }
 
 void TtsBaseGrid::ChangeCellSelection(int32_t ACol, int32_t ARow)
 {
-    ACol = std::clamp(ACol, 1, std::max(ColCount() - 1, 1));
-    ARow = std::clamp(ARow, 1, std::max(Rows(), 1));
-    TGridRect New = FTopics->Selection.RangeTo(ACol, ARow);
-    // An anchor left by a grid that has since shrunk spans no more than the
-    // cells there are now.
-    New.Right = std::min(New.Right, ColCount() - 1);
-    New.Bottom = std::min(New.Bottom, std::max(Rows(), 1));
-    if (New.Right < New.Left || New.Bottom < New.Top)
-        return;
-    if (GridStatus() == grCellSelect && New == FTopics->Selection.Range())
-        return;
-    InvertSelectedRange(false);
-    FTopics->Selection.SetRange(New);
-    InvertSelectedRange(true);
+    FTopics->Mouse.ChangeCellSelection(ACol, ARow);
 }
 
 void TtsBaseGrid::MDRangeSelecting(TShiftState Shift, int32_t, int32_t, int32_t ACol, int32_t ARow)
 {
-    if (!CanSelect(ACol, ARow) || !CheckEndEdit(-1, -1))
-        return;
-    SetMouseStatus(msCellSelect);
-    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && GridStatus() == grCellSelect) {
-        ChangeCellSelection(ACol, ARow);
-        return;
-    }
-    TGridRect Cell{ACol, ARow, ACol, ARow};
-    if (GridStatus() == grCellSelect && FTopics->Selection.Range() == Cell &&
-        FTopics->Selection.Anchor() == Cell)
-        return;
-    StartCellSelection(ACol, ARow);
+    FTopics->Mouse.MDRangeSelecting(Shift, ACol, ARow);
 }
-
-// Selects exactly the rows between the current row and ARow, or with Add
-// adds them to what is selected.
-namespace {
-
-template <class Grid> void ShowRows(Grid &G, int32_t From, int32_t To, bool Select)
-{
-    for (int32_t R = From; R <= To; ++R) {
-        if (G.RowSelection().GetSelected(R) == Select)
-            continue;
-        if (Select) {
-            G.AddRowSelection(R, R);
-            G.InvertRow(R, true, nullptr);
-        } else {
-            G.InvertRow(R, false, nullptr);
-            G.DeleteRowSelection(R, R);
-        }
-    }
-}
-
-} // namespace
 
 void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled)
 {
-    Handled = false;
-    bool Selected = FTopics->Selection.Rows().GetSelected(ARow);
-    if (((IsPlain(Shift) && Selected) || FRowSelectMode == rsNone) && !FixedRowsSelected() &&
-        FRowMoving && ARow >= FixedRows()) {
-        RedisplayControl(false);
-        ClearCurrentFocusRect();
-        RowAxis().StartMoving(ARow);
-        Handled = true;
-        return;
-    }
-    if (FRowSelectMode == rsNone)
-        return;
-    RedisplayControl(false);
-    SetMouseStatus(msRowSelect);
-    DeleteSelections({grColSelect, grCellSelect}, true);
-    ClearCurrentFocusRect();
-    ReportSelections(true);
-    int32_t Cur = FCurDisplayRow;
-    auto OnlyRow = [&] {
-        for (int32_t R = FTopics->Selection.Rows().First(); R != -1;) {
-            int32_t Next = FTopics->Selection.Rows().Next(R);
-            if (R != ARow)
-                ShowRows(*this, R, R, false);
-            R = Next;
-        }
-        ShowRows(*this, ARow, ARow, true);
-        SetCurrentCell(FCurDisplayCol, ARow);
-    };
-    if (GridStatus() != grRowSelect || FRowSelectMode == rsSingle) {
-        if (IsCtrl(Shift) && !InRowSelectModeSingle()) {
-            ShowRows(*this, ARow, ARow, !Selected);
-            SetCurrentCell(FCurDisplayCol, ARow);
-        } else {
-            OnlyRow();
-        }
-    } else if (IsShiftCtrl(Shift)) {
-        // From a selected current row the rows up to ARow are added; from
-        // an unselected one they are taken out.
-        ShowRows(*this, std::min(Cur, ARow), std::max(Cur, ARow),
-                 FTopics->Selection.Rows().GetSelected(Cur));
-        SetCurrentCell(FCurDisplayCol, ARow);
-    } else if (IsShift(Shift)) {
-        // From the current row, which stays current.
-        if (FTopics->Selection.Rows().GetSelected(Cur)) {
-            int32_t Lo = std::min(Cur, ARow);
-            int32_t Hi = std::max(Cur, ARow);
-            for (int32_t R = FTopics->Selection.Rows().First(); R != -1;) {
-                int32_t Next = FTopics->Selection.Rows().Next(R);
-                if (R < Lo || R > Hi)
-                    ShowRows(*this, R, R, false);
-                R = Next;
-            }
-            ShowRows(*this, Lo, Hi, true);
-        } else {
-            DeleteSelections({grRowSelect}, true);
-            SetCurrentCell(FCurDisplayCol, ARow);
-        }
-    } else if (IsCtrl(Shift)) {
-        ShowRows(*this, ARow, ARow, !Selected);
-        SetCurrentCell(FCurDisplayCol, ARow);
-    } else {
-        OnlyRow();
-    }
-    FTopics->Selection.SetDragEnd(stRowSelect, ARow);
-    DrawCurrentFocusRect();
+    Handled = FTopics->Mouse.MouseSelectRows(Shift, ARow);
 }
 
-void TtsBaseGrid::CheckRowSelection(bool NoDraw)
-{
-    // In single-row list-box mode the current row is always the selected
-    // one.
-    if (!InRowSelectModeSingle())
-        return;
-    const int32_t Cur = FCurDisplayRow;
-    if (Cur < 1 || Cur > Rows() || !IsRowVisible(GetDataRow(Cur)))
-        return;
-    // Only without a selection, or with rows selected but not the current
-    // one; selected columns or a cell range stand.
-    if (GridStatus() != grNormal &&
-        (GridStatus() != grRowSelect || FTopics->Selection.Rows().GetSelected(Cur)))
-        return;
-    if (NoDraw) {
-        for (int32_t R = FTopics->Selection.Rows().First(); R != -1;
-             R = FTopics->Selection.Rows().Next(R))
-            CheckInvalidateRow(R);
-        DeleteAllRowSelection();
-        AddRowSelection(Cur, Cur);
-        CheckInvalidateRow(Cur);
-    } else {
-        InvertSelectedRows(1, RowCount() - 1, false);
-        DeleteAllRowSelection();
-        AddRowSelection(Cur, Cur);
-        InvertSelectedRows(Cur, Cur, true);
-    }
-}
+void TtsBaseGrid::CheckRowSelection(bool NoDraw) { FTopics->Mouse.CheckRowSelection(NoDraw); }
 
 void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int32_t ARow)
 {
@@ -238,66 +66,7 @@ void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int3
 
 void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
 {
-    bool Selected = FTopics->Selection.Cols().GetSelected(ACol);
-    if (((IsPlain(Shift) && Selected) || FColSelectMode == csNone) && ColMoving &&
-        !FixedColsSelected() && ACol >= FixedCols()) {
-        RedisplayControl(false);
-        ClearCurrentFocusRect();
-        ColAxis().StartMoving(ACol);
-        return;
-    }
-    if (FColSelectMode != csMulti)
-        return;
-    RedisplayControl(false);
-    SetMouseStatus(msColSelect);
-    DeleteSelections({grRowSelect, grCellSelect}, true);
-    ClearCurrentFocusRect();
-    ReportSelections(true);
-    int32_t Cur = FCurDisplayCol;
-    auto Show = [this](int32_t From, int32_t To, bool Select) {
-        for (int32_t C = From; C <= To; ++C)
-            if (FTopics->Selection.Cols().GetSelected(C) != Select)
-                ColAxis().SelectOne(C, Select);
-    };
-    auto OnlyCol = [&] {
-        for (int32_t C = FTopics->Selection.Cols().First(); C != -1;) {
-            int32_t Next = FTopics->Selection.Cols().Next(C);
-            if (C != ACol)
-                Show(C, C, false);
-            C = Next;
-        }
-        Show(ACol, ACol, true);
-        SetCurrentCell(ACol, FCurDisplayRow);
-    };
-    if (FTopics->Selection.Cols().Count() == 0) {
-        OnlyCol();
-    } else if (IsShiftCtrl(Shift)) {
-        if (FTopics->Selection.Cols().GetSelected(Cur))
-            Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
-        SetCurrentCell(ACol, FCurDisplayRow);
-    } else if (IsShift(Shift)) {
-        if (FTopics->Selection.Cols().GetSelected(Cur)) {
-            int32_t Lo = std::min(Cur, ACol);
-            int32_t Hi = std::max(Cur, ACol);
-            for (int32_t C = FTopics->Selection.Cols().First(); C != -1;) {
-                int32_t Next = FTopics->Selection.Cols().Next(C);
-                if (C < Lo || C > Hi)
-                    Show(C, C, false);
-                C = Next;
-            }
-            Show(Lo, Hi, true);
-        } else {
-            DeleteSelections({grColSelect}, true);
-            SetCurrentCell(ACol, FCurDisplayRow);
-        }
-    } else if (IsCtrl(Shift)) {
-        Show(ACol, ACol, !Selected);
-        SetCurrentCell(ACol, FCurDisplayRow);
-    } else {
-        OnlyCol();
-    }
-    FTopics->Selection.SetDragEnd(stColSelect, ACol);
-    DrawCurrentFocusRect();
+    FTopics->Mouse.MouseSelectCols(Shift, ACol);
 }
 
 void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t)
@@ -326,35 +95,7 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 // ---- Ending a drag ----
 
-TtsGridAxis TtsBaseGrid::SizingAxis(TtsMouseStatus Status)
-{
-    return Status == msRowResize || Status == msHeadingResize ? RowAxis() : ColAxis();
-}
-
-void TtsGridAxis::EndSelecting(bool Apply) const
-{
-    int32_t SelEnd = G.FTopics->Selection.DragEnd(Kind());
-    int32_t Cur = Current();
-    // One selected row, the current one, has nothing to take back.
-    bool Single = !IsCols() && G.InRowSelectModeSingle();
-    if (!Apply && SelEnd != 0 && !Single) {
-        for (int32_t P = std::min(Cur, SelEnd); P <= std::max(Cur, SelEnd); ++P)
-            if (P != Cur && Selection().GetSelected(P))
-                SelectOne(P, false);
-    }
-    G.SetMouseCapture(false);
-    G.ReportSelections(true);
-}
-
-void TtsBaseGrid::EndCellSelecting(bool Apply)
-{
-    if (!Apply && GridStatus() == grCellSelect) {
-        InvertSelectedRange(false);
-        FTopics->Selection.DeleteRangeSelection();
-    }
-    SetMouseCapture(false);
-    ReportSelections(true);
-}
+void TtsBaseGrid::EndCellSelecting(bool Apply) { FTopics->Mouse.EndCellSelecting(Apply); }
 
 void TtsBaseGrid::CancelMouseAction() { FTopics->Mouse.CancelMouseAction(); }
 
@@ -387,6 +128,8 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 
 // ---- What the mouse asks of the grid ----
 
+TtsGridSelection &TtsBaseGrid::SelectionTopic() { return FTopics->Selection; }
+
 TGridCoord TtsBaseGrid::LineAt(int32_t X, int32_t Y)
 {
     TGridCoord Line{0, 0};
@@ -407,12 +150,6 @@ TtsMouseSettings TtsBaseGrid::MouseSettings() const
     S.RowMoving = FRowMoving;
     S.SkipReadOnly = SkipReadOnly();
     return S;
-}
-
-void TtsBaseGrid::SelectRowsByPress(TShiftState Shift, int32_t ARow)
-{
-    bool Handled = false;
-    MouseSelectRows(Shift, ARow, Handled);
 }
 
 bool TtsBaseGrid::RowSelected(int32_t ARow) const
@@ -479,9 +216,19 @@ void TtsBaseGrid::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int
     }
 }
 
-int32_t TtsBaseGrid::SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y)
+int32_t TtsBaseGrid::SizingAlong(bool Rows, int32_t X, int32_t Y)
 {
-    return SizingAxis(Status).Along(X, Y);
+    return (Rows ? RowAxis() : ColAxis()).Along(X, Y);
+}
+
+void TtsBaseGrid::SelectLine(bool Cols, int32_t Line, bool Select)
+{
+    (Cols ? ColAxis() : RowAxis()).SelectOne(Line, Select);
+}
+
+void TtsBaseGrid::StartMovingLines(bool Cols, int32_t Index)
+{
+    (Cols ? ColAxis() : RowAxis()).StartMoving(Index);
 }
 
 void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
@@ -489,17 +236,14 @@ void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
     (Cols ? ColAxis() : RowAxis()).MouseMoveMoving(Along, Index);
 }
 
-void TtsBaseGrid::EndSelecting(TtsMouseStatus Status, bool Apply)
+void TtsBaseGrid::EndLineSelecting(bool Cols, bool Apply)
 {
-    if (Status == msCellSelect)
-        EndCellSelecting(Apply);
-    else
-        (Status == msColSelect ? ColAxis() : RowAxis()).EndSelecting(Apply);
+    (Cols ? ColAxis() : RowAxis()).EndSelecting(Apply);
 }
 
-void TtsBaseGrid::EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
+void TtsBaseGrid::EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply)
 {
-    TtsGridAxis Sized = SizingAxis(Status);
+    TtsGridAxis Sized = Rows ? RowAxis() : ColAxis();
     Sized.EndSizing(Sized.Along(X, Y), Apply);
 }
 
@@ -511,9 +255,4 @@ void TtsBaseGrid::EndMoving(bool Cols, bool Apply)
 bool TtsBaseGrid::PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
     return HandPressToControl(X, Y, Keys, Msg);
-}
-
-void TtsBaseGrid::FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow)
-{
-    DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow), ClickPos(UpCol, UpRow));
 }

@@ -120,7 +120,7 @@ void TtsBaseGrid::DrawSizingLine()
 {
     if (!HandleAllocated())
         return;
-    TtsGridAxis Sized = SizingAxis(FTopics->Mouse.Status());
+    TtsGridAxis Sized = TtsGridMouse::SizesRows(FTopics->Mouse.Status()) ? RowAxis() : ColAxis();
     TtsGridAxis Across = Sized.Across();
     int32_t Reach = Across.Count() > 1 ? Across.LineReach(Across.Count() - 1) : Across.Client();
     const int32_t At = FTopics->Mouse.Edge().Line;
@@ -518,4 +518,19 @@ void TtsGridAxis::EndMoving(bool Apply) const
     }
     if (Selection().Count() > 0)
         G.FTopics->Selection.SetStatus(IsCols() ? grColSelect : grRowSelect);
+}
+
+void TtsGridAxis::EndSelecting(bool Apply) const
+{
+    int32_t SelEnd = G.FTopics->Selection.DragEnd(Kind());
+    int32_t Cur = Current();
+    // One selected row, the current one, has nothing to take back.
+    bool Single = !IsCols() && G.InRowSelectModeSingle();
+    if (!Apply && SelEnd != 0 && !Single) {
+        for (int32_t P = std::min(Cur, SelEnd); P <= std::max(Cur, SelEnd); ++P)
+            if (P != Cur && Selection().GetSelected(P))
+                SelectOne(P, false);
+    }
+    G.SetMouseCapture(false);
+    G.ReportSelections(true);
 }

@@ -10,6 +10,8 @@
 #include "grid/base/EInvalidGridOperation.h"
 #include "grid/control/TtsGridButtonPress.h"
 #include "grid/control/TtsGridMouseHost.h"
+#include "grid/control/TtsGridSelection.h"
+#include "grid/support/TtsSelection.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TMouse.h"
 
@@ -21,6 +23,7 @@ namespace {
 // Shift states compared by mask: the button flags a press carries do not
 // count.
 bool IsShift(TShiftState S) { return S.Contains(ssShift) && !S.Contains(ssCtrl); }
+bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); }
 bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
 bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
 
@@ -127,7 +130,7 @@ void TtsGridMouse::MDRowSelect(TShiftState Shift, int32_t ARow)
     if (S.RowSelectMode != rsNone) {
         if ((ARow != CurRow || !FGrid.RowSelected(CurRow)) && !FGrid.EndEditFor(-1, -1))
             return;
-        FGrid.SelectRowsByPress(Shift, ARow);
+        MouseSelectRows(Shift, ARow);
     } else {
         if (ARow != CurRow) {
             if (!FGrid.EndEditFor(FGrid.CurrentDataCol(), FGrid.DataRowOf(ARow)))
@@ -135,7 +138,7 @@ void TtsGridMouse::MDRowSelect(TShiftState Shift, int32_t ARow)
             FGrid.MoveCurrentTo(FGrid.CurrentDisplayCol(), ARow);
         }
         if (S.RowMoving)
-            FGrid.SelectRowsByPress(Shift, ARow);
+            MouseSelectRows(Shift, ARow);
     }
     FGrid.ReportSelectionChange();
 }
@@ -148,7 +151,7 @@ void TtsGridMouse::MDColSelect(TShiftState Shift, int32_t Y, int32_t ACol)
     if (S.ColSelectMode == csMulti || S.ColMoving) {
         if (!FGrid.EndEditFor(-1, -1))
             return;
-        FGrid.SelectColsByPress(Shift, ACol);
+        MouseSelectCols(Shift, ACol);
     } else {
         MDSelectNone(Shift, Y, ACol, FGrid.CurrentDisplayRow());
     }
@@ -174,6 +177,236 @@ void TtsGridMouse::MDSelectAll(bool ByMouse)
     } Guard{FGrid, ByMouse};
     bool All = ByMouse && FGrid.AllRowsSelected() && FGrid.FirstSelected(false) != -1;
     FGrid.SelectAllRows(!All);
+}
+
+// ---- Rows and columns by the row bar and the headings ----
+
+bool TtsGridMouse::MouseSelectRows(TShiftState Shift, int32_t ARow)
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Rows = Selection.Rows();
+    bool Selected = Rows.GetSelected(ARow);
+    if (((IsPlain(Shift) && Selected) || S.RowSelectMode == rsNone) && !FixedRowsSelected() &&
+        S.RowMoving && ARow >= FGrid.FixedDisplayRows()) {
+        FGrid.RedisplayControl(false);
+        FGrid.ClearCurrentFocusRect();
+        FGrid.StartMovingLines(false, ARow);
+        return true;
+    }
+    if (S.RowSelectMode == rsNone)
+        return false;
+    FGrid.RedisplayControl(false);
+    FGrid.ChangeMouseStatus(msRowSelect);
+    Selection.DeleteSelections({grColSelect, grCellSelect}, true);
+    FGrid.ClearCurrentFocusRect();
+    Selection.ReportSelections(true);
+    const int32_t Cur = FGrid.CurrentDisplayRow();
+    // Selects (or unselects) the rows From..To not so already.
+    auto Show = [&](int32_t From, int32_t To, bool Select) {
+        for (int32_t R = From; R <= To; ++R)
+            if (Rows.GetSelected(R) != Select)
+                FGrid.SelectLine(false, R, Select);
+    };
+    auto MoveTo = [&] { FGrid.MoveCurrentTo(FGrid.CurrentDisplayCol(), ARow); };
+    auto OnlyRow = [&] {
+        for (int32_t R = Rows.First(); R != -1;) {
+            int32_t Next = Rows.Next(R);
+            if (R != ARow)
+                Show(R, R, false);
+            R = Next;
+        }
+        Show(ARow, ARow, true);
+        MoveTo();
+    };
+    if (Selection.Status() != grRowSelect || S.RowSelectMode == rsSingle) {
+        if (IsCtrl(Shift) && !InRowSelectModeSingle()) {
+            Show(ARow, ARow, !Selected);
+            MoveTo();
+        } else {
+            OnlyRow();
+        }
+    } else if (IsShiftCtrl(Shift)) {
+        // From a selected current row the rows up to ARow are added; from
+        // an unselected one they are taken out.
+        Show(std::min(Cur, ARow), std::max(Cur, ARow), Rows.GetSelected(Cur));
+        MoveTo();
+    } else if (IsShift(Shift)) {
+        // From the current row, which stays current.
+        if (Rows.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ARow);
+            int32_t Hi = std::max(Cur, ARow);
+            for (int32_t R = Rows.First(); R != -1;) {
+                int32_t Next = Rows.Next(R);
+                if (R < Lo || R > Hi)
+                    Show(R, R, false);
+                R = Next;
+            }
+            Show(Lo, Hi, true);
+        } else {
+            Selection.DeleteSelections({grRowSelect}, true);
+            MoveTo();
+        }
+    } else if (IsCtrl(Shift)) {
+        Show(ARow, ARow, !Selected);
+        MoveTo();
+    } else {
+        OnlyRow();
+    }
+    Selection.SetDragEnd(stRowSelect, ARow);
+    FGrid.DrawCurrentFocusRect();
+    return false;
+}
+
+void TtsGridMouse::MouseSelectCols(TShiftState Shift, int32_t ACol)
+{
+    const TtsMouseSettings S = FGrid.MouseSettings();
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Cols = Selection.Cols();
+    bool Selected = Cols.GetSelected(ACol);
+    if (((IsPlain(Shift) && Selected) || S.ColSelectMode == csNone) && S.ColMoving &&
+        !FixedColsSelected() && ACol >= FGrid.FixedDisplayCols()) {
+        FGrid.RedisplayControl(false);
+        FGrid.ClearCurrentFocusRect();
+        FGrid.StartMovingLines(true, ACol);
+        return;
+    }
+    if (S.ColSelectMode != csMulti)
+        return;
+    FGrid.RedisplayControl(false);
+    FGrid.ChangeMouseStatus(msColSelect);
+    Selection.DeleteSelections({grRowSelect, grCellSelect}, true);
+    FGrid.ClearCurrentFocusRect();
+    Selection.ReportSelections(true);
+    const int32_t Cur = FGrid.CurrentDisplayCol();
+    // Selects (or unselects) the columns From..To not so already.
+    auto Show = [&](int32_t From, int32_t To, bool Select) {
+        for (int32_t C = From; C <= To; ++C)
+            if (Cols.GetSelected(C) != Select)
+                FGrid.SelectLine(true, C, Select);
+    };
+    auto MoveTo = [&] { FGrid.MoveCurrentTo(ACol, FGrid.CurrentDisplayRow()); };
+    auto OnlyCol = [&] {
+        for (int32_t C = Cols.First(); C != -1;) {
+            int32_t Next = Cols.Next(C);
+            if (C != ACol)
+                Show(C, C, false);
+            C = Next;
+        }
+        Show(ACol, ACol, true);
+        MoveTo();
+    };
+    if (Cols.Count() == 0) {
+        OnlyCol();
+    } else if (IsShiftCtrl(Shift)) {
+        if (Cols.GetSelected(Cur))
+            Show(std::min(Cur, ACol), std::max(Cur, ACol), true);
+        MoveTo();
+    } else if (IsShift(Shift)) {
+        if (Cols.GetSelected(Cur)) {
+            int32_t Lo = std::min(Cur, ACol);
+            int32_t Hi = std::max(Cur, ACol);
+            for (int32_t C = Cols.First(); C != -1;) {
+                int32_t Next = Cols.Next(C);
+                if (C < Lo || C > Hi)
+                    Show(C, C, false);
+                C = Next;
+            }
+            Show(Lo, Hi, true);
+        } else {
+            Selection.DeleteSelections({grColSelect}, true);
+            MoveTo();
+        }
+    } else if (IsCtrl(Shift)) {
+        Show(ACol, ACol, !Selected);
+        MoveTo();
+    } else {
+        OnlyCol();
+    }
+    Selection.SetDragEnd(stColSelect, ACol);
+    FGrid.DrawCurrentFocusRect();
+}
+
+void TtsGridMouse::CheckRowSelection(bool NoDraw)
+{
+    // In single-row list-box mode the current row is always the selected
+    // one.
+    if (!InRowSelectModeSingle())
+        return;
+    const int32_t Cur = FGrid.CurrentDisplayRow();
+    if (Cur < 1 || Cur > FGrid.DataRowCount() || !FGrid.RowShown(Cur))
+        return;
+    // Only without a selection, or with rows selected but not the current
+    // one; selected columns or a cell range stand.
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    const TtsSelection &Rows = Selection.Rows();
+    if (Selection.Status() != grNormal &&
+        (Selection.Status() != grRowSelect || Rows.GetSelected(Cur)))
+        return;
+    if (NoDraw) {
+        for (int32_t R = Rows.First(); R != -1; R = Rows.Next(R))
+            FGrid.RepaintRow(R);
+        Selection.DeleteAllRowSelection();
+        Selection.AddRowSelection(Cur, Cur);
+        FGrid.RepaintRow(Cur);
+    } else {
+        Selection.InvertSelectedRows(1, FGrid.DisplayRowCount() - 1, false);
+        Selection.DeleteAllRowSelection();
+        Selection.AddRowSelection(Cur, Cur);
+        Selection.InvertSelectedRows(Cur, Cur, true);
+    }
+}
+
+// ---- A cell range ----
+
+void TtsGridMouse::MDRangeSelecting(TShiftState Shift, int32_t ACol, int32_t ARow)
+{
+    if (!CanSelect(ACol, ARow) || !FGrid.EndEditFor(-1, -1))
+        return;
+    FGrid.ChangeMouseStatus(msCellSelect);
+    const TtsGridSelection &Selection = FGrid.SelectionTopic();
+    if ((IsShift(Shift) || IsShiftCtrl(Shift)) && Selection.Status() == grCellSelect) {
+        ChangeCellSelection(ACol, ARow);
+        return;
+    }
+    TGridRect Cell{ACol, ARow, ACol, ARow};
+    if (Selection.Status() == grCellSelect && Selection.Range() == Cell &&
+        Selection.Anchor() == Cell)
+        return;
+    StartCellSelection(ACol, ARow);
+}
+
+void TtsGridMouse::StartCellSelection(int32_t ACol, int32_t ARow)
+{
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    FGrid.ClearCurrentFocusRect();
+    Selection.DeleteSelections({}, true);
+    Selection.ReportSelections(true);
+    if (ACol != FGrid.CurrentDisplayCol() || ARow != FGrid.CurrentDisplayRow())
+        FGrid.MoveCurrentTo(ACol, ARow);
+    Selection.StartRange(ACol, ARow);
+    Selection.InvertSelectedRange(true);
+}
+
+void TtsGridMouse::ChangeCellSelection(int32_t ACol, int32_t ARow)
+{
+    const int32_t LastCol = FGrid.DisplayColCount() - 1;
+    const int32_t LastRow = std::max(FGrid.DataRowCount(), 1);
+    ACol = std::clamp(ACol, 1, std::max(LastCol, 1));
+    ARow = std::clamp(ARow, 1, LastRow);
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    TGridRect New = Selection.RangeTo(ACol, ARow);
+    // An anchor left by a grid that has since shrunk spans no more than the
+    // cells there are now.
+    New.Right = std::min(New.Right, LastCol);
+    New.Bottom = std::min(New.Bottom, LastRow);
+    if (New.Right < New.Left || New.Bottom < New.Top)
+        return;
+    if (Selection.Status() == grCellSelect && New == Selection.Range())
+        return;
+    Selection.InvertSelectedRange(false);
+    Selection.SetRange(New);
+    Selection.InvertSelectedRange(true);
 }
 
 // ---- The press ----
@@ -290,10 +523,10 @@ void TtsGridMouse::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_
     bool Edit = S.GridMode == gmEdit || S.GridMode == gmEditInsert || S.GridMode == gmBrowse;
     if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
         S.CellSelectMode == cmRange) {
-        FGrid.MDRangeSelecting(Shift, X, Y, Col, Row);
+        MDRangeSelecting(Shift, Col, Row);
     } else if (FGrid.CellRangeSelected() && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
                Row > 0) {
-        FGrid.MDRangeSelecting(Shift, X, Y, Col, Row);
+        MDRangeSelecting(Shift, Col, Row);
     } else if (Col == 0 && Row > 0) {
         FGrid.MDRowSelect(Shift, X, Y, Col, Row);
     } else if (Col > 0 && Row == 0) {
@@ -351,7 +584,7 @@ void TtsGridMouse::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
         case msRowBarResize:
             if (FSizingLineDrawn)
                 FGrid.ToggleSizingLine();
-            FollowPointer(FGrid.SizingAlong(FStatus, X, Y));
+            FollowPointer(FGrid.SizingAlong(SizesRows(FStatus), X, Y));
             FGrid.ToggleSizingLine();
             break;
         case msRowMove:
@@ -412,8 +645,12 @@ void TtsGridMouse::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         const TGridCoord Up = FGrid.CellAt(X, Y);
         auto DataCol = [this](int32_t C) { return C < 0 ? -1 : FGrid.DataColOf(C); };
         auto DataRow = [this](int32_t R) { return R < 0 ? -1 : FGrid.DataRowOf(R); };
-        FGrid.FireClickCell(DataCol(FDownCell.X), DataRow(FDownCell.Y), DataCol(Up.X),
-                            DataRow(Up.Y));
+        const int32_t DownCol = DataCol(FDownCell.X);
+        const int32_t DownRow = DataRow(FDownCell.Y);
+        const int32_t UpCol = DataCol(Up.X);
+        const int32_t UpRow = DataRow(Up.Y);
+        FGrid.FireClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
+                            ClickPos(UpCol, UpRow));
     }
     try {
         FGrid.BaseMouseUp(Button, Shift, X, Y);
@@ -439,13 +676,16 @@ void TtsGridMouse::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, b
     case msRowSelect:
     case msColSelect:
     case msCellSelect:
-        FGrid.EndSelecting(Status, Apply);
+        if (Status == msCellSelect)
+            EndCellSelecting(Apply);
+        else
+            FGrid.EndLineSelecting(Status == msColSelect, Apply);
         break;
     case msRowResize:
     case msHeadingResize:
     case msColResize:
     case msRowBarResize:
-        FGrid.EndSizing(Status, X, Y, Apply);
+        FGrid.EndSizing(SizesRows(Status), X, Y, Apply);
         break;
     case msRowMove:
         FGrid.EndMoving(false, Apply);
@@ -462,6 +702,30 @@ void TtsGridMouse::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, b
     default:
         break;
     }
+}
+
+void TtsGridMouse::EndCellSelecting(bool Apply)
+{
+    TtsGridSelection &Selection = FGrid.SelectionTopic();
+    if (!Apply && Selection.Status() == grCellSelect) {
+        Selection.InvertSelectedRange(false);
+        Selection.DeleteRangeSelection();
+    }
+    FGrid.Capture(false);
+    Selection.ReportSelections(true);
+}
+
+TtsClickPosition TtsGridMouse::ClickPos(int32_t DataCol, int32_t DataRow)
+{
+    if (DataCol < 0 || DataRow < 0)
+        return cpNone;
+    if (DataCol == 0 && DataRow == 0)
+        return cpUpperLeft;
+    if (DataRow == 0)
+        return cpHeading;
+    if (DataCol == 0)
+        return cpRowBar;
+    return cpCell;
 }
 
 void TtsGridMouse::CancelMouseAction()

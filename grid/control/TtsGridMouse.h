@@ -28,6 +28,7 @@
 #pragma once
 
 #include "grid/base/Grids_ts.h"
+#include "grid/control/TtsGridMouseHost.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
 #include "platform/vcl/TControl.h"
@@ -37,7 +38,6 @@
 #include <cstdint>
 
 class TtsGridButtonPress;
-class TtsGridMouseHost;
 
 // What the mouse leaves behind on one axis, columns or rows.
 struct TtsAxisState
@@ -111,6 +111,35 @@ public:
     // selected.
     void MDSelectAll(bool ByMouse);
 
+    // ---- Rows and columns by the row bar and the headings ----
+    // A press on the row bar selects rows by its shift keys, or on a
+    // selected row starts moving the selected rows; true when it started
+    // moving them.
+    bool MouseSelectRows(TShiftState Shift, int32_t ARow);
+    // A press on a heading selects columns by its shift keys, or on a
+    // selected column starts moving the selected columns.
+    void MouseSelectCols(TShiftState Shift, int32_t ACol);
+    // The single-row list box's selected row follows the current one;
+    // NoDraw marks the rows to be painted instead of drawing them now.
+    void CheckRowSelection(bool NoDraw);
+
+    // ---- A cell range ----
+    // A press on a cell's left edge (or with Shift while a range stands):
+    // a range starts there, or the standing one reaches to the cell.
+    void MDRangeSelecting(TShiftState Shift, int32_t ACol, int32_t ARow);
+    // The range starts anew at a display cell, which becomes current.
+    void StartCellSelection(int32_t ACol, int32_t ARow);
+    // The range reaches from its anchor to a display cell, kept within the
+    // cells there are.
+    void ChangeCellSelection(int32_t ACol, int32_t ARow);
+
+    // ---- Ending a drag ----
+    // Ends the selecting of a cell range; Apply false takes the range back.
+    void EndCellSelecting(bool Apply);
+    // Where a data column and row lie: the corner, a heading, the row bar,
+    // a cell, or none when either is negative.
+    static TtsClickPosition ClickPos(int32_t DataCol, int32_t DataRow);
+
     // ---- The status ----
     TtsMouseStatus Status() const { return FStatus; }
     void SetStatus(TtsMouseStatus Status) { FStatus = Status; }
@@ -125,6 +154,8 @@ public:
         return true;
     }
     static bool IsSizing(TtsMouseStatus S) { return S >= msRowResize && S <= msRowBarResize; }
+    // The sizing status drags a row's border rather than a column's.
+    static bool SizesRows(TtsMouseStatus S) { return S == msRowResize || S == msHeadingResize; }
     static bool IsSizingOrMoving(TtsMouseStatus S) { return S >= msRowResize && S <= msColMove; }
     // Selecting rows, columns, a cell range or all rows.
     static bool IsSelecting(TtsMouseStatus S) { return S >= msRowSelect && S <= msAllRowSelect; }

@@ -1,10 +1,11 @@
 // What the grid's mouse asks of the grid it runs in: the cells under the
 // pointer, the window's focus, capture and cursor, the base control's own
-// answer to each mouse message, the presses by zone, the drags the press
-// started (sizing, moving, selecting, scrolling by itself) and how they
-// end, the in-cell control and combo list a press may go to, and the
-// events of clicks. The grid implements it; the mouse knows no more of the
-// grid than this, and hands presses on buttons to the held-button topic.
+// answer to each mouse message, the selection topic whose operations a
+// press uses, the presses by zone, the drags the press started (sizing,
+// moving, selecting, scrolling by itself) and how they end, the in-cell
+// control and combo list a press may go to, and the events of clicks. The
+// grid implements it; the mouse knows no more of the grid than this, and
+// hands presses on buttons to the held-button topic.
 #pragma once
 
 #include "grid/base/Grids_ts.h"
@@ -13,6 +14,11 @@
 #include "platform/vcl/TPoint.h"
 
 #include <cstdint>
+
+class TtsGridSelection;
+
+// Where a click landed.
+enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
 
 // The grid's settings that decide what a press does.
 struct TtsMouseSettings
@@ -88,11 +94,20 @@ public:
     virtual int32_t WheelRest() const = 0;
     virtual int32_t RowsInView() = 0;
 
+    // ---- The selection ----
+    // The selection topic, whose operations a press and a drag use to
+    // change what is selected.
+    virtual TtsGridSelection &SelectionTopic() = 0;
+    // The number of display columns, fixed ones included.
+    virtual int32_t DisplayColCount() const = 0;
+    // Takes the current cell's focus rectangle off the window's image, or
+    // draws it again.
+    virtual void ClearCurrentFocusRect() = 0;
+    virtual void DrawCurrentFocusRect() = 0;
+
     // ---- Presses by zone ----
     // Offers a drag of the selection to the program.
     virtual void OfferDragStart() = 0;
-    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                  int32_t ARow) = 0;
     virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
                              int32_t ARow) = 0;
     virtual void MDSelectAll(bool ByMouse) = 0;
@@ -104,10 +119,15 @@ public:
     virtual void RedisplayControl(bool Refresh) = 0;
     // The selection goes.
     virtual void DropSelection() = 0;
-    // Rows or columns selected (or moved) by a press on the row bar or a
-    // heading.
-    virtual void SelectRowsByPress(TShiftState Shift, int32_t ARow) = 0;
-    virtual void SelectColsByPress(TShiftState Shift, int32_t ACol) = 0;
+    // One column (Cols) or row joins the selection and is drawn selected,
+    // or leaves it and is drawn plain.
+    virtual void SelectLine(bool Cols, int32_t Line, bool Select) = 0;
+    // The selected columns (Cols) or rows start moving from a display
+    // position.
+    virtual void StartMovingLines(bool Cols, int32_t Index) = 0;
+    // Whether a display row is shown; marks one to be painted again.
+    virtual bool RowShown(int32_t ARow) = 0;
+    virtual void RepaintRow(int32_t ARow) = 0;
     virtual bool RowSelected(int32_t ARow) const = 0;
     // Whether every data row is selected; selecting or clearing them all.
     virtual bool AllRowsSelected() = 0;
@@ -129,17 +149,18 @@ public:
     virtual void BeginBorderSizing() = 0;
     // Draws or takes off the sizing line.
     virtual void ToggleSizingLine() = 0;
-    // A point's place along the axis a sizing status sizes.
-    virtual int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) = 0;
+    // A point's place along the sized axis; Rows for a row's border.
+    virtual int32_t SizingAlong(bool Rows, int32_t X, int32_t Y) = 0;
     // The drag of a selection by rows, columns or a cell range; a cell
     // range's drag may move the cell it goes on from.
     virtual void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
                                int32_t &ARow) = 0;
     // The moving mark follows the pointer; Cols for columns.
     virtual void DragMoving(bool Cols, int32_t Along, int32_t Index) = 0;
-    // Ends what a status started; Apply false drops it.
-    virtual void EndSelecting(TtsMouseStatus Status, bool Apply) = 0;
-    virtual void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) = 0;
+    // Ends the selecting of columns (Cols) or rows, the sizing of a row's
+    // (Rows) or a column's border, the moving; Apply false drops it.
+    virtual void EndLineSelecting(bool Cols, bool Apply) = 0;
+    virtual void EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply) = 0;
     virtual void EndMoving(bool Cols, bool Apply) = 0;
     // The border's sizing status under a client point, msNormal on none.
     virtual TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) = 0;
@@ -158,7 +179,8 @@ public:
     // ---- The events ----
     virtual void FireDblClick() = 0;
     virtual void DblClickCell(int32_t DataCol, int32_t DataRow) = 0;
-    virtual void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) = 0;
+    virtual void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow,
+                               TtsClickPosition DownPos, TtsClickPosition UpPos) = 0;
 
 protected:
     ~TtsGridMouseHost() = default;

@@ -15,6 +15,30 @@ if(PERLIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Each library and test executable parses the standard headers the project
+# uses most once, as a precompiled header, instead of once per source file:
+# they are most of what a source file costs to compile, so a build from a
+# cold cache takes much less time. The test executables precompile
+# GoogleTest with them, the window layer Qt's widgets. A target of one or
+# two files gains nothing from it.
+option(PERLIX_PRECOMPILE "Precompile the common standard headers of each target" ON)
+set(PERLIX_PRECOMPILED
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <exception> <functional> <limits> <map> <memory> <optional> <set> <span>
+  <stdexcept> <string> <string_view> <utility> <vector>)
+# The window layer's sources, which alone see Qt, start from its widgets.
+set(PERLIX_PRECOMPILED_QT <QApplication> <QEvent> <QImage> <QObject> <QPainter> <QWidget>)
+
+function(perlix_precompile target sources)
+  list(LENGTH sources count)
+  if(PERLIX_PRECOMPILE AND count GREATER 2)
+    target_precompile_headers(${target} PRIVATE ${PERLIX_PRECOMPILED} ${ARGN})
+    # Without its time stamp clang's precompiled header can be cached.
+    target_compile_options(${target} PRIVATE
+      "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
+endfunction()
+
 # The .cpp files of the calling directory, for targets that take them all.
 macro(perlix_glob_sources out)
   file(GLOB ${out} CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -47,7 +71,11 @@ function(perlix_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(NOT ARG_QT)
+    perlix_precompile(${target} "${ARG_SOURCES}")
+  endif()
   if(ARG_QT)
+    perlix_precompile(${target} "${ARG_SOURCES}" ${PERLIX_PRECOMPILED_QT})
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()
@@ -78,6 +106,7 @@ function(perlix_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS} ${PERLIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  perlix_precompile(${target} "${ARG_SOURCES}" <gtest/gtest.h>)
   if(ARG_QT)
     # Window tests need a QApplication before the first widget exists.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)

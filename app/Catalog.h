@@ -8,7 +8,20 @@
 #include "platform/vcl/AnsiString.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// The facts of a database that the output ages are fitted to.
+struct DatabaseFacts
+{
+    bool OpenEnded = true;
+    bool UsesRates = false;
+    bool OnlyFiveYearIntervals = false;
+    // The last age output ages may reach: the smallest start of the last
+    // input age group over the cohorts when that group is open, else its
+    // end (-1 when the database gives none).
+    double LastAge = 0;
+};
 
 class Catalog
 {
@@ -49,6 +62,19 @@ public:
     // Whether the current database holds any age group yet: a new
     // sensitivity-analysis workspace holds none until a cohort is saved.
     virtual bool CurrentHasData() { return true; }
+    // The facts of the current database; none while no database is current
+    // or it holds no age group yet.
+    std::optional<DatabaseFacts> CurrentFacts()
+    {
+        if (!HasCurrentDatabase() || !CurrentHasData())
+            return std::nullopt;
+        DatabaseFacts Facts;
+        Facts.OpenEnded = CurrentIsOpenEnded();
+        Facts.UsesRates = CurrentUsesRates();
+        Facts.OnlyFiveYearIntervals = CurrentOnlyFiveYearIntervals();
+        Facts.LastAge = Facts.OpenEnded ? CurrentLastAgeStart() : CurrentLastAgeEnd();
+        return Facts;
+    }
 
     // Names, for the small dialogs.
     virtual bool GetDbNameIsInUse(const AnsiString &Name, bool ExcludeCurrent) = 0;

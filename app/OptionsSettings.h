@@ -1,12 +1,14 @@
 #pragma once
-// The settings of the whole run: their defaults, their setters with rules,
-// the settings file that stores them (read and written key by key through
-// the key table), the old settings file imported once, and the output ages
-// built from the chosen interval type and fitted to each newly loaded
-// database. The options dialog edits a copy and hands it back; the
-// start-up reads them.
-#include "app/SettingKeys.h"
-#include "app/WindowSettings.h"
+// The options of the whole run: the stored settings (`Settings`) with the
+// setters and rules that the run adds to them, the run's own state beside
+// them (the command line, what the current database allows), and the
+// output ages built from the chosen interval type and fitted to each newly
+// loaded database. Reading and writing go through the settings store; the
+// options decide what the user is told. The options dialog edits a copy
+// and hands it back; the start-up reads them.
+#include "app/Catalog.h"
+#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
 #include "platform/vcl/AnsiString.h"
@@ -15,9 +17,6 @@
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-class KqException;
-class TRegistry;
 
 // What one calculation runs with: the output ages and the options of the
 // calculation, as the settings held them when it started.
@@ -37,62 +36,28 @@ enum WarningQuestion : int16_t {
     kAskBeforeZeroAge = 1,           // add the output age interval that starts at zero?
 };
 
-class OptionsSettings
+class OptionsSettings : public Settings
 {
 public:
     OptionsSettings();
 
     // The open end of the last interval in a list of output ages.
     static constexpr double OpenEnd = kOpenAge;
-    // Output ages are counted in 16 bits: no list holds more.
-    static constexpr int32_t MaxOutputAges = 32767;
 
     AnsiString RegistryKey;
-    bool ShowSplashScreen = SettingDefault("ShowSplashScreen");
-    bool ShowExportWarning = SettingDefault("ShowExportWarning");
-    bool ShowZeroAgeWarning = SettingDefault("ShowZeroAgeWarning");
-    bool ReloadDatabase = false;
-    int16_t LoadDbType = SettingDefault("LoadDbType");
-    int16_t LoadDbIndex = SettingDefault("LoadDbIndex");
-    bool ReloadSession = false;
-    // The auto-save session file.
-    AnsiString LoadSession;
     // A session file named on the command line: loaded at start-up, but
     // never written or deleted as the auto-save file.
     AnsiString CommandLineSession;
     bool SessionFromCommandLine = false;
     AnsiString CommandLineDatabaseFile;
-    bool OverwriteExistingAutoSaveFile = SettingDefault("OverwriteExistingAutoSaveFile");
-    bool DeleteAutoSaveFileOnLoad = SettingDefault("DeleteAutoSaveFileOnLoad");
     // An installation left word that this is the first run of the
     // version: the catalogue merges the databases of earlier versions.
     bool FirstRunAfterInstall = false;
-    // Empty: the catalogue's default directory of the kind.
-    AnsiString ProtectedDbDir;
-    AnsiString UserDbDir;
-    AnsiString SADbDir;
-    bool AbsenceOfOtherCauses = SettingDefault("AbsenceOfOtherCauses");
-    bool CalculateCI = SettingDefault("CalculateCI");
     bool CIPossible = false;
-    double CIValue = SettingDefault("CIValue");
-    double CIFlag = SettingDefault("CIFlag");
-
-    int16_t AgeIntervalType = SettingDefault("AgeIntervalType");
-    double RangeStart = SettingDefault("RangeStart");
-    double RangeEnd = SettingDefault("RangeEnd");
-    double RangeInterval = SettingDefault("RangeInterval");
-    bool LastIntervalOpen = SettingDefault("LastIntervalOpen");
     bool DbOpenEnded = true;
     bool OnlyFiveYearIntervals = false;
-    bool ResetIntervalsOnDbOpen = SettingDefault("ResetIntervalsOnDbOpen");
     double DbFirstAge = 0.0;
     double DbLastAge = 0.0;
-    std::vector<double> OutputAges;
-
-    // The main window's part, as read and as it will be written: the window
-    // applies it after the settings are read and collects it before they
-    // are written at the end of a run.
-    WindowSettings Window;
 
     // Where the program lies: "perlix.ini" is looked for there, and the
     // auto-save file goes there when the directory is writable.
@@ -113,11 +78,15 @@ public:
     void SetLoadDatabase(int16_t Kind, int16_t Number);
     void SetShowWarning(WarningQuestion Kind, bool Value);
 
-    // The settings in the registry. Reading stops silently at the first
-    // failure; CommandLine is the program's first argument.
+    // The settings in the registry, through the store, with the rules of
+    // the run applied. What could not be used is told, and a file that
+    // could not be read is set aside; CommandLine is the program's first
+    // argument.
     void ReadSettings(const AnsiString &CommandLine);
     // A partial write leaves out what only the end of the run knows (the
-    // window, directories, fonts, warnings and the auto-save file).
+    // window, directories, fonts, warnings and the auto-save file). A full
+    // one first saves the session to the auto-save file when it is to be
+    // reloaded. The user hears of what could not be kept.
     void WriteSettings(bool Partial);
     // Reads "perlix.ini" beside the program once, stores what it held and
     // deletes it.
@@ -144,11 +113,14 @@ public:
     // anew first: custom ones from the stored list, which every way of
     // setting them (the options' OK, the settings, a database fit) keeps.
     RunSettings PrepareRun();
-    void InitNewDatabase();
+    // Fits the settings to a newly loaded database, with the alerts that
+    // say what changed.
+    void InitNewDatabase(const DatabaseFacts &Db);
 
 private:
-    // Damaged names the values that could not be used.
-    void ReadRegistry(TRegistry &Registry, std::vector<AnsiString> &Damaged);
+    // The rules of the run over ages just read from a store or the old
+    // file: AgesRead when they held the interval type.
+    void FitReadAges(bool AgesRead);
     // Renames the settings file that could not be read (Why says how) so
     // that a fresh one is written, and tells the user once.
     void SetSettingsFileAside(const AnsiString &Why);
@@ -159,12 +131,14 @@ private:
     void ResetToDefaultIntervals(const char *Message);
 };
 
+// The catalogue's part of the settings as a run ends: its directories and,
+// when the database is to be reloaded, the current one.
+void CollectCatalogSettings(Settings &Into, Catalog &Db);
+
 // The settings of this run; null before the start-up made them.
 extern OptionsSettings *appSettings;
 
 // Text helpers the settings and the dialog share.
-// The leading decimal number of a text, 0 when there is none.
-double LeadingNumber(const AnsiString &Text);
 // The age with those decimals.
 AnsiString AgeText(double Age);
 // "%<Width>.<Decimals>f" of the value.

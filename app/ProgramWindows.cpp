@@ -58,8 +58,8 @@ void ProgramWindows::Make(const AnsiString &ProgramDirectory, const AnsiString &
     });
     Application->SetMainForm(FMain);
     AddOnUse(frmException);
-    Add(dlgTextEntry);
-    Add(frmProgress);
+    AddOnUse(dlgTextEntry);
+    AddOnUse(frmProgress);
     // The settings are there for others from the options dialog on.
     appSettings = &FSettings;
     AddOnUse(frmOptions, [] { appSettings = nullptr; });
@@ -68,7 +68,7 @@ void ProgramWindows::Make(const AnsiString &ProgramDirectory, const AnsiString &
         FSettings, []() -> TfrmOptions & { return *frmOptions; }, CommandLine);
     TfrmMain *Main = FMain;
     Main->SplashScreen = Add<TfrmSplashScreen>([Main] { Main->SplashScreen = nullptr; });
-    Add(dlgQuestionWithDoNotAskAgain);
+    AddOnUse(dlgQuestionWithDoNotAskAgain);
     AddOnUse(frmPrintExportOptions);
     AddOnUse(frmPrintExportOptionsAgeCond);
     AddOnUse(frmPrintExportOptionsCrossCohort);

@@ -1,11 +1,11 @@
 #pragma once
 // The windows of a run and the settings they share: made in the order they
-// depend on each other (the start-up needs the main window and the progress
-// window, and loads the first database or session before the rest are
-// made), and let go in the reverse order. The globals the rest of the
-// program reads point at them while they live. The windows a run may never
-// open (the error window, the options and the print options) are made the
-// first time their global is used, and go first.
+// depend on each other (the start-up needs the main window, and loads the
+// first database or session before the rest are made), and let go in the
+// reverse order. The globals the rest of the program reads point at them
+// while they live. The windows a run may never open (the error window, the
+// progress window, the options, the print options and the small prompts)
+// are made the first time their global is used, and go first.
 #include "app/MadeOnUse.h"
 #include "app/OptionsSettings.h"
 #include "platform/vcl/AnsiString.h"

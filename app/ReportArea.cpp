@@ -100,11 +100,6 @@ ReportArea::ReportArea(TComponent *AOwner, TWinControl *Parent, TWinControl *Too
     : TComponent(AOwner), Host(AHost), FParent(Parent)
 {
     SetName("ReportArea");
-    lvStringWidth = new TListView(this);
-    lvStringWidth->SetName("lvStringWidth");
-    lvStringWidth->SetParent(Parent);
-    lvStringWidth->SetVisible(false);
-
     BuildReportTabs(Parent);
     BuildNotesPanel(Parent);
 
@@ -133,6 +128,19 @@ ReportArea::~ReportArea()
 {
     if (FParent)
         FParent->OnResize = FParentResize;
+}
+
+TListView *ReportArea::StringWidths()
+{
+    // Nothing is measured before the first report: the list view is made
+    // then, not at start-up.
+    if (!lvStringWidth) {
+        lvStringWidth = new TListView(this);
+        lvStringWidth->SetName("lvStringWidth");
+        lvStringWidth->SetVisible(false);
+        lvStringWidth->SetParent(FParent);
+    }
+    return lvStringWidth;
 }
 
 void ReportArea::BuildReportTabs(TWinControl *Parent)
@@ -620,8 +628,11 @@ void ReportArea::UpdateReport()
                     SetUpAgeConditionalExample(tbcAgeConditional->TabIndex() == 1);
             }
             // A report's first row holds its headings; a message alone in
-            // the grid is measured whole.
-            SetGridColumnWidths(tsReportGrid, lvStringWidth, tsReportGrid->FixedRowCount() > 0);
+            // the grid is measured whole; an empty grid has nothing to
+            // measure.
+            if (tsReportGrid->Cols() > 0)
+                SetGridColumnWidths(tsReportGrid, StringWidths(),
+                                    tsReportGrid->FixedRowCount() > 0);
             FitHeadingRow(tsReportGrid);
             if (ShownSlot == Slot && tsReportGrid->Rows() > 0)
                 tsReportGrid->SetTopLeft(OldLeft, OldTop);
@@ -639,7 +650,7 @@ void ReportArea::FitHeadingRow(TtsGrid *Grid)
 {
     if (Grid->Rows() < 1 || Grid->FixedRowCount() < 1)
         return;
-    Grid->SetRowHeight(1, GridHeadingRowHeight(Grid, lvStringWidth));
+    Grid->SetRowHeight(1, GridHeadingRowHeight(Grid, StringWidths()));
 }
 
 void ReportArea::SetReportNotesMemo(ReportSlot Slot)
@@ -653,9 +664,10 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
             Text << Reports->GetUniversalFooter(false, -1);
             Text.Replace("\n\n\n", "\n\n", true);
             Text.Deblank();
-            lvStringWidth->SetFont(memReportNotes->Font());
+            TListView *Measure = StringWidths();
+            Measure->SetFont(memReportNotes->Font());
             const std::string Indent(static_cast<size_t>(ReportMgr::kCitationIndent), ' ');
-            const int32_t IndentWidth = lvStringWidth->StringWidth(Indent);
+            const int32_t IndentWidth = Measure->StringWidth(Indent);
             const int32_t Room = memReportNotes->Width() - 30;
             std::string Out;
             const std::string All = Text.GetCString();
@@ -673,7 +685,7 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
                         Line.substr(WordStart, WordEnd == std::string::npos ? std::string::npos
                                                                             : WordEnd - WordStart) +
                         " ";
-                    const int32_t W = lvStringWidth->StringWidth(Piece);
+                    const int32_t W = Measure->StringWidth(Piece);
                     if (W + Used < Room) {
                         Out += Piece;
                         Used += W;
@@ -754,7 +766,7 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
         if (Reports)
             if (TReport *Report = Reports->GetReport(kAgeConditionalDeveloping))
                 Report->ColorTsGrid(G);
-        SetGridColumnWidths(G, lvStringWidth);
+        SetGridColumnWidths(G, StringWidths());
         FitHeadingRow(G);
         // The notes area grows to show the example whole.
         ArrangeControls();

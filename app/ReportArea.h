@@ -188,7 +188,8 @@ private:
     TPanel *pnlReport;
     TLabel *lblReportTitle;
     TtsGrid *tsReportGrid;
-    TListView *lvStringWidth;
+    // Measures texts in a font; null until the first measure.
+    TListView *lvStringWidth = nullptr;
     TPanel *Panel1;
     TLabel *lblNotes;
     TMemo *memReportNotes;
@@ -226,6 +227,8 @@ private:
     void BuildReportTabs(TWinControl *Parent);
     void BuildNotesPanel(TWinControl *Parent);
     void BuildGrid();
+    // The list view that measures texts, made at its first use.
+    TListView *StringWidths();
     void FillOutputFormats();
     void ApplyDyingRule();
     bool DbHasIncidence();

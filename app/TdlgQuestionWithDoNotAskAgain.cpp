@@ -8,7 +8,7 @@
 
 #include <memory>
 
-TdlgQuestionWithDoNotAskAgain *dlgQuestionWithDoNotAskAgain = nullptr;
+MadeOnUse<TdlgQuestionWithDoNotAskAgain> dlgQuestionWithDoNotAskAgain;
 
 namespace {
 

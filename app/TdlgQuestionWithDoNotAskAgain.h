@@ -3,6 +3,7 @@
 // and kind 1 the zero-age warning, each bound to its setting: once the user
 // ticks the box and answers Yes or No, the question is no longer shown and
 // its default answer is taken at once. Other kinds are always asked.
+#include "app/MadeOnUse.h"
 #include "app/OptionsSettings.h"
 #include "platform/vcl/TForm.h"
 
@@ -37,4 +38,4 @@ private:
     void FormClose(TObject *Sender, TCloseAction &Action);
 };
 
-extern TdlgQuestionWithDoNotAskAgain *dlgQuestionWithDoNotAskAgain;
+extern MadeOnUse<TdlgQuestionWithDoNotAskAgain> dlgQuestionWithDoNotAskAgain;

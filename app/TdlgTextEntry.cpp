@@ -7,7 +7,7 @@
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TLabel.h"
 
-TdlgTextEntry *dlgTextEntry = nullptr;
+MadeOnUse<TdlgTextEntry> dlgTextEntry;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A one-line text prompt, and the two prompts for a name no other database
 // or cohort uses.
+#include "app/MadeOnUse.h"
 #include "platform/vcl/TForm.h"
 
 class Catalog;
@@ -29,4 +30,4 @@ private:
     void btnOKClick(TObject *Sender);
 };
 
-extern TdlgTextEntry *dlgTextEntry;
+extern MadeOnUse<TdlgTextEntry> dlgTextEntry;

@@ -67,13 +67,13 @@ std::vector<const TResultMatrix *> Views(const std::vector<std::unique_ptr<TResu
 
 // The directory the export starts in: that of the last export, else the
 // user's documents folder, else the program's own.
-AnsiString StartDirectory()
+AnsiString StartDirectory(const OptionsSettings *Options)
 {
     if (!DataExportFileName.empty())
         return DataExportFileName.substr(0, DataExportFileName.rfind('/') + 1);
     AnsiString Documents = os::DocumentsDirectory();
-    if (Documents.empty() && appSettings != nullptr)
-        return appSettings->ProgramDirectory;
+    if (Documents.empty() && Options != nullptr)
+        return Options->ProgramDirectory;
     return Documents;
 }
 
@@ -92,14 +92,15 @@ bool FileExists(const AnsiString &Name) { return KqIOInterface::Exists(Name.c_st
 
 TfrmDataExport::TfrmDataExport(TComponent *AOwner, DbMgr *Manager, TLMDatabase *Database,
                                const std::vector<const TResultMatrix *> &Matrices,
-                               int16_t OutputFormat, DataExportType ExportType)
-    : TForm(AOwner), FMatrices(DeepCopies(Matrices)),
+                               int16_t OutputFormat, DataExportType ExportType,
+                               const OptionsSettings *Options)
+    : TForm(AOwner), FMatrices(DeepCopies(Matrices)), FOptions(Options),
       FExport(Manager, Database, Views(FMatrices), OutputFormat, ExportType)
 {
     BuildControls();
     CreateDefaultSettings();
     LoadDefaults();
-    const AnsiString Directory = StartDirectory();
+    const AnsiString Directory = StartDirectory(FOptions);
     edtFileName->SetText(Directory + "export.txt");
     edtDicName->SetText(Directory + "export.dic");
     edtSASName->SetText(Directory + "export.sas");
@@ -111,9 +112,10 @@ TfrmDataExport::~TfrmDataExport() = default;
 
 void TfrmDataExport::Execute(DbMgr *Manager, TLMDatabase *Database,
                              const std::vector<const TResultMatrix *> &Matrices,
-                             int16_t OutputFormat, DataExportType ExportType)
+                             int16_t OutputFormat, DataExportType ExportType,
+                             const OptionsSettings *Options)
 {
-    TfrmDataExport Window(nullptr, Manager, Database, Matrices, OutputFormat, ExportType);
+    TfrmDataExport Window(nullptr, Manager, Database, Matrices, OutputFormat, ExportType, Options);
     Window.ShowModal();
 }
 
@@ -403,12 +405,12 @@ void TfrmDataExport::OnOkClick()
         FExport.dictionaryFileName = edtDicName->Text().c_str();
         FExport.sasFileName = edtSASName->Text().c_str();
         // The ages and the flag ratio are the options of the run.
-        if (appSettings != nullptr) {
+        if (FOptions != nullptr) {
             FExport.outputAges.clear();
-            for (double Age : appSettings->OutputAges)
+            for (double Age : FOptions->OutputAges)
                 FExport.outputAges.push_back(Age);
-            FExport.lastIntervalOpen = appSettings->LastIntervalOpen;
-            FExport.ciFlag = appSettings->CIFlag;
+            FExport.lastIntervalOpen = FOptions->LastIntervalOpen;
+            FExport.ciFlag = FOptions->CIFlag;
         }
         FExport.ExportAll(Sas);
         DataExportFileName = edtFileName->Text();

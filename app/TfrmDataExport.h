@@ -11,6 +11,7 @@
 #include <vector>
 
 class DbMgr;
+class OptionsSettings;
 class TButton;
 class TCheckBox;
 class TEdit;
@@ -32,17 +33,20 @@ public:
     static AnsiString ExportOptionsKey();
 
     // Keeps deep copies of the matrices, so that a calculation made while
-    // the window is open leaves the export as it was.
+    // the window is open leaves the export as it was. The options give the
+    // output ages and the flag ratio exported, and the program's directory
+    // to start in when the user has no documents folder; none: the export's
+    // own.
     TfrmDataExport(TComponent *AOwner, DbMgr *Manager, TLMDatabase *Database,
                    const std::vector<const TResultMatrix *> &Matrices, int16_t OutputFormat,
-                   DataExportType ExportType);
+                   DataExportType ExportType, const OptionsSettings *Options);
     ~TfrmDataExport() override;
 
     // What the File menu's Export items do: the window for one export type,
     // shown modally and destroyed.
     static void Execute(DbMgr *Manager, TLMDatabase *Database,
                         const std::vector<const TResultMatrix *> &Matrices, int16_t OutputFormat,
-                        DataExportType ExportType);
+                        DataExportType ExportType, const OptionsSettings *Options);
 
     void SetExportOptions();
     void CreateDefaultSettings();
@@ -94,6 +98,7 @@ private:
     bool CheckFileName(TEdit *Edit, const char *EmptyMessage);
 
     std::vector<std::unique_ptr<TResultMatrix>> FMatrices;
+    const OptionsSettings *FOptions;
     DataExport FExport;
     // The directory and name the Browse buttons start from.
     AnsiString FWorkingFileName;

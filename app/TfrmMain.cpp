@@ -100,7 +100,6 @@ TfrmMain::TfrmMain(TComponent *AOwner) : TForm(AOwner)
     pnlReports = MakeControl<TPanel>(this, this, 0, 0, 100, 100);
     pnlReports->SetBevelOuter(bvNone);
     Report = new ReportArea(this, pnlReports, pnlSpeedButton, this);
-    lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
     pnlSpeedButton->Arrange();
 
     tmrSplashScreen = new TTimer(this);
@@ -425,10 +424,6 @@ void TfrmMain::BuildParameters()
     lvVariables->SetHideSelection(false);
     lvVariables->SetTabStop(true);
     lvVariables->OnSelectItem = [this](TObject *S) { lvVariablesSelectItem(S); };
-    lblSACohort = MakeControl<TLabel>(this, pnlParametersLeft, 0, 0, 60, 16);
-    lblSACohort->SetCaption("Cohort:");
-    lbSACohorts = MakeControl<TListBox>(this, pnlParametersLeft, 0, 18, 330, 72);
-    lbSACohorts->OnClick = [this](TObject *S) { lbSACohortsClick(S); };
 
     lblItemsSelected = MakeControl<TLabel>(this, pnlParametersRight, 0, 0, 90, 16);
     lblItemsSelected->SetCaption("Items Selected:");
@@ -437,13 +432,44 @@ void TfrmMain::BuildParameters()
     lbValues = MakeControl<TListBox>(this, pnlParametersRight, 0, 18, 400, 72);
     lbValues->SetMultiSelect(true);
     lbValues->OnClick = [this](TObject *S) { lbValuesClick(S); };
-    memSANotes = MakeControl<TMemo>(this, pnlParametersRight, 0, 0, 400, 90);
+}
+
+TListBox *TfrmMain::CompletedReports()
+{
+    if (lbCompletedReports)
+        return lbCompletedReports;
+    // Made with the first results, hidden until the layout shows it.
+    lbCompletedReports = new TListBox(this);
+    lbCompletedReports->SetVisible(false);
+    lbCompletedReports->SetParent(gbxParameters);
+    lbCompletedReports->OnClick = [this](TObject *S) { Report->lbCompletedReportsClick(S); };
+    LayoutParameters();
+    return lbCompletedReports;
+}
+
+TListBox *TfrmMain::SACohorts()
+{
+    if (lbSACohorts)
+        return lbSACohorts;
+    // Most runs never load a sensitivity-analysis database: these are made
+    // when one is, hidden until the layout shows them.
+    auto Hidden = [](TControl *C, TWinControl *Parent) {
+        C->SetVisible(false);
+        C->SetParent(Parent);
+    };
+    lblSACohort = new TLabel(this);
+    Hidden(lblSACohort, pnlParametersLeft);
+    lblSACohort->SetCaption("Cohort:");
+    lbSACohorts = new TListBox(this);
+    Hidden(lbSACohorts, pnlParametersLeft);
+    lbSACohorts->OnClick = [this](TObject *S) { lbSACohortsClick(S); };
+    memSANotes = new TMemo(this);
+    Hidden(memSANotes, pnlParametersRight);
     memSANotes->SetReadOnly(true);
     memSANotes->SetWordWrap(false);
     memSANotes->SetVerticalScrollBar(true);
-
-    lbCompletedReports =
-        MakeControl<TListBox>(this, gbxParameters, GroupInset, GroupCaption, 700, 90);
+    LayoutParameters();
+    return lbSACohorts;
 }
 
 // ---- Start-up and shut-down ------------------------------------------------------
@@ -481,6 +507,13 @@ void TfrmMain::FormClose(TObject *, TCloseAction &)
     try {
         if (appSettings) {
             appSettings->Window = CollectWindowSettings(*this);
+            try {
+                if (dbCatalog)
+                    CollectCatalogSettings(*appSettings, *dbCatalog);
+            } catch (...) {
+                // The settings are written all the same; what the
+                // catalogue could not give stays as it was.
+            }
             appSettings->WriteSettings(false);
         }
         EmptyMatrices();
@@ -517,9 +550,13 @@ void TfrmMain::SetResultsLayout(bool Results)
     mitShowConfidenceInterval->SetEnabled(Results && !FMatrices.empty() && FMatrices[0] &&
                                           FMatrices[0]->CalculateCI());
     const bool Parameters = !Results;
-    lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
-    memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
-    lblSACohort->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    if (Parameters && Kind == kDbSensitivityAnalysis)
+        SACohorts();
+    if (lbSACohorts) {
+        lbSACohorts->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+        memSANotes->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+        lblSACohort->SetVisible(Parameters && Kind == kDbSensitivityAnalysis);
+    }
     lvVariables->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
     lbValues->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
     lblItemsSelected->SetVisible(Parameters && Kind != kDbSensitivityAnalysis);
@@ -527,7 +564,10 @@ void TfrmMain::SetResultsLayout(bool Results)
     splitParameters->SetVisible(Parameters);
     pnlParametersLeft->SetVisible(Parameters);
     pnlParametersRight->SetVisible(Parameters);
-    lbCompletedReports->SetVisible(Results);
+    if (Results)
+        CompletedReports();
+    if (lbCompletedReports)
+        lbCompletedReports->SetVisible(Results);
     Report->EnableResultControls(Results);
     gbxParameters->SetCaption(Results ? "Cohorts" : "Parameters");
     ActionList1->UpdateActions();
@@ -571,18 +611,22 @@ void TfrmMain::LayoutParameters()
     const int32_t Right = Split + SplitterSize;
     pnlParametersRight->SetBounds(Right, GroupCaption,
                                   std::max(gbxParameters->Width() - GroupInset - Right, 0), Inner);
-    lbCompletedReports->SetBounds(GroupInset, GroupCaption, gbxParameters->Width() - 2 * GroupInset,
-                                  Inner);
+    if (lbCompletedReports)
+        lbCompletedReports->SetBounds(GroupInset, GroupCaption,
+                                      gbxParameters->Width() - 2 * GroupInset, Inner);
 
     const int32_t LW = pnlParametersLeft->Width();
     lvVariables->SetBounds(0, 0, LW, Inner);
-    lblSACohort->SetBounds(0, 0, LW, 16);
-    lbSACohorts->SetBounds(0, 18, LW, std::max(Inner - 18, 0));
+    if (lbSACohorts) {
+        lblSACohort->SetBounds(0, 0, LW, 16);
+        lbSACohorts->SetBounds(0, 18, LW, std::max(Inner - 18, 0));
+    }
     const int32_t RW = pnlParametersRight->Width();
     lblItemsSelected->SetBounds(0, 0, 90, 16);
     lblNumCovarsSelected->SetBounds(std::max(RW - 100, 90), 0, 100, 16);
     lbValues->SetBounds(0, 18, RW, std::max(Inner - 18, 0));
-    memSANotes->SetBounds(0, 0, RW, Inner);
+    if (memSANotes)
+        memSANotes->SetBounds(0, 0, RW, Inner);
 }
 
 void TfrmMain::splitMainFormCanResize(TObject *, int32_t &NewSize, bool &Accept)
@@ -779,34 +823,40 @@ void TfrmMain::InitializeReport() { Report->InitializeReport(); }
 
 // ---- The completed combinations, as the report area asks ----
 
-int32_t TfrmMain::CompletedCount() { return lbCompletedReports->Count(); }
+int32_t TfrmMain::CompletedCount() { return lbCompletedReports ? lbCompletedReports->Count() : 0; }
 
-int32_t TfrmMain::CompletedItemIndex() { return lbCompletedReports->ItemIndex(); }
+int32_t TfrmMain::CompletedItemIndex()
+{
+    return lbCompletedReports ? lbCompletedReports->ItemIndex() : -1;
+}
 
-void TfrmMain::SetCompletedItemIndex(int32_t Line) { lbCompletedReports->SetItemIndex(Line); }
+void TfrmMain::SetCompletedItemIndex(int32_t Line) { CompletedReports()->SetItemIndex(Line); }
 
 KqVector<bool> TfrmMain::CompletedSelection()
 {
     KqVector<bool> Selected;
-    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+    for (int32_t I = 0; I < CompletedCount(); ++I)
         Selected.push_back(lbCompletedReports->Selected(I));
     return Selected;
 }
 
 void TfrmMain::SetCompletedSelection(const KqVector<bool> &Selected)
 {
-    for (int32_t I = 0; I < lbCompletedReports->Count(); ++I)
+    for (int32_t I = 0; I < CompletedCount(); ++I)
         lbCompletedReports->SetSelected(I, I < static_cast<int32_t>(Selected.size()) &&
                                                Selected[static_cast<size_t>(I)]);
 }
 
-bool TfrmMain::CompletedMultiSelect() { return lbCompletedReports->MultiSelect(); }
+bool TfrmMain::CompletedMultiSelect()
+{
+    return lbCompletedReports && lbCompletedReports->MultiSelect();
+}
 
-void TfrmMain::SetCompletedMultiSelect(bool Multi) { lbCompletedReports->SetMultiSelect(Multi); }
+void TfrmMain::SetCompletedMultiSelect(bool Multi) { CompletedReports()->SetMultiSelect(Multi); }
 
-void TfrmMain::FitCompletedWidth() { AddListBoxScroll(lbCompletedReports, lvVariables); }
+void TfrmMain::FitCompletedWidth() { AddListBoxScroll(CompletedReports(), lvVariables); }
 
-int32_t TfrmMain::SACohortIndex() { return lbSACohorts->ItemIndex(); }
+int32_t TfrmMain::SACohortIndex() { return lbSACohorts ? lbSACohorts->ItemIndex() : -1; }
 
 void TfrmMain::UpdateReport()
 {

@@ -242,10 +242,14 @@ private:
     TListBox *lbValues;
     TLabel *lblItemsSelected;
     TLabel *lblNumCovarsSelected;
-    TLabel *lblSACohort;
-    TListBox *lbSACohorts;
-    TMemo *memSANotes;
-    TListBox *lbCompletedReports;
+    // A sensitivity-analysis database's cohorts and notes, shown in place
+    // of the variables and values: null until first needed (SACohorts).
+    TLabel *lblSACohort = nullptr;
+    TListBox *lbSACohorts = nullptr;
+    TMemo *memSANotes = nullptr;
+    // The completed combinations, shown in place of the parameters once
+    // there are results: null until first needed (CompletedReports).
+    TListBox *lbCompletedReports = nullptr;
 
     TSplitter *splitMainForm;
     // The report panel: the report area is built on it.
@@ -262,6 +266,12 @@ private:
     void BuildActions();
     void BuildToolBar();
     void BuildParameters();
+    // The sensitivity-analysis cohort list, made hidden with its label and
+    // the notes the first time it is needed.
+    TListBox *SACohorts();
+    // The list of completed combinations, made hidden the first time it is
+    // needed.
+    TListBox *CompletedReports();
     void BuildFileDialogs();
     TMenuItem *AddItem(TMenuItem *Parent, const AnsiString &Caption, TNotifyEvent Click = {});
     TAction *AddAction(const AnsiString &Caption, const AnsiString &Hint, uint16_t ShortCut,

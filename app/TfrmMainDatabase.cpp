@@ -102,7 +102,7 @@ void TfrmMain::ReloadCurrentDatabase()
 
 AnsiString TfrmMain::CompletedSelectionLabel()
 {
-    if (!HaveResults() || lbCompletedReports->ItemIndex() < 0)
+    if (!HaveResults() || CompletedItemIndex() < 0)
         return AnsiString();
     return lbCompletedReports->Item(lbCompletedReports->ItemIndex());
 }
@@ -149,8 +149,17 @@ int32_t TfrmMain::AskYesNoYesToAll(const AnsiString &Question, const AnsiString 
 
 void TfrmMain::InitNewDatabase()
 {
-    if (appSettings)
-        appSettings->InitNewDatabase();
+    // A workspace without a cohort's data yet has no ages to fit the
+    // settings to: they are fitted once it has.
+    if (!appSettings || !dbCatalog)
+        return;
+    try {
+        if (const std::optional<DatabaseFacts> Facts = dbCatalog->CurrentFacts())
+            appSettings->InitNewDatabase(*Facts);
+    } catch (KqException &E) {
+        E.AddCallpath("InitNewDatabase()", "TfrmOptions");
+        throw;
+    }
 }
 
 double TfrmMain::ScreenScale() { return ScreenScaleFactor(); }

@@ -110,7 +110,7 @@ void TfrmMain::actExecuteExecute(TObject *)
 {
     Handle("actExecuteExecute()", [&] {
         EmptyMatrices();
-        lbCompletedReports->Clear();
+        CompletedReports()->Clear();
         // The old results' selection would show over the new ones.
         Report->ClearGridSelection();
         // The settings are fitted to a run only when there is a database
@@ -178,7 +178,7 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
                 int16_t Cohort = 0;
                 if (SA) {
                     Search = "{SA}=1";
-                    Label = lbSACohorts->Item(static_cast<int32_t>(Done));
+                    Label = SACohorts()->Item(static_cast<int32_t>(Done));
                     Cohort = static_cast<int16_t>(Done);
                     if (Ages.back() == TResultMatrix::kOpenAge && !FCurrentDb->IsOpenEnded(Cohort))
                         KqThrowException(
@@ -219,7 +219,7 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
                     SetResultsLayout(true);
                 if (!SA)
                     FDbManager->GetNextCombination(Indexes, FCurrentDb);
-                lbCompletedReports->Add(Label);
+                CompletedReports()->Add(Label);
             }
             frmProgress->Close();
         } catch (CancelException &) {

@@ -96,7 +96,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
 {
     SessionStruct Session;
     auto CloseProgress = [] {
-        if (frmProgress)
+        if (frmProgress.Made())
             frmProgress->Close();
     };
     try {
@@ -110,7 +110,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
                 LoadDatabase(Read.dbKind, Read.dbNumber, false);
                 ApplySessionAges(Read, *appSettings);
                 ApplySessionSelections(Read.selections);
-                lbCompletedReports->Clear();
+                CompletedReports()->Clear();
                 OutputAgeStruct Ages;
                 appSettings->GetOutputAgeStruct(Ages);
                 AgeCount = static_cast<int32_t>(appSettings->OutputAges.size());
@@ -132,7 +132,7 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
             if (!Session.matrices.empty()) {
                 FMatrices = std::move(Session.matrices);
                 for (const auto &M : FMatrices)
-                    lbCompletedReports->Add(M->Label());
+                    CompletedReports()->Add(M->Label());
                 FReportManager->SetResultMatrices(Matrices());
                 SetResultsLayout(true);
                 InitializeReport();
@@ -227,8 +227,8 @@ ReportOutputChoice TfrmMain::ReportChoice()
     Choice.cohortCount = static_cast<int16_t>(MatrixCount());
     // The cohort the report area shows.
     TListBox *Shown = FCurrentDb && FCurrentDb->GetDbType() == kDbSensitivityAnalysis
-                          ? lbSACohorts
-                          : lbCompletedReports;
+                          ? SACohorts()
+                          : CompletedReports();
     Choice.selectedCohort =
         static_cast<int16_t>(std::clamp(Shown->ItemIndex(), 0, std::max(MatrixCount() - 1, 0)));
     Choice.citationOnEachReport = frmPrintExportOptions->CitationOnEachReport();
@@ -317,6 +317,6 @@ void TfrmMain::ExportData(DataExportType ExportType, const char *Handler)
         if (All.empty() || !FReportManager)
             return;
         TfrmDataExport::Execute(FDbManager.get(), FCurrentDb, All,
-                                FReportManager->GetOutputFormat(), ExportType);
+                                FReportManager->GetOutputFormat(), ExportType, appSettings);
     });
 }

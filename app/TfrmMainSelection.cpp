@@ -38,8 +38,7 @@ void TfrmMain::LoadDatabase(int16_t Kind, int16_t Number, bool KeepSelection)
         FCurrentDb = FDbManager->GetDatabase(FDbManager->GetCurrentDbType(),
                                              FDbManager->GetCurrentDbNumber());
         FReportManager->SetDatabase(FCurrentDb);
-        if (appSettings)
-            appSettings->InitNewDatabase();
+        InitNewDatabase();
         FillVariableList(*FDbManager, lvVariables, nullptr);
         // The results of the old database go, after the report manager let
         // go of them.
@@ -77,11 +76,12 @@ void TfrmMain::UpdateWindowForNewDb(bool ClearSelection)
 void TfrmMain::UpdateWindowForNewSADb()
 {
     KqWithCallpath("UpdateWindowForNewSADb()", ClassName, [&] {
-        lbSACohorts->Clear();
+        TListBox *Cohorts = SACohorts();
+        Cohorts->Clear();
         auto *SA = dynamic_cast<TLMSADatabase *>(FCurrentDb);
         for (int16_t I = 0; SA && I < SA->GetNumCohorts(); ++I)
-            lbSACohorts->Add(SA->GetCohortName(I).GetCString());
-        lbSACohorts->SetItemIndex(-1);
+            Cohorts->Add(SA->GetCohortName(I).GetCString());
+        Cohorts->SetItemIndex(-1);
         memSANotes->SetText("");
         actExecute->SetEnabled(true);
     });
@@ -107,15 +107,18 @@ void TfrmMain::ResetWindow(bool ClearSelection)
         lbValues->SetItemIndex(-1);
         lvVariables->SetItemIndex(-1);
         if (Kind == kDbSensitivityAnalysis) {
-            lbSACohorts->SetFocus();
+            SACohorts()->SetFocus();
         } else if (lvVariables->ItemCount() > 0) {
             lvVariables->SetFocusedItem(0);
             lvVariables->SetFocus();
         }
         lblNumCovarsSelected->SetCaption("");
-        lbCompletedReports->Clear();
-        lbSACohorts->SetItemIndex(-1);
-        memSANotes->SetText("");
+        if (lbCompletedReports)
+            lbCompletedReports->Clear();
+        if (lbSACohorts) {
+            lbSACohorts->SetItemIndex(-1);
+            memSANotes->SetText("");
+        }
         Report->ShowNoReport();
         ActionList1->UpdateActions();
     });

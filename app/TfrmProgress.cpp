@@ -23,7 +23,7 @@ template <class T> T *Make(TForm *Form, int32_t Left, int32_t Top, int32_t Width
 
 } // namespace
 
-TfrmProgress *frmProgress = nullptr;
+MadeOnUse<TfrmProgress> frmProgress;
 
 TfrmProgress::TfrmProgress(TComponent *AOwner) : TForm(AOwner)
 {

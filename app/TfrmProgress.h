@@ -4,6 +4,7 @@
 // through the engine's progress sink, which this window installs; each step
 // lets pending window messages run and, once Cancel was pressed, raises
 // CancelException. While it shows, the window that opened it is disabled.
+#include "app/MadeOnUse.h"
 #include "engine/ProgressSink.h"
 #include "platform/vcl/TForm.h"
 
@@ -83,4 +84,4 @@ private:
 };
 
 // The progress window of the run, made at start-up.
-extern TfrmProgress *frmProgress;
+extern MadeOnUse<TfrmProgress> frmProgress;

@@ -27,6 +27,8 @@ struct WindowSettings
     std::optional<int32_t> FontSize;
     std::optional<uint32_t> FontColor;
     std::optional<int32_t> FontStyle;
+
+    bool operator==(const WindowSettings &) const = default;
 };
 
 // Puts the stored values on the window: a placement that would lie off

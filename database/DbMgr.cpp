@@ -376,22 +376,35 @@ bool DbMgr::GetDbNameIsInUse(const char *name, bool excludeCurrent)
     });
 }
 
+void DbMgr::TakeLastAge(double &result, const KqVector<RawDataStruct> &rows, bool found)
+{
+    // The smallest of the combinations' last ages, in the odometer's order:
+    // a combination whose last age is 0 starts the search again.
+    if (!found)
+        return;
+    double largest = 0.0;
+    for (const RawDataStruct &row : rows)
+        largest = std::max(largest, row.age);
+    result = result > 0.0 ? std::min(result, largest) : largest;
+}
+
 double DbMgr::GetLastAgeStart(TLMDatabase *database)
 {
     return KqWithCallpath("GetLastAgeStart(TLMDatabase *)", kClassName, [&] {
         double result = database->GetLastAgeStart();
         if (result != 0.0 || database->GetDbType() == kDbSensitivityAnalysis)
             return result;
+        if (m_foundLastAge) {
+            const std::string key = LastAgeWalkKey(database);
+            if (!key.empty() && key == m_foundLastAge->key) {
+                const std::vector<os::FileStamp> stamps = SettledDataStamps(database);
+                if (!stamps.empty() && stamps == m_foundLastAge->stamps)
+                    return m_foundLastAge->lastAgeStart;
+            }
+        }
         KqVector<KqVector<bool>> saved = m_selection;
-        // The smallest of the combinations' last ages, in the odometer's
-        // order: a combination whose last age is 0 starts the search again.
         auto take = [&](const KqVector<RawDataStruct> &rows, bool found) {
-            if (!found)
-                return;
-            double largest = 0.0;
-            for (const RawDataStruct &row : rows)
-                largest = std::max(largest, row.age);
-            result = result > 0.0 ? std::min(result, largest) : largest;
+            TakeLastAge(result, rows, found);
         };
         try {
             ForEachCombinationRows(database, -1, take, [&](const KqVector<int16_t> &combination) {

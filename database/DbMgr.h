@@ -12,10 +12,13 @@
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
+#include "platform/os/OsFile.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class DbQuestions;
@@ -140,6 +143,30 @@ private:
     // The objects of lists read again, kept for those who still hold them.
     std::vector<std::unique_ptr<TLMDatabase>> m_retiredDatabases;
     std::vector<std::unique_ptr<KqIniFile>> m_retiredDescriptors;
+
+    // The last age start that the last verification found on its way
+    // through every combination's rows, and what it was found of: the
+    // files as they stood then (settled), and the walk's key. A database is
+    // verified as it is loaded and its last age start is asked for next:
+    // one pass over its rows gives both while nothing has changed.
+    struct FoundLastAge
+    {
+        std::string key;
+        std::vector<os::FileStamp> stamps;
+        double lastAgeStart = 0.0;
+    };
+    std::optional<FoundLastAge> m_foundLastAge;
+    // What a walk over a plain database's combinations reads, besides the
+    // files' contents: the data files, the values' terms and whether the
+    // data are rates; empty when the walk of the verification (cohort 0)
+    // reads other files than that of the last age start (cohort -1).
+    static std::string LastAgeWalkKey(TLMDatabase *database);
+    // The stamps of the files that walk reads, empty when they are not all
+    // there or not settled.
+    static std::vector<os::FileStamp> SettledDataStamps(TLMDatabase *database);
+    // Takes one combination's rows into the smallest of the combinations'
+    // last ages.
+    static void TakeLastAge(double &result, const KqVector<RawDataStruct> &rows, bool found);
 
     // Tells the user, once the kind's descriptor is read, when it holds
     // lines outside every section or databases after a missing number.

@@ -2,12 +2,16 @@
 // database's data before a calculation.
 #include "database/DbMgr.h"
 
+#include "database/OpenDataFiles.h"
 #include "database/OutputFormat.h"
 #include "database/TLMDatabase.h"
 #include "kq/core/KqIOInterface.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -263,9 +267,48 @@ void DbMgr::VerifyCohort(const KqString &searchString, TLMDatabase *database)
     });
 }
 
+std::string DbMgr::LastAgeWalkKey(TLMDatabase *database)
+{
+    std::string key;
+    for (int16_t kind : {TLMDatabase::kMortalityFile, TLMDatabase::kIncidenceFile}) {
+        KqString verified, lastAge;
+        database->GetFilePath(kind, 0, verified, true);
+        database->GetFilePath(kind, -1, lastAge, true);
+        if (verified != lastAge)
+            return std::string();
+        key.append(lastAge.GetCString()).push_back('\n');
+    }
+    key.append(database->GetUsesRates() ? "rates" : "counts").push_back('\n');
+    for (int16_t v = 0; v < database->GetNumCohortVariables(); ++v) {
+        for (int16_t j = 0; j < database->GetVariableFormatCount(v); ++j)
+            key.append(database->GetSearchTerm(v, j).GetCString()).push_back('\n');
+        key.push_back('\n');
+    }
+    return key;
+}
+
+std::vector<os::FileStamp> DbMgr::SettledDataStamps(TLMDatabase *database)
+{
+    std::vector<os::FileStamp> stamps;
+    for (int16_t kind : {TLMDatabase::kMortalityFile, TLMDatabase::kIncidenceFile}) {
+        KqString path;
+        database->GetFilePath(kind, -1, path, true);
+        if (path.GetIsEmpty() && kind == TLMDatabase::kIncidenceFile)
+            continue;
+        std::vector<os::FileStamp> file = OpenDataFiles::StampsOf(path);
+        if (path.GetIsEmpty() || file.front().size < 0)
+            return {};
+        stamps.insert(stamps.end(), file.begin(), file.end());
+    }
+    if (!OpenDataFiles::Settled(stamps))
+        return {};
+    return stamps;
+}
+
 void DbMgr::VerifyDatabase(TLMDatabase *database)
 {
     KqWithCallpath("VerifyDatabase(TLMDatabase *)", kClassName, [&] {
+        m_foundLastAge.reset();
         KqVector<KqVector<bool>> saved = m_selection;
         try {
             bool plain = database->GetDbType() != kDbSensitivityAnalysis;
@@ -279,14 +322,25 @@ void DbMgr::VerifyDatabase(TLMDatabase *database)
                     KqGenerateException("%s", kClassName, kFileMissing);
             }
             if (plain) {
+                // Taken before the files are read, so that a change made
+                // while they are shows at the next look.
+                std::string key = LastAgeWalkKey(database);
+                std::vector<os::FileStamp> stamps = SettledDataStamps(database);
+                double lastAgeStart = 0.0;
+                bool again = false;
                 ForEachCombinationRows(
                     database, 0,
-                    [&](const KqVector<RawDataStruct> &rows, bool) {
+                    [&](const KqVector<RawDataStruct> &rows, bool found) {
                         CheckCohortRows(rows, database);
+                        TakeLastAge(lastAgeStart, rows, found);
                     },
                     [&](const KqVector<int16_t> &combination) {
+                        again = true;
                         VerifyCohort(database->GetSearchString(combination), database);
                     });
+                // Rows taken again one by one are not all taken above.
+                if (!key.empty() && !stamps.empty() && !again)
+                    m_foundLastAge = FoundLastAge{std::move(key), std::move(stamps), lastAgeStart};
             }
         } catch (KqException &error) {
             m_selection = saved;

@@ -56,8 +56,6 @@ void OpenDataFiles::Close(std::unique_ptr<Entry> entry)
     entry.reset();
 }
 
-// The data file and the companions that decide what it holds: its
-// structure (its own or the folder's "default.kqs") and its transaction log.
 std::vector<os::FileStamp> OpenDataFiles::StampsOf(const KqString &path)
 {
     std::string data = path.GetCString();
@@ -72,12 +70,19 @@ std::vector<os::FileStamp> OpenDataFiles::StampsOf(const KqString &path)
             os::PathStamp(stem + ".klg")};
 }
 
+bool OpenDataFiles::Settled(const std::vector<os::FileStamp> &stamps)
+{
+    const int64_t now = NowNanoseconds();
+    return std::all_of(stamps.begin(), stamps.end(), [&](const os::FileStamp &stamp) {
+        return stamp.modified < now - kSettledNanoseconds;
+    });
+}
+
 TXDFile &OpenDataFiles::Get(const KqString &path, const Opener &open)
 {
     // Taken before the file is opened, so that a change made while it opens
     // shows at the next call.
     std::vector<os::FileStamp> stamps = StampsOf(path);
-    const int64_t now = NowNanoseconds();
     auto found = std::find_if(m_entries.begin(), m_entries.end(),
                               [&](const auto &entry) { return entry->path == path; });
     if (found != m_entries.end()) {
@@ -91,9 +96,7 @@ TXDFile &OpenDataFiles::Get(const KqString &path, const Opener &open)
     }
     auto entry = std::make_unique<Entry>();
     entry->path = path;
-    entry->settled = std::all_of(stamps.begin(), stamps.end(), [&](const os::FileStamp &stamp) {
-        return stamp.modified < now - kSettledNanoseconds;
-    });
+    entry->settled = Settled(stamps);
     entry->stamps = std::move(stamps);
     entry->file = open(path);
     entry->file->HoldWholeFile(kMostBytesHeld);

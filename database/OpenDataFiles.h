@@ -32,9 +32,18 @@ public:
     // Closes the file: a failure left it in a state not to be trusted.
     void Forget(const KqString &path);
 
+    // The stamps of a data file and of the companions that decide what it
+    // holds: its structure (its own or the folder's "default.kqs") and its
+    // transaction log.
+    static std::vector<os::FileStamp> StampsOf(const KqString &path);
+    // Whether stamps taken now are of files changed long enough ago that
+    // any later change shows in their stamps: a file changed only just
+    // before may change again within the same tick of the file system's
+    // clock without its stamp showing it.
+    static bool Settled(const std::vector<os::FileStamp> &stamps);
+
 private:
     struct Entry;
-    static std::vector<os::FileStamp> StampsOf(const KqString &path);
     // Closes an entry's file. Indexes it built are written only while the
     // files still stand as they were when it opened them: an index of the
     // old records written after the data changed would be trusted as newer.

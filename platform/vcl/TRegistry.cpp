@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // In the settings a key is the group "<root name>/<name>/<name>...", which
 // the ini file shows as the section "[<root name>]" holding the entries
@@ -78,11 +80,42 @@ AnsiString JoinedPath(const AnsiString &Base, const AnsiString &Key)
     return Path;
 }
 
+// The settings entry of a named value in a key's group.
+QString EntryOf(const AnsiString &Group, const AnsiString &Name)
+{
+    return QString::fromStdString(Group) + '/' + Encoded(Name);
+}
+
 } // namespace
 
 struct TRegistry::Store : QSettings
 {
     using QSettings::QSettings;
+
+    // While writes are deferred: the values deleted and not written again,
+    // which read as missing until they are removed from the file, and
+    // whether anything the file holds was changed. A value deleted and
+    // written again as it was, or written as it was, changes nothing, and a
+    // commit that changes nothing writes nothing.
+    QSet<QString> Deleted;
+    bool Changed = false;
+
+    // The group of the key last asked about, worked out once for all the
+    // values read or written under it.
+    bool GroupKnown = false;
+    HKEY GroupRoot = 0;
+    AnsiString GroupPath;
+    AnsiString Group;
+
+    void RemoveDeleted()
+    {
+        for (const QString &Key : std::as_const(Deleted))
+            if (contains(Key)) {
+                remove(Key);
+                Changed = true;
+            }
+        Deleted.clear();
+    }
 };
 
 TRegistry::TRegistry()
@@ -90,7 +123,13 @@ TRegistry::TRegistry()
 {
 }
 
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry()
+{
+    // Deferred changes left without a commit are written as the settings
+    // close, the deletions with them.
+    if (m_Deferred)
+        m_Settings->RemoveDeleted();
+}
 
 void TRegistry::SetRootKey(HKEY Value)
 {
@@ -100,6 +139,9 @@ void TRegistry::SetRootKey(HKEY Value)
 
 AnsiString TRegistry::GroupOf(const AnsiString &Path) const
 {
+    Store &Known = *m_Settings;
+    if (Known.GroupKnown && Known.GroupRoot == m_RootKey && Known.GroupPath == Path)
+        return Known.Group;
     AnsiString Group = RootName(m_RootKey);
     size_t Pos = 0;
     while (Pos < Path.size()) {
@@ -110,6 +152,10 @@ AnsiString TRegistry::GroupOf(const AnsiString &Path) const
         Group += Encoded(Path.substr(Pos, End - Pos)).toStdString();
         Pos = End + 1;
     }
+    Known.GroupKnown = true;
+    Known.GroupRoot = m_RootKey;
+    Known.GroupPath = Path;
+    Known.Group = Group;
     return Group;
 }
 
@@ -161,24 +207,31 @@ bool TRegistry::ValueExists(const AnsiString &Name)
 {
     if (RootName(m_RootKey) == nullptr)
         return false;
-    return m_Settings->contains(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' +
-                                Encoded(Name));
+    const QString Entry = EntryOf(GroupOf(m_CurrentPath), Name);
+    return !m_Settings->Deleted.contains(Entry) && m_Settings->contains(Entry);
 }
 
 AnsiString TRegistry::ReadString(const AnsiString &Name)
 {
     if (RootName(m_RootKey) == nullptr)
         return AnsiString();
-    const QVariant Value =
-        m_Settings->value(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
-    return Value.toString().toStdString();
+    const QString Entry = EntryOf(GroupOf(m_CurrentPath), Name);
+    if (m_Settings->Deleted.contains(Entry))
+        return AnsiString();
+    return m_Settings->value(Entry).toString().toStdString();
 }
 
 void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value)
 {
     if (RootName(m_RootKey) != nullptr) {
-        m_Settings->setValue(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name),
-                             QString::fromStdString(Value));
+        const QString Entry = EntryOf(GroupOf(m_CurrentPath), Name);
+        const QString Text = QString::fromStdString(Value);
+        m_Settings->Deleted.remove(Entry);
+        if (m_Deferred && m_Settings->contains(Entry) &&
+            m_Settings->value(Entry).toString() == Text)
+            return;
+        m_Settings->setValue(Entry, Text);
+        m_Settings->Changed = true;
         if (Synced())
             return;
     }
@@ -325,7 +378,11 @@ bool TRegistry::DeleteValue(const AnsiString &Name)
 {
     if (!ValueExists(Name))
         return false;
-    m_Settings->remove(QString::fromStdString(GroupOf(m_CurrentPath)) + '/' + Encoded(Name));
+    if (m_Deferred) {
+        m_Settings->Deleted.insert(EntryOf(GroupOf(m_CurrentPath), Name));
+        return true;
+    }
+    m_Settings->remove(EntryOf(GroupOf(m_CurrentPath), Name));
     return Synced();
 }
 
@@ -334,12 +391,17 @@ bool TRegistry::Synced()
     if (m_Deferred)
         return true;
     m_Settings->sync();
+    m_Settings->Changed = false;
     return m_Settings->status() == QSettings::NoError;
 }
 
 bool TRegistry::Commit()
 {
     m_Deferred = false;
+    m_Settings->RemoveDeleted();
+    // The file already holds every value: it is not written again.
+    if (!m_Settings->Changed)
+        return m_Settings->status() == QSettings::NoError;
     return Synced();
 }
 

@@ -236,6 +236,17 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
     ASSERT_EQ(ShownMessageTexts().size(), 1u) << ::testing::PrintToString(ShownMessageTexts());
     EXPECT_EQ(ShownMessageTexts()[0].rfind("Confidence intervals cannot be calculated", 0), 0u);
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"What If\"");
+    // The main window lists the cohorts in place of the variables.
+    TListBox *Cohorts = Widgets(*Main).lbSACohorts();
+    EXPECT_TRUE(Cohorts->Visible());
+    EXPECT_FALSE(Widgets(*Main).lvVariables()->Visible());
+    EXPECT_FALSE(Widgets(*Main).lbValues()->Visible());
+    ASSERT_EQ(Cohorts->Count(), 1);
+    EXPECT_EQ(Cohorts->Item(0), "Baseline");
+    EXPECT_GT(Cohorts->Width(), 0);
+    EXPECT_GT(Cohorts->Height(), 0);
+    SimulatedInput::Settle();
+    Screenshot("main_window_workspace_database");
     ASSERT_EQ(Main->DbManager()->GetNumDatabases(2), 1);
     KqString Path;
     Main->CurrentDb()->GetFilePath(0, 0, Path, true);

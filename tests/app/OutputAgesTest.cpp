@@ -260,7 +260,7 @@ TEST_F(OutputAgesTest, NewDatabasesFitTheSettingsWithTheirAlerts)
         Fresh.RangeEnd = C.End;
         Fresh.RangeInterval = C.Size;
         Fresh.OutputAges = C.Custom;
-        Fresh.InitNewDatabase();
+        Fresh.InitNewDatabase(*Db.CurrentFacts());
         EXPECT_EQ(ShownMessageTexts(), C.Messages) << C.Name;
         for (const TShownMessage &M : DialogScript::Messages())
             EXPECT_EQ(M.Caption, "Alert");

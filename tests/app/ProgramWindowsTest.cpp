@@ -3,12 +3,14 @@
 // run, and no global is left pointing at a window that has gone.
 #include "MainWindowFixture.h"
 #include "app/ProgramWindows.h"
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TdlgTextEntry.h"
 #include "app/TfrmException.h"
 #include "app/TfrmOptions.h"
 #include "app/TfrmPrintExportOptions.h"
 #include "app/TfrmPrintExportOptionsAgeCond.h"
 #include "app/TfrmPrintExportOptionsCrossCohort.h"
+#include "app/TfrmProgress.h"
 #include "platform/vcl/TApplication.h"
 
 using namespace mainwindowtest;
@@ -53,10 +55,13 @@ TEST_F(MainWindowTest, AWindowMadeOnUseIsMadeOnceAndNeverAfterTheWindowsGo)
     {
         ProgramWindows Windows;
         Windows.Make(ProgramDirectory, "");
-        // The start-up met no error and no bad folder: neither window was
-        // needed.
+        // The start-up met no error and no bad folder, and loaded no
+        // session: none of these windows was needed.
         EXPECT_FALSE(frmException.Made());
         EXPECT_FALSE(frmOptions.Made());
+        EXPECT_FALSE(frmProgress.Made());
+        EXPECT_FALSE(dlgTextEntry.Made());
+        EXPECT_FALSE(dlgQuestionWithDoNotAskAgain.Made());
         TfrmPrintExportOptions *First = frmPrintExportOptions;
         ASSERT_NE(First, nullptr);
         EXPECT_TRUE(frmPrintExportOptions.Made());
@@ -66,6 +71,7 @@ TEST_F(MainWindowTest, AWindowMadeOnUseIsMadeOnceAndNeverAfterTheWindowsGo)
     // windows' owner has gone.
     EXPECT_EQ(static_cast<TfrmOptions *>(frmOptions), nullptr);
     EXPECT_EQ(static_cast<TfrmException *>(frmException), nullptr);
+    EXPECT_EQ(static_cast<TfrmProgress *>(frmProgress), nullptr);
     EXPECT_FALSE(frmOptions.Made());
     EXPECT_EQ(static_cast<TfrmPrintExportOptions *>(frmPrintExportOptions), nullptr);
 }

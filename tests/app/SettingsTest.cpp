@@ -297,6 +297,9 @@ TEST_F(SettingsTest, TheOldSettingsFileIsImportedOnce)
     Open(R);
     EXPECT_EQ(R.ReadFloat("CustomInterval3"), 50);
     EXPECT_FALSE(R.ValueExists("WinH")); // a partial write
+    // The database the old file remembered is kept, though none is current.
+    EXPECT_EQ(R.ReadInteger("LoadDbType"), 0);
+    EXPECT_EQ(R.ReadInteger("LoadDbIndex"), 2);
 
     // The next start finds no old file and keeps what the registry holds.
     auto Again = Start();

@@ -110,7 +110,8 @@ protected:
         std::vector<const TResultMatrix *> view;
         for (const auto &m : matrices)
             view.push_back(m.get());
-        return std::make_unique<TfrmDataExport>(nullptr, &manager, &database, view, 3, type);
+        return std::make_unique<TfrmDataExport>(nullptr, &manager, &database, view, 3, type,
+                                                &Options);
     }
     // The files in the scratch folder but the registry.
     std::vector<std::string> Files() const

@@ -624,13 +624,13 @@ TEST_F(OptionsTest, ADatabaseLoadedByOKKeepsWhatItFittedTheSettingsTo)
         {
             FakeMainWindow::LoadDefaultDatabase();
             Catalog.LastAgeStart = 50;
-            appSettings->InitNewDatabase();
+            appSettings->InitNewDatabase(*Catalog.CurrentFacts());
         }
         FakeCatalog &Catalog;
     } Reloads(Db);
     frmMain = &Reloads;
     OptionsSettings Run;
-    Run.InitNewDatabase();
+    Run.InitNewDatabase(*Db.CurrentFacts());
     ASSERT_EQ(Run.DbLastAge, 85);
     appSettings = &Run;
     DialogScript::QueueModal([&](TForm *) {

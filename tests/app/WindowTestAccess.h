@@ -20,7 +20,7 @@ public:
     TTabControl *tbcIntermediateResults() const { return F.tbcIntermediateResults; }
     TPanel *pnlReport() const { return F.pnlReport; }
     TtsGrid *tsReportGrid() const { return F.tsReportGrid; }
-    TListView *lvStringWidth() const { return F.lvStringWidth; }
+    TListView *lvStringWidth() const { return F.StringWidths(); }
     TPanel *Panel1() const { return F.Panel1; }
     TMemo *memReportNotes() const { return F.memReportNotes; }
     TGroupBox *gbxCrossCohortReportOptions() const { return F.gbxCrossCohortReportOptions; }
@@ -106,8 +106,8 @@ public:
     TListView *lvVariables() const { return F.lvVariables; }
     TListBox *lbValues() const { return F.lbValues; }
     TLabel *lblNumCovarsSelected() const { return F.lblNumCovarsSelected; }
-    TListBox *lbSACohorts() const { return F.lbSACohorts; }
-    TListBox *lbCompletedReports() const { return F.lbCompletedReports; }
+    TListBox *lbSACohorts() const { return F.SACohorts(); }
+    TListBox *lbCompletedReports() const { return F.CompletedReports(); }
     TSplitter *splitMainForm() const { return F.splitMainForm; }
     TPanel *pnlReports() const { return F.pnlReports; }
     TTimer *tmrSplashScreen() const { return F.tmrSplashScreen; }

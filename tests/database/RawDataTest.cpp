@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -305,6 +307,75 @@ TEST_F(RawData, ReadsAgainADataFileChangedSinceTheLastRead)
         ASSERT_EQ(after.rows.size(), 1u);
         EXPECT_EQ(after.rows[0].cancerMortalityCount, 7);
         EXPECT_EQ(after.rows[0].allMortalityCount, 8);
+    }
+}
+
+// The verification of a database finds its last age start on its way: what
+// a change made since leaves is found all the same, whether the data file
+// is saved anew, rewritten in place at the same size, or the values are
+// defined again.
+TEST_F(RawData, TheLastAgeStartFollowsChangesMadeAfterVerification)
+{
+    const std::vector<DataRow> rows = {{1, 1, 0, 1, 2, 10},  {1, 1, 5, 1, 2, 10},
+                                       {1, 1, 90, 1, 2, 10}, {2, 1, 0, 1, 2, 10},
+                                       {2, 1, 5, 1, 2, 10},  {2, 1, 85, 1, 2, 10}};
+    auto without = [&](double age) {
+        std::vector<DataRow> kept;
+        for (const DataRow &row : rows)
+            if (row.age != age)
+                kept.push_back(row);
+        return kept;
+    };
+    auto moved = [&](double from, double to) {
+        std::vector<DataRow> changed = rows;
+        for (DataRow &row : changed)
+            if (row.age == from)
+                row.age = to;
+        return changed;
+    };
+    std::string maleOnly = kOneVariable;
+    maleOnly.erase(maleOnly.find("2=Female\n"), std::strlen("2=Female\n"));
+    struct Case
+    {
+        const char *what;
+        bool settled;
+        std::function<void()> change;
+        double expected;
+    };
+    const Case cases[] = {
+        {"nothing changed", true, nullptr, 85},
+        {"saved anew", true,
+         [&] {
+             WriteDataFile(Dir() + "new.txd", false, false, without(85));
+             std::filesystem::rename(Dir() + "new.txd", Dir() + "m.txd");
+         },
+         5},
+        {"rewritten in place at the same size", true,
+         [&] { WriteDataFile(Dir() + "m.txd", false, false, moved(85, 80)); }, 80},
+        {"values defined again", true, [&] { Open(maleOnly); }, 90},
+        {"changed just after it was written", false,
+         [&] { WriteDataFile(Dir() + "m.txd", false, false, moved(85, 80)); }, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TLMDatabase *db = Make(rows, nullptr);
+        // Written an hour ago, as a database in use was; a change made since
+        // leaves other times.
+        auto settle = [&](std::chrono::minutes ago) {
+            for (const auto &entry : std::filesystem::directory_iterator(scratch.Path()))
+                std::filesystem::last_write_time(
+                    entry.path(), std::filesystem::file_time_type::clock::now() - ago);
+        };
+        if (c.settled)
+            settle(std::chrono::minutes(60));
+        manager.VerifyDatabase(db);
+        ASSERT_EQ(manager.GetLastAgeStart(db), 85);
+        if (c.change) {
+            c.change();
+            if (c.settled)
+                settle(std::chrono::minutes(30));
+        }
+        EXPECT_EQ(manager.GetLastAgeStart(Db(1)), c.expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -270,6 +271,99 @@ TEST_F(RegistryTest, DeferredWritesKeepTheOldFileWholeWhenItCannotBeWritten)
     }
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     EXPECT_EQ(File.readAll(), Old);
+}
+
+// Deferred changes that leave every value as the file holds it write
+// nothing (the program writes all its settings at every exit); any change,
+// a deletion too, is written, at the commit or, without one, as the
+// registry closes.
+TEST_F(RegistryTest, DeferredChangesAreWrittenOnlyWhenAValueChanges)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TRegistry &)> Change;
+        bool Commit;
+        bool Written;
+        // The values afterwards; null for a value that is gone.
+        const char *First;
+        const char *Third;
+    };
+    const Case Cases[] = {
+        {"nothing", [](TRegistry &) {}, true, false, "one", "three"},
+        {"the same values again",
+         [](TRegistry &R) {
+             R.WriteString("First", "one");
+             R.WriteFloat("Second", 2.5);
+         },
+         true, false, "one", "three"},
+        {"deleted and written back as it was",
+         [](TRegistry &R) {
+             ASSERT_TRUE(R.DeleteValue("First"));
+             R.WriteString("First", "one");
+         },
+         true, false, "one", "three"},
+        {"one value changed", [](TRegistry &R) { R.WriteString("Third", "new"); }, true, true,
+         "one", "new"},
+        {"changed and changed back",
+         [](TRegistry &R) {
+             R.WriteString("Third", "new");
+             R.WriteString("Third", "three");
+         },
+         true, true, "one", "three"},
+        {"deleted",
+         [](TRegistry &R) {
+             ASSERT_TRUE(R.DeleteValue("Third"));
+             // Gone at once for whoever reads before the commit.
+             EXPECT_FALSE(R.ValueExists("Third"));
+             EXPECT_EQ(R.ReadString("Third"), "");
+             EXPECT_FALSE(R.DeleteValue("Third"));
+         },
+         true, true, "one", nullptr},
+        {"changed without a commit",
+         [](TRegistry &R) {
+             ASSERT_TRUE(R.DeleteValue("First"));
+             R.WriteString("Third", "new");
+         },
+         false, true, nullptr, "new"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QFile::remove(QString::fromStdString(File()));
+        {
+            TRegistry R;
+            ASSERT_TRUE(R.OpenKey("Software\\Korvo", true));
+            R.WriteString("First", "one");
+            R.WriteFloat("Second", 2.5);
+            R.WriteString("Third", "three");
+        }
+        struct stat Before;
+        ASSERT_EQ(::stat(File().c_str(), &Before), 0);
+        const QByteArray Old = FileText();
+        {
+            TRegistry R;
+            ASSERT_TRUE(R.OpenKey("Software\\Korvo", false));
+            R.DeferWrites();
+            C.Change(R);
+            if (C.Commit) {
+                EXPECT_TRUE(R.Commit());
+            }
+        }
+        struct stat After;
+        ASSERT_EQ(::stat(File().c_str(), &After), 0);
+        // A written file is saved anew beside the old one and renamed.
+        EXPECT_EQ(After.st_ino != Before.st_ino, C.Written);
+        if (!C.Written) {
+            EXPECT_EQ(FileText(), Old);
+        }
+        TRegistry R;
+        ASSERT_TRUE(R.OpenKey("Software\\Korvo", false));
+        EXPECT_EQ(R.ValueExists("First"), C.First != nullptr);
+        EXPECT_EQ(R.ReadString("First"), C.First ? C.First : "");
+        EXPECT_EQ(R.ReadFloat("Second"), 2.5);
+        EXPECT_EQ(R.ValueExists("Third"), C.Third != nullptr);
+        EXPECT_EQ(R.ReadString("Third"), C.Third ? C.Third : "");
+    }
 }
 
 } // namespace

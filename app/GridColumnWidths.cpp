@@ -3,6 +3,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TListView.h"
+#include "grid/parts/TtsCol.h"
 
 #include <algorithm>
 #include <map>

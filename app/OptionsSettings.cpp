@@ -464,10 +464,9 @@ void OptionsSettings::InitNewDatabase(const DatabaseFacts &Db)
     if (!CIPossible && CalculateCI) {
         CalculateCI = false;
         Application->MessageBox(
-            AnsiString("Confidence intervals cannot be calculated with this database,\n") +
-                "since the database is defined in terms of rates.  Only databases defined "
-                "in\n" +
-                "terms of counts and populations can have confidence intervals calculated.",
+            "Confidence intervals cannot be calculated with this database,\n"
+            "since the database is defined in terms of rates.  Only databases defined in\n"
+            "terms of counts and populations can have confidence intervals calculated.",
             "Alert", MB_OK);
     }
     SetOnlyFiveYearIntervals(Db.OnlyFiveYearIntervals);

@@ -19,6 +19,7 @@
 #include "platform/vcl/TTabControl.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
+#include "grid/parts/TtsCol.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/TfrmEditCohortVariable.h"
 #include "dbui/TfrmImportDb.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
@@ -28,6 +28,7 @@
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 #include <cstdio>

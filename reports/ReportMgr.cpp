@@ -15,6 +15,7 @@
 #include "reports/LifeTableReport.h"
 #include "reports/RawDataReport.h"
 #include "reports/ScreenScale.h"
+#include "grid/parts/TtsCol.h"
 
 #include <algorithm>
 #include <string>

@@ -8,6 +8,7 @@
 #include "kq/core/KqException.h"
 #include "platform/vcl/TCanvas.h"
 #include "reports/ScreenScale.h"
+#include "grid/parts/TtsCol.h"
 
 #include <algorithm>
 #include <cmath>

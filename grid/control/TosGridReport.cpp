@@ -10,6 +10,7 @@
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TPicture.h"
 #include "platform/vcl/TPrinter.h"
+#include "grid/parts/TtsGridCols.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/control/TtsDropDownForm.h"
 
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TtsMemoryCanvas.h"
 #include "platform/vcl/Clock.h"
@@ -124,8 +124,11 @@ TtsSpinButton TtsBaseGrid::PressedSpin() const { return FTopics->Press.PressedSp
 int32_t TtsBaseGrid::SpinRepeatCount() const { return FTopics->Press.SpinCount(); }
 
 TtsBaseGrid::TtsBaseGrid(TComponent *AOwner)
-    : TCustomGrid_ts(AOwner), FTopics(new TtsBaseGridTopics(static_cast<TtsGridComboHost &>(*this),
-                                                            static_cast<TtsGridEditHost &>(*this)))
+    : TCustomGrid_ts(AOwner),
+      FTopics(new TtsBaseGridTopics(
+          static_cast<TtsGridComboHost &>(*this), static_cast<TtsGridEditHost &>(*this),
+          static_cast<TtsGridSelectionHost &>(*this), static_cast<TtsGridPressHost &>(*this),
+          static_cast<TtsGridMouseHost &>(*this)))
 {
     // Pictures need the application, which exists once a grid does.
     TSGridUnit::StartUp();

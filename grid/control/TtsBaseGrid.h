@@ -12,15 +12,14 @@
 #include "grid/control/TtsGridComboHost.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
-#include "grid/parts/TtsCellPropSet.h"
+#include "grid/control/TtsGridSelectionHost.h"
+#include "grid/control/TtsGridMouseHost.h"
+#include "grid/control/TtsGridPressHost.h"
 #include "grid/parts/TtsCoordList.h"
-#include "grid/parts/TtsGridCols.h"
-#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
-#include "grid/support/Tts2DStorage.h"
 #include "grid/support/TtsIntegerSetList.h"
-#include "grid/support/TtsSelection.h"
 #include "platform/vcl/TBits.h"
 #include "platform/vcl/TControlFields.h"
 #include "platform/vcl/TStringList.h"
@@ -48,6 +47,15 @@ class TtsDropDownForm;
 class TWinControl;
 class TtsGridDateTimeLink;
 class TtsGridStreamComponent;
+class TtsGridCols;
+class TtsGridRows;
+class TtsCol;
+class TtsRow;
+class TtsCellPropSet;
+class TtsCellElement;
+class TtsSelection;
+class Tts2DStorage;
+enum TtsValueType : uint8_t;
 enum TtsColMatch : uint8_t;
 class TtsImage;
 
@@ -90,8 +98,6 @@ struct TtsDateTimeLinkDeleter
 
 // The grid's fixed texts.
 inline constexpr const char *SGridVersion = "2.20.26";
-inline constexpr const char *SRowIndexOutOfRange = "Row index %d out of range";
-inline constexpr const char *SColIndexOutOfRange = "Column index %d out of range";
 inline constexpr const char *SUnknownFieldName = "Unknown field name '%s'";
 inline constexpr const char *SCellLoadedRead =
     "Cannot get Cell property value while in OnCellLoaded event";
@@ -125,14 +131,23 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts, private TtsGridComboHost, private TtsGridEditHost
+class TtsBaseGrid : public TCustomGrid_ts,
+                    private TtsGridComboHost,
+                    private TtsGridEditHost,
+                    private TtsGridSelectionHost,
+                    private TtsGridPressHost,
+                    private TtsGridMouseHost,
+                    private TtsGridPartsLink
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
     ~TtsBaseGrid() override;
 
+    // The grid as its columns, rows and cells reach it.
+    TtsGridPartsLink &PartsLink() { return *this; }
+
     // ---- Counts, maps and tables -------------------------------------------
-    int32_t Cols() const { return GetGridColCount(); }
+    int32_t Cols() const override { return GetGridColCount(); }
     void SetCols(int32_t Value) { SetGridColCount(Value); }
     int32_t Rows() const { return GetGridRowCount(); }
     void SetRows(int32_t Value) { SetGridRowCount(Value); }
@@ -146,7 +161,7 @@ public:
     TtsGridRows *GridRows() const { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
-    TtsCol *Col(int32_t DataCol) { return GetCol(Variant(DataCol)); }
+    TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
     virtual int32_t GetRowId(int32_t DataRow);
@@ -159,17 +174,17 @@ public:
     int32_t GetDataRow(int32_t DisplayRow) const;
     int32_t GetDataRownr(int32_t DisplayRow) const;
     void SetDataRow(int32_t DisplayRow, int32_t DataRow);
-    virtual int32_t GetDisplayCol(int32_t DataCol) const;
+    int32_t GetDisplayCol(int32_t DataCol) const override;
     virtual int32_t GetDisplayColnr(int32_t DataCol) const;
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
-    virtual int32_t GetDisplayRow(int32_t DataRow) const;
+    int32_t GetDisplayRow(int32_t DataRow) const override;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
     virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
     // Moves a column's display position (the column's SetDisplayCol).
     void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
 
-    int32_t CurDisplayCol() const { return FCurDisplayCol; }
-    int32_t CurDisplayRow() const { return FCurDisplayRow; }
+    int32_t CurDisplayCol() const override { return FCurDisplayCol; }
+    int32_t CurDisplayRow() const override { return FCurDisplayRow; }
     int32_t GetCurrentDataCol() const;
     void SetCurrentDataCol(int32_t DataCol);
     int32_t GetCurrentDataRow() const;
@@ -199,7 +214,7 @@ public:
     void CheckGridData(int32_t DataCol, int32_t DataRow);
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
-    void ReloadCurrentCell();
+    void ReloadCurrentCell() override;
     void DeleteColData(int32_t First, int32_t Last);
     void DeleteRowData(int32_t First, int32_t Last);
     void FreeGridData();
@@ -218,7 +233,7 @@ public:
 
     // ---- Effective cell properties --------------------------------------------
     TColor GiveCellColor(int32_t DataCol, int32_t DataRow, bool Is3D);
-    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow);
+    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow) override;
     TFont *GiveHeadingFont(int32_t DataCol);
     TtsWordWrap GiveCellWordWrap(int32_t DataCol, int32_t DataRow);
     TtsWordWrap GiveHeadingWordWrap(int32_t DataCol);
@@ -298,10 +313,10 @@ public:
     // ---- Cell property family --------------------------------------------------
     TColor GetCellColor(int32_t DataCol, int32_t DataRow);
     void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
-    TFont *GetCellFont(int32_t DataCol, int32_t DataRow);
-    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value);
-    bool GetCellParentFont(int32_t DataCol, int32_t DataRow);
-    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value);
+    TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
+    bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     TAlignment GetCellAlignment(int32_t DataCol, int32_t DataRow);
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
@@ -322,7 +337,7 @@ public:
     void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
     AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
     void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
-    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow);
+    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
     TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
     void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
     TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
@@ -348,19 +363,19 @@ public:
     TtsCellElement *GetCellElement(int32_t DataCol, int32_t DataRow, bool Check);
     virtual TtsCellElement *CreateCellElement(int32_t DataCol, int32_t DataRow);
     TtsCellPropSet *GetCellPropSet() const { return FCellPropSet.get(); }
-    void AddToPropList(const TtsCellElement *Element);
-    void DeleteFromPropList(const TtsCellElement *Element);
+    void AddToPropList(const TtsCellElement *Element) override;
+    void DeleteFromPropList(const TtsCellElement *Element) override;
     void ResizeCellPropArrays(int32_t OldColCount, int32_t OldRowCount);
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
-    void ResetLastCell() { FLastCellValid = false; }
-    void UpdateCellFonts();
+    void ResetLastCell() override { FLastCellValid = false; }
+    void UpdateCellFonts() override;
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
     virtual void ResetRowProperties(TtsProperties Props);
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
-    TtsCoordList &CellFontList() { return FCellFonts; }
+    TtsCoordList &CellFontList() override { return FCellFonts; }
     TtsIntegerList &ColFontList() { return FColFonts; }
     TtsIntegerList &RowFontList() { return FRowFonts; }
 
@@ -670,7 +685,7 @@ public:
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
-    virtual TtsCombo *CreateCombo();
+    TtsCombo *CreateCombo() override;
     TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
     TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
@@ -734,10 +749,10 @@ public:
     void SetComboValue(const Variant &Value) override;
     void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
     void ResetCombo();
-    void ResetComboInit(bool ResetSettings);
-    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
+    void ResetComboInit(bool ResetSettings) override;
+    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings) override;
     void ResetLastUsedCombo();
-    void CheckLastUsedCombo(TtsCombo *Combo);
+    void CheckLastUsedCombo(TtsCombo *Combo) override;
     void SetComboPoint();
     bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
@@ -820,14 +835,14 @@ public:
     bool DateTimeModal() const;
     TComponent *LastUsedDateTime() const;
     bool DateTimeInitDone() const;
-    void ResetDateTimeInit();
-    void CheckResetDateTimeInit(TComponent *Def);
+    void ResetDateTimeInit() override;
+    void CheckResetDateTimeInit(TComponent *Def) override;
     void ResetLastUsedDateTime();
-    void CheckLastUsedDateTime(TComponent *Def);
+    void CheckLastUsedDateTime(TComponent *Def) override;
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
-    void AddDateTime(TComponent *Def);
-    void RemoveDateTime(TComponent *Def);
+    void AddDateTime(TComponent *Def) override;
+    void RemoveDateTime(TComponent *Def) override;
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
@@ -850,34 +865,34 @@ public:
     bool GetRowSelected(int32_t DataRow);
     void SetRowSelected(int32_t DataRow, bool Value);
 
-    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
-    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
+    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
     void AssignCellCombo(int32_t DataCol, int32_t DataRow);
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
-    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
     TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
     void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
-    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
-    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
+    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
+    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
     void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
-    bool GetInDesignMode() const;
+    bool GetInDesignMode() const override;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
     virtual bool CanActivateEvent() const;
     bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
     bool Writing() const { return FLayoutWriting || InState(csWriting); }
-    bool Destroying() const { return InState(csDestroying); }
+    bool Destroying() const override { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
     [[noreturn]] void InvalidOp(const AnsiString &Message) const;
-    void CheckRaise(const AnsiString &Message) const;
+    void CheckRaise(const AnsiString &Message) const override;
     bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
@@ -900,14 +915,14 @@ public:
     // ---- Redraw requests ------------------------------------------------------------
     // What a cell shows may have changed beyond its stored value (a control
     // type): texts read from the grid and kept are read again.
-    void ShownChanged() { ++FShownChanges; }
+    void ShownChanged() override { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
     bool CheckInvalidateCol(int32_t DisplayCol);
     bool CheckInvalidateRow(int32_t DisplayRow);
-    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow);
+    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
     bool Painting() const { return FPaintingGrid; }
-    bool FastAssign() const { return FFastAssign > 0; }
+    bool FastAssign() const override { return FFastAssign > 0; }
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
@@ -915,10 +930,10 @@ public:
     void ClearCurrentFocusRect() override;
     void DrawCurrentFocusRect() override;
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
-    virtual void SetControlMask();
+    void SetControlMask() override;
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
-    virtual void InitDateTime();
+    void InitDateTime() override;
     virtual void MoveToNewCol();
     virtual void MoveToNewRow();
     virtual void CheckTopLeft();
@@ -931,7 +946,7 @@ public:
     virtual void RowResized(int32_t DataRow);
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
-    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
+    void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
     virtual void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser);
     virtual void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser);
     virtual void DoInsertCol(int32_t DataCol, bool ByUser);
@@ -1078,7 +1093,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button);
+    void ButtonDestroyed(const TtsCustomButton *Button) override;
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1129,8 +1144,10 @@ public:
     // ---- Selections, the view, clicks, keys and deleting ----------------------------
     // Display positions unless named data; see TtsBaseGridSelection.cpp,
     // TtsBaseGridScroll.cpp, TtsBaseGridMouse.cpp, TtsBaseGridKeys.cpp and
-    // TtsBaseGridDelete.cpp.
-    virtual void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
+    // TtsBaseGridDelete.cpp. The selection steps marked override are the
+    // selection host's: a descendant may override them, and the selection
+    // calls them through the host.
+    void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser) override;
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
@@ -1143,14 +1160,14 @@ public:
     void DeleteColSelection(int32_t From, int32_t To);
     void ChangeColSelection(int32_t From, int32_t To);
     void DeleteAllColSelection();
-    virtual void AddRowSelection(int32_t From, int32_t To);
-    virtual void DeleteRowSelection(int32_t From, int32_t To);
+    void AddRowSelection(int32_t From, int32_t To) override;
+    void DeleteRowSelection(int32_t From, int32_t To) override;
     virtual void ChangeRowSelection(int32_t From, int32_t To);
-    virtual void DeleteAllRowSelection();
+    void DeleteAllRowSelection() override;
     void SelectChanged(TtsSelectType Kind, bool ByUser);
     void ReportSelections(bool ByUser);
-    virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
-    virtual void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus);
+    void DoSelectChanged(TtsSelectType Kind, bool ByUser) override;
+    void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus) override;
     void SetTopLeft(int32_t ACol, int32_t ARow);
     void SetCurrentCell(int32_t ACol, int32_t ARow);
     virtual void DoKeyDown(uint16_t &Key, TShiftState Shift);
@@ -1255,18 +1272,18 @@ public:
 
     // Presses by zone.
     void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
-                                  int32_t ARow);
-    virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol,
+                          int32_t ARow) override;
+    void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
     void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    virtual void MDSelectAll(bool ByMouse);
+    void MDSelectAll(bool ByMouse) override;
     void SelectAll() { MDSelectAll(false); }
     void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
     void MouseSelectCols(TShiftState Shift, int32_t ACol);
     void StartCellSelection(int32_t ACol, int32_t ARow);
     void ChangeCellSelection(int32_t ACol, int32_t ARow);
     bool CanSelect(int32_t ACol, int32_t ARow) const;
-    bool InDragArea(int32_t ACol, int32_t ARow);
+    bool InDragArea(int32_t ACol, int32_t ARow) const;
     bool FixedColsSelected() const;
     bool FixedRowsSelected() const;
     bool InRowSelectModeSingle() const;
@@ -1330,7 +1347,7 @@ public:
     // The answers stay as the caller set them when the event is unassigned.
     virtual void DoSpinIncrement(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button,
                                  Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept);
-    virtual void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser);
+    void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser) override;
     virtual void DoComboDropDown(int32_t DataCol, const Variant &DataRow);
     virtual void DoComboGetValue(int32_t DataCol, const Variant &DataRow,
                                  const Variant &ComboDataRow, Variant &Value);
@@ -1372,7 +1389,7 @@ public:
     void SetMouseStatus(TtsMouseStatus Status);
     void MouseStatusChanged();
 
-    // ---- Editing (TtsGridEditLifeCycle.cpp) ----
+    // ---- Editing (TtsBaseGridEdit.cpp, over TtsGridEditLifeCycle.cpp) ----
     // A cell edit lives inside a row edit; each is opened and ended with
     // events that may refuse. The in-cell editor is open while
     // EditorEnabled. The steps marked override are the edit host's: a
@@ -1383,7 +1400,7 @@ public:
     bool EditRow();
     bool StartCellEdit() override;
     bool StartRowEdit() override;
-    virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser) override;
     bool EndCellEdit() override;
     bool EndRowEdit() override;
     bool CheckMaskValue() override;
@@ -1421,7 +1438,7 @@ public:
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
     void HTMLFont(AnsiString &Style);
-    bool GetEnableStartEdit() const { return FStartEditLock == 0; }
+    bool GetEnableStartEdit() const;
     // Holds off edits from starting while the grid itself gives the in-cell
     // control a value, for as long as it lives.
     class StartEditOff
@@ -1451,7 +1468,8 @@ public:
     bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
 
-    // ---- The insertion row (TtsGridInsertionRow.cpp) ----
+    // ---- The insertion row (TtsBaseGridInsertionRow.cpp; the moves into view in
+    // TtsBaseGridScroll.cpp) ----
     // In gmEditInsert the last display row is for appending: the current
     // cell entering it makes it a data row, leaving it untouched takes the
     // row back, a change typed into it shows the next one below.
@@ -1502,7 +1520,7 @@ public:
     // in a drop-down-list cell.
     bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     // Whether the point lies over an open drop-down; none opens here.
-    virtual bool MouseOverCombo(int32_t X, int32_t Y);
+    bool MouseOverCombo(int32_t X, int32_t Y) override;
     void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
@@ -1516,13 +1534,13 @@ public:
     TtsSpinButton PressedSpin() const;
     int32_t SpinRepeatCount() const;
     // The button and spin events for a data cell.
-    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
-    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
-    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
-    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
+    void ButtonClick(int32_t DataCol, int32_t DataRow) override;
+    void ButtonDown(int32_t DataCol, int32_t DataRow) override;
+    void ButtonUp(int32_t DataCol, int32_t DataRow) override;
+    void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
+    void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button) override;
     // One step of a held spin button on the cell's value, made through the
     // in-cell editor as an edit of the user's.
     virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
@@ -1536,8 +1554,8 @@ public:
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
     void ComboButtonDown(int32_t ACol, int32_t ARow) override;
-    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
-    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
+    void DateTimeDropDownButton(int32_t ACol, int32_t ARow) override;
+    void DateTimePopupButton(int32_t ACol, int32_t ARow) override;
 
     // Heading buttons: a small button in the heading, or the whole heading.
     bool ButtonInColHeading(int32_t ACol);
@@ -1556,8 +1574,8 @@ public:
 
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.
-    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
-    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
+    bool CanMoveToPos(int32_t ACol, int32_t ARow) override;
+    void DblClickCell(int32_t DataCol, int32_t DataRow) override;
     bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
 protected:
@@ -1698,8 +1716,6 @@ private:
     TtsGridAxis RowAxis();
     // The axis whose border a sizing status drags.
     TtsGridAxis SizingAxis(TtsMouseStatus Status);
-    // Ends what the press that set Status started; Apply false drops it.
-    void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
 
     // The topic objects (TtsBaseGrid_p.h): the selection, which the grid
     // draws and reports, the mouse, the held buttons, the editing life cycle
@@ -1922,8 +1938,29 @@ private:
     bool IsComboList() const override { return IsComboGrid(); }
     TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
 
-    // ---- What the editing life cycle asks of the grid (TtsGridEditLifeCycle.cpp) ----
+    // ---- What the columns, rows and cells ask of the grid window ----
+    TtsBaseGrid *LinkedGrid() override { return this; }
+    int32_t DisplayColCount() const override { return ColCount(); }
+    int32_t DisplayRowCount() const override { return RowCount(); }
+    int32_t DisplayColWidth(int32_t DisplayCol) const override { return GetColWidths(DisplayCol); }
+    int32_t DisplayRowHeight(int32_t DisplayRow) const override
+    {
+        return GetRowHeights(DisplayRow);
+    }
+    int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
+    int32_t CellButtonEdgeWidth() const override { return ButtonEdgeWidth; }
+    bool GridReading() const override { return Reading(); }
+    bool GridWriting() const override { return Writing(); }
+    TFont *GridFont() const override { return Font(); }
+    bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
+
+    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
+    // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----
     bool CurrentCellEditable() override;
+    bool EditsCells() const override;
+    void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
+    TtsMaskItem *CurrentCellMask() override;
+    void AskInvalidMaskValue(bool &Accept) override;
     void BackupEditedRow(int32_t DataRow) override;
     void DropEditedRowBackup() override;
     void RestoreEditedRow(int32_t DataRow) override;
@@ -1931,15 +1968,49 @@ private:
     void CompleteFromCombo() override;
     void DropTypedValue() override;
     void TakeBackInsertRow() override;
+    bool OnInsertRow() override;
+    void InsertRowTyped() override;
+    void FollowInsertRow() override;
+    bool LeaveInsertRow() override;
+    void ComboFollowsEdit(bool Typed) override;
+    bool RowIndicatorShown() const override;
+    bool MouseDragging() const override;
     void RedrawRowIndicator() override;
     void RedrawCurrentRow() override;
     void RedrawCurrentCell() override;
     void ReloadCellText() override;
     bool CellControlActive() override;
+    bool CellControlsMade() const override;
+    bool WindowMade() const override;
+    TtsCustomGridControl *ServeWithControl(TtsControlType ControlType) override;
+    void PlaceCellControl() override;
     bool EditorAlwaysShown() const override;
     TtsTextSelectMode CellTextSelectMode() const override;
+    void SetCellTextSelectMode(TtsTextSelectMode Mode) override;
     void SelectEditorText(TtsTextSelectMode Mode) override;
     void RedrawGrid() override;
+
+    // ---- What the selection asks of the grid (TtsBaseGridSelection.cpp) ----
+    int32_t LineCount(TtsSelectType Kind) const override;
+    int32_t DataRowCount() const override { return Rows(); }
+    bool LineShown(TtsSelectType Kind, int32_t Line) override;
+    TtsGridSelectionHost::Modes SelectModes() const override;
+    bool CheckDataCell(int32_t DataCol, int32_t DataRow) override;
+    TGridCoord DisplayCellOf(int32_t DataCol, int32_t DataRow) override;
+    bool CellShownSelected(int32_t ACol, int32_t ARow) override
+    {
+        return IsCellSelected(ACol, ARow);
+    }
+    void PutCurrentRowOn(int32_t ARow) override;
+    bool StartSelectionChange() override;
+    void CloseEditorForSelection() override;
+    void KeepCurrentRowSelected() override { CheckRowSelection(false); }
+    bool SelectionInColour() const override { return SelectionColorEnabled(); }
+    void EnablePainting(bool On) override { SetEnablePaint(On); }
+    TtsGridSelectionHost::LinesInView ViewOf(TtsSelectType Kind) override;
+    void ShowLineSelected(TtsSelectType Kind, int32_t Line, bool On) override;
+    void ShowRangeSelected(const TGridRect &Range, bool On) override;
+    void AnnounceGridStatus() override { GridStatusChanged(); }
 
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
@@ -1951,16 +2022,6 @@ private:
 
     void InitGridControls();
     void BindControlEvents(TtsCustomGridControl *Adapter);
-    void CurrentCellMoved();
-    bool EditKeyDown(uint16_t &Key, TShiftState Shift);
-    // Escape on the insertion row: back to the row above, which takes the
-    // untouched insertion row back. False when not on the insertion row.
-    bool EscapeInsertRow();
-    // A change typed into the insertion row makes it a row being edited
-    // and shows the next insertion row below; an undo of that row takes
-    // the added insertion row away again.
-    void InsertRowEdited();
-    void TakeBackAddedInsertRow();
     // The top-left cell that shows the display cell wholly, the view moved
     // as little as it can from From (the top-left cell when not given).
     TGridCoord ViewShowing(int32_t ACol, int32_t ARow);
@@ -1983,15 +2044,7 @@ private:
     // showing there.
     bool HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg = WM_LBUTTONDOWN);
     bool MouseToCheckBox(TWMMouse &Message);
-    void ControlCellLoaded(const TtsDrawData &DD);
-    // The control's reports.
-    void CtrlOnEdit(TObject *Sender, bool &Cancel);
-    void CtrlOnCanChange(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnNotifyChanged(TObject *Sender, bool ValueChanged);
-    void CtrlOnChanged(TObject *Sender, bool Edited, bool ByKey, bool Position);
-    void CtrlOnUndoChanged(TObject *Sender, bool ByUser, bool &Cancel);
-    void CtrlOnInvalidMaskEdit(TObject *Sender, const AnsiString &Keys, bool &Accept);
-    void CtrlOnWantKey(TObject *Sender, uint16_t Key, bool &Want);
+    // The control's reports of keys, the mouse and clicks.
     void CtrlOnKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void CtrlOnKeyPress(TObject *Sender, char &Key);
@@ -2007,7 +2060,6 @@ private:
     int32_t FLastDataRow = 1;
     // Editing state.
     TtsTextSelectMode FTextSelectMode = tsAll;
-    int32_t FStartEditLock = 0;
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FInGridFocus = false;
@@ -2017,19 +2069,135 @@ private:
     std::unique_ptr<TtsCustomGridControl> FPictureControl;
     std::unique_ptr<TtsCustomGridControl> FDefaultControl;
 
-    // ---- Cell buttons, spin buttons, heading presses and the button and
-    // spin timers (TtsBaseGridButtonPress.cpp) ----
-    // Display columns and rows; events carry data numbers.
+    // ---- What the held buttons ask of the grid (TtsBaseGridButtonPress.cpp) ----
+    // DisplayColCount, DisplayRowCount: as the parts ask them, above.
+    TGridCoord CellAt(int32_t X, int32_t Y) override;
+    bool InClientArea(int32_t X, int32_t Y) override;
+    TRect DisplayCellRect(int32_t ACol, int32_t ARow) override { return CellRect(ACol, ARow); }
+    bool CellBox(int32_t ACol, int32_t ARow, TRect &Box) override;
+    int32_t DisplayColOf(int32_t DataCol) override { return GetDisplayColnr(DataCol); }
+    int32_t LastColInView() override { return MaxVisibleCol(); }
+    int32_t LastRowInView() override { return MaxVisibleRow(); }
+    int32_t FixedDisplayCols() const override { return FixedCols(); }
+    int32_t FixedDisplayRows() const override { return FixedRows(); }
+    TtsPressSettings PressSettings() const override;
+    bool ButtonsReact() override { return ButtonsActive(); }
+    bool ColumnReadOnly(int32_t DataCol) override;
+    TtsSpinOptions CellSpinOptions(int32_t DataCol, int32_t DataRow) override;
+    double CellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
+    TtsControlType CellControlType(int32_t DataCol, int32_t DataRow) override;
+    TtsMaskItem *CellMask(int32_t DataCol, int32_t DataRow) override;
+    TtsCustomButton *CellButtonObject(int32_t ACol, TtsButtonType Type) override;
+    int32_t SpinHalfAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    TtsColHeadingButton ColHeadingButton(int32_t ACol) override;
+    TRect HeadingButtonRect(int32_t ACol) override;
+    bool HeadingShown() const override { return GetHeadingOn(); }
+    int32_t HeadingRowHeight() const override { return GetHeadingHeight(); }
+    bool ColSelected(int32_t ACol) override;
+    TtsImageList *PictureList() override;
+    TtsDropDownForm *OpenDropDownForm() override;
+    TPoint ScreenPoint(TPoint Client) override { return ClientToScreen(Client); }
+    TPoint PointerPos() override;
+    bool GridFocused() override { return Focused() || IsFocused(); }
+    bool Captured() override { return MouseCapture(); }
+    void Capture(bool On) override { SetMouseCapture(On); }
+    TtsMouseStatus CurrentMouseStatus() const override { return MouseStatus(); }
+    bool PressConsumed() const override;
+    void ChangeMouseStatus(TtsMouseStatus Status) override { SetMouseStatus(Status); }
+    void RedrawCell(int32_t ACol, int32_t ARow) override { InvalidateCell(ACol, ARow); }
+    void RedrawRect(const TRect &R) override;
+    void StopSpinSteps() override { StopTimer(FSpinTimer); }
+    void StartSpinSteps(bool First) override { StartSpinTimer(First); }
+    void StartHoverTimer() override { StartButtonTimer(); }
+    bool StopHoverTimer() override { return StopTimer(FButtonTimer); }
+    bool SpinStepsRunning() const override { return FSpinTimer != 0; }
+    bool SpinStepDue() override;
+    void OpenDateTimePopup(int32_t DataCol, int32_t DataRow) override;
+    void FireSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, Variant &Value,
+                           int32_t &Pos, int32_t &Len, bool &Accept) override;
+    void FireHeadingDown(int32_t DataCol, TMouseButton Button) override;
+    void FireHeadingUp(int32_t DataCol, TMouseButton Button) override;
+    void FireHeadingClick(int32_t DataCol) override { DoHeadingClick(DataCol); }
+    void SelectRowsByMouse(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    bool RowSelectable(int32_t ARow) override { return CanSelect(-1, ARow); }
+    bool EndEditFor(int32_t DataCol, int32_t DataRow) override;
+    // CellShownSelected: as the selection asks it, above.
+    void DropSelection() override { ResetSelection(); }
+    void MoveCurrentTo(int32_t ACol, int32_t ARow) override { SetCurrentCell(ACol, ARow); }
+    bool AnySelected() const override { return GridStatus() != grNormal; }
+    void ReportCurrentCellMoves() override { CheckRowColChanged(); }
+    void ReportSelectionChange() override { ReportSelections(true); }
+    bool EditorOpen() override;
+    bool CellEditOpen() override;
+    bool EditBoxActive() override;
+    TtsGridEditBox *CellEditBox() override;
+    bool OpenEditor(TtsTextSelectMode SelectMode, bool UpdateNow) override;
+    bool StartEditorEdit(bool UpdateNow) override { return StartShowEditor(UpdateNow); }
+    Variant TypeValue(TtsControlType Type, const Variant &Value) override;
 
-    void InvalidateButton(TGridCoord Cell);
-    void SetButtonUp(TGridCoord Cell);
-    void ClearButtonDown();
-    void MouseWheelScroll(bool Down);
-    // Presses by zone and the heading press, for MouseDown.
-    void MDHeadingDown(TMouseButton Button);
-    void MouseDownRight(int32_t ACol, int32_t ARow);
-    void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
+    TGridCoord LineAt(int32_t X, int32_t Y) override;
+    // DataRowCount: as the selection asks it, above.
+    TRect BaseCellRect(int32_t ACol, int32_t ARow) override
+    {
+        return TCustomGrid_ts::CellRect(ACol, ARow);
+    }
+    TtsMouseSettings MouseSettings() const override;
+    void TakeFocus() override;
+    bool WindowFocused() const override { return Focused(); }
+    bool DragDropRunning() const override { return Dragging(); }
+    bool Shown() const override { return Visible(); }
+    void PaintNow() override { Update(); }
+    void EndAutoScroll() override { StopAutoScroll(); }
+    void BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void BaseClick() override { TControl::Click(); }
+    bool BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos) override;
+    void ScrollLine(bool Down) override;
+    void EndScroll() override;
+    int32_t WheelRest() const override { return WheelAccumulator(); }
+    int32_t RowsInView() override { return GetVisibleRowCount(); }
+    void OfferDragStart() override { DoCanStartDrag(); }
+    bool HeldBySelection(int32_t ACol, int32_t ARow) const override
+    {
+        return SelectionHolds(ACol, ARow);
+    }
+    bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
+    int32_t FirstSelected(bool Cols) const override;
+    void SelectRowsByPress(TShiftState Shift, int32_t ARow) override;
+    void SelectColsByPress(TShiftState Shift, int32_t ACol) override
+    {
+        MouseSelectCols(Shift, ACol);
+    }
+    bool RowSelected(int32_t ARow) const override;
+    bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
+    void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }
+    void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
+    void ReportGridStatus() override { GridStatusChanged(); }
+    bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return MDSizing(X, Y, ACol, ARow);
+    }
+    void BeginBorderSizing() override { MouseDownResize(); }
+    void ToggleSizingLine() override { DrawSizingLine(); }
+    int32_t SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y) override;
+    void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
+                       int32_t &ARow) override;
+    void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
+    void EndSelecting(TtsMouseStatus Status, bool Apply) override;
+    void EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply) override;
+    void EndMoving(bool Cols, bool Apply) override;
+    TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
+    {
+        return GetSizingState(X, Y, ACol, ARow);
+    }
+    bool PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg) override;
+    bool ControlMaySet() override { return CanSetControl(); }
+    bool ComboTakesDrag() const override { return CaptureToCombo(); }
+    void HandDragToCombo() override { MouseCaptureToCombo(); }
+    void FireDblClick() override { DblClick(); }
+    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow) override;
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

@@ -1,6 +1,6 @@
 // A cell's button at its right end: flat, raised or pressed, with its
 // picture, in the button's colours or the cell's.
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsBaseGrid_p.h"
 #include "grid/parts/TtsCol.h"

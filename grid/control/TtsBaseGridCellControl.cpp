@@ -36,21 +36,27 @@ void TtsBaseGrid::InitGridControls()
 void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
 {
     TtsGridControl *C = Adapter->ControlWindow();
-    C->OnEdit = [this](TObject *S, bool &Cancel) { CtrlOnEdit(S, Cancel); };
-    C->OnCanChange = [this](TObject *S, bool ByUser, bool &Cancel) {
-        CtrlOnCanChange(S, ByUser, Cancel);
+    // What the control reports of its value is the edit life cycle's.
+    TtsGridEditLifeCycle &Editing = FTopics->Editing;
+    C->OnEdit = [&Editing](TObject *, bool &Cancel) { Editing.ControlEdit(Cancel); };
+    C->OnCanChange = [&Editing](TObject *, bool ByUser, bool &Cancel) {
+        Editing.ControlCanChange(ByUser, Cancel);
     };
-    C->OnNotifyChanged = [this](TObject *S, bool Changed) { CtrlOnNotifyChanged(S, Changed); };
-    C->OnChanged = [this](TObject *S, bool Edited, bool ByKey, bool Position) {
-        CtrlOnChanged(S, Edited, ByKey, Position);
+    C->OnNotifyChanged = [&Editing](TObject *, bool Changed) {
+        Editing.ControlNotifyChanged(Changed);
     };
-    C->OnUndoChanged = [this](TObject *S, bool ByUser, bool &Cancel) {
-        CtrlOnUndoChanged(S, ByUser, Cancel);
+    C->OnChanged = [&Editing](TObject *, bool Edited, bool ByKey, bool Position) {
+        Editing.ControlChanged(Edited, ByKey, Position);
     };
-    C->OnInvalidKeys = [this](TObject *S, const AnsiString &Keys, bool &Accept) {
-        CtrlOnInvalidMaskEdit(S, Keys, Accept);
+    C->OnUndoChanged = [&Editing](TObject *, bool ByUser, bool &Cancel) {
+        Editing.ControlUndoChanged(ByUser, Cancel);
     };
-    C->OnWantKey = [this](TObject *S, uint16_t Key, bool &Want) { CtrlOnWantKey(S, Key, Want); };
+    C->OnInvalidKeys = [this](TObject *, const AnsiString &Keys, bool &Accept) {
+        ActivateInvalidMaskEdit(Keys, Accept);
+    };
+    C->OnWantKey = [&Editing](TObject *, uint16_t Key, bool &Want) {
+        Editing.ControlWantsKey(Key, Want);
+    };
     C->OnEditTextResized = [this](TObject *, bool ByUser) { DoEditTextResized(ByUser); };
     C->OnKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {
         CtrlOnKeyDown(S, Key, Shift);
@@ -367,18 +373,6 @@ void TtsBaseGrid::MakeGridControlVisible()
     A->Invalidate();
 }
 
-void TtsBaseGrid::ControlCellLoaded(const TtsDrawData &DD)
-{
-    // The current cell painted from its stored value hands that value to
-    // the control standing over it, so that both show the same.
-    if (!FTopics->Editing.ControlShown() || !FTopics->Editing.ActiveControl() ||
-        DD.DisplayCol != FCurDisplayCol || DD.DisplayRow != FCurDisplayRow ||
-        CurrentCell()->ValueSet(DD.DataCol, DD.DataRow))
-        return;
-    StartEditOff Guard(this);
-    SetControlValue(FTopics->Editing.LoadedValue(), false, false);
-}
-
 bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
     if (!FTopics->Editing.ControlDisplayed() || !FTopics->Editing.ActiveControl())
@@ -473,14 +467,6 @@ void TtsBaseGrid::DoExit()
 }
 
 // ---- Forwarding ----
-
-void TtsBaseGrid::CtrlOnWantKey(TObject *, uint16_t Key, bool &Want)
-{
-    Want = true;
-    if (Key == VK_ESCAPE && !FTopics->Editing.CellEditing() && !FTopics->Editing.RowEditing() &&
-        !FTopics->Mouse.Dragging() && !IsInsertRow(FCurDisplayRow))
-        Want = false;
-}
 
 void TtsBaseGrid::CtrlOnKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
 {

@@ -7,7 +7,7 @@
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/TScreen.h"
 

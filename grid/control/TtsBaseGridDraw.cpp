@@ -373,7 +373,7 @@ void TtsBaseGrid::CellLoaded(TtsDrawData &DD, bool Selected)
             CellLoadedEvent(DD.DataCol, DD.DataRow, Loaded, DD.ControlType);
         }
     }
-    ControlCellLoaded(DD);
+    FTopics->Editing.ControlCellLoaded(DD);
     if (!FTopics->Editing.LoadedValue().IsEmpty())
         AssignCellValue(FTopics->Editing.LoadedValue(), DD, Selected);
     if (FLastDrawn.X != DD.DisplayCol || FLastDrawn.Y != DD.DisplayRow)

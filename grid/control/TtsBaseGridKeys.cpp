@@ -51,7 +51,7 @@ void TtsBaseGrid::MoveCurrentCell(int32_t ACol, int32_t ARow, TGridCoord View)
         MoveTopLeft(View.X, View.Y);
     if (!Moves)
         return;
-    CurrentCellMoved();
+    FTopics->Editing.CurrentCellMoved();
     DrawCurrentFocusRect();
     CheckRowColChanged();
 }
@@ -121,7 +121,7 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     // Enter goes on to the next cell as Tab does, and on the last cell
     // ends the edit.
     const bool Enter = Key == VK_RETURN && Shift == NoShift;
-    if (EditKeyDown(Key, Shift) || Key == 0)
+    if (FTopics->Editing.EditKeyDown(Key, Shift) || Key == 0)
         return;
     // Hidden columns and rows are passed over; read-only ones too when the
     // grid skips them, which a list box never does.

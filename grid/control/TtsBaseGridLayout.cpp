@@ -4,6 +4,11 @@
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/FlagScope.h"
 #include "platform/vcl/SysUtils.h"
+#include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsRow.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TStream.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/support/Tts2DStorage.h"
 
 #include <memory>
 

@@ -10,6 +10,8 @@ void TtsGridMaskLink::MaskDefsDeleted() { Grid->MaskDefsDeleted(); }
 void TtsGridLinkDeleter::operator()(TtsGridImageLink *Link) const { delete Link; }
 void TtsGridLinkDeleter::operator()(TtsGridMaskLink *Link) const { delete Link; }
 
+TtsGridPartsLink &PartsLinkOf(TtsBaseGrid &Grid) { return Grid.PartsLink(); }
+
 void TtsBaseGrid::SetImageList(TComponent *Value)
 {
     if (IsComboGrid() || Value == FImageList)

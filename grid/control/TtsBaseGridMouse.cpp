@@ -22,18 +22,6 @@ bool IsCtrl(TShiftState S) { return S.Contains(ssCtrl) && !S.Contains(ssShift); 
 bool IsShiftCtrl(TShiftState S) { return S.Contains(ssCtrl) && S.Contains(ssShift); }
 bool IsPlain(TShiftState S) { return !S.Contains(ssCtrl) && !S.Contains(ssShift); }
 
-// The mouse status goes back to normal and the capture ends as it leaves,
-// also when an exception passes.
-struct BackToNormal
-{
-    TtsBaseGrid &Grid;
-    ~BackToNormal()
-    {
-        Grid.SetMouseStatus(msNormal);
-        Grid.SetMouseCapture(false);
-    }
-};
-
 } // namespace
 
 TtsClickPosition TtsBaseGrid::ClickPos(int32_t DataCol, int32_t DataRow)
@@ -59,65 +47,24 @@ bool TtsBaseGrid::DoClickCell(int32_t, int32_t, int32_t, int32_t, TtsClickPositi
 
 bool TtsBaseGrid::CanSelect(int32_t ACol, int32_t ARow) const
 {
-    if (SelectFixed())
-        return true;
-    if (ACol >= 1 && ACol < FixedCols())
-        return false;
-    if (ARow >= 1 && ARow < FixedRows())
-        return false;
-    return true;
+    return FTopics->Mouse.CanSelect(ACol, ARow);
 }
 
-bool TtsBaseGrid::FixedColsSelected() const
+bool TtsBaseGrid::FixedColsSelected() const { return FTopics->Mouse.FixedColsSelected(); }
+bool TtsBaseGrid::FixedRowsSelected() const { return FTopics->Mouse.FixedRowsSelected(); }
+
+bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow) const
 {
-    return FTopics->Selection.Cols().Count() > 0 && FTopics->Selection.Cols().First() < FixedCols();
+    return FTopics->Mouse.InDragArea(ACol, ARow);
 }
 
-bool TtsBaseGrid::FixedRowsSelected() const
-{
-    return FTopics->Selection.Rows().Count() > 0 && FTopics->Selection.Rows().First() < FixedRows();
-}
-
-bool TtsBaseGrid::InDragArea(int32_t ACol, int32_t ARow)
-{
-    if (!SelectionHolds(ACol, ARow))
-        return false;
-    if (ARow == 0 && FColSelectMode == csMulti && ColMoving && !FixedColsSelected())
-        return false;
-    if (ACol == 0 && FRowMoving && !FixedRowsSelected())
-        return false;
-    return true;
-}
+bool TtsBaseGrid::InRowSelectModeSingle() const { return FTopics->Mouse.InRowSelectModeSingle(); }
 
 // ---- Presses by zone ----
 
 void TtsBaseGrid::MDSelectNone(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    if (FGridMode == gmListBox && FRowSelectMode != rsNone) {
-        if (Shift.Contains(ssLeft)) {
-            MDRowSelect(TShiftState(ssLeft), 0, Y, ACol, ARow);
-            return;
-        }
-        // Another button only makes the row current: it starts no
-        // selection that a release of the left button would have to end.
-        if (ARow >= 1 && ARow <= Rows() && ACol >= 1 && CanSelect(-1, ARow)) {
-            ResetSelection();
-            SetCurrentCell(ACol, ARow);
-        }
-        CheckRowSelection(false);
-        return;
-    }
-    int32_t LastRow = FGridMode == gmEditInsert ? RowCount() - 1 : Rows();
-    if (ARow < 1 || ARow > LastRow || ACol < 1)
-        return;
-    if (!CheckEndEdit(GetDataCol(ACol), GetDataRow(ARow)))
-        return;
-    // A read-only cell skipped over moves only the current row.
-    TtsCol *Col = FGridCols->Col(GetDataCol(ACol));
-    if (Col && Col->GetReadOnly() && SkipReadOnly() && FGridMode != gmListBox)
-        ACol = FCurDisplayCol;
-    ResetSelection();
-    SetCurrentCell(ACol, ARow);
+    FTopics->Mouse.MDSelectNone(Shift, Y, ACol, ARow);
 }
 
 void TtsBaseGrid::StartCellSelection(int32_t ACol, int32_t ARow)
@@ -255,11 +202,6 @@ void TtsBaseGrid::MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled
     DrawCurrentFocusRect();
 }
 
-bool TtsBaseGrid::InRowSelectModeSingle() const
-{
-    return FGridMode == gmListBox && FRowSelectMode == rsSingle;
-}
-
 void TtsBaseGrid::CheckRowSelection(bool NoDraw)
 {
     // In single-row list-box mode the current row is always the selected
@@ -291,24 +233,7 @@ void TtsBaseGrid::CheckRowSelection(bool NoDraw)
 
 void TtsBaseGrid::MDRowSelect(TShiftState Shift, int32_t, int32_t, int32_t, int32_t ARow)
 {
-    if (!CanSelect(-1, ARow) || ARow < 1 || ARow > Rows())
-        return;
-    bool Handled = false;
-    if (FRowSelectMode != rsNone) {
-        if ((ARow != FCurDisplayRow || !FTopics->Selection.Rows().GetSelected(FCurDisplayRow)) &&
-            !CheckEndEdit(-1, -1))
-            return;
-        MouseSelectRows(Shift, ARow, Handled);
-    } else {
-        if (ARow != FCurDisplayRow) {
-            if (!CheckEndEdit(GetCurrentDataCol(), GetDataRow(ARow)))
-                return;
-            SetCurrentCell(FCurDisplayCol, ARow);
-        }
-        if (FRowMoving)
-            MouseSelectRows(Shift, ARow, Handled);
-    }
-    ReportSelections(true);
+    FTopics->Mouse.MDRowSelect(Shift, ARow);
 }
 
 void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
@@ -375,315 +300,28 @@ void TtsBaseGrid::MouseSelectCols(TShiftState Shift, int32_t ACol)
     DrawCurrentFocusRect();
 }
 
-void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGrid::MDColSelect(TShiftState Shift, int32_t, int32_t Y, int32_t ACol, int32_t)
 {
-    if (!CanSelect(ACol, -1) || ACol < 1)
-        return;
-    if (FColSelectMode == csMulti || ColMoving) {
-        if (!CheckEndEdit(-1, -1))
-            return;
-        MouseSelectCols(Shift, ACol);
-    } else {
-        MDSelectNone(Shift, X, Y, ACol, FCurDisplayRow);
-    }
-    (void)ARow;
-    ReportSelections(true);
+    FTopics->Mouse.MDColSelect(Shift, Y, ACol);
 }
 
-void TtsBaseGrid::MDSelectAll(bool ByMouse)
-{
-    if (FRowSelectMode != rsMulti || !CheckEndEdit(-1, -1))
-        return;
-    RedisplayControl(false);
-    if (ByMouse)
-        SetMouseStatus(msAllRowSelect);
-    struct Back
-    {
-        TtsBaseGrid *G;
-        bool On;
-        ~Back()
-        {
-            if (On)
-                G->SetMouseStatus(msNormal);
-        }
-    } Guard{this, ByMouse};
-    bool All = ByMouse && RowRangeSelected(1, Rows()) && FTopics->Selection.Rows().Count() > 0;
-    DoRowSelection(1, Rows(), !All, true);
-}
+void TtsBaseGrid::MDSelectAll(bool ByMouse) { FTopics->Mouse.MDSelectAll(ByMouse); }
 
 // ---- The handlers ----
 
-void TtsBaseGrid::MouseDownRight(int32_t ACol, int32_t ARow)
-{
-    // A right click on a cell that is neither current nor selected makes
-    // it current: a heading its column, a row-bar cell its row.
-    if (ACol < 0 || ARow < 0 || (ACol == 0 && ARow == 0))
-        return;
-    if ((ACol == FCurDisplayCol && ARow == FCurDisplayRow) || SelectionHolds(ACol, ARow))
-        return;
-    if (ARow == 0)
-        ARow = FCurDisplayRow;
-    else if (ACol == 0)
-        ACol = FCurDisplayCol;
-    MDSelectNone(TShiftState(ssRight), 0, 0, ACol, ARow);
-    ReportSelections(true);
-}
-
 void TtsBaseGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    StopAutoScroll();
-    FTopics->Mouse.BeginPress();
-    if (Button != mbMiddle) {
-        FTopics->Press.ReleaseHeading();
-        if (CanFocus() && !Focused())
-            SetFocus();
-    }
-    // The grid's own in-cell control holding the focus counts as the grid.
-    bool HasFocus = IsFocused();
-    bool Refused = CheckMouseFocus && Button != mbMiddle && !HasFocus;
-    bool TimerRan = false;
-    int32_t Col = -1;
-    int32_t Row = -1;
-    if (!Refused || !CheckMouseFocus) {
-        TimerRan = StopTimer(FButtonTimer);
-        CellFromXY(X, Y, Col, Row);
-    }
-    FTopics->Mouse.SetDownCell(TGridCoord{Col, Row});
-    if (!Refused && Button == mbRight)
-        MouseDownRight(Col, Row);
-    if (!Refused && Button == mbLeft) {
-        struct Normal
-        {
-            TtsBaseGrid *G;
-            ~Normal()
-            {
-                if (!G->MouseCapture() && G->FTopics->Mouse.Status() != msHeadingDown)
-                    G->SetMouseStatus(msNormal);
-            }
-        } Guard{this};
-        bool OnEdge = MDSizing(X, Y, Col, Row);
-        bool OnButton = Col >= 1 && Row >= 1 && DrawButtonDown(X, Y, Col, Row);
-        bool HeadingClick = Col >= 1 && Row == 0 && CanClickHeading(X, Y, Col);
-        if (Shift.Contains(ssDouble) && !OnButton && (!HeadingClick || OnEdge)) {
-            if (OnEdge) {
-                FTopics->Mouse.BeginSizing(true);
-                SetMouseCapture(true);
-                MouseDownResize();
-            } else if (Col == FCurDisplayCol && Row == FCurDisplayRow &&
-                       HandPressToControl(X, Y, MK_LBUTTON, WM_LBUTTONDBLCLK)) {
-                // The control standing over the cell had the first press;
-                // it reports the double click (or takes it as a press, when
-                // it has no use for double clicks), and the release is no
-                // click of the grid's.
-                FTopics->Mouse.Consume();
-            } else {
-                {
-                    auto Scope = FTopics->Press.WhileDblClickPress();
-                    DblClick();
-                }
-                auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
-                auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
-                DblClickCell(DataCol(Col), DataRow(Row));
-                if (!DblClickSelectNone(Shift, X, Y, Col, Row))
-                    FTopics->Mouse.Consume();
-            }
-        } else {
-            ResetButtonDown();
-            if (OnEdge) {
-                FTopics->Mouse.BeginSizing(false);
-                SetMouseCapture(true);
-                MouseDownResize();
-            } else if (Col >= 0 && Row >= 0) {
-                MouseDownLeft(Shift, X, Y, Col, Row);
-            }
-        }
-    }
-    MDHeadingDown(Button);
-    bool Restart = TimerRan && !MouseCapture();
-    if (Button == mbMiddle || Refused) {
-        bool Ran = StopTimer(FButtonTimer);
-        Restart = Ran || TimerRan;
-    }
-    TCustomControl::MouseDown(Button, Shift, X, Y);
-    if (Restart)
-        StartButtonTimer();
-}
-
-void TtsBaseGrid::MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t Col, int32_t Row)
-{
-    // A press on a selection may start dragging it away.
-    if (InDragArea(Col, Row) && IsPlain(Shift)) {
-        DoCanStartDrag();
-        if (Dragging())
-            return;
-    }
-    TRect R = TCustomGrid_ts::CellRect(Col, Row);
-    bool Edit = FGridMode == gmEdit || FGridMode == gmEditInsert || FGridMode == gmBrowse;
-    if (Col > 0 && Row > 0 && X >= R.Left && X < R.Left + 3 && Edit &&
-        GetCellSelectMode() == cmRange) {
-        MDRangeSelecting(Shift, X, Y, Col, Row);
-    } else if (GridStatus() == grCellSelect && (IsShift(Shift) || IsShiftCtrl(Shift)) && Col > 0 &&
-               Row > 0) {
-        MDRangeSelecting(Shift, X, Y, Col, Row);
-    } else if (Col == 0 && Row > 0) {
-        MDRowSelect(Shift, X, Y, Col, Row);
-    } else if (Col > 0 && Row == 0) {
-        bool Plain = IsPlain(Shift) && !Shift.Contains(ssAlt);
-        if (CanClickHeading(X, Y, Col) && Plain)
-            FTopics->Press.SetHeadingDownCol(GetDataCol(Col));
-        else if (FTopics->Mouse.Status() != msHeadingDown)
-            MDColSelect(Shift, X, Y, Col, Row);
-    } else if (Col == 0 && Row == 0) {
-        MDSelectAll(true);
-    } else if (DrawButtonDown(X, Y, Col, Row)) {
-        MDButtonDown(Shift, X, Y, Col, Row);
-    } else {
-        MDSelectNone(Shift, X, Y, Col, Row);
-        HandPressToControl(X, Y, MK_LBUTTON);
-    }
-    if (FTopics->Mouse.Status() != msNormal && FTopics->Mouse.Status() != msAllRowSelect)
-        SetMouseCapture(true);
-    CheckRowSelection(false);
-    ReportSelections(true);
+    FTopics->Mouse.MouseDown(Button, Shift, X, Y);
 }
 
 void TtsBaseGrid::MouseMove(TShiftState Shift, int X, int Y)
 {
-    StopAutoScroll();
-    // A drag from the combo button hands the mouse to the open list.
-    if (CaptureToCombo() && Shift.Contains(ssLeft)) {
-        MouseCaptureToCombo();
-        return;
-    }
-    int32_t Col = 0;
-    int32_t Row = 0;
-    ColRowFromXY(X, Y, Col, Row);
-    if (Shift.Contains(ssLeft) && !FTopics->Mouse.Consumed()) {
-        switch (FTopics->Mouse.Status()) {
-        case msRowSelect:
-            MouseMoveRowSelecting(X, Y, Col, Row);
-            break;
-        case msColSelect:
-            MouseMoveColSelecting(X, Y, Col, Row);
-            break;
-        case msCellSelect: {
-            int32_t PX = X;
-            int32_t PY = Y;
-            MouseMoveSetPosition(PX, PY, Col, Row);
-            MouseMoveRangeSelecting(PX, PY, Col, Row);
-            break;
-        }
-        case msRowResize:
-        case msHeadingResize:
-        case msColResize:
-        case msRowBarResize:
-            if (FTopics->Mouse.SizingLineDrawn())
-                DrawSizingLine();
-            FTopics->Mouse.FollowPointer(SizingAxis(FTopics->Mouse.Status()).Along(X, Y));
-            DrawSizingLine();
-            break;
-        case msRowMove:
-            RowAxis().MouseMoveMoving(Y, Row);
-            break;
-        case msColMove:
-            ColAxis().MouseMoveMoving(X, Col);
-            break;
-        case msButtonDown:
-            MouseMoveButtonDown(X, Y, Col, Row);
-            break;
-        default:
-            break;
-        }
-        if (!MouseCapture())
-            SetMouseStatus(msNormal);
-    }
-    if (FTopics->Mouse.Status() == msHeadingDown &&
-        (Shift.Contains(ssLeft) || Shift.Contains(ssRight)))
-        MouseMoveHeadingDown(X, Y, Col, Row);
-    else if (!Shift.Contains(ssMiddle) && !FTopics->Mouse.Consumed())
-        MouseMoveDrawButton(X, Y, Col, Row);
-    // An open drop-down list shows the row under the mouse as its current
-    // one, so that a click and Enter take the row the user points at.
-    if (IsComboGrid() && !GetInDesignMode() && Visible() && !Shift.Contains(ssLeft) &&
-        !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) && Row >= FixedRows() && Row >= 1 &&
-        Row <= Rows() && Row != FCurDisplayRow && FCurDisplayCol >= 1)
-        SetCurrentCell(FCurDisplayCol, Row);
-    TCustomGrid_ts::MouseMove(Shift, X, Y);
-}
-
-void TtsBaseGrid::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
-{
-    int32_t Held = GetDisplayColnr(FTopics->Press.HeadingDownCol());
-    bool OnHeld = ACol == Held && ARow == 0 && Y > 0;
-    bool Small = ButtonInColHeading(Held);
-    bool Show = FTopics->Press.HeadingPressed();
-    if (!OnHeld)
-        Show = false;
-    else if (Small)
-        Show = MouseOverHeadingButton(X, Y, Held);
-    else if (IsColHeadingButton(Held))
-        Show = true;
-    if (Show != FTopics->Press.HeadingPressed()) {
-        FTopics->Press.ShowHeadingPressed(Show);
-        InvalidateCell(Held, 0);
-    }
+    FTopics->Mouse.MouseMove(Shift, X, Y);
 }
 
 void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    StopAutoScroll();
-    // A drag and drop of the grid ends with the drop, not with a click.
-    if (Dragging()) {
-        TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
-        return;
-    }
-    StopTimer(FButtonTimer);
-    TtsMouseStatus Status = FTopics->Mouse.Status();
-    if (Status == msHeadingDown && Button != mbMiddle) {
-        BackToNormal Guard{*this};
-        MUHeadingUp(Button);
-    } else if (Button == mbLeft) {
-        BackToNormal Guard{*this};
-        EndMouseAction(Status, X, Y, true);
-    }
-    if (TtsGridMouse::IsSizing(Status))
-        Update();
-    GridStatusChanged();
-    bool Click = FTopics->Mouse.EndPress(Focused()) && !TtsGridMouse::IsSizingOrMoving(Status) &&
-                 Status != msButtonDown;
-    if (Click) {
-        TControl::Click();
-        int32_t Col = -1;
-        int32_t Row = -1;
-        CellFromXY(X, Y, Col, Row);
-        auto DataCol = [this](int32_t C) { return C < 0 ? -1 : GetDataCol(C); };
-        auto DataRow = [this](int32_t R) { return R < 0 ? -1 : GetDataRow(R); };
-        int32_t DownCol = DataCol(FTopics->Mouse.DownCell().X);
-        int32_t DownRow = DataRow(FTopics->Mouse.DownCell().Y);
-        int32_t UpCol = DataCol(Col);
-        int32_t UpRow = DataRow(Row);
-        DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow),
-                    ClickPos(UpCol, UpRow));
-    }
-    try {
-        TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
-    } catch (const EInvalidGridOperation &E) {
-        // The base grid's own index complaint about a cell the grid control
-        // laid out itself is no news.
-        if (AnsiString(E.Message()) != AnsiString(SIndexOutOfRange))
-            throw;
-    }
-    // With no button held, no drag can go on: whatever the press started
-    // ends with the last release.
-    if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle) &&
-        FTopics->Mouse.Status() != msNormal && !Dragging()) {
-        SetMouseStatus(msNormal);
-        SetMouseCapture(false);
-    }
-    int32_t Col = -1;
-    int32_t Row = -1;
-    CellFromXY(X, Y, Col, Row);
-    MouseMoveDrawButton(X, Y, Col, Row);
+    FTopics->Mouse.MouseUp(Button, Shift, X, Y);
 }
 
 // ---- Ending a drag ----
@@ -691,43 +329,6 @@ void TtsBaseGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 TtsGridAxis TtsBaseGrid::SizingAxis(TtsMouseStatus Status)
 {
     return Status == msRowResize || Status == msHeadingResize ? RowAxis() : ColAxis();
-}
-
-void TtsBaseGrid::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
-{
-    switch (Status) {
-    case msRowSelect:
-        RowAxis().EndSelecting(Apply);
-        break;
-    case msColSelect:
-        ColAxis().EndSelecting(Apply);
-        break;
-    case msCellSelect:
-        EndCellSelecting(Apply);
-        break;
-    case msRowResize:
-    case msHeadingResize:
-    case msColResize:
-    case msRowBarResize: {
-        TtsGridAxis Sized = SizingAxis(Status);
-        Sized.EndSizing(Sized.Along(X, Y), Apply);
-        break;
-    }
-    case msRowMove:
-        RowAxis().EndMoving(Apply);
-        break;
-    case msColMove:
-        ColAxis().EndMoving(Apply);
-        break;
-    case msButtonDown:
-        // A press on a button is only ever completed; cancelling it leaves
-        // the button to its own release.
-        if (Apply)
-            MUButtonUp(X, Y);
-        break;
-    default:
-        break;
-    }
 }
 
 void TtsGridAxis::EndSelecting(bool Apply) const
@@ -755,16 +356,7 @@ void TtsBaseGrid::EndCellSelecting(bool Apply)
     ReportSelections(true);
 }
 
-void TtsBaseGrid::CancelMouseAction()
-{
-    StopAutoScroll();
-    TtsMouseStatus Status = FTopics->Mouse.Status();
-    BackToNormal Guard{*this};
-    EndMouseAction(Status, 0, 0, false);
-    if (TtsGridMouse::IsSizing(Status))
-        Update();
-    GridStatusChanged();
-}
+void TtsBaseGrid::CancelMouseAction() { FTopics->Mouse.CancelMouseAction(); }
 
 void TtsBaseGrid::WMCancelMode(TWMCancelMode &Message)
 {
@@ -783,33 +375,7 @@ void TtsBaseGrid::CMCancelMode(TCMCancelMode &Message)
 void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 {
     if (Message.HitTest == HTCLIENT && !InState(csDesigning)) {
-        TCursor Shape = 1;
-        switch (FTopics->Mouse.Status()) {
-        case msRowResize:
-        case msHeadingResize:
-            Shape = crHSplit;
-            break;
-        case msColResize:
-        case msRowBarResize:
-            Shape = crVSplit;
-            break;
-        case msNormal: {
-            int32_t Col = -1;
-            int32_t Row = -1;
-            CellFromXY(FHitTest.X, FHitTest.Y, Col, Row);
-            // Only the shape is asked for: the border a drag sizes stays.
-            TtsSizingEdge Kept = FTopics->Mouse.Edge();
-            TtsMouseStatus Edge = GetSizingState(FHitTest.X, FHitTest.Y, Col, Row);
-            FTopics->Mouse.SetEdge(Kept);
-            if (Edge == msRowResize || Edge == msHeadingResize)
-                Shape = crVSplit;
-            else if (Edge == msColResize || Edge == msRowBarResize)
-                Shape = crHSplit;
-            break;
-        }
-        default:
-            break;
-        }
+        const TCursor Shape = FTopics->Mouse.CursorShape(FHitTest.X, FHitTest.Y);
         if (Shape != 1) {
             SetWindowCursor(Shape);
             Message.Result = 1;
@@ -817,4 +383,137 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
         }
     }
     TCustomGrid_ts::WMSetCursor(Message);
+}
+
+// ---- What the mouse asks of the grid ----
+
+TGridCoord TtsBaseGrid::LineAt(int32_t X, int32_t Y)
+{
+    TGridCoord Line{0, 0};
+    ColRowFromXY(X, Y, Line.X, Line.Y);
+    return Line;
+}
+
+TtsMouseSettings TtsBaseGrid::MouseSettings() const
+{
+    TtsMouseSettings S;
+    S.GridMode = FGridMode;
+    S.CellSelectMode = GetCellSelectMode();
+    S.CheckMouseFocus = CheckMouseFocus;
+    S.SelectFixed = SelectFixed();
+    S.ColSelectMode = FColSelectMode;
+    S.RowSelectMode = FRowSelectMode;
+    S.ColMoving = ColMoving;
+    S.RowMoving = FRowMoving;
+    S.SkipReadOnly = SkipReadOnly();
+    return S;
+}
+
+void TtsBaseGrid::SelectRowsByPress(TShiftState Shift, int32_t ARow)
+{
+    bool Handled = false;
+    MouseSelectRows(Shift, ARow, Handled);
+}
+
+bool TtsBaseGrid::RowSelected(int32_t ARow) const
+{
+    return FTopics->Selection.Rows().GetSelected(ARow);
+}
+
+int32_t TtsBaseGrid::FirstSelected(bool Cols) const
+{
+    const TtsSelection &Lines = Cols ? FTopics->Selection.Cols() : FTopics->Selection.Rows();
+    return Lines.Count() > 0 ? Lines.First() : -1;
+}
+
+void TtsBaseGrid::TakeFocus()
+{
+    if (CanFocus() && !Focused())
+        SetFocus();
+}
+
+void TtsBaseGrid::BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TtsBaseGrid::BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y)
+{
+    TCustomGrid_ts::MouseMove(Shift, X, Y);
+}
+
+void TtsBaseGrid::BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
+}
+
+bool TtsBaseGrid::BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos)
+{
+    return Down ? TCustomGrid_ts::DoMouseWheelDown(Shift, MousePos)
+                : TCustomGrid_ts::DoMouseWheelUp(Shift, MousePos);
+}
+
+void TtsBaseGrid::ScrollLine(bool Down) { Perform(WM_VSCROLL, Down ? SB_LINEDOWN : SB_LINEUP, 0); }
+
+void TtsBaseGrid::EndScroll() { Perform(WM_VSCROLL, SB_ENDSCROLL, 0); }
+
+void TtsBaseGrid::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
+                                int32_t &ARow)
+{
+    switch (Status) {
+    case msRowSelect:
+        MouseMoveRowSelecting(X, Y, ACol, ARow);
+        break;
+    case msColSelect:
+        MouseMoveColSelecting(X, Y, ACol, ARow);
+        break;
+    case msCellSelect: {
+        int32_t PX = X;
+        int32_t PY = Y;
+        MouseMoveSetPosition(PX, PY, ACol, ARow);
+        MouseMoveRangeSelecting(PX, PY, ACol, ARow);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int32_t TtsBaseGrid::SizingAlong(TtsMouseStatus Status, int32_t X, int32_t Y)
+{
+    return SizingAxis(Status).Along(X, Y);
+}
+
+void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
+{
+    (Cols ? ColAxis() : RowAxis()).MouseMoveMoving(Along, Index);
+}
+
+void TtsBaseGrid::EndSelecting(TtsMouseStatus Status, bool Apply)
+{
+    if (Status == msCellSelect)
+        EndCellSelecting(Apply);
+    else
+        (Status == msColSelect ? ColAxis() : RowAxis()).EndSelecting(Apply);
+}
+
+void TtsBaseGrid::EndSizing(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply)
+{
+    TtsGridAxis Sized = SizingAxis(Status);
+    Sized.EndSizing(Sized.Along(X, Y), Apply);
+}
+
+void TtsBaseGrid::EndMoving(bool Cols, bool Apply)
+{
+    (Cols ? ColAxis() : RowAxis()).EndMoving(Apply);
+}
+
+bool TtsBaseGrid::PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
+{
+    return HandPressToControl(X, Y, Keys, Msg);
+}
+
+void TtsBaseGrid::FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow)
+{
+    DoClickCell(DownCol, DownRow, UpCol, UpRow, ClickPos(DownCol, DownRow), ClickPos(UpCol, UpRow));
 }

@@ -4,7 +4,7 @@
 // painting; the invalidation of rows, columns and cells; selections shown
 // by inverting pixels or by redrawing cells in the selection colours; and
 // the row bar's marks.
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsGridAxis.h"

@@ -1,7 +1,7 @@
 // Picture cells: the bitmap drawn into the content area by the grid's and
 // the cell's picture options, in the cell colour, with a selection or focus
 // colour laid over every other pixel.
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/support/TtsImageList.h"
 #include "platform/vcl/TBitmap.h"

@@ -1,8 +1,12 @@
 // The grid's side of printing and export: the report component it names,
-// and the menu that offers preview, print and export.
+// the menu that offers preview, print and export, and the style of HTML
+// headings.
 #include "grid/control/TtsBaseGrid.h"
 
 #include "grid/control/TosCustomGridReport.h"
+#include "grid/parts/TSGridHelpers.h"
+#include "platform/vcl/ColorToString.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/TPopupMenu.h"
 
 void TtsBaseGrid::Print() { throw EAbstractError(); }
@@ -116,3 +120,20 @@ void TtsBaseGrid::OnPreviewGridClick(TObject *) { PrintPreview(); }
 void TtsBaseGrid::OnPrintGridClick(TObject *) { Print(); }
 
 void TtsBaseGrid::OnExportGridClick(TObject *) { ExportGrid(); }
+
+void TtsBaseGrid::HTMLFont(AnsiString &Style)
+{
+    AnsiString Text = "font-family: 'FONTNAME'; font-size: FNSIZE; background: BGCOLOR; "
+                      "color: FNCOLOR; font-weight: FNBOLD; height: HDHEIGHTpx;";
+    const TFont *F = Font();
+    auto Put = [&Text](const AnsiString &Mark, const AnsiString &Value) {
+        Text.replace(Text.find(Mark), Mark.size(), Value);
+    };
+    Put("FONTNAME", F->Name());
+    Put("FNSIZE", std::to_string(F->Size()));
+    Put("BGCOLOR", ColorToString(TranslateColor(HeadingColor())));
+    Put("FNCOLOR", ColorToString(TranslateColor(F->Color())));
+    Put("FNBOLD", F->Style().Contains(fsBold) ? "BOLD" : "NORMAL");
+    Put("HDHEIGHT", std::to_string(GetHeadingHeight()));
+    Style = " style=\"" + Text + "\"";
+}

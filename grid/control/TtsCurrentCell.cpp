@@ -5,6 +5,7 @@
 #include "grid/support/TSCommon.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/TClipboard.h"
+#include "grid/parts/TtsCol.h"
 
 bool TtsCurrentCell::GridState() const
 {

@@ -1,7 +1,7 @@
 #include "grid/control/TtsDropDownForm.h"
 
 #include "grid/control/TtsBaseGrid.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/ThreadHooks.h"
 

@@ -1,23 +1,87 @@
 // The grid's cell buttons and button headings under the mouse: which cell's
 // button shows raised (hot), which one is held down and on which spin half,
-// how often a held spin button has stepped, and which heading is held. The
-// grid owns one; its mouse code decides, this class holds the state and
-// changes it. Cells are display positions, (-1, -1) for none; the held
-// heading is a data column, -1 for none.
+// how often a held spin button has stepped, and which heading is held; the
+// hit tests, the press, the slide and the release of a button, the steps of
+// a held spin button and the heading presses. The grid owns one and
+// reaches it through one-line forwards; it reaches the grid through the
+// grid's press host (TtsGridPressHost.h). Cells are display positions,
+// (-1, -1) for none; the held heading is a data column, -1 for none.
 #pragma once
 
 #include "grid/base/Grids_ts.h"
+#include "grid/control/TtsDrawData.h"
 #include "grid/parts/TtsGridTypes.h"
+#include "platform/vcl/TControl.h"
 #include "platform/vcl/FlagScope.h"
 
 #include <cstdint>
 
 class TtsCustomButton;
+class TtsGridPressHost;
+class Variant;
 
 class TtsGridButtonPress
 {
 public:
     static constexpr TGridCoord NoCell{-1, -1};
+
+    explicit TtsGridButtonPress(TtsGridPressHost &Grid) : FGrid(Grid) {}
+    TtsGridButtonPress(const TtsGridButtonPress &) = delete;
+    TtsGridButtonPress &operator=(const TtsGridButtonPress &) = delete;
+
+    // ---- Hit tests ----
+    // Whether a cell shows a button of the type that the mouse can hit: a
+    // data cell in an editable mode, not read-only, unless the grid detects
+    // buttons always.
+    bool ValidButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow, TtsButtonType Type);
+    bool MouseOverButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether a press there is a button press: on the button, or anywhere
+    // in a drop-down-list cell.
+    bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Whether the point lies over an open drop-down.
+    bool MouseOverCombo(int32_t X, int32_t Y);
+
+    // ---- Hot and held buttons ----
+    void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // One tick of the button timer: a hot button the mouse has left goes flat.
+    void CheckMousePosition();
+    void ResetButton();
+    void ResetButtonUp();
+    void ResetButtonDown();
+    void CheckResetButtons();
+
+    // ---- The press, the slide and the release ----
+    bool CanMoveToPos(int32_t ACol, int32_t ARow);
+    void MDButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    void MUButtonUp(int32_t X, int32_t Y);
+    // The date-time pop-up opens on the release of its button.
+    void DateTimePopupButton(int32_t ACol, int32_t ARow);
+
+    // ---- The spin timer and the steps of a held spin button ----
+    bool SpinTimerActive();
+    void ResetSpinTimer();
+    void SpinTimerEvent();
+    void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    Variant IncrementTextValue(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, int32_t &Len,
+                               int32_t &Pos);
+    Variant IncrementPictureValue(TtsSpinButton Button);
+    void CheckIncrementValue(int32_t DataCol, int32_t DataRow, Variant &Value, int32_t &Len,
+                             int32_t &Pos);
+
+    // ---- Heading buttons ----
+    bool ButtonInColHeading(int32_t ACol);
+    bool IsColHeadingButton(int32_t ACol);
+    bool MouseOverHeadingButton(int32_t X, int32_t Y, int32_t ACol);
+    bool CanClickHeading(int32_t X, int32_t Y, int32_t ACol);
+    // Whether the heading of a display column is held down as a whole cell.
+    bool HeadingHeldAsCell(int32_t ACol) const;
+    // The press on the heading chosen by the press, and its release.
+    void MDHeadingDown(TMouseButton Button);
+    void MUHeadingUp(TMouseButton Button);
+    // The held heading shows pressed while the mouse stays on it (on its
+    // small button, when it has one).
+    void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
     // ---- The button object last measured or drawn ----
     // The spin halves and the in-cell editor's width are measured from it.
@@ -144,6 +208,13 @@ public:
     [[nodiscard]] FlagScope WhileDblClickPress() { return FlagScope(FInDblClickPress); }
 
 private:
+    void InvalidateButton(TGridCoord Cell);
+    void SetButtonUp(TGridCoord Cell);
+    void ClearButtonDown();
+    // The spin half under the point, spbNone off the spin buttons.
+    TtsSpinButton SpinHalf(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+
+    TtsGridPressHost &FGrid;
     TtsCustomButton *FCurrentButton = nullptr;
     TGridCoord FUpCell = NoCell;
     TGridCoord FDownCell = NoCell;

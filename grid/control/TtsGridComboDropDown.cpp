@@ -5,11 +5,13 @@
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/control/TtsGridComboHost.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 

@@ -9,10 +9,11 @@
 
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGridComboHost.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/support/Tts2DStorage.h"
 #include "grid/support/Tsglib.h"
 #include "platform/vcl/Clock.h"
+#include "grid/support/TtsSelection.h"
 
 #include <algorithm>
 #include <bit>

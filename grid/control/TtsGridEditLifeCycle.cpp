@@ -4,87 +4,15 @@
 // and closing the editor; the grid's own editing keys. Every busy flag is
 // put back in a final step, so that a handler that raises never leaves the
 // grid refusing edits or keys for good.
+#include "grid/control/TtsGridEditLifeCycle.h"
+
 #include "grid/control/TtsBaseGrid.h"
-#include "grid/control/TtsBaseGrid_p.h"
 #include "grid/control/TtsCurrentCell.h"
+#include "grid/control/TtsDrawData.h"
 #include "grid/control/TtsGridEditHost.h"
 #include "grid/parts/TtsCustomGridControl.h"
-#include "grid/parts/TSGridHelpers.h"
 #include "grid/support/TSMask.h"
-#include "platform/vcl/ColorToString.h"
-#include "platform/vcl/TFont.h"
 #include "platform/vcl/VirtualKeys.h"
-
-TtsCurrentCell *TtsBaseGrid::CurrentCell()
-{
-    if (!FCurrentCell)
-        FCurrentCell = std::make_unique<TtsCurrentCell>(this);
-    return FCurrentCell.get();
-}
-
-void TtsBaseGrid::SetEnableStartEdit(bool Value)
-{
-    if (!Value)
-        ++FStartEditLock;
-    else if (FStartEditLock > 0)
-        --FStartEditLock;
-}
-
-void TtsBaseGrid::ClearControlBuffer()
-{
-    if (FCurrentCell)
-        FCurrentCell->ClearBuffer();
-}
-
-void TtsBaseGrid::ClearCellBuffer()
-{
-    ClearControlBuffer();
-    FTextSelectMode = tsAll;
-}
-
-void TtsBaseGrid::MoveCellBuffer(int32_t DataCol, int32_t DataRow)
-{
-    CurrentCell()->MoveBuffer(DataCol, DataRow);
-}
-
-void TtsBaseGrid::SetControlValue(const Variant &Value, bool AsEdit, bool ByKey)
-{
-    // The value goes to the adapter of the cell's control type, also while
-    // no editor is shown, so that the buffer and the selection are its.
-    InitGridControls();
-    SetGridControl(CurCellControlType());
-    TtsCustomGridControl *A = ActiveControl();
-    Variant Shown = CheckStrValue(CurCellControlType(), Value);
-    if (AsEdit)
-        A->SetEditValue(Shown, ByKey);
-    else
-        A->SetValue(Shown);
-    if (FTextSelectMode == tsAll)
-        A->SelectAll();
-    else if (FTextSelectMode == tsNone)
-        A->SetSelLength(0);
-    if (FTextSelectMode != tsCurrent && A->IsEditControl()) {
-        // The selection just made is the cell's own.
-        CurrentCell()->SetSelection(A->GetSelStart(), A->GetSelLength());
-    }
-    FTextSelectMode = tsCurrent;
-}
-
-// A move of the current cell to another cell drops the buffer and closes
-// the editor back to its resting state, then brings the control along.
-void TtsBaseGrid::CurrentCellMoved()
-{
-    ClearControlBuffer();
-    FTextSelectMode = tsAll;
-    FTopics->Editing.SetEditorEnabled(AlwaysShowEditor());
-    CheckInsertionRow(true);
-    if (!FEditControl && !HandleAllocated())
-        return;
-    ShowGridControl();
-    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
-    if (FTopics->Editing.ControlShown() && A && A->IsEditControl())
-        CurrentCell()->FetchCellValue();
-}
 
 // ---- Starting ----
 
@@ -129,73 +57,139 @@ bool TtsGridEditLifeCycle::EditRow()
     return true;
 }
 
-bool TtsBaseGrid::StartCellEdit() { return FTopics->Editing.StartCellEdit(); }
-bool TtsBaseGrid::StartRowEdit() { return FTopics->Editing.StartRowEdit(); }
-bool TtsBaseGrid::StartEdit() { return FTopics->Editing.StartEdit(); }
-bool TtsBaseGrid::EditRow() { return FTopics->Editing.EditRow(); }
-
-void TtsBaseGrid::CtrlOnEdit(TObject *, bool &Cancel)
+void TtsGridEditLifeCycle::ControlEdit(bool &Cancel)
 {
-    Cancel = !StartCellEdit();
+    Cancel = !FGrid.StartCellEdit();
     if (!Cancel)
-        Cancel = !StartRowEdit();
+        Cancel = !FGrid.StartRowEdit();
 }
 
-void TtsBaseGrid::CtrlOnCanChange(TObject *, bool ByUser, bool &Cancel)
+void TtsGridEditLifeCycle::ControlCanChange(bool ByUser, bool &Cancel)
 {
     Cancel = false;
-    if (InCellLoaded())
+    if (FInCellLoaded)
         return;
     if (FStartEditLock == 0 && ByUser)
-        Cancel = !StartCellChange(GetCurrentDataCol(), true);
+        Cancel = !FGrid.StartCellChange(FGrid.CurrentDataCol(), true);
+}
+
+void TtsGridEditLifeCycle::SetEnableStartEdit(bool Value)
+{
+    if (!Value)
+        ++FStartEditLock;
+    else if (FStartEditLock > 0)
+        --FStartEditLock;
 }
 
 // ---- The value while it is typed ----
 
-void TtsBaseGrid::CtrlOnNotifyChanged(TObject *, bool ValueChanged)
+void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
 {
-    TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
-    if (InCellLoaded() || !A)
+    TtsCustomGridControl *A = FActiveControl;
+    if (FInCellLoaded || !A)
         return;
-    TtsCurrentCell *Cell = CurrentCell();
+    TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
     Cell->SetSelection(A->GetSelStart(), A->GetSelLength());
     if (!ValueChanged)
         return;
     Variant Value = A->GetValue();
     Cell->SetBuffer(Value, false);
-    int32_t Col = GetCurrentDataCol();
-    int32_t Row = GetCurrentDataRow();
-    if (StoreData() && FStartEditLock == 0 && Col >= 1 && Row >= 1)
-        SetDataValue(Col, Row, CurCellControlType(), Value);
+    int32_t Col = FGrid.CurrentDataCol();
+    int32_t Row = FGrid.CurrentDataRow();
+    if (FStartEditLock == 0 && Col >= 1 && Row >= 1)
+        FGrid.StoreTypedValue(Col, Row, Value);
 }
 
-void TtsBaseGrid::CtrlOnChanged(TObject *, bool Edited, bool ByKey, bool Position)
+void TtsGridEditLifeCycle::ControlChanged(bool Edited, bool ByKey, bool Position)
 {
-    if (!Edited || InCellLoaded())
+    if (!Edited || FInCellLoaded)
         return;
-    FTopics->Editing.CellChanged();
-    if (RowBarIndicator)
-        CheckInvalidateCell(0, FCurDisplayRow);
-    InsertRowEdited();
+    CellChanged();
+    if (FGrid.RowIndicatorShown())
+        FGrid.RedrawRowIndicator();
+    FGrid.InsertRowTyped();
     // A value put into the insertion row other than by a key is no edit of
     // the application's to hear about.
-    if (!ByKey && IsInsertRow(FCurDisplayRow))
+    if (!ByKey && FGrid.OnInsertRow())
         return;
-    CellEdit(GetCurrentDataCol(), GetCurrentDataRow(), ByKey);
-    FTopics->Editing.RowFollowsCell();
-    ComboFollowsText(Position);
+    FGrid.CellEdit(FGrid.CurrentDataCol(), FGrid.CurrentDataRow(), ByKey);
+    RowFollowsCell();
+    FGrid.ComboFollowsEdit(Position);
 }
 
-void TtsBaseGrid::CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
+void TtsGridEditLifeCycle::CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
 {
-    if (StoreData() && FCurrentCell && FCurrentCell->ValueSet(DataCol, DataRow))
-        SetDataValue(DataCol, DataRow, CurCellControlType(), FCurrentCell->BufferValue());
-    DoCellEdit(DataCol, Variant(DataRow), ByUser);
+    TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
+    if (Cell->ValueSet(DataCol, DataRow))
+        FGrid.StoreTypedValue(DataCol, DataRow, Cell->BufferValue());
+    FGrid.DoCellEdit(DataCol, Variant(DataRow), ByUser);
 }
 
-void TtsBaseGrid::CtrlOnInvalidMaskEdit(TObject *, const AnsiString &Keys, bool &Accept)
+void TtsGridEditLifeCycle::SetControlValue(const Variant &Value, bool AsEdit, bool ByKey)
 {
-    ActivateInvalidMaskEdit(Keys, Accept);
+    // The value goes to the adapter of the cell's control type, also while
+    // no editor is shown, so that the buffer and the selection are its.
+    const TtsControlType ControlType = FGrid.CurCellControlType();
+    TtsCustomGridControl *A = FGrid.ServeWithControl(ControlType);
+    Variant Shown = CheckStrValue(ControlType, Value);
+    if (AsEdit)
+        A->SetEditValue(Shown, ByKey);
+    else
+        A->SetValue(Shown);
+    const TtsTextSelectMode Mode = FGrid.CellTextSelectMode();
+    if (Mode == tsAll)
+        A->SelectAll();
+    else if (Mode == tsNone)
+        A->SetSelLength(0);
+    if (Mode != tsCurrent && A->IsEditControl()) {
+        // The selection just made is the cell's own.
+        FGrid.CurrentCellBuffer()->SetSelection(A->GetSelStart(), A->GetSelLength());
+    }
+    FGrid.SetCellTextSelectMode(tsCurrent);
+}
+
+void TtsGridEditLifeCycle::ControlWantsKey(uint16_t Key, bool &Want)
+{
+    Want = true;
+    if (Key == VK_ESCAPE && !FCellEditing && !FRowEditing && !FGrid.MouseDragging() &&
+        !FGrid.OnInsertRow())
+        Want = false;
+}
+
+void TtsGridEditLifeCycle::ControlCellLoaded(const TtsDrawData &DD)
+{
+    // The current cell painted from its stored value hands that value to
+    // the control standing over it, so that both show the same.
+    if (!FControlShown || !FActiveControl || DD.DisplayCol != FGrid.CurrentDisplayCol() ||
+        DD.DisplayRow != FGrid.CurrentDisplayRow() ||
+        FGrid.CurrentCellBuffer()->ValueSet(DD.DataCol, DD.DataRow))
+        return;
+    // Giving the control the stored value is no edit.
+    struct StartEditOff
+    {
+        TtsGridEditLifeCycle &Editing;
+        explicit StartEditOff(TtsGridEditLifeCycle &E) : Editing(E)
+        {
+            Editing.SetEnableStartEdit(false);
+        }
+        ~StartEditOff() { Editing.SetEnableStartEdit(true); }
+    } Guard(*this);
+    SetControlValue(FLoadedValue, false, false);
+}
+
+// A move of the current cell to another cell drops the buffer and closes
+// the editor back to its resting state, then brings the control along.
+void TtsGridEditLifeCycle::CurrentCellMoved()
+{
+    FGrid.DropTypedValue();
+    FGrid.SetCellTextSelectMode(tsAll);
+    FEditorEnabled = FGrid.EditorAlwaysShown();
+    FGrid.FollowInsertRow();
+    if (!FGrid.CellControlsMade() && !FGrid.WindowMade())
+        return;
+    FGrid.PlaceCellControl();
+    if (FControlShown && FActiveControl && FActiveControl->IsEditControl())
+        FGrid.CurrentCellBuffer()->FetchCellValue();
 }
 
 // ---- Ending ----
@@ -279,47 +273,24 @@ bool TtsGridEditLifeCycle::EndEdit(bool Cancel)
     return CheckEndEdit(-1, -1, false);
 }
 
-bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow)
+bool TtsGridEditLifeCycle::CheckMaskValue()
 {
-    return CheckEndEdit(DataCol, DataRow, true);
-}
-
-bool TtsBaseGrid::CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser)
-{
-    return FTopics->Editing.CheckEndEdit(DataCol, DataRow, ByUser);
-}
-
-bool TtsBaseGrid::CanEndEdit(bool ByUser) { return FTopics->Editing.CanEndEdit(ByUser); }
-bool TtsBaseGrid::CanEndCellEdit(bool ByUser) { return FTopics->Editing.CanEndCellEdit(ByUser); }
-bool TtsBaseGrid::EndCellEdit() { return FTopics->Editing.EndCellEdit(); }
-bool TtsBaseGrid::CanEndRowEdit(bool ByUser) { return FTopics->Editing.CanEndRowEdit(ByUser); }
-bool TtsBaseGrid::EndRowEdit() { return FTopics->Editing.EndRowEdit(); }
-void TtsBaseGrid::ResetCellEdit() { FTopics->Editing.ResetCellEdit(); }
-void TtsBaseGrid::ResetEdit(int32_t DataRow) { FTopics->Editing.ResetEdit(DataRow); }
-bool TtsBaseGrid::EndEdit(bool Cancel) { return FTopics->Editing.EndEdit(Cancel); }
-
-bool TtsBaseGrid::CheckMaskValue()
-{
-    if (CurCellControlType() != ctText)
-        return true;
-    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs());
-    AnsiString Name = CurCellMaskName();
-    TtsMaskItem *Mask = Defs && !Name.empty() ? Defs->GetMask(Name) : nullptr;
+    TtsMaskItem *Mask = FGrid.CurrentCellMask();
     if (!Mask || !(Mask->GetEvaluate() & MaskCheckBit(mcOnExit)))
         return true;
-    AnsiString Text = VarToStr(CurrentCell()->GetValue());
+    AnsiString Text = VarToStr(FGrid.CurrentCellBuffer()->GetValue());
     AnsiString Fill;
     bool AutoFill = (Mask->GetAutoFill() & MaskCheckBit(mcOnExit)) != 0;
     if (!Mask->ValidInput(Text, Fill, static_cast<int32_t>(Text.size()) + 1, true, AutoFill)) {
         bool Accept = false;
-        ActivateInvalidMaskValue(Accept);
+        FGrid.AskInvalidMaskValue(Accept);
         return Accept;
     }
     if (!Fill.empty()) {
         // The completed text becomes the value, the caret after it.
         AnsiString Whole = Text + Fill;
         SetControlValue(Variant(Whole), true, false);
-        FTopics->Editing.ActiveControl()->SetSelStart(static_cast<int32_t>(Whole.size()));
+        FActiveControl->SetSelStart(static_cast<int32_t>(Whole.size()));
     }
     return true;
 }
@@ -388,70 +359,7 @@ bool TtsGridEditLifeCycle::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, 
     return true;
 }
 
-void TtsBaseGrid::CheckUndoRowEdit(bool EndAll, bool &Undo)
-{
-    FTopics->Editing.CheckUndoRowEdit(EndAll, Undo);
-}
-
-bool TtsBaseGrid::UndoCellEdit(bool ByUser) { return FTopics->Editing.UndoCellEdit(ByUser); }
-
-bool TtsBaseGrid::UndoRowEdit(bool ByUser, bool Undo)
-{
-    return FTopics->Editing.UndoRowEdit(ByUser, Undo);
-}
-
-bool TtsBaseGrid::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText)
-{
-    return FTopics->Editing.UndoEdit(EndAll, ByUser, WasEditing, RestoreText);
-}
-
-// ---- What the life cycle asks of the grid ----
-
-bool TtsBaseGrid::CurrentCellEditable() { return CurrentCell()->EditState(); }
-
-void TtsBaseGrid::BackupEditedRow(int32_t DataRow)
-{
-    if (StoreData())
-        Store()->BackupRow(DataRow);
-}
-
-void TtsBaseGrid::DropEditedRowBackup()
-{
-    if (StoreData())
-        Store()->ClearBackupRow();
-}
-
-void TtsBaseGrid::RestoreEditedRow(int32_t DataRow)
-{
-    if (!StoreData())
-        return;
-    if (DataRow <= Rows())
-        Store()->RestoreBackupRow(DataRow);
-    else
-        Store()->ClearBackupRow();
-}
-
-void TtsBaseGrid::MarkRowChanged(int32_t DataRow, bool Changed)
-{
-    if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
-        DataRow < ChangedRows().Size())
-        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || Changed);
-}
-
-void TtsBaseGrid::CompleteFromCombo() { CheckSetAutoFillValue(); }
-void TtsBaseGrid::DropTypedValue() { ClearControlBuffer(); }
-void TtsBaseGrid::TakeBackInsertRow() { TakeBackAddedInsertRow(); }
-void TtsBaseGrid::RedrawRowIndicator() { CheckInvalidateCell(0, FCurDisplayRow); }
-void TtsBaseGrid::RedrawCurrentRow() { InvalidateRow(FCurDisplayRow); }
-void TtsBaseGrid::RedrawCurrentCell() { CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow); }
-
-void TtsBaseGrid::ReloadCellText()
-{
-    FTextSelectMode = tsAll;
-    CurrentCell()->FetchCellValue();
-}
-
-void TtsBaseGrid::CtrlOnUndoChanged(TObject *, bool ByUser, bool &Cancel)
+void TtsGridEditLifeCycle::ControlUndoChanged(bool ByUser, bool &Cancel)
 {
     bool WasEditing = false;
     bool RestoreText = false;
@@ -513,64 +421,25 @@ bool TtsGridEditLifeCycle::HideEditor()
     return !FEditorEnabled;
 }
 
-bool TtsBaseGrid::EditorActive() { return FTopics->Editing.EditorActive(); }
-
-void TtsBaseGrid::CheckEnableControl(bool Enable, bool Redisplay, TtsTextSelectMode SelectMode)
+void TtsGridEditLifeCycle::AlwaysShowEditorChanged(bool Value)
 {
-    FTopics->Editing.CheckEnableControl(Enable, Redisplay, SelectMode);
-}
-
-bool TtsBaseGrid::InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
-{
-    return FTopics->Editing.InternalShowEditor(SelectMode, UpdateNow);
-}
-
-bool TtsBaseGrid::ShowEditor() { return InternalShowEditor(tsAll, true); }
-
-bool TtsBaseGrid::StartShowEditor(bool UpdateNow)
-{
-    return FTopics->Editing.StartShowEditor(UpdateNow);
-}
-
-bool TtsBaseGrid::HideEditor() { return FTopics->Editing.HideEditor(); }
-
-void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
-{
-    if (Value == FAlwaysShowEditor)
-        return;
-    FAlwaysShowEditor = Value;
-    if (!FEditControl)
+    if (!FGrid.CellControlsMade())
         return;
     if (Value) {
-        if (!FTopics->Editing.CellEditing())
+        if (!FCellEditing)
             CheckEnableControl(true, true, tsAll);
         return;
     }
     CheckEnableControl(false, true, tsAll);
-    CurrentCell()->SelectAll();
-    DrawCurrentFocusRect();
+    FGrid.CurrentCellBuffer()->SelectAll();
+    FGrid.DrawCurrentFocusRect();
 }
-
-bool TtsBaseGrid::CellControlActive() { return GridControlActive(); }
-bool TtsBaseGrid::EditorAlwaysShown() const { return AlwaysShowEditor(); }
-TtsTextSelectMode TtsBaseGrid::CellTextSelectMode() const { return FTextSelectMode; }
-
-void TtsBaseGrid::SelectEditorText(TtsTextSelectMode Mode)
-{
-    FTextSelectMode = Mode;
-    if (Mode == tsAll)
-        ActiveControl()->SelectAll();
-    else if (Mode == tsNone)
-        ActiveControl()->SetSelLength(0);
-}
-
-void TtsBaseGrid::RedrawGrid() { Invalidate(); }
 
 // ---- The grid's own editing keys ----
 
-bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
+bool TtsGridEditLifeCycle::EditKeyDown(uint16_t &Key, TShiftState Shift)
 {
-    if (FGridMode != gmEdit && FGridMode != gmEditInsert)
+    if (!FGrid.EditsCells())
         return false;
     const TShiftState None{};
     const TShiftState CtrlOnly(ssCtrl);
@@ -578,19 +447,19 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
     if ((Key == VK_ESCAPE && Shift == None) || (Key == 'Z' && Shift == CtrlOnly)) {
         bool WasEditing = false;
         bool RestoreText = false;
-        if (UndoEdit(false, true, WasEditing, RestoreText) && !EscapeInsertRow() &&
-            !AlwaysShowEditor()) {
+        if (UndoEdit(false, true, WasEditing, RestoreText) && !FGrid.LeaveInsertRow() &&
+            !FGrid.EditorAlwaysShown()) {
             HideEditor();
-            CurrentCell()->SelectAll();
+            FGrid.CurrentCellBuffer()->SelectAll();
         }
         if (WasEditing)
             Key = 0;
         return true;
     }
-    if (Key == VK_F2 && Shift == None && !FTopics->Editing.EditorEnabled()) {
+    if (Key == VK_F2 && Shift == None && !FEditorEnabled) {
         InternalShowEditor(tsNone, false);
-        ActiveControl()->SetSelLength(0);
-        Update();
+        FGrid.CellControl()->SetSelLength(0);
+        FGrid.RepaintGrid(true);
         Key = 0;
         return true;
     }
@@ -598,13 +467,14 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
     bool Cut = (Shift == CtrlOnly && Key == 'X') || (Shift == ShiftOnly && Key == VK_DELETE);
     bool Paste = (Shift == CtrlOnly && Key == 'V') || (Shift == ShiftOnly && Key == VK_INSERT);
     if (Copy || Cut || Paste) {
+        TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
         bool Done = false;
         if (Copy) {
-            Done = CurrentCell()->CopyToClipboard();
-        } else if (CurCellControlType() == ctText && CurrentCell()->EditState() &&
-                   ActiveControl()->GetKeyEdit() && StartShowEditor(false)) {
-            Done = Cut ? CurrentCell()->InternalCutToClipboard(true)
-                       : CurrentCell()->InternalPasteFromClipboard(true);
+            Done = Cell->CopyToClipboard();
+        } else if (FGrid.CurCellControlType() == ctText && Cell->EditState() &&
+                   FGrid.CellControl()->GetKeyEdit() && StartShowEditor(false)) {
+            Done =
+                Cut ? Cell->InternalCutToClipboard(true) : Cell->InternalPasteFromClipboard(true);
         }
         if (Done)
             Key = 0;
@@ -614,21 +484,4 @@ bool TtsBaseGrid::EditKeyDown(uint16_t &Key, TShiftState Shift)
     if (Key == VK_RETURN && Shift == None)
         Key = VK_TAB;
     return false;
-}
-
-void TtsBaseGrid::HTMLFont(AnsiString &Style)
-{
-    AnsiString Text = "font-family: 'FONTNAME'; font-size: FNSIZE; background: BGCOLOR; "
-                      "color: FNCOLOR; font-weight: FNBOLD; height: HDHEIGHTpx;";
-    const TFont *F = Font();
-    auto Put = [&Text](const AnsiString &Mark, const AnsiString &Value) {
-        Text.replace(Text.find(Mark), Mark.size(), Value);
-    };
-    Put("FONTNAME", F->Name());
-    Put("FNSIZE", std::to_string(F->Size()));
-    Put("BGCOLOR", ColorToString(TranslateColor(HeadingColor())));
-    Put("FNCOLOR", ColorToString(TranslateColor(F->Color())));
-    Put("FNBOLD", F->Style().Contains(fsBold) ? "BOLD" : "NORMAL");
-    Put("HDHEIGHT", std::to_string(GetHeadingHeight()));
-    Style = " style=\"" + Text + "\"";
 }

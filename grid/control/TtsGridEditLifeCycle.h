@@ -1,22 +1,25 @@
 // The grid's editing life cycle: a cell edit nested in a row edit, each
-// opened, ended and undone with events that may refuse; whether the
-// in-cell editor is open, the cell being loaded for painting with the
-// value it shows, and where the in-cell control is. The grid owns one; it
-// reaches the grid through the grid's edit host, and the grid still runs
-// the editor and the in-cell control around it (TtsGridEditLifeCycle.cpp,
-// TtsBaseGridCellControl.cpp). The small steps that only move the state on
-// are here too, so that the ways in and out of each stage can be read in
-// one place.
+// opened, ended and undone with events that may refuse; the value while it
+// is typed, as the in-cell control reports it; the mask check when a cell
+// edit ends; whether the in-cell editor is open, the grid's own editing
+// keys, the cell being loaded for painting with the value it shows, and
+// where the in-cell control is. The grid owns one; it reaches the grid
+// through the grid's edit host, and the grid places the in-cell control
+// (TtsBaseGridCellControl.cpp). The small steps that only move the state
+// on are here too, so that the ways in and out of each stage can be read
+// in one place.
 #pragma once
 
 #include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
+#include "platform/vcl/TShiftState.h"
 #include "platform/vcl/Variant.h"
 
 #include <cstdint>
 
 class TtsCustomGridControl;
 class TtsGridEditHost;
+struct TtsDrawData;
 
 class TtsGridEditLifeCycle
 {
@@ -48,12 +51,42 @@ public:
     void ResetEdit(int32_t DataRow);
     // Ends the open edits, or undoes them all with Cancel.
     bool EndEdit(bool Cancel);
+    // A text cell's value checked against its mask as the cell edit ends,
+    // completed where the mask fills in; false keeps the edit open.
+    bool CheckMaskValue();
 
     // ---- Undo ----
     void CheckUndoRowEdit(bool EndAll, bool &Undo) { Undo = RowUndoWanted(EndAll); }
     bool UndoCellEdit(bool ByUser);
     bool UndoRowEdit(bool ByUser, bool Undo);
     bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
+
+    // ---- The value while it is typed ----
+    // The in-cell control's reports: an edit starting, a change asked for,
+    // the value or selection changed, a change made, an undo.
+    void ControlEdit(bool &Cancel);
+    void ControlCanChange(bool ByUser, bool &Cancel);
+    void ControlNotifyChanged(bool ValueChanged);
+    void ControlChanged(bool Edited, bool ByKey, bool Position);
+    void ControlUndoChanged(bool ByUser, bool &Cancel);
+    // Stores the buffered value of an edited cell and fires the cell-edit
+    // event.
+    void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    // Gives the current cell's value to the in-cell control, as an edit or
+    // as a plain value, selecting its text as the grid's select mode says.
+    void SetControlValue(const Variant &Value, bool AsEdit, bool ByKey);
+    // While the grid itself gives the control a value, no edit starts.
+    void SetEnableStartEdit(bool Value);
+    bool StartEditEnabled() const { return FStartEditLock == 0; }
+    // Whether the control keeps a key rather than leaving it to the grid's
+    // form: Escape only while there is something for it to undo or end.
+    void ControlWantsKey(uint16_t Key, bool &Want);
+    // The current cell was painted from its stored value: the control over
+    // it takes that value too, unless an edit of it is buffered.
+    void ControlCellLoaded(const TtsDrawData &DD);
+    // The current cell moved to another cell: the buffer goes, the editor
+    // goes back to its resting state, and the control comes along.
+    void CurrentCellMoved();
 
     // ---- The open edits ----
     bool CellEditing() const { return FCellEditing; }
@@ -143,6 +176,11 @@ public:
     bool StartShowEditor(bool UpdateNow);
     // Closes the editor when the open edit may end there.
     bool HideEditor();
+    // The grid's keeping the editor open on every cell was switched.
+    void AlwaysShowEditorChanged(bool Value);
+    // The grid's own editing keys: undo (Escape, Ctrl+Z), F2, the clipboard
+    // keys and Enter; true when the key was the editor's.
+    bool EditKeyDown(uint16_t &Key, TShiftState Shift);
     // The control edits the value rather than only showing it.
     bool EditorEnabled() const { return FEditorEnabled; }
     void SetEditorEnabled(bool Value) { FEditorEnabled = Value; }
@@ -199,6 +237,7 @@ private:
     bool FInsertRowAdded = false;
     bool FUndoBusy = false;
     bool FEndEditBusy = false;
+    int32_t FStartEditLock = 0;
     bool FEditorEnabled = true;
     bool FInCellLoaded = false;
     int32_t FLoadingCol = 0;

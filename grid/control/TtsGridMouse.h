@@ -1,7 +1,11 @@
 // The grid's mouse: which action a press started, the click its release
 // may report, the border being sized, automatic scrolling, and what sizing
-// and moving leave behind on each axis. The grid owns one and acts; this
-// class holds the state and is the one place it changes.
+// and moving leave behind on each axis; and the grid's answer to the
+// window's mouse messages: the press by where it lands, the drag it starts,
+// the release with its click, a cancel, the cursor and the wheel. The grid
+// owns one and forwards the window's messages to it; it reaches the grid
+// through the grid's mouse host (TtsGridMouseHost.h) and hands presses on
+// buttons to the held-button topic.
 //
 // The status (TtsMouseStatus) is the machine. Every press starts from
 // msNormal and every release, Escape or cancel of the window's mode goes
@@ -26,8 +30,14 @@
 #include "grid/base/Grids_ts.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "platform/vcl/FlagScope.h"
+#include "platform/vcl/TControl.h"
+#include "platform/vcl/TCursor.h"
+#include "platform/vcl/TPoint.h"
 
 #include <cstdint>
+
+class TtsGridButtonPress;
+class TtsGridMouseHost;
 
 // What the mouse leaves behind on one axis, columns or rows.
 struct TtsAxisState
@@ -55,6 +65,52 @@ struct TtsSizingEdge
 class TtsGridMouse
 {
 public:
+    TtsGridMouse(TtsGridMouseHost &Grid, TtsGridButtonPress &Press) : FGrid(Grid), FPress(Press) {}
+    TtsGridMouse(const TtsGridMouse &) = delete;
+    TtsGridMouse &operator=(const TtsGridMouse &) = delete;
+
+    // ---- The window's mouse messages ----
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Ends what the press started without completing it.
+    void CancelMouseAction();
+    // The cursor over a client point while the grid is not designed: the
+    // sizing cursors over a border being sized or one a press would size,
+    // 1 where the window's own cursor applies.
+    TCursor CursorShape(int32_t X, int32_t Y);
+    // A double click on the current cell, with no edit open and the
+    // control allowed, makes it current again as a plain press would; false
+    // elsewhere.
+    bool DblClickSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow);
+    // The wheel: the base control's answer first; without a shift key, the
+    // rows scroll by the system's lines.
+    bool MouseWheel(bool Down, TShiftState Shift, TPoint MousePos);
+
+    // ---- What may be selected ----
+    // Whether a display column (ACol) and row (ARow) may be selected, -1
+    // for either asking about the other alone: fixed ones only where the
+    // grid selects fixed columns and rows.
+    bool CanSelect(int32_t ACol, int32_t ARow) const;
+    // Whether the selected columns or rows begin among the fixed ones.
+    bool FixedColsSelected() const;
+    bool FixedRowsSelected() const;
+    // Whether a plain press there may start dragging the selection away:
+    // on the selection, unless the press is to move its columns or rows.
+    bool InDragArea(int32_t ACol, int32_t ARow) const;
+    // The list box with single-row selection, whose selected row is always
+    // the current one.
+    bool InRowSelectModeSingle() const;
+
+    // ---- Presses on the cells, the row bar, the headings and the corner ----
+    // A press that makes a cell current and drops the selection.
+    void MDSelectNone(TShiftState Shift, int32_t Y, int32_t ACol, int32_t ARow);
+    void MDRowSelect(TShiftState Shift, int32_t ARow);
+    void MDColSelect(TShiftState Shift, int32_t Y, int32_t ACol);
+    // Selects all rows, or by the mouse takes all of them back when all are
+    // selected.
+    void MDSelectAll(bool ByMouse);
+
     // ---- The status ----
     TtsMouseStatus Status() const { return FStatus; }
     void SetStatus(TtsMouseStatus Status) { FStatus = Status; }
@@ -155,6 +211,14 @@ public:
     }
 
 private:
+    void MouseDownRight(int32_t ACol, int32_t ARow);
+    void MouseDownLeft(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
+    // Ends what the press that set Status started; Apply false drops it.
+    void EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, bool Apply);
+    void MouseWheelScroll(bool Down);
+
+    TtsGridMouseHost &FGrid;
+    TtsGridButtonPress &FPress;
     TtsMouseStatus FStatus = msNormal;
     TtsMouseStatus FReported = msNormal;
 

@@ -1,8 +1,10 @@
 // What a grid has selected: whole display columns, whole display rows or one
 // range of cells, at most one kind at a time. The status says which kind
-// exists; each change is marked per kind until the grid reports it. This
-// class keeps the state and its rules only: the grid draws what changes and
-// fires the events (TtsBaseGridSelection.cpp).
+// exists; each change is marked per kind until the grid reports it. The
+// grid owns one; it keeps the state and its rules, makes the changes the
+// application and the grid ask for, drawing what changes where it is in
+// view, and reports them, reaching the grid through the grid's selection
+// host.
 #pragma once
 
 #include "grid/base/Grids_ts.h"
@@ -11,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+
+class TtsGridSelectionHost;
 
 // Which kind of selection changed: the kind of an axis's lines or the cell
 // range.
@@ -19,6 +24,62 @@ enum TtsSelectType : uint8_t { stRowSelect, stColSelect, stCellSelect };
 class TtsGridSelection
 {
 public:
+    explicit TtsGridSelection(TtsGridSelectionHost &Grid) : FGrid(Grid) {}
+    TtsGridSelection(const TtsGridSelection &) = delete;
+    TtsGridSelection &operator=(const TtsGridSelection &) = delete;
+
+    // ---- Selecting, for the application and the grid ----
+    // Columns (rows) StartCol..EndCol are selected or deselected beside
+    // those already selected; any other kind of selection goes first. An
+    // edit that refuses to end leaves everything as it was.
+    void SelectCols(int32_t StartCol, int32_t EndCol, bool Select);
+    void SelectRows(int32_t StartRow, int32_t EndRow, bool Select);
+    void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
+    // The range becomes the cells between the corners, given in any order,
+    // anchored at the upper left one.
+    void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
+    // Removes the selection when the status is one of Kinds (any when
+    // empty), drawing the change when Repaint.
+    void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
+    // Removes any selection and reports it.
+    void ResetSelection();
+
+    // ---- Keeping the sets, without drawing ----
+    // Limited to the grid's lines; hidden lines are not added or toggled.
+    void AddColSelection(int32_t From, int32_t To);
+    void DeleteColSelection(int32_t From, int32_t To);
+    void ChangeColSelection(int32_t From, int32_t To);
+    void DeleteAllColSelection();
+    void AddRowSelection(int32_t From, int32_t To);
+    void DeleteRowSelection(int32_t From, int32_t To);
+    void ChangeRowSelection(int32_t From, int32_t To);
+    void DeleteAllRowSelection();
+
+    // ---- Drawing ----
+    // Draws the selected columns (rows) of From..To that are in view, or
+    // the range, selected (On) or not.
+    void InvertSelectedCols(int32_t From, int32_t To, bool On);
+    void InvertSelectedRows(int32_t From, int32_t To, bool On);
+    void InvertSelectedRange(bool On);
+
+    // ---- Membership ----
+    // Whether a data cell shows selected; for one that does not exist,
+    // false or the grid's index error.
+    bool CellSelected(int32_t DataCol, int32_t DataRow);
+    // Whether every shown row (column) of From..To is selected.
+    bool RowRangeSelected(int32_t From, int32_t To);
+    bool ColRangeSelected(int32_t From, int32_t To);
+
+    // ---- Reporting ----
+    // Fires the event of a kind that changed since it was last reported.
+    void SelectChanged(TtsSelectType Kind, bool ByUser);
+    // Every kind that changed, then a change of the status.
+    void ReportSelections(bool ByUser);
+    void SelectionsChanged();
+    // A status that changed since it was last reported ends what the
+    // in-cell control showed and fires the event.
+    void GridStatusChanged();
+
     // ---- The status --------------------------------------------------------
     TtsGridStatus Status() const { return FStatus; }
     void SetStatus(TtsGridStatus Value) { FStatus = Value; }
@@ -136,6 +197,7 @@ private:
     // No position of From..To, kept within the set, is selected.
     static bool NoneIn(const TtsSelection &Set, int32_t From, int32_t To);
 
+    TtsGridSelectionHost &FGrid;
     TtsGridStatus FStatus = grNormal;
     TtsGridStatus FReportedStatus = grNormal;
     bool FChanged[3] = {false, false, false};

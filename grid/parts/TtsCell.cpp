@@ -1,6 +1,6 @@
 #include "grid/parts/TtsCell.h"
 
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "platform/vcl/TypInfo.h"
 
 void TtsCell::Assign(const TPersistent *Source)
@@ -11,24 +11,28 @@ void TtsCell::Assign(const TPersistent *Source)
         return;
     }
     AssignObject(this, Other, "Font;ParentFont");
-    TtsBaseGrid *From = Other->Grid;
-    TtsCombo *Combo = From->GetCellCombo(Other->DataCol, Other->DataRow);
-    if (Combo || Grid->GetCellCombo(DataCol, DataRow)) {
-        Grid->SetCellCombo(DataCol, DataRow, Combo);
+    TtsGridPartsLink &From = PartsLinkOf(*Other->Grid);
+    TtsGridPartsLink &To = PartsLinkOf(*Grid);
+    TtsCombo *Combo = From.GetCellCombo(Other->DataCol, Other->DataRow);
+    if (Combo || To.GetCellCombo(DataCol, DataRow)) {
+        To.SetCellCombo(DataCol, DataRow, Combo);
         // Dropping a combo puts the cell back on the grid's settings; the
         // source's choice stands.
-        Grid->SetCellParentCombo(DataCol, DataRow,
-                                 From->GetCellParentCombo(Other->DataCol, Other->DataRow));
+        To.SetCellParentCombo(DataCol, DataRow,
+                              From.GetCellParentCombo(Other->DataCol, Other->DataRow));
     }
-    bool ParentFont = From->GetCellParentFont(Other->DataCol, Other->DataRow);
-    Grid->SetCellParentFont(DataCol, DataRow, ParentFont);
+    bool ParentFont = From.GetCellParentFont(Other->DataCol, Other->DataRow);
+    To.SetCellParentFont(DataCol, DataRow, ParentFont);
     if (!ParentFont)
-        Grid->SetCellFont(DataCol, DataRow, From->GetCellFont(Other->DataCol, Other->DataRow));
+        To.SetCellFont(DataCol, DataRow, From.GetCellFont(Other->DataCol, Other->DataRow));
 }
 
-bool TtsCell::GetAutoCreateFont() const { return Grid->GetCellAutoCreateFont(DataCol, DataRow); }
+bool TtsCell::GetAutoCreateFont() const
+{
+    return PartsLinkOf(*Grid).GetCellAutoCreateFont(DataCol, DataRow);
+}
 
 void TtsCell::SetAutoCreateFont(bool Value)
 {
-    Grid->SetCellAutoCreateFont(DataCol, DataRow, Value);
+    PartsLinkOf(*Grid).SetCellAutoCreateFont(DataCol, DataRow, Value);
 }

@@ -1,9 +1,12 @@
 #include "grid/parts/TtsCellPropSet.h"
 
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TSGridHelpers.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/support/TSCommon.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsCoordList.h"
+#include "platform/vcl/TComponent.h"
 
 namespace {
 
@@ -20,13 +23,17 @@ Variant ObjectValue(const void *P)
 
 TtsCustomPropElement::TtsCustomPropElement(TtsBaseGrid *AGrid) : FGrid(AGrid) {}
 
+TtsGridPartsLink &TtsCustomPropElement::Link() const { return PartsLinkOf(*FGrid); }
+
+TtsGridPartsLink &TtsCellPropSet::Link() const { return PartsLinkOf(*FGrid); }
+
 TtsCustomPropElement::~TtsCustomPropElement()
 {
     if (FCombo)
-        FGrid->CheckResetComboInit(FCombo.get(), false);
+        Link().CheckResetComboInit(FCombo.get(), false);
     if (DateTimeDef) {
-        FGrid->CheckResetDateTimeInit(DateTimeDef);
-        FGrid->RemoveDateTime(DateTimeDef);
+        Link().CheckResetDateTimeInit(DateTimeDef);
+        Link().RemoveDateTime(DateTimeDef);
     }
 }
 
@@ -34,14 +41,14 @@ void TtsCustomPropElement::AssignCombo()
 {
     if (FCombo)
         return;
-    FCombo.reset(FGrid->CreateCombo());
+    FCombo.reset(Link().CreateCombo());
     ParentCombo = false;
     FCombo->SetDropDownStyle(DropDownStyle);
 }
 
 void TtsCustomPropElement::SetCombo(const TtsCombo *Value)
 {
-    if (FGrid->IsComboGrid())
+    if (Link().IsComboList())
         return;
     if (!Value) {
         ResetCombo();
@@ -51,7 +58,7 @@ void TtsCustomPropElement::SetCombo(const TtsCombo *Value)
     if (Value != FCombo.get())
         FCombo->Assign(Value);
     DropDownStyle = FCombo->GetDropDownStyle();
-    FGrid->CheckResetComboInit(FCombo.get(), false);
+    Link().CheckResetComboInit(FCombo.get(), false);
 }
 
 void TtsCustomPropElement::ResetCombo()
@@ -60,8 +67,8 @@ void TtsCustomPropElement::ResetCombo()
     ParentCombo = true;
     if (!FCombo)
         return;
-    FGrid->CheckResetComboInit(FCombo.get(), false);
-    FGrid->CheckLastUsedCombo(FCombo.get());
+    Link().CheckResetComboInit(FCombo.get(), false);
+    Link().CheckLastUsedCombo(FCombo.get());
     FCombo.reset();
 }
 
@@ -87,11 +94,11 @@ void TtsCustomPropElement::SetDateTimeDef(TComponent *Value)
     TComponent *Old = DateTimeDef;
     DateTimeDef = Value;
     if (Old) {
-        FGrid->CheckResetDateTimeInit(Old);
-        FGrid->RemoveDateTime(Old);
+        Link().CheckResetDateTimeInit(Old);
+        Link().RemoveDateTime(Old);
     }
     if (Value)
-        FGrid->AddDateTime(Value);
+        Link().AddDateTime(Value);
 }
 
 Variant TtsCustomPropElement::GetPropValue(TtsProperty Prop, int32_t SubProp) const
@@ -189,7 +196,7 @@ void TtsCustomPropElement::SetPropValue(const Variant &Value, TtsProperty Prop, 
             Type != ButtonType && (Type == btDateTimeDropDown || Type == btDateTimePopup);
         ButtonType = Type;
         if (DateTime)
-            FGrid->InitDateTime();
+            Link().InitDateTime();
         break;
     }
     case prDropDownStyle:
@@ -291,9 +298,9 @@ void TtsCustomPropElement::SetParentFont(bool Value)
         if (!AutoCreateFont)
             FFont.reset();
         else if (FFont)
-            MakeOwnFont(FGrid->Font());
+            MakeOwnFont(Link().GridFont());
     } else {
-        MakeOwnFont(FGrid->Font());
+        MakeOwnFont(Link().GridFont());
     }
 }
 
@@ -306,7 +313,7 @@ void TtsCustomPropElement::FontChange()
 void TtsCustomPropElement::CheckFont()
 {
     if (FFont && FParentFont)
-        MakeOwnFont(FGrid->Font());
+        MakeOwnFont(Link().GridFont());
 }
 
 void TtsCustomPropElement::AssignProperties(const TtsCustomPropElement &Source)
@@ -321,7 +328,7 @@ void TtsCustomPropElement::AssignProperties(const TtsCustomPropElement &Source)
         CheckFont();
     } else {
         FParentFont = false;
-        MakeOwnFont(Source.FFont ? Source.FFont.get() : Source.FGrid->Font());
+        MakeOwnFont(Source.FFont ? Source.FFont.get() : Source.Link().GridFont());
     }
 }
 
@@ -360,7 +367,7 @@ void TtsCellElement::FontChange()
     if (ChangeFontLock != 0)
         return;
     FParentFont = false;
-    FGrid->CheckInvalidateCell(FGrid->GetDisplayCol(DataCol), FGrid->GetDisplayRow(DataRow));
+    Link().CheckInvalidateCell(Link().GetDisplayCol(DataCol), Link().GetDisplayRow(DataRow));
 }
 
 void TtsCellElement::SetParentFont(bool Value)
@@ -371,11 +378,11 @@ void TtsCellElement::SetParentFont(bool Value)
             DropFont();
         else if (FFont) {
             ++ChangeFontLock;
-            FFont->Assign(FGrid->Font());
+            FFont->Assign(Link().GridFont());
             --ChangeFontLock;
         }
     } else {
-        MakeOwnFont(FGrid->Font());
+        MakeOwnFont(Link().GridFont());
     }
 }
 
@@ -383,7 +390,7 @@ void TtsCellElement::CheckFont()
 {
     if (FFont && FParentFont) {
         ++ChangeFontLock;
-        FFont->Assign(FGrid->GiveCellFont(DataCol, DataRow));
+        FFont->Assign(Link().GiveCellFont(DataCol, DataRow));
         --ChangeFontLock;
     }
 }
@@ -393,8 +400,8 @@ void TtsCellElement::AssignCombo()
     if (FCombo)
         return;
     TtsCustomPropElement::AssignCombo();
-    if (DataCol >= 1 && DataCol <= FGrid->Cols())
-        FCombo->GetGrid()->SetDefaultColWidth(FGrid->Col(DataCol)->Width());
+    if (DataCol >= 1 && DataCol <= Link().Cols())
+        FCombo->SetDefaultColWidth(Link().Col(DataCol)->Width());
 }
 
 void TtsCellElement::RemoveFonts()
@@ -434,14 +441,14 @@ TtsCellElement *TtsCellPropSet::CreateElement(int32_t DataCol, int32_t DataRow)
 void TtsCellPropSet::AddElement(TtsCellElement *Element)
 {
     Add(Element);
-    FGrid->AddToPropList(Element);
-    FGrid->ResetLastCell();
+    Link().AddToPropList(Element);
+    Link().ResetLastCell();
 }
 
 void TtsCellPropSet::DeleteElement(TtsCellElement *Element)
 {
-    FGrid->DeleteFromPropList(Element);
-    FGrid->ResetLastCell();
+    Link().DeleteFromPropList(Element);
+    Link().ResetLastCell();
     const TtsConst Key[2] = {Element->DataCol, Element->DataRow};
     Remove(Key);
 }
@@ -477,25 +484,26 @@ bool TtsCellPropSet::SetProperty(int32_t DataCol, int32_t DataRow, TtsCellElemen
         AddElement(Element);
     }
     if (Prop == prMask)
-        FGrid->CheckSetMask(DataCol, DataRow);
+        Link().CheckSetMask(DataCol, DataRow);
     else if (Redraw)
-        CheckRedraw(DataCol, DataRow, TtsBaseGrid::IsDrawProp(Prop));
+        CheckRedraw(DataCol, DataRow, Link().IsDrawnProperty(Prop));
     return true;
 }
 
 void TtsCellPropSet::CheckRedraw(int32_t DataCol, int32_t DataRow, bool VisibleOnly)
 {
-    if (FGrid->FastAssign() || FGrid->Destroying())
+    if (Link().FastAssign() || Link().Destroying())
         return;
-    if (DataCol < 0 || DataCol >= FGrid->ColCount() || DataRow < 0 || DataRow >= FGrid->RowCount())
+    if (DataCol < 0 || DataCol >= Link().DisplayColCount() || DataRow < 0 ||
+        DataRow >= Link().DisplayRowCount())
         return;
-    int32_t Col = FGrid->GetDisplayCol(DataCol);
-    int32_t Row = FGrid->GetDisplayRow(DataRow);
+    int32_t Col = Link().GetDisplayCol(DataCol);
+    int32_t Row = Link().GetDisplayRow(DataRow);
     (void)VisibleOnly; // both forms mark the cell; painting skips what is off screen
-    FGrid->CheckInvalidateCell(Col, Row);
-    if (Col == FGrid->CurDisplayCol() && Row == FGrid->CurDisplayRow()) {
-        FGrid->RedisplayControl(true);
-        FGrid->DrawCurrentFocusRect();
+    Link().CheckInvalidateCell(Col, Row);
+    if (Col == Link().CurDisplayCol() && Row == Link().CurDisplayRow()) {
+        Link().RedisplayControl(true);
+        Link().DrawCurrentFocusRect();
     }
 }
 
@@ -517,9 +525,9 @@ void TtsCellPropSet::SetAutoCreateFont(int32_t DataCol, int32_t DataRow, TtsCell
         Element->AutoCreateFont = true;
         AddElement(Element);
     }
-    FGrid->CellFontList().RemoveCoord(DataCol, DataRow);
+    Link().CellFontList().RemoveCoord(DataCol, DataRow);
     if (Element && Element->AutoCreateFont)
-        FGrid->CellFontList().AddCoord(DataCol, DataRow);
+        Link().CellFontList().AddCoord(DataCol, DataRow);
 }
 
 void TtsCellPropSet::ResetElement(TtsCellElement *&Element, TtsProperties Props, bool Redraw)

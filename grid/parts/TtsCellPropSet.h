@@ -15,6 +15,7 @@
 #include <memory>
 
 class TtsBaseGrid;
+class TtsGridPartsLink;
 class TtsCombo;
 class TComponent;
 
@@ -61,6 +62,8 @@ public:
 protected:
     void MakeOwnFont(const TFont *From);
     void DropFont() { FFont.reset(); }
+    // The grid as the element reaches it.
+    TtsGridPartsLink &Link() const;
 
     TtsBaseGrid *FGrid;
     std::unique_ptr<TFont> FFont;
@@ -123,6 +126,7 @@ protected:
 
 private:
     void CheckRedraw(int32_t DataCol, int32_t DataRow, bool VisibleOnly);
+    TtsGridPartsLink &Link() const;
 
     TtsBaseGrid *FGrid;
 };

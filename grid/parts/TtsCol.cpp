@@ -4,6 +4,7 @@
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/support/TSCommon.h"
+#include "grid/support/TtsSelection.h"
 
 #include <string>
 

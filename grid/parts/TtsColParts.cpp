@@ -1,19 +1,20 @@
 // A column's own combo settings and its own button.
-#include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsCustomButton.h"
+#include "grid/parts/TtsGridPartsLink.h"
 
 void TtsCol::AssignCombo()
 {
     if (FCombo)
         return;
-    FCombo.reset(FGrid->CreateCombo());
+    TtsGridPartsLink &Grid = PartsLinkOf(*FGrid);
+    FCombo.reset(Grid.CreateCombo());
     FParentCombo = false;
     FCombo->SetDropDownStyle(FLook.DropDownStyle);
-    FCombo->GetGrid()->SetDefaultColWidth(FWidth);
+    FCombo->SetDefaultColWidth(FWidth);
     if (IsCurrent())
-        FGrid->ResetComboInit(false);
+        Grid.ResetComboInit(false);
 }
 
 void TtsCol::ResetCombo()
@@ -23,10 +24,11 @@ void TtsCol::ResetCombo()
     FParentCombo = true;
     if (!FCombo)
         return;
+    TtsGridPartsLink &Grid = PartsLinkOf(*FGrid);
     if (IsCurrent())
-        FGrid->RedisplayControl(true);
-    FGrid->CheckResetComboInit(FCombo.get(), false);
-    FGrid->CheckLastUsedCombo(FCombo.get());
+        Grid.RedisplayControl(true);
+    Grid.CheckResetComboInit(FCombo.get(), false);
+    Grid.CheckLastUsedCombo(FCombo.get());
     FCombo.reset();
 }
 

@@ -1,101 +1,17 @@
 #pragma once
-// A combo drop-down: the list (TtsComboGrid, a complete grid with ten
-// settings that say how it behaves as a list) and the combo settings object
-// that the grid, a column, a row or a cell owns, which owns one list and
-// forwards every setting to it.
-#include "grid/control/TtsGrid.h"
+// The combo settings that the grid, a column, a row or a cell owns: they own
+// one drop-down list (TtsComboGrid, a complete grid with ten settings that
+// say how it behaves as a list) and forward every setting to it. The list
+// is a grid, so the settings' members are defined where the grid is known.
+#include "grid/parts/TtsGridTypes.h"
+#include "platform/vcl/TPersistent.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
-class TtsCombo;
-
-// A list's value-column texts as searches read them, with what they were
-// read from: one per data row, folded to lower case in ASCII for a
-// case-blind list, and whether each is all ASCII.
-struct TtsComboSearchTexts
-{
-    uint64_t StoreMark = 0;
-    uint64_t ShownMark = 0;
-    int32_t Rows = -1;
-    int32_t Cols = -1;
-    int32_t ValueCol = -1;
-    bool Folded = false;
-    std::vector<std::string> Texts;
-    std::vector<char> Ascii;
-};
-
-// The list. It publishes what a stored combo carries: the ten list
-// settings and the grid properties that concern a list.
-class TtsComboGrid : public TtsGrid
-{
-public:
-    TtsComboGrid(TComponent *AOwner, TtsBaseGrid *AParentGrid);
-    ~TtsComboGrid() override;
-
-    const TPropTable *PublishedProps() const override;
-    TtsBaseGrid *CreateSameGrid(TComponent *AOwner) const override;
-
-    TtsComboGrid *Grid() { return FGrid; }
-    TtsBaseGrid *GetParentGrid() const override { return FParentGrid; }
-    void SetParentGrid(TtsBaseGrid *Value) { FParentGrid = Value; }
-    TtsCombo *GetParentGridCombo() const { return FParentGridCombo; }
-    void SetParentGridCombo(TtsCombo *Value) { FParentGridCombo = Value; }
-
-    int32_t GetDropDownRows() const { return FDropDownRows; }
-    virtual void SetDropDownRows(int32_t Value);
-    int32_t GetDropDownCols() const { return FDropDownCols; }
-    virtual void SetDropDownCols(int32_t Value);
-    int32_t GetValueCol() const { return FValueCol; }
-    virtual void SetValueCol(int32_t Value) { FValueCol = Value; }
-    int32_t ComboDisplayCol() const { return FComboDisplayCol; }
-    void SetComboDisplayCol(int32_t Value) { FComboDisplayCol = Value; }
-    bool GetValueColSorted() const { return FValueColSorted; }
-    virtual void SetValueColSorted(bool Value) { FValueColSorted = Value; }
-    TtsComboCompareType GetCompareType() const { return FCompareType; }
-    virtual void SetCompareType(TtsComboCompareType Value) { FCompareType = Value; }
-    TtsComboAutoSearchType GetAutoSearch() const { return FAutoSearch; }
-    virtual void SetAutoSearch(TtsComboAutoSearchType Value) { FAutoSearch = Value; }
-    bool GetAutoFill() const { return FAutoFill; }
-    // Filling in typed text needs a search: turning it on outside a load
-    // starts searching from the top.
-    virtual void SetAutoFill(bool Value);
-    TtsConvertCase AutoFillConvertCase() const { return FAutoFillConvertCase; }
-    void SetAutoFillConvertCase(TtsConvertCase Value) { FAutoFillConvertCase = Value; }
-    TtsDropDownStyle GetDropDownStyle() const { return FDropDownStyle; }
-    virtual void SetDropDownStyle(TtsDropDownStyle Value);
-    // Kept for stored layouts: always false.
-    bool GetAutoLookup() const { return false; }
-    void SetAutoLookup(bool) {}
-
-    // A click in a list at run time picks its row into the parent grid's
-    // cell, unless a handler of the click took it.
-    bool DoClickCell(int32_t DataColDown, int32_t DataRowDown, int32_t DataColUp, int32_t DataRowUp,
-                     TtsClickPosition DownPos, TtsClickPosition UpPos) override;
-
-    // Fits the list to its drop-down counts while it is shown.
-    virtual void AdjustComboGridExtents();
-
-    TtsComboSearchTexts &SearchTexts() { return FSearchTexts; }
-
-private:
-    TtsComboGrid *FGrid;
-    TtsBaseGrid *FParentGrid;
-    TtsCombo *FParentGridCombo = nullptr;
-    int32_t FDropDownRows = 4;
-    int32_t FDropDownCols = 1;
-    int32_t FValueCol = 1;
-    int32_t FComboDisplayCol = 1;
-    bool FValueColSorted = false;
-    TtsComboCompareType FCompareType = ctCaseInsensitive;
-    TtsComboAutoSearchType FAutoSearch = ::asNone;
-    bool FAutoFill = false;
-    TtsConvertCase FAutoFillConvertCase = afcOnEdit;
-    TtsDropDownStyle FDropDownStyle = ddDropDown;
-    TtsComboSearchTexts FSearchTexts;
-};
+class TStream;
+class TtsBaseGrid;
+class TtsComboGrid;
 
 // The combo settings of a grid, column, row or cell.
 class TtsCombo : public TPersistent
@@ -107,22 +23,25 @@ public:
     TtsCombo &operator=(const TtsCombo &) = delete;
 
     TtsComboGrid *GetGrid() const { return FComboGrid.get(); }
+    // The list's default column width.
+    void SetDefaultColWidth(int32_t Value);
+    // The list as a component stream: read into the list (which keeps no
+    // stored name) or written from it.
+    void ReadList(TStream &Stream);
+    void WriteList(TStream &Stream) const;
     void Assign(const TPersistent *Source) override;
 
-    virtual int32_t GetDropDownRows() const { return FComboGrid->GetDropDownRows(); }
-    virtual int32_t GetDropDownCols() const { return FComboGrid->GetDropDownCols(); }
-    virtual int32_t GetValueCol() const { return FComboGrid->GetValueCol(); }
-    virtual int32_t GetComboDisplayCol() const { return FComboGrid->ComboDisplayCol(); }
-    virtual bool GetValueColSorted() const { return FComboGrid->GetValueColSorted(); }
-    virtual TtsComboCompareType GetCompareType() const { return FComboGrid->GetCompareType(); }
-    virtual TtsComboAutoSearchType GetAutoSearch() const { return FComboGrid->GetAutoSearch(); }
-    virtual bool GetAutoFill() const { return FComboGrid->GetAutoFill(); }
-    virtual TtsConvertCase GetAutoFillConvertCase() const
-    {
-        return FComboGrid->AutoFillConvertCase();
-    }
-    virtual bool GetAutoLookup() const { return FComboGrid->GetAutoLookup(); }
-    virtual TtsDropDownStyle GetDropDownStyle() const { return FComboGrid->GetDropDownStyle(); }
+    virtual int32_t GetDropDownRows() const;
+    virtual int32_t GetDropDownCols() const;
+    virtual int32_t GetValueCol() const;
+    virtual int32_t GetComboDisplayCol() const;
+    virtual bool GetValueColSorted() const;
+    virtual TtsComboCompareType GetCompareType() const;
+    virtual TtsComboAutoSearchType GetAutoSearch() const;
+    virtual bool GetAutoFill() const;
+    virtual TtsConvertCase GetAutoFillConvertCase() const;
+    virtual bool GetAutoLookup() const;
+    virtual TtsDropDownStyle GetDropDownStyle() const;
     virtual void SetDropDownRows(int32_t Value);
     virtual void SetDropDownCols(int32_t Value);
     virtual void SetValueCol(int32_t Value);

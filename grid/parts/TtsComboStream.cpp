@@ -1,6 +1,7 @@
 #include "grid/parts/TtsComboStream.h"
 
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"
 
@@ -8,7 +9,7 @@ void DefineComboProperty(TFiler &Filer, TtsBaseGrid *Grid, TtsCombo *Own, TtsBut
                          const std::function<TtsCombo *()> &Make)
 {
     TStreamProc Read;
-    if (!Grid->IsComboGrid()) {
+    if (!PartsLinkOf(*Grid).IsComboList()) {
         Read = [Own, Make](TStream &Stream) {
             TtsCombo *Combo = Own;
             if (Combo)
@@ -19,11 +20,10 @@ void DefineComboProperty(TFiler &Filer, TtsBaseGrid *Grid, TtsCombo *Own, TtsBut
             // none: its stored list is dropped.
             if (!Combo)
                 return;
-            ReadComponent(Stream, Combo->GetGrid());
-            Combo->GetGrid()->SetName("");
+            Combo->ReadList(Stream);
         };
     }
     Filer.DefineBinaryProperty(
-        "Combo", Read, [Own](TStream &Stream) { WriteComponent(Stream, Own->GetGrid()); },
+        "Combo", Read, [Own](TStream &Stream) { Own->WriteList(Stream); },
         Own && ButtonType == btCombo);
 }

@@ -1,7 +1,7 @@
 #include "grid/parts/TtsCustomButton.h"
 
-#include "grid/control/TSGridUnit.h"
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TSGridUnit.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "platform/vcl/TBitmap.h"
 
 namespace {
@@ -24,8 +24,8 @@ bool IsBuiltIn(const TBitmap *Bitmap, TtsUnitBitmap Which)
 
 TtsCustomButton::TtsCustomButton(TtsBaseGrid *Grid, const TBitmap *Bitmap, TColor TransparentColor,
                                  int32_t Width, int32_t Height)
-    : FGrid(Grid), FBitmap(CopyOf(Bitmap)), FTransparentColor(TransparentColor), FHeight(Height),
-      FWidth(Width)
+    : FGrid(Grid ? &PartsLinkOf(*Grid) : nullptr), FBitmap(CopyOf(Bitmap)),
+      FTransparentColor(TransparentColor), FHeight(Height), FWidth(Width)
 {
 }
 
@@ -36,16 +36,18 @@ TtsCustomButton::~TtsCustomButton()
         FGrid->ButtonDestroyed(this);
 }
 
+TtsBaseGrid *TtsCustomButton::Grid() const { return FGrid ? FGrid->LinkedGrid() : nullptr; }
+
 void TtsCustomButton::SetBitmap(const TBitmap *Value) { FBitmap = CopyOf(Value); }
 
 int32_t TtsCustomButton::FullWidth() const
 {
-    return FWidth + 2 * (FGrid ? FGrid->ButtonEdgeWidth : 0);
+    return FWidth + 2 * (FGrid ? FGrid->CellButtonEdgeWidth() : 0);
 }
 
 int32_t TtsCustomButton::FullHeight() const
 {
-    return FHeight + 2 * (FGrid ? FGrid->ButtonEdgeWidth : 0);
+    return FHeight + 2 * (FGrid ? FGrid->CellButtonEdgeWidth() : 0);
 }
 
 TtsComboButton::TtsComboButton(TtsBaseGrid *Grid, const TBitmap *Bitmap, TColor TransparentColor,

@@ -13,6 +13,7 @@
 
 class TBitmap;
 class TtsBaseGrid;
+class TtsGridPartsLink;
 
 class TtsCustomButton : public TObject
 {
@@ -36,10 +37,10 @@ public:
     // Whether the button shows a built-in picture.
     virtual bool IsDefault() const { return true; }
 
-    TtsBaseGrid *Grid() const { return FGrid; }
+    TtsBaseGrid *Grid() const;
 
 protected:
-    TtsBaseGrid *FGrid;
+    TtsGridPartsLink *FGrid;
     std::unique_ptr<TBitmap> FBitmap;
     TColor FTransparentColor;
     int32_t FHeight;

@@ -1,6 +1,8 @@
 #include "grid/parts/TtsDesignRow.h"
 
 #include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridRows.h"
+#include "grid/parts/TtsRow.h"
 
 #define ROW RowNumber()
 

@@ -1,20 +1,20 @@
 #include "grid/parts/TtsGridCols.h"
 
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <algorithm>
 
 // ---- Columns ----
 
-TtsGridCols::TtsGridCols(int32_t ACount, TtsBaseGrid *AGrid) : FGrid(AGrid)
+TtsGridCols::TtsGridCols(int32_t ACount, TtsGridPartsLink *AGrid) : FGrid(AGrid)
 {
     CreateDefaultValues(0, ACount);
 }
 
 TtsGridCols::~TtsGridCols() { FreeColProperties(0, FCount); }
 
-TtsCol *TtsGridCols::CreateCol() { return new TtsCol(FGrid); }
+TtsCol *TtsGridCols::CreateCol() { return new TtsCol(FGrid->LinkedGrid()); }
 
 void TtsGridCols::FreeColProperties(int32_t From, int32_t To)
 {
@@ -35,13 +35,16 @@ void TtsGridCols::CreateDefaultValues(int32_t From, int32_t To)
     for (int32_t I = From; I < To; ++I) {
         TtsCol *Col = CreateCol();
         Col->StoreDisplayCol(I);
-        Col->InitWidth(FGrid->GetColWidths(I));
+        Col->InitWidth(FGrid->DisplayColWidth(I));
         Col->SetId(FNextId++);
         FCols[static_cast<size_t>(I)] = Col;
     }
 }
 
-void TtsGridCols::Resize(int32_t OldCount) { CreateDefaultValues(OldCount, FGrid->ColCount()); }
+void TtsGridCols::Resize(int32_t OldCount)
+{
+    CreateDefaultValues(OldCount, FGrid->DisplayColCount());
+}
 
 TtsCol *TtsGridCols::GetCol(const Variant &Index) const
 {

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-class TtsBaseGrid;
+class TtsGridPartsLink;
 
 // One TtsCol for every data column; entry 0 is the row bar column.
 class TtsGridCols
 {
 public:
-    TtsGridCols(int32_t ACount, TtsBaseGrid *AGrid);
+    TtsGridCols(int32_t ACount, TtsGridPartsLink *AGrid);
     virtual ~TtsGridCols();
     TtsGridCols(const TtsGridCols &) = delete;
     TtsGridCols &operator=(const TtsGridCols &) = delete;
@@ -46,7 +46,7 @@ protected:
 
 private:
     std::vector<TtsCol *> FCols;
-    TtsBaseGrid *FGrid;
+    TtsGridPartsLink *FGrid;
     int32_t FCount = 0;
     int32_t FNextId = 0;
 };

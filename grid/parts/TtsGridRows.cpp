@@ -1,19 +1,19 @@
 #include "grid/parts/TtsGridRows.h"
 
-#include "grid/control/TtsBaseGrid.h"
+#include "grid/parts/TtsGridPartsLink.h"
 
 #include <algorithm>
 
 // ---- Rows ----
 
-TtsGridRows::TtsGridRows(int32_t ACount, TtsBaseGrid *AGrid) : FGrid(AGrid)
+TtsGridRows::TtsGridRows(int32_t ACount, TtsGridPartsLink *AGrid) : FGrid(AGrid)
 {
     CreateDefaultValues(0, ACount);
 }
 
 TtsGridRows::~TtsGridRows() { FreeRowProperties(0, FCount); }
 
-TtsRow *TtsGridRows::CreateRow() { return new TtsRow(FGrid); }
+TtsRow *TtsGridRows::CreateRow() { return new TtsRow(FGrid->LinkedGrid()); }
 
 void TtsGridRows::FreeRowProperties(int32_t From, int32_t To)
 {
@@ -43,7 +43,10 @@ void TtsGridRows::CreateDefaultValues(int32_t From, int32_t To)
     }
 }
 
-void TtsGridRows::Resize(int32_t OldCount) { CreateDefaultValues(OldCount, FGrid->RowCount()); }
+void TtsGridRows::Resize(int32_t OldCount)
+{
+    CreateDefaultValues(OldCount, FGrid->DisplayRowCount());
+}
 
 int32_t TtsGridRows::ObjectCount() const
 {
@@ -57,7 +60,7 @@ TtsRow *TtsGridRows::CreateDataRow(int32_t DataRow)
     if (!Slot) {
         Slot = CreateRow();
         Slot->SetDataRow(DataRow);
-        Slot->InitHeight(FGrid->GetRowHeights(GetDisplayRowNumber(DataRow)));
+        Slot->InitHeight(FGrid->DisplayRowHeight(GetDisplayRowNumber(DataRow)));
     }
     return Slot;
 }
@@ -100,18 +103,18 @@ void TtsGridRows::SetDisplayRowNumber(int32_t DataRow, int32_t Value)
 int32_t TtsGridRows::GetRowHeight(int32_t DataRow) const
 {
     TtsRow *Row = GetRow(DataRow);
-    return Row ? Row->Height() : FGrid->DefaultRowHeight();
+    return Row ? Row->Height() : FGrid->GridDefaultRowHeight();
 }
 
 int32_t TtsGridRows::GetOldRowHeight(int32_t DataRow) const
 {
     TtsRow *Row = GetRow(DataRow);
-    return Row ? Row->OldHeight() : FGrid->DefaultRowHeight();
+    return Row ? Row->OldHeight() : FGrid->GridDefaultRowHeight();
 }
 
 void TtsGridRows::SetRowHeight(int32_t DataRow, int32_t Value)
 {
-    if (!GetRow(DataRow) && Value == FGrid->DefaultRowHeight())
+    if (!GetRow(DataRow) && Value == FGrid->GridDefaultRowHeight())
         return;
     CreateDataRow(DataRow)->SetHeight(Value);
     CheckRemoveDataRow(DataRow);
@@ -119,7 +122,7 @@ void TtsGridRows::SetRowHeight(int32_t DataRow, int32_t Value)
 
 void TtsGridRows::SetOldRowHeight(int32_t DataRow, int32_t Value)
 {
-    if (!GetRow(DataRow) && Value == FGrid->DefaultRowHeight())
+    if (!GetRow(DataRow) && Value == FGrid->GridDefaultRowHeight())
         return;
     CreateDataRow(DataRow)->SetOldHeight(Value);
     CheckRemoveDataRow(DataRow);

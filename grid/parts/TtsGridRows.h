@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-class TtsBaseGrid;
+class TtsGridPartsLink;
 
 // A TtsRow only for rows with own properties (always for the heading), and
 // each data row's display position and id.
 class TtsGridRows
 {
 public:
-    TtsGridRows(int32_t ACount, TtsBaseGrid *AGrid);
+    TtsGridRows(int32_t ACount, TtsGridPartsLink *AGrid);
     virtual ~TtsGridRows();
     TtsGridRows(const TtsGridRows &) = delete;
     TtsGridRows &operator=(const TtsGridRows &) = delete;
@@ -57,7 +57,7 @@ private:
     std::vector<TtsRow *> FRows;
     std::vector<int32_t> FDisplayNumbers;
     std::vector<int32_t> FRowIds;
-    TtsBaseGrid *FGrid;
+    TtsGridPartsLink *FGrid;
     int32_t FCount = 0;
     int32_t FNextId = 0;
 };

@@ -4,6 +4,11 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TypInfo.h"
+#include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/parts/TtsGridCols.h"
+#include "grid/parts/TtsGridRows.h"
+#include "grid/support/Tts2DStorage.h"
 
 namespace {
 

@@ -1,18 +1,20 @@
 #include "grid/parts/TtsLine.h"
 
-#include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsLineSettings.h"
 
 TtsLine::TtsLine(TtsBaseGrid *AGrid) : FGrid(AGrid) {}
 
+TtsGridPartsLink &TtsLine::Link() const { return PartsLinkOf(*FGrid); }
+
 TtsLine::~TtsLine()
 {
     if (FCombo)
-        FGrid->CheckResetComboInit(FCombo.get(), false);
+        Link().CheckResetComboInit(FCombo.get(), false);
     if (FDateTimeDef) {
-        FGrid->CheckResetDateTimeInit(FDateTimeDef);
-        FGrid->RemoveDateTime(FDateTimeDef);
+        Link().CheckResetDateTimeInit(FDateTimeDef);
+        Link().RemoveDateTime(FDateTimeDef);
     }
 }
 
@@ -20,7 +22,7 @@ void TtsLine::Redraw(bool Control)
 {
     bool Drawn = InvalidateCells();
     if (Control && IsCurrent())
-        FGrid->RedisplayControl(Drawn);
+        Link().RedisplayControl(Drawn);
 }
 
 // ---- Look ----
@@ -105,29 +107,29 @@ void TtsLine::SetControlType(TtsControlType Value)
         return;
     bool Current = IsCurrent();
     if (Current)
-        FGrid->ClearCurrentFocusRect();
+        Link().ClearCurrentFocusRect();
     FLook.ControlType = Value;
-    FGrid->ShownChanged();
+    Link().ShownChanged();
     bool Drawn = InvalidateCells();
     // Values that no longer fit go before the current cell shows again, and
     // its own copy goes with them: a check state kept for a cell that now
     // shows pictures would be taken for a picture.
     CheckCellData();
     if (Current) {
-        FGrid->ReloadCurrentCell();
-        FGrid->RedisplayControl(Drawn);
-        FGrid->DrawCurrentFocusRect();
+        Link().ReloadCurrentCell();
+        Link().RedisplayControl(Drawn);
+        Link().DrawCurrentFocusRect();
     }
 }
 
 void TtsLine::SetButtonType(TtsButtonType Value)
 {
-    if (Value == FLook.ButtonType || FGrid->IsComboGrid())
+    if (Value == FLook.ButtonType || Link().IsComboList())
         return;
     FLook.ButtonType = Value;
     Redraw(true);
     if (Value == btDateTimeDropDown || Value == btDateTimePopup)
-        FGrid->InitDateTime();
+        Link().InitDateTime();
 }
 
 TtsDropDownStyle TtsLine::GetDropDownStyle() const
@@ -143,20 +145,20 @@ void TtsLine::SetDropDownStyle(TtsDropDownStyle Value)
     if (FCombo)
         FCombo->SetDropDownStyle(Value);
     if (IsCurrent())
-        FGrid->RedisplayControl(true);
+        Link().RedisplayControl(true);
 }
 
 void TtsLine::SetMaskName(const AnsiString &Value)
 {
     if (ChangeField(FLook.MaskName, Value) && IsCurrent())
-        FGrid->SetControlMask();
+        Link().SetControlMask();
 }
 
 // ---- Combo and date-time definition ----
 
 void TtsLine::SetCombo(const TtsCombo *Value)
 {
-    if (FGrid->IsComboGrid())
+    if (Link().IsComboList())
         return;
     if (!Value) {
         ResetCombo();
@@ -166,7 +168,7 @@ void TtsLine::SetCombo(const TtsCombo *Value)
     if (Value != FCombo.get())
         FCombo->Assign(Value);
     FLook.DropDownStyle = FCombo->GetDropDownStyle();
-    OwnComboChanged(*FGrid, *FCombo, IsCurrent());
+    OwnComboChanged(Link(), *FCombo, IsCurrent());
 }
 
 void TtsLine::SetParentCombo(bool Value)
@@ -181,7 +183,7 @@ void TtsLine::SetParentCombo(bool Value)
 
 void TtsLine::SetDateTimeDef(TComponent *Value)
 {
-    SetOwnDateTimeDef(*FGrid, FDateTimeDef, Value, IsCurrent());
+    SetOwnDateTimeDef(Link(), FDateTimeDef, Value, IsCurrent());
 }
 
 // ---- Fonts ----
@@ -199,13 +201,13 @@ void TtsLine::MakeOwnFont(const TFont *From)
 
 TFont *TtsLine::GetFont()
 {
-    if (FParentFont && FGrid->Writing())
+    if (FParentFont && Link().GridWriting())
         return nullptr;
-    if (!FFont && (FGrid->Reading() || FAutoCreateFont)) {
-        MakeOwnFont(FGrid->Font());
+    if (!FFont && (Link().GridReading() || FAutoCreateFont)) {
+        MakeOwnFont(Link().GridFont());
         return FFont.get();
     }
-    if (FFont && FParentFont && !FAutoCreateFont && !FGrid->Reading()) {
+    if (FFont && FParentFont && !FAutoCreateFont && !Link().GridReading()) {
         FFont.reset();
         return nullptr;
     }
@@ -229,7 +231,7 @@ void TtsLine::FontChange()
         return;
     FParentFont = false;
     Redraw(true);
-    FGrid->UpdateCellFonts();
+    Link().UpdateCellFonts();
 }
 
 void TtsLine::SetParentFont(bool Value)
@@ -241,10 +243,10 @@ void TtsLine::SetParentFont(bool Value)
         if (!FAutoCreateFont)
             FFont.reset();
         else if (FFont)
-            MakeOwnFont(FGrid->Font());
+            MakeOwnFont(Link().GridFont());
         Redraw(true);
     } else {
-        MakeOwnFont(FGrid->Font());
+        MakeOwnFont(Link().GridFont());
     }
     ParentFontChanged();
 }
@@ -265,7 +267,7 @@ void TtsLine::SetAutoCreateFont(bool Value)
 void TtsLine::CheckFont()
 {
     if (FFont && FParentFont)
-        MakeOwnFont(FGrid->Font());
+        MakeOwnFont(Link().GridFont());
 }
 
 void TtsLine::RemoveFonts()
@@ -301,7 +303,7 @@ void TtsLine::AssignLine(const TtsLine &Source)
             FFont.reset();
     } else {
         FParentFont = false;
-        MakeOwnFont(Source.FFont ? Source.FFont.get() : Source.FGrid->Font());
+        MakeOwnFont(Source.FFont ? Source.FFont.get() : Source.Link().GridFont());
     }
 }
 

@@ -17,6 +17,7 @@
 
 class TtsBaseGrid;
 class TtsCombo;
+class TtsGridPartsLink;
 class TtsIntegerList;
 class TComponent;
 
@@ -122,6 +123,9 @@ protected:
     // Returns each named property of the look, the font, the combo and the
     // date-time definition to its initial value.
     void ResetLine(TtsProperties Props);
+
+    // The grid as the line reaches it.
+    TtsGridPartsLink &Link() const;
 
     TtsBaseGrid *FGrid;
     TtsLook FLook;

@@ -1,9 +1,9 @@
 #include "grid/parts/TtsLineSettings.h"
 
-#include "grid/control/TtsBaseGrid.h"
 #include "grid/parts/TtsCombo.h"
+#include "grid/parts/TtsGridPartsLink.h"
 
-void OwnComboChanged(TtsBaseGrid &Grid, TtsCombo &Combo, bool Current)
+void OwnComboChanged(TtsGridPartsLink &Grid, TtsCombo &Combo, bool Current)
 {
     if (Current) {
         Grid.ResetComboInit(false);
@@ -14,7 +14,7 @@ void OwnComboChanged(TtsBaseGrid &Grid, TtsCombo &Combo, bool Current)
     }
 }
 
-void SetOwnDateTimeDef(TtsBaseGrid &Grid, TComponent *&Def, TComponent *Value, bool Current)
+void SetOwnDateTimeDef(TtsGridPartsLink &Grid, TComponent *&Def, TComponent *Value, bool Current)
 {
     if (Value == Def)
         return;

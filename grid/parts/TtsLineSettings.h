@@ -4,16 +4,16 @@
 #pragma once
 
 class TComponent;
-class TtsBaseGrid;
 class TtsCombo;
+class TtsGridPartsLink;
 
 // The line's own combo took new settings. On the current cell's line they
 // are set up again (a design-time list-only combo redisplays the control);
 // on any other line they stop being the ones the grid applied last.
-void OwnComboChanged(TtsBaseGrid &Grid, TtsCombo &Combo, bool Current);
+void OwnComboChanged(TtsGridPartsLink &Grid, TtsCombo &Combo, bool Current);
 
 // Takes Value as the line's date-time definition: the grid watches the new
 // one instead of the old. On the current cell's line the drop-down is set
 // up again; on any other the old definition stops being the one applied
 // last.
-void SetOwnDateTimeDef(TtsBaseGrid &Grid, TComponent *&Def, TComponent *Value, bool Current);
+void SetOwnDateTimeDef(TtsGridPartsLink &Grid, TComponent *&Def, TComponent *Value, bool Current);

@@ -4,6 +4,7 @@
 #include "grid/parts/TtsCombo.h"
 #include "grid/parts/TtsLineSettings.h"
 #include "grid/support/TSCommon.h"
+#include "grid/parts/TtsGridRows.h"
 
 TtsRow::TtsRow(TtsBaseGrid *AGrid) : TtsLine(AGrid)
 {

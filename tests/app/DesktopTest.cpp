@@ -14,6 +14,7 @@
 #include "platform/vcl/TTabControl.h"
 #include "platform/vcl/TTimer.h"
 #include "platform/vcl/TToolBar.h"
+#include "grid/parts/TtsCol.h"
 
 #include <cstdlib>
 #include <map>

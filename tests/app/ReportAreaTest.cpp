@@ -31,6 +31,7 @@
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 

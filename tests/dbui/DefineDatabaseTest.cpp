@@ -19,6 +19,7 @@
 #include "platform/os/testing/OsFault.h"
 #include "platform/vcl/TUpDown.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
+#include "grid/support/TtsSelection.h"
 
 #include <functional>
 #include <map>

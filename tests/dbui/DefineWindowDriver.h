@@ -6,7 +6,7 @@
 
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
 

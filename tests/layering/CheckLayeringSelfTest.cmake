@@ -26,6 +26,8 @@ set(files
     "grid/support/Sets.cpp!|#include \"grid/parts/TtsCol.h\""
     "grid/base/Window.cpp!|#include \"grid/control/TtsGrid.h\""
     "grid/parts/TtsCol.cpp|#include \"grid/control/TtsBaseGrid.h\""
+    "grid/parts/TtsCell.cpp!|#include \"grid/control/TtsBaseGrid.h\""
+    "grid/parts/TtsGridCols.cpp|#include \"grid/parts/TtsGridPartsLink.h\""
     "grid/control/TtsGrid.cpp|#include \"grid/base/Window.h\""
     "grid/support/CMakeLists.txt!|perlix_library(grid_support DEPS grid_control)"
     "dbui/Window.cpp|#include \"reports/Report.h\""

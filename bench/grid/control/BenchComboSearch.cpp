@@ -4,7 +4,7 @@
 // std::vector of the same values, for scale.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "platform/vcl/testing/OffscreenApp.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/support/TtsSelection.h"
 
 #include <QApplication>
 #include <QKeyEvent>

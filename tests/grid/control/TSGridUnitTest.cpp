@@ -1,5 +1,5 @@
 // The grid unit's shared pictures: loaded by name while a grid exists.
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"

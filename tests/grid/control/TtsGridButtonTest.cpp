@@ -1,6 +1,6 @@
 // Cell buttons: their sizes, the pictures they keep, and how a combo
 // button looks in its cell.
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"

@@ -3,7 +3,7 @@
 // own objects, and the design-time stand-ins of rows and cells.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCell.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/parts/TtsCustomButton.h"
 #include "grid/parts/TtsDesignRow.h"
 #include "grid/support/TSDateTimeDef.h"

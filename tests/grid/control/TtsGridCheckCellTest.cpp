@@ -5,6 +5,7 @@
 #include "grid/parts/TtsGridCheckBox.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 

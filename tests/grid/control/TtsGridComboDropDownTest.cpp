@@ -7,7 +7,7 @@
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"

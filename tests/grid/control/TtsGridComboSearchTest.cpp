@@ -5,7 +5,7 @@
 #include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/testing/SimulatedInput.h"

@@ -2,7 +2,7 @@
 // time and at design time, settings that depend on each other, copying,
 // resetting and storing a list.
 #include "grid/control/TtsDropDownForm.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"

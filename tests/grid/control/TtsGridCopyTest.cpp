@@ -1,6 +1,9 @@
 // Copying one grid into another, in whole or by kinds of properties, and
 // returning kinds to the defaults of a fresh grid.
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/Tts2DStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // visibility, display order, selections and cell colours stay with their
 // columns and rows, and the current cell follows.
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/TtsSelection.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -14,6 +14,7 @@
 #include "grid/support/TtsTextDevice.h"
 #include "platform/vcl/Caret.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TButton.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
@@ -25,6 +26,7 @@
 #include "tests/support/EventLog.h"
 #include "tests/grid/control/GridFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -904,6 +906,106 @@ TEST_F(GridEdit, EditLifeCycleAsEventLogs)
         RefuseEndRow = false;
         Grid.EndEdit(true);
     }
+}
+
+// Escape in the editor is the grid's while there is an edit to undo or an
+// insertion row to leave; with nothing of the kind it goes on to the form,
+// whose cancel button takes it.
+TEST_F(GridEdit, EscapeReachesTheCancelButtonOnlyWithNothingToUndo)
+{
+    auto *Cancel = new TButton(&Form);
+    Cancel->SetParent(&Form);
+    Cancel->SetCancel(true);
+    Cancel->SetBounds(300, 250, 80, 24);
+    int32_t Pressed = 0;
+    Cancel->OnClick = [&Pressed](TObject *) { ++Pressed; };
+    struct EscapeCase
+    {
+        const char *Name;
+        TtsGridMode Mode;
+        std::vector<const char *> Typed; // each followed by an Escape
+        int32_t WantPressed;
+        std::string WantCell11;
+    };
+    const std::vector<EscapeCase> Cases{
+        {"nothing edited", gmEdit, {""}, 1, "one"},
+        {"a typed change is undone instead", gmEdit, {"x"}, 0, "one"},
+        {"the escape after the undo", gmEdit, {"x", ""}, 1, "one"},
+        {"an untouched insertion row is left instead", gmEditInsert, {""}, 0, "one"},
+    };
+    for (const EscapeCase &C : Cases) {
+        Grid.SetGridMode(C.Mode);
+        Grid.SetAlwaysShowEditor(true);
+        Grid.SetCurrentCell(1, C.Mode == gmEditInsert ? Grid.RowCount() - 1 : 1);
+        Grid.SetFocus();
+        Grid.Update();
+        ASSERT_TRUE(Grid.ActiveControl()->Focused()) << C.Name;
+        Pressed = 0;
+        for (const char *Chars : C.Typed) {
+            TypeText(Chars);
+            Key(VK_ESCAPE);
+        }
+        EXPECT_EQ(Pressed, C.WantPressed) << C.Name;
+        EXPECT_EQ(Text(1, 1), C.WantCell11) << C.Name;
+        Grid.EndEdit(true);
+    }
+}
+
+// The clipboard keys in the grid's editor: copy takes the cell's selected
+// text and starts no edit; cut and paste are edits of the cell, which open
+// its edit before the cell hears of the change.
+TEST_F(GridEdit, ClipboardKeysCopyCutAndPasteTheCurrentCell)
+{
+    const TShiftState Ctrl(ssCtrl);
+    const TShiftState ShiftKey(ssShift);
+    struct ClipCase
+    {
+        const char *Name;
+        TShiftState Shift;
+        uint16_t Vk;
+        bool Edits;
+        std::string WantCell11;
+        std::string WantClipboard;
+    };
+    const std::vector<ClipCase> Cases{
+        {"Ctrl+C copies", Ctrl, 'C', false, "one", "one"},
+        {"Ctrl+Insert copies", Ctrl, VK_INSERT, false, "one", "one"},
+        {"Ctrl+V pastes over the selection", Ctrl, 'V', true, "pasted", "pasted"},
+        {"Shift+Insert pastes", ShiftKey, VK_INSERT, true, "pasted", "pasted"},
+        {"Ctrl+X cuts", Ctrl, 'X', true, "", "one"},
+        {"Shift+Delete cuts", ShiftKey, VK_DELETE, true, "", "one"},
+    };
+    // With the editor open the keys reach the editor; closed, the grid,
+    // which opens the editor for a cut or a paste.
+    for (const bool EditorOpen : {true, false})
+        for (const ClipCase &C : Cases) {
+            const std::string Name = std::string(C.Name) + (EditorOpen ? "" : ", editor closed");
+            Grid.EndEdit(true);
+            Grid.SetAlwaysShowEditor(EditorOpen);
+            Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
+            Grid.SetCurrentCell(2, 1);
+            Grid.SetCurrentCell(1, 1);
+            Grid.SetFocus();
+            Grid.Update();
+            Clipboard()->SetAsText("pasted");
+            Log.clear();
+            Key(C.Vk, C.Shift);
+            Grid.Update();
+            EXPECT_EQ(Text(1, 1), C.WantCell11) << Name;
+            EXPECT_EQ(Clipboard()->AsText(), C.WantClipboard) << Name;
+            if (C.Edits) {
+                // The edit opens (the editor shows when it was closed)
+                // before the cell hears of its change.
+                ASSERT_GE(Log.size(), 3u) << Name;
+                EXPECT_EQ(Log[0], "StartCellEdit 1 1") << Name;
+                EXPECT_EQ(Log[1], "StartRowEdit 1") << Name;
+                EXPECT_NE(std::find(Log.begin(), Log.end(), "CellEdit 1 1 1"), Log.end()) << Name;
+            } else {
+                EXPECT_TRUE(Log.empty()) << Name;
+            }
+        }
+    Grid.EndEdit(true);
+    Grid.SetAlwaysShowEditor(true);
 }
 
 // A handler that answers the undo of a row by shortening the grid below

@@ -2,6 +2,7 @@
 // the column widths and row heights kept in vectors: random hidden, fixed
 // and huge columns and rows at random top-left cells.
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 #include <random>

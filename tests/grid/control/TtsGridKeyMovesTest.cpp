@@ -4,7 +4,7 @@
 // whole number of rows high or columns wide.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"

@@ -10,6 +10,7 @@
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/grid/control/GridFixture.h"
+#include "grid/support/TtsSelection.h"
 
 #include <gtest/gtest.h>
 #include <string>

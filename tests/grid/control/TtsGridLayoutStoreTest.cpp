@@ -8,6 +8,7 @@
 #include "platform/vcl/TRegistry.h"
 #include "platform/vcl/TStream.h"
 #include "tests/support/ScratchDir.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 

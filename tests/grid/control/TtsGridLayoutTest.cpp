@@ -6,6 +6,8 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/Tts2DStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "tests/grid/control/GridFixture.h"
+#include "grid/support/TtsSelection.h"
 
 #include <functional>
 #include <gtest/gtest.h>

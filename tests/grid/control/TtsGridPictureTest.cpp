@@ -4,6 +4,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TBitmap.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "grid/support/TtsSelection.h"
 
 #include <cstdlib>
 #include <functional>

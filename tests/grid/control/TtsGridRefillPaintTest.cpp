@@ -7,6 +7,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
+#include "grid/parts/TtsCol.h"
 
 #include <gtest/gtest.h>
 #include <memory>

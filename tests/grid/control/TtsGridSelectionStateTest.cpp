@@ -3,6 +3,7 @@
 // closes over deleted columns and rows, and how marks move with a moved
 // column or row.
 #include "grid/control/TtsGridSelection.h"
+#include "grid/control/TtsGridSelectionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,40 @@
 #include <vector>
 
 namespace {
+
+// The state's rules ask nothing of a grid: a selection here belongs to none.
+class NoGrid : public TtsGridSelectionHost
+{
+public:
+    int32_t LineCount(TtsSelectType) const override { return 0; }
+    int32_t DataRowCount() const override { return 0; }
+    bool LineShown(TtsSelectType, int32_t) override { return false; }
+    Modes SelectModes() const override { return Modes{}; }
+    bool CheckDataCell(int32_t, int32_t) override { return false; }
+    TGridCoord DisplayCellOf(int32_t, int32_t) override { return TGridCoord{}; }
+    bool CellShownSelected(int32_t, int32_t) override { return false; }
+    int32_t CurrentDisplayRow() const override { return 0; }
+    void PutCurrentRowOn(int32_t) override {}
+    bool StartSelectionChange() override { return false; }
+    void DrawCurrentFocusRect() override {}
+    void RedisplayControl(bool) override {}
+    void CloseEditorForSelection() override {}
+    void KeepCurrentRowSelected() override {}
+    bool SelectionInColour() const override { return false; }
+    void EnablePainting(bool) override {}
+    LinesInView ViewOf(TtsSelectType) override { return LinesInView{}; }
+    void ShowLineSelected(TtsSelectType, int32_t, bool) override {}
+    void ShowRangeSelected(const TGridRect &, bool) override {}
+    void DoRowSelection(int32_t, int32_t, bool, bool) override {}
+    void AddRowSelection(int32_t, int32_t) override {}
+    void DeleteRowSelection(int32_t, int32_t) override {}
+    void DeleteAllRowSelection() override {}
+    void AnnounceGridStatus() override {}
+    void DoSelectChanged(TtsSelectType, bool) override {}
+    void DoGridStatusChanged(TtsGridStatus, TtsGridStatus) override {}
+};
+
+NoGrid Detached;
 
 auto AllShown = [](int32_t) { return true; };
 
@@ -92,7 +127,7 @@ TEST(GridSelectionState, StatusFollowsWhatIsHeld)
          grColSelect, "c"},
     };
     for (const Case &C : Cases) {
-        TtsGridSelection S;
+        TtsGridSelection S(Detached);
         S.SetSize(8, 12);
         C.Steps(S);
         EXPECT_EQ(S.Status(), C.Status) << C.Name;
@@ -103,7 +138,7 @@ TEST(GridSelectionState, StatusFollowsWhatIsHeld)
 
 TEST(GridSelectionState, StatusFromContentsPrefersColumnsThenRowsThenARange)
 {
-    TtsGridSelection S;
+    TtsGridSelection S(Detached);
     S.SetSize(8, 12);
     S.CheckGridStatus();
     EXPECT_EQ(S.Status(), grNormal);
@@ -131,7 +166,7 @@ TEST(GridSelectionState, StatusFromContentsPrefersColumnsThenRowsThenARange)
 
 TEST(GridSelectionState, AStatusChangeIsTakenOnceWithTheStatusBefore)
 {
-    TtsGridSelection S;
+    TtsGridSelection S(Detached);
     S.SetSize(8, 12);
     TtsGridStatus Old = grCellSelect;
     EXPECT_FALSE(S.TakeStatusChange(Old));
@@ -166,7 +201,7 @@ TEST(GridSelectionState, ARangeClosesOverDeletedColumnsAndRows)
         {"its only row", {2, 3, 4, 3}, false, 3, {}, grNormal},
     };
     for (const Case &C : Cases) {
-        TtsGridSelection S;
+        TtsGridSelection S(Detached);
         S.SetSize(8, 12);
         S.SetRange(C.Range, TGridRect{C.Range.Left, C.Range.Top, C.Range.Left, C.Range.Top});
         TakeChanges(S);
@@ -201,7 +236,7 @@ TEST(GridSelectionState, MarksMoveWithAMovedColumnOrRow)
         {6, 2, {3, 6}},
     };
     for (const Case &C : Cases) {
-        TtsGridSelection S;
+        TtsGridSelection S(Detached);
         S.SetSize(8, 12);
         for (int32_t P : {2, 5}) {
             S.Cols().SetSelected(P, true);
@@ -216,7 +251,7 @@ TEST(GridSelectionState, MarksMoveWithAMovedColumnOrRow)
 
 TEST(GridSelectionState, CellsOfTheHeadingAndRowBarGoWithTheirLines)
 {
-    TtsGridSelection S;
+    TtsGridSelection S(Detached);
     S.SetSize(8, 12);
     S.Cols().SetSelected(3, true);
     S.Rows().SetSelected(4, true);

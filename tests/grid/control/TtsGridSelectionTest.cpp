@@ -5,6 +5,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -257,4 +258,81 @@ TEST_F(GridSelection, ShownSelectionsEqualAFreshPaint)
         Grid.Update();
         EXPECT_TRUE(Drawn->SamePixels(*Grid.CopyWindowImage()));
     }
+}
+
+namespace {
+
+// A grid of a program's own that takes part in the row selection's steps.
+class StepsGrid : public TtsGrid
+{
+public:
+    using TtsGrid::TtsGrid;
+    std::vector<std::string> Steps;
+
+    void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser) override
+    {
+        Steps.push_back("Do " + Span(StartRow, EndRow) + (Select ? " on" : " off"));
+        TtsGrid::DoRowSelection(StartRow, EndRow, Select, ByUser);
+    }
+    void AddRowSelection(int32_t From, int32_t To) override
+    {
+        Steps.push_back("Add " + Span(From, To));
+        TtsGrid::AddRowSelection(From, To);
+    }
+    void DeleteRowSelection(int32_t From, int32_t To) override
+    {
+        Steps.push_back("Delete " + Span(From, To));
+        TtsGrid::DeleteRowSelection(From, To);
+    }
+    void DeleteAllRowSelection() override
+    {
+        Steps.push_back("DeleteAll");
+        TtsGrid::DeleteAllRowSelection();
+    }
+
+private:
+    static std::string Span(int32_t From, int32_t To)
+    {
+        return std::to_string(From) + "-" + std::to_string(To);
+    }
+};
+
+} // namespace
+
+// Each operation's steps are the grid's own, so that a program's grid that
+// overrides one sees it taken wherever the selection takes it.
+TEST(GridSelectionSteps, RowOperationsGoThroughTheGridsOwnSteps)
+{
+    StepsGrid Grid{nullptr};
+    Grid.SetCols(4);
+    Grid.SetRows(6);
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Act;
+        std::vector<std::string> Steps;
+    };
+    const Case Cases[] = {
+        {"rows selected",
+         [&] { Grid.SelectRows(2, 3, true); },
+         {"Do 2-3 on", "Add 2-2", "Add 3-3"}},
+        {"a row deselected", [&] { Grid.SelectRows(3, 3, false); }, {"Do 3-3 off", "Delete 3-3"}},
+        {"rows give way to a range",
+         [&] { Grid.SelectCells(1, 1, 2, 2); },
+         {"DeleteAll", "Delete 1-6"}},
+        {"single-row mode drops the other rows",
+         [&] {
+             Grid.SetRowSelectMode(rsSingle);
+             Grid.SelectRows(4, 4, true);
+             Grid.SelectRows(5, 5, true);
+         },
+         {"Do 4-4 on", "Add 4-4", "Do 5-5 on", "DeleteAll", "Delete 1-6", "Add 5-5"}},
+        {"the selection reset", [&] { Grid.ResetSelection(); }, {"DeleteAll", "Delete 1-6"}},
+    };
+    for (const Case &C : Cases) {
+        Grid.Steps.clear();
+        C.Act();
+        EXPECT_EQ(Grid.Steps, C.Steps) << C.Name;
+    }
+    EXPECT_EQ(Grid.GridStatus(), grNormal);
 }

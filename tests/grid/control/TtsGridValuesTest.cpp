@@ -1,5 +1,8 @@
 // A grid's counts, cell values and the cell-loaded event.
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCellPropSet.h"
+#include "grid/parts/TtsCol.h"
+#include "grid/support/Tts2DStorage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-// The insertion row of a gmEditInsert grid, and the current cell's moves
-// that scroll: to the insertion row, into view, back to the start after
-// the data was refreshed.
+// The insertion row of a gmEditInsert grid, and the current cell's move
+// to it.
 //
 // The empty row below the data rows is for appending. As soon as the
 // current cell enters it, it counts as a data row (the row count grows and
@@ -10,8 +9,6 @@
 // that leaving the row no longer takes it back.
 #include "grid/control/TtsBaseGrid.h"
 #include "grid/control/TtsBaseGrid_p.h"
-#include "grid/control/TtsCurrentCell.h"
-#include "grid/parts/TtsCustomGridControl.h"
 
 #include <algorithm>
 
@@ -68,7 +65,10 @@ void TtsBaseGrid::UndoInsertRow()
     InvalidateRow(RowCount() - 1);
 }
 
-void TtsBaseGrid::InsertRowEdited()
+// A change typed into the insertion row makes it a row being edited and
+// shows the next insertion row below; an undo of that row takes the added
+// insertion row away again.
+void TtsBaseGrid::InsertRowTyped()
 {
     if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 0)
         return;
@@ -77,7 +77,7 @@ void TtsBaseGrid::InsertRowEdited()
     SetNewRowCount(Rows());
 }
 
-void TtsBaseGrid::TakeBackAddedInsertRow()
+void TtsBaseGrid::TakeBackInsertRow()
 {
     int32_t DataRow = GetCurrentDataRow();
     bool Marked = DataRow >= 0 && DataRow < ChangedRows().Size() && ChangedRows().Bits(DataRow);
@@ -88,7 +88,9 @@ void TtsBaseGrid::TakeBackAddedInsertRow()
     FTopics->Editing.SetInsertRowAdded(false);
 }
 
-bool TtsBaseGrid::EscapeInsertRow()
+// Escape on the insertion row: back to the row above, which takes the
+// untouched insertion row back.
+bool TtsBaseGrid::LeaveInsertRow()
 {
     if (!IsInsertRow(FCurDisplayRow))
         return false;
@@ -104,35 +106,7 @@ bool TtsBaseGrid::EscapeInsertRow()
     return true;
 }
 
-// ---- Moves that scroll ----
-
-TGridCoord TtsBaseGrid::ViewShowing(int32_t ACol, int32_t ARow)
-{
-    return ViewShowing(ACol, ARow, TGridCoord{LeftCol(), TopRow()});
-}
-
-TGridCoord TtsBaseGrid::ViewShowing(int32_t ACol, int32_t ARow, TGridCoord From)
-{
-    int32_t Left = From.X;
-    int32_t Top = From.Y;
-    // A partly shown column or row is not in view: the view moves on until
-    // the cell shows whole.
-    if (ACol >= FixedCols()) {
-        if (ACol < Left)
-            Left = ACol;
-        else
-            while (Left < ACol && ACol > LastWholeCol(Left))
-                ++Left;
-    }
-    if (ARow >= FixedRows()) {
-        if (ARow < Top)
-            Top = ARow;
-        else
-            while (Top < ARow && ARow > LastWholeRow(Top))
-                ++Top;
-    }
-    return TGridCoord{Left, Top};
-}
+// ---- Moving to it ----
 
 void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)
 {
@@ -163,49 +137,5 @@ void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)
     CheckRowColChanged();
     ReportSelections(true);
     GridStatusChanged();
-    Update();
-}
-
-void TtsBaseGrid::PutCurrentCellInView()
-{
-    if (FCurDisplayCol < 1 || FCurDisplayCol > ColCount() - 1 || FCurDisplayRow < 1 ||
-        FCurDisplayRow > RowCount() - 1 || !CurrentCell()->GridState())
-        return;
-    TGridCoord View = ViewShowing(FCurDisplayCol, FCurDisplayRow);
-    CheckHideControl(true);
-    if (View.X != LeftCol() || View.Y != TopRow())
-        MoveTopLeft(View.X, View.Y);
-    CheckInvalidateCell(0, FCurDisplayRow);
-    FTextSelectMode = tsAll;
-    ShowGridControl();
-    DrawCurrentFocusRect();
-    Update();
-}
-
-void TtsBaseGrid::RefreshData(TtsResetOrder Order, TtsResetPosition Position)
-{
-    ClearControlBuffer();
-    FTextSelectMode = tsAll;
-    if (Order == roCols || Order == roBoth)
-        ResetColProperties(TtsProperties{prDisplayNumber});
-    if (Order == roRows || Order == roBoth)
-        ResetRowProperties(TtsProperties{prDisplayNumber});
-    if (Position != rpNone) {
-        // One repaint for the whole move, also when a step fails.
-        struct NoPaint
-        {
-            TtsBaseGrid *G;
-            explicit NoPaint(TtsBaseGrid *AG) : G(AG) { G->SetEnablePaint(false); }
-            ~NoPaint() { G->SetEnablePaint(true); }
-        } Guard(this);
-        int32_t Left = Position == rpTop ? LeftCol() : FixedCols();
-        int32_t Top = Position == rpLeft ? TopRow() : FixedRows();
-        Left = std::min(Left, std::max(ColCount() - 1, FixedCols()));
-        Top = std::min(Top, std::max(RowCount() - 1, FixedRows()));
-        if (Left != LeftCol() || Top != TopRow())
-            MoveTopLeft(Left, Top);
-    }
-    RedisplayControl(false);
-    Invalidate();
     Update();
 }

@@ -1,4 +1,4 @@
-#include "grid/control/TSGridUnit.h"
+#include "grid/parts/TSGridUnit.h"
 #include "grid/parts/TtsGridCheckBox.h"
 
 #include "platform/vcl/Resources.h"

@@ -1,5 +1,6 @@
-#include "grid/parts/TtsCombo.h"
+#include "grid/control/TtsComboGrid.h"
 
+#include "platform/vcl/TFiler.h"
 #include "platform/vcl/TypInfo.h"
 
 // ---- The list ----
@@ -225,6 +226,31 @@ TtsCombo::TtsCombo(TtsBaseGrid *AGrid) : FComboGrid(AGrid->CreateComboGrid())
 }
 
 TtsCombo::~TtsCombo() = default;
+
+int32_t TtsCombo::GetDropDownRows() const { return FComboGrid->GetDropDownRows(); }
+int32_t TtsCombo::GetDropDownCols() const { return FComboGrid->GetDropDownCols(); }
+int32_t TtsCombo::GetValueCol() const { return FComboGrid->GetValueCol(); }
+int32_t TtsCombo::GetComboDisplayCol() const { return FComboGrid->ComboDisplayCol(); }
+bool TtsCombo::GetValueColSorted() const { return FComboGrid->GetValueColSorted(); }
+TtsComboCompareType TtsCombo::GetCompareType() const { return FComboGrid->GetCompareType(); }
+TtsComboAutoSearchType TtsCombo::GetAutoSearch() const { return FComboGrid->GetAutoSearch(); }
+bool TtsCombo::GetAutoFill() const { return FComboGrid->GetAutoFill(); }
+TtsConvertCase TtsCombo::GetAutoFillConvertCase() const
+{
+    return FComboGrid->AutoFillConvertCase();
+}
+bool TtsCombo::GetAutoLookup() const { return FComboGrid->GetAutoLookup(); }
+TtsDropDownStyle TtsCombo::GetDropDownStyle() const { return FComboGrid->GetDropDownStyle(); }
+
+void TtsCombo::SetDefaultColWidth(int32_t Value) { FComboGrid->SetDefaultColWidth(Value); }
+
+void TtsCombo::ReadList(TStream &Stream)
+{
+    ReadComponent(Stream, FComboGrid.get());
+    FComboGrid->SetName("");
+}
+
+void TtsCombo::WriteList(TStream &Stream) const { WriteComponent(Stream, FComboGrid.get()); }
 
 void TtsCombo::Assign(const TPersistent *Source)
 {

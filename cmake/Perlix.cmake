@@ -15,6 +15,44 @@ if(PERLIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Each library and test executable parses the standard headers the project
+# uses most once, as a precompiled header, instead of once per source file:
+# they are most of what a source file costs to compile, so a build from a
+# cold cache takes much less time. The test executables precompile
+# GoogleTest with them, the window layer Qt's widgets. A target of one or
+# two files gains nothing from it.
+#
+# GCC 12 stops treating the standard library as a system header once it
+# comes from a precompiled header, and its optimiser's bounds and overflow
+# checks then report std::string's inlined copies in our sources: false
+# positives it otherwise keeps quiet. So under GCC only the test
+# executables, built without optimisation, precompile; the libraries keep
+# every warning.
+option(PERLIX_PRECOMPILE "Precompile the common standard headers of each target" ON)
+set(PERLIX_PRECOMPILED
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <exception> <functional> <limits> <map> <memory> <optional> <set> <span>
+  <stdexcept> <string> <string_view> <utility> <vector>)
+# The window layer's sources, which alone see Qt, start from its widgets.
+set(PERLIX_PRECOMPILED_QT <QApplication> <QEvent> <QImage> <QObject> <QPainter> <QWidget>)
+
+# perlix_precompile(<target> <sources> [OPTIMISED] [headers ...])
+# OPTIMISED: the target is built with its build type's optimisation.
+function(perlix_precompile target sources)
+  cmake_parse_arguments(ARG "OPTIMISED" "" "" ${ARGN})
+  list(LENGTH sources count)
+  if(NOT PERLIX_PRECOMPILE OR count LESS 3)
+    return()
+  endif()
+  if(ARG_OPTIMISED AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${PERLIX_PRECOMPILED} ${ARG_UNPARSED_ARGUMENTS})
+  # Without its time stamp clang's precompiled header can be cached.
+  target_compile_options(${target} PRIVATE
+    "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+endfunction()
+
 # The .cpp files of the calling directory, for targets that take them all.
 macro(perlix_glob_sources out)
   file(GLOB ${out} CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -47,7 +85,11 @@ function(perlix_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(NOT ARG_QT)
+    perlix_precompile(${target} "${ARG_SOURCES}" OPTIMISED)
+  endif()
   if(ARG_QT)
+    perlix_precompile(${target} "${ARG_SOURCES}" OPTIMISED ${PERLIX_PRECOMPILED_QT})
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
   endif()
@@ -78,6 +120,7 @@ function(perlix_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS} ${PERLIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  perlix_precompile(${target} "${ARG_SOURCES}" <gtest/gtest.h>)
   if(ARG_QT)
     # Window tests need a QApplication before the first widget exists.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)

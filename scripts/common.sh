@@ -40,3 +40,7 @@ perlix_configure() {
 perlix_jobs() {
   echo "${PERLIX_JOBS:-$(nproc)}"
 }
+
+# ccache caches a compile that uses a target's precompiled header only when
+# told that the header's definitions and time stamps may be trusted.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}

@@ -3,6 +3,7 @@
 // form description with its stored names. Whatever is accepted must leave a
 // grid whose layout saves and loads again.
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsGridStreamComponent.h"
 #include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TFiler.h"

@@ -3,7 +3,7 @@
 // to and from streams, files and the registry.
 #include "grid/control/TtsBaseGrid.h"
 
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/FileReplace.h"
 #include "platform/vcl/SysUtils.h"

@@ -3,7 +3,7 @@
 // default is always stored.
 #include "grid/control/TtsGrid.h"
 
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TPopupMenu.h"

@@ -68,12 +68,6 @@ set(deps_grid/control grid/parts grid/base grid/support platform/vcl platform/os
 set(deps_grid/parts grid/control grid/base grid/support platform/vcl platform/os)
 set(deps_grid/base grid/support platform/vcl platform/os)
 set(deps_grid/support platform/vcl platform/os)
-# The parts' own sources reach the grid through their link
-# (grid/parts/TtsGridPartsLink.h), not through the grid's headers; the parts
-# and the grid still link as one library. These sources have not yet made
-# the change and may still include the grid.
-set(parts_still_on_control
-    grid/parts/TtsGridStreamComponent.cpp)
 # tests/support serves the tests of every layer from kq/core up.
 set(deps_tests/support kq/core platform/os)
 
@@ -212,8 +206,10 @@ foreach(source IN LISTS sources)
       if(target_layer IN_LIST allowed)
         set(ok TRUE)
       endif()
-      if(kind STREQUAL "code" AND layer STREQUAL "grid/parts" AND target_layer STREQUAL "grid/control"
-         AND NOT source IN_LIST parts_still_on_control)
+      # The parts' own sources reach the grid through their link
+      # (grid/parts/TtsGridPartsLink.h), never through the grid's headers;
+      # the parts and the grid still link as one library.
+      if(kind STREQUAL "code" AND layer STREQUAL "grid/parts" AND target_layer STREQUAL "grid/control")
         set(ok FALSE)
       endif()
     elseif(target_kind STREQUAL "testing")

@@ -25,7 +25,6 @@ set(files
     "grid/Table.cpp!|#include \"database/Catalogue.h\""
     "grid/support/Sets.cpp!|#include \"grid/parts/TtsCol.h\""
     "grid/base/Window.cpp!|#include \"grid/control/TtsGrid.h\""
-    "grid/parts/TtsGridStreamComponent.cpp|#include \"grid/control/TtsBaseGrid.h\""
     "grid/parts/TtsCell.cpp!|#include \"grid/control/TtsBaseGrid.h\""
     "grid/parts/TtsGridCols.cpp|#include \"grid/parts/TtsGridPartsLink.h\""
     "grid/control/TtsGrid.cpp|#include \"grid/base/Window.h\""

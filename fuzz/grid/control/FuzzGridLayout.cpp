@@ -4,7 +4,7 @@
 // grid whose layout saves and loads again.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "platform/vcl/testing/OffscreenApp.h"
 #include "platform/vcl/TFiler.h"
 #include "platform/vcl/TStream.h"

@@ -7,7 +7,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/testing/SimulatedInput.h"

@@ -3,7 +3,7 @@
 // height stays behind at a place another row now takes.
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsGridRows.h"
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TStream.h"
 

@@ -1,7 +1,7 @@
 // Saving and loading a grid's layout through the grid: streams, files and
 // the registry, the names a form description carries, and damaged layouts.
 #include "grid/control/TtsGrid.h"
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "platform/vcl/FileReplace.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TFiler.h"

@@ -1,7 +1,7 @@
 // Grid layouts through the layout carrier: what a saved layout holds, and
 // how loading it applies columns by number or by field name.
 #include "grid/control/TtsGrid.h"
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 #include "grid/support/TSCommon.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TFiler.h"

@@ -1,4 +1,4 @@
-#include "grid/parts/TtsGridStreamComponent.h"
+#include "grid/control/TtsGridStreamComponent.h"
 
 #include "grid/control/TtsBaseGrid.h"
 #include "platform/vcl/SysUtils.h"

@@ -2,7 +2,10 @@
 // a tool bar and a status bar, shown, and closed on the first tick of a
 // tenth-of-a-second timer, as the program closes on the first key its
 // scripted input plays (PERLIX_INPUT="CloseBox"). Timed as a whole process
-// beside the program by StartUpPair.sh.
+// beside the program by StartUpPair.sh, which also reads the processor time
+// both have used by the end of their first paint (PERLIX_FIRST_PAINT_CPU).
+#include "platform/vcl/testing/FirstPaintProbe.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -11,9 +14,13 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
     QApplication Application(argc, argv);
+    const char *Probe = std::getenv("PERLIX_FIRST_PAINT_CPU");
+    WatchFirstPaint(Probe ? Probe : "");
     QMainWindow Window;
     Window.setWindowTitle("Bare main window");
     QMenu *File = Window.menuBar()->addMenu("&File");

@@ -318,8 +318,13 @@ private:
 bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &record)
 {
     const int32_t lineLength = file.GetLineLength();
-    const int32_t perRead = std::max<int32_t>(1, TXDFile::kBufferSize / lineLength);
-    std::vector<char> lines(static_cast<size_t>(perRead) * static_cast<size_t>(lineLength));
+    // No more lines than the file holds: a small file's search must not
+    // clear and touch a whole buffer's worth of memory. The lines are read
+    // over before they are looked at, so they need no clearing.
+    const int32_t perRead = std::clamp<int32_t>(TXDFile::kBufferSize / lineLength, 1,
+                                                std::max<int32_t>(1, undecided.GetNumRecords()));
+    const auto lines = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(perRead) *
+                                                              static_cast<size_t>(lineLength));
     int32_t lastRead = 0;
     int32_t nextGap = 0;
     for (int32_t first = undecided.GetNextInSet(0); first != 0;
@@ -327,7 +332,7 @@ bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &re
         int64_t end =
             std::min<int64_t>(static_cast<int64_t>(first) + perRead - 1, undecided.GetNumRecords());
         int32_t last = undecided.GetPreviousInSet(static_cast<int32_t>(end + 1));
-        if (!file.ReadLines(first, last - first + 1, lines.data())) {
+        if (!file.ReadLines(first, last - first + 1, lines.get())) {
             if (lastRead != 0)
                 KqThrowException("\"%s\" stopped handing out its lines", kClassName,
                                  file.GetFileName());
@@ -346,7 +351,7 @@ bool PassOverLines(RecordPass &pass, KqSet &undecided, TXDFile &file, TXDRec &re
                 return leaf.DecideRecord(record, r);
             });
         };
-        const char *line = lines.data();
+        const char *line = lines.get();
         if (every && pass.FirstFailingDecides()) {
             // Most records fail the first leaf: they are told apart here,
             // with its test held in place.

@@ -4,6 +4,7 @@
 #include "platform/vcl/TBitmap.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 
@@ -40,9 +41,14 @@ bool LoadBitmapResource(TBitmap &Bitmap, const AnsiString &Name)
 
 bool LoadCursorResource(TCursor Number, const AnsiString &Name, int32_t HotX, int32_t HotY)
 {
-    QPixmap Picture(PathOf(Name));
-    if (Picture.isNull())
+    const QString Path = PathOf(Name);
+    if (!QFile::exists(Path))
         return false;
-    QtBridge::SetCursor(Number, QCursor(Picture, HotX, HotY));
+    // Decoded when first shown; the pictures are compiled in, so one that
+    // exists now still does then.
+    QtBridge::SetCursorMaker(Number, [Path, HotX, HotY] {
+        QPixmap Picture(Path);
+        return Picture.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(Picture, HotX, HotY);
+    });
     return true;
 }

@@ -10,5 +10,6 @@ class TBitmap;
 // picture of that name (Bitmap is then left alone).
 bool LoadBitmapResource(TBitmap &Bitmap, const AnsiString &Name);
 // Makes the named cursor picture the program cursor Number, with its hot
-// spot at (HotX, HotY); false when there is no such picture.
+// spot at (HotX, HotY), decoded when first shown; false when there is no
+// such picture.
 bool LoadCursorResource(TCursor Number, const AnsiString &Name, int32_t HotX, int32_t HotY);

@@ -2,9 +2,11 @@
 
 #include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TWinControl.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QWidget>
@@ -41,10 +43,30 @@ TControl *ControlAt(TControl *Root, TPoint Screen)
                 return Found;
     return Root;
 }
+
+// What Qt draws without a font of the program's own (a text box's empty page
+// before its control's font reaches it, the standard dialogs) is in the
+// program's default font too, so that no second face is loaded for it. Set
+// once for each application object, before its first control.
+void UseDefaultFontForQt()
+{
+    static const QCoreApplication *SetFor = nullptr;
+    if (SetFor == QCoreApplication::instance())
+        return;
+    SetFor = QCoreApplication::instance();
+    QApplication::setFont(QtBridge::Font(TFont()));
+}
+
+TControlWidget *MakeWidget(TControl *Control)
+{
+    UseDefaultFontForQt();
+    return new TControlWidget(Control);
+}
+
 } // namespace
 
 TControl::TControl(TComponent *AOwner)
-    : TComponent(AOwner), FWidget(new TControlWidget(this)), FFont(std::make_unique<TFont>())
+    : TComponent(AOwner), FWidget(MakeWidget(this)), FFont(std::make_unique<TFont>())
 {
     FWidget->hide();
     FWidget->setFont(QtBridge::Font(*FFont));

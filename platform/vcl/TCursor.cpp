@@ -3,6 +3,7 @@
 
 #include <QCursor>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -10,6 +11,14 @@ namespace {
 std::map<TCursor, QCursor> &Added()
 {
     static std::map<TCursor, QCursor> Table;
+    return Table;
+}
+
+// Cursors registered but not yet made: a picture is decoded only for a
+// cursor that is shown.
+std::map<TCursor, std::function<QCursor()>> &Pending()
+{
+    static std::map<TCursor, std::function<QCursor()>> Table;
     return Table;
 }
 
@@ -48,6 +57,11 @@ constexpr BuiltIn BuiltIns[] = {
 
 QCursor QtBridge::Cursor(TCursor Cursor)
 {
+    if (auto Made = Pending().find(Cursor); Made != Pending().end()) {
+        const std::function<QCursor()> Make = std::move(Made->second);
+        Pending().erase(Made);
+        Added()[Cursor] = Make();
+    }
     auto It = Added().find(Cursor);
     if (It != Added().end())
         return It->second;
@@ -57,11 +71,21 @@ QCursor QtBridge::Cursor(TCursor Cursor)
     return QCursor(Qt::ArrowCursor);
 }
 
-void QtBridge::SetCursor(TCursor Cursor, const QCursor &Shape) { Added()[Cursor] = Shape; }
+void QtBridge::SetCursor(TCursor Cursor, const QCursor &Shape)
+{
+    Pending().erase(Cursor);
+    Added()[Cursor] = Shape;
+}
+
+void QtBridge::SetCursorMaker(TCursor Cursor, std::function<QCursor()> Make)
+{
+    Added().erase(Cursor);
+    Pending()[Cursor] = std::move(Make);
+}
 
 bool TCursors::Has(TCursor Cursor)
 {
-    if (Added().count(Cursor))
+    if (Added().count(Cursor) || Pending().count(Cursor))
         return true;
     for (const BuiltIn &B : BuiltIns)
         if (B.Cursor == Cursor)

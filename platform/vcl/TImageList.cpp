@@ -102,12 +102,18 @@ void DrawStock(QPainter &P, const QString &Name)
         P.setPen(QPen(QColor(20, 60, 140), 1));
         P.setBrush(QColor(50, 110, 200));
         P.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        QFont F = P.font();
-        F.setPixelSize(11);
-        F.setBold(true);
-        P.setFont(F);
-        P.setPen(Qt::white);
-        P.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, "?");
+        // The question mark is drawn, not written: a bold face would be
+        // loaded for this one glyph as the program starts.
+        QPainterPath Hook;
+        Hook.moveTo(5.7, 6.2);
+        Hook.cubicTo(5.7, 3.4, 10.3, 3.4, 10.3, 5.9);
+        Hook.cubicTo(10.3, 7.6, 8.0, 7.7, 8.0, 9.5);
+        P.setPen(QPen(Qt::white, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        P.setBrush(Qt::NoBrush);
+        P.drawPath(Hook);
+        P.setPen(Qt::NoPen);
+        P.setBrush(Qt::white);
+        P.drawEllipse(QPointF(8.0, 12.0), 1.1, 1.1);
     } else if (Name == "edit-copy") {
         Page(QRectF(1.5, 1.5, 8, 10));
         Page(QRectF(6.5, 4.5, 8, 10));

@@ -5,12 +5,53 @@
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeWidget>
+
+namespace {
+
+// Qt measures every heading in bold, ready to show the heading of a chosen
+// column in bold; a list view never does, and measuring so would load a
+// bold face as the window first shows. The heading is measured in the font
+// it is drawn in, as tall as the bold one.
+class ListViewHeader : public QHeaderView
+{
+public:
+    // Set up as the tree view's own heading is.
+    explicit ListViewHeader(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent)
+    {
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int Logical) const override
+    {
+        const QVariant Hint = model()->headerData(Logical, orientation(), Qt::SizeHintRole);
+        if (Hint.isValid())
+            return Hint.toSize();
+        ensurePolished();
+        QStyleOptionHeader Option;
+        initStyleOption(&Option);
+        Option.section = Logical;
+        Option.fontMetrics = fontMetrics();
+        Option.text = model()->headerData(Logical, orientation(), Qt::DisplayRole).toString();
+        if (isSortIndicatorShown())
+            Option.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &Option, QSize(), this);
+    }
+};
+
+} // namespace
 
 TListView::TListView(TComponent *AOwner) : TStdControl(AOwner)
 {
     auto *T = new QTreeWidget;
+    T->setHeader(new ListViewHeader(T));
     T->setRootIsDecorated(false);
     T->setUniformRowHeights(true);
     T->setColumnCount(0);

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QRect>
 
+#include <functional>
+
 class QCursor;
 class QEvent;
 class QFont;
@@ -77,6 +79,8 @@ struct QtBridge
     // adding or replacing a program cursor.
     static QCursor Cursor(TCursor Cursor);
     static void SetCursor(TCursor Cursor, const QCursor &Shape);
+    // Registers a cursor that Make builds when it is first asked for.
+    static void SetCursorMaker(TCursor Cursor, std::function<QCursor()> Make);
 
     // A region and the Qt region it holds.
     static TRegion Region(const QRegion &Area);

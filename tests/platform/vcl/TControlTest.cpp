@@ -1,11 +1,14 @@
 // The component and control base: ownership, parents, font and colour
 // that follow the parent with their notifications, cursors and focus.
 #include "platform/vcl/testing/SimulatedInput.h"
+#include "platform/vcl/Resources.h"
 #include "platform/vcl/TCustomControl.h"
+#include "platform/vcl/TFont.h"
 #include "platform/vcl/private/QtBridge.h"
 #include "platform/vcl/private/TControlWidget.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -130,6 +133,32 @@ TEST(Control, CursorChangeIsNotifiedAndShownOverTheClientArea)
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "c cursor"), 1);
     SimulatedInput::MouseMove(&C, 10, 10, false);
     EXPECT_EQ(C.Widget()->cursor().shape(), Qt::SplitHCursor);
+}
+
+TEST(Control, QtDrawsInTheProgramsDefaultFontOnceAControlIsMade)
+{
+    Watched C(nullptr, nullptr);
+    EXPECT_EQ(QApplication::font(), QtBridge::Font(TFont()));
+    EXPECT_EQ(QApplication::font().family(), "Liberation Sans");
+}
+
+TEST(Cursors, AProgramCursorIsMadeFromItsPictureWhenFirstShown)
+{
+    constexpr TCursor Number = 150;
+    EXPECT_FALSE(LoadCursorResource(Number + 1, "NO_SUCH_PICTURE", 0, 0));
+    EXPECT_FALSE(TCursors::Has(Number + 1));
+    ASSERT_TRUE(LoadCursorResource(Number, "TSHORARROWRIGHT", 27, 16));
+    EXPECT_TRUE(TCursors::Has(Number));
+    const QCursor Shown = QtBridge::Cursor(Number);
+    EXPECT_EQ(Shown.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(Shown.hotSpot(), QPoint(27, 16));
+    EXPECT_FALSE(Shown.pixmap().isNull());
+    // A shape set later, or set before the picture is first shown, wins.
+    QtBridge::SetCursor(Number, QCursor(Qt::CrossCursor));
+    EXPECT_EQ(QtBridge::Cursor(Number).shape(), Qt::CrossCursor);
+    ASSERT_TRUE(LoadCursorResource(Number, "TSARROWREV", 16, 1));
+    QtBridge::SetCursor(Number, QCursor(Qt::IBeamCursor));
+    EXPECT_EQ(QtBridge::Cursor(Number).shape(), Qt::IBeamCursor);
 }
 
 TEST(Control, FocusMovesBetweenControlsWithEnterAndExit)

@@ -23,3 +23,19 @@ bool SyncMapping(void *address, size_t length) { return ::msync(address, length,
 bool UnmapFile(void *address, size_t length) { return ::munmap(address, length) == 0; }
 
 } // namespace os
+
+bool os::PrefaultForWriting(void *address, size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<uintptr_t>(PageSize());
+    const auto from = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t start = (from + page - 1) & ~(page - 1);
+    const uintptr_t end = (from + length) & ~(page - 1);
+    return end > start &&
+           ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)address;
+    (void)length;
+    return false;
+#endif
+}

@@ -18,4 +18,11 @@ void *MapFile(int fd, int64_t offset, size_t length, bool writable);
 bool SyncMapping(void *address, size_t length);
 bool UnmapFile(void *address, size_t length);
 
+// Has the system supply, in one call, the pages of memory about to be
+// written whole (a window's picture), rather than one fault at a time as
+// each is first touched. Only whole pages inside the range are asked for;
+// false, with nothing done, when there are none or the system cannot (the
+// pages then come as before).
+bool PrefaultForWriting(void *address, size_t length);
+
 } // namespace os

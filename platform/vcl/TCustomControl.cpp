@@ -6,6 +6,7 @@
 #include "platform/vcl/TRegion.h"
 #include "platform/vcl/private/CaretOverlay.h"
 #include "platform/vcl/private/QtBridge.h"
+#include "platform/os/OsMapping.h"
 
 #include <QApplication>
 #include <QImage>
@@ -344,6 +345,7 @@ void TCustomControl::SizeImage()
     if (FSurface->Image.size() == New)
         return;
     QImage Image(New, QImage::Format_RGB32);
+    os::PrefaultForWriting(Image.bits(), static_cast<size_t>(Image.sizeInBytes()));
     Image.fill(ToQColor(FColor));
     QRect Kept = QRect(QPoint(0, 0), FSurface->Image.size()).intersected(QRect(QPoint(0, 0), New));
     if (!Kept.isEmpty()) {

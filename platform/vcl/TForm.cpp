@@ -8,8 +8,11 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/private/StdControlInner.h"
+#include "platform/os/OsMapping.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -134,6 +137,25 @@ void TForm::UpdateWidgetVisibility()
             Handle->setTransientParent(QGuiApplication::modalWindow());
     }
     TWinControl::UpdateWidgetVisibility();
+    if (FParent == nullptr && FWidget->isVisible())
+        PrepareWindowPicture();
+}
+
+// The window's picture is made at its size now, with its pages supplied in
+// one call, rather than when the first paint asks for it, page by page as
+// the paint first touches each; the paint finds it at that size and keeps
+// it.
+void TForm::PrepareWindowPicture()
+{
+    QBackingStore *Store = FWidget->backingStore();
+    if (Store == nullptr || Store->size() == FWidget->size())
+        return;
+    Store->resize(FWidget->size());
+    if (QPaintDevice *Device = Store->paintDevice();
+        Device && Device->devType() == QInternal::Image) {
+        auto *Picture = static_cast<QImage *>(Device);
+        os::PrefaultForWriting(Picture->bits(), static_cast<size_t>(Picture->sizeInBytes()));
+    }
 }
 
 void TForm::ApplyWindowFlags()

@@ -116,6 +116,7 @@ private:
     void ApplyWindowFlags();
     void PlaceOnScreen();
     void FitDialogHeight();
+    void PrepareWindowPicture();
     TButton *FindButton(bool Default) const;
 
     AnsiString FCaption;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +145,32 @@ TEST_F(OsFiles, MappingsOfOneFileShareTheirPages)
     EXPECT_TRUE(os::UnmapFile(b, static_cast<size_t>(2 * page)));
     EXPECT_EQ(os::MapFile(fd, 1, 10, false), nullptr);
     os::CloseFile(fd);
+}
+
+TEST(OsMemory, PrefaultingSuppliesTheWholePagesInsideTheRange)
+{
+    const auto page = static_cast<size_t>(os::PageSize());
+    const size_t pages = 16;
+    void *block = ::mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    auto resident = [&] {
+        std::vector<unsigned char> in(pages + 1);
+        EXPECT_EQ(::mincore(block, (pages + 1) * page, in.data()), 0);
+        std::string shown;
+        for (unsigned char b : in)
+            shown += (b & 1) ? '#' : '.';
+        return shown;
+    };
+    EXPECT_EQ(resident(), std::string(pages + 1, '.'));
+    char *start = static_cast<char *>(block) + 100;
+    // A range holding no whole page asks for none.
+    EXPECT_FALSE(os::PrefaultForWriting(start, page - 200));
+    if (!os::PrefaultForWriting(start, pages * page))
+        GTEST_SKIP() << "this system supplies no pages ahead";
+    // The first and the last pages are only partly inside.
+    EXPECT_EQ(resident(), "." + std::string(pages - 1, '#') + ".");
+    ::munmap(block, (pages + 1) * page);
 }
 
 TEST_F(OsFiles, TemporaryFilesLieInTheTemporaryDirectory)

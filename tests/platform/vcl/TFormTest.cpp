@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -70,6 +72,23 @@ protected:
     void SetUp() override { DialogScript::Install(); }
     void TearDown() override { DialogScript::Remove(); }
 };
+
+TEST(Form, AWindowShownHasItsPictureAtItsSizeBeforeItsFirstPaint)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(10, 10, 333, 211);
+    Form.Show();
+    QBackingStore *Store = Form.Widget()->backingStore();
+    ASSERT_NE(Store, nullptr);
+    EXPECT_EQ(Store->size(), Form.Widget()->size());
+    ASSERT_EQ(Store->paintDevice()->devType(), QInternal::Image);
+    const uchar *Made = static_cast<QImage *>(Store->paintDevice())->constBits();
+    QApplication::processEvents();
+    // The first paint keeps the picture it found.
+    EXPECT_EQ(Store->size(), Form.Widget()->size());
+    EXPECT_EQ(static_cast<QImage *>(Store->paintDevice())->constBits(), Made);
+    Form.Hide();
+}
 
 TEST_F(FormTest, ModalResultEndsTheModalShowAndZeroKeepsItOpen)
 {

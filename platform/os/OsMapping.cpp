@@ -1,5 +1,7 @@
 #include "platform/os/OsMapping.h"
 
+#include <cstdint>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,9 +24,7 @@ bool SyncMapping(void *address, size_t length) { return ::msync(address, length,
 
 bool UnmapFile(void *address, size_t length) { return ::munmap(address, length) == 0; }
 
-} // namespace os
-
-bool os::PrefaultForWriting(void *address, size_t length)
+bool PrefaultForWriting(void *address, size_t length)
 {
 #ifdef MADV_POPULATE_WRITE
     const auto page = static_cast<uintptr_t>(PageSize());
@@ -39,3 +39,5 @@ bool os::PrefaultForWriting(void *address, size_t length)
     return false;
 #endif
 }
+
+} // namespace os

@@ -1,6 +1,6 @@
 // Shared memory mappings of files. Every mapping of one file shares the same
 // pages, so two views of it, in one process or in two, see each other's
-// changes at once.
+// changes at once. Also the asking for pages of memory ahead of writing.
 #pragma once
 
 #include <cstddef>

@@ -25,9 +25,11 @@ endif()
 # GCC 12 stops treating the standard library as a system header once it
 # comes from a precompiled header, and its optimiser's bounds and overflow
 # checks then report std::string's inlined copies in our sources: false
-# positives it otherwise keeps quiet. So under GCC only the test
-# executables, built without optimisation, precompile; the libraries keep
-# every warning.
+# positives it otherwise keeps quiet. So under GCC only targets built
+# without optimisation precompile: the libraries never do, the test
+# executables only when their flags end at -O0 (or name no level), as with
+# a Debug build or PERLIX_TEST_COMPILE_OPTIONS=-O0. An optimised build type
+# with tests then builds with every warning as an error, as CI's does.
 option(PERLIX_PRECOMPILE "Precompile the common standard headers of each target" ON)
 set(PERLIX_PRECOMPILED
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -36,8 +38,29 @@ set(PERLIX_PRECOMPILED
 # The window layer's sources, which alone see Qt, start from its widgets.
 set(PERLIX_PRECOMPILED_QT <QApplication> <QEvent> <QImage> <QObject> <QPainter> <QWidget>)
 
+# perlix_test_optimised(<out>)
+# Sets <out> to TRUE when the test executables' own sources are compiled
+# with optimisation: the last -O option among the general flags, the build
+# type's and PERLIX_TEST_COMPILE_OPTIONS is other than -O0.
+function(perlix_test_optimised out)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}} ${PERLIX_TEST_COMPILE_OPTIONS}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(level "")
+  foreach(flag IN LISTS flags)
+    if(flag MATCHES "^-O")
+      set(level "${flag}")
+    endif()
+  endforeach()
+  if(level STREQUAL "" OR level STREQUAL "-O0")
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # perlix_precompile(<target> <sources> [OPTIMISED] [headers ...])
-# OPTIMISED: the target is built with its build type's optimisation.
+# OPTIMISED: the target is built with optimisation.
 function(perlix_precompile target sources)
   cmake_parse_arguments(ARG "OPTIMISED" "" "" ${ARGN})
   list(LENGTH sources count)
@@ -120,7 +143,12 @@ function(perlix_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS} ${PERLIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  perlix_precompile(${target} "${ARG_SOURCES}" <gtest/gtest.h>)
+  perlix_test_optimised(optimised)
+  if(optimised)
+    perlix_precompile(${target} "${ARG_SOURCES}" OPTIMISED <gtest/gtest.h>)
+  else()
+    perlix_precompile(${target} "${ARG_SOURCES}" <gtest/gtest.h>)
+  endif()
   if(ARG_QT)
     # Window tests need a QApplication before the first widget exists.
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)

@@ -3,7 +3,7 @@
 # every test: one clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that runs the fuzz targets for a short time and
 # the tests, then the normal build with its tests (and the benchmarks, built
-# but not run). Exits non-zero when anything fails; it ends with each stage's
+# but not run), and one test executable whose own sources are optimised. Exits non-zero when anything fails; it ends with each stage's
 # time, CTest's summary of the normal build and the count of cases run.
 #
 # Each build has its own directory (build/sanitize, build/release) and is
@@ -162,6 +162,27 @@ stage "Tests of the normal build"
 status=0
 (cd build/release && ctest --no-tests=error --output-on-failure -j "$jobs") | tee build/release/ctest.log ||
   status=$?
+
+# A developer's own optimised build compiles the tests' sources at the build
+# type's level too, with every warning an error; GCC's optimiser warnings
+# there are what CI's -O0 test code never meets. One test executable is
+# built and run that way: its libraries are compiled as in the normal build
+# above, so the compiler cache serves them and only the test sources cost.
+stage "Optimised test sources (GCC, the build type's level)"
+perlix_configure build/optimised \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DPERLIX_TEST_COMPILE_OPTIONS= \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DPERLIX_SANITIZE=OFF -DPERLIX_BUILD_TESTS=ON -DPERLIX_BUILD_BENCH=OFF \
+  -DPERLIX_BUILD_FUZZ=OFF -DPERLIX_BUILD_GUI=ON -DPERLIX_TEST_SHARDS=1
+if cmake --build build/optimised -j "$jobs" --target test_kq_core; then
+  (cd build/optimised/tests/kq/core && ./test_kq_core --gtest_brief=1) >build/optimised/test_kq_core.log 2>&1 ||
+    { cat build/optimised/test_kq_core.log; status=1; }
+  tail -n 1 build/optimised/test_kq_core.log
+else
+  echo "The optimised test sources did not build."
+  status=1
+fi
 print_stage_times
 # The last lines: CTest's summary of the normal build, then every case its
 # executables ran, counted from their own reports.

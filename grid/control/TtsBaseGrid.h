@@ -85,12 +85,6 @@ struct TtsGridLinkDeleter
 };
 
 // Frees the grid's date-time link where its class is known.
-// Frees a drop-down form where its class is known.
-struct TtsDropDownFormDeleter
-{
-    void operator()(TtsDropDownForm *Form) const;
-};
-
 struct TtsDateTimeLinkDeleter
 {
     void operator()(TtsGridDateTimeLink *Link) const;

@@ -94,8 +94,6 @@ void TtsBaseGrid::InitCombo(TtsCombo *Combo)
     List->SetStoreData(false);
 }
 
-void TtsDropDownFormDeleter::operator()(TtsDropDownForm *Form) const { delete Form; }
-
 void TtsBaseGrid::InitializeDropDownForm(TtsDropDownForm *Form)
 {
     Form->Hide();

@@ -3,7 +3,7 @@
 // closes over deleted columns and rows, and how marks move with a moved
 // column or row.
 #include "grid/control/TtsGridSelection.h"
-#include "grid/control/TtsGridSelectionHost.h"
+#include "tests/grid/control/InertSelectionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,36 +14,8 @@
 namespace {
 
 // The state's rules ask nothing of a grid: a selection here belongs to none.
-class NoGrid : public TtsGridSelectionHost
-{
-public:
-    int32_t LineCount(TtsSelectType) const override { return 0; }
-    int32_t DataRowCount() const override { return 0; }
-    bool LineShown(TtsSelectType, int32_t) override { return false; }
-    Modes SelectModes() const override { return Modes{}; }
-    bool CheckDataCell(int32_t, int32_t) override { return false; }
-    TGridCoord DisplayCellOf(int32_t, int32_t) override { return TGridCoord{}; }
-    bool CellShownSelected(int32_t, int32_t) override { return false; }
-    int32_t CurrentDisplayRow() const override { return 0; }
-    void PutCurrentRowOn(int32_t) override {}
-    bool StartSelectionChange() override { return false; }
-    void DrawCurrentFocusRect() override {}
-    void RedisplayControl(bool) override {}
-    void CloseEditorForSelection() override {}
-    void KeepCurrentRowSelected() override {}
-    bool SelectionInColour() const override { return false; }
-    void EnablePainting(bool) override {}
-    LinesInView ViewOf(TtsSelectType) override { return LinesInView{}; }
-    void ShowLineSelected(TtsSelectType, int32_t, bool) override {}
-    void ShowRangeSelected(const TGridRect &, bool) override {}
-    void DoRowSelection(int32_t, int32_t, bool, bool) override {}
-    void AddRowSelection(int32_t, int32_t) override {}
-    void DeleteRowSelection(int32_t, int32_t) override {}
-    void DeleteAllRowSelection() override {}
-    void AnnounceGridStatus() override {}
-    void DoSelectChanged(TtsSelectType, bool) override {}
-    void DoGridStatusChanged(TtsGridStatus, TtsGridStatus) override {}
-};
+class NoGrid : public InertSelectionHost
+{};
 
 NoGrid Detached;
 

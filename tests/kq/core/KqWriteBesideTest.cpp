@@ -496,3 +496,64 @@ TEST(KqWriteBeside, ThreeProcessesSavingSetsAtOnceAreNeverRefused)
         EXPECT_EQ(Files(dirs), expected);
     }
 }
+
+// A journal planted in a folder that is saved into, naming a file of another
+// folder: the save goes ahead, the other file and the journal stay, and the
+// clean-up of the folder names the journal it refused.
+TEST(KqWriteBeside, ASaveBesideAPlantedJournalTouchesNothingElsewhere)
+{
+    ScratchDir shared("planted-journal");
+    ScratchDir outside("planted-victim");
+    const std::string victim = fs::canonical(outside.Path()).string() + "/victim.txt";
+    WriteWholeFile(victim, "precious");
+    const auto field = [](const std::string &text) {
+        return std::to_string(text.size()) + ":" + text;
+    };
+    const std::string journal = shared / "~undoing-AbC123";
+    WriteWholeFile(
+        journal, "perlix set 1\nn " + field(victim) + " " + field(victim + ".t") + " " +
+                     field(victim.substr(0, victim.rfind('/') + 1) + "~replaced-AbC123-0") + "\n");
+    KqWriteBeside((shared / "saved.txt").c_str(), Writer("saved"));
+    EXPECT_EQ(ReadWholeFile(victim), "precious");
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(ReadWholeFile(shared / "saved.txt"), "saved");
+    EXPECT_EQ(KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str()),
+              std::vector<std::string>{shared.Path().string() + "/~undoing-AbC123"});
+}
+
+// A set whose saver died, with its journal in one folder, and whose
+// recovery from the other folder is cut short by a refused rename: the
+// clean-up of that folder spares the written file the set still needs, and
+// a later clean-up finishes the set.
+TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
+{
+    ScratchDir one("spare-journal");
+    ScratchDir two("spare-pointer");
+    const std::string first = fs::canonical(one.Path()).string() + "/";
+    const std::string second = fs::canonical(two.Path()).string() + "/";
+    const auto field = [](const std::string &text) {
+        return std::to_string(text.size()) + ":" + text;
+    };
+    WriteWholeFile(first + "a.txt", "old a");
+    WriteWholeFile(first + "~saving-a", "new a");
+    WriteWholeFile(second + "b.txt", "old b");
+    WriteWholeFile(second + "~saving-b", "new b");
+    // The other folder's file first, so that the refused rename is its own.
+    WriteWholeFile(first + "~replacing-AbC123", "perlix set 1\no " + field(second + "b.txt") + " " +
+                                                    field(second + "~saving-b") + " " +
+                                                    field(second + "~replaced-AbC123-0") + "\no " +
+                                                    field("a.txt") + " " + field("~saving-a") +
+                                                    " " + field("~replaced-AbC123-1") + "\n");
+    WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + field(first) + " " +
+                                                  field("AbC123") + "\n" + field("~saving-b") +
+                                                  "\n" + field("~replaced-AbC123-0") + "\n");
+    {
+        os::FaultScope refused(os::kFaultRename, 1, EROFS);
+        KqRemoveAbandonedSaves(second.c_str());
+    }
+    EXPECT_EQ(ReadWholeFile(second + "~saving-b"), "new b");
+    KqRemoveAbandonedSaves(second.c_str());
+    KqRemoveAbandonedSaves(first.c_str());
+    EXPECT_EQ(Snapshot(one.Path()), (std::map<std::string, std::string>{{"a.txt", "new a"}}));
+    EXPECT_EQ(Snapshot(two.Path()), (std::map<std::string, std::string>{{"b.txt", "new b"}}));
+}

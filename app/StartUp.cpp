@@ -11,6 +11,7 @@
 #include "kq/core/KqException.h"
 #include "platform/os/OsFile.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TRegistry.h"
 
 #include <exception>
 
@@ -26,6 +27,8 @@ void StartUp(OptionsSettings &Settings, const std::function<TfrmOptions &()> &Di
     try {
         try {
             UseProgramSettingsFile();
+            // A settings write cut short by a kill leaves its save file.
+            TRegistry::RemoveAbandonedSaves();
             Settings.RegistryKey = ProgramSettingsKey();
             Settings.ImportOldIniFile();
             Settings.ReadSettings(CommandLine);

@@ -182,13 +182,31 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
 
 } // namespace
 
-void KqRemoveAbandonedSaves(const char *folder)
+std::vector<std::string> KqRemoveAbandonedSaves(const char *folder)
 {
     if (folder == nullptr || *folder == '\0')
-        return;
+        return {};
     // A set's journal names written files: it is finished before they go.
-    os::RecoverSets(folder);
+    // What a set not yet finished still needs (its saver at work in another
+    // folder, or its recovery refused or cut short) is held locked, as its
+    // saver would hold it, while the clean-up runs.
+    os::SetsFound sets = os::RecoverSetsIn(folder);
+    const std::string where = os::FolderOf(std::string(folder) + "/x");
+    std::vector<int> held;
+    for (const std::string &name : sets.needed) {
+        const int fd = os::OpenFile(where + name, os::OpenMode{true, false, false, false});
+        if (fd < 0)
+            continue;
+        if (os::SetRangeLock(fd, os::RangeLockMode::Exclusive, 0, 0, false) ==
+            os::RangeLockResult::Granted)
+            held.push_back(fd);
+        else
+            os::CloseFile(fd);
+    }
     KqIOInterface::RemoveAbandonedFiles(folder, kSavingPrefix);
+    for (const int fd : held)
+        os::CloseFile(fd);
+    return sets.refused;
 }
 
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write)

@@ -9,6 +9,7 @@
 #include "kq/core/KqString.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class KqIO;
@@ -28,10 +29,13 @@ struct KqFileToWrite
 constexpr const char *kSavingPrefix = "~saving-";
 
 // What savers that died left in the folder: a set cut short while it was
-// put in place is finished or undone (os::RecoverSets), then the temporary
-// files are removed. Every save runs it over the folders it writes into;
-// the files of savers at work, held locked, stay.
-void KqRemoveAbandonedSaves(const char *folder);
+// put in place is finished or undone (os::RecoverSetsIn), also one whose
+// journal lies in another folder of the set, then the temporary files are
+// removed. Every save runs it over the folders it writes into; the files of
+// savers at work, held locked, stay, and so do those of a set that could
+// not be finished. Answers the journals found and refused, left as they
+// are: they name files outside their own set.
+std::vector<std::string> KqRemoveAbandonedSaves(const char *folder);
 
 // Saves one file.
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);

@@ -5,8 +5,14 @@
 #include "platform/os/OsTempFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
 
 namespace os {
 
@@ -112,73 +118,6 @@ void Undo(std::vector<Pending> &files)
 
 // ---- The journal of a set ---------------------------------------------------------------
 
-// One line per file: whether it had an old file ('o') or is new ('n'), then
-// the target, the written file and the backup, each as its length, ':' and
-// its bytes. A file in the journal's folder is named without the folder.
-std::string Field(const std::string &path, const std::string &folder)
-{
-    const std::string name = FolderOf(path) == folder ? path.substr(folder.size()) : path;
-    return std::to_string(name.size()) + ":" + name;
-}
-
-bool ReadField(const std::string &text, size_t &at, const std::string &folder, std::string &path)
-{
-    const size_t colon = text.find(':', at);
-    if (colon == std::string::npos || colon == at || colon - at > 9)
-        return false;
-    size_t length = 0;
-    for (size_t i = at; i < colon; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        length = length * 10 + static_cast<size_t>(text[i] - '0');
-    }
-    if (colon + 1 + length > text.size() || length == 0)
-        return false;
-    const std::string name = text.substr(colon + 1, length);
-    at = colon + 1 + length;
-    path = name.find('/') == std::string::npos ? folder + name : name;
-    return true;
-}
-
-constexpr const char *kJournalHead = "perlix set 1\n";
-
-std::string JournalText(const std::vector<Pending> &files, const std::string &folder)
-{
-    std::string text = kJournalHead;
-    for (const Pending &file : files) {
-        text += file.hadOld ? 'o' : 'n';
-        text += ' ' + Field(file.target, folder) + ' ' + Field(file.temporary, folder) + ' ' +
-                Field(file.backup, folder) + '\n';
-    }
-    return text;
-}
-
-bool ParseJournal(const std::string &text, const std::string &folder, std::vector<Pending> &files)
-{
-    const std::string head = kJournalHead;
-    if (text.compare(0, head.size(), head) != 0)
-        return false;
-    for (size_t at = head.size(); at < text.size();) {
-        Pending file;
-        if (text[at] != 'o' && text[at] != 'n')
-            return false;
-        file.hadOld = text[at] == 'o';
-        at += 1;
-        for (std::string *path : {&file.target, &file.temporary, &file.backup}) {
-            if (at >= text.size() || text[at] != ' ')
-                return false;
-            ++at;
-            if (!ReadField(text, at, folder, *path))
-                return false;
-        }
-        if (at >= text.size() || text[at] != '\n')
-            return false;
-        ++at;
-        files.push_back(file);
-    }
-    return !files.empty();
-}
-
 bool WriteWhole(int fd, const std::string &text)
 {
     size_t done = 0;
@@ -191,8 +130,126 @@ bool WriteWhole(int fd, const std::string &text)
     return true;
 }
 
+// The folder itself, absolute and without links, '.' or '..', ending in
+// '/'; "" when it cannot be found.
+std::string CanonicalFolder(const std::string &folder)
+{
+    char *real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (real == nullptr)
+        return std::string();
+    std::string path = real;
+    std::free(real);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// How many times a file that another copy's clean-up takes between its
+// making and its lock is made again.
+constexpr int kMakeAttempts = 5;
+
+// Makes a uniquely named file in the folder, opens it and locks it, and
+// checks that the name still leads to it: a clean-up of abandoned files in
+// another copy may take a file between its making and its lock.
+bool MakeHeld(const std::string &folder, const std::string &prefix, std::string &name, int &fd)
+{
+    for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+        if (!CreateTempFile(folder, prefix, name))
+            return false;
+        fd = OpenFile(name, OpenMode{true, false, false, false});
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return false;
+        }
+        const bool locked =
+            SetRangeLock(fd, RangeLockMode::Exclusive, 0, 0, false) == RangeLockResult::Granted;
+        const FileStamp held = HandleStamp(fd);
+        const FileStamp named = PathStamp(name);
+        if (locked && held.inode == named.inode && held.device == named.device)
+            return true;
+        CloseFile(fd);
+        fd = -1;
+    }
+    errno = ENOENT;
+    return false;
+}
+
+// What a folder outside the journal's holds for a set: the journal's folder
+// and the part of its name after the prefix, then the names in this folder
+// the set still needs, each as its length, ':' and its bytes.
+constexpr const char *kPointerHead = "perlix set pointer 1\n";
+
+std::string Counted(const std::string &text) { return std::to_string(text.size()) + ":" + text; }
+
+bool ReadCounted(const std::string &text, size_t &at, std::string &field)
+{
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 9)
+        return false;
+    size_t length = 0;
+    for (size_t i = at; i < colon; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        length = length * 10 + static_cast<size_t>(text[i] - '0');
+    }
+    if (length == 0 || length > text.size() - colon - 1)
+        return false;
+    field = text.substr(colon + 1, length);
+    at = colon + 1 + length;
+    return true;
+}
+
+bool Expect(const std::string &text, size_t &at, char c)
+{
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+struct Pointer
+{
+    std::string journalFolder;
+    std::string unique;
+    std::vector<std::string> names;
+};
+
+std::string PointerText(const Pointer &pointer)
+{
+    std::string text = kPointerHead;
+    text += Counted(pointer.journalFolder) + ' ' + Counted(pointer.unique) + '\n';
+    for (const std::string &name : pointer.names)
+        text += Counted(name) + '\n';
+    return text;
+}
+
+bool ParsePointer(const std::string &text, Pointer &pointer)
+{
+    const std::string head = kPointerHead;
+    if (text.compare(0, head.size(), head) != 0)
+        return false;
+    size_t at = head.size();
+    if (!ReadCounted(text, at, pointer.journalFolder) || !IsSetFolder(pointer.journalFolder) ||
+        !Expect(text, at, ' ') || !ReadCounted(text, at, pointer.unique) ||
+        !IsPlainName(pointer.unique) || !Expect(text, at, '\n'))
+        return false;
+    while (at < text.size()) {
+        std::string name;
+        if (!ReadCounted(text, at, name) || !IsPlainName(name) || !Expect(text, at, '\n'))
+            return false;
+        pointer.names.push_back(name);
+    }
+    return true;
+}
+
+// The name of a path in its folder.
+std::string NameOf(const std::string &path) { return path.substr(FolderOf(path).size()); }
+
 // The saver's hold on its journal: the file open and locked from before it
-// takes its name until it is removed.
+// takes its name until it is removed, and in every other folder of the set
+// a pointer to it, held the same way, so that a save into that folder
+// spares what the set needs there and finishes the set when its saver died.
 class Journal
 {
 public:
@@ -202,24 +259,24 @@ public:
     // gives it the journal's name, so that a journal found is whole.
     bool Begin(const std::string &folder, const std::string &prefix, std::vector<Pending> &files)
     {
+        // The journal's name is reserved among those in the folder, and held
+        // so that no recovery in another copy takes the empty file for a
+        // dead one; the kept names of the old files follow from it.
+        int reserved = -1;
         std::string written;
-        if (!CreateTempFile(folder, prefix, written))
-            return false;
-        m_fd = OpenFile(written, OpenMode{true, false, false, false});
-        bool ok = m_fd >= 0 && SetRangeLock(m_fd, RangeLockMode::Exclusive, 0, 0, false) ==
-                                   RangeLockResult::Granted;
-        // The journal's name is reserved among those in the folder; the
-        // kept names of the old files follow from it.
-        ok = ok && CreateTempFile(folder, kSetJournalPrefix, m_path);
+        bool ok = MakeHeld(folder, kSetJournalPrefix, m_path, reserved);
         if (ok) {
-            const std::string unique =
-                m_path.substr(folder.size() + std::strlen(kSetJournalPrefix));
+            m_unique = m_path.substr(folder.size() + std::strlen(kSetJournalPrefix));
             for (size_t i = 0; i < files.size(); ++i)
                 files[i].backup =
-                    files[i].folder + kSetKeptPrefix + unique + "-" + std::to_string(i);
+                    files[i].folder + kSetKeptPrefix + m_unique + "-" + std::to_string(i);
         }
-        ok = ok && WriteWhole(m_fd, JournalText(files, folder)) && SyncFile(m_fd) &&
-             RenameFile(m_path, written);
+        ok = ok && MakeHeld(folder, prefix, written, m_fd);
+        std::vector<SetJournalEntry> entries;
+        ok = ok && Entries(folder, files, entries) && WriteWhole(m_fd, SetJournalText(entries)) &&
+             SyncFile(m_fd) && RenameFile(m_path, written);
+        if (reserved >= 0)
+            CloseFile(reserved);
         if (ok)
             return true;
         const int reason = errno;
@@ -246,6 +303,8 @@ public:
         errno = reason;
     }
 
+    // The journal goes before the pointers: a pointer left names no journal
+    // and is removed by the next save into its folder.
     void End()
     {
         RemoveQuietly(m_path);
@@ -254,8 +313,59 @@ public:
     }
 
 private:
+    // The journal's lines, with the pointers of the other folders written
+    // on the way.
+    bool Entries(const std::string &folder, const std::vector<Pending> &files,
+                 std::vector<SetJournalEntry> &entries)
+    {
+        const std::string home = CanonicalFolder(folder);
+        if (home.empty())
+            return false;
+        std::map<std::string, Pointer> pointers;
+        std::map<std::string, std::string> where;
+        for (const Pending &file : files) {
+            SetJournalEntry entry;
+            entry.hadOld = file.hadOld;
+            if (file.folder != folder) {
+                if (where.count(file.folder) == 0) {
+                    where[file.folder] = CanonicalFolder(file.folder);
+                    if (where[file.folder].empty())
+                        return false;
+                }
+                if (where[file.folder] != home)
+                    entry.folder = where[file.folder];
+            }
+            entry.target = NameOf(file.target);
+            entry.temporary = NameOf(file.temporary);
+            entry.backup = NameOf(file.backup);
+            if (!entry.folder.empty()) {
+                Pointer &pointer = pointers[file.folder];
+                pointer.names.push_back(entry.temporary);
+                pointer.names.push_back(entry.backup);
+            }
+            entries.push_back(entry);
+        }
+        for (auto &[other, pointer] : pointers) {
+            pointer.journalFolder = home;
+            pointer.unique = m_unique;
+            std::string name;
+            int fd = -1;
+            if (!MakeHeld(other, kSetPointerPrefix, name, fd))
+                return false;
+            m_pointers.push_back({name, fd});
+            if (!WriteWhole(fd, PointerText(pointer)) || !SyncFile(fd))
+                return false;
+        }
+        return true;
+    }
+
     void Close()
     {
+        for (const auto &[name, fd] : m_pointers) {
+            RemoveFile(name);
+            CloseFile(fd);
+        }
+        m_pointers.clear();
         if (m_fd >= 0)
             CloseFile(m_fd);
         m_fd = -1;
@@ -263,6 +373,8 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    std::string m_unique;
+    std::vector<std::pair<std::string, int>> m_pointers;
 };
 
 class Save
@@ -344,18 +456,10 @@ private:
     Journal m_journal;
 };
 
-// Finishes one set whose saver died, with the journal open and locked.
-bool Recover(int fd, const std::string &folder, bool forward)
+// Finishes one set whose saver died: forward, where the journal still says
+// so (every new file was whole before it was written), else back.
+bool Recover(std::vector<Pending> &files, bool forward)
 {
-    const int64_t size = FileSize(fd);
-    if (size <= 0 || size > (1 << 20))
-        return size == 0;
-    std::string text(static_cast<size_t>(size), '\0');
-    if (ReadAt(fd, text.data(), text.size(), 0) != size)
-        return false;
-    std::vector<Pending> files;
-    if (!ParseJournal(text, folder, files))
-        return false;
     bool whole = true;
     for (Pending &file : files) {
         if (forward) {
@@ -386,37 +490,325 @@ bool Recover(int fd, const std::string &folder, bool forward)
     return whole;
 }
 
-} // namespace
-
-int RecoverSets(const std::string &folder)
+bool IsRegularFile(const std::string &path)
 {
-    const std::string where = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool Lists(const std::string &path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The names in a folder that begin with one of the prefixes.
+std::vector<std::string> NamesIn(const std::string &where,
+                                 std::initializer_list<const char *> prefixes)
+{
+    std::vector<std::string> names;
     DIR *dir = ::opendir(where.empty() ? "." : where.c_str());
     if (dir == nullptr)
-        return 0;
-    std::vector<std::string> journals;
+        return names;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.rfind(kSetJournalPrefix, 0) == 0 || name.rfind(kSetUndoPrefix, 0) == 0)
-            journals.push_back(name);
+        for (const char *prefix : prefixes)
+            if (name.rfind(prefix, 0) == 0) {
+                names.push_back(name);
+                break;
+            }
     }
     ::closedir(dir);
-    int recovered = 0;
-    for (const std::string &name : journals) {
-        const std::string path = where + name;
-        const int fd = OpenFile(path, OpenMode{true, false, false, false});
+    return names;
+}
+
+// The whole of a small file open on fd; false when it cannot be read or is
+// larger than any this program writes.
+bool ReadSmall(int fd, std::string &text)
+{
+    const int64_t size = FileSize(fd);
+    if (size < 0 || size > (1 << 20))
+        return false;
+    text.assign(static_cast<size_t>(size), '\0');
+    return ReadAt(fd, text.data(), text.size(), 0) == size;
+}
+
+// Opens and locks a file found in a folder. Answers false when its maker
+// holds it (fd stays open to read it), and -1 in fd when it is gone or its
+// name now leads to another file.
+bool Take(const std::string &path, int &fd)
+{
+    fd = OpenFile(path, OpenMode{true, false, false, false});
+    if (fd < 0)
+        return false;
+    if (SetRangeLock(fd, RangeLockMode::Exclusive, 0, 0, false) != RangeLockResult::Granted)
+        return false;
+    const FileStamp held = HandleStamp(fd);
+    const FileStamp named = PathStamp(path);
+    if (held.inode == named.inode && held.device == named.device)
+        return true;
+    CloseFile(fd);
+    fd = -1;
+    return false;
+}
+
+// The pointers in a folder to the journal of that folder and unique part.
+std::vector<std::string> PointersTo(const std::string &folder, const std::string &journalFolder,
+                                    const std::string &unique)
+{
+    std::vector<std::string> found;
+    for (const std::string &name : NamesIn(folder, {kSetPointerPrefix})) {
+        const std::string path = folder + name;
+        if (!IsRegularFile(path))
+            continue;
+        const int fd = OpenFile(path, OpenMode{});
         if (fd < 0)
             continue;
-        // A saver at work holds its journal locked.
-        if (SetRangeLock(fd, RangeLockMode::Exclusive, 0, 0, false) == RangeLockResult::Granted &&
-            Recover(fd, where, name.rfind(kSetJournalPrefix, 0) == 0)) {
-            RemoveFile(path);
-            ++recovered;
-        }
+        std::string text;
+        Pointer pointer;
+        if (ReadSmall(fd, text) && ParsePointer(text, pointer) &&
+            pointer.journalFolder == journalFolder && pointer.unique == unique)
+            found.push_back(path);
         CloseFile(fd);
     }
-    return recovered;
+    return found;
 }
+
+// Finishes or undoes the set whose journal is `name` in the folder `where`
+// when its saver died; a journal that names anything but files of its own
+// set is refused and stays. The names in `where` that a set left unfinished
+// still needs are added to `needed`.
+void RecoverJournal(const std::string &where, const std::string &name, SetsFound &found,
+                    std::set<std::string> *needed)
+{
+    const std::string path = where + name;
+    // A link in the journal's place could lead to a journal of another
+    // folder, whose names would then be read in this one.
+    if (!IsRegularFile(path)) {
+        if (Lists(path))
+            found.refused.push_back(path);
+        return;
+    }
+    int fd = -1;
+    if (!Take(path, fd)) {
+        // A saver at work holds its journal locked.
+        if (fd >= 0)
+            CloseFile(fd);
+        return;
+    }
+    std::string text;
+    const bool read = ReadSmall(fd, text);
+    if (read && text.empty()) {
+        // The reserved name of a saver that died before its journal was
+        // written.
+        RemoveFile(path);
+        CloseFile(fd);
+        return;
+    }
+    const bool forward = name.rfind(kSetJournalPrefix, 0) == 0;
+    const std::string unique =
+        name.substr(std::strlen(forward ? kSetJournalPrefix : kSetUndoPrefix));
+    std::vector<SetJournalEntry> entries;
+    if (!read || !ReadSetJournal(text, unique, entries)) {
+        if (read)
+            found.refused.push_back(path);
+        CloseFile(fd);
+        return;
+    }
+    // A folder other than the journal's belongs to the set only when it
+    // holds a pointer back to this journal: the set's saver wrote one there.
+    const std::string home = CanonicalFolder(where);
+    std::set<std::string> others;
+    bool ours = !home.empty();
+    for (const SetJournalEntry &entry : entries)
+        if (!entry.folder.empty() && others.insert(entry.folder).second)
+            ours = ours && entry.folder != home && CanonicalFolder(entry.folder) == entry.folder &&
+                   !PointersTo(entry.folder, home, unique).empty();
+    std::vector<Pending> files;
+    for (const SetJournalEntry &entry : entries) {
+        const std::string folder = entry.folder.empty() ? where : entry.folder;
+        Pending file;
+        file.hadOld = entry.hadOld;
+        file.target = folder + entry.target;
+        file.temporary = folder + entry.temporary;
+        file.backup = folder + entry.backup;
+        files.push_back(file);
+    }
+    if (ours && Recover(files, forward)) {
+        RemoveFile(path);
+        CloseFile(fd);
+        for (const std::string &other : others)
+            for (const std::string &pointer : PointersTo(other, home, unique))
+                RemoveFile(pointer);
+        ++found.recovered;
+        return;
+    }
+    if (!ours)
+        found.refused.push_back(path);
+    CloseFile(fd);
+    if (needed != nullptr)
+        for (const SetJournalEntry &entry : entries)
+            if (entry.folder.empty()) {
+                needed->insert(entry.temporary);
+                needed->insert(entry.backup);
+            }
+}
+
+// A pointer to a set's journal in another folder: a set whose saver died is
+// finished from here; what a set still needs here is spared.
+void FollowPointer(const std::string &where, const std::string &name, SetsFound &found)
+{
+    const std::string path = where + name;
+    if (!IsRegularFile(path))
+        return;
+    int fd = -1;
+    const bool taken = Take(path, fd);
+    if (fd < 0)
+        return;
+    std::string text;
+    Pointer pointer;
+    const bool parsed = ReadSmall(fd, text) && ParsePointer(text, pointer);
+    CloseFile(fd);
+    if (taken && !parsed) {
+        // Its saver died while writing it, before any file was replaced.
+        RemoveFile(path);
+        return;
+    }
+    if (taken) {
+        auto journals = [&pointer] {
+            std::vector<std::string> names;
+            for (const char *prefix : {kSetJournalPrefix, kSetUndoPrefix})
+                if (Lists(pointer.journalFolder + prefix + pointer.unique))
+                    names.push_back(prefix + pointer.unique);
+            return names;
+        };
+        for (const std::string &journal : journals())
+            RecoverJournal(pointer.journalFolder, journal, found, nullptr);
+        // Without its journal the set was never begun or is over.
+        if (journals().empty()) {
+            RemoveFile(path);
+            return;
+        }
+    }
+    if (parsed && Lists(path))
+        found.needed.insert(pointer.names.begin(), pointer.names.end());
+}
+
+} // namespace
+
+bool IsPlainName(const std::string &name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\' || c == 0x7f)
+            return false;
+    return true;
+}
+
+bool IsSetFolder(const std::string &folder)
+{
+    if (folder.empty() || folder.front() != '/' || folder.back() != '/')
+        return false;
+    for (size_t at = 1; at < folder.size();) {
+        const size_t slash = folder.find('/', at);
+        if (!IsPlainName(folder.substr(at, slash - at)))
+            return false;
+        at = slash + 1;
+    }
+    return true;
+}
+
+// One line per file: whether it had an old file ('o') or is new ('n'), then
+// the target, the written file and the backup, each as its length, ':' and
+// its bytes. A file in the journal's folder is named without the folder,
+// one in another folder of the set with that folder's absolute path.
+namespace {
+constexpr const char *kJournalHead = "perlix set 1\n";
+} // namespace
+
+std::string SetJournalText(const std::vector<SetJournalEntry> &entries)
+{
+    std::string text = kJournalHead;
+    for (const SetJournalEntry &entry : entries) {
+        text += entry.hadOld ? 'o' : 'n';
+        for (const std::string *name : {&entry.target, &entry.temporary, &entry.backup})
+            text += ' ' + Counted(entry.folder + *name);
+        text += '\n';
+    }
+    return text;
+}
+
+bool ReadSetJournal(const std::string &text, const std::string &unique,
+                    std::vector<SetJournalEntry> &entries)
+{
+    entries.clear();
+    const std::string head = kJournalHead;
+    if (text.compare(0, head.size(), head) != 0)
+        return false;
+    // Names another set or this program's own files use are never a file
+    // of a set.
+    auto reserved = [](const std::string &name) {
+        for (const char *prefix :
+             {kSetJournalPrefix, kSetUndoPrefix, kSetKeptPrefix, kSetPointerPrefix})
+            if (name.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    std::set<std::string> used;
+    for (size_t at = head.size(); at < text.size();) {
+        SetJournalEntry entry;
+        if (text[at] != 'o' && text[at] != 'n')
+            return false;
+        entry.hadOld = text[at] == 'o';
+        ++at;
+        std::string folders[3];
+        std::string *names[3] = {&entry.target, &entry.temporary, &entry.backup};
+        for (int i = 0; i < 3; ++i) {
+            std::string field;
+            if (!Expect(text, at, ' ') || !ReadCounted(text, at, field))
+                return false;
+            const size_t slash = field.rfind('/');
+            if (slash != std::string::npos) {
+                folders[i] = field.substr(0, slash + 1);
+                if (!IsSetFolder(folders[i]))
+                    return false;
+            }
+            *names[i] = field.substr(slash == std::string::npos ? 0 : slash + 1);
+            if (!IsPlainName(*names[i]))
+                return false;
+        }
+        if (!Expect(text, at, '\n') || folders[1] != folders[0] || folders[2] != folders[0])
+            return false;
+        entry.folder = folders[0];
+        const std::string kept =
+            std::string(kSetKeptPrefix) + unique + "-" + std::to_string(entries.size());
+        if (entry.backup != kept || reserved(entry.target) || reserved(entry.temporary) ||
+            entry.target == entry.temporary ||
+            !used.insert(entry.folder + '/' + entry.target).second ||
+            !used.insert(entry.folder + '/' + entry.temporary).second)
+            return false;
+        entries.push_back(entry);
+    }
+    return !entries.empty();
+}
+
+SetsFound RecoverSetsIn(const std::string &folder)
+{
+    SetsFound found;
+    const std::string where = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const std::vector<std::string> names =
+        NamesIn(where, {kSetJournalPrefix, kSetUndoPrefix, kSetPointerPrefix});
+    for (const std::string &name : names)
+        if (name.rfind(kSetPointerPrefix, 0) != 0)
+            RecoverJournal(where, name, found, &found.needed);
+    for (const std::string &name : names)
+        if (name.rfind(kSetPointerPrefix, 0) == 0)
+            FollowPointer(where, name, found);
+    return found;
+}
+
+int RecoverSets(const std::string &folder) { return RecoverSetsIn(folder).recovered; }
 
 std::string FolderOf(const std::string &path)
 {

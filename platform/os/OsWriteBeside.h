@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,14 @@ bool WriteBeside(const FileBeside &file, const BesideOptions &options = {},
 // before the first rename, a journal naming every file of the set, its
 // written file and the name its old file is kept under is written whole
 // beside the first file (kSetJournalPrefix), flushed, and held locked by
-// the saver. Each old file keeps its bytes under a second name (a hard
-// link, or where the file system has none, a rename) before the new one
-// takes its name. A failure renames the journal to kSetUndoPrefix before
-// putting the old files back. RecoverSets finishes a set whose journal it
-// finds unlocked (its saver died): forward, where the journal still says
-// so (every new file was whole before it was written), else back.
+// the saver; every other folder of the set holds a pointer back to it
+// (kSetPointerPrefix), held the same way. Each old file keeps its bytes
+// under a second name (a hard link, or where the file system has none, a
+// rename) before the new one takes its name. A failure renames the journal
+// to kSetUndoPrefix before putting the old files back. RecoverSets finishes
+// a set whose journal it finds unlocked (its saver died): forward, where the
+// journal still says so (every new file was whole before it was written),
+// else back.
 bool WriteAllBeside(const std::vector<FileBeside> &files, const BesideOptions &options = {},
                     BesideFailure *failure = nullptr);
 
@@ -93,10 +96,58 @@ bool WriteAllBeside(const std::vector<FileBeside> &files, const BesideOptions &o
 constexpr const char *kSetJournalPrefix = "~replacing-";
 constexpr const char *kSetUndoPrefix = "~undoing-";
 constexpr const char *kSetKeptPrefix = "~replaced-";
+constexpr const char *kSetPointerPrefix = "~partof-";
 
-// Finishes or undoes every set in the folder whose saver died; a set whose
-// saver is at work is left alone. A step that fails leaves the journal for
-// the next call. Answers how many sets were finished or undone.
+// A name that stays in its folder: not empty, not "." or "..", no '/' or
+// '\\', no control characters, at most 255 bytes.
+bool IsPlainName(const std::string &name);
+// An absolute folder ending in '/' whose every part is a plain name.
+bool IsSetFolder(const std::string &folder);
+
+// One file of a set as its journal names it: plain names, in the journal's
+// own folder (folder "") or in another folder of the set, named absolute
+// and without links.
+struct SetJournalEntry
+{
+    bool hadOld = false;
+    std::string folder;
+    std::string target;
+    std::string temporary;
+    std::string backup;
+    bool operator==(const SetJournalEntry &) const = default;
+};
+
+std::string SetJournalText(const std::vector<SetJournalEntry> &entries);
+
+// Reads a journal's text; `unique` is the part of the journal's name after
+// its prefix, which the kept names of the old files carry. False for
+// anything but a journal of plain names that this program could have
+// written: a name leading out of its folder, a folder not absolute, a kept
+// name not the journal's own, a name used twice.
+bool ReadSetJournal(const std::string &text, const std::string &unique,
+                    std::vector<SetJournalEntry> &entries);
+
+// What the recovery of a folder found.
+struct SetsFound
+{
+    // Sets finished or undone.
+    int recovered = 0;
+    // Journals left alone because they name files outside their set (a
+    // folder without a pointer back, a name that is not plain) or are not
+    // journals at all.
+    std::vector<std::string> refused;
+    // Names in the folder that sets not finished still need, whether their
+    // saver is at work or their recovery could not be done: a clean-up of
+    // abandoned files spares them.
+    std::set<std::string> needed;
+};
+
+// Finishes or undoes every set in the folder whose saver died, also a set
+// whose journal lies in another folder that this one holds a pointer to; a
+// set whose saver is at work is left alone. A step that fails leaves the
+// journal for the next call.
+SetsFound RecoverSetsIn(const std::string &folder);
+// Answers how many sets were finished or undone.
 int RecoverSets(const std::string &folder);
 
 } // namespace os

@@ -1,13 +1,16 @@
 #include "platform/vcl/TRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 // In the settings a key is the group "<root name>/<name>/<name>...", which
@@ -430,4 +433,31 @@ bool TRegistry::FileDamaged()
     QSettings Settings(Name, QSettings::IniFormat);
     Settings.allKeys();
     return Settings.status() != QSettings::NoError;
+}
+
+int TRegistry::RemoveAbandonedSaves()
+{
+    const QFileInfo Settings(QString::fromStdString(FileName()));
+    // The settings are written under this lock, from the making of their
+    // save file to its rename: while it is held here, no copy is writing
+    // one, and a save file found is one a killed copy left.
+    QLockFile Lock(Settings.absoluteFilePath() + ".lock");
+    if (!Lock.tryLock(0))
+        return 0;
+    const QString Prefix = Settings.fileName() + '.';
+    int Removed = 0;
+    const QFileInfoList Entries =
+        Settings.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &Entry : Entries) {
+        const QString Name = Entry.fileName();
+        if (Name.size() != Prefix.size() + 6 || !Name.startsWith(Prefix) ||
+            Entry.ownerId() != ::getuid())
+            continue;
+        bool Unique = true;
+        for (const QChar C : Name.mid(Prefix.size()))
+            Unique = Unique && C.unicode() < 128 && C.isLetterOrNumber();
+        if (Unique && QFile::remove(Entry.absoluteFilePath()))
+            ++Removed;
+    }
+    return Removed;
 }

@@ -93,6 +93,10 @@ public:
     // not at all): nothing in it can be read, and nothing written to it
     // would be kept.
     static bool FileDamaged();
+    // Removes what writes of the file cut short by a kill left beside it
+    // (the file's name, '.' and six letters or digits), unless another copy
+    // is writing the file now. Answers how many were removed.
+    static int RemoveAbandonedSaves();
 
 private:
     // The settings group of a key path below the root, or of the open key.

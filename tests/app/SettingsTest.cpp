@@ -250,6 +250,21 @@ TEST_F(SettingsTest, WhatIsLoadedAtStartUp)
     }
 }
 
+// A settings write killed before its rename leaves its save file beside the
+// settings; the next start removes it and keeps the settings.
+TEST_F(SettingsTest, AStartRemovesTheSaveFileOfAKilledSettingsWrite)
+{
+    {
+        TRegistry R;
+        Open(R).WriteString("Kept", "yes");
+    }
+    const std::string Stale = Dir.Write("Perlix.ini.WqErTy", std::string(4096, '['));
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(Stale));
+    TRegistry R;
+    EXPECT_EQ(Open(R).ReadString("Kept"), "yes");
+}
+
 TEST_F(SettingsTest, TheWindowHeightStaysTheSameOverThreeStartsAt120Ppi)
 {
     // A screen the stored window fits on.

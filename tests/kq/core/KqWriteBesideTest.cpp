@@ -272,3 +272,288 @@ TEST(KqWriteBeside, FailedIniSaveLeavesNoTemporaryFileOrHandle)
     KqIniFile again(path.c_str(), true, false, kFlags);
     EXPECT_EQ(std::string(again.GetSection("A")->GetString("a", "")).size(), 20000u);
 }
+
+namespace {
+
+// The files of the folders, each by folder and name, without those named
+// in `leave`.
+std::map<std::string, std::string> Files(const std::vector<const ScratchDir *> &dirs,
+                                         const std::set<std::string> &leave = {})
+{
+    std::map<std::string, std::string> files;
+    for (size_t d = 0; d < dirs.size(); ++d)
+        for (const auto &[name, bytes] : Snapshot(dirs[d]->Path()))
+            if (leave.count(name) == 0)
+                files[std::to_string(d) + "/" + name] = bytes;
+    return files;
+}
+
+// The names and sizes of the files, for a failure's message.
+std::string Described(const std::map<std::string, std::string> &files)
+{
+    std::string text;
+    for (const auto &[name, bytes] : files)
+        text += name + " (" + std::to_string(bytes.size()) + ") ";
+    return text;
+}
+
+// Runs the work in a child that kills itself at the n-th disk call; true
+// when it was killed there, false when it finished first.
+bool KilledAt(int64_t n, const std::function<void()> &work)
+{
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        os::ArmCrash(os::kFaultAny, n);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return true;
+}
+
+} // namespace
+
+// A set over two folders (a dictionary in one, its data in another) killed
+// at each of its disk calls, then the next save goes into one of its
+// folders: the set is old or new from that save on, whichever folder it
+// goes into first, and once both folders have been saved into nothing the
+// killed save made is left.
+TEST(KqWriteBeside, AKilledSetOverTwoFoldersIsOldOrNewWhicheverFolderIsSavedIntoFirst)
+{
+    for (const size_t first : {1u, 0u}) {
+        SCOPED_TRACE("saved into first: folder " + std::to_string(first));
+        auto one = SweepScratchDir();
+        auto two = SweepScratchDir();
+        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+        const std::vector<std::string> names = {"export.dic", "export.txt"};
+        std::map<std::string, std::string> before, after;
+        std::vector<KqFileToWrite> files;
+        for (size_t d = 0; d < 2; ++d) {
+            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
+            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
+            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
+                             KqString()});
+        }
+        int killed = 0, mixed = 0, left = 0;
+        bool finished = false;
+        for (int64_t n = 1; n < 200 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            for (size_t d = 0; d < 2; ++d) {
+                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
+                    fs::remove(entry.path());
+                dirs[d]->Write(names[d], Pattern(200 + d, 1));
+            }
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            killed += finished ? 0 : 1;
+            KqWriteBeside((*dirs[first] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(dirs, {"other.txt"});
+            // The folder not yet saved into may still hold what the killed
+            // save made there.
+            for (auto it = now.begin(); it != now.end();)
+                it = it->first.find("/~") != std::string::npos ? now.erase(it) : std::next(it);
+            const bool whole = now == before || now == after;
+            mixed += whole ? 0 : 1;
+            EXPECT_TRUE(whole) << Described(now);
+            KqWriteBeside((*dirs[1 - first] / "other.txt").c_str(), Writer("next"));
+            now = Files(dirs, {"other.txt"});
+            left += now == before || now == after ? 0 : 1;
+            EXPECT_TRUE(now == before || now == after) << Described(now);
+            if (finished) {
+                EXPECT_EQ(now, after);
+            }
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(killed, 8);
+        RecordProperty(std::string("kill_points_first_") + std::to_string(first), killed);
+        RecordProperty(std::string("mixed_first_") + std::to_string(first), mixed);
+        RecordProperty(std::string("left_first_") + std::to_string(first), left);
+        EXPECT_EQ(mixed, 0) << "of " << killed << " kill points";
+        EXPECT_EQ(left, 0) << "of " << killed << " kill points";
+    }
+}
+
+// The same, with the save into the second folder, which finishes the set,
+// itself killed at each of its disk calls: the saves after it still find
+// the set old or new.
+TEST(KqWriteBeside, AKilledRecoveryOfASetOverTwoFoldersLeavesItOldOrNew)
+{
+    auto one = SweepScratchDir();
+    auto two = SweepScratchDir();
+    const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+    const std::vector<std::string> names = {"export.dic", "export.txt"};
+    std::map<std::string, std::string> before, after;
+    std::vector<KqFileToWrite> files;
+    for (size_t d = 0; d < 2; ++d) {
+        before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
+        after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
+        files.push_back(
+            {KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)), KqString()});
+    }
+    int pairs = 0, mixed = 0;
+    bool finished = false;
+    for (int64_t n = 1; n < 200 && !finished; ++n) {
+        bool recovered = false;
+        for (int64_t m = 1; m < 100 && !recovered; ++m) {
+            SCOPED_TRACE("set killed at " + std::to_string(n) + ", recovery at " +
+                         std::to_string(m));
+            for (size_t d = 0; d < 2; ++d) {
+                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
+                    fs::remove(entry.path());
+                dirs[d]->Write(names[d], Pattern(200 + d, 1));
+            }
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            recovered = !KilledAt(
+                m, [&] { KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next")); });
+            pairs += recovered ? 0 : 1;
+            KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next"));
+            KqWriteBeside((*dirs[0] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(dirs, {"other.txt"});
+            const bool whole = now == before || now == after;
+            mixed += whole ? 0 : 1;
+            EXPECT_TRUE(whole) << Described(now);
+            if (finished)
+                break;
+        }
+    }
+    RecordProperty("kill_pairs", pairs);
+    RecordProperty("mixed", mixed);
+    EXPECT_TRUE(finished);
+    EXPECT_GT(pairs, 30);
+    EXPECT_EQ(mixed, 0) << "of " << pairs << " kill pairs";
+}
+
+// Three copies saving at once, each its own files, into one folder or over
+// two: none is refused, and each copy's last save is what the folders hold,
+// with nothing else beside it.
+TEST(KqWriteBeside, ThreeProcessesSavingSetsAtOnceAreNeverRefused)
+{
+    struct Case
+    {
+        const char *name;
+        // Which folder each file of a set goes into.
+        std::vector<size_t> folders;
+    };
+    const Case cases[] = {
+        {"one file", {0}}, {"a set in one folder", {0, 0}}, {"a set over two folders", {0, 1}}};
+    constexpr int kCopies = 3;
+    constexpr int kSaves = 250;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto one = SweepScratchDir();
+        auto two = SweepScratchDir();
+        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+        std::vector<pid_t> children;
+        for (int copy = 0; copy < kCopies; ++copy) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int refused = 0;
+                for (int n = 0; n < kSaves; ++n) {
+                    std::vector<KqFileToWrite> files;
+                    for (size_t f = 0; f < c.folders.size(); ++f) {
+                        const std::string name =
+                            "copy" + std::to_string(copy) + "-" + std::to_string(f) + ".txt";
+                        files.push_back({KqString((*dirs[c.folders[f]] / name).c_str()),
+                                         Writer(Pattern(64, n)), KqString()});
+                    }
+                    try {
+                        KqWriteAllBeside(files);
+                    } catch (KqException &error) {
+                        if (refused++ == 0)
+                            std::cerr << "copy " << copy << ": " << error.GetMessage() << "\n";
+                    }
+                }
+                ::_exit(std::min(refused, 100));
+            }
+            children.push_back(child);
+        }
+        int refused = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            refused += WEXITSTATUS(status);
+        }
+        RecordProperty(std::string("refused ") + c.name, refused);
+        EXPECT_EQ(refused, 0) << "of " << kCopies * kSaves << " saves";
+        std::map<std::string, std::string> expected;
+        for (int copy = 0; copy < kCopies; ++copy)
+            for (size_t f = 0; f < c.folders.size(); ++f)
+                expected[std::to_string(c.folders[f]) + "/copy" + std::to_string(copy) + "-" +
+                         std::to_string(f) + ".txt"] = Pattern(64, kSaves - 1);
+        EXPECT_EQ(Files(dirs), expected);
+    }
+}
+
+// A journal planted in a folder that is saved into, naming a file of another
+// folder: the save goes ahead, the other file and the journal stay, and the
+// clean-up of the folder names the journal it refused.
+TEST(KqWriteBeside, ASaveBesideAPlantedJournalTouchesNothingElsewhere)
+{
+    ScratchDir shared("planted-journal");
+    ScratchDir outside("planted-victim");
+    const std::string victim = fs::canonical(outside.Path()).string() + "/victim.txt";
+    WriteWholeFile(victim, "precious");
+    const auto field = [](const std::string &text) {
+        return std::to_string(text.size()) + ":" + text;
+    };
+    const std::string journal = shared / "~undoing-AbC123";
+    WriteWholeFile(
+        journal, "perlix set 1\nn " + field(victim) + " " + field(victim + ".t") + " " +
+                     field(victim.substr(0, victim.rfind('/') + 1) + "~replaced-AbC123-0") + "\n");
+    KqWriteBeside((shared / "saved.txt").c_str(), Writer("saved"));
+    EXPECT_EQ(ReadWholeFile(victim), "precious");
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(ReadWholeFile(shared / "saved.txt"), "saved");
+    EXPECT_EQ(KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str()),
+              std::vector<std::string>{shared.Path().string() + "/~undoing-AbC123"});
+}
+
+// A set whose saver died, with its journal in one folder, and whose
+// recovery from the other folder is cut short by a refused rename: the
+// clean-up of that folder spares the written file the set still needs, and
+// a later clean-up finishes the set.
+TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
+{
+    ScratchDir one("spare-journal");
+    ScratchDir two("spare-pointer");
+    const std::string first = fs::canonical(one.Path()).string() + "/";
+    const std::string second = fs::canonical(two.Path()).string() + "/";
+    const auto field = [](const std::string &text) {
+        return std::to_string(text.size()) + ":" + text;
+    };
+    WriteWholeFile(first + "a.txt", "old a");
+    WriteWholeFile(first + "~saving-a", "new a");
+    WriteWholeFile(second + "b.txt", "old b");
+    WriteWholeFile(second + "~saving-b", "new b");
+    // The other folder's file first, so that the refused rename is its own.
+    WriteWholeFile(first + "~replacing-AbC123", "perlix set 1\no " + field(second + "b.txt") + " " +
+                                                    field(second + "~saving-b") + " " +
+                                                    field(second + "~replaced-AbC123-0") + "\no " +
+                                                    field("a.txt") + " " + field("~saving-a") +
+                                                    " " + field("~replaced-AbC123-1") + "\n");
+    WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + field(first) + " " +
+                                                  field("AbC123") + "\n" + field("~saving-b") +
+                                                  "\n" + field("~replaced-AbC123-0") + "\n");
+    {
+        os::FaultScope refused(os::kFaultRename, 1, EROFS);
+        KqRemoveAbandonedSaves(second.c_str());
+    }
+    EXPECT_EQ(ReadWholeFile(second + "~saving-b"), "new b");
+    KqRemoveAbandonedSaves(second.c_str());
+    KqRemoveAbandonedSaves(first.c_str());
+    EXPECT_EQ(Snapshot(one.Path()), (std::map<std::string, std::string>{{"a.txt", "new a"}}));
+    EXPECT_EQ(Snapshot(two.Path()), (std::map<std::string, std::string>{{"b.txt", "new b"}}));
+}

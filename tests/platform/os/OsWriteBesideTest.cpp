@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -134,4 +135,190 @@ TEST(OsWriteBeside, ASetIsOldOrNew)
     EXPECT_EQ(Snapshot(dir.Path()),
               (std::map<std::string, std::string>{
                   {"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}}));
+}
+
+namespace {
+
+// Every file and link below a folder, by its path in the folder: a file's
+// bytes, a link's destination after "->".
+std::map<std::string, std::string> Tree(const fs::path &root)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string name = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            files[name] = "->" + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            files[name] = ReadWholeFile(it->path().string());
+    }
+    return files;
+}
+
+std::string Counted(const std::string &text) { return std::to_string(text.size()) + ":" + text; }
+
+// A journal's line of three names.
+std::string Line(char kind, const std::string &target, const std::string &temporary,
+                 const std::string &backup)
+{
+    return std::string(1, kind) + " " + Counted(target) + " " + Counted(temporary) + " " +
+           Counted(backup) + "\n";
+}
+
+} // namespace
+
+// A journal found in a folder (planted there by anyone who may write into a
+// shared folder) acts only on plain names in its own folder and in folders
+// that hold a pointer back to it. Whatever it names beyond that, nothing
+// changes anywhere, the journal stays, and the recovery says it refused it.
+TEST(OsWriteBeside, ACraftedJournalTouchesNothingOutsideItsSet)
+{
+    // Each journal is found in "shared", beside a planted file, next to the
+    // folder "outside" that it must never reach, and a link to that folder.
+    const std::string kept = "~replaced-AbC123-0";
+    const std::string head = "perlix set 1\n";
+    struct Case
+    {
+        const char *name;
+        const char *journal;
+        // The journal's text, given the two folders (absolute, ending in
+        // '/'); empty for a link to a journal in "outside".
+        std::function<std::string(const std::string &shared, const std::string &outside)> text;
+    };
+    const Case cases[] = {
+        {"an undo of a new file named by an absolute path", "~undoing-AbC123",
+         [&](const std::string &, const std::string &out) {
+             return head + Line('n', out + "victim.txt", out + "~saving-t", out + kept);
+         }},
+        {"a forward entry moving a planted file over another folder's", "~replacing-AbC123",
+         [&](const std::string &in, const std::string &out) {
+             return head + Line('o', out + "victim.txt", in + "planted.txt", in + kept);
+         }},
+        {"'..' out of the folder", "~undoing-AbC123",
+         [&](const std::string &in, const std::string &) {
+             return head + Line('n', in + "../outside/victim.txt", in + "../outside/t",
+                                in + "../outside/" + kept);
+         }},
+        {"a folder reached through a link", "~undoing-AbC123",
+         [&](const std::string &in, const std::string &) {
+             return head + Line('n', in + "link/victim.txt", in + "link/t", in + "link/" + kept);
+         }},
+        {"a relative folder", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', "../outside/victim.txt", "../outside/t", "../outside/" + kept);
+         }},
+        {"a name holding a NUL", "~undoing-AbC123",
+         [&](const std::string &, const std::string &out) {
+             return head + Line('n', out + "victim.txt" + std::string(1, '\0') + "x", out + "t",
+                                out + kept);
+         }},
+        {"a name with a control character", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', "planted.txt\n", "t", kept);
+         }},
+        {"a length beyond the file", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + "n 999999999:planted.txt\n";
+         }},
+        {"a length of more digits than any file", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + "n 00000000011:planted.txt 1:t 18:" + kept + "\n";
+         }},
+        {"a name longer than any file name", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', std::string(300, 'p'), "t", kept);
+         }},
+        {"a kept name that is not the journal's own", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', "planted.txt", "t", "~replaced-Other1-0");
+         }},
+        {"another journal as the target", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', "~replacing-Zzz999", "t", kept);
+         }},
+        {"one name twice", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return head + Line('n', "planted.txt", "t", kept) +
+                    Line('n', "planted.txt", "u", "~replaced-AbC123-1");
+         }},
+        {"binary bytes", "~undoing-AbC123",
+         [&](const std::string &, const std::string &) {
+             return std::string("\x00\xff\x01perlix set 1\n", 17);
+         }},
+        {"no lines", "~replacing-AbC123",
+         [&](const std::string &, const std::string &) { return head; }},
+        {"a link in the journal's place, to a journal of plain names", "~undoing-AbC123", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir root("crafted");
+        const std::string base = fs::canonical(root.Path()).string();
+        const std::string shared = base + "/shared/";
+        const std::string outside = base + "/outside/";
+        fs::create_directories(shared);
+        fs::create_directories(outside);
+        WriteWholeFile(outside + "victim.txt", "precious");
+        WriteWholeFile(shared + "planted.txt", "planted");
+        fs::create_directory_symlink(outside, shared + "link");
+        const std::string journal = shared + c.journal;
+        if (c.text) {
+            WriteWholeFile(journal, c.text(shared, outside));
+        } else {
+            WriteWholeFile(outside + "elsewhere", head + Line('n', "planted.txt", "t", kept));
+            fs::create_symlink(outside + "elsewhere", journal);
+        }
+        const std::map<std::string, std::string> before = Tree(root.Path());
+        EXPECT_EQ(os::RecoverSets(shared), 0);
+        EXPECT_EQ(Tree(root.Path()), before);
+        const os::SetsFound found = os::RecoverSetsIn(shared);
+        EXPECT_EQ(found.refused, std::vector<std::string>{journal});
+    }
+}
+
+// A journal of the set's own names is carried out: in its own folder by
+// plain names, and in another folder that holds the pointer its saver wrote.
+TEST(OsWriteBeside, ASetsOwnJournalIsCarriedOutInEachOfItsFolders)
+{
+    ScratchDir root("own-journal");
+    const std::string base = fs::canonical(root.Path()).string();
+    const std::string first = base + "/first/";
+    const std::string second = base + "/second/";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    WriteWholeFile(first + "a.txt", "new a");
+    WriteWholeFile(first + "~replaced-AbC123-0", "old a");
+    WriteWholeFile(second + "b.txt", "old b");
+    WriteWholeFile(second + "~saving-b", "new b");
+    WriteWholeFile(
+        first + "~replacing-AbC123",
+        "perlix set 1\n" + Line('o', "a.txt", "~saving-a", "~replaced-AbC123-0") +
+            Line('o', second + "b.txt", second + "~saving-b", second + "~replaced-AbC123-1"));
+    WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + Counted(first) + " " +
+                                                  Counted("AbC123") + "\n" + Counted("~saving-b") +
+                                                  "\n");
+    // The save into the second folder finishes the set whose journal lies
+    // in the first.
+    const os::SetsFound found = os::RecoverSetsIn(second);
+    EXPECT_EQ(found.recovered, 1);
+    EXPECT_TRUE(found.refused.empty());
+    EXPECT_EQ(Tree(root.Path()), (std::map<std::string, std::string>{{"first/a.txt", "new a"},
+                                                                     {"second/b.txt", "new b"}}));
+}
+
+// What the saver writes, the reader reads back; the reader takes nothing
+// else that only looks like it.
+TEST(OsWriteBeside, AJournalReadsBackAsWritten)
+{
+    const std::vector<std::vector<os::SetJournalEntry>> sets = {
+        {{true, "", "a.txt", "~saving-1", "~replaced-U-0"}},
+        {{true, "", "a b.txt", "~saving-1", "~replaced-U-0"},
+         {false, "/data/export/", "a b.txt", "~saving-2", "~replaced-U-1"}},
+    };
+    for (const auto &entries : sets) {
+        std::vector<os::SetJournalEntry> read;
+        EXPECT_TRUE(os::ReadSetJournal(os::SetJournalText(entries), "U", read));
+        EXPECT_EQ(read, entries);
+        EXPECT_FALSE(os::ReadSetJournal(os::SetJournalText(entries), "V", read));
+        EXPECT_FALSE(os::ReadSetJournal(os::SetJournalText(entries) + "o", "U", read));
+    }
 }

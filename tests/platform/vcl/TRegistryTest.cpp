@@ -4,12 +4,16 @@
 #include "platform/vcl/TRegistry.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -367,3 +371,70 @@ TEST_F(RegistryTest, DeferredChangesAreWrittenOnlyWhenAValueChanges)
 }
 
 } // namespace
+
+// A settings write killed between the making of its save file and its
+// rename leaves the file's name, '.' and six letters beside it; the program
+// removes such files at start, but not while another copy, holding the
+// settings' lock, is writing one, and no other file.
+TEST_F(RegistryTest, SaveFilesOfKilledWritesAreRemovedUnlessACopyIsWriting)
+{
+    const QString Lock = QString::fromStdString(File()) + ".lock";
+    enum class Holder { Nobody, ALiveCopy, AKilledCopy };
+    struct Case
+    {
+        const char *Name;
+        Holder Locked;
+        bool Removed;
+    };
+    const Case Cases[] = {{"nobody holds the lock", Holder::Nobody, true},
+                          {"a copy is writing", Holder::ALiveCopy, false},
+                          {"the lock of a killed copy", Holder::AKilledCopy, true}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Stale = File() + ".qWxyzA";
+        QFile(QString::fromStdString(Stale)).open(QIODevice::WriteOnly);
+        int Ready[2];
+        ASSERT_EQ(::pipe(Ready), 0);
+        const pid_t Child = C.Locked == Holder::Nobody ? 0 : ::fork();
+        ASSERT_GE(Child, 0);
+        if (C.Locked != Holder::Nobody && Child == 0) {
+            // The lock is taken as the settings' writer takes it; a killed
+            // copy leaves its lock file behind.
+            QLockFile Held(Lock);
+            const char Byte = Held.tryLock(0) ? 1 : 0;
+            if (::write(Ready[1], &Byte, 1) != 1 || C.Locked == Holder::AKilledCopy)
+                ::_exit(0);
+            ::pause();
+            ::_exit(0);
+        }
+        char Byte = 1;
+        if (Child > 0) {
+            ASSERT_EQ(::read(Ready[0], &Byte, 1), 1);
+        }
+        ASSERT_EQ(Byte, 1);
+        if (C.Locked == Holder::AKilledCopy) {
+            ::waitpid(Child, nullptr, 0);
+            ASSERT_TRUE(QFile::exists(Lock));
+        }
+        EXPECT_EQ(TRegistry::RemoveAbandonedSaves(), C.Removed ? 1 : 0);
+        EXPECT_EQ(QFile::exists(QString::fromStdString(Stale)), !C.Removed);
+        if (C.Locked == Holder::ALiveCopy) {
+            ::kill(Child, SIGKILL);
+            ::waitpid(Child, nullptr, 0);
+        }
+        ::close(Ready[0]);
+        ::close(Ready[1]);
+        QFile::remove(QString::fromStdString(Stale));
+    }
+
+    // Only the save files' own names are taken.
+    const char *Kept[] = {"registry.ini",        "registry.ini.bak", "registry.ini.AbcDefG",
+                          "registry.ini.Ab-Def", "other.ini.AbcDef", "registry.iniAAbcDef"};
+    for (const char *Name : Kept)
+        QFile(Dir.filePath(Name)).open(QIODevice::WriteOnly);
+    QFile(Dir.filePath("registry.ini.XyZabc")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TRegistry::RemoveAbandonedSaves(), 1);
+    for (const char *Name : Kept)
+        EXPECT_TRUE(QFile::exists(Dir.filePath(Name))) << Name;
+    EXPECT_FALSE(QFile::exists(Dir.filePath("registry.ini.XyZabc")));
+}

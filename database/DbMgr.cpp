@@ -16,6 +16,7 @@
 #include "kq/core/KqWriteBeside.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -478,7 +479,14 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
             }
 
             TLMDatabase *database = GetDatabase(type, number);
-            VerifyDatabase(database);
+            try {
+                VerifyDatabase(database);
+            } catch (const std::exception &failure) {
+                // A file the library could not cope with (a size no memory
+                // holds) is refused as any other damage is, and the user
+                // is told.
+                throw KqException(failure, "VerifyDatabase(TLMDatabase *)", kClassName);
+            }
             m_currentDbType = type;
             m_currentDbNumber = number;
             int16_t variables = database->GetNumCohortVariables();

@@ -52,6 +52,20 @@ KqString DbMgr::LockPath(int16_t type)
     return kind.descriptor != nullptr ? KqString(kind.descriptor->GetName()) : DescriptorPath(type);
 }
 
+void DbMgr::RequireDescriptor(int16_t type)
+{
+    if (Type(type).descriptor != nullptr)
+        return;
+    KqString message;
+    message.printf("No folder of %s databases is in use", GetDatabaseTypeName(type));
+    const std::string &why = m_refusedFolder[type];
+    if (why.empty())
+        message << ".";
+    else
+        message << ": the one chosen was refused.\r\n" << why.c_str();
+    KqGenerateException("%s", kClassName, message.GetCString());
+}
+
 bool DbMgr::ReloadIfChanged(int16_t type)
 {
     return KqWithCallpath("ReloadIfChanged(short)", kClassName, [&] {
@@ -152,6 +166,7 @@ int16_t DbMgr::GetNumDatabases(int16_t type)
 TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
 {
     return KqWithCallpath("CreateDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
@@ -203,6 +218,7 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
                              const std::function<void(TLMDatabase *)> &make)
 {
     return KqWithCallpath("DefineDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
@@ -265,9 +281,29 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
     });
 }
 
+TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const char *stem,
+                             const std::function<void(TLMDatabase *, const KqString &)> &make)
+{
+    return KqWithCallpath("DefineDb(KqString, short, char *)", kClassName, [&] {
+        RequireDescriptor(type);
+        // Taken here already, so that the name stays free until the
+        // definition below (which takes the lock again) has made its files.
+        DescriptorLock lock(LockPath(type));
+        KqString data = GetUniqueFilename(GetDbDir(type).GetCString(), stem, "");
+        KqString structure(data);
+        data << ".txd";
+        structure << ".kqs";
+        KqVector<KqString> files;
+        files.push_back(data);
+        files.push_back(structure);
+        return DefineDb(name, type, files, [&](TLMDatabase *database) { make(database, data); });
+    });
+}
+
 void DbMgr::ChangeDb(int16_t type, const std::function<void()> &change)
 {
     KqWithCallpath("ChangeDb(short)", kClassName, [&] {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         InOneSave(type, change);
     });
@@ -285,6 +321,7 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                 KqGenerateException("The database index must be greater than zero.", kClassName);
             if (type < 0)
                 KqGenerateException("The database type must be non-negative.", kClassName);
+            RequireDescriptor(type);
             DescriptorLock lock(LockPath(type));
             number = Refind(type, number);
             KqPointerVector<TLMDatabase> &list = List(type);
@@ -552,6 +589,7 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
 void DbMgr::CreateSACohort(int16_t number, const char *name)
 {
     KqWithCallpath("CreateSACohort(short, char *)", kClassName, [&] {
+        RequireDescriptor(kDbSensitivityAnalysis);
         DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
         if (number < 1)
             number = m_currentDbNumber;
@@ -564,6 +602,7 @@ void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
 {
     KqWithCallpath("DeleteSACohort(short, short, bool)", kClassName, [&] {
         try {
+            RequireDescriptor(kDbSensitivityAnalysis);
             DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
             if (number < 1)
                 number = m_currentDbNumber;
@@ -619,6 +658,7 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
     KqWithCallpath("ImportDB(char *, KqIO &, short, KqString)", kClassName, [&] {
         if (type < 0 || type > 2)
             KqGenerateException("Invalid database type specified.", kClassName);
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);

@@ -327,12 +327,23 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
             KqPointerVector<TLMDatabase> &list = List(type);
             KqIniFile *descriptor = Type(type).descriptor;
             KqVector<KqString> files;
+            // The files to go are listed beside the descriptor before it is
+            // written without them, so that the next open of the folder
+            // removes what a copy that dies in between leaves; a file
+            // another database still names is kept.
+            std::unique_ptr<ImportList> pending;
             try {
                 // The database leaves and the later ones take their new
                 // numbers in one save of the descriptor; its files go after.
                 DeferredSaves deferred(descriptor);
                 if (deleteFiles)
                     files = list[number - 1]->GetDbFiles(-1);
+                if (!files.empty()) {
+                    ImportList::CleanUp(*descriptor);
+                    pending = std::make_unique<ImportList>(descriptor->GetName());
+                    for (const KqString &file : files)
+                        pending->Add(file);
+                }
                 list[number - 1]->DeleteDatabase(false);
                 list.Erase(list.begin() + (number - 1), list.begin() + number);
                 for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
@@ -343,11 +354,24 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                     Reload(type);
                 } catch (KqException &) {
                 }
+                try {
+                    // The descriptor still names the files: they stay.
+                    if (pending != nullptr)
+                        pending->Finish();
+                } catch (KqException &) {
+                }
                 throw;
             }
             for (const KqString &file : files) {
-                if (KqIOInterface::Exists(file))
+                if (KqIOInterface::Exists(file) && !ImportList::Named(*descriptor, file))
                     KqIOInterface::Delete(file);
+            }
+            if (pending != nullptr) {
+                try {
+                    pending->Finish();
+                } catch (KqException &) {
+                    // The next open finds nothing left to remove.
+                }
             }
             // The current database keeps pointing at the same database.
             if (type == m_currentDbType) {
@@ -607,8 +631,44 @@ void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
             if (number < 1)
                 number = m_currentDbNumber;
             number = Refind(kDbSensitivityAnalysis, number);
-            InOneSave(kDbSensitivityAnalysis,
-                      [&] { GetSADatabase(number)->DeleteCohort(cohort, deleteFiles); });
+            // The cohort's files go once the descriptor is written without
+            // it, listed beside the descriptor first, as a database's are.
+            KqVector<KqString> files;
+            std::unique_ptr<ImportList> pending;
+            TLMSADatabase *database = GetSADatabase(number);
+            if (deleteFiles && cohort >= 0 && cohort < database->GetNumCohorts())
+                files = database->GetDbFiles(cohort);
+            if (!files.empty()) {
+                KqIniFile &descriptor = *Type(kDbSensitivityAnalysis).descriptor;
+                ImportList::CleanUp(descriptor);
+                pending = std::make_unique<ImportList>(descriptor.GetName());
+                for (const KqString &file : files)
+                    pending->Add(file);
+            }
+            try {
+                InOneSave(kDbSensitivityAnalysis, [&] {
+                    GetSADatabase(number)->DeleteCohort(cohort, deleteFiles && pending == nullptr);
+                });
+            } catch (KqException &) {
+                try {
+                    // The descriptor still names the files: they stay.
+                    if (pending != nullptr)
+                        pending->Finish();
+                } catch (KqException &) {
+                }
+                throw;
+            }
+            for (const KqString &file : files) {
+                if (KqIOInterface::Exists(file))
+                    KqIOInterface::Delete(file);
+            }
+            if (pending != nullptr) {
+                try {
+                    pending->Finish();
+                } catch (KqException &) {
+                    // The next open finds nothing left to remove.
+                }
+            }
         } catch (KqException &error) {
             error.AddToMessage("Error deleting cohort:\r\n", true);
             throw;

@@ -277,6 +277,24 @@ TEST_F(DbList, SelectionAndCombinations)
     }
 }
 
+// Two databases naming one data file (as a folder that two copies once
+// defined into at the same moment may hold): deleting one with its files
+// keeps what the other still names, and takes its own.
+TEST_F(DbList, DeletingWithFilesKeepsWhatAnotherDatabaseNames)
+{
+    for (const char *name : {"shared.txd", "shared.kqs", "own.txd", "own.kqs"})
+        scratch.Write(std::string("u/") + name, name);
+    OpenAll("[Database1]\nName=A\nMortalityFile=shared.txd\nIncidenceFile=own.txd\n"
+            "[Database2]\nName=B\nMortalityFile=shared.txd\n",
+            "");
+    manager.DeleteDb(true, 1, 1);
+    EXPECT_EQ(manager.GetNumDatabases(1), 1);
+    for (const char *name : {"shared.txd", "shared.kqs"})
+        EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+    for (const char *name : {"own.txd", "own.kqs"})
+        EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+}
+
 namespace {
 
 // What every change of a kind's list answers while the kind has no

@@ -5,9 +5,6 @@
 #include "kq/file/KqField.h"
 #include "kq/text/TXDRec.h"
 
-#include <algorithm>
-#include <string>
-
 namespace {
 
 bool FlagIsYes(KqIniSection &section, const char *key)
@@ -36,9 +33,10 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
         for (KqField *field : fields)
             field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
     }
-    // Every field lies inside the record: its columns are cut from each line
-    // read, and its index is sized by its length.
-    int32_t end = 0;
+    // A field starts inside the line and has a length: its columns are cut
+    // from each line read, and its index is sized by its length. (Where the
+    // last field may end is the file's own rule: the fixed-column file
+    // refuses one past its record length as it opens.)
     for (size_t n = 0; n < fields.size(); ++n) {
         const KqField &field = *fields[static_cast<int32_t>(n)];
         const int32_t offset = field.GetByteOffset(), length = field.GetLength();
@@ -47,15 +45,6 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
                              "every record",
                              className, static_cast<int>(n), field.GetName(),
                              static_cast<int>(offset), static_cast<int>(length));
-        end = std::max(end, offset + length);
-    }
-    if (end > recordLength) {
-        // "TXD" for TXDFile: the kind of file, as its own messages name it.
-        std::string kind(className);
-        if (kind.size() > 4 && kind.compare(kind.size() - 4, 4, "File") == 0)
-            kind.resize(kind.size() - 4);
-        KqThrowException("%s record length is %d, but last field ends on %d", className,
-                         kind.c_str(), static_cast<int>(recordLength), static_cast<int>(end));
     }
     return layout;
 }

@@ -19,6 +19,8 @@
 #include "platform/vcl/TPrinter.h"
 #include "platform/vcl/VirtualKeys.h"
 
+#include <exception>
+
 namespace {
 constexpr const char *ClassName = "TfrmMain";
 } // namespace
@@ -40,6 +42,11 @@ void TfrmMain::Handle(const char *Handler, const std::function<void()> &Run)
         Run();
     } catch (const KqException &E) {
         ShowError(E, Handler);
+    } catch (const std::exception &E) {
+        // What the library did not turn into its own error is shown all
+        // the same: it would end the program on its way through the
+        // window system.
+        ShowError(KqException(E, Handler, ClassName), nullptr);
     }
 }
 

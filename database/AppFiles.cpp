@@ -7,7 +7,9 @@
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "platform/os/Os.h"
+#include "platform/os/OsTempFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -59,6 +61,22 @@ KqString GetUniqueFilename(const char *directory, const char *base, const char *
             structure << ".kqs";
             if (!KqIOInterface::Exists(data) && !KqIOInterface::Exists(structure))
                 return stem;
+        }
+    });
+}
+
+KqString ReserveUniqueFilename(const char *directory, const char *base, const char *extension)
+{
+    return KqWithCallpath("ReserveUniqueFilename(char *, char *, char *)", kClassName, [&] {
+        for (;;) {
+            KqString name = GetUniqueFilename(directory, base, "");
+            name << extension;
+            if (os::CreateNewFile(name.GetCString()))
+                return name;
+            // Another copy made it between the look and the making: the next
+            // free name is ours. Any other refusal is the caller's.
+            if (errno != EEXIST)
+                KqThrowFileOpenFailed(name, "creating");
         }
     });
 }

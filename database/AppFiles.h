@@ -21,6 +21,12 @@ KqString GetExeDirectory();
 // extension the counter is taken while either stem + ".txd" or stem + ".kqs"
 // exists, and the stem is returned without an extension.
 KqString GetUniqueFilename(const char *directory, const char *base, const char *extension);
+// The same name as GetUniqueFilename(directory, base, "") + extension, taken
+// for good: the file is made empty, and made only when no other process
+// made it first (another copy of the program picking a name in the same
+// folder at the same moment then goes on to the next free name). The
+// caller writes the file; its structure file (stem + ".kqs") is free.
+KqString ReserveUniqueFilename(const char *directory, const char *base, const char *extension);
 // Whether a data file name stored in a descriptor stands for a file inside
 // its database folder: not empty, no separator of either kind, not "." or
 // "..", no drive and no control character. Only such names are opened for

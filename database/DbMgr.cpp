@@ -16,6 +16,7 @@
 #include "kq/core/KqWriteBeside.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ KqString DbMgr::LockPath(int16_t type)
 {
     DatabaseTypeStruct &kind = Type(type);
     return kind.descriptor != nullptr ? KqString(kind.descriptor->GetName()) : DescriptorPath(type);
+}
+
+void DbMgr::RequireDescriptor(int16_t type)
+{
+    if (Type(type).descriptor != nullptr)
+        return;
+    KqString message;
+    message.printf("No folder of %s databases is in use", GetDatabaseTypeName(type));
+    const std::string &why = m_refusedFolder[type];
+    if (why.empty())
+        message << ".";
+    else
+        message << ": the one chosen was refused.\r\n" << why.c_str();
+    KqGenerateException("%s", kClassName, message.GetCString());
 }
 
 bool DbMgr::ReloadIfChanged(int16_t type)
@@ -151,6 +166,7 @@ int16_t DbMgr::GetNumDatabases(int16_t type)
 TLMDatabase *DbMgr::CreateDb(KqString name, int16_t type)
 {
     return KqWithCallpath("CreateDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
@@ -202,6 +218,7 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
                              const std::function<void(TLMDatabase *)> &make)
 {
     return KqWithCallpath("DefineDb(KqString, short)", kClassName, [&]() -> TLMDatabase * {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);
@@ -264,9 +281,29 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const KqVector<KqStrin
     });
 }
 
+TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const char *stem,
+                             const std::function<void(TLMDatabase *, const KqString &)> &make)
+{
+    return KqWithCallpath("DefineDb(KqString, short, char *)", kClassName, [&] {
+        RequireDescriptor(type);
+        // Taken here already, so that the name stays free until the
+        // definition below (which takes the lock again) has made its files.
+        DescriptorLock lock(LockPath(type));
+        KqString data = GetUniqueFilename(GetDbDir(type).GetCString(), stem, "");
+        KqString structure(data);
+        data << ".txd";
+        structure << ".kqs";
+        KqVector<KqString> files;
+        files.push_back(data);
+        files.push_back(structure);
+        return DefineDb(name, type, files, [&](TLMDatabase *database) { make(database, data); });
+    });
+}
+
 void DbMgr::ChangeDb(int16_t type, const std::function<void()> &change)
 {
     KqWithCallpath("ChangeDb(short)", kClassName, [&] {
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         InOneSave(type, change);
     });
@@ -284,17 +321,29 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                 KqGenerateException("The database index must be greater than zero.", kClassName);
             if (type < 0)
                 KqGenerateException("The database type must be non-negative.", kClassName);
+            RequireDescriptor(type);
             DescriptorLock lock(LockPath(type));
             number = Refind(type, number);
             KqPointerVector<TLMDatabase> &list = List(type);
             KqIniFile *descriptor = Type(type).descriptor;
             KqVector<KqString> files;
+            // The files to go are listed beside the descriptor before it is
+            // written without them, so that the next open of the folder
+            // removes what a copy that dies in between leaves; a file
+            // another database still names is kept.
+            std::unique_ptr<ImportList> pending;
             try {
                 // The database leaves and the later ones take their new
                 // numbers in one save of the descriptor; its files go after.
                 DeferredSaves deferred(descriptor);
                 if (deleteFiles)
                     files = list[number - 1]->GetDbFiles(-1);
+                if (!files.empty()) {
+                    ImportList::CleanUp(*descriptor);
+                    pending = std::make_unique<ImportList>(descriptor->GetName());
+                    for (const KqString &file : files)
+                        pending->Add(file);
+                }
                 list[number - 1]->DeleteDatabase(false);
                 list.Erase(list.begin() + (number - 1), list.begin() + number);
                 for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
@@ -305,11 +354,24 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                     Reload(type);
                 } catch (KqException &) {
                 }
+                try {
+                    // The descriptor still names the files: they stay.
+                    if (pending != nullptr)
+                        pending->Finish();
+                } catch (KqException &) {
+                }
                 throw;
             }
             for (const KqString &file : files) {
-                if (KqIOInterface::Exists(file))
+                if (KqIOInterface::Exists(file) && !ImportList::Named(*descriptor, file))
                     KqIOInterface::Delete(file);
+            }
+            if (pending != nullptr) {
+                try {
+                    pending->Finish();
+                } catch (KqException &) {
+                    // The next open finds nothing left to remove.
+                }
             }
             // The current database keeps pointing at the same database.
             if (type == m_currentDbType) {
@@ -478,7 +540,14 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
             }
 
             TLMDatabase *database = GetDatabase(type, number);
-            VerifyDatabase(database);
+            try {
+                VerifyDatabase(database);
+            } catch (const std::exception &failure) {
+                // A file the library could not cope with (a size no memory
+                // holds) is refused as any other damage is, and the user
+                // is told.
+                throw KqException(failure, "VerifyDatabase(TLMDatabase *)", kClassName);
+            }
             m_currentDbType = type;
             m_currentDbNumber = number;
             int16_t variables = database->GetNumCohortVariables();
@@ -544,6 +613,7 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
 void DbMgr::CreateSACohort(int16_t number, const char *name)
 {
     KqWithCallpath("CreateSACohort(short, char *)", kClassName, [&] {
+        RequireDescriptor(kDbSensitivityAnalysis);
         DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
         if (number < 1)
             number = m_currentDbNumber;
@@ -556,12 +626,49 @@ void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
 {
     KqWithCallpath("DeleteSACohort(short, short, bool)", kClassName, [&] {
         try {
+            RequireDescriptor(kDbSensitivityAnalysis);
             DescriptorLock lock(LockPath(kDbSensitivityAnalysis));
             if (number < 1)
                 number = m_currentDbNumber;
             number = Refind(kDbSensitivityAnalysis, number);
-            InOneSave(kDbSensitivityAnalysis,
-                      [&] { GetSADatabase(number)->DeleteCohort(cohort, deleteFiles); });
+            // The cohort's files go once the descriptor is written without
+            // it, listed beside the descriptor first, as a database's are.
+            KqVector<KqString> files;
+            std::unique_ptr<ImportList> pending;
+            TLMSADatabase *database = GetSADatabase(number);
+            if (deleteFiles && cohort >= 0 && cohort < database->GetNumCohorts())
+                files = database->GetDbFiles(cohort);
+            if (!files.empty()) {
+                KqIniFile &descriptor = *Type(kDbSensitivityAnalysis).descriptor;
+                ImportList::CleanUp(descriptor);
+                pending = std::make_unique<ImportList>(descriptor.GetName());
+                for (const KqString &file : files)
+                    pending->Add(file);
+            }
+            try {
+                InOneSave(kDbSensitivityAnalysis, [&] {
+                    GetSADatabase(number)->DeleteCohort(cohort, deleteFiles && pending == nullptr);
+                });
+            } catch (KqException &) {
+                try {
+                    // The descriptor still names the files: they stay.
+                    if (pending != nullptr)
+                        pending->Finish();
+                } catch (KqException &) {
+                }
+                throw;
+            }
+            for (const KqString &file : files) {
+                if (KqIOInterface::Exists(file))
+                    KqIOInterface::Delete(file);
+            }
+            if (pending != nullptr) {
+                try {
+                    pending->Finish();
+                } catch (KqException &) {
+                    // The next open finds nothing left to remove.
+                }
+            }
         } catch (KqException &error) {
             error.AddToMessage("Error deleting cohort:\r\n", true);
             throw;
@@ -611,6 +718,7 @@ void DbMgr::ImportDB(const char *path, KqIO &file, int16_t type, KqString name)
     KqWithCallpath("ImportDB(char *, KqIO &, short, KqString)", kClassName, [&] {
         if (type < 0 || type > 2)
             KqGenerateException("Invalid database type specified.", kClassName);
+        RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
         ReloadIfChanged(type);
         KqPointerVector<TLMDatabase> &list = List(type);

@@ -86,6 +86,12 @@ public:
     // was and removes the files.
     TLMDatabase *DefineDb(KqString name, int16_t type, const KqVector<KqString> &files,
                           const std::function<void(TLMDatabase *)> &make);
+    // The same for a database whose data file the manager names: under the
+    // descriptor's lock, which every copy of the program defining in the
+    // folder takes, the first stem + NNN + ".txd" whose data and structure
+    // files are both free; `make` gets its path and writes both files.
+    TLMDatabase *DefineDb(KqString name, int16_t type, const char *stem,
+                          const std::function<void(TLMDatabase *, const KqString &)> &make);
     // Changes a database's values as one change of the list: the
     // descriptor is written once at the end, or not at all when `change`
     // fails, and the list is read again.
@@ -179,6 +185,13 @@ private:
     void InOneSave(int16_t type, const std::function<void()> &change);
     // The name the kind's descriptor lock is taken by.
     KqString LockPath(int16_t type);
+    // Raises, saying why, when the kind has no descriptor open: its folder
+    // was never set or was refused. Every change of a kind's list asks
+    // first.
+    void RequireDescriptor(int16_t type);
+    // Why the last setting of each kind's folder was refused, while the
+    // kind is left without a descriptor.
+    std::string m_refusedFolder[kDbKindCount];
     // After the kind's lock is taken: makes the list current and gives the
     // number that the database numbered number before has now; raises when
     // another copy of the program has deleted it.

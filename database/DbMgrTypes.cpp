@@ -288,12 +288,20 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
     KqWithCallpath("SetDbDir(short, KqString)", kClassName, [&] {
         DatabaseTypeStruct &kind = Type(type);
         directory = WithSeparator(directory);
-        TestDbDir(type, directory);
         KqFileName previous(kind.directory);
         bool wasOpen = kind.descriptor != nullptr;
-        DisableGlobalDes(type);
-        kind.directory.Set(directory);
-        EnableGlobalDes(type);
+        try {
+            TestDbDir(type, directory);
+            DisableGlobalDes(type);
+            kind.directory.Set(directory);
+            EnableGlobalDes(type);
+        } catch (KqException &error) {
+            // A kind left without a descriptor tells every later change why.
+            if (kind.descriptor == nullptr)
+                m_refusedFolder[type] = error.GetMessage();
+            throw;
+        }
+        m_refusedFolder[type].clear();
         // What a copy that died while changing the folder left behind.
         KqRemoveAbandonedSaves(directory.GetCString());
         if (kind.descriptor != nullptr && ImportList::Left(kind.descriptor->GetName())) {
@@ -338,8 +346,12 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
             kind.directory = previous;
             if (wasOpen)
                 EnableGlobalDes(type);
-            KqGenerateException("Cannot set the directory for %s databases to %s.", kClassName,
-                                word, directory.GetCString());
+            KqString refusal;
+            refusal.printf("Cannot set the directory for %s databases to %s.", word,
+                           directory.GetCString());
+            if (!wasOpen)
+                m_refusedFolder[type] = refusal.GetCString();
+            KqGenerateException("%s", kClassName, refusal.GetCString());
         }
         UpgradeDes(type);
     });

@@ -72,6 +72,33 @@ void ImportList::Finish()
     KqIOInterface::Delete(m_name);
 }
 
+namespace {
+
+// The data file names (in lower case) the descriptor's databases name.
+std::set<std::string> NamedDataFiles(KqIniFile &descriptor)
+{
+    std::set<std::string> named;
+    for (int32_t s = 0; s < descriptor.GetNumSections(); ++s) {
+        KqIniSection *section = descriptor.GetSection(s);
+        for (int32_t l = 0; l < section->GetNumLines(); ++l) {
+            const KqIniLine *line = section->GetLine(l);
+            if (line->GetKey() != nullptr && line->GetValue() != nullptr &&
+                (strcasecmp(line->GetKey(), "MortalityFile") == 0 ||
+                 strcasecmp(line->GetKey(), "IncidenceFile") == 0))
+                named.insert(Lower(line->GetValue()));
+        }
+    }
+    return named;
+}
+
+} // namespace
+
+bool ImportList::Named(KqIniFile &descriptor, const KqString &path)
+{
+    const std::string file(KqFileName(path).GetCompleteFileName());
+    return NamedDataFiles(descriptor).count(DataName(file)) != 0;
+}
+
 void ImportList::CleanUp(KqIniFile &descriptor)
 {
     KqString name = NameFor(descriptor.GetName());
@@ -81,17 +108,7 @@ void ImportList::CleanUp(KqIniFile &descriptor)
         KqIO list(name, KQIO_READ | KQIO_WRITE);
         if (!list.TryLock(KQLOCK_WRITE, 0, 0))
             return;
-        std::set<std::string> named;
-        for (int32_t s = 0; s < descriptor.GetNumSections(); ++s) {
-            KqIniSection *section = descriptor.GetSection(s);
-            for (int32_t l = 0; l < section->GetNumLines(); ++l) {
-                const KqIniLine *line = section->GetLine(l);
-                if (line->GetKey() != nullptr && line->GetValue() != nullptr &&
-                    (strcasecmp(line->GetKey(), "MortalityFile") == 0 ||
-                     strcasecmp(line->GetKey(), "IncidenceFile") == 0))
-                    named.insert(Lower(line->GetValue()));
-            }
-        }
+        const std::set<std::string> named = NamedDataFiles(descriptor);
         KqString folder(KqFileName(descriptor.GetName()).GetLocation());
         std::string text(static_cast<size_t>(list.GetFileSize64()), '\0');
         list.Read(text.data(), static_cast<uint32_t>(text.size()), true);

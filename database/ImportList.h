@@ -32,6 +32,10 @@ public:
     // the descriptor does not name, then the list. Nothing happens while an
     // import at work holds the list.
     static void CleanUp(KqIniFile &descriptor);
+    // Whether a database of the descriptor names the file (a path or a
+    // plain name in its folder), or the data file a structure file goes
+    // with: such a file is never removed on another database's behalf.
+    static bool Named(KqIniFile &descriptor, const KqString &path);
 
 private:
     KqIO m_list;

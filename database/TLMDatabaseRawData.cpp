@@ -20,10 +20,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -179,24 +181,69 @@ private:
     int m_shift;
 };
 
-// A count of the record just read. A blank one is named with its file,
-// field, record and age group: read as a number it would be taken for a
-// count below zero.
-int32_t CountOf(TXDFile &file, const TXDLineField &count, uint16_t field, const char *line,
-                int32_t recordNumber, double startAge)
+// A count or population of the record just read, named by its line, its
+// field and the cohort and age group it belongs to when it is no whole
+// number (read by its leading digits, "31000O" would pass for 31000) or
+// more than a count holds. A blank count is refused as well (read as a
+// number it would be taken for a count below zero); a blank population is
+// what Long gives, a cohort without data.
+int32_t WholeOf(TXDFile &file, const TXDLineField &count, uint16_t field, const char *line,
+                int32_t recordNumber, double startAge, const std::function<KqString()> &cohort,
+                bool blankIsRefused)
 {
-    if (count.IsBlank(line))
+    if (count.IsBlank(line)) {
+        if (!blankIsRefused)
+            return count.Long(line);
         KqGenerateException("The data file %s has no value for \"%s\" in record %d (the age "
                             "group starting at %.*f).  Double-check your data.",
                             "TLMDatabase", file.GetFileName(), file.FieldGetInfo(field).GetName(),
                             static_cast<int>(recordNumber), GetDecimalPlaces(startAge), startAge);
-    return count.Long(line);
+    }
+    long long value = 0;
+    const bool whole = count.WholeNumber(line, value);
+    if (whole && value <= INT32_MAX)
+        return static_cast<int32_t>(value);
+    KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s, the age group "
+                        "starting at %.*f), holds \"%s\", which %s.\r\n\r\nCounts and "
+                        "populations must be whole numbers from 0 to 2147483647.  Double-check "
+                        "your data.",
+                        "TLMDatabase", static_cast<int>(recordNumber), file.GetFileName(),
+                        file.FieldGetInfo(field).GetName(), cohort().GetCString(),
+                        GetDecimalPlaces(startAge), startAge, count.TrimmedText(line).c_str(),
+                        whole ? "is too large" : "is not a whole number");
+}
+
+// The cohort a search statement selects, as the user names it: each
+// variable with the label of its value ("Sex Male, Race White"); a term of
+// no value is shown as it stands.
+KqString CohortOf(TLMDatabase &database, const KqString &statement)
+{
+    KqString named;
+    std::string rest(statement.GetCString());
+    const std::string join = " AND ";
+    for (bool first = true; !rest.empty(); first = false) {
+        const size_t end = rest.find(join);
+        const std::string term = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + join.size());
+        KqString shown(term.c_str());
+        for (int16_t v = 0; v < database.GetNumCohortVariables(); ++v) {
+            for (int16_t j = 0; j < database.GetVariableFormatCount(v); ++j) {
+                if (database.GetSearchTerm(v, j) == term.c_str()) {
+                    shown = database.GetVariableName(v);
+                    shown << " " << database.GetVariableValue(v, j);
+                }
+            }
+        }
+        named << (first ? "" : ", ") << shown;
+    }
+    return named;
 }
 
 // The mortality rows of the records, one per record; gives their count.
 // Found is whether there were any and every population is above 0.
 size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool rates,
-                     bool *dataFound, KqVector<RawDataStruct> *rows)
+                     bool *dataFound, KqVector<RawDataStruct> *rows,
+                     const std::function<KqString()> &cohort)
 {
     std::unique_ptr<KqFileRecord> record;
     TXDRec &layout = LineRecord(file, record);
@@ -232,10 +279,11 @@ size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool ra
             target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
         } else {
             target.cancerMortalityCount =
-                CountOf(file, firstField, first, line, recordNumber, startAge);
+                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort, true);
             target.allMortalityCount =
-                CountOf(file, secondField, second, line, recordNumber, startAge);
-            target.mortalityPopulation = thirdField.Long(line);
+                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort, true);
+            target.mortalityPopulation =
+                WholeOf(file, thirdField, third, line, recordNumber, startAge, cohort, false);
             if (!(target.mortalityPopulation > 0))
                 *dataFound = false;
         }
@@ -250,7 +298,8 @@ size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool ra
 // Each incidence record completes the mortality row of its own age; a
 // record without one, or a row left without one, is a mismatch.
 void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rates,
-                   size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows)
+                   size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
+                   const std::function<KqString()> &cohort)
 {
     std::unique_ptr<KqFileRecord> record;
     TXDRec &layout = LineRecord(file, record);
@@ -285,8 +334,10 @@ void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rate
         if (rates) {
             target.incidenceRate = firstField.Number(line);
         } else {
-            target.incidenceCount = CountOf(file, firstField, first, line, recordNumber, startAge);
-            target.incidencePopulation = secondField.Long(line);
+            target.incidenceCount =
+                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort, true);
+            target.incidencePopulation =
+                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort, false);
             if (!(target.incidencePopulation > 0))
                 *dataFound = false;
         }
@@ -317,36 +368,36 @@ void TLMDatabase::GetRawData(const KqString &searchString, bool *dataFound,
 void TLMDatabase::GetRawRows(const KqString &searchString, bool *dataFound,
                              KqVector<RawDataStruct> *rows, int16_t cohort)
 {
-    KqWithCallpath("GetRawRows(const KqString &, bool *, KqVector <RawDataStruct> *, short)",
-                   ClassName(), [&] {
-                       try {
-                           bool rates = GetUsesRates();
-                           KqString mortalityPath, incidencePath;
-                           GetFilePath(kMortalityFile, cohort, mortalityPath, true);
-                           GetFilePath(kIncidenceFile, cohort, incidencePath, true);
-                           if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath))
-                               KqGenerateException("%s", "TLMDatabase", kFileMissing);
+    KqWithCallpath(
+        "GetRawRows(const KqString &, bool *, KqVector <RawDataStruct> *, short)", ClassName(),
+        [&] {
+            try {
+                bool rates = GetUsesRates();
+                KqString mortalityPath, incidencePath;
+                GetFilePath(kMortalityFile, cohort, mortalityPath, true);
+                GetFilePath(kIncidenceFile, cohort, incidencePath, true);
+                if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath))
+                    KqGenerateException("%s", "TLMDatabase", kFileMissing);
 
-                           if (!m_openFiles)
-                               m_openFiles = std::make_unique<OpenDataFiles>();
-                           TXDFile &mortality =
-                               OpenSelected(*m_openFiles, mortalityPath, searchString);
-                           size_t row = 0;
-                           try {
-                               row = ReadMortality(mortality, SelectedRecords(mortality), rates,
-                                                   dataFound, rows);
-                           } catch (...) {
-                               m_openFiles->Forget(mortalityPath);
-                               throw;
-                           }
-                           if (incidencePath.GetIsEmpty())
-                               return;
-                           ReadIncidence(incidencePath, searchString, rates, row, dataFound, rows);
-                       } catch (KqException &) {
-                           *dataFound = false;
-                           throw;
-                       }
-                   });
+                if (!m_openFiles)
+                    m_openFiles = std::make_unique<OpenDataFiles>();
+                TXDFile &mortality = OpenSelected(*m_openFiles, mortalityPath, searchString);
+                size_t row = 0;
+                try {
+                    row = ReadMortality(mortality, SelectedRecords(mortality), rates, dataFound,
+                                        rows, [&] { return CohortOf(*this, searchString); });
+                } catch (...) {
+                    m_openFiles->Forget(mortalityPath);
+                    throw;
+                }
+                if (incidencePath.GetIsEmpty())
+                    return;
+                ReadIncidence(incidencePath, searchString, rates, row, dataFound, rows);
+            } catch (KqException &) {
+                *dataFound = false;
+                throw;
+            }
+        });
 }
 
 void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
@@ -359,7 +410,8 @@ void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchStri
         m_openFiles = std::make_unique<OpenDataFiles>();
     TXDFile &incidence = OpenSelected(*m_openFiles, path, searchString);
     try {
-        PairIncidence(incidence, SelectedRecords(incidence), rates, mortalityRows, dataFound, rows);
+        PairIncidence(incidence, SelectedRecords(incidence), rates, mortalityRows, dataFound, rows,
+                      [&] { return CohortOf(*this, searchString); });
     } catch (...) {
         m_openFiles->Forget(path);
         throw;
@@ -472,9 +524,14 @@ void TLMDatabase::ForEachCombinationRows(
             const std::vector<int32_t> &fromIncidence = find(incidenceRecords, entry.first);
             visit(combination, [&](bool *dataFound, KqVector<RawDataStruct> *rows) {
                 try {
-                    size_t row = ReadMortality(*mortality, fromMortality, rates, dataFound, rows);
+                    const auto cohort = [&] {
+                        return CohortOf(*this, GetSearchString(combination));
+                    };
+                    size_t row =
+                        ReadMortality(*mortality, fromMortality, rates, dataFound, rows, cohort);
                     if (incidence != nullptr)
-                        PairIncidence(*incidence, fromIncidence, rates, row, dataFound, rows);
+                        PairIncidence(*incidence, fromIncidence, rates, row, dataFound, rows,
+                                      cohort);
                 } catch (KqException &) {
                     *dataFound = false;
                     throw;

@@ -1176,20 +1176,18 @@ void TfrmDefineDatabaseFromFile::CreateDb()
 {
     KqWithCallpath("CreateDb()", kClassName, [&] {
         DbMgr *Manager = FHost->DataManager();
-        const std::string Data =
-            GetUniqueFilename(Manager->GetDbDir(kDbUserDefined).GetCString(), "ud", ".txd")
-                .GetCString();
-        const std::string Structure = std::filesystem::path(Data).replace_extension(".kqs");
         SetColumnTypes();
         // One change of the database list: the descriptor is written once,
         // with the whole database, after its files; a failure (or a kill,
-        // at the next open of the folder) leaves neither. The data first: a
-        // value it refuses leaves nothing written.
-        KqVector<KqString> Files;
-        Files.push_back(KqString(Data.c_str()));
-        Files.push_back(KqString(Structure.c_str()));
-        Manager->DefineDb(edtDatabaseName->Text().c_str(), kDbUserDefined, Files,
-                          [&](TLMDatabase *Database) {
+        // at the next open of the folder) leaves neither. The manager names
+        // the files under the descriptor's lock, so that two copies
+        // defining at once never share them. The data first: a value it
+        // refuses leaves nothing written.
+        Manager->DefineDb(edtDatabaseName->Text().c_str(), kDbUserDefined, "ud",
+                          [&](TLMDatabase *Database, const KqString &DataPath) {
+                              const std::string Data = DataPath.GetCString();
+                              const std::string Structure =
+                                  std::filesystem::path(Data).replace_extension(".kqs");
                               KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
                                   ConvertUserFile(FInputPath, FColumns, &WriteToFile, &Out);
                               });

@@ -490,10 +490,10 @@ bool TfrmImportTabulor::MatchCovars()
 bool TfrmImportTabulor::CreateDB()
 {
     return KqWithCallpath("CreateDB()", kClassName, [&] {
+        // The name is made at once, so that another copy importing into the
+        // same folder at the same moment takes the next one.
         FOutputFile =
-            GetUniqueFilename(FDbMgr->GetDbDir(kDbUserDefined).GetCString(), "tb", ".txd");
-        KqIO Created(FOutputFile.GetCString(), KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
-        Created.Close();
+            ReserveUniqueFilename(FDbMgr->GetDbDir(kDbUserDefined).GetCString(), "tb", ".txd");
         if (!CreateTXD())
             return false;
         CreateKQS();

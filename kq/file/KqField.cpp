@@ -7,7 +7,11 @@
 #include "kq/file/KqFormat.h"
 #include "kq/file/KqFormatLib.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -43,6 +47,29 @@ constexpr const char *kIndex = "Index";
 constexpr const char *kUseInverseIndex = "UseInverseIndex";
 constexpr const char *kFilterType = "FilterType";
 constexpr const char *kHidden = "Hidden";
+
+// A length or offset as a structure file stores it: a whole number from 0
+// to max. One outside would be cut to 16 bits here and size the field's
+// buffers and indexes with a number no record holds.
+int16_t ReadPlace(KqIniSection &section, const char *key, int32_t max, uint16_t number)
+{
+    KqString text(section.GetString(key, ""));
+    text.Deblank();
+    if (text.GetIsEmpty())
+        return 0;
+    const char *digits = text.GetCString();
+    long long value = section.GetInt(key, 0);
+    if (std::strspn(digits, "-0123456789") == std::strlen(digits)) {
+        errno = 0;
+        value = std::strtoll(digits, nullptr, 10);
+        if (errno == ERANGE)
+            value = -1;
+    }
+    if (value < 0 || value > max)
+        KqThrowException("Field %u: %s (value=%s) is out of range [0..%d]", kClassName,
+                         static_cast<unsigned>(number), key, digits, static_cast<int>(max));
+    return static_cast<int16_t>(value);
+}
 constexpr const char *kFlags = "Flags";
 constexpr const char *kUserFlags = "UserFlags";
 
@@ -278,8 +305,9 @@ void KqField::Read(uint16_t number, KqIniSection &section,
         m_mappedTo.Clear();
         ReadFlagsFromIni(section, fileFlagTypes);
         m_type = section.GetString(kType, "")[0];
-        m_length = static_cast<int16_t>(section.GetInt(kLength, 0));
-        m_byteOffset = static_cast<int16_t>(section.GetInt(kByteOffset, 0));
+        m_length = ReadPlace(section, kLength, INT16_MAX, number);
+        // Written as an unsigned 16-bit number.
+        m_byteOffset = ReadPlace(section, kByteOffset, UINT16_MAX, number);
         m_precision = static_cast<int16_t>(section.GetInt(kPrecision, 0));
         m_description = section.GetString(kDescription, "");
         m_formatOption = static_cast<char>(section.GetInt(kFormatOption, 0));

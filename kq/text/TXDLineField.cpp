@@ -93,3 +93,35 @@ double TXDLineField::Number(const char *line) const
         return TXDRec::kBlankNumber;
     return txd::NumberOf(text);
 }
+
+bool TXDLineField::WholeNumber(const char *line, long long &value) const
+{
+    constexpr long long kHeld = 1LL << 40;
+    const char *bytes = line + m_offset;
+    int32_t n = 0;
+    while (n < m_avail && bytes[n] == kBlank)
+        ++n;
+    const bool negative = n < m_avail && bytes[n] == '-';
+    if (n < m_avail && (bytes[n] == '-' || bytes[n] == '+'))
+        ++n;
+    const int32_t first = n;
+    long long result = 0;
+    for (; n < m_avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n)
+        result = std::min(result * 10 + (bytes[n] - '0'), kHeld);
+    if (n == first)
+        return false;
+    for (; n < m_avail; ++n)
+        if (bytes[n] != kBlank)
+            return false;
+    value = negative ? -result : result;
+    return true;
+}
+
+std::string TXDLineField::TrimmedText(const char *line) const
+{
+    std::string text(line + m_offset, static_cast<size_t>(m_avail));
+    const size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TXDRec;
 
@@ -19,6 +20,11 @@ public:
     bool IsBlank(const char *line) const;
     int32_t Long(const char *line) const;
     double Number(const char *line) const;
+    // Whether the field holds a whole number: blanks, a sign, digits,
+    // blanks. Its value (held at 2^40 when larger) goes into value.
+    bool WholeNumber(const char *line, long long &value) const;
+    // The field's text without its leading and trailing blanks.
+    std::string TrimmedText(const char *line) const;
 
 private:
     // The field's text, trailing blanks removed, into text; false when the

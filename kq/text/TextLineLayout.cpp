@@ -33,6 +33,19 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
         for (KqField *field : fields)
             field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
     }
+    // A field starts inside the line and has a length: its columns are cut
+    // from each line read, and its index is sized by its length. (Where the
+    // last field may end is the file's own rule: the fixed-column file
+    // refuses one past its record length as it opens.)
+    for (size_t n = 0; n < fields.size(); ++n) {
+        const KqField &field = *fields[static_cast<int32_t>(n)];
+        const int32_t offset = field.GetByteOffset(), length = field.GetLength();
+        if (offset < 0 || length < 0)
+            KqThrowException("Field %d (\"%s\") starts at %d and is %d long: it lies outside "
+                             "every record",
+                             className, static_cast<int>(n), field.GetName(),
+                             static_cast<int>(offset), static_cast<int>(length));
+    }
     return layout;
 }
 

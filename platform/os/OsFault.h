@@ -1,7 +1,7 @@
 // Where the file layer asks whether a call that changes the disk is to fail
 // as on a full disk or a read-only file system. The layer asks before each
-// write, sync and rename made through OsFile.h (a temporary file's creation
-// counts as a write); the program itself never arms a fault, so the answer
+// write, sync, rename and removal made through OsFile.h (a temporary file's
+// creation counts as a write); the program itself never arms a fault, so the answer
 // is no until a test's fault seam (platform/os/testing/OsFault.h) installs
 // its hook.
 #pragma once
@@ -13,6 +13,9 @@ enum FaultOn : unsigned {
     kFaultSync = 2,
     kFaultRename = 4,
     kFaultAny = kFaultWrite | kFaultSync | kFaultRename,
+    // A file's removal; apart from kFaultAny, for the kill sweeps of what
+    // happens between the removals of a change.
+    kFaultRemove = 8,
 };
 
 // Answers whether a call of that kind is to fail, setting errno when it is.

@@ -171,7 +171,12 @@ int64_t PathModificationTime(const std::string &path)
     return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
-bool RemoveFile(const std::string &path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string &path)
+{
+    if (FaultNow(kFaultRemove))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool TouchFile(const std::string &path)
 {

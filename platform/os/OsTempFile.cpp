@@ -2,7 +2,9 @@
 
 #include "platform/os/OsFault.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,20 @@ bool CreateTempFile(const std::string &directory, const std::string &prefix, std
         return false;
     ::close(fd);
     name = text.data();
+    return true;
+}
+
+bool CreateNewFile(const std::string &path)
+{
+    if (FaultNow(kFaultWrite))
+        return false;
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     return true;
 }
 

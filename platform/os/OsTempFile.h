@@ -1,5 +1,5 @@
 // Temporary files: the system's temporary directory and uniquely named
-// empty files.
+// empty files, and the making of a name that must be new.
 #pragma once
 
 #include <string>
@@ -12,6 +12,11 @@ std::string TempDirectory();
 // Creates an empty file named directory + prefix + a unique part and gives
 // its name; false with errno set when none could be made.
 bool CreateTempFile(const std::string &directory, const std::string &prefix, std::string &name);
+
+// Creates an empty file of exactly that name when none is there, so that
+// of two processes making one name at once only one makes it; false with
+// errno set (EEXIST when the name was taken) otherwise.
+bool CreateNewFile(const std::string &path);
 
 // A file is saved by writing it beside its name and renaming it over the
 // old one. The temporary file is made readable by its owner only, so before

@@ -3,10 +3,16 @@
 #include "DatabaseFixtures.h"
 
 #include "database/TLMSADatabase.h"
+#include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
+#include "tests/support/KqMessage.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dbtest;
 
@@ -269,4 +275,123 @@ TEST_F(DbList, SelectionAndCombinations)
         EXPECT_EQ(visited, expected);
         EXPECT_EQ(std::make_pair(combination[0], combination[1]), expected.front());
     }
+}
+
+// Two databases naming one data file (as a folder that two copies once
+// defined into at the same moment may hold): deleting one with its files
+// keeps what the other still names, and takes its own.
+TEST_F(DbList, DeletingWithFilesKeepsWhatAnotherDatabaseNames)
+{
+    for (const char *name : {"shared.txd", "shared.kqs", "own.txd", "own.kqs"})
+        scratch.Write(std::string("u/") + name, name);
+    OpenAll("[Database1]\nName=A\nMortalityFile=shared.txd\nIncidenceFile=own.txd\n"
+            "[Database2]\nName=B\nMortalityFile=shared.txd\n",
+            "");
+    manager.DeleteDb(true, 1, 1);
+    EXPECT_EQ(manager.GetNumDatabases(1), 1);
+    for (const char *name : {"shared.txd", "shared.kqs"})
+        EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+    for (const char *name : {"own.txd", "own.kqs"})
+        EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+}
+
+namespace {
+
+// What every change of a kind's list answers while the kind has no
+// descriptor, after the folder was refused with that reason.
+std::string NoFolder(const char *kind, const std::string &reason)
+{
+    return std::string("No folder of ") + kind + " databases is in use: the one chosen was " +
+           "refused.\r\n" + reason;
+}
+
+} // namespace
+
+// A kind whose folder was refused has no descriptor: every change of its
+// list is refused with the reason, and none runs on the missing file.
+TEST_F(DbList, ARefusedFolderRefusesEveryChangeWithItsReason)
+{
+    const std::string userRefusal =
+        MessageOf([&] { manager.SetDbDir(1, (Dir("u") + "gone/").c_str()); });
+    const std::string saRefusal =
+        MessageOf([&] { manager.SetDbDir(2, (Dir("s") + "gone/").c_str()); });
+    ASSERT_NE(userRefusal, "(nothing raised)");
+    ASSERT_NE(saRefusal, "(nothing raised)");
+    const std::string record = scratch.Write("any.lmd", "PERLIX_DATABASE");
+    KqVector<KqString> files;
+    files.push_back(KqString((Dir("u") + "gone/ud000.txd").c_str()));
+    const auto nothing = [](TLMDatabase *, const KqString &) {};
+    struct Case
+    {
+        const char *what;
+        std::function<void()> run;
+        std::string message;
+    } cases[] = {
+        {"create", [&] { manager.CreateDb("New", 1); }, NoFolder("user-defined", userRefusal)},
+        {"define, named by the manager", [&] { manager.DefineDb("New", 1, "ud", nothing); },
+         NoFolder("user-defined", userRefusal)},
+        {"define, named by the caller",
+         [&] { manager.DefineDb("New", 1, files, [](TLMDatabase *) {}); },
+         NoFolder("user-defined", userRefusal)},
+        {"change", [&] { manager.ChangeDb(1, [] {}); }, NoFolder("user-defined", userRefusal)},
+        {"delete", [&] { manager.DeleteDb(true, 1, 1); },
+         "Error deleting database:\r\n" + NoFolder("user-defined", userRefusal)},
+        {"import",
+         [&] {
+             KqIO file(record.c_str(), KQIO_READ);
+             manager.ImportDB(record.c_str(), file, 1, "New");
+         },
+         NoFolder("user-defined", userRefusal)},
+        {"new cohort", [&] { manager.CreateSACohort(1, "New"); },
+         NoFolder("sensitivity analysis ", saRefusal)},
+        {"cohort deleted", [&] { manager.DeleteSACohort(1, 0, true); },
+         "Error deleting cohort:\r\n" + NoFolder("sensitivity analysis ", saRefusal)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MessageOf(c.run), c.message);
+    }
+    // A folder that can be used ends it.
+    manager.SetDbDir(1, Dir("u").c_str());
+    manager.CreateDb("New", 1);
+    EXPECT_EQ(manager.GetNumDatabases(1), 1);
+}
+
+// As a user who may not write the descriptor: the folder is refused, and a
+// definition after it is refused with that reason instead of ending the
+// program. Root writes read-only files, so a root run tries it as "nobody".
+TEST_F(DbList, AReadOnlyDescriptorRefusesTheFolderAndEveryDefinitionAfter)
+{
+    scratch.Write("u/user.des", Crlf("[Database1]\nName=One\nMortalityFile=one.txd\n"));
+    std::filesystem::permissions(scratch.Path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_exec);
+    std::filesystem::permissions(scratch.Path() / "u", std::filesystem::perms::all);
+    std::filesystem::permissions(scratch.Path() / "u/user.des",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 77: this user cannot be left; anything else is what went wrong.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(77);
+        DbMgr copy;
+        const std::string refusal = MessageOf([&] { copy.SetDbDir(1, Dir("u").c_str()); });
+        if (refusal.rfind("You must have write access to ", 0) != 0)
+            ::_exit(2);
+        const std::string defined = MessageOf(
+            [&] { copy.DefineDb("New", 1, "ud", [](TLMDatabase *, const KqString &) {}); });
+        ::_exit(defined == NoFolder("user-defined", refusal) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended with signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(scratch / "u/user.des"),
+              Crlf("[Database1]\nName=One\nMortalityFile=one.txd\n"));
 }

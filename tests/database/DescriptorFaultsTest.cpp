@@ -5,6 +5,7 @@
 
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
+#include "database/TLMSADatabase.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqWriteBeside.h"
 #include "tests/support/FaultSweep.h"
@@ -198,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRenameDefine, CatalogueFaults,
                          ::testing::Range(0, 6));
 
 // Every change of the catalogue made by a child process that is killed at
-// its n-th write, flush or rename, for n = 1, 2, ... until it runs through:
+// its n-th write, flush, rename or removal of a file, for n = 1, 2, ...
+// until it runs through (a deletion killed between its descriptor and its
+// files included):
 // once a fresh copy has opened the folder, the folder holds the files from
 // before the change or those after it, and the copy lists the old
 // databases or the new.
@@ -215,7 +218,7 @@ TEST_P(CatalogueKilled, AChangeKilledAtAnyStepLeavesTheOldStateOrTheNew)
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            os::ArmCrash(os::kFaultAny, n);
+            os::ArmCrash(os::kFaultAny | os::kFaultRemove, n);
             try {
                 Run(GetParam());
             } catch (...) {
@@ -245,6 +248,79 @@ TEST_P(CatalogueKilled, AChangeKilledAtAnyStepLeavesTheOldStateOrTheNew)
 
 INSTANTIATE_TEST_SUITE_P(ImportExportDeleteCreateRenameDefine, CatalogueKilled,
                          ::testing::Range(0, 6));
+
+// A sensitivity-analysis cohort deleted with its files by a child killed
+// at its n-th write, flush, rename or removal, for n = 1, 2, ... until it
+// runs through: once a fresh copy has opened the folder, the cohort is
+// listed with its files whole, or gone with none of them.
+TEST(CohortDeletionKilled, ACohortKilledWhileDeletedKeepsItsFilesOrLosesThemAll)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.Path().string() + "/";
+    const Files originals = {
+        {"SA.des", Crlf("[Database1]\nName=W\n[D1_SA1]\nName=First\nMortalityFile=sa000.txd\n"
+                        "IncidenceFile=sa000.txd\n[D1_SA2]\nName=Second\n"
+                        "MortalityFile=sa001.txd\nIncidenceFile=sa001.txd\n")},
+        {"sa000.txd", "first\r\n"},
+        {"sa000.kqs", "[FileInfo]\r\n"},
+        {"sa001.txd", "second\r\n"},
+        {"sa001.kqs", "[FileInfo]\r\n"}};
+    const auto prepare = [&] {
+        for (const auto &entry : fs::directory_iterator(scratch.Path()))
+            fs::remove(entry.path());
+        for (const auto &[name, bytes] : originals)
+            scratch.Write(name, bytes);
+    };
+    const auto cohorts = [&] {
+        DbMgr fresh;
+        fresh.SetDbDir(2, dir.c_str());
+        std::vector<std::string> names;
+        for (int16_t c = 0; c < fresh.GetSADatabase(1)->GetNumCohorts(); ++c)
+            names.push_back(S(fresh.GetSADatabase(1)->GetCohortName(c)));
+        return names;
+    };
+    prepare();
+    {
+        DbMgr whole;
+        whole.SetDbDir(2, dir.c_str());
+        whole.DeleteSACohort(1, 0, true);
+    }
+    const Files after = Snapshot(scratch.Path());
+    ASSERT_EQ(after.count("sa000.txd") + after.count("sa000.kqs"), 0u);
+    bool finished = false;
+    for (int64_t n = 1; n < 100 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        prepare();
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                DbMgr copy;
+                copy.SetDbDir(2, dir.c_str());
+                os::ArmCrash(os::kFaultAny | os::kFaultRemove, n);
+                copy.DeleteSACohort(1, 0, true);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        const std::vector<std::string> names = cohorts();
+        const Files files = Snapshot(scratch.Path());
+        EXPECT_TRUE(files == originals || files == after) << ::testing::PrintToString(files);
+        const std::vector<std::string> both = {"First", "Second"}, second = {"Second"};
+        EXPECT_EQ(names, files == after ? second : both);
+    }
+    EXPECT_TRUE(finished);
+}
 
 // Descriptors as an editor or a crash may leave them: a byte-order mark is
 // read past, and damage that hides databases is told to the user.

@@ -7,6 +7,7 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "kq/core/KqIO.h"
+#include "kq/core/KqWriteBeside.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -245,4 +246,89 @@ TEST_F(SharedFolder, TwoProcessesImportExportAndDelete)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(Listed(), (std::set<std::string>{"Kept", "c0-1", "c1-1"}));
+}
+
+// Copies of the program defining databases in one folder at the same
+// moment, each data file named by the manager: every definition is listed,
+// each database's files hold its own data and no other database's, and no
+// copy is refused.
+TEST_F(SharedFolder, CopiesDefiningAtOnceEachKeepTheirOwnFiles)
+{
+    constexpr int kDefines = 6;
+    for (int copies : {2, 3}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        fs::remove_all(scratch.Path() / "u");
+        fs::create_directories(scratch.Path() / "u");
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int copy = 0; copy < copies; ++copy) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                int refused = 0;
+                DbMgr manager;
+                try {
+                    Open(manager, Dir("u"));
+                } catch (...) {
+                    ::_exit(100);
+                }
+                char go = 0;
+                // All copies begin together, once the parent lets them.
+                (void)!::read(start[0], &go, 1);
+                for (int n = 0; n < kDefines; ++n) {
+                    const std::string name = "c" + std::to_string(copy) + "-" + std::to_string(n);
+                    try {
+                        manager.DefineDb(
+                            name.c_str(), 1, "ud", [&](TLMDatabase *db, const KqString &data) {
+                                KqWriteBeside(data, [&](KqIO &out) {
+                                    out.Write(name.c_str(), static_cast<uint32_t>(name.size()));
+                                });
+                                KqString structure(data);
+                                structure.Replace(".txd", ".kqs", false);
+                                KqWriteBeside(structure,
+                                              [](KqIO &out) { out.Write("[FileInfo]\r\n", 12); });
+                                db->SetFilePath(1, fs::path(S(data)).filename().c_str(), -1);
+                            });
+                    } catch (KqException &e) {
+                        std::fprintf(stderr, "copy %d: %s\n", copy, e.GetMessage());
+                        ++refused;
+                    }
+                }
+                ::_exit(refused);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        int refused = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            refused += WEXITSTATUS(status);
+        }
+        // Each database's data file holds its own name: a file two
+        // databases name, or data of another, is mixed.
+        DbMgr fresh;
+        Open(fresh, Dir("u"));
+        std::set<std::string> listed, files;
+        int mixed = 0;
+        for (int16_t n = 1; n <= fresh.GetNumDatabases(1); ++n) {
+            const std::string name = S(fresh.GetDbName(1, n));
+            KqString data;
+            fresh.GetDatabase(1, n)->GetFilePath(TLMDatabase::kMortalityFile, -1, data, true);
+            listed.insert(name);
+            if (!files.insert(S(data)).second || ReadWholeFile(S(data)) != name)
+                ++mixed;
+        }
+        const int lost = copies * kDefines - static_cast<int>(listed.size());
+        std::printf("%d copies: %d defines, %d lost, %d mixed, %d refused\n", copies,
+                    copies * kDefines, lost, mixed, refused);
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(mixed, 0);
+        EXPECT_EQ(refused, 0);
+        Listed();
+    }
 }

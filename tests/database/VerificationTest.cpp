@@ -3,8 +3,11 @@
 #include "DatabaseFixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 using namespace dbtest;
 
@@ -239,4 +242,138 @@ TEST(Verification, BlankCountsAreNamed)
                       " has no value for \"" + c.name +
                       "\" in record 2 (the age group starting at 5).  Double-check your data.");
     }
+}
+
+// A count or population written by hand that is no whole number, or more
+// than a count holds, is refused with its line, field, cohort and age
+// group: read by its leading digits or cut to 32 bits it would pass for
+// another number.
+TEST(Verification, CountsThatAreNoWholeNumberOrTooLargeAreNamed)
+{
+    struct Case
+    {
+        bool incidence; // the file the value is in
+        int field;      // 0-2: the value's place on the line
+        const char *text;
+        const char *name;
+        const char *fault;
+    } cases[] = {
+        {false, 0, "31000O", "Cancer Mortality Count", "is not a whole number"},
+        {false, 1, "12.5", "All Causes Mortality Count", "is not a whole number"},
+        {false, 2, "1e5", "Mortality Population", "is not a whole number"},
+        {false, 0, "3000000000", "Cancer Mortality Count", "is too large"},
+        {true, 0, "2147483648", "Cancer Incidence Count", "is too large"},
+        {true, 1, "1000x", "Incidence Population", "is not a whole number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        scratch.Write("user.des", Crlf("[Database1]\nName=Hand\nNumberOfCovars=1\n"
+                                       "CohortVariable1=Sex\nMortalityFile=m.txd\n"
+                                       "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
+        const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
+        WriteDataFile(dir + "m.txd", false, false, rows);
+        WriteDataFile(dir + "i.txd", true, false, rows);
+        const std::string file = dir + (c.incidence ? "i.txd" : "m.txd");
+        std::string data = ReadWholeFile(file);
+        std::string value(c.text);
+        value.resize(10, ' ');
+        data.replace(43 + 11 + 10 * c.field, 10, value);
+        WriteWholeFile(file, data);
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        const std::string fault = c.fault;
+        EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }),
+                  "The selected database is not valid.\r\n\r\nLine 2 of \"" + file +
+                      "\", field \"" + c.name +
+                      "\" (the cohort Sex Male, the age group starting at 5), holds \"" + c.text +
+                      "\", which " + fault +
+                      ".\r\n\r\nCounts and populations must be whole numbers from 0 to "
+                      "2147483647.  Double-check your data.");
+    }
+}
+
+// A structure file whose field lengths or offsets no record holds (made by
+// hand, damaged, or crafted to size an index beyond any memory) is refused
+// as the database is loaded, with what is wrong, and the program goes on.
+TEST(Verification, FieldsOutsideTheRecordAreRefusedWhenTheStructureIsRead)
+{
+    struct Case
+    {
+        const char *what;
+        const char *from; // in the written structure
+        const char *to;
+        const char *message;
+    } cases[] = {
+        {"a huge length on an indexed field", "Length=2\r\nByteOffset=0",
+         "Length=7480707226\r\nByteOffset=0",
+         "Field 0: Length (value=7480707226) is out of range [0..32767]"},
+        {"a length that wraps to 1 in 32 bits", "Length=2\r\nByteOffset=0",
+         "Length=4294967297\r\nByteOffset=0",
+         "Field 0: Length (value=4294967297) is out of range [0..32767]"},
+        {"a length below zero", "Length=2\r\nByteOffset=2", "Length=-3\r\nByteOffset=2",
+         "Field 1: Length (value=-3) is out of range [0..32767]"},
+        {"an offset past 16 bits", "Length=2\r\nByteOffset=2", "Length=2\r\nByteOffset=70000",
+         "Field 1: ByteOffset (value=70000) is out of range [0..65535]"},
+        {"a field past the record's end", "Length=7\r\nByteOffset=4", "Length=7\r\nByteOffset=40",
+         "TXD record length is 41, but last field ends on 47"},
+        {"a field before the starting column", "StartingCol=0", "StartingCol=3",
+         "Field 0 (\"Sex\") starts at -3 and is 2 long: it lies outside every record"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        scratch.Write("user.des", Crlf("[Database1]\nName=Crafted\nNumberOfCovars=1\n"
+                                       "CohortVariable1=Sex\nMortalityFile=m.txd\n"
+                                       "[Format=D1_Sex]\n1=Male\n"));
+        WriteDataFile(dir + "m.txd", false, false, {{1, 1, 0, 1, 5, 100}});
+        std::string structure = ReadWholeFile(dir + "m.kqs");
+        const size_t at = structure.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        structure.replace(at, std::strlen(c.from), c.to);
+        WriteWholeFile(dir + "m.kqs", structure);
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        const std::string message = MessageOf([&] { manager.LoadDatabase(1, 1, false); });
+        EXPECT_EQ(message.rfind("Cannot load the requested user-defined database:\r\n", 0), 0u)
+            << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
+    }
+}
+
+// A failure of the standard library while a database is checked (a size no
+// memory holds, asked for by a damaged file) is a load error like any
+// other: the caller hears it as the library's own, and the database does
+// not become current.
+TEST(Verification, AStandardFailureWhileLoadingIsRefusedAsALoadError)
+{
+    ScratchDir scratch;
+    struct Failing : RowsDatabase
+    {
+        std::string path;
+        void GetFilePath(int16_t kind, int16_t, KqString &found, bool) override
+        {
+            found = kind == kMortalityFile ? path.c_str() : "";
+        }
+        void ForEachCombinationRows(
+            int16_t,
+            const std::function<void(const KqVector<int16_t> &, const RowsReader &)> &) override
+        {
+            throw std::length_error("cannot create std::vector larger than max_size()");
+        }
+    } database;
+    database.path = scratch.Write("m.txd", "");
+    struct Manager : DbMgr
+    {
+        TLMDatabase *only = nullptr;
+        TLMDatabase *GetDatabase(int16_t, int16_t) override { return only; }
+    } manager;
+    manager.only = &database;
+    EXPECT_EQ(MessageOf([&] { manager.LoadDatabase(1, 1, false); }),
+              "Cannot load the requested user-defined database:\r\ncannot create std::vector "
+              "larger than max_size()");
+    EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
 }

@@ -12,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +69,58 @@ TEST(UniqueFilename, SkipsNamesInUse)
     dir.Write("im001.kqs", "");
     EXPECT_EQ(S(GetUniqueFilename(base.c_str(), "im", ".txd")), base + "im001.txd");
     EXPECT_EQ(S(GetUniqueFilename(base.c_str(), "im", "")), base + "im002");
+}
+
+// Copies of the program taking data file names in one folder at the same
+// moment (as the Tabulor import does): every name taken is made by one copy
+// only, and what each writes into its file stays there.
+TEST(UniqueFilename, CopiesReservingAtOnceNeverShareAName)
+{
+    constexpr int kNames = 10;
+    for (int copies : {2, 3}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        ScratchDir dir;
+        const std::string base = dir.Path().string() + "/";
+        dir.Write("tb001.kqs", "a structure without its data file");
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int copy = 0; copy < copies; ++copy) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                char go = 0;
+                (void)!::read(start[0], &go, 1);
+                try {
+                    for (int n = 0; n < kNames; ++n) {
+                        const std::string name =
+                            S(ReserveUniqueFilename(base.c_str(), "tb", ".txd"));
+                        WriteWholeFile(name, std::to_string(copy) + "-" + std::to_string(n));
+                    }
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::set<std::string> written;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().extension() == ".txd")
+                written.insert(ReadWholeFile(entry.path().string()));
+        }
+        EXPECT_EQ(written.size(), static_cast<size_t>(copies * kNames));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "tb001.txd"))
+            << "a name whose structure file is there is not taken";
+    }
 }
 
 TEST(FileMagic, TellsSessionAndDatabaseFiles)

@@ -22,7 +22,11 @@
 #include "grid/support/TtsSelection.h"
 
 #include <functional>
+#include <iostream>
 #include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dbuitest;
 
@@ -410,6 +414,73 @@ TEST_F(DefineDatabase, AFailedWriteLeavesNoFilesAndTheDummyIsAddedOnce)
     EXPECT_EQ(Files(), (std::vector<std::string>{"late.csv", "user.des"}))
         << "no \"ud\" file is left";
     EXPECT_EQ(Manager.GetNumDatabases(1), 0);
+}
+
+// Copies of the program pressing OK in one folder at the same moment (the
+// window filled once, then copied into each process): each definition is
+// listed with data files of its own, so that deleting one with its files
+// leaves every other one whole.
+TEST_F(DefineDatabase, CopiesPressingOKAtOnceEachGetTheirOwnFiles)
+{
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    const std::string Folder = Scratch.Path().string() + "/";
+    for (const int Copies : {2, 3}) {
+        SCOPED_TRACE(std::to_string(Copies) + " copies");
+        Window = std::make_unique<TfrmDefineDatabaseFromFile>(nullptr, &Host);
+        int Start[2];
+        ASSERT_EQ(::pipe(Start), 0);
+        std::vector<pid_t> Children;
+        Define(Input, [&] {
+            FillCountsDefinition("Copy");
+            std::cout.flush();
+            for (int Copy = 0; Copy < Copies; ++Copy) {
+                const pid_t Pid = ::fork();
+                if (Pid != 0) {
+                    Children.push_back(Pid);
+                    continue;
+                }
+                ::close(Start[1]);
+                TfrmDefineDatabaseFromFile *W = Window.get();
+                W->edtDatabaseName->SetFocus();
+                W->edtDatabaseName->SelectAll();
+                SimulatedInput::Text(W, "Copy " + std::to_string(Copies) + std::to_string(Copy));
+                char Go = 0;
+                (void)!::read(Start[0], &Go, 1);
+                SimulatedInput::Click(W->btnOK);
+                ::_exit(W->ModalResult() == mrOk && Host.Errors.empty() ? 0 : 1);
+            }
+            SimulatedInput::Click(Window->btnCancel);
+        });
+        ::close(Start[0]);
+        ::close(Start[1]);
+        int Refused = 0;
+        for (const pid_t Pid : Children) {
+            int Status = 0;
+            ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+            ASSERT_TRUE(WIFEXITED(Status));
+            Refused += WEXITSTATUS(Status);
+        }
+        EXPECT_EQ(Refused, 0);
+        DbMgr Fresh;
+        Fresh.SetDbDir(1, Folder.c_str());
+        std::set<std::string> DataFiles;
+        for (int16_t N = 1; N <= Fresh.GetNumDatabases(1); ++N) {
+            KqString Data;
+            Fresh.GetDatabase(1, N)->GetFilePath(TLMDatabase::kMortalityFile, -1, Data, true);
+            EXPECT_TRUE(DataFiles.insert(Data.GetCString()).second)
+                << Data.GetCString() << " is named by two databases";
+        }
+        EXPECT_EQ(Fresh.GetNumDatabases(1), Copies);
+        // The first one goes with its files; the others still load.
+        Fresh.DeleteDb(true, 1, 1);
+        for (int16_t N = 1; N <= Fresh.GetNumDatabases(1); ++N) {
+            SCOPED_TRACE(N);
+            EXPECT_NO_THROW(Fresh.LoadDatabase(1, N, false));
+        }
+        while (Fresh.GetNumDatabases(1) > 0)
+            Fresh.DeleteDb(true, 1, 1);
+        Manager.ReloadIfChanged(1);
+    }
 }
 
 // OK with the device refusing the n-th write, flush or rename of the

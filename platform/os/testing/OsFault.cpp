@@ -33,8 +33,9 @@ bool Answer(FaultOn kind)
     if (plan.crash && plan.seen == plan.nth)
         ::kill(::getpid(), SIGKILL);
     // A device that stays full refuses every later write and sync, but a
-    // rename needs no space and still goes through.
-    const bool stuck = plan.sticky && plan.seen > plan.nth && kind != kFaultRename;
+    // rename or a removal needs no space and still goes through.
+    const bool stuck =
+        plan.sticky && plan.seen > plan.nth && kind != kFaultRename && kind != kFaultRemove;
     if (plan.seen == plan.nth || stuck) {
         plan.fired = true;
         errno = plan.error;

@@ -185,23 +185,17 @@ TEST_F(TXDFileTest, StructureWrittenBackHasZeroBasedOffsets)
     EXPECT_EQ(again.GetCurrentRecord()->GetLong(0), 1);
 }
 
-TEST_F(TXDFileTest, AFieldOfNegativeLengthHoldsNothing)
+TEST_F(TXDFileTest, AFieldOfNegativeLengthIsRefusedAsTheStructureIsRead)
 {
-    // A damaged structure file must not make the record reach outside its line.
+    // A damaged structure file must not make the record reach outside its
+    // line, nor size the field's index by its length: the file is refused.
     WriteWholeFile((scratch / "data.kqs"), "[FileInfo]\r\nRecordLength=6\r\n"
                                            "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=-3\r\n"
                                            "ByteOffset=3\r\n");
     WriteWholeFile(DataName(), "001abc\r\n");
-    TXDFile file(DataName().c_str());
-    KqFileRecord &record = *file.GetCurrentRecord();
-    char text[8] = "x";
-    record.GetAlpha(0, text, sizeof text, false);
-    EXPECT_STREQ(text, "");
-    EXPECT_TRUE(record.GetIsBlank(0));
-    EXPECT_EQ(MessageOf([&] { record.PutAlpha(0, "z"); }),
-              "String \"z\" of length 1 too large in PutAlpha() of TXDRec; max length 0");
-    record.PutBlank(0);
-    EXPECT_EQ(std::string(static_cast<TXDRec &>(record).GetLine(), 8), "001abc\r\n");
+    EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }),
+              "Field 0: Length (value=-3) is out of range [0..32767]");
+    EXPECT_EQ(ReadWholeFile(DataName()), "001abc\r\n");
 }
 
 TEST_F(TXDFileTest, WalkingTheRecords)

@@ -453,9 +453,18 @@ int TRegistry::RemoveAbandonedSaves()
         if (Name.size() != Prefix.size() + 6 || !Name.startsWith(Prefix) ||
             Entry.ownerId() != ::getuid())
             continue;
+        // Qt draws the six characters from letters of both cases and
+        // digits; a word of one kind ("backup", "BEFORE", "202612") is more
+        // likely a copy the user made, and is left alone.
         bool Unique = true;
-        for (const QChar C : Name.mid(Prefix.size()))
+        int Lower = 0, Upper = 0, Digits = 0;
+        for (const QChar C : Name.mid(Prefix.size())) {
             Unique = Unique && C.unicode() < 128 && C.isLetterOrNumber();
+            Lower += C.isLower() ? 1 : 0;
+            Upper += C.isUpper() ? 1 : 0;
+            Digits += C.isDigit() ? 1 : 0;
+        }
+        Unique = Unique && (Lower > 0) + (Upper > 0) + (Digits > 0) >= 2;
         if (Unique && QFile::remove(Entry.absoluteFilePath()))
             ++Removed;
     }

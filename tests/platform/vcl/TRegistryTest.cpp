@@ -428,8 +428,9 @@ TEST_F(RegistryTest, SaveFilesOfKilledWritesAreRemovedUnlessACopyIsWriting)
     }
 
     // Only the save files' own names are taken.
-    const char *Kept[] = {"registry.ini",        "registry.ini.bak", "registry.ini.AbcDefG",
-                          "registry.ini.Ab-Def", "other.ini.AbcDef", "registry.iniAAbcDef"};
+    const char *Kept[] = {"registry.ini",        "registry.ini.bak",    "registry.ini.AbcDefG",
+                          "registry.ini.Ab-Def", "other.ini.AbcDef",    "registry.iniAAbcDef",
+                          "registry.ini.backup", "registry.ini.BACKUP", "registry.ini.202612"};
     for (const char *Name : Kept)
         QFile(Dir.filePath(Name)).open(QIODevice::WriteOnly);
     QFile(Dir.filePath("registry.ini.XyZabc")).open(QIODevice::WriteOnly);

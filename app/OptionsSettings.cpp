@@ -451,7 +451,8 @@ RunSettings OptionsSettings::PrepareRun()
     RunSettings Run;
     GetOutputAgeStruct(Run.Ages);
     Run.LastIntervalOpen = LastIntervalOpen;
-    Run.CalculateCI = CalculateCI;
+    // The user's choice stands; a database of rates has no limits to give.
+    Run.CalculateCI = CalculateCI && CIPossible;
     Run.ConfidenceLevel = CIValue;
     Run.AbsenceOfOtherCauses = AbsenceOfOtherCauses;
     return Run;
@@ -461,8 +462,9 @@ void OptionsSettings::InitNewDatabase(const DatabaseFacts &Db)
 {
     SetDbOpenEnded(Db.OpenEnded);
     SetCIPossible(!Db.UsesRates);
+    // The choice is kept for the next database of counts; the user hears
+    // that this one gives no limits.
     if (!CIPossible && CalculateCI) {
-        CalculateCI = false;
         Application->MessageBox(
             "Confidence intervals cannot be calculated with this database,\n"
             "since the database is defined in terms of rates.  Only databases defined in\n"

@@ -53,6 +53,8 @@ public:
     // An installation left word that this is the first run of the
     // version: the catalogue merges the databases of earlier versions.
     bool FirstRunAfterInstall = false;
+    // Whether the current database allows confidence limits (a database of
+    // counts); CalculateCI stays the user's choice either way.
     bool CIPossible = false;
     bool DbOpenEnded = true;
     bool OnlyFiveYearIntervals = false;

@@ -340,9 +340,19 @@ void ReportArea::ArrangeControls()
 
 // ---- Tabs and slots ----
 
+void ReportArea::FocusReport()
+{
+    if (tsReportGrid->CanFocus())
+        tsReportGrid->SetFocus();
+}
+
 AnsiString ReportArea::FocusedHelpTopic()
 {
-    if (!tsReportGrid->Focused())
+    // The report grid, or a report tab or sub-tab, has the focus.
+    bool InReports = false;
+    for (TWinControl *C = TWinControl::FocusedControl(); C && !InReports; C = C->Parent())
+        InReports = C == tbcReports;
+    if (!InReports)
         return AnsiString();
     switch (GetCurrentSlot()) {
     case kLifeTableDeveloping:

@@ -101,9 +101,13 @@ public:
     void ArrangeNotes();
 
     ReportSlot GetCurrentSlot();
-    // The help page of the report shown while the report grid has the
-    // focus; empty otherwise, and for the cross-cohort summary.
+    // The help page of the report shown while the report grid or one of
+    // the report tabs has the focus; empty otherwise, and for the
+    // cross-cohort summary.
     AnsiString FocusedHelpTopic();
+    // New results are read first: the report grid takes the focus, so
+    // that the keys move in it and F1 opens the page of the report shown.
+    void FocusReport();
     void SelectReportTab(int32_t TabIndex);
     void InitializeReport();
     void UpdateReport();

@@ -143,6 +143,9 @@ void TfrmHelp::PageChange(TObject *)
 {
     btnBack->SetEnabled(hvPage->CanGoBack());
     btnForward->SetEnabled(hvPage->CanGoForward());
+    // The title names the page shown.
+    const AnsiString Topic = CurrentTopic();
+    SetCaption(Topic.empty() ? AnsiString("Perlix Help") : TitlePrefix + TopicTitle(Topic));
     // The list follows the page, however it was reached.
     const auto It = std::find(FTopics.begin(), FTopics.end(), CurrentTopic());
     lbTopics->SetItemIndex(It == FTopics.end() ? -1 : static_cast<int32_t>(It - FTopics.begin()));

@@ -123,6 +123,7 @@ void TfrmMain::actExecuteExecute(TObject *)
                 All.push_back(M.get());
             FReportManager->SetResultMatrices(All);
             InitializeReport();
+            Report->FocusReport();
         }
     });
 }

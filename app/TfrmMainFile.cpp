@@ -106,8 +106,13 @@ bool TfrmMain::ReadSessionFile(const AnsiString &Path, bool ReportProblems)
             int32_t AgeCount = 0;
             SessionReadHooks Hooks;
             Hooks.applySettings = [&](const SessionStruct &Read) {
+                // A session of a database of rates holds no limits, which
+                // says nothing of whether the user wants them.
+                const bool WantedLimits = appSettings->CalculateCI;
                 ApplySessionCalculation(Read, *appSettings);
                 LoadDatabase(Read.dbKind, Read.dbNumber, false);
+                if (!appSettings->CIPossible)
+                    appSettings->SetCalculateCI(WantedLimits);
                 ApplySessionAges(Read, *appSettings);
                 ApplySessionSelections(Read.selections);
                 CompletedReports()->Clear();

@@ -389,7 +389,10 @@ void TfrmOptions::StoreControls(OptionsSettings &S)
     S.DeleteAutoSaveFileOnLoad = chkDeleteAutoSaveFile->Checked();
     S.OverwriteExistingAutoSaveFile = chkOverwriteAutoSaveFile->Checked();
     S.AbsenceOfOtherCauses = chkAbsenceOC->Checked();
-    S.CalculateCI = chkCalcCI->Checked();
+    // A database of rates greys the box out; the choice it showed before
+    // stays for the next database of counts.
+    if (S.CIPossible)
+        S.CalculateCI = chkCalcCI->Checked();
     S.SetCIValue(LeadingNumber(meCIValue->Text()) * 0.01);
     S.SetCIFlag(LeadingNumber(meCIFlag->Text()));
     S.SetAgeIntervalType(static_cast<int16_t>(std::max(rgpIntervalType->ItemIndex(), 0)));
@@ -411,7 +414,7 @@ bool TfrmOptions::OptionsChanged()
     const OptionsSettings &S = FShown;
     if (chkAbsenceOC->Checked() != S.AbsenceOfOtherCauses)
         return true;
-    if (chkCalcCI->Checked() != S.CalculateCI)
+    if (S.CIPossible && chkCalcCI->Checked() != S.CalculateCI)
         return true;
     const double Level = UsableConfidenceLevel(LeadingNumber(meCIValue->Text()) * 0.01);
     if (std::fabs(Level - S.CIValue) > 0.0001)
@@ -779,6 +782,10 @@ void TfrmOptions::btnClearScrollBoxClick(TObject *Sender)
 void TfrmOptions::IntervalEditKeyPress(TObject *Sender, char &Key)
 {
     auto *Edit = static_cast<TEdit *>(Sender);
+    // Ctrl+A, Ctrl+C and Ctrl+X select, copy and cut what is there: the box
+    // does them itself, and they type nothing.
+    if (Key == '\x01' || Key == '\x03' || Key == '\x18')
+        return;
     const bool Allowed = (Key >= '0' && Key <= '9') || Key == '.' || Key == '\b';
     const bool RangeEdit =
         Edit == edtIntervalStart || Edit == edtIntervalEnd || Edit == edtIntervalSize;

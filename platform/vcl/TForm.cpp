@@ -3,6 +3,8 @@
 
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TTabControl.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -61,6 +63,71 @@ void InstallDialogKeyFilter()
         Filter = new DialogKeyFilter;
         qApp->installEventFilter(Filter);
     }
+}
+
+// A window with a fixed frame: the window manager draws no grip and offers
+// no resizing or maximising, so its size is held fixed.
+bool FixedFrame(TFormBorderStyle Style)
+{
+    return Style == bsDialog || Style == bsSingle || Style == bsToolWindow;
+}
+
+// A dialog is a window of the dialog kind: the window manager gives it a
+// title and a close button only, keeps it above its owner and leaves it
+// out of the task list. A window with a minimise or maximise button is a
+// main window instead.
+bool DialogKind(TFormBorderStyle Style, uint32_t Icons)
+{
+    return Style == bsDialog || Style == bsToolWindow || Style == bsSizeToolWin ||
+           ((Style == bsSingle || Style == bsSizeable) && !(Icons & (biMinimize | biMaximize)));
+}
+
+// The smallest size the form's code allows a sizeable window, kept on the
+// widget: a fixed frame holds the window at its size meanwhile.
+const char *const MinSizeProperty = "perlixMinSize";
+
+// A fixed frame holds a window at the form's size; a sizeable one allows
+// the form's smallest size and up.
+void HoldFrameSize(QWidget *Window, TFormBorderStyle Style, int32_t Width, int32_t Height)
+{
+    if (FixedFrame(Style)) {
+        Window->setFixedSize(std::max(Width, 0), std::max(Height, 0));
+        return;
+    }
+    const QSize Min = Window->property(MinSizeProperty).toSize();
+    Window->setMinimumSize(Min.isValid() ? Min : QSize(0, 0));
+    Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the outermost tab row that holds the
+// focus, Ctrl+PgDn and Ctrl+PgUp the innermost: from a control inside
+// nested tabs both levels are a key away. Each wraps around. The focus
+// stays where it was when that control still shows, else goes to the tab
+// row. False when no tab row holds the focus.
+bool SwitchTabs(TForm *Form, uint16_t Key, TShiftState Shift)
+{
+    TWinControl *Focus = TWinControl::FocusedControl();
+    if (!Focus || GetParentForm(Focus) != Form)
+        return false;
+    std::vector<TWinControl *> Rows; // innermost first
+    for (TWinControl *C = Focus; C && C != Form; C = C->Parent())
+        if (dynamic_cast<TTabControl *>(C) || dynamic_cast<TPageControl *>(C))
+            Rows.push_back(C);
+    if (Rows.empty())
+        return false;
+    TWinControl *Row = Key == VK_TAB ? Rows.back() : Rows.front();
+    const bool Forward = Key == VK_TAB ? !Shift.Contains(ssShift) : Key == VK_NEXT;
+    if (auto *Tabs = dynamic_cast<TTabControl *>(Row))
+        Tabs->SelectNextTab(Forward, true);
+    else
+        static_cast<TPageControl *>(Row)->SelectNextPage(Forward, true);
+    if (TWinControl::FocusedControl() != Focus) {
+        if (Focus->CanFocus())
+            Focus->SetFocus();
+        else if (Row->CanFocus())
+            Row->SetFocus();
+    }
+    return true;
 }
 
 void CollectButtons(const TWinControl *Parent, std::vector<TButton *> &Out)
@@ -135,6 +202,21 @@ void TForm::UpdateWidgetVisibility()
         FWidget->winId();
         if (QWindow *Handle = FWidget->windowHandle())
             Handle->setTransientParent(QGuiApplication::modalWindow());
+    } else if (FParent == nullptr && FVisible && FWidget->isHidden() &&
+               DialogKind(FBorderStyle, FBorderIcons) && FBorderStyle != bsNone) {
+        // A dialog stays above the window it was opened from: the modal
+        // window showing now, else its owner, else the active window.
+        FWidget->winId();
+        if (QWindow *Handle = FWidget->windowHandle()) {
+            QWindow *Over = QGuiApplication::modalWindow();
+            for (TComponent *O = Owner(); !Over && O; O = O->Owner())
+                if (auto *Form = dynamic_cast<TForm *>(O); Form && Form->FWidget->isVisible())
+                    Over = Form->FWidget->windowHandle();
+            if (!Over && QApplication::activeWindow())
+                Over = QApplication::activeWindow()->windowHandle();
+            if (Over && Over != Handle)
+                Handle->setTransientParent(Over);
+        }
     }
     TWinControl::UpdateWidgetVisibility();
     if (FParent == nullptr && FWidget->isVisible())
@@ -170,11 +252,7 @@ void TForm::ApplyWindowFlags()
             FWidget->show();
         return;
     }
-    // A dialog is a window of the dialog kind, so that the window manager
-    // gives it a title and a close button only, not minimise and maximise.
-    const bool Dialog = FBorderStyle == bsDialog || FBorderStyle == bsToolWindow ||
-                        (FBorderStyle == bsSingle && !(FBorderIcons & (biMinimize | biMaximize)));
-    const Qt::WindowFlags Kind = Dialog ? Qt::Dialog : Qt::Window;
+    const Qt::WindowFlags Kind = DialogKind(FBorderStyle, FBorderIcons) ? Qt::Dialog : Qt::Window;
     Qt::WindowFlags F = FBorderStyle == bsNone
                             ? Qt::Window | Qt::FramelessWindowHint
                             : Kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -190,13 +268,17 @@ void TForm::ApplyWindowFlags()
         F |= Qt::WindowStaysOnTopHint;
     const bool WasVisible = FWidget->isVisible();
     FWidget->setWindowFlags(F);
+    if (!Parent())
+        HoldFrameSize(FWidget, FBorderStyle, FWidth, FHeight);
     if (WasVisible)
         FWidget->show();
 }
 
 void TForm::SetMinSize(int32_t AWidth, int32_t AHeight)
 {
-    FWidget->setMinimumSize(AWidth, AHeight);
+    FWidget->setProperty(MinSizeProperty, QSize(AWidth, AHeight));
+    if (!FixedFrame(FBorderStyle))
+        FWidget->setMinimumSize(AWidth, AHeight);
 }
 
 TForm *GetParentForm(const TControl *Control)
@@ -328,7 +410,10 @@ void TForm::ApplyBounds()
         return;
     }
     FWidget->move(FLeft, FTop);
-    FWidget->resize(FWidth, FHeight);
+    if (FixedFrame(FBorderStyle))
+        HoldFrameSize(FWidget, FBorderStyle, FWidth, FHeight);
+    else
+        FWidget->resize(FWidth, FHeight);
     if (!FWidget->isVisible() ||
         (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen()))
         FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
@@ -494,6 +579,12 @@ bool TForm::DialogKey(uint16_t Key, TShiftState Shift)
 
 void TForm::HandleDialogKey(uint16_t &Key, TShiftState Shift)
 {
+    if ((Shift == TShiftState(ssCtrl) && (Key == VK_TAB || Key == VK_PRIOR || Key == VK_NEXT)) ||
+        (Shift == ssCtrl + ssShift && Key == VK_TAB)) {
+        if (SwitchTabs(this, Key, Shift))
+            Key = 0;
+        return;
+    }
     if (Shift != TShiftState())
         return;
     if (Key == VK_RETURN) {

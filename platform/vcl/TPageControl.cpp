@@ -1,7 +1,10 @@
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/private/TabRowBar.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QTabBar>
 #include <QWidget>
@@ -60,7 +63,7 @@ TPageControl::TPageControl(TComponent *AOwner)
 {
     FWidget->setAttribute(Qt::WA_OpaquePaintEvent, false);
     FWidget->setAttribute(Qt::WA_NoSystemBackground, false);
-    FImpl->Tabs = new QTabBar(FWidget);
+    FImpl->Tabs = new TabRowBar(FWidget);
     FImpl->Tabs->setDrawBase(true);
     QObject::connect(FImpl->Tabs, &QTabBar::currentChanged, [this](int Tab) { TabClicked(Tab); });
     SetTabStop(true);
@@ -127,6 +130,46 @@ void TPageControl::SelectPage(TTabSheet *Page)
     for (size_t I = 0; I < FImpl->TabPages.size(); ++I)
         if (FImpl->TabPages[I] == Page)
             FImpl->Tabs->setCurrentIndex(static_cast<int>(I));
+}
+
+bool TPageControl::SelectNextPage(bool Forward, bool Wrap)
+{
+    const int Count = FImpl->Tabs->count();
+    const int From = FImpl->Tabs->currentIndex();
+    if (Count < 2 || From < 0 || !Enabled())
+        return false;
+    int To = From + (Forward ? 1 : -1);
+    if (To < 0 || To >= Count) {
+        if (!Wrap)
+            return false;
+        To = (To + Count) % Count;
+    }
+    TTabSheet *Before = FActive;
+    FImpl->Tabs->setCurrentIndex(To);
+    return FActive != Before;
+}
+
+void TPageControl::WMGetDlgCode(TWMGetDlgCode &Message) { Message.Result = DLGC_WANTARROWS; }
+
+void TPageControl::WMSetFocus(TWMSetFocus &Message)
+{
+    TWinControl::WMSetFocus(Message);
+    FImpl->Tabs->update();
+}
+
+void TPageControl::WMKillFocus(TWMKillFocus &Message)
+{
+    TWinControl::WMKillFocus(Message);
+    FImpl->Tabs->update();
+}
+
+void TPageControl::KeyDown(uint16_t &Key, TShiftState Shift)
+{
+    TWinControl::KeyDown(Key, Shift);
+    if ((Key == VK_LEFT || Key == VK_RIGHT) && Shift == TShiftState()) {
+        SelectNextPage(Key == VK_RIGHT, false);
+        Key = 0;
+    }
 }
 
 void TPageControl::TabClicked(int Tab)

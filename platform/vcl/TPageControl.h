@@ -44,9 +44,20 @@ public:
     void SetActivePage(TTabSheet *Value);
     // Clicks the page's tab as the mouse would: OnChanging may refuse it.
     void SelectPage(TTabSheet *Page);
+    // Chooses the page after (or before) the active one, as the arrow keys
+    // and Ctrl+Tab do: OnChanging may refuse it. With Wrap the last page is
+    // followed by the first. True when another page was chosen.
+    bool SelectNextPage(bool Forward, bool Wrap);
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;
+
+protected:
+    // Focused, the control takes Left and Right to move between its pages.
+    void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    void WMSetFocus(TWMSetFocus &Message) override;
+    void WMKillFocus(TWMKillFocus &Message) override;
+    void KeyDown(uint16_t &Key, TShiftState Shift) override;
 
 private:
     friend class TTabSheet;

@@ -1,6 +1,7 @@
 #include "platform/vcl/TRadioGroup.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
@@ -63,10 +64,6 @@ void TRadioGroup::SetFocus()
     QAbstractButton *B = Buttons->button(FItemIndex >= 0 ? FItemIndex : 0);
     if (!B)
         return;
-    QWidget *Top = B->window();
-    if (Top && Top->isVisible() && QApplication::activeWindow() != Top) {
-        Top->activateWindow();
-        QApplication::setActiveWindow(Top);
-    }
+    ActivateWindowOf(B);
     B->setFocus(Qt::OtherFocusReason);
 }

@@ -142,11 +142,7 @@ void TStdControl::SetFocus()
         TWinControl::SetFocus();
         return;
     }
-    QWidget *Top = FInner->Widget()->window();
-    if (Top && Top->isVisible() && QApplication::activeWindow() != Top) {
-        Top->activateWindow();
-        QApplication::setActiveWindow(Top);
-    }
+    ActivateWindowOf(FInner->Widget());
     FInner->Widget()->setFocus(Qt::OtherFocusReason);
 }
 

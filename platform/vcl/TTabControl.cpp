@@ -1,7 +1,10 @@
 #include "platform/vcl/TTabControl.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/private/TabRowBar.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QTabBar>
 #include <algorithm>
@@ -17,10 +20,10 @@ void CheckIndex(int32_t Index, int32_t Count)
 }
 
 // A tab row whose tabs may all have one fixed size.
-class FixedTabBar : public QTabBar
+class FixedTabBar : public TabRowBar
 {
 public:
-    explicit FixedTabBar(QWidget *Parent) : QTabBar(Parent) {}
+    explicit FixedTabBar(QWidget *Parent) : TabRowBar(Parent) {}
     int FixedWidth = 0;
     int FixedHeight = 0;
 
@@ -124,6 +127,45 @@ void TTabControl::SelectTab(int32_t Index)
     CheckIndex(Index, Tabs()->Count());
     if (Enabled())
         FImpl->Bar->setCurrentIndex(Index);
+}
+
+bool TTabControl::SelectNextTab(bool Forward, bool Wrap)
+{
+    const int32_t Count = Tabs()->Count();
+    const int32_t From = TabIndex();
+    if (Count < 2 || From < 0 || !Enabled())
+        return false;
+    int32_t To = From + (Forward ? 1 : -1);
+    if (To < 0 || To >= Count) {
+        if (!Wrap)
+            return false;
+        To = (To + Count) % Count;
+    }
+    FImpl->Bar->setCurrentIndex(To);
+    return TabIndex() != From;
+}
+
+void TTabControl::WMGetDlgCode(TWMGetDlgCode &Message) { Message.Result = DLGC_WANTARROWS; }
+
+void TTabControl::WMSetFocus(TWMSetFocus &Message)
+{
+    TWinControl::WMSetFocus(Message);
+    FImpl->Bar->update();
+}
+
+void TTabControl::WMKillFocus(TWMKillFocus &Message)
+{
+    TWinControl::WMKillFocus(Message);
+    FImpl->Bar->update();
+}
+
+void TTabControl::KeyDown(uint16_t &Key, TShiftState Shift)
+{
+    TWinControl::KeyDown(Key, Shift);
+    if ((Key == VK_LEFT || Key == VK_RIGHT) && Shift == TShiftState()) {
+        SelectNextTab(Key == VK_RIGHT, false);
+        Key = 0;
+    }
 }
 
 void TTabControl::TabClicked(int Tab)

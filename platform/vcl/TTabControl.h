@@ -39,6 +39,10 @@ public:
     void SetTabIndex(int32_t Value);
     // Clicks the tab as the mouse would: OnChanging may refuse it.
     void SelectTab(int32_t Index);
+    // Chooses the tab after (or before) the current one, as the arrow keys
+    // and Ctrl+Tab do: OnChanging may refuse it. With Wrap the last tab is
+    // followed by the first. True when another tab was chosen.
+    bool SelectNextTab(bool Forward, bool Wrap);
 
     // A fixed size for every tab; 0 sizes each to its caption.
     int32_t TabWidth() const { return FTabWidth; }
@@ -53,6 +57,13 @@ public:
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;
+
+protected:
+    // Focused, the control takes Left and Right to move between its tabs.
+    void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    void WMSetFocus(TWMSetFocus &Message) override;
+    void WMKillFocus(TWMKillFocus &Message) override;
+    void KeyDown(uint16_t &Key, TShiftState Shift) override;
 
 private:
     friend class TTabStrings;

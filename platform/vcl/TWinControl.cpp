@@ -172,6 +172,17 @@ TWinControl *ControlOf(QWidget *W)
 
 void NoteFocusLeft(QWidget *ControlWidget) { LastFocusLeft = ControlWidget; }
 
+void ActivateWindowOf(QWidget *W)
+{
+    QWidget *Top = W ? W->window() : nullptr;
+    if (!Top || !Top->isVisible() || QApplication::activeWindow() == Top)
+        return;
+    if (!Top->testAttribute(Qt::WA_ShowWithoutActivating) &&
+        !(Top->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        Top->activateWindow();
+    QApplication::setActiveWindow(Top);
+}
+
 TWinControl *FocusLeftLast()
 {
     TWinControl *Left = ControlOf(LastFocusLeft.data());
@@ -289,11 +300,7 @@ bool TWinControl::Focused() const { return FWidget->hasFocus(); }
 void TWinControl::SetFocus()
 {
     HandleNeeded();
-    QWidget *Top = FWidget->window();
-    if (Top && Top->isVisible() && QApplication::activeWindow() != Top) {
-        Top->activateWindow();
-        QApplication::setActiveWindow(Top);
-    }
+    ActivateWindowOf(FWidget);
     if (FWidget->focusPolicy() == Qt::NoFocus)
         FWidget->setFocusPolicy(Qt::ClickFocus);
     FWidget->setFocus(Qt::OtherFocusReason);

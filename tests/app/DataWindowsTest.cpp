@@ -5,6 +5,8 @@
 #include "app/TdlgExportDatabase.h"
 #include "app/TfrmAbout.h"
 #include "app/TdlgTextEntry.h"
+#include "app/TfrmOptions.h"
+#include "platform/vcl/TCheckBox.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmImportTabulor.h"
 #include "dbui/TfrmSAEditData.h"
@@ -444,4 +446,74 @@ TEST_F(DataWindows, KeptWindowsStartEachShowingAfresh)
         });
         Widgets(*Main).mitAboutPerlix()->Click();
     }
+}
+
+// The user's wish for confidence limits outlives a database of rates: a new
+// workspace says it has none, and whatever the user does on it (the options
+// confirmed, a session saved and read back, the settings written for the
+// next start), the next database of counts computes them again.
+TEST_F(DataWindows, TheLimitsComeBackOnADatabaseOfCountsAfterAWorkspace)
+{
+    Start();
+    ASSERT_TRUE(Options->CalculateCI);
+    auto Name = [](const char *Text) {
+        return [Text](TForm *F) {
+            auto *D = static_cast<TdlgTextEntry *>(F);
+            D->Edit->SetText(Text);
+            D->btnOK->Press();
+        };
+    };
+    DialogScript::QueueModal(Name("Rates"));
+    DialogScript::QueueModal(Name("Baseline"));
+    DialogScript::QueueModal([](TForm *F) { static_cast<TfrmSAEditData *>(F)->btnOK->Press(); });
+    Widgets(*Main).mitCreateSADatabase()->Click();
+    ASSERT_EQ(ShownMessageTexts().size(), 1u);
+    const fs::path Session = Home.Path() / "rates.pss";
+    struct Step
+    {
+        const char *Name;
+        std::function<void()> Run;
+    };
+    const Step Steps[] = {
+        {"options confirmed",
+         [&] {
+             DialogScript::QueueModal([](TForm *F) {
+                 auto *Dialog = static_cast<TfrmOptions *>(F);
+                 EXPECT_FALSE(Dialog->chkCalcCI->Enabled());
+                 EXPECT_FALSE(Dialog->chkCalcCI->Checked());
+                 Dialog->btnOK->Press();
+             });
+             Widgets(*Main).actOptions()->Execute();
+         }},
+        {"executed on the workspace",
+         [&] {
+             SimulatedInput::ClickItem(Widgets(*Main).lbSACohorts(), 0);
+             Widgets(*Main).mitExecute()->Click();
+             ASSERT_EQ(Main->MatrixCount(), 1);
+             EXPECT_FALSE(Main->Matrix(0)->CalculateCI());
+         }},
+        {"session saved and read back",
+         [&] {
+             Main->WriteSessionFile(Session.string());
+             EXPECT_TRUE(Main->ReadSessionFile(Session.string(), true));
+         }},
+        {"settings written for the next start", [&] { Options->WriteSettings(true); }},
+    };
+    for (const Step &S : Steps) {
+        S.Run();
+        EXPECT_TRUE(Options->CalculateCI) << S.Name;
+    }
+    OptionsSettings NextStart;
+    NextStart.ReadSettings("");
+    EXPECT_TRUE(NextStart.CalculateCI) << "the settings read at the next start";
+
+    // The shipped database of counts: limits again, without a word.
+    DialogScript::ClearMessages();
+    Main->LoadDatabase(0, 1, false);
+    EXPECT_TRUE(ShownMessageTexts().empty()) << ::testing::PrintToString(ShownMessageTexts());
+    Pick(0, {0});
+    Pick(1, {0});
+    Widgets(*Main).mitExecute()->Click();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    EXPECT_TRUE(Main->Matrix(0)->CalculateCI());
 }

@@ -105,6 +105,11 @@ TEST_F(HelpManual, EveryPageFillsAScreenAndEveryLinkLeadsToAPageOrAnchorThatExis
         SCOPED_TRACE(Topic);
         ASSERT_TRUE(Help.ShowTopic(Topic));
         EXPECT_GE(Help.hvPage->Text().size(), kScreenOfText);
+        // The window's title is the page's own: "Perlix Help - " and its
+        // title.
+        const std::string Html = ReadFile(HelpDir() / (Topic + ".htm"));
+        const size_t Open = Html.find("<title>") + 7;
+        EXPECT_EQ(Help.Caption(), Html.substr(Open, Html.find("</title>") - Open));
         const std::vector<AnsiString> Links = Help.hvPage->Links();
         EXPECT_FALSE(Links.empty());
         for (const AnsiString &Link : Links) {

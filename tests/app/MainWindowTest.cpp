@@ -365,6 +365,79 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
     EXPECT_EQ(frmHelp->CurrentTopic(), "About_PERLIX");
 }
 
+// The report tabs from the keyboard: after Execute the report grid has the
+// focus and F1 opens the page of the report shown; Ctrl+Tab and
+// Ctrl+Shift+Tab turn the report tabs, Ctrl+PgDn and Ctrl+PgUp the
+// Developing/Dying sub-tabs, each wrapping round, and the grid keeps the
+// focus; a focused tab row turns with Left and Right.
+TEST_F(MainWindowTest, TheReportTabsAreReachedFromTheKeyboard)
+{
+    Start();
+    Pick(0, {0});
+    Pick(1, {0});
+    SimulatedInput::Key(Main, VK_F9);
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
+    ReportArea *Area = Widgets(*Main).Report();
+    EXPECT_TRUE(SimulatedInput::HasFocus(Report.tsReportGrid()));
+    SimulatedInput::Key(Main, VK_F1);
+    ASSERT_NE(frmHelp, nullptr);
+    EXPECT_EQ(frmHelp->CurrentTopic(), "Life_Tables");
+    frmHelp->Close();
+    Main->SetFocus();
+    Report.tsReportGrid()->SetFocus();
+
+    struct Step
+    {
+        TShiftState Shift;
+        uint16_t Key;
+        ReportSlot Slot;
+    };
+    const TShiftState Ctrl(ssCtrl), CtrlShift = ssCtrl + ssShift;
+    const Step Steps[] = {
+        {Ctrl, VK_NEXT, kLifeTableDying},
+        {Ctrl, VK_NEXT, kLifeTableDeveloping},
+        {Ctrl, VK_PRIOR, kLifeTableDying},
+        {Ctrl, VK_TAB, kAgeConditionalDeveloping},
+        {Ctrl, VK_PRIOR, kAgeConditionalDying},
+        {Ctrl, VK_TAB, kRawData},
+        // Raw Data has no sub-tabs: the report tabs are the innermost.
+        {Ctrl, VK_NEXT, kIntermediateIncidence},
+        {Ctrl, VK_NEXT, kIntermediateMortality},
+        {Ctrl, VK_NEXT, kIntermediatePrevalence},
+        {Ctrl, VK_NEXT, kIntermediateIncidence},
+        {Ctrl, VK_TAB, kCrossCohort},
+        {Ctrl, VK_TAB, kLifeTableDying},
+        {CtrlShift, VK_TAB, kCrossCohort},
+        {CtrlShift, VK_TAB, kIntermediateIncidence},
+    };
+    int Index = 0;
+    for (const Step &S : Steps) {
+        SCOPED_TRACE("step " + std::to_string(Index++));
+        SimulatedInput::KeyWith(Main, S.Shift, S.Key);
+        EXPECT_EQ(Area->GetCurrentSlot(), S.Slot);
+        EXPECT_TRUE(SimulatedInput::HasFocus(Report.tsReportGrid()));
+    }
+    SimulatedInput::Settle();
+    Screenshot("report_tabs_by_keys");
+
+    // The report tab row focused: Right and Left, stopping at the ends.
+    Report.tbcReports()->SetFocus();
+    ASSERT_TRUE(SimulatedInput::HasFocus(Report.tbcReports()));
+    SimulatedInput::Key(Main, VK_RIGHT);
+    EXPECT_EQ(Area->GetCurrentSlot(), kCrossCohort);
+    SimulatedInput::Key(Main, VK_RIGHT);
+    EXPECT_EQ(Area->GetCurrentSlot(), kCrossCohort);
+    SimulatedInput::Key(Main, VK_LEFT);
+    SimulatedInput::Key(Main, VK_LEFT);
+    EXPECT_EQ(Area->GetCurrentSlot(), kRawData);
+    EXPECT_TRUE(SimulatedInput::HasFocus(Report.tbcReports()));
+    SimulatedInput::Key(Main, VK_F1);
+    EXPECT_EQ(frmHelp->CurrentTopic(), "Raw_Data_Table");
+    SimulatedInput::Settle();
+    Screenshot("report_tab_row_focused");
+}
+
 // The keyboard reaching the value list with nothing picked: the first Down
 // picks the first value, the next the second.
 TEST_F(MainWindowTest, TheFirstDownInTheValueListPicksTheFirstValue)

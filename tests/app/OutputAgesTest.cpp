@@ -266,8 +266,11 @@ TEST_F(OutputAgesTest, NewDatabasesFitTheSettingsWithTheirAlerts)
             EXPECT_EQ(M.Caption, "Alert");
         EXPECT_EQ(Fresh.AgeIntervalType, C.TypeAfter) << C.Name;
         EXPECT_EQ(Fresh.OutputAges, C.Ages) << C.Name;
-        EXPECT_EQ(Fresh.CalculateCI, !C.UsesRates) << C.Name;
+        // The user's choice is kept; only a database of counts computes
+        // the limits.
+        EXPECT_TRUE(Fresh.CalculateCI) << C.Name;
         EXPECT_EQ(Fresh.CIPossible, !C.UsesRates) << C.Name;
+        EXPECT_EQ(Fresh.PrepareRun().CalculateCI, !C.UsesRates) << C.Name;
     }
 }
 

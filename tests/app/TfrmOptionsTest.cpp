@@ -310,6 +310,40 @@ TEST_F(OptionsTest, TheZeroAgeQuestionAnswersYesOnceSwitchedOff)
     EXPECT_EQ(Options.OutputAges, (std::vector<double>{0, 10, 20, OptionsSettings::OpenEnd}));
 }
 
+// The age boxes take only digits and a point, but Ctrl+A still selects what
+// is there, so that the next digit replaces it; Ctrl+C types nothing.
+TEST_F(OptionsTest, CtrlASelectsTheTextOfAnAgeBox)
+{
+    struct Case
+    {
+        const char *Name;
+        int32_t IntervalType;
+        std::function<TEdit *()> Box;
+    };
+    const Case Cases[] = {
+        {"custom age", 2, [&] { return Options.CustomRowEdit(0); }},
+        {"range start", 1, [&] { return Options.edtIntervalStart; }},
+        {"interval size", 1, [&] { return Options.edtIntervalSize; }},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Show([&] {
+            Options.pgcOptions->SetActivePage(Options.tabAgeIntervals);
+            SimulatedInput::ClickItem(Options.rgpIntervalType, C.IntervalType);
+            TEdit *Box = C.Box();
+            Box->SetText("45");
+            Box->SetFocus();
+            Box->SetSel(2, 2);
+            SimulatedInput::KeyWith(&Options, ssCtrl, 'A');
+            EXPECT_EQ(Box->SelLength(), 2);
+            SimulatedInput::KeyWith(&Options, ssCtrl, 'C');
+            SimulatedInput::Text(&Options, "7");
+            EXPECT_EQ(Box->Text(), "7");
+            Options.btnCancel->Press();
+        });
+    }
+}
+
 TEST_F(OptionsTest, LeavingAPageThatFailsItsCheckIsRefused)
 {
     Show([&] {
@@ -551,6 +585,39 @@ TEST_F(OptionsTest, HelpOpensThePageOfTheActivePage)
 } // namespace
 
 namespace {
+
+// The pages from the keyboard: Ctrl+Tab and Ctrl+PgDn onward, Ctrl+Shift+Tab
+// and Ctrl+PgUp back, wrapping round; the focused page row with Left and
+// Right, which stop at the ends. A control of a page left behind gives the
+// focus to the page row.
+TEST_F(OptionsTest, PagesTurnFromTheKeyboard)
+{
+    std::vector<TTabSheet *> Seen;
+    Show([&] {
+        Options.pgcOptions->SetActivePage(Options.tabCalc);
+        Options.chkCalcCI->SetFocus();
+        struct Step
+        {
+            TShiftState Shift;
+            uint16_t Key;
+        };
+        const Step Steps[] = {
+            {ssCtrl, VK_TAB},         {ssCtrl, VK_NEXT},          {ssCtrl, VK_NEXT},
+            {ssCtrl, VK_NEXT},        {ssCtrl + ssShift, VK_TAB}, {ssCtrl, VK_PRIOR},
+            {TShiftState(), VK_LEFT}, {TShiftState(), VK_LEFT},   {TShiftState(), VK_RIGHT}};
+        for (const Step &S : Steps) {
+            SimulatedInput::KeyWith(&Options, S.Shift, S.Key);
+            Seen.push_back(Options.pgcOptions->ActivePage());
+        }
+        EXPECT_TRUE(SimulatedInput::HasFocus(Options.pgcOptions));
+        Options.btnCancel->Press();
+    });
+    EXPECT_EQ(Seen, (std::vector<TTabSheet *>{
+                        Options.tabAgeIntervals, Options.tabDataDirectories, Options.tabGeneral,
+                        Options.tabCalc, Options.tabGeneral, Options.tabDataDirectories,
+                        Options.tabAgeIntervals, Options.tabCalc, Options.tabAgeIntervals}));
+    EXPECT_TRUE(DialogScript::Messages().empty());
+}
 
 TEST_F(OptionsTest, RowsBelowTheBoxScrollIntoViewWhenEntered)
 {

@@ -13,3 +13,8 @@ TWinControl *FocusLeftLast();
 // The control a widget belongs to: the nearest control widget at or above
 // it in its window.
 TWinControl *ControlOf(QWidget *W);
+// Makes the window of W the active one before one of its controls takes
+// the focus. A window that takes no focus of its own (a drop-down) is not
+// asked to activate: the window system refuses it, and Qt says so on the
+// error stream.
+void ActivateWindowOf(QWidget *W);

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Starts the program itself under a real X server with a window manager
+# (Xvfb and openbox), opens dialogs by their keys, and reads what the window
+# manager made of each with xprop: the dialog window type, transient for the
+# main window, the actions the window manager allows (resizing and
+# maximising only for a sizeable dialog) and its frame (a resize handle
+# along the bottom only for a sizeable dialog). Offscreen, where these tests usually run, no window
+# manager draws anything, so only this shows the frames a user sees.
+# Usage: DialogFrames.sh <perlix_scripted> [screenshot folder]
+# Ends with 77 (skipped) when Xvfb, openbox or xprop is missing.
+set -uo pipefail
+program=$1
+shots=${2:-}
+for tool in Xvfb openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-frames-XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it.
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "SKIPPED: Xvfb did not start"
+  cat "$scratch/xvfb.log"
+  exit 77
+fi
+export DISPLAY=":$(head -n1 "$scratch/display")"
+openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# The id of the client window whose title is exactly $1, waiting for it.
+window_named() {
+  local id want="= \"${1//\"/\\\"}\""
+  for _ in $(seq 150); do
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+      if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF -- "$want"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+failed=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=1
+}
+
+# keys | title | sizeable
+cases=(
+  "Ctrl+D|Select Database|no"
+  "Alt+D E|Export Database|yes"
+  "Alt+H A|About Perlix|no"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r keys title sizeable <<<"$entry"
+  home=$scratch/home-${title// /}
+  mkdir -p "$home"
+  env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+    PERLIX_INPUT="$keys" "$program" >"$home/out.txt" 2>&1 &
+  app=$!
+  pids+=("$app")
+  main=$(window_named "Perlix 6.3.1 - \"Scotland 2012-2016\"")
+  dialog=$(window_named "$title")
+  if [ -z "$main" ] || [ -z "$dialog" ]; then
+    fail "\"$title\" (keys \"$keys\") did not show"
+    cat "$home/out.txt" >&2
+  else
+    # The window manager has framed it once it says how wide the frame is.
+    for _ in $(seq 50); do
+      xprop -id "$dialog" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+      sleep 0.1
+    done
+    props=$(xprop -id "$dialog" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR _NET_WM_ALLOWED_ACTIONS \
+      _NET_FRAME_EXTENTS)
+    grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG' <<<"$props" ||
+      fail "\"$title\" is not a dialog window: $props"
+    transient=$(grep -o 'WM_TRANSIENT_FOR(WINDOW): window id # 0x[0-9a-f]*' <<<"$props" |
+      grep -o '0x[0-9a-f]*$')
+    [ "$((transient))" = "$((main))" ] ||
+      fail "\"$title\" is transient for ${transient:-nothing}, not the main window $main"
+    # Openbox keeps a minimise and a close button on every dialog whatever
+    # the window asks; a window of a fixed size it neither resizes nor
+    # maximises.
+    actions=$(grep '_NET_WM_ALLOWED_ACTIONS' <<<"$props")
+    if [ "$sizeable" = yes ]; then
+      grep -q _NET_WM_ACTION_RESIZE <<<"$actions" || fail "\"$title\" cannot be resized"
+    else
+      for unwanted in _NET_WM_ACTION_RESIZE _NET_WM_ACTION_MAXIMIZE_HORZ \
+        _NET_WM_ACTION_MAXIMIZE_VERT; do
+        grep -q "$unwanted" <<<"$actions" && fail "\"$title\" allows $unwanted: $actions"
+      done
+    fi
+    # left, right, top, bottom: a grip bar makes the bottom wider than the
+    # sides.
+    read -r left right _ bottom < <(grep -o '_NET_FRAME_EXTENTS(CARDINAL) = .*' <<<"$props" |
+      sed 's/.*= //; s/,//g')
+    if [ -z "${bottom:-}" ]; then
+      fail "\"$title\" has no frame"
+    elif [ "$sizeable" = yes ] && [ "$bottom" -le "$left" ]; then
+      fail "\"$title\" has no resize handle (frame $left $right $bottom)"
+    elif [ "$sizeable" = no ] && [ "$bottom" -gt "$left" ]; then
+      fail "\"$title\" has a resize handle (frame $left $right $bottom)"
+    fi
+    if [ -n "$shots" ] && command -v import >/dev/null 2>&1; then
+      mkdir -p "$shots"
+      sleep 0.3
+      import -window root "$shots/frame_${title// /_}.png" 2>/dev/null
+    fi
+  fi
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+done
+exit $failed

@@ -128,7 +128,8 @@ int16_t DbMgr::Refind(int16_t type, int16_t number)
                         GetDatabaseTypeName(type), name.GetCString());
 }
 
-void DbMgr::InOneSave(int16_t type, const std::function<void()> &change)
+void DbMgr::InOneSave(int16_t type, const std::function<void()> &change,
+                      const std::vector<KqFileToWrite> &with)
 {
     KqIniFile *descriptor = Type(type).descriptor;
     bool changed = false;
@@ -144,7 +145,9 @@ void DbMgr::InOneSave(int16_t type, const std::function<void()> &change)
             changed = deferred.AnyHeldBack();
         }
         if (changed && descriptor != nullptr)
-            descriptor->Write(true, 0x301);
+            descriptor->Write(true, 0x301, with);
+        else if (!with.empty())
+            KqWriteAllBeside(with);
     } catch (KqException &) {
         // A change refused before it began leaves the list as it is.
         try {
@@ -300,12 +303,13 @@ TLMDatabase *DbMgr::DefineDb(KqString name, int16_t type, const char *stem,
     });
 }
 
-void DbMgr::ChangeDb(int16_t type, const std::function<void()> &change)
+void DbMgr::ChangeDb(int16_t type, const std::function<void()> &change,
+                     const std::vector<KqFileToWrite> &with)
 {
     KqWithCallpath("ChangeDb(short)", kClassName, [&] {
         RequireDescriptor(type);
         DescriptorLock lock(LockPath(type));
-        InOneSave(type, change);
+        InOneSave(type, change, with);
     });
 }
 

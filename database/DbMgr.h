@@ -12,6 +12,7 @@
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
+#include "kq/core/KqWriteBeside.h"
 #include "platform/os/OsFile.h"
 
 #include <cstdint>
@@ -94,8 +95,11 @@ public:
                           const std::function<void(TLMDatabase *, const KqString &)> &make);
     // Changes a database's values as one change of the list: the
     // descriptor is written once at the end, or not at all when `change`
-    // fails, and the list is read again.
-    void ChangeDb(int16_t type, const std::function<void()> &change);
+    // fails, and the list is read again. Files of the database that change
+    // with it (`with`, written after `change`) are saved in one set with
+    // the descriptor: all of them change, or none.
+    void ChangeDb(int16_t type, const std::function<void()> &change,
+                  const std::vector<KqFileToWrite> &with = {});
     void DeleteDb(bool deleteFiles, int16_t type, int16_t number);
     // The database of that type and number (a negative value stands for
     // the current one), owned by the manager.
@@ -182,7 +186,8 @@ private:
     // Runs a change of the kind's databases with their saves held back and
     // writes the descriptor once at the end; a failure reads the list again
     // from the file, which the change never touched.
-    void InOneSave(int16_t type, const std::function<void()> &change);
+    void InOneSave(int16_t type, const std::function<void()> &change,
+                   const std::vector<KqFileToWrite> &with = {});
     // The name the kind's descriptor lock is taken by.
     KqString LockPath(int16_t type);
     // Raises, saying why, when the kind has no descriptor open: its folder

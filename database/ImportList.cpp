@@ -1,5 +1,6 @@
 #include "database/ImportList.h"
 
+#include "database/TLMDatabase.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIniFile.h"
@@ -8,7 +9,6 @@
 
 #include <set>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -83,8 +83,7 @@ std::set<std::string> NamedDataFiles(KqIniFile &descriptor)
         for (int32_t l = 0; l < section->GetNumLines(); ++l) {
             const KqIniLine *line = section->GetLine(l);
             if (line->GetKey() != nullptr && line->GetValue() != nullptr &&
-                (strcasecmp(line->GetKey(), "MortalityFile") == 0 ||
-                 strcasecmp(line->GetKey(), "IncidenceFile") == 0))
+                IsDataFileKey(line->GetKey()))
                 named.insert(Lower(line->GetValue()));
         }
     }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 
 namespace {
 
@@ -27,9 +29,13 @@ constexpr const char *kLastAgeOpen = "LastAgeOpen";
 constexpr const char *kLastAgeStart = "LastAgeStart";
 constexpr const char *kImported = "Imported";
 
+constexpr const char *kFileKeys[] = {"IncidenceFile", "MortalityFile", "KeptIncidenceFile"};
+
 const char *FileKey(int16_t kind)
 {
-    return kind == TLMDatabase::kIncidenceFile ? "IncidenceFile" : "MortalityFile";
+    return kind == TLMDatabase::kIncidenceFile       ? kFileKeys[0]
+           : kind == TLMDatabase::kKeptIncidenceFile ? kFileKeys[2]
+                                                     : kFileKeys[1];
 }
 
 KqString Numbered(const KqString &stem, int32_t number)
@@ -65,6 +71,12 @@ const char *GetDatabaseTypeName(int16_t type)
     default:
         return "unknown";
     }
+}
+
+bool IsDataFileKey(const char *key)
+{
+    return key != nullptr && std::any_of(std::begin(kFileKeys), std::end(kFileKeys),
+                                         [key](const char *k) { return strcasecmp(key, k) == 0; });
 }
 
 TLMDatabase::TLMDatabase(const DatabaseTypeStruct &type, int16_t index)
@@ -220,7 +232,7 @@ KqVector<KqString> TLMDatabase::GetDbFiles(int16_t cohort)
         // Only a plain name stands for a file of this database: a name that
         // reaches out of the folder is never listed, so never deleted.
         auto addPaths = [&](int16_t which) {
-            for (int16_t kind : {kIncidenceFile, kMortalityFile}) {
+            for (int16_t kind : {kIncidenceFile, kMortalityFile, kKeptIncidenceFile}) {
                 KqString name;
                 GetFilePath(kind, which, name, false);
                 if (!IsPlainFileName(name))

@@ -38,12 +38,21 @@ class TXDFile;
 // trailing blank), any other "unknown": the word messages name a kind with.
 const char *GetDatabaseTypeName(int16_t type);
 
+// Whether a key of a database or cohort section names one of its data files
+// (letter case ignored).
+bool IsDataFileKey(const char *key);
+
 class TLMDatabase : public RawDataSource
 {
 public:
     // Kinds of data file named in a database or cohort section.
     static constexpr int16_t kIncidenceFile = 0;
     static constexpr int16_t kMortalityFile = 1;
+    // An incidence file that a change of layout set aside: the database
+    // no longer reads it, but it holds values that exist nowhere else, so
+    // it stays until the layout takes incidence again or the database is
+    // deleted with its files.
+    static constexpr int16_t kKeptIncidenceFile = 2;
     // The most cohort variables a descriptor may declare.
     static constexpr int16_t kMaxCohortVariables = 64;
     // The database number that export records use for the database's own.

@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
 
@@ -76,13 +75,6 @@ int32_t LeadingCount(const KqString &line, int32_t maximum)
             return -1;
     }
     return static_cast<int32_t>(value);
-}
-
-// Keys are looked up without regard to letter case.
-bool IsFileKey(const KqString &key)
-{
-    return strcasecmp(key.GetCString(), "IncidenceFile") == 0 ||
-           strcasecmp(key.GetCString(), "MortalityFile") == 0;
 }
 
 } // namespace
@@ -262,7 +254,7 @@ void TLMDatabase::ImportFromFile(const char *, KqIO &file)
                 // The data files are the import's own, named below; a name
                 // the record brings is never kept, and one that reaches out
                 // of the folder marks the record as crafted.
-                if (IsFileKey(key)) {
+                if (IsDataFileKey(key.GetCString())) {
                     if (!value.GetIsEmpty() && !IsPlainFileName(value))
                         KqGenerateException(kForeignFile, "TLMDatabase",
                                             ShownText(value).GetCString());

@@ -7,6 +7,7 @@
 #include "dbui/TfrmEditCohortVariable.h"
 #include "dbui/TfrmImportDb.h"
 #include "grid/control/TtsComboGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
@@ -128,16 +129,16 @@ std::vector<std::string> NonEmptyLines(const std::string &Text, const std::strin
     }
 }
 
-void RemoveIfThere(const std::string &Path)
-{
-    if (KqIOInterface::Exists(Path.c_str()))
-        KqIOInterface::Delete(Path.c_str());
-}
-
 std::string WholeFile(const std::string &Path)
 {
     std::ifstream In(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// The structure file of a data file.
+std::string StructureOf(const std::string &Data)
+{
+    return std::filesystem::path(Data).replace_extension(".kqs").string();
 }
 
 void WriteToFile(void *Context, const std::string &Line)
@@ -382,6 +383,10 @@ int32_t TfrmDefineDatabaseFromFile::Execute(int16_t Mode)
 void TfrmDefineDatabaseFromFile::FormShow()
 {
     try {
+        // The window is kept from one showing to the next: what was typed
+        // in a cell last time is not this showing's.
+        for (TtsGrid *G : {tsRequiredVariables, tsCohortVariables})
+            G->EndEdit(true);
         for (TWinControl *C : std::initializer_list<TWinControl *>{
                  edtDatabaseName, cmbFileFormat, memNotes, tsRequiredVariables, tsCohortVariables})
             C->SetColor(clWindow);
@@ -425,6 +430,8 @@ void TfrmDefineDatabaseFromFile::FormShow()
         FillGrid();
         SetGridHeight();
         UpdateMergeButton();
+        for (TtsGrid *G : {tsRequiredVariables, tsCohortVariables})
+            ShowStoredLetter(G);
     } catch (KqException &E) {
         ShowError(E, "FormShow(TObject *)");
         DisableAfterFailure();
@@ -728,6 +735,7 @@ void TfrmDefineDatabaseFromFile::ShiftColumnAssignments(TtsGrid *Grid, char Lett
         if ((Delta > 0 && C > Letter) || (Delta < 0 && C >= Letter))
             Grid->SetCellValue(kLetterCol, R, Variant(AnsiString(1, static_cast<char>(C + Delta))));
     }
+    ShowStoredLetter(Grid);
 }
 
 // ---- Layouts and variables ------------------------------------------------------------------
@@ -737,12 +745,25 @@ int16_t TfrmDefineDatabaseFromFile::Layout() const
     return static_cast<int16_t>(cmbFileFormat->ItemIndex());
 }
 
+void TfrmDefineDatabaseFromFile::ShowStoredLetter(TtsGrid *Grid)
+{
+    // A variable grid keeps its cell editor over the current cell, holding
+    // the text it was given: letters the window writes or rows it fills
+    // anew under it would stay hidden behind the old text.
+    Grid->ClearCellBuffer();
+    Grid->CurrentCell()->GetValue();
+    Grid->RedisplayControl(true);
+    Grid->Invalidate();
+}
+
 void TfrmDefineDatabaseFromFile::cmbFileFormatChange()
 {
     const int16_t L = Layout();
     tsRequiredVariables->SetRows(0);
-    if (L < 0 || L > 3)
+    if (L < 0 || L > 3) {
+        ShowStoredLetter(tsRequiredVariables);
         return;
+    }
     const LayoutRows &Rows = kLayouts[L];
     tsRequiredVariables->SetRows(static_cast<int32_t>(Rows.Variables.size()));
     for (size_t R = 0; R < Rows.Variables.size(); ++R)
@@ -751,6 +772,7 @@ void TfrmDefineDatabaseFromFile::cmbFileFormatChange()
     FIncidencePopulationRow = Rows.IncidencePopulation;
     FMortalityPopulationRow = Rows.MortalityPopulation;
     tsRequiredVariables->SetEnabled(true);
+    ShowStoredLetter(tsRequiredVariables);
 }
 
 void TfrmDefineDatabaseFromFile::chkOpenEndedClick()
@@ -829,6 +851,7 @@ void TfrmDefineDatabaseFromFile::btnCovarDeleteClick()
                                 static_cast<int>(FSections.size()) - 1);
         FSections.erase(FSections.begin() + (Row - 1));
         tsCohortVariables->DeleteRows(Row, Row);
+        ShowStoredLetter(tsCohortVariables);
         CohortVarsChanged = true;
     } catch (KqException &E) {
         ShowError(E, "btnCovarDeleteClick(TObject *)");
@@ -899,6 +922,32 @@ bool TfrmDefineDatabaseFromFile::CheckAssignments(AnsiString &Message)
     return true;
 }
 
+bool TfrmDefineDatabaseFromFile::CheckAgesOncePerCohort(AnsiString &Message)
+{
+    SetColumnTypes();
+    // An edit reads the database's own data file (and the incidence file
+    // laid out as it; one laid out otherwise is refused as it is written);
+    // a new database the user's file.
+    std::vector<std::string> Files{FInputPath};
+    if (FMode == kEditDefinition)
+        if (const std::string Second = SecondDataFile();
+            !Second.empty() && WholeFile(StructureOf(Second)) == WholeFile(StructureOf(FInputPath)))
+            Files.push_back(Second);
+    for (const std::string &File : Files) {
+        const AgeTwice Twice = FindAgeDefinedTwice(File, FColumns);
+        if (Twice.Line == 0)
+            continue;
+        Message = "Lines " + std::to_string(Twice.FirstLine) + " and " +
+                  std::to_string(Twice.Line) + " of \"" + File + "\" hold the age " + Twice.Age +
+                  " for the same cohort: the age " + Twice.Age +
+                  " would be defined more than one time for at least one cohort.\r\n\r\n" +
+                  "Each age is defined only once for each cohort: keep or assign a cohort "
+                  "variable whose column tells these lines apart.";
+        return false;
+    }
+    return true;
+}
+
 bool TfrmDefineDatabaseFromFile::VerifyFormInput()
 {
     return KqWithCallpath("VerifyFormInput()", kClassName, [&] {
@@ -956,11 +1005,6 @@ bool TfrmDefineDatabaseFromFile::VerifyFormInput()
             Application->MessageBox(Message, "Cannot Define Database", MB_OK | MB_ICONWARNING);
             return false;
         }
-        if (!chkOpenEnded->Checked())
-            Application->MessageBox("Risks for final age group may change if an older age group "
-                                    "is added to\r\nthe database, since rates are interpolated "
-                                    "between age groups.",
-                                    "Warning", MB_OK | MB_ICONWARNING);
         if (FColumns.Dummy) {
             KqIniSection Dummy(GetFormatSectionName(kUnsavedDatabase, kDummyName).GetCString());
             Dummy.AddLine("0", "All Data");
@@ -969,6 +1013,18 @@ bool TfrmDefineDatabaseFromFile::VerifyFormInput()
             tsCohortVariables->SetRows(1);
             tsCohortVariables->SetCellValue(kNameCol, 1, Variant(AnsiString(kDummyName)));
         }
+        // A database whose cohorts hold an age twice does not load: it is
+        // refused here, before anything is written.
+        if (!CheckAgesOncePerCohort(Message)) {
+            RemoveDummy();
+            Application->MessageBox(Message, "Cannot Define Database", MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        if (!chkOpenEnded->Checked())
+            Application->MessageBox("Risks for final age group may change if an older age group "
+                                    "is added to\r\nthe database, since rates are interpolated "
+                                    "between age groups.",
+                                    "Warning", MB_OK | MB_ICONWARNING);
         return true;
     });
 }
@@ -1066,6 +1122,9 @@ void TfrmDefineDatabaseFromFile::btnOKClick()
             SetModalResult(mrCancel);
             return;
         }
+        // A letter picked in a cell is the cell's before it is checked.
+        for (TtsGrid *G : {tsRequiredVariables, tsCohortVariables})
+            G->EndEdit(false);
         if (!VerifyFormInput())
             return;
         const bool Changed = GetHasChanged();
@@ -1113,18 +1172,23 @@ void TfrmDefineDatabaseFromFile::SetColumnTypes()
         FColumns.Names.push_back(T == kUnassignedType ? std::string() : GetColumnTypeName(T));
 }
 
+std::string TfrmDefineDatabaseFromFile::StructureFileText()
+{
+    if (FColumns.RecordLength() > kMaxUserRecordLength)
+        KqGenerateException("The records of this database would be %d characters long; a "
+                            "record can hold at most %d.",
+                            kClassName, static_cast<int>(FColumns.RecordLength()),
+                            static_cast<int>(kMaxUserRecordLength));
+    std::vector<std::string> Names;
+    for (int16_t T : FColumns.DataTypes())
+        Names.push_back(T == kUnassignedType ? std::string() : GetColumnTypeName(T));
+    return StructureText(FColumns, Names);
+}
+
 void TfrmDefineDatabaseFromFile::WriteKQS(const std::string &Path)
 {
     KqWithCallpath("WriteKQS(char *)", kClassName, [&] {
-        if (FColumns.RecordLength() > kMaxUserRecordLength)
-            KqGenerateException("The records of this database would be %d characters long; a "
-                                "record can hold at most %d.",
-                                kClassName, static_cast<int>(FColumns.RecordLength()),
-                                static_cast<int>(kMaxUserRecordLength));
-        std::vector<std::string> Names;
-        for (int16_t T : FColumns.DataTypes())
-            Names.push_back(T == kUnassignedType ? std::string() : GetColumnTypeName(T));
-        const std::string Text = StructureText(FColumns, Names);
+        const std::string Text = StructureFileText();
         KqWriteBeside(Path.c_str(), [&](KqIO &Out) {
             Out.Write(Text.data(), static_cast<uint32_t>(Text.size()));
         });
@@ -1132,18 +1196,30 @@ void TfrmDefineDatabaseFromFile::WriteKQS(const std::string &Path)
 }
 
 void TfrmDefineDatabaseFromFile::WriteDES(TLMDatabase *Database, const std::string &FileName,
-                                          const std::string &IncidenceFileName)
+                                          const std::string &SecondFileName)
 {
     KqWithCallpath("WriteDES(TLMDatabase *, char *)", kClassName, [&] {
-        const std::string Name = std::filesystem::path(FileName).filename().string();
-        const std::string IncidenceName =
-            std::filesystem::path(IncidenceFileName.empty() ? FileName : IncidenceFileName)
-                .filename()
-                .string();
+        const auto NameOf = [](const std::string &Path) {
+            return std::filesystem::path(Path).filename().string();
+        };
+        const std::string Name = NameOf(FileName);
+        const std::string Second = SecondFileName.empty() ? "" : NameOf(SecondFileName);
         const int16_t L = Layout();
-        // A layout without incidence drops the incidence file of an earlier one.
-        Database->SetFilePath(0, L == 0 || L == 2 ? IncidenceName.c_str() : "", -1);
-        Database->SetFilePath(1, Name.c_str(), -1);
+        const bool WithIncidence = L == 0 || L == 2;
+        Database->SetFilePath(TLMDatabase::kIncidenceFile,
+                              !WithIncidence   ? ""
+                              : Second.empty() ? Name.c_str()
+                                               : Second.c_str(),
+                              -1);
+        // A second file's incidence values exist nowhere else: a layout
+        // without incidence sets the file aside, and one with incidence
+        // reads it again.
+        KqString Kept;
+        Database->GetFilePath(TLMDatabase::kKeptIncidenceFile, -1, Kept, false);
+        if (!Second.empty() || !Kept.GetIsEmpty())
+            Database->SetFilePath(TLMDatabase::kKeptIncidenceFile,
+                                  WithIncidence ? "" : Second.c_str(), -1);
+        Database->SetFilePath(TLMDatabase::kMortalityFile, Name.c_str(), -1);
         Database->SetDbName(edtDatabaseName->Text().c_str());
         const int16_t Old = Database->GetNumCohortVariables();
         const int16_t Count = static_cast<int16_t>(FSections.size());
@@ -1197,6 +1273,26 @@ void TfrmDefineDatabaseFromFile::CreateDb()
     });
 }
 
+std::string TfrmDefineDatabaseFromFile::SecondDataFile()
+{
+    DbMgr *Manager = FHost->DataManager();
+    TLMDatabase *Database =
+        Manager->GetDatabase(Manager->GetCurrentDbType(), Manager->GetCurrentDbNumber());
+    KqString Path;
+    Database->GetFilePath(TLMDatabase::kIncidenceFile, -1, Path, true);
+    if (Path.GetIsEmpty()) {
+        Database->GetFilePath(TLMDatabase::kKeptIncidenceFile, -1, Path, true);
+        // A set-aside file that is gone is no longer the database's.
+        if (!Path.GetIsEmpty() && !KqIOInterface::Exists(Path))
+            Path.Clear();
+    }
+    std::string Second = Path.GetCString();
+    std::error_code Error;
+    if (!Second.empty() && std::filesystem::equivalent(Second, FInputPath, Error))
+        Second.clear();
+    return Second;
+}
+
 void TfrmDefineDatabaseFromFile::UpdateDb()
 {
     KqWithCallpath("UpdateDb()", kClassName, [&] {
@@ -1204,17 +1300,9 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
         DbMgr *Manager = FHost->DataManager();
         TLMDatabase *Database =
             Manager->GetDatabase(Manager->GetCurrentDbType(), Manager->GetCurrentDbNumber());
-        const auto StructureOf = [](const std::string &Data) {
-            return std::filesystem::path(Data).replace_extension(".kqs").string();
-        };
         // A database imported from an export keeps its incidence data in a
         // second file laid out as the first: the edit is made to both.
-        KqString Incidence;
-        Database->GetFilePath(TLMDatabase::kIncidenceFile, -1, Incidence, true);
-        std::string Second = Incidence.GetCString();
-        std::error_code Error;
-        if (!Second.empty() && std::filesystem::equivalent(Second, FInputPath, Error))
-            Second.clear();
+        const std::string Second = SecondDataFile();
         std::vector<std::string> Files{FInputPath};
         if (!Second.empty()) {
             if (WholeFile(StructureOf(Second)) != WholeFile(StructureOf(FInputPath)))
@@ -1224,35 +1312,35 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
                                     kClassName, Second.c_str(), FInputPath.c_str());
             Files.push_back(Second);
         }
+        const std::string Structure = StructureFileText();
         for (const std::string &Data : Files) {
-            {
-                // The indexes were built over the old fields.
-                TXDFile File(Data.c_str(), KQIO_READ | KQIO_WRITE);
-                File.ClearIndexes(true);
-                File.Close();
-            }
+            // The indexes were built over the old fields; without them the
+            // next reader builds them anew, over whichever fields are in place.
+            TXDFile File(Data.c_str(), KQIO_READ | KQIO_WRITE);
+            File.ClearIndexes(true);
+            File.Close();
+        }
+        // The data files (when their lines change), their structure files
+        // and the descriptor change as one set: a write that fails leaves the
+        // database as it was, and OK may be pressed again.
+        std::vector<KqFileToWrite> Set;
+        for (const std::string &Data : Files) {
             // The dummy variable and a shared population's copy are columns
             // at the end of every line that the data lines do not have yet:
             // they are written anew with them, or no search would find a row.
             if (FColumns.Dummy || FColumns.SharedColumn >= 0)
-                KqWriteBeside(Data.c_str(), [&](KqIO &Out) {
-                    ConvertUserFile(Data, FColumns, &WriteToFile, &Out);
-                });
+                Set.push_back({KqString(Data.c_str()),
+                               [this, Data](KqIO &Out) {
+                                   ConvertUserFile(Data, FColumns, &WriteToFile, &Out);
+                               },
+                               KqString()});
+            Set.push_back({KqString(StructureOf(Data).c_str()),
+                           [&Structure](KqIO &Out) {
+                               Out.Write(Structure.data(), static_cast<uint32_t>(Structure.size()));
+                           },
+                           KqString()});
         }
-        // The structure first: the descriptor names only what it describes.
-        for (const std::string &Data : Files)
-            WriteKQS(StructureOf(Data));
-        const bool WithIncidence = Layout() == 0 || Layout() == 2;
-        // The descriptor takes the database's new values in one save.
-        Manager->ChangeDb(Manager->GetCurrentDbType(), [&] {
-            WriteDES(Database, FInputPath, WithIncidence && !Second.empty() ? Second : FInputPath);
-        });
-        // An incidence file the layout no longer reads is no part of the
-        // database: it would stay behind when the database is deleted.
-        if (!Second.empty() && !WithIncidence) {
-            RemoveIfThere(Second);
-            RemoveIfThere(StructureOf(Second));
-            RemoveIfThere(std::filesystem::path(Second).replace_extension(".klg").string());
-        }
+        Manager->ChangeDb(
+            Manager->GetCurrentDbType(), [&] { WriteDES(Database, FInputPath, Second); }, Set);
     });
 }

@@ -109,6 +109,7 @@ private:
     void MergeColumns(int32_t Left, int32_t Right);
     void ShiftColumnAssignments(TtsGrid *Grid, char Letter, int32_t Delta);
     // ---- Layouts and variables ----
+    void ShowStoredLetter(TtsGrid *Grid);
     void cmbFileFormatChange();
     void chkOpenEndedClick();
     void ComboDropDown(TtsComboGrid *List);
@@ -128,10 +129,19 @@ private:
     void SetColumnTypes();
     void CreateDb();
     void UpdateDb();
+    // The structure file's text for the column model.
+    std::string StructureFileText();
     void WriteKQS(const std::string &Path);
-    // The incidence file is the data file unless another is named.
+    // The incidence file is the data file unless a second file is named,
+    // which a layout without incidence sets aside.
     void WriteDES(TLMDatabase *Database, const std::string &FileName,
-                  const std::string &IncidenceFileName = std::string());
+                  const std::string &SecondFileName = std::string());
+    // The current database's second data file, of incidence, read or set
+    // aside; empty when it has none.
+    std::string SecondDataFile();
+    // False, with the message, when the data would define one age twice
+    // for a cohort.
+    bool CheckAgesOncePerCohort(AnsiString &Message);
     int16_t Layout() const;
     void ShowError(KqException &Failure, const char *Method);
 

@@ -12,8 +12,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -219,6 +221,11 @@ bool IsAgeZero(std::string_view V)
     return Value == 0;
 }
 
+// The faults of a rate outside 0..1, which the data windows tell in their
+// own words.
+constexpr const char *kRateNegative = "is negative";
+constexpr const char *kRateAboveOne = "is greater than 1";
+
 // Why a trimmed value does not fit its column; null when it does.
 const char *ValueFault(std::string_view V, Expected Kind)
 {
@@ -230,14 +237,28 @@ const char *ValueFault(std::string_view V, Expected Kind)
         return nullptr;
     case Expected::Age:
         return IsNumber(V) ? nullptr : "is not a number";
-    case Expected::Number:
-        return IsNumber(V) ? nullptr : "is not a number";
+    case Expected::Number: {
+        if (!IsNumber(V))
+            return "is not a number";
+        double Rate = 0;
+        std::from_chars(V.data() + (V.front() == '+' ? 1 : 0), V.data() + V.size(), Rate);
+        return Rate < 0 ? kRateNegative : Rate > 1 ? kRateAboveOne : nullptr;
+    }
     case Expected::Whole:
         break;
     }
     const bool Negative = V.front() == '-';
     if (Negative || V.front() == '+')
         V.remove_prefix(1);
+    // A whole number may be written with a fraction of zeros: 11.0 is 11,
+    // and the database reads it so.
+    if (const size_t Point = V.find('.'); Point != std::string_view::npos) {
+        if (V.find_first_not_of('0', Point + 1) != std::string_view::npos)
+            return "is not a whole number";
+        if (Point == 0 && V.size() == 1)
+            return "is not a whole number";
+        V = Point == 0 ? std::string_view("0") : V.substr(0, Point);
+    }
     if (V.empty())
         return "is not a whole number";
     uint64_t Value = 0;
@@ -255,7 +276,7 @@ const char *ValueFault(std::string_view V, Expected Kind)
 }
 
 // What a column's values must be, told after a refused value.
-const char *ValueRule(Expected Kind)
+const char *ValueRule(Expected Kind, const char *Fault)
 {
     switch (Kind) {
     case Expected::Age:
@@ -263,6 +284,8 @@ const char *ValueRule(Expected Kind)
     case Expected::Whole:
         return "Counts and populations must be whole numbers from 0 to 2147483647.";
     case Expected::Number:
+        if (Fault == kRateNegative || Fault == kRateAboveOne)
+            return "Some rates are either negative or greater than 1.";
         return "Rates must be numbers, such as 0.00012 or 1.2e-4.";
     default:
         return "Every age group needs a value for each variable.";
@@ -280,9 +303,17 @@ const char *ValueRule(Expected Kind)
     const std::string Found =
         Value.empty() ? std::string(Fault) : "holds \"" + std::string(Value) + "\", which " + Fault;
     KqGenerateException("%s", kClassName,
-                        (Where + ", " + Found + ".\r\n\r\n" + ValueRule(Kind) +
+                        (Where + ", " + Found + ".\r\n\r\n" + ValueRule(Kind, Fault) +
                          "  Correct the file, and define your database again.")
                             .c_str());
+}
+
+// A line of words without a single number: column headings.
+bool IsHeadingLine(std::string_view Line)
+{
+    const std::vector<std::string> Tokens = BlankSeparated(std::string(Line));
+    return !Tokens.empty() && std::none_of(Tokens.begin(), Tokens.end(),
+                                           [](const std::string &T) { return IsNumber(T); });
 }
 
 struct Measure
@@ -361,11 +392,17 @@ std::vector<int32_t> CalculateColumnWidths(const std::string &Path, bool Delimit
         Measure M;
         std::vector<std::string_view> Views;
         LineReader In(Path);
+        bool First = true;
         for (std::string Raw; In.Next(Raw);) {
             RefuseLongLine(Raw, In.Number(), Path);
             RefuseBinary(Raw, In.Number(), Path);
             const std::string_view Line =
                 Delimited ? TrimDelimitedView(Raw, Delimiter) : TrimRightView(Raw);
+            // A first line of headings says nothing of where the values
+            // stand: every data line holds its age as a number, a heading
+            // line no number at all. Its words would set the columns.
+            if (!Delimited && std::exchange(First, false) && IsHeadingLine(Line))
+                continue;
             M.MaxLength = std::max(M.MaxLength, static_cast<int32_t>(Line.size()));
             if (TrimView(Line).empty())
                 continue;
@@ -514,7 +551,7 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                 const std::string_view Line = TrimRightView(Raw);
                 if (HasAge)
                     AgeText = FixedValue(Line, Age);
-                if (Number == 1 && IsHeading(AgeText))
+                if (Number == 1 && (IsHeading(AgeText) || IsHeadingLine(Line)))
                     continue;
                 if (static_cast<int32_t>(Line.size()) > FileLength)
                     KqGenerateException(
@@ -552,6 +589,70 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                  "estimates.  Add data for the age group beginning at age zero, and define "
                  "your database again.")
                     .c_str());
+    });
+}
+
+AgeTwice FindAgeDefinedTwice(const std::string &Input, const UserColumns &Columns)
+{
+    return KqWithCallpath("FindAgeDefinedTwice()", kClassName, [&] {
+        AgeTwice Found;
+        const size_t FileColumns = static_cast<size_t>(std::max(0, Columns.FileColumns()));
+        std::vector<int32_t> Offsets(FileColumns + 1, 0);
+        for (size_t C = 0; C < FileColumns; ++C)
+            Offsets[C + 1] = Offsets[C] + Columns.Widths[C];
+        size_t Age = FileColumns;
+        std::vector<size_t> Cohort;
+        for (size_t C = 0; C < FileColumns && C < Columns.Types.size(); ++C) {
+            const int16_t Type = Columns.Types[C];
+            if (Type == 0 && Age == FileColumns)
+                Age = C;
+            else if (Type >= kCohortType && Type != kDummyType)
+                Cohort.push_back(C);
+        }
+        if (Age == FileColumns)
+            return Found;
+        // The first line of each age in each cohort; a cohort is known by
+        // the values of its variables' columns.
+        std::map<std::pair<std::string, double>, int32_t> Seen;
+        LineReader In(Input);
+        std::vector<std::string_view> Fields;
+        std::string Key;
+        for (std::string Raw; In.Next(Raw);) {
+            if (TrimView(Raw).empty())
+                break;
+            const int32_t Number = In.Number();
+            const auto Value = [&](size_t C) -> std::string_view {
+                if (Columns.Delimited)
+                    return C < Fields.size() ? Fields[C] : std::string_view();
+                const std::string_view Line = TrimRightView(Raw);
+                const size_t At = static_cast<size_t>(Offsets[C]);
+                return At < Line.size()
+                           ? TrimView(Line.substr(At, static_cast<size_t>(Columns.Widths[C])))
+                           : std::string_view();
+            };
+            if (Columns.Delimited)
+                SplitInto(TrimDelimitedView(Raw, Columns.Delimiter), Columns.Delimiter, Fields);
+            const std::string_view AgeText = Value(Age);
+            // Headings, and values that the conversion refuses, are no age.
+            if (!IsNumber(AgeText))
+                continue;
+            double AgeValue = 0;
+            std::from_chars(AgeText.data() + (AgeText.front() == '+' ? 1 : 0),
+                            AgeText.data() + AgeText.size(), AgeValue);
+            Key.clear();
+            for (const size_t C : Cohort) {
+                Key += Value(C);
+                Key += '\0';
+            }
+            const auto [At, New] = Seen.emplace(std::make_pair(Key, AgeValue + 0.0), Number);
+            if (!New) {
+                Found.FirstLine = At->second;
+                Found.Line = Number;
+                Found.Age = std::string(AgeText);
+                return Found;
+            }
+        }
+        return Found;
     });
 }
 

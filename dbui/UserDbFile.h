@@ -81,6 +81,20 @@ std::string StructureText(const UserColumns &Columns, const std::vector<std::str
 void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                      void (*Write)(void *Context, const std::string &Line), void *Context);
 
+// Two lines that hold one age for one cohort, which the database would
+// refuse to load: cohorts are told apart by the columns of the cohort
+// variables only (with the dummy variable, all lines are one cohort). Lines
+// count from 1, as the file's own; Line is 0 when every age is once in its
+// cohort. Lines whose age is not a number are passed over: the conversion
+// refuses them in its own words.
+struct AgeTwice
+{
+    int32_t FirstLine = 0;
+    int32_t Line = 0;
+    std::string Age;
+};
+AgeTwice FindAgeDefinedTwice(const std::string &Input, const UserColumns &Columns);
+
 // One field of a structure file as the define window reads it back.
 struct StructureField
 {

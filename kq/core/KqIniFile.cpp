@@ -355,7 +355,9 @@ void KqIniFile::LoadUnLoadedSections()
     });
 }
 
-void KqIniFile::Write(bool loadFirst, int openFlags)
+void KqIniFile::Write(bool loadFirst, int openFlags) { Write(loadFirst, openFlags, {}); }
+
+void KqIniFile::Write(bool loadFirst, int openFlags, const std::vector<KqFileToWrite> &with)
 {
     KqWithCallpath("Write()", kClass, [&] {
         if (m_path == nullptr)
@@ -364,10 +366,17 @@ void KqIniFile::Write(bool loadFirst, int openFlags)
             LoadUnLoadedSections();
         // The old file stays open and whole until the new one, written
         // beside it, takes its name.
-        KqWriteBeside(m_path, [&](KqIO &out) {
+        const auto sections = [&](KqIO &out) {
             for (KqIniSection *section : m_sections)
                 section->Write(out);
-        });
+        };
+        if (with.empty()) {
+            KqWriteBeside(m_path, sections);
+        } else {
+            std::vector<KqFileToWrite> set{KqFileToWrite{m_path, sections, KqString()}};
+            set.insert(set.end(), with.begin(), with.end());
+            KqWriteAllBeside(set);
+        }
         m_io.Close();
         OpenAndStamp(openFlags);
     });

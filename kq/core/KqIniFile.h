@@ -8,9 +8,11 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqString.h"
+#include "kq/core/KqWriteBeside.h"
 #include "platform/os/OsFile.h"
 
 #include <cstdint>
+#include <vector>
 
 class KqIniFile
 {
@@ -61,6 +63,10 @@ public:
     // Writes every section back to the file and opens it again with the
     // open flags. Without loadFirst, sections not yet read are lost.
     void Write(bool loadFirst, int openFlags);
+    // The same, with other files that belong with it saved as one set
+    // (KqWriteAllBeside): the ini file and all of them are replaced, or
+    // none is.
+    void Write(bool loadFirst, int openFlags, const std::vector<KqFileToWrite> &with);
 
     // The lines of the file that belong to no section (neither blank nor
     // comments, before the first head or after a damaged one), as the

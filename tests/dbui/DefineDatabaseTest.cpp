@@ -7,6 +7,8 @@
 
 #include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditCohortVariable.h"
+#include "grid/control/TtsCurrentCell.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "kq/core/KqIniFile.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -731,8 +733,9 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
 }
 
 // A database imported from an export keeps its incidence data in a copy of
-// its data file; editing its layout, then deleting it with its data files,
-// leaves no file behind.
+// its data file; editing its layout keeps that file (a layout without
+// incidence sets it aside, as its values are nowhere else), and deleting the
+// database with its data files leaves no file behind.
 TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
 {
     struct Case
@@ -740,12 +743,14 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
         const char *Name;
         std::function<void(TfrmDefineDatabaseFromFile &)> Edit;
         std::string IncidenceFile; // in the descriptor after the edit
+        std::string KeptFile;      // set aside
         std::vector<std::string> FilesAfterEdit;
     };
     const Case Cases[] = {
         {"a new name",
          [](TfrmDefineDatabaseFromFile &W) { SimulatedInput::Text(&W, " 2"); },
          "ud001.txd",
+         "",
          {"ud000.klg", "ud000.kqs", "ud000.txd", "ud001.klg", "ud001.kqs", "ud001.txd",
           "user.des"}},
         {"a layout without incidence",
@@ -756,7 +761,9 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
                  PickColumn(W.tsRequiredVariables, R + 1, Letters[R]);
          },
          "",
-         {"ud000.klg", "ud000.kqs", "ud000.txd", "user.des"}},
+         "ud001.txd",
+         {"ud000.klg", "ud000.kqs", "ud000.txd", "ud001.klg", "ud001.kqs", "ud001.txd",
+          "user.des"}},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -794,6 +801,9 @@ TEST_F(DefineDatabase, AnEditedImportedDatabaseIsDeletedWithBothItsDataFiles)
         KqString Incidence;
         Imported.GetDatabase(1, 1)->GetFilePath(0, -1, Incidence, false);
         EXPECT_EQ(std::string(Incidence.GetCString()), C.IncidenceFile);
+        KqString Kept;
+        Imported.GetDatabase(1, 1)->GetFilePath(TLMDatabase::kKeptIncidenceFile, -1, Kept, false);
+        EXPECT_EQ(std::string(Kept.GetCString()), C.KeptFile);
         // The edited database still reads its age groups.
         Imported.LoadDatabase(1, 1, false);
         TLMDatabase *D = Imported.GetDatabase(1, 1);
@@ -899,4 +909,183 @@ TEST_F(DefineDatabase, ATrailNamesEachOperationOnce)
     ASSERT_EQ(EditHost.Trails.size(), 1u);
     EXPECT_EQ(Count(EditHost.Trails[0], "LoadDatabaseLayout() of TfrmDefineDatabaseFromFile"), 1u)
         << EditHost.Trails[0];
+}
+
+// A definition whose cohorts would hold one age twice makes a database that
+// does not load: OK refuses it before anything is written, naming two lines
+// that the cohort variables no longer tell apart.
+TEST_F(DefineDatabase, ADefinitionThatWouldDefineAnAgeTwiceForACohortIsRefused)
+{
+    const auto Refusal = [](const std::string &Lines, const std::string &Path) {
+        return "Cannot Define Database: " + Lines + " of \"" + Path +
+               "\" hold the age 0 for the same cohort: the age 0 would be defined more than one "
+               "time for at least one cohort.\r\n\r\nEach age is defined only once for each "
+               "cohort: keep or assign a cohort variable whose column tells these lines apart.";
+    };
+    // Edits of a database of three cohorts, (Male, North), (Both, South)
+    // and (Female, North), whose lines 1 to 3 begin at age 0.
+    struct Case
+    {
+        const char *Name;
+        int32_t Deleted; // cohort variables deleted from the first row
+        bool Dummy;
+        const char *Lines;
+    };
+    const Case Cases[] = {
+        {"every cohort variable removed for the dummy", 2, true, "Lines 1 and 2"},
+        {"Sex removed: two cohorts share a region", 1, false, "Lines 1 and 3"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        UserDatabase Db(false, true);
+        const auto Contents = [&] {
+            std::map<std::string, std::string> All;
+            for (const auto &E : fs::directory_iterator(Db.Scratch.Path()))
+                All[E.path().filename().string()] = ReadWholeFile(E.path().string());
+            return All;
+        };
+        const auto Before = Contents();
+        TestHost EditHost;
+        EditHost.Manager = &Db.Manager;
+        TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+        DialogScript::QueueModal([&](TForm *) {
+            SimulatedInput::ActivateAndWait(&W);
+            for (int32_t I = 0; I < C.Deleted; ++I) {
+                ClickCell(W.tsCohortVariables, 1, 1);
+                SimulatedInput::Click(W.btnCovarDelete);
+            }
+            if (C.Dummy)
+                DialogScript::QueueAnswer(IDYES);
+            SimulatedInput::Click(W.btnOK);
+            EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";
+            EXPECT_EQ(W.tsCohortVariables->Rows(), 2 - C.Deleted) << "no dummy is left";
+            SimulatedInput::Click(W.btnCancel);
+        });
+        EXPECT_EQ(W.Execute(kEditDefinition), mrCancel);
+        ASSERT_FALSE(ShownMessages().empty());
+        EXPECT_EQ(ShownMessages().back(), Refusal(C.Lines, Db.DataPath()));
+        EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
+        EXPECT_EQ(Contents(), Before) << "nothing is written";
+    }
+    // A new database of two sites, only Sex a cohort variable: the first
+    // site's age 0 is on line 1, the second's on line 7.
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    const int32_t Result = Define(Input, [&] {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        SimulatedInput::Text(W, "One Site");
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
+        for (int32_t R = 0; R < 6; ++R)
+            PickColumn(W->tsRequiredVariables, R + 1, R + 2);
+        AddCohortVariable(W, "Sex", {{"1", "Male"}, {"2", "Female"}});
+        PickColumn(W->tsCohortVariables, 1, 0);
+        SimulatedInput::Click(W->btnOK);
+        EXPECT_EQ(W->ModalResult(), mrNone);
+        SimulatedInput::Click(W->btnCancel);
+    });
+    EXPECT_EQ(Result, mrCancel);
+    EXPECT_EQ(ShownMessages().back(), Refusal("Lines 1 and 7", Input));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"counts.csv", "user.des"}));
+}
+
+// Values as the data windows take them: a count written with a fraction of
+// zeros is that count, and a rate outside 0..1 is refused in the data
+// windows' words, naming the file, the line and the column.
+TEST_F(DefineDatabase, ACountWithAZeroFractionIsTheCountAndARateAboveOneIsRefused)
+{
+    std::string Text = kCounts;
+    Text.replace(Text.find("1,1,5,11,"), 9, "1,1,5,11.0,");
+    const std::string Counts = Scratch.Write("counts.csv", Text);
+    ASSERT_EQ(Define(Counts,
+                     [&] {
+                         FillCountsDefinition("Whole");
+                         SimulatedInput::Click(Window->btnOK);
+                     }),
+              mrOk);
+    EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+    Manager.LoadDatabase(1, 1, false);
+    TLMDatabase *D = Manager.GetDatabase(1, 1);
+    KqVector<int16_t> Pick;
+    Pick.push_back(0);
+    Pick.push_back(0);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
+    ASSERT_EQ(Rows.size(), 3u);
+    EXPECT_EQ(Rows[1].incidenceCount, 11);
+
+    const std::string Rates = Scratch.Write("rates.csv", "Sex,Age,Incidence,Cancer,All\r\n"
+                                                         "1,0,0.0001,1.2e-5,0.004\r\n"
+                                                         "1,5,1.5,2e-5,0.0005\r\n");
+    Host.Errors.clear();
+    const int32_t Result = Define(Rates, [&] {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        SimulatedInput::Text(W, "Rates");
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 0);
+        for (int32_t R = 0; R < 4; ++R)
+            PickColumn(W->tsRequiredVariables, R + 1, R + 1);
+        AddCohortVariable(W, "Sex", {{"1", "Male"}});
+        PickColumn(W->tsCohortVariables, 1, 0);
+        SimulatedInput::Click(W->btnOK);
+        EXPECT_EQ(W->ModalResult(), mrNone);
+        SimulatedInput::Click(W->btnCancel);
+    });
+    EXPECT_EQ(Result, mrCancel);
+    EXPECT_EQ(Host.Errors,
+              std::vector<std::string>{
+                  "Line 3 of \"" + Rates +
+                  "\", column C (Cancer Incidence Rate), holds \"1.5\", which is greater than "
+                  "1.\r\n\r\nSome rates are either negative or greater than 1.  Correct the file, "
+                  "and define your database again."});
+    EXPECT_EQ(Manager.GetNumDatabases(1), 1);
+}
+
+// The window is made once and kept: after a definition from a file, the
+// edit of another database shows that database's layout, with no editor
+// left open in a cell, and OK checks what is shown.
+TEST_F(DefineDatabase, EachShowingStartsFromTheStoredLayout)
+{
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    ASSERT_EQ(Define(Input,
+                     [&] {
+                         FillCountsDefinition("Counts Test");
+                         SimulatedInput::Click(Window->btnOK);
+                     }),
+              mrOk);
+    UserDatabase Db(false, true);
+    const std::string Data = Db.Data();
+    Host.Manager = &Db.Manager;
+    const auto Letters = [](TtsGrid *G) {
+        std::string All;
+        for (int32_t R = 1; R <= G->Rows(); ++R)
+            All += CellText(G, 2, R) + " ";
+        return All;
+    };
+    DialogScript::QueueModal([&](TForm *) {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        SimulatedInput::ActivateAndWait(W);
+        Screenshot(W, "edit_database_layout_after_define");
+        // The cell editor stands over the current cell and shows its letter.
+        for (TtsGrid *G : {W->tsRequiredVariables, W->tsCohortVariables}) {
+            const std::string Stored = CellText(G, G->GetCurrentDataCol(), G->GetCurrentDataRow());
+            EXPECT_EQ(VarToStr(G->CurrentCell()->GetValue()), Stored);
+            TtsEditGridControl *Box = G->EditControl();
+            if (Box == nullptr || !Box->GetVisible())
+                continue;
+            EXPECT_EQ(Box->EditBox()->Text(), Stored);
+            const TRect R = G->CellRect(G->CurDisplayCol(), G->CurDisplayRow());
+            EXPECT_TRUE(Box->GetTop() >= R.Top && Box->GetTop() < R.Bottom)
+                << "the editor at " << Box->GetTop() << ", its cell from " << R.Top;
+        }
+        EXPECT_EQ(Letters(W->tsRequiredVariables), "C D E F G H ");
+        EXPECT_EQ(Letters(W->tsCohortVariables), "A B ");
+        // Age on the column of the mortality population.
+        PickColumn(W->tsRequiredVariables, 1, 7);
+        SimulatedInput::Click(W->btnOK);
+        EXPECT_EQ(W->ModalResult(), mrNone);
+        SimulatedInput::Click(W->btnCancel);
+    });
+    EXPECT_EQ(Window->Execute(kEditDefinition), mrCancel);
+    EXPECT_EQ(ShownMessages().back(), "Cannot Define Database: You cannot select the same field "
+                                      "for more than one variable.");
+    EXPECT_EQ(Db.Data(), Data);
 }

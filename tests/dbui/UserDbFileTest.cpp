@@ -118,6 +118,28 @@ TEST(UserFileWidths, EachColumnIsAsWideAsItsValues)
 // column in front (form feeds between them) give no column of a negative
 // width: the file is refused as the overlap it is. Other control characters
 // are refused as no text's.
+// A first line of column headings is no data: the columns of a fixed-width
+// file are measured from its data lines, whatever the words above them.
+TEST(UserFileWidths, AHeadingLineDoesNotMoveTheFixedColumns)
+{
+    const std::string Data = "1  0    10  1000\n1  5    11  1100\n1 10    12  1200\n";
+    const char *const Headings[] = {
+        "Sex Age Cancer Deaths Population",
+        "Sex Age Deaths Pop",
+        "Sex   Age   Cancer   Mortality   Population   (all   ages)   of   the   region",
+        "S",
+    };
+    ScratchDir Scratch;
+    const std::vector<int32_t> Want =
+        CalculateColumnWidths(Scratch.Write("data.txd", Data), false, ' ');
+    ASSERT_EQ(Want.size(), 4u);
+    for (const char *Heading : Headings) {
+        SCOPED_TRACE(Heading);
+        const std::string Path = Scratch.Write("headed.txd", std::string(Heading) + "\n" + Data);
+        EXPECT_EQ(CalculateColumnWidths(Path, false, ' '), Want);
+    }
+}
+
 TEST(UserFileWidths, ColumnsThatCannotBeMeasuredAreRefused)
 {
     ScratchDir Scratch;
@@ -152,8 +174,8 @@ TEST(UserFileConversion, LinesAreWrittenColumnByColumnByteForByte)
         const char *Want;
     };
     const Case Cases[] = {
-        {"comma: each value right-aligned", "0,5.2\n", Rated(Columns(true, ',', {2, 4}, {0, 1})),
-         -1, false, " 0 5.2\r\n"},
+        {"comma: each value right-aligned", "0,.52\n", Rated(Columns(true, ',', {2, 4}, {0, 1})),
+         -1, false, " 0 .52\r\n"},
         {"empty fields of columns no variable takes stay empty", "0,,7\n",
          Columns(true, ',', {1, 2, 1}, {0, kUnassignedType, 2}), -1, false, "0  7\r\n"},
         {"tab: empty fields at the end are kept", "0\t3\t\t\n",
@@ -177,6 +199,9 @@ TEST(UserFileConversion, LinesAreWrittenColumnByColumnByteForByte)
          Columns(true, ',', {3, 5}, {0, 1}), -1, false, "  0    1\r\n"},
         {"fixed: a first line of headings is left out", "Age Cnt\n  0   1\n",
          Columns(false, ' ', {3, 4}, {0, 1}), -1, false, "  0   1\r\n"},
+        {"fixed: a heading of words is left out, though it ends before the age",
+         "Sex\n1     0   1\n", Columns(false, ' ', {4, 3, 4}, {kUnassignedType, 0, 1}), -1, false,
+         "1     0   1\r\n"},
         {"age zero may be written 00 with a blank", " 00,1\n", Columns(true, ',', {2, 1}, {0, 1}),
          -1, false, "001\r\n"},
     };
@@ -390,9 +415,23 @@ TEST(UserFileConversion, RatesAreNumbersAndCountsWholeNumbersThatFit)
         {"2147483647", false, ""},
         {"99999999999999999999", false, "which is too large"},
         {"-1", false, "which is below zero"},
-        {"1.0", false, "which is not a whole number"},
+        // A whole number written with a fraction of zeros is that number.
+        {"11.0", false, ""},
+        {"11.", false, ""},
+        {".00", false, ""},
+        {"1.5", false, "which is not a whole number"},
+        {"1.0e2", false, "which is not a whole number"},
+        {".", false, "which is not a whole number"},
+        {"-1.0", false, "which is below zero"},
         {"1 000", false, "which is not a whole number"},
         {"+", false, "which is not a whole number"},
+        // Rates are probabilities.
+        {"0", true, ""},
+        {"1", true, ""},
+        {"-0", true, ""},
+        {"1.0001", true, "which is greater than 1"},
+        {"2e0", true, "which is greater than 1"},
+        {"-1e-9", true, "which is negative"},
     };
     ScratchDir Scratch;
     for (const Case &C : Cases) {
@@ -408,4 +447,19 @@ TEST(UserFileConversion, RatesAreNumbersAndCountsWholeNumbersThatFit)
                       std::string::npos)
                 << Message;
     }
+}
+
+// A rate outside 0..1 is refused as the data windows refuse it, with its
+// file, line and column.
+TEST(UserFileConversion, ARateOutsideZeroToOneIsRefusedWithItsPlace)
+{
+    ScratchDir Scratch;
+    const std::string Path = Scratch.Write("rates.csv", "0,0.5\n5,1.5\n");
+    UserColumns Model = Rated(Columns(true, ',', {1, 3}, {0, 1}));
+    Model.Names = {"Age", "Cancer Mortality Rate"};
+    EXPECT_EQ(Failure([&] { Convert(Path, Model); }),
+              "Line 2 of \"" + Path +
+                  "\", column B (Cancer Mortality Rate), holds \"1.5\", which is greater than "
+                  "1.\r\n\r\nSome rates are either negative or greater than 1.  Correct the file, "
+                  "and define your database again.");
 }

@@ -189,6 +189,11 @@ protected:
     // odometer's.
     void GroupByCombination(TXDFile &file,
                             std::map<std::vector<int16_t>, std::vector<int32_t>> &records);
+    // The values of one variable each record holds, from the index of its
+    // field in one walk (value[r] the first, alsoHeld the others); false
+    // when the variable's values must be searched for one by one.
+    bool GroupByIndex(TXDFile &file, int16_t variable, std::vector<int16_t> &value,
+                      std::multimap<int32_t, int16_t> &alsoHeld);
 
     bool m_sectionCreated = false;
     double m_lastAgeStart = 0.0;

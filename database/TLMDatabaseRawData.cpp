@@ -6,12 +6,17 @@
 #include "database/TLMDatabase.h"
 
 #include "database/OpenDataFiles.h"
+#include "kq/core/KqCaseFold.h"
+#include "kq/core/KqConvertValue.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
 #include "kq/file/KqField.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqIndex.h"
 #include "kq/index/KqIndexFileDamaged.h"
+#include "kq/index/KqIndexKey.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 #include "kq/text/TXDLineField.h"
@@ -26,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -106,13 +112,6 @@ void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, Visit &&vis
         for (size_t i = 0; i < count; ++i)
             visit(lines.data() + i * length, records[from + i]);
     }
-}
-
-// The record of the file's layout that its fields are placed by.
-TXDRec &LineRecord(TXDFile &file, std::unique_ptr<KqFileRecord> &record)
-{
-    record.reset(file.GetNewRecord());
-    return dynamic_cast<TXDRec &>(*record);
 }
 
 // The number of a field the data file must have; a file without it is named
@@ -239,26 +238,38 @@ KqString CohortOf(TLMDatabase &database, const KqString &statement)
     return named;
 }
 
+// The fields a cohort's mortality rows are read from, found once for every
+// cohort read from the file.
+struct MortalityFields
+{
+    MortalityFields(TXDFile &file, bool rates)
+        : record(file.GetNewRecord()), layout(dynamic_cast<TXDRec &>(*record)),
+          age(RequiredField(file, layout, "Age")),
+          first(RequiredField(file, layout,
+                              rates ? "All Causes Mortality Rate" : "Cancer Mortality Count")),
+          second(RequiredField(file, layout,
+                               rates ? "Cancer Mortality Rate" : "All Causes Mortality Count")),
+          third(rates ? 0 : RequiredField(file, layout, "Mortality Population")),
+          ageField(layout, age), firstField(layout, first), secondField(layout, second),
+          thirdField(layout, third)
+    {
+    }
+
+    std::unique_ptr<KqFileRecord> record;
+    TXDRec &layout;
+    uint16_t age, first, second, third;
+    TXDLineField ageField, firstField, secondField, thirdField;
+};
+
 // The mortality rows of the records, one per record; gives their count.
 // Found is whether there were any and every population is above 0.
-size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool rates,
-                     bool *dataFound, KqVector<RawDataStruct> *rows,
-                     const std::function<KqString()> &cohort)
+size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
+                     const std::vector<int32_t> &records, bool rates, bool *dataFound,
+                     KqVector<RawDataStruct> *rows, const std::function<KqString()> &cohort)
 {
-    std::unique_ptr<KqFileRecord> record;
-    TXDRec &layout = LineRecord(file, record);
-    uint16_t age = RequiredField(file, layout, "Age");
-    uint16_t first = 0, second = 0, third = 0;
-    if (rates) {
-        first = RequiredField(file, layout, "All Causes Mortality Rate");
-        second = RequiredField(file, layout, "Cancer Mortality Rate");
-    } else {
-        first = RequiredField(file, layout, "Cancer Mortality Count");
-        second = RequiredField(file, layout, "All Causes Mortality Count");
-        third = RequiredField(file, layout, "Mortality Population");
-    }
-    const TXDLineField ageField(layout, age), firstField(layout, first),
-        secondField(layout, second), thirdField(layout, third);
+    const uint16_t first = fields.first, second = fields.second;
+    const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
+                       &secondField = fields.secondField, &thirdField = fields.thirdField;
     size_t row = 0;
     bool seenAgeZero = false;
     // The ages of the rows so far.
@@ -295,24 +306,44 @@ size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool ra
     return row;
 }
 
+size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool rates,
+                     bool *dataFound, KqVector<RawDataStruct> *rows,
+                     const std::function<KqString()> &cohort)
+{
+    const MortalityFields fields(file, rates);
+    return ReadMortality(file, fields, records, rates, dataFound, rows, cohort);
+}
+
+// The fields a cohort's incidence is read from, found once for every cohort
+// read from the file.
+struct IncidenceFields
+{
+    IncidenceFields(TXDFile &file, bool rates)
+        : record(file.GetNewRecord()), layout(dynamic_cast<TXDRec &>(*record)),
+          age(RequiredField(file, layout, "Age")),
+          first(RequiredField(file, layout,
+                              rates ? "Cancer Incidence Rate" : "Cancer Incidence Count")),
+          second(rates ? 0 : RequiredField(file, layout, "Incidence Population")),
+          ageField(layout, age), firstField(layout, first), secondField(layout, second)
+    {
+    }
+
+    std::unique_ptr<KqFileRecord> record;
+    TXDRec &layout;
+    uint16_t age, first, second;
+    TXDLineField ageField, firstField, secondField;
+};
+
 // Each incidence record completes the mortality row of its own age; a
 // record without one, or a row left without one, is a mismatch.
-void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rates,
-                   size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
+void PairIncidence(TXDFile &file, const IncidenceFields &fields,
+                   const std::vector<int32_t> &records, bool rates, size_t mortalityRows,
+                   bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort)
 {
-    std::unique_ptr<KqFileRecord> record;
-    TXDRec &layout = LineRecord(file, record);
-    uint16_t age = RequiredField(file, layout, "Age");
-    uint16_t first = 0, second = 0;
-    if (rates) {
-        first = RequiredField(file, layout, "Cancer Incidence Rate");
-    } else {
-        first = RequiredField(file, layout, "Cancer Incidence Count");
-        second = RequiredField(file, layout, "Incidence Population");
-    }
-    const TXDLineField ageField(layout, age), firstField(layout, first),
-        secondField(layout, second);
+    const uint16_t first = fields.first;
+    const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
+                       &secondField = fields.secondField;
     std::vector<bool> paired(mortalityRows, false);
     // The row of each age; the mortality rows' ages are all different.
     AgeRows rowOfAge(mortalityRows);
@@ -351,6 +382,160 @@ void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rate
         }
     }
 }
+
+void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rates,
+                   size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
+                   const std::function<KqString()> &cohort)
+{
+    const IncidenceFields fields(file, rates);
+    PairIncidence(file, fields, records, rates, mortalityRows, dataFound, rows, cohort);
+}
+
+// The values (positions in codes) that each record of a file holds in one
+// field, read from the field's index in one walk over its keys rather than
+// with one search per value: a search of "{field}=code" over an indexed
+// field takes the keys equal to the code, so each key's records hold the
+// values whose codes equal it. value[r] is the first value record r holds,
+// alsoHeld the others. False, with nothing changed, where the search would
+// do more than that (a field that is not indexed, not whole numbers or
+// text, or a code it would not take as it stands): the search decides then.
+class IndexedValues
+{
+public:
+    IndexedValues(TXDFile &file, const KqString &fieldName, const std::vector<std::string> &codes)
+        : m_file(file), m_name(fieldName), m_codes(codes)
+    {
+    }
+
+    bool Group(int32_t count, std::vector<int16_t> &value,
+               std::multimap<int32_t, int16_t> &alsoHeld)
+    {
+        KqIndex *index = nullptr;
+        char type = 0;
+        try {
+            // The statement names the field as it stands; a name the
+            // statement would read as a file and a field is left to it.
+            std::string name(m_name.GetCString());
+            if (name.empty() || name.find_first_of(".[]{}") != std::string::npos)
+                return false;
+            uint16_t field = m_file.GetFieldNumber(name.c_str());
+            const KqField &info = m_file.FieldGetInfo(field);
+            if (info.GetIndexCount() == 0)
+                return false;
+            type = info.GetType();
+            bool keyed = false;
+            switch (type) {
+            case 'S':
+                keyed = KeyNumbers<int16_t>();
+                break;
+            case 'U':
+                keyed = KeyNumbers<uint16_t>();
+                break;
+            case 'I':
+                keyed = KeyNumbers<int32_t>();
+                break;
+            case 'W':
+                keyed = KeyNumbers<uint32_t>();
+                break;
+            case 'A':
+                keyed = KeyTexts(std::max<int32_t>(info.GetLength(), 0));
+                break;
+            default:
+                break;
+            }
+            if (!keyed)
+                return false;
+            index = m_file.GetIndex(field, false);
+        } catch (KqException &) {
+            // A field the statement cannot name, or an index that cannot be
+            // read: the search reports or mends it.
+            return false;
+        }
+        try {
+            Walk(*index, type, count, value, alsoHeld);
+        } catch (KqException &) {
+            // A key whose stored records cannot be read: the search builds
+            // the index again.
+            std::fill(value.begin(), value.end(), int16_t{-1});
+            alsoHeld.clear();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Walk(KqIndex &index, char type, int32_t count, std::vector<int16_t> &value,
+              std::multimap<int32_t, int16_t> &alsoHeld)
+    {
+        std::vector<char> raw(index.GetValueLength() + 1u, '\0');
+        std::vector<int32_t> members;
+        for (int32_t k = 0; k < index.GetNumKeys(); ++k) {
+            index.GetKeyByNumber(k, raw.data());
+            auto found = m_values.find(KeyOf(type, raw));
+            if (found == m_values.end())
+                continue;
+            const KqIndexKey &key = index.GetKeyAt(k);
+            members.clear();
+            if (key.GetIsSet())
+                key.GetRecordSet()->AppendMembers(members);
+            else
+                members.assign(key.GetList()->begin(), key.GetList()->end());
+            for (int32_t r : members) {
+                if (r < 1 || r > count)
+                    continue;
+                for (int16_t j : found->second) {
+                    if (value[r] == -1)
+                        value[r] = j;
+                    else
+                        alsoHeld.emplace(r, j);
+                }
+            }
+        }
+    }
+
+    // A whole number's key: its bytes as the index holds them.
+    template <class T> bool KeyNumbers()
+    {
+        for (size_t j = 0; j < m_codes.size(); ++j) {
+            T number{};
+            try {
+                KqConvertValue(number, m_codes[j].c_str(), true);
+            } catch (KqException &) {
+                return false;
+            }
+            m_values[std::string(reinterpret_cast<const char *>(&number), sizeof number)].push_back(
+                static_cast<int16_t>(j));
+        }
+        return true;
+    }
+    // A text's key: its folded letters, as the search compares texts
+    // without case; a code longer than the field equals none of its texts.
+    bool KeyTexts(int32_t length)
+    {
+        for (size_t j = 0; j < m_codes.size(); ++j) {
+            if (m_codes[j].size() > static_cast<size_t>(length))
+                continue;
+            std::string folded = m_codes[j];
+            KqFoldText(folded);
+            m_values[folded].push_back(static_cast<int16_t>(j));
+        }
+        return true;
+    }
+    static std::string KeyOf(char type, const std::vector<char> &raw)
+    {
+        if (type != 'A')
+            return std::string(raw.data(), raw.size() - 1);
+        std::string folded(raw.data());
+        KqFoldText(folded);
+        return folded;
+    }
+
+    TXDFile &m_file;
+    KqString m_name;
+    const std::vector<std::string> &m_codes;
+    // The positions of the codes of each key, in the codes' order.
+    std::unordered_map<std::string, std::vector<int16_t>> m_values;
+};
 
 } // namespace
 
@@ -418,6 +603,24 @@ void TLMDatabase::ReadIncidence(const KqString &path, const KqString &searchStri
     }
 }
 
+bool TLMDatabase::GroupByIndex(TXDFile &file, int16_t variable, std::vector<int16_t> &value,
+                               std::multimap<int32_t, int16_t> &alsoHeld)
+{
+    std::vector<std::string> codes;
+    for (int16_t j = 0; j < GetVariableFormatCount(variable); ++j) {
+        // A code the statement could not be written for is left to the
+        // search, which reports it.
+        try {
+            GetSearchTerm(variable, j);
+        } catch (KqException &) {
+            return false;
+        }
+        codes.emplace_back(GetVariableKey(variable, j).GetCString());
+    }
+    IndexedValues values(file, GetVariableName(variable), codes);
+    return values.Group(static_cast<int32_t>(value.size()) - 1, value, alsoHeld);
+}
+
 void TLMDatabase::GroupByCombination(TXDFile &file,
                                      std::map<std::vector<int16_t>, std::vector<int32_t>> &records)
 {
@@ -433,6 +636,8 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     std::vector<int32_t> members;
     for (int16_t v = 0; v < variables; ++v) {
         value[v].assign(static_cast<size_t>(count) + 1, kNone);
+        if (GroupByIndex(file, v, value[v], alsoHeld[v]))
+            continue;
         for (int16_t j = 0; j < GetVariableFormatCount(v); ++j) {
             Select(file, GetSearchTerm(v, j), false);
             members.clear();
@@ -498,40 +703,60 @@ void TLMDatabase::ForEachCombinationRows(
         std::unique_ptr<TXDFile> mortality = OpenIndexed(mortalityPath);
         GroupByCombination(*mortality, mortalityRecords);
         mortality->HoldWholeFile(kMostBytesHeld);
-        std::unique_ptr<TXDFile> incidence;
-        if (!incidencePath.GetIsEmpty()) {
-            incidence = OpenIndexed(incidencePath);
+        // Incidence kept in the mortality file (as a database defined from
+        // one file of the user's has it) is read from the same open file,
+        // grouped once.
+        std::unique_ptr<TXDFile> incidenceOwned;
+        TXDFile *incidence = nullptr;
+        const std::map<std::vector<int16_t>, std::vector<int32_t>> *incidenceGroups =
+            &incidenceRecords;
+        if (incidencePath == mortalityPath) {
+            incidence = mortality.get();
+            incidenceGroups = &mortalityRecords;
+        } else if (!incidencePath.GetIsEmpty()) {
+            incidenceOwned = OpenIndexed(incidencePath);
+            incidence = incidenceOwned.get();
             GroupByCombination(*incidence, incidenceRecords);
             incidence->HoldWholeFile(kMostBytesHeld);
         }
-        // A combination with incidence records alone is visited too: its
-        // rows are a mismatch.
-        std::map<std::vector<int16_t>, bool> combinations;
-        for (const auto &entry : mortalityRecords)
-            combinations.emplace(entry.first, true);
-        for (const auto &entry : incidenceRecords)
-            combinations.emplace(entry.first, true);
+        // Every combination of either file in the maps' order, taken from
+        // both at once: a combination with incidence records alone is
+        // visited too, as its rows are a mismatch.
         const std::vector<int32_t> none;
+        // The fields are found when the first rows are read, as a read of
+        // each combination on its own finds them.
+        std::unique_ptr<MortalityFields> mortalityFields;
+        std::unique_ptr<IncidenceFields> incidenceFields;
         KqVector<int16_t> combination;
-        for (const auto &entry : combinations) {
-            combination.assign(entry.first.rbegin(), entry.first.rend());
-            auto find = [&none](const auto &records,
-                                const std::vector<int16_t> &key) -> const std::vector<int32_t> & {
-                auto found = records.find(key);
-                return found == records.end() ? none : found->second;
-            };
-            const std::vector<int32_t> &fromMortality = find(mortalityRecords, entry.first);
-            const std::vector<int32_t> &fromIncidence = find(incidenceRecords, entry.first);
+        auto fromM = mortalityRecords.cbegin(), fromI = incidenceGroups->begin();
+        while (fromM != mortalityRecords.cend() || fromI != incidenceGroups->end()) {
+            const bool takeM = fromM != mortalityRecords.end() &&
+                               (fromI == incidenceGroups->end() || !(fromI->first < fromM->first));
+            const bool takeI = fromI != incidenceGroups->end() &&
+                               (fromM == mortalityRecords.end() || !(fromM->first < fromI->first));
+            const std::vector<int16_t> &key = takeM ? fromM->first : fromI->first;
+            combination.assign(key.rbegin(), key.rend());
+            const std::vector<int32_t> &fromMortality = takeM ? fromM->second : none;
+            const std::vector<int32_t> &fromIncidence = takeI ? fromI->second : none;
+            if (takeM)
+                ++fromM;
+            if (takeI)
+                ++fromI;
             visit(combination, [&](bool *dataFound, KqVector<RawDataStruct> *rows) {
                 try {
                     const auto cohort = [&] {
                         return CohortOf(*this, GetSearchString(combination));
                     };
-                    size_t row =
-                        ReadMortality(*mortality, fromMortality, rates, dataFound, rows, cohort);
-                    if (incidence != nullptr)
-                        PairIncidence(*incidence, fromIncidence, rates, row, dataFound, rows,
-                                      cohort);
+                    if (mortalityFields == nullptr)
+                        mortalityFields = std::make_unique<MortalityFields>(*mortality, rates);
+                    size_t row = ReadMortality(*mortality, *mortalityFields, fromMortality, rates,
+                                               dataFound, rows, cohort);
+                    if (incidence == nullptr)
+                        return;
+                    if (incidenceFields == nullptr)
+                        incidenceFields = std::make_unique<IncidenceFields>(*incidence, rates);
+                    PairIncidence(*incidence, *incidenceFields, fromIncidence, rates, row,
+                                  dataFound, rows, cohort);
                 } catch (KqException &) {
                     *dataFound = false;
                     throw;

@@ -2,7 +2,10 @@
 // last age start of them all. Reading each file once for all combinations
 // beside searching for each combination on its own, as loading did before,
 // on databases of n × n values with two age groups each: the one-by-one way
-// grows with the number of combinations times the records.
+// grows with the number of combinations times the records. Then the whole
+// open of a user database as the define window makes it, first and second,
+// beside one plain pass that reads, parses, buckets and checks the same
+// records: the cost per record should stay flat as the database grows.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "database/DbMgr.h"
@@ -135,24 +138,127 @@ void BM_LoadOneCombinationAtATime(benchmark::State &state)
     state.counters["combinations"] = static_cast<double>(fixture.Values()) * fixture.Values();
 }
 
-// A user database of 100 × 100 cohorts of 18 age groups: 180,000 records.
-constexpr int kCohortValues = 100;
-constexpr int kCohortAges = 18;
+// A user database as the define window makes it: every field a whole
+// number and indexed, mortality and incidence in one file, 2 sexes by
+// `groups` groups of 18 age groups. Sex 0..1, group 2..6, age 7..11, then
+// five counts of 8 columns; CR LF.
+constexpr int kSexes = 2;
+constexpr int kUserAges = 18;
+constexpr size_t kUserLine = 52 + 2;
 
-Fixture &UserDatabase()
+class UserDatabase
 {
-    static Fixture fixture(kCohortValues, kCohortAges);
-    return fixture;
+public:
+    explicit UserDatabase(int groups)
+        : m_groups(groups),
+          m_dir(std::filesystem::temp_directory_path() /
+                ("perlix-open-" + std::to_string(::getpid()) + "-" + std::to_string(groups)))
+    {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        std::string data;
+        data.reserve(static_cast<size_t>(Records()) * kUserLine);
+        char line[80];
+        for (int sex = 1; sex <= kSexes; ++sex)
+            for (int group = 1; group <= groups; ++group)
+                for (int age = 0; age < kUserAges; ++age) {
+                    std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n", sex,
+                                  group, age * 5, 2 + age % 7, 40 + age % 11, 20000, 5 + age % 13,
+                                  20000);
+                    data += line;
+                }
+        Write("ud000.txd", data);
+        const char *fields[][3] = {
+            {"Sex", "0", "2"},
+            {"Group", "2", "5"},
+            {"Age", "7", "5"},
+            {"Cancer Mortality Count", "12", "8"},
+            {"All Causes Mortality Count", "20", "8"},
+            {"Mortality Population", "28", "8"},
+            {"Cancer Incidence Count", "36", "8"},
+            {"Incidence Population", "44", "8"},
+        };
+        std::string structure =
+            "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\nRecordLength=52\r\n";
+        for (int n = 0; n < 8; ++n)
+            structure += "[Field" + std::to_string(n + 1) +
+                         "]\r\nType=S\r\nByteOffset=" + fields[n][1] +
+                         "\r\nLength=" + fields[n][2] + "\r\nFieldName=" + fields[n][0] +
+                         "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
+        Write("ud000.kqs", structure);
+        std::string des = "[Database1]\r\nName=Open\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
+                          "CohortVariable2=Group\r\nMortalityFile=ud000.txd\r\n"
+                          "IncidenceFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
+                          "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
+        for (int group = 1; group <= groups; ++group)
+            des += std::to_string(group) + "=Group " + std::to_string(group) + "\r\n";
+        Write("user.des", des);
+    }
+    ~UserDatabase() { std::filesystem::remove_all(m_dir); }
+
+    int Groups() const { return m_groups; }
+    int64_t Records() const { return int64_t{kSexes} * m_groups * kUserAges; }
+    std::string DataPath() const { return (m_dir / "ud000.txd").string(); }
+    // Leaves the data, structure and descriptor files only.
+    void DropIndexFiles()
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "ud000.txd" && name != "ud000.kqs" && name != "user.des")
+                std::filesystem::remove(entry.path());
+        }
+    }
+    // A manager as a new start of the program has it.
+    std::unique_ptr<DbMgr> NewManager() const
+    {
+        auto manager = std::make_unique<DbMgr>();
+        manager->SetDbDir(1, (m_dir.string() + "/").c_str());
+        return manager;
+    }
+
+private:
+    void Write(const char *name, const std::string &bytes)
+    {
+        std::ofstream out(m_dir / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    int m_groups;
+    std::filesystem::path m_dir;
+};
+
+UserDatabase &UserDatabaseOf(int groups)
+{
+    static std::map<int, std::unique_ptr<UserDatabase>> databases;
+    std::unique_ptr<UserDatabase> &database = databases[groups];
+    if (database == nullptr)
+        database = std::make_unique<UserDatabase>(groups);
+    return *database;
 }
 
-// Opening the database: every cohort's rows read and checked.
-void BM_VerifyUserDatabase(benchmark::State &state)
+// Opening the database as the user does, from a new start of the program:
+// first with no index files yet (they are built), then with them. The
+// manager is made outside the timed part.
+void OpenUserDatabase(benchmark::State &state, bool first)
 {
-    Fixture &fixture = UserDatabase();
-    for (auto _ : state)
-        fixture.Manager().VerifyDatabase(fixture.Db());
-    state.counters["records"] = static_cast<double>(kCohortValues) * kCohortValues * kCohortAges;
+    UserDatabase &database = UserDatabaseOf(static_cast<int>(state.range(0)));
+    if (!first)
+        database.NewManager()->LoadDatabase(1, 1, false);
+    std::unique_ptr<DbMgr> manager;
+    for (auto _ : state) {
+        state.PauseTiming();
+        manager.reset();
+        if (first)
+            database.DropIndexFiles();
+        manager = database.NewManager();
+        state.ResumeTiming();
+        manager->LoadDatabase(1, 1, false);
+    }
+    state.SetItemsProcessed(state.iterations() * database.Records());
 }
+
+void BM_OpenUserDatabaseFirst(benchmark::State &state) { OpenUserDatabase(state, true); }
+void BM_OpenUserDatabaseSecond(benchmark::State &state) { OpenUserDatabase(state, false); }
 
 // A number of a fixed-width, left-aligned field.
 template <typename T> T Field(const char *line, int offset, int length)
@@ -166,58 +272,67 @@ template <typename T> T Field(const char *line, int offset, int length)
     return value;
 }
 
-// The same file read once a buffer at a time, each line's two cohort
-// columns and its numbers taken into its cohort's rows, and each cohort's
-// rows checked: no age twice, an age zero, counts and populations in order.
-void BM_PlainVerifyPass(benchmark::State &state)
+// The same file read once a buffer at a time: each line's two cohort
+// columns and its six numbers taken into its cohort's rows, and each
+// cohort's rows checked as an open checks them (no age twice, an age zero,
+// counts within their populations), and the last age start found.
+void BM_PlainOpenPass(benchmark::State &state)
 {
-    Fixture &fixture = UserDatabase();
-    const std::string path = fixture.DataPath();
-    constexpr size_t kLine = 45;
-    std::vector<char> buffer(kLine * 1500);
+    UserDatabase &database = UserDatabaseOf(static_cast<int>(state.range(0)));
+    const int groups = database.Groups();
+    const std::string path = database.DataPath();
+    std::vector<char> buffer(kUserLine * 1200);
     for (auto _ : state) {
-        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(kCohortValues) *
-                                                        kCohortValues);
+        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(kSexes) * groups);
         std::FILE *in = std::fopen(path.c_str(), "rb");
         size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kLine) {
-            for (size_t at = 0; at + kLine <= got; at += kLine) {
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kUserLine) {
+            for (size_t at = 0; at + kUserLine <= got; at += kUserLine) {
                 const char *line = buffer.data() + at;
-                const int a = Field<int>(line, 0, 4), b = Field<int>(line, 4, 4);
-                if (a < 1 || a > kCohortValues || b < 1 || b > kCohortValues)
+                const int sex = Field<int>(line, 0, 2), group = Field<int>(line, 2, 5);
+                if (sex < 1 || sex > kSexes || group < 1 || group > groups)
                     continue;
                 RawDataStruct row;
-                row.age = Field<double>(line, 8, 5);
-                row.cancerMortalityCount = Field<int32_t>(line, 13, 10);
-                row.allMortalityCount = Field<int32_t>(line, 23, 10);
-                row.mortalityPopulation = Field<int32_t>(line, 33, 10);
-                cohorts[static_cast<size_t>((a - 1) * kCohortValues + b - 1)].push_back(row);
+                row.age = Field<double>(line, 7, 5);
+                row.cancerMortalityCount = Field<int32_t>(line, 12, 8);
+                row.allMortalityCount = Field<int32_t>(line, 20, 8);
+                row.mortalityPopulation = Field<int32_t>(line, 28, 8);
+                row.incidenceCount = Field<int32_t>(line, 36, 8);
+                row.incidencePopulation = Field<int32_t>(line, 44, 8);
+                cohorts[static_cast<size_t>((sex - 1) * groups + group - 1)].push_back(row);
             }
         }
         std::fclose(in);
         bool sound = true;
+        double lastAgeStart = 0.0;
         for (const std::vector<RawDataStruct> &rows : cohorts) {
             bool ageZero = false;
             for (size_t r = 0; r < rows.size(); ++r) {
                 for (size_t e = 0; e < r; ++e)
                     sound = sound && rows[e].age != rows[r].age;
                 ageZero = ageZero || rows[r].age == 0.0;
+                lastAgeStart = std::max(lastAgeStart, rows[r].age);
                 sound = sound && rows[r].cancerMortalityCount >= 0 &&
                         rows[r].allMortalityCount >= rows[r].cancerMortalityCount &&
-                        rows[r].mortalityPopulation >= rows[r].allMortalityCount;
+                        rows[r].mortalityPopulation >= rows[r].allMortalityCount &&
+                        rows[r].incidenceCount >= 0 &&
+                        rows[r].incidencePopulation >= rows[r].incidenceCount;
             }
             sound = sound && ageZero;
         }
         if (!sound)
             state.SkipWithError("a cohort failed its checks");
+        benchmark::DoNotOptimize(lastAgeStart);
     }
-    state.counters["records"] = static_cast<double>(kCohortValues) * kCohortValues * kCohortAges;
+    state.SetItemsProcessed(state.iterations() * database.Records());
 }
 
 BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
-// Both sides read the same file whole and check every cohort's rows.
-BENCHMARK(BM_VerifyUserDatabase)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainVerifyPass)->Unit(benchmark::kMillisecond);
+// The open of a user database and the plain pass over the same records, at
+// 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values).
+BENCHMARK(BM_OpenUserDatabaseFirst)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenUserDatabaseSecond)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOpenPass)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOneCombinationAtATime)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,7 +6,8 @@
 // each), and an edit of one cohort among 10,000 of 180,000 records (2 sexes
 // by 5,000 groups, 18 age groups each). Both sides of a pair read the file,
 // change the same fields of the same records, write the file beside, flush
-// it to the device and rename it over the old one.
+// it to the device and rename it over the old one; the plain side streams
+// the file through a block.
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "dbui/CohortEdits.h"
@@ -112,6 +113,10 @@ Fixture &OneOfMany()
     return F;
 }
 
+// Seconds of timed work a repetition: enough iterations for a steady
+// median, as each one writes and flushes a whole file.
+constexpr double kMinTime = 1.0;
+
 // The cohort of the one-cohort pair: a female group in the middle.
 constexpr int16_t kOneSex = 1;
 constexpr int16_t kOneGroup = 2499;
@@ -150,36 +155,52 @@ void SaveThroughWindow(benchmark::State &State, Fixture &F,
     }
 }
 
-// The same fields of the same records rewritten by position in one pass,
-// written beside and renamed; `Only` limits it to the lines of one cohort,
+// The same fields of the same records rewritten by position in one
+// streamed pass (a block of lines read, changed and written beside), then
+// renamed over the old file; `Only` limits it to the lines of one cohort,
 // found by their key bytes.
 void PlainRewrite(benchmark::State &State, Fixture &F, const char *Only)
 {
+    std::vector<char> Block(kLine * 1500);
     for (auto _ : State) {
         State.PauseTiming();
         F.Write("ud000.txd", F.Pristine);
         State.ResumeTiming();
-        std::ifstream In(F.Dir / "ud000.txd", std::ios::binary);
-        std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-        for (size_t At = 0; At + kLine <= Bytes.size(); At += kLine) {
-            if (Only != nullptr && std::memcmp(Bytes.data() + At, Only, 7) != 0)
-                continue;
-            const RawDataStruct R = Fixture::Row(std::atoi(Bytes.c_str() + At + 7));
-            char Fields[32];
-            std::snprintf(Fields, sizeof Fields, "%-10d%-10d%-10d", R.cancerMortalityCount,
-                          R.allMortalityCount, R.mortalityPopulation);
-            Bytes.replace(At + 12, 30, Fields);
+        const std::filesystem::path Beside = F.Dir / "ud000.new";
+        const int In = ::open((F.Dir / "ud000.txd").c_str(), O_RDONLY);
+        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (In < 0 || Out < 0)
+            State.SkipWithError("the plain open failed");
+        ssize_t Got;
+        while ((Got = ::read(In, Block.data(), Block.size())) > 0) {
+            // Whole lines: the block holds a whole number of them, and a
+            // short read is finished before the block is written.
+            size_t Have = static_cast<size_t>(Got);
+            while (Have % kLine != 0) {
+                const ssize_t More = ::read(In, Block.data() + Have, kLine - Have % kLine);
+                if (More <= 0)
+                    break;
+                Have += static_cast<size_t>(More);
+            }
+            for (size_t At = 0; At + kLine <= Have; At += kLine) {
+                char *Line = Block.data() + At;
+                if (Only != nullptr && std::memcmp(Line, Only, 7) != 0)
+                    continue;
+                const RawDataStruct R = Fixture::Row(std::atoi(Line + 7));
+                char Fields[32];
+                std::snprintf(Fields, sizeof Fields, "%-10d%-10d%-10d", R.cancerMortalityCount,
+                              R.allMortalityCount, R.mortalityPopulation);
+                std::memcpy(Line + 12, Fields, 30);
+            }
+            if (::write(Out, Block.data(), Have) != static_cast<ssize_t>(Have))
+                State.SkipWithError("the plain write failed");
         }
         // Flushed to the device before the rename, as the save does.
-        const std::filesystem::path Beside = F.Dir / "ud000.new";
-        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (Out < 0 ||
-            ::write(Out, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()) ||
-            ::fsync(Out) != 0)
-            State.SkipWithError("the plain write failed");
+        if (::fsync(Out) != 0)
+            State.SkipWithError("the plain flush failed");
+        ::close(In);
         ::close(Out);
         std::filesystem::rename(Beside, F.Dir / "ud000.txd");
-        benchmark::DoNotOptimize(Bytes.data());
     }
 }
 
@@ -193,21 +214,21 @@ void BM_SaveEveryCohort(benchmark::State &State)
     SaveThroughWindow(State, F, All);
     State.SetItemsProcessed(State.iterations() * F.Records());
 }
-BENCHMARK(BM_SaveEveryCohort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEveryCohort)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 void BM_PlainRewriteLoop(benchmark::State &State)
 {
     PlainRewrite(State, EveryCohort(), nullptr);
     State.SetItemsProcessed(State.iterations() * EveryCohort().Records());
 }
-BENCHMARK(BM_PlainRewriteLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRewriteLoop)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 void BM_SaveOneCohort(benchmark::State &State)
 {
     SaveThroughWindow(State, OneOfMany(), {{kOneSex, kOneGroup}});
     State.SetItemsProcessed(State.iterations() * OneOfMany().Records());
 }
-BENCHMARK(BM_SaveOneCohort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOneCohort)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 void BM_PlainRewriteOneCohort(benchmark::State &State)
 {
@@ -216,6 +237,6 @@ void BM_PlainRewriteOneCohort(benchmark::State &State)
     PlainRewrite(State, OneOfMany(), Key);
     State.SetItemsProcessed(State.iterations() * OneOfMany().Records());
 }
-BENCHMARK(BM_PlainRewriteOneCohort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRewriteOneCohort)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 } // namespace

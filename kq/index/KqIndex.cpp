@@ -365,8 +365,7 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
                 set.Put(r, true);
             key->Compress();
         } else {
-            for (int32_t r : records)
-                key->SetRecord(r);
+            key->SetRecords(records);
         }
         m_keys.push_back(key.get());
         key.release();
@@ -640,23 +639,49 @@ void KqIndex::MakeStoredInverseIndex() const
     m_inverseStored = false;
 }
 
+void KqIndex::KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) const
+{
+    records.clear();
+    KqSet *set = key.GetRecordSet();
+    if (set != nullptr && set->GetNumRecords() == m_numRecords) {
+        set->AppendMembers(records);
+        return;
+    }
+    const KqVector<int32_t> *list = key.GetList();
+    if (set == nullptr && list != nullptr &&
+        std::all_of(list->begin(), list->end(),
+                    [this](int32_t r) { return r >= 1 && r <= m_numRecords; })) {
+        records.assign(list->begin(), list->end());
+        std::sort(records.begin(), records.end());
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        return;
+    }
+    // Records outside the index's count: a set of its size refuses them as
+    // the index's own set operations do.
+    KqSet scratch(m_numRecords, false);
+    key.GetSet(scratch);
+    scratch.AppendMembers(records);
+}
+
 void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
 {
     KqWithCallpath("BuildInverseIndex()", kClassName, [&] {
         MakeStoredInverseIndex();
         if (m_inverse != nullptr)
             return;
-        KqSet scratch(m_numRecords, false);
         KqSetProgressCaption(progress, 64, "Building inverse index for %d keys...", GetNumKeys());
         progress.SetRange(0, GetNumKeys());
         progress.OperationStarting();
         try {
             m_inverse = new KqInverseIndex(m_numRecords);
+            std::vector<int32_t> records;
             for (int32_t k = 0; k < GetNumKeys(); ++k) {
-                scratch.ClearAllRecords();
-                m_keys[k]->GetSet(scratch);
+                // Each key's own records, ascending: a walk over one set of
+                // the file's size per key would make the work keys times
+                // records.
+                KeyRecords(*m_keys[k], records);
                 m_keys[k]->Compress();
-                for (int32_t r = scratch.GetNextInSet(0); r != 0; r = scratch.GetNextInSet(r))
+                for (int32_t r : records)
                     m_inverse->SetKey(r, k);
                 progress.SetPosition(k);
                 if (!progress.GetContinue()) {

@@ -108,6 +108,9 @@ private:
     void Init();
     void Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
     void BuildAlternateOrderArray();
+    // The key's records in ascending order, as a set of the index's size
+    // holds them.
+    void KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) const;
     void InsertAlternate(KqIndexKey *key);
     void DestroyKeyArray();
     void DeleteInverseIndex();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -124,6 +125,25 @@ void KqIndexKey::SetRecord(int32_t recordNumber)
         auto place = std::lower_bound(m_list->begin(), m_list->end(), recordNumber);
         if (place == m_list->end() || *place != recordNumber)
             m_list->insert(place, recordNumber);
+    });
+}
+
+void KqIndexKey::SetRecords(const std::vector<int32_t> &records)
+{
+    const bool plainList =
+        m_list != nullptr && m_list->empty() &&
+        (records.empty() || !GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
+                                                   static_cast<uint32_t>(m_numRecords))) &&
+        std::adjacent_find(records.begin(), records.end(), std::greater_equal<int32_t>()) ==
+            records.end();
+    if (!plainList) {
+        for (int32_t r : records)
+            SetRecord(r);
+        return;
+    }
+    KqWithStdCallpath("SetRecord", kClassName, [&] {
+        m_list->reserve(records.size());
+        m_list->assign(records.begin(), records.end());
     });
 }
 

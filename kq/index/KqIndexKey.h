@@ -17,6 +17,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <vector>
 
 class KqInputStreamInterface;
 class KqMemoryInputStream;
@@ -54,6 +55,10 @@ public:
     }
     void ConvertArrayToSet();
     void SetRecord(int32_t recordNumber);
+    // Adds ascending, distinct records to a key that holds none, as SetRecord
+    // of each in turn would; a list takes exactly their room, where a list
+    // grown record by record starts with a block that most keys never fill.
+    void SetRecords(const std::vector<int32_t> &records);
     void InsertRecord(int32_t recordNumber);
     bool DeleteRecordIsEmpty(int32_t recordNumber);
     void UpdateRecordNumbers(int32_t recordNumber, int16_t delta);

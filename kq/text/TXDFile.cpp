@@ -242,7 +242,10 @@ KqFileRecord *TXDFile::GetNewRecord()
 
 TXDRec &TXDFile::LineOf(KqFileRecord &record)
 {
-    auto *line = dynamic_cast<TXDRec *>(&record);
+    // Asked for every record read: the common exact type is a comparison,
+    // where a cast searches the class tree.
+    auto *line = typeid(record) == typeid(TXDRec) ? static_cast<TXDRec *>(&record)
+                                                  : dynamic_cast<TXDRec *>(&record);
     // A line of another length or end would shift every line after it.
     if (line == nullptr || line->GetLineLength() != m_lineLength || line->GetEOLKind() != m_eolKind)
         KqThrowException(

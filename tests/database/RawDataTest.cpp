@@ -599,4 +599,120 @@ TEST_F(RawData, AllCombinationsAtOnceMatchSearchingEachAlone)
     EXPECT_GT(damagedSeen, 5);
 }
 
+// Loading groups each variable's records by value from the index of its
+// field, where the search would use that index. For every kind of field and
+// code the combinations visited, their rows and any error must be those of
+// searching for each value on its own: codes that compare equal (letter
+// case, leading zeros), codes no record holds, a code longer than the
+// field, a code the field cannot hold, and fields the grouping leaves to
+// the search (not indexed, decimal numbers).
+TEST_F(RawData, GroupingByValueMatchesSearchingEachValue)
+{
+    struct Case
+    {
+        const char *what;
+        const char *type;
+        bool indexed;
+        std::vector<const char *> fieldTexts;
+        std::vector<const char *> codes;
+    } cases[] = {
+        {"short, leading zeros and signs",
+         "S",
+         true,
+         {"1", "01", " 2", "-1", "", "3"},
+         {"1", "01", "2", "-1", "4"}},
+        {"long", "I", true, {"7", "007", "-70000", "8"}, {"7", "-70000", "9"}},
+        {"unsigned short", "U", true, {"1", "65535", "2"}, {"65535", "1"}},
+        {"unsigned long", "W", true, {"1", "100000", "2"}, {"100000", "2"}},
+        {"text, letter case and length",
+         "A",
+         true,
+         {"ab", "AB", "Ab c", "abcdef", "x"},
+         {"ab", "AB", "ab c", "abcdefg", "X", "y"}},
+        {"text without an index", "A", false, {"ab", "AB", "x"}, {"AB", "x"}},
+        {"decimal number", "N", true, {"1", "1.0", "2.5"}, {"1", "2.5"}},
+        {"a code that is no number", "S", true, {"1", "2"}, {"1", "x"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.Write("g.kqs",
+                      std::string("[FileInfo]\r\nNumberOfFields=5\r\nRecordLength=26\r\n"
+                                  "[Field1]\r\nFieldName=Code\r\nType=") +
+                          c.type +
+                          "\r\nLength=6\r\nByteOffset=0\r\nIndex=" + (c.indexed ? "1" : "0") +
+                          "\r\n"
+                          "[Field2]\r\nFieldName=Age\r\nType=N\r\nLength=5\r\nByteOffset=6\r\n"
+                          "[Field3]\r\nFieldName=Cancer Mortality Count\r\nType=I\r\n"
+                          "Length=5\r\nByteOffset=11\r\n"
+                          "[Field4]\r\nFieldName=All Causes Mortality Count\r\nType=I\r\n"
+                          "Length=5\r\nByteOffset=16\r\n"
+                          "[Field5]\r\nFieldName=Mortality Population\r\nType=I\r\n"
+                          "Length=5\r\nByteOffset=21\r\n");
+        // Each record its own age and cancer count, so that rows tell
+        // records apart; no population, so that no cohort needs an age 0.
+        std::string data;
+        for (size_t r = 0; r < c.fieldTexts.size(); ++r) {
+            char line[40];
+            std::snprintf(line, sizeof line, "%-6s%-5d%-5d50   0    \r\n", c.fieldTexts[r],
+                          static_cast<int>(r) * 5, static_cast<int>(r));
+            data += line;
+        }
+        scratch.Write("g.txd", data);
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Path())) {
+            std::string extension = entry.path().extension().string();
+            if (extension.size() == 4 && std::isdigit(static_cast<unsigned char>(extension[1])))
+                std::filesystem::remove(entry.path());
+        }
+        std::string des = "[Database1]\nName=G\nNumberOfCovars=1\nCohortVariable1=Code\n"
+                          "MortalityFile=g.txd\n[Format=D1_Code]\n";
+        for (const char *code : c.codes)
+            des += std::string(code) + "=label " + code + "\n";
+        Open(des);
+        TLMDatabase *db = Db(1);
+
+        std::map<std::vector<int16_t>, Fetched> alone;
+        std::string searchError = "(nothing raised)";
+        for (int16_t j = 0; j < db->GetVariableFormatCount(0); ++j) {
+            KqVector<int16_t> picks(1, 0, 0);
+            picks[0] = j;
+            Fetched got;
+            KqVector<RawDataStruct> rows;
+            got.error = MessageOf(
+                [&] { db->GetRawRows(db->GetSearchString(picks), &got.found, &rows, 0); });
+            got.rows.assign(rows.begin(), rows.end());
+            if (searchError == "(nothing raised)")
+                searchError = got.error;
+            if (!rows.empty())
+                alone[{j}] = got;
+        }
+        std::map<std::vector<int16_t>, std::vector<int32_t>> grouped;
+        std::string groupError = MessageOf([&] {
+            db->ForEachCombinationRows(
+                0, [&](const KqVector<int16_t> &combination, const TLMDatabase::RowsReader &read) {
+                    bool found = false;
+                    KqVector<RawDataStruct> rows;
+                    read(&found, &rows);
+                    std::vector<int32_t> &counts =
+                        grouped[std::vector<int16_t>(combination.begin(), combination.end())];
+                    for (const RawDataStruct &row : rows)
+                        counts.push_back(row.cancerMortalityCount);
+                });
+        });
+        if (searchError != "(nothing raised)") {
+            // A statement the search refuses: the grouping raises what the
+            // search raised.
+            EXPECT_NE(groupError.find(searchError.substr(0, searchError.find('\n'))),
+                      std::string::npos)
+                << groupError;
+            continue;
+        }
+        EXPECT_EQ(groupError, "(nothing raised)");
+        std::map<std::vector<int16_t>, std::vector<int32_t>> searched;
+        for (const auto &[combination, fetched] : alone)
+            for (const RawDataStruct &row : fetched.rows)
+                searched[combination].push_back(row.cancerMortalityCount);
+        EXPECT_EQ(grouped, searched);
+    }
+}
+
 #endif

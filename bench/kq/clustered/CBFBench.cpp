@@ -1,7 +1,8 @@
 // A million compressed binary records read and decoded (three fields each),
 // and a million encoded and appended, beside a plain stdio loop that reads
-// or writes the same record bytes from or to a file and decodes or encodes
-// the same fields: the difference is what the file and record layers cost.
+// or writes the same record bytes a block of records at a time, as the file
+// does inside, and decodes or encodes the same fields: the difference is
+// what the file and record layers cost.
 #include "kq/clustered/CBFFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "tests/support/ScratchDir.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,21 +84,30 @@ BENCHMARK(BM_CBFRead)->Unit(benchmark::kMillisecond);
 void BM_PlainFreadDecode(benchmark::State &state)
 {
     const std::string name = Directory() / "rates.cbf";
+    // Whole records a read: the file layer's buffer, rounded down.
+    std::vector<unsigned char> block(kBuffer / kRecordLength * kRecordLength);
     for (auto _ : state) {
         std::FILE *file = std::fopen(name.c_str(), "rb");
-        std::setvbuf(file, nullptr, _IOFBF, kBuffer);
+        std::setvbuf(file, nullptr, _IONBF, 0);
         double sum = 0;
-        unsigned char record[kRecordLength];
         char label[8];
-        for (int32_t n = 1; n <= kRecords; ++n) {
-            if (std::fread(record, 1, kRecordLength, file) != kRecordLength)
+        int32_t n = 0;
+        while (n < kRecords) {
+            const size_t got = std::fread(block.data(), 1, block.size(), file);
+            if (got == 0 || got % kRecordLength != 0) {
                 state.SkipWithError("short read");
-            auto raw = static_cast<int32_t>(uint32_t{record[0]} << 24 | uint32_t{record[1]} << 16 |
-                                            uint32_t{record[2]} << 8 | record[3]);
-            sum += raw / 100.0 + ((uint32_t{record[4]} << 8 | record[5]) >> 9 & 0x7F);
-            std::memcpy(label, record + 6, 6);
-            label[6] = '\0';
-            sum += label[0];
+                break;
+            }
+            for (size_t at = 0; at < got; at += kRecordLength, ++n) {
+                const unsigned char *record = block.data() + at;
+                auto raw =
+                    static_cast<int32_t>(uint32_t{record[0]} << 24 | uint32_t{record[1]} << 16 |
+                                         uint32_t{record[2]} << 8 | record[3]);
+                sum += raw / 100.0 + ((uint32_t{record[4]} << 8 | record[5]) >> 9 & 0x7F);
+                std::memcpy(label, record + 6, 6);
+                label[6] = '\0';
+                sum += label[0];
+            }
         }
         std::fclose(file);
         benchmark::DoNotOptimize(sum);
@@ -131,12 +142,19 @@ BENCHMARK(BM_CBFWrite)->Unit(benchmark::kMillisecond);
 void BM_PlainFwriteEncode(benchmark::State &state)
 {
     const std::string name = Directory() / "plain.cbf";
+    std::vector<unsigned char> block(kBuffer / kRecordLength * kRecordLength);
     for (auto _ : state) {
         std::FILE *file = std::fopen(name.c_str(), "wb");
-        std::setvbuf(file, nullptr, _IOFBF, kBuffer);
-        unsigned char record[kRecordLength];
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        size_t filled = 0;
+        auto flush = [&] {
+            if (std::fwrite(block.data(), 1, filled, file) != filled)
+                state.SkipWithError("short write");
+            filled = 0;
+        };
         for (int32_t i = 0; i < kRecords; ++i) {
-            std::memset(record, 0, sizeof record);
+            unsigned char *record = block.data() + filled;
+            std::memset(record, 0, kRecordLength);
             auto raw = static_cast<uint32_t>(static_cast<int32_t>(i / 100.0 * 100));
             record[0] = static_cast<unsigned char>(raw >> 24);
             record[1] = static_cast<unsigned char>(raw >> 16);
@@ -144,9 +162,11 @@ void BM_PlainFwriteEncode(benchmark::State &state)
             record[3] = static_cast<unsigned char>(raw);
             record[4] = static_cast<unsigned char>((i % 100) << 1);
             std::memcpy(record + 6, "label", 5);
-            if (std::fwrite(record, 1, kRecordLength, file) != kRecordLength)
-                state.SkipWithError("short write");
+            filled += kRecordLength;
+            if (filled == block.size())
+                flush();
         }
+        flush();
         std::fclose(file);
     }
 }

@@ -1,5 +1,6 @@
-// A million fixed-column lines of a gzip text file read in order, and a
-// million written, beside zlib's own gzread and gzwrite of the same lines:
+// A million fixed-column lines of a gzip text file read in order, their
+// fields taken, and a million written, beside zlib's own gzread (a block of
+// lines at a time, the same fields taken) and gzwrite of the same lines:
 // the difference is what the file and record layers cost over the stream.
 #include "kq/file/KqFileRecord.h"
 #include "kq/text/GZipFile.h"
@@ -8,10 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -27,7 +31,7 @@ constexpr const char *kStructure =
     "Use LF=Y\r\n"
     "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=6\r\nByteOffset=0\r\n"
     "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=14\r\nByteOffset=6\r\n"
-    "[Field3]\r\nFieldName=Number\r\nType=A\r\nLength=10\r\nByteOffset=20\r\n";
+    "[Field3]\r\nFieldName=Number\r\nType=I\r\nLength=10\r\nByteOffset=20\r\n";
 
 std::string Line(int32_t i)
 {
@@ -53,18 +57,22 @@ const ScratchDir &Directory()
     return directory;
 }
 
-// Both sides take every line of the same file in order, whole, and look at
-// one byte of it.
+// Both sides take every line of the same file in order and read its three
+// fields: the code and the name as texts without their trailing blanks, the
+// number as a number.
 void BM_GZipFileRead(benchmark::State &state)
 {
     const std::string name = Directory() / "lines.gz";
     for (auto _ : state) {
         GZipFile file(name.c_str());
-        auto &record = static_cast<TXDRec &>(*file.GetCurrentRecord());
+        KqFileRecord &record = *file.GetCurrentRecord();
         int64_t sum = 0;
+        char code[8], text[16];
         for (int32_t n = 1; n <= kRecords; ++n) {
             file.GotoRecord(n, nullptr);
-            sum += record.GetLine()[5];
+            record.GetAlpha(0, code, sizeof code, true);
+            record.GetAlpha(1, text, sizeof text, true);
+            sum += code[5] + text[0] + record.GetLong(2);
         }
         if (file.GetNumRecords() != kRecords)
             state.SkipWithError("wrong record count");
@@ -73,17 +81,44 @@ void BM_GZipFileRead(benchmark::State &state)
 }
 BENCHMARK(BM_GZipFileRead)->Unit(benchmark::kMillisecond);
 
+// A field's text without its trailing blanks, as a NUL-terminated copy.
+void CopyTrimmed(const char *from, int length, char *to)
+{
+    while (length > 0 && from[length - 1] == ' ')
+        --length;
+    std::memcpy(to, from, static_cast<size_t>(length));
+    to[length] = '\0';
+}
+
 void BM_PlainGzread(benchmark::State &state)
 {
     const std::string name = Directory() / "lines.gz";
+    // Whole lines a read, about as many bytes as the file reads at once.
+    constexpr int kLinesPerRead = 2048;
+    std::vector<char> block(static_cast<size_t>(kLinesPerRead) * kLineLength);
     for (auto _ : state) {
         gzFile in = gzopen(name.c_str(), "rb");
-        char line[kLineLength];
         int64_t sum = 0;
-        for (int32_t n = 1; n <= kRecords; ++n) {
-            if (gzread(in, line, kLineLength) != kLineLength)
+        char code[8], text[16];
+        for (int32_t n = 0; n < kRecords;) {
+            const int want =
+                static_cast<int>(std::min<int64_t>(kLinesPerRead, kRecords - n) * kLineLength);
+            if (gzread(in, block.data(), static_cast<unsigned>(want)) != want) {
                 state.SkipWithError("short read");
-            sum += line[5];
+                break;
+            }
+            for (int at = 0; at < want; at += kLineLength, ++n) {
+                const char *line = block.data() + at;
+                CopyTrimmed(line, 6, code);
+                CopyTrimmed(line + 6, 14, text);
+                const char *from = line + 20;
+                const char *to = from + 10;
+                while (from < to && *from == ' ')
+                    ++from;
+                int32_t number = 0;
+                std::from_chars(from, to, number);
+                sum += code[5] + text[0] + number;
+            }
         }
         gzclose(in);
         benchmark::DoNotOptimize(sum);

@@ -29,9 +29,9 @@ constexpr uint32_t kDistinct = 50000;
 class CodeColumn
 {
 public:
-    CodeColumn()
+    explicit CodeColumn(int32_t records = kRecords)
         : m_directory(std::filesystem::temp_directory_path() /
-                      ("bench-index-" + std::to_string(::getpid())))
+                      ("bench-index-" + std::to_string(::getpid()) + "-" + std::to_string(records)))
     {
         std::filesystem::create_directories(m_directory);
         std::ofstream(m_directory / "codes.kqs", std::ios::binary)
@@ -40,7 +40,7 @@ public:
         std::mt19937 random(11);
         std::ofstream data(m_directory / "codes.txd", std::ios::binary);
         char code[16];
-        for (int32_t i = 0; i < kRecords; ++i) {
+        for (int32_t i = 0; i < records; ++i) {
             std::snprintf(code, sizeof code, "C%07u", static_cast<unsigned>(random() % kDistinct));
             values.push_back(code);
             data << code << "\r\n";
@@ -73,6 +73,23 @@ void BM_IndexBuild(benchmark::State &state)
     }
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
+
+// The growth of the build: the same column of codes at 10^5 and 10^6
+// records. The time for ten times the records should be about ten times.
+void BM_IndexBuildGrowth(benchmark::State &state)
+{
+    static std::map<int64_t, std::unique_ptr<CodeColumn>> columns;
+    std::unique_ptr<CodeColumn> &column = columns[state.range(0)];
+    if (column == nullptr)
+        column = std::make_unique<CodeColumn>(static_cast<int32_t>(state.range(0)));
+    TXDFile file(column->Path().c_str());
+    for (auto _ : state) {
+        KqIndex index(file, 0, KqGlobalNullProgress);
+        benchmark::DoNotOptimize(index.GetNumKeys());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IndexBuildGrowth)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_MapBuild(benchmark::State &state)
 {

@@ -484,6 +484,46 @@ TEST_F(IndexFileTest, Version400ListsSkipTheirExtraBytes)
     EXPECT_EQ(Find(read, "cd", nullptr, false), (std::vector<int32_t>{2}));
 }
 
+// The index built from a file's records and the same index made record by
+// record through SetRecord write the same index file, inverse table and
+// all: lists of rare values, sets of common ones, straight builds and
+// builds block by block.
+TEST_F(IndexFileTest, BuiltIndexWritesTheFileARecordByRecordIndexWrites)
+{
+    struct Case
+    {
+        const char *what;
+        int32_t count;
+        // The value of record i (from 0).
+        std::string (*value)(int32_t);
+    } cases[] = {
+        {"every value rare", 2000, [](int32_t i) { return "v" + std::to_string(i * 7919 % 2000); }},
+        {"a few common values", 3000, [](int32_t i) { return "c" + std::to_string(i % 5); }},
+        {"rare and common, block by block", 40000,
+         [](int32_t i) {
+             return i % 4 == 0 ? std::string("common") : "r" + std::to_string(i * 31 % 9000);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::string>> rows;
+        for (int32_t i = 0; i < c.count; ++i)
+            rows.push_back({c.value(i)});
+        auto built = Build({{"Name", 'A', 8}}, rows);
+        KqIndex byRecord('A', 8, c.count);
+        for (int32_t i = 0; i < c.count; ++i)
+            byRecord.SetRecord(i + 1, rows[static_cast<size_t>(i)][0].c_str());
+        for (KqIndex *index : {built.get(), &byRecord})
+            index->SetUseInverseIndex(true);
+        MemoryStream fromBuild, fromRecords;
+        built->Write(fromBuild, 510);
+        byRecord.Write(fromRecords, 510);
+        ASSERT_EQ(fromBuild.Bytes().size(), fromRecords.Bytes().size());
+        EXPECT_TRUE(fromBuild.Bytes() == fromRecords.Bytes());
+        EXPECT_EQ(Inverse(*built), Inverse(byRecord));
+    }
+}
+
 // The index against a std::map of the same values, under random inserts,
 // deletes and updates, at the last size built record by record and the
 // first built block by block.

@@ -59,6 +59,12 @@ bool TtsGridEditLifeCycle::EditRow()
 
 void TtsGridEditLifeCycle::ControlEdit(bool &Cancel)
 {
+    // The control may keep the focus where it can edit nothing: parked over
+    // a read-only cell, or left over a grid that lost its last data column
+    // or row. A key there opens no edit that nothing could end.
+    Cancel = true;
+    if (!FGrid.CurrentCellEditable() || !FGrid.CellControlActive())
+        return;
     Cancel = !FGrid.StartCellEdit();
     if (!Cancel)
         Cancel = !FGrid.StartRowEdit();
@@ -221,6 +227,10 @@ bool TtsGridEditLifeCycle::CanEndCellEdit(bool)
     if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit())
         return false;
     ResetCellEdit();
+    // The value kept is what the control's next undo goes back to, not the
+    // one from before the edit just ended.
+    if (FActiveControl)
+        FActiveControl->KeepValue();
     return true;
 }
 

@@ -89,6 +89,22 @@ void TtsGridEditLifeCycle::SetEnableStartEdit(bool Value)
 
 // ---- The value while it is typed ----
 
+namespace {
+
+// Whether a control's value is one a cell of the type holds: the edit box
+// gives texts, the check box check states, and the plain control nothing.
+// A check state taken for a picture would be read as a bitmap's address.
+bool GivesValuesFor(const TtsCustomGridControl *A, TtsControlType Type)
+{
+    if (A->IsEditControl())
+        return Type == ctText;
+    if (dynamic_cast<const TtsCheckGridControl *>(A))
+        return Type == ctCheck;
+    return false;
+}
+
+} // namespace
+
 void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
 {
     TtsCustomGridControl *A = FActiveControl;
@@ -96,7 +112,7 @@ void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
         return;
     TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
     Cell->SetSelection(A->GetSelStart(), A->GetSelLength());
-    if (!ValueChanged)
+    if (!ValueChanged || !GivesValuesFor(A, FGrid.CurCellControlType()))
         return;
     Variant Value = A->GetValue();
     Cell->SetBuffer(Value, false);
@@ -108,7 +124,8 @@ void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
 
 void TtsGridEditLifeCycle::ControlChanged(bool Edited, bool ByKey, bool Position)
 {
-    if (!Edited || FInCellLoaded)
+    if (!Edited || FInCellLoaded || !FActiveControl ||
+        !GivesValuesFor(FActiveControl, FGrid.CurCellControlType()))
         return;
     CellChanged();
     if (FGrid.RowIndicatorShown())

@@ -1347,3 +1347,108 @@ TEST_F(GridEdit, ModesWithoutEditingEndTheOpenEdit)
         }
     Restore(*this, ctText);
 }
+
+// Every control type's empty value, and a stored text, met by every other
+// type set at column, row and cell level, with the in-cell control over
+// the cell and not: the cell paints, and what it shows is a value of a
+// kind its type holds. A check box's grayed state taken for a picture
+// crashed the painting of the cell.
+TEST_F(GridEdit, AControlTypeChangeNeverPaintsAValueOfTheOldType)
+{
+    const TtsControlType Types[] = {ctText, ctCheck, ctPicture, ctNone, ctDefault};
+    const char *Levels[] = {"column", "row", "cell"};
+    auto SetType = [this](int Level, TtsControlType Type) {
+        if (Level == 0)
+            Grid.Col(1)->SetControlType(Type);
+        else if (Level == 1)
+            Grid.SetRowControlType(1, Type);
+        else
+            Grid.SetCellControlType(1, 1, Type);
+    };
+    // No picture is ever given here: a number in a picture cell would be
+    // taken for one.
+    auto Fits = [](TtsControlType Type, const Variant &V) {
+        switch (Type) {
+        case ctNone:
+            return V.IsEmpty();
+        case ctPicture:
+            return !V.IsNumeric();
+        case ctText:
+        case ctDefault:
+            return V.IsEmpty() || V.IsString();
+        default:
+            return true;
+        }
+    };
+    for (const TtsControlType From : Types)
+        for (const TtsControlType To : Types)
+            for (int Level = 0; Level < 3; ++Level)
+                for (const bool Over : {true, false})
+                    for (const bool Store : {true, false}) {
+                        const std::string Name = std::to_string(From) + " to " +
+                                                 std::to_string(To) + " at " + Levels[Level] +
+                                                 (Over ? ", under the control" : ", no control") +
+                                                 (Store ? ", stored text" : ", no store");
+                        Restore(*this, ctText);
+                        Grid.SetRowControlType(1, ctDefault);
+                        Grid.SetCellControlType(1, 1, ctDefault);
+                        Grid.SetStoreData(Store);
+                        if (Store)
+                            Grid.SetCellValue(1, 1, Variant("a"));
+                        if (!Over)
+                            Grid.SetCurrentCell(2, 2);
+                        SetType(Level, From);
+                        Grid.Update();
+                        SetType(Level, To);
+                        Grid.Update();
+                        // A click on the cell, and the cell painted again.
+                        const TRect R = Grid.CellRect(1, 1);
+                        GridFixture::Click(Grid, R.Left + 2, R.Top + 2);
+                        Grid.Invalidate();
+                        Grid.Update();
+                        const TtsControlType Now = Grid.GiveCellControlType(1, 1);
+                        EXPECT_TRUE(Fits(Now, Grid.GetCellValue(1, 1))) << Name;
+                        if (Grid.CurDisplayCol() == 1 && Grid.CurDisplayRow() == 1) {
+                            EXPECT_TRUE(Fits(Now, Grid.CurrentCell()->GetValue())) << Name;
+                        }
+                    }
+    Restore(*this, ctText);
+}
+
+// Moving from a cell under its control onto a read-only cell of another
+// type parks the new cell's control off-screen; the control left behind
+// goes too, so that no key reaches it and hands its value (a check box's
+// state, an edit box's text) to a cell of another type.
+TEST_F(GridEdit, TheControlLeftForAReadOnlyCellOfAnotherTypeTakesNoInput)
+{
+    const TtsControlType Types[] = {ctText, ctCheck, ctPicture};
+    for (const TtsControlType From : Types)
+        for (const TtsControlType To : Types) {
+            if (From == To)
+                continue;
+            const std::string Name = std::to_string(From) + " to " + std::to_string(To);
+            Restore(*this, ctText);
+            Grid.Col(1)->SetControlType(From);
+            Grid.Col(2)->SetControlType(To);
+            Grid.Col(2)->SetReadOnly(true);
+            Grid.SetCurrentCell(1, 2);
+            Grid.SetCurrentCell(1, 1);
+            Grid.Update();
+            TtsCustomGridControl *Left = Grid.ActiveControl();
+            const std::string Before1 = VarToStr(Grid.GetCellValue(1, 1));
+            const std::string Before2 = VarToStr(Grid.GetCellValue(2, 1));
+            // The program moves on; keys cannot, past a read-only cell.
+            Grid.SetCurrentCell(2, 1);
+            Grid.Update();
+            ASSERT_EQ(Grid.CurDisplayCol(), 2) << Name;
+            EXPECT_TRUE(Left == Grid.ActiveControl() || !Left->GetVisible()) << Name;
+            Key(VK_SPACE);
+            TypeText("a");
+            Grid.Update();
+            EXPECT_FALSE(Grid.CellEditing()) << Name;
+            EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 1)), Before1) << Name;
+            EXPECT_EQ(VarToStr(Grid.GetCellValue(2, 1)), Before2) << Name;
+        }
+    Grid.Col(2)->SetReadOnly(false);
+    Restore(*this, ctText);
+}

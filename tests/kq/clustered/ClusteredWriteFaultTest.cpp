@@ -228,11 +228,18 @@ TEST(ClusteredCloseFaultTest, ReportsABlobStoreItCannotWriteAndKeepsTheChange)
         std::unique_ptr<PADFileClustered> file =
             CreateClustered(name, {{"Id", 'I', 4}, {"Data", 'B', 5}}, 1);
     }
+    {
+        PADFileClustered made(name.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> record(made.GetNewRecord());
+        for (int32_t id : {1, 2}) {
+            Put(*record, id, Text('n', id));
+            made.DataAdd(*record);
+        }
+    }
+    // The blob the deleted record lets go is freed in the table at the
+    // close.
     PADFileClustered file(name.c_str(), kReadWrite);
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    Put(*record, 1, Text('n', 1));
-    file.DataAdd(*record);
-    record.reset();
+    file.DataDelete(2, nullptr);
     {
         os::FaultScope full(os::kFaultAny, 1, ENOSPC, true);
         EXPECT_NE(MessageOf([&] { file.Close(); }), "(nothing raised)");

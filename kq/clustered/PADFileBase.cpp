@@ -103,22 +103,44 @@ int32_t PADFileBase::GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *ta
     });
 }
 
+// Takes back the references a record's blobs were given for a change that
+// failed; the blobs keep their areas until the table is written.
+static void DropBlobReferences(KqBlobFile *blobs, KqFileRecord &record)
+{
+    if (blobs == nullptr)
+        return;
+    try {
+        record.DecrementBlobReferences();
+    } catch (...) {
+    }
+}
+
+// Writes and counts a record's blobs, and the store's table that holds
+// them, before the record goes in: the leaves may reach the disk before the
+// change ends, and no record on disk may name a blob the table lacks.
+static void CountBlobsFirst(KqBlobFile *blobs, KqFileRecord &record)
+{
+    if (blobs == nullptr)
+        return;
+    record.IncrementBlobReferences();
+    try {
+        blobs->WriteDescriptors(false);
+    } catch (...) {
+        DropBlobReferences(blobs, record);
+        throw;
+    }
+}
+
 int32_t PADFileBase::InsertWithBlobs(KqFileRecord &record)
 {
     KqPrimaryIndex &index = GetPrimaryIndex();
-    int32_t position = index.Insert(record, 0);
-    if (GetBlobFile() != nullptr) {
-        try {
-            record.IncrementBlobReferences();
-        } catch (...) {
-            try {
-                index.Delete(record, nullptr);
-            } catch (...) {
-            }
-            throw;
-        }
+    CountBlobsFirst(GetBlobFile(), record);
+    try {
+        return index.Insert(record, 0);
+    } catch (...) {
+        DropBlobReferences(GetBlobFile(), record);
+        throw;
     }
-    return position;
 }
 
 int32_t PADFileBase::DataAdd(KqFileRecord &record)
@@ -195,7 +217,15 @@ template <class Remove>
 static int32_t ReplaceRecord(KqPrimaryIndex &index, KqBlobFile *blobs, KqFileRecord &record,
                              KqFileRecord &old, Remove &&remove)
 {
-    remove();
+    // The new image's blobs are written and counted before it goes in, the
+    // old image's let go only once it is out.
+    CountBlobsFirst(blobs, record);
+    try {
+        remove();
+    } catch (...) {
+        DropBlobReferences(blobs, record);
+        throw;
+    }
     int32_t position;
     try {
         position = index.Insert(record, 0);
@@ -204,20 +234,11 @@ static int32_t ReplaceRecord(KqPrimaryIndex &index, KqBlobFile *blobs, KqFileRec
             index.Insert(old, 0);
         } catch (...) {
         }
+        DropBlobReferences(blobs, record);
         throw;
     }
-    if (blobs != nullptr) {
-        try {
-            old.UpdateBlobReferences(record);
-        } catch (...) {
-            try {
-                index.Delete(record, nullptr);
-                index.Insert(old, 0);
-            } catch (...) {
-            }
-            throw;
-        }
-    }
+    if (blobs != nullptr)
+        old.DecrementBlobReferences();
     return position;
 }
 
@@ -310,9 +331,14 @@ void PADFileBase::Close()
         // The blob store's table is written first, where a refusal reaches
         // the caller: the base lets the store go in its destructor, which
         // cannot report. The file then stays open, and closing it again
-        // tries again. (A transaction writes the table when it ends.)
-        if (GetBlobFile() != nullptr && !GetIsInTransaction())
-            GetBlobFile()->WriteDescriptors();
+        // tries again. (A transaction writes the table when it ends.) The
+        // blobs the records let go are freed only once the records are
+        // written.
+        if (GetBlobFile() != nullptr && !GetIsInTransaction()) {
+            GetBlobFile()->WriteDescriptors(false);
+            Flush();
+            GetBlobFile()->WriteDescriptors(true);
+        }
         // The transaction, if any, ends while the index is still there.
         KqFile::Close();
         m_indexLock.reset();

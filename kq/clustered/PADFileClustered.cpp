@@ -20,6 +20,7 @@
 #include "kq/index/KqTransactionOld.h"
 
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -67,6 +68,13 @@ PADFileClustered::~PADFileClustered()
         if (m_openFlags != 0)
             Close();
     } catch (...) {
+        // Records that could not be written may still name blobs the
+        // records let go: none is freed.
+        try {
+            if (GetBlobFile() != nullptr)
+                GetBlobFile()->CloseKeepingAbandoned();
+        } catch (...) {
+        }
     }
     m_index.reset();
     m_store.reset();
@@ -343,7 +351,9 @@ void PADFileClustered::SweepBlobs(KqProgressInterface &progress)
         progress.Increment(1);
     }
     // Only descriptors in use are freed: a free one is already on its list.
-    for (int32_t n = 1; n <= descriptors; ++n) {
+    // A free joins its neighbours and may drop descriptors from the table's
+    // end.
+    for (int32_t n = 1; n <= std::min(descriptors, blobs->GetNumDescriptors()); ++n) {
         if (!used[static_cast<size_t>(n)] && blobs->GetDescriptor(n).GetIsInUse()) {
             blobs->FreeDescriptor(n);
             progress.Increment(1);

@@ -5,6 +5,7 @@
 #include "kq/file/KqBlob.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ void KqBlobFile::Init()
     m_tableOffset = kHeaderSize;
     m_freeHead = -1;
     m_unusedHead = -1;
+    m_diskTableStart = 0;
+    m_diskTableEnd = 0;
 }
 
 void KqBlobFile::Open(const char *dataFileName, int openFlags)
@@ -97,6 +100,8 @@ void KqBlobFile::ReadDescriptors()
         m_descriptors.push_back(descriptor.release());
     }
     CheckTable();
+    m_diskTableStart = m_tableOffset;
+    m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
 }
 
 void KqBlobFile::ThrowDamaged()
@@ -167,6 +172,25 @@ void KqBlobFile::Close()
         WriteDescriptors();
         m_descriptors.Erase();
         m_file.Close();
+    });
+}
+
+void KqBlobFile::CloseKeepingAbandoned()
+{
+    KqWithCallpath("CloseKeepingAbandoned()", kClassName, [&] {
+        if (!m_file.GetIsOpen())
+            return;
+        std::exception_ptr failure;
+        try {
+            WriteDescriptors(false);
+        } catch (...) {
+            failure = std::current_exception();
+            m_file.DropChanges();
+        }
+        m_descriptors.Erase();
+        m_file.Close();
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 
@@ -270,7 +294,7 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         --descriptor.m_countOrNext;
         m_dirty = true;
-        if (descriptor.m_countOrNext < 1 && !m_delayedFree)
+        if (descriptor.m_countOrNext < 1 && !m_delayedFree && !m_holdFrees)
             FreeDescriptor(blobNumber);
     });
 }
@@ -295,16 +319,26 @@ void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
 {
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
     int32_t length = descriptor.m_length;
-    // First fit, walking the free areas in ascending offsets.
+    int32_t space = std::max(length, kMinimumArea);
+    // First fit, walking the free areas in ascending offsets; an area over
+    // the table on disk waits until a new table is written.
     int32_t previous = -1;
     int32_t area = m_freeHead;
-    while (area != -1 && Descriptor(area).m_diskSpace < length) {
+    while (area != -1 &&
+           (Descriptor(area).m_diskSpace < length ||
+            OverlapsDiskTable(Descriptor(area).m_offset, Descriptor(area).m_diskSpace))) {
         previous = area;
         area = Descriptor(area).m_countOrNext;
     }
     int32_t offset = area != -1 ? Descriptor(area).m_offset : m_tableOffset;
-    std::unique_ptr<KqBlob> blob = descriptor.ReleaseBlob();
+    // New data at the end goes past the table on disk, so that a store
+    // whose new table never reaches the disk keeps its old one whole.
+    if (area == -1 && OverlapsDiskTable(offset, space))
+        offset = m_diskTableEnd;
+    // Moving may write back what the buffer holds of an earlier blob: the
+    // blob stays in memory until its own bytes are written.
     m_file.Seek64Absolute(offset);
+    std::unique_ptr<KqBlob> blob = descriptor.ReleaseBlob();
     try {
         if (length != 0)
             m_file.Write(blob->GetBytes(), static_cast<uint32_t>(length));
@@ -314,10 +348,78 @@ void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
     }
     descriptor.m_offset = offset;
     if (area == -1) {
-        descriptor.m_diskSpace = std::max(length, kMinimumArea);
-        m_tableOffset += descriptor.m_diskSpace;
+        int32_t end = m_tableOffset;
+        descriptor.m_diskSpace = space;
+        m_tableOffset = offset + space;
+        if (offset > end)
+            AddFreeArea(end, offset - end);
     } else {
         AllocateSpaceFromDescriptor(blobNumber, area, previous);
+    }
+}
+
+bool KqBlobFile::OverlapsDiskTable(int64_t offset, int64_t size) const
+{
+    return m_diskTableEnd > m_diskTableStart && offset < m_diskTableEnd &&
+           offset + size > m_diskTableStart;
+}
+
+void KqBlobFile::AddFreeArea(int32_t offset, int32_t size)
+{
+    // Into the free list in ascending offsets, joined to a free neighbour.
+    int32_t previous = -1;
+    int32_t next = m_freeHead;
+    while (next != -1 && Descriptor(next).m_offset < offset) {
+        previous = next;
+        next = Descriptor(next).m_countOrNext;
+    }
+    m_dirty = true;
+    if (previous != -1) {
+        KqBlobDescriptor &before = Descriptor(previous);
+        if (before.m_offset + before.m_diskSpace == offset) {
+            before.m_diskSpace += size;
+            if (next != -1 && before.m_offset + before.m_diskSpace == Descriptor(next).m_offset) {
+                KqBlobDescriptor &after = Descriptor(next);
+                before.m_diskSpace += after.m_diskSpace;
+                before.m_countOrNext = after.m_countOrNext;
+                AddUnusedDescriptor(next);
+            }
+            return;
+        }
+    }
+    if (next != -1 && offset + size == Descriptor(next).m_offset) {
+        KqBlobDescriptor &after = Descriptor(next);
+        after.m_offset = offset;
+        after.m_diskSpace += size;
+        return;
+    }
+    int32_t number = GetUnusedDescriptor();
+    KqBlobDescriptor &area = Descriptor(number);
+    area.m_countOrNext = next;
+    area.m_offset = offset;
+    area.m_length = -1;
+    area.m_diskSpace = size;
+    SetNextFree(previous, number);
+}
+
+void KqBlobFile::TrimFreeTail()
+{
+    for (;;) {
+        int32_t previous = -1;
+        int32_t last = m_freeHead;
+        while (last != -1 && Descriptor(last).m_countOrNext != -1) {
+            previous = last;
+            last = Descriptor(last).m_countOrNext;
+        }
+        if (last == -1)
+            return;
+        KqBlobDescriptor &tail = Descriptor(last);
+        if (tail.m_offset + tail.m_diskSpace < m_tableOffset)
+            return;
+        m_tableOffset = tail.m_offset;
+        SetNextFree(previous, -1);
+        AddUnusedDescriptor(last);
+        m_dirty = true;
     }
 }
 
@@ -457,7 +559,7 @@ void KqBlobFile::TrimUnusedDescriptors()
     }
 }
 
-void KqBlobFile::FreeAbandonedBlobs()
+void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
 {
     // The abandoned blobs are freed together, in one pass over the table:
     // freed one by one, each would walk the free and the unused list, and a
@@ -472,6 +574,8 @@ void KqBlobFile::FreeAbandonedBlobs()
     for (int32_t n = 1; n <= count; ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);
         if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1)
+            continue;
+        if (!onDisk && !descriptor.GetIsInMemory())
             continue;
         freed = true;
         if (descriptor.GetIsInMemory()) {
@@ -540,32 +644,61 @@ void KqBlobFile::ClearDelayedFree()
     KqWithCallpath("ClearDelayedFree()", kClassName, [&] {
         if (!m_delayedFree)
             return;
-        FreeAbandonedBlobs();
+        if (!m_holdFrees)
+            FreeAbandonedBlobs();
         m_delayedFree = false;
     });
 }
 
-void KqBlobFile::WriteDescriptors()
+void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 {
     KqWithCallpath("WriteDescriptors()", kClassName, [&] {
+        // A store open for reading only has nothing to write.
+        if (!m_file.GetIsOpen() || (m_file.GetOpenFlags() & KQIO_WRITE) == 0)
+            return;
+        // A blob no record took never reached the disk and is dropped
+        // either way.
+        FreeAbandonedBlobs(freeAbandoned);
         if (!m_dirty)
             return;
-        FreeAbandonedBlobs();
-        m_file.Seek64Absolute(0);
-        m_file.WriteLong(m_tableOffset);
+        TrimFreeTail();
+        // The new table goes where it overlaps none of the table on disk,
+        // if need be past it, the bytes between becoming a free area; the
+        // header names it only once it is written, so that a write refused
+        // or a process killed on the way leaves the old table whole.
+        auto tableSize = [&] {
+            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * GetNumDescriptors();
+        };
+        // A table where the old one starts and no larger than the buffer
+        // replaces it in one write, which the device makes whole or not at
+        // all.
+        bool inPlace = m_tableOffset == m_diskTableStart &&
+                       tableSize() <= static_cast<int64_t>(m_file.GetBufferSize());
+        if (!inPlace && OverlapsDiskTable(m_tableOffset, tableSize())) {
+            int32_t end = m_tableOffset;
+            m_tableOffset = m_diskTableEnd;
+            AddFreeArea(end, m_diskTableEnd - end);
+        }
+        m_file.Flush();
         m_file.Seek64Absolute(m_tableOffset);
         m_file.WriteLong(m_freeHead);
         m_file.WriteLong(m_unusedHead);
         m_file.WriteLong(GetNumDescriptors());
         for (KqBlobDescriptor *descriptor : m_descriptors)
             descriptor->Write(m_file);
-        m_dirty = false;
-        nativeint end = static_cast<nativeint>(m_tableOffset) + kTableHeaderSize +
-                        static_cast<nativeint>(kDescriptorSize) * GetNumDescriptors();
-        nativeint size = m_file.GetFileSize64();
-        if (size > end)
-            m_file.Truncate64(size - end);
-        // Another reader of the store (a blob index) sees it whole.
         m_file.Flush();
+        m_file.Seek64Absolute(0);
+        m_file.WriteLong(m_tableOffset);
+        m_file.Flush();
+        nativeint end = static_cast<nativeint>(m_tableOffset) + tableSize();
+        m_diskTableStart = m_tableOffset;
+        m_diskTableEnd = static_cast<int32_t>(end);
+        m_dirty = false;
+        nativeint size = m_file.GetFileSize64();
+        // Another reader of the store (a blob index) sees it whole.
+        if (size > end) {
+            m_file.Truncate64(size - end);
+            m_file.Flush();
+        }
     });
 }

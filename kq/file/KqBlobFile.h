@@ -35,6 +35,10 @@ public:
 
     void Open(const char *dataFileName, int openFlags);
     void Close();
+    // Closes with the table written but no blob freed: for an owner whose
+    // records could not be written, so that the records on disk still find
+    // every blob they name.
+    void CloseKeepingAbandoned();
     void Empty();
     // Registers a blob held in memory and takes ownership of it; it reaches
     // the file on its first reference.
@@ -48,8 +52,17 @@ public:
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
     void SetDelayedFree() { m_delayedFree = true; }
+    // For the store of a data file: a blob no record counts any more keeps
+    // its area until the table is written with the frees, which its owner
+    // does once the records that let it go are on disk; until then the old
+    // records on disk still find its bytes.
+    void HoldFreesUntilWritten() { m_holdFrees = true; }
     void ClearDelayedFree();
-    void WriteDescriptors();
+    // Writes the table: a new table never overwrites the one on disk, and
+    // the header names it only once it is whole. With freeAbandoned false
+    // the blobs no record counts any more keep their areas, for a caller
+    // whose records that dropped them are not yet on disk.
+    void WriteDescriptors(bool freeAbandoned = true);
     // Forgets what the store holds in memory, unwritten changes included,
     // and reads it again from its file, which a rollback has put back.
     void Reload();
@@ -71,16 +84,29 @@ private:
     void TrimUnusedDescriptors();
     void AdjustLastFreeSpaceDescriptor(int32_t blobNumber);
     void SetNextFree(int32_t previous, int32_t next);
-    void FreeAbandonedBlobs();
+    // Frees the blobs no record counts; with onDisk false only those still
+    // in memory.
+    void FreeAbandonedBlobs(bool onDisk = true);
+    bool OverlapsDiskTable(int64_t offset, int64_t size) const;
+    // Makes the bytes [offset, offset + size) before the data area's end a
+    // free area.
+    void AddFreeArea(int32_t offset, int32_t size);
+    // Gives a free area that ends the data area back.
+    void TrimFreeTail();
     void ReadDescriptors();
     void CheckTable();
     [[noreturn]] void ThrowDamaged();
 
     bool m_delayedFree = false;
+    bool m_holdFrees = false;
     bool m_dirty = false;
     int32_t m_tableOffset = kHeaderSize;
     int32_t m_freeHead = -1;
     int32_t m_unusedHead = -1;
+    // The bytes of the table the header on disk names (none when both are
+    // 0): until a new table is whole no blob is written over them.
+    int32_t m_diskTableStart = 0;
+    int32_t m_diskTableEnd = 0;
     KqPointerVector<KqBlobDescriptor> m_descriptors;
     KqIO m_file;
 };

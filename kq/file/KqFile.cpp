@@ -221,6 +221,7 @@ void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
     KqWithCallpath("OpenBlobFile()", kClassName, [&] {
         m_blobFile.reset();
         m_blobFile = std::make_unique<KqBlobFile>(blobFileName, openFlags);
+        m_blobFile->HoldFreesUntilWritten();
     });
 }
 

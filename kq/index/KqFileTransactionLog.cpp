@@ -140,45 +140,68 @@ KqFileTransactionStatus KqFileTransactionLog::GetStatus(const KqTimestamp &id)
 KqTimestamp KqFileTransactionLog::CreateTransaction(uint32_t number, const char *description)
 {
     return KqWithCallpath("CreateTransaction()", kClassName, [&] {
+        // The log stays locked from reading the list to inserting the new
+        // transaction, so that a writer in another process can neither take
+        // the same id nor insert between the two.
+        m_io.Lock(KQLOCK_WRITE, 0, 0);
         KqTimestamp id;
-        id.Now(false);
-        // Ids are unique and the list runs newest first: the new one goes
-        // before the first older transaction. An id already taken moves on
-        // by a millisecond, and the search starts again, since the later id
-        // may be taken too by a transaction made a moment before.
-        std::vector<nativeint> nodes = Walk(kTransactions);
-        std::vector<KqString> ids;
-        for (nativeint node : nodes) {
-            KqFileTransactionStatus status;
-            ReadStatus(static_cast<nativeint>(ReadWord(m_io, node)), status);
-            ids.emplace_back(status.GetStartTime().GetString());
+        try {
+            // What this process holds of the log is read again.
+            m_io.Flush();
+            id = CreateTransactionLocked(number, description);
+            m_io.Flush();
+        } catch (...) {
+            try {
+                m_io.UnLock(KQLOCK_WRITE, 0, 0);
+            } catch (...) {
+            }
+            throw;
         }
-        size_t place = 0;
-        for (;;) {
-            place = 0;
-            while (place < ids.size() && std::strcmp(ids[place].GetCString(), id.GetString()) > 0)
-                ++place;
-            if (place == ids.size() || std::strcmp(ids[place].GetCString(), id.GetString()) != 0)
-                break;
-            id.AddMilliseconds(1);
-        }
-        KqFileTransactionStatus status(number, description, &id);
-        KqBlob record;
-        status.Write(record);
-        nativeint head = m_list->Allocate(KqIOListBase::kBlockSize);
-        WriteWord(m_io, head,
-                  static_cast<uint64_t>(
-                      m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
-        WriteWord(m_io, head + KqIOListBase::kLinkOffset, 0);
-        nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
-        WriteWord(m_io, node, static_cast<uint64_t>(head));
-        KqIOListBase::void_iterator it(m_io, kTransactions, KQLOCK_WRITE);
-        for (size_t i = 0; i < place; ++i)
-            ++it;
-        KqIOListBase::accessor_base element(m_io, node);
-        it.Insert(element);
+        m_io.UnLock(KQLOCK_WRITE, 0, 0);
         return id;
     });
+}
+
+KqTimestamp KqFileTransactionLog::CreateTransactionLocked(uint32_t number, const char *description)
+{
+    KqTimestamp id;
+    id.Now(false);
+    // Ids are unique and the list runs newest first: the new one goes
+    // before the first older transaction. An id already taken moves on
+    // by a millisecond, and the search starts again, since the later id
+    // may be taken too by a transaction made a moment before.
+    std::vector<nativeint> nodes = Walk(kTransactions);
+    std::vector<KqString> ids;
+    for (nativeint node : nodes) {
+        KqFileTransactionStatus status;
+        ReadStatus(static_cast<nativeint>(ReadWord(m_io, node)), status);
+        ids.emplace_back(status.GetStartTime().GetString());
+    }
+    size_t place = 0;
+    for (;;) {
+        place = 0;
+        while (place < ids.size() && std::strcmp(ids[place].GetCString(), id.GetString()) > 0)
+            ++place;
+        if (place == ids.size() || std::strcmp(ids[place].GetCString(), id.GetString()) != 0)
+            break;
+        id.AddMilliseconds(1);
+    }
+    KqFileTransactionStatus status(number, description, &id);
+    KqBlob record;
+    status.Write(record);
+    nativeint head = m_list->Allocate(KqIOListBase::kBlockSize);
+    WriteWord(m_io, head,
+              static_cast<uint64_t>(
+                  m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
+    WriteWord(m_io, head + KqIOListBase::kLinkOffset, 0);
+    nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
+    WriteWord(m_io, node, static_cast<uint64_t>(head));
+    KqIOListBase::void_iterator it(m_io, kTransactions, KQLOCK_WRITE);
+    for (size_t i = 0; i < place; ++i)
+        ++it;
+    KqIOListBase::accessor_base element(m_io, node);
+    it.Insert(element);
+    return id;
 }
 
 template <class Change>

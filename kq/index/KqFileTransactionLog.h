@@ -87,6 +87,8 @@ public:
     void RewriteAction(nativeint node, KqRecordActionListWrapper &action);
 
 private:
+    // CreateTransaction's work once the log is locked.
+    KqTimestamp CreateTransactionLocked(uint32_t number, const char *description);
     // The nodes of a list, walked no further than the file has blocks, so
     // that a damaged link that closes a cycle cannot hold the walk.
     std::vector<nativeint> Walk(nativeint head);

@@ -3,6 +3,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqProgressInterface.h"
+#include "kq/core/KqString.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFile.h"
 #include "kq/index/KqFileTransactionCommitter.h"
@@ -11,6 +12,7 @@
 #include "kq/index/KqCommissionCanceled.h"
 #include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqMultiTransactionListener.h"
+#include "kq/index/KqRollbackFailure.h"
 
 namespace {
 constexpr const char *kClassName = "KqTransactionNew";
@@ -95,14 +97,23 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             // here past the committer) the copy stays for the next open to
             // put back.
             bool undone = false;
+            // A commit failure says that nothing remains applied: that holds
+            // only once the undo is written too.
+            KqString reason;
+            KqString callpath;
             try {
                 throw;
-            } catch (KqCommitFailure &) {
+            } catch (KqCommitFailure &error) {
                 undone = true;
-            } catch (KqCommissionCanceled &) {
+                reason = error.GetMessage();
+                callpath = error.GetCallpath();
+            } catch (KqCommissionCanceled &error) {
                 undone = true;
+                reason = error.GetMessage();
+                callpath = error.GetCallpath();
             } catch (...) {
             }
+            const bool toldUndone = undone;
             if (undone) {
                 try {
                     m_file->Flush();
@@ -135,6 +146,14 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             try {
                 unlock();
             } catch (...) {
+            }
+            if (toldUndone && !undone) {
+                const char *table = m_file->GetTableName();
+                ThrowKqRollbackFailure(
+                    "%s and a rollback could not be performed.\n\nYou should consider the data "
+                    "in table \"%s\" suspect and should probably restore from a backup.",
+                    "KqFileTransactionCommitter", callpath.GetCString(), reason.GetCString(),
+                    table);
             }
             throw;
         }

@@ -57,10 +57,32 @@ TXDFile::TXDFile(const char *name, int openFlags, const char *password,
 
 TXDFile::~TXDFile()
 {
-    // The base's destructor tells the listeners and closes the rest.
+    // The base's destructor tells the listeners and closes the rest. The
+    // lines and the blob store reach the disk in the order Close keeps;
+    // lines whose blobs the store could not record are not written, and
+    // blobs are freed only once the lines that let them go are written.
+    KqBlobFile *store = GetBlobFile();
+    bool linesWritten = false;
     try {
-        if (m_io.GetIsOpen())
+        if (m_io.GetIsOpen()) {
+            bool stored = store == nullptr;
+            for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
+                try {
+                    store->WriteDescriptors(false);
+                    stored = true;
+                } catch (...) {
+                }
+            }
+            if (!stored)
+                m_io.DropChanges();
             m_io.Close();
+            linesWritten = stored;
+        }
+    } catch (...) {
+    }
+    try {
+        if (store != nullptr && !linesWritten)
+            store->CloseKeepingAbandoned();
     } catch (...) {
     }
 }
@@ -208,6 +230,12 @@ int32_t TXDFile::CountRecords(nativeint size) const
 void TXDFile::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
+        // Written here, where a refusal reaches the caller (the store's own
+        // close cannot report), the file then staying open for another try.
+        if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
+            Flush();
+            GetBlobFile()->WriteDescriptors(true);
+        }
         KqFile::Close();
         if (m_io.GetIsOpen())
             m_io.Close();
@@ -217,9 +245,20 @@ void TXDFile::Close()
 void TXDFile::Flush()
 {
     KqWithCallpath("Flush()", kClassName, [&] {
-        if (m_io.GetIsOpen())
-            m_io.Flush();
+        if (!m_io.GetIsOpen())
+            return;
+        WriteBlobTableFirst();
+        m_io.Flush();
     });
+}
+
+void TXDFile::WriteBlobTableFirst()
+{
+    // A line reaches the disk only after the store's table holds the blobs
+    // it names; blobs that lines let go keep their areas until those lines
+    // are written too.
+    if (GetBlobFile() != nullptr)
+        GetBlobFile()->WriteDescriptors(false);
 }
 
 void TXDFile::Refresh()
@@ -328,13 +367,16 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         TXDRec &line = LineOf(record);
+        // The record's blobs are written and counted before the line that
+        // names them: a refusal leaves no line naming a blob the store
+        // lacks.
+        AddBlobReferencesOf(line);
         SeekRecord(m_numRecords + 1);
         line.WriteRecord(m_io, GetPassword());
         SeekRecord(m_numRecords + 1);
         ++m_numRecords;
         m_currentRecordNumber = m_numRecords;
         LoadBlobMap(line);
-        AddBlobReferences();
         return m_numRecords;
     });
 }
@@ -351,9 +393,12 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         // them, and the file and this object keep the lines as they were.
         // Lines that move are saved beside first, so that a failure or a
         // crash part way puts them back.
+        AddBlobReferencesOf(line);
         std::unique_ptr<KqTailJournal> journal;
-        if (count > 0)
+        if (count > 0) {
+            WriteBlobTableFirst();
             journal = std::make_unique<KqTailJournal>(m_io, from);
+        }
         try {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
@@ -369,7 +414,6 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         }
         ++m_numRecords;
         LoadBlobMap(line);
-        AddBlobReferences();
         return position;
     });
 }
@@ -384,8 +428,10 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
         std::unique_ptr<KqTailJournal> journal;
-        if (count > 0)
+        if (count > 0) {
+            WriteBlobTableFirst();
             journal = std::make_unique<KqTailJournal>(m_io, to);
+        }
         try {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
@@ -411,20 +457,26 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
-        if (GetBlobFile() != nullptr && position != m_currentRecordNumber)
-            KqThrowException("TXD file can not handle out-of-place modifies when BLOBs are used",
-                             kClassName);
         TXDRec &line = LineOf(record);
         SeekRecord(position);
+        // The blobs the line on disk names are the ones it lets go, whichever
+        // record is current.
+        if (oldImage == nullptr && GetBlobFile() != nullptr)
+            oldImage = GetScratchRecord();
         if (oldImage != nullptr) {
-            LineOf(*oldImage).ReadRecord(m_io, GetPassword());
+            TXDRec &old = LineOf(*oldImage);
+            old.ReadRecord(m_io, GetPassword());
+            LoadBlobMap(old);
             SeekRecord(position);
         }
+        // The new line's blobs are counted before the old line's are let go:
+        // a blob both name (a memo kept as read) is never freed on the way,
+        // and a refused blob write leaves the old line and its blobs.
+        AddBlobReferencesOf(line);
         line.WriteRecord(m_io, GetPassword());
         if (GetBlobFile() != nullptr) {
             ReleaseBlobReferences();
             LoadBlobMap(line);
-            AddBlobReferences();
         }
         return position;
     });
@@ -451,10 +503,15 @@ void TXDFile::LoadBlobMap(KqFileRecord &record)
         m_blobMap.SetBlobIDs(record);
 }
 
-void TXDFile::AddBlobReferences()
+void TXDFile::AddBlobReferencesOf(KqFileRecord &record)
 {
-    if (GetBlobFile() != nullptr)
-        GetBlobFile()->IncrementReferenceCounts(m_blobMap);
+    if (GetBlobFile() == nullptr)
+        return;
+    // The map of the line on disk stays as it is until the new line is
+    // written.
+    KqBlobFieldMap map = m_blobMap;
+    map.SetBlobIDs(record);
+    GetBlobFile()->IncrementReferenceCounts(map);
 }
 
 void TXDFile::ReleaseBlobReferences()

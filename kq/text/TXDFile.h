@@ -149,8 +149,11 @@ private:
     template <class Body>
     KqString ReplaceLines(const char *password, int32_t dataLength, Body &&newStructure);
 
-    void AddBlobReferences();
+    // Writes and counts the blobs of a record about to be written, all or
+    // none.
+    void AddBlobReferencesOf(KqFileRecord &record);
     void ReleaseBlobReferences();
+    void WriteBlobTableFirst();
 
     // The size and modification time the file had when this object last
     // wrote it or looked at it.

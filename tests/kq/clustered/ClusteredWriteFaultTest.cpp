@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using clusteredtest::CreateClustered;
 
@@ -228,11 +230,18 @@ TEST(ClusteredCloseFaultTest, ReportsABlobStoreItCannotWriteAndKeepsTheChange)
         std::unique_ptr<PADFileClustered> file =
             CreateClustered(name, {{"Id", 'I', 4}, {"Data", 'B', 5}}, 1);
     }
+    {
+        PADFileClustered made(name.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> record(made.GetNewRecord());
+        for (int32_t id : {1, 2}) {
+            Put(*record, id, Text('n', id));
+            made.DataAdd(*record);
+        }
+    }
+    // The blob the deleted record lets go is freed in the table at the
+    // close.
     PADFileClustered file(name.c_str(), kReadWrite);
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    Put(*record, 1, Text('n', 1));
-    file.DataAdd(*record);
-    record.reset();
+    file.DataDelete(2, nullptr);
     {
         os::FaultScope full(os::kFaultAny, 1, ENOSPC, true);
         EXPECT_NE(MessageOf([&] { file.Close(); }), "(nothing raised)");
@@ -246,6 +255,69 @@ TEST(ClusteredCloseFaultTest, ReportsABlobStoreItCannotWriteAndKeepsTheChange)
     back->GetBLOB(1, blob);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength()),
               Text('n', 1));
+}
+
+// Small blobs of earlier changes wait in the store's buffer; a change whose
+// first write is refused then writes them back on its way. The store keeps
+// them and the table that names them, and the file opens again.
+TEST(ClusteredBufferedBlobsTest, ARefusedWriteAfterEarlierChangesKeepsTheStore)
+{
+    auto small = [](char letter, int id) { return std::string(20, letter) + std::to_string(id); };
+    const std::vector<std::pair<const char *, std::function<void(PADFileClustered &)>>> changes = {
+        {"modify",
+         [&](PADFileClustered &file) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             Put(*record, 2, small('n', 2));
+             file.DataModify(2, *record, nullptr);
+         }},
+        {"update",
+         [&](PADFileClustered &file) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             Put(*record, 1, small('n', 1));
+             file.DataUpdate(*record, nullptr);
+         }},
+        {"add",
+         [&](PADFileClustered &file) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             Put(*record, 4, small('n', 4));
+             file.DataAdd(*record);
+         }},
+    };
+    for (const auto &entry : changes) {
+        SCOPED_TRACE(entry.first);
+        const std::function<void(PADFileClustered &)> &change = entry.second;
+        std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+        const std::string path = *dir / "blobs.kqf";
+        std::unique_ptr<PADFileClustered> file =
+            CreateClustered(path, {{"Id", 'I', 4}, {"Data", 'B', 5}}, 1);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        for (int32_t id = 1; id <= 3; ++id) {
+            Put(*record, id, small('o', id));
+            file->DataAdd(*record);
+        }
+        record.reset();
+        {
+            os::FaultScope once(os::kFaultAny, 1, ENOSPC);
+            EXPECT_NE(MessageOf([&] { change(*file); }), "(nothing raised)");
+        }
+        ASSERT_EQ(MessageOf([&] { file->Close(); }), "(nothing raised)");
+        file.reset();
+        std::map<int32_t, std::string> read;
+        ASSERT_EQ(MessageOf([&] {
+                      PADFileClustered again(path.c_str(), kReadWrite);
+                      std::unique_ptr<KqFileRecord> back(again.GetNewRecord());
+                      for (int32_t n = 1; n <= again.GetNumRecords(); ++n) {
+                          again.GotoRecord(n, back.get());
+                          KqBlob blob;
+                          back->GetBLOB(1, blob);
+                          read[back->GetLong(0)].assign(
+                              reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
+                      }
+                  }),
+                  "(nothing raised)");
+        EXPECT_EQ(read, (std::map<int32_t, std::string>{
+                            {1, small('o', 1)}, {2, small('o', 2)}, {3, small('o', 3)}}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ClusteredWriteFaultTest, ::testing::ValuesIn(kChanges),

@@ -510,18 +510,19 @@ TEST_F(TXDFileTest, BlobReferencesFollowTheLines)
         }
         blobNumber = record->GetBLOBIndex(1);
         EXPECT_TRUE(file.GetBlobFile()->GetDescriptor(blobNumber).GetIsInUse());
-        // Out of place a line with blobs cannot be changed.
-        EXPECT_EQ(MessageOf([&] { file.DataModify(1, *record, nullptr); }),
-                  "TXD file can not handle out-of-place modifies when BLOBs are used");
+        // Out of place too, a change lets go of the blobs of the line it
+        // replaces, whichever record is current: line 1 takes line 2's text
+        // and line 2 goes.
         file.GotoRecord(2, nullptr);
+        EXPECT_EQ(MessageOf([&] { file.DataModify(1, *record, nullptr); }), "(nothing raised)");
         file.DataDelete(2, nullptr);
-        KqBlobFile &store = *file.GetBlobFile();
-        EXPECT_TRUE(blobNumber > store.GetNumDescriptors() ||
-                    !store.GetDescriptor(blobNumber).GetIsInUse());
-        EXPECT_TRUE(store.GetDescriptor(blobNumber - 1).GetIsInUse());
     }
     TXDFile file(DataName().c_str(), KQIO_READ);
     ASSERT_EQ(file.GetNumRecords(), 1);
+    // Written with the lines, the store holds only the blob line 1 names.
+    KqBlobFile &store = *file.GetBlobFile();
+    EXPECT_TRUE(store.GetDescriptor(blobNumber).GetIsInUse());
+    EXPECT_FALSE(store.GetDescriptor(blobNumber - 1).GetIsInUse());
     KqBlob read;
     file.GetCurrentRecord()->GetBLOB(1, read);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(read.GetBytes()), read.GetLength()),

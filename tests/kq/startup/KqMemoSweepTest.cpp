@@ -1,0 +1,658 @@
+// Memo fields under every fault: for each file type with memo fields, each
+// record change, each way of making it (directly, in an old-style and in a
+// logged transaction) and each memo size, the device refuses a write once,
+// fills up until the file object is gone, or the process is killed, at
+// every write in turn; the file is then closed or only destroyed. With room
+// again the file opens for reading and for writing, every record is its old
+// or its new image with every memo it names whole, a caller told of a
+// failure finds the old image, and one told nothing the new one.
+#include "IndexTestFiles.h"
+
+#include "kq/clustered/PADFileClustered.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobDescriptor.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/file/KqDeleteAction.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqInsertAction.h"
+#include "kq/file/KqModifyAction.h"
+#include "kq/file/KqUpdateAction.h"
+#include "kq/index/KqCommitFailure.h"
+#include "kq/index/KqFileTransactionLog.h"
+#include "kq/index/KqFileTransactionStatus.h"
+#include "kq/index/KqRollbackFailure.h"
+#include "kq/index/KqTransactionNew.h"
+#include "kq/index/KqTransactionOld.h"
+#include "platform/os/testing/OsFault.h"
+#include "tests/kq/clustered/ClusteredTestFiles.h"
+#include "tests/support/FaultSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+
+enum class Type { kFixedColumn, kClustered };
+enum class Mode { kNone, kOldStyle, kLogged };
+enum class Fault { kOnce, kFullDisk, kKill };
+enum class Ending { kClose, kDestroy };
+
+// One record as a test sees it: its key, its text and its memo.
+struct Row
+{
+    std::string key;
+    std::string text;
+    std::string memo;
+    bool operator==(const Row &) const = default;
+};
+using Rows = std::vector<Row>;
+
+std::string Memo(char letter, size_t size)
+{
+    std::string memo(size, letter);
+    memo[0] = '<';
+    memo[size - 1] = '>';
+    return memo;
+}
+
+// The fields of each type: key, text, memo.
+const std::vector<Field> kTextFields = {
+    {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+
+std::string KeyOf(Type type, int id)
+{
+    if (type == Type::kClustered)
+        return std::to_string(id);
+    std::string key = "000" + std::to_string(id);
+    return key.substr(key.size() - 4);
+}
+
+void PutKey(Type type, KqFileRecord &record, int id)
+{
+    if (type == Type::kClustered)
+        record.PutLong(0, id);
+    else
+        record.PutAlpha(0, KeyOf(type, id).c_str());
+}
+
+void PutMemo(KqFileRecord &record, const std::string &memo)
+{
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+Row RowOf(Type type, KqFileRecord &record)
+{
+    Row row;
+    char text[16] = {};
+    if (type == Type::kClustered) {
+        row.key = std::to_string(record.GetLong(0));
+    } else {
+        record.GetAlpha(0, text, sizeof text, true);
+        row.key = text;
+    }
+    record.GetAlpha(1, text, sizeof text, true);
+    row.text = text;
+    if (!record.GetIsBlank(2)) {
+        KqBlob blob;
+        record.GetBLOB(2, blob);
+        row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
+    }
+    return row;
+}
+
+std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)
+{
+    if (type == Type::kClustered)
+        return std::make_unique<PADFileClustered>(path.c_str(), flags);
+    return std::make_unique<TXDFile>(path.c_str(), flags);
+}
+
+// The records in file order, every memo read back, and every blob the store
+// counts as used readable too.
+Rows ReadRows(Type type, const std::string &path, int flags)
+{
+    std::unique_ptr<KqFile> file = OpenFile(type, path, flags);
+    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+    Rows rows;
+    for (int32_t n = 1; n <= file->GetNumRecords(); ++n) {
+        file->GotoRecord(n, record.get());
+        rows.push_back(RowOf(type, *record));
+    }
+    if (KqBlobFile *store = file->GetBlobFile()) {
+        for (int32_t n = 1; n <= store->GetNumDescriptors(); ++n) {
+            if (store->GetDescriptor(n).GetIsInUse()) {
+                KqBlob blob;
+                store->GetBlob(n, blob);
+            }
+        }
+    }
+    record.reset();
+    file->Close();
+    return rows;
+}
+
+// A record change: the action it makes on the open file, and the rows it
+// leaves.
+struct Change
+{
+    const char *name;
+    std::function<std::unique_ptr<KqRecordAction>(Type, KqFile &, const std::string &memo)> make;
+    std::function<void(Type, Rows &, const std::string &memo)> expect;
+};
+
+// The record at position 2, read, with its text changed.
+std::unique_ptr<KqFileRecord> Second(KqFile &file, const char *text)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    file.GotoRecord(2, record.get());
+    record->PutAlpha(1, text);
+    return record;
+}
+
+const std::vector<Change> &Changes()
+{
+    static const std::vector<Change> changes = {
+        {"add",
+         [](Type type, KqFile &file, const std::string &memo) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             PutKey(type, *record, 4);
+             record->PutAlpha(1, "added");
+             PutMemo(*record, memo);
+             return std::make_unique<KqAppendAction>(*record);
+         },
+         [](Type type, Rows &rows, const std::string &memo) {
+             rows.push_back({KeyOf(type, 4), "added", memo});
+         }},
+        {"insert",
+         [](Type type, KqFile &file, const std::string &memo) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             PutKey(type, *record, 9);
+             record->PutAlpha(1, "put");
+             PutMemo(*record, memo);
+             return std::make_unique<KqInsertAction>(2, *record);
+         },
+         [](Type type, Rows &rows, const std::string &memo) {
+             // A clustered file places the record by its key.
+             Row row{KeyOf(type, 9), "put", memo};
+             if (type == Type::kClustered)
+                 rows.push_back(row);
+             else
+                 rows.insert(rows.begin() + 1, row);
+         }},
+        {"delete",
+         [](Type, KqFile &, const std::string &) { return std::make_unique<KqDeleteAction>(2); },
+         [](Type, Rows &rows, const std::string &) { rows.erase(rows.begin() + 1); }},
+        {"modify keeping the memo",
+         [](Type, KqFile &file, const std::string &) {
+             return std::make_unique<KqModifyAction>(2, *Second(file, "kept"));
+         },
+         [](Type, Rows &rows, const std::string &) { rows[1].text = "kept"; }},
+        {"modify with a new memo",
+         [](Type, KqFile &file, const std::string &memo) {
+             std::unique_ptr<KqFileRecord> record = Second(file, "new");
+             PutMemo(*record, memo);
+             return std::make_unique<KqModifyAction>(2, *record);
+         },
+         [](Type, Rows &rows, const std::string &memo) {
+             rows[1].text = "new";
+             rows[1].memo = memo;
+         }},
+        {"modify moving the key",
+         [](Type type, KqFile &file, const std::string &) {
+             std::unique_ptr<KqFileRecord> record = Second(file, "moved");
+             PutKey(type, *record, 7);
+             return std::make_unique<KqModifyAction>(2, *record);
+         },
+         [](Type type, Rows &rows, const std::string &) {
+             rows[1].key = KeyOf(type, 7);
+             rows[1].text = "moved";
+             if (type == Type::kClustered)
+                 std::rotate(rows.begin() + 1, rows.begin() + 2, rows.end());
+         }},
+        {"update",
+         [](Type type, KqFile &file, const std::string &memo) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             PutKey(type, *record, 2);
+             record->PutAlpha(1, "upd");
+             PutMemo(*record, memo);
+             return std::make_unique<KqUpdateAction>(*record);
+         },
+         [](Type, Rows &rows, const std::string &memo) {
+             rows[1].text = "upd";
+             rows[1].memo = memo;
+         }},
+        {"modify to a blank memo",
+         [](Type, KqFile &file, const std::string &) {
+             std::unique_ptr<KqFileRecord> record = Second(file, "blank");
+             record->PutBlank(2);
+             return std::make_unique<KqModifyAction>(2, *record);
+         },
+         [](Type, Rows &rows, const std::string &) {
+             rows[1].text = "blank";
+             rows[1].memo.clear();
+         }},
+    };
+    return changes;
+}
+
+// Runs the action on the file the way the mode makes changes. An old-style
+// transaction cannot be undone: a failure to write what it applied when it
+// ends is the failure of a write, like a failed close, not of the change.
+void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
+{
+    switch (mode) {
+    case Mode::kNone:
+        action.PermanentCommit(file);
+        return;
+    case Mode::kOldStyle: {
+        KqTransactionOld *transaction = file.BeginTransaction(true);
+        try {
+            transaction->AddAction(file, action);
+        } catch (...) {
+            try {
+                file.EndTransaction(transaction);
+            } catch (...) {
+            }
+            throw;
+        }
+        try {
+            file.EndTransaction(transaction);
+        } catch (const KqException &) {
+            endFailed = true;
+        }
+        return;
+    }
+    case Mode::kLogged: {
+        std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "sweep"));
+        transaction->AddAction(file, action);
+        transaction->Commit();
+        return;
+    }
+    }
+}
+
+const char *const kSuffixes[] = {".txd", ".kqf", ".kqx", ".kqs", ".kqb"};
+
+// The files of a fixture: name suffix to bytes.
+using Files = std::map<std::string, std::string>;
+
+struct Sweep
+{
+    Type type;
+    Mode mode;
+    Fault fault;
+};
+
+std::string SweepName(const ::testing::TestParamInfo<Sweep> &info)
+{
+    const char *types[] = {"FixedColumn", "Clustered"};
+    const char *modes[] = {"Direct", "OldStyle", "Logged"};
+    const char *faults[] = {"RefusedOnce", "FullDisk", "Killed"};
+    return std::string(types[static_cast<int>(info.param.type)]) +
+           modes[static_cast<int>(info.param.mode)] + faults[static_cast<int>(info.param.fault)];
+}
+
+class MemoSweep : public ::testing::TestWithParam<Sweep>
+{
+protected:
+    std::string Path() const { return *dir / ("t" + Extension()); }
+    std::string Extension() const { return GetParam().type == Type::kClustered ? ".kqf" : ".txd"; }
+
+    // Three records, each with a memo of the size, made through the
+    // library once per size and written byte for byte for every run.
+    const Files &Fixture(size_t size)
+    {
+        auto found = fixtures.find(size);
+        if (found != fixtures.end())
+            return found->second;
+        Reset();
+        const Type type = GetParam().type;
+        std::unique_ptr<KqFile> file;
+        if (type == Type::kClustered) {
+            file = clusteredtest::CreateClustered(
+                Path(), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        } else {
+            dir->Write("t.kqs", indextest::Structure(kTextFields));
+            dir->Write("t.txd", "");
+            file = OpenFile(type, Path(), kReadWrite);
+        }
+        Rows rows;
+        for (int id = 1; id <= 3; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            PutKey(type, *record, id);
+            record->PutAlpha(1, "old");
+            PutMemo(*record, Memo(static_cast<char>('a' + id), size));
+            file->DataAppend(*record);
+            rows.push_back({KeyOf(type, id), "old", Memo(static_cast<char>('a' + id), size)});
+        }
+        file->Close();
+        file.reset();
+        Files files;
+        for (const char *suffix : kSuffixes)
+            if (std::filesystem::exists(*dir / ("t" + std::string(suffix))))
+                files[suffix] = ReadWholeFile(*dir / ("t" + std::string(suffix)));
+        oldRows[size] = rows;
+        return fixtures[size] = files;
+    }
+
+    void Reset()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+    }
+
+    void Lay(size_t size)
+    {
+        const Files &files = Fixture(size);
+        Reset();
+        for (const auto &[suffix, bytes] : files)
+            dir->Write("t" + suffix, bytes);
+    }
+
+    // The change and its ending on a fresh open of the file; notes whether
+    // the change, and the close, reported a failure.
+    bool Run(const Change &change, Ending ending, const std::string &memo,
+             std::unique_ptr<KqFile> &file)
+    {
+        const Sweep &sweep = GetParam();
+        try {
+            file = OpenFile(sweep.type, Path(), kReadWrite);
+            std::unique_ptr<KqRecordAction> action = change.make(sweep.type, *file, memo);
+            Apply(sweep.mode, *file, *action, closeFailed);
+        } catch (const KqException &) {
+            toldOfChange = true;
+        }
+        if (ending == Ending::kClose && file != nullptr && !toldOfChange) {
+            try {
+                file->Close();
+            } catch (const KqException &) {
+                closeFailed = true;
+            }
+        }
+        return toldOfChange || closeFailed;
+    }
+
+    // What the files hold once there is room again: the same records for a
+    // reader and a writer, each the old or the new image.
+    void Check(const std::string &label, const Rows &before, const Rows &after, bool told,
+               bool mustBeNew)
+    {
+        Rows reading;
+        Rows writing;
+        std::string error =
+            MessageOf([&] { reading = ReadRows(GetParam().type, Path(), KQIO_READ); });
+        EXPECT_EQ(error, "(nothing raised)") << label << ", read only";
+        error = MessageOf([&] { writing = ReadRows(GetParam().type, Path(), kReadWrite); });
+        ASSERT_EQ(error, "(nothing raised)") << label << ", read and write";
+        EXPECT_TRUE(writing == before || writing == after) << label;
+        if (told) {
+            EXPECT_TRUE(writing == before) << label << ": told of a failure, finds the new image";
+        }
+        if (mustBeNew) {
+            EXPECT_TRUE(writing == after) << label << ": told nothing, finds the old image";
+        }
+        ++cases;
+    }
+
+    // One change, size and ending under the sweep's fault at each write in
+    // turn until the work runs through.
+    void SweepOne(const Change &change, size_t size, Ending ending)
+    {
+        const Sweep &sweep = GetParam();
+        const std::string memo = Memo('N', size);
+        const Rows before = (Fixture(size), oldRows[size]);
+        Rows after = before;
+        change.expect(sweep.type, after, memo);
+        const std::string name = std::string(change.name) + ", memo of " + std::to_string(size) +
+                                 (ending == Ending::kClose ? ", closed" : ", destroyed");
+        for (int64_t n = 1; n < 400; ++n) {
+            const std::string label = name + ", fault at write " + std::to_string(n);
+            Lay(size);
+            bool fired = false;
+            bool mustBeNew = false;
+            closeFailed = false;
+            toldOfChange = false;
+            if (sweep.fault == Fault::kKill) {
+                std::cout.flush();
+                pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    os::ArmCrash(os::kFaultAny, n);
+                    std::unique_ptr<KqFile> file;
+                    Run(change, ending, memo, file);
+                    file.reset();
+                    ::_exit(toldOfChange ? 1 : 0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                fired = WIFSIGNALED(status);
+                ASSERT_TRUE(!fired || WTERMSIG(status) == SIGKILL) << label;
+                // A child that ran through says whether it was told of a
+                // failure of the change.
+                if (!fired) {
+                    toldOfChange = WEXITSTATUS(status) != 0;
+                    mustBeNew = !toldOfChange;
+                }
+            } else {
+                std::unique_ptr<KqFile> file;
+                {
+                    os::FaultScope scope(os::kFaultAny, n, ENOSPC, sweep.fault == Fault::kFullDisk);
+                    Run(change, ending, memo, file);
+                    // A program quitting on a full disk: the object goes
+                    // while the disk is still full.
+                    if (ending == Ending::kDestroy)
+                        file.reset();
+                    fired = os::FaultFired();
+                }
+                if (closeFailed && file != nullptr) {
+                    // Closing again once there is room keeps what the
+                    // change did.
+                    ASSERT_EQ(MessageOf([&] { file->Close(); }), "(nothing raised)") << label;
+                }
+                file.reset();
+                // A change reported done is on disk once the file is closed;
+                // a file destroyed on a refused write may keep the old image.
+                mustBeNew = !toldOfChange && (!fired || ending == Ending::kClose);
+            }
+            Check(label, before, after, toldOfChange, mustBeNew);
+            if (HasFatalFailure() || !fired)
+                return;
+        }
+        ADD_FAILURE() << name << ": more writes than the sweep covers";
+    }
+
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    std::map<size_t, Files> fixtures;
+    std::map<size_t, Rows> oldRows;
+    bool closeFailed = false;
+    bool toldOfChange = false;
+    int cases = 0;
+};
+
+TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
+{
+    for (const Change &change : Changes()) {
+        for (size_t size : {5, 20000}) {
+            for (Ending ending : {Ending::kClose, Ending::kDestroy}) {
+                // A killed process ends where it is killed: one memo size
+                // and one ending show it, and keep the forks few.
+                if (GetParam().fault == Fault::kKill && (size != 5 || ending != Ending::kClose))
+                    continue;
+                SweepOne(change, size, ending);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    std::cout << SweepName({GetParam(), 0}) << ": " << cases << " cases\n";
+}
+
+// A logged commit told "nothing remains applied" (a commit failure) must
+// leave the files so: a reader that opens them without undoing anything,
+// with room again after the object went on a full disk, finds the old
+// records and their memos. When the undo itself cannot be written, the
+// caller hears of a rollback failure and the next writer's open puts the
+// old files back.
+TEST(MemoLoggedCommit, AFullDiskReportsARollbackFailureUnlessTheUndoIsWritten)
+{
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::string path = *dir / "t.txd";
+    const std::string memo = Memo('N', 300);
+    auto lay = [&] {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        dir->Write("t.kqs", indextest::Structure(kTextFields));
+        dir->Write("t.txd", "");
+        TXDFile file(path.c_str(), kReadWrite);
+        for (int id = 1; id <= 3; ++id) {
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            PutKey(Type::kFixedColumn, *record, id);
+            record->PutAlpha(1, "old");
+            PutMemo(*record, Memo(static_cast<char>('a' + id), 300));
+            file.DataAppend(*record);
+        }
+        file.Close();
+    };
+    lay();
+    const Rows before = ReadRows(Type::kFixedColumn, path, KQIO_READ);
+    int commitFailures = 0;
+    int rollbackFailures = 0;
+    for (int64_t n = 1; n < 400; ++n) {
+        SCOPED_TRACE("disk full from write " + std::to_string(n));
+        lay();
+        auto file = std::make_unique<TXDFile>(path.c_str(), kReadWrite);
+        std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "full"));
+        std::unique_ptr<KqFileRecord> record = Second(*file, "new");
+        PutMemo(*record, memo);
+        KqModifyAction modify(2, *record);
+        transaction->AddAction(*file, modify);
+        record.reset();
+        bool fired = false;
+        bool undoneAsTold = false;
+        {
+            os::FaultScope full(os::kFaultAny, n, ENOSPC, true);
+            try {
+                transaction->Commit();
+            } catch (const KqCommitFailure &) {
+                undoneAsTold = true;
+            } catch (const KqRollbackFailure &) {
+                ++rollbackFailures;
+            } catch (const KqException &) {
+            }
+            transaction.reset();
+            file.reset();
+            fired = os::FaultFired();
+        }
+        if (undoneAsTold) {
+            ++commitFailures;
+            Rows reading;
+            ASSERT_EQ(MessageOf([&] { reading = ReadRows(Type::kFixedColumn, path, KQIO_READ); }),
+                      "(nothing raised)");
+            EXPECT_TRUE(reading == before);
+        }
+        Rows writing;
+        ASSERT_EQ(MessageOf([&] { writing = ReadRows(Type::kFixedColumn, path, kReadWrite); }),
+                  "(nothing raised)");
+        if (!fired)
+            break;
+    }
+    // A disk full to the end leaves no room for the undo either.
+    EXPECT_GT(rollbackFailures, 0);
+    std::cout << commitFailures << " commit failures, " << rollbackFailures
+              << " rollback failures\n";
+}
+
+// Two processes making transactions on one log at once: every id is made
+// once, and each names the transaction its maker made.
+TEST(MemoTransactionIds, TwoProcessesNeverMakeTheSameId)
+{
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::string path = *dir / "t.txd";
+    dir->Write("t.kqs", indextest::Structure(kTextFields));
+    dir->Write("t.txd", "");
+    {
+        TXDFile made(path.c_str(), kReadWrite);
+    }
+    constexpr uint32_t kEach = 100;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::cout.flush();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    // Each process its own open of the files, so that their locks meet.
+    auto make = [&](uint32_t first, const std::string &out) {
+        char start = 0;
+        if (::read(go[0], &start, 1) != 1)
+            return false;
+        TXDFile file(path.c_str(), kReadWrite);
+        std::string ids;
+        for (uint32_t i = 0; i < kEach; ++i)
+            ids += std::string(
+                       file.GetTransactionLog()->CreateTransaction(first + i, "two").GetString()) +
+                   "\n";
+        WriteWholeFile(out, ids);
+        return true;
+    };
+    if (child == 0) {
+        bool made = false;
+        try {
+            made = make(1000, *dir / "child.ids");
+        } catch (...) {
+        }
+        ::_exit(made ? 0 : 1);
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ASSERT_TRUE(make(0, *dir / "parent.ids"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(go[0]);
+    ::close(go[1]);
+    TXDFile file(path.c_str(), kReadWrite);
+    KqFileTransactionLog &log = *file.GetTransactionLog();
+    std::map<std::string, uint32_t> made;
+    for (auto [name, first] : {std::pair<const char *, uint32_t>{"parent.ids", 0},
+                               std::pair<const char *, uint32_t>{"child.ids", 1000}}) {
+        std::istringstream lines(ReadWholeFile(*dir / name));
+        std::string id;
+        for (uint32_t i = 0; std::getline(lines, id); ++i) {
+            EXPECT_TRUE(made.emplace(id, first + i).second) << id << " made twice";
+            KqTimestamp stamp;
+            stamp.SetString(id.c_str());
+            EXPECT_EQ(log.GetStatus(stamp).GetNumber(), first + i) << id;
+        }
+    }
+    EXPECT_EQ(made.size(), 2 * kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, MemoSweep, ::testing::ValuesIn([] {
+        std::vector<Sweep> all;
+        for (Type type : {Type::kFixedColumn, Type::kClustered})
+            for (Mode mode : {Mode::kNone, Mode::kOldStyle})
+                for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
+                    all.push_back({type, mode, fault});
+        return all;
+    }()),
+    SweepName);
+
+} // namespace

@@ -267,7 +267,7 @@ size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
                      const std::vector<int32_t> &records, bool rates, bool *dataFound,
                      KqVector<RawDataStruct> *rows, const std::function<KqString()> &cohort)
 {
-    const uint16_t first = fields.first, second = fields.second;
+    const uint16_t first = fields.first, second = fields.second, third = fields.third;
     const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
                        &secondField = fields.secondField, &thirdField = fields.thirdField;
     size_t row = 0;
@@ -341,7 +341,7 @@ void PairIncidence(TXDFile &file, const IncidenceFields &fields,
                    bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort)
 {
-    const uint16_t first = fields.first;
+    const uint16_t first = fields.first, second = fields.second;
     const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
                        &secondField = fields.secondField;
     std::vector<bool> paired(mortalityRows, false);

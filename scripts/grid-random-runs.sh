@@ -2,17 +2,27 @@
 # The grid's randomized input test, long and on many seeds, by hand (CI runs
 # it short on one seed). Usage:
 #   scripts/grid-random-runs.sh [BUILD_DIR] [FIRST_SEED] [SEEDS] [STEPS] [JOBS]
-# defaults: build/dev, 1, 20, 10000, 4. Prints one line per seed and ends
-# with "N passed, N failed".
+# defaults: build/dev, 1, 12, 100000, 4. Prints one line per seed and ends
+# with "N passed, N failed". The long runs go through both builds:
+#   scripts/grid-random-runs.sh build/dev
+#   scripts/grid-random-runs.sh build/sanitize
+# the second with AddressSanitizer and UndefinedBehaviorSanitizer (the
+# sanitizer build of scripts/test.sh, or one of only test_grid_control),
+# where a step that reads freed or wild memory stops the run at once.
 set -u
 build=${1:-build/dev}
 first=${2:-1}
-seeds=${3:-20}
-steps=${4:-10000}
+seeds=${3:-12}
+steps=${4:-100000}
 jobs=${5:-4}
 test_bin="$build/tests/grid/control/test_grid_control"
 [ -x "$test_bin" ] || { echo "no $test_bin: build test_grid_control first" >&2; exit 2; }
 logs=$(mktemp -d)
+# As the sanitizer tests of scripts/test.sh run; a plain build ignores them.
+here=$(cd "$(dirname "$0")" && pwd)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_seed() {
     if QT_QPA_PLATFORM=offscreen PERLIX_GRID_RANDOM_SEED=$1 PERLIX_GRID_RANDOM_STEPS=$2 \
         "$3" --gtest_filter=RandomInput.EveryStepLeavesTheGridSound >"$4/$1.log" 2>&1; then

@@ -265,7 +265,9 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
     int32_t OldCols = Cols();
     int32_t CurCol = GetCurrentDataCol();
     int32_t CurRow = GetCurrentDataRow();
-    if (Value < CurCol && !CheckEndEdit(CurCol, CurRow))
+    // The current column goes: its cell edit ends first, and with the last
+    // data column the row edit too, since no cell would be left to end it.
+    if (Value < CurCol && !CheckEndEdit(-1, Value < 1 ? -1 : CurRow))
         return;
     bool Removed = false;
     if (Value < FWantedCols && !FCreatingDefaults) {
@@ -1777,7 +1779,8 @@ void TtsBaseGrid::SetGridMode(TtsGridMode Value)
 {
     if ((FComboGrid && !GetInDesignMode()) || Value == FGridMode)
         return;
-    if (Value == gmListBox && !CheckEndEdit(-1, -1))
+    // Neither mode without editing has a way to end an edit left open.
+    if ((Value == gmListBox || Value == gmBrowse) && !CheckEndEdit(-1, -1))
         return;
     // The insertion row goes with the mode, and its selections with it.
     if (FInsertionRows > 0 && Value != gmEditInsert) {

@@ -38,18 +38,30 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
     TtsGridControl *C = Adapter->ControlWindow();
     // What the control reports of its value is the edit life cycle's.
     TtsGridEditLifeCycle &Editing = FTopics->Editing;
-    C->OnEdit = [&Editing](TObject *, bool &Cancel) { Editing.ControlEdit(Cancel); };
+    // Only the control serving the current cell speaks for its value: one
+    // put aside for another cell type keeps the kind of value it held (a
+    // check box its grayed state), which no other type of cell can hold.
+    auto Serving = [&Editing, Adapter] { return Editing.ActiveControl() == Adapter; };
+    C->OnEdit = [&Editing, Serving](TObject *, bool &Cancel) {
+        Cancel = true;
+        if (Serving())
+            Editing.ControlEdit(Cancel);
+    };
     C->OnCanChange = [&Editing](TObject *, bool ByUser, bool &Cancel) {
         Editing.ControlCanChange(ByUser, Cancel);
     };
-    C->OnNotifyChanged = [&Editing](TObject *, bool Changed) {
-        Editing.ControlNotifyChanged(Changed);
+    C->OnNotifyChanged = [&Editing, Serving](TObject *, bool Changed) {
+        if (Serving())
+            Editing.ControlNotifyChanged(Changed);
     };
-    C->OnChanged = [&Editing](TObject *, bool Edited, bool ByKey, bool Position) {
-        Editing.ControlChanged(Edited, ByKey, Position);
+    C->OnChanged = [&Editing, Serving](TObject *, bool Edited, bool ByKey, bool Position) {
+        if (Serving())
+            Editing.ControlChanged(Edited, ByKey, Position);
     };
-    C->OnUndoChanged = [&Editing](TObject *, bool ByUser, bool &Cancel) {
-        Editing.ControlUndoChanged(ByUser, Cancel);
+    C->OnUndoChanged = [&Editing, Serving](TObject *, bool ByUser, bool &Cancel) {
+        Cancel = true;
+        if (Serving())
+            Editing.ControlUndoChanged(ByUser, Cancel);
     };
     C->OnInvalidKeys = [this](TObject *, const AnsiString &Keys, bool &Accept) {
         ActivateInvalidMaskEdit(Keys, Accept);
@@ -286,7 +298,10 @@ void TtsBaseGrid::ShowGridControl()
             CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow);
         return;
     }
-    FTopics->Editing.SetActiveControl(GridCellControl(CurCellControlType()));
+    // Parked or placed, a control of another type takes over as it does
+    // everywhere: the one left over the old cell goes, with the value it
+    // buffered, so that no key or click reaches it there.
+    SetGridControl(CurCellControlType());
     TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     A->ControlWindow()->SetBounds(-A->GetWidth(), -A->GetHeight(), A->GetWidth(), A->GetHeight());
     SetControlMask();

@@ -59,6 +59,12 @@ bool TtsGridEditLifeCycle::EditRow()
 
 void TtsGridEditLifeCycle::ControlEdit(bool &Cancel)
 {
+    // The control may keep the focus where it can edit nothing: parked over
+    // a read-only cell, or left over a grid that lost its last data column
+    // or row. A key there opens no edit that nothing could end.
+    Cancel = true;
+    if (!FGrid.CurrentCellEditable() || !FGrid.CellControlActive())
+        return;
     Cancel = !FGrid.StartCellEdit();
     if (!Cancel)
         Cancel = !FGrid.StartRowEdit();
@@ -83,6 +89,22 @@ void TtsGridEditLifeCycle::SetEnableStartEdit(bool Value)
 
 // ---- The value while it is typed ----
 
+namespace {
+
+// Whether a control's value is one a cell of the type holds: the edit box
+// gives texts, the check box check states, and the plain control nothing.
+// A check state taken for a picture would be read as a bitmap's address.
+bool GivesValuesFor(const TtsCustomGridControl *A, TtsControlType Type)
+{
+    if (A->IsEditControl())
+        return Type == ctText;
+    if (dynamic_cast<const TtsCheckGridControl *>(A))
+        return Type == ctCheck;
+    return false;
+}
+
+} // namespace
+
 void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
 {
     TtsCustomGridControl *A = FActiveControl;
@@ -90,7 +112,7 @@ void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
         return;
     TtsCurrentCell *Cell = FGrid.CurrentCellBuffer();
     Cell->SetSelection(A->GetSelStart(), A->GetSelLength());
-    if (!ValueChanged)
+    if (!ValueChanged || !GivesValuesFor(A, FGrid.CurCellControlType()))
         return;
     Variant Value = A->GetValue();
     Cell->SetBuffer(Value, false);
@@ -102,7 +124,8 @@ void TtsGridEditLifeCycle::ControlNotifyChanged(bool ValueChanged)
 
 void TtsGridEditLifeCycle::ControlChanged(bool Edited, bool ByKey, bool Position)
 {
-    if (!Edited || FInCellLoaded)
+    if (!Edited || FInCellLoaded || !FActiveControl ||
+        !GivesValuesFor(FActiveControl, FGrid.CurCellControlType()))
         return;
     CellChanged();
     if (FGrid.RowIndicatorShown())
@@ -221,6 +244,10 @@ bool TtsGridEditLifeCycle::CanEndCellEdit(bool)
     if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit())
         return false;
     ResetCellEdit();
+    // The value kept is what the control's next undo goes back to, not the
+    // one from before the edit just ended.
+    if (FActiveControl)
+        FActiveControl->KeepValue();
     return true;
 }
 

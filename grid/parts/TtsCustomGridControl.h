@@ -73,6 +73,9 @@ public:
     virtual bool CanFocus() const { return Control->CanFocus(); }
     virtual TPoint ScreenToClient(TPoint P) const { return Control->ScreenToClient(P); }
     virtual void SaveCurrentState() {}
+    // The grid ended the edit without moving on: the value shown is kept,
+    // and an undo of the next edit goes back to it.
+    virtual void KeepValue() {}
     virtual bool Focused() const { return Control->Focused(); }
     virtual bool IsEditControl() const = 0;
     virtual bool IsEditKey(char Key) { return Control->IsEditKey(Key); }
@@ -164,6 +167,7 @@ public:
     {
         EditBox()->SetEditText(VarToStr(Value), ByKey);
     }
+    void KeepValue() override { EditBox()->KeepText(); }
     void DrawControl(TCanvas *Canvas, int32_t Height, const TRect &R, int32_t X, int32_t Y,
                      bool) override
     {
@@ -220,6 +224,7 @@ public:
     {
         CheckBox()->SetEditValue(Value, ByKey);
     }
+    void KeepValue() override { CheckBox()->KeepValue(); }
     // The check is drawn from the origin (X, Y) to the text rectangle's
     // far corner; the cell's height plays no part.
     void DrawControl(TCanvas *Canvas, int32_t, const TRect &R, int32_t X, int32_t Y,

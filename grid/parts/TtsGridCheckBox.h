@@ -72,6 +72,8 @@ public:
     bool IsEditKey(char Key) override;
     // Escape or Ctrl+Z: the value before the first toggle since it was set.
     bool UndoEdit(uint16_t &Key);
+    // The value shown becomes the one the next undo goes back to.
+    void KeepValue() { FHasUndoData = false; }
     // Drops a press in progress without toggling.
     void ResetSelectState();
 

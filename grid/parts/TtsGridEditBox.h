@@ -89,6 +89,8 @@ public:
     void SetWordWrap(TtsWordWrap Value) override;
     bool IsEditKey(char Key) override { return Key == 8 || static_cast<unsigned char>(Key) >= 32; }
     bool UndoEdit(uint16_t &Key);
+    // The text shown becomes the one the next undo goes back to.
+    void KeepText() { FOldTextSaved = false; }
 
 protected:
     void Paint() override;

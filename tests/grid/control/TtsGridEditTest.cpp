@@ -1197,3 +1197,258 @@ TEST_F(GridEdit, TheBufferFreesThePictureItOwns)
     EXPECT_EQ(Freed, 5);
     EXPECT_TRUE(Empty.CurrentCell()->IsClear());
 }
+
+namespace {
+
+// The grid of the edit fixture put back as it starts: three text columns,
+// five rows, nothing read-only, the editor over cell (1, 1) with the focus.
+void Restore(GridEdit &G, TtsControlType Type11)
+{
+    G.Grid.EndEdit(true);
+    G.Grid.SetGridMode(gmEdit);
+    G.Grid.SetCols(3);
+    G.Grid.SetRows(5);
+    G.Grid.SetStoreData(true);
+    G.Grid.Col(1)->SetReadOnly(false);
+    G.Grid.SetRowReadOnly(1, false);
+    G.Grid.SetCellReadOnly(1, 1, roDefault);
+    G.Grid.Col(1)->SetControlType(Type11);
+    G.Grid.SetCurrentCell(1, 1);
+    G.Grid.SetCellValue(1, 1, Type11 == ctCheck ? Variant(int32_t{cbChecked}) : Variant("one"));
+    G.Grid.SetFocus();
+    G.Grid.Update();
+}
+
+} // namespace
+
+// A key that can edit nothing opens no edit. The editor may keep the focus
+// where nothing is editable (parked over a read-only cell, or left over a
+// grid whose last data column or row went); an edit opened there stores
+// nothing, and no key or click could end it.
+TEST_F(GridEdit, AKeyThatCannotEditOpensNoEdit)
+{
+    struct Where
+    {
+        const char *Name;
+        TtsGridMode Mode;
+        std::function<void(TtsGrid &)> Make;
+        bool CellKept; // cell (1, 1) is still there to read
+    };
+    const std::vector<Where> Places{
+        {"no data column", gmEdit, [](TtsGrid &G) { G.SetCols(0); }, false},
+        {"no data column, insert mode", gmEditInsert, [](TtsGrid &G) { G.SetCols(0); }, false},
+        {"no data row", gmEdit, [](TtsGrid &G) { G.SetRows(0); }, false},
+        {"a read-only column", gmEdit, [](TtsGrid &G) { G.Col(1)->SetReadOnly(true); }, true},
+        {"a read-only row", gmEdit, [](TtsGrid &G) { G.SetRowReadOnly(1, true); }, true},
+        {"a read-only cell", gmEdit, [](TtsGrid &G) { G.SetCellReadOnly(1, 1, roOn); }, true},
+    };
+    struct Typed
+    {
+        const char *Name;
+        uint16_t Vk;
+        TShiftState Shift;
+        const char *Chars; // typed instead of the key when set
+    };
+    const std::vector<Typed> Keys{
+        {"a character", 0, {}, "a"},
+        {"backspace", VK_BACK, {}, nullptr},
+        {"delete", VK_DELETE, {}, nullptr},
+        {"space", VK_SPACE, {}, nullptr},
+        {"paste", 'V', TShiftState(ssCtrl), nullptr},
+    };
+    Clipboard()->SetAsText("pasted");
+    for (const TtsControlType Type : {ctText, ctCheck})
+        for (const Where &P : Places)
+            for (const Typed &K : Keys) {
+                const std::string Name =
+                    std::string(Type == ctCheck ? "check, " : "text, ") + P.Name + ", " + K.Name;
+                Restore(*this, Type);
+                Grid.SetGridMode(P.Mode);
+                Grid.SetCurrentCell(1, 1);
+                Grid.Update();
+                const std::string Before = Text(1, 1);
+                P.Make(Grid);
+                Grid.Update();
+                Log.clear();
+                if (K.Chars)
+                    TypeText(K.Chars);
+                else
+                    Key(K.Vk, K.Shift);
+                Grid.Update();
+                EXPECT_FALSE(Grid.CellEditing()) << Name;
+                EXPECT_FALSE(Grid.RowEditing()) << Name;
+                EXPECT_EQ(Log, std::vector<std::string>{}) << Name;
+                if (P.CellKept) {
+                    EXPECT_EQ(Text(1, 1), Before) << Name;
+                }
+            }
+    Restore(*this, ctText);
+}
+
+// Escape after the program ended the edit where the user stays, as the
+// data windows do before Apply, and the user edited the cell again, goes
+// back to the value kept then, not to the one from before the ended edit:
+// in a text cell and in a check cell, with the store on and off.
+TEST_F(GridEdit, EscapeAfterAKeptEditGoesBackToTheKeptValue)
+{
+    // The edit: text typed into the text cell, a space in the check cell.
+    auto Edit = [this](TtsControlType Type, const char *Chars) {
+        if (Type == ctCheck)
+            Key(VK_SPACE);
+        else
+            TypeText(Chars);
+    };
+    auto Shown = [this] { return VarToStr(Grid.ActiveControl()->GetValue()); };
+    for (const TtsControlType Type : {ctText, ctCheck})
+        for (const bool Store : {true, false}) {
+            const std::string Name = std::string(Type == ctCheck ? "check, " : "text, ") +
+                                     (Store ? "store" : "no store");
+            Restore(*this, Type);
+            Grid.SetStoreData(Store);
+            Grid.SetCurrentCell(1, 2);
+            Grid.SetCurrentCell(1, 1);
+            Grid.Update();
+            ASSERT_TRUE(Grid.ActiveControl()->Focused()) << Name;
+            Edit(Type, "x");
+            const std::string Kept = Shown();
+            Grid.EndEdit(false);
+            EXPECT_FALSE(Grid.CellEditing()) << Name;
+            EXPECT_EQ(Shown(), Kept) << Name;
+            Edit(Type, "y");
+            EXPECT_NE(Shown(), Kept) << Name;
+            Key(VK_ESCAPE);
+            Grid.Update();
+            EXPECT_EQ(Shown(), Kept) << Name;
+            EXPECT_EQ(Text(1, 1), Kept) << Name;
+        }
+    Restore(*this, ctText);
+}
+
+// Entering a mode without editing ends the open edit as the list box mode
+// does: the value typed is kept and the edit events fire; an edit that
+// refuses to end keeps the grid in edit mode.
+TEST_F(GridEdit, ModesWithoutEditingEndTheOpenEdit)
+{
+    for (const TtsGridMode Mode : {gmBrowse, gmListBox})
+        for (const bool Refuse : {false, true}) {
+            const std::string Name = std::to_string(Mode) + (Refuse ? ", refused" : "");
+            Restore(*this, ctText);
+            TypeText("x");
+            const std::string Typed = Text(1, 1);
+            RefuseEndRow = Refuse;
+            Log.clear();
+            Grid.SetGridMode(Mode);
+            RefuseEndRow = false;
+            EXPECT_EQ(Log, (std::vector<std::string>{"EndCellEdit 1 1", "EndRowEdit 1"})) << Name;
+            EXPECT_EQ(Grid.GridMode(), Refuse ? gmEdit : Mode) << Name;
+            EXPECT_EQ(Grid.RowEditing(), Refuse) << Name;
+            EXPECT_FALSE(Grid.CellEditing()) << Name;
+            EXPECT_EQ(Text(1, 1), Typed) << Name;
+        }
+    Restore(*this, ctText);
+}
+
+// Every control type's empty value, and a stored text, met by every other
+// type set at column, row and cell level, with the in-cell control over
+// the cell and not: the cell paints, and what it shows is a value of a
+// kind its type holds. A check box's grayed state taken for a picture
+// crashed the painting of the cell.
+TEST_F(GridEdit, AControlTypeChangeNeverPaintsAValueOfTheOldType)
+{
+    const TtsControlType Types[] = {ctText, ctCheck, ctPicture, ctNone, ctDefault};
+    const char *Levels[] = {"column", "row", "cell"};
+    auto SetType = [this](int Level, TtsControlType Type) {
+        if (Level == 0)
+            Grid.Col(1)->SetControlType(Type);
+        else if (Level == 1)
+            Grid.SetRowControlType(1, Type);
+        else
+            Grid.SetCellControlType(1, 1, Type);
+    };
+    // No picture is ever given here: a number in a picture cell would be
+    // taken for one.
+    auto Fits = [](TtsControlType Type, const Variant &V) {
+        switch (Type) {
+        case ctNone:
+            return V.IsEmpty();
+        case ctPicture:
+            return !V.IsNumeric();
+        case ctText:
+        case ctDefault:
+            return V.IsEmpty() || V.IsString();
+        default:
+            return true;
+        }
+    };
+    for (const TtsControlType From : Types)
+        for (const TtsControlType To : Types)
+            for (int Level = 0; Level < 3; ++Level)
+                for (const bool Over : {true, false})
+                    for (const bool Store : {true, false}) {
+                        const std::string Name = std::to_string(From) + " to " +
+                                                 std::to_string(To) + " at " + Levels[Level] +
+                                                 (Over ? ", under the control" : ", no control") +
+                                                 (Store ? ", stored text" : ", no store");
+                        Restore(*this, ctText);
+                        Grid.SetRowControlType(1, ctDefault);
+                        Grid.SetCellControlType(1, 1, ctDefault);
+                        Grid.SetStoreData(Store);
+                        if (Store)
+                            Grid.SetCellValue(1, 1, Variant("a"));
+                        if (!Over)
+                            Grid.SetCurrentCell(2, 2);
+                        SetType(Level, From);
+                        Grid.Update();
+                        SetType(Level, To);
+                        Grid.Update();
+                        // A click on the cell, and the cell painted again.
+                        const TRect R = Grid.CellRect(1, 1);
+                        GridFixture::Click(Grid, R.Left + 2, R.Top + 2);
+                        Grid.Invalidate();
+                        Grid.Update();
+                        const TtsControlType Now = Grid.GiveCellControlType(1, 1);
+                        EXPECT_TRUE(Fits(Now, Grid.GetCellValue(1, 1))) << Name;
+                        if (Grid.CurDisplayCol() == 1 && Grid.CurDisplayRow() == 1) {
+                            EXPECT_TRUE(Fits(Now, Grid.CurrentCell()->GetValue())) << Name;
+                        }
+                    }
+    Restore(*this, ctText);
+}
+
+// Moving from a cell under its control onto a read-only cell of another
+// type parks the new cell's control off-screen; the control left behind
+// goes too, so that no key reaches it and hands its value (a check box's
+// state, an edit box's text) to a cell of another type.
+TEST_F(GridEdit, TheControlLeftForAReadOnlyCellOfAnotherTypeTakesNoInput)
+{
+    const TtsControlType Types[] = {ctText, ctCheck, ctPicture};
+    for (const TtsControlType From : Types)
+        for (const TtsControlType To : Types) {
+            if (From == To)
+                continue;
+            const std::string Name = std::to_string(From) + " to " + std::to_string(To);
+            Restore(*this, ctText);
+            Grid.Col(1)->SetControlType(From);
+            Grid.Col(2)->SetControlType(To);
+            Grid.Col(2)->SetReadOnly(true);
+            Grid.SetCurrentCell(1, 2);
+            Grid.SetCurrentCell(1, 1);
+            Grid.Update();
+            TtsCustomGridControl *Left = Grid.ActiveControl();
+            const std::string Before1 = VarToStr(Grid.GetCellValue(1, 1));
+            const std::string Before2 = VarToStr(Grid.GetCellValue(2, 1));
+            // The program moves on; keys cannot, past a read-only cell.
+            Grid.SetCurrentCell(2, 1);
+            Grid.Update();
+            ASSERT_EQ(Grid.CurDisplayCol(), 2) << Name;
+            EXPECT_TRUE(Left == Grid.ActiveControl() || !Left->GetVisible()) << Name;
+            Key(VK_SPACE);
+            TypeText("a");
+            Grid.Update();
+            EXPECT_FALSE(Grid.CellEditing()) << Name;
+            EXPECT_EQ(VarToStr(Grid.GetCellValue(1, 1)), Before1) << Name;
+            EXPECT_EQ(VarToStr(Grid.GetCellValue(2, 1)), Before2) << Name;
+        }
+    Grid.Col(2)->SetReadOnly(false);
+    Restore(*this, ctText);
+}

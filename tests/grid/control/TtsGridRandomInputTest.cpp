@@ -1,11 +1,17 @@
 // Random use of a grid: keys into the focused window, clicks, double
-// clicks, drags and wheel turns into the grid, and the program changing
-// modes, fixed areas, sizes, visibility and counts. After every step the
-// grid must be in a sound state: the current cell inside the grid, the
-// selections and the cell range naming rows and columns that exist, the
-// grid status matching them, the display maps inverse permutations, the
-// top-left cell outside the fixed area, no mouse status without a button
-// held, and painting that returns.
+// clicks, drags and wheel turns into the grid (half of the left-button
+// mouse input entering Qt at the top-level window, as the window system
+// delivers it, so that Qt picks the widget under the mouse, the in-cell
+// control included), and the program changing modes, fixed areas, sizes,
+// visibility, counts down to no data column or row, control types at
+// column, row and cell level (the current cell's among them, under its
+// in-cell control), read-only switches, and the store switched off and on
+// and filled with values. After every step the grid must be in a sound
+// state: the current cell inside the grid, the selections and the cell
+// range naming rows and columns that exist, the grid status matching them,
+// the display maps inverse permutations, the top-left cell outside the
+// fixed area, no mouse status without a button held, no edit open outside
+// the edit modes or without a data cell, and painting that returns.
 //
 // The run is short and on a fixed seed; PERLIX_GRID_RANDOM_STEPS and
 // PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand, as
@@ -100,6 +106,11 @@ std::string Fault(TtsGrid &G)
                    G.RowCount(), G.Rows());
     if (G.CellEditing() && !G.RowEditing())
         return "a cell edit open without a row edit";
+    const bool Editing = G.CellEditing() || G.RowEditing();
+    if (Editing && G.GridMode() != gmEdit && G.GridMode() != gmEditInsert)
+        return Say("an edit open in a mode without editing", G.GridMode());
+    if (Editing && (G.Cols() < 1 || G.Rows() < 1))
+        return Say("an edit open without a data cell", G.Cols(), G.Rows());
     if (G.MouseStatus() != msNormal)
         return Say("a mouse status without a button held", G.MouseStatus());
     if (G.MouseCapture())
@@ -143,6 +154,14 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
     auto Point = [&] {
         return TPoint{Pick(0, Grid.ClientWidth() - 1), Pick(0, Grid.ClientHeight() - 1)};
     };
+    auto At = [](TPoint P) { return "at " + std::to_string(P.X) + "," + std::to_string(P.Y); };
+    // Half of the left-button input enters Qt at the top-level window.
+    auto FromSystem = [&] {
+        const bool System = Pick(0, 1) == 0;
+        if (System)
+            Detail += " through the window system";
+        return System;
+    };
     auto Keys = [&] {
         const TShiftState Choices[] = {TShiftState{}, TShiftState(ssShift), TShiftState(ssCtrl),
                                        TShiftState(ssShift) + TShiftState(ssCtrl)};
@@ -153,6 +172,8 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                                VK_BACK, VK_PRIOR, VK_NEXT,   VK_SPACE,  VK_F2};
     const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
     const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
+    const TtsControlType ControlTypes[] = {ctNone, ctText, ctCheck, ctPicture, ctDefault};
+    const TtsReadOnly CellReadOnly[] = {roOn, roOff, roDefault};
 
     std::vector<std::pair<std::string, std::function<void()>>> Actions{
         {"key",
@@ -168,6 +189,12 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         {"click",
          [&] {
              const TPoint P = Point();
+             Detail = At(P);
+             if (FromSystem()) {
+                 SimulatedInput::SystemMouseDown(&Grid, P.X, P.Y);
+                 SimulatedInput::SystemMouseUp(&Grid, P.X, P.Y);
+                 return;
+             }
              const bool Right = Pick(0, 3) == 0;
              const TShiftState S = Keys();
              SimulatedInput::MouseDown(&Grid, P.X, P.Y, Right, S);
@@ -176,18 +203,35 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         {"double click",
          [&] {
              const TPoint P = Point();
-             Detail = "at " + std::to_string(P.X) + "," + std::to_string(P.Y);
+             Detail = At(P);
+             // The window system's presses come far apart in time: two
+             // clicks, where the widget's are a double click.
+             const bool System = FromSystem();
              for (int I = 0; I < 2; ++I) {
-                 SimulatedInput::MouseDown(&Grid, P.X, P.Y);
-                 SimulatedInput::MouseUp(&Grid, P.X, P.Y);
+                 if (System) {
+                     SimulatedInput::SystemMouseDown(&Grid, P.X, P.Y);
+                     SimulatedInput::SystemMouseUp(&Grid, P.X, P.Y);
+                 } else {
+                     SimulatedInput::MouseDown(&Grid, P.X, P.Y);
+                     SimulatedInput::MouseUp(&Grid, P.X, P.Y);
+                 }
              }
          }},
         {"drag",
          [&] {
              const TPoint From = Point();
              const TPoint To = Point();
+             const TPoint Half{(From.X + To.X) / 2, (From.Y + To.Y) / 2};
+             Detail = At(From) + " to " + At(To);
+             if (FromSystem()) {
+                 SimulatedInput::SystemMouseDown(&Grid, From.X, From.Y);
+                 SimulatedInput::SystemMouseMove(&Grid, Half.X, Half.Y, true);
+                 SimulatedInput::SystemMouseMove(&Grid, To.X, To.Y, true);
+                 SimulatedInput::SystemMouseUp(&Grid, To.X, To.Y);
+                 return;
+             }
              SimulatedInput::MouseDown(&Grid, From.X, From.Y, false, Keys());
-             SimulatedInput::MouseMove(&Grid, (From.X + To.X) / 2, (From.Y + To.Y) / 2, true);
+             SimulatedInput::MouseMove(&Grid, Half.X, Half.Y, true);
              SimulatedInput::MouseMove(&Grid, To.X, To.Y, true);
              SimulatedInput::MouseUp(&Grid, To.X, To.Y);
          }},
@@ -257,6 +301,71 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
          [&] {
              Grid.SetTopRow(Pick(0, Grid.RowCount()));
              Grid.SetLeftCol(Pick(0, Grid.ColCount()));
+         }},
+        {"no data",
+         [&] {
+             if (Pick(0, 1))
+                 Grid.SetCols(0);
+             else
+                 Grid.SetRows(0);
+         }},
+        {"control type",
+         [&] {
+             if (Grid.Cols() < 1 || Grid.Rows() < 1)
+                 return;
+             const TtsControlType Type = ControlTypes[Pick(0, 4)];
+             // Half of the time the current cell's, under its control.
+             int32_t C = Grid.GetCurrentDataCol();
+             int32_t R = Grid.GetCurrentDataRow();
+             if (Pick(0, 1) || C < 1 || C > Grid.Cols() || R < 1 || R > Grid.Rows()) {
+                 C = Pick(1, Grid.Cols());
+                 R = Pick(1, Grid.Rows());
+             }
+             const int Level = Pick(0, 2);
+             Detail = std::to_string(Type) + " for " + std::to_string(C) + "," + std::to_string(R) +
+                      " at level " + std::to_string(Level);
+             if (Level == 0)
+                 Grid.Col(C)->SetControlType(Type);
+             else if (Level == 1)
+                 Grid.SetRowControlType(R, Type);
+             else
+                 Grid.SetCellControlType(C, R, Type);
+         }},
+        {"read only",
+         [&] {
+             if (Grid.Cols() < 1 || Grid.Rows() < 1)
+                 return;
+             const int32_t C = Pick(1, Grid.Cols());
+             const int32_t R = Pick(1, Grid.Rows());
+             const bool On = Pick(0, 1) == 1;
+             switch (Pick(0, 2)) {
+             case 0:
+                 Grid.Col(C)->SetReadOnly(On);
+                 break;
+             case 1:
+                 Grid.SetRowReadOnly(R, On);
+                 break;
+             default:
+                 Grid.SetCellReadOnly(C, R, CellReadOnly[Pick(0, 2)]);
+                 break;
+             }
+         }},
+        {"store data",
+         [&] {
+             Grid.SetStoreData(false);
+             if (Pick(0, 2) == 0)
+                 return;
+             Grid.SetStoreData(true);
+             // Values of the kinds the cells' types take, written through
+             // the program's own calls.
+             for (int I = Pick(0, 8); I > 0 && Grid.Cols() > 0 && Grid.Rows() > 0; --I) {
+                 const int32_t C = Pick(1, Grid.Cols());
+                 const int32_t R = Pick(1, Grid.Rows());
+                 if (Grid.GiveCellControlType(C, R) == ctCheck && Pick(0, 1))
+                     Grid.SetCellValue(C, R, Variant(Pick(0, 2)));
+                 else
+                     Grid.SetCellValue(C, R, Variant(AnsiString(Pick(0, 1) ? "a" : "")));
+             }
          }},
     };
     // The grid's state in a few numbers, for the report of a failure.
@@ -427,4 +536,33 @@ TEST_F(RandomInput, AnEnteredInsertionRowMovedAndLeftUnchangedGoesBackLast)
     Grid.SetCurrentCell(1, 3);
     EXPECT_EQ(Fault(Grid), "");
     EXPECT_EQ(Grid.GetDataRow(Grid.RowCount() - 1), Grid.RowCount() - 1);
+}
+
+// Taking away the last data column or row with an edit open ends the edit:
+// no cell would be left to end it from.
+TEST_F(RandomInput, TakingAwayTheLastColumnOrRowEndsTheOpenEdit)
+{
+    for (const TtsGridMode Mode : {gmEdit, gmEditInsert})
+        for (const bool Cols : {true, false}) {
+            const std::string Name = std::to_string(Mode) + (Cols ? ", columns" : ", rows");
+            TForm Window(nullptr);
+            Window.SetBounds(0, 0, 420, 260);
+            TtsGrid G(nullptr);
+            G.SetParent(&Window);
+            G.SetBounds(0, 0, 300, 150);
+            G.SetGridMode(Mode);
+            G.SetCols(3);
+            G.SetRows(4);
+            Window.Show();
+            G.SetFocus();
+            SimulatedInput::Settle();
+            G.Update();
+            SimulatedInput::Text(&Window, "a");
+            ASSERT_TRUE(G.RowEditing()) << Name;
+            if (Cols)
+                G.SetCols(0);
+            else
+                G.SetRows(0);
+            EXPECT_EQ(Fault(G), "") << Name;
+        }
 }

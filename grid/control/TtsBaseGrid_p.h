@@ -957,10 +957,8 @@ public:
     }
     void ButtonDestroyed(const TtsCustomButton *Button) override { grid.ButtonDestroyed(Button); }
     void CheckRaise(const AnsiString &Message) const override { grid.CheckRaise(Message); }
-    [[noreturn]] void InvalidOp(const AnsiString &Message) const override
-    {
-        grid.InvalidOp(Message);
-    }
+    // Never returns: the grid's own raises whatever its error reporting.
+    void InvalidOp(const AnsiString &Message) const override { grid.InvalidOp(Message); }
 
 private:
     TtsBaseGrid &grid;

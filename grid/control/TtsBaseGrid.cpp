@@ -104,6 +104,7 @@ TtsEditMode EditModeStrValue(const AnsiString &Name)
 
 // ---- The topics' state the grid's header names ----
 
+TtsGridPartsLink &TtsBaseGrid::PartsLink() { return FTopics->Hosts; }
 TtsSelection &TtsBaseGrid::ColSelection() { return FTopics->Selection.Cols(); }
 TtsSelection &TtsBaseGrid::RowSelection() { return FTopics->Selection.Rows(); }
 bool TtsBaseGrid::InCellLoaded() const { return FTopics->Editing.InCellLoaded(); }
@@ -124,11 +125,7 @@ TtsSpinButton TtsBaseGrid::PressedSpin() const { return FTopics->Press.PressedSp
 int32_t TtsBaseGrid::SpinRepeatCount() const { return FTopics->Press.SpinCount(); }
 
 TtsBaseGrid::TtsBaseGrid(TComponent *AOwner)
-    : TCustomGrid_ts(AOwner),
-      FTopics(new TtsBaseGridTopics(
-          static_cast<TtsGridComboHost &>(*this), static_cast<TtsGridEditHost &>(*this),
-          static_cast<TtsGridSelectionHost &>(*this), static_cast<TtsGridPressHost &>(*this),
-          static_cast<TtsGridMouseHost &>(*this)))
+    : TCustomGrid_ts(AOwner), FTopics(new TtsBaseGridTopics(*this))
 {
     // Pictures need the application, which exists once a grid does.
     TSGridUnit::StartUp();
@@ -178,9 +175,9 @@ TtsBaseGrid::~TtsBaseGrid()
     TSGridUnit::ShutDown();
 }
 
-TtsGridCols *TtsBaseGrid::CreateCols() { return new TtsGridCols(ColCount(), this); }
+TtsGridCols *TtsBaseGrid::CreateCols() { return new TtsGridCols(ColCount(), &PartsLink()); }
 
-TtsGridRows *TtsBaseGrid::CreateRows() { return new TtsGridRows(RowCount(), this); }
+TtsGridRows *TtsBaseGrid::CreateRows() { return new TtsGridRows(RowCount(), &PartsLink()); }
 
 void TtsBaseGrid::CreateDefaultValues()
 {

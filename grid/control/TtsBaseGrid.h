@@ -9,14 +9,8 @@
 
 #include "grid/base/TCustomGrid_ts.h"
 #include "grid/control/TtsDrawData.h"
-#include "grid/control/TtsGridComboHost.h"
-#include "grid/control/TtsGridEditHost.h"
 #include "grid/control/TtsGridEvents.h"
-#include "grid/control/TtsGridSelectionHost.h"
-#include "grid/control/TtsGridMouseHost.h"
-#include "grid/control/TtsGridPressHost.h"
 #include "grid/parts/TtsCoordList.h"
-#include "grid/parts/TtsGridPartsLink.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "grid/parts/TtsGridTypes.h"
 #include "grid/support/TtsIntegerSetList.h"
@@ -61,6 +55,8 @@ class TtsImage;
 
 class TtsGridAxis;
 struct TtsBaseGridTopics;
+class TtsBaseGridHosts;
+class TtsGridPartsLink;
 enum TtsSelectType : uint8_t;
 
 // Frees a grid's button objects where their class is known.
@@ -119,23 +115,17 @@ TtsEditMode GridModeToEditMode(TtsGridMode Mode);
 TtsGridMode EditModeToGridMode(TtsEditMode Mode);
 TtsEditMode EditModeStrValue(const AnsiString &Name);
 
-class TtsBaseGrid : public TCustomGrid_ts,
-                    private TtsGridComboHost,
-                    private TtsGridEditHost,
-                    private TtsGridSelectionHost,
-                    private TtsGridPressHost,
-                    private TtsGridMouseHost,
-                    private TtsGridPartsLink
+class TtsBaseGrid : public TCustomGrid_ts
 {
 public:
     explicit TtsBaseGrid(TComponent *AOwner);
     ~TtsBaseGrid() override;
 
     // The grid as its columns, rows and cells reach it.
-    TtsGridPartsLink &PartsLink() { return *this; }
+    TtsGridPartsLink &PartsLink();
 
     // ---- Counts, maps and tables -------------------------------------------
-    int32_t Cols() const override { return GetGridColCount(); }
+    virtual int32_t Cols() const { return GetGridColCount(); }
     void SetCols(int32_t Value) { SetGridColCount(Value); }
     int32_t Rows() const { return GetGridRowCount(); }
     void SetRows(int32_t Value) { SetGridRowCount(Value); }
@@ -143,44 +133,44 @@ public:
     virtual void SetGridColCount(int32_t Value);
     virtual int32_t GetGridRowCount() const { return FWantedRows - FRowsPendingDelete; }
     virtual void SetGridRowCount(int32_t Value);
-    int32_t InsertionRows() const override { return FInsertionRows; }
+    virtual int32_t InsertionRows() const { return FInsertionRows; }
 
     TtsGridCols *GridCols() const { return FGridCols.get(); }
-    TtsGridRows *GridRows() const override { return FGridRows.get(); }
+    virtual TtsGridRows *GridRows() const { return FGridRows.get(); }
     // The column of a field name (text) or data column 1..Cols.
     TtsCol *GetCol(const Variant &Index);
-    TtsCol *Col(int32_t DataCol) override { return GetCol(Variant(DataCol)); }
+    virtual TtsCol *Col(int32_t DataCol) { return GetCol(Variant(DataCol)); }
     // The row object of data row 0..last, none without own properties.
     TtsRow *GetRow(int32_t DataRow);
-    int32_t GetRowId(int32_t DataRow) override;
+    virtual int32_t GetRowId(int32_t DataRow);
     virtual int32_t GetIdDataRow(int32_t Id) const;
     virtual int32_t GetIDDataCol(int32_t Id) const;
 
-    int32_t GetDataCol(int32_t DisplayCol) const override;
+    virtual int32_t GetDataCol(int32_t DisplayCol) const;
     int32_t GetDataColnr(int32_t DisplayCol) const;
     void SetDataCol(int32_t DisplayCol, int32_t DataCol);
     int32_t GetDataRow(int32_t DisplayRow) const;
     int32_t GetDataRownr(int32_t DisplayRow) const;
     void SetDataRow(int32_t DisplayRow, int32_t DataRow);
-    int32_t GetDisplayCol(int32_t DataCol) const override;
+    virtual int32_t GetDisplayCol(int32_t DataCol) const;
     virtual int32_t GetDisplayColnr(int32_t DataCol) const;
     virtual void SetDisplayColnr(int32_t DataCol, int32_t DisplayCol);
-    int32_t GetDisplayRow(int32_t DataRow) const override;
+    virtual int32_t GetDisplayRow(int32_t DataRow) const;
     virtual int32_t GetDisplayRownr(int32_t DataRow) const;
-    void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow) override;
+    virtual void SetDisplayRownr(int32_t DataRow, int32_t DisplayRow);
     // Moves a column's display position (the column's SetDisplayCol).
-    void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay) override;
+    virtual void MoveDisplayCol(int32_t FromDisplay, int32_t ToDisplay);
 
-    int32_t CurDisplayCol() const override { return FCurDisplayCol; }
-    int32_t CurDisplayRow() const override { return FCurDisplayRow; }
-    int32_t GetCurrentDataCol() const override;
+    virtual int32_t CurDisplayCol() const { return FCurDisplayCol; }
+    virtual int32_t CurDisplayRow() const { return FCurDisplayRow; }
+    virtual int32_t GetCurrentDataCol() const;
     void SetCurrentDataCol(int32_t DataCol);
-    int32_t GetCurrentDataRow() const override;
+    virtual int32_t GetCurrentDataRow() const;
     void SetCurrentDataRow(int32_t DataRow);
 
-    TtsVisibleItems &VisibleCols() override { return FVisibleCols; }
-    TtsVisibleItems &VisibleRows() override { return FVisibleRows; }
-    TtsSelection &ColSelection() override;
+    virtual TtsVisibleItems &VisibleCols() { return FVisibleCols; }
+    virtual TtsVisibleItems &VisibleRows() { return FVisibleRows; }
+    virtual TtsSelection &ColSelection();
     TtsSelection &RowSelection();
     TBits &ChangedRows() { return FChangedRows; }
 
@@ -199,10 +189,10 @@ public:
                       const Variant &Value);
     Variant CheckPictureValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
-    void CheckGridData(int32_t DataCol, int32_t DataRow) override;
+    virtual void CheckGridData(int32_t DataCol, int32_t DataRow);
     // Drops the current cell's copy of its value, so that it is read anew
     // from the cell (after a change of what the cell may hold).
-    void ReloadCurrentCell() override;
+    virtual void ReloadCurrentCell();
     void DeleteColData(int32_t First, int32_t Last);
     void DeleteRowData(int32_t First, int32_t Last);
     void FreeGridData();
@@ -221,7 +211,7 @@ public:
 
     // ---- Effective cell properties --------------------------------------------
     TColor GiveCellColor(int32_t DataCol, int32_t DataRow, bool Is3D);
-    TFont *GiveCellFont(int32_t DataCol, int32_t DataRow) override;
+    virtual TFont *GiveCellFont(int32_t DataCol, int32_t DataRow);
     TFont *GiveHeadingFont(int32_t DataCol);
     TtsWordWrap GiveCellWordWrap(int32_t DataCol, int32_t DataRow);
     TtsWordWrap GiveHeadingWordWrap(int32_t DataCol);
@@ -245,52 +235,52 @@ public:
     virtual AnsiString GiveCellCheckBoxValues(int32_t DataCol, int32_t DataRow);
     bool DrawCell3D(int32_t DataCol, int32_t DataRow);
     virtual AnsiString CurCellMaskName();
-    TtsControlType CurCellControlType() override;
+    virtual TtsControlType CurCellControlType();
     virtual AnsiString CurCellCheckBoxValues();
     // Whether the cell is read-only by cell, row or column.
     bool CellIsReadOnly(int32_t DataCol, int32_t DataRow);
 
     // ---- Row property family ---------------------------------------------------
-    TColor GetRowColor(int32_t DataRow) override;
-    void SetRowColor(int32_t DataRow, TColor Value) override;
-    TFont *GetRowFont(int32_t DataRow) override;
-    void SetRowFont(int32_t DataRow, const TFont *Value) override;
-    bool GetRowParentFont(int32_t DataRow) override;
-    void SetRowParentFont(int32_t DataRow, bool Value) override;
-    int32_t GetRowHeight(int32_t DataRow) override;
-    void SetRowHeight(int32_t DataRow, int32_t Value) override;
-    bool IsRowVisible(int32_t DataRow) const override;
-    void SetRowVisible(int32_t DataRow, bool Value) override;
-    TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow) override;
-    void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value) override;
-    TtsVertAlignment GetRowVertAlignment(int32_t DataRow) override;
-    void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value) override;
-    TAlignment GetRowAlignment(int32_t DataRow) override;
-    void SetRowAlignment(int32_t DataRow, TAlignment Value) override;
-    bool GetRowAlign(int32_t DataRow) override;
-    void SetRowAlign(int32_t DataRow, bool Value) override;
-    TtsButtonType GetRowButtonType(int32_t DataRow) override;
-    void SetRowButtonType(int32_t DataRow, TtsButtonType Value) override;
-    TtsWordWrap GetRowWordWrap(int32_t DataRow) override;
-    void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value) override;
-    bool IsRowReadOnly(int32_t DataRow) const override;
-    void SetRowReadOnly(int32_t DataRow, bool Value) override;
-    bool GetRowIs3D(int32_t DataRow) override;
-    void SetRowIs3D(int32_t DataRow, bool Value) override;
-    AnsiString GetRowMaskName(int32_t DataRow) override;
-    void SetRowMaskName(int32_t DataRow, AnsiString Value) override;
-    TtsControlType GetRowControlType(int32_t DataRow) override;
-    void SetRowControlType(int32_t DataRow, TtsControlType Value) override;
-    TtsSpinOptions GetRowSpinOptions(int32_t DataRow) override;
-    void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value) override;
-    double GetRowSpinIncrement(int32_t DataRow) override;
-    void SetRowSpinIncrement(int32_t DataRow, double Value) override;
-    TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow) override;
-    void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value) override;
-    TtsDrawOption GetRowStretchPicture(int32_t DataRow) override;
-    void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value) override;
-    bool GetRowChanged(int32_t DataRow) override;
-    void SetRowChanged(int32_t DataRow, bool Value) override;
+    virtual TColor GetRowColor(int32_t DataRow);
+    virtual void SetRowColor(int32_t DataRow, TColor Value);
+    virtual TFont *GetRowFont(int32_t DataRow);
+    virtual void SetRowFont(int32_t DataRow, const TFont *Value);
+    virtual bool GetRowParentFont(int32_t DataRow);
+    virtual void SetRowParentFont(int32_t DataRow, bool Value);
+    virtual int32_t GetRowHeight(int32_t DataRow);
+    virtual void SetRowHeight(int32_t DataRow, int32_t Value);
+    virtual bool IsRowVisible(int32_t DataRow) const;
+    virtual void SetRowVisible(int32_t DataRow, bool Value);
+    virtual TtsHorzAlignment GetRowHorzAlignment(int32_t DataRow);
+    virtual void SetRowHorzAlignment(int32_t DataRow, TtsHorzAlignment Value);
+    virtual TtsVertAlignment GetRowVertAlignment(int32_t DataRow);
+    virtual void SetRowVertAlignment(int32_t DataRow, TtsVertAlignment Value);
+    virtual TAlignment GetRowAlignment(int32_t DataRow);
+    virtual void SetRowAlignment(int32_t DataRow, TAlignment Value);
+    virtual bool GetRowAlign(int32_t DataRow);
+    virtual void SetRowAlign(int32_t DataRow, bool Value);
+    virtual TtsButtonType GetRowButtonType(int32_t DataRow);
+    virtual void SetRowButtonType(int32_t DataRow, TtsButtonType Value);
+    virtual TtsWordWrap GetRowWordWrap(int32_t DataRow);
+    virtual void SetRowWordWrap(int32_t DataRow, TtsWordWrap Value);
+    virtual bool IsRowReadOnly(int32_t DataRow) const;
+    virtual void SetRowReadOnly(int32_t DataRow, bool Value);
+    virtual bool GetRowIs3D(int32_t DataRow);
+    virtual void SetRowIs3D(int32_t DataRow, bool Value);
+    virtual AnsiString GetRowMaskName(int32_t DataRow);
+    virtual void SetRowMaskName(int32_t DataRow, AnsiString Value);
+    virtual TtsControlType GetRowControlType(int32_t DataRow);
+    virtual void SetRowControlType(int32_t DataRow, TtsControlType Value);
+    virtual TtsSpinOptions GetRowSpinOptions(int32_t DataRow);
+    virtual void SetRowSpinOptions(int32_t DataRow, TtsSpinOptions Value);
+    virtual double GetRowSpinIncrement(int32_t DataRow);
+    virtual void SetRowSpinIncrement(int32_t DataRow, double Value);
+    virtual TtsDropDownStyle GetRowDropDownStyle(int32_t DataRow);
+    virtual void SetRowDropDownStyle(int32_t DataRow, TtsDropDownStyle Value);
+    virtual TtsDrawOption GetRowStretchPicture(int32_t DataRow);
+    virtual void SetRowStretchPicture(int32_t DataRow, TtsDrawOption Value);
+    virtual bool GetRowChanged(int32_t DataRow);
+    virtual void SetRowChanged(int32_t DataRow, bool Value);
     bool IsRowChanged(int32_t DataRow) const;
     bool IsRowSelected(int32_t DataRow) const;
     bool RowMoving() const { return FRowMoving; }
@@ -299,47 +289,47 @@ public:
     void ResetRowFont(int32_t DataRow);
 
     // ---- Cell property family --------------------------------------------------
-    TColor GetCellColor(int32_t DataCol, int32_t DataRow) override;
-    void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value) override;
-    TFont *GetCellFont(int32_t DataCol, int32_t DataRow) override;
-    void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value) override;
-    bool GetCellParentFont(int32_t DataCol, int32_t DataRow) override;
-    void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value) override;
+    virtual TColor GetCellColor(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellColor(int32_t DataCol, int32_t DataRow, TColor Value);
+    virtual TFont *GetCellFont(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellFont(int32_t DataCol, int32_t DataRow, const TFont *Value);
+    virtual bool GetCellParentFont(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellParentFont(int32_t DataCol, int32_t DataRow, bool Value);
     TAlignment GetCellAlignment(int32_t DataCol, int32_t DataRow);
     void SetCellAlignment(int32_t DataCol, int32_t DataRow, TAlignment Value);
     bool GetCellAlign(int32_t DataCol, int32_t DataRow);
     void SetCellAlign(int32_t DataCol, int32_t DataRow, bool Value);
-    TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow) override;
-    void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value) override;
-    TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow) override;
-    void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value) override;
-    bool GetCellIs3D(int32_t DataCol, int32_t DataRow) override;
-    void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value) override;
-    TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow) override;
-    void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value) override;
-    TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow) override;
-    void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value) override;
-    TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow) override;
-    void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value) override;
-    TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
-    void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value) override;
-    AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow) override;
-    void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value) override;
-    bool GetCellParentCombo(int32_t DataCol, int32_t DataRow) override;
-    TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow) override;
-    void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
-    TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow) override;
-    void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
-    TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow) override;
-    void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
-    TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow) override;
-    void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value) override;
-    TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow) override;
-    void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value) override;
-    TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow) override;
-    void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value) override;
-    double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
-    void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value) override;
+    virtual TtsHorzAlignment GetCellHorzAlignment(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellHorzAlignment(int32_t DataCol, int32_t DataRow, TtsHorzAlignment Value);
+    virtual TtsVertAlignment GetCellVertAlignment(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellVertAlignment(int32_t DataCol, int32_t DataRow, TtsVertAlignment Value);
+    virtual bool GetCellIs3D(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellIs3D(int32_t DataCol, int32_t DataRow, bool Value);
+    virtual TtsReadOnly IsCellReadOnly(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellReadOnly(int32_t DataCol, int32_t DataRow, TtsReadOnly Value);
+    virtual TtsWordWrap GetCellWordWrap(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellWordWrap(int32_t DataCol, int32_t DataRow, TtsWordWrap Value);
+    virtual TtsButtonType GetCellButtonType(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellButtonType(int32_t DataCol, int32_t DataRow, TtsButtonType Value);
+    virtual TtsDropDownStyle GetCellDropDownStyle(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellDropDownStyle(int32_t DataCol, int32_t DataRow, TtsDropDownStyle Value);
+    virtual AnsiString GetCellMaskName(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellMaskName(int32_t DataCol, int32_t DataRow, const AnsiString &Value);
+    virtual bool GetCellParentCombo(int32_t DataCol, int32_t DataRow);
+    virtual TtsDrawOption GetCellStretchPicture(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellStretchPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    virtual TtsDrawOption GetCellShrinkPicture(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellShrinkPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    virtual TtsDrawOption GetCellCenterPicture(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellCenterPicture(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    virtual TtsDrawOption GetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellKeepAspectRatio(int32_t DataCol, int32_t DataRow, TtsDrawOption Value);
+    virtual TtsControlType GetCellControlType(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellControlType(int32_t DataCol, int32_t DataRow, TtsControlType Value);
+    virtual TtsSpinOptions GetCellSpinOptions(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellSpinOptions(int32_t DataCol, int32_t DataRow, TtsSpinOptions Value);
+    virtual double GetCellSpinIncrement(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellSpinIncrement(int32_t DataCol, int32_t DataRow, double Value);
     int32_t GetCellTag(int32_t DataCol, int32_t DataRow);
     void SetCellTag(int32_t DataCol, int32_t DataRow, int32_t Value);
     TObject *GetCellData(int32_t DataCol, int32_t DataRow);
@@ -351,21 +341,21 @@ public:
     TtsCellElement *GetCellElement(int32_t DataCol, int32_t DataRow, bool Check);
     virtual TtsCellElement *CreateCellElement(int32_t DataCol, int32_t DataRow);
     TtsCellPropSet *GetCellPropSet() const { return FCellPropSet.get(); }
-    void AddToPropList(const TtsCellElement *Element) override;
-    void DeleteFromPropList(const TtsCellElement *Element) override;
+    virtual void AddToPropList(const TtsCellElement *Element);
+    virtual void DeleteFromPropList(const TtsCellElement *Element);
     void ResizeCellPropArrays(int32_t OldColCount, int32_t OldRowCount);
     TtsIntegerSet *ColPropRows(int32_t DataCol) const;
     TtsIntegerSet *RowPropCols(int32_t DataRow) const;
-    void ResetLastCell() override { FLastCellValid = false; }
-    void UpdateCellFonts() override;
+    virtual void ResetLastCell() { FLastCellValid = false; }
+    virtual void UpdateCellFonts();
     static bool IsDrawProp(TtsProperty Prop);
     void ResetColProperties(TtsProperties Props);
     virtual void ResetRowProperties(TtsProperties Props);
     virtual void ResetCellProperties(TtsProperties Props);
     void ResetProperties(TtsProperties Props);
-    TtsCoordList &CellFontList() override { return FCellFonts; }
-    TtsIntegerList &ColFontList() override { return FColFonts; }
-    TtsIntegerList &RowFontList() override { return FRowFonts; }
+    virtual TtsCoordList &CellFontList() { return FCellFonts; }
+    virtual TtsIntegerList &ColFontList() { return FColFonts; }
+    virtual TtsIntegerList &RowFontList() { return FRowFonts; }
 
     // ---- Modes and grid-wide settings --------------------------------------------
     TtsGridMode GridMode() const { return FGridMode; }
@@ -389,8 +379,8 @@ public:
     void SetFixedColCount(int32_t Value);
     int32_t FixedRowCount() const { return FFixedRowCount; }
     void SetFixedRowCount(int32_t Value);
-    int32_t FixedColsInUse() const override { return FFixedColsInUse; }
-    int32_t FixedRowsInUse() const override { return FFixedRowsInUse; }
+    virtual int32_t FixedColsInUse() const { return FFixedColsInUse; }
+    virtual int32_t FixedRowsInUse() const { return FFixedRowsInUse; }
     int32_t FixedWidth() const { return FFixedWidth; }
     int32_t FixedHeight() const { return FFixedHeight; }
     int32_t CalcHorzFixedWidth();
@@ -407,8 +397,8 @@ public:
     int32_t GetHeadingHeight() const;
     void SetHeadingHeight(int32_t Value);
     // The remembered row bar width and heading height.
-    void RowBarWidthChanged(int32_t Value) override;
-    void HeadingHeightChanged(int32_t Value) override;
+    virtual void RowBarWidthChanged(int32_t Value);
+    virtual void HeadingHeightChanged(int32_t Value);
 
     TtsGridLines GridLines() const { return FGridLines; }
     void SetGridLines(TtsGridLines Value);
@@ -493,7 +483,7 @@ public:
     bool KeepAspectRatio() const { return FKeepAspectRatio; }
     void SetKeepAspectRatio(bool Value);
 
-    TFont *HeadingFont() const override { return FHeadingFont.get(); }
+    virtual TFont *HeadingFont() const { return FHeadingFont.get(); }
     void SetHeadingFont(const TFont *Value);
     bool HeadingParentFont() const { return FHeadingParentFont; }
     void SetHeadingParentFont(bool Value);
@@ -667,16 +657,16 @@ public:
     virtual void InitializeComboSettings(TtsComboGrid *ComboGrid);
     // The default list settings of a new combo; the list keeps no values of
     // its own until the program turns StoreData on.
-    void InitCombo(TtsCombo *Combo) override;
+    virtual void InitCombo(TtsCombo *Combo);
 
     // ---- Combo, date-time and button settings of columns, rows and cells ----------
     // (TtsBaseGridCellParts.cpp) Which settings apply to a cell, the row and
     // cell accessors for them, and the marks of what was last applied, which
     // the parts clear when their settings change or go.
-    TtsCombo *CreateCombo() override;
-    TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow) override;
+    virtual TtsCombo *CreateCombo();
+    virtual TtsCombo *GiveCellCombo(int32_t DataCol, int32_t DataRow);
     virtual TtsCombo *ActiveCombo(int32_t DataCol, const Variant &DataRow);
-    TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow) override;
+    virtual TComponent *GiveCellDateTime(int32_t DataCol, int32_t DataRow);
     TtsCombo *LastUsedCombo() const;
     bool ComboInitDone() const;
 
@@ -699,48 +689,47 @@ public:
     bool KeyDropDown();
     bool KeyDropDownCombo();
     bool KeyDropDownDateTime();
-    void ComboInit(int32_t DataCol, int32_t DataRow) override;
-    void InitComboData() override {}
-    void ComboDropDown(int32_t DataCol, int32_t DataRow) override;
+    virtual void ComboInit(int32_t DataCol, int32_t DataRow);
+    virtual void InitComboData() {}
+    virtual void ComboDropDown(int32_t DataCol, int32_t DataRow);
     void ComboRollUp();
-    void ActivateComboInit(int32_t DataCol, int32_t DataRow) override;
-    void ActivateComboDropDown(int32_t DataCol, int32_t DataRow) override;
-    void ActivateComboRollUp(int32_t DataCol, int32_t DataRow) override;
+    virtual void ActivateComboInit(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateComboDropDown(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateComboRollUp(int32_t DataCol, int32_t DataRow);
     bool TurnComboOff(bool ActivateForm, bool UpdateNow);
     void CheckDropDownOff(bool ActivateForm);
-    bool ComboVisible() override;
+    virtual bool ComboVisible();
     bool DropDownVisible();
     int32_t ComboDataCol() const { return FComboDataCol; }
     int32_t ComboDataRow() const { return FComboDataRow; }
     // Sizes: the list's width for its drop-down columns and height for its
     // drop-down rows.
-    int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols) override;
-    int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows) override;
+    virtual int32_t ComboInitWidth(TtsComboGrid *List, int32_t ACols);
+    virtual int32_t ComboInitHeight(TtsComboGrid *List, int32_t ARows);
     void GetComboGridExtents(TtsComboGrid *List, int32_t ACols, int32_t ARows, int32_t &AHeight,
                              int32_t &AWidth);
-    void SetComboGridExtents(int32_t ACols, int32_t ARows) override;
-    void SetComboFormExtents() override;
+    virtual void SetComboGridExtents(int32_t ACols, int32_t ARows);
+    virtual void SetComboFormExtents();
     void SetComboFormGridExtents(TtsComboGrid *List, int32_t AWidth, int32_t AHeight);
     void UpdateComboExtents(int32_t ACols, int32_t ARows, bool Force);
     void InitComboColWidth(int32_t AWidth);
     // Moves the point so that a window of Size stays on the work area:
     // left when it passes the right edge, above the cell when it passes the
     // bottom.
-    void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point,
-                              TPoint Size) override;
+    virtual void PositionDropDownForm(int32_t DataCol, int32_t DataRow, TPoint &Point, TPoint Size);
     int32_t TotalColWidth();
     // A click in the list (or Enter in it) picks its current row.
     void ComboClickCell(TtsComboGrid *List, int32_t DownCol, int32_t DownRow, int32_t UpCol,
                         int32_t UpRow);
-    void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value) override;
-    bool IsLookupCombo() override { return false; }
-    void SetComboValue(const Variant &Value) override;
-    void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag) override;
+    virtual void GetComboValue(int32_t ValueCol, int32_t DataCol, int32_t DataRow, Variant &Value);
+    virtual bool IsLookupCombo() { return false; }
+    virtual void SetComboValue(const Variant &Value);
+    virtual void SetCurrentValue(const Variant &Value, bool SelectText, bool Flag);
     void ResetCombo();
-    void ResetComboInit(bool ResetSettings) override;
-    void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings) override;
+    virtual void ResetComboInit(bool ResetSettings);
+    virtual void CheckResetComboInit(TtsCombo *Combo, bool ResetSettings);
     void ResetLastUsedCombo();
-    void CheckLastUsedCombo(TtsCombo *Combo) override;
+    virtual void CheckLastUsedCombo(TtsCombo *Combo);
     void SetComboPoint();
     bool CaptureToCombo() const;
     // A drag from the combo button into the list: the list takes the mouse.
@@ -771,9 +760,9 @@ public:
     int32_t FindComboFirstChar(const AnsiString &Char, bool &Found);
     int32_t FindComboString(const AnsiString &Char, bool &Found);
     void SetComboRow(int32_t Row);
-    void PositionComboRow() override;
-    Variant PositionDropDownList(const AnsiString &Char) override;
-    bool PositionAutoFill(bool Exiting) override;
+    virtual void PositionComboRow();
+    virtual Variant PositionDropDownList(const AnsiString &Char);
+    virtual bool PositionAutoFill(bool Exiting);
     void SetAutoFillValue(const Variant &Value, TtsConvertCase ConvertCase, bool Exiting);
     void CheckSetAutoFillValue();
     // After a change of the in-cell editor's text: completes typed text from
@@ -785,7 +774,7 @@ public:
     // The list value of a data row in the value column, as text.
     AnsiString ComboRowValue(int32_t Row);
     // The text of the current cell, as the in-cell editor holds it.
-    AnsiString CurrentCellText() override;
+    virtual AnsiString CurrentCellText();
     // Whether the current cell holds an edited value for a data cell.
     bool CurrentCellValueSet(int32_t DataCol, int32_t DataRow) const;
 
@@ -806,16 +795,16 @@ public:
     void PositionPopupForm(TPoint &Point, TPoint Size);
     void DateTimeDropDown(int32_t DataCol, int32_t DataRow);
     void DateTimeRollUp();
-    void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow) override;
-    void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow) override;
-    void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow) override;
-    void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value) override;
+    virtual void ActivateDateTimeInit(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeDropDown(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeRollUp(int32_t DataCol, int32_t DataRow);
+    virtual void ActivateDateTimeGetValue(int32_t DataCol, int32_t DataRow, Variant &Value);
     void DateTimeSelect(TObject *Sender);
     void DateTimeCancel(TObject *Sender);
     void SetDateTimeSelection();
     void CancelDateTimeSelection();
     void GetDateTimeValue(int32_t DataCol, int32_t DataRow, Variant &Value);
-    void GetCurrentDateTime(Variant &DateTime) override;
+    virtual void GetCurrentDateTime(Variant &DateTime);
     bool TurnDateTimeOff(bool ActivateForm, bool UpdateNow);
     bool DateTimeVisible();
     bool IsDateTimeHandle(TWinControl *Window);
@@ -823,65 +812,65 @@ public:
     bool DateTimeModal() const;
     TComponent *LastUsedDateTime() const;
     bool DateTimeInitDone() const;
-    void ResetDateTimeInit() override;
-    void CheckResetDateTimeInit(TComponent *Def) override;
+    virtual void ResetDateTimeInit();
+    virtual void CheckResetDateTimeInit(TComponent *Def);
     void ResetLastUsedDateTime();
-    void CheckLastUsedDateTime(TComponent *Def) override;
+    virtual void CheckLastUsedDateTime(TComponent *Def);
     // One registration with the definition per reference the grid's parts
     // hold (TtsBaseGridDateTime.cpp).
-    void AddDateTime(TComponent *Def) override;
-    void RemoveDateTime(TComponent *Def) override;
+    virtual void AddDateTime(TComponent *Def);
+    virtual void RemoveDateTime(TComponent *Def);
     void RemoveRowDateTimeDef(TComponent *Def);
     void RemoveCellDateTimeDef(TComponent *Def);
 
-    TtsCombo *GetRowCombo(int32_t DataRow) override;
-    void SetRowCombo(int32_t DataRow, TtsCombo *Value) override;
-    void AssignRowCombo(int32_t DataRow) override;
+    virtual TtsCombo *GetRowCombo(int32_t DataRow);
+    virtual void SetRowCombo(int32_t DataRow, TtsCombo *Value);
+    virtual void AssignRowCombo(int32_t DataRow);
     void ResetRowCombo(int32_t DataRow) { SetRowCombo(DataRow, nullptr); }
-    bool GetRowParentCombo(int32_t DataRow) override;
-    void SetRowParentCombo(int32_t DataRow, bool Value) override;
-    TComponent *GetRowDateTimeDef(int32_t DataRow) override;
-    void SetRowDateTimeDef(int32_t DataRow, TComponent *Value) override;
-    TtsDrawOption GetRowShrinkPicture(int32_t DataRow) override;
-    void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value) override;
-    TtsDrawOption GetRowCenterPicture(int32_t DataRow) override;
-    void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value) override;
-    TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow) override;
-    void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value) override;
-    bool GetRowAutoCreateFont(int32_t DataRow) override;
-    void SetRowAutoCreateFont(int32_t DataRow, bool Value) override;
-    bool GetRowSelected(int32_t DataRow) override;
-    void SetRowSelected(int32_t DataRow, bool Value) override;
+    virtual bool GetRowParentCombo(int32_t DataRow);
+    virtual void SetRowParentCombo(int32_t DataRow, bool Value);
+    virtual TComponent *GetRowDateTimeDef(int32_t DataRow);
+    virtual void SetRowDateTimeDef(int32_t DataRow, TComponent *Value);
+    virtual TtsDrawOption GetRowShrinkPicture(int32_t DataRow);
+    virtual void SetRowShrinkPicture(int32_t DataRow, TtsDrawOption Value);
+    virtual TtsDrawOption GetRowCenterPicture(int32_t DataRow);
+    virtual void SetRowCenterPicture(int32_t DataRow, TtsDrawOption Value);
+    virtual TtsDrawOption GetRowKeepAspectRatio(int32_t DataRow);
+    virtual void SetRowKeepAspectRatio(int32_t DataRow, TtsDrawOption Value);
+    virtual bool GetRowAutoCreateFont(int32_t DataRow);
+    virtual void SetRowAutoCreateFont(int32_t DataRow, bool Value);
+    virtual bool GetRowSelected(int32_t DataRow);
+    virtual void SetRowSelected(int32_t DataRow, bool Value);
 
-    TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow) override;
-    void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value) override;
-    void AssignCellCombo(int32_t DataCol, int32_t DataRow) override;
+    virtual TtsCombo *GetCellCombo(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellCombo(int32_t DataCol, int32_t DataRow, TtsCombo *Value);
+    virtual void AssignCellCombo(int32_t DataCol, int32_t DataRow);
     void ResetCellCombo(int32_t DataCol, int32_t DataRow)
     {
         SetCellCombo(DataCol, DataRow, nullptr);
     }
-    void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value) override;
-    TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow) override;
-    void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value) override;
-    bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow) override;
-    void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value) override;
+    virtual void SetCellParentCombo(int32_t DataCol, int32_t DataRow, bool Value);
+    virtual TComponent *GetCellDateTimeDef(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellDateTimeDef(int32_t DataCol, int32_t DataRow, TComponent *Value);
+    virtual bool GetCellAutoCreateFont(int32_t DataCol, int32_t DataRow);
+    virtual void SetCellAutoCreateFont(int32_t DataCol, int32_t DataRow, bool Value);
     void ResetCellTag(int32_t DataCol, int32_t DataRow) { SetCellTag(DataCol, DataRow, 0); }
     void ResetCellData(int32_t DataCol, int32_t DataRow) { SetCellData(DataCol, DataRow, nullptr); }
 
     // ---- Design mode, loading and errors ------------------------------------------
-    bool GetInDesignMode() const override;
+    virtual bool GetInDesignMode() const;
     bool SetInDesignMode(bool Value);
     bool IsComboGrid() const { return FComboGrid; }
     virtual TtsBaseGrid *GetParentGrid() const { return nullptr; }
     virtual bool CanActivateEvent() const;
     bool Reading() const { return FLayoutReading || InState(csReading) || InState(csLoading); }
     bool Writing() const { return FLayoutWriting || InState(csWriting); }
-    bool Destroying() const override { return InState(csDestroying); }
+    virtual bool Destroying() const { return InState(csDestroying); }
     bool CreatingDefaults() const { return FCreatingDefaults; }
 
-    [[noreturn]] void InvalidOp(const AnsiString &Message) const override;
-    void CheckRaise(const AnsiString &Message) const override;
-    bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const override;
+    [[noreturn]] virtual void InvalidOp(const AnsiString &Message) const;
+    virtual void CheckRaise(const AnsiString &Message) const;
+    virtual bool CheckIndex(TtsIndexType Kind, int32_t Index, int32_t High, int32_t Low) const;
     bool CheckGetCell() const;
     void CheckVarType(TtsControlType ControlType, const Variant &Value) const;
     // The name an error message starts with.
@@ -903,38 +892,38 @@ public:
     // ---- Redraw requests ------------------------------------------------------------
     // What a cell shows may have changed beyond its stored value (a control
     // type): texts read from the grid and kept are read again.
-    void ShownChanged() override { ++FShownChanges; }
+    virtual void ShownChanged() { ++FShownChanges; }
     uint64_t ShownChanges() const { return FShownChanges; }
     // Redraws the display column when any of it is on screen.
-    bool CheckInvalidateCol(int32_t DisplayCol) override;
-    bool CheckInvalidateRow(int32_t DisplayRow) override;
-    void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow) override;
+    virtual bool CheckInvalidateCol(int32_t DisplayCol);
+    virtual bool CheckInvalidateRow(int32_t DisplayRow);
+    virtual void CheckInvalidateCell(int32_t DisplayCol, int32_t DisplayRow);
     bool Painting() const { return FPaintingGrid; }
-    bool FastAssign() const override { return FFastAssign > 0; }
+    virtual bool FastAssign() const { return FFastAssign > 0; }
 
     // The in-cell control and the current cell's focus, filled in by the
     // editing and painting code; the parts call them at the moments given.
-    void RedisplayControl(bool Refresh) override;
-    void ClearCurrentFocusRect() override;
-    void DrawCurrentFocusRect() override;
-    bool CheckEndEdit(int32_t DataCol, int32_t DataRow) override;
-    void SetControlMask() override;
-    void SetMaxTextLength(int32_t DataCol) override;
-    void SetControlCheckBoxValues() override;
-    void InitDateTime() override;
-    void MoveToNewCol() override;
-    void MoveToNewRow() override;
-    void CheckTopLeft() override;
-    void SelectCols(int32_t From, int32_t To, bool Select) override;
+    virtual void RedisplayControl(bool Refresh);
+    virtual void ClearCurrentFocusRect();
+    virtual void DrawCurrentFocusRect();
+    virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
+    virtual void SetControlMask();
+    virtual void SetMaxTextLength(int32_t DataCol);
+    virtual void SetControlCheckBoxValues();
+    virtual void InitDateTime();
+    virtual void MoveToNewCol();
+    virtual void MoveToNewRow();
+    virtual void CheckTopLeft();
+    virtual void SelectCols(int32_t From, int32_t To, bool Select);
     virtual void SelectRows(int32_t From, int32_t To, bool Select);
-    void SelectionsChanged() override;
-    void GridStatusChanged() override;
-    void CheckRowSelection(bool Redraw) override;
-    void ColResized(int32_t DataCol) override;
-    void RowResized(int32_t DataRow) override;
+    virtual void SelectionsChanged();
+    virtual void GridStatusChanged();
+    virtual void CheckRowSelection(bool Redraw);
+    virtual void ColResized(int32_t DataCol);
+    virtual void RowResized(int32_t DataRow);
     virtual void DeleteAllAtCol(int32_t DataCol);
     virtual void DeleteAllAtRow(int32_t DataRow);
-    void CheckSetMask(int32_t DataCol, int32_t DataRow) override;
+    virtual void CheckSetMask(int32_t DataCol, int32_t DataRow);
     virtual void DoColMoved(int32_t ToDisplayCol, int32_t Count, bool ByUser);
     virtual void DoRowMoved(int32_t ToDisplayRow, int32_t Count, bool ByUser);
     virtual void DoInsertCol(int32_t DataCol, bool ByUser);
@@ -1081,7 +1070,7 @@ public:
     // grid's. ACol is a display column.
     TtsCustomButton *GridCellButton(int32_t ACol, TtsButtonType Type);
     // A button object going away is no longer the current one.
-    void ButtonDestroyed(const TtsCustomButton *Button) override;
+    virtual void ButtonDestroyed(const TtsCustomButton *Button);
     // The grid's normal and combo buttons with a picture of the program's
     // (kept as a copy); destroyed, the built-in ones come back on next use.
     void CreateDefaultButton(const TBitmap *Bitmap, TColor TransparentColor, int32_t Width,
@@ -1132,10 +1121,10 @@ public:
     // ---- Selections, the view, clicks, keys and deleting ----------------------------
     // Display positions unless named data; see TtsBaseGridSelection.cpp,
     // TtsBaseGridScroll.cpp, TtsBaseGridMouse.cpp, TtsBaseGridKeys.cpp and
-    // TtsBaseGridDelete.cpp. The selection steps marked override are the
+    // TtsBaseGridDelete.cpp. The selection steps marked virtual are the
     // selection host's: a descendant may override them, and the selection
     // calls them through the host.
-    void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser) override;
+    virtual void DoRowSelection(int32_t StartRow, int32_t EndRow, bool Select, bool ByUser);
     void SelectCells(int32_t StartCol, int32_t StartRow, int32_t EndCol, int32_t EndRow);
     void ResetSelection();
     void DeleteSelections(std::initializer_list<TtsGridStatus> Kinds, bool Repaint);
@@ -1145,17 +1134,17 @@ public:
     bool RowRangeSelected(int32_t From, int32_t To);
     bool ColRangeSelected(int32_t From, int32_t To);
     void AddColSelection(int32_t From, int32_t To);
-    void DeleteColSelection(int32_t From, int32_t To) override;
+    virtual void DeleteColSelection(int32_t From, int32_t To);
     void ChangeColSelection(int32_t From, int32_t To);
     void DeleteAllColSelection();
-    void AddRowSelection(int32_t From, int32_t To) override;
-    void DeleteRowSelection(int32_t From, int32_t To) override;
+    virtual void AddRowSelection(int32_t From, int32_t To);
+    virtual void DeleteRowSelection(int32_t From, int32_t To);
     virtual void ChangeRowSelection(int32_t From, int32_t To);
-    void DeleteAllRowSelection() override;
+    virtual void DeleteAllRowSelection();
     void SelectChanged(TtsSelectType Kind, bool ByUser);
     void ReportSelections(bool ByUser);
-    void DoSelectChanged(TtsSelectType Kind, bool ByUser) override;
-    void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus) override;
+    virtual void DoSelectChanged(TtsSelectType Kind, bool ByUser);
+    virtual void DoGridStatusChanged(TtsGridStatus OldStatus, TtsGridStatus NewStatus);
     void SetTopLeft(int32_t ACol, int32_t ARow);
     void SetCurrentCell(int32_t ACol, int32_t ARow);
     virtual void DoKeyDown(uint16_t &Key, TShiftState Shift);
@@ -1261,9 +1250,9 @@ public:
     // Presses by zone.
     void MDSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDRangeSelecting(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
+    virtual void MDRowSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDColSelect(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
-    void MDSelectAll(bool ByMouse) override;
+    virtual void MDSelectAll(bool ByMouse);
     void SelectAll() { MDSelectAll(false); }
     void MouseSelectRows(TShiftState Shift, int32_t ARow, bool &Handled);
     void MouseSelectCols(TShiftState Shift, int32_t ACol);
@@ -1334,7 +1323,7 @@ public:
     // The answers stay as the caller set them when the event is unassigned.
     virtual void DoSpinIncrement(int32_t DataCol, const Variant &DataRow, TtsSpinButton Button,
                                  Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept);
-    void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser) override;
+    virtual void DoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser);
     virtual void DoComboDropDown(int32_t DataCol, const Variant &DataRow);
     virtual void DoComboGetValue(int32_t DataCol, const Variant &DataRow,
                                  const Variant &ComboDataRow, Variant &Value);
@@ -1349,20 +1338,19 @@ public:
     virtual void DoDateTimeGetValue(TtsDateTimeDefComponent *Def, int32_t DataCol,
                                     const Variant &DataRow, Variant &Value);
     virtual void DoDblClickCell(int32_t DataCol, const Variant &DataRow, TtsClickPosition Pos);
-    void DoEndCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
-    void DoEndRowEdit(const Variant &DataRow, bool &Cancel) override;
+    virtual void DoEndCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    virtual void DoEndRowEdit(const Variant &DataRow, bool &Cancel);
     virtual void DoInvalidMaskValue(int32_t DataCol, const Variant &DataRow, bool &Accept);
     virtual void DoInvalidMaskEdit(const AnsiString &Keys, int32_t DataCol, const Variant &DataRow,
                                    bool &Accept);
     virtual void DoCellChanged(int32_t OldCol, int32_t NewCol, const Variant &OldRow,
                                const Variant &NewRow);
     virtual void DoRowChanged(const Variant &OldRow, const Variant &NewRow);
-    void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
-    void DoStartRowEdit(const Variant &DataRow, bool &Cancel) override;
-    void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser,
-                        bool &Cancel) override;
-    void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel) override;
-    void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel) override;
+    virtual void DoStartCellEdit(int32_t DataCol, const Variant &DataRow, bool &Cancel);
+    virtual void DoStartRowEdit(const Variant &DataRow, bool &Cancel);
+    virtual void DoUndoCellEdit(int32_t DataCol, const Variant &DataRow, bool ByUser, bool &Cancel);
+    virtual void DoUndoRowEdit(const Variant &DataRow, bool ByUser, bool &Cancel);
+    virtual void DoShowEditor(int32_t DataCol, const Variant &DataRow, bool &Cancel);
 
     // Reports of the current cell's moves, after every move: the column and
     // row last reported are compared with the current ones.
@@ -1379,21 +1367,21 @@ public:
     // ---- Editing (TtsBaseGridEdit.cpp, over TtsGridEditLifeCycle.cpp) ----
     // A cell edit lives inside a row edit; each is opened and ended with
     // events that may refuse. The in-cell editor is open while
-    // EditorEnabled. The steps marked override are the edit host's: a
+    // EditorEnabled. The steps marked virtual are the edit host's: a
     // descendant may override them, and the life cycle calls them through
     // the host.
     bool StartEdit();
     bool Edit() { return StartEdit(); }
     bool EditRow();
-    bool StartCellEdit() override;
-    bool StartRowEdit() override;
-    void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser) override;
-    bool EndCellEdit() override;
-    bool EndRowEdit() override;
-    bool CheckMaskValue() override;
-    bool CanEndCellEdit(bool ByUser) override;
-    bool CanEndRowEdit(bool ByUser) override;
-    bool CanEndEdit(bool ByUser) override;
+    virtual bool StartCellEdit();
+    virtual bool StartRowEdit();
+    virtual void CellEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
+    virtual bool EndCellEdit();
+    virtual bool EndRowEdit();
+    virtual bool CheckMaskValue();
+    virtual bool CanEndCellEdit(bool ByUser);
+    virtual bool CanEndRowEdit(bool ByUser);
+    virtual bool CanEndEdit(bool ByUser);
     // What must end before the current cell moves to the data cell (-1, -1
     // for any cell); false keeps the current cell where it is.
     bool CheckEndEdit(int32_t DataCol, int32_t DataRow, bool ByUser);
@@ -1408,9 +1396,9 @@ public:
     // WasEditing tells whether anything was open, RestoreText whether the
     // control should show its old text again.
     bool UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, bool &RestoreText);
-    bool UndoCellEdit(bool ByUser) override;
-    bool UndoRowEdit(bool ByUser, bool Undo) override;
-    void CheckUndoRowEdit(bool EndAll, bool &Undo) override;
+    virtual bool UndoCellEdit(bool ByUser);
+    virtual bool UndoRowEdit(bool ByUser, bool Undo);
+    virtual void CheckUndoRowEdit(bool EndAll, bool &Undo);
     bool ShowEditor();
     bool InternalShowEditor(TtsTextSelectMode SelectMode, bool UpdateNow);
     bool HideEditor();
@@ -1420,7 +1408,7 @@ public:
     TtsTextSelectMode TextSelectMode() const { return FTextSelectMode; }
     void SetTextSelectMode(TtsTextSelectMode Value) { FTextSelectMode = Value; }
     // Asked before a cell's value may change; a descendant may refuse.
-    bool StartCellChange(int32_t, bool) override { return true; }
+    virtual bool StartCellChange(int32_t, bool) { return true; }
     void SetEnableStartEdit(bool Value);
     // A style attribute for HTML headings after the grid's font, heading
     // colour and heading height.
@@ -1507,7 +1495,7 @@ public:
     // in a drop-down-list cell.
     bool DrawButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     // Whether the point lies over an open drop-down; none opens here.
-    bool MouseOverCombo(int32_t X, int32_t Y) override;
+    virtual bool MouseOverCombo(int32_t X, int32_t Y);
     void MouseMoveDrawButton(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MouseMoveButtonDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
     void MDButtonDown(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
@@ -1521,13 +1509,13 @@ public:
     TtsSpinButton PressedSpin() const;
     int32_t SpinRepeatCount() const;
     // The button and spin events for a data cell.
-    void ButtonClick(int32_t DataCol, int32_t DataRow) override;
-    void ButtonDown(int32_t DataCol, int32_t DataRow) override;
-    void ButtonUp(int32_t DataCol, int32_t DataRow) override;
-    void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
-    void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
-    void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button) override;
-    void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button) override;
+    virtual void ButtonClick(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonDown(int32_t DataCol, int32_t DataRow);
+    virtual void ButtonUp(int32_t DataCol, int32_t DataRow);
+    virtual void SpinButtonClick(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonDown(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinButtonUp(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
+    virtual void SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, TtsSpinButton Button);
     // One step of a held spin button on the cell's value, made through the
     // in-cell editor as an edit of the user's.
     virtual void CheckSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button);
@@ -1540,9 +1528,9 @@ public:
                              int32_t &Pos);
     // A combo button pressed: the drop-down opens or closes; a date-time
     // button's drop-down or popup opens. No drop-down exists in this class.
-    void ComboButtonDown(int32_t ACol, int32_t ARow) override;
-    void DateTimeDropDownButton(int32_t ACol, int32_t ARow) override;
-    void DateTimePopupButton(int32_t ACol, int32_t ARow) override;
+    virtual void ComboButtonDown(int32_t ACol, int32_t ARow);
+    virtual void DateTimeDropDownButton(int32_t ACol, int32_t ARow);
+    virtual void DateTimePopupButton(int32_t ACol, int32_t ARow);
 
     // Heading buttons: a small button in the heading, or the whole heading.
     bool ButtonInColHeading(int32_t ACol);
@@ -1561,8 +1549,8 @@ public:
 
     // Whether the current cell may move there: not below or right of a
     // client area the fixed rows or columns fill.
-    bool CanMoveToPos(int32_t ACol, int32_t ARow) override;
-    void DblClickCell(int32_t DataCol, int32_t DataRow) override;
+    virtual bool CanMoveToPos(int32_t ACol, int32_t ARow);
+    virtual void DblClickCell(int32_t DataCol, int32_t DataRow);
     bool DblClickSelectNone(TShiftState Shift, int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
 
 protected:
@@ -1697,6 +1685,9 @@ protected:
 private:
     // The tests look at and set up the inner state through this class.
     friend class TtsBaseGridTestAccess;
+    // The answers to what the topics and the parts ask of the grid
+    // (TtsBaseGrid_p.h) reach its inner state.
+    friend class TtsBaseGridHosts;
     // Sizing, moving and scrolling are written once for columns and rows.
     friend class TtsGridAxis;
     TtsGridAxis ColAxis();
@@ -1881,131 +1872,6 @@ private:
     uint32_t FFastDelay = 0;
     uint32_t FSlowDelay = 200;
     uint32_t FScrollWaitStart = 0;
-    // ---- What the drop-downs ask of the grid (TtsBaseGridDateTime.cpp and
-    // TtsBaseGridCombo.cpp) ----
-    int32_t DropDownDataCol() const override { return FComboDataCol; }
-    int32_t DropDownDataRow() const override { return FComboDataRow; }
-    void SetDropDownCell(int32_t DataCol, int32_t DataRow) override;
-    int32_t CurrentDataCol() const override { return GetCurrentDataCol(); }
-    int32_t CurrentDataRow() const override { return GetCurrentDataRow(); }
-    bool CurrentRowInView() override { return RowInView(FCurDisplayRow); }
-    bool MayDropDown(int32_t DataCol, int32_t DataRow,
-                     std::initializer_list<TtsButtonType> Types) override;
-    void CloseDropDowns(bool ActivateForm) override { CheckDropDownOff(ActivateForm); }
-    TtsButtonType CellButtonType(int32_t DataCol, int32_t DataRow) override;
-    TtsDropDownForm *NewDropDownForm() override;
-    void WatchDropDown(bool Shown) override;
-    TPoint DropDownAnchor(int32_t DataCol, int32_t DataRow) override;
-    int32_t DropDownColWidth(int32_t DataCol) override;
-    TWinControl *OuterWindow() override;
-    void RepaintGrid(bool UpdateOnly) override;
-    void FocusGrid(bool OnlyWhenLost) override;
-    void ShowCellControlAgain() override;
-    bool PickChangesNothing() override;
-    void PutPickedValue(const Variant &Value) override;
-    TtsCombo *ComboSettings() override { return GetCombo(); }
-    bool HasComboSettings() const override { return HasCombo(); }
-    TtsDropDownStyle CellDropDownStyle(int32_t DataCol, int32_t DataRow) override;
-    bool CellReadOnly(int32_t DataCol, int32_t DataRow) override;
-    bool InDesignMode() const override { return GetInDesignMode(); }
-    int32_t DataColWidth(int32_t DataCol) override;
-    int32_t StoredDefaultRowHeight() override;
-    int32_t CurrentDisplayCol() const override { return FCurDisplayCol; }
-    int32_t CurrentDisplayRow() const override { return FCurDisplayRow; }
-    int32_t DataColOf(int32_t ACol) override { return GetDataCol(ACol); }
-    int32_t DataRowOf(int32_t ARow) override { return GetDataRow(ARow); }
-    TtsCustomGridControl *CellControl() override;
-    bool CellTextAllSelected() override;
-    void EndOwnPress() override;
-    int32_t CompareOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen) override;
-    void FireComboGetValue(int32_t DataCol, int32_t DataRow, int32_t ListRow,
-                           Variant &Value) override;
-    bool IsComboList() const override { return IsComboGrid(); }
-    TtsCurrentCell *CurrentCellBuffer() override { return CurrentCell(); }
-
-    // ---- What the columns, rows and cells ask of the grid window ----
-    TtsBaseGrid *LinkedGrid() override { return this; }
-    int32_t DisplayColCount() const override { return ColCount(); }
-    int32_t DisplayRowCount() const override { return RowCount(); }
-    int32_t DisplayColWidth(int32_t DisplayCol) const override { return GetColWidths(DisplayCol); }
-    int32_t DisplayRowHeight(int32_t DisplayRow) const override
-    {
-        return GetRowHeights(DisplayRow);
-    }
-    int32_t GridDefaultRowHeight() const override { return DefaultRowHeight(); }
-    int32_t CellButtonEdgeWidth() const override { return ButtonEdgeWidth; }
-    bool GridReading() const override { return Reading(); }
-    bool GridWriting() const override { return Writing(); }
-    TFont *GridFont() const override { return Font(); }
-    bool IsDrawnProperty(TtsProperty Prop) const override { return IsDrawProp(Prop); }
-    void SetDisplayRowHeight(int32_t DisplayRow, int32_t Height) override
-    {
-        SetRowHeights(DisplayRow, Height);
-    }
-    TtsMouseStatus GridMouseStatus() const override { return MouseStatus(); }
-    int32_t GridDefaultColWidth() const override { return DefaultColWidth(); }
-    void SetDisplayColWidth(int32_t DisplayCol, int32_t Width) override
-    {
-        SetColWidths(DisplayCol, Width);
-    }
-
-    // ---- What the editing life cycle asks of the grid (TtsBaseGridEdit.cpp; the
-    // insertion row's steps in TtsBaseGridInsertionRow.cpp) ----
-    bool CurrentCellEditable() override;
-    bool EditsCells() const override;
-    void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
-    TtsMaskItem *CurrentCellMask() override;
-    void AskInvalidMaskValue(bool &Accept) override;
-    void BackupEditedRow(int32_t DataRow) override;
-    void DropEditedRowBackup() override;
-    void RestoreEditedRow(int32_t DataRow) override;
-    void MarkRowChanged(int32_t DataRow, bool Changed) override;
-    void CompleteFromCombo() override;
-    void DropTypedValue() override;
-    void TakeBackInsertRow() override;
-    bool OnInsertRow() override;
-    void InsertRowTyped() override;
-    void FollowInsertRow() override;
-    bool LeaveInsertRow() override;
-    void ComboFollowsEdit(bool Typed) override;
-    bool RowIndicatorShown() const override;
-    bool MouseDragging() const override;
-    void RedrawRowIndicator() override;
-    void RedrawCurrentRow() override;
-    void RedrawCurrentCell() override;
-    void ReloadCellText() override;
-    bool CellControlActive() override;
-    bool CellControlsMade() const override;
-    bool WindowMade() const override;
-    TtsCustomGridControl *ServeWithControl(TtsControlType ControlType) override;
-    void PlaceCellControl() override;
-    bool EditorAlwaysShown() const override;
-    TtsTextSelectMode CellTextSelectMode() const override;
-    void SetCellTextSelectMode(TtsTextSelectMode Mode) override;
-    void SelectEditorText(TtsTextSelectMode Mode) override;
-    void RedrawGrid() override;
-
-    // ---- What the selection asks of the grid (TtsBaseGridSelection.cpp) ----
-    int32_t LineCount(TtsSelectType Kind) const override;
-    int32_t DataRowCount() const override { return Rows(); }
-    bool LineShown(TtsSelectType Kind, int32_t Line) override;
-    TtsGridSelectionHost::Modes SelectModes() const override;
-    bool CheckDataCell(int32_t DataCol, int32_t DataRow) override;
-    TGridCoord DisplayCellOf(int32_t DataCol, int32_t DataRow) override;
-    bool CellShownSelected(int32_t ACol, int32_t ARow) override
-    {
-        return IsCellSelected(ACol, ARow);
-    }
-    void PutCurrentRowOn(int32_t ARow) override;
-    bool StartSelectionChange() override;
-    void CloseEditorForSelection() override;
-    void KeepCurrentRowSelected() override { CheckRowSelection(false); }
-    bool SelectionInColour() const override { return SelectionColorEnabled(); }
-    void EnablePainting(bool On) override { SetEnablePaint(On); }
-    TtsGridSelectionHost::LinesInView ViewOf(TtsSelectType Kind) override;
-    void ShowLineSelected(TtsSelectType Kind, int32_t Line, bool On) override;
-    void ShowRangeSelected(const TGridRect &Range, bool On) override;
-    void AnnounceGridStatus() override { GridStatusChanged(); }
 
     // ---- Events (TtsBaseGridEvents.cpp) ----
     // The grid's own events of geometry, status and keys are fired here; the
@@ -2063,140 +1929,6 @@ private:
     std::unique_ptr<TtsCustomGridControl> FCheckControl;
     std::unique_ptr<TtsCustomGridControl> FPictureControl;
     std::unique_ptr<TtsCustomGridControl> FDefaultControl;
-
-    // ---- What the held buttons ask of the grid (TtsBaseGridButtonPress.cpp) ----
-    // DisplayColCount, DisplayRowCount: as the parts ask them, above.
-    TGridCoord CellAt(int32_t X, int32_t Y) override;
-    bool InClientArea(int32_t X, int32_t Y) override;
-    TRect DisplayCellRect(int32_t ACol, int32_t ARow) override { return CellRect(ACol, ARow); }
-    bool CellBox(int32_t ACol, int32_t ARow, TRect &Box) override;
-    int32_t DisplayColOf(int32_t DataCol) override { return GetDisplayColnr(DataCol); }
-    int32_t LastColInView() override { return MaxVisibleCol(); }
-    int32_t LastRowInView() override { return MaxVisibleRow(); }
-    int32_t FixedDisplayCols() const override { return FixedCols(); }
-    int32_t FixedDisplayRows() const override { return FixedRows(); }
-    TtsPressSettings PressSettings() const override;
-    bool ButtonsReact() override { return ButtonsActive(); }
-    bool ColumnReadOnly(int32_t DataCol) override;
-    TtsSpinOptions CellSpinOptions(int32_t DataCol, int32_t DataRow) override;
-    double CellSpinIncrement(int32_t DataCol, int32_t DataRow) override;
-    TtsControlType CellControlType(int32_t DataCol, int32_t DataRow) override;
-    TtsMaskItem *CellMask(int32_t DataCol, int32_t DataRow) override;
-    TtsCustomButton *CellButtonObject(int32_t ACol, TtsButtonType Type) override;
-    int32_t SpinHalfAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
-    TtsColHeadingButton ColHeadingButton(int32_t ACol) override;
-    TRect HeadingButtonRect(int32_t ACol) override;
-    bool HeadingShown() const override { return GetHeadingOn(); }
-    int32_t HeadingRowHeight() const override { return GetHeadingHeight(); }
-    bool ColSelected(int32_t ACol) override;
-    TtsImageList *PictureList() override;
-    TtsDropDownForm *OpenDropDownForm() override;
-    TPoint ScreenPoint(TPoint Client) override { return ClientToScreen(Client); }
-    TPoint PointerPos() override;
-    bool GridFocused() override { return Focused() || IsFocused(); }
-    bool Captured() override { return MouseCapture(); }
-    void Capture(bool On) override { SetMouseCapture(On); }
-    TtsMouseStatus CurrentMouseStatus() const override { return MouseStatus(); }
-    bool PressConsumed() const override;
-    void ChangeMouseStatus(TtsMouseStatus Status) override { SetMouseStatus(Status); }
-    void RedrawCell(int32_t ACol, int32_t ARow) override { InvalidateCell(ACol, ARow); }
-    void RedrawRect(const TRect &R) override;
-    void StopSpinSteps() override { StopTimer(FSpinTimer); }
-    void StartSpinSteps(bool First) override { StartSpinTimer(First); }
-    void StartHoverTimer() override { StartButtonTimer(); }
-    bool StopHoverTimer() override { return StopTimer(FButtonTimer); }
-    bool SpinStepsRunning() const override { return FSpinTimer != 0; }
-    bool SpinStepDue() override;
-    void OpenDateTimePopup(int32_t DataCol, int32_t DataRow) override;
-    void FireSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button, Variant &Value,
-                           int32_t &Pos, int32_t &Len, bool &Accept) override;
-    void FireHeadingDown(int32_t DataCol, TMouseButton Button) override;
-    void FireHeadingUp(int32_t DataCol, TMouseButton Button) override;
-    void FireHeadingClick(int32_t DataCol) override { DoHeadingClick(DataCol); }
-    void SelectRowsByMouse(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override;
-    bool RowSelectable(int32_t ARow) override { return CanSelect(-1, ARow); }
-    bool EndEditFor(int32_t DataCol, int32_t DataRow) override;
-    // CellShownSelected: as the selection asks it, above.
-    void DropSelection() override { ResetSelection(); }
-    void MoveCurrentTo(int32_t ACol, int32_t ARow) override { SetCurrentCell(ACol, ARow); }
-    bool AnySelected() const override { return GridStatus() != grNormal; }
-    void ReportCurrentCellMoves() override { CheckRowColChanged(); }
-    void ReportSelectionChange() override { ReportSelections(true); }
-    bool EditorOpen() override;
-    bool CellEditOpen() override;
-    bool EditBoxActive() override;
-    TtsGridEditBox *CellEditBox() override;
-    bool OpenEditor(TtsTextSelectMode SelectMode, bool UpdateNow) override;
-    bool StartEditorEdit(bool UpdateNow) override { return StartShowEditor(UpdateNow); }
-    Variant TypeValue(TtsControlType Type, const Variant &Value) override;
-
-    // ---- What the mouse asks of the grid (TtsBaseGridMouse.cpp) ----
-    TGridCoord LineAt(int32_t X, int32_t Y) override;
-    TtsGridSelection &SelectionTopic() override;
-    // DataRowCount: as the selection asks it, above.
-    TRect BaseCellRect(int32_t ACol, int32_t ARow) override
-    {
-        return TCustomGrid_ts::CellRect(ACol, ARow);
-    }
-    TtsMouseSettings MouseSettings() const override;
-    void TakeFocus() override;
-    bool WindowFocused() const override { return Focused(); }
-    bool DragDropRunning() const override { return Dragging(); }
-    bool Shown() const override { return Visible(); }
-    void PaintNow() override { Update(); }
-    void EndAutoScroll() override { StopAutoScroll(); }
-    void BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    void BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
-    void BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    void BaseClick() override { TControl::Click(); }
-    bool BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos) override;
-    void ScrollLine(bool Down) override;
-    void EndScroll() override;
-    int32_t WheelRest() const override { return WheelAccumulator(); }
-    int32_t RowsInView() override { return GetVisibleRowCount(); }
-    void OfferDragStart() override { DoCanStartDrag(); }
-    bool HeldBySelection(int32_t ACol, int32_t ARow) const override
-    {
-        return SelectionHolds(ACol, ARow);
-    }
-    bool CellRangeSelected() const override { return GridStatus() == grCellSelect; }
-    int32_t FirstSelected(bool Cols) const override;
-    void SelectLine(bool Cols, int32_t Line, bool Select) override;
-    void StartMovingLines(bool Cols, int32_t Index) override;
-    bool RowShown(int32_t ARow) override { return IsRowVisible(GetDataRow(ARow)); }
-    void RepaintRow(int32_t ARow) override { CheckInvalidateRow(ARow); }
-    bool RowSelected(int32_t ARow) const override;
-    bool AllRowsSelected() override { return RowRangeSelected(1, Rows()); }
-    void SelectAllRows(bool Select) override { DoRowSelection(1, Rows(), Select, true); }
-    void FollowCurrentRow(bool NoDraw) override { CheckRowSelection(NoDraw); }
-    void ReportGridStatus() override { GridStatusChanged(); }
-    bool PressOnBorder(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
-    {
-        return MDSizing(X, Y, ACol, ARow);
-    }
-    void BeginBorderSizing() override { MouseDownResize(); }
-    void ToggleSizingLine() override { DrawSizingLine(); }
-    int32_t SizingAlong(bool Rows, int32_t X, int32_t Y) override;
-    void DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
-                       int32_t &ARow) override;
-    void DragMoving(bool Cols, int32_t Along, int32_t Index) override;
-    void EndLineSelecting(bool Cols, bool Apply) override;
-    void EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply) override;
-    void EndMoving(bool Cols, bool Apply) override;
-    TtsMouseStatus SizingStateAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow) override
-    {
-        return GetSizingState(X, Y, ACol, ARow);
-    }
-    bool PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg) override;
-    bool ControlMaySet() override { return CanSetControl(); }
-    bool ComboTakesDrag() const override { return CaptureToCombo(); }
-    void HandDragToCombo() override { MouseCaptureToCombo(); }
-    void FireDblClick() override { DblClick(); }
-    void FireClickCell(int32_t DownCol, int32_t DownRow, int32_t UpCol, int32_t UpRow,
-                       TtsClickPosition DownPos, TtsClickPosition UpPos) override
-    {
-        DoClickCell(DownCol, DownRow, UpCol, UpRow, DownPos, UpPos);
-    }
 
     // When the spin timer last started or stepped, by the layer's clock: a
     // tick before its interval has passed is early and steps nothing.

@@ -163,174 +163,182 @@ void TtsBaseGrid::SpinRepeat(int32_t DataCol, int32_t DataRow, int32_t Count, Tt
     CheckSpinIncrement(DataCol, DataRow, Button);
 }
 
-void TtsBaseGrid::FireSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button,
-                                    Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept)
+void TtsBaseGridHosts::FireSpinIncrement(int32_t DataCol, int32_t DataRow, TtsSpinButton Button,
+                                         Variant &Value, int32_t &Pos, int32_t &Len, bool &Accept)
 {
-    DoSpinIncrement(DataCol, Variant(DataRow), Button, Value, Pos, Len, Accept);
+    grid.DoSpinIncrement(DataCol, Variant(DataRow), Button, Value, Pos, Len, Accept);
 }
 
-void TtsBaseGrid::FireHeadingDown(int32_t DataCol, TMouseButton Button)
+void TtsBaseGridHosts::FireHeadingDown(int32_t DataCol, TMouseButton Button)
 {
-    DoHeadingDown(DataCol, Button);
+    grid.DoHeadingDown(DataCol, Button);
 }
 
-void TtsBaseGrid::FireHeadingUp(int32_t DataCol, TMouseButton Button)
+void TtsBaseGridHosts::FireHeadingUp(int32_t DataCol, TMouseButton Button)
 {
-    DoHeadingUp(DataCol, Button);
+    grid.DoHeadingUp(DataCol, Button);
 }
 
 // ---- What the held buttons ask of the grid ----
 
-TGridCoord TtsBaseGrid::CellAt(int32_t X, int32_t Y)
+TGridCoord TtsBaseGridHosts::CellAt(int32_t X, int32_t Y)
 {
     TGridCoord Cell{-1, -1};
-    CellFromXY(X, Y, Cell.X, Cell.Y);
+    grid.CellFromXY(X, Y, Cell.X, Cell.Y);
     return Cell;
 }
 
-bool TtsBaseGrid::InClientArea(int32_t X, int32_t Y)
+bool TtsBaseGridHosts::InClientArea(int32_t X, int32_t Y)
 {
-    return X <= ClientWidth() && Y <= ClientHeight();
+    return X <= grid.ClientWidth() && Y <= grid.ClientHeight();
 }
 
-bool TtsBaseGrid::CellBox(int32_t ACol, int32_t ARow, TRect &Box)
+bool TtsBaseGridHosts::CellBox(int32_t ACol, int32_t ARow, TRect &Box)
 {
-    Box = CellRect(ACol, ARow);
+    Box = grid.CellRect(ACol, ARow);
     if (Box.Right <= Box.Left || Box.Bottom <= Box.Top)
         return false;
-    Box.Right = Box.Left + GetColWidths(ACol) - VertLineWidth();
-    Box.Bottom = Box.Top + GetRowHeights(ARow) - HorzLineWidth();
+    Box.Right = Box.Left + grid.GetColWidths(ACol) - grid.VertLineWidth();
+    Box.Bottom = Box.Top + grid.GetRowHeights(ARow) - grid.HorzLineWidth();
     return true;
 }
 
-TtsPressSettings TtsBaseGrid::PressSettings() const
+TtsPressSettings TtsBaseGridHosts::PressSettings() const
 {
     TtsPressSettings S;
-    S.GridMode = FGridMode;
-    S.AlwaysDetectButton = AlwaysDetectButton;
-    S.FlatButtons = FlatButtons;
-    S.ReadOnlyButton = ReadOnlyButton();
-    S.InactiveButtonState = InactiveButtonState;
-    S.HeadingButton = FHeadingButton;
-    S.RowSelectMode = FRowSelectMode;
+    S.GridMode = grid.FGridMode;
+    S.AlwaysDetectButton = grid.AlwaysDetectButton;
+    S.FlatButtons = grid.FlatButtons;
+    S.ReadOnlyButton = grid.ReadOnlyButton();
+    S.InactiveButtonState = grid.InactiveButtonState;
+    S.HeadingButton = grid.FHeadingButton;
+    S.RowSelectMode = grid.FRowSelectMode;
     return S;
 }
 
-bool TtsBaseGrid::ColumnReadOnly(int32_t DataCol)
+bool TtsBaseGridHosts::ColumnReadOnly(int32_t DataCol)
 {
-    TtsCol *Column = FGridCols->Col(DataCol);
+    TtsCol *Column = grid.FGridCols->Col(DataCol);
     return Column && Column->GetReadOnly();
 }
 
-TtsSpinOptions TtsBaseGrid::CellSpinOptions(int32_t DataCol, int32_t DataRow)
+TtsSpinOptions TtsBaseGridHosts::CellSpinOptions(int32_t DataCol, int32_t DataRow)
 {
-    return GiveCellSpinOptions(DataCol, DataRow);
+    return grid.GiveCellSpinOptions(DataCol, DataRow);
 }
 
-double TtsBaseGrid::CellSpinIncrement(int32_t DataCol, int32_t DataRow)
+double TtsBaseGridHosts::CellSpinIncrement(int32_t DataCol, int32_t DataRow)
 {
-    return GiveCellSpinIncrement(DataCol, DataRow);
+    return grid.GiveCellSpinIncrement(DataCol, DataRow);
 }
 
-TtsControlType TtsBaseGrid::CellControlType(int32_t DataCol, int32_t DataRow)
+TtsControlType TtsBaseGridHosts::CellControlType(int32_t DataCol, int32_t DataRow)
 {
-    return GiveCellControlType(DataCol, DataRow);
+    return grid.GiveCellControlType(DataCol, DataRow);
 }
 
-TtsMaskItem *TtsBaseGrid::CellMask(int32_t DataCol, int32_t DataRow)
+TtsMaskItem *TtsBaseGridHosts::CellMask(int32_t DataCol, int32_t DataRow)
 {
-    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs());
-    AnsiString Name = GiveCellMaskName(DataCol, DataRow);
+    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(grid.GetMaskDefs());
+    AnsiString Name = grid.GiveCellMaskName(DataCol, DataRow);
     return Defs && !Name.empty() ? Defs->GetMask(Name) : nullptr;
 }
 
-TtsCustomButton *TtsBaseGrid::CellButtonObject(int32_t ACol, TtsButtonType Type)
+TtsCustomButton *TtsBaseGridHosts::CellButtonObject(int32_t ACol, TtsButtonType Type)
 {
-    return GridCellButton(ACol, Type);
+    return grid.GridCellButton(ACol, Type);
 }
 
-int32_t TtsBaseGrid::SpinHalfAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+int32_t TtsBaseGridHosts::SpinHalfAt(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    return GetSpinButtonXY(X, Y, ACol, ARow);
+    return grid.GetSpinButtonXY(X, Y, ACol, ARow);
 }
 
-TtsColHeadingButton TtsBaseGrid::ColHeadingButton(int32_t ACol)
+TtsColHeadingButton TtsBaseGridHosts::ColHeadingButton(int32_t ACol)
 {
-    TtsCol *Col = ACol >= 1 && ACol < ColCount() ? FGridCols->Col(GetDataCol(ACol)) : nullptr;
+    TtsCol *Col =
+        ACol >= 1 && ACol < grid.ColCount() ? grid.FGridCols->Col(grid.GetDataCol(ACol)) : nullptr;
     return Col ? Col->HeadingButton() : cbNone;
 }
 
-TRect TtsBaseGrid::HeadingButtonRect(int32_t ACol)
+TRect TtsBaseGridHosts::HeadingButtonRect(int32_t ACol)
 {
     TtsDrawData DD;
-    GetDrawData(ACol, 0, false, DD);
+    grid.GetDrawData(ACol, 0, false, DD);
     return DD.ButtonRect;
 }
 
-bool TtsBaseGrid::ColSelected(int32_t ACol) { return FTopics->Selection.Cols().GetSelected(ACol); }
-
-TtsImageList *TtsBaseGrid::PictureList() { return dynamic_cast<TtsImageList *>(FImageList); }
-
-TtsDropDownForm *TtsBaseGrid::OpenDropDownForm()
+bool TtsBaseGridHosts::ColSelected(int32_t ACol)
 {
-    if (ComboVisible())
-        return FTopics->ComboDropDown.Form();
-    if (FTopics->DateTimeDropDown.FormVisible())
-        return FTopics->DateTimeDropDown.Form();
+    return grid.FTopics->Selection.Cols().GetSelected(ACol);
+}
+
+TtsImageList *TtsBaseGridHosts::PictureList()
+{
+    return dynamic_cast<TtsImageList *>(grid.FImageList);
+}
+
+TtsDropDownForm *TtsBaseGridHosts::OpenDropDownForm()
+{
+    if (grid.ComboVisible())
+        return grid.FTopics->ComboDropDown.Form();
+    if (grid.FTopics->DateTimeDropDown.FormVisible())
+        return grid.FTopics->DateTimeDropDown.Form();
     return nullptr;
 }
 
-TPoint TtsBaseGrid::PointerPos() { return ScreenToClient(TMouse::CursorPos()); }
+TPoint TtsBaseGridHosts::PointerPos() { return grid.ScreenToClient(TMouse::CursorPos()); }
 
-bool TtsBaseGrid::PressConsumed() const { return FTopics->Mouse.Consumed(); }
+bool TtsBaseGridHosts::PressConsumed() const { return grid.FTopics->Mouse.Consumed(); }
 
-void TtsBaseGrid::RedrawRect(const TRect &R) { InvalidateRect(&R, false); }
+void TtsBaseGridHosts::RedrawRect(const TRect &R) { grid.InvalidateRect(&R, false); }
 
-bool TtsBaseGrid::SpinStepDue()
+bool TtsBaseGridHosts::SpinStepDue()
 {
     uint32_t Now = GetTickCount();
-    if (Now - FSpinStartTick < FSpinInterval)
+    if (Now - grid.FSpinStartTick < grid.FSpinInterval)
         return false;
-    CheckRestartSpinTimer();
-    FSpinStartTick = Now;
+    grid.CheckRestartSpinTimer();
+    grid.FSpinStartTick = Now;
     return true;
 }
 
-void TtsBaseGrid::OpenDateTimePopup(int32_t DataCol, int32_t DataRow)
+void TtsBaseGridHosts::OpenDateTimePopup(int32_t DataCol, int32_t DataRow)
 {
-    DateTimeButtonDown(DataCol, DataRow);
+    grid.DateTimeButtonDown(DataCol, DataRow);
 }
 
-void TtsBaseGrid::SelectRowsByMouse(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
+void TtsBaseGridHosts::SelectRowsByMouse(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)
 {
-    MDRowSelect(TShiftState(ssLeft), X, Y, ACol, ARow);
+    grid.MDRowSelect(TShiftState(ssLeft), X, Y, ACol, ARow);
 }
 
-bool TtsBaseGrid::EndEditFor(int32_t DataCol, int32_t DataRow)
+bool TtsBaseGridHosts::EndEditFor(int32_t DataCol, int32_t DataRow)
 {
-    return CheckEndEdit(DataCol, DataRow);
+    return grid.CheckEndEdit(DataCol, DataRow);
 }
 
-bool TtsBaseGrid::EditorOpen() { return FTopics->Editing.EditorEnabled(); }
-bool TtsBaseGrid::CellEditOpen() { return FTopics->Editing.CellEditing(); }
+bool TtsBaseGridHosts::EditorOpen() { return grid.FTopics->Editing.EditorEnabled(); }
+bool TtsBaseGridHosts::CellEditOpen() { return grid.FTopics->Editing.CellEditing(); }
 
-bool TtsBaseGrid::EditBoxActive()
+bool TtsBaseGridHosts::EditBoxActive()
 {
-    return FTopics->Editing.ActiveControl() && FTopics->Editing.ActiveControl()->IsEditControl();
+    return grid.FTopics->Editing.ActiveControl() &&
+           grid.FTopics->Editing.ActiveControl()->IsEditControl();
 }
 
-TtsGridEditBox *TtsBaseGrid::CellEditBox() { return EditControl()->EditBox(); }
+TtsGridEditBox *TtsBaseGridHosts::CellEditBox() { return grid.EditControl()->EditBox(); }
 
-Variant TtsBaseGrid::TypeValue(TtsControlType Type, const Variant &Value)
+Variant TtsBaseGridHosts::TypeValue(TtsControlType Type, const Variant &Value)
 {
     Variant Fitted = CheckStrValue(Type, Value);
-    SetControlValue(Fitted, true, true);
+    grid.SetControlValue(Fitted, true, true);
     return Fitted;
 }
 
-bool TtsBaseGrid::OpenEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
+bool TtsBaseGridHosts::OpenEditor(TtsTextSelectMode SelectMode, bool UpdateNow)
 {
-    return InternalShowEditor(SelectMode, UpdateNow);
+    return grid.InternalShowEditor(SelectMode, UpdateNow);
 }
 
 // ---- Double clicks ----

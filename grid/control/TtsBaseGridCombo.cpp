@@ -415,47 +415,47 @@ void TtsBaseGrid::StartComboListDrag()
 
 // ---- What the combo asks of the grid ----
 
-TtsDropDownStyle TtsBaseGrid::CellDropDownStyle(int32_t DataCol, int32_t DataRow)
+TtsDropDownStyle TtsBaseGridHosts::CellDropDownStyle(int32_t DataCol, int32_t DataRow)
 {
-    return GiveCellDropDownStyle(DataCol, DataRow);
+    return grid.GiveCellDropDownStyle(DataCol, DataRow);
 }
 
-bool TtsBaseGrid::CellReadOnly(int32_t DataCol, int32_t DataRow)
+bool TtsBaseGridHosts::CellReadOnly(int32_t DataCol, int32_t DataRow)
 {
-    return CellIsReadOnly(DataCol, DataRow);
+    return grid.CellIsReadOnly(DataCol, DataRow);
 }
 
-int32_t TtsBaseGrid::DataColWidth(int32_t DataCol)
+int32_t TtsBaseGridHosts::DataColWidth(int32_t DataCol)
 {
-    TtsCol *Col = FGridCols->Col(DataCol);
-    return Col ? Col->Width() : DefaultColWidth();
+    TtsCol *Col = grid.FGridCols->Col(DataCol);
+    return Col ? Col->Width() : grid.DefaultColWidth();
 }
 
-int32_t TtsBaseGrid::StoredDefaultRowHeight()
+int32_t TtsBaseGridHosts::StoredDefaultRowHeight()
 {
-    return FTopics->Mouse.RowState().StoredDefaultExtent;
+    return grid.FTopics->Mouse.RowState().StoredDefaultExtent;
 }
 
-TtsCustomGridControl *TtsBaseGrid::CellControl() { return ActiveControl(); }
+TtsCustomGridControl *TtsBaseGridHosts::CellControl() { return grid.ActiveControl(); }
 
-bool TtsBaseGrid::CellTextAllSelected() { return CurrentCell()->AllSelected(); }
+bool TtsBaseGridHosts::CellTextAllSelected() { return grid.CurrentCell()->AllSelected(); }
 
-int32_t TtsBaseGrid::CompareOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
+int32_t TtsBaseGridHosts::CompareOwn(const AnsiString &A, const AnsiString &B, int32_t MaxLen)
 {
     int32_t Result = 0;
-    DoComboCompareValue(A, B, Result);
-    DoComboLCompareValue(A, B, MaxLen, Result);
+    grid.DoComboCompareValue(A, B, Result);
+    grid.DoComboLCompareValue(A, B, MaxLen, Result);
     return Result;
 }
 
-void TtsBaseGrid::FireComboGetValue(int32_t DataCol, int32_t DataRow, int32_t ListRow,
-                                    Variant &Value)
+void TtsBaseGridHosts::FireComboGetValue(int32_t DataCol, int32_t DataRow, int32_t ListRow,
+                                         Variant &Value)
 {
-    DoComboGetValue(DataCol, Variant(DataRow), Variant(ListRow), Value);
+    grid.DoComboGetValue(DataCol, Variant(DataRow), Variant(ListRow), Value);
 }
 
-void TtsBaseGrid::EndOwnPress()
+void TtsBaseGridHosts::EndOwnPress()
 {
-    ResetButtonDown();
-    SetMouseStatus(msNormal);
+    grid.ResetButtonDown();
+    grid.SetMouseStatus(msNormal);
 }

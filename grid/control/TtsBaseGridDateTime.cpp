@@ -199,77 +199,77 @@ void TtsBaseGrid::GetCurrentDateTime(Variant &DateTime)
 
 // ---- What the drop-downs ask of the grid ----
 
-void TtsBaseGrid::SetDropDownCell(int32_t DataCol, int32_t DataRow)
+void TtsBaseGridHosts::SetDropDownCell(int32_t DataCol, int32_t DataRow)
 {
-    FComboDataCol = DataCol;
-    FComboDataRow = DataRow;
+    grid.FComboDataCol = DataCol;
+    grid.FComboDataRow = DataRow;
 }
 
-bool TtsBaseGrid::MayDropDown(int32_t DataCol, int32_t DataRow,
-                              std::initializer_list<TtsButtonType> Types)
+bool TtsBaseGridHosts::MayDropDown(int32_t DataCol, int32_t DataRow,
+                                   std::initializer_list<TtsButtonType> Types)
 {
-    return CanDropDown(DataCol, DataRow, Types);
+    return grid.CanDropDown(DataCol, DataRow, Types);
 }
 
-TtsButtonType TtsBaseGrid::CellButtonType(int32_t DataCol, int32_t DataRow)
+TtsButtonType TtsBaseGridHosts::CellButtonType(int32_t DataCol, int32_t DataRow)
 {
-    return GiveCellButtonType(DataCol, DataRow);
+    return grid.GiveCellButtonType(DataCol, DataRow);
 }
 
-TtsDropDownForm *TtsBaseGrid::NewDropDownForm()
+TtsDropDownForm *TtsBaseGridHosts::NewDropDownForm()
 {
-    std::unique_ptr<TtsDropDownForm> Form(new TtsDropDownForm(this));
-    InitializeDropDownForm(Form.get());
+    std::unique_ptr<TtsDropDownForm> Form(new TtsDropDownForm(&grid));
+    grid.InitializeDropDownForm(Form.get());
     return Form.release();
 }
 
-void TtsBaseGrid::WatchDropDown(bool Shown)
+void TtsBaseGridHosts::WatchDropDown(bool Shown)
 {
     if (Shown)
-        AddDropDownGrid(this);
+        AddDropDownGrid(&grid);
     else
-        RemoveDropDownGrid(this);
+        RemoveDropDownGrid(&grid);
 }
 
-TPoint TtsBaseGrid::DropDownAnchor(int32_t DataCol, int32_t DataRow)
+TPoint TtsBaseGridHosts::DropDownAnchor(int32_t DataCol, int32_t DataRow)
 {
-    TRect Cell = CellRect(GetDisplayColnr(DataCol), GetDisplayRownr(DataRow));
-    return ClientToScreen(TPoint{Cell.Left, Cell.Bottom});
+    TRect Cell = grid.CellRect(grid.GetDisplayColnr(DataCol), grid.GetDisplayRownr(DataRow));
+    return grid.ClientToScreen(TPoint{Cell.Left, Cell.Bottom});
 }
 
-int32_t TtsBaseGrid::DropDownColWidth(int32_t DataCol)
+int32_t TtsBaseGridHosts::DropDownColWidth(int32_t DataCol)
 {
-    return GetColWidths(GetDisplayColnr(DataCol));
+    return grid.GetColWidths(grid.GetDisplayColnr(DataCol));
 }
 
-TWinControl *TtsBaseGrid::OuterWindow()
+TWinControl *TtsBaseGridHosts::OuterWindow()
 {
-    TWinControl *Outer = Parent();
+    TWinControl *Outer = grid.Parent();
     while (Outer && Outer->Parent())
         Outer = Outer->Parent();
     return Outer;
 }
 
-void TtsBaseGrid::RepaintGrid(bool UpdateOnly)
+void TtsBaseGridHosts::RepaintGrid(bool UpdateOnly)
 {
     if (UpdateOnly)
-        Update();
+        grid.Update();
     else
-        Repaint();
+        grid.Repaint();
 }
 
-void TtsBaseGrid::FocusGrid(bool OnlyWhenLost)
+void TtsBaseGridHosts::FocusGrid(bool OnlyWhenLost)
 {
-    if (CanFocus() && !(OnlyWhenLost && Focused()))
-        SetFocus();
+    if (grid.CanFocus() && !(OnlyWhenLost && grid.Focused()))
+        grid.SetFocus();
 }
 
-void TtsBaseGrid::ShowCellControlAgain() { RedisplayControl(true); }
+void TtsBaseGridHosts::ShowCellControlAgain() { grid.RedisplayControl(true); }
 
-bool TtsBaseGrid::PickChangesNothing() { return GetInDesignMode() && !StoreData(); }
+bool TtsBaseGridHosts::PickChangesNothing() { return grid.GetInDesignMode() && !grid.StoreData(); }
 
-void TtsBaseGrid::PutPickedValue(const Variant &Value)
+void TtsBaseGridHosts::PutPickedValue(const Variant &Value)
 {
-    CheckVarType(CurCellControlType(), Value);
-    SetCurrentValue(Value, true, true);
+    grid.CheckVarType(grid.CurCellControlType(), Value);
+    grid.SetCurrentValue(Value, true, true);
 }

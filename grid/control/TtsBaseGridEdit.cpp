@@ -124,95 +124,104 @@ void TtsBaseGrid::SetAlwaysShowEditor(bool Value)
 
 // ---- What the life cycle asks of the grid ----
 
-bool TtsBaseGrid::CurrentCellEditable() { return CurrentCell()->EditState(); }
-bool TtsBaseGrid::EditsCells() const { return FGridMode == gmEdit || FGridMode == gmEditInsert; }
-
-void TtsBaseGrid::StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value)
+bool TtsBaseGridHosts::CurrentCellEditable() { return grid.CurrentCell()->EditState(); }
+bool TtsBaseGridHosts::EditsCells() const
 {
-    if (StoreData())
-        SetDataValue(DataCol, DataRow, CurCellControlType(), Value);
+    return grid.FGridMode == gmEdit || grid.FGridMode == gmEditInsert;
 }
 
-TtsMaskItem *TtsBaseGrid::CurrentCellMask()
+void TtsBaseGridHosts::StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value)
 {
-    if (CurCellControlType() != ctText)
+    if (grid.StoreData())
+        grid.SetDataValue(DataCol, DataRow, grid.CurCellControlType(), Value);
+}
+
+TtsMaskItem *TtsBaseGridHosts::CurrentCellMask()
+{
+    if (grid.CurCellControlType() != ctText)
         return nullptr;
-    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(GetMaskDefs());
-    AnsiString Name = CurCellMaskName();
+    auto *Defs = dynamic_cast<TtsMaskDefsComponent *>(grid.GetMaskDefs());
+    AnsiString Name = grid.CurCellMaskName();
     return Defs && !Name.empty() ? Defs->GetMask(Name) : nullptr;
 }
 
-void TtsBaseGrid::AskInvalidMaskValue(bool &Accept) { ActivateInvalidMaskValue(Accept); }
+void TtsBaseGridHosts::AskInvalidMaskValue(bool &Accept) { grid.ActivateInvalidMaskValue(Accept); }
 
-void TtsBaseGrid::BackupEditedRow(int32_t DataRow)
+void TtsBaseGridHosts::BackupEditedRow(int32_t DataRow)
 {
-    if (StoreData())
-        Store()->BackupRow(DataRow);
+    if (grid.StoreData())
+        grid.Store()->BackupRow(DataRow);
 }
 
-void TtsBaseGrid::DropEditedRowBackup()
+void TtsBaseGridHosts::DropEditedRowBackup()
 {
-    if (StoreData())
-        Store()->ClearBackupRow();
+    if (grid.StoreData())
+        grid.Store()->ClearBackupRow();
 }
 
-void TtsBaseGrid::RestoreEditedRow(int32_t DataRow)
+void TtsBaseGridHosts::RestoreEditedRow(int32_t DataRow)
 {
-    if (!StoreData())
+    if (!grid.StoreData())
         return;
-    if (DataRow <= Rows())
-        Store()->RestoreBackupRow(DataRow);
+    if (DataRow <= grid.Rows())
+        grid.Store()->RestoreBackupRow(DataRow);
     else
-        Store()->ClearBackupRow();
+        grid.Store()->ClearBackupRow();
 }
 
-void TtsBaseGrid::MarkRowChanged(int32_t DataRow, bool Changed)
+void TtsBaseGridHosts::MarkRowChanged(int32_t DataRow, bool Changed)
 {
-    if (DataRow >= 1 && DataRow <= Rows() && RowChangedIndicator() == riOn &&
-        DataRow < ChangedRows().Size())
-        ChangedRows().SetBits(DataRow, ChangedRows().Bits(DataRow) || Changed);
+    if (DataRow >= 1 && DataRow <= grid.Rows() && grid.RowChangedIndicator() == riOn &&
+        DataRow < grid.ChangedRows().Size())
+        grid.ChangedRows().SetBits(DataRow, grid.ChangedRows().Bits(DataRow) || Changed);
 }
 
-void TtsBaseGrid::CompleteFromCombo() { CheckSetAutoFillValue(); }
-void TtsBaseGrid::DropTypedValue() { ClearControlBuffer(); }
-bool TtsBaseGrid::OnInsertRow() { return IsInsertRow(FCurDisplayRow); }
-void TtsBaseGrid::FollowInsertRow() { CheckInsertionRow(true); }
-void TtsBaseGrid::ComboFollowsEdit(bool Typed) { ComboFollowsText(Typed); }
-bool TtsBaseGrid::RowIndicatorShown() const { return RowBarIndicator; }
-bool TtsBaseGrid::MouseDragging() const { return FTopics->Mouse.Dragging(); }
-void TtsBaseGrid::RedrawRowIndicator() { CheckInvalidateCell(0, FCurDisplayRow); }
-void TtsBaseGrid::RedrawCurrentRow() { InvalidateRow(FCurDisplayRow); }
-void TtsBaseGrid::RedrawCurrentCell() { CheckInvalidateCell(FCurDisplayCol, FCurDisplayRow); }
-
-void TtsBaseGrid::ReloadCellText()
+void TtsBaseGridHosts::CompleteFromCombo() { grid.CheckSetAutoFillValue(); }
+void TtsBaseGridHosts::DropTypedValue() { grid.ClearControlBuffer(); }
+bool TtsBaseGridHosts::OnInsertRow() { return grid.IsInsertRow(grid.FCurDisplayRow); }
+void TtsBaseGridHosts::FollowInsertRow() { grid.CheckInsertionRow(true); }
+void TtsBaseGridHosts::ComboFollowsEdit(bool Typed) { grid.ComboFollowsText(Typed); }
+bool TtsBaseGridHosts::RowIndicatorShown() const { return grid.RowBarIndicator; }
+bool TtsBaseGridHosts::MouseDragging() const { return grid.FTopics->Mouse.Dragging(); }
+void TtsBaseGridHosts::RedrawRowIndicator() { grid.CheckInvalidateCell(0, grid.FCurDisplayRow); }
+void TtsBaseGridHosts::RedrawCurrentRow() { grid.InvalidateRow(grid.FCurDisplayRow); }
+void TtsBaseGridHosts::RedrawCurrentCell()
 {
-    FTextSelectMode = tsAll;
-    CurrentCell()->FetchCellValue();
+    grid.CheckInvalidateCell(grid.FCurDisplayCol, grid.FCurDisplayRow);
 }
 
-bool TtsBaseGrid::CellControlActive() { return GridControlActive(); }
-bool TtsBaseGrid::CellControlsMade() const { return FEditControl != nullptr; }
-bool TtsBaseGrid::WindowMade() const { return HandleAllocated(); }
-
-TtsCustomGridControl *TtsBaseGrid::ServeWithControl(TtsControlType ControlType)
+void TtsBaseGridHosts::ReloadCellText()
 {
-    InitGridControls();
-    SetGridControl(ControlType);
-    return FTopics->Editing.ActiveControl();
+    grid.FTextSelectMode = tsAll;
+    grid.CurrentCell()->FetchCellValue();
 }
 
-void TtsBaseGrid::PlaceCellControl() { ShowGridControl(); }
-bool TtsBaseGrid::EditorAlwaysShown() const { return AlwaysShowEditor(); }
-TtsTextSelectMode TtsBaseGrid::CellTextSelectMode() const { return FTextSelectMode; }
-void TtsBaseGrid::SetCellTextSelectMode(TtsTextSelectMode Mode) { FTextSelectMode = Mode; }
+bool TtsBaseGridHosts::CellControlActive() { return grid.GridControlActive(); }
+bool TtsBaseGridHosts::CellControlsMade() const { return grid.FEditControl != nullptr; }
+bool TtsBaseGridHosts::WindowMade() const { return grid.HandleAllocated(); }
 
-void TtsBaseGrid::SelectEditorText(TtsTextSelectMode Mode)
+TtsCustomGridControl *TtsBaseGridHosts::ServeWithControl(TtsControlType ControlType)
 {
-    FTextSelectMode = Mode;
+    grid.InitGridControls();
+    grid.SetGridControl(ControlType);
+    return grid.FTopics->Editing.ActiveControl();
+}
+
+void TtsBaseGridHosts::PlaceCellControl() { grid.ShowGridControl(); }
+bool TtsBaseGridHosts::EditorAlwaysShown() const { return grid.AlwaysShowEditor(); }
+TtsTextSelectMode TtsBaseGridHosts::CellTextSelectMode() const { return grid.FTextSelectMode; }
+void TtsBaseGridHosts::SetCellTextSelectMode(TtsTextSelectMode Mode)
+{
+    grid.FTextSelectMode = Mode;
+}
+
+void TtsBaseGridHosts::SelectEditorText(TtsTextSelectMode Mode)
+{
+    grid.FTextSelectMode = Mode;
     if (Mode == tsAll)
-        ActiveControl()->SelectAll();
+        grid.ActiveControl()->SelectAll();
     else if (Mode == tsNone)
-        ActiveControl()->SetSelLength(0);
+        grid.ActiveControl()->SetSelLength(0);
 }
 
-void TtsBaseGrid::RedrawGrid() { Invalidate(); }
+void TtsBaseGridHosts::RedrawGrid() { grid.Invalidate(); }

@@ -68,41 +68,43 @@ void TtsBaseGrid::UndoInsertRow()
 // A change typed into the insertion row makes it a row being edited and
 // shows the next insertion row below; an undo of that row takes the added
 // insertion row away again.
-void TtsBaseGrid::InsertRowTyped()
+void TtsBaseGridHosts::InsertRowTyped()
 {
-    if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 0)
+    if (!grid.IsInsertRow(grid.FCurDisplayRow) || grid.FInsertionRows != 0)
         return;
-    FInsertionRows = 1;
-    FTopics->Editing.SetInsertRowAdded(true);
-    SetNewRowCount(Rows());
+    grid.FInsertionRows = 1;
+    grid.FTopics->Editing.SetInsertRowAdded(true);
+    grid.SetNewRowCount(grid.Rows());
 }
 
-void TtsBaseGrid::TakeBackInsertRow()
+void TtsBaseGridHosts::TakeBackInsertRow()
 {
-    int32_t DataRow = GetCurrentDataRow();
-    bool Marked = DataRow >= 0 && DataRow < ChangedRows().Size() && ChangedRows().Bits(DataRow);
-    if (!FTopics->Editing.InsertRowAdded() || !IsInsertRow(FCurDisplayRow + 1) || Marked)
+    int32_t DataRow = grid.GetCurrentDataRow();
+    bool Marked =
+        DataRow >= 0 && DataRow < grid.ChangedRows().Size() && grid.ChangedRows().Bits(DataRow);
+    if (!grid.FTopics->Editing.InsertRowAdded() || !grid.IsInsertRow(grid.FCurDisplayRow + 1) ||
+        Marked)
         return;
-    FInsertionRows = 0;
-    SetNewRowCount(Rows());
-    FTopics->Editing.SetInsertRowAdded(false);
+    grid.FInsertionRows = 0;
+    grid.SetNewRowCount(grid.Rows());
+    grid.FTopics->Editing.SetInsertRowAdded(false);
 }
 
 // Escape on the insertion row: back to the row above, which takes the
 // untouched insertion row back.
-bool TtsBaseGrid::LeaveInsertRow()
+bool TtsBaseGridHosts::LeaveInsertRow()
 {
-    if (!IsInsertRow(FCurDisplayRow))
+    if (!grid.IsInsertRow(grid.FCurDisplayRow))
         return false;
     // A grid whose only row is the new one has no row to go back to.
-    int32_t Above = FCurDisplayRow - 1;
+    int32_t Above = grid.FCurDisplayRow - 1;
     if (Above >= 1) {
-        CheckHideControl(true);
-        SetCurrentCell(FCurDisplayCol, Above);
-        ShowGridControl();
-        DrawCurrentFocusRect();
+        grid.CheckHideControl(true);
+        grid.SetCurrentCell(grid.FCurDisplayCol, Above);
+        grid.ShowGridControl();
+        grid.DrawCurrentFocusRect();
     }
-    CheckRowColChanged();
+    grid.CheckRowColChanged();
     return true;
 }
 

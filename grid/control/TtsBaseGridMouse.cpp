@@ -128,87 +128,91 @@ void TtsBaseGrid::WMSetCursor(TWMSetCursor &Message)
 
 // ---- What the mouse asks of the grid ----
 
-TtsGridSelection &TtsBaseGrid::SelectionTopic() { return FTopics->Selection; }
+TtsGridSelection &TtsBaseGridHosts::SelectionTopic() { return grid.FTopics->Selection; }
 
-TGridCoord TtsBaseGrid::LineAt(int32_t X, int32_t Y)
+TGridCoord TtsBaseGridHosts::LineAt(int32_t X, int32_t Y)
 {
     TGridCoord Line{0, 0};
-    ColRowFromXY(X, Y, Line.X, Line.Y);
+    grid.ColRowFromXY(X, Y, Line.X, Line.Y);
     return Line;
 }
 
-TtsMouseSettings TtsBaseGrid::MouseSettings() const
+TtsMouseSettings TtsBaseGridHosts::MouseSettings() const
 {
     TtsMouseSettings S;
-    S.GridMode = FGridMode;
-    S.CellSelectMode = GetCellSelectMode();
-    S.CheckMouseFocus = CheckMouseFocus;
-    S.SelectFixed = SelectFixed();
-    S.ColSelectMode = FColSelectMode;
-    S.RowSelectMode = FRowSelectMode;
-    S.ColMoving = ColMoving;
-    S.RowMoving = FRowMoving;
-    S.SkipReadOnly = SkipReadOnly();
+    S.GridMode = grid.FGridMode;
+    S.CellSelectMode = grid.GetCellSelectMode();
+    S.CheckMouseFocus = grid.CheckMouseFocus;
+    S.SelectFixed = grid.SelectFixed();
+    S.ColSelectMode = grid.FColSelectMode;
+    S.RowSelectMode = grid.FRowSelectMode;
+    S.ColMoving = grid.ColMoving;
+    S.RowMoving = grid.FRowMoving;
+    S.SkipReadOnly = grid.SkipReadOnly();
     return S;
 }
 
-bool TtsBaseGrid::RowSelected(int32_t ARow) const
+bool TtsBaseGridHosts::RowSelected(int32_t ARow) const
 {
-    return FTopics->Selection.Rows().GetSelected(ARow);
+    return grid.FTopics->Selection.Rows().GetSelected(ARow);
 }
 
-int32_t TtsBaseGrid::FirstSelected(bool Cols) const
+int32_t TtsBaseGridHosts::FirstSelected(bool Cols) const
 {
-    const TtsSelection &Lines = Cols ? FTopics->Selection.Cols() : FTopics->Selection.Rows();
+    const TtsSelection &Lines =
+        Cols ? grid.FTopics->Selection.Cols() : grid.FTopics->Selection.Rows();
     return Lines.Count() > 0 ? Lines.First() : -1;
 }
 
-void TtsBaseGrid::TakeFocus()
+void TtsBaseGridHosts::TakeFocus()
 {
-    if (CanFocus() && !Focused())
-        SetFocus();
+    if (grid.CanFocus() && !grid.Focused())
+        grid.SetFocus();
 }
 
-void TtsBaseGrid::BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+void TtsBaseGridHosts::BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
-    TCustomControl::MouseDown(Button, Shift, X, Y);
+    grid.TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
-void TtsBaseGrid::BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y)
+void TtsBaseGridHosts::BaseMouseMove(TShiftState Shift, int32_t X, int32_t Y)
 {
-    TCustomGrid_ts::MouseMove(Shift, X, Y);
+    grid.TCustomGrid_ts::MouseMove(Shift, X, Y);
 }
 
-void TtsBaseGrid::BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+void TtsBaseGridHosts::BaseMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
-    TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
+    grid.TCustomGrid_ts::MouseUp(Button, Shift, X, Y);
 }
 
-bool TtsBaseGrid::BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos)
+bool TtsBaseGridHosts::BaseMouseWheel(bool Down, TShiftState Shift, TPoint MousePos)
 {
-    return Down ? TCustomGrid_ts::DoMouseWheelDown(Shift, MousePos)
-                : TCustomGrid_ts::DoMouseWheelUp(Shift, MousePos);
+    return Down ? grid.TCustomGrid_ts::DoMouseWheelDown(Shift, MousePos)
+                : grid.TCustomGrid_ts::DoMouseWheelUp(Shift, MousePos);
 }
 
-void TtsBaseGrid::ScrollLine(bool Down) { Perform(WM_VSCROLL, Down ? SB_LINEDOWN : SB_LINEUP, 0); }
+void TtsBaseGridHosts::ScrollLine(bool Down)
+{
+    grid.Perform(WM_VSCROLL, Down ? SB_LINEDOWN : SB_LINEUP, 0);
+}
 
-void TtsBaseGrid::EndScroll() { Perform(WM_VSCROLL, SB_ENDSCROLL, 0); }
+void TtsBaseGridHosts::EndScroll() { grid.Perform(WM_VSCROLL, SB_ENDSCROLL, 0); }
 
-void TtsBaseGrid::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
-                                int32_t &ARow)
+void TtsBaseGridHosts::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int32_t &ACol,
+                                     int32_t &ARow)
 {
     switch (Status) {
     case msRowSelect:
-        MouseMoveRowSelecting(X, Y, ACol, ARow);
+        grid.MouseMoveRowSelecting(X, Y, ACol, ARow);
         break;
     case msColSelect:
-        MouseMoveColSelecting(X, Y, ACol, ARow);
+        grid.MouseMoveColSelecting(X, Y, ACol, ARow);
         break;
     case msCellSelect: {
         int32_t PX = X;
         int32_t PY = Y;
-        MouseMoveSetPosition(PX, PY, ACol, ARow);
-        MouseMoveRangeSelecting(PX, PY, ACol, ARow);
+        grid.MouseMoveSetPosition(PX, PY, ACol, ARow);
+        grid.MouseMoveRangeSelecting(PX, PY, ACol, ARow);
         break;
     }
     default:
@@ -216,43 +220,43 @@ void TtsBaseGrid::DragSelecting(TtsMouseStatus Status, int32_t X, int32_t Y, int
     }
 }
 
-int32_t TtsBaseGrid::SizingAlong(bool Rows, int32_t X, int32_t Y)
+int32_t TtsBaseGridHosts::SizingAlong(bool Rows, int32_t X, int32_t Y)
 {
-    return (Rows ? RowAxis() : ColAxis()).Along(X, Y);
+    return (Rows ? grid.RowAxis() : grid.ColAxis()).Along(X, Y);
 }
 
-void TtsBaseGrid::SelectLine(bool Cols, int32_t Line, bool Select)
+void TtsBaseGridHosts::SelectLine(bool Cols, int32_t Line, bool Select)
 {
-    (Cols ? ColAxis() : RowAxis()).SelectOne(Line, Select);
+    (Cols ? grid.ColAxis() : grid.RowAxis()).SelectOne(Line, Select);
 }
 
-void TtsBaseGrid::StartMovingLines(bool Cols, int32_t Index)
+void TtsBaseGridHosts::StartMovingLines(bool Cols, int32_t Index)
 {
-    (Cols ? ColAxis() : RowAxis()).StartMoving(Index);
+    (Cols ? grid.ColAxis() : grid.RowAxis()).StartMoving(Index);
 }
 
-void TtsBaseGrid::DragMoving(bool Cols, int32_t Along, int32_t Index)
+void TtsBaseGridHosts::DragMoving(bool Cols, int32_t Along, int32_t Index)
 {
-    (Cols ? ColAxis() : RowAxis()).MouseMoveMoving(Along, Index);
+    (Cols ? grid.ColAxis() : grid.RowAxis()).MouseMoveMoving(Along, Index);
 }
 
-void TtsBaseGrid::EndLineSelecting(bool Cols, bool Apply)
+void TtsBaseGridHosts::EndLineSelecting(bool Cols, bool Apply)
 {
-    (Cols ? ColAxis() : RowAxis()).EndSelecting(Apply);
+    (Cols ? grid.ColAxis() : grid.RowAxis()).EndSelecting(Apply);
 }
 
-void TtsBaseGrid::EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply)
+void TtsBaseGridHosts::EndSizing(bool Rows, int32_t X, int32_t Y, bool Apply)
 {
-    TtsGridAxis Sized = Rows ? RowAxis() : ColAxis();
+    TtsGridAxis Sized = Rows ? grid.RowAxis() : grid.ColAxis();
     Sized.EndSizing(Sized.Along(X, Y), Apply);
 }
 
-void TtsBaseGrid::EndMoving(bool Cols, bool Apply)
+void TtsBaseGridHosts::EndMoving(bool Cols, bool Apply)
 {
-    (Cols ? ColAxis() : RowAxis()).EndMoving(Apply);
+    (Cols ? grid.ColAxis() : grid.RowAxis()).EndMoving(Apply);
 }
 
-bool TtsBaseGrid::PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
+bool TtsBaseGridHosts::PassPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32_t Msg)
 {
-    return HandPressToControl(X, Y, Keys, Msg);
+    return grid.HandPressToControl(X, Y, Keys, Msg);
 }

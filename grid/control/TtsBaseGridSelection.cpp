@@ -116,75 +116,78 @@ void TtsBaseGrid::DoGridStatusChanged(TtsGridStatus, TtsGridStatus) {}
 
 // ---- What the selection asks of the grid ----
 
-int32_t TtsBaseGrid::LineCount(TtsSelectType Kind) const
+int32_t TtsBaseGridHosts::LineCount(TtsSelectType Kind) const
 {
-    return Kind == stColSelect ? ColCount() : RowCount();
+    return Kind == stColSelect ? grid.ColCount() : grid.RowCount();
 }
 
-bool TtsBaseGrid::LineShown(TtsSelectType Kind, int32_t Line)
+bool TtsBaseGridHosts::LineShown(TtsSelectType Kind, int32_t Line)
 {
     if (Kind != stColSelect)
-        return IsRowVisible(GetDataRow(Line));
-    TtsCol *Col = GridCols()->Col(GetDataCol(Line));
+        return grid.IsRowVisible(grid.GetDataRow(Line));
+    TtsCol *Col = grid.GridCols()->Col(grid.GetDataCol(Line));
     return !Col || Col->Visible();
 }
 
-TtsGridSelectionHost::Modes TtsBaseGrid::SelectModes() const
+TtsGridSelectionHost::Modes TtsBaseGridHosts::SelectModes() const
 {
-    return TtsGridSelectionHost::Modes{FColSelectMode, FRowSelectMode, InRowSelectModeSingle()};
+    return TtsGridSelectionHost::Modes{grid.FColSelectMode, grid.FRowSelectMode,
+                                       grid.InRowSelectModeSingle()};
 }
 
-bool TtsBaseGrid::CheckDataCell(int32_t DataCol, int32_t DataRow)
+bool TtsBaseGridHosts::CheckDataCell(int32_t DataCol, int32_t DataRow)
 {
-    return CheckIndex(itCol, DataCol, Cols(), 0) && CheckIndex(itRow, DataRow, Rows(), 0);
+    return grid.CheckIndex(itCol, DataCol, grid.Cols(), 0) &&
+           grid.CheckIndex(itRow, DataRow, grid.Rows(), 0);
 }
 
-TGridCoord TtsBaseGrid::DisplayCellOf(int32_t DataCol, int32_t DataRow)
+TGridCoord TtsBaseGridHosts::DisplayCellOf(int32_t DataCol, int32_t DataRow)
 {
-    return TGridCoord{GetDisplayCol(DataCol), DataRow == 0 ? 0 : GetDisplayRow(DataRow)};
+    return TGridCoord{grid.GetDisplayCol(DataCol), DataRow == 0 ? 0 : grid.GetDisplayRow(DataRow)};
 }
 
-void TtsBaseGrid::PutCurrentRowOn(int32_t ARow)
+void TtsBaseGridHosts::PutCurrentRowOn(int32_t ARow)
 {
-    const int32_t Old = FCurDisplayRow;
-    FCurDisplayRow = ARow;
-    CheckInvalidateCell(0, Old);
-    CheckInvalidateCell(0, ARow);
+    const int32_t Old = grid.FCurDisplayRow;
+    grid.FCurDisplayRow = ARow;
+    grid.CheckInvalidateCell(0, Old);
+    grid.CheckInvalidateCell(0, ARow);
 }
 
-bool TtsBaseGrid::StartSelectionChange()
+bool TtsBaseGridHosts::StartSelectionChange()
 {
-    if (!CheckEndEdit(-1, -1))
+    if (!grid.CheckEndEdit(-1, -1))
         return false;
-    ClearCurrentFocusRect();
+    grid.ClearCurrentFocusRect();
     return true;
 }
 
-void TtsBaseGrid::CloseEditorForSelection()
+void TtsBaseGridHosts::CloseEditorForSelection()
 {
-    ClearControlBuffer();
-    FTopics->Editing.SetEditorEnabled(AlwaysShowEditor());
-    FTextSelectMode = tsAll;
-    if (FTopics->Editing.ControlShown())
-        RedisplayControl(false);
+    grid.ClearControlBuffer();
+    grid.FTopics->Editing.SetEditorEnabled(grid.AlwaysShowEditor());
+    grid.FTextSelectMode = tsAll;
+    if (grid.FTopics->Editing.ControlShown())
+        grid.RedisplayControl(false);
 }
 
-TtsGridSelectionHost::LinesInView TtsBaseGrid::ViewOf(TtsSelectType Kind)
+TtsGridSelectionHost::LinesInView TtsBaseGridHosts::ViewOf(TtsSelectType Kind)
 {
     if (Kind == stColSelect)
-        return TtsGridSelectionHost::LinesInView{FixedCols(), LeftCol(), MaxVisibleCol()};
-    return TtsGridSelectionHost::LinesInView{FixedRows(), TopRow(), MaxVisibleRow()};
+        return TtsGridSelectionHost::LinesInView{grid.FixedCols(), grid.LeftCol(),
+                                                 grid.MaxVisibleCol()};
+    return TtsGridSelectionHost::LinesInView{grid.FixedRows(), grid.TopRow(), grid.MaxVisibleRow()};
 }
 
-void TtsBaseGrid::ShowLineSelected(TtsSelectType Kind, int32_t Line, bool On)
+void TtsBaseGridHosts::ShowLineSelected(TtsSelectType Kind, int32_t Line, bool On)
 {
     if (Kind == stColSelect)
-        InvertCol(Line, ivBoth, On, nullptr);
+        grid.InvertCol(Line, ivBoth, On, nullptr);
     else
-        InvertRow(Line, On, nullptr);
+        grid.InvertRow(Line, On, nullptr);
 }
 
-void TtsBaseGrid::ShowRangeSelected(const TGridRect &Range, bool On)
+void TtsBaseGridHosts::ShowRangeSelected(const TGridRect &Range, bool On)
 {
-    InvertRange(Range.Left, Range.Top, Range.Right, Range.Bottom, TRect{}, On, nullptr);
+    grid.InvertRange(Range.Left, Range.Top, Range.Right, Range.Bottom, TRect{}, On, nullptr);
 }

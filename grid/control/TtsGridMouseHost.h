@@ -17,9 +17,6 @@
 
 class TtsGridSelection;
 
-// Where a click landed.
-enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
-
 // The grid's settings that decide what a press does.
 struct TtsMouseSettings
 {

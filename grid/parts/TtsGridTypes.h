@@ -61,6 +61,9 @@ enum TtsResetOrder : uint8_t { roCols, roRows, roBoth, roNone };
 enum TtsResetPosition : uint8_t { rpLeft, rpTop, rpTopLeft, rpNone };
 enum TtsColHeadingButton : uint8_t { cbCell, cbButton, cbGrid, cbNone };
 enum TtsSortPicture : uint8_t { spUp, spDown, spBullet, spNone };
+// Where a click landed.
+enum TtsClickPosition : uint8_t { cpHeading, cpRowBar, cpUpperLeft, cpCell, cpNone };
+
 enum TtsMouseStatus : uint8_t {
     msNormal,
     msRowSelect,

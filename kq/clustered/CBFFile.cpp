@@ -11,6 +11,7 @@
 #include "kq/file/KqRecordSlots.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -375,6 +376,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
                    const char *alternateStructure, KqIniFile *ini)
 {
     KqWithCallpath("Open()", kClassName, [&] {
+        ForgetBlock();
         StorePassword(password);
         OpenSetup(name, openFlags, alternateStructure, ini);
         if (m_io.GetIsOpen())
@@ -393,6 +395,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
 void CBFFile::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
+        ForgetBlock();
         KqFile::Close();
         if (m_io.GetIsOpen())
             m_io.Close();
@@ -441,7 +444,7 @@ CBFRec &CBFFile::RecordOf(KqFileRecord &record)
                                                    : dynamic_cast<CBFRec *>(&record);
     // A record of another length would overwrite or leave part of its
     // neighbour.
-    if (image == nullptr || image->GetRecordLength() != m_recordLength)
+    if (image == nullptr || image->ImageLength() != m_recordLength)
         KqThrowFileException("Record does not have the %d-byte layout of \"%s\"", kClassName,
                              GetFileName(), static_cast<int>(m_recordLength), GetFileName());
     return *image;
@@ -458,28 +461,64 @@ void CBFFile::SeekRecord(int32_t position)
                         static_cast<nativeint>(position - 1) * m_recordLength);
 }
 
+const uint8_t *CBFFile::BlockRecord(int32_t position)
+{
+    if (position >= m_blockFirst && position - m_blockFirst < m_blockCount)
+        return m_block.data() + static_cast<size_t>(position - m_blockFirst) * m_recordLength;
+    if (!(m_io.GetOpenFlags() & KQIO_READ))
+        return nullptr;
+    // A record read at a random place costs one small read; a pass through
+    // the file doubles its block each time, up to the buffer's size.
+    constexpr int32_t kFirstBlockBytes = 4096;
+    const int32_t most = std::max(1, kBufferSize / m_recordLength);
+    const bool onward = m_blockCount > 0 && position == m_blockFirst + m_blockCount;
+    int32_t count = onward ? std::min(most, 2 * m_blockCount)
+                           : std::clamp(kFirstBlockBytes / m_recordLength, 1, most);
+    count = std::min(count, m_numRecords - position + 1);
+    m_block.resize(static_cast<size_t>(most) * m_recordLength);
+    m_blockCount = 0;
+    const nativeint at = static_cast<nativeint>(m_headerLength) +
+                         static_cast<nativeint>(position - 1) * m_recordLength;
+    const uint32_t got =
+        m_io.ReadFrom(at, m_block.data(), static_cast<uint32_t>(count) * m_recordLength, false);
+    m_blockFirst = position;
+    m_blockCount = static_cast<int32_t>(got / m_recordLength);
+    if (m_blockCount == 0)
+        KqThrowFileException("Unable to read record %d of \"%s\"; the file is shorter", kClassName,
+                             GetFileName(), static_cast<int>(position), GetFileName());
+    return m_block.data();
+}
+
 void CBFFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
     KqWithCallpath("GotoRecord()", kClassName, [&] {
-        CheckPosition(recordNumber, m_numRecords);
+        if (recordNumber < 1 || recordNumber > m_numRecords)
+            CheckPosition(recordNumber, m_numRecords);
         CBFRec &record = RecordOf(target != nullptr ? *target : *GetCurrentRecord());
-        // Consecutive records are read through the buffer: the seek stays
-        // inside it.
-        SeekRecord(recordNumber);
-        record.ReadRecord(m_io);
+        if (const uint8_t *bytes = BlockRecord(recordNumber)) {
+            std::memcpy(record.Image(), bytes, m_recordLength);
+        } else {
+            SeekRecord(recordNumber);
+            record.ReadRecord(m_io);
+        }
         m_currentRecordNumber = recordNumber;
     });
 }
 
 void CBFFile::WriteAt(int32_t position, CBFRec &record)
 {
-    SeekRecord(position);
-    record.WriteRecord(m_io);
+    // Appends and rewrites in order find the file already at the record.
+    const nativeint at = static_cast<nativeint>(m_headerLength) +
+                         static_cast<nativeint>(position - 1) * m_recordLength;
+    if (m_io.Tell64() != at)
+        m_io.Seek64Absolute(at);
+    m_io.Write(record.Image(), m_recordLength);
 }
 
 int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
+        ForgetBlock();
         CheckPosition(position, m_numRecords);
         CBFRec &image = RecordOf(record);
         if (oldImage != nullptr) {
@@ -495,6 +534,7 @@ int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
 int32_t CBFFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
+        ForgetBlock();
         CBFRec &image = RecordOf(record);
         WriteAt(m_numRecords + 1, image);
         ++m_numRecords;
@@ -506,6 +546,7 @@ int32_t CBFFile::DataAppend(KqFileRecord &record)
 int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
+        ForgetBlock();
         CheckPosition(position, m_numRecords + 1);
         CBFRec &image = RecordOf(record);
         nativeint from = static_cast<nativeint>(m_headerLength) +
@@ -523,6 +564,7 @@ int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
+        ForgetBlock();
         CheckPosition(position, m_numRecords);
         if (oldImage != nullptr) {
             CBFRec &old = RecordOf(*oldImage);
@@ -544,6 +586,7 @@ void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 void CBFFile::Empty()
 {
     KqWithCallpath("Empty()", kClassName, [&] {
+        ForgetBlock();
         // Cut in place: the open file keeps its locks.
         m_io.Truncate64(m_io.GetFileSize64());
         KqForgetAllRecords(*this, [&] {
@@ -558,6 +601,7 @@ void CBFFile::Empty()
 void CBFFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
+        ForgetBlock();
         m_io.Lock(mode, 0, 0);
         KqFile::Lock(mode);
     });
@@ -566,6 +610,7 @@ void CBFFile::Lock(int mode)
 bool CBFFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
+        ForgetBlock();
         bool locked = m_io.TryLock(mode, 0, 0);
         if (locked)
             KqFile::Lock(mode);
@@ -575,8 +620,10 @@ bool CBFFile::TryLock(int mode)
 
 bool CBFFile::Unlock(int mode)
 {
-    return KqWithCallpath("Unlock()", kClassName,
-                          [&] { return KqReleaseSlotFileLock(m_io, *this, mode, kClassName); });
+    return KqWithCallpath("Unlock()", kClassName, [&] {
+        ForgetBlock();
+        return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
+    });
 }
 
 void CBFFile::Read(KqInputStreamInterface &) { KqRefuseStreaming("Read()", kClassName); }

@@ -21,6 +21,7 @@
 #include "kq/file/KqFile.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBFRec;
 
@@ -96,6 +97,12 @@ private:
     // Refuses a position outside first..last.
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);
+    // The bytes of the record at the position, from a block of whole
+    // records read at once; null for a file open for writing only.
+    const uint8_t *BlockRecord(int32_t position);
+    // The block no longer shows the file once the file is changed, closed
+    // or locked (another program may have written it meanwhile).
+    void ForgetBlock() { m_blockCount = 0; }
     void WriteAt(int32_t position, CBFRec &record);
     // Refuses a structure whose fields or bits would reach outside the
     // record or outside their word.
@@ -108,4 +115,8 @@ private:
     int32_t m_numRecords = 0;
     uint32_t m_headerLength;
     KqVector<CBFBits> m_userBitFields;
+    // Records m_blockFirst .. m_blockFirst + m_blockCount - 1, as read.
+    std::vector<uint8_t> m_block;
+    int32_t m_blockFirst = 0;
+    int32_t m_blockCount = 0;
 };

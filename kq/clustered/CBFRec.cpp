@@ -31,6 +31,24 @@ KqRecord *CBFRec::Clone() const { return new CBFRec(*this); }
 
 CBFField &CBFRec::FieldAt(uint16_t fieldNumber, int32_t width)
 {
+    // The common case in a few comparisons, so that it is inlined into each
+    // getter; anything else takes the full path, which names the fault.
+    KqPointerVector<KqField> &fields = GetFields();
+    if (fieldNumber < fields.size() && fields.GetLowerBound() == 0) {
+        KqField *any = fields.data()[fieldNumber];
+        if (any != nullptr && typeid(*any) == typeid(CBFField)) {
+            auto *field = static_cast<CBFField *>(any);
+            const int32_t size = width == kOwnLength ? field->GetLength() : width;
+            const int32_t offset = field->GetByteOffset();
+            if (size >= 0 && offset >= 0 && offset + size <= static_cast<int32_t>(m_buffer.size()))
+                return *field;
+        }
+    }
+    return CheckedFieldAt(fieldNumber, width);
+}
+
+CBFField &CBFRec::CheckedFieldAt(uint16_t fieldNumber, int32_t width)
+{
     KqPointerVector<KqField> &fields = GetFields();
     if (fieldNumber >= fields.size())
         KqThrowVectorIndexError(fieldNumber, 0, fields.size());

@@ -52,9 +52,15 @@ public:
     const KqVector<CBFBits> &GetUserBitFields() const { return m_userBitFields; }
 
 private:
+    friend class CBFFile;
+    // The file copies a record's bytes straight from its block.
+    uint8_t *Image() { return m_buffer.data(); }
+    size_t ImageLength() const { return m_buffer.size(); }
+
     // The field's definition, after its number and its bytes are checked
     // against the field list and the record.
-    CBFField &FieldAt(uint16_t fieldNumber, int32_t width);
+    inline CBFField &FieldAt(uint16_t fieldNumber, int32_t width);
+    CBFField &CheckedFieldAt(uint16_t fieldNumber, int32_t width);
     uint8_t *OwnBytes(uint16_t fieldNumber, int32_t &length) override;
     // A short field's bits within its word, refused when they leave it.
     CBFField &ShortAt(uint16_t fieldNumber);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,115 @@ TEST_F(CBFFileTest, ReadsTheRecordAskedForAfterAWriteElsewhere)
     file->DataModify(5, *record, nullptr);
     file->GotoRecord(2, nullptr);
     EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), 2);
+}
+
+// Records are read a block at a time: whatever changes the file after a
+// pass, the next pass reads the change.
+TEST_F(CBFFileTest, ReadsEveryChangeMadeAfterARead)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CBFFile &, KqFileRecord &)> change;
+        std::vector<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {"modify",
+         [](CBFFile &file, KqFileRecord &r) { file.DataModify(2, r, nullptr); },
+         {1, 20, 3, 4, 5}},
+        {"insert",
+         [](CBFFile &file, KqFileRecord &r) { file.DataInsert(2, r); },
+         {1, 20, 2, 3, 4, 5}},
+        {"delete",
+         [](CBFFile &file, KqFileRecord &) { file.DataDelete(2, nullptr); },
+         {1, 3, 4, 5}},
+        {"append", [](CBFFile &file, KqFileRecord &r) { file.DataAppend(r); }, {1, 2, 3, 4, 5, 20}},
+        {"empty and append",
+         [](CBFFile &file, KqFileRecord &r) {
+             file.Empty();
+             file.DataAppend(r);
+         },
+         {20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CBFFile> file = Open(5);
+        ASSERT_EQ(Ids(*file), (std::vector<int>{1, 2, 3, 4, 5}));
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        record->PutLong(0, 20);
+        c.change(*file, *record);
+        EXPECT_EQ(Ids(*file), c.ids);
+    }
+}
+
+// Every field kind, written by append, change, insert and delete between
+// reads, gives the bytes the format has always had.
+TEST_F(CBFFileTest, WritesEveryFieldKindAsTheFormatHasIt)
+{
+    constexpr const char *kEveryKind =
+        "[FileInfo]\r\nNumberOfFields=7\r\nRecordLength=20\r\n"
+        "[Field1]\r\nFieldName=Rate\r\nType=3\r\nLength=4\r\nByteOffset=0\r\n"
+        "NumberOfBits=32\r\nDivisor=100\r\n"
+        "[Field2]\r\nFieldName=Count\r\nType=3\r\nLength=4\r\nByteOffset=4\r\n"
+        "NumberOfBits=32\r\nDivisor=1\r\n"
+        "[Field3]\r\nFieldName=Age\r\nType=1\r\nLength=2\r\nByteOffset=8\r\n"
+        "StartingBit=1\r\nNumberOfBits=7\r\n"
+        "[Field4]\r\nFieldName=Sex\r\nType=2\r\nLength=2\r\nByteOffset=8\r\n"
+        "StartingBit=8\r\nNumberOfBits=9\r\n"
+        "[Field5]\r\nFieldName=Code\r\nType=2\r\nLength=2\r\nByteOffset=10\r\n"
+        "StartingBit=1\r\nNumberOfBits=16\r\n"
+        "[Field6]\r\nFieldName=Label\r\nType=A\r\nLength=5\r\nByteOffset=12\r\n"
+        "NumberOfBits=40\r\n"
+        "[Field7]\r\nFieldName=Raw\r\nType=Y\r\nLength=3\r\nByteOffset=17\r\n"
+        "NumberOfBits=24\r\n";
+    struct Values
+    {
+        double rate;
+        int32_t count;
+        int16_t age;
+        uint16_t sex, code;
+        const char *label;
+        unsigned char raw[3];
+    };
+    const Values a{12.34, -5, 99, 300, 65535, "abc", {1, 2, 3}};
+    const Values b{-0.5, 70000, 0, 511, 1, "hello", {0xff, 0, 0x80}};
+    const Values c{0, 0, 127, 0, 0x1234, "", {0, 0, 0}};
+    const Values d{21474836.47, INT32_MIN, 1, 1, 2, "xy", {9, 9, 9}};
+    const Values e{-21474836.48, INT32_MAX, 64, 256, 32768, "longer", {7, 8, 9}};
+
+    std::string name = MakeFile(0, kEveryKind);
+    {
+        CBFFile file(name.c_str(), KQIO_READ | KQIO_WRITE, nullptr, nullptr, 16);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        auto put = [&](const Values &v) -> KqFileRecord & {
+            record->PutNumber(0, v.rate);
+            record->PutLong(1, v.count);
+            record->PutShort(2, v.age);
+            record->PutUnsignedShort(3, v.sex);
+            record->PutUnsignedShort(4, v.code);
+            record->PutAlpha(5, v.label);
+            record->PutBinary(6, v.raw);
+            return *record;
+        };
+        file.DataAppend(put(a));
+        file.DataAppend(put(b));
+        file.DataAppend(put(c));
+        file.GotoRecord(1, nullptr);
+        file.DataModify(2, put(d), nullptr);
+        file.GotoRecord(3, nullptr);
+        file.DataInsert(1, put(e));
+        file.DataDelete(4, nullptr);
+        file.DataAppend(put(c));
+        file.Flush();
+    }
+    const char *hex = "800000007fffffff810080006c6f6e6765070809"
+                      "000004d2fffffffbc72cffff6162630000010203"
+                      "7fffffff80000000020100027879000000090909"
+                      "0000000000000000fe0012340000000000000000";
+    std::string expected = header;
+    for (const char *p = hex; *p != '\0'; p += 2)
+        expected += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    EXPECT_EQ(DataBytes(), expected);
 }
 
 TEST_F(CBFFileTest, ReadsAndWritesRecordImagesWholeOrNotAtAll)

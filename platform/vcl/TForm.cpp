@@ -23,9 +23,39 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace {
+
+QtMessageHandler QtMessagesBefore = nullptr;
+
+// Qt asks the window system to activate a window when a widget in it takes
+// the focus while Qt counts the window active, even a window that takes no
+// focus (a drop-down), and says on the error stream that it was refused. The
+// drop-down never wanted the activation: that line is dropped; every other
+// message goes on as before.
+void DropRefusedActivation(QtMsgType Type, const QMessageLogContext &Context, const QString &Text)
+{
+    if (Type == QtWarningMsg && Text.startsWith(QLatin1String("requestActivate() called for")) &&
+        Text.contains(QLatin1String("Qt::WindowDoesNotAcceptFocus")))
+        return;
+    if (QtMessagesBefore) {
+        QtMessagesBefore(Type, Context, Text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Text)));
+    std::fflush(stderr);
+}
+
+void DropRefusedActivationMessages()
+{
+    static const bool Installed = [] {
+        QtMessagesBefore = qInstallMessageHandler(&DropRefusedActivation);
+        return true;
+    }();
+    (void)Installed;
+}
 
 std::map<QWidget *, TForm *> &Forms()
 {
@@ -188,6 +218,8 @@ void TForm::SetFormStyle(TFormStyle Value)
 void TForm::SetShowWithoutActivation(bool Value)
 {
     FNoActivate = Value;
+    if (Value)
+        DropRefusedActivationMessages();
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Value);
     ApplyWindowFlags();
 }

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,48 @@ TEST_F(ComboCycle, TheListOpensByKeysAndButtonAndIsPickedByClickEnterAndDrag)
         const std::string R = "1," + std::to_string(Row);
         EXPECT_EQ(Log, (std::vector<std::string>{"init " + R, "drop " + R, "rollup " + R}))
             << C.Name;
+    }
+}
+
+// Opening, moving in and closing the list, by keys and by the mouse, is
+// silent: a program started from a terminal prints nothing there.
+TEST_F(ComboCycle, TheListWritesNothingToTheTerminal)
+{
+    const std::vector<std::pair<const char *, std::function<void(ComboCycle &)>>> Cases{
+        {"F4, Down and Enter",
+         [](ComboCycle &T) {
+             T.Key(VK_F4);
+             T.Key(VK_DOWN);
+             T.Key(VK_RETURN);
+         }},
+        {"Alt+Down and Escape",
+         [](ComboCycle &T) {
+             T.Key(VK_DOWN, true);
+             T.Key(VK_ESCAPE);
+         }},
+        {"the button and a click on a row",
+         [](ComboCycle &T) {
+             T.PressButton();
+             T.ClickList(3);
+         }},
+        {"the button twice", [](ComboCycle &T) {
+             T.PressButton();
+             T.PressButton();
+         }}};
+    for (const auto &[Name, Act] : Cases) {
+        // What reaches the error stream, where the terminal shows it.
+        testing::internal::CaptureStderr();
+        Act(*this);
+        SimulatedInput::Settle();
+        std::istringstream Lines(testing::internal::GetCapturedStderr());
+        std::vector<std::string> Written;
+        // The stand-in display of the tests says it cannot raise windows;
+        // a real display has no such line.
+        for (std::string Line; std::getline(Lines, Line);)
+            if (Line.rfind("This plugin does not support", 0) != 0)
+                Written.push_back(Line);
+        EXPECT_FALSE(Shown()) << Name;
+        EXPECT_EQ(Written, std::vector<std::string>()) << Name;
     }
 }
 

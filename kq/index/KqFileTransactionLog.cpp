@@ -109,9 +109,14 @@ void KqFileTransactionLog::WriteStatus(nativeint head, const KqFileTransactionSt
 {
     KqBlob record;
     status.Write(record);
-    nativeint offset = m_list->RewriteSerializedObject(static_cast<nativeint>(ReadWord(m_io, head)),
-                                                       record.GetBytes(), record.GetLength());
-    WriteWord(m_io, head, static_cast<uint64_t>(offset));
+    nativeint before = static_cast<nativeint>(ReadWord(m_io, head));
+    nativeint offset =
+        m_list->RewriteSerializedObject(before, record.GetBytes(), record.GetLength());
+    // A status rewritten in place is written once: a refused second write of
+    // a word that did not change would report a failure of a status that
+    // is already on disk.
+    if (offset != before)
+        WriteWord(m_io, head, static_cast<uint64_t>(offset));
 }
 
 nativeint KqFileTransactionLog::FindTransaction(const KqTimestamp &id)

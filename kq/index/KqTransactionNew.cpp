@@ -159,18 +159,30 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
         }
         try {
             log.EndCommission(m_id, true);
-            log.DropImage();
-            m_committed = true;
-            m_count = 0;
-            unlock();
         } catch (...) {
             m_count = 0;
+            // Not recorded as done, the commit counts as one that died
+            // here: its copy stays, and the status is left for the next
+            // open to put the old files back, not marked rolled back over
+            // data that still holds the commit.
+            m_recoveryPending = true;
+            log.KeepImage();
             try {
                 unlock();
             } catch (...) {
             }
             throw;
         }
+        // Recorded as done, the commit stands: a copy that cannot be removed
+        // now is removed by the next open.
+        try {
+            log.DropImage();
+        } catch (...) {
+            log.KeepImage();
+        }
+        m_committed = true;
+        m_count = 0;
+        unlock();
     });
 }
 

@@ -49,6 +49,7 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+constexpr int64_t kLoggedKillStride = 3;
 
 enum class Type { kFixedColumn, kClustered };
 enum class Mode { kNone, kOldStyle, kLogged };
@@ -425,6 +426,12 @@ protected:
         const std::string name = std::string(change.name) + ", memo of " + std::to_string(size) +
                                  (ending == Ending::kClose ? ", closed" : ", destroyed");
         for (int64_t n = 1; n < 400; ++n) {
+            // Killing a logged commit at every write forks hundreds of
+            // processes: past the first writes every third one shows the
+            // same steps (the copies, the actions, the undo, the status).
+            if (sweep.fault == Fault::kKill && sweep.mode == Mode::kLogged && n > 6 &&
+                n % kLoggedKillStride != 0)
+                continue;
             const std::string label = name + ", fault at write " + std::to_string(n);
             Lay(size);
             bool fired = false;
@@ -496,6 +503,11 @@ TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
                 // A killed process ends where it is killed: one memo size
                 // and one ending show it, and keep the forks few.
                 if (GetParam().fault == Fault::kKill && (size != 5 || ending != Ending::kClose))
+                    continue;
+                // A logged commit copies the files before it changes them:
+                // its writes are many, the memo's size changes none of its
+                // steps, and the small memo keeps the runs short.
+                if (GetParam().mode == Mode::kLogged && size != 5)
                     continue;
                 SweepOne(change, size, ending);
                 if (HasFatalFailure())
@@ -648,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
     Memo, MemoSweep, ::testing::ValuesIn([] {
         std::vector<Sweep> all;
         for (Type type : {Type::kFixedColumn, Type::kClustered})
-            for (Mode mode : {Mode::kNone, Mode::kOldStyle})
+            for (Mode mode : {Mode::kNone, Mode::kOldStyle, Mode::kLogged})
                 for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
                     all.push_back({type, mode, fault});
         return all;

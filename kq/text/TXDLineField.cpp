@@ -108,7 +108,14 @@ bool TXDLineField::WholeNumber(const char *line, long long &value) const
     long long result = 0;
     for (; n < m_avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n)
         result = std::min(result * 10 + (bytes[n] - '0'), kHeld);
-    if (n == first)
+    bool digits = n != first;
+    // "11.0" and "11." are the whole number 11, as the define window takes
+    // them; a fraction that is not zero is no whole number.
+    if (n < m_avail && bytes[n] == '.') {
+        for (++n; n < m_avail && bytes[n] == '0'; ++n)
+            digits = true;
+    }
+    if (!digits)
         return false;
     for (; n < m_avail; ++n)
         if (bytes[n] != kBlank)

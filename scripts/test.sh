@@ -106,8 +106,10 @@ run_fuzz_target() {
   local name corpus work artifacts log
   name=$(basename "$target")
   corpus="fuzz/corpus/${name#fuzz_}"
-  work="build/sanitize/work/$name"
-  artifacts="build/sanitize/artifacts/$name"
+  # Absolute, since a target may change its working folder (the journal
+  # target works inside a scratch folder of its own).
+  work="$PWD/build/sanitize/work/$name"
+  artifacts="$PWD/build/sanitize/artifacts/$name"
   log="build/sanitize/work/$name.log"
   mkdir -p "$work" "$artifacts"
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"

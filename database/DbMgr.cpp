@@ -19,6 +19,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +44,65 @@ void RemoveHalfMade(TLMDatabase *database)
         }
     }
 }
+
+// The files a deletion lets go. They are listed beside the descriptor
+// before it is written without them, so that the next open of the folder
+// removes what a copy that dies in between leaves.
+class FilesToGo
+{
+public:
+    FilesToGo(KqIniFile &descriptor, KqVector<KqString> files)
+        : m_descriptor(descriptor), m_files(std::move(files))
+    {
+        if (m_files.empty())
+            return;
+        ImportList::CleanUp(m_descriptor);
+        m_list = std::make_unique<ImportList>(m_descriptor.GetName());
+        try {
+            for (const KqString &file : m_files)
+                m_list->Add(file);
+        } catch (KqException &) {
+            // Nothing has gone yet: the list goes rather than wait for the
+            // next open.
+            Keep();
+            throw;
+        }
+    }
+
+    bool Listed() const { return m_list != nullptr; }
+
+    // The descriptor was not written: it still names the files, so they stay.
+    void Keep() noexcept
+    {
+        try {
+            if (m_list != nullptr)
+                m_list->Finish();
+        } catch (KqException &) {
+        }
+    }
+
+    // The descriptor no longer names them: they go, but a file another
+    // database still names is kept.
+    void Remove()
+    {
+        for (const KqString &file : m_files) {
+            if (KqIOInterface::Exists(file) && !ImportList::Named(m_descriptor, file))
+                KqIOInterface::Delete(file);
+        }
+        if (m_list != nullptr) {
+            try {
+                m_list->Finish();
+            } catch (KqException &) {
+                // The next open finds nothing left to remove.
+            }
+        }
+    }
+
+private:
+    KqIniFile &m_descriptor;
+    KqVector<KqString> m_files;
+    std::unique_ptr<ImportList> m_list;
+};
 
 } // namespace
 
@@ -330,24 +390,14 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
             number = Refind(type, number);
             KqPointerVector<TLMDatabase> &list = List(type);
             KqIniFile *descriptor = Type(type).descriptor;
-            KqVector<KqString> files;
-            // The files to go are listed beside the descriptor before it is
-            // written without them, so that the next open of the folder
-            // removes what a copy that dies in between leaves; a file
-            // another database still names is kept.
-            std::unique_ptr<ImportList> pending;
+            std::unique_ptr<FilesToGo> files;
             try {
                 // The database leaves and the later ones take their new
                 // numbers in one save of the descriptor; its files go after.
                 DeferredSaves deferred(descriptor);
-                if (deleteFiles)
-                    files = list[number - 1]->GetDbFiles(-1);
-                if (!files.empty()) {
-                    ImportList::CleanUp(*descriptor);
-                    pending = std::make_unique<ImportList>(descriptor->GetName());
-                    for (const KqString &file : files)
-                        pending->Add(file);
-                }
+                files = std::make_unique<FilesToGo>(*descriptor,
+                                                    deleteFiles ? list[number - 1]->GetDbFiles(-1)
+                                                                : KqVector<KqString>());
                 list[number - 1]->DeleteDatabase(false);
                 list.Erase(list.begin() + (number - 1), list.begin() + number);
                 for (size_t i = static_cast<size_t>(number - 1); i < list.size(); ++i)
@@ -358,25 +408,11 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                     Reload(type);
                 } catch (KqException &) {
                 }
-                try {
-                    // The descriptor still names the files: they stay.
-                    if (pending != nullptr)
-                        pending->Finish();
-                } catch (KqException &) {
-                }
+                if (files != nullptr)
+                    files->Keep();
                 throw;
             }
-            for (const KqString &file : files) {
-                if (KqIOInterface::Exists(file) && !ImportList::Named(*descriptor, file))
-                    KqIOInterface::Delete(file);
-            }
-            if (pending != nullptr) {
-                try {
-                    pending->Finish();
-                } catch (KqException &) {
-                    // The next open finds nothing left to remove.
-                }
-            }
+            files->Remove();
             // The current database keeps pointing at the same database.
             if (type == m_currentDbType) {
                 if (number == m_currentDbNumber) {
@@ -636,43 +672,21 @@ void DbMgr::DeleteSACohort(int16_t number, int16_t cohort, bool deleteFiles)
                 number = m_currentDbNumber;
             number = Refind(kDbSensitivityAnalysis, number);
             // The cohort's files go once the descriptor is written without
-            // it, listed beside the descriptor first, as a database's are.
-            KqVector<KqString> files;
-            std::unique_ptr<ImportList> pending;
+            // it, as a database's do.
             TLMSADatabase *database = GetSADatabase(number);
-            if (deleteFiles && cohort >= 0 && cohort < database->GetNumCohorts())
-                files = database->GetDbFiles(cohort);
-            if (!files.empty()) {
-                KqIniFile &descriptor = *Type(kDbSensitivityAnalysis).descriptor;
-                ImportList::CleanUp(descriptor);
-                pending = std::make_unique<ImportList>(descriptor.GetName());
-                for (const KqString &file : files)
-                    pending->Add(file);
-            }
+            FilesToGo files(*Type(kDbSensitivityAnalysis).descriptor,
+                            deleteFiles && cohort >= 0 && cohort < database->GetNumCohorts()
+                                ? database->GetDbFiles(cohort)
+                                : KqVector<KqString>());
             try {
                 InOneSave(kDbSensitivityAnalysis, [&] {
-                    GetSADatabase(number)->DeleteCohort(cohort, deleteFiles && pending == nullptr);
+                    GetSADatabase(number)->DeleteCohort(cohort, deleteFiles && !files.Listed());
                 });
             } catch (KqException &) {
-                try {
-                    // The descriptor still names the files: they stay.
-                    if (pending != nullptr)
-                        pending->Finish();
-                } catch (KqException &) {
-                }
+                files.Keep();
                 throw;
             }
-            for (const KqString &file : files) {
-                if (KqIOInterface::Exists(file))
-                    KqIOInterface::Delete(file);
-            }
-            if (pending != nullptr) {
-                try {
-                    pending->Finish();
-                } catch (KqException &) {
-                    // The next open finds nothing left to remove.
-                }
-            }
+            files.Remove();
         } catch (KqException &error) {
             error.AddToMessage("Error deleting cohort:\r\n", true);
             throw;

@@ -56,6 +56,28 @@ RawDataStruct Rates(double age, double cancer, double all, double incidence)
 
 const std::string kCheck = "  Double-check your data.";
 
+// Writes a database of one cohort variable whose mortality and incidence
+// files hold two records each, and puts `text`, blank-padded to the field's
+// width, into field `field` of the second record of one of them. Returns
+// the path of the file changed.
+std::string WriteDatabaseWithSecondRecordField(const std::string &dir, bool incidence,
+                                               int32_t field, const std::string &text)
+{
+    WriteWholeFile(dir + "user.des", Crlf("[Database1]\nName=Hand\nNumberOfCovars=1\n"
+                                          "CohortVariable1=Sex\nMortalityFile=m.txd\n"
+                                          "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
+    const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
+    WriteDataFile(dir + "m.txd", false, false, rows);
+    WriteDataFile(dir + "i.txd", true, false, rows);
+    const std::string file = dir + (incidence ? "i.txd" : "m.txd");
+    std::string data = ReadWholeFile(file);
+    std::string value = text;
+    value.resize(10, ' ');
+    data.replace(43 + 11 + 10 * field, 10, value);
+    WriteWholeFile(file, data);
+    return file;
+}
+
 } // namespace
 
 TEST(Verification, CohortMessages)
@@ -224,17 +246,8 @@ TEST(Verification, BlankCountsAreNamed)
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
         const std::string dir = scratch.Path().string() + "/";
-        scratch.Write("user.des", Crlf("[Database1]\nName=Blank\nNumberOfCovars=1\n"
-                                       "CohortVariable1=Sex\nMortalityFile=m.txd\n"
-                                       "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
-        const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
-        WriteDataFile(dir + "m.txd", false, false, rows);
-        WriteDataFile(dir + "i.txd", true, false, rows);
-        const std::string file = dir + (c.incidence ? "i.txd" : "m.txd");
         // The second line's count made blank.
-        std::string data = ReadWholeFile(file);
-        data.replace(43 + 11 + 10 * c.field, 10, 10, ' ');
-        WriteWholeFile(file, data);
+        const std::string file = WriteDatabaseWithSecondRecordField(dir, c.incidence, c.field, "");
         DbMgr manager;
         manager.SetDbDir(1, dir.c_str());
         EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }),
@@ -269,18 +282,8 @@ TEST(Verification, CountsThatAreNoWholeNumberOrTooLargeAreNamed)
         SCOPED_TRACE(std::string(c.name) + " " + c.text);
         ScratchDir scratch;
         const std::string dir = scratch.Path().string() + "/";
-        scratch.Write("user.des", Crlf("[Database1]\nName=Hand\nNumberOfCovars=1\n"
-                                       "CohortVariable1=Sex\nMortalityFile=m.txd\n"
-                                       "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
-        const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
-        WriteDataFile(dir + "m.txd", false, false, rows);
-        WriteDataFile(dir + "i.txd", true, false, rows);
-        const std::string file = dir + (c.incidence ? "i.txd" : "m.txd");
-        std::string data = ReadWholeFile(file);
-        std::string value(c.text);
-        value.resize(10, ' ');
-        data.replace(43 + 11 + 10 * c.field, 10, value);
-        WriteWholeFile(file, data);
+        const std::string file =
+            WriteDatabaseWithSecondRecordField(dir, c.incidence, c.field, c.text);
         DbMgr manager;
         manager.SetDbDir(1, dir.c_str());
         const std::string fault = c.fault;

@@ -92,6 +92,19 @@ protected:
         PickColumn(W->tsCohortVariables, 2, 1);
     }
 
+    // The layout of rates with incidence named "Rates": Sex (A), Age and the
+    // three rates on the next columns, Sex with the one label Male.
+    void FillRatesDefinition()
+    {
+        TfrmDefineDatabaseFromFile *W = Window.get();
+        SimulatedInput::Text(W, "Rates");
+        SimulatedInput::ChooseItem(W->cmbFileFormat, 0);
+        for (int32_t R = 0; R < 4; ++R)
+            PickColumn(W->tsRequiredVariables, R + 1, R + 1);
+        AddCohortVariable(W, "Sex", {{"1", "Male"}});
+        PickColumn(W->tsCohortVariables, 1, 0);
+    }
+
     std::string Read(const std::string &Name) { return ReadWholeFile(Scratch / Name); }
     std::vector<std::string> Files()
     {
@@ -638,12 +651,7 @@ TEST_F(DefineDatabase, AFirstLineOfHeadingsIsLeftOutAndRatesMayBeDecimals)
                                                          "1,5,0.0002,2e-5,0.0005\r\n");
     const int32_t Result = Define(Input, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
-        SimulatedInput::Text(W, "Rates");
-        SimulatedInput::ChooseItem(W->cmbFileFormat, 0);
-        for (int32_t R = 0; R < 4; ++R)
-            PickColumn(W->tsRequiredVariables, R + 1, R + 1);
-        AddCohortVariable(W, "Sex", {{"1", "Male"}});
-        PickColumn(W->tsCohortVariables, 1, 0);
+        FillRatesDefinition();
         SimulatedInput::Click(W->btnOK);
     });
     EXPECT_EQ(Result, mrOk);
@@ -1019,12 +1027,7 @@ TEST_F(DefineDatabase, ACountWithAZeroFractionIsTheCountAndARateAboveOneIsRefuse
     Host.Errors.clear();
     const int32_t Result = Define(Rates, [&] {
         TfrmDefineDatabaseFromFile *W = Window.get();
-        SimulatedInput::Text(W, "Rates");
-        SimulatedInput::ChooseItem(W->cmbFileFormat, 0);
-        for (int32_t R = 0; R < 4; ++R)
-            PickColumn(W->tsRequiredVariables, R + 1, R + 1);
-        AddCohortVariable(W, "Sex", {{"1", "Male"}});
-        PickColumn(W->tsCohortVariables, 1, 0);
+        FillRatesDefinition();
         SimulatedInput::Click(W->btnOK);
         EXPECT_EQ(W->ModalResult(), mrNone);
         SimulatedInput::Click(W->btnCancel);

@@ -26,6 +26,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -212,6 +213,32 @@ int32_t WholeOf(TXDFile &file, const TXDLineField &count, uint16_t field, const 
                         whole ? "is too large" : "is not a whole number");
 }
 
+// A rate of the record just read. A text that is not wholly a number is
+// refused with its line, field, cohort and age group: read by its leading
+// characters, "n/a" would pass for a rate of 0 and "0.0O1" for 0.0. A blank
+// rate is left to the range checks, as before.
+double RateOf(TXDFile &file, const TXDLineField &rate, uint16_t field, const char *line,
+              int32_t recordNumber, double startAge, const std::function<KqString()> &cohort)
+{
+    const double value = rate.Number(line);
+    const std::string text = rate.TrimmedText(line);
+    if (text.empty())
+        return value;
+    char *end = nullptr;
+    const bool plain = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
+    if (plain) {
+        std::strtod(text.c_str(), &end);
+        if (end == text.c_str() + text.size())
+            return value;
+    }
+    KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s, the age group "
+                        "starting at %.*f), holds \"%s\", which is not a number.\r\n\r\nRates "
+                        "must be numbers from 0 to 1.  Double-check your data.",
+                        "TLMDatabase", static_cast<int>(recordNumber), file.GetFileName(),
+                        file.FieldGetInfo(field).GetName(), cohort().GetCString(),
+                        GetDecimalPlaces(startAge), startAge, text.c_str());
+}
+
 // The cohort a search statement selects, as the user names it: each
 // variable with the label of its value ("Sex Male, Race White"); a term of
 // no value is shown as it stands.
@@ -285,8 +312,10 @@ size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
             rows->push_back(RawDataStruct());
         RawDataStruct &target = rows->at(row);
         if (rates) {
-            target.allMortalityRate = firstField.Number(line);
-            target.cancerMortalityRate = secondField.Number(line);
+            target.allMortalityRate =
+                RateOf(file, firstField, first, line, recordNumber, startAge, cohort);
+            target.cancerMortalityRate =
+                RateOf(file, secondField, second, line, recordNumber, startAge, cohort);
             target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
         } else {
             target.cancerMortalityCount =
@@ -363,7 +392,8 @@ void PairIncidence(TXDFile &file, const IncidenceFields &fields,
         paired[row] = true;
         RawDataStruct &target = rows->at(row);
         if (rates) {
-            target.incidenceRate = firstField.Number(line);
+            target.incidenceRate =
+                RateOf(file, firstField, first, line, recordNumber, startAge, cohort);
         } else {
             target.incidenceCount =
                 WholeOf(file, firstField, first, line, recordNumber, startAge, cohort, true);

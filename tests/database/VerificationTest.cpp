@@ -61,14 +61,17 @@ const std::string kCheck = "  Double-check your data.";
 // width, into field `field` of the second record of one of them. Returns
 // the path of the file changed.
 std::string WriteDatabaseWithSecondRecordField(const std::string &dir, bool incidence,
-                                               int32_t field, const std::string &text)
+                                               int32_t field, const std::string &text,
+                                               bool rates = false)
 {
-    WriteWholeFile(dir + "user.des", Crlf("[Database1]\nName=Hand\nNumberOfCovars=1\n"
-                                          "CohortVariable1=Sex\nMortalityFile=m.txd\n"
-                                          "IncidenceFile=i.txd\n[Format=D1_Sex]\n1=Male\n"));
+    WriteWholeFile(dir + "user.des", Crlf(std::string("[Database1]\nName=Hand\nNumberOfCovars=1\n"
+                                                      "CohortVariable1=Sex\n") +
+                                          (rates ? "UsesRates=true\n" : "") +
+                                          "MortalityFile=m.txd\nIncidenceFile=i.txd\n"
+                                          "[Format=D1_Sex]\n1=Male\n"));
     const std::vector<DataRow> rows = {{1, 1, 0, 1, 5, 100}, {1, 1, 5, 2, 6, 100}};
-    WriteDataFile(dir + "m.txd", false, false, rows);
-    WriteDataFile(dir + "i.txd", true, false, rows);
+    WriteDataFile(dir + "m.txd", false, rates, rows);
+    WriteDataFile(dir + "i.txd", true, rates, rows);
     const std::string file = dir + (incidence ? "i.txd" : "m.txd");
     std::string data = ReadWholeFile(file);
     std::string value = text;
@@ -294,6 +297,53 @@ TEST(Verification, CountsThatAreNoWholeNumberOrTooLargeAreNamed)
                       "\", which " + fault +
                       ".\r\n\r\nCounts and populations must be whole numbers from 0 to "
                       "2147483647.  Double-check your data.");
+    }
+}
+
+// A rate written by hand that is not wholly a number is refused with its
+// line, field, cohort and age group: read by its leading characters "n/a"
+// would pass for a rate of 0. Numbers in any written form are taken.
+TEST(Verification, RatesThatAreNoNumberAreNamed)
+{
+    struct Case
+    {
+        bool incidence;
+        int32_t field;
+        const char *name;
+        const char *text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {false, 0, "Cancer Mortality Rate", "n/a", true},
+        {false, 0, "Cancer Mortality Rate", "0.0O1", true},
+        {false, 1, "All Causes Mortality Rate", "0.5%", true},
+        {false, 1, "All Causes Mortality Rate", "1-2", true},
+        {true, 0, "Cancer Incidence Rate", ".", true},
+        {true, 0, "Cancer Incidence Rate", "inf", true},
+        {true, 0, "Cancer Incidence Rate", "1.2e-5", false},
+        {false, 0, "Cancer Mortality Rate", "+.5E-6", false},
+        {false, 1, "All Causes Mortality Rate", "0.004", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        const std::string file =
+            WriteDatabaseWithSecondRecordField(dir, c.incidence, c.field, c.text, true);
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        const std::string message =
+            MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); });
+        if (!c.refused) {
+            EXPECT_EQ(message, "(nothing raised)");
+            continue;
+        }
+        EXPECT_EQ(message, "The selected database is not valid.\r\n\r\nLine 2 of \"" + file +
+                               "\", field \"" + c.name +
+                               "\" (the cohort Sex Male, the age group starting at 5), holds \"" +
+                               c.text +
+                               "\", which is not a number.\r\n\r\nRates must be numbers from 0 "
+                               "to 1.  Double-check your data.");
     }
 }
 

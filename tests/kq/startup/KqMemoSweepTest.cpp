@@ -49,7 +49,23 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-constexpr int64_t kLoggedKillStride = 3;
+// Under the sanitizers a fork copies the shadow memory too, and a killed
+// run costs many times what it costs in the normal build, which kills at
+// every write: there the stride is wider. The first writes are killed at
+// every step in both builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
+constexpr int64_t kKillStride = kSanitized ? 3 : 1;
 
 enum class Type { kFixedColumn, kClustered };
 enum class Mode { kNone, kOldStyle, kLogged };
@@ -427,10 +443,11 @@ protected:
                                  (ending == Ending::kClose ? ", closed" : ", destroyed");
         for (int64_t n = 1; n < 400; ++n) {
             // Killing a logged commit at every write forks hundreds of
-            // processes: past the first writes every third one shows the
-            // same steps (the copies, the actions, the undo, the status).
-            if (sweep.fault == Fault::kKill && sweep.mode == Mode::kLogged && n > 6 &&
-                n % kLoggedKillStride != 0)
+            // processes: past the first writes every third one (every
+            // sixth under the sanitizers) shows the same steps (the copies,
+            // the actions, the undo, the status).
+            if (sweep.fault == Fault::kKill && n > 6 &&
+                n % (sweep.mode == Mode::kLogged ? kLoggedKillStride : kKillStride) != 0)
                 continue;
             const std::string label = name + ", fault at write " + std::to_string(n);
             Lay(size);

@@ -1,9 +1,10 @@
 #include "app/GridColumnWidths.h"
 
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TListView.h"
-#include "grid/parts/TtsCol.h"
+#include "reports/ScreenScale.h"
 
 #include <algorithm>
 #include <map>
@@ -13,17 +14,21 @@
 
 namespace {
 
-// Room a cell's text leaves to the cell's edges, in pixels.
-constexpr int32_t kCellPadding = 8;
-// A heading wraps into no more lines than this unless a word is wider.
-constexpr int32_t kMaxHeadingLines = 3;
+// The step by which a column widens until every word of its heading fits.
+constexpr int32_t kHeadingStep = 12;
+// Room a cell's text leaves to the cell's edges, besides the button edges.
+constexpr int32_t kCellPadding = 12;
+// Room a grid fitted to its columns leaves beside them: the vertical scroll
+// bar.
+constexpr int32_t kGridMargin = 20;
 
-std::vector<std::string> SplitAt(const std::string &Text, char Separator)
+// The pieces of a text between any of the separators.
+std::vector<std::string> SplitAtAny(const std::string &Text, const char *Separators)
 {
     std::vector<std::string> Parts;
     size_t Start = 0;
     for (;;) {
-        size_t At = Text.find(Separator, Start);
+        size_t At = Text.find_first_of(Separators, Start);
         Parts.push_back(
             Text.substr(Start, At == std::string::npos ? std::string::npos : At - Start));
         if (At == std::string::npos)
@@ -33,8 +38,7 @@ std::vector<std::string> SplitAt(const std::string &Text, char Separator)
 }
 
 // The widths of texts in the fonts of one grid. Each text is measured once
-// in each font: a report's columns repeat many texts, and fitting a heading
-// tries width after width with the same words.
+// in each font: a report's columns repeat many texts.
 class TextWidths
 {
 public:
@@ -62,101 +66,53 @@ private:
     std::map<TFont *, std::unordered_map<std::string, int32_t>> Known;
 };
 
-// A text to be wrapped at blanks: the widths of the words of each of its
-// lines, measured once for every width it is wrapped within.
-class WrappedText
-{
-public:
-    WrappedText(const std::string &Text, TextWidths &Widths) : Blank(Widths.Width(" "))
-    {
-        for (const std::string &Line : SplitAt(Text, '\n')) {
-            std::vector<int32_t> &Words = Lines.emplace_back();
-            for (const std::string &Word : SplitAt(Line, ' '))
-                Words.push_back(Widths.Width(Word));
-        }
-    }
-
-    // The lines the text takes within Width pixels; a word wider than
-    // Width takes a line of its own.
-    int32_t LinesWithin(int32_t Width) const
-    {
-        int32_t Count = 0;
-        for (const std::vector<int32_t> &Words : Lines) {
-            ++Count;
-            int32_t Used = -1;
-            for (int32_t W : Words) {
-                if (Used >= 0 && Used + Blank + W > Width) {
-                    ++Count;
-                    Used = W;
-                } else {
-                    Used = Used < 0 ? W : Used + Blank + W;
-                }
-            }
-        }
-        return Count;
-    }
-
-private:
-    int32_t Blank;
-    std::vector<std::vector<int32_t>> Lines;
-};
-
-int32_t WidestPiece(const std::string &Text, char Separator, TextWidths &Widths)
-{
-    int32_t Widest = 0;
-    for (const std::string &Line : SplitAt(Text, '\n'))
-        for (const std::string &Piece :
-             Separator == '\n' ? std::vector<std::string>{Line} : SplitAt(Line, Separator))
-            Widest = std::max(Widest, Widths.Width(Piece));
-    return Widest;
-}
-
 } // namespace
 
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow,
                          bool FitGridWidth)
 {
-    TextWidths Widths(Measure);
-    int32_t Total = 0;
-    for (int32_t Col = 1; Col <= Grid->Cols(); ++Col) {
-        int32_t Widest = 0;
-        for (int32_t Row = HeadingsInFirstRow ? 2 : 1; Row <= Grid->Rows(); ++Row) {
-            Widths.SetFont(Grid->GiveCellFont(Col, Row));
-            Widest =
-                std::max(Widest, WidestPiece(VarToStr(Grid->GetCellValue(Col, Row)), '\n', Widths));
-        }
-        if (HeadingsInFirstRow && Grid->Rows() >= 1) {
-            const std::string Heading = VarToStr(Grid->GetCellValue(Col, 1));
-            Widths.SetFont(Grid->GiveCellFont(Col, 1));
-            // Wider until the heading fits its lines; never wider than the
-            // heading on one line.
-            Widest = std::max(Widest, WidestPiece(Heading, ' ', Widths));
-            const int32_t Whole = WidestPiece(Heading, '\n', Widths);
-            const WrappedText Wrapped(Heading, Widths);
-            while (Widest < Whole && Wrapped.LinesWithin(Widest) > kMaxHeadingLines)
-                Widest += 4;
-        }
-        Grid->Col(Col)->SetWidth(Widest + kCellPadding);
-        Total += Widest + kCellPadding;
-    }
-    if (FitGridWidth)
-        Grid->SetWidth(Total + 20);
-}
-
-int32_t GridHeadingRowHeight(TtsGrid *Grid, TListView *Measure)
-{
-    int32_t Height = Grid->DefaultRowHeight();
     if (Grid->Rows() < 1)
-        return Height;
+        return;
     TextWidths Widths(Measure);
+    TFont *HeadingFont = Grid->HeadingFont();
+    // The values lie below the fixed rows; headings in row 1 are never
+    // values, or a column would be as wide as its heading on one line.
+    const int32_t FirstValueRow = std::max(Grid->FixedRowCount(), HeadingsInFirstRow ? 1 : 0) + 1;
+    int32_t Total = 0;
+    int32_t MostLines = 1;
     for (int32_t Col = 1; Col <= Grid->Cols(); ++Col) {
-        TFont *Font = Grid->GiveCellFont(Col, 1);
-        Widths.SetFont(Font);
-        TCanvas Canvas;
-        Canvas.SetFont(Font);
-        const int32_t Lines = WrappedText(VarToStr(Grid->GetCellValue(Col, 1)), Widths)
-                                  .LinesWithin(Grid->Col(Col)->Width() - kCellPadding);
-        Height = std::max(Height, Lines * Canvas.TextHeight("Ag") + 4);
+        // The widest line of the values, each in the font it is drawn in.
+        int32_t Widest = 0;
+        for (int32_t Row = FirstValueRow; Row <= Grid->Rows(); ++Row) {
+            Widths.SetFont(Grid->GiveCellFont(Col, Row));
+            for (const std::string &Line : SplitAtAny(VarToStr(Grid->GetCellValue(Col, Row)), "\n"))
+                Widest = std::max(Widest, Widths.Width(Line));
+        }
+        // Wider in steps while a word of the heading with a blank after it
+        // is wider: the heading then wraps between its words.
+        const std::string Heading = HeadingsInFirstRow ? VarToStr(Grid->GetCellValue(Col, 1))
+                                                       : Grid->Col(Col)->GetHeading();
+        Widths.SetFont(HeadingFont);
+        for (const std::string &Word : SplitAtAny(Heading, " \n"))
+            while (Widths.Width(Word + " ") > Widest)
+                Widest += kHeadingStep;
+        const int32_t Width = Widest + kCellPadding + 2 * Grid->ButtonEdgeWidth;
+        Grid->Col(Col)->SetWidth(Width);
+        Total += Width;
+        MostLines = std::max(MostLines, HeadingsInFirstRow ? Grid->GetCellTextLines(Col, 1)
+                                                           : Grid->GetHeadingTextLines(Col));
     }
-    return Height;
+    if (FitGridWidth) {
+        Grid->SetWidth(Total + kGridMargin);
+        Grid->SetScrollBars(ssVertical);
+    }
+    // The heading row as high as the heading with the most lines.
+    TCanvas Canvas;
+    Canvas.SetFont(HeadingFont);
+    const int32_t Height = static_cast<int32_t>(
+        (Canvas.TextHeight("Ag") * MostLines + 2 * Grid->ButtonEdgeWidth) * ScreenScaleFactor());
+    if (HeadingsInFirstRow)
+        Grid->SetRowHeight(1, Height);
+    else
+        Grid->SetHeadingHeight(Height);
 }

@@ -7,14 +7,15 @@ class TListView;
 
 class TtsGrid;
 
-// Sizes each column of the grid to its widest text, measured with the list
-// view in the cell's font. With headings in the first row a heading may
-// wrap at blanks: its column is made wide enough for its longest word, and
-// for the heading to need no more than three lines; the heading row then
-// grows to hold the heading with the most lines (GridHeadingRowHeight).
-// With FitGridWidth the grid becomes as wide as its columns plus 20.
+// Sizes each column of the grid to the widest line of its values (the
+// cells below the fixed rows, and below the headings of row 1), measured
+// with the list view in the cell's font, then widens it in steps of 12
+// pixels while a word of its heading (the text of row 1, or the column's
+// heading) with a blank after it is wider in the heading font; each column
+// is 12 pixels and two button edges wider than that. The heading row (row
+// 1, or the grid's heading) becomes as high as the heading with the most
+// lines, scaled with the screen. With FitGridWidth the grid becomes as wide
+// as its columns plus 20 and scrolls only up and down. A grid without rows
+// is left alone.
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow = true,
                          bool FitGridWidth = false);
-// The height that row 1 needs to show every column's heading whole,
-// wrapped at blanks within the column's width.
-int32_t GridHeadingRowHeight(TtsGrid *Grid, TListView *Measure);

@@ -1,7 +1,7 @@
 #include "app/ReportArea.h"
 
 #include "platform/vcl/FormBuilding.h"
-#include "app/GridColumnWidths.h"
+#include "dbui/GridColumnWidths.h"
 #include "app/WindowUtils.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"

@@ -2,7 +2,7 @@
 // filters, the list services and the owning form.
 #include "AppTestSupport.h"
 #include "app/CovariateControls.h"
-#include "app/GridColumnWidths.h"
+#include "dbui/GridColumnWidths.h"
 #include "app/WindowUtils.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
@@ -208,34 +208,50 @@ TEST(WindowUtils, GridColumnsFitTheirValuesAndTheWordsOfTheirHeadings)
     ComputeScreenScaleFactor();
 
     // Fitted to its columns, the grid leaves room for the vertical scroll
-    // bar and scrolls only up and down.
-    SetGridColumnWidths(Grid, View, true, true);
+    // bar, and for its row bar when it has one, and scrolls only up and
+    // down.
     int32_t Sum = 0;
     for (int32_t W : Expected)
         Sum += W;
-    EXPECT_EQ(Grid->Width(), Sum + 20);
-    EXPECT_EQ(Grid->ScrollBars(), ssVertical);
+    for (const bool RowBar : {false, true}) {
+        SCOPED_TRACE(RowBar ? "row bar" : "no row bar");
+        Grid->SetRowBarOn(RowBar);
+        SetGridColumnWidths(Grid, View, true, true);
+        EXPECT_EQ(Grid->Width(), Sum + 20 + (RowBar ? Grid->GetRowBarWidth() : 0));
+        EXPECT_EQ(Grid->ScrollBars(), ssVertical);
+    }
 
-    // Headings of the columns themselves: the grid's heading grows.
-    auto *Headed = new TtsGrid(&Form);
-    Headed->SetParent(&Form);
-    Headed->SetStoreData(true);
-    Headed->HeadingFont()->Assign(Heading);
-    Headed->SetHeadingOn(true);
-    Headed->SetHeadingWordWrap(wwOn);
-    Headed->SetCols(2);
-    Headed->SetRows(1);
-    Headed->Col(1)->SetHeading(Cases[2].Heading);
-    Headed->Col(2)->SetHeading(Cases[1].Heading);
-    Headed->SetCellValue(1, 1, Variant(Cases[2].Values[0]));
-    Headed->SetCellValue(2, 1, Variant(Cases[1].Values[0]));
-    SetGridColumnWidths(Headed, View, false);
-    EXPECT_EQ(Headed->Col(1)->Width(), Expected[2]);
-    EXPECT_EQ(Headed->Col(2)->Width(), Expected[1]);
-    EXPECT_GT(Headed->GetHeadingTextLines(1), 1);
-    EXPECT_EQ(Headed->GetHeadingHeight(),
-              Measure.TextHeight("Ag") * Headed->GetHeadingTextLines(1) +
-                  2 * Headed->ButtonEdgeWidth);
+    // Headings of the columns themselves: the grid's heading grows. A
+    // heading is measured in the font it is drawn in, the column's own
+    // (as the data windows give theirs) as well as the grid's.
+    int32_t HeadingLines[2] = {0, 0};
+    for (const bool OwnFont : {false, true}) {
+        SCOPED_TRACE(OwnFont ? "the column's heading font" : "the grid's heading font");
+        auto *Headed = new TtsGrid(&Form);
+        Headed->SetParent(&Form);
+        Headed->SetStoreData(true);
+        if (!OwnFont)
+            Headed->HeadingFont()->Assign(Heading);
+        Headed->SetHeadingOn(true);
+        Headed->SetHeadingWordWrap(wwOn);
+        Headed->SetCols(2);
+        Headed->SetRows(1);
+        for (int32_t C = 1; C <= 2; ++C) {
+            const Case &K = Cases[static_cast<size_t>(3 - C)];
+            Headed->Col(C)->SetHeading(K.Heading);
+            if (OwnFont)
+                Headed->Col(C)->SetHeadingFont(Heading);
+            Headed->SetCellValue(C, 1, Variant(K.Values[0]));
+        }
+        SetGridColumnWidths(Headed, View, false);
+        EXPECT_EQ(Headed->Col(1)->Width(), Expected[2]);
+        EXPECT_EQ(Headed->Col(2)->Width(), Expected[1]);
+        HeadingLines[OwnFont] = Headed->GetHeadingTextLines(1);
+        EXPECT_GT(HeadingLines[OwnFont], 1);
+        EXPECT_EQ(Headed->GetHeadingHeight(),
+                  Measure.TextHeight("Ag") * HeadingLines[OwnFont] + 2 * Headed->ButtonEdgeWidth);
+    }
+    EXPECT_EQ(HeadingLines[1], HeadingLines[0]);
 
     // A grid without rows is left as it is.
     auto *Empty = new TtsGrid(&Form);

@@ -1,4 +1,4 @@
-#include "app/GridColumnWidths.h"
+#include "dbui/GridColumnWidths.h"
 
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
@@ -89,10 +89,12 @@ void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirst
                 Widest = std::max(Widest, Widths.Width(Line));
         }
         // Wider in steps while a word of the heading with a blank after it
-        // is wider: the heading then wraps between its words.
+        // is wider, in the font the heading is drawn in: the heading then
+        // wraps between its words.
         const std::string Heading = HeadingsInFirstRow ? VarToStr(Grid->GetCellValue(Col, 1))
                                                        : Grid->Col(Col)->GetHeading();
-        Widths.SetFont(HeadingFont);
+        Widths.SetFont(HeadingsInFirstRow ? Grid->GiveCellFont(Col, 1)
+                                          : Grid->GiveHeadingFont(Col));
         for (const std::string &Word : SplitAtAny(Heading, " \n"))
             while (Widths.Width(Word + " ") > Widest)
                 Widest += kHeadingStep;
@@ -103,7 +105,9 @@ void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirst
                                                            : Grid->GetHeadingTextLines(Col));
     }
     if (FitGridWidth) {
-        Grid->SetWidth(Total + kGridMargin);
+        // The row bar is no column: without its width beside them the last
+        // column would be cut off, with no bar to scroll to it.
+        Grid->SetWidth(Total + kGridMargin + (Grid->GetRowBarOn() ? Grid->GetRowBarWidth() : 0));
         Grid->SetScrollBars(ssVertical);
     }
     // The heading row as high as the heading with the most lines.

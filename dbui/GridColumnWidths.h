@@ -15,7 +15,7 @@ class TtsGrid;
 // is 12 pixels and two button edges wider than that. The heading row (row
 // 1, or the grid's heading) becomes as high as the heading with the most
 // lines, scaled with the screen. With FitGridWidth the grid becomes as wide
-// as its columns plus 20 and scrolls only up and down. A grid without rows
-// is left alone.
+// as its columns and its row bar plus 20 and scrolls only up and down. A
+// grid without rows is left alone.
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow = true,
                          bool FitGridWidth = false);

@@ -1,7 +1,7 @@
 #include "app/ReportArea.h"
 
 #include "platform/vcl/FormBuilding.h"
-#include "app/GridColumnWidths.h"
+#include "dbui/GridColumnWidths.h"
 #include "app/WindowUtils.h"
 #include "database/TLMDatabase.h"
 #include "engine/TResultMatrix.h"
@@ -315,12 +315,13 @@ void ReportArea::ArrangeControls()
 {
     const int32_t W = FParent->ClientWidth();
     const int32_t H = FParent->ClientHeight();
-    // In a small window the notes give way, down to a third of the area,
-    // so that the report keeps rows to read; they scroll. The
-    // age-conditional example beside them is shown whole.
+    // In a small window the notes give way, down to a quarter of the area,
+    // so that the report keeps rows to read below its headings, which may
+    // wrap to a word a line; they scroll. The age-conditional example
+    // beside them is shown whole.
     const int32_t NotesH = pnlReportTitleNotes->Visible()
                                ? NotesHeight()
-                               : std::min(NotesHeight(), std::max(H / 3, 40));
+                               : std::min(NotesHeight(), std::max(H / 4, 40));
     const int32_t TabsHeight = std::max(H - NotesH, 60);
     tbcReports->SetBounds(0, 0, W, TabsHeight);
     Panel1->SetBounds(0, TabsHeight, W, NotesH);
@@ -644,7 +645,6 @@ void ReportArea::UpdateReport()
             if (tsReportGrid->Cols() > 0)
                 SetGridColumnWidths(tsReportGrid, StringWidths(),
                                     tsReportGrid->FixedRowCount() > 0);
-            FitHeadingRow(tsReportGrid);
             if (ShownSlot == Slot && tsReportGrid->Rows() > 0)
                 tsReportGrid->SetTopLeft(OldLeft, OldTop);
             // The whole grid shows the new report, also where the old one
@@ -655,13 +655,6 @@ void ReportArea::UpdateReport()
         E.AddToMessage("Error loading report:\r\n", true);
         throw;
     }
-}
-
-void ReportArea::FitHeadingRow(TtsGrid *Grid)
-{
-    if (Grid->Rows() < 1 || Grid->FixedRowCount() < 1)
-        return;
-    Grid->SetRowHeight(1, GridHeadingRowHeight(Grid, StringWidths()));
 }
 
 void ReportArea::SetReportNotesMemo(ReportSlot Slot)
@@ -778,7 +771,13 @@ void ReportArea::SetUpAgeConditionalExample(bool Dying)
             if (TReport *Report = Reports->GetReport(kAgeConditionalDeveloping))
                 Report->ColorTsGrid(G);
         SetGridColumnWidths(G, StringWidths());
-        FitHeadingRow(G);
+        // The example is shown whole: the panel widens with its columns.
+        int32_t Needed = G->Width() - G->ClientWidth();
+        for (int32_t C = 0; C < G->ColCount(); ++C)
+            Needed += G->GetColWidths(C) + G->VertLineWidth();
+        G->SetWidth(std::max(kAgeCondNotesWidth - 4, Needed));
+        pnlReportTitleNotes->SetWidth(G->Left() + G->Width() + 2);
+        lblAgeCondRiskAge->SetWidth(pnlReportTitleNotes->Width() - lblAgeCondRiskAge->Left() - 2);
         // The notes area grows to show the example whole.
         ArrangeControls();
     });

@@ -241,7 +241,6 @@ private:
     void SelectCompletedLines();
     // The first selected line of the completed list, -1 for none.
     int32_t FirstSelectedCompleted();
-    void FitHeadingRow(TtsGrid *Grid);
     void SortCrossCohortRows();
     int32_t CohortColumnCount();
     void ShowError(const class KqException &Failure, const char *Method);

@@ -59,7 +59,9 @@ namespace {
 constexpr int32_t DesignWidth = 801;
 constexpr int32_t DesignHeight = 698;
 constexpr int32_t MinWidth = 536;
-constexpr int32_t MinHeight = 415;
+// High enough that a report whose headings wrap to a word a line still
+// shows rows of figures below them.
+constexpr int32_t MinHeight = 450;
 constexpr int32_t ParametersHeight = 124;
 constexpr int32_t ParametersMinHeight = 124;
 constexpr int32_t ToolBarHeight = 30;

@@ -6,7 +6,6 @@
 #include "kq/core/KqException.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TApplication.h"
-#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TFont.h"
 
 #include <algorithm>
@@ -273,32 +272,4 @@ void WriteTsRowToMemory(KqVector<RawDataStruct> &Rows, TtsGrid *Grid, int Row, b
                            Target.incidencePopulation = Values[3];
                        }
                    });
-}
-
-void SizeRawDataColumns(TtsGrid *Grid, bool FitWidth)
-{
-    constexpr int32_t kPadding = 12;
-    TCanvas Cells;
-    Cells.SetFont(Grid->Font());
-    int32_t Total = 0;
-    for (int32_t C = 1; C <= Grid->Cols(); ++C) {
-        int32_t Widest = 0;
-        for (int32_t R = 1; R <= Grid->Rows(); ++R)
-            Widest = std::max(Widest, Cells.TextWidth(Cell(Grid, C, R)));
-        TCanvas Heading;
-        Heading.SetFont(Grid->Col(C)->GetHeadingFont());
-        const std::string Text = Grid->Col(C)->GetHeading();
-        size_t Start = 0;
-        while (Start <= Text.size()) {
-            size_t End = Text.find(' ', Start);
-            if (End == std::string::npos)
-                End = Text.size();
-            Widest = std::max(Widest, Heading.TextWidth(Text.substr(Start, End - Start)));
-            Start = End + 1;
-        }
-        Grid->Col(C)->SetWidth(Widest + kPadding);
-        Total += Widest + kPadding;
-    }
-    if (FitWidth)
-        Grid->SetWidth(Total + 52);
 }

@@ -41,12 +41,6 @@ bool ValidateRates(const KqVector<RawDataStruct> &Rows, bool UsesRates);
 void WriteTsRowToMemory(KqVector<RawDataStruct> &Rows, TtsGrid *Grid, int Row, bool UsesRates,
                         bool IncludesIncidence);
 
-// Sizes each column to its widest cell text in the grid's font and to the
-// widest word of its heading in the heading font, so that a heading wraps
-// only between words; with FitWidth the grid becomes as wide as its columns
-// with room for its row bar, vertical scroll bar and borders.
-void SizeRawDataColumns(TtsGrid *Grid, bool FitWidth);
-
 // ---- Cell texts ------------------------------------------------------------
 
 // A rate as the grid shows it: eight decimals, "^" for the undefined value.

@@ -1,6 +1,7 @@
 #include "dbui/RawDataWindow.h"
 
 #include "dbui/DataWindowHost.h"
+#include "dbui/GridColumnWidths.h"
 #include "dbui/RawDataGrid.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/support/TSMask.h"
@@ -8,6 +9,7 @@
 #include "platform/vcl/FormBuilding.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -89,6 +91,16 @@ void TRawDataWindow::MakeDataGrid(int32_t Left, int32_t Top, int32_t Width, int3
     // back; they are taken into the cohort's rows at the next step.
     tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
     tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
+}
+
+void TRawDataWindow::SizeDataColumns(bool FitWidth)
+{
+    if (!FMeasure) {
+        FMeasure = new TListView(this);
+        FMeasure->SetVisible(false);
+        FMeasure->SetParent(this);
+    }
+    SetGridColumnWidths(tsData, FMeasure, false, FitWidth);
 }
 
 void TRawDataWindow::MakeButtons(int32_t Top, const int32_t (&Lefts)[4])

@@ -12,6 +12,7 @@ class DataWindowHost;
 class KqException;
 class TButton;
 class TLabel;
+class TListView;
 class TRadioButton;
 class TtsGrid;
 class TtsMaskDefs;
@@ -57,6 +58,10 @@ protected:
     // OK is the default button, Cancel the cancel button, Help opens the
     // window's help page. What OK, Cancel and Apply do is the window's.
     void MakeButtons(int32_t Top, const int32_t (&Lefts)[4]);
+    // Sizes the grid's columns to their widest values and the words of
+    // their headings, and its heading to the heading with the most lines;
+    // with FitWidth the grid becomes as wide as its columns.
+    void SizeDataColumns(bool FitWidth);
 
     // Ends the cell edit in progress, as leaving the cell would, and takes
     // back a row an undo restored.
@@ -75,4 +80,6 @@ protected:
 private:
     const char *FClassName;
     const char *FHelpTopic;
+    // Measures texts in the grid's fonts; never shown.
+    TListView *FMeasure = nullptr;
 };

@@ -187,7 +187,7 @@ void TfrmEditViewData::FormShow(TObject *)
         lvVariables->SetFocusedItem(0);
         lbValues->Clear();
         lbValues->SetItemIndex(-1);
-        SizeRawDataColumns(tsData, true);
+        SizeDataColumns(true);
         LayoutStep();
     } catch (const KqException &E) {
         ShowError(E, "FormShow(TObject *)");
@@ -236,7 +236,7 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
     FillTsGrid(tsData, FDependentColumn, Rows, FDatabase->GetLastAgeEnd(-1), FOpenEnded, FUsesRates,
                FIncludesIncidence);
     tsData->SetGridMode(EditMode() && !ReadOnly ? gmEdit : gmListBox);
-    SizeRawDataColumns(tsData, true);
+    SizeDataColumns(true);
     LayoutStep();
 }
 

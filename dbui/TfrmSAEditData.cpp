@@ -324,7 +324,7 @@ void TfrmSAEditData::FillGrid()
     const double End = FDatabase->GetLastAgeEnd(Cohort);
     const bool Open = FDatabase->IsOpenEnded(Cohort) || End < 0 || End >= kOpenAge;
     FillTsGrid(tsData, FDependentColumn, *Edit.rows, End, Open, true, true);
-    SizeRawDataColumns(tsData, false);
+    SizeDataColumns(false);
     TCanvas Canvas;
     Canvas.SetFont(tsData->HeadingFont());
     tsData->SetHeadingHeight(static_cast<int32_t>(

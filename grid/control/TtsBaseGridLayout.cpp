@@ -214,7 +214,7 @@ void TtsBaseGrid::GetHeadingTextSize(int32_t DataCol, int32_t &Lines, int32_t &H
     // The heading is measured as stored: an accelerator's "&" counts.
     AnsiString Text = Col ? Col->GetHeading() : AnsiString();
     int32_t Width = (Col ? Col->Width() : 0) - VertLineWidth() - 1 - 3;
-    ComputeTextSize(Width, Text, FHeadingFont.get(), GiveHeadingHorzAlignment(DataCol),
+    ComputeTextSize(Width, Text, GiveHeadingFont(DataCol), GiveHeadingHorzAlignment(DataCol),
                     GiveHeadingWordWrap(DataCol), Lines, Height);
 }
 

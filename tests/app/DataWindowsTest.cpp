@@ -11,8 +11,10 @@
 #include "dbui/TfrmImportTabulor.h"
 #include "dbui/TfrmSAEditData.h"
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCol.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TRichEdit.h"
@@ -44,6 +46,34 @@ void ClickAndType(TForm *Form, TtsGrid *Grid, int32_t Col, int32_t Row, const An
         SimulatedInput::Key(Form, VK_BACK, '\b');
     SimulatedInput::Text(Form, Text);
     SimulatedInput::Key(Form, VK_RETURN, '\r');
+}
+
+// A data window's grid shows its last column whole beside the row bar and
+// the vertical scroll bar, and each heading whole: every word within its
+// column, every line within the heading's height.
+void ExpectColumnsShownWhole(TtsGrid *Grid)
+{
+    Grid->Update();
+    const int32_t Last = Grid->GetDisplayCol(Grid->Cols());
+    const TRect R = Grid->CalcCellRect(Last, Grid->TopRow());
+    EXPECT_GE(R.Right - R.Left, Grid->GetColWidths(Last) - Grid->VertLineWidth());
+    TCanvas Measure;
+    for (int32_t C = 1; C <= Grid->Cols(); ++C) {
+        const std::string Heading = Grid->Col(C)->GetHeading();
+        SCOPED_TRACE(Heading);
+        Measure.SetFont(Grid->GiveHeadingFont(C));
+        EXPECT_GE(Grid->GetHeadingHeight(),
+                  Grid->GetHeadingTextLines(C) * Measure.TextHeight("Ag"));
+        for (size_t Start = 0;;) {
+            const size_t End = Heading.find(' ', Start);
+            const std::string Word = Heading.substr(Start, End - Start);
+            EXPECT_LE(Measure.TextWidth(Word), Grid->Col(C)->Width() - Grid->VertLineWidth() - 4)
+                << Word;
+            if (End == std::string::npos)
+                break;
+            Start = End + 1;
+        }
+    }
 }
 
 class DataWindows : public MainWindowTest
@@ -159,6 +189,7 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
         SimulatedInput::Text(W, "123");
         EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 1)), Shown31);
         SimulatedInput::Settle();
+        ExpectColumnsShownWhole(W->tsData);
         ::Screenshot(W, "view_data_shipped");
         SimulatedInput::Key(W, VK_ESCAPE);
         EXPECT_EQ(W->ModalResult(), mrCancel);
@@ -181,6 +212,7 @@ TEST_F(DataWindows, ACountEditedAndSavedIsWhatTheNextCalculationReads)
         ClickAndType(W, W->tsData, 3, 2, "432");
         EXPECT_EQ(VarToStr(W->tsData->GetCellValue(3, 2)), "432");
         SimulatedInput::Settle();
+        ExpectColumnsShownWhole(W->tsData);
         ::Screenshot(W, "edit_data_user");
         W->btnOK->Press();
         EXPECT_EQ(W->ModalResult(), mrOk);
@@ -224,6 +256,7 @@ TEST_F(DataWindows, ANewWorkspaceDatabaseIsNamedSavedOrDeleted)
         EXPECT_EQ(W->Caption(), "Sensitivity Analysis / Workspace - \"What If\"");
         EXPECT_EQ(W->lbCohorts->Item(0), "Baseline");
         SimulatedInput::Settle();
+        ExpectColumnsShownWhole(W->tsData);
         ::Screenshot(W, "workspace_new");
         // Choices the next showing keeps.
         SimulatedInput::Click(W->rdoAllDeathsDependent);

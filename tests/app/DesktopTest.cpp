@@ -236,7 +236,7 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
         int32_t Width, Height;
     };
     for (const Size &S :
-         {Size{"default", 801, 698}, Size{"minimum", 536, 415}, Size{"wide", 780, 500}}) {
+         {Size{"default", 801, 698}, Size{"minimum", 536, 450}, Size{"wide", 780, 500}}) {
         SCOPED_TRACE(S.Name);
         Main->SetBounds(Main->Left(), Main->Top(), S.Width, S.Height);
         SimulatedInput::Settle();
@@ -272,7 +272,7 @@ TEST_F(DesktopTest, TheAgeConditionalExampleIsShownWhole)
     ASSERT_EQ(Widgets(*Report).tbcReports()->TabIndex(), ReportArea::tabAgeConditional);
     TtsGrid *Example = Widgets(*Report).tsAgeCondExample();
     for (const auto &[Name, Width, Height] :
-         {std::tuple{"default", 801, 698}, std::tuple{"minimum", 536, 415},
+         {std::tuple{"default", 801, 698}, std::tuple{"minimum", 536, 450},
           std::tuple{"maximised", 1280, 1000}}) {
         SCOPED_TRACE(Name);
         Main->SetBounds(Main->Left(), Main->Top(), Width, Height);

@@ -298,7 +298,7 @@ TEST_F(MainWindowFailures, AStoredPlacementIsBroughtOntoTheScreen)
         EXPECT_LE(Main->Top() + Main->Height(), 1024);
         // The window is no smaller than the least it may be.
         EXPECT_GE(Main->Width(), 536);
-        EXPECT_GE(Main->Height(), 415);
+        EXPECT_GE(Main->Height(), 450);
     }
     // A placement that fits is kept as stored.
     StoreSettings([](TRegistry &R) {

@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, AtItsSmallestTheWindowStillShowsReportRows)
     ASSERT_EQ(Main->MatrixCount(), 2);
     const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
     const int32_t NotesAtFullSize = Report.memReportNotes()->Height();
-    Main->SetBounds(Main->Left(), Main->Top(), 536, 415);
+    Main->SetBounds(Main->Left(), Main->Top(), 536, 450);
     SimulatedInput::Settle();
     EXPECT_GE(Report.tsReportGrid()->GetVisibleRows(), 4);
     EXPECT_LT(Report.memReportNotes()->Height(), NotesAtFullSize);

@@ -491,6 +491,27 @@ const uint8_t *CBFFile::BlockRecord(int32_t position)
 
 void CBFFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
+    // A pass through the file finds the record in the block: a copy, after
+    // the checks of the full path in a few comparisons (a record in the
+    // block lies within the file, which has not changed since it was read).
+    KqFileRecord *into = target != nullptr ? target : GetCurrentRecord();
+    if (recordNumber >= m_blockFirst && recordNumber - m_blockFirst < m_blockCount &&
+        into != nullptr && typeid(*into) == typeid(CBFRec)) {
+        auto &record = static_cast<CBFRec &>(*into);
+        if (record.ImageLength() == m_recordLength) {
+            CBFRec::CopyImage(record.Image(),
+                              m_block.data() +
+                                  static_cast<size_t>(recordNumber - m_blockFirst) * m_recordLength,
+                              m_recordLength);
+            m_currentRecordNumber = recordNumber;
+            return;
+        }
+    }
+    CheckedGotoRecord(recordNumber, target);
+}
+
+void CBFFile::CheckedGotoRecord(int32_t recordNumber, KqFileRecord *target)
+{
     KqWithCallpath("GotoRecord()", kClassName, [&] {
         if (recordNumber < 1 || recordNumber > m_numRecords)
             CheckPosition(recordNumber, m_numRecords);

@@ -98,7 +98,7 @@ private:
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);
     // GotoRecord's full path, for a record outside the block.
-    void CheckedGotoRecord(int32_t recordNumber, KqFileRecord *target);
+    [[gnu::noinline]] void CheckedGotoRecord(int32_t recordNumber, KqFileRecord *target);
     // The bytes of the record at the position, from a block of whole
     // records read at once; null for a file open for writing only.
     const uint8_t *BlockRecord(int32_t position);

@@ -117,6 +117,30 @@ uint32_t CBFRec::SlotBits(const Slot &slot) const
     return (((uint32_t{p[0]} << 8) | p[1]) >> slot.shift) & slot.mask;
 }
 
+bool CBFRec::FitsBits(const Slot &slot, int64_t value) { return value >= 0 && value <= slot.mask; }
+
+void CBFRec::PutSlotBits(const Slot &slot, uint32_t value)
+{
+    uint8_t *p = m_buffer.data() + slot.offset;
+    uint32_t word = (uint32_t{p[0]} << 8) | p[1];
+    word = (value << slot.shift) | (word & ~(slot.mask << slot.shift));
+    p[0] = static_cast<uint8_t>(word >> 8);
+    p[1] = static_cast<uint8_t>(word);
+}
+
+void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
+{
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->own && text != nullptr) {
+        uint8_t *to = m_buffer.data() + slot->offset;
+        const size_t length = static_cast<size_t>(slot->length);
+        const size_t used = strnlen(text, length);
+        std::memset(to, 0, length);
+        CopyImage(to, reinterpret_cast<const uint8_t *>(text), used);
+        return;
+    }
+    KqImageRecord::PutAlpha(fieldNumber, text);
+}
+
 uint32_t CBFRec::LoadWord32(int32_t offset) const
 {
     const uint8_t *p = m_buffer.data() + offset;
@@ -191,13 +215,8 @@ uint32_t CBFRec::CheckedGetBits(uint16_t fieldNumber)
 void CBFRec::PutBits(uint16_t fieldNumber, int64_t value)
 {
     if (const Slot *slot = SlotAt(fieldNumber);
-        slot != nullptr && slot->bits && value >= 0 && value <= slot->mask) {
-        uint8_t *p = m_buffer.data() + slot->offset;
-        uint32_t word = (uint32_t{p[0]} << 8) | p[1];
-        word =
-            (static_cast<uint32_t>(value) << slot->shift) | (word & ~(slot->mask << slot->shift));
-        p[0] = static_cast<uint8_t>(word >> 8);
-        p[1] = static_cast<uint8_t>(word);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
         return;
     }
     CheckedPutBits(fieldNumber, value);
@@ -393,11 +412,21 @@ void CBFRec::CheckedPutNumber(uint16_t fieldNumber, double value)
 
 void CBFRec::PutShort(uint16_t fieldNumber, int16_t value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
+        return;
+    }
     KqWithCallpath("PutShort()", kClassName, [&] { PutBits(fieldNumber, value); });
 }
 
 void CBFRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
+        return;
+    }
     KqWithCallpath("PutUnsignedShort()", kClassName, [&] { PutBits(fieldNumber, value); });
 }
 

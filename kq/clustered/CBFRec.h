@@ -37,6 +37,9 @@ public:
     void GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp) override;
     uint32_t GetUnsignedLong(uint16_t fieldNumber) override;
     uint16_t GetUnsignedShort(uint16_t fieldNumber) override;
+    // The text's bytes up to the field's length, the rest of the field
+    // zeros.
+    void PutAlpha(uint16_t fieldNumber, const char *text) override;
     void PutBlank(uint16_t fieldNumber) override;
     void PutBoolean(uint16_t fieldNumber, bool value) override;
     void PutDate(uint16_t fieldNumber, const KqDate &date) override;
@@ -102,6 +105,8 @@ private:
     // no CBFField at the number.
     const Slot *FillSlot(uint16_t fieldNumber);
     uint32_t SlotBits(const Slot &slot) const;
+    void PutSlotBits(const Slot &slot, uint32_t value);
+    static bool FitsBits(const Slot &slot, int64_t value);
     uint32_t LoadWord32(int32_t offset) const;
     void StoreWord32(int32_t offset, uint32_t value);
 
@@ -118,16 +123,17 @@ private:
     void PutBits(uint16_t fieldNumber, int64_t value);
     // The full paths of the getters and setters: they fill the field's slot
     // and check the field as they always have, naming any fault.
-    uint8_t *CheckedOwnBytes(uint16_t fieldNumber, int32_t &length);
-    uint32_t CheckedGetBits(uint16_t fieldNumber);
-    void CheckedPutBits(uint16_t fieldNumber, int64_t value);
-    void CheckedGetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim);
-    int32_t CheckedGetLong(uint16_t fieldNumber);
-    uint32_t CheckedGetUnsignedLong(uint16_t fieldNumber);
-    double CheckedGetNumber(uint16_t fieldNumber);
-    void CheckedPutLong(uint16_t fieldNumber, int32_t value);
-    void CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value);
-    void CheckedPutNumber(uint16_t fieldNumber, double value);
+    [[gnu::noinline]] uint8_t *CheckedOwnBytes(uint16_t fieldNumber, int32_t &length);
+    [[gnu::noinline]] uint32_t CheckedGetBits(uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutBits(uint16_t fieldNumber, int64_t value);
+    [[gnu::noinline]] void CheckedGetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size,
+                                           bool trim);
+    [[gnu::noinline]] int32_t CheckedGetLong(uint16_t fieldNumber);
+    [[gnu::noinline]] uint32_t CheckedGetUnsignedLong(uint16_t fieldNumber);
+    [[gnu::noinline]] double CheckedGetNumber(uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutLong(uint16_t fieldNumber, int32_t value);
+    [[gnu::noinline]] void CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value);
+    [[gnu::noinline]] void CheckedPutNumber(uint16_t fieldNumber, double value);
 
     const KqVector<CBFBits> &m_userBitFields;
     std::vector<Slot> m_slots;

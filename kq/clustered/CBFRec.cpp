@@ -134,8 +134,8 @@ void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
         uint8_t *to = m_buffer.data() + slot->offset;
         const size_t length = static_cast<size_t>(slot->length);
         const size_t used = strnlen(text, length);
-        std::memset(to, 0, length);
-        CopyImage(to, reinterpret_cast<const uint8_t *>(text), used);
+        std::memcpy(to, text, used);
+        std::memset(to + used, 0, length - used);
         return;
     }
     KqImageRecord::PutAlpha(fieldNumber, text);
@@ -340,16 +340,24 @@ int16_t CBFRec::GetShort(uint16_t fieldNumber)
 {
     if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->bits)
         return static_cast<int16_t>(SlotBits(*slot));
-    return KqWithCallpath("GetShort()", kClassName,
-                          [&] { return static_cast<int16_t>(GetBits(fieldNumber)); });
+    return static_cast<int16_t>(CheckedGetShort("GetShort()", fieldNumber));
 }
 
 uint16_t CBFRec::GetUnsignedShort(uint16_t fieldNumber)
 {
     if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->bits)
         return static_cast<uint16_t>(SlotBits(*slot));
-    return KqWithCallpath("GetUnsignedShort()", kClassName,
-                          [&] { return static_cast<uint16_t>(GetBits(fieldNumber)); });
+    return static_cast<uint16_t>(CheckedGetShort("GetUnsignedShort()", fieldNumber));
+}
+
+uint32_t CBFRec::CheckedGetShort(const char *trailLine, uint16_t fieldNumber)
+{
+    return KqWithCallpath(trailLine, kClassName, [&] { return GetBits(fieldNumber); });
+}
+
+void CBFRec::CheckedPutShort(const char *trailLine, uint16_t fieldNumber, int64_t value)
+{
+    KqWithCallpath(trailLine, kClassName, [&] { PutBits(fieldNumber, value); });
 }
 
 void CBFRec::PutLong(uint16_t fieldNumber, int32_t value)
@@ -417,7 +425,7 @@ void CBFRec::PutShort(uint16_t fieldNumber, int16_t value)
         PutSlotBits(*slot, static_cast<uint32_t>(value));
         return;
     }
-    KqWithCallpath("PutShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+    CheckedPutShort("PutShort()", fieldNumber, value);
 }
 
 void CBFRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
@@ -427,7 +435,7 @@ void CBFRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
         PutSlotBits(*slot, static_cast<uint32_t>(value));
         return;
     }
-    KqWithCallpath("PutUnsignedShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+    CheckedPutShort("PutUnsignedShort()", fieldNumber, value);
 }
 
 void CBFRec::PutBlank(uint16_t fieldNumber)

@@ -134,6 +134,10 @@ private:
     [[gnu::noinline]] void CheckedPutLong(uint16_t fieldNumber, int32_t value);
     [[gnu::noinline]] void CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value);
     [[gnu::noinline]] void CheckedPutNumber(uint16_t fieldNumber, double value);
+    // The short fields' full paths, under the call-path line of the caller.
+    [[gnu::noinline]] uint32_t CheckedGetShort(const char *trailLine, uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutShort(const char *trailLine, uint16_t fieldNumber,
+                                           int64_t value);
 
     const KqVector<CBFBits> &m_userBitFields;
     std::vector<Slot> m_slots;

@@ -301,7 +301,9 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 void GZipFile::ReadLine(GZipRec &line)
 {
     KqWithCallpath("ReadZipRecord()", "GZipRec", [&] {
-        const auto length = static_cast<size_t>(std::max(line.GetLineLength(), 0));
+        if (line.GetLineLength() <= 0)
+            return;
+        const auto length = static_cast<size_t>(line.GetLineLength());
         if (m_aheadEnd - m_aheadAt < length) {
             // Whole lines or not: the part of a line left is kept in front
             // of the next block. A block below twice zlib's own buffer is

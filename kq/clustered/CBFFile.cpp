@@ -66,6 +66,10 @@ CBFFile::CBFFile(const char *name, int openFlags, const char *password,
 CBFFile::~CBFFile()
 {
     try {
+        WriteAppends();
+    } catch (...) {
+    }
+    try {
         if (m_io.GetIsOpen())
             m_io.Close();
     } catch (...) {
@@ -376,6 +380,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
                    const char *alternateStructure, KqIniFile *ini)
 {
     KqWithCallpath("Open()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         StorePassword(password);
         OpenSetup(name, openFlags, alternateStructure, ini);
@@ -395,6 +400,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
 void CBFFile::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         KqFile::Close();
         if (m_io.GetIsOpen())
@@ -408,6 +414,7 @@ void CBFFile::Close()
 void CBFFile::Flush()
 {
     KqWithCallpath("Flush()", kClassName, [&] {
+        WriteAppends();
         if (m_io.GetIsOpen())
             m_io.Flush();
     });
@@ -491,7 +498,29 @@ const uint8_t *CBFFile::BlockRecord(int32_t position)
 
 void CBFFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
 {
+    // A pass through the file finds the record in the block: a copy, after
+    // the checks of the full path in a few comparisons (a record in the
+    // block lies within the file, which has not changed since it was read).
+    KqFileRecord *into = target != nullptr ? target : GetCurrentRecord();
+    if (recordNumber >= m_blockFirst && recordNumber - m_blockFirst < m_blockCount &&
+        into != nullptr && typeid(*into) == typeid(CBFRec)) {
+        auto &record = static_cast<CBFRec &>(*into);
+        if (record.ImageLength() == m_recordLength) {
+            CBFRec::CopyImage(record.Image(),
+                              m_block.data() +
+                                  static_cast<size_t>(recordNumber - m_blockFirst) * m_recordLength,
+                              m_recordLength);
+            m_currentRecordNumber = recordNumber;
+            return;
+        }
+    }
+    CheckedGotoRecord(recordNumber, target);
+}
+
+void CBFFile::CheckedGotoRecord(int32_t recordNumber, KqFileRecord *target)
+{
     KqWithCallpath("GotoRecord()", kClassName, [&] {
+        WriteAppends();
         if (recordNumber < 1 || recordNumber > m_numRecords)
             CheckPosition(recordNumber, m_numRecords);
         CBFRec &record = RecordOf(target != nullptr ? *target : *GetCurrentRecord());
@@ -518,6 +547,7 @@ void CBFFile::WriteAt(int32_t position, CBFRec &record)
 int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords);
         CBFRec &image = RecordOf(record);
@@ -531,12 +561,59 @@ int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
     });
 }
 
+void CBFFile::WriteAppends()
+{
+    if (m_appendCount == 0)
+        return;
+    // The block goes where its first record belongs, so that a block written
+    // again after a refusal lands where it did before.
+    const nativeint at = static_cast<nativeint>(m_headerLength) +
+                         static_cast<nativeint>(m_numRecords - m_appendCount) * m_recordLength;
+    if (m_io.Tell64() != at)
+        m_io.Seek64Absolute(at);
+    m_io.Write(m_appends.data(), static_cast<uint32_t>(m_appendCount) * m_recordLength);
+    m_appendCount = 0;
+}
+
 int32_t CBFFile::DataAppend(KqFileRecord &record)
+{
+    // While appended records wait, the file is open for writing and holds
+    // no block: the next is added to them after the check of its layout.
+    if (m_appendCount > 0 &&
+        static_cast<size_t>(m_appendCount + 1) * m_recordLength <= m_appends.size() &&
+        typeid(record) == typeid(CBFRec)) {
+        auto &image = static_cast<CBFRec &>(record);
+        if (image.ImageLength() == m_recordLength) {
+            CBFRec::CopyImage(m_appends.data() +
+                                  static_cast<size_t>(m_appendCount) * m_recordLength,
+                              image.Image(), m_recordLength);
+            ++m_appendCount;
+            m_currentRecordNumber = ++m_numRecords;
+            return m_numRecords;
+        }
+    }
+    return CheckedDataAppend(record);
+}
+
+int32_t CBFFile::CheckedDataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         ForgetBlock();
         CBFRec &image = RecordOf(record);
-        WriteAt(m_numRecords + 1, image);
+        // A file that cannot take the record refuses it here, as a direct
+        // write would.
+        if (!m_io.GetIsOpen() || !(m_io.GetOpenFlags() & KQIO_WRITE)) {
+            WriteAt(m_numRecords + 1, image);
+        } else {
+            const int32_t most = std::max(1, kBufferSize / m_recordLength);
+            if (m_appendCount == most)
+                WriteAppends();
+            m_appends.resize(static_cast<size_t>(most) * m_recordLength);
+            CBFRec::CopyImage(m_appends.data() +
+                                  static_cast<size_t>(m_appendCount) * m_recordLength,
+                              image.Image(), m_recordLength);
+            ++m_appendCount;
+        }
         ++m_numRecords;
         m_currentRecordNumber = m_numRecords;
         return m_numRecords;
@@ -546,6 +623,7 @@ int32_t CBFFile::DataAppend(KqFileRecord &record)
 int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords + 1);
         CBFRec &image = RecordOf(record);
@@ -564,6 +642,7 @@ int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords);
         if (oldImage != nullptr) {
@@ -586,6 +665,7 @@ void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 void CBFFile::Empty()
 {
     KqWithCallpath("Empty()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         // Cut in place: the open file keeps its locks.
         m_io.Truncate64(m_io.GetFileSize64());
@@ -601,6 +681,7 @@ void CBFFile::Empty()
 void CBFFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         m_io.Lock(mode, 0, 0);
         KqFile::Lock(mode);
@@ -610,6 +691,7 @@ void CBFFile::Lock(int mode)
 bool CBFFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         bool locked = m_io.TryLock(mode, 0, 0);
         if (locked)
@@ -621,6 +703,7 @@ bool CBFFile::TryLock(int mode)
 bool CBFFile::Unlock(int mode)
 {
     return KqWithCallpath("Unlock()", kClassName, [&] {
+        WriteAppends();
         ForgetBlock();
         return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });

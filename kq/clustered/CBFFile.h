@@ -97,6 +97,8 @@ private:
     // Refuses a position outside first..last.
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);
+    // GotoRecord's full path, for a record outside the block.
+    [[gnu::noinline]] void CheckedGotoRecord(int32_t recordNumber, KqFileRecord *target);
     // The bytes of the record at the position, from a block of whole
     // records read at once; null for a file open for writing only.
     const uint8_t *BlockRecord(int32_t position);
@@ -104,6 +106,14 @@ private:
     // or locked (another program may have written it meanwhile).
     void ForgetBlock() { m_blockCount = 0; }
     void WriteAt(int32_t position, CBFRec &record);
+    // Appended records wait in a block of their own and reach the file a
+    // block at a time: when the block is full, and before anything else
+    // reads, changes, locks, flushes or closes the file. A block the file
+    // refuses stays waiting (its records stay counted) and is written again
+    // at the same place by the next of those, so that nothing is lost.
+    void WriteAppends();
+    // DataAppend's full path, for the first record of a block and any other.
+    [[gnu::noinline]] int32_t CheckedDataAppend(KqFileRecord &record);
     // Refuses a structure whose fields or bits would reach outside the
     // record or outside their word.
     void CheckLayout();
@@ -119,4 +129,8 @@ private:
     std::vector<uint8_t> m_block;
     int32_t m_blockFirst = 0;
     int32_t m_blockCount = 0;
+    // The last m_appendCount records, appended and counted but not yet given
+    // to the file.
+    std::vector<uint8_t> m_appends;
+    int32_t m_appendCount = 0;
 };

@@ -71,8 +71,103 @@ CBFField &CBFRec::CheckedFieldAt(uint16_t fieldNumber, int32_t width)
     return *field;
 }
 
+const CBFRec::Slot *CBFRec::SlotAt(uint16_t fieldNumber)
+{
+    KqPointerVector<KqField> &fields = GetFields();
+    if (fieldNumber < m_slots.size() && fieldNumber < fields.size() &&
+        fields.GetLowerBound() == 0 && fields.data()[fieldNumber] == m_slots[fieldNumber].field)
+        return &m_slots[fieldNumber];
+    return nullptr;
+}
+
+const CBFRec::Slot *CBFRec::FillSlot(uint16_t fieldNumber)
+{
+    KqPointerVector<KqField> &fields = GetFields();
+    if (fieldNumber >= fields.size() || fields.GetLowerBound() != 0)
+        return nullptr;
+    KqField *any = fields.data()[fieldNumber];
+    auto *field = any != nullptr && typeid(*any) == typeid(CBFField)
+                      ? static_cast<CBFField *>(any)
+                      : dynamic_cast<CBFField *>(any);
+    if (field == nullptr)
+        return nullptr;
+    if (m_slots.size() < fields.size())
+        m_slots.resize(fields.size());
+    Slot &slot = m_slots[fieldNumber];
+    const auto recordLength = static_cast<int32_t>(m_buffer.size());
+    slot.field = any;
+    slot.offset = field->GetByteOffset();
+    slot.length = field->GetLength();
+    slot.divisor = field->GetDivisor();
+    const bool placed = slot.offset >= 0;
+    slot.word32 = placed && slot.offset + 4 <= recordLength;
+    slot.own = placed && slot.length >= 0 && slot.offset + slot.length <= recordLength;
+    const int32_t start = field->GetStartingBit();
+    const int32_t bits = field->GetNumberOfBits();
+    slot.bits = placed && slot.offset + 2 <= recordLength && start >= 1 && bits >= 1 &&
+                start + bits - 1 <= 16;
+    slot.shift = slot.bits ? static_cast<uint32_t>(17 - start - bits) : 0;
+    slot.mask = slot.bits ? (1u << bits) - 1u : 0;
+    return &slot;
+}
+
+uint32_t CBFRec::SlotBits(const Slot &slot) const
+{
+    const uint8_t *p = m_buffer.data() + slot.offset;
+    return (((uint32_t{p[0]} << 8) | p[1]) >> slot.shift) & slot.mask;
+}
+
+bool CBFRec::FitsBits(const Slot &slot, int64_t value) { return value >= 0 && value <= slot.mask; }
+
+void CBFRec::PutSlotBits(const Slot &slot, uint32_t value)
+{
+    uint8_t *p = m_buffer.data() + slot.offset;
+    uint32_t word = (uint32_t{p[0]} << 8) | p[1];
+    word = (value << slot.shift) | (word & ~(slot.mask << slot.shift));
+    p[0] = static_cast<uint8_t>(word >> 8);
+    p[1] = static_cast<uint8_t>(word);
+}
+
+void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
+{
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->own && text != nullptr) {
+        uint8_t *to = m_buffer.data() + slot->offset;
+        const size_t length = static_cast<size_t>(slot->length);
+        const size_t used = strnlen(text, length);
+        std::memcpy(to, text, used);
+        std::memset(to + used, 0, length - used);
+        return;
+    }
+    KqImageRecord::PutAlpha(fieldNumber, text);
+}
+
+uint32_t CBFRec::LoadWord32(int32_t offset) const
+{
+    const uint8_t *p = m_buffer.data() + offset;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+void CBFRec::StoreWord32(int32_t offset, uint32_t value)
+{
+    uint8_t *p = m_buffer.data() + offset;
+    p[0] = static_cast<uint8_t>(value >> 24);
+    p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8);
+    p[3] = static_cast<uint8_t>(value);
+}
+
 uint8_t *CBFRec::OwnBytes(uint16_t fieldNumber, int32_t &length)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->own) {
+        length = slot->length;
+        return m_buffer.data() + slot->offset;
+    }
+    return CheckedOwnBytes(fieldNumber, length);
+}
+
+uint8_t *CBFRec::CheckedOwnBytes(uint16_t fieldNumber, int32_t &length)
+{
+    FillSlot(fieldNumber);
     CBFField &field = FieldAt(fieldNumber, kOwnLength);
     length = field.GetLength();
     return m_buffer.data() + field.GetByteOffset();
@@ -81,32 +176,35 @@ uint8_t *CBFRec::OwnBytes(uint16_t fieldNumber, int32_t &length)
 CBFField &CBFRec::ShortAt(uint16_t fieldNumber)
 {
     CBFField &field = FieldAt(fieldNumber, 2);
-    int32_t start = field.GetStartingBit();
-    int32_t bits = field.GetNumberOfBits();
-    if (start < 1 || bits < 1 || start + bits - 1 > 16)
-        KqThrowException("Field %d has %d bits from bit %d, which leave its 16-bit word",
-                         kClassName, static_cast<int>(fieldNumber), static_cast<int>(bits),
-                         static_cast<int>(start));
-    return field;
+    const int32_t start = field.GetStartingBit();
+    const int32_t bits = field.GetNumberOfBits();
+    if (start >= 1 && bits >= 1 && start + bits - 1 <= 16) [[likely]]
+        return field;
+    KqThrowException("Field %d has %d bits from bit %d, which leave its 16-bit word", kClassName,
+                     static_cast<int>(fieldNumber), static_cast<int>(bits),
+                     static_cast<int>(start));
 }
 
 uint32_t CBFRec::LoadWord32(const CBFField &field) const
 {
-    const uint8_t *p = m_buffer.data() + field.GetByteOffset();
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return LoadWord32(field.GetByteOffset());
 }
 
 void CBFRec::StoreWord32(const CBFField &field, uint32_t value)
 {
-    uint8_t *p = m_buffer.data() + field.GetByteOffset();
-    p[0] = static_cast<uint8_t>(value >> 24);
-    p[1] = static_cast<uint8_t>(value >> 16);
-    p[2] = static_cast<uint8_t>(value >> 8);
-    p[3] = static_cast<uint8_t>(value);
+    StoreWord32(field.GetByteOffset(), value);
 }
 
 uint32_t CBFRec::GetBits(uint16_t fieldNumber)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->bits)
+        return SlotBits(*slot);
+    return CheckedGetBits(fieldNumber);
+}
+
+uint32_t CBFRec::CheckedGetBits(uint16_t fieldNumber)
+{
+    FillSlot(fieldNumber);
     CBFField &field = ShortAt(fieldNumber);
     const uint8_t *p = m_buffer.data() + field.GetByteOffset();
     uint32_t word = (uint32_t{p[0]} << 8) | p[1];
@@ -116,6 +214,17 @@ uint32_t CBFRec::GetBits(uint16_t fieldNumber)
 
 void CBFRec::PutBits(uint16_t fieldNumber, int64_t value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
+        return;
+    }
+    CheckedPutBits(fieldNumber, value);
+}
+
+void CBFRec::CheckedPutBits(uint16_t fieldNumber, int64_t value)
+{
+    FillSlot(fieldNumber);
     CBFField &field = ShortAt(fieldNumber);
     uint32_t mask = (1u << field.GetNumberOfBits()) - 1u;
     if (value < 0 || value > mask)
@@ -130,6 +239,21 @@ void CBFRec::PutBits(uint16_t fieldNumber, int64_t value)
 
 void CBFRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->own && buffer != nullptr &&
+                                                size > static_cast<uint32_t>(slot->length)) {
+        CopyImage(reinterpret_cast<uint8_t *>(buffer), m_buffer.data() + slot->offset,
+                  static_cast<size_t>(slot->length));
+        buffer[slot->length] = '\0';
+        if (trim)
+            KqDeblank(buffer, true, true);
+        return;
+    }
+    CheckedGetAlpha(fieldNumber, buffer, size, trim);
+}
+
+void CBFRec::CheckedGetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size, bool trim)
+{
+    FillSlot(fieldNumber);
     KqWithCallpath("GetAlpha()", kClassName, [&] {
         if (buffer == nullptr)
             KqThrowException("Invalid (null) parameter", kClassName);
@@ -162,6 +286,14 @@ bool CBFRec::GetIsBlank(uint16_t fieldNumber)
 
 int32_t CBFRec::GetLong(uint16_t fieldNumber)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32)
+        return static_cast<int32_t>(LoadWord32(slot->offset));
+    return CheckedGetLong(fieldNumber);
+}
+
+int32_t CBFRec::CheckedGetLong(uint16_t fieldNumber)
+{
+    FillSlot(fieldNumber);
     return KqWithCallpath("GetLong()", kClassName, [&] {
         return static_cast<int32_t>(LoadWord32(FieldAt(fieldNumber, 4)));
     });
@@ -169,12 +301,31 @@ int32_t CBFRec::GetLong(uint16_t fieldNumber)
 
 uint32_t CBFRec::GetUnsignedLong(uint16_t fieldNumber)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32)
+        return LoadWord32(slot->offset);
+    return CheckedGetUnsignedLong(fieldNumber);
+}
+
+uint32_t CBFRec::CheckedGetUnsignedLong(uint16_t fieldNumber)
+{
+    FillSlot(fieldNumber);
     return KqWithCallpath("GetUnsignedLong()", kClassName,
                           [&] { return LoadWord32(FieldAt(fieldNumber, 4)); });
 }
 
 double CBFRec::GetNumber(uint16_t fieldNumber)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
+        auto raw = static_cast<int32_t>(LoadWord32(slot->offset));
+        return slot->divisor == 0 ? static_cast<double>(raw)
+                                  : static_cast<double>(raw) / slot->divisor;
+    }
+    return CheckedGetNumber(fieldNumber);
+}
+
+double CBFRec::CheckedGetNumber(uint16_t fieldNumber)
+{
+    FillSlot(fieldNumber);
     return KqWithCallpath("GetNumber()", kClassName, [&] {
         CBFField &field = FieldAt(fieldNumber, 4);
         // Negative values are two's complement, as PutNumber writes them.
@@ -187,30 +338,75 @@ double CBFRec::GetNumber(uint16_t fieldNumber)
 
 int16_t CBFRec::GetShort(uint16_t fieldNumber)
 {
-    return KqWithCallpath("GetShort()", kClassName,
-                          [&] { return static_cast<int16_t>(GetBits(fieldNumber)); });
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->bits)
+        return static_cast<int16_t>(SlotBits(*slot));
+    return static_cast<int16_t>(CheckedGetShort("GetShort()", fieldNumber));
 }
 
 uint16_t CBFRec::GetUnsignedShort(uint16_t fieldNumber)
 {
-    return KqWithCallpath("GetUnsignedShort()", kClassName,
-                          [&] { return static_cast<uint16_t>(GetBits(fieldNumber)); });
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->bits)
+        return static_cast<uint16_t>(SlotBits(*slot));
+    return static_cast<uint16_t>(CheckedGetShort("GetUnsignedShort()", fieldNumber));
+}
+
+uint32_t CBFRec::CheckedGetShort(const char *trailLine, uint16_t fieldNumber)
+{
+    return KqWithCallpath(trailLine, kClassName, [&] { return GetBits(fieldNumber); });
+}
+
+void CBFRec::CheckedPutShort(const char *trailLine, uint16_t fieldNumber, int64_t value)
+{
+    KqWithCallpath(trailLine, kClassName, [&] { PutBits(fieldNumber, value); });
 }
 
 void CBFRec::PutLong(uint16_t fieldNumber, int32_t value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
+        StoreWord32(slot->offset, static_cast<uint32_t>(value));
+        return;
+    }
+    CheckedPutLong(fieldNumber, value);
+}
+
+void CBFRec::CheckedPutLong(uint16_t fieldNumber, int32_t value)
+{
+    FillSlot(fieldNumber);
     KqWithCallpath("PutLong()", kClassName,
                    [&] { StoreWord32(FieldAt(fieldNumber, 4), static_cast<uint32_t>(value)); });
 }
 
 void CBFRec::PutUnsignedLong(uint16_t fieldNumber, uint32_t value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
+        StoreWord32(slot->offset, value);
+        return;
+    }
+    CheckedPutUnsignedLong(fieldNumber, value);
+}
+
+void CBFRec::CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value)
+{
+    FillSlot(fieldNumber);
     KqWithCallpath("PutUnsignedLong()", kClassName,
                    [&] { StoreWord32(FieldAt(fieldNumber, 4), value); });
 }
 
 void CBFRec::PutNumber(uint16_t fieldNumber, double value)
 {
+    if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
+        const double scaled = slot->divisor != 0 ? value * slot->divisor : value;
+        if (scaled >= -2147483648.0 && scaled <= 2147483647.0) {
+            StoreWord32(slot->offset, static_cast<uint32_t>(static_cast<int32_t>(scaled)));
+            return;
+        }
+    }
+    CheckedPutNumber(fieldNumber, value);
+}
+
+void CBFRec::CheckedPutNumber(uint16_t fieldNumber, double value)
+{
+    FillSlot(fieldNumber);
     KqWithCallpath("PutNumber()", kClassName, [&] {
         CBFField &field = FieldAt(fieldNumber, 4);
         double scaled = field.GetDivisor() != 0 ? value * field.GetDivisor() : value;
@@ -224,12 +420,22 @@ void CBFRec::PutNumber(uint16_t fieldNumber, double value)
 
 void CBFRec::PutShort(uint16_t fieldNumber, int16_t value)
 {
-    KqWithCallpath("PutShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+    if (const Slot *slot = SlotAt(fieldNumber);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
+        return;
+    }
+    CheckedPutShort("PutShort()", fieldNumber, value);
 }
 
 void CBFRec::PutUnsignedShort(uint16_t fieldNumber, uint16_t value)
 {
-    KqWithCallpath("PutUnsignedShort()", kClassName, [&] { PutBits(fieldNumber, value); });
+    if (const Slot *slot = SlotAt(fieldNumber);
+        slot != nullptr && slot->bits && FitsBits(*slot, value)) {
+        PutSlotBits(*slot, static_cast<uint32_t>(value));
+        return;
+    }
+    CheckedPutShort("PutUnsignedShort()", fieldNumber, value);
 }
 
 void CBFRec::PutBlank(uint16_t fieldNumber)

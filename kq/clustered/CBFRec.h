@@ -10,6 +10,8 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 class CBFBits;
 class CBFField;
@@ -35,6 +37,9 @@ public:
     void GetTimestamp(uint16_t fieldNumber, KqTimestamp &timestamp) override;
     uint32_t GetUnsignedLong(uint16_t fieldNumber) override;
     uint16_t GetUnsignedShort(uint16_t fieldNumber) override;
+    // The text's bytes up to the field's length, the rest of the field
+    // zeros.
+    void PutAlpha(uint16_t fieldNumber, const char *text) override;
     void PutBlank(uint16_t fieldNumber) override;
     void PutBoolean(uint16_t fieldNumber, bool value) override;
     void PutDate(uint16_t fieldNumber, const KqDate &date) override;
@@ -53,9 +58,57 @@ public:
 
 private:
     friend class CBFFile;
+    // Copies bytes of a record image: a short image in a few moves, where a
+    // call to the library's copy would cost more than the copy.
+    static void CopyImage(uint8_t *to, const uint8_t *from, size_t length)
+    {
+        if (length >= 8 && length <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + length - 8, from + length - 8, 8);
+        } else if (length >= 4 && length < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + length - 4, from + length - 4, 4);
+        } else {
+            std::memcpy(to, from, length);
+        }
+    }
     // The file copies a record's bytes straight from its block.
     uint8_t *Image() { return m_buffer.data(); }
     size_t ImageLength() const { return m_buffer.size(); }
+
+    // Where a field's bytes lie, taken from its definition the first time
+    // the record reads or writes it, with what the definition allows: the
+    // getters and setters of the common types use it in a few instructions
+    // and take the full path, which names the fault, for anything else.
+    struct Slot
+    {
+        // The definition the slot was taken from; the slot stands while the
+        // field list holds it at the slot's number.
+        const KqField *field = nullptr;
+        int32_t offset = 0;
+        // The field's own length, for text and binary fields.
+        int32_t length = 0;
+        int32_t divisor = 0;
+        // A short field's bits: the shift right from its word and the mask.
+        uint32_t shift = 0;
+        uint32_t mask = 0;
+        // The four bytes of a number, the field's own bytes and the bits of
+        // a short field lie within the record.
+        bool word32 = false;
+        bool own = false;
+        bool bits = false;
+    };
+    // The field's slot when it stands; null when it is not filled yet or the
+    // field list has changed at its number.
+    inline const Slot *SlotAt(uint16_t fieldNumber);
+    // Takes the field's slot from its definition; null when the list holds
+    // no CBFField at the number.
+    const Slot *FillSlot(uint16_t fieldNumber);
+    uint32_t SlotBits(const Slot &slot) const;
+    void PutSlotBits(const Slot &slot, uint32_t value);
+    static bool FitsBits(const Slot &slot, int64_t value);
+    uint32_t LoadWord32(int32_t offset) const;
+    void StoreWord32(int32_t offset, uint32_t value);
 
     // The field's definition, after its number and its bytes are checked
     // against the field list and the record.
@@ -63,11 +116,29 @@ private:
     CBFField &CheckedFieldAt(uint16_t fieldNumber, int32_t width);
     uint8_t *OwnBytes(uint16_t fieldNumber, int32_t &length) override;
     // A short field's bits within its word, refused when they leave it.
-    CBFField &ShortAt(uint16_t fieldNumber);
+    inline CBFField &ShortAt(uint16_t fieldNumber);
     uint32_t LoadWord32(const CBFField &field) const;
     void StoreWord32(const CBFField &field, uint32_t value);
     uint32_t GetBits(uint16_t fieldNumber);
     void PutBits(uint16_t fieldNumber, int64_t value);
+    // The full paths of the getters and setters: they fill the field's slot
+    // and check the field as they always have, naming any fault.
+    [[gnu::noinline]] uint8_t *CheckedOwnBytes(uint16_t fieldNumber, int32_t &length);
+    [[gnu::noinline]] uint32_t CheckedGetBits(uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutBits(uint16_t fieldNumber, int64_t value);
+    [[gnu::noinline]] void CheckedGetAlpha(uint16_t fieldNumber, char *buffer, uint32_t size,
+                                           bool trim);
+    [[gnu::noinline]] int32_t CheckedGetLong(uint16_t fieldNumber);
+    [[gnu::noinline]] uint32_t CheckedGetUnsignedLong(uint16_t fieldNumber);
+    [[gnu::noinline]] double CheckedGetNumber(uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutLong(uint16_t fieldNumber, int32_t value);
+    [[gnu::noinline]] void CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value);
+    [[gnu::noinline]] void CheckedPutNumber(uint16_t fieldNumber, double value);
+    // The short fields' full paths, under the call-path line of the caller.
+    [[gnu::noinline]] uint32_t CheckedGetShort(const char *trailLine, uint16_t fieldNumber);
+    [[gnu::noinline]] void CheckedPutShort(const char *trailLine, uint16_t fieldNumber,
+                                           int64_t value);
 
     const KqVector<CBFBits> &m_userBitFields;
+    std::vector<Slot> m_slots;
 };

@@ -81,6 +81,7 @@ GZipFile::~GZipFile()
 void GZipFile::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
+        ForgetAhead();
         if (m_stream == nullptr)
             return;
         gzFile stream = m_stream;
@@ -171,6 +172,7 @@ void GZipFile::ReadNumberOfRecords()
 
 void GZipFile::Reopen()
 {
+    ForgetAhead();
     if (m_stream != nullptr) {
         gzFile stream = m_stream;
         m_stream = nullptr;
@@ -290,9 +292,40 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
                 KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
                                      GetFileName());
         }
-        line->ReadZipRecord(m_stream);
+        ReadLine(*line);
         m_lastRead = recordNumber;
         m_currentRecordNumber = recordNumber;
+    });
+}
+
+void GZipFile::ReadLine(GZipRec &line)
+{
+    KqWithCallpath("ReadZipRecord()", "GZipRec", [&] {
+        if (line.GetLineLength() <= 0)
+            return;
+        const auto length = static_cast<size_t>(line.GetLineLength());
+        if (m_aheadEnd - m_aheadAt < length) {
+            // Whole lines or not: the part of a line left is kept in front
+            // of the next block. A block below twice zlib's own buffer is
+            // inflated through that buffer in the same steps as a read of
+            // one line, so that a damaged stream gives the same lines before
+            // its damage as it always has.
+            constexpr size_t kAheadBytes = 16000;
+            const size_t left = m_aheadEnd - m_aheadAt;
+            if (m_ahead.size() < std::max(kAheadBytes, length))
+                m_ahead.resize(std::max(kAheadBytes, length));
+            std::memmove(m_ahead.data(), m_ahead.data() + m_aheadAt, left);
+            m_aheadAt = 0;
+            m_aheadEnd = left;
+            const int got = gzread(m_stream, m_ahead.data() + left,
+                                   static_cast<unsigned>(m_ahead.size() - left));
+            if (got > 0)
+                m_aheadEnd += static_cast<size_t>(got);
+            if (m_aheadEnd < length)
+                KqThrowException("GZIPEOF: End of file encountered", "GZipRec");
+        }
+        std::memcpy(line.GetLine(), m_ahead.data() + m_aheadAt, length);
+        m_aheadAt += length;
     });
 }
 

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <zlib.h>
 
@@ -58,7 +60,7 @@ public:
     int16_t GetTypeNumber() const { return kTypeNumber; }
     int16_t GetEOLKind() const { return m_eolKind; }
     int32_t GetLineLength() const { return m_lineLength; }
-    bool GetIsWriting() const { return m_mode == "wb"; }
+    bool GetIsWriting() const { return m_mode == std::string_view("wb"); }
 
     // ISIZE of a gzip file, after checking its identification bytes.
     static uint32_t GetUncompressedSize(const char *path);
@@ -68,6 +70,13 @@ public:
 private:
     // Opens the data file's stream again in the file's mode.
     void Reopen();
+    // The next line of the stream into the record: lines are read from the
+    // stream a block at a time, and a line the stream cannot complete
+    // raises where a read of that line alone would.
+    void ReadLine(GZipRec &line);
+    // Bytes read from the stream ahead of the lines taken:
+    // m_ahead[m_aheadAt .. m_aheadEnd).
+    void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }
     void CheckSecondLine();
 
     gzFile m_stream = nullptr;
@@ -80,4 +89,7 @@ private:
     uint32_t m_uncompressedSize = 0;
     int32_t m_lastRead = 0;
     std::string m_mode = "rb";
+    std::vector<char> m_ahead;
+    size_t m_aheadAt = 0;
+    size_t m_aheadEnd = 0;
 };

@@ -127,11 +127,15 @@ void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool 
             KqThrowException(
                 "Buffer %d too small in GetAlpha() of TXDRec; need buffer length of %d", kClassName,
                 static_cast<int>(length), span.length + 1);
-        std::memcpy(buffer, GetLine() + span.offset, static_cast<size_t>(span.avail));
-        std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
+        const char *from = GetLine() + span.offset;
+        std::memcpy(buffer, from, static_cast<size_t>(span.avail));
+        if (span.avail < span.length)
+            std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
         int32_t end = span.length;
         if (trim) {
-            while (end > 0 && buffer[end - 1] == kBlank)
+            // The blanks are found in the line, not in the copy just made.
+            end = span.avail;
+            while (end > 0 && from[end - 1] == kBlank)
                 --end;
         }
         buffer[end] = '\0';
@@ -189,7 +193,8 @@ bool TXDRec::GetIsBlank(uint16_t fieldNumber)
 
 const char *TXDRec::ReadText(uint16_t fieldNumber, char *buffer, uint32_t size)
 {
-    GetAlpha(fieldNumber, buffer, size, true);
+    // The record's own text, without a call through the class's table.
+    TXDRec::GetAlpha(fieldNumber, buffer, size, true);
     return buffer;
 }
 

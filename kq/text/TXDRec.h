@@ -102,7 +102,7 @@ private:
         int32_t avail;
         int32_t length;
     };
-    Span FieldSpan(uint16_t fieldNumber);
+    inline Span FieldSpan(uint16_t fieldNumber);
     // The trimmed text of a field into a buffer of the given size.
     const char *ReadText(uint16_t fieldNumber, char *buffer, uint32_t size);
     // Stores a number's text, refused like any text too long for the field.

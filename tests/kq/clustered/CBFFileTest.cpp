@@ -7,6 +7,7 @@
 #include "kq/core/KqNotImplementedError.h"
 #include "kq/file/KqFieldType.h"
 
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/KqMessage.h"
 #include "tests/support/MemoryStream.h"
 #include "tests/support/ScratchDir.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -165,6 +167,117 @@ TEST_F(CBFFileTest, ReadsEveryChangeMadeAfterARead)
         record->PutLong(0, 20);
         c.change(*file, *record);
         EXPECT_EQ(Ids(*file), c.ids);
+    }
+}
+
+// Appended records wait to be written a block at a time: whatever uses the
+// file next finds every one of them, on either side of a block's end.
+TEST_F(CBFFileTest, FindsEveryAppendedRecordInWhatComesNext)
+{
+    // Ids 1..3 are in the file; the appended ones follow them.
+    auto expected = [&](int last) {
+        std::string bytes = header;
+        for (int i = 1; i <= last; ++i)
+            bytes += Record(i, ("r" + std::to_string(i)).c_str());
+        return bytes;
+    };
+    // A record's id is its number's low byte.
+    auto ids = [](int last) {
+        std::vector<int> all;
+        for (int i = 1; i <= last; ++i)
+            all.push_back(i & 0xFF);
+        return all;
+    };
+    struct Case
+    {
+        const char *name;
+        // Uses the file after the appends; the file's last id is given.
+        std::function<void(std::unique_ptr<CBFFile> &, int)> use;
+    };
+    const std::vector<Case> cases = {
+        {"read the last",
+         [&](std::unique_ptr<CBFFile> &file, int last) {
+             file->GotoRecord(last, nullptr);
+             EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), last & 0xFF);
+             EXPECT_EQ(Ids(*file), ids(last));
+         }},
+        {"flush", [&](std::unique_ptr<CBFFile> &file, int) { file->Flush(); }},
+        {"close", [&](std::unique_ptr<CBFFile> &file, int) { file->Close(); }},
+        {"destroy", [&](std::unique_ptr<CBFFile> &file, int) { file.reset(); }},
+        {"lock and unlock",
+         [&](std::unique_ptr<CBFFile> &file, int) {
+             file->Lock(KQLOCK_WRITE);
+             file->Unlock(KQLOCK_WRITE);
+         }},
+        {"modify the last",
+         [&](std::unique_ptr<CBFFile> &file, int last) {
+             std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+             record->SetRecordData(Record(last, ("r" + std::to_string(last)).c_str()).data());
+             file->DataModify(last, *record, nullptr);
+         }},
+        {"delete and put back the last",
+         [&](std::unique_ptr<CBFFile> &file, int last) {
+             std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+             file->GotoRecord(last, record.get());
+             file->DataDelete(last, nullptr);
+             file->DataInsert(last, *record);
+         }},
+    };
+    // A block holds 6,400 records of 10 bytes.
+    for (int appended : {1, 6400, 6403}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(appended) + " appended");
+            std::unique_ptr<CBFFile> file = Open(3);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            const int last = 3 + appended;
+            for (int i = 4; i <= last; ++i) {
+                record->SetRecordData(Record(i, ("r" + std::to_string(i)).c_str()).data());
+                ASSERT_EQ(file->DataAppend(*record), i);
+            }
+            EXPECT_EQ(file->GetNumRecords(), last);
+            c.use(file, last);
+            if (file != nullptr)
+                file->Flush();
+            EXPECT_TRUE(DataBytes() == expected(last));
+        }
+    }
+}
+
+// A full disk refuses appended records where the file writes them, an
+// append or the flush after them: the refusal is reported, the count stays
+// true to the records the file took, and a flush once there is room again
+// writes every one of them.
+TEST_F(CBFFileTest, ReportsAnAppendTheDiskRefusesAndLosesNone)
+{
+    for (int64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        std::unique_ptr<CBFFile> file = Open(3);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        int taken = 3;
+        std::string error;
+        {
+            os::FaultScope full(os::kFaultWrite, nth, ENOSPC, true);
+            error = MessageOf([&] {
+                for (int i = 4; i <= 6410; ++i) {
+                    record->SetRecordData(Record(i, ("r" + std::to_string(i)).c_str()).data());
+                    file->DataAppend(*record);
+                    taken = i;
+                }
+                file->Flush();
+            });
+            if (!os::FaultFired()) {
+                EXPECT_EQ(error, "(nothing raised)");
+                break;
+            }
+        }
+        EXPECT_NE(error, "(nothing raised)");
+        EXPECT_EQ(file->GetNumRecords(), taken);
+        file->Flush();
+        std::string bytes = header;
+        for (int i = 1; i <= taken; ++i)
+            bytes += Record(i, ("r" + std::to_string(i)).c_str());
+        EXPECT_TRUE(DataBytes() == bytes);
+        ASSERT_LT(nth, 20);
     }
 }
 

@@ -266,6 +266,59 @@ TEST_F(CBFRecTest, RefusesWhatTheFormatCannotStore)
     EXPECT_EQ(record.GetNumber(0), 0.0);
 }
 
+// A record remembers where each field lies once it has used it: a field
+// used before refuses a bad value or buffer as a fresh record does.
+TEST_F(CBFRecTest, RefusesTheSameFaultsOnceAFieldHasBeenUsed)
+{
+    char buffer[16];
+    struct Case
+    {
+        const char *message;
+        std::function<void(CBFRec &)> use;
+        std::function<void(CBFRec &)> fault;
+    } cases[] = {
+        {"Number out of range", [](CBFRec &r) { r.PutShort(2, 7); },
+         [](CBFRec &r) { r.PutShort(2, 8); }},
+        {"Number out of range", [](CBFRec &r) { r.PutShort(2, 1); },
+         [](CBFRec &r) { r.PutShort(2, -1); }},
+        {"Number out of range", [](CBFRec &r) { r.PutNumber(0, 1.5); },
+         [](CBFRec &r) { r.PutNumber(0, std::nan("")); }},
+        {"Number out of range", [](CBFRec &r) { r.PutNumber(0, -1.5); },
+         [](CBFRec &r) { r.PutNumber(0, 3e7); }},
+        {"Buffer too small", [&](CBFRec &r) { r.GetAlpha(4, buffer, 7, true); },
+         [&](CBFRec &r) { r.GetAlpha(4, buffer, 5, false); }},
+        {"Invalid (null) parameter", [&](CBFRec &r) { r.GetAlpha(4, buffer, 16, false); },
+         [](CBFRec &r) { r.GetAlpha(4, nullptr, 16, false); }},
+        {"Invalid (null) parameter", [](CBFRec &r) { r.PutAlpha(4, "ab"); },
+         [](CBFRec &r) { r.PutAlpha(4, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        CBFRec fresh(fields, 18, noBits);
+        EXPECT_EQ(MessageOf([&] { c.fault(fresh); }), c.message);
+        CBFRec used(fields, 18, noBits);
+        c.use(used);
+        EXPECT_EQ(MessageOf([&] { c.fault(used); }), c.message);
+    }
+}
+
+// A field list that changes under a record (a field replaced by another
+// definition at its number) is read where the new definition says.
+TEST_F(CBFRecTest, FollowsAFieldReplacedInItsList)
+{
+    record.PutLong(0, 11);
+    record.PutLong(1, 22);
+    EXPECT_EQ(record.GetLong(1), 22);
+    auto *moved = new CBFField(At(fields, 1));
+    moved->SetByteOffset(0);
+    delete fields[1];
+    fields[1] = moved;
+    EXPECT_EQ(record.GetLong(1), 11);
+    record.PutLong(1, 33);
+    EXPECT_EQ(record.GetLong(0), 33);
+    EXPECT_EQ(Bytes(4, 4), std::string("\x00\x00\x00\x16", 4));
+}
+
 TEST_F(CBFRecTest, RefusesFieldsOutsideTheRecord)
 {
     KqVector<CBFBits> none;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -216,6 +217,36 @@ TEST_F(GZipFileTest, StoredNumbersAreChecked)
         EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
                   "Record length (value=" + std::to_string(length) +
                       ") is out of range [1..32767]");
+    }
+}
+
+// Lines are taken from the stream a block at a time: every line comes back
+// in order whatever block boundary it straddles, after a return to the first
+// line too, and the line after the last raises the end-of-file error.
+TEST_F(GZipFileTest, ReadsEveryLineAcrossBlocks)
+{
+    // Lines of 5 bytes: the blocks end inside lines.
+    constexpr int kLines = 20000;
+    std::string bytes;
+    for (int i = 0; i < kLines; ++i) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%03d\r\n", i % 1000);
+        bytes += line;
+    }
+    WriteStructure(3);
+    const std::string path = WriteGzip(bytes);
+    auto expected = [&](int n) { return bytes.substr(static_cast<size_t>(n - 1) * 5, 3); };
+    // Lines read before going back to the first.
+    for (int readFirst : {0, 1, 3277, 6000}) {
+        SCOPED_TRACE(readFirst);
+        GZipFile file(path.c_str());
+        ASSERT_EQ(file.GetNumRecords(), kLines);
+        for (int n = 1; n <= readFirst; ++n)
+            ASSERT_EQ(Code(file, n), expected(n));
+        for (int n = 1; n <= kLines; ++n)
+            ASSERT_EQ(Code(file, n), expected(n)) << n;
+        EXPECT_EQ(MessageOf([&] { file.GotoRecord(kLines + 1, nullptr); }),
+                  "GZIPEOF: End of file encountered");
     }
 }
 

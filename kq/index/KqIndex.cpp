@@ -291,6 +291,8 @@ private:
     Remembered &SlotOf(uint64_t key, int32_t length);
     // Records 1..i - 1 were taken grouped: each gets its own encoding.
     void StopGrouping(int32_t i);
+    // The next key: the records (in any order) of the value encoded at code.
+    void AddKey(std::vector<int32_t> &records, const unsigned char *code);
 
     KqIndex &m_index;
     uint16_t m_fieldNumber;
@@ -332,14 +334,14 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_buffer(std::max<size_t>(
                    {static_cast<size_t>(field.GetLength()) + 1, m_probe.GetLength() + 1u, 32}),
                0),
-      m_entries(static_cast<size_t>(m_numRecords)), m_grouped(field.GetLength() <= 8),
-      m_code(m_width)
+      m_grouped(field.GetLength() <= 8), m_code(m_width)
 {
     if (m_grouped) {
         m_group.resize(static_cast<size_t>(m_numRecords));
         m_remembered.assign(256, Remembered{0, -1, 0});
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
+        m_entries.resize(static_cast<size_t>(m_numRecords));
     }
 }
 
@@ -367,10 +369,12 @@ void KqIndex::Builder::StopGrouping(int32_t i)
 {
     m_grouped = false;
     m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
+    m_entries.resize(static_cast<size_t>(m_numRecords));
     for (size_t e = 0; e + 1 < static_cast<size_t>(i); ++e) {
         const uint32_t offset = static_cast<uint32_t>(e) * m_width;
-        std::memcpy(m_codes.data() + offset, m_groupCodes.data() + m_entries[e].offset, m_width);
-        m_entries[e].offset = offset;
+        std::memcpy(m_codes.data() + offset,
+                    m_groupCodes.data() + static_cast<size_t>(m_group[e]) * m_width, m_width);
+        m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
     }
     std::vector<uint32_t>().swap(m_group);
     std::vector<Remembered>().swap(m_remembered);
@@ -455,32 +459,118 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
         m_lastGroup = slot->group;
     }
     m_group[static_cast<size_t>(i - 1)] = m_lastGroup;
-    // Equal values share their group's encoding.
-    m_entries[static_cast<size_t>(i - 1)] = {m_lastGroup * m_width, i};
+}
+
+void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char *code)
+{
+    if (!m_index.m_builtKeyOf.empty())
+        for (int32_t r : records)
+            m_index.m_builtKeyOf[static_cast<size_t>(r - 1)] = m_index.GetNumKeys();
+    if (!std::is_sorted(records.begin(), records.end()))
+        std::sort(records.begin(), records.end());
+
+    bool asSet;
+    if (m_numRecords <= kBlockSize) {
+        // A list turns into a set when it already holds the limit.
+        asSet = KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
+                                                  static_cast<uint32_t>(m_numRecords));
+    } else {
+        // The block build appends one block of records at a time and turns
+        // a list into a set when list and block together reach the limit;
+        // the last block is measured against the records before it.
+        const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+        int32_t block = (records.front() - 1) / kBlockSize;
+        uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
+        uint32_t listed = 0;
+        size_t position = 0;
+        asSet = false;
+        for (; block <= lastBlock && !asSet; ++block) {
+            uint32_t members = 0;
+            while (position < records.size() && (records[position] - 1) / kBlockSize == block) {
+                ++members;
+                ++position;
+            }
+            uint32_t total = block == lastBlock ? keyRecords : static_cast<uint32_t>(m_numRecords);
+            if (KqIndexKey::GetShouldConvertToSet(members + listed, total))
+                asSet = true;
+            listed += members;
+            keyRecords += kBlockSize;
+        }
+    }
+    auto key = std::make_unique<KqIndexKey>(*m_index.m_template);
+    key->GetValue().SetComparableKey(code);
+    key->Resize(m_numRecords);
+    if (asSet) {
+        key->ConvertArrayToSet();
+        KqSet &set = *key->GetRecordSet();
+        set.PrivateExpand();
+        for (int32_t r : records)
+            set.Put(r, true);
+        key->Compress();
+    } else {
+        key->SetRecords(records);
+    }
+    m_index.m_keys.push_back(key.get());
+    key.release();
 }
 
 void KqIndex::Builder::Finish()
 {
-    std::vector<BuildEntry> &entries = m_entries;
     const uint32_t width = m_width;
-    const unsigned char *codes = m_grouped ? m_groupCodes.data() : m_codes.data();
-    if (m_grouped) {
-        if (entries.size() > 1) {
-            std::vector<uint32_t> firstOffset(m_groupCodes.size() / std::max<uint32_t>(width, 1));
-            for (size_t g = 0; g < firstOffset.size(); ++g)
-                firstOffset[g] = static_cast<uint32_t>(g) * width;
-            SortByGroups(entries, codes, width, m_group, firstOffset);
-        }
-        std::vector<uint32_t>().swap(m_group);
-    } else {
-        SortByCode(entries, codes, width);
-    }
-
-    const bool blockwise = m_numRecords > kBlockSize;
-    std::unique_ptr<KqIndexKey> next(new KqIndexKey(*m_index.m_template));
-    std::vector<int32_t> records;
     if (m_index.m_useInverse)
         m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords), -1);
+    KqRecordKey &value = m_index.m_template->GetValue();
+    std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+    std::vector<int32_t> records;
+    if (m_grouped) {
+        // Each group's records in file order, the groups in the order of
+        // their encodings; a run of groups of equal values (-0.0 and +0.0)
+        // is one key, whose value is that of its first record in file
+        // order, as the record-by-record build would leave it.
+        const size_t groups = m_groupCodes.size() / std::max<uint32_t>(width, 1);
+        std::vector<uint32_t> start(groups + 1, 0);
+        for (uint32_t g : m_group)
+            ++start[g + 1];
+        for (size_t g = 0; g < groups; ++g)
+            start[g + 1] += start[g];
+        std::vector<int32_t> byGroup(m_group.size());
+        {
+            std::vector<uint32_t> at(start.begin(), start.end() - 1);
+            for (size_t e = 0; e < m_group.size(); ++e)
+                byGroup[at[m_group[e]]++] = static_cast<int32_t>(e + 1);
+        }
+        std::vector<uint32_t>().swap(m_group);
+        std::vector<uint32_t> order(groups);
+        std::iota(order.begin(), order.end(), 0u);
+        const unsigned char *codes = m_groupCodes.data();
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::memcmp(codes + size_t{a} * width, codes + size_t{b} * width, width) < 0;
+        });
+        for (size_t k = 0; k < groups;) {
+            value.SetComparableKey(codes + size_t{order[k]} * width);
+            size_t end = k + 1;
+            uint32_t first = order[k];
+            while (end < groups) {
+                other->SetComparableKey(codes + size_t{order[end]} * width);
+                if (!other->IsEqualTo(value))
+                    break;
+                if (byGroup[start[order[end]]] < byGroup[start[first]])
+                    first = order[end];
+                ++end;
+            }
+            records.clear();
+            for (size_t g = k; g < end; ++g)
+                records.insert(records.end(), byGroup.begin() + start[order[g]],
+                               byGroup.begin() + start[order[g] + 1]);
+            AddKey(records, codes + size_t{first} * width);
+            k = end;
+        }
+        return;
+    }
+
+    std::vector<BuildEntry> &entries = m_entries;
+    const unsigned char *codes = m_codes.data();
+    SortByCode(entries, codes, width);
     size_t run = 0;
     while (run < entries.size()) {
         // A run of equal values; doubles of -0.0 and +0.0 are equal values
@@ -488,77 +578,24 @@ void KqIndex::Builder::Finish()
         // first record in file order, as the record-by-record build would.
         size_t end = run;
         BuildEntry first = entries[run];
-        next->GetValue().SetComparableKey(codes + first.offset);
-        std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+        value.SetComparableKey(codes + first.offset);
         while (end < entries.size()) {
             // The same encoding as the entry before is the same value.
-            const bool same =
-                end > run && (entries[end].offset == entries[end - 1].offset ||
-                              std::memcmp(codes + entries[end].offset,
-                                          codes + entries[end - 1].offset, width) == 0);
+            const bool same = end > run && std::memcmp(codes + entries[end].offset,
+                                                       codes + entries[end - 1].offset, width) == 0;
             if (!same) {
                 other->SetComparableKey(codes + entries[end].offset);
-                if (!other->IsEqualTo(next->GetValue()))
+                if (!other->IsEqualTo(value))
                     break;
             }
             if (entries[end].record < first.record)
                 first = entries[end];
             ++end;
         }
-        next->GetValue().SetComparableKey(codes + first.offset);
         records.clear();
         for (size_t e = run; e < end; ++e)
             records.push_back(entries[e].record);
-        if (!m_index.m_builtKeyOf.empty())
-            for (int32_t r : records)
-                m_index.m_builtKeyOf[static_cast<size_t>(r - 1)] = m_index.GetNumKeys();
-        if (!std::is_sorted(records.begin(), records.end()))
-            std::sort(records.begin(), records.end());
-
-        bool asSet;
-        if (!blockwise) {
-            // A list turns into a set when it already holds the limit.
-            asSet = KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
-                                                      static_cast<uint32_t>(m_numRecords));
-        } else {
-            // The block build appends one block of records at a time and
-            // turns a list into a set when list and block together reach
-            // the limit; the last block is measured against the records
-            // before it.
-            const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
-            int32_t block = (records.front() - 1) / kBlockSize;
-            uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
-            uint32_t listed = 0;
-            size_t position = 0;
-            asSet = false;
-            for (; block <= lastBlock && !asSet; ++block) {
-                uint32_t members = 0;
-                while (position < records.size() && (records[position] - 1) / kBlockSize == block) {
-                    ++members;
-                    ++position;
-                }
-                uint32_t total =
-                    block == lastBlock ? keyRecords : static_cast<uint32_t>(m_numRecords);
-                if (KqIndexKey::GetShouldConvertToSet(members + listed, total))
-                    asSet = true;
-                listed += members;
-                keyRecords += kBlockSize;
-            }
-        }
-        auto key = std::make_unique<KqIndexKey>(*next);
-        key->Resize(m_numRecords);
-        if (asSet) {
-            key->ConvertArrayToSet();
-            KqSet &set = *key->GetRecordSet();
-            set.PrivateExpand();
-            for (int32_t r : records)
-                set.Put(r, true);
-            key->Compress();
-        } else {
-            key->SetRecords(records);
-        }
-        m_index.m_keys.push_back(key.get());
-        key.release();
+        AddKey(records, codes + first.offset);
         run = end;
     }
 }

@@ -819,27 +819,32 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
         // The indexes the loop below builds from the records are built from
         // one reading of them when there are several; a field the shared
         // build leaves without one is built on its own there.
+        // Each field's index file, whether there and whether current, looked
+        // at once: the loop deletes no other field's file.
         std::vector<uint16_t> toBuild;
+        std::vector<bool> existing(m_fields.size(), false);
+        std::vector<bool> currentFiles(m_fields.size(), false);
         for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
             KqField &field = *m_fields[static_cast<int32_t>(j)];
             uint16_t number = static_cast<uint16_t>(j);
+            existing[j] = GetIndexFileExists(number);
+            currentFiles[j] = existing[j] && GetIndexFileIsCurrent(number);
             if (field.GetIndexCount() == 0 || field.GetIsMapped() || field.GetType() == 'B')
                 continue;
-            if (!rebuild && (m_indexes[number] != nullptr ||
-                             (GetIndexFileExists(number) && GetIndexFileIsCurrent(number))))
+            if (!rebuild && (m_indexes[number] != nullptr || currentFiles[j]))
                 continue;
             toBuild.push_back(number);
         }
         std::vector<std::unique_ptr<KqIndex>> built;
         if (toBuild.size() > 1) {
-            int32_t current = GetCurrentRecordNumber();
+            int32_t currentRecord = GetCurrentRecordNumber();
             progress.SetSubMinimum(0);
             progress.SetSubMaximum(indexedCount * 100 - 1);
             KqProgressInterface &sub = progress.GetSubProgress();
             built = KqIndex::BuildSeveral(*this, toBuild, sub);
             progress.ReleaseSubProgress(sub);
-            if (current > 0 && current <= GetNumRecords())
-                GotoRecord(current, nullptr);
+            if (currentRecord > 0 && currentRecord <= GetNumRecords())
+                GotoRecord(currentRecord, nullptr);
         }
         auto prebuilt = [&](uint16_t number) -> std::unique_ptr<KqIndex> {
             for (size_t b = 0; b < built.size(); ++b)
@@ -856,10 +861,10 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
             goOn = progress.GetContinue();
             KqSetProgressDetail(progress, 32, "%hd out of %hd", static_cast<int16_t>(done + 1),
                                 indexedCount);
-            bool exists = GetIndexFileExists(number);
+            bool exists = existing[j];
             bool indexed = field.GetIndexCount() != 0;
             // A stale index file is built again as a missing one is.
-            bool current = exists && GetIndexFileIsCurrent(number);
+            bool current = currentFiles[j];
             if (rebuild) {
                 // A loaded index goes too, written or not.
                 if (exists) {

@@ -20,6 +20,7 @@
 #include "kq/index/KqRecordKey.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
@@ -89,6 +90,34 @@ void ThrowUnusable(const char *format, ...)
 [[noreturn]] void ThrowDamaged(const KqString &fileName, const char *what)
 {
     ThrowUnusable("Index file \"%s\" is damaged: %s", fileName.GetCString(), what);
+}
+
+// Up to 8 bytes as one number, each byte its own place: the bytes read in
+// two overlapping loads of a fixed size, in registers (copying them to
+// memory and reading them back whole stalled, as did a call to copy them).
+uint64_t PackedBytes(const char *bytes, int32_t length)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        uint64_t key = 0;
+        for (int32_t b = 0; b < length; ++b)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+        return key;
+    }
+    if (length >= 4) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + length - 4, 4);
+        return low | static_cast<uint64_t>(high) << (8 * (length - 4));
+    }
+    if (length >= 2) {
+        uint16_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, bytes, 2);
+        std::memcpy(&high, bytes + length - 2, 2);
+        return low | static_cast<uint64_t>(high) << (8 * (length - 2));
+    }
+    return length == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
 }
 
 // One record's value during a build: its comparable encoding (in a shared
@@ -404,37 +433,7 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
         m_entries[static_cast<size_t>(i - 1)] = {offset, i};
         return;
     }
-    // The bytes as one number, copied in a size known here (a call to copy
-    // them, or a loop, cost more than the rest of the record's work).
-    uint64_t key = 0;
-    switch (length) {
-    case 8:
-        std::memcpy(&key, bytes, 8);
-        break;
-    case 7:
-        std::memcpy(&key, bytes, 7);
-        break;
-    case 6:
-        std::memcpy(&key, bytes, 6);
-        break;
-    case 5:
-        std::memcpy(&key, bytes, 5);
-        break;
-    case 4:
-        std::memcpy(&key, bytes, 4);
-        break;
-    case 3:
-        std::memcpy(&key, bytes, 3);
-        break;
-    case 2:
-        std::memcpy(&key, bytes, 2);
-        break;
-    case 1:
-        std::memcpy(&key, bytes, 1);
-        break;
-    default:
-        break;
-    }
+    const uint64_t key = PackedBytes(bytes, length);
     if (key != m_lastKey || length != m_lastLength) {
         Remembered *slot = &SlotOf(key, length);
         if (slot->length == -1) {

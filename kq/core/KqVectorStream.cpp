@@ -41,8 +41,23 @@ template <> void KqVector<int32_t>::WriteAsArray(KqOutputStreamInterface &stream
         stream.WriteInt(count * kElementSize);
         stream.WriteInt(count);
         stream.WriteInt(m_lowerBound);
-        for (int32_t value : *this)
-            stream.WriteInt(value);
+        // The elements a piece at a time: one write per element was most of
+        // the time of writing a large vector.
+        std::vector<unsigned char> piece(
+            static_cast<size_t>(std::min<size_t>(this->size(), kPieceElements)) * kElementSize);
+        for (size_t done = 0; done < this->size();) {
+            const size_t count = std::min<size_t>(this->size() - done, kPieceElements);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(piece.data(), this->data() + done, count * kElementSize);
+            } else {
+                for (size_t e = 0; e < count; ++e)
+                    os::StoreLittleEndian(piece.data() + e * kElementSize,
+                                          static_cast<uint32_t>(this->data()[done + e]),
+                                          kElementSize);
+            }
+            stream.Write(piece.data(), static_cast<uint32_t>(count * kElementSize));
+            done += count;
+        }
     });
 }
 

@@ -688,6 +688,12 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
 void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *error,
                       int16_t version, KqProgressInterface &progress)
 {
+    AddIndexFrom(fieldNumber, empty, error, version, progress, nullptr);
+}
+
+void KqFile::AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t version,
+                          KqProgressInterface &progress, std::unique_ptr<KqIndex> built)
+{
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
@@ -706,13 +712,15 @@ void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *
         } else if (empty) {
             index = GetNewIndex(field.GetType(), field.GetLength(), 0);
         } else if (version < 420) {
-            index = std::make_unique<KqIndex>(*this, fieldNumber, progress);
+            index = built != nullptr ? std::move(built)
+                                     : std::make_unique<KqIndex>(*this, fieldNumber, progress);
         } else {
             int32_t minimum = progress.GetMinimum();
             int32_t split = (progress.GetMaximum() - minimum) * 3 / 4;
             {
                 KqSubProgress build(progress, minimum, split);
-                index = std::make_unique<KqIndex>(*this, fieldNumber, build);
+                index = built != nullptr ? std::move(built)
+                                         : std::make_unique<KqIndex>(*this, fieldNumber, build);
             }
             progress.SetPosition(progress.GetSubMaximum());
             if (field.GetUseInverseIndex()) {
@@ -808,6 +816,42 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                              GetTableName());
         progress.SetPosition(0);
         bool goOn = progress.GetContinue();
+        // The indexes the loop below builds from the records are built from
+        // one reading of them when there are several; a field the shared
+        // build leaves without one is built on its own there.
+        // Each field's index file, whether there and whether current, looked
+        // at once: the loop deletes no other field's file.
+        std::vector<uint16_t> toBuild;
+        std::vector<bool> existing(m_fields.size(), false);
+        std::vector<bool> currentFiles(m_fields.size(), false);
+        for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
+            KqField &field = *m_fields[static_cast<int32_t>(j)];
+            uint16_t number = static_cast<uint16_t>(j);
+            existing[j] = GetIndexFileExists(number);
+            currentFiles[j] = existing[j] && GetIndexFileIsCurrent(number);
+            if (field.GetIndexCount() == 0 || field.GetIsMapped() || field.GetType() == 'B')
+                continue;
+            if (!rebuild && (m_indexes[number] != nullptr || currentFiles[j]))
+                continue;
+            toBuild.push_back(number);
+        }
+        std::vector<std::unique_ptr<KqIndex>> built;
+        if (toBuild.size() > 1) {
+            int32_t currentRecord = GetCurrentRecordNumber();
+            progress.SetSubMinimum(0);
+            progress.SetSubMaximum(indexedCount * 100 - 1);
+            KqProgressInterface &sub = progress.GetSubProgress();
+            built = KqIndex::BuildSeveral(*this, toBuild, sub);
+            progress.ReleaseSubProgress(sub);
+            if (currentRecord > 0 && currentRecord <= GetNumRecords())
+                GotoRecord(currentRecord, nullptr);
+        }
+        auto prebuilt = [&](uint16_t number) -> std::unique_ptr<KqIndex> {
+            for (size_t b = 0; b < built.size(); ++b)
+                if (toBuild[b] == number)
+                    return std::move(built[b]);
+            return nullptr;
+        };
         KqString errors;
         int16_t done = 0;
         for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
@@ -817,10 +861,10 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
             goOn = progress.GetContinue();
             KqSetProgressDetail(progress, 32, "%hd out of %hd", static_cast<int16_t>(done + 1),
                                 indexedCount);
-            bool exists = GetIndexFileExists(number);
+            bool exists = existing[j];
             bool indexed = field.GetIndexCount() != 0;
             // A stale index file is built again as a missing one is.
-            bool current = exists && GetIndexFileIsCurrent(number);
+            bool current = currentFiles[j];
             if (rebuild) {
                 // A loaded index goes too, written or not.
                 if (exists) {
@@ -838,7 +882,11 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                 progress.SetSubMaximum(done * 100 - 1);
                 KqProgressInterface &sub = progress.GetSubProgress();
                 try {
-                    AddIndex(number, false, 0, 0, nullptr, version, sub);
+                    std::unique_ptr<KqIndex> index = prebuilt(number);
+                    if (index != nullptr)
+                        AddIndexFrom(number, false, nullptr, version, sub, std::move(index));
+                    else
+                        AddIndex(number, false, 0, 0, nullptr, version, sub);
                 } catch (KqException &error) {
                     errors << "Error in building index for " << field.GetName()
                            << ", error = " << error.GetMessage() << "\r\n";
@@ -1073,6 +1121,15 @@ int32_t KqFile::GetRecordNumberByKey(KqFileRecord &key)
         }
         return result.GetNextInSet(0);
     });
+}
+
+void KqFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
+                          const std::function<void(int32_t)> &visit)
+{
+    for (int32_t r = first; r <= last; ++r) {
+        GotoRecord(r, &record);
+        visit(r);
+    }
 }
 
 int32_t KqFile::GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target)

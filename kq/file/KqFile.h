@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class KqBlobFile;
@@ -141,6 +142,11 @@ public:
     virtual int32_t GetNumRecords() = 0;
     // Reads record n (1-based) into the target, the current record when null.
     virtual void GotoRecord(int32_t recordNumber, KqFileRecord *target) = 0;
+    // Reads records first to last into record one after another, calling
+    // visit with each one's number, as going to each in turn does (which is
+    // what this does); a file that can read many lines at once does so.
+    virtual void VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
+                              const std::function<void(int32_t)> &visit);
     virtual void Open(const char *name, int openFlags, const char *password,
                       const char *alternateStructure, KqIniFile *ini) = 0;
     virtual void PackFields(KqPointerVector<KqField> &fields) = 0;
@@ -274,6 +280,9 @@ private:
     // The field whose index serves field n: the one it maps to, or itself.
     uint16_t IndexedFieldOf(uint16_t fieldNumber);
     void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);
+    // AddIndex, taking the index built when one is given.
+    void AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t version,
+                      KqProgressInterface &progress, std::unique_ptr<KqIndex> built);
     // The index a record change updates, null when none is loaded or stored.
     KqIndex *MaintainedIndex(uint16_t fieldNumber);
     // Forgets a field's index and deletes its file.

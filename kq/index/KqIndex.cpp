@@ -20,8 +20,10 @@
 #include "kq/index/KqRecordKey.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -90,6 +92,34 @@ void ThrowUnusable(const char *format, ...)
     ThrowUnusable("Index file \"%s\" is damaged: %s", fileName.GetCString(), what);
 }
 
+// Up to 8 bytes as one number, each byte its own place: the bytes read in
+// two overlapping loads of a fixed size, in registers (copying them to
+// memory and reading them back whole stalled, as did a call to copy them).
+uint64_t PackedBytes(const char *bytes, int32_t length)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        uint64_t key = 0;
+        for (int32_t b = 0; b < length; ++b)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+        return key;
+    }
+    if (length >= 4) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + length - 4, 4);
+        return low | static_cast<uint64_t>(high) << (8 * (length - 4));
+    }
+    if (length >= 2) {
+        uint16_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, bytes, 2);
+        std::memcpy(&high, bytes + length - 2, 2);
+        return low | static_cast<uint64_t>(high) << (8 * (length - 2));
+    }
+    return length == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
+}
+
 // One record's value during a build: its comparable encoding (in a shared
 // byte array) and its record number.
 struct BuildEntry
@@ -105,6 +135,11 @@ namespace {
 // first, through a table and the last one seen, for a file holds far fewer
 // values than records and often the same value in a row; only they are
 // sorted, and the entries are then placed by their encoding's rank.
+// The entries placed by their groups: group[e] is entry e's group, whose
+// encoding stands at firstOffset[group].
+void SortByGroups(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width,
+                  const std::vector<uint32_t> &group, const std::vector<uint32_t> &firstOffset);
+
 void SortByCode(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width)
 {
     const size_t count = entries.size();
@@ -142,6 +177,13 @@ void SortByCode(std::vector<BuildEntry> &entries, const unsigned char *codes, ui
             return std::string_view(reinterpret_cast<const char *>(codes + offset), width);
         });
     }
+    SortByGroups(entries, codes, width, group, firstOffset);
+}
+
+void SortByGroups(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width,
+                  const std::vector<uint32_t> &group, const std::vector<uint32_t> &firstOffset)
+{
+    const size_t count = entries.size();
     const size_t groups = firstOffset.size();
     std::vector<uint32_t> order(groups);
     std::iota(order.begin(), order.end(), 0u);
@@ -216,6 +258,18 @@ KqIndex::KqIndex(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progre
     });
 }
 
+KqIndex::KqIndex(KqFile &file, uint16_t fieldNumber)
+{
+    Init();
+    KqWithCallpath("Constructor", kClassName, [&] {
+        KqField &field = file.FieldGetInfo(fieldNumber);
+        m_numRecords = file.GetNumRecords();
+        m_type = field.GetType();
+        m_useInverse = field.GetUseInverseIndex();
+        m_template = new KqIndexKey(m_type, field.GetLength(), m_numRecords);
+    });
+}
+
 KqIndex::~KqIndex()
 {
     DestroyKeyArray();
@@ -226,6 +280,7 @@ KqIndex::~KqIndex()
 
 void KqIndex::DestroyKeyArray()
 {
+    m_builtKeyOf.clear();
     for (KqIndexKey *key : m_keys)
         delete key;
     m_keys.clear();
@@ -243,11 +298,311 @@ uint16_t KqIndex::GetValueLength() const { return m_template->GetValue().GetLeng
 // key holds more than one record in 32) come out as inserting the records
 // one by one, or appending whole blocks of 32768 records for larger files,
 // would leave them, without moving the key array once per new value.
+// The build of one index, fed the records of its file one at a time.
+class KqIndex::Builder
+{
+public:
+    Builder(KqIndex &index, KqField &field, uint16_t fieldNumber);
+    // Takes the field of record i, which record holds.
+    void Take(int32_t i, KqFileRecord &record);
+    // Makes the index's keys of the records taken.
+    void Finish();
+
+private:
+    struct Remembered
+    {
+        uint64_t bytes;
+        int32_t length; // -1: an empty slot
+        uint32_t group;
+    };
+    // The field of the record as its comparable encoding, at code.
+    void Encode(KqFileRecord &record, unsigned char *code);
+    Remembered &SlotOf(uint64_t key, int32_t length);
+    // Records 1..i - 1 were taken grouped: each gets its own encoding.
+    void StopGrouping(int32_t i);
+    // The next key: the records (in any order) of the value encoded at code.
+    void AddKey(std::vector<int32_t> &records, const unsigned char *code);
+
+    KqIndex &m_index;
+    uint16_t m_fieldNumber;
+    KqRecordKey &m_probe;
+    const uint32_t m_width;
+    const int32_t m_numRecords;
+    std::vector<unsigned char> m_buffer;
+    std::vector<BuildEntry> m_entries;
+    // Without grouping, each record's encoding at (record - 1) × width.
+    std::vector<unsigned char> m_codes;
+    // A record whose field holds the same bytes as the record before holds
+    // the same value: files are often in the order of their values, and the
+    // value is then read and encoded once for each run of records.
+    std::string m_lastBytes;
+    bool m_haveLast = false;
+    // A field of a few bytes is read and encoded once for each distinct
+    // byte string it holds (a file holds far fewer values than records):
+    // each string is remembered with the group of its encoding, so that the
+    // records come grouped by their values as they are read. A record whose
+    // field cannot be looked at so leaves the grouping to the sort.
+    bool m_grouped;
+    std::vector<uint32_t> m_group;
+    // Group g's encoding at g × width.
+    std::vector<unsigned char> m_groupCodes;
+    std::vector<Remembered> m_remembered;
+    size_t m_rememberedCount = 0;
+    std::unordered_map<std::string, uint32_t> m_groupOfCode;
+    std::vector<unsigned char> m_code;
+    uint64_t m_lastKey = 0;
+    int32_t m_lastLength = -1;
+    uint32_t m_lastGroup = 0;
+};
+
+KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
+    : m_index(index), m_fieldNumber(fieldNumber), m_probe(index.m_template->GetValue()),
+      m_width(m_probe.GetComparableKeyLength()), m_numRecords(index.m_numRecords),
+      // Room for the native form of any field type: text and its NUL, the
+      // 17 digits of a timestamp and a NUL, or a number.
+      m_buffer(std::max<size_t>(
+                   {static_cast<size_t>(field.GetLength()) + 1, m_probe.GetLength() + 1u, 32}),
+               0),
+      m_grouped(field.GetLength() <= 8), m_code(m_width)
+{
+    if (m_grouped) {
+        m_group.resize(static_cast<size_t>(m_numRecords));
+        m_remembered.assign(256, Remembered{0, -1, 0});
+    } else {
+        m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
+        m_entries.resize(static_cast<size_t>(m_numRecords));
+    }
+}
+
+void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
+{
+    std::fill(m_buffer.begin(), m_buffer.end(), 0);
+    record.GetField(m_fieldNumber, m_buffer.data(), static_cast<uint32_t>(m_buffer.size()));
+    m_probe.SetValue(m_buffer.data());
+    m_probe.GetComparableKey(code);
+}
+
+KqIndex::Builder::Remembered &KqIndex::Builder::SlotOf(uint64_t key, int32_t length)
+{
+    const size_t mask = m_remembered.size() - 1;
+    size_t at = static_cast<size_t>(
+                    ((key ^ static_cast<uint64_t>(length) << 59) * 0x9E3779B97F4A7C15ull) >> 32) &
+                mask;
+    while (m_remembered[at].length != -1 &&
+           (m_remembered[at].bytes != key || m_remembered[at].length != length))
+        at = (at + 1) & mask;
+    return m_remembered[at];
+}
+
+void KqIndex::Builder::StopGrouping(int32_t i)
+{
+    m_grouped = false;
+    m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
+    m_entries.resize(static_cast<size_t>(m_numRecords));
+    for (size_t e = 0; e + 1 < static_cast<size_t>(i); ++e) {
+        const uint32_t offset = static_cast<uint32_t>(e) * m_width;
+        std::memcpy(m_codes.data() + offset,
+                    m_groupCodes.data() + static_cast<size_t>(m_group[e]) * m_width, m_width);
+        m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
+    }
+    std::vector<uint32_t>().swap(m_group);
+    std::vector<Remembered>().swap(m_remembered);
+    std::vector<unsigned char>().swap(m_groupCodes);
+    m_groupOfCode.clear();
+    m_haveLast = false;
+}
+
+void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
+{
+    const char *bytes = nullptr;
+    int32_t length = 0;
+    const bool peeked = record.PeekAlpha(m_fieldNumber, bytes, length);
+    if (m_grouped && (!peeked || length > 8))
+        StopGrouping(i);
+    if (!m_grouped) {
+        uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
+        if (peeked && m_haveLast && static_cast<size_t>(length) == m_lastBytes.size() &&
+            std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0) {
+            std::memcpy(m_codes.data() + offset, m_codes.data() + offset - m_width, m_width);
+        } else {
+            Encode(record, m_codes.data() + offset);
+            m_haveLast = peeked;
+            if (peeked)
+                m_lastBytes.assign(bytes, static_cast<size_t>(length));
+        }
+        m_entries[static_cast<size_t>(i - 1)] = {offset, i};
+        return;
+    }
+    const uint64_t key = PackedBytes(bytes, length);
+    if (key != m_lastKey || length != m_lastLength) {
+        Remembered *slot = &SlotOf(key, length);
+        if (slot->length == -1) {
+            Encode(record, m_code.data());
+            auto [place, added] = m_groupOfCode.try_emplace(
+                std::string(reinterpret_cast<const char *>(m_code.data()), m_width),
+                static_cast<uint32_t>(m_groupCodes.size() / std::max<uint32_t>(m_width, 1)));
+            if (added)
+                m_groupCodes.insert(m_groupCodes.end(), m_code.begin(), m_code.end());
+            *slot = {key, length, place->second};
+            if (++m_rememberedCount * 2 > m_remembered.size()) {
+                std::vector<Remembered> old(m_remembered.size() * 2, Remembered{0, -1, 0});
+                old.swap(m_remembered);
+                for (const Remembered &entry : old)
+                    if (entry.length != -1)
+                        SlotOf(entry.bytes, entry.length) = entry;
+                slot = &SlotOf(key, length);
+            }
+        }
+        m_lastKey = key;
+        m_lastLength = length;
+        m_lastGroup = slot->group;
+    }
+    m_group[static_cast<size_t>(i - 1)] = m_lastGroup;
+}
+
+void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char *code)
+{
+    if (!m_index.m_builtKeyOf.empty())
+        for (int32_t r : records)
+            m_index.m_builtKeyOf[static_cast<size_t>(r - 1)] = m_index.GetNumKeys();
+    if (!std::is_sorted(records.begin(), records.end()))
+        std::sort(records.begin(), records.end());
+
+    bool asSet;
+    if (m_numRecords <= kBlockSize) {
+        // A list turns into a set when it already holds the limit.
+        asSet = KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
+                                                  static_cast<uint32_t>(m_numRecords));
+    } else {
+        // The block build appends one block of records at a time and turns
+        // a list into a set when list and block together reach the limit;
+        // the last block is measured against the records before it.
+        const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+        int32_t block = (records.front() - 1) / kBlockSize;
+        uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
+        uint32_t listed = 0;
+        size_t position = 0;
+        asSet = false;
+        for (; block <= lastBlock && !asSet; ++block) {
+            uint32_t members = 0;
+            while (position < records.size() && (records[position] - 1) / kBlockSize == block) {
+                ++members;
+                ++position;
+            }
+            uint32_t total = block == lastBlock ? keyRecords : static_cast<uint32_t>(m_numRecords);
+            if (KqIndexKey::GetShouldConvertToSet(members + listed, total))
+                asSet = true;
+            listed += members;
+            keyRecords += kBlockSize;
+        }
+    }
+    auto key = std::make_unique<KqIndexKey>(*m_index.m_template);
+    key->GetValue().SetComparableKey(code);
+    key->Resize(m_numRecords);
+    if (asSet) {
+        key->ConvertArrayToSet();
+        KqSet &set = *key->GetRecordSet();
+        set.PrivateExpand();
+        for (int32_t r : records)
+            set.Put(r, true);
+        key->Compress();
+    } else {
+        key->SetRecords(records);
+    }
+    m_index.m_keys.push_back(key.get());
+    key.release();
+}
+
+void KqIndex::Builder::Finish()
+{
+    const uint32_t width = m_width;
+    if (m_index.m_useInverse)
+        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords), -1);
+    KqRecordKey &value = m_index.m_template->GetValue();
+    std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+    std::vector<int32_t> records;
+    if (m_grouped) {
+        // Each group's records in file order, the groups in the order of
+        // their encodings; a run of groups of equal values (-0.0 and +0.0)
+        // is one key, whose value is that of its first record in file
+        // order, as the record-by-record build would leave it.
+        const size_t groups = m_groupCodes.size() / std::max<uint32_t>(width, 1);
+        std::vector<uint32_t> start(groups + 1, 0);
+        for (uint32_t g : m_group)
+            ++start[g + 1];
+        for (size_t g = 0; g < groups; ++g)
+            start[g + 1] += start[g];
+        std::vector<int32_t> byGroup(m_group.size());
+        {
+            std::vector<uint32_t> at(start.begin(), start.end() - 1);
+            for (size_t e = 0; e < m_group.size(); ++e)
+                byGroup[at[m_group[e]]++] = static_cast<int32_t>(e + 1);
+        }
+        std::vector<uint32_t>().swap(m_group);
+        std::vector<uint32_t> order(groups);
+        std::iota(order.begin(), order.end(), 0u);
+        const unsigned char *codes = m_groupCodes.data();
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::memcmp(codes + size_t{a} * width, codes + size_t{b} * width, width) < 0;
+        });
+        for (size_t k = 0; k < groups;) {
+            value.SetComparableKey(codes + size_t{order[k]} * width);
+            size_t end = k + 1;
+            uint32_t first = order[k];
+            while (end < groups) {
+                other->SetComparableKey(codes + size_t{order[end]} * width);
+                if (!other->IsEqualTo(value))
+                    break;
+                if (byGroup[start[order[end]]] < byGroup[start[first]])
+                    first = order[end];
+                ++end;
+            }
+            records.clear();
+            for (size_t g = k; g < end; ++g)
+                records.insert(records.end(), byGroup.begin() + start[order[g]],
+                               byGroup.begin() + start[order[g] + 1]);
+            AddKey(records, codes + size_t{first} * width);
+            k = end;
+        }
+        return;
+    }
+
+    std::vector<BuildEntry> &entries = m_entries;
+    const unsigned char *codes = m_codes.data();
+    SortByCode(entries, codes, width);
+    size_t run = 0;
+    while (run < entries.size()) {
+        // A run of equal values; doubles of -0.0 and +0.0 are equal values
+        // with neighbouring encodings. The key takes the value of the run's
+        // first record in file order, as the record-by-record build would.
+        size_t end = run;
+        BuildEntry first = entries[run];
+        value.SetComparableKey(codes + first.offset);
+        while (end < entries.size()) {
+            // The same encoding as the entry before is the same value.
+            const bool same = end > run && std::memcmp(codes + entries[end].offset,
+                                                       codes + entries[end - 1].offset, width) == 0;
+            if (!same) {
+                other->SetComparableKey(codes + entries[end].offset);
+                if (!other->IsEqualTo(value))
+                    break;
+            }
+            if (entries[end].record < first.record)
+                first = entries[end];
+            ++end;
+        }
+        records.clear();
+        for (size_t e = run; e < end; ++e)
+            records.push_back(entries[e].record);
+        AddKey(records, codes + first.offset);
+        run = end;
+    }
+}
+
 void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress)
 {
     KqField &field = file.FieldGetInfo(fieldNumber);
-    const bool blockwise = m_numRecords > kBlockSize;
-    const int32_t step = blockwise ? kBlockProgressStep : kStraightProgressStep;
+    const int32_t step = m_numRecords > kBlockSize ? kBlockProgressStep : kStraightProgressStep;
     KqSetProgressCaption(progress, 64, "Indexing %d records...", m_numRecords);
     KqSetProgressDetail(progress, 64, "Field \"%s\" of \"%s\"", field.GetName(),
                         file.GetTableName());
@@ -256,39 +611,9 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
     progress.SetPosition(1);
 
     std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    KqRecordKey &probe = m_template->GetValue();
-    const uint32_t width = probe.GetComparableKeyLength();
-    // Room for the native form of any field type: text and its NUL, the 17
-    // digits of a timestamp and a NUL, or a number.
-    std::vector<unsigned char> buffer(
-        std::max<size_t>({static_cast<size_t>(field.GetLength()) + 1, probe.GetLength() + 1u, 32}),
-        0);
-    std::vector<unsigned char> codes(static_cast<size_t>(width) * m_numRecords);
-    std::vector<BuildEntry> entries(static_cast<size_t>(m_numRecords));
-    // A record whose field holds the same bytes as the record before holds
-    // the same value: files are often in the order of their values, and the
-    // value is then read and encoded once for each run of records.
-    std::string lastBytes;
-    bool haveLast = false;
-    for (int32_t i = 1; i <= m_numRecords; ++i) {
-        file.GotoRecord(i, record.get());
-        uint32_t offset = static_cast<uint32_t>(i - 1) * width;
-        const char *bytes = nullptr;
-        int32_t length = 0;
-        const bool peeked = record->PeekAlpha(fieldNumber, bytes, length);
-        if (peeked && haveLast && static_cast<size_t>(length) == lastBytes.size() &&
-            std::memcmp(bytes, lastBytes.data(), lastBytes.size()) == 0) {
-            std::memcpy(codes.data() + offset, codes.data() + offset - width, width);
-        } else {
-            std::fill(buffer.begin(), buffer.end(), 0);
-            record->GetField(fieldNumber, buffer.data(), static_cast<uint32_t>(buffer.size()));
-            probe.SetValue(buffer.data());
-            probe.GetComparableKey(codes.data() + offset);
-            haveLast = peeked;
-            if (peeked)
-                lastBytes.assign(bytes, static_cast<size_t>(length));
-        }
-        entries[static_cast<size_t>(i - 1)] = {offset, i};
+    Builder builder(*this, field, fieldNumber);
+    file.VisitRecords(1, m_numRecords, *record, [&](int32_t i) {
+        builder.Take(i, *record);
         if (i % step == 0) {
             progress.SetPosition(i);
             if (!progress.GetContinue())
@@ -296,83 +621,77 @@ void KqIndex::Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &pro
                     "Build of index on field \"%s\" of file \"%s\" was halted by user.",
                     field.GetName(), file.GetTableName());
         }
-    }
-    SortByCode(entries, codes.data(), width);
-
-    std::unique_ptr<KqIndexKey> next(new KqIndexKey(*m_template));
-    std::vector<int32_t> records;
-    size_t run = 0;
-    while (run < entries.size()) {
-        // A run of equal values; doubles of -0.0 and +0.0 are equal values
-        // with neighbouring encodings. The key takes the value of the run's
-        // first record in file order, as the record-by-record build would.
-        size_t end = run;
-        BuildEntry first = entries[run];
-        next->GetValue().SetComparableKey(codes.data() + first.offset);
-        std::unique_ptr<KqRecordKey> other(probe.Clone());
-        while (end < entries.size()) {
-            other->SetComparableKey(codes.data() + entries[end].offset);
-            if (!other->IsEqualTo(next->GetValue()))
-                break;
-            if (entries[end].record < first.record)
-                first = entries[end];
-            ++end;
-        }
-        next->GetValue().SetComparableKey(codes.data() + first.offset);
-        records.clear();
-        for (size_t e = run; e < end; ++e)
-            records.push_back(entries[e].record);
-        if (!std::is_sorted(records.begin(), records.end()))
-            std::sort(records.begin(), records.end());
-
-        bool asSet;
-        if (!blockwise) {
-            // A list turns into a set when it already holds the limit.
-            asSet = KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
-                                                      static_cast<uint32_t>(m_numRecords));
-        } else {
-            // The block build appends one block of records at a time and
-            // turns a list into a set when list and block together reach
-            // the limit; the last block is measured against the records
-            // before it.
-            const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
-            int32_t block = (records.front() - 1) / kBlockSize;
-            uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
-            uint32_t listed = 0;
-            size_t position = 0;
-            asSet = false;
-            for (; block <= lastBlock && !asSet; ++block) {
-                uint32_t members = 0;
-                while (position < records.size() && (records[position] - 1) / kBlockSize == block) {
-                    ++members;
-                    ++position;
-                }
-                uint32_t total =
-                    block == lastBlock ? keyRecords : static_cast<uint32_t>(m_numRecords);
-                if (KqIndexKey::GetShouldConvertToSet(members + listed, total))
-                    asSet = true;
-                listed += members;
-                keyRecords += kBlockSize;
-            }
-        }
-        auto key = std::make_unique<KqIndexKey>(*next);
-        key->Resize(m_numRecords);
-        if (asSet) {
-            key->ConvertArrayToSet();
-            KqSet &set = *key->GetRecordSet();
-            set.PrivateExpand();
-            for (int32_t r : records)
-                set.Put(r, true);
-            key->Compress();
-        } else {
-            key->SetRecords(records);
-        }
-        m_keys.push_back(key.get());
-        key.release();
-        run = end;
-    }
+    });
+    builder.Finish();
     progress.SetPosition(m_numRecords);
     progress.SetDetail("");
+}
+
+std::vector<std::unique_ptr<KqIndex>>
+KqIndex::BuildSeveral(KqFile &file, const std::vector<uint16_t> &fieldNumbers,
+                      KqProgressInterface &progress)
+{
+    const size_t count = fieldNumbers.size();
+    std::vector<std::unique_ptr<KqIndex>> built(count);
+    // Declared after the indexes they fill, so gone before them.
+    std::vector<std::unique_ptr<Builder>> builders(count);
+    auto drop = [&](size_t f) {
+        builders[f].reset();
+        built[f].reset();
+    };
+    try {
+        for (size_t f = 0; f < count; ++f) {
+            built[f].reset(new KqIndex(file, fieldNumbers[f]));
+            builders[f] = std::make_unique<Builder>(*built[f], file.FieldGetInfo(fieldNumbers[f]),
+                                                    fieldNumbers[f]);
+        }
+        const int32_t numRecords = file.GetNumRecords();
+        const int32_t step = numRecords > kBlockSize ? kBlockProgressStep : kStraightProgressStep;
+        KqSetProgressCaption(progress, 64, "Indexing %d records...", numRecords);
+        KqSetProgressDetail(progress, 64, "%d fields of \"%s\"", static_cast<int>(count),
+                            file.GetTableName());
+        progress.SetMinimum(1);
+        progress.SetMaximum(numRecords);
+        progress.SetPosition(1);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        file.VisitRecords(1, numRecords, *record, [&](int32_t i) {
+            for (size_t f = 0; f < count; ++f) {
+                if (builders[f] == nullptr)
+                    continue;
+                try {
+                    builders[f]->Take(i, *record);
+                } catch (KqException &) {
+                    drop(f);
+                }
+            }
+            if (i % step == 0) {
+                progress.SetPosition(i);
+                if (!progress.GetContinue())
+                    ThrowBuildCanceled("Build of indexes of file \"%s\" was halted by user.",
+                                       file.GetTableName());
+            }
+        });
+        for (size_t f = 0; f < count; ++f) {
+            if (builders[f] == nullptr)
+                continue;
+            try {
+                builders[f]->Finish();
+                builders[f].reset();
+                built[f]->BuildAlternateOrderArray();
+            } catch (KqException &) {
+                drop(f);
+            }
+        }
+        progress.SetPosition(numRecords);
+        progress.SetDetail("");
+    } catch (KqException &) {
+        for (size_t f = 0; f < count; ++f)
+            drop(f);
+    } catch (std::exception &) {
+        for (size_t f = 0; f < count; ++f)
+            drop(f);
+    }
+    return built;
 }
 
 void KqIndex::BuildAlternateOrderArray()
@@ -511,6 +830,7 @@ int32_t KqIndex::SetRecord(int32_t recordNumber, const void *value)
 {
     return KqWithCallpath("SetRecord()", kClassName, [&] {
         MakeStoredInverseIndex();
+        m_builtKeyOf.clear();
         m_template->GetValue().SetValue(value);
         int32_t position = LowerBound(m_template->GetValue(), false);
         if (position < GetNumKeys() &&
@@ -536,6 +856,7 @@ void KqIndex::InsertRecord(int32_t recordNumber, const void *value)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords + 1));
         MakeStoredInverseIndex();
+        m_builtKeyOf.clear();
         for (KqIndexKey *key : m_keys)
             key->InsertRecord(recordNumber);
         ++m_numRecords;
@@ -554,6 +875,7 @@ void KqIndex::DeleteRecord(int32_t recordNumber)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords));
         MakeStoredInverseIndex();
+        m_builtKeyOf.clear();
         for (int32_t k = GetNumKeys() - 1; k >= 0; --k) {
             KqIndexKey *key = m_keys[k];
             if (!key->DeleteRecordIsEmpty(recordNumber)) {
@@ -674,6 +996,20 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
         progress.OperationStarting();
         try {
             m_inverse = new KqInverseIndex(m_numRecords);
+            if (m_builtKeyOf.size() == static_cast<size_t>(m_numRecords)) {
+                // Straight after a build from the file's records, which
+                // found every record's key and left each key compressed.
+                m_inverse->SetKeys(m_builtKeyOf);
+                std::vector<int32_t>().swap(m_builtKeyOf);
+                for (int32_t k = 0; k < GetNumKeys(); ++k) {
+                    progress.SetPosition(k);
+                    if (!progress.GetContinue()) {
+                        DeleteInverseIndex();
+                        ThrowBuildCanceled("Build of inverse index interrupted by user.");
+                    }
+                }
+                return;
+            }
             std::vector<int32_t> records;
             for (int32_t k = 0; k < GetNumKeys(); ++k) {
                 // Each key's own records, ascending: a walk over one set of

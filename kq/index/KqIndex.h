@@ -51,6 +51,14 @@ public:
 
     // Builds the index of one field from the file's records.
     KqIndex(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
+    // Builds the indexes of several fields of a file, as the constructor
+    // above builds each, from one reading of its records. A field whose
+    // build fails gets none (null), and so does every field when the reading
+    // fails or the progress halts it: such a field's index is to be built on
+    // its own, which reports why it cannot be.
+    static std::vector<std::unique_ptr<KqIndex>>
+    BuildSeveral(KqFile &file, const std::vector<uint16_t> &fieldNumbers,
+                 KqProgressInterface &progress);
     // An empty index for a field type letter, a field length and a record
     // count; Read fills it.
     KqIndex(char type, int32_t length, int32_t numRecords);
@@ -105,6 +113,9 @@ protected:
     int32_t LowerBound(const KqRecordKey &value, bool alternate) const;
 
 private:
+    class Builder;
+    // An index of the field with no keys yet, for a builder to fill.
+    KqIndex(KqFile &file, uint16_t fieldNumber);
     void Init();
     void Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
     void BuildAlternateOrderArray();
@@ -144,6 +155,10 @@ private:
     size_t m_storedSize = 0;
     KqString m_fileName;
     mutable bool m_inverseStored = false;
+    // Each record's key number (record n at n - 1) as the build from the
+    // file's records found it, until the inverse index is made from it or
+    // the keys change.
+    std::vector<int32_t> m_builtKeyOf;
     void MakeStoredInverseIndex() const;
     bool m_useInverse;
 };

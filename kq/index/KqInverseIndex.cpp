@@ -4,6 +4,8 @@
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char *kClassName = "KqInverseIndex";
 } // namespace
@@ -30,6 +32,16 @@ int32_t KqInverseIndex::GetKeyNumber(int32_t recordNumber) const
 void KqInverseIndex::SetKey(int32_t recordNumber, int32_t keyNumber)
 {
     KqWithCallpath("SetKey()", kClassName, [&] { m_table[recordNumber] = keyNumber; });
+}
+
+void KqInverseIndex::SetKeys(const std::vector<int32_t> &keys)
+{
+    KqWithCallpath("SetKeys()", kClassName, [&] {
+        if (keys.size() + 1 != m_table.size())
+            KqThrowException("%zu keys given for %zu records", kClassName, keys.size(),
+                             m_table.size() - 1);
+        std::copy(keys.begin(), keys.end(), m_table.begin() + 1);
+    });
 }
 
 void KqInverseIndex::InsertRecord(int32_t recordNumber, int32_t keyNumber)

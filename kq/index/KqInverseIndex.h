@@ -9,6 +9,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <vector>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -26,6 +27,8 @@ public:
     // The entry as it stands, -1 included.
     int32_t GetEntry(int32_t recordNumber) const { return m_table[recordNumber]; }
     void SetKey(int32_t recordNumber, int32_t keyNumber);
+    // Every record's key at once: record r's at keys[r - 1], one a record.
+    void SetKeys(const std::vector<int32_t> &keys);
     void InsertRecord(int32_t recordNumber, int32_t keyNumber);
     void RemoveRecord(int32_t recordNumber);
     void AddKeyNumber(int32_t keyNumber);

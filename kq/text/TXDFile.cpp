@@ -363,6 +363,48 @@ void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
     });
 }
 
+void TXDFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
+                           const std::function<void(int32_t)> &visit)
+{
+    // A type built on this one finds its records its own way; a record of
+    // another layout, or a first record out of range, is refused as going
+    // to it refuses it.
+    auto *line = typeid(record) == typeid(TXDRec) ? static_cast<TXDRec *>(&record) : nullptr;
+    if (typeid(*this) != typeid(TXDFile) || line == nullptr || first < 1 ||
+        line->GetLineLength() != m_lineLength || line->GetEOLKind() != m_eolKind) {
+        KqFile::VisitRecords(first, last, record, visit);
+        return;
+    }
+    const auto length = static_cast<size_t>(m_lineLength);
+    const int32_t perBlock = std::max<int32_t>(1, kBufferSize / m_lineLength);
+    std::vector<char> block(static_cast<size_t>(std::min(perBlock, std::max(last - first + 1, 1))) *
+                            length);
+    for (int32_t at = first; at <= last;) {
+        const int32_t count = std::min(perBlock, last - at + 1);
+        bool read = true;
+        try {
+            ReadRun(at, count, block.data());
+        } catch (KqException &) {
+            read = false;
+        }
+        if (!read) {
+            // Lines the file no longer holds (it shrank beneath its count):
+            // read one by one, the records before them are visited and the
+            // refusal is the one going to the missing record gives.
+            KqFile::VisitRecords(at, at + count - 1, record, visit);
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                std::memcpy(line->GetLine(), block.data() + static_cast<size_t>(i) * length,
+                            length);
+                LoadBlobMap(*line);
+                m_currentRecordNumber = at + i;
+                visit(at + i);
+            }
+        }
+        at += count;
+    }
+}
+
 int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {

@@ -76,6 +76,9 @@ public:
     KqFileRecord *GetNewRecord() override;
     int32_t GetNumRecords() override { return m_numRecords; }
     void GotoRecord(int32_t recordNumber, KqFileRecord *target) override;
+    // Reads the lines a buffer at a time.
+    void VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
+                      const std::function<void(int32_t)> &visit) override;
     void Open(const char *name, int openFlags, const char *password, const char *alternateStructure,
               KqIniFile *ini) override;
     void PackFields(KqPointerVector<KqField> &fields) override;

@@ -105,16 +105,16 @@ void TXDRec::Clear()
     }
 }
 
-TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
+// Inline: a span returned from a call was filled member by member on the
+// stack and read back whole, and every field read waited for the stores.
+inline TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
 {
     KqField &field = *GetFields()[fieldNumber];
     // A length below 0, from a damaged structure file, must not take the
     // field outside its line: such a field holds nothing.
-    Span span{field.GetByteOffset(), 0, std::max<int32_t>(field.GetLength(), 0)};
-    if (span.offset < 0)
-        span.offset = 0;
-    span.avail = std::clamp(GetDataLength() - span.offset, 0, span.length);
-    return span;
+    const int32_t length = std::max<int32_t>(field.GetLength(), 0);
+    const int32_t offset = std::max<int32_t>(field.GetByteOffset(), 0);
+    return Span{offset, std::clamp(GetDataLength() - offset, 0, length), length};
 }
 
 // ---- Text --------------------------------------------------------------------------

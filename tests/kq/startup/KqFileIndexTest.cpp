@@ -13,12 +13,16 @@
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 
+#include "tests/support/MemoryStream.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using indextest::Field;
@@ -197,6 +201,163 @@ TEST_F(FileIndexTest, EmptyIndexesAreWrittenForIndexedFields)
     EXPECT_FALSE(std::filesystem::exists(scratch / "other.002"));
     KqFile::DeleteIndexesFor(other.c_str(), 3);
     EXPECT_FALSE(std::filesystem::exists(scratch / "other.000"));
+}
+
+// The columns of a file whose indexes an open builds all at once, each
+// field with the text of record i (from 0).
+struct Column
+{
+    Field field;
+    std::string (*text)(int32_t);
+};
+
+std::string Trimmed(std::string text)
+{
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The index of a column made record by record, as the file's own changes
+// keep it, written as an index file is.
+std::vector<unsigned char> RecordByRecordIndexFile(const Column &column, int32_t count)
+{
+    const Field &field = column.field;
+    KqIndex index(field.type, field.length, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string text = Trimmed(column.text(i));
+        if (field.type == 'S') {
+            auto value = static_cast<int16_t>(std::stoi(text));
+            index.SetRecord(i + 1, &value);
+        } else if (field.type == 'I') {
+            int32_t value = std::stoi(text);
+            index.SetRecord(i + 1, &value);
+        } else if (field.type == 'N') {
+            double value = std::stod(text);
+            index.SetRecord(i + 1, &value);
+        } else {
+            index.SetRecord(i + 1, text.c_str());
+        }
+    }
+    index.SetUseInverseIndex(true);
+    MemoryStream stream;
+    index.Write(stream, KqFile::kIndexVersion);
+    return stream.Bytes();
+}
+
+// The indexes an open builds from one reading of the records write the
+// index files that indexes made record by record write: numbers of every
+// width and texts short and long, values in runs and scattered, equal
+// values written differently ("07" and "7", "-0" and "0", "2.50" and
+// "2.5"), few values and thousands; straight builds and builds block by
+// block.
+TEST(IndexesBuiltTogetherTest, WriteTheFilesARecordByRecordIndexWrites)
+{
+    const std::vector<Column> columns = {
+        {{"Sex", 'S', 2}, [](int32_t i) { return std::to_string(i % 2 + 1); }},
+        {{"Group", 'I', 5}, [](int32_t i) { return std::to_string(i / 18); }},
+        {{"Age", 'S', 4},
+         [](int32_t i) { return (i % 3 == 0 ? "0" : "") + std::to_string(i % 18 * 5); }},
+        {{"Rate", 'N', 6},
+         [](int32_t i) {
+             const char *rates[] = {"-0", "0", "2.5", "2.50", "-1.25", "1e3", "7"};
+             return std::string(rates[i * 7 % 13 % 7]);
+         }},
+        {{"Code", 'A', 4},
+         [](int32_t i) {
+             const char *codes[] = {"ab", "AB", "b", "", "ab  ", "zz"};
+             return std::string(codes[i % 6]);
+         }},
+        {{"Name", 'A', 12}, [](int32_t i) { return "name " + std::to_string(i * 31 % 2500); }},
+        {{"Count", 'I', 9}, [](int32_t i) { return std::to_string(i * 7919 % 3000 - 1500); }},
+        {{"Born", 'D', 8},
+         [](int32_t i) {
+             return "19" + std::to_string(50 + i % 40) + "0" + std::to_string(1 + i % 9) + "15";
+         }},
+    };
+    std::vector<Field> fields;
+    for (const Column &column : columns)
+        fields.push_back(column.field);
+    for (int32_t count : {300, 33000}) {
+        SCOPED_TRACE(count);
+        ScratchDir scratch;
+        std::vector<std::vector<std::string>> rows;
+        for (int32_t i = 0; i < count; ++i) {
+            rows.emplace_back();
+            for (const Column &column : columns)
+                rows.back().push_back(column.text(i));
+        }
+        const std::string path = indextest::WriteTextFile(scratch, "all", fields, rows);
+        {
+            TXDFile file(path.c_str());
+            file.VerifyIndexExists(false, KqGlobalNullProgress, KqFile::kIndexVersion);
+        }
+        for (size_t f = 0; f < columns.size(); ++f) {
+            SCOPED_TRACE(columns[f].field.name);
+            char extension[8];
+            std::snprintf(extension, sizeof extension, "all.%03d", static_cast<int>(f));
+            const std::string written = ReadWholeFile(scratch / extension);
+            const std::vector<unsigned char> expected = RecordByRecordIndexFile(columns[f], count);
+            ASSERT_EQ(written.size(), expected.size());
+            EXPECT_TRUE(std::memcmp(written.data(), expected.data(), expected.size()) == 0);
+        }
+    }
+}
+
+// What stops one index built with the others stops it as it stops that
+// index built alone, with the same message, and leaves the others built: a
+// value the field's type cannot take, and the data file shrinking beneath
+// the record count the open read.
+TEST(IndexesBuiltTogetherTest, FailuresAreThoseOfEachIndexBuiltAlone)
+{
+    const std::vector<Field> fields = {{"Name", 'A', 5}, {"Born", 'D', 8}, {"Code", 'S', 3}};
+    struct Case
+    {
+        const char *what;
+        std::string (*born)(int32_t);
+        int32_t keptLines; // the data file cut to as many lines once open
+    } cases[] = {
+        {"not a date", [](int32_t i) { return std::string(i == 700 ? "2020x101" : "20200101"); },
+         0},
+        {"the file shrank", [](int32_t i) { return "202001" + std::to_string(10 + i % 19); },
+         15000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        std::vector<std::vector<std::string>> rows;
+        // More lines than a file reads ahead, so that the lost ones are not
+        // at hand when the file shrinks.
+        for (int32_t i = 0; i < 20000; ++i)
+            rows.push_back({"n" + std::to_string(i % 9), c.born(i), std::to_string(i % 5)});
+        const std::string path = indextest::WriteTextFile(scratch, "some", fields, rows);
+        TXDFile together(path.c_str());
+        TXDFile alone(path.c_str());
+        if (c.keptLines > 0)
+            std::filesystem::resize_file(path, static_cast<uintmax_t>(c.keptLines) * 18);
+        std::string expected;
+        std::vector<bool> built;
+        for (uint16_t f = 0; f < fields.size(); ++f) {
+            std::string message = MessageOf([&] {
+                alone.AddIndex(f, 0, 0, nullptr, KqFile::kIndexVersion, KqGlobalNullProgress);
+            });
+            built.push_back(message == "(nothing raised)");
+            if (!built.back())
+                expected += std::string("Error in building index for ") + fields[f].name +
+                            ", error = " + message + "\r\n";
+        }
+        ASSERT_FALSE(expected.empty());
+        alone.ClearIndexes(true);
+        EXPECT_EQ(MessageOf([&] {
+                      together.VerifyIndexExists(false, KqGlobalNullProgress,
+                                                 KqFile::kIndexVersion);
+                  }),
+                  expected);
+        together.Close();
+        for (uint16_t f = 0; f < fields.size(); ++f)
+            EXPECT_EQ(std::filesystem::exists(scratch / ("some.00" + std::to_string(f))), built[f])
+                << fields[f].name;
+    }
 }
 
 } // namespace

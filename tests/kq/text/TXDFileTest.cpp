@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -142,6 +143,71 @@ TEST_F(TXDFileTest, LinesReadManyAtATimeArePlain)
     EXPECT_EQ(MessageOf([&] { file.ReadLines(0, 1, lines); }), "Record 0 is out of range [1..3]");
     EXPECT_EQ(file.GetCurrentRecordNumber(), 1);
     EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
+}
+
+// Records visited many lines at a time are the records going to each one
+// reads: plain from a scrambled file, over more lines than one read takes,
+// from a record inside the file on; and a file that shrank beneath its count
+// is refused at the first missing record, as going to it is refused.
+TEST_F(TXDFileTest, RecordsVisitedManyAtATimeAreTheRecordsGoneTo)
+{
+    constexpr int32_t kLines = 20000;
+    std::string data;
+    char line[16];
+    for (int32_t i = 1; i <= kLines; ++i) {
+        std::snprintf(line, sizeof line, "%03d%c%c%c\r\n", i % 1000, 'a' + i % 26, 'a' + i % 7,
+                      'a' + i % 3);
+        data += line;
+    }
+    struct Case
+    {
+        const char *what;
+        const char *password;
+        int32_t first;
+        int32_t keptLines; // the file cut to as many lines once open; 0 none
+    } cases[] = {
+        {"plain, all", nullptr, 1, 0},
+        {"scrambled, from inside", "pw", 777, 0},
+        {"shrunk", nullptr, 1, 18000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStructure(6);
+        WriteWholeFile(DataName(), data);
+        if (c.password != nullptr) {
+            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+            file.KqEncrypt(c.password);
+        }
+        TXDFile file(DataName().c_str(), KQIO_READ, c.password);
+        TXDFile reference(DataName().c_str(), KQIO_READ, c.password);
+        if (c.keptLines > 0)
+            std::filesystem::resize_file(DataName(), static_cast<uintmax_t>(c.keptLines) * 8);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::unique_ptr<KqFileRecord> gone(reference.GetNewRecord());
+        int32_t next = c.first;
+        int32_t mismatches = 0;
+        const std::string visited = MessageOf([&] {
+            file.VisitRecords(c.first, kLines, *record, [&](int32_t r) {
+                reference.GotoRecord(r, gone.get());
+                char got[4] = {}, want[4] = {};
+                record->GetAlpha(1, got, sizeof got, true);
+                gone->GetAlpha(1, want, sizeof want, true);
+                mismatches += r != next || record->GetLong(0) != gone->GetLong(0) ||
+                              std::string(got) != std::string(want);
+                ++next;
+            });
+        });
+        EXPECT_EQ(mismatches, 0);
+        if (c.keptLines == 0) {
+            EXPECT_EQ(visited, "(nothing raised)");
+            EXPECT_EQ(next, kLines + 1);
+            EXPECT_EQ(file.GetCurrentRecordNumber(), kLines);
+        } else {
+            EXPECT_EQ(next, c.keptLines + 1);
+            EXPECT_EQ(visited, MessageOf([&] { reference.GotoRecord(next, gone.get()); }));
+            EXPECT_NE(visited, "(nothing raised)");
+        }
+    }
 }
 
 TEST_F(TXDFileTest, ShortLinesAndTheirRest)

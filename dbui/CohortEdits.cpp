@@ -114,9 +114,19 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
         Mortality.PlanSelections(Changed.size());
         if (Incidence)
             Incidence->PlanSelections(Changed.size());
-        for (TEditData *E : Changed) {
+        // Every cohort's records are found before any is changed: the
+        // searches read the lines as the file holds them, from the copy
+        // already in memory.
+        std::vector<std::vector<int32_t>> Found(Changed.size()), Paired(Changed.size());
+        for (size_t C = 0; C < Changed.size(); ++C) {
+            Found[C] = Mortality.Select(Changed[C]->selection);
+            if (Incidence)
+                Paired[C] = Incidence->Select(Changed[C]->selection);
+        }
+        for (size_t C = 0; C < Changed.size(); ++C) {
+            const TEditData *E = Changed[C];
             const KqVector<RawDataStruct> &Rows = *E->rows;
-            const std::vector<int32_t> Records = Mortality.Select(E->selection);
+            const std::vector<int32_t> &Records = Found[C];
             if (Records.empty()) {
                 for (const RawDataStruct &Row : Rows)
                     AppendRow(Mortality, Db, *E, Row, Rates, IncidenceHere, true);
@@ -130,14 +140,13 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
             }
             if (!Incidence)
                 continue;
-            const std::vector<int32_t> Paired = Incidence->Select(E->selection);
             const uint16_t Age = Incidence->Field("Age");
-            if (Paired.empty()) {
+            if (Paired[C].empty()) {
                 for (const RawDataStruct &Row : Rows)
                     AppendRow(*Incidence, Db, *E, Row, Rates, true, false);
                 continue;
             }
-            for (int32_t Record : Paired) {
+            for (int32_t Record : Paired[C]) {
                 const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
                 for (const RawDataStruct &Row : Rows) {
                     if (Row.age == Start)

@@ -80,6 +80,8 @@ private:
     size_t FStatements = 1;
     std::unique_ptr<TXDFile> FFile;
     std::string FBytes;
+    // A line was changed, added or removed since the file was read.
+    bool FChanged = false;
     mutable std::vector<std::pair<std::string, uint16_t>> FKnownFields;
     int32_t FLineLength = 0;
     int32_t FDataLength = 0;

@@ -284,7 +284,7 @@ int32_t DataFileRewrite::Append()
     Blank += FEol;
     FLineLength = static_cast<int32_t>(Blank.size());
     FChanged = true;
-    FBytes += Blank;
+    FBytes.insert(FBytes.end(), Blank.begin(), Blank.end());
     return RecordCount();
 }
 

@@ -6,47 +6,79 @@
 #include "kq/core/KqException.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-struct FieldSet
+// The numbers of a file's count and rate fields, each looked up by its
+// name at its first use (a file lacks the fields its database does not
+// store) and then kept: a save puts several into every record.
+class NumberFields
 {
-    uint16_t Age;
-    // Incidence: the count and population, or the rate.
-    uint16_t IncidenceCount, IncidencePopulation, IncidenceRate;
-    uint16_t CancerCount, AllCount, MortalityPopulation, CancerRate, AllRate;
+public:
+    enum Kind {
+        IncidenceCount,
+        IncidencePopulation,
+        IncidenceRate,
+        CancerCount,
+        AllCount,
+        MortalityPopulation,
+        CancerRate,
+        AllRate,
+        Kinds
+    };
+
+    explicit NumberFields(DataFileRewrite &File) : FFile(File) { FNumbers.fill(-1); }
+    DataFileRewrite &File() { return FFile; }
+    uint16_t operator()(Kind Which)
+    {
+        static constexpr const char *kNames[Kinds] = {
+            "Cancer Incidence Count", "Incidence Population",       "Cancer Incidence Rate",
+            "Cancer Mortality Count", "All Causes Mortality Count", "Mortality Population",
+            "Cancer Mortality Rate",  "All Causes Mortality Rate"};
+        int32_t &Number = FNumbers[Which];
+        if (Number < 0)
+            Number = FFile.Field(kNames[Which]);
+        return static_cast<uint16_t>(Number);
+    }
+
+private:
+    DataFileRewrite &FFile;
+    std::array<int32_t, Kinds> FNumbers;
 };
 
-void PutIncidence(DataFileRewrite &File, int32_t Record, const RawDataStruct &Row, bool Rates)
+void PutIncidence(NumberFields &Fields, int32_t Record, const RawDataStruct &Row, bool Rates)
 {
+    DataFileRewrite &File = Fields.File();
     if (Rates) {
-        File.PutNumber(Record, File.Field("Cancer Incidence Rate"), Row.incidenceRate, false);
+        File.PutNumber(Record, Fields(NumberFields::IncidenceRate), Row.incidenceRate, false);
     } else {
-        File.PutNumber(Record, File.Field("Cancer Incidence Count"), Row.incidenceCount, true);
-        File.PutNumber(Record, File.Field("Incidence Population"), Row.incidencePopulation, true);
+        File.PutNumber(Record, Fields(NumberFields::IncidenceCount), Row.incidenceCount, true);
+        File.PutNumber(Record, Fields(NumberFields::IncidencePopulation), Row.incidencePopulation,
+                       true);
     }
 }
 
-void PutMortality(DataFileRewrite &File, int32_t Record, const RawDataStruct &Row, bool Rates)
+void PutMortality(NumberFields &Fields, int32_t Record, const RawDataStruct &Row, bool Rates)
 {
+    DataFileRewrite &File = Fields.File();
     if (Rates) {
-        File.PutNumber(Record, File.Field("Cancer Mortality Rate"), Row.cancerMortalityRate, false);
-        File.PutNumber(Record, File.Field("All Causes Mortality Rate"), Row.allMortalityRate,
-                       false);
+        File.PutNumber(Record, Fields(NumberFields::CancerRate), Row.cancerMortalityRate, false);
+        File.PutNumber(Record, Fields(NumberFields::AllRate), Row.allMortalityRate, false);
     } else {
-        File.PutNumber(Record, File.Field("Cancer Mortality Count"), Row.cancerMortalityCount,
+        File.PutNumber(Record, Fields(NumberFields::CancerCount), Row.cancerMortalityCount, true);
+        File.PutNumber(Record, Fields(NumberFields::AllCount), Row.allMortalityCount, true);
+        File.PutNumber(Record, Fields(NumberFields::MortalityPopulation), Row.mortalityPopulation,
                        true);
-        File.PutNumber(Record, File.Field("All Causes Mortality Count"), Row.allMortalityCount,
-                       true);
-        File.PutNumber(Record, File.Field("Mortality Population"), Row.mortalityPopulation, true);
     }
 }
 
 // A new record of a cohort without records: its values of the cohort
 // variables, its start age and its numbers.
-void AppendRow(DataFileRewrite &File, TLMDatabase &Db, const TEditData &Edit,
+void AppendRow(NumberFields &Fields, TLMDatabase &Db, const TEditData &Edit,
                const RawDataStruct &Row, bool Rates, bool Incidence, bool Mortality)
 {
+    DataFileRewrite &File = Fields.File();
     const int32_t Record = File.Append();
     for (int16_t V = 0; V < Db.GetNumCohortVariables(); ++V) {
         const KqString Code = Db.GetVariableKey(V, Edit.positions.at(static_cast<size_t>(V)));
@@ -54,9 +86,9 @@ void AppendRow(DataFileRewrite &File, TLMDatabase &Db, const TEditData &Edit,
     }
     File.PutText(Record, File.Field("Age"), File.FieldText(File.Field("Age"), Row.age, false));
     if (Incidence)
-        PutIncidence(File, Record, Row, Rates);
+        PutIncidence(Fields, Record, Row, Rates);
     if (Mortality)
-        PutMortality(File, Record, Row, Rates);
+        PutMortality(Fields, Record, Row, Rates);
 }
 
 } // namespace
@@ -111,37 +143,50 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
         if (WithIncidence && IncidencePath != MortalityPath)
             Incidence = std::make_unique<DataFileRewrite>(IncidencePath);
         const bool IncidenceHere = WithIncidence && !Incidence;
+        NumberFields MortalityFields(Mortality);
+        std::unique_ptr<NumberFields> IncidenceFields;
+        if (Incidence)
+            IncidenceFields = std::make_unique<NumberFields>(*Incidence);
         Mortality.PlanSelections(Changed.size());
         if (Incidence)
             Incidence->PlanSelections(Changed.size());
-        for (TEditData *E : Changed) {
+        // Every cohort's records are found before any is changed: the
+        // searches read the lines as the file holds them, from the copy
+        // already in memory.
+        std::vector<std::vector<int32_t>> Found(Changed.size()), Paired(Changed.size());
+        for (size_t C = 0; C < Changed.size(); ++C) {
+            Found[C] = Mortality.Select(Changed[C]->selection);
+            if (Incidence)
+                Paired[C] = Incidence->Select(Changed[C]->selection);
+        }
+        for (size_t C = 0; C < Changed.size(); ++C) {
+            const TEditData *E = Changed[C];
             const KqVector<RawDataStruct> &Rows = *E->rows;
-            const std::vector<int32_t> Records = Mortality.Select(E->selection);
+            const std::vector<int32_t> &Records = Found[C];
             if (Records.empty()) {
                 for (const RawDataStruct &Row : Rows)
-                    AppendRow(Mortality, Db, *E, Row, Rates, IncidenceHere, true);
+                    AppendRow(MortalityFields, Db, *E, Row, Rates, IncidenceHere, true);
             } else {
                 const size_t Count = std::min(Records.size(), Rows.size());
                 for (size_t K = 0; K < Count; ++K) {
                     if (IncidenceHere)
-                        PutIncidence(Mortality, Records[K], Rows[K], Rates);
-                    PutMortality(Mortality, Records[K], Rows[K], Rates);
+                        PutIncidence(MortalityFields, Records[K], Rows[K], Rates);
+                    PutMortality(MortalityFields, Records[K], Rows[K], Rates);
                 }
             }
             if (!Incidence)
                 continue;
-            const std::vector<int32_t> Paired = Incidence->Select(E->selection);
             const uint16_t Age = Incidence->Field("Age");
-            if (Paired.empty()) {
+            if (Paired[C].empty()) {
                 for (const RawDataStruct &Row : Rows)
-                    AppendRow(*Incidence, Db, *E, Row, Rates, true, false);
+                    AppendRow(*IncidenceFields, Db, *E, Row, Rates, true, false);
                 continue;
             }
-            for (int32_t Record : Paired) {
+            for (int32_t Record : Paired[C]) {
                 const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
                 for (const RawDataStruct &Row : Rows) {
                     if (Row.age == Start)
-                        PutIncidence(*Incidence, Record, Row, Rates);
+                        PutIncidence(*IncidenceFields, Record, Row, Rates);
                 }
             }
         }

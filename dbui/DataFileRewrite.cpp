@@ -75,8 +75,9 @@ DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
             FDataLength = FLineLength - static_cast<int32_t>(FEol.size());
         const int32_t Records = FFile->GetNumRecords();
         FBytes.resize(static_cast<size_t>(Records) * static_cast<size_t>(FLineLength));
+        // In one read, past the lock's small buffer.
         if (!FBytes.empty())
-            FLock->Read(FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
+            FLock->ReadFrom(0, FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
     });
 }
 
@@ -145,7 +146,17 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
             }
             FIndexed = true;
         }
-        KqSearchFile(*FFile, Statement.GetCString(), false, Progress);
+        // Until a line changes, the lines read into memory are the file's:
+        // the search reads them there instead of reading the file again.
+        if (!FChanged)
+            FFile->ReadLinesFrom(FBytes.data(), FBytes.size());
+        try {
+            KqSearchFile(*FFile, Statement.GetCString(), false, Progress);
+        } catch (...) {
+            FFile->ReadLinesFrom(nullptr, 0);
+            throw;
+        }
+        FFile->ReadLinesFrom(nullptr, 0);
         std::vector<int32_t> Records;
         FFile->GetSystemSet().AppendMembers(Records);
         return Records;
@@ -241,6 +252,7 @@ void DataFileRewrite::PutText(int32_t Record, uint16_t Field, const std::string 
                             "characters.",
                             kClassName, Text.c_str(), Info.GetName(),
                             static_cast<int>(Info.GetLength()));
+    FChanged = true;
     char *Start = Line(Record) + Info.GetByteOffset();
     std::memset(Start, ' ', static_cast<size_t>(Info.GetLength()));
     std::memcpy(Start, Text.data(), Text.size());
@@ -258,6 +270,7 @@ void DataFileRewrite::PutNumber(int32_t Record, uint16_t Field, double Value, bo
         double OldValue = 0.0, NewValue = 0.0;
         if (ReadNumber(Old, OldValue) && ReadNumber(Text, NewValue) && OldValue == NewValue)
             return;
+        FChanged = true;
         const bool RightAligned =
             Old.find_first_not_of(' ') != std::string_view::npos && Old[0] == ' ';
         std::memset(Start, ' ', Length);
@@ -270,11 +283,16 @@ int32_t DataFileRewrite::Append()
     std::string Blank(static_cast<size_t>(FDataLength), ' ');
     Blank += FEol;
     FLineLength = static_cast<int32_t>(Blank.size());
-    FBytes += Blank;
+    FChanged = true;
+    FBytes.insert(FBytes.end(), Blank.begin(), Blank.end());
     return RecordCount();
 }
 
-void DataFileRewrite::Empty() { FBytes.clear(); }
+void DataFileRewrite::Empty()
+{
+    FChanged = true;
+    FBytes.clear();
+}
 
 void DataFileRewrite::CommitAll(const std::vector<DataFileRewrite *> &Files)
 {
@@ -283,9 +301,10 @@ void DataFileRewrite::CommitAll(const std::vector<DataFileRewrite *> &Files)
         for (DataFileRewrite *File : Files) {
             Set.push_back({File->FPath,
                            [File](KqIO &Out) {
+                               // In one write, past the small buffer.
                                if (!File->FBytes.empty())
-                                   Out.Write(File->FBytes.data(),
-                                             static_cast<uint32_t>(File->FBytes.size()));
+                                   Out.WriteTo(0, File->FBytes.data(),
+                                               static_cast<uint32_t>(File->FBytes.size()));
                            },
                            KqString()});
         }

@@ -79,7 +79,25 @@ private:
     bool FIndexed = false;
     size_t FStatements = 1;
     std::unique_ptr<TXDFile> FFile;
-    std::string FBytes;
+    // Bytes that a resize leaves as they are, not cleared: the lines read
+    // from the file are read over them at once.
+    template <class T> struct Uncleared : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <class U> Uncleared(const Uncleared<U> &) {}
+        template <class U> void construct(U *At) { ::new (static_cast<void *>(At)) U; }
+        template <class U, class... Args> void construct(U *At, Args &&...Values)
+        {
+            ::new (static_cast<void *>(At)) U(std::forward<Args>(Values)...);
+        }
+    };
+    std::vector<char, Uncleared<char>> FBytes;
+    // A line was changed, added or removed since the file was read.
+    bool FChanged = false;
     mutable std::vector<std::pair<std::string, uint16_t>> FKnownFields;
     int32_t FLineLength = 0;
     int32_t FDataLength = 0;

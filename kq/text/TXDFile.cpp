@@ -237,6 +237,8 @@ void TXDFile::Close()
             GetBlobFile()->WriteDescriptors(true);
         }
         KqFile::Close();
+        m_lentBytes = nullptr;
+        m_lentSize = 0;
         if (m_io.GetIsOpen())
             m_io.Close();
     });
@@ -308,6 +310,12 @@ void TXDFile::HoldWholeFile(int32_t limit)
     KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
 }
 
+void TXDFile::ReadLinesFrom(const char *bytes, size_t size)
+{
+    m_lentBytes = bytes;
+    m_lentSize = bytes != nullptr ? size : 0;
+}
+
 void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
 {
     CheckPosition(first, m_numRecords);
@@ -316,8 +324,15 @@ void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
     if (size > static_cast<nativeint>(UINT32_MAX))
         KqThrowException("%d lines are too many to read at once", kClassName,
                          static_cast<int>(count));
-    m_io.ReadFrom(static_cast<nativeint>(first - 1) * m_lineLength, lines,
-                  static_cast<uint32_t>(size), true);
+    const nativeint at = static_cast<nativeint>(first - 1) * m_lineLength;
+    // The lent part of the run is copied, the rest read from the file.
+    nativeint lent = 0;
+    if (m_lentBytes != nullptr && static_cast<size_t>(at) < m_lentSize) {
+        lent = std::min<nativeint>(size, static_cast<nativeint>(m_lentSize) - at);
+        std::memcpy(lines, m_lentBytes + at, static_cast<size_t>(lent));
+    }
+    if (lent < size)
+        m_io.ReadFrom(at + lent, lines + lent, static_cast<uint32_t>(size - lent), true);
     const char *password = GetPassword();
     if (password != nullptr && *password != '\0')
         for (int32_t i = 0; i < count; ++i)

@@ -55,6 +55,12 @@ public:
     // Keeps the whole data file in memory while it is open for reading
     // only and no larger than the limit: for a file read many times over.
     void HoldWholeFile(int32_t limit);
+    // Reads lines from the caller's copy of the file's first bytes instead
+    // of the file: for a caller that has read the file whole, holds it
+    // locked and searches it, so that the search reads nothing again. The
+    // bytes must stay as the file holds them until the next call (null
+    // ends it) or Close. Lines past them are read from the file.
+    void ReadLinesFrom(const char *bytes, size_t size);
     // Reads the lines of count records, in the order given, one after the
     // other into lines (count times L bytes), unscrambled: a run of
     // consecutive records is one read. The current record stays as it was.
@@ -128,6 +134,10 @@ protected:
     KqBlobFieldMap m_blobMap;
 
 private:
+    // The caller's copy of the file's first bytes (ReadLinesFrom).
+    const char *m_lentBytes = nullptr;
+    size_t m_lentSize = 0;
+
     void Init();
     // The record as a record of this file's layout, refused otherwise.
     TXDRec &LineOf(KqFileRecord &record);

@@ -92,7 +92,69 @@ std::vector<std::string> SaveFiles(const UserDatabase &Db)
     return Names;
 }
 
+// The edits of a window that changed every row of the given cohorts
+// (sex, region positions): a cohort with records gets more cancer deaths in
+// each of them; one without gets two new rows.
+std::vector<TEditData> ManyEdits(TLMDatabase &Db,
+                                 const std::vector<std::pair<int16_t, int16_t>> &Cohorts)
+{
+    std::vector<TEditData> Edits(12);
+    for (const auto &[Sex, Region] : Cohorts) {
+        TEditData &E = Edits[static_cast<size_t>(Sex + 3 * Region)];
+        E.positions = Positions(Sex, Region);
+        E.selection = Db.GetSearchString(E.positions);
+        E.rows = std::make_unique<KqVector<RawDataStruct>>();
+        bool Found = false;
+        Db.GetRawData(E.selection, &Found, E.rows.get(), 0);
+        for (RawDataStruct &R : *E.rows)
+            R.cancerMortalityCount += 1 + Sex + Region;
+        if (!Found) {
+            for (double Age : {0.0, 7.5}) {
+                RawDataStruct R;
+                R.age = Age;
+                R.incidenceCount = 4;
+                R.incidencePopulation = 500;
+                R.cancerMortalityCount = 2 + Sex;
+                R.allMortalityCount = 9;
+                R.mortalityPopulation = 500;
+                E.rows->push_back(R);
+            }
+        }
+        E.loaded = true;
+        E.changed = true;
+    }
+    return Edits;
+}
+
 } // namespace
+
+// Cohorts saved together write the bytes that saving them one at a time
+// writes, with and without incidence: each search finds the records the
+// file held before the save, whatever the cohorts changed or appended
+// before it, whether one cohort is looked for or many.
+TEST(CohortSave, CohortsSavedTogetherWriteWhatSavesOneByOneWrite)
+{
+    // (Male, South) and (Female, South) have no records and are appended
+    // between and after edits of cohorts that have.
+    const std::vector<std::pair<int16_t, int16_t>> Cohorts{{0, 1}, {0, 0}, {2, 1}, {1, 1}, {1, 0}};
+    for (bool Incidence : {false, true}) {
+        SCOPED_TRACE(Incidence ? "incidence" : "mortality only");
+        UserDatabase Together(false, Incidence), OneByOne(false, Incidence);
+        std::vector<TEditData> All = ManyEdits(*Together.Db(), Cohorts);
+        ASSERT_TRUE(SaveCohortEdits(*Together.Db(), All));
+        for (const auto &Cohort : Cohorts) {
+            std::vector<TEditData> One = ManyEdits(*OneByOne.Db(), {Cohort});
+            ASSERT_TRUE(SaveCohortEdits(*OneByOne.Db(), One));
+        }
+        EXPECT_EQ(Together.Data(), OneByOne.Data());
+        // Every cohort was written: two appended, each edited row changed.
+        EXPECT_EQ(Together.Data().size(), OneByOne.Data().size());
+        EXPECT_EQ(Together.Data().size(),
+                  UserData(UserRecords(), false, Incidence).size() / 9 * 13);
+        EXPECT_NE(Together.Data().substr(0, UserData(UserRecords(), false, Incidence).size()),
+                  UserData(UserRecords(), false, Incidence));
+    }
+}
 
 // At every write, flush or rename that a full or read-only device refuses:
 // the data file keeps its bytes, nothing of the save stays beside it, and

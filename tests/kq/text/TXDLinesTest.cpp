@@ -1,5 +1,7 @@
 // Lines read many at a time and their fields read in place, against the
 // record-at-a-time reads they stand in for.
+#include "kq/core/KqNullProgress.h"
+#include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 #include "kq/text/TXDLineField.h"
 #include "kq/text/TXDRec.h"
@@ -144,6 +146,52 @@ TEST_F(TXDLinesTest, GiveTheLinesOfTheRecordsInTheirOrder)
         std::string two(16, '?');
         file.ReadLines(more.data(), more.size(), two.data());
         EXPECT_EQ(file.GetCurrentRecordNumber(), 3);
+    }
+}
+
+// Lines lent from memory are read there instead of from the file, plain
+// and scrambled alike: a search sees the lent bytes, the lines after them
+// (also in a run that begins among them) are the file's, and once the loan
+// ends the file is read again.
+TEST_F(TXDLinesTest, LinesLentFromMemoryAreReadThere)
+{
+    for (const char *password : {"", "Secret"}) {
+        SCOPED_TRACE(password);
+        if (*password != '\0') {
+            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+            file.KqEncrypt(password);
+        }
+        TXDFile file(DataName().c_str(), KQIO_READ, password);
+        const std::string disk = ReadWholeFile(DataName());
+        const std::string fromFile = OneByOne(file, {1, 2, 3, 4, 5, 6});
+        // The first three lines lent, the second one's name scrambled
+        // (or not) as "zzz": a line the file does not hold.
+        std::string lent = disk.substr(0, 24);
+        std::string zzz = fromFile.substr(8, 8);
+        zzz.replace(3, 3, "zzz");
+        if (*password != '\0')
+            KqFileRecord::Encrypt(zzz.data(), 8, password);
+        lent.replace(8, 8, zzz);
+        std::string expected = fromFile;
+        expected.replace(11, 3, "zzz");
+        file.ReadLinesFrom(lent.data(), lent.size());
+        std::string lines(48, '?');
+        ASSERT_TRUE(file.ReadLines(1, 3, lines.data()));
+        EXPECT_EQ(lines.substr(0, 24), expected.substr(0, 24));
+        ASSERT_TRUE(file.ReadLines(4, 3, lines.data()));
+        EXPECT_EQ(lines.substr(0, 24), fromFile.substr(24));
+        ASSERT_TRUE(file.ReadLines(2, 3, lines.data()));
+        EXPECT_EQ(lines.substr(0, 24), expected.substr(8, 24));
+        KqNullProgress progress;
+        KqSearchFile(file, "{Name}=zzz", false, progress);
+        std::vector<int32_t> found;
+        file.GetSystemSet().AppendMembers(found);
+        EXPECT_EQ(found, std::vector<int32_t>{2});
+        file.ReadLinesFrom(nullptr, 0);
+        KqSearchFile(file, "{Name}=zzz", false, progress);
+        found.clear();
+        file.GetSystemSet().AppendMembers(found);
+        EXPECT_TRUE(found.empty());
     }
 }
 

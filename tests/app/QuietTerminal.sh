@@ -65,21 +65,19 @@ printf '0,5,20,1000\n5,6,21,1100\n10,7,22,1200\n' >"$home/Documents/counts.csv"
 # so the first row of the variable grid is clicked; then each row's
 # drop-down list is opened (F4), walked down to its letter and taken
 # (Enter), and the next row reached (Down); the last by the mouse. OK, and Yes for the dummy
-# cohort variable. A window opens late under a busy machine, and a button
-# opens its window once its press has shown: the keys wait for them.
+# cohort variable; the program ends through its menu.
 pick() {
-  local downs=$1 keys="F4 Wait" i
+  local downs=$1 keys="F4 WaitForList" i
   for ((i = 0; i < downs; i++)); do keys+=" Down"; done
   echo "$keys Enter Wait"
 }
-# A window that opens gets half a second (W) before the keys for it.
-W="Wait Wait Wait Wait Wait"
-keys="Alt+D U $W Text=counts.csv Wait Enter $W $W"
-keys+=" Text=Quiet Tab Tab Down Down Down Down Wait"
+# Each window and list is waited for before the keys for it.
+keys="Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter"
+keys+=" WaitFor=Define_Database: Wait Text=Quiet Tab Tab Down Down Down Down Wait"
 keys+=" Click=56,429 Wait Right $(pick 0) Down $(pick 1) Down $(pick 2) Down"
 # The last row's list by the mouse: its button, then the row of D.
-keys+=" Click=203,470 $W Click=186,526 $W"
-keys+=" Alt+O $W Enter $W $W Alt+F X"
+keys+=" Click=203,470 WaitForList Wait Click=186,526 Wait"
+keys+=' Alt+O WaitFor=Alert Wait Enter WaitFor=Perlix_6.3.1_-_"Quiet" Alt+F X'
 
 env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
@@ -87,12 +85,12 @@ env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
   "$program" >"$scratch/out.txt" 2>"$scratch/err.txt" &
 app=$!
 pids+=("$app")
-for _ in $(seq 600); do
+for _ in $(seq 300); do
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$app" 2>/dev/null; then
-  # Still running after a minute: what the screen shows says where it stopped.
+  # Still running after half a minute: what the screen shows says where it stopped.
   [ -n "$keep" ] && command -v import >/dev/null 2>&1 &&
     import -window root "${keep%.*}-stuck.png" 2>/dev/null
   kill "$app" 2>/dev/null

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -231,6 +232,20 @@ QWidget *WindowTakingKeys(TForm *Fallback)
 void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
 {
     KeyWithIn(WindowOf(Form), Shift, VirtualKey, Char);
+}
+
+bool DropDownShows()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (W->isVisible() && (W->windowFlags() & Qt::WindowDoesNotAcceptFocus) &&
+            W->windowHandle() && W->windowHandle()->isExposed())
+            return true;
+    return false;
+}
+
+AnsiString ActiveWindowTitle(TForm *Fallback)
+{
+    return WindowTakingKeys(Fallback)->windowTitle().toStdString();
 }
 
 void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, char Char)
@@ -470,7 +485,10 @@ void ClickInActiveWindow(TForm *Fallback, int32_t X, int32_t Y)
     if (QWidget *Over = QApplication::topLevelAt(Global))
         Window = Over;
     const QPoint Local = Window->mapFromGlobal(Global);
-    // The hand comes there first.
+    // The hand comes there first: the window system's own pointer too, or
+    // its late report of where that pointer is undoes the move.
+    QCursor::setPos(Window->screen(), Global);
+    QCoreApplication::processEvents();
     SendSystemMouse(Window, QEvent::MouseMove, Local.x(), Local.y(), Qt::NoButton, Qt::NoButton);
     SendSystemMouse(Window, QEvent::MouseButtonPress, Local.x(), Local.y(), Qt::LeftButton,
                     Qt::LeftButton);

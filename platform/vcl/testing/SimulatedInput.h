@@ -36,6 +36,11 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\
 // the active window, else the fallback form's.
 void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
 void TextToActiveWindow(TForm *Fallback, const AnsiString &Chars);
+// The title of that window.
+AnsiString ActiveWindowTitle(TForm *Fallback);
+// Whether a window that takes no focus (a drop-down list) shows on the
+// screen now.
+bool DropDownShows();
 // A key pressed and held: its press alone, Repeat for the keyboard's
 // repeat of a key held down. KeyUp lets it go.
 void KeyDown(TForm *Form, uint16_t VirtualKey, char Char = '\0', bool Repeat = false);

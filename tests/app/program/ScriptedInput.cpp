@@ -90,6 +90,26 @@ void ScriptedInput::PlayNext()
     if (FNext == 0)
         SimulatedInput::ActivateAndWait(Main);
     const std::string Word = FWords[FNext++];
+    // "WaitFor=Title" waits until the window that takes the keys has a
+    // title that starts so ("_" for a blank), as a user waits for a window
+    // to show before typing into it.
+    if (Word.rfind("WaitFor=", 0) == 0) {
+        std::string Title = Word.substr(8);
+        for (char &C : Title)
+            if (C == '_')
+                C = ' ';
+        if (SimulatedInput::ActiveWindowTitle(Main).rfind(Title, 0) != 0)
+            --FNext;
+        Arm();
+        return;
+    }
+    // "WaitForList" waits until a drop-down list shows.
+    if (Word == "WaitForList") {
+        if (!SimulatedInput::DropDownShows())
+            --FNext;
+        Arm();
+        return;
+    }
     if (FNext < FWords.size())
         Arm();
     if (Word == "CloseBox") {

@@ -7,7 +7,9 @@
 // before it ("Alt+F X", "F1", "Ctrl+S", "Enter", "Escape", "Tab"),
 // "Text=chars" for the characters typed after the sign, "Click=X,Y" for a
 // click of the mouse at that point of the window, "Wait" for a tenth of a
-// second without input, and "CloseBox" for
+// second without input, "WaitFor=Title" to wait until the window that
+// takes the keys has a title starting so ("_" for a blank), "WaitForList"
+// to wait until a drop-down list shows, and "CloseBox" for
 // the window manager's close box of the main window. The main window is
 // brought forward first, as a click on it would; then one goes every tenth
 // of a second, once the message loop runs, into the focused control of the

@@ -75,8 +75,10 @@ pick() {
 keys="Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter"
 keys+=" WaitFor=Define_Database: Wait Text=Quiet Tab Tab Down Down Down Down Wait"
 keys+=" Click=56,429 Wait Right $(pick 0) Down $(pick 1) Down $(pick 2) Down"
-# The last row's list by the mouse: its button, then the row of D.
-keys+=" Click=203,470 WaitForList Wait Click=186,526 Wait"
+# The last row's list by the mouse: its button, then the row of D; then
+# by its keys once more, which keeps D (a click that a loaded machine
+# delivers while the list still moves into place picks nothing).
+keys+=" Click=203,470 WaitForList Wait Click=186,526 Wait $(pick 3)"
 keys+=' Alt+O WaitFor=Alert Wait Enter WaitFor=Perlix_6.3.1_-_"Quiet" Alt+F X'
 
 env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \

@@ -58,7 +58,8 @@ TForm *GetOwningForm(TControl *Control)
 
 bool FilterDigitKey(char &Key)
 {
-    if ((Key >= '0' && Key <= '9') || Key == '\b')
+    if ((Key >= '0' && Key <= '9') || Key == '\b' || Key == '\x01' || Key == '\x03' ||
+        Key == '\x18')
         return true;
     Key = 0;
     return false;

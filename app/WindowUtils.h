@@ -24,7 +24,8 @@ void ShowHelpTopic(TForm *Owner, const AnsiString &Topic);
 // The control itself when it is a form, else its nearest parent form.
 TForm *GetOwningForm(TControl *Control);
 
-// Digits and backspace pass (true); any other key becomes 0 (false).
+// Digits, backspace and Ctrl+A, Ctrl+C and Ctrl+X (select, copy and cut
+// what is there) pass (true); any other key becomes 0 (false).
 bool FilterDigitKey(char &Key);
 // Removes every character but digits, the first point and backspace;
 // false when anything was removed. In fraction mode a text without a point

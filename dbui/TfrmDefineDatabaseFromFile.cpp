@@ -166,7 +166,11 @@ TfrmDefineDatabaseFromFile::TfrmDefineDatabaseFromFile(TComponent *AOwner, DataW
     chkOpenEnded->OnClick = [this](TObject *) { chkOpenEndedClick(); };
     lblLastAgeEnd = MakeLabel(this, this, 392, 38, 170, "End Age of La&st Age Group:");
     edtLastAgeEnd = MakeControl<TEdit>(this, this, 566, 34, 60, 22);
+    // Only digits are typed; Ctrl+A, Ctrl+C and Ctrl+X still select, copy
+    // and cut what is there.
     edtLastAgeEnd->OnKeyPress = [](TObject *, char &Key) {
+        if (Key == '\x01' || Key == '\x03' || Key == '\x18')
+            return;
         if (Key != '\b' && (Key < '0' || Key > '9'))
             Key = 0;
     };

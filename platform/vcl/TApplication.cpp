@@ -3,6 +3,7 @@
 #include "platform/vcl/TForm.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 
 #include <clocale>
@@ -43,7 +44,12 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
     if (DialogScript::Installed())
         return DialogScript::TakeAnswer(Shown);
 
-    QMessageBox Box;
+    // The box belongs to the window it speaks for: the window manager keeps
+    // it above that window and centres it there.
+    QWidget *Owner = QApplication::activeModalWidget();
+    if (!Owner)
+        Owner = QApplication::activeWindow();
+    QMessageBox Box(Owner);
     // A title and a close button, as every dialog has: no minimise or
     // maximise.
     Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -52,6 +58,10 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
     Box.setText(QString::fromStdString(Text));
     // What a box says (an address, a file name) can be selected and copied.
     Box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Held at the size its text needs: the window manager offers no
+    // resizing or maximising and draws no grip.
+    if (Box.layout())
+        Box.layout()->setSizeConstraint(QLayout::SetFixedSize);
     switch (Flags & 0xF0) {
     case MB_ICONERROR:
         Box.setIcon(QMessageBox::Critical);

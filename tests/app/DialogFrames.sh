@@ -3,8 +3,10 @@
 # (Xvfb and openbox), opens dialogs by their keys, and reads what the window
 # manager made of each with xprop: the dialog window type, transient for the
 # main window, the actions the window manager allows (resizing and
-# maximising only for a sizeable dialog) and its frame (a resize handle
-# along the bottom only for a sizeable dialog). Offscreen, where these tests usually run, no window
+# maximising only for a sizeable dialog), what it asks of the window
+# manager's buttons (no minimise or maximise) and its frame (a resize handle
+# along the bottom only for a sizeable dialog); a message box too, transient
+# for the window it belongs to. Offscreen, where these tests usually run, no window
 # manager draws anything, so only this shows the frames a user sees.
 # Usage: DialogFrames.sh <perlix_scripted> [screenshot folder]
 # Ends with 77 (skipped) when Xvfb, openbox or xprop is missing.
@@ -73,16 +75,20 @@ fail() {
   failed=1
 }
 
-# keys | title | sizeable
+# keys | title | sizeable | the window it belongs to, when not the main
+# one. The message box is the define window's refusal of OK with no column
+# chosen.
 cases=(
-  "Ctrl+D|Select Database|no"
-  "Alt+D E|Export Database|yes"
-  "Alt+H A|About Perlix|no"
+  "Ctrl+D|Select Database|no|"
+  "Alt+D E|Export Database|yes|"
+  "Alt+H A|About Perlix|no|"
+  "Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter WaitFor=Define_Database: Wait Alt+O|Cannot Define Database|no|Define Database: counts.csv"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r keys title sizeable <<<"$entry"
+  IFS='|' read -r keys title sizeable owner <<<"$entry"
   home=$scratch/home-${title// /}
-  mkdir -p "$home"
+  mkdir -p "$home/Documents"
+  printf '0,5,20,1000\n5,6,21,1100\n' >"$home/Documents/counts.csv"
   env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
     PERLIX_INPUT="$keys" "$program" >"$home/out.txt" 2>&1 &
   app=$!
@@ -99,13 +105,15 @@ for entry in "${cases[@]}"; do
       sleep 0.1
     done
     props=$(xprop -id "$dialog" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR _NET_WM_ALLOWED_ACTIONS \
-      _NET_FRAME_EXTENTS)
+      _NET_FRAME_EXTENTS _MOTIF_WM_HINTS)
     grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG' <<<"$props" ||
       fail "\"$title\" is not a dialog window: $props"
     transient=$(grep -o 'WM_TRANSIENT_FOR(WINDOW): window id # 0x[0-9a-f]*' <<<"$props" |
       grep -o '0x[0-9a-f]*$')
-    [ "$((transient))" = "$((main))" ] ||
-      fail "\"$title\" is transient for ${transient:-nothing}, not the main window $main"
+    over=$main
+    [ -n "$owner" ] && over=$(window_named "$owner")
+    [ "$((transient))" = "$((over))" ] ||
+      fail "\"$title\" is transient for ${transient:-nothing}, not its owner $over"
     # Openbox keeps a minimise and a close button on every dialog whatever
     # the window asks; a window of a fixed size it neither resizes nor
     # maximises.
@@ -117,6 +125,22 @@ for entry in "${cases[@]}"; do
         _NET_WM_ACTION_MAXIMIZE_VERT; do
         grep -q "$unwanted" <<<"$actions" && fail "\"$title\" allows $unwanted: $actions"
       done
+    fi
+    # What the window asks of the window manager (flags, functions,
+    # decorations): no minimise or maximise, neither as a function nor as
+    # a button, nor "all" of them. Openbox itself still offers a minimise
+    # on every dialog.
+    read -r mflags mfunctions mdecor _ < <(grep -o '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = .*' \
+      <<<"$props" | sed 's/.*= //; s/,//g')
+    if [ -z "${mdecor:-}" ]; then
+      fail "\"$title\" asks nothing of the window manager's buttons"
+    else
+      if [ $((mflags & 1)) -ne 0 ] && [ $((mfunctions & (1 | 8 | 16))) -ne 0 ]; then
+        fail "\"$title\" asks for minimising or maximising (functions $mfunctions)"
+      fi
+      if [ $((mflags & 2)) -ne 0 ] && [ $((mdecor & (1 | 32 | 64))) -ne 0 ]; then
+        fail "\"$title\" asks for a minimise or maximise button (decorations $mdecor)"
+      fi
     fi
     # left, right, top, bottom: a grip bar makes the bottom wider than the
     # sides.

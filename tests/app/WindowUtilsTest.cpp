@@ -34,7 +34,7 @@ TEST(WindowUtils, KeyAndNumberFilters)
     char Key = 'a';
     EXPECT_FALSE(FilterDigitKey(Key));
     EXPECT_EQ(Key, 0);
-    for (char Passing : {'0', '9', '\b'}) {
+    for (char Passing : {'0', '9', '\b', '\x01', '\x03', '\x18'}) {
         Key = Passing;
         EXPECT_TRUE(FilterDigitKey(Key));
         EXPECT_EQ(Key, Passing);

@@ -1092,3 +1092,55 @@ TEST_F(DefineDatabase, EachShowingStartsFromTheStoredLayout)
                                       "for more than one variable.");
     EXPECT_EQ(Db.Data(), Data);
 }
+
+// The boxes that take only digits (the end age of the last age group, a
+// value of a cohort variable) still take Ctrl+A, Ctrl+C and Ctrl+X: Ctrl+A
+// selects what is there so that the next digit replaces it, Ctrl+C types
+// nothing, Ctrl+X cuts; a letter is still not typed.
+TEST_F(DefineDatabase, CtrlASelectsTheTextOfABoxThatTakesOnlyDigits)
+{
+    const auto Check = [](TForm *Form, TEdit *Box) {
+        Box->SetFocus();
+        Box->SetText("45");
+        Box->SetSel(2, 2);
+        SimulatedInput::KeyWith(Form, ssCtrl, 'A');
+        EXPECT_EQ(Box->SelLength(), 2);
+        SimulatedInput::KeyWith(Form, ssCtrl, 'C');
+        EXPECT_EQ(Box->Text(), "45");
+        SimulatedInput::Text(Form, "7x");
+        EXPECT_EQ(Box->Text(), "7");
+        SimulatedInput::KeyWith(Form, ssCtrl, 'A');
+        SimulatedInput::KeyWith(Form, ssCtrl, 'X');
+        EXPECT_EQ(Box->Text(), "");
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> ShowAndCheck;
+    };
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    const Case Cases[] = {
+        {"end age of the last age group",
+         [&] {
+             Define(Input, [&] {
+                 SimulatedInput::Click(Window->chkOpenEnded);
+                 Check(Window.get(), Window->edtLastAgeEnd);
+                 SimulatedInput::Click(Window->btnCancel);
+             });
+         }},
+        {"value of a cohort variable",
+         [&] {
+             TdlgFormatEntry Entry(nullptr);
+             DialogScript::QueueModal([&](TForm *) {
+                 SimulatedInput::ActivateAndWait(&Entry);
+                 Check(&Entry, Entry.edtValue);
+                 SimulatedInput::Click(Entry.btnCancel);
+             });
+             EXPECT_EQ(Entry.Ask("", ""), mrCancel);
+         }},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.ShowAndCheck();
+    }
+}

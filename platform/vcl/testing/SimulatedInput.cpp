@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -110,9 +111,11 @@ void Key(TForm *Form, uint16_t VirtualKey, char Char) { KeyWith(Form, {}, Virtua
 
 namespace {
 
-// The window that takes a key of the form now: the focused one, else the
-// form's own.
-QWidget *KeyTarget(TForm *Form)
+QWidget *WindowOf(TForm *Form) { return Form->Widget()->window(); }
+
+// The widget that takes a key typed in the window now: the focused one,
+// else the window itself.
+QWidget *KeyTarget(QWidget *Window)
 {
     // A menu of the menu bar, open, takes the keys, as it grabs the
     // keyboard.
@@ -123,17 +126,16 @@ QWidget *KeyTarget(TForm *Form)
         if (qobject_cast<QMenuBar *>(Up))
             return Menu;
     }
-    QWidget *Window = Form->Widget()->window();
     QWidget *Target = QApplication::focusWidget();
     if (!Target || Target->window() != Window)
         Target = Window->focusWidget() ? Window->focusWidget() : Window;
     return Target;
 }
 
-void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
+void SendKey(QWidget *Window, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
              const QString &Typed)
 {
-    QWidget *Target = KeyTarget(Form);
+    QWidget *Target = KeyTarget(Window);
     // A key with Alt held is offered to the shortcuts first, as the window
     // system does: a menu bar's Alt+letter opens its menu.
     if (Type == QEvent::KeyPress && (Mods & Qt::AltModifier) && QtKey != Qt::Key_Alt &&
@@ -143,9 +145,7 @@ void SendKey(TForm *Form, QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mo
     QApplication::sendEvent(Target, &E);
 }
 
-} // namespace
-
-void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
+void KeyWithIn(QWidget *Window, TShiftState Shift, uint16_t VirtualKey, char Char)
 {
     struct Modifier
     {
@@ -161,7 +161,7 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
     Qt::KeyboardModifiers Held = Qt::NoModifier;
     for (const Modifier &M : Modifiers)
         if (Shift.Contains(M.Member)) {
-            SendKey(Form, QEvent::KeyPress, M.QtKey, Held, QString());
+            SendKey(Window, QEvent::KeyPress, M.QtKey, Held, QString());
             Held |= M.Flag;
         }
     int QtKey = QtKeyOf(VirtualKey, Char);
@@ -173,32 +173,16 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
     QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
     if (Shift.Contains(ssCtrl) && VirtualKey >= 'A' && VirtualKey <= 'Z')
         Typed = QString(QChar(VirtualKey - 'A' + 1));
-    SendKey(Form, QEvent::KeyPress, QtKey, Held, Typed);
-    SendKey(Form, QEvent::KeyRelease, QtKey, Held, Typed);
+    SendKey(Window, QEvent::KeyPress, QtKey, Held, Typed);
+    SendKey(Window, QEvent::KeyRelease, QtKey, Held, Typed);
     for (auto M = std::rbegin(Modifiers); M != std::rend(Modifiers); ++M)
         if (Shift.Contains(M->Member)) {
-            SendKey(Form, QEvent::KeyRelease, M->QtKey, Held, QString());
+            SendKey(Window, QEvent::KeyRelease, M->QtKey, Held, QString());
             Held &= ~M->Flag;
         }
 }
 
-void KeyDown(TForm *Form, uint16_t VirtualKey, char Char, bool Repeat)
-{
-    if (VirtualKey == VK_SPACE && Char == '\0')
-        Char = ' ';
-    QKeyEvent E(QEvent::KeyPress, QtKeyOf(VirtualKey, Char), Qt::NoModifier,
-                Char != '\0' ? QString(QChar(Char)) : QString(), Repeat);
-    QApplication::sendEvent(KeyTarget(Form), &E);
-}
-
-void KeyUp(TForm *Form, uint16_t VirtualKey)
-{
-    const int QtKey = QtKeyOf(VirtualKey, '\0');
-    QKeyEvent E(QEvent::KeyRelease, QtKey, Qt::NoModifier, QString());
-    QApplication::sendEvent(KeyTarget(Form), &E);
-}
-
-void Text(TForm *Form, const AnsiString &Chars)
+void TextIn(QWidget *Window, const AnsiString &Chars)
 {
     for (size_t I = 0; I < Chars.size(); ++I) {
         const char C = Chars[I];
@@ -209,8 +193,8 @@ void Text(TForm *Form, const AnsiString &Chars)
                    (static_cast<unsigned char>(Chars[I + N]) & 0xC0) == 0x80)
                 ++N;
             const QString Typed = QString::fromUtf8(Chars.data() + I, static_cast<qsizetype>(N));
-            SendKey(Form, QEvent::KeyPress, 0, Qt::NoModifier, Typed);
-            SendKey(Form, QEvent::KeyRelease, 0, Qt::NoModifier, Typed);
+            SendKey(Window, QEvent::KeyPress, 0, Qt::NoModifier, Typed);
+            SendKey(Window, QEvent::KeyRelease, 0, Qt::NoModifier, Typed);
             I += N - 1;
             continue;
         }
@@ -223,9 +207,74 @@ void Text(TForm *Form, const AnsiString &Chars)
             Vk = static_cast<uint16_t>(C);
         else if (C == '.')
             Vk = 0xBE;
-        Key(Form, Vk, C);
+        KeyWithIn(Window, {}, Vk, C);
     }
 }
+
+// The window a user's keys reach now: a pop-up list that grabs the
+// keyboard (the completions under a file name being typed), else the modal
+// window showing (a dialog of the program's or of Qt's own, such as the
+// file dialog), else the active window, else the fallback's. An open menu
+// takes them through KeyTarget.
+QWidget *WindowTakingKeys(TForm *Fallback)
+{
+    if (QWidget *Popup = QApplication::activePopupWidget(); Popup && !qobject_cast<QMenu *>(Popup))
+        return Popup;
+    if (QWidget *Modal = QApplication::activeModalWidget())
+        return Modal;
+    if (QWidget *Active = QApplication::activeWindow())
+        return Active;
+    return WindowOf(Fallback);
+}
+
+} // namespace
+
+void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char)
+{
+    KeyWithIn(WindowOf(Form), Shift, VirtualKey, Char);
+}
+
+bool DropDownShows()
+{
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (W->isVisible() && (W->windowFlags() & Qt::WindowDoesNotAcceptFocus) &&
+            W->windowHandle() && W->windowHandle()->isExposed())
+            return true;
+    return false;
+}
+
+AnsiString ActiveWindowTitle(TForm *Fallback)
+{
+    return WindowTakingKeys(Fallback)->windowTitle().toStdString();
+}
+
+void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, char Char)
+{
+    KeyWithIn(WindowTakingKeys(Fallback), Shift, VirtualKey, Char);
+}
+
+void TextToActiveWindow(TForm *Fallback, const AnsiString &Chars)
+{
+    TextIn(WindowTakingKeys(Fallback), Chars);
+}
+
+void KeyDown(TForm *Form, uint16_t VirtualKey, char Char, bool Repeat)
+{
+    if (VirtualKey == VK_SPACE && Char == '\0')
+        Char = ' ';
+    QKeyEvent E(QEvent::KeyPress, QtKeyOf(VirtualKey, Char), Qt::NoModifier,
+                Char != '\0' ? QString(QChar(Char)) : QString(), Repeat);
+    QApplication::sendEvent(KeyTarget(WindowOf(Form)), &E);
+}
+
+void KeyUp(TForm *Form, uint16_t VirtualKey)
+{
+    const int QtKey = QtKeyOf(VirtualKey, '\0');
+    QKeyEvent E(QEvent::KeyRelease, QtKey, Qt::NoModifier, QString());
+    QApplication::sendEvent(KeyTarget(WindowOf(Form)), &E);
+}
+
+void Text(TForm *Form, const AnsiString &Chars) { TextIn(WindowOf(Form), Chars); }
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -404,13 +453,12 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right, TShiftState Sh
 
 namespace {
 
-void SendSystemMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y,
-                     Qt::MouseButton Button, Qt::MouseButtons Held)
+void SendSystemMouse(QWidget *W, QEvent::Type Type, int32_t X, int32_t Y, Qt::MouseButton Button,
+                     Qt::MouseButtons Held)
 {
     // Events well apart in time: two presses are never one double click.
     static int Stamp = 0;
     Stamp += 10000;
-    QWidget *W = Control->Widget();
     QWindow *Window = W->window()->windowHandle();
     if (!Window)
         return;
@@ -420,7 +468,33 @@ void SendSystemMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y,
     QCoreApplication::processEvents();
 }
 
+void SendSystemMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y,
+                     Qt::MouseButton Button, Qt::MouseButtons Held)
+{
+    SendSystemMouse(Control->Widget(), Type, X, Y, Button, Held);
+}
+
 } // namespace
+
+void ClickInActiveWindow(TForm *Fallback, int32_t X, int32_t Y)
+{
+    // The window under the point hears it, a drop-down list over the
+    // window too.
+    QWidget *Window = WindowTakingKeys(Fallback);
+    const QPoint Global = Window->mapToGlobal(QPoint(X, Y));
+    if (QWidget *Over = QApplication::topLevelAt(Global))
+        Window = Over;
+    const QPoint Local = Window->mapFromGlobal(Global);
+    // The hand comes there first: the window system's own pointer too, or
+    // its late report of where that pointer is undoes the move.
+    QCursor::setPos(Window->screen(), Global);
+    QCoreApplication::processEvents();
+    SendSystemMouse(Window, QEvent::MouseMove, Local.x(), Local.y(), Qt::NoButton, Qt::NoButton);
+    SendSystemMouse(Window, QEvent::MouseButtonPress, Local.x(), Local.y(), Qt::LeftButton,
+                    Qt::LeftButton);
+    SendSystemMouse(Window, QEvent::MouseButtonRelease, Local.x(), Local.y(), Qt::LeftButton,
+                    Qt::NoButton);
+}
 
 void SystemMouseDown(TControl *Control, int32_t X, int32_t Y)
 {

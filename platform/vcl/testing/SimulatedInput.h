@@ -30,6 +30,17 @@ void Key(TForm *Form, uint16_t VirtualKey, char Char = '\0');
 // key carries them as a keyboard gives them (Shift+Tab as a back tab, a
 // letter with Ctrl as its control character).
 void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
+// Types a key, as KeyWith does, or each character of the text, as Text
+// does, into the window a user's keys reach now: the modal window showing
+// (a dialog of the program's, or of Qt's own such as the file dialog), else
+// the active window, else the fallback form's.
+void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
+void TextToActiveWindow(TForm *Fallback, const AnsiString &Chars);
+// The title of that window.
+AnsiString ActiveWindowTitle(TForm *Fallback);
+// Whether a window that takes no focus (a drop-down list) shows on the
+// screen now.
+bool DropDownShows();
 // A key pressed and held: its press alone, Repeat for the keyboard's
 // repeat of a key held down. KeyUp lets it go.
 void KeyDown(TForm *Form, uint16_t VirtualKey, char Char = '\0', bool Repeat = false);
@@ -78,6 +89,11 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShift
 void SystemMouseDown(TControl *Control, int32_t X, int32_t Y);
 void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
 void SystemMouseUp(TControl *Control, int32_t X, int32_t Y);
+// The mouse moved to (X, Y) of the client area of the window a user's keys
+// reach now (see KeyToActiveWindow) and its left button clicked there, as
+// the window system hands them to Qt: the window under the point hears
+// them (a drop-down list over the window too).
+void ClickInActiveWindow(TForm *Fallback, int32_t X, int32_t Y);
 // Clicks the middle of a list box's line with the mouse, the keys of Shift
 // held, after scrolling it into view: in a multi-select list Ctrl toggles
 // the line and Shift selects from the line last clicked without it.

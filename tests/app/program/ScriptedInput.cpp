@@ -59,30 +59,81 @@ ScriptedInput::ScriptedInput(const AnsiString &Keys)
     std::istringstream In(Keys);
     for (std::string Word; In >> Word;)
         FWords.push_back(Word);
-    if (FWords.empty())
-        return;
-    FTimer = std::make_unique<TTimer>(nullptr);
-    FTimer->SetInterval(100);
-    FTimer->OnTimer = [this](TObject *) { PlayNext(); };
-    FTimer->SetEnabled(true);
+    if (!FWords.empty())
+        Arm();
 }
 
 ScriptedInput::~ScriptedInput() = default;
 
+// Each word has a timer of its own: a word that opens a modal window plays
+// on until the window closes, and a timer whose call is still running does
+// not fire again, so the words for the window need the next timer.
+void ScriptedInput::Arm()
+{
+    auto Next = std::make_unique<TTimer>(nullptr);
+    Next->SetInterval(100);
+    Next->OnTimer = [this, Timer = Next.get()](TObject *) {
+        Timer->SetEnabled(false);
+        PlayNext();
+    };
+    Next->SetEnabled(true);
+    FTimers.push_back(std::move(Next));
+}
+
 void ScriptedInput::PlayNext()
 {
     TForm *Main = Application->MainForm();
-    if (FNext >= FWords.size() || !Main) {
-        FTimer->SetEnabled(false);
+    if (FNext >= FWords.size() || !Main)
         return;
-    }
     // The user first brings the main window forward, as a click on it
     // does: the splash screen may be the active window until it goes.
     if (FNext == 0)
         SimulatedInput::ActivateAndWait(Main);
     const std::string Word = FWords[FNext++];
+    // "WaitFor=Title" waits until the window that takes the keys has a
+    // title that starts so ("_" for a blank), as a user waits for a window
+    // to show before typing into it.
+    if (Word.rfind("WaitFor=", 0) == 0) {
+        std::string Title = Word.substr(8);
+        for (char &C : Title)
+            if (C == '_')
+                C = ' ';
+        if (SimulatedInput::ActiveWindowTitle(Main).rfind(Title, 0) != 0)
+            --FNext;
+        Arm();
+        return;
+    }
+    // "WaitForList" waits until a drop-down list shows.
+    if (Word == "WaitForList") {
+        if (!SimulatedInput::DropDownShows())
+            --FNext;
+        Arm();
+        return;
+    }
+    if (FNext < FWords.size())
+        Arm();
     if (Word == "CloseBox") {
         SimulatedInput::CloseBox(Main);
+        return;
+    }
+    // "Wait" gives the program a tenth of a second more: a window that a
+    // button opens once its press has shown opens that late.
+    if (Word == "Wait")
+        return;
+    // "Click=X,Y" clicks there in the window.
+    if (Word.rfind("Click=", 0) == 0) {
+        int X = 0, Y = 0;
+        if (std::sscanf(Word.c_str() + 6, "%d,%d", &X, &Y) != 2) {
+            std::fprintf(stderr, "PERLIX_INPUT: \"%s\" names no point\n", Word.c_str());
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        SimulatedInput::ClickInActiveWindow(Main, X, Y);
+        return;
+    }
+    // "Text=..." types the characters after the sign.
+    if (Word.rfind("Text=", 0) == 0) {
+        SimulatedInput::TextToActiveWindow(Main, Word.substr(5));
         return;
     }
     TShiftState Shift;
@@ -102,5 +153,5 @@ void ScriptedInput::PlayNext()
         std::fflush(stderr);
         std::_Exit(2);
     }
-    SimulatedInput::KeyWith(Main, Shift, Key, Shift.Contains(ssCtrl) ? '\0' : Typed);
+    SimulatedInput::KeyToActiveWindow(Main, Shift, Key, Shift.Contains(ssCtrl) ? '\0' : Typed);
 }

@@ -41,6 +41,7 @@ TApplication *Application = &TheApplication;
 int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Caption, uint32_t Flags)
 {
     TShownMessage Shown{Caption, Text, Flags};
+    TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::Installed())
         return DialogScript::TakeAnswer(Shown);
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -361,7 +362,10 @@ void TForm::SetActiveControl(TWinControl *Value)
 
 void TForm::PlaceOnScreen()
 {
-    if (Parent() || FNoActivate || FWidget->isMaximized() || FWidget->isFullScreen())
+    // A drop-down places itself under its control; a window shown without
+    // activation that asks for a place (a splash screen) gets it.
+    if (Parent() || (FNoActivate && FPosition == poDesigned) || FWidget->isMaximized() ||
+        FWidget->isFullScreen())
         return;
     const QRect Frame = FWidget->frameGeometry();
     const int32_t FrameWidth = std::max<int32_t>(Frame.width() - FWidget->width(), 0);
@@ -508,6 +512,19 @@ void TForm::DoShow()
         FActiveControl->SetFocus();
 }
 
+void TForm::GiveWayToModalWindow(const TForm *Modal)
+{
+    // A window that stays on top without taking the focus (the splash
+    // screen) would cover the modal window the user must answer: it closes.
+    std::vector<TForm *> Covering;
+    for (const auto &[Widget, Form] : Forms())
+        if (Form != Modal && Form->FNoActivate && Form->FFormStyle == fsStayOnTop &&
+            !Form->Parent() && Widget->isVisible())
+            Covering.push_back(Form);
+    for (TForm *Form : Covering)
+        Form->Close();
+}
+
 int32_t TForm::ShowModal()
 {
     FModalResult = mrNone;
@@ -519,6 +536,7 @@ int32_t TForm::ShowModal()
         Holder->Perform(WM_CANCELMODE);
     }
     FWidget->setWindowModality(Qt::ApplicationModal);
+    GiveWayToModalWindow(this);
     Show();
     NoteActivation(this);
     std::function<void(TForm *)> Action;

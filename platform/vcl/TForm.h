@@ -41,6 +41,10 @@ public:
     explicit TForm(TComponent *AOwner);
     ~TForm() override;
 
+    // Closes the windows that stay on top without taking the focus, so
+    // that they do not cover a modal window (null: a message box) opening.
+    static void GiveWayToModalWindow(const TForm *Modal);
+
     const AnsiString &Caption() const { return FCaption; }
     void SetCaption(const AnsiString &Value);
 

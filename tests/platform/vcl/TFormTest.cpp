@@ -364,3 +364,54 @@ TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)
 }
 
 } // namespace
+
+// A window that stays on top without taking the focus (the splash screen)
+// is centred on the main window as it asks, while a drop-down keeps the
+// place its control gives it; the splash closes when a modal window or a
+// message box opens, rather than cover what the user must answer.
+TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 600, 400);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    TForm DropDown(nullptr);
+    DropDown.SetBorderStyle(bsNone);
+    DropDown.SetShowWithoutActivation(true);
+    DropDown.SetBounds(7, 9, 50, 40);
+    DropDown.Show();
+    EXPECT_EQ(DropDown.Left(), 7);
+    EXPECT_EQ(DropDown.Top(), 9);
+    DropDown.Hide();
+    for (const char *Opener : {"a modal window", "a message box"}) {
+        SCOPED_TRACE(Opener);
+        TForm Splash(nullptr);
+        Splash.SetBorderStyle(bsNone);
+        Splash.SetFormStyle(fsStayOnTop);
+        Splash.SetShowWithoutActivation(true);
+        Splash.SetPosition(poMainFormCenter);
+        Splash.SetBounds(0, 0, 200, 100);
+        bool Closed = false;
+        Splash.OnClose = [&](TObject *, TCloseAction &) { Closed = true; };
+        Splash.Show();
+        // Centred on the main window's frame, which the window system may
+        // draw a little wider on one side than the other.
+        EXPECT_NEAR(Splash.Left(), Main.Left() + (Main.Width() - 200) / 2, 8);
+        EXPECT_NEAR(Splash.Top(), Main.Top() + (Main.Height() - 100) / 2, 8);
+        ASSERT_TRUE(Splash.Visible());
+        if (std::string(Opener) == "a modal window") {
+            Dialog D;
+            bool CoveredWhileShown = true;
+            DialogScript::QueueModal([&](TForm *) { CoveredWhileShown = Splash.Visible(); });
+            D.ShowModal();
+            EXPECT_FALSE(CoveredWhileShown);
+        } else {
+            DialogScript::QueueAnswer(IDOK);
+            Application->MessageBox("Done.", "Perlix", MB_OK);
+        }
+        EXPECT_TRUE(Closed);
+        EXPECT_FALSE(Splash.Visible());
+    }
+    Application->SetMainForm(MainBefore);
+}

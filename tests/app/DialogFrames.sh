@@ -13,46 +13,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-for tool in Xvfb openbox xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-frames-XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# A display of our own: Xvfb picks a free number and writes it.
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "SKIPPED: Xvfb did not start"
-  cat "$scratch/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$(head -n1 "$scratch/display")"
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+source "$(dirname "$0")/XSession.sh" frames
 
 # The id of the client window whose title is exactly $1, waiting for it.
 window_named() {

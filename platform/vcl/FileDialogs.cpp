@@ -13,6 +13,7 @@
 AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, TForm *Owner)
 {
     AnsiString Chosen;
+    TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::TakeFileName(Chosen) || DialogScript::Installed())
         return Chosen;
     return QFileDialog::getExistingDirectory(Owner ? Owner->Widget() : nullptr,
@@ -60,10 +61,10 @@ AnsiString StartPath(const AnsiString &FileName)
     return FileDialogFolder() + Name;
 }
 
-// Shows the dialog to the script's log, and remembers the folder of the
-// chosen file.
+// Shows the dialog to the script's log; a splash screen gives way to it.
 void Note(const AnsiString &Title, const AnsiString &Start, const AnsiString &Filter)
 {
+    TForm::GiveWayToModalWindow(nullptr);
     DialogScript::NoteFileDialog({Title, Start, QtFilter(Filter).toStdString()});
 }
 

@@ -367,8 +367,8 @@ TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)
 
 // A window that stays on top without taking the focus (the splash screen)
 // is centred on the main window as it asks, while a drop-down keeps the
-// place its control gives it; the splash closes when a modal window or a
-// message box opens, rather than cover what the user must answer.
+// place its control gives it; the splash closes when a modal window, a
+// message box or a file or folder dialog opens, rather than cover what the user must answer.
 TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
 {
     TForm Main(nullptr);
@@ -384,7 +384,8 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
     EXPECT_EQ(DropDown.Left(), 7);
     EXPECT_EQ(DropDown.Top(), 9);
     DropDown.Hide();
-    for (const char *Opener : {"a modal window", "a message box"}) {
+    for (const char *Opener :
+         {"a modal window", "a message box", "a file dialog", "a folder dialog"}) {
         SCOPED_TRACE(Opener);
         TForm Splash(nullptr);
         Splash.SetBorderStyle(bsNone);
@@ -406,9 +407,16 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
             DialogScript::QueueModal([&](TForm *) { CoveredWhileShown = Splash.Visible(); });
             D.ShowModal();
             EXPECT_FALSE(CoveredWhileShown);
-        } else {
+        } else if (std::string(Opener) == "a message box") {
             DialogScript::QueueAnswer(IDOK);
             Application->MessageBox("Done.", "Perlix", MB_OK);
+        } else if (std::string(Opener) == "a file dialog") {
+            TOpenDialog Open(nullptr);
+            DialogScript::QueueFileName("/data/in.txt");
+            EXPECT_TRUE(Open.Execute());
+        } else {
+            DialogScript::QueueFileName("/data");
+            EXPECT_EQ(SelectDirectory("Folder", "", nullptr), "/data");
         }
         EXPECT_TRUE(Closed);
         EXPECT_FALSE(Splash.Visible());

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
@@ -230,15 +231,29 @@ void KqIOInterface::PutInPlace(const char *target, const char *written)
 
 void KqIOInterface::RemoveAbandonedFiles(const char *directory, const char *prefix)
 {
+    RemoveAbandonedFiles(directory, {prefix});
+}
+
+void KqIOInterface::RemoveAbandonedFiles(const char *directory,
+                                         std::initializer_list<const char *> prefixes)
+{
+    std::vector<std::string> starts;
+    for (const char *prefix : prefixes)
+        if (prefix != nullptr && *prefix != '\0')
+            starts.emplace_back(prefix);
+    if (starts.empty())
+        return;
     std::error_code error;
     std::filesystem::directory_iterator entries(
         directory && *directory ? directory : os::TempDirectory(), error);
     if (error)
         return;
-    const std::string start = prefix ? prefix : "";
     for (const std::filesystem::directory_entry &entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (start.empty() || name.rfind(start, 0) != 0 || !entry.is_regular_file(error))
+        const bool named = std::any_of(starts.begin(), starts.end(), [&](const std::string &start) {
+            return name.rfind(start, 0) == 0;
+        });
+        if (!named || !entry.is_regular_file(error))
             continue;
         const std::string path = entry.path().string();
         try {

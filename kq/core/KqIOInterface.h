@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "kq/core/KqStreamInterface.h"
 
@@ -107,6 +108,9 @@ public:
     // living process uses: the maker of such a file keeps a write lock on
     // it for as long as it works with it. Errors are ignored.
     static void RemoveAbandonedFiles(const char *directory, const char *prefix);
+    // The same for several prefixes, in one reading of the directory.
+    static void RemoveAbandonedFiles(const char *directory,
+                                     std::initializer_list<const char *> prefixes);
     static void Copy(const char *destination, const char *source, KqProgressInterface &progress);
     // Moves count bytes inside one stream; the ranges may overlap.
     static void CopyBlock(KqIOInterface &stream, nativeint destinationOffset,

@@ -619,21 +619,30 @@ bool KqFile::GetIndexFileExists(uint16_t fieldNumber)
     });
 }
 
+int64_t KqFile::LastRecordsChange()
+{
+    KqFileName structure(m_fileName);
+    structure.SetExtension(".kqs");
+    return std::max(os::PathModificationTime(GetFileName()),
+                    os::PathModificationTime(structure.GetFullPath()));
+}
+
+int64_t KqFile::IndexFileTime(uint16_t fieldNumber)
+{
+    KqString name;
+    return os::PathModificationTime(GetIndexFileName(fieldNumber, name));
+}
+
 bool KqFile::GetIndexFileIsCurrent(uint16_t fieldNumber)
 {
     return KqWithCallpath("GetIndexFileIsCurrent()", kClassName, [&] {
-        KqString name;
-        int64_t built = os::PathModificationTime(GetIndexFileName(fieldNumber, name));
+        int64_t built = IndexFileTime(fieldNumber);
         if (built < 0)
             return false;
         // An index file written no later than the data or the structure
         // was changed was built for other records: a writer that changed a
         // record and died before it wrote its indexes leaves one behind.
-        KqFileName structure(m_fileName);
-        structure.SetExtension(".kqs");
-        int64_t changed = std::max(os::PathModificationTime(GetFileName()),
-                                   os::PathModificationTime(structure.GetFullPath()));
-        return built > changed;
+        return built > LastRecordsChange();
     });
 }
 
@@ -820,15 +829,19 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
         // one reading of them when there are several; a field the shared
         // build leaves without one is built on its own there.
         // Each field's index file, whether there and whether current, looked
-        // at once: the loop deletes no other field's file.
+        // at once: the loop deletes no other field's file. The data and
+        // structure files are looked at once for them all, and each index
+        // file once, since a small database's open is mostly such looks.
         std::vector<uint16_t> toBuild;
         std::vector<bool> existing(m_fields.size(), false);
         std::vector<bool> currentFiles(m_fields.size(), false);
+        const int64_t changed = indexedCount > 0 ? LastRecordsChange() : 0;
         for (size_t j = 0; indexedCount > 0 && j < m_fields.size() && goOn; ++j) {
             KqField &field = *m_fields[static_cast<int32_t>(j)];
             uint16_t number = static_cast<uint16_t>(j);
-            existing[j] = GetIndexFileExists(number);
-            currentFiles[j] = existing[j] && GetIndexFileIsCurrent(number);
+            const int64_t built = IndexFileTime(number);
+            existing[j] = built >= 0;
+            currentFiles[j] = existing[j] && built > changed;
             if (field.GetIndexCount() == 0 || field.GetIsMapped() || field.GetType() == 'B')
                 continue;
             if (!rebuild && (m_indexes[number] != nullptr || currentFiles[j]))

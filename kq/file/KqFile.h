@@ -287,6 +287,10 @@ private:
     KqIndex *MaintainedIndex(uint16_t fieldNumber);
     // Forgets a field's index and deletes its file.
     void DropIndex(uint16_t fieldNumber);
+    // The last modification of the data or the structure file, and of a
+    // field's index file (-1 when there is none), in nanoseconds.
+    int64_t LastRecordsChange();
+    int64_t IndexFileTime(uint16_t fieldNumber);
     // While indexing is on, applies a record change to the index of every
     // indexed field that keeps one (change(index, fieldNumber)); a blob
     // field's index is dropped instead.

@@ -815,9 +815,8 @@ void TXDFile::RemoveAbandonedSortFiles()
     KqString directory(name.GetLocation());
     m_fileNameOnly = name.GetFileName();
     m_fileNameOnly << name.GetExtension();
-    KqIOInterface::RemoveAbandonedFiles(directory, SortFilePrefix());
-    KqIOInterface::RemoveAbandonedFiles(directory, IndexFilePrefix());
-    KqIOInterface::RemoveAbandonedFiles(directory, KqSort::kRunPrefix);
+    KqIOInterface::RemoveAbandonedFiles(directory,
+                                        {SortFilePrefix(), IndexFilePrefix(), KqSort::kRunPrefix});
 }
 
 void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -60,11 +60,21 @@ namespace {
 // would be made without it.
 mode_t CurrentUmask()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    // One read: the report is short, and this runs for each file saved.
+    char text[4096];
+    ssize_t length = -1;
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        do
+            length = ::read(fd, text, sizeof text - 1);
+        while (length < 0 && errno == EINTR);
+        ::close(fd);
+    }
+    if (length > 0) {
+        text[length] = '\0';
+        const char *line = std::strstr(text, "\nUmask:");
+        if (line != nullptr)
+            return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777);
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);

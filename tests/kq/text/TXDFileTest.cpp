@@ -3,6 +3,7 @@
 #include "TextTestFiles.h"
 
 #include "kq/core/KqDate.h"
+#include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqLRECLException.h"
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using texttest::AddFields;
 
@@ -281,6 +283,44 @@ TEST_F(TXDFileTest, WalkingTheRecords)
     file.GotoRecord(2, record.get());
     EXPECT_EQ(record->GetLong(0), 2);
     EXPECT_EQ(file.GetCurrentRecordNumber(), 2);
+}
+
+// The files a sort, an index save or a sort run of this data file left
+// behind when their maker died go when the file is opened; those whose
+// maker still works (it holds a write lock) and every other file stay.
+TEST_F(TXDFileTest, OpenRemovesOnlyTheAbandonedWorkFilesOfItsData)
+{
+    WriteStructure(6);
+    WriteWholeFile(DataName(), "001abc\n");
+    struct Case
+    {
+        const char *name;
+        bool held;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"data.txd~sortA1b2C3", false, false},
+        {"data.txd~indexA1b2C3", false, false},
+        {"QVsrtA1b2C3", false, false},
+        {"data.txd~sortD4e5F6", true, true},
+        {"data.txd~indexD4e5F6", true, true},
+        {"QVsrtD4e5F6", true, true},
+        {"other.txd~sortA1b2C3", false, true},
+        {"data.txd~keepA1b2C3", false, true},
+        {"notes.txt", false, true},
+    };
+    std::vector<std::unique_ptr<KqIO>> makers;
+    for (const Case &c : cases) {
+        WriteWholeFile(scratch / c.name, "work");
+        if (c.held) {
+            makers.push_back(
+                std::make_unique<KqIO>((scratch / c.name).c_str(), KQIO_READ | KQIO_WRITE));
+            makers.back()->Lock(KQLOCK_WRITE, 0, 0);
+        }
+    }
+    TXDFile file(DataName().c_str());
+    for (const Case &c : cases)
+        EXPECT_EQ(std::filesystem::exists(scratch / c.name), c.stays) << c.name;
 }
 
 // A file made and written through the record operations, byte for byte.

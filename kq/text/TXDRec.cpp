@@ -49,6 +49,27 @@ bool IsAllDigits(const char *text, int count)
 bool IsPrintable(unsigned char c) { return c >= 32 && c < 127; }
 
 using txd::LeadingInteger;
+
+// Copies the few bytes of a field's text as two moves of a fixed width that
+// overlap, where a call to the library's copy, which first works out which
+// copy suits the size, costs more than the copy.
+inline void CopyFew(char *to, const char *from, size_t count)
+{
+    auto twoMoves = [&](auto word) {
+        constexpr size_t kWidth = sizeof word;
+        decltype(word) last;
+        std::memcpy(&word, from, kWidth);
+        std::memcpy(&last, from + count - kWidth, kWidth);
+        std::memcpy(to, &word, kWidth);
+        std::memcpy(to + count - kWidth, &last, kWidth);
+    };
+    if (count >= 8 && count <= 16)
+        twoMoves(uint64_t{});
+    else if (count >= 4 && count < 8)
+        twoMoves(uint32_t{});
+    else
+        std::memcpy(to, from, count);
+}
 } // namespace
 
 int TXDRec::EolBytes(int16_t eolKind)
@@ -116,7 +137,7 @@ inline TXDRec::Span TXDRec::SpanOf(const KqField &field, int32_t dataLength)
 
 inline void TXDRec::CopyText(const char *from, const Span &span, char *buffer, bool trim)
 {
-    std::memcpy(buffer, from, static_cast<size_t>(span.avail));
+    CopyFew(buffer, from, static_cast<size_t>(span.avail));
     if (span.avail < span.length)
         std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
     int32_t end = span.length;

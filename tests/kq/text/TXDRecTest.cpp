@@ -479,9 +479,13 @@ TEST_F(TXDRecTest, EveryGetterReadsTheTextTheLineHolds)
     AddFields(layout, {{"whole", 'N', 0, 16, 0},
                        {"widest", 'N', 16, 31, 0},
                        {"wide", 'N', 47, 32, 0},
-                       {"across", 'I', 79, 6, 0},
-                       {"beyond", 'I', 84, 4, 0}});
-    TXDRec line(layout, nullptr, 84, TXDRec::kEolCRLF); // 82 bytes of data: "across" holds 3
+                       {"four", 'I', 79, 4, 0},
+                       {"seven", 'I', 83, 7, 0},
+                       {"eight", 'I', 90, 8, 0},
+                       {"nine", 'N', 98, 9, 0},
+                       {"across", 'I', 107, 6, 0},
+                       {"beyond", 'I', 111, 4, 0}});
+    TXDRec line(layout, nullptr, 112, TXDRec::kEolCRLF); // 110 bytes of data: "across" holds 3
     const uint16_t kWide = 2;
     const std::string texts[] = {"",
                                  "0",

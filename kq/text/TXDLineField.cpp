@@ -46,22 +46,7 @@ bool TXDLineField::Text(const char *line, char *text) const
 
 bool TXDLineField::PlainDigits(const char *line, long long &value) const
 {
-    // The text txd::PlainDigits takes: 1 to 15 digits, then only blanks.
-    const char *bytes = line + m_offset;
-    long long result = 0;
-    int32_t n = 0;
-    for (; n < m_avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n) {
-        if (n == 15)
-            return false;
-        result = result * 10 + (bytes[n] - '0');
-    }
-    if (n == 0)
-        return false;
-    for (int32_t blank = n; blank < m_avail; ++blank)
-        if (bytes[blank] != kBlank)
-            return false;
-    value = result;
-    return true;
+    return txd::PlainDigitsInPlace(line + m_offset, m_avail, value);
 }
 
 int32_t TXDLineField::Long(const char *line) const

@@ -31,6 +31,28 @@ inline bool PlainDigits(const char *text, long long &value)
     return true;
 }
 
+// The same value read in place from a field's bytes, of which the line holds
+// avail: 1 to 15 digits from the first byte and only blanks after them, the
+// text PlainDigits takes once the trailing blanks are gone; false for any
+// other bytes.
+inline bool PlainDigitsInPlace(const char *bytes, int32_t avail, long long &value)
+{
+    long long result = 0;
+    int32_t n = 0;
+    for (; n < avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n) {
+        if (n == 15)
+            return false;
+        result = result * 10 + (bytes[n] - '0');
+    }
+    if (n == 0)
+        return false;
+    for (int32_t blank = n; blank < avail; ++blank)
+        if (bytes[blank] != ' ')
+            return false;
+    value = result;
+    return true;
+}
+
 // The text of a field of length bytes of which the line holds the first
 // avail, as the record reads it for a number: those bytes, blanks for the
 // rest, trailing blanks dropped, NUL-terminated. Length is below

@@ -49,6 +49,27 @@ bool IsAllDigits(const char *text, int count)
 bool IsPrintable(unsigned char c) { return c >= 32 && c < 127; }
 
 using txd::LeadingInteger;
+
+// Copies the few bytes of a field's text as two moves of a fixed width that
+// overlap, where a call to the library's copy, which first works out which
+// copy suits the size, costs more than the copy.
+inline void CopyFew(char *to, const char *from, size_t count)
+{
+    auto twoMoves = [&](auto word) {
+        constexpr size_t kWidth = sizeof word;
+        decltype(word) last;
+        std::memcpy(&word, from, kWidth);
+        std::memcpy(&last, from + count - kWidth, kWidth);
+        std::memcpy(to, &word, kWidth);
+        std::memcpy(to + count - kWidth, &last, kWidth);
+    };
+    if (count >= 8 && count <= 16)
+        twoMoves(uint64_t{});
+    else if (count >= 4 && count < 8)
+        twoMoves(uint32_t{});
+    else
+        std::memcpy(to, from, count);
+}
 } // namespace
 
 int TXDRec::EolBytes(int16_t eolKind)
@@ -105,40 +126,73 @@ void TXDRec::Clear()
     }
 }
 
-// Inline: a span returned from a call was filled member by member on the
-// stack and read back whole, and every field read waited for the stores.
-inline TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
+inline TXDRec::Span TXDRec::SpanOf(const KqField &field, int32_t dataLength)
 {
-    KqField &field = *GetFields()[fieldNumber];
     // A length below 0, from a damaged structure file, must not take the
     // field outside its line: such a field holds nothing.
     const int32_t length = std::max<int32_t>(field.GetLength(), 0);
     const int32_t offset = std::max<int32_t>(field.GetByteOffset(), 0);
-    return Span{offset, std::clamp(GetDataLength() - offset, 0, length), length};
+    return Span{offset, std::clamp(dataLength - offset, 0, length), length};
+}
+
+inline void TXDRec::CopyText(const char *from, const Span &span, char *buffer, bool trim)
+{
+    CopyFew(buffer, from, static_cast<size_t>(span.avail));
+    if (span.avail < span.length)
+        std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
+    int32_t end = span.length;
+    if (trim) {
+        // The blanks are found in the line, not in the copy just made.
+        end = span.avail;
+        while (end > 0 && from[end - 1] == kBlank)
+            --end;
+    }
+    buffer[end] = '\0';
+}
+
+// Inline: a span returned from a call was filled member by member on the
+// stack and read back whole, and every field read waited for the stores.
+inline TXDRec::Span TXDRec::FieldSpan(uint16_t fieldNumber)
+{
+    return SpanOf(*GetFields()[fieldNumber], GetDataLength());
+}
+
+inline bool TXDRec::FindSpan(uint16_t fieldNumber, Span &span)
+{
+    KqPointerVector<KqField> &fields = GetFields();
+    const int64_t position = static_cast<int64_t>(fieldNumber) - fields.GetLowerBound();
+    if (position < 0 || static_cast<uint64_t>(position) >= fields.size())
+        return false;
+    span = SpanOf(**(fields.begin() + position), GetDataLength());
+    return true;
+}
+
+inline bool TXDRec::PlainNumber(uint16_t fieldNumber, long long &value)
+{
+    Span span;
+    // A field too wide for the buffer is refused by the full read.
+    return FindSpan(fieldNumber, span) && static_cast<uint32_t>(span.length) + 1 <= kNumberBuffer &&
+           txd::PlainDigitsInPlace(GetLine() + span.offset, span.avail, value);
 }
 
 // ---- Text --------------------------------------------------------------------------
 
 void TXDRec::GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool trim)
 {
+    // A field of the layout into a buffer that holds it cannot fail, and
+    // is read without the handler that a refusal needs.
+    Span span;
+    if (FindSpan(fieldNumber, span) && length >= static_cast<uint32_t>(span.length) + 1) {
+        CopyText(GetLine() + span.offset, span, buffer, trim);
+        return;
+    }
     KqWithCallpath("GetAlpha()", kClassName, [&] {
-        Span span = FieldSpan(fieldNumber);
+        span = FieldSpan(fieldNumber);
         if (length < static_cast<uint32_t>(span.length) + 1)
             KqThrowException(
                 "Buffer %d too small in GetAlpha() of TXDRec; need buffer length of %d", kClassName,
                 static_cast<int>(length), span.length + 1);
-        const char *from = GetLine() + span.offset;
-        std::memcpy(buffer, from, static_cast<size_t>(span.avail));
-        if (span.avail < span.length)
-            std::memset(buffer + span.avail, kBlank, static_cast<size_t>(span.length - span.avail));
-        int32_t end = span.length;
-        if (trim) {
-            // The blanks are found in the line, not in the copy just made.
-            end = span.avail;
-            while (end > 0 && from[end - 1] == kBlank)
-                --end;
-        }
-        buffer[end] = '\0';
+        CopyText(GetLine() + span.offset, span, buffer, trim);
     });
 }
 
@@ -209,6 +263,9 @@ void TXDRec::PutNumberText(uint16_t fieldNumber, const char *text)
 
 int32_t TXDRec::GetLong(uint16_t fieldNumber)
 {
+    long long value = 0;
+    if (PlainNumber(fieldNumber, value))
+        return static_cast<int32_t>(value);
     return KqWithCallpath("GetLong()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
@@ -219,6 +276,9 @@ int32_t TXDRec::GetLong(uint16_t fieldNumber)
 
 int16_t TXDRec::GetShort(uint16_t fieldNumber)
 {
+    long long value = 0;
+    if (PlainNumber(fieldNumber, value))
+        return static_cast<int16_t>(value);
     return KqWithCallpath("GetShort()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
@@ -229,6 +289,9 @@ int16_t TXDRec::GetShort(uint16_t fieldNumber)
 
 uint32_t TXDRec::GetUnsignedLong(uint16_t fieldNumber)
 {
+    long long value = 0;
+    if (PlainNumber(fieldNumber, value))
+        return static_cast<uint32_t>(value);
     return KqWithCallpath("GetUnsignedLong()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
@@ -239,6 +302,9 @@ uint32_t TXDRec::GetUnsignedLong(uint16_t fieldNumber)
 
 uint16_t TXDRec::GetUnsignedShort(uint16_t fieldNumber)
 {
+    long long value = 0;
+    if (PlainNumber(fieldNumber, value))
+        return static_cast<uint16_t>(value);
     return KqWithCallpath("GetUnsignedShort()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')
@@ -249,6 +315,9 @@ uint16_t TXDRec::GetUnsignedShort(uint16_t fieldNumber)
 
 double TXDRec::GetNumber(uint16_t fieldNumber)
 {
+    long long value = 0;
+    if (PlainNumber(fieldNumber, value))
+        return static_cast<double>(value);
     return KqWithCallpath("GetNumber()", kClassName, [&] {
         char text[kNumberBuffer];
         if (*ReadText(fieldNumber, text, sizeof text) == '\0')

@@ -102,7 +102,21 @@ private:
         int32_t avail;
         int32_t length;
     };
+    // The part of a field that a line of dataLength bytes holds.
+    static inline Span SpanOf(const KqField &field, int32_t dataLength);
     inline Span FieldSpan(uint16_t fieldNumber);
+    // The same without raising: false for a field number outside the
+    // layout, which the getters then refuse with their call trail.
+    inline bool FindSpan(uint16_t fieldNumber, Span &span);
+    // The value of a number field read in place, when its text is plain
+    // digits and the field fits a number's buffer: no copy and no handler
+    // for the common field. False for any other field, which the getters
+    // read (or refuse) through its text.
+    inline bool PlainNumber(uint16_t fieldNumber, long long &value);
+    // A field's text into a buffer that holds its length and a NUL: the
+    // bytes the line holds, blanks for those it lacks, and the NUL after
+    // the whole field or, trimmed, after its last byte that is not a blank.
+    static inline void CopyText(const char *from, const Span &span, char *buffer, bool trim);
     // The trimmed text of a field into a buffer of the given size.
     const char *ReadText(uint16_t fieldNumber, char *buffer, uint32_t size);
     // Stores a number's text, refused like any text too long for the field.

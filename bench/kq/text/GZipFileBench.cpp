@@ -90,6 +90,12 @@ void CopyTrimmed(const char *from, int length, char *to)
     to[length] = '\0';
 }
 
+// The blocks differ on purpose: the file reads 16,000 bytes a call, which
+// zlib inflates through its own buffer in the steps a read of one line
+// takes (so that a damaged stream gives the lines it always gave), where
+// this side's blocks are inflated straight into place. That costs the file
+// side some 35 instructions a line in zlib (568 against 533) and a copy out
+// of zlib's buffer: part of the pair's ratio that no record layer can win.
 void BM_PlainGzread(benchmark::State &state)
 {
     const std::string name = Directory() / "lines.gz";

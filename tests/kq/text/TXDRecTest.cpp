@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using texttest::AddFields;
@@ -463,6 +466,151 @@ TEST_F(TXDRecTest, AFieldPastTheLineHoldsOnlyWhatTheLineHolds)
     EXPECT_STREQ(text, "      ");
     EXPECT_TRUE(line.GetIsBlank(2));
     EXPECT_EQ(line.GetLong(2), INT32_MIN);
+}
+
+// Every getter gives what the text the line holds gives through the C
+// library, whatever that text is, in a field the line holds whole, in the
+// widest field a number's text may have, in one the line holds in part and
+// in one past its end; a field wider than a number's text is refused for a
+// number. The record is reused from line to line.
+TEST_F(TXDRecTest, EveryGetterReadsTheTextTheLineHolds)
+{
+    KqPointerVector<KqField> layout;
+    AddFields(layout, {{"whole", 'N', 0, 16, 0},
+                       {"widest", 'N', 16, 31, 0},
+                       {"wide", 'N', 47, 32, 0},
+                       {"four", 'I', 79, 4, 0},
+                       {"seven", 'I', 83, 7, 0},
+                       {"eight", 'I', 90, 8, 0},
+                       {"nine", 'N', 98, 9, 0},
+                       {"across", 'I', 107, 6, 0},
+                       {"beyond", 'I', 111, 4, 0}});
+    TXDRec line(layout, nullptr, 112, TXDRec::kEolCRLF); // 110 bytes of data: "across" holds 3
+    const uint16_t kWide = 2;
+    const std::string texts[] = {"",
+                                 "0",
+                                 "7",
+                                 "42",
+                                 "0042",
+                                 " 42",
+                                 "42 ",
+                                 "-7",
+                                 "+7",
+                                 "-0",
+                                 "12ab",
+                                 "12 3",
+                                 "ab",
+                                 "2.5",
+                                 "2.5e3",
+                                 "1e999",
+                                 "nan",
+                                 "\t5",
+                                 "5\t",
+                                 "65536",
+                                 "2147483648",
+                                 "4294967296",
+                                 "99999999999",
+                                 "000000000000000",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 std::string("12\0 9", 5),
+                                 std::string("\0 1", 3),
+                                 "  "};
+    for (const std::string &text : texts) {
+        std::string data(static_cast<size_t>(line.GetDataLength()), ' ');
+        for (KqField *field : layout) {
+            const size_t offset = static_cast<size_t>(field->GetByteOffset());
+            if (offset < data.size())
+                data.replace(offset, std::min(text.size(), data.size() - offset),
+                             text.substr(0, data.size() - offset));
+        }
+        line.SetRecordData(data.data());
+        for (uint16_t n = 0; n < layout.size(); ++n) {
+            SCOPED_TRACE("field " + std::to_string(n) + " text \"" + text + "\"");
+            // The field as the line holds it, blanks for what it lacks.
+            const size_t offset = static_cast<size_t>(layout[n]->GetByteOffset());
+            std::string whole =
+                offset < data.size() ? data.substr(offset, layout[n]->GetLength()) : "";
+            const bool blank = whole.find_first_not_of(' ') == std::string::npos;
+            whole.resize(static_cast<size_t>(layout[n]->GetLength()), ' ');
+            std::string trimmed = whole.substr(0, whole.find_last_not_of(' ') + 1);
+            const char *c = trimmed.c_str();
+
+            char buffer[40];
+            std::memset(buffer, '#', sizeof buffer);
+            line.GetAlpha(n, buffer, sizeof buffer, false);
+            EXPECT_EQ(std::string(buffer, whole.size() + 1), whole + '\0');
+            line.GetAlpha(n, buffer, sizeof buffer, true);
+            EXPECT_EQ(std::string(buffer, trimmed.size() + 1), trimmed + '\0');
+            EXPECT_EQ(line.GetIsBlank(n), blank);
+            if (n == kWide) {
+                EXPECT_EQ(MessageOf([&] { line.GetLong(n); }),
+                          "Buffer 32 too small in GetAlpha() of TXDRec; need buffer length of 33");
+                EXPECT_EQ(MessageOf([&] { line.GetNumber(n); }),
+                          "Buffer 32 too small in GetAlpha() of TXDRec; need buffer length of 33");
+                continue;
+            }
+            const long long integer = std::strtoll(c, nullptr, 10);
+            EXPECT_EQ(line.GetLong(n), *c ? static_cast<int32_t>(integer) : INT32_MIN);
+            EXPECT_EQ(line.GetShort(n), *c ? static_cast<int16_t>(integer) : int16_t{-32768});
+            EXPECT_EQ(line.GetUnsignedLong(n), *c ? static_cast<uint32_t>(integer) : 0u);
+            EXPECT_EQ(line.GetUnsignedShort(n), *c ? static_cast<uint16_t>(integer) : 0u);
+            const double number = *c ? std::strtod(c, nullptr) : -1e30;
+            EXPECT_EQ(std::bit_cast<uint64_t>(line.GetNumber(n)), std::bit_cast<uint64_t>(number));
+        }
+    }
+}
+
+// A field is read where its definition places it at the time of the read:
+// the record holds no layout of its own that could go stale when the
+// file's fields are moved or resized, and a field number outside them is
+// refused with the getter's call trail.
+TEST_F(TXDRecTest, FieldsAreReadWhereTheirDefinitionPlacesThem)
+{
+    KqPointerVector<KqField> layout;
+    AddFields(layout, {{"a", 'I', 0, 4, 0}, {"b", 'A', 4, 4, 0}});
+    TXDRec line(layout, nullptr, 10, TXDRec::kEolLF); // 9 bytes of data
+    line.SetRecordData("12345678X");
+    struct Case
+    {
+        int16_t offset;
+        int16_t length;
+        int32_t value;
+        const char *text;
+    } cases[] = {
+        {0, 4, 1234, "1234"},  {2, 4, 3456, "3456"},
+        {0, 2, 12, "12"},      {6, 4, 78, "78X"}, // across the end of the data
+        {9, 4, INT32_MIN, ""}, {0, 4, 1234, "1234"},
+    };
+    for (const Case &c : cases) {
+        layout[0]->SetByteOffset(c.offset);
+        layout[0]->SetAttributes(0, 'I', c.length, 0, -1);
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        EXPECT_EQ(line.GetLong(0), c.value);
+        char text[8];
+        line.GetAlpha(0, text, sizeof text, true);
+        EXPECT_STREQ(text, c.text);
+    }
+    const std::pair<const char *, std::function<void()>> getters[] = {
+        {"GetLong()", [&] { line.GetLong(2); }},
+        {"GetShort()", [&] { line.GetShort(2); }},
+        {"GetUnsignedLong()", [&] { line.GetUnsignedLong(2); }},
+        {"GetUnsignedShort()", [&] { line.GetUnsignedShort(2); }},
+        {"GetNumber()", [&] { line.GetNumber(2); }},
+        {"GetAlpha()", [&] {
+             char text[8];
+             line.GetAlpha(2, text, sizeof text, true);
+         }}};
+    for (const auto &[name, call] : getters) {
+        try {
+            call();
+            ADD_FAILURE() << name << " raised nothing";
+        } catch (const KqException &error) {
+            EXPECT_STREQ(error.GetMessage(), "Index 2 out of range; array is from 0 to 1") << name;
+            EXPECT_NE(std::string(error.GetCallpath()).find(name), std::string::npos)
+                << name << ": " << error.GetCallpath();
+        }
+    }
 }
 
 TEST_F(TXDRecTest, AllFieldsAsTexts)

@@ -579,14 +579,14 @@ int32_t CBFFile::DataAppend(KqFileRecord &record)
 {
     // While appended records wait, the file is open for writing and holds
     // no block: the next is added to them after the check of its layout.
-    if (m_appendCount > 0 &&
-        static_cast<size_t>(m_appendCount + 1) * m_recordLength <= m_appends.size() &&
-        typeid(record) == typeid(CBFRec)) {
+    // The file's own records are known by their type's one description (a
+    // record it does not know so takes the full path, which asks again), so
+    // that the test needs no call to compare names.
+    if (m_appendCount > 0 && &typeid(record) == &typeid(CBFRec)) {
         auto &image = static_cast<CBFRec &>(record);
-        if (image.ImageLength() == m_recordLength) {
-            CBFRec::CopyImage(m_appends.data() +
-                                  static_cast<size_t>(m_appendCount) * m_recordLength,
-                              image.Image(), m_recordLength);
+        const size_t at = static_cast<size_t>(m_appendCount) * m_recordLength;
+        if (image.ImageLength() == m_recordLength && at + m_recordLength <= m_appends.size()) {
+            CBFRec::CopyImage(m_appends.data() + at, image.Image(), m_recordLength);
             ++m_appendCount;
             m_currentRecordNumber = ++m_numRecords;
             return m_numRecords;

@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqString.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -12,6 +13,30 @@ namespace {
 constexpr const char *kClassName = "CBFRec";
 // The width of a field whose bytes are its length.
 constexpr int32_t kOwnLength = -1;
+
+// Stores the word's low bytes, in the order a little-endian machine holds
+// them, into the length (at most 8) bytes at to.
+void StoreLow(uint8_t *to, uint64_t word, size_t length)
+{
+    if (length == 8) {
+        std::memcpy(to, &word, 8);
+        return;
+    }
+    if (length & 4) {
+        const auto low = static_cast<uint32_t>(word);
+        std::memcpy(to, &low, 4);
+        to += 4;
+        word >>= 32;
+    }
+    if (length & 2) {
+        const auto low = static_cast<uint16_t>(word);
+        std::memcpy(to, &low, 2);
+        to += 2;
+        word >>= 16;
+    }
+    if (length & 1)
+        *to = static_cast<uint8_t>(word);
+}
 
 [[noreturn]] void Unsupported(const char *what)
 {
@@ -98,7 +123,8 @@ const CBFRec::Slot *CBFRec::FillSlot(uint16_t fieldNumber)
     slot.field = any;
     slot.offset = field->GetByteOffset();
     slot.length = field->GetLength();
-    slot.divisor = field->GetDivisor();
+    const int32_t divisor = field->GetDivisor();
+    slot.scale = divisor != 0 ? divisor : 1.0;
     const bool placed = slot.offset >= 0;
     slot.word32 = placed && slot.offset + 4 <= recordLength;
     slot.own = placed && slot.length >= 0 && slot.offset + slot.length <= recordLength;
@@ -106,15 +132,15 @@ const CBFRec::Slot *CBFRec::FillSlot(uint16_t fieldNumber)
     const int32_t bits = field->GetNumberOfBits();
     slot.bits = placed && slot.offset + 2 <= recordLength && start >= 1 && bits >= 1 &&
                 start + bits - 1 <= 16;
-    slot.shift = slot.bits ? static_cast<uint32_t>(17 - start - bits) : 0;
-    slot.mask = slot.bits ? (1u << bits) - 1u : 0;
+    slot.shift = slot.bits ? static_cast<uint8_t>(17 - start - bits) : 0;
+    slot.mask = slot.bits ? static_cast<uint16_t>((1u << bits) - 1u) : 0;
     return &slot;
 }
 
 uint32_t CBFRec::SlotBits(const Slot &slot) const
 {
     const uint8_t *p = m_buffer.data() + slot.offset;
-    return (((uint32_t{p[0]} << 8) | p[1]) >> slot.shift) & slot.mask;
+    return (((uint32_t{p[0]} << 8) | p[1]) >> slot.shift) & uint32_t{slot.mask};
 }
 
 bool CBFRec::FitsBits(const Slot &slot, int64_t value) { return value >= 0 && value <= slot.mask; }
@@ -123,7 +149,7 @@ void CBFRec::PutSlotBits(const Slot &slot, uint32_t value)
 {
     uint8_t *p = m_buffer.data() + slot.offset;
     uint32_t word = (uint32_t{p[0]} << 8) | p[1];
-    word = (value << slot.shift) | (word & ~(slot.mask << slot.shift));
+    word = (value << slot.shift) | (word & ~(uint32_t{slot.mask} << slot.shift));
     p[0] = static_cast<uint8_t>(word >> 8);
     p[1] = static_cast<uint8_t>(word);
 }
@@ -133,12 +159,28 @@ void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
     if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->own && text != nullptr) {
         uint8_t *to = m_buffer.data() + slot->offset;
         const size_t length = static_cast<size_t>(slot->length);
-        const size_t used = strnlen(text, length);
-        std::memcpy(to, text, used);
-        std::memset(to + used, 0, length - used);
+        // A field of up to eight bytes is gathered in a word and stored in
+        // a few moves: calls to the library would cost more than its bytes.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (length <= 8) {
+                uint64_t word = 0;
+                for (size_t i = 0; i < length && text[i] != '\0'; ++i)
+                    word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+                StoreLow(to, word, length);
+                return;
+            }
+        }
+        PutLongAlpha(to, length, text);
         return;
     }
     KqImageRecord::PutAlpha(fieldNumber, text);
+}
+
+void CBFRec::PutLongAlpha(uint8_t *to, size_t length, const char *text)
+{
+    const size_t used = strnlen(text, length);
+    std::memcpy(to, text, used);
+    std::memset(to + used, 0, length - used);
 }
 
 uint32_t CBFRec::LoadWord32(int32_t offset) const
@@ -317,8 +359,7 @@ double CBFRec::GetNumber(uint16_t fieldNumber)
 {
     if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
         auto raw = static_cast<int32_t>(LoadWord32(slot->offset));
-        return slot->divisor == 0 ? static_cast<double>(raw)
-                                  : static_cast<double>(raw) / slot->divisor;
+        return static_cast<double>(raw) / slot->scale;
     }
     return CheckedGetNumber(fieldNumber);
 }
@@ -395,7 +436,7 @@ void CBFRec::CheckedPutUnsignedLong(uint16_t fieldNumber, uint32_t value)
 void CBFRec::PutNumber(uint16_t fieldNumber, double value)
 {
     if (const Slot *slot = SlotAt(fieldNumber); slot != nullptr && slot->word32) {
-        const double scaled = slot->divisor != 0 ? value * slot->divisor : value;
+        const double scaled = value * slot->scale;
         if (scaled >= -2147483648.0 && scaled <= 2147483647.0) {
             StoreWord32(slot->offset, static_cast<uint32_t>(static_cast<int32_t>(scaled)));
             return;

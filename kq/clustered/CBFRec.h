@@ -85,13 +85,15 @@ private:
         // The definition the slot was taken from; the slot stands while the
         // field list holds it at the slot's number.
         const KqField *field = nullptr;
+        // A number's divisor, or 1 for none: the same value without a test
+        // (a slot fits in 32 bytes, so that it is found by a shift).
+        double scale = 1;
         int32_t offset = 0;
         // The field's own length, for text and binary fields.
         int32_t length = 0;
-        int32_t divisor = 0;
         // A short field's bits: the shift right from its word and the mask.
-        uint32_t shift = 0;
-        uint32_t mask = 0;
+        uint8_t shift = 0;
+        uint16_t mask = 0;
         // The four bytes of a number, the field's own bytes and the bits of
         // a short field lie within the record.
         bool word32 = false;
@@ -106,6 +108,8 @@ private:
     const Slot *FillSlot(uint16_t fieldNumber);
     uint32_t SlotBits(const Slot &slot) const;
     void PutSlotBits(const Slot &slot, uint32_t value);
+    // PutAlpha for a field longer than a word.
+    [[gnu::noinline]] void PutLongAlpha(uint8_t *to, size_t length, const char *text);
     static bool FitsBits(const Slot &slot, int64_t value);
     uint32_t LoadWord32(int32_t offset) const;
     void StoreWord32(int32_t offset, uint32_t value);

@@ -225,6 +225,37 @@ TEST_F(CBFRecTest, StoresAlphaTextCutOrPaddedToTheField)
     EXPECT_EQ(std::string(exact, 4), "WXYZ");
 }
 
+// Text fields of every short length and one longer than a word, with texts
+// shorter than, as long as and longer than the field: the field holds the
+// text's bytes it has room for and zeros after them, and the bytes on either
+// side stay as they were.
+TEST(CBFRecAlphaTest, StoresTextOfEveryLengthBetweenItsNeighbours)
+{
+    const std::string letters = "ABCDEFGHIJKLMNOP";
+    for (int16_t length = 1; length <= 12; ++length) {
+        KqPointerVector<KqField> fields = MakeFields({{'A', length, 0}});
+        At(fields, 0).SetByteOffset(2);
+        KqVector<CBFBits> noBits;
+        const auto recordLength = static_cast<uint16_t>(length + 4);
+        CBFRec record(fields, recordLength, noBits);
+        const std::string around(recordLength, '\xAA');
+        for (int16_t used = 0; used <= length + 2; ++used) {
+            SCOPED_TRACE(std::to_string(length) + "-byte field, " + std::to_string(used) +
+                         "-byte text");
+            record.SetRecordData(around.data());
+            const std::string text = letters.substr(0, static_cast<size_t>(used));
+            record.PutAlpha(0, text.c_str());
+            std::string expected = around;
+            const std::string stored = text.substr(0, static_cast<size_t>(length));
+            expected.replace(2, static_cast<size_t>(length),
+                             stored +
+                                 std::string(static_cast<size_t>(length) - stored.size(), '\0'));
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(record.GetBytes()), recordLength),
+                      expected);
+        }
+    }
+}
+
 TEST_F(CBFRecTest, RefusesWhatTheFormatCannotStore)
 {
     KqDate date;

@@ -38,6 +38,28 @@ void StoreLow(uint8_t *to, uint64_t word, size_t length)
         *to = static_cast<uint8_t>(word);
 }
 
+// The length (at most 8) bytes at from as the low bytes of a word, in the
+// order a little-endian machine holds them, the rest zeros: two overlapping
+// moves, which read no byte past the length.
+uint64_t LoadLow(const uint8_t *from, size_t length)
+{
+    if (length >= 4) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        std::memcpy(&low, from, 4);
+        std::memcpy(&high, from + length - 4, 4);
+        return low | (uint64_t{high} << (8 * (length - 4)));
+    }
+    if (length >= 2) {
+        uint16_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, from, 2);
+        std::memcpy(&high, from + length - 2, 2);
+        return low | (uint64_t{high} << (8 * (length - 2)));
+    }
+    return length == 1 ? from[0] : 0;
+}
+
 [[noreturn]] void Unsupported(const char *what)
 {
     KqThrowException("CBFFiles do not support %s fields", kClassName, what);
@@ -163,10 +185,10 @@ void CBFRec::PutAlpha(uint16_t fieldNumber, const char *text)
         // a few moves: calls to the library would cost more than its bytes.
         if constexpr (std::endian::native == std::endian::little) {
             if (length <= 8) {
-                uint64_t word = 0;
-                for (size_t i = 0; i < length && text[i] != '\0'; ++i)
-                    word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
-                StoreLow(to, word, length);
+                size_t used = 0;
+                while (used < length && text[used] != '\0')
+                    ++used;
+                StoreLow(to, LoadLow(reinterpret_cast<const uint8_t *>(text), used), length);
                 return;
             }
         }

@@ -38,25 +38,25 @@ void StoreLow(uint8_t *to, uint64_t word, size_t length)
         *to = static_cast<uint8_t>(word);
 }
 
+// The length bytes at from, at least a Word's and at most two, as the low
+// bytes of a word: two overlapping moves, which read no byte past the length.
+template <class Word> uint64_t LoadOverlapping(const uint8_t *from, size_t length)
+{
+    Word low = 0;
+    Word high = 0;
+    std::memcpy(&low, from, sizeof low);
+    std::memcpy(&high, from + length - sizeof high, sizeof high);
+    return low | (uint64_t{high} << (8 * (length - sizeof high)));
+}
+
 // The length (at most 8) bytes at from as the low bytes of a word, in the
-// order a little-endian machine holds them, the rest zeros: two overlapping
-// moves, which read no byte past the length.
+// order a little-endian machine holds them, the rest zeros.
 uint64_t LoadLow(const uint8_t *from, size_t length)
 {
-    if (length >= 4) {
-        uint32_t low = 0;
-        uint32_t high = 0;
-        std::memcpy(&low, from, 4);
-        std::memcpy(&high, from + length - 4, 4);
-        return low | (uint64_t{high} << (8 * (length - 4)));
-    }
-    if (length >= 2) {
-        uint16_t low = 0;
-        uint16_t high = 0;
-        std::memcpy(&low, from, 2);
-        std::memcpy(&high, from + length - 2, 2);
-        return low | (uint64_t{high} << (8 * (length - 2)));
-    }
+    if (length >= 4)
+        return LoadOverlapping<uint32_t>(from, length);
+    if (length >= 2)
+        return LoadOverlapping<uint16_t>(from, length);
     return length == 1 ? from[0] : 0;
 }
 

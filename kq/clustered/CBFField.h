@@ -34,9 +34,21 @@ public:
     int16_t GetStartingBit() const { return m_startingBit; }
     int16_t GetNumberOfBits() const { return m_numberOfBits; }
     int32_t GetDivisor() const { return m_divisor; }
-    void SetStartingBit(int16_t bit) { m_startingBit = bit; }
-    void SetNumberOfBits(int16_t bits) { m_numberOfBits = bits; }
-    void SetDivisor(int32_t divisor) { m_divisor = divisor; }
+    void SetStartingBit(int16_t bit)
+    {
+        NoteLayoutChange();
+        m_startingBit = bit;
+    }
+    void SetNumberOfBits(int16_t bits)
+    {
+        NoteLayoutChange();
+        m_numberOfBits = bits;
+    }
+    void SetDivisor(int32_t divisor)
+    {
+        NoteLayoutChange();
+        m_divisor = divisor;
+    }
 
 private:
     int16_t m_startingBit = 0;

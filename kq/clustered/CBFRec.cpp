@@ -122,7 +122,8 @@ const CBFRec::Slot *CBFRec::SlotAt(uint16_t fieldNumber)
 {
     KqPointerVector<KqField> &fields = GetFields();
     if (fieldNumber < m_slots.size() && fieldNumber < fields.size() &&
-        fields.GetLowerBound() == 0 && fields.data()[fieldNumber] == m_slots[fieldNumber].field)
+        fields.GetLowerBound() == 0 && fields.data()[fieldNumber] == m_slots[fieldNumber].field &&
+        m_slotsLayout == KqField::GetLayoutChanges())
         return &m_slots[fieldNumber];
     return nullptr;
 }
@@ -138,6 +139,12 @@ const CBFRec::Slot *CBFRec::FillSlot(uint16_t fieldNumber)
                       : dynamic_cast<CBFField *>(any);
     if (field == nullptr)
         return nullptr;
+    // A layout changed since the slots were taken: none of them stands.
+    if (const uint64_t layout = KqField::GetLayoutChanges(); layout != m_slotsLayout) {
+        for (Slot &stale : m_slots)
+            stale.field = nullptr;
+        m_slotsLayout = layout;
+    }
     if (m_slots.size() < fields.size())
         m_slots.resize(fields.size());
     Slot &slot = m_slots[fieldNumber];

@@ -100,8 +100,8 @@ private:
         bool own = false;
         bool bits = false;
     };
-    // The field's slot when it stands; null when it is not filled yet or the
-    // field list has changed at its number.
+    // The field's slot when it stands; null when it is not filled yet, the
+    // field list has changed at its number or any field's layout changed.
     inline const Slot *SlotAt(uint16_t fieldNumber);
     // Takes the field's slot from its definition; null when the list holds
     // no CBFField at the number.
@@ -145,4 +145,6 @@ private:
 
     const KqVector<CBFBits> &m_userBitFields;
     std::vector<Slot> m_slots;
+    // The count of layout changes the slots were taken under.
+    uint64_t m_slotsLayout = 0;
 };

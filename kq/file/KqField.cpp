@@ -141,7 +141,7 @@ KqField::KqField(const KqField &other)
     });
 }
 
-KqField::~KqField() = default;
+KqField::~KqField() { NoteLayoutChange(); }
 
 std::unique_ptr<KqField> KqField::Clone() const
 {
@@ -179,6 +179,7 @@ void KqField::SetName(const char *name, const char *description, const char *map
 void KqField::SetAttributes(uint16_t number, char type, int16_t length, int16_t precision,
                             int16_t category)
 {
+    NoteLayoutChange();
     m_fieldNumber = number;
     m_type = type;
     SetLength(length);
@@ -189,6 +190,7 @@ void KqField::SetAttributes(uint16_t number, char type, int16_t length, int16_t 
 
 void KqField::SetLength(int16_t length)
 {
+    NoteLayoutChange();
     if (length > 0)
         m_length = length;
 }
@@ -298,6 +300,7 @@ void KqField::ReadFormatName(KqIniSection &section, bool clearWhenEmpty)
 void KqField::Read(uint16_t number, KqIniSection &section,
                    KqPointerVector<KqFlagType> *fileFlagTypes)
 {
+    NoteLayoutChange();
     KqWithCallpath("Read()", kClassName, [&] {
         m_fieldNumber = number;
         m_name = section.GetString(kFieldName, "");
@@ -326,6 +329,7 @@ void KqField::Read(uint16_t number, KqIniSection &section,
 
 void KqField::ReadMappedField(uint16_t number, KqIniSection &section, KqPointerVector<KqFlagType> *)
 {
+    NoteLayoutChange();
     KqWithCallpath("ReadMappedField()", kClassName, [&] {
         m_fieldNumber = number;
         m_name = section.GetString(kFieldName, "");

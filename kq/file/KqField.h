@@ -8,6 +8,7 @@
 #include "kq/core/KqString.h"
 #include "kq/file/KqFlagType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -77,10 +78,18 @@ public:
     void SetAttributes(uint16_t number, char type, int16_t length, int16_t precision,
                        int16_t category);
     void SetFieldNumber(uint16_t number) { m_fieldNumber = number; }
-    void SetType(char type) { m_type = type; }
+    void SetType(char type)
+    {
+        NoteLayoutChange();
+        m_type = type;
+    }
     void SetLength(int16_t length);
     void SetPrecision(int16_t precision) { m_precision = precision; }
-    void SetByteOffset(int16_t offset) { m_byteOffset = offset; }
+    void SetByteOffset(int16_t offset)
+    {
+        NoteLayoutChange();
+        m_byteOffset = offset;
+    }
     void SetCategory(int16_t category) { m_category = category; }
     void SetFile(KqFile *file) { m_file = file; }
     void SetFlags(int32_t value, bool user);
@@ -100,6 +109,16 @@ public:
 
     // The type name text of a type letter, "KQ_ALPHA_FLD" and its sisters.
     static const char *GetTypeCString(char type);
+
+    // How many times any field's layout has changed: its type, length or
+    // place, what a file type adds to them, a definition read or destroyed.
+    // A record that keeps where its fields lie may trust what it kept while
+    // the count stands: a definition may be changed where it stands, or
+    // destroyed and made anew in the same memory, under a living record.
+    static uint64_t GetLayoutChanges() { return s_layoutChanges.load(std::memory_order_relaxed); }
+
+protected:
+    static void NoteLayoutChange() { s_layoutChanges.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     void ReadFlagsFromIni(KqIniSection &section, KqPointerVector<KqFlagType> *fileFlagTypes);
@@ -134,4 +153,6 @@ private:
     int32_t m_userFlags = 0;
     int32_t m_fileFlags = 0;
     KqFile *m_file = nullptr;
+
+    inline static std::atomic<uint64_t> s_layoutChanges{0};
 };

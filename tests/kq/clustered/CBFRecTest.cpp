@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 namespace {
@@ -348,6 +349,85 @@ TEST_F(CBFRecTest, FollowsAFieldReplacedInItsList)
     record.PutLong(1, 33);
     EXPECT_EQ(record.GetLong(0), 33);
     EXPECT_EQ(Bytes(4, 4), std::string("\x00\x00\x00\x16", 4));
+}
+
+// A definition changed where it stands (moved, rescaled, resized, its bits
+// moved, or destroyed and made anew in the same memory) after a record has
+// used it: the record then reads and writes where the new definition says,
+// and refuses what it refuses, exactly as a record made after the change.
+TEST(CBFRecEditTest, FollowsADefinitionChangedWhereItStands)
+{
+    using Fields = KqPointerVector<KqField>;
+    struct Case
+    {
+        const char *name;
+        std::function<void(CBFRec &)> use;
+        std::function<void(Fields &)> edit;
+    } cases[] = {
+        {"number moved", [](CBFRec &r) { r.PutLong(1, 22); },
+         [](Fields &f) { At(f, 1).SetByteOffset(0); }},
+        {"number rescaled", [](CBFRec &r) { r.PutNumber(0, 1.5); },
+         [](Fields &f) { At(f, 0).SetDivisor(10); }},
+        {"text shortened", [](CBFRec &r) { r.PutAlpha(4, "abcdef"); },
+         [](Fields &f) { At(f, 4).SetLength(3); }},
+        {"text moved past the record's end", [](CBFRec &r) { r.PutAlpha(4, "abcdef"); },
+         [](Fields &f) { At(f, 4).SetByteOffset(14); }},
+        {"bits moved in their word", [](CBFRec &r) { r.PutShort(2, 5); },
+         [](Fields &f) { At(f, 2).SetStartingBit(9); }},
+        {"bits widened out of their word", [](CBFRec &r) { r.PutShort(2, 5); },
+         [](Fields &f) { At(f, 2).SetStartingBit(15); }},
+        {"type changed", [](CBFRec &r) { r.PutShort(3, 9); },
+         [](Fields &f) { At(f, 3).SetType('A'); }},
+        {"made anew in the same memory",
+         [](CBFRec &r) {
+             r.PutLong(1, 22);
+             r.PutShort(2, 5);
+         },
+         [](Fields &f) {
+             CBFField moved(At(f, 1));
+             moved.SetByteOffset(0);
+             KqField *place = f[1];
+             place->~KqField();
+             new (place) CBFField(moved);
+         }},
+    };
+    // Every access after the change, with what it left: the record's bytes
+    // and the message of a refusal.
+    auto outcome = [](CBFRec &r) {
+        std::string seen;
+        char text[16];
+        auto step = [&](const std::function<void()> &act) { seen += MessageOf(act) + "|"; };
+        step([&] { r.PutLong(1, 33); });
+        step([&] { r.PutNumber(0, 2.5); });
+        step([&] { r.PutAlpha(4, "uvwxyz"); });
+        step([&] { r.PutShort(2, 6); });
+        step([&] { r.PutUnsignedShort(3, 7); });
+        step([&] { seen += std::to_string(r.GetLong(0)) + ","; });
+        step([&] { seen += std::to_string(r.GetNumber(0)) + ","; });
+        step([&] { seen += std::to_string(r.GetShort(2)) + ","; });
+        step([&] {
+            r.GetAlpha(4, text, sizeof text, false);
+            seen += text;
+        });
+        return seen + std::string(reinterpret_cast<const char *>(r.GetBytes()), 18);
+    };
+    KqVector<CBFBits> noBits;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fields fields =
+            MakeFields({{'N', 4, 0}, {'N', 4, 0}, {'S', 2, 3}, {'U', 2, 0}, {'A', 6, 0}});
+        CBFFile::PackFields(nullptr, fields);
+        At(fields, 0).SetDivisor(100);
+        CBFRec used(fields, 18, noBits);
+        c.use(used);
+        CBFRec before(used);
+        c.edit(fields);
+        // The same bytes in a record that never saw the old definition.
+        CBFRec fresh(fields, 18, noBits);
+        std::memcpy(const_cast<uint8_t *>(fresh.GetBytes()), before.GetBytes(), 18);
+        EXPECT_EQ(outcome(used), outcome(fresh));
+        EXPECT_EQ(outcome(before), outcome(fresh));
+    }
 }
 
 TEST_F(CBFRecTest, RefusesFieldsOutsideTheRecord)

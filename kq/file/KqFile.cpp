@@ -703,7 +703,9 @@ void KqFile::AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
-        if (GetIndexFileIsCurrent(fieldNumber))
+        // An index built for the caller follows its own look, which found
+        // no current file.
+        if (built == nullptr && GetIndexFileIsCurrent(fieldNumber))
             KqThrowException("Index already exists", kClassName);
         // An index file older than the data is built anew over the old one.
         KqField &field = FieldGetInfo(fieldNumber);

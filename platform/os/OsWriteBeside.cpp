@@ -65,11 +65,16 @@ bool SyncWritten(const std::string &path)
 // not at all.
 bool Place(Pending &file)
 {
-    // A file made as new has its permissions, unless a target came since.
-    if (!file.madeAsNew || PathExists(file.target))
-        GiveReplacementMode(file.temporary, file.target);
-    if (!RenameFile(file.target, file.temporary))
+    // A file made as new has its permissions, unless a target came since:
+    // it then takes that one's, as any file that replaces another.
+    bool placed = file.madeAsNew && RenameToNewName(file.target, file.temporary);
+    if (!placed && file.madeAsNew && errno != EEXIST)
         return false;
+    if (!placed) {
+        GiveReplacementMode(file.temporary, file.target);
+        if (!RenameFile(file.target, file.temporary))
+            return false;
+    }
     file.temporary.clear();
     file.placed = true;
     return true;

@@ -162,14 +162,16 @@ TEST(OsWriteBeside, AHeldFileIsLockedUntilItTakesItsNameAndTheModeItShould)
     struct Case
     {
         const char *name;
-        int oldMode; // -1: no old file
+        int oldMode;  // -1: no old file
+        int cameMode; // the mode of a file another makes while it is written; -1: none
         unsigned whileWritten;
         unsigned saved;
     };
     const Case cases[] = {
-        {"a new file", -1, 0640, 0640},
-        {"over a file others may read", 0644, 0600, 0644},
-        {"over a private file", 0600, 0600, 0600},
+        {"a new file", -1, -1, 0640, 0640},
+        {"over a file others may read", 0644, -1, 0600, 0644},
+        {"over a private file", 0600, -1, 0600, 0600},
+        {"a new file over one made meanwhile", -1, 0600, 0640, 0600},
     };
     const mode_t umask = ::umask(027);
     for (const Case &c : cases) {
@@ -190,6 +192,10 @@ TEST(OsWriteBeside, AHeldFileIsLockedUntilItTakesItsNameAndTheModeItShould)
             whileWritten = status.st_mode & 07777;
             lockableWhileWritten = LockableByAnother(written);
             g_renaming = written;
+            if (c.cameMode >= 0) {
+                WriteWholeFile(target, "other");
+                ::chmod(target.c_str(), static_cast<mode_t>(c.cameMode));
+            }
             return WritesHeld("new")(fd, written);
         };
         g_lockableAtRename = true;

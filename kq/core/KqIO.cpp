@@ -260,6 +260,16 @@ uint32_t KqIO::Read(void *buffer, uint32_t length, bool mustRead)
     });
 }
 
+uint32_t KqIO::PeekHeld(const char *&bytes)
+{
+    bytes = m_buffer + m_position;
+    if (!(m_flags & KQIO_READ) || m_handle == -1 || m_position >= m_fill)
+        return 0;
+    return static_cast<uint32_t>(m_fill - m_position);
+}
+
+void KqIO::SkipHeld(uint32_t count) { m_position += static_cast<int32_t>(count); }
+
 void KqIO::Write(const void *buffer, uint32_t length)
 {
     KqWithCallpath("Write()", kClass, [&] {

@@ -70,6 +70,11 @@ public:
     void HoldWholeFile(int32_t limit);
     int32_t GetBufferSize() const { return m_capacity; }
 
+protected:
+    // The unread bytes of the window, for a file open for reading.
+    uint32_t PeekHeld(const char *&bytes) override;
+    void SkipHeld(uint32_t count) override;
+
 private:
     // Writes the changed bytes of the window back; the buffer stays dirty
     // when that fails.

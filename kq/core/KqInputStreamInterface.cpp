@@ -6,6 +6,8 @@
 #include "kq/core/KqString.h"
 #include "platform/os/LittleEndian.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -142,6 +144,28 @@ uint32_t KqInputStreamInterface::ReadLine(char *buffer, uint32_t size)
         char last = '\0';
         bool atLineEnd = false;
         while (stored < size - 1) {
+            // The bytes at hand are taken up to the line end or the room
+            // left, as the reads of one byte below would take them.
+            const char *held = nullptr;
+            const uint32_t available = PeekHeld(held);
+            if (available > 0) {
+                const uint32_t scan = std::min(available, size - 1 - stored);
+                uint32_t n = 0;
+                while (n < scan && held[n] != '\n' && held[n] != '\r')
+                    ++n;
+                std::memcpy(buffer + stored, held, n);
+                stored += n;
+                consumed += n;
+                if (n < scan) {
+                    last = held[n];
+                    atLineEnd = true;
+                    SkipHeld(n + 1);
+                    ++consumed;
+                    break;
+                }
+                SkipHeld(n);
+                continue;
+            }
             char byte;
             if (Read(&byte, 1, false) == 0)
                 break;

@@ -53,6 +53,19 @@ public:
     // returns the version.
     int16_t ReadKqHeader(char type);
 
+protected:
+    // The bytes a read at the current position would give next that the
+    // stream already holds in memory, left in it: ReadLine scans them in
+    // place instead of reading a byte at a time. A stream that holds none,
+    // or cannot be read, answers 0 and is read through Read.
+    virtual uint32_t PeekHeld(const char *&bytes)
+    {
+        bytes = nullptr;
+        return 0;
+    }
+    // Takes that many of the held bytes, as a read of them would.
+    virtual void SkipHeld(uint32_t) {}
+
 private:
     // Reads exactly count bytes of a fixed-width value.
     void ReadExactly(void *buffer, uint32_t count);

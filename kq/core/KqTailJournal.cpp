@@ -26,16 +26,16 @@ int64_t GetWord(const unsigned char *from)
     return static_cast<int64_t>(value);
 }
 
+} // namespace
+
 // Journals are written under this name, beside the file, until whole; one
 // left by a writer that died while writing it is removed.
-KqString WritingPrefix(const char *dataFileName)
+KqString KqTailJournal::WritingPrefix(const char *dataFileName)
 {
     KqString prefix(KqFileName(dataFileName).GetCompleteFileName());
     prefix << KqTailJournal::kSuffix << "ing";
     return prefix;
 }
-
-} // namespace
 
 KqString KqTailJournal::NameFor(const char *dataFileName)
 {
@@ -134,7 +134,7 @@ void KqTailJournal::PutBack(KqIO &journal, KqIO &data)
     data.Sync();
 }
 
-void KqTailJournal::Recover(const char *dataFileName)
+void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
 {
     KqWithCallpath("Recover()", kClassName, [&] {
         KqString name = NameFor(dataFileName);
@@ -154,6 +154,8 @@ void KqTailJournal::Recover(const char *dataFileName)
             journal.Close();
             KqIOInterface::Delete(name);
         }
-        KqIOInterface::RemoveAbandonedFiles(location.GetLocation(), WritingPrefix(dataFileName));
+        if (removeAbandoned)
+            KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
+                                                WritingPrefix(dataFileName));
     });
 }

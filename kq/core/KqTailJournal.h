@@ -39,9 +39,14 @@ public:
     void Undo();
 
     static KqString NameFor(const char *dataFileName);
+    // How the names of journals not yet whole begin: those a writer that
+    // died left, unlocked, are removed.
+    static KqString WritingPrefix(const char *dataFileName);
     // For an open: undoes a change left by a writer that died. Nothing
-    // happens when there is no journal or a living writer holds it.
-    static void Recover(const char *dataFileName);
+    // happens when there is no journal or a living writer holds it. Without
+    // `removeAbandoned` the caller removes the journals left unfinished
+    // (WritingPrefix) itself, with its own look at the folder.
+    static void Recover(const char *dataFileName, bool removeAbandoned = true);
 
 private:
     static void PutBack(KqIO &journal, KqIO &data);

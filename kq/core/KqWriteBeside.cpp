@@ -4,11 +4,13 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqOutputStreamInterface.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -180,6 +182,70 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
     }
 }
 
+// The stream a held file is written through: its bytes gather in a block
+// and go to the file a block at a time.
+class HeldFileStream : public KqOutputStreamInterface
+{
+public:
+    HeldFileStream(int fd, const std::string &name)
+        : m_fd(fd), m_name(name), m_block(new char[kBlock])
+    {
+    }
+
+    KqString &GetFileName(KqString &name) override
+    {
+        name = m_name.c_str();
+        return name;
+    }
+
+    void Write(const void *buffer, uint32_t length) override
+    {
+        const char *from = static_cast<const char *>(buffer);
+        if (m_used + length > kBlock) {
+            Flush();
+            if (length >= kBlock) {
+                Put(from, length);
+                return;
+            }
+        }
+        std::memcpy(m_block.get() + m_used, from, length);
+        m_used += length;
+    }
+
+    void Flush()
+    {
+        Put(m_block.get(), m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    void Put(const char *bytes, size_t length)
+    {
+        if (length == 0)
+            return;
+        const int64_t written = os::WriteAt(m_fd, bytes, length, m_offset);
+        // The system's reason (a full disk, a read-only file system) follows.
+        if (written < 0)
+            KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\" -- ",
+                                   false, "KqIO", static_cast<long long>(length),
+                                   static_cast<long long>(m_offset), m_name.c_str());
+        if (static_cast<size_t>(written) != length)
+            KqThrowSystemException(
+                "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\" -- ",
+                false, "KqIO", static_cast<long long>(written), static_cast<long long>(length),
+                static_cast<long long>(m_offset), m_name.c_str());
+        m_offset += written;
+    }
+
+    int m_fd;
+    const std::string &m_name;
+    std::unique_ptr<char[]> m_block;
+    size_t m_used = 0;
+    int64_t m_offset = 0;
+};
+
 } // namespace
 
 std::vector<std::string> KqRemoveAbandonedSaves(const char *folder)
@@ -239,6 +305,36 @@ void KqWriteBesideNamed(const char *path, const char *prefix, bool sync,
                                      return true;
                                  }},
                                 options, &failure))
+                return;
+            ThrowFailure(failure, target, KqString());
+        } catch (KqException &error) {
+            NameTarget(error, written, target);
+            throw;
+        }
+    });
+}
+
+void KqWriteBesideHeld(const char *path, const char *prefix, bool sync,
+                       const std::function<void(KqOutputStreamInterface &)> &write)
+{
+    KqWithCallpath("KqWriteBesideHeld()", kClass, [&] {
+        KqString target(path);
+        std::string written;
+        os::BesideOptions options;
+        options.prefix = prefix != nullptr ? prefix : "";
+        options.sync = sync;
+        os::FileBeside file;
+        file.target = path;
+        file.writeHeld = [&](int fd, const std::string &name) {
+            written = name;
+            HeldFileStream out(fd, name);
+            write(out);
+            out.Flush();
+            return true;
+        };
+        os::BesideFailure failure;
+        try {
+            if (os::WriteBeside(file, options, &failure))
                 return;
             ThrowFailure(failure, target, KqString());
         } catch (KqException &error) {

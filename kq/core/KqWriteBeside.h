@@ -13,6 +13,7 @@
 #include <vector>
 
 class KqIO;
+class KqOutputStreamInterface;
 
 // One file to save: its name and what writes its bytes into the open file.
 struct KqFileToWrite
@@ -55,3 +56,11 @@ void KqWriteAllBeside(const std::vector<KqFileToWrite> &files);
 // again when found missing.
 void KqWriteBesideNamed(const char *path, const char *prefix, bool sync,
                         const std::function<void(const char *written)> &write);
+
+// Saves one file that a writer fills in sequence through the stream it is
+// given. The file beside its name is made, opened and write locked at once
+// and stays so until it has taken its name, so that one left by a writer
+// that died is known by its free lock; the bytes reach it in large blocks.
+// `prefix` and `sync` are as for KqWriteBesideNamed.
+void KqWriteBesideHeld(const char *path, const char *prefix, bool sync,
+                       const std::function<void(KqOutputStreamInterface &)> &write);

@@ -7,6 +7,7 @@
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
+#include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqSubProgress.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqBlobFile.h"
@@ -522,20 +523,16 @@ const char *KqFile::GetIndexFileName(uint16_t fieldNumber, KqString &name)
 
 namespace {
 // Writes an index to its file, whole or not at all: the index goes to a
-// file beside the old one (write locked while it is written, so that one
-// left by a writer that died is known) and takes its place once whole. A
-// failure half-way leaves no index file, so that the index is built again
-// on next use.
+// file beside the old one (write locked from its making until it has taken
+// its place, so that one left by a writer that died is known) and takes its
+// place once whole. A failure half-way leaves no index file, so that the
+// index is built again on next use.
 void WriteIndexFile(KqIndex &index, const char *fileName, const char *prefix, int16_t version)
 {
     try {
         // Not flushed: an index lost with the device is built again.
-        KqWriteBesideNamed(fileName, prefix, false, [&](const char *written) {
-            KqIO io(written, KQIO_READ | KQIO_WRITE);
-            io.Lock(KQLOCK_WRITE, 0, 0);
-            index.Write(io, version);
-            io.Close();
-        });
+        KqWriteBesideHeld(fileName, prefix, false,
+                          [&](KqOutputStreamInterface &out) { index.Write(out, version); });
     } catch (KqException &) {
         try {
             if (KqIOInterface::Exists(fileName))
@@ -706,7 +703,9 @@ void KqFile::AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
-        if (GetIndexFileIsCurrent(fieldNumber))
+        // An index built for the caller follows its own look, which found
+        // no current file.
+        if (built == nullptr && GetIndexFileIsCurrent(fieldNumber))
             KqThrowException("Index already exists", kClassName);
         // An index file older than the data is built anew over the old one.
         KqField &field = FieldGetInfo(fieldNumber);

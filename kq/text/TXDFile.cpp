@@ -99,9 +99,10 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
 {
     KqWithCallpath("Open()", kClassName, [&] {
         openFlags &= ~KQIO_TEXT;
-        // Lines a writer that died was moving are put back first.
+        // Lines a writer that died was moving are put back first; its
+        // unfinished journals go with the other work files below.
         try {
-            KqTailJournal::Recover(name);
+            KqTailJournal::Recover(name, false);
         } catch (KqException &) {
             if ((openFlags & KQIO_WRITE) != 0)
                 throw;
@@ -816,7 +817,8 @@ void TXDFile::RemoveAbandonedSortFiles()
     m_fileNameOnly = name.GetFileName();
     m_fileNameOnly << name.GetExtension();
     KqIOInterface::RemoveAbandonedFiles(directory,
-                                        {SortFilePrefix(), IndexFilePrefix(), KqSort::kRunPrefix});
+                                        {SortFilePrefix(), IndexFilePrefix(), KqSort::kRunPrefix,
+                                         KqTailJournal::WritingPrefix(GetFileName())});
 }
 
 void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,

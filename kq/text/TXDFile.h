@@ -171,8 +171,8 @@ private:
     // The size and modification time the file had when this object last
     // wrote it or looked at it.
     void NoteFileState();
-    // Removes the sorted, run and index files beside the data file that a
-    // writer which died left behind.
+    // Removes the sorted, run, index and unfinished journal files beside the
+    // data file that a writer which died left behind.
     void RemoveAbandonedSortFiles();
     KqString m_fileNameOnly;
     // After a write the device refused: the buffer forgets what it held

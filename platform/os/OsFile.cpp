@@ -3,6 +3,7 @@
 #include "platform/os/OsFault.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +188,24 @@ bool RenameFile(const std::string &newPath, const std::string &oldPath)
 {
     if (FaultNow(kFaultRename))
         return false;
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+bool RenameToNewName(const std::string &newPath, const std::string &oldPath)
+{
+    if (FaultNow(kFaultRename))
+        return false;
+    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems that cannot refuse the name in the rename itself are
+    // asked first.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    struct stat status;
+    if (::lstat(newPath.c_str(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
 }
 

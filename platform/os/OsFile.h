@@ -60,6 +60,10 @@ bool RemoveFile(const std::string &path);
 bool TouchFile(const std::string &path);
 // Replaces an existing target; fails across file systems.
 bool RenameFile(const std::string &newPath, const std::string &oldPath);
+// Renames only where no file has the new name: false with errno EEXIST
+// when one has, the file keeping its old name. Counted as a rename by the
+// fault seam.
+bool RenameToNewName(const std::string &newPath, const std::string &oldPath);
 // Gives an existing file a second name (a hard link) that must not exist
 // yet. Counted as a rename by the fault seam. File systems without links
 // answer false with errno EPERM, ENOTSUP or the like.

@@ -2,10 +2,14 @@
 
 #include "platform/os/OsFault.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <cstring>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +41,55 @@ bool CreateTempFile(const std::string &directory, const std::string &prefix, std
     ::close(fd);
     name = text.data();
     return true;
+}
+
+namespace {
+
+// The unique part of a name: six letters or digits, as mkstemp makes them.
+std::string UniquePart()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> calls{0};
+    thread_local std::mt19937_64 random(
+        std::random_device{}() ^ static_cast<uint64_t>(::getpid()) ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    uint64_t bits = random() ^ calls.fetch_add(1);
+    std::string part(6, 'X');
+    for (char &c : part) {
+        c = kLetters[bits % (sizeof kLetters - 1)];
+        bits /= sizeof kLetters - 1;
+    }
+    return part;
+}
+
+} // namespace
+
+int CreateTempFileOpen(const std::string &directory, const std::string &prefix, unsigned mode,
+                       std::string &name)
+{
+    std::string start = directory;
+    if (!start.empty() && start.back() != '/')
+        start += '/';
+    start += prefix;
+    if (FaultNow(kFaultWrite))
+        return -1;
+    // As many tries as mkstemp makes before it gives up on a crowded folder.
+    for (int attempt = 0; attempt < 238328; ++attempt) {
+        const std::string path = start + UniquePart();
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(mode & 07777));
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            name = path;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool CreateNewFile(const std::string &path)

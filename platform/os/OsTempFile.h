@@ -13,6 +13,13 @@ std::string TempDirectory();
 // its name; false with errno set when none could be made.
 bool CreateTempFile(const std::string &directory, const std::string &prefix, std::string &name);
 
+// Creates a file named directory + prefix + a unique part, as CreateTempFile
+// does, but with the permissions `mode` less the umask, as the system makes
+// any new file, and answers it open for reading and writing: its descriptor,
+// or -1 with errno set when none could be made.
+int CreateTempFileOpen(const std::string &directory, const std::string &prefix, unsigned mode,
+                       std::string &name);
+
 // Creates an empty file of exactly that name when none is there, so that
 // of two processes making one name at once only one makes it; false with
 // errno set (EEXIST when the name was taken) otherwise.

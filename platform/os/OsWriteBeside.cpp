@@ -34,6 +34,11 @@ struct Pending
     bool placed = false;
     // The old bytes could not be put back and stay under the backup name.
     bool keepBackup = false;
+    // The written file held open and locked, for a writer of the descriptor.
+    int held = -1;
+    // That file was made for a target not there yet, with the permissions
+    // any new file gets.
+    bool madeAsNew = false;
 };
 
 void RemoveQuietly(const std::string &path)
@@ -60,9 +65,16 @@ bool SyncWritten(const std::string &path)
 // not at all.
 bool Place(Pending &file)
 {
-    GiveReplacementMode(file.temporary, file.target);
-    if (!RenameFile(file.target, file.temporary))
+    // A file made as new has its permissions, unless a target came since:
+    // it then takes that one's, as any file that replaces another.
+    bool placed = file.madeAsNew && RenameToNewName(file.target, file.temporary);
+    if (!placed && file.madeAsNew && errno != EEXIST)
         return false;
+    if (!placed) {
+        GiveReplacementMode(file.temporary, file.target);
+        if (!RenameFile(file.target, file.temporary))
+            return false;
+    }
     file.temporary.clear();
     file.placed = true;
     return true;
@@ -112,6 +124,12 @@ void Undo(std::vector<Pending> &files)
         // A link kept beside a target never replaced is the same file.
         if (!file.keepBackup)
             RemoveQuietly(file.backup);
+    }
+    // Held files are let go once removed.
+    for (Pending &file : files) {
+        if (file.held >= 0)
+            CloseFile(file.held);
+        file.held = -1;
     }
     errno = reason;
 }
@@ -403,21 +421,33 @@ private:
     {
         for (size_t i = 0; i < m_files.size(); ++i) {
             Pending &file = m_files[i];
-            file.target = m_wanted[i].target;
+            const FileBeside &wanted = m_wanted[i];
+            file.target = wanted.target;
             file.folder = FolderOf(file.target);
-            if (!file.folder.empty() && !PathExists(file.folder)) {
-                errno = ENOENT;
-                return Fail(BesideStep::NoFolder, i);
-            }
-            if (!CreateTempFile(file.folder, m_options.prefix, file.temporary))
+            if (!Make(file, wanted.writeHeld != nullptr)) {
+                // The folder is looked for only when no file could be made
+                // in it.
+                const int reason = errno;
+                if (!file.folder.empty() && !PathExists(file.folder)) {
+                    errno = ENOENT;
+                    return Fail(BesideStep::NoFolder, i);
+                }
+                errno = reason;
                 return Fail(BesideStep::MakeTemporary, i);
-            if (!m_wanted[i].write(file.temporary))
+            }
+            if (!(file.held >= 0 ? wanted.writeHeld(file.held, file.temporary)
+                                 : wanted.write(file.temporary)))
                 return Fail(BesideStep::Write, i);
-            if (m_options.sync && !SyncWritten(file.temporary))
+            if (m_options.sync &&
+                !(file.held >= 0 ? SyncFile(file.held) : SyncWritten(file.temporary)))
                 return Fail(BesideStep::Sync, i);
         }
-        if (m_files.size() == 1)
-            return Place(m_files[0]) || Fail(BesideStep::Place, 0);
+        if (m_files.size() == 1) {
+            if (!Place(m_files[0]))
+                return Fail(BesideStep::Place, 0);
+            LetGo();
+            return true;
+        }
         for (Pending &file : m_files)
             file.hadOld = PathExists(file.target);
         if (!m_journal.Begin(m_files[0].folder, m_options.prefix, m_files))
@@ -432,7 +462,56 @@ private:
         for (Pending &file : m_files)
             RemoveQuietly(file.backup);
         m_journal.End();
+        LetGo();
         return true;
+    }
+
+    // Makes the file the bytes are written into. For a writer by name it is
+    // readable by its owner only. For a writer of the descriptor it stays
+    // open and locked, and where the target is not there it is made with the
+    // permissions any new file gets, so that none need be given before the
+    // rename.
+    bool Make(Pending &file, bool held)
+    {
+        if (!held)
+            return CreateTempFile(file.folder, m_options.prefix, file.temporary);
+        file.madeAsNew = !PathExists(file.target);
+        for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+            file.held = CreateTempFileOpen(file.folder, m_options.prefix,
+                                           file.madeAsNew ? 0666u : 0600u, file.temporary);
+            if (file.held < 0)
+                return false;
+            // A clean-up of abandoned files in another copy may take the file
+            // between its making and its lock: its name is then gone, and
+            // another is made.
+            struct stat status;
+            const bool locked = SetRangeLock(file.held, RangeLockMode::Exclusive, 0, 0, false) ==
+                                RangeLockResult::Granted;
+            if (locked && ::fstat(file.held, &status) == 0 && status.st_nlink > 0)
+                return true;
+            const int reason = errno;
+            CloseFile(file.held);
+            file.held = -1;
+            if (!locked && reason != EAGAIN && reason != EACCES) {
+                RemoveQuietly(file.temporary);
+                file.temporary.clear();
+                errno = reason;
+                return false;
+            }
+        }
+        file.temporary.clear();
+        errno = ENOENT;
+        return false;
+    }
+
+    // The written files, in place, need no hold.
+    void LetGo()
+    {
+        for (Pending &file : m_files) {
+            if (file.held >= 0)
+                CloseFile(file.held);
+            file.held = -1;
+        }
     }
 
     bool Fail(BesideStep step, size_t index)

@@ -54,6 +54,14 @@ struct FileBeside
     // is empty. Answers false with errno set when it fails; an exception
     // passes through once the save is undone.
     std::function<bool(const std::string &written)> write;
+    // Or, where set instead, writes them through the descriptor of the file
+    // (named `written`) as the save made it: open, empty, and write locked
+    // from its making until it has taken its name or been removed, so that
+    // no clean-up of abandoned files takes it meanwhile. Where no target is
+    // there yet, the file is made with the permissions any new file gets;
+    // otherwise it is readable by its owner only until it takes the old
+    // file's.
+    std::function<bool(int fd, const std::string &written)> writeHeld = nullptr;
 };
 
 struct BesideOptions

@@ -13,6 +13,7 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileOpenFailedException.h"
+#include "kq/core/KqIOProxy.h"
 #include "platform/os/Os.h"
 #include "tests/kq/core/IOTestFiles.h"
 
@@ -586,3 +587,54 @@ TEST(KqIOErrors, FailedOpensAreFileOpenFailures)
 }
 
 } // namespace
+
+namespace {
+// Every line of the file as ReadLine gives it with room for `size` bytes:
+// the bytes taken, the text and the position after it, until the end of
+// the file or the error that stops the reading.
+std::string LinesRead(KqIOInterface &in, uint32_t size)
+{
+    std::string seen;
+    std::vector<char> buffer(size + 1, '#');
+    try {
+        for (int lines = 0; lines < 100; ++lines) {
+            const uint32_t taken = in.ReadLine(buffer.data(), size);
+            seen += std::to_string(taken) + ":" + std::string(buffer.data()) + "@" +
+                    std::to_string(in.Tell64()) + " ";
+            if (taken == 0)
+                break;
+        }
+    } catch (KqException &error) {
+        seen += std::string("error: ") + error.GetMessage();
+    }
+    return seen;
+}
+} // namespace
+
+// A line read from the bytes the file's window holds, a piece at a time, is
+// the line read a byte at a time through a stream that holds none: the same
+// bytes taken, the same text cut at the same room, the same position after
+// it and the same refusal of a CR alone, also across the window's end.
+TEST(KqIOLines, ReadFromTheWindowAsAByteAtATime)
+{
+    const std::string texts[] = {
+        "",
+        "a\nbc\n\nd",
+        "a\r\nbc\r\n\r\n",
+        "abc\rd\n",
+        "abc\r",
+        std::string("a\0b\nc\n", 6),
+        std::string(7999, 'x') + "\r\n" + std::string(8005, 'y') + "\nz",
+    };
+    for (const std::string &text : texts) {
+        for (const uint32_t size : {1u, 2u, 3u, 4u, 1024u, 9000u}) {
+            SCOPED_TRACE(text.substr(0, 12) + " in " + std::to_string(size));
+            ScratchDir dir;
+            WriteWholeFile(dir / "f", text);
+            KqIO windowed((dir / "f").c_str(), KQIO_READ);
+            KqIO underlying((dir / "f").c_str(), KQIO_READ);
+            KqIOProxy byByte(underlying);
+            EXPECT_EQ(LinesRead(windowed, size), LinesRead(byByte, size));
+        }
+    }
+}

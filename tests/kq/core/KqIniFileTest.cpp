@@ -408,3 +408,90 @@ TEST(KqIniSectionNames, BracketsAreAddedOnlyWhenMissing)
 }
 
 } // namespace
+
+namespace {
+
+// What a read of the file gave: each section's name and lines (a long
+// value as its length and its last bytes), the lines outside any section,
+// a key looked up in other cases, or the message of the read's error.
+std::string Reading(const std::string &path)
+{
+    auto shown = [](std::string value) {
+        if (value.size() > 12)
+            value = "(" + std::to_string(value.size()) + ")" + value.substr(value.size() - 4);
+        return value;
+    };
+    std::string seen;
+    try {
+        KqIniFile ini(path.c_str(), true, false, kOpenFlags);
+        for (int32_t s = 0; s < ini.GetNumSections(); ++s) {
+            KqIniSection *section = ini.GetSection(s);
+            seen += std::string(ini.GetSectionName(s)) + "{";
+            for (int32_t l = 0; l < section->GetNumLines(); ++l) {
+                const KqIniLine *line = section->GetLine(l);
+                seen += std::string(line->GetKey()) + "=" + shown(line->GetValue()) + "|";
+            }
+            seen += "}";
+        }
+        seen += " strays " + std::to_string(ini.GetStrayLineCount()) + " " +
+                ini.GetFirstStrayLine().GetCString();
+        if (ini.GetNumSections() > 0) {
+            const std::string upper = ini.GetSection(0)->GetString("KEY", "none");
+            const std::string lower = ini.GetSection(0)->GetString("key", "none");
+            seen += " key:" + shown(upper) + "," + shown(lower);
+        }
+    } catch (KqException &error) {
+        seen += std::string("error: ") + error.GetMessage();
+    }
+    return seen;
+}
+
+} // namespace
+
+// Files awkward in every way read as they always have, their lines taken
+// from the buffer a piece at a time or a byte at a time alike: blank lines,
+// blanks around '=', keys in other cases, repeated sections, CR LF and LF
+// ends, a CR alone, comments, lines outside sections, a byte-order mark, no
+// last line end, a NUL inside a line, and lines long enough to be read in
+// several pieces or to run past the file's buffer.
+TEST_F(KqIniFileTest, AwkwardFilesReadAsTheyAlwaysHave)
+{
+    auto line = [](size_t length) { return "key=" + std::string(length - 5, 'v') + "e\n"; };
+    struct Case
+    {
+        std::string text;
+        const char *read;
+    };
+    const Case cases[] = {
+        {"", " strays 0 "},
+        {"\n\n[S]\n\n  key  =  1  \n\nb= 2\n\n", "[S]{key=1|b=2|} strays 0  key:1,1"},
+        {"[S]\nKey=1\n[s]\nkey=2\n[S]\nb=3\n", "[S]{Key=1|}[s]{key=2|}[S]{b=3|} strays 0  key:1,1"},
+        {"[S]\r\nKEY=1\r\n\r\n[T]\r\nb=2\r\n", "[S]{KEY=1|}[T]{b=2|} strays 0  key:1,1"},
+        {"[S]\r\nkey=1\n[T]\nb=2\r\n", "[S]{key=1|}[T]{b=2|} strays 0  key:1,1"},
+        {"[S]\rkey=1\r",
+         "error: Return character not followed by newline; unknown end of line type"},
+        {"[S]\nkey=1\rx\n",
+         "error: Return character not followed by newline; unknown end of line type"},
+        {";c1\n[S]\n;c2\nkey=1 ;not a comment\n; c3\n",
+         "[S]{key=(16)ment|} strays 0  key:(16)ment,(16)ment"},
+        {"x=1\nloose\n[S]\nkey=1\n", "[S]{key=1|} strays 2 x=1 key:1,1"},
+        {"  [S]  \nkey=1\n[T] ; note\nb=2\n", "[S]{key=1|} strays 2 [T] ; note key:1,1"},
+        {"\xEF\xBB\xBF[S]\nkey=1\n", "[S]{key=1|} strays 0  key:1,1"},
+        {"[S]\nkey=1", "[S]{key=1|} strays 0  key:1,1"},
+        {std::string("[S]\nkey=1\0zz\nb=2\n", 18), "[S]{key=1|b=2|} strays 0  key:1,1"},
+        {"[S]\n" + line(1022) + "b=2\n",
+         "[S]{key=(1018)vvve|b=2|} strays 0  key:(1018)vvve,(1018)vvve"},
+        {"[S]\n" + line(1023) + "b=2\n",
+         "[S]{key=(1019)vvve|b=2|} strays 0  key:(1019)vvve,(1019)vvve"},
+        {"[S]\n" + line(1024) + "b=2\n",
+         "[S]{key=(1020)vvve|b=2|} strays 0  key:(1020)vvve,(1020)vvve"},
+        {"[S]\n" + line(2047) + "b=2\n",
+         "[S]{key=(2043)vvve|b=2|} strays 0  key:(2043)vvve,(2043)vvve"},
+        {"[S]\n" + line(9000) + "[T]\n" + line(17000),
+         "[S]{key=(8996)vvve|}[T]{key=(16996)vvve|} strays 0  key:(8996)vvve,(8996)vvve"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(Reading(Fixture(c.text)), c.read);
+    }
+}

@@ -13,6 +13,8 @@
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqDatabaseTransactionOld.h"
 
+#include "platform/os/OsFault.h"
+
 #include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,51 @@ TEST_F(FileIndexTest, VerifyIndexExistsBuildsMissingAndDropsStaleFiles)
     EXPECT_TRUE(std::filesystem::exists(scratch / "people.000"));
     EXPECT_TRUE(std::filesystem::exists(scratch / "people.001"));
     EXPECT_FALSE(std::filesystem::exists(scratch / "people.002"));
+}
+
+namespace {
+// The folder whose abandoned index files another copy's open clears at
+// each rename of a save, as it may at any moment.
+std::string g_cleanedFolder;
+bool g_cleaning = false;
+bool CleanUpAtRename(os::FaultOn kind)
+{
+    if (kind != os::kFaultRename || g_cleaning || g_cleanedFolder.empty())
+        return false;
+    g_cleaning = true;
+    KqIOInterface::RemoveAbandonedFiles(g_cleanedFolder.c_str(), "people.txd~index");
+    g_cleaning = false;
+    return false;
+}
+} // namespace
+
+// An index file being written is held locked until it has its name: the
+// clean-up of abandoned work files that another copy's open runs leaves it,
+// even as it is renamed, and every index file is there once the file
+// closes, with the permissions of any new file.
+TEST_F(FileIndexTest, AnIndexFileIsHeldUntilItHasItsNameWhateverTheCleanUpsOfOthers)
+{
+    {
+        TXDFile file(path.c_str());
+        file.VerifyIndexExists(false, KqGlobalNullProgress, KqFile::kIndexVersion);
+        g_cleanedFolder = scratch.Path().string();
+        os::SetFaultHook(CleanUpAtRename);
+        file.Close();
+        os::SetFaultHook(nullptr);
+        g_cleanedFolder.clear();
+    }
+    for (const char *name : {"people.000", "people.001"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(scratch / name));
+        EXPECT_EQ(std::filesystem::status(scratch / name).permissions(),
+                  std::filesystem::status(path).permissions());
+    }
+    for (const auto &entry : std::filesystem::directory_iterator(scratch.Path()))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+    TXDFile file(path.c_str());
+    int32_t seven = 7;
+    EXPECT_EQ(Find(file, 1, &seven), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(Find(file, 0, "Bob"), (std::vector<int32_t>{2}));
 }
 
 // An index file no newer than its data or structure file was built for

@@ -285,9 +285,10 @@ TEST_F(TXDFileTest, WalkingTheRecords)
     EXPECT_EQ(file.GetCurrentRecordNumber(), 2);
 }
 
-// The files a sort, an index save or a sort run of this data file left
-// behind when their maker died go when the file is opened; those whose
-// maker still works (it holds a write lock) and every other file stay.
+// The files a sort, an index save, a sort run or an unfinished journal of
+// a change of this data file left behind when their maker died go when the
+// file is opened; those whose maker still works (it holds a write lock)
+// and every other file stay.
 TEST_F(TXDFileTest, OpenRemovesOnlyTheAbandonedWorkFilesOfItsData)
 {
     WriteStructure(6);
@@ -305,6 +306,9 @@ TEST_F(TXDFileTest, OpenRemovesOnlyTheAbandonedWorkFilesOfItsData)
         {"data.txd~sortD4e5F6", true, true},
         {"data.txd~indexD4e5F6", true, true},
         {"QVsrtD4e5F6", true, true},
+        {"data.txd~shiftingA1b2C3", false, false},
+        {"data.txd~shiftingD4e5F6", true, true},
+        {"other.txd~shiftingA1b2C3", false, true},
         {"other.txd~sortA1b2C3", false, true},
         {"data.txd~keepA1b2C3", false, true},
         {"notes.txt", false, true},

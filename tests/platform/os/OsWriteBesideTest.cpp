@@ -7,9 +7,11 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/os/testing/OsFault.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
 #include "tests/support/ScratchDir.h"
 
@@ -43,10 +45,55 @@ std::function<bool(const std::string &)> Writes(const std::string &bytes)
     };
 }
 
+// The same bytes written through the descriptor of a held file.
+std::function<bool(int, const std::string &)> WritesHeld(const std::string &bytes)
+{
+    return [bytes](int fd, const std::string &) {
+        return os::WriteFile(fd, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+    };
+}
+
+// The file to save, written by name or through the held file's descriptor;
+// null bytes make a writer that fails with EIO.
+os::FileBeside Beside(const std::string &target, const char *bytes, bool held)
+{
+    os::FileBeside file;
+    file.target = target;
+    if (held && bytes != nullptr)
+        file.writeHeld = WritesHeld(bytes);
+    else if (held)
+        file.writeHeld = [](int, const std::string &) {
+            errno = EIO;
+            return false;
+        };
+    else if (bytes != nullptr)
+        file.write = Writes(bytes);
+    else
+        file.write = [](const std::string &) {
+            errno = EIO;
+            return false;
+        };
+    return file;
+}
+
+// Whether another open of the file could take a write lock on it now, as a
+// clean-up of abandoned files in another copy tries to.
+bool LockableByAnother(const std::string &path)
+{
+    const int fd = os::OpenFile(path, os::OpenMode{true, false, false, false});
+    if (fd < 0)
+        return false;
+    const bool granted = os::SetRangeLock(fd, os::RangeLockMode::Exclusive, 0, 0, false) ==
+                         os::RangeLockResult::Granted;
+    os::CloseFile(fd);
+    return granted;
+}
+
 } // namespace
 
-// Whatever step fails, the old file stays as it was, nothing else is left in
-// the folder, and the caller learns which step failed and why.
+// Whatever step fails, for a writer by name or of a held file, over an old
+// file or where there was none, the folder stays as it was, nothing else is
+// left in it, and the caller learns which step failed and why.
 TEST(OsWriteBeside, AFailedStepLeavesTheOldFileAndNoTemporaryFile)
 {
     struct Case
@@ -54,41 +101,120 @@ TEST(OsWriteBeside, AFailedStepLeavesTheOldFileAndNoTemporaryFile)
         const char *name;
         // Where the file is saved, in the scratch folder.
         const char *target;
-        std::function<bool(const std::string &)> write;
-        unsigned fault; // the fault seam's kind, armed at its first call; 0 for none
+        const char *bytes; // null: the writer fails
+        unsigned fault;    // the fault seam's kind, armed at its first call; 0 for none
         os::BesideStep step;
         int error;
     };
     const Case cases[] = {
-        {"the folder is missing", "none/a.txt", Writes("new"), 0, os::BesideStep::NoFolder, ENOENT},
-        {"no temporary file can be made", "a.txt", Writes("new"), os::kFaultWrite,
+        {"the folder is missing", "none/a.txt", "new", 0, os::BesideStep::NoFolder, ENOENT},
+        {"no temporary file can be made", "a.txt", "new", os::kFaultWrite,
          os::BesideStep::MakeTemporary, ENOSPC},
-        {"the writer fails", "a.txt",
-         [](const std::string &) {
-             errno = EIO;
-             return false;
-         },
-         0, os::BesideStep::Write, EIO},
-        {"the flush fails", "a.txt", Writes("new"), os::kFaultSync, os::BesideStep::Sync, ENOSPC},
-        {"the rename fails", "a.txt", Writes("new"), os::kFaultRename, os::BesideStep::Place,
+        {"the writer fails", "a.txt", nullptr, 0, os::BesideStep::Write, EIO},
+        {"the flush fails", "a.txt", "new", os::kFaultSync, os::BesideStep::Sync, ENOSPC},
+        {"the rename fails", "a.txt", "new", os::kFaultRename, os::BesideStep::Place, ENOSPC},
+        {"a new file's temporary file cannot be made", "b.txt", "new", os::kFaultWrite,
+         os::BesideStep::MakeTemporary, ENOSPC},
+        {"a new file's writer fails", "b.txt", nullptr, 0, os::BesideStep::Write, EIO},
+        {"a new file's rename fails", "b.txt", "new", os::kFaultRename, os::BesideStep::Place,
          ENOSPC},
     };
+    for (const bool held : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", by name"));
+            ScratchDir dir("beside");
+            dir.Write("a.txt", "old");
+            os::BesideFailure failure;
+            bool saved;
+            {
+                os::FaultScope fault(c.fault, 1, ENOSPC);
+                saved = os::WriteBeside(Beside(dir / c.target, c.bytes, held), {}, &failure);
+            }
+            const int error = errno;
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(failure.step, c.step);
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(Snapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "old"}}));
+        }
+    }
+}
+
+namespace {
+// The held file's name as a save renames it, and whether another open
+// could lock it then.
+std::string g_renaming;
+bool g_lockableAtRename = true;
+bool LookAtRename(os::FaultOn kind)
+{
+    if (kind == os::kFaultRename && !g_renaming.empty())
+        g_lockableAtRename = LockableByAnother(g_renaming);
+    return false;
+}
+} // namespace
+
+// A held file is locked from its making until it has taken its name, so that
+// no clean-up of another copy takes it while it is written or renamed; a
+// new file gets the permissions any new file gets (here with the umask 027),
+// and a file that replaces another is readable by its owner only until it
+// takes the old file's permissions.
+TEST(OsWriteBeside, AHeldFileIsLockedUntilItTakesItsNameAndTheModeItShould)
+{
+    struct Case
+    {
+        const char *name;
+        int oldMode;  // -1: no old file
+        int cameMode; // the mode of a file another makes while it is written; -1: none
+        unsigned whileWritten;
+        unsigned saved;
+    };
+    const Case cases[] = {
+        {"a new file", -1, -1, 0640, 0640},
+        {"over a file others may read", 0644, -1, 0600, 0644},
+        {"over a private file", 0600, -1, 0600, 0600},
+        {"a new file over one made meanwhile", -1, 0600, 0640, 0600},
+    };
+    const mode_t umask = ::umask(027);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir("beside");
-        dir.Write("a.txt", "old");
-        os::BesideFailure failure;
-        bool saved;
-        {
-            os::FaultScope fault(c.fault, 1, ENOSPC);
-            saved = os::WriteBeside({dir / c.target, c.write}, {}, &failure);
+        const std::string target = dir / "a.txt";
+        if (c.oldMode >= 0) {
+            dir.Write("a.txt", "old");
+            ::chmod(target.c_str(), static_cast<mode_t>(c.oldMode));
         }
-        const int error = errno;
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(failure.step, c.step);
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(Snapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "old"}}));
+        bool lockableWhileWritten = true;
+        unsigned whileWritten = 0;
+        os::FileBeside file;
+        file.target = target;
+        file.writeHeld = [&](int fd, const std::string &written) {
+            struct stat status;
+            ::fstat(fd, &status);
+            whileWritten = status.st_mode & 07777;
+            lockableWhileWritten = LockableByAnother(written);
+            g_renaming = written;
+            if (c.cameMode >= 0) {
+                WriteWholeFile(target, "other");
+                ::chmod(target.c_str(), static_cast<mode_t>(c.cameMode));
+            }
+            return WritesHeld("new")(fd, written);
+        };
+        g_lockableAtRename = true;
+        os::SetFaultHook(LookAtRename);
+        const bool saved = os::WriteBeside(file);
+        os::SetFaultHook(nullptr);
+        g_renaming.clear();
+        EXPECT_TRUE(saved);
+        EXPECT_FALSE(lockableWhileWritten);
+        EXPECT_FALSE(g_lockableAtRename);
+        EXPECT_EQ(whileWritten, c.whileWritten);
+        struct stat status;
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.saved);
+        EXPECT_EQ(Snapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "new"}}));
+        // Once saved, nothing holds it.
+        EXPECT_TRUE(LockableByAnother(target));
     }
+    ::umask(umask);
 }
 
 // A writer that throws is undone the same way, and its exception reaches the
@@ -107,6 +233,17 @@ TEST(OsWriteBeside, AWriterThatThrowsLeavesTheOldFile)
                  std::runtime_error);
     EXPECT_EQ(os::FolderOf(seen), dir.Path().string() + "/");
     EXPECT_EQ(Snapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "old"}}));
+    // A writer of a held file alike, for an old file or a new one.
+    for (const char *target : {"a.txt", "b.txt"}) {
+        os::FileBeside file;
+        file.target = dir / target;
+        file.writeHeld = [&](int fd, const std::string &written) -> bool {
+            WritesHeld("half")(fd, written);
+            throw std::runtime_error("stop");
+        };
+        EXPECT_THROW(os::WriteBeside(file), std::runtime_error);
+        EXPECT_EQ(Snapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "old"}}));
+    }
 }
 
 // A set whose second rename fails puts the first file back: the folder holds

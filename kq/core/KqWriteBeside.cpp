@@ -287,30 +287,41 @@ void KqWriteAllBeside(const std::vector<KqFileToWrite> &files)
     KqWithCallpath("KqWriteAllBeside()", kClass, [&] { WriteAll(files); });
 }
 
+namespace {
+// Saves one file beside its name; a failure names the target, and the file
+// written beside it once the writer has been given one.
+void WriteOneBeside(const os::FileBeside &file, const char *prefix, bool sync,
+                    const std::string &written)
+{
+    KqString target(file.target.c_str());
+    os::BesideOptions options;
+    options.prefix = prefix != nullptr ? prefix : "";
+    options.sync = sync;
+    os::BesideFailure failure;
+    try {
+        if (os::WriteBeside(file, options, &failure))
+            return;
+        ThrowFailure(failure, target, KqString());
+    } catch (KqException &error) {
+        NameTarget(error, written, target);
+        throw;
+    }
+}
+} // namespace
+
 void KqWriteBesideNamed(const char *path, const char *prefix, bool sync,
                         const std::function<void(const char *written)> &write)
 {
     KqWithCallpath("KqWriteBesideNamed()", kClass, [&] {
-        KqString target(path);
         std::string written;
-        os::BesideOptions options;
-        options.prefix = prefix != nullptr ? prefix : "";
-        options.sync = sync;
-        os::BesideFailure failure;
-        try {
-            if (os::WriteBeside({path,
-                                 [&](const std::string &name) {
-                                     written = name;
-                                     write(name.c_str());
-                                     return true;
-                                 }},
-                                options, &failure))
-                return;
-            ThrowFailure(failure, target, KqString());
-        } catch (KqException &error) {
-            NameTarget(error, written, target);
-            throw;
-        }
+        os::FileBeside file;
+        file.target = path;
+        file.write = [&](const std::string &name) {
+            written = name;
+            write(name.c_str());
+            return true;
+        };
+        WriteOneBeside(file, prefix, sync, written);
     });
 }
 
@@ -318,11 +329,7 @@ void KqWriteBesideHeld(const char *path, const char *prefix, bool sync,
                        const std::function<void(KqOutputStreamInterface &)> &write)
 {
     KqWithCallpath("KqWriteBesideHeld()", kClass, [&] {
-        KqString target(path);
         std::string written;
-        os::BesideOptions options;
-        options.prefix = prefix != nullptr ? prefix : "";
-        options.sync = sync;
         os::FileBeside file;
         file.target = path;
         file.writeHeld = [&](int fd, const std::string &name) {
@@ -332,14 +339,6 @@ void KqWriteBesideHeld(const char *path, const char *prefix, bool sync,
             out.Flush();
             return true;
         };
-        os::BesideFailure failure;
-        try {
-            if (os::WriteBeside(file, options, &failure))
-                return;
-            ThrowFailure(failure, target, KqString());
-        } catch (KqException &error) {
-            NameTarget(error, written, target);
-            throw;
-        }
+        WriteOneBeside(file, prefix, sync, written);
     });
 }

@@ -705,6 +705,7 @@ bool CBFFile::Unlock(int mode)
     return KqWithCallpath("Unlock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        KqWriteBeforeLastWriteUnlock(m_io, *this, mode);
         return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });
 }

@@ -181,10 +181,10 @@ void KqIO::Open(const char *name, int flags)
 void KqIO::Close()
 {
     KqWithCallpath("Close()", kClass, [&] {
-        ReleaseLocks();
-        // The descriptor is closed even when the last bytes cannot be
-        // written: the caller learns of the failure, and the object is
-        // closed all the same, so that it can be opened again.
+        // The last bytes are written while the locks still stand, so that
+        // the next holder reads them. The descriptor is closed even when
+        // they cannot be written: the caller learns of the failure, and the
+        // object is closed all the same, so that it can be opened again.
         std::exception_ptr failure;
         if (m_handle != -1) {
             try {
@@ -192,8 +192,10 @@ void KqIO::Close()
             } catch (...) {
                 failure = std::current_exception();
             }
-            os::CloseFile(m_handle);
         }
+        ReleaseLocks();
+        if (m_handle != -1)
+            os::CloseFile(m_handle);
         m_handle = -1;
         m_dirtyBegin = m_dirtyEnd = 0;
         m_name.clear();

@@ -21,6 +21,20 @@ void KqForgetAllRecords(KqFile &file, const std::function<void()> &resetCounts)
     file.BuildEmptyIndexes(nullptr);
 }
 
+bool KqWriteBeforeLastWriteUnlock(KqIO &io, KqFile &file, int mode)
+{
+    if ((mode & KQLOCK_WRITE) == 0 || file.GetWriteLockCount() != 1 || !io.GetIsOpen())
+        return false;
+    try {
+        io.Flush();
+    } catch (...) {
+        io.UnLock(mode, 0, 0);
+        file.KqFile::Unlock(mode);
+        throw;
+    }
+    return true;
+}
+
 bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *className)
 {
     bool released = io.UnLock(mode, 0, 0);

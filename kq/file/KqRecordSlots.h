@@ -19,6 +19,12 @@ void KqCheckRecordSlot(int32_t position, int32_t last, const char *className);
 // resetCounts zeroes, and empty (not missing) indexes.
 void KqForgetAllRecords(KqFile &file, const std::function<void()> &resetCounts);
 
+// Before the last write level of a lock goes, writes every byte the data
+// file's window holds, so that the next holder reads them and a write error
+// is reported to this caller; the lock goes when that fails, and the error
+// follows. True when the bytes were written.
+bool KqWriteBeforeLastWriteUnlock(KqIO &io, KqFile &file, int mode);
+
 // Releases one lock of the mode on the data file and in the file object;
 // true when the last lock of the mode went. The two keep count apart, so a
 // difference between them is an error.

@@ -930,19 +930,8 @@ void TXDFile::TakeChangesOfOthers()
 bool TXDFile::Unlock(int mode)
 {
     return KqWithCallpath("Unlock()", kClassName, [&] {
-        // The last write level writes every byte before the lock goes, so
-        // that the next holder reads them and a write error is reported to
-        // this caller.
-        if ((mode & KQLOCK_WRITE) != 0 && GetWriteLockCount() == 1 && m_io.GetIsOpen()) {
-            try {
-                m_io.Flush();
-            } catch (...) {
-                m_io.UnLock(mode, 0, 0);
-                KqFile::Unlock(mode);
-                throw;
-            }
+        if (KqWriteBeforeLastWriteUnlock(m_io, *this, mode))
             NoteFileState();
-        }
         return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });
 }

@@ -243,6 +243,63 @@ TEST_F(CBFFileTest, FindsEveryAppendedRecordInWhatComesNext)
     }
 }
 
+// What a file changed under its write lock is in the data file once the
+// last level of the lock goes, before any flush: the next holder reads it.
+TEST_F(CBFFileTest, LeavesEveryChangeInTheFileWhenItsWriteLockGoes)
+{
+    struct Case
+    {
+        const char *name;
+        int levels;
+        std::function<void(CBFFile &, KqFileRecord &)> change;
+        int last;
+    };
+    const Case cases[] = {
+        {"one appended", 1,
+         [](CBFFile &file, KqFileRecord &record) {
+             record.SetRecordData(Record(4, "r4").c_str());
+             file.DataAppend(record);
+         },
+         4},
+        {"a block and one appended", 1,
+         [](CBFFile &file, KqFileRecord &record) {
+             for (int i = 4; i <= 6404; ++i) {
+                 record.SetRecordData(Record(i, ("r" + std::to_string(i)).c_str()).c_str());
+                 file.DataAppend(record);
+             }
+         },
+         6404},
+        {"one changed in place", 1,
+         [](CBFFile &file, KqFileRecord &record) {
+             record.SetRecordData(Record(2, "r2").c_str());
+             file.DataModify(2, record, nullptr);
+         },
+         3},
+        {"one appended under two levels", 2,
+         [](CBFFile &file, KqFileRecord &record) {
+             record.SetRecordData(Record(4, "r4").c_str());
+             file.DataAppend(record);
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CBFFile> file = Open(3);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        for (int level = 0; level < c.levels; ++level)
+            file->Lock(KQLOCK_WRITE);
+        c.change(*file, *record);
+        for (int level = 0; level < c.levels; ++level)
+            file->Unlock(KQLOCK_WRITE);
+        std::string expected = header;
+        for (int i = 1; i <= c.last; ++i)
+            expected += Record(i, ("r" + std::to_string(i)).c_str());
+        EXPECT_TRUE(DataBytes() == expected);
+        CBFFile other((dir / "data.cbf").c_str(), KQIO_READ | KQIO_WRITE, nullptr, nullptr, 16);
+        EXPECT_TRUE(other.TryLock(KQLOCK_WRITE));
+    }
+}
+
 // A full disk refuses appended records where the file writes them, an
 // append or the flush after them: the refusal is reported, the count stays
 // true to the records the file took, and a flush once there is room again

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileOpenFailedException.h"
 #include "kq/core/KqIOProxy.h"
 #include "platform/os/Os.h"
+#include "platform/os/OsFault.h"
+#include "platform/os/OsRangeLock.h"
 #include "tests/kq/core/IOTestFiles.h"
 
 namespace {
@@ -297,6 +301,47 @@ TEST(KqIOOpenFlags, CreateTruncateAndAppendNeedTheWriteFlag)
         }
         EXPECT_EQ(KqIOInterface::Exists(path.c_str()) ? ReadWholeFile(path) : "(missing)", c.after)
             << c.name;
+    }
+}
+
+// Whether another open of the file could take a shared lock on it at each
+// write the layer makes.
+std::string g_watched;
+std::vector<bool> g_freeAtWrite;
+
+bool NoteLockAtWrite(os::FaultOn kind)
+{
+    if (kind == os::kFaultWrite) {
+        const int fd = ::open(g_watched.c_str(), O_RDWR | O_CLOEXEC);
+        g_freeAtWrite.push_back(fd >= 0 && os::SetRangeLock(fd, os::RangeLockMode::Shared, 0, 0,
+                                                            false) == os::RangeLockResult::Granted);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return false;
+}
+
+// A file closed, or dropped, with bytes in its window writes them while its
+// write lock still stands: another copy waiting for the lock reads them.
+TEST(KqIOLocks, TheLastBytesReachTheFileBeforeTheWriteLockGoes)
+{
+    const std::vector<std::pair<const char *, std::function<void(std::unique_ptr<KqIO> &)>>>
+        endings = {{"close", [](std::unique_ptr<KqIO> &io) { io->Close(); }},
+                   {"destroy", [](std::unique_ptr<KqIO> &io) { io.reset(); }}};
+    for (const auto &[name, end] : endings) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        WriteWholeFile(dir / "f", std::string(100, 'x'));
+        auto io = std::make_unique<KqIO>((dir / "f").c_str(), KQIO_READ | KQIO_WRITE);
+        io->Lock(KQLOCK_WRITE, 0, 0);
+        io->Write("hello", 5);
+        g_watched = dir / "f";
+        g_freeAtWrite.clear();
+        os::SetFaultHook(NoteLockAtWrite);
+        end(io);
+        os::SetFaultHook(nullptr);
+        EXPECT_EQ(g_freeAtWrite, std::vector<bool>{false});
+        EXPECT_EQ(ReadWholeFile(dir / "f").substr(0, 6), "hellox");
     }
 }
 

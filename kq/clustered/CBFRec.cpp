@@ -121,8 +121,8 @@ CBFField &CBFRec::CheckedFieldAt(uint16_t fieldNumber, int32_t width)
 const CBFRec::Slot *CBFRec::SlotAt(uint16_t fieldNumber)
 {
     KqPointerVector<KqField> &fields = GetFields();
-    if (fieldNumber < m_slots.size() && fieldNumber < fields.size() &&
-        fields.GetLowerBound() == 0 && fields.data()[fieldNumber] == m_slots[fieldNumber].field &&
+    if (fieldNumber < m_slotCount && fieldNumber < fields.size() && fields.GetLowerBound() == 0 &&
+        fields.data()[fieldNumber] == m_slots[fieldNumber].field &&
         m_slotsLayout == KqField::GetLayoutChanges())
         return &m_slots[fieldNumber];
     return nullptr;
@@ -145,8 +145,10 @@ const CBFRec::Slot *CBFRec::FillSlot(uint16_t fieldNumber)
             stale.field = nullptr;
         m_slotsLayout = layout;
     }
-    if (m_slots.size() < fields.size())
+    if (m_slots.size() < fields.size()) {
         m_slots.resize(fields.size());
+        m_slotCount = static_cast<uint32_t>(m_slots.size());
+    }
     Slot &slot = m_slots[fieldNumber];
     const auto recordLength = static_cast<int32_t>(m_buffer.size());
     slot.field = any;

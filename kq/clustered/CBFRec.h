@@ -145,6 +145,8 @@ private:
 
     const KqVector<CBFBits> &m_userBitFields;
     std::vector<Slot> m_slots;
+    // Its size, kept apart: one load where the vector's takes two.
+    uint32_t m_slotCount = 0;
     // The count of layout changes the slots were taken under.
     uint64_t m_slotsLayout = 0;
 };

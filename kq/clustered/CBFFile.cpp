@@ -501,9 +501,11 @@ void CBFFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
     // A pass through the file finds the record in the block: a copy, after
     // the checks of the full path in a few comparisons (a record in the
     // block lies within the file, which has not changed since it was read).
+    // The file's own records are known by their type's one description, as
+    // in DataAppend.
     KqFileRecord *into = target != nullptr ? target : GetCurrentRecord();
     if (recordNumber >= m_blockFirst && recordNumber - m_blockFirst < m_blockCount &&
-        into != nullptr && typeid(*into) == typeid(CBFRec)) {
+        into != nullptr && &typeid(*into) == &typeid(CBFRec)) {
         auto &record = static_cast<CBFRec &>(*into);
         if (record.ImageLength() == m_recordLength) {
             CBFRec::CopyImage(record.Image(),

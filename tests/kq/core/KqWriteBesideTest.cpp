@@ -517,8 +517,11 @@ TEST(KqWriteBeside, ASaveBesideAPlantedJournalTouchesNothingElsewhere)
     EXPECT_EQ(ReadWholeFile(victim), "precious");
     EXPECT_TRUE(fs::exists(journal));
     EXPECT_EQ(ReadWholeFile(shared / "saved.txt"), "saved");
-    EXPECT_EQ(KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str()),
-              std::vector<std::string>{shared.Path().string() + "/~undoing-AbC123"});
+    const std::vector<KqUnfinishedSave> unfinished =
+        KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str());
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].journal, shared.Path().string() + "/~undoing-AbC123");
+    EXPECT_TRUE(unfinished[0].refused);
 }
 
 // A set whose saver died, with its journal in one folder, and whose
@@ -545,8 +548,9 @@ TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
                                                     field("a.txt") + " " + field("~saving-a") +
                                                     " " + field("~replaced-AbC123-1") + "\n");
     WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + field(first) + " " +
-                                                  field("AbC123") + "\n" + field("~saving-b") +
-                                                  "\n" + field("~replaced-AbC123-0") + "\n");
+                                                  field("AbC123") + "\n" + field("b.txt") + "\n" +
+                                                  field("~saving-b") + "\n" +
+                                                  field("~replaced-AbC123-0") + "\n");
     {
         os::FaultScope refused(os::kFaultRename, 1, EROFS);
         KqRemoveAbandonedSaves(second.c_str());

@@ -359,24 +359,31 @@ public:
     void EndOrLeave(bool clean, bool inPlace)
     {
         const bool saysSo = inPlace != m_undoing;
-        if (clean || m_path.empty() || !saysSo) {
+        if (clean || !saysSo)
             End();
-            return;
-        }
-        // The pointers stay with the journal: without them its recovery
-        // would refuse the set.
-        for (const auto &pointer : m_pointers)
-            CloseFile(pointer.second);
-        m_pointers.clear();
-        m_path.clear();
-        Close();
+        else
+            Leave();
     }
 
     // The journal goes before the pointers: a pointer left names no journal
-    // and is removed by the next save into its folder.
+    // and is removed by the next save into its folder. A journal that cannot
+    // be removed keeps its pointers, so that its recovery can end it.
     void End()
     {
-        RemoveQuietly(m_path);
+        if (Removed(m_path))
+            m_path.clear();
+        Leave();
+    }
+
+    // Lets go of the journal and its pointers; those still named stay for
+    // the next recovery.
+    void Leave()
+    {
+        if (!m_path.empty()) {
+            for (const auto &pointer : m_pointers)
+                CloseFile(pointer.second);
+            m_pointers.clear();
+        }
         m_path.clear();
         Close();
     }

@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
+#include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqWriteBeside.h"
 #include "platform/os/testing/OsFault.h"
 
@@ -560,4 +561,150 @@ TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
     KqRemoveAbandonedSaves(first.c_str());
     EXPECT_EQ(Snapshot(one.Path()), (std::map<std::string, std::string>{{"a.txt", "new a"}}));
     EXPECT_EQ(Snapshot(two.Path()), (std::map<std::string, std::string>{{"b.txt", "new b"}}));
+}
+
+namespace {
+
+// Fails the n-th removal of a file, and where renameNth is set, the rename
+// or link of that count, as a device that refuses them does.
+struct Refusals
+{
+    int64_t removeNth = 0;
+    int64_t renameNth = 0;
+    int64_t removes = 0;
+    int64_t renames = 0;
+};
+Refusals g_refusals;
+
+bool Refuse(os::FaultOn kind)
+{
+    const bool refused =
+        (kind & os::kFaultRemove) != 0   ? ++g_refusals.removes == g_refusals.removeNth
+        : (kind & os::kFaultRename) != 0 ? ++g_refusals.renames == g_refusals.renameNth
+                                         : false;
+    if (refused)
+        errno = EIO;
+    return refused;
+}
+
+} // namespace
+
+// Every saver, saved or refused at its last rename, with each removal of a
+// file it no longer needs (an old file kept aside, a written file, its
+// journal) refused in turn: the next open's clean-up of its folders leaves
+// the old files or the new ones, and nothing that the save made.
+TEST(KqWriteBeside, WhatASaveCouldNotRemoveGoesWithTheNextCleanUp)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<size_t> folders;
+    };
+    const Case cases[] = {
+        {"one file", {0}}, {"a set in one folder", {0, 0}}, {"a set over two folders", {0, 1}}};
+    for (const Case &c : cases) {
+        for (const bool refusedAtLastRename : {false, true}) {
+            auto one = SweepScratchDir();
+            auto two = SweepScratchDir();
+            const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+            std::map<std::string, std::string> before, after;
+            std::vector<KqFileToWrite> files;
+            for (size_t i = 0; i < c.folders.size(); ++i) {
+                const std::string name = "f" + std::to_string(i) + ".txt";
+                const std::string key = std::to_string(c.folders[i]) + "/" + name;
+                before[key] = "old " + name;
+                after[key] = "new " + name;
+                files.push_back({KqString((*dirs[c.folders[i]] / name).c_str()), Writer(after[key]),
+                                 KqString()});
+            }
+            // The journal takes its name, then each file is kept and placed.
+            const int64_t lastRename = c.folders.size() == 1 ? 1 : 1 + 2 * c.folders.size();
+            bool refusedOne = true;
+            int refusals = 0;
+            for (int64_t n = 1; refusedOne; ++n) {
+                SCOPED_TRACE(std::string(c.name) + (refusedAtLastRename ? ", refused" : ", saved") +
+                             ", removal " + std::to_string(n) + " refused");
+                for (const ScratchDir *dir : dirs)
+                    for (const auto &entry : fs::directory_iterator(dir->Path()))
+                        fs::remove(entry.path());
+                for (size_t i = 0; i < c.folders.size(); ++i)
+                    dirs[c.folders[i]]->Write(
+                        "f" + std::to_string(i) + ".txt",
+                        before[std::to_string(c.folders[i]) + "/f" + std::to_string(i) + ".txt"]);
+                g_refusals = Refusals{n, refusedAtLastRename ? lastRename : 0};
+                os::SetFaultHook(Refuse);
+                bool threw = false;
+                try {
+                    KqWriteAllBeside(files);
+                } catch (KqException &) {
+                    threw = true;
+                }
+                os::SetFaultHook(nullptr);
+                refusedOne = g_refusals.removes >= n;
+                refusals += refusedOne ? 1 : 0;
+                EXPECT_EQ(threw, refusedAtLastRename);
+                for (const ScratchDir *dir : dirs)
+                    KqRemoveAbandonedSaves((dir->Path().string() + "/").c_str());
+                EXPECT_EQ(Files(dirs), refusedAtLastRename ? before : after);
+            }
+            // One file saved removes nothing.
+            if (c.folders.size() > 1 || refusedAtLastRename) {
+                EXPECT_GT(refusals, 0);
+            }
+        }
+    }
+}
+
+// A name that holds the byte '\' (as the second byte of a double-byte
+// character does) is one name here, not a folder and a name: each saver
+// saves it beside itself, and a save into a folder that is not there names
+// that folder.
+TEST(KqWriteBeside, ANameHoldingABackslashIsSavedWhereItIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &path, const std::string &bytes)> save;
+    };
+    const Case cases[] = {
+        {"one file", [](const std::string &path,
+                        const std::string &bytes) { KqWriteBeside(path.c_str(), Writer(bytes)); }},
+        {"a set",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteAllBeside({{path.c_str(), Writer(bytes), KqString()},
+                               {(path + ".2").c_str(), Writer(bytes), KqString()}});
+         }},
+        {"a file written in sequence",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteBesideHeld(path.c_str(), "~held-", true, [&](KqOutputStreamInterface &out) {
+                 out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+             });
+         }},
+        {"a file written by name",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteBesideNamed(path.c_str(), "~named-", true,
+                                [&](const char *written) { WriteWholeFile(written, bytes); });
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const std::string &name : {std::string("\x95\x5C.txt"), std::string("a\\b.txt")}) {
+            SCOPED_TRACE(std::string(c.name) + " " + name);
+            ScratchDir dir("backslash");
+            fs::create_directories(dir / "a");
+            const std::string path = dir / "a/" + name;
+            c.save(path, "saved");
+            c.save(path, "saved again");
+            EXPECT_EQ(ReadWholeFile(path), "saved again");
+            const std::string missing = dir / "none/";
+            try {
+                c.save(missing + name, "lost");
+                ADD_FAILURE() << "saved into a folder that is not there";
+            } catch (KqException &error) {
+                EXPECT_NE(
+                    std::string(error.GetMessage()).find("\"" + missing + "\" does not exist"),
+                    std::string::npos)
+                    << error.GetMessage();
+            }
+        }
+    }
 }

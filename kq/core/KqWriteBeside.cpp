@@ -119,8 +119,19 @@ KqString Described(const os::UnfinishedSet &set)
 
 std::mutex g_noticeLock;
 std::function<void(const KqString &)> g_notice;
-// The records already told of while the program runs.
+// The sets already told of while the program runs, by the part of their
+// record's name that is the set's own: a set found from either of its
+// folders, or from its record's folder moved, is one set.
 std::set<std::string> g_told;
+
+std::string SetOf(const std::string &journal)
+{
+    const std::string name = journal.substr(os::FolderOf(journal).size());
+    for (const char *prefix : {os::kSetJournalPrefix, os::kSetUndoPrefix})
+        if (name.rfind(prefix, 0) == 0)
+            return name.substr(std::strlen(prefix));
+    return journal;
+}
 
 // Before a save into a folder, what dead saves left there goes: sets cut
 // short are finished or undone, then their written files removed. A set
@@ -137,7 +148,7 @@ void SweepFoldersOf(const std::vector<KqFileToWrite> &files)
             std::function<void(const KqString &)> notice;
             {
                 std::lock_guard<std::mutex> lock(g_noticeLock);
-                if (!g_notice || !g_told.insert(set.journal).second)
+                if (!g_notice || !g_told.insert(SetOf(set.journal)).second)
                     continue;
                 notice = g_notice;
             }

@@ -708,3 +708,72 @@ TEST(KqWriteBeside, ANameHoldingABackslashIsSavedWhereItIsNamed)
         }
     }
 }
+
+// A set over two folders killed at each of its disk calls, then one of its
+// folders moved away (the other one, or the journal's own): saves into both
+// folders, the moved one at its new place, go ahead, take nothing the set
+// needs, and whenever the set stays unfinished tell the user so, naming the
+// folder it needs back. Once the folder is back, the next saves leave the
+// set old or new and nothing else.
+TEST(KqWriteBeside, AKilledSetWhoseFolderMovedIsToldOfAndFinishedOnceItIsBack)
+{
+    std::vector<std::string> told;
+    KqSetUnfinishedSaveNotice(
+        [&told](const KqString &message) { told.push_back(message.GetCString()); });
+    for (const size_t moved : {1u, 0u}) {
+        SCOPED_TRACE(moved == 1 ? "the other folder moved" : "the journal's folder moved");
+        auto one = SweepScratchDir();
+        auto two = SweepScratchDir();
+        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+        const std::vector<std::string> names = {"export.dic", "export.txt"};
+        const std::string away = dirs[moved]->Path().string() + "-moved";
+        std::map<std::string, std::string> before, after;
+        std::vector<KqFileToWrite> files;
+        for (size_t d = 0; d < 2; ++d) {
+            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
+            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
+            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
+                             KqString()});
+        }
+        int unfinished = 0, untold = 0, wrong = 0;
+        bool finished = false;
+        for (int64_t n = 1; n < 200 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            for (size_t d = 0; d < 2; ++d) {
+                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
+                    fs::remove(entry.path());
+                dirs[d]->Write(names[d], Pattern(200 + d, 1));
+            }
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            fs::rename(dirs[moved]->Path(), away);
+            told.clear();
+            for (size_t d = 0; d < 2; ++d)
+                KqWriteBeside(
+                    ((d == moved ? away : dirs[d]->Path().string()) + "/other.txt").c_str(),
+                    Writer("next"));
+            fs::rename(away, dirs[moved]->Path());
+            auto now = Files(dirs, {"other.txt"});
+            const bool whole = now == before || now == after;
+            unfinished += whole ? 0 : 1;
+            const std::string needed = fs::canonical(dirs[moved]->Path()).string() + "/";
+            bool named = false;
+            for (const std::string &message : told)
+                named = named || message.find(needed) != std::string::npos;
+            untold += whole || named ? 0 : 1;
+            EXPECT_TRUE(whole || named) << Described(now);
+            for (size_t d = 0; d < 2; ++d)
+                KqWriteBeside((*dirs[d] / "other.txt").c_str(), Writer("next"));
+            now = Files(dirs, {"other.txt"});
+            wrong += now == before || now == after ? 0 : 1;
+            EXPECT_TRUE(now == before || now == after) << Described(now);
+            if (finished) {
+                EXPECT_EQ(now, after);
+            }
+        }
+        RecordProperty(std::string("unfinished_while_moved_") + std::to_string(moved), unfinished);
+        EXPECT_GT(unfinished, 0);
+        EXPECT_EQ(untold, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+    KqSetUnfinishedSaveNotice(nullptr);
+}

@@ -323,6 +323,38 @@ bool KilledAt(int64_t n, const std::function<void()> &work)
     return true;
 }
 
+// A set of two files, a dictionary in one folder and its data in another,
+// with their old and new bytes as Files() gives them.
+struct TwoFolderSet
+{
+    std::unique_ptr<ScratchDir> one = SweepScratchDir();
+    std::unique_ptr<ScratchDir> two = SweepScratchDir();
+    std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+    std::vector<std::string> names = {"export.dic", "export.txt"};
+    std::map<std::string, std::string> before, after;
+    std::vector<KqFileToWrite> files;
+
+    TwoFolderSet()
+    {
+        for (size_t d = 0; d < 2; ++d) {
+            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
+            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
+            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
+                             KqString()});
+        }
+    }
+
+    // Each folder holds its old file and nothing else.
+    void Reset() const
+    {
+        for (size_t d = 0; d < 2; ++d) {
+            for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
+                fs::remove(entry.path());
+            dirs[d]->Write(names[d], Pattern(200 + d, 1));
+        }
+    }
+};
+
 } // namespace
 
 // A set over two folders (a dictionary in one, its data in another) killed
@@ -334,44 +366,29 @@ TEST(KqWriteBeside, AKilledSetOverTwoFoldersIsOldOrNewWhicheverFolderIsSavedInto
 {
     for (const size_t first : {1u, 0u}) {
         SCOPED_TRACE("saved into first: folder " + std::to_string(first));
-        auto one = SweepScratchDir();
-        auto two = SweepScratchDir();
-        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
-        const std::vector<std::string> names = {"export.dic", "export.txt"};
-        std::map<std::string, std::string> before, after;
-        std::vector<KqFileToWrite> files;
-        for (size_t d = 0; d < 2; ++d) {
-            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
-            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
-            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
-                             KqString()});
-        }
+        const TwoFolderSet set;
         int killed = 0, mixed = 0, left = 0;
         bool finished = false;
         for (int64_t n = 1; n < 200 && !finished; ++n) {
             SCOPED_TRACE(n);
-            for (size_t d = 0; d < 2; ++d) {
-                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
-                    fs::remove(entry.path());
-                dirs[d]->Write(names[d], Pattern(200 + d, 1));
-            }
-            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
             killed += finished ? 0 : 1;
-            KqWriteBeside((*dirs[first] / "other.txt").c_str(), Writer("next"));
-            auto now = Files(dirs, {"other.txt"});
+            KqWriteBeside((*set.dirs[first] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(set.dirs, {"other.txt"});
             // The folder not yet saved into may still hold what the killed
             // save made there.
             for (auto it = now.begin(); it != now.end();)
                 it = it->first.find("/~") != std::string::npos ? now.erase(it) : std::next(it);
-            const bool whole = now == before || now == after;
+            const bool whole = now == set.before || now == set.after;
             mixed += whole ? 0 : 1;
             EXPECT_TRUE(whole) << Described(now);
-            KqWriteBeside((*dirs[1 - first] / "other.txt").c_str(), Writer("next"));
-            now = Files(dirs, {"other.txt"});
-            left += now == before || now == after ? 0 : 1;
-            EXPECT_TRUE(now == before || now == after) << Described(now);
+            KqWriteBeside((*set.dirs[1 - first] / "other.txt").c_str(), Writer("next"));
+            now = Files(set.dirs, {"other.txt"});
+            left += now == set.before || now == set.after ? 0 : 1;
+            EXPECT_TRUE(now == set.before || now == set.after) << Described(now);
             if (finished) {
-                EXPECT_EQ(now, after);
+                EXPECT_EQ(now, set.after);
             }
         }
         EXPECT_TRUE(finished);
@@ -389,18 +406,7 @@ TEST(KqWriteBeside, AKilledSetOverTwoFoldersIsOldOrNewWhicheverFolderIsSavedInto
 // the set old or new.
 TEST(KqWriteBeside, AKilledRecoveryOfASetOverTwoFoldersLeavesItOldOrNew)
 {
-    auto one = SweepScratchDir();
-    auto two = SweepScratchDir();
-    const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
-    const std::vector<std::string> names = {"export.dic", "export.txt"};
-    std::map<std::string, std::string> before, after;
-    std::vector<KqFileToWrite> files;
-    for (size_t d = 0; d < 2; ++d) {
-        before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
-        after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
-        files.push_back(
-            {KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)), KqString()});
-    }
+    const TwoFolderSet set;
     int pairs = 0, mixed = 0;
     bool finished = false;
     for (int64_t n = 1; n < 200 && !finished; ++n) {
@@ -408,19 +414,15 @@ TEST(KqWriteBeside, AKilledRecoveryOfASetOverTwoFoldersLeavesItOldOrNew)
         for (int64_t m = 1; m < 100 && !recovered; ++m) {
             SCOPED_TRACE("set killed at " + std::to_string(n) + ", recovery at " +
                          std::to_string(m));
-            for (size_t d = 0; d < 2; ++d) {
-                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
-                    fs::remove(entry.path());
-                dirs[d]->Write(names[d], Pattern(200 + d, 1));
-            }
-            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
             recovered = !KilledAt(
-                m, [&] { KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next")); });
+                m, [&] { KqWriteBeside((*set.dirs[1] / "other.txt").c_str(), Writer("next")); });
             pairs += recovered ? 0 : 1;
-            KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next"));
-            KqWriteBeside((*dirs[0] / "other.txt").c_str(), Writer("next"));
-            auto now = Files(dirs, {"other.txt"});
-            const bool whole = now == before || now == after;
+            KqWriteBeside((*set.dirs[1] / "other.txt").c_str(), Writer("next"));
+            KqWriteBeside((*set.dirs[0] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(set.dirs, {"other.txt"});
+            const bool whole = now == set.before || now == set.after;
             mixed += whole ? 0 : 1;
             EXPECT_TRUE(whole) << Described(now);
             if (finished)
@@ -722,52 +724,37 @@ TEST(KqWriteBeside, AKilledSetWhoseFolderMovedIsToldOfAndFinishedOnceItIsBack)
         [&told](const KqString &message) { told.push_back(message.GetCString()); });
     for (const size_t moved : {1u, 0u}) {
         SCOPED_TRACE(moved == 1 ? "the other folder moved" : "the journal's folder moved");
-        auto one = SweepScratchDir();
-        auto two = SweepScratchDir();
-        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
-        const std::vector<std::string> names = {"export.dic", "export.txt"};
-        const std::string away = dirs[moved]->Path().string() + "-moved";
-        std::map<std::string, std::string> before, after;
-        std::vector<KqFileToWrite> files;
-        for (size_t d = 0; d < 2; ++d) {
-            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
-            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
-            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
-                             KqString()});
-        }
+        const TwoFolderSet set;
+        const std::string away = set.dirs[moved]->Path().string() + "-moved";
         int unfinished = 0, untold = 0, wrong = 0;
         bool finished = false;
         for (int64_t n = 1; n < 200 && !finished; ++n) {
             SCOPED_TRACE(n);
-            for (size_t d = 0; d < 2; ++d) {
-                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
-                    fs::remove(entry.path());
-                dirs[d]->Write(names[d], Pattern(200 + d, 1));
-            }
-            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
-            fs::rename(dirs[moved]->Path(), away);
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
+            fs::rename(set.dirs[moved]->Path(), away);
             told.clear();
             for (size_t d = 0; d < 2; ++d)
                 KqWriteBeside(
-                    ((d == moved ? away : dirs[d]->Path().string()) + "/other.txt").c_str(),
+                    ((d == moved ? away : set.dirs[d]->Path().string()) + "/other.txt").c_str(),
                     Writer("next"));
-            fs::rename(away, dirs[moved]->Path());
-            auto now = Files(dirs, {"other.txt"});
-            const bool whole = now == before || now == after;
+            fs::rename(away, set.dirs[moved]->Path());
+            auto now = Files(set.dirs, {"other.txt"});
+            const bool whole = now == set.before || now == set.after;
             unfinished += whole ? 0 : 1;
-            const std::string needed = fs::canonical(dirs[moved]->Path()).string() + "/";
+            const std::string needed = fs::canonical(set.dirs[moved]->Path()).string() + "/";
             bool named = false;
             for (const std::string &message : told)
                 named = named || message.find(needed) != std::string::npos;
             untold += whole || named ? 0 : 1;
             EXPECT_TRUE(whole || named) << Described(now);
             for (size_t d = 0; d < 2; ++d)
-                KqWriteBeside((*dirs[d] / "other.txt").c_str(), Writer("next"));
-            now = Files(dirs, {"other.txt"});
-            wrong += now == before || now == after ? 0 : 1;
-            EXPECT_TRUE(now == before || now == after) << Described(now);
+                KqWriteBeside((*set.dirs[d] / "other.txt").c_str(), Writer("next"));
+            now = Files(set.dirs, {"other.txt"});
+            wrong += now == set.before || now == set.after ? 0 : 1;
+            EXPECT_TRUE(now == set.before || now == set.after) << Described(now);
             if (finished) {
-                EXPECT_EQ(now, after);
+                EXPECT_EQ(now, set.after);
             }
         }
         RecordProperty(std::string("unfinished_while_moved_") + std::to_string(moved), unfinished);

@@ -14,6 +14,7 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
+#include "tests/support/FaultSweep.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -516,7 +517,8 @@ TEST(OsWriteBeside, AnotherCopyRenamingOverTheTargetAtAnyStepRefusesNoSave)
             for (int64_t n = 1; g_racer.raced; ++n) {
                 SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", by name") +
                              ", race at step " + std::to_string(n));
-                ScratchDir root("race");
+                const auto scratch = SweepScratchDir();
+                const ScratchDir &root = *scratch;
                 const std::string folder[2] = {root / "one/", root / "two/"};
                 std::map<std::string, std::string> kept;
                 std::vector<os::FileBeside> files;

@@ -11,6 +11,7 @@
 #include "app/TfrmPrintExportOptionsCrossCohort.h"
 #include "app/TfrmProgress.h"
 #include "app/TfrmSplashScreen.h"
+#include "kq/core/KqWriteBeside.h"
 #include "platform/vcl/TApplication.h"
 
 #include <utility>
@@ -64,6 +65,12 @@ void ProgramWindows::Make(const AnsiString &ProgramDirectory, const AnsiString &
     appSettings = &FSettings;
     AddOnUse(frmOptions, [] { appSettings = nullptr; });
     FSettings.ProgramDirectory = ProgramDirectory;
+    // A save that finds another save of several files cut short and left
+    // unfinished tells the user, once, which files and where they wait.
+    KqSetUnfinishedSaveNotice([](const KqString &Message) {
+        Application->MessageBox(Message.GetCString(), "Unfinished save", MB_OK | MB_ICONWARNING);
+    });
+    FMade.push_back({nullptr, [] { KqSetUnfinishedSaveNotice(nullptr); }});
     StartUp(
         FSettings, []() -> TfrmOptions & { return *frmOptions; }, CommandLine);
     TfrmMain *Main = FMain;

@@ -302,8 +302,10 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
             throw;
         }
         m_refusedFolder[type].clear();
-        // What a copy that died while changing the folder left behind.
-        KqRemoveAbandonedSaves(directory.GetCString());
+        // What a copy that died while changing the folder left behind; a
+        // save it could not finish is told of, with where its files are.
+        for (const KqUnfinishedSave &save : KqRemoveAbandonedSaves(directory.GetCString()))
+            Alert(save.message, "Unfinished save");
         if (kind.descriptor != nullptr && ImportList::Left(kind.descriptor->GetName())) {
             // An import list is another copy's import in progress unless the
             // descriptor's lock is ours, and the files it names belong to a

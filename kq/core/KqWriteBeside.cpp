@@ -1,10 +1,10 @@
 #include "kq/core/KqWriteBeside.h"
 
 #include "kq/core/KqException.h"
-#include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -29,10 +30,14 @@ void NameTarget(KqException &error, const std::string &temporary, const KqString
     error.SetMessageText(message);
 }
 
+// The absolute folder of a file being saved; only '/' parts folders, as in
+// os::FolderOf.
 KqString LocationOf(const KqString &path)
 {
-    KqFileName name(path);
-    return KqString(name.GetLocation());
+    std::string folder = os::FullPath(os::FolderOf(path.GetCString()));
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return KqString(folder.c_str());
 }
 
 // Throws the error for a step that failed, with errno as the step left it.
@@ -72,8 +77,65 @@ struct Wanted
     std::string written;
 };
 
+// What the user is told of a set left unfinished.
+KqString Described(const os::UnfinishedSet &set)
+{
+    KqString message;
+    if (set.parts.empty()) {
+        message << "The file \"" << set.journal.c_str()
+                << "\" is named like the record of a save that was cut short, but it cannot be "
+                   "read as one.\r\nPerlix leaves it, and every other file, as it is. Delete it "
+                   "if no save of yours left it.";
+        return message;
+    }
+    message << "A save of several files was cut short and could not be finished, so these files "
+               "may be a mix of old and new versions:";
+    for (const os::SetPart &part : set.parts) {
+        message << "\r\n\t" << part.target.c_str();
+        if (!part.written.empty())
+            message << "\r\n\t\tits new version waits in " << part.written.c_str();
+        if (!part.kept.empty())
+            message << "\r\n\t\tits old version is kept in " << part.kept.c_str();
+    }
+    message << "\r\nThe record of the save: " << set.journal.c_str();
+    for (const std::string &pointer : set.pointers)
+        message << "\r\nIts files in another folder are listed in: " << pointer.c_str();
+    message << "\r\n";
+    if (!set.missing.empty()) {
+        message << "The save expects a folder at " << set.missing.front().c_str()
+                << ", which is not there (moved, renamed or not mounted). Put that folder back "
+                   "there: the next save into one of its folders, or opening one as a database "
+                   "folder, then finishes the save.";
+    } else if (set.refused) {
+        message << "The record names files that their folder does not list as part of the save, "
+                   "so Perlix changes none of them. Keep the versions you want, then delete the "
+                   "record and the files beginning with \"~\" that it names.";
+    } else {
+        message << "Finishing it failed (check that its folders can be written); the next save "
+                   "into its folder tries again.";
+    }
+    return message;
+}
+
+std::mutex g_noticeLock;
+std::function<void(const KqString &)> g_notice;
+// The sets already told of while the program runs, by the part of their
+// record's name that is the set's own: a set found from either of its
+// folders, or from its record's folder moved, is one set.
+std::set<std::string> g_told;
+
+std::string SetOf(const std::string &journal)
+{
+    const std::string name = journal.substr(os::FolderOf(journal).size());
+    for (const char *prefix : {os::kSetJournalPrefix, os::kSetUndoPrefix})
+        if (name.rfind(prefix, 0) == 0)
+            return name.substr(std::strlen(prefix));
+    return journal;
+}
+
 // Before a save into a folder, what dead saves left there goes: sets cut
-// short are finished or undone, then their written files removed.
+// short are finished or undone, then their written files removed. A set
+// that stays unfinished is told of, once.
 void SweepFoldersOf(const std::vector<KqFileToWrite> &files)
 {
     std::set<std::string> folders;
@@ -82,7 +144,16 @@ void SweepFoldersOf(const std::vector<KqFileToWrite> &files)
         folders.insert(folder.empty() ? "./" : folder);
     }
     for (const std::string &folder : folders)
-        KqRemoveAbandonedSaves(folder.c_str());
+        for (const KqUnfinishedSave &set : KqRemoveAbandonedSaves(folder.c_str())) {
+            std::function<void(const KqString &)> notice;
+            {
+                std::lock_guard<std::mutex> lock(g_noticeLock);
+                if (!g_notice || !g_told.insert(SetOf(set.journal)).second)
+                    continue;
+                notice = g_notice;
+            }
+            notice(set.message);
+        }
 }
 
 // A written file held open and write locked until its save ends, so that
@@ -248,7 +319,7 @@ private:
 
 } // namespace
 
-std::vector<std::string> KqRemoveAbandonedSaves(const char *folder)
+std::vector<KqUnfinishedSave> KqRemoveAbandonedSaves(const char *folder)
 {
     if (folder == nullptr || *folder == '\0')
         return {};
@@ -260,6 +331,9 @@ std::vector<std::string> KqRemoveAbandonedSaves(const char *folder)
     const std::string where = os::FolderOf(std::string(folder) + "/x");
     std::vector<int> held;
     for (const std::string &name : sets.needed) {
+        // Only the written files are the clean-up's to take.
+        if (name.rfind(kSavingPrefix, 0) != 0)
+            continue;
         const int fd = os::OpenFile(where + name, os::OpenMode{true, false, false, false});
         if (fd < 0)
             continue;
@@ -272,7 +346,16 @@ std::vector<std::string> KqRemoveAbandonedSaves(const char *folder)
     KqIOInterface::RemoveAbandonedFiles(folder, kSavingPrefix);
     for (const int fd : held)
         os::CloseFile(fd);
-    return sets.refused;
+    std::vector<KqUnfinishedSave> unfinished;
+    for (const os::UnfinishedSet &set : sets.unfinished)
+        unfinished.push_back({set.journal, set.refused, Described(set)});
+    return unfinished;
+}
+
+void KqSetUnfinishedSaveNotice(std::function<void(const KqString &message)> notice)
+{
+    std::lock_guard<std::mutex> lock(g_noticeLock);
+    g_notice = std::move(notice);
 }
 
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write)

@@ -29,14 +29,34 @@ struct KqFileToWrite
 // until it has taken its place or been removed.
 constexpr const char *kSavingPrefix = "~saving-";
 
+// A set of files whose save was cut short and that could not be finished
+// or undone: its files may be a mix of old and new until it is.
+struct KqUnfinishedSave
+{
+    // The set's record (its journal), or where it should be.
+    std::string journal;
+    // Left alone because it names files its folders do not list as its own,
+    // or names a folder that is not there; otherwise finishing it failed
+    // and the next save into its folder tries again.
+    bool refused = false;
+    // What the user is told: which files, where their old and new bytes
+    // wait, and what to do.
+    KqString message;
+};
+
 // What savers that died left in the folder: a set cut short while it was
 // put in place is finished or undone (os::RecoverSetsIn), also one whose
 // journal lies in another folder of the set, then the temporary files are
 // removed. Every save runs it over the folders it writes into; the files of
 // savers at work, held locked, stay, and so do those of a set that could
-// not be finished. Answers the journals found and refused, left as they
-// are: they name files outside their own set.
-std::vector<std::string> KqRemoveAbandonedSaves(const char *folder);
+// not be finished. Answers the sets found that stay unfinished, left as
+// they are.
+std::vector<KqUnfinishedSave> KqRemoveAbandonedSaves(const char *folder);
+
+// Where a save tells the user of the unfinished sets it finds in the folders
+// it writes into (the save itself goes ahead), each set once while the
+// program runs; nothing is told while none is set.
+void KqSetUnfinishedSaveNotice(std::function<void(const KqString &message)> notice);
 
 // Saves one file.
 void KqWriteBeside(const char *path, const std::function<void(KqIO &)> &write);

@@ -16,6 +16,9 @@ enum FaultOn : unsigned {
     // A file's removal; apart from kFaultAny, for the kill sweeps of what
     // happens between the removals of a change.
     kFaultRemove = 8,
+    // Asked with kFaultRename when the rename is a new link to a file, so
+    // that a hook can tell the two apart.
+    kFaultLink = 16,
 };
 
 // Answers whether a call of that kind is to fail, setting errno when it is.

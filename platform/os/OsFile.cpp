@@ -211,7 +211,7 @@ bool RenameToNewName(const std::string &newPath, const std::string &oldPath)
 
 bool LinkFile(const std::string &newPath, const std::string &existingPath)
 {
-    if (FaultNow(kFaultRename))
+    if (FaultNow(static_cast<FaultOn>(kFaultRename | kFaultLink)))
         return false;
     return ::link(existingPath.c_str(), newPath.c_str()) == 0;
 }

@@ -47,6 +47,13 @@ void RemoveQuietly(const std::string &path)
         RemoveFile(path);
 }
 
+// Removes a file that is no longer needed; false only when it is still
+// there, so that whoever left it knows to come back for it.
+bool Removed(const std::string &path)
+{
+    return path.empty() || RemoveFile(path) || errno == ENOENT;
+}
+
 // Flushes the closed, written file to the device.
 bool SyncWritten(const std::string &path)
 {
@@ -80,13 +87,27 @@ bool Place(Pending &file)
     return true;
 }
 
+// How many times a step that another copy's work got in the way of is
+// tried again.
+constexpr int kRaceAttempts = 5;
+
 // Keeps the old file's bytes under the backup name: a second link leaves the
 // target named throughout; without links the target is renamed aside.
 bool KeepOld(Pending &file)
 {
-    if (LinkFile(file.backup, file.target)) {
-        file.backedUp = true;
-        return true;
+    for (int attempt = 0;; ++attempt) {
+        if (LinkFile(file.backup, file.target)) {
+            file.backedUp = true;
+            return true;
+        }
+        // Another copy renaming its own file over the target at that moment
+        // makes the link fail as if the target were gone, while its name
+        // leads to that copy's file: the link is made again, to it.
+        const int reason = errno;
+        if (reason != ENOENT || attempt + 1 == kRaceAttempts || !PathExists(file.target)) {
+            errno = reason;
+            break;
+        }
     }
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV &&
         errno != EMLINK && errno != ENOSYS)
@@ -99,10 +120,12 @@ bool KeepOld(Pending &file)
 }
 
 // Puts back every old file of the set and removes what is left over, keeping
-// errno as the failure left it.
-void Undo(std::vector<Pending> &files)
+// errno as the failure left it. False when something could not be put back
+// or removed: the set's journal then stays for the next recovery.
+bool Undo(std::vector<Pending> &files)
 {
     const int reason = errno;
+    bool clean = true;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         if (it->placed || it->movedAside) {
             if (it->backedUp) {
@@ -110,20 +133,21 @@ void Undo(std::vector<Pending> &files)
                 // bytes are not lost.
                 if (!RenameFile(it->target, it->backup)) {
                     it->keepBackup = true;
+                    clean = false;
                     continue;
                 }
             } else {
-                RemoveFile(it->target);
+                clean = Removed(it->target) && clean;
             }
         }
         it->placed = false;
         it->movedAside = false;
     }
     for (Pending &file : files) {
-        RemoveQuietly(file.temporary);
+        clean = Removed(file.temporary) && clean;
         // A link kept beside a target never replaced is the same file.
         if (!file.keepBackup)
-            RemoveQuietly(file.backup);
+            clean = Removed(file.backup) && clean;
     }
     // Held files are let go once removed.
     for (Pending &file : files) {
@@ -132,6 +156,7 @@ void Undo(std::vector<Pending> &files)
         file.held = -1;
     }
     errno = reason;
+    return clean;
 }
 
 // ---- The journal of a set ---------------------------------------------------------------
@@ -194,8 +219,10 @@ bool MakeHeld(const std::string &folder, const std::string &prefix, std::string 
 }
 
 // What a folder outside the journal's holds for a set: the journal's folder
-// and the part of its name after the prefix, then the names in this folder
-// the set still needs, each as its length, ':' and its bytes.
+// and the part of its name after the prefix, then every name in this folder
+// the set may touch (each file's target, written file and kept old file),
+// each as its length, ':' and its bytes. A journal's entry in this folder
+// that the pointer does not list is no file of the set.
 constexpr const char *kPointerHead = "perlix set pointer 1\n";
 
 std::string Counted(const std::string &text) { return std::to_string(text.size()) + ":" + text; }
@@ -316,16 +343,47 @@ public:
         const std::string folder = FolderOf(m_path);
         const std::string undo =
             folder + kSetUndoPrefix + m_path.substr(folder.size() + std::strlen(kSetJournalPrefix));
-        if (RenameFile(undo, m_path))
+        if (RenameFile(undo, m_path)) {
             m_path = undo;
+            m_undoing = true;
+        }
         errno = reason;
     }
 
+    // Ends the save, with the journal left in place where the set is not yet
+    // clean (a kept old file or a written file could not be removed, an old
+    // file could not be put back): the next recovery in its folders finishes
+    // the work, forward when the set is in place, back once marked so. A
+    // journal that still says forward after a failure is no longer true (the
+    // written files are gone) and goes as ever.
+    void EndOrLeave(bool clean, bool inPlace)
+    {
+        const bool saysSo = inPlace != m_undoing;
+        if (clean || !saysSo)
+            End();
+        else
+            Leave();
+    }
+
     // The journal goes before the pointers: a pointer left names no journal
-    // and is removed by the next save into its folder.
+    // and is removed by the next save into its folder. A journal that cannot
+    // be removed keeps its pointers, so that its recovery can end it.
     void End()
     {
-        RemoveQuietly(m_path);
+        if (Removed(m_path))
+            m_path.clear();
+        Leave();
+    }
+
+    // Lets go of the journal and its pointers; those still named stay for
+    // the next recovery.
+    void Leave()
+    {
+        if (!m_path.empty()) {
+            for (const auto &pointer : m_pointers)
+                CloseFile(pointer.second);
+            m_pointers.clear();
+        }
         m_path.clear();
         Close();
     }
@@ -358,8 +416,8 @@ private:
             entry.backup = NameOf(file.backup);
             if (!entry.folder.empty()) {
                 Pointer &pointer = pointers[file.folder];
-                pointer.names.push_back(entry.temporary);
-                pointer.names.push_back(entry.backup);
+                for (const std::string *name : {&entry.target, &entry.temporary, &entry.backup})
+                    pointer.names.push_back(*name);
             }
             entries.push_back(entry);
         }
@@ -391,6 +449,7 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    bool m_undoing = false;
     std::string m_unique;
     std::vector<std::pair<std::string, int>> m_pointers;
 };
@@ -410,8 +469,7 @@ public:
             return RunSteps();
         } catch (...) {
             m_journal.MarkUndo();
-            Undo(m_files);
-            m_journal.End();
+            m_journal.EndOrLeave(Undo(m_files), false);
             throw;
         }
     }
@@ -459,9 +517,10 @@ private:
             if (!Place(file))
                 return Fail(BesideStep::Place, i);
         }
+        bool clean = true;
         for (Pending &file : m_files)
-            RemoveQuietly(file.backup);
-        m_journal.End();
+            clean = Removed(file.backup) && clean;
+        m_journal.EndOrLeave(clean, true);
         LetGo();
         return true;
     }
@@ -523,8 +582,7 @@ private:
             m_failure->temporary = m_files[index].temporary;
         }
         m_journal.MarkUndo();
-        Undo(m_files);
-        m_journal.End();
+        m_journal.EndOrLeave(Undo(m_files), false);
         return false;
     }
 
@@ -549,7 +607,7 @@ bool Recover(std::vector<Pending> &files, bool forward)
                 continue;
             }
             if (PathExists(file.target))
-                RemoveQuietly(file.backup);
+                whole = Removed(file.backup) && whole;
             else if (PathExists(file.backup) && !RenameFile(file.target, file.backup))
                 whole = false;
             continue;
@@ -560,11 +618,11 @@ bool Recover(std::vector<Pending> &files, bool forward)
                 continue;
             }
             // Renaming a link over the file it names changes nothing.
-            RemoveQuietly(file.backup);
+            whole = Removed(file.backup) && whole;
         } else if (!file.hadOld) {
-            RemoveQuietly(file.target);
+            whole = Removed(file.target) && whole;
         }
-        RemoveQuietly(file.temporary);
+        whole = Removed(file.temporary) && whole;
     }
     return whole;
 }
@@ -631,11 +689,13 @@ bool Take(const std::string &path, int &fd)
     return false;
 }
 
-// The pointers in a folder to the journal of that folder and unique part.
-std::vector<std::string> PointersTo(const std::string &folder, const std::string &journalFolder,
-                                    const std::string &unique)
+// The pointers in a folder to the journal of that folder and unique part,
+// each by its path; to a journal of that unique part in any folder where
+// journalFolder is "".
+std::map<std::string, Pointer>
+PointersTo(const std::string &folder, const std::string &journalFolder, const std::string &unique)
 {
-    std::vector<std::string> found;
+    std::map<std::string, Pointer> found;
     for (const std::string &name : NamesIn(folder, {kSetPointerPrefix})) {
         const std::string path = folder + name;
         if (!IsRegularFile(path))
@@ -646,11 +706,27 @@ std::vector<std::string> PointersTo(const std::string &folder, const std::string
         std::string text;
         Pointer pointer;
         if (ReadSmall(fd, text) && ParsePointer(text, pointer) &&
-            pointer.journalFolder == journalFolder && pointer.unique == unique)
-            found.push_back(path);
+            (journalFolder.empty() || pointer.journalFolder == journalFolder) &&
+            pointer.unique == unique)
+            found[path] = pointer;
         CloseFile(fd);
     }
     return found;
+}
+
+// The set whose journal is `path` as one left unfinished, with the files of
+// it that are there now.
+UnfinishedSet Unfinished(const std::string &path, bool refused, const std::vector<Pending> &files,
+                         const std::set<std::string> &missing)
+{
+    UnfinishedSet set;
+    set.journal = path;
+    set.refused = refused;
+    set.missing.assign(missing.begin(), missing.end());
+    const auto there = [](const std::string &name) { return Lists(name) ? name : std::string(); };
+    for (const Pending &file : files)
+        set.parts.push_back({file.target, there(file.temporary), there(file.backup)});
+    return set;
 }
 
 // Finishes or undoes the set whose journal is `name` in the folder `where`
@@ -661,11 +737,15 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
                     std::set<std::string> *needed)
 {
     const std::string path = where + name;
+    const auto refuse = [&found, &path] {
+        found.refused.push_back(path);
+        found.unfinished.push_back(Unfinished(path, true, {}, {}));
+    };
     // A link in the journal's place could lead to a journal of another
     // folder, whose names would then be read in this one.
     if (!IsRegularFile(path)) {
         if (Lists(path))
-            found.refused.push_back(path);
+            refuse();
         return;
     }
     int fd = -1;
@@ -690,22 +770,47 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
     std::vector<SetJournalEntry> entries;
     if (!read || !ReadSetJournal(text, unique, entries)) {
         if (read)
-            found.refused.push_back(path);
+            refuse();
         CloseFile(fd);
         return;
     }
     // A folder other than the journal's belongs to the set only when it
-    // holds a pointer back to this journal: the set's saver wrote one there.
+    // holds a pointer back to this journal, and a name there only when that
+    // pointer lists it: the set's saver wrote the pointer with every name
+    // the set may touch in that folder.
     const std::string home = CanonicalFolder(where);
-    std::set<std::string> others;
+    std::map<std::string, std::set<std::string>> listed;
+    std::set<std::string> missing;
     bool ours = !home.empty();
+    for (const SetJournalEntry &entry : entries) {
+        if (entry.folder.empty() || listed.count(entry.folder) != 0)
+            continue;
+        std::set<std::string> &names = listed[entry.folder];
+        const std::string real = CanonicalFolder(entry.folder);
+        if (real.empty())
+            missing.insert(entry.folder);
+        if (entry.folder == home || real != entry.folder) {
+            ours = false;
+            continue;
+        }
+        for (const auto &[pointer, lists] : PointersTo(entry.folder, home, unique))
+            names.insert(lists.names.begin(), lists.names.end());
+        // A pointer back to a journal of this name in a folder that is not
+        // there: the journal's own folder was moved here from that one.
+        if (names.empty())
+            for (const auto &[pointer, lists] : PointersTo(entry.folder, "", unique))
+                if (CanonicalFolder(lists.journalFolder).empty())
+                    missing.insert(lists.journalFolder);
+    }
     for (const SetJournalEntry &entry : entries)
-        if (!entry.folder.empty() && others.insert(entry.folder).second)
-            ours = ours && entry.folder != home && CanonicalFolder(entry.folder) == entry.folder &&
-                   !PointersTo(entry.folder, home, unique).empty();
+        if (!entry.folder.empty())
+            for (const std::string *name : {&entry.target, &entry.temporary, &entry.backup})
+                ours = ours && listed[entry.folder].count(*name) != 0;
     std::vector<Pending> files;
     for (const SetJournalEntry &entry : entries) {
-        const std::string folder = entry.folder.empty() ? where : entry.folder;
+        const std::string folder = !entry.folder.empty() ? entry.folder
+                                   : home.empty()        ? where
+                                                         : home;
         Pending file;
         file.hadOld = entry.hadOld;
         file.target = folder + entry.target;
@@ -716,14 +821,15 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
     if (ours && Recover(files, forward)) {
         RemoveFile(path);
         CloseFile(fd);
-        for (const std::string &other : others)
-            for (const std::string &pointer : PointersTo(other, home, unique))
+        for (const auto &[other, names] : listed)
+            for (const auto &[pointer, lists] : PointersTo(other, home, unique))
                 RemoveFile(pointer);
         ++found.recovered;
         return;
     }
     if (!ours)
         found.refused.push_back(path);
+    found.unfinished.push_back(Unfinished(path, !ours, files, missing));
     CloseFile(fd);
     if (needed != nullptr)
         for (const SetJournalEntry &entry : entries)
@@ -761,12 +867,32 @@ void FollowPointer(const std::string &where, const std::string &name, SetsFound 
                     names.push_back(prefix + pointer.unique);
             return names;
         };
+        const size_t before = found.unfinished.size();
         for (const std::string &journal : journals())
             RecoverJournal(pointer.journalFolder, journal, found, nullptr);
-        // Without its journal the set was never begun or is over.
+        for (size_t i = before; i < found.unfinished.size(); ++i)
+            found.unfinished[i].pointers.push_back(path);
         if (journals().empty()) {
-            RemoveFile(path);
-            return;
+            // Without its journal the set was never begun or is over, unless
+            // the journal's folder is not there: moved away with the journal
+            // in it, the set is finished once it is back.
+            if (!CanonicalFolder(pointer.journalFolder).empty()) {
+                RemoveFile(path);
+                return;
+            }
+            UnfinishedSet set;
+            set.journal = pointer.journalFolder + kSetJournalPrefix + pointer.unique;
+            set.refused = true;
+            set.missing.push_back(pointer.journalFolder);
+            set.pointers.push_back(path);
+            // The pointer lists each file's target, written and kept names.
+            const auto there = [&where](const std::string &name) {
+                return Lists(where + name) ? where + name : std::string();
+            };
+            for (size_t i = 0; pointer.names.size() % 3 == 0 && i < pointer.names.size(); i += 3)
+                set.parts.push_back({where + pointer.names[i], there(pointer.names[i + 1]),
+                                     there(pointer.names[i + 2])});
+            found.unfinished.push_back(set);
         }
     }
     if (parsed && Lists(path))
@@ -891,8 +1017,7 @@ int RecoverSets(const std::string &folder) { return RecoverSetsIn(folder).recove
 
 std::string FolderOf(const std::string &path)
 {
-    // Paths read from stored files may hold '\'.
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

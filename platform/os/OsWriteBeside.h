@@ -73,7 +73,9 @@ struct BesideOptions
     bool sync = true;
 };
 
-// The folder of a path, ending in '/', or "" for a bare name.
+// The folder of a path being saved, ending in '/', or "" for a bare name.
+// Only '/' parts folders: '\\' is a byte of the name (as in double-byte
+// names), not a separator.
 std::string FolderOf(const std::string &path);
 
 // Saves one file. False with errno set (and *failure filled, when given)
@@ -90,13 +92,15 @@ bool WriteBeside(const FileBeside &file, const BesideOptions &options = {},
 // written file and the name its old file is kept under is written whole
 // beside the first file (kSetJournalPrefix), flushed, and held locked by
 // the saver; every other folder of the set holds a pointer back to it
-// (kSetPointerPrefix), held the same way. Each old file keeps its bytes
+// (kSetPointerPrefix), held the same way, that lists every name the set may
+// touch there. Each old file keeps its bytes
 // under a second name (a hard link, or where the file system has none, a
 // rename) before the new one takes its name. A failure renames the journal
 // to kSetUndoPrefix before putting the old files back. RecoverSets finishes
 // a set whose journal it finds unlocked (its saver died): forward, where the
 // journal still says so (every new file was whole before it was written),
-// else back.
+// else back. Where a kept old file or a written file cannot be removed at
+// the end, the journal stays (unlocked) for the next recovery to finish.
 bool WriteAllBeside(const std::vector<FileBeside> &files, const BesideOptions &options = {},
                     BesideFailure *failure = nullptr);
 
@@ -135,6 +139,33 @@ std::string SetJournalText(const std::vector<SetJournalEntry> &entries);
 bool ReadSetJournal(const std::string &text, const std::string &unique,
                     std::vector<SetJournalEntry> &entries);
 
+// One file of a set left unfinished, by the paths its journal gives: the
+// file itself, and where its new and its old bytes wait ("" where there is
+// no such file now).
+struct SetPart
+{
+    std::string target;
+    std::string written;
+    std::string kept;
+};
+
+// A set cut short that could not be finished or undone: what the user is
+// told, so that no mix of old and new files goes unnoticed.
+struct UnfinishedSet
+{
+    // The journal, or where a pointer says it should be.
+    std::string journal;
+    // Left alone because it names files its folders do not list as the
+    // set's (also a folder of the set that is not there); otherwise a step
+    // of its recovery failed and the next recovery tries again.
+    bool refused = false;
+    // Folders the set names that are not there (moved or taken away).
+    std::vector<std::string> missing;
+    std::vector<SetPart> parts;
+    // The pointers to it found in other folders.
+    std::vector<std::string> pointers;
+};
+
 // What the recovery of a folder found.
 struct SetsFound
 {
@@ -148,6 +179,9 @@ struct SetsFound
     // saver is at work or their recovery could not be done: a clean-up of
     // abandoned files spares them.
     std::set<std::string> needed;
+    // Every set cut short found here that stays unfinished, with its parts;
+    // a set whose saver is at work is not among them.
+    std::vector<UnfinishedSet> unfinished;
 };
 
 // Finishes or undoes every set in the folder whose saver died, also a set

@@ -173,6 +173,55 @@ TEST_F(MainWindowCommands, ASessionSavedAndOpenedAgainShowsEveryCellAlike)
     EXPECT_EQ(Main->MatrixCount(), 6);
 }
 
+// A session saved with Ctrl+S into a folder that holds a save of several
+// files cut short, whose second folder has gone: the session is saved, the
+// other files stay as they are, and a message box tells which files that
+// save left and which folder it needs back, once while the program runs.
+TEST_F(MainWindowCommands, ASaveIntoAFolderWithAnUnfinishedSaveTellsOfItOnce)
+{
+    const auto Field = [](const std::string &Text) {
+        return std::to_string(Text.size()) + ":" + Text;
+    };
+    const std::string Folder = fs::canonical(Out.Path()).string() + "/";
+    const std::string Gone = Folder + "gone/";
+    WriteWholeFile(Folder + "export.dic", "old dictionary");
+    WriteWholeFile(Folder + "~saving-d", "new dictionary");
+    WriteWholeFile(Folder + "~replacing-AbC123",
+                   "perlix set 1\no " + Field("export.dic") + " " + Field("~saving-d") + " " +
+                       Field("~replaced-AbC123-0") + "\no " + Field(Gone + "export.txt") + " " +
+                       Field(Gone + "~saving-t") + " " + Field(Gone + "~replaced-AbC123-1") + "\n");
+    const auto Others = [&] {
+        std::map<std::string, std::string> Files;
+        for (const auto &Entry : fs::directory_iterator(Out.Path()))
+            if (Entry.path().extension() != ".lm")
+                Files[Entry.path().filename().string()] = ReadWholeFile(Entry.path().string());
+        return Files;
+    };
+    const std::map<std::string, std::string> Before = Others();
+    Start();
+    for (const char *Name : {"first.lm", "second.lm"}) {
+        DialogScript::ClearMessages();
+        DialogScript::QueueFileName(Folder + Name);
+        SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), 'S');
+        EXPECT_TRUE(fs::exists(Folder + Name));
+        EXPECT_EQ(Others(), Before);
+        if (std::string(Name) == "second.lm") {
+            EXPECT_TRUE(DialogScript::Messages().empty())
+                << ::testing::PrintToString(ShownMessageTexts());
+            continue;
+        }
+        ASSERT_EQ(DialogScript::Messages().size(), 1u);
+        const TShownMessage &Shown = DialogScript::Messages()[0];
+        EXPECT_EQ(std::string(Shown.Caption), "Unfinished save");
+        const std::string Text = Shown.Text;
+        for (const std::string &Named :
+             {std::string("A save of several files was cut short"), Folder + "export.dic",
+              Folder + "~saving-d", Gone + "export.txt", Folder + "~replacing-AbC123",
+              "The save expects a folder at " + Gone + ", which is not there"})
+            EXPECT_NE(Text.find(Named), std::string::npos) << Named << " in " << Text;
+    }
+}
+
 TEST_F(MainWindowCommands, SessionFailuresAreShownAndTheDefaultDatabaseLoads)
 {
     Start();

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 using namespace dbtest;
 
@@ -208,4 +209,70 @@ TEST_F(DbKinds, FirstRunMergeReadsOldKeysInTheDirectory)
     manager.SetDbDir(0, Dir().c_str());
     EXPECT_EQ(manager.GetNumDatabases(0), 3);
     EXPECT_EQ(S(manager.GetDatabase(0, 2)->GetVariableName(0)), "Sex");
+}
+
+// Opening a folder that holds a save of several files cut short which cannot
+// be finished (a second folder of it gone, or its record naming a file that
+// folder does not list as the save's) tells the user which files and where
+// their versions wait, and leaves every file as it is; the folder opens.
+TEST_F(DbKinds, OpeningAFolderTellsOfASaveItCannotFinish)
+{
+    const auto field = [](const std::string &text) {
+        return std::to_string(text.size()) + ":" + text;
+    };
+    struct Case
+    {
+        const char *name;
+        bool secondThere;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"its second folder gone", false, "which is not there"},
+        {"its record naming a file the second folder does not list", true,
+         "does not list as part of the save"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir root("open-unfinished");
+        const std::string base = std::filesystem::canonical(root.Path()).string();
+        const std::string db = base + "/db/", second = base + "/export/";
+        std::filesystem::create_directories(db);
+        if (c.secondThere) {
+            std::filesystem::create_directories(second);
+            WriteWholeFile(second + "thesis.txt", "precious");
+            WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + field(db) + " " +
+                                                          field("AbC123") + "\n" + field("b.txt") +
+                                                          "\n" + field("~saving-b") + "\n" +
+                                                          field("~replaced-AbC123-1") + "\n");
+        }
+        WriteWholeFile(db + "user.des", Crlf("[Database1]\nName=a\n"));
+        WriteWholeFile(db + "a.txd", "old a");
+        WriteWholeFile(db + "~saving-a", "new a");
+        WriteWholeFile(db + "~replacing-AbC123",
+                       "perlix set 1\no " + field("a.txd") + " " + field("~saving-a") + " " +
+                           field("~replaced-AbC123-0") + "\nn " + field(second + "thesis.txt") +
+                           " " + field(second + "~saving-b") + " " +
+                           field(second + "~replaced-AbC123-1") + "\n");
+        std::map<std::string, std::string> before;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(root.Path()))
+            if (entry.is_regular_file())
+                before[entry.path().string()] = ReadWholeFile(entry.path().string());
+        ScriptedQuestions questions;
+        manager.SetQuestions(&questions);
+        manager.SetDbDir(1, db.c_str());
+        manager.SetQuestions(nullptr);
+        EXPECT_EQ(S(manager.GetDbName(1, 1)), "a");
+        ASSERT_EQ(questions.alerts.size(), 1u);
+        const std::string &alert = questions.alerts[0];
+        EXPECT_EQ(alert.rfind("Unfinished save|A save of several files was cut short", 0), 0u)
+            << alert;
+        for (const std::string &named : {db + "a.txd", db + "~saving-a", db + "~replacing-AbC123",
+                                         second + "thesis.txt", std::string(c.told)})
+            EXPECT_NE(alert.find(named), std::string::npos) << named << " in " << alert;
+        std::map<std::string, std::string> after;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(root.Path()))
+            if (entry.is_regular_file())
+                after[entry.path().string()] = ReadWholeFile(entry.path().string());
+        EXPECT_EQ(after, before);
+    }
 }

@@ -35,7 +35,7 @@ bool Answer(FaultOn kind)
     // A device that stays full refuses every later write and sync, but a
     // rename or a removal needs no space and still goes through.
     const bool stuck =
-        plan.sticky && plan.seen > plan.nth && kind != kFaultRename && kind != kFaultRemove;
+        plan.sticky && plan.seen > plan.nth && (kind & (kFaultRename | kFaultRemove)) == 0;
     if (plan.seen == plan.nth || stuck) {
         plan.fired = true;
         errno = plan.error;

@@ -4,6 +4,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
+#include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqWriteBeside.h"
 #include "platform/os/testing/OsFault.h"
 
@@ -322,6 +323,38 @@ bool KilledAt(int64_t n, const std::function<void()> &work)
     return true;
 }
 
+// A set of two files, a dictionary in one folder and its data in another,
+// with their old and new bytes as Files() gives them.
+struct TwoFolderSet
+{
+    std::unique_ptr<ScratchDir> one = SweepScratchDir();
+    std::unique_ptr<ScratchDir> two = SweepScratchDir();
+    std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+    std::vector<std::string> names = {"export.dic", "export.txt"};
+    std::map<std::string, std::string> before, after;
+    std::vector<KqFileToWrite> files;
+
+    TwoFolderSet()
+    {
+        for (size_t d = 0; d < 2; ++d) {
+            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
+            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
+            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
+                             KqString()});
+        }
+    }
+
+    // Each folder holds its old file and nothing else.
+    void Reset() const
+    {
+        for (size_t d = 0; d < 2; ++d) {
+            for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
+                fs::remove(entry.path());
+            dirs[d]->Write(names[d], Pattern(200 + d, 1));
+        }
+    }
+};
+
 } // namespace
 
 // A set over two folders (a dictionary in one, its data in another) killed
@@ -333,44 +366,29 @@ TEST(KqWriteBeside, AKilledSetOverTwoFoldersIsOldOrNewWhicheverFolderIsSavedInto
 {
     for (const size_t first : {1u, 0u}) {
         SCOPED_TRACE("saved into first: folder " + std::to_string(first));
-        auto one = SweepScratchDir();
-        auto two = SweepScratchDir();
-        const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
-        const std::vector<std::string> names = {"export.dic", "export.txt"};
-        std::map<std::string, std::string> before, after;
-        std::vector<KqFileToWrite> files;
-        for (size_t d = 0; d < 2; ++d) {
-            before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
-            after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
-            files.push_back({KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)),
-                             KqString()});
-        }
+        const TwoFolderSet set;
         int killed = 0, mixed = 0, left = 0;
         bool finished = false;
         for (int64_t n = 1; n < 200 && !finished; ++n) {
             SCOPED_TRACE(n);
-            for (size_t d = 0; d < 2; ++d) {
-                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
-                    fs::remove(entry.path());
-                dirs[d]->Write(names[d], Pattern(200 + d, 1));
-            }
-            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
             killed += finished ? 0 : 1;
-            KqWriteBeside((*dirs[first] / "other.txt").c_str(), Writer("next"));
-            auto now = Files(dirs, {"other.txt"});
+            KqWriteBeside((*set.dirs[first] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(set.dirs, {"other.txt"});
             // The folder not yet saved into may still hold what the killed
             // save made there.
             for (auto it = now.begin(); it != now.end();)
                 it = it->first.find("/~") != std::string::npos ? now.erase(it) : std::next(it);
-            const bool whole = now == before || now == after;
+            const bool whole = now == set.before || now == set.after;
             mixed += whole ? 0 : 1;
             EXPECT_TRUE(whole) << Described(now);
-            KqWriteBeside((*dirs[1 - first] / "other.txt").c_str(), Writer("next"));
-            now = Files(dirs, {"other.txt"});
-            left += now == before || now == after ? 0 : 1;
-            EXPECT_TRUE(now == before || now == after) << Described(now);
+            KqWriteBeside((*set.dirs[1 - first] / "other.txt").c_str(), Writer("next"));
+            now = Files(set.dirs, {"other.txt"});
+            left += now == set.before || now == set.after ? 0 : 1;
+            EXPECT_TRUE(now == set.before || now == set.after) << Described(now);
             if (finished) {
-                EXPECT_EQ(now, after);
+                EXPECT_EQ(now, set.after);
             }
         }
         EXPECT_TRUE(finished);
@@ -388,18 +406,7 @@ TEST(KqWriteBeside, AKilledSetOverTwoFoldersIsOldOrNewWhicheverFolderIsSavedInto
 // the set old or new.
 TEST(KqWriteBeside, AKilledRecoveryOfASetOverTwoFoldersLeavesItOldOrNew)
 {
-    auto one = SweepScratchDir();
-    auto two = SweepScratchDir();
-    const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
-    const std::vector<std::string> names = {"export.dic", "export.txt"};
-    std::map<std::string, std::string> before, after;
-    std::vector<KqFileToWrite> files;
-    for (size_t d = 0; d < 2; ++d) {
-        before[std::to_string(d) + "/" + names[d]] = Pattern(200 + d, 1);
-        after[std::to_string(d) + "/" + names[d]] = Pattern(7000 + d, 2);
-        files.push_back(
-            {KqString((*dirs[d] / names[d]).c_str()), Writer(Pattern(7000 + d, 2)), KqString()});
-    }
+    const TwoFolderSet set;
     int pairs = 0, mixed = 0;
     bool finished = false;
     for (int64_t n = 1; n < 200 && !finished; ++n) {
@@ -407,19 +414,15 @@ TEST(KqWriteBeside, AKilledRecoveryOfASetOverTwoFoldersLeavesItOldOrNew)
         for (int64_t m = 1; m < 100 && !recovered; ++m) {
             SCOPED_TRACE("set killed at " + std::to_string(n) + ", recovery at " +
                          std::to_string(m));
-            for (size_t d = 0; d < 2; ++d) {
-                for (const auto &entry : fs::directory_iterator(dirs[d]->Path()))
-                    fs::remove(entry.path());
-                dirs[d]->Write(names[d], Pattern(200 + d, 1));
-            }
-            finished = !KilledAt(n, [&] { KqWriteAllBeside(files); });
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
             recovered = !KilledAt(
-                m, [&] { KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next")); });
+                m, [&] { KqWriteBeside((*set.dirs[1] / "other.txt").c_str(), Writer("next")); });
             pairs += recovered ? 0 : 1;
-            KqWriteBeside((*dirs[1] / "other.txt").c_str(), Writer("next"));
-            KqWriteBeside((*dirs[0] / "other.txt").c_str(), Writer("next"));
-            auto now = Files(dirs, {"other.txt"});
-            const bool whole = now == before || now == after;
+            KqWriteBeside((*set.dirs[1] / "other.txt").c_str(), Writer("next"));
+            KqWriteBeside((*set.dirs[0] / "other.txt").c_str(), Writer("next"));
+            auto now = Files(set.dirs, {"other.txt"});
+            const bool whole = now == set.before || now == set.after;
             mixed += whole ? 0 : 1;
             EXPECT_TRUE(whole) << Described(now);
             if (finished)
@@ -517,8 +520,11 @@ TEST(KqWriteBeside, ASaveBesideAPlantedJournalTouchesNothingElsewhere)
     EXPECT_EQ(ReadWholeFile(victim), "precious");
     EXPECT_TRUE(fs::exists(journal));
     EXPECT_EQ(ReadWholeFile(shared / "saved.txt"), "saved");
-    EXPECT_EQ(KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str()),
-              std::vector<std::string>{shared.Path().string() + "/~undoing-AbC123"});
+    const std::vector<KqUnfinishedSave> unfinished =
+        KqRemoveAbandonedSaves((shared.Path().string() + "/").c_str());
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].journal, shared.Path().string() + "/~undoing-AbC123");
+    EXPECT_TRUE(unfinished[0].refused);
 }
 
 // A set whose saver died, with its journal in one folder, and whose
@@ -545,8 +551,9 @@ TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
                                                     field("a.txt") + " " + field("~saving-a") +
                                                     " " + field("~replaced-AbC123-1") + "\n");
     WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + field(first) + " " +
-                                                  field("AbC123") + "\n" + field("~saving-b") +
-                                                  "\n" + field("~replaced-AbC123-0") + "\n");
+                                                  field("AbC123") + "\n" + field("b.txt") + "\n" +
+                                                  field("~saving-b") + "\n" +
+                                                  field("~replaced-AbC123-0") + "\n");
     {
         os::FaultScope refused(os::kFaultRename, 1, EROFS);
         KqRemoveAbandonedSaves(second.c_str());
@@ -556,4 +563,204 @@ TEST(KqWriteBeside, TheCleanUpSparesWhatAnUnfinishedSetStillNeeds)
     KqRemoveAbandonedSaves(first.c_str());
     EXPECT_EQ(Snapshot(one.Path()), (std::map<std::string, std::string>{{"a.txt", "new a"}}));
     EXPECT_EQ(Snapshot(two.Path()), (std::map<std::string, std::string>{{"b.txt", "new b"}}));
+}
+
+namespace {
+
+// Fails the n-th removal of a file, and where renameNth is set, the rename
+// or link of that count, as a device that refuses them does.
+struct Refusals
+{
+    int64_t removeNth = 0;
+    int64_t renameNth = 0;
+    int64_t removes = 0;
+    int64_t renames = 0;
+};
+Refusals g_refusals;
+
+bool Refuse(os::FaultOn kind)
+{
+    const bool refused =
+        (kind & os::kFaultRemove) != 0   ? ++g_refusals.removes == g_refusals.removeNth
+        : (kind & os::kFaultRename) != 0 ? ++g_refusals.renames == g_refusals.renameNth
+                                         : false;
+    if (refused)
+        errno = EIO;
+    return refused;
+}
+
+} // namespace
+
+// Every saver, saved or refused at its last rename, with each removal of a
+// file it no longer needs (an old file kept aside, a written file, its
+// journal) refused in turn: the next open's clean-up of its folders leaves
+// the old files or the new ones, and nothing that the save made.
+TEST(KqWriteBeside, WhatASaveCouldNotRemoveGoesWithTheNextCleanUp)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<size_t> folders;
+    };
+    const Case cases[] = {
+        {"one file", {0}}, {"a set in one folder", {0, 0}}, {"a set over two folders", {0, 1}}};
+    for (const Case &c : cases) {
+        for (const bool refusedAtLastRename : {false, true}) {
+            auto one = SweepScratchDir();
+            auto two = SweepScratchDir();
+            const std::vector<const ScratchDir *> dirs = {one.get(), two.get()};
+            std::map<std::string, std::string> before, after;
+            std::vector<KqFileToWrite> files;
+            for (size_t i = 0; i < c.folders.size(); ++i) {
+                const std::string name = "f" + std::to_string(i) + ".txt";
+                const std::string key = std::to_string(c.folders[i]) + "/" + name;
+                before[key] = "old " + name;
+                after[key] = "new " + name;
+                files.push_back({KqString((*dirs[c.folders[i]] / name).c_str()), Writer(after[key]),
+                                 KqString()});
+            }
+            // The journal takes its name, then each file is kept and placed.
+            const int64_t lastRename = c.folders.size() == 1 ? 1 : 1 + 2 * c.folders.size();
+            bool refusedOne = true;
+            int refusals = 0;
+            for (int64_t n = 1; refusedOne; ++n) {
+                SCOPED_TRACE(std::string(c.name) + (refusedAtLastRename ? ", refused" : ", saved") +
+                             ", removal " + std::to_string(n) + " refused");
+                for (const ScratchDir *dir : dirs)
+                    for (const auto &entry : fs::directory_iterator(dir->Path()))
+                        fs::remove(entry.path());
+                for (size_t i = 0; i < c.folders.size(); ++i)
+                    dirs[c.folders[i]]->Write(
+                        "f" + std::to_string(i) + ".txt",
+                        before[std::to_string(c.folders[i]) + "/f" + std::to_string(i) + ".txt"]);
+                g_refusals = Refusals{n, refusedAtLastRename ? lastRename : 0};
+                os::SetFaultHook(Refuse);
+                bool threw = false;
+                try {
+                    KqWriteAllBeside(files);
+                } catch (KqException &) {
+                    threw = true;
+                }
+                os::SetFaultHook(nullptr);
+                refusedOne = g_refusals.removes >= n;
+                refusals += refusedOne ? 1 : 0;
+                EXPECT_EQ(threw, refusedAtLastRename);
+                for (const ScratchDir *dir : dirs)
+                    KqRemoveAbandonedSaves((dir->Path().string() + "/").c_str());
+                EXPECT_EQ(Files(dirs), refusedAtLastRename ? before : after);
+            }
+            // One file saved removes nothing.
+            if (c.folders.size() > 1 || refusedAtLastRename) {
+                EXPECT_GT(refusals, 0);
+            }
+        }
+    }
+}
+
+// A name that holds the byte '\' (as the second byte of a double-byte
+// character does) is one name here, not a folder and a name: each saver
+// saves it beside itself, and a save into a folder that is not there names
+// that folder.
+TEST(KqWriteBeside, ANameHoldingABackslashIsSavedWhereItIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &path, const std::string &bytes)> save;
+    };
+    const Case cases[] = {
+        {"one file", [](const std::string &path,
+                        const std::string &bytes) { KqWriteBeside(path.c_str(), Writer(bytes)); }},
+        {"a set",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteAllBeside({{path.c_str(), Writer(bytes), KqString()},
+                               {(path + ".2").c_str(), Writer(bytes), KqString()}});
+         }},
+        {"a file written in sequence",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteBesideHeld(path.c_str(), "~held-", true, [&](KqOutputStreamInterface &out) {
+                 out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+             });
+         }},
+        {"a file written by name",
+         [](const std::string &path, const std::string &bytes) {
+             KqWriteBesideNamed(path.c_str(), "~named-", true,
+                                [&](const char *written) { WriteWholeFile(written, bytes); });
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const std::string &name : {std::string("\x95\x5C.txt"), std::string("a\\b.txt")}) {
+            SCOPED_TRACE(std::string(c.name) + " " + name);
+            ScratchDir dir("backslash");
+            fs::create_directories(dir / "a");
+            const std::string path = dir / "a/" + name;
+            c.save(path, "saved");
+            c.save(path, "saved again");
+            EXPECT_EQ(ReadWholeFile(path), "saved again");
+            const std::string missing = dir / "none/";
+            try {
+                c.save(missing + name, "lost");
+                ADD_FAILURE() << "saved into a folder that is not there";
+            } catch (KqException &error) {
+                EXPECT_NE(
+                    std::string(error.GetMessage()).find("\"" + missing + "\" does not exist"),
+                    std::string::npos)
+                    << error.GetMessage();
+            }
+        }
+    }
+}
+
+// A set over two folders killed at each of its disk calls, then one of its
+// folders moved away (the other one, or the journal's own): saves into both
+// folders, the moved one at its new place, go ahead, take nothing the set
+// needs, and whenever the set stays unfinished tell the user so, naming the
+// folder it needs back. Once the folder is back, the next saves leave the
+// set old or new and nothing else.
+TEST(KqWriteBeside, AKilledSetWhoseFolderMovedIsToldOfAndFinishedOnceItIsBack)
+{
+    std::vector<std::string> told;
+    KqSetUnfinishedSaveNotice(
+        [&told](const KqString &message) { told.push_back(message.GetCString()); });
+    for (const size_t moved : {1u, 0u}) {
+        SCOPED_TRACE(moved == 1 ? "the other folder moved" : "the journal's folder moved");
+        const TwoFolderSet set;
+        const std::string away = set.dirs[moved]->Path().string() + "-moved";
+        int unfinished = 0, untold = 0, wrong = 0;
+        bool finished = false;
+        for (int64_t n = 1; n < 200 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            set.Reset();
+            finished = !KilledAt(n, [&] { KqWriteAllBeside(set.files); });
+            fs::rename(set.dirs[moved]->Path(), away);
+            told.clear();
+            for (size_t d = 0; d < 2; ++d)
+                KqWriteBeside(
+                    ((d == moved ? away : set.dirs[d]->Path().string()) + "/other.txt").c_str(),
+                    Writer("next"));
+            fs::rename(away, set.dirs[moved]->Path());
+            auto now = Files(set.dirs, {"other.txt"});
+            const bool whole = now == set.before || now == set.after;
+            unfinished += whole ? 0 : 1;
+            const std::string needed = fs::canonical(set.dirs[moved]->Path()).string() + "/";
+            bool named = false;
+            for (const std::string &message : told)
+                named = named || message.find(needed) != std::string::npos;
+            untold += whole || named ? 0 : 1;
+            EXPECT_TRUE(whole || named) << Described(now);
+            for (size_t d = 0; d < 2; ++d)
+                KqWriteBeside((*set.dirs[d] / "other.txt").c_str(), Writer("next"));
+            now = Files(set.dirs, {"other.txt"});
+            wrong += now == set.before || now == set.after ? 0 : 1;
+            EXPECT_TRUE(now == set.before || now == set.after) << Described(now);
+            if (finished) {
+                EXPECT_EQ(now, set.after);
+            }
+        }
+        RecordProperty(std::string("unfinished_while_moved_") + std::to_string(moved), unfinished);
+        EXPECT_GT(unfinished, 0);
+        EXPECT_EQ(untold, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+    KqSetUnfinishedSaveNotice(nullptr);
 }

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/OsWriteBeside.h"
+#include "tests/support/FaultSweep.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -431,8 +433,9 @@ TEST(OsWriteBeside, ASetsOwnJournalIsCarriedOutInEachOfItsFolders)
         "perlix set 1\n" + Line('o', "a.txt", "~saving-a", "~replaced-AbC123-0") +
             Line('o', second + "b.txt", second + "~saving-b", second + "~replaced-AbC123-1"));
     WriteWholeFile(second + "~partof-Q1w2E3", "perlix set pointer 1\n" + Counted(first) + " " +
-                                                  Counted("AbC123") + "\n" + Counted("~saving-b") +
-                                                  "\n");
+                                                  Counted("AbC123") + "\n" + Counted("b.txt") +
+                                                  "\n" + Counted("~saving-b") + "\n" +
+                                                  Counted("~replaced-AbC123-1") + "\n");
     // The save into the second folder finishes the set whose journal lies
     // in the first.
     const os::SetsFound found = os::RecoverSetsIn(second);
@@ -457,5 +460,171 @@ TEST(OsWriteBeside, AJournalReadsBackAsWritten)
         EXPECT_EQ(read, entries);
         EXPECT_FALSE(os::ReadSetJournal(os::SetJournalText(entries), "V", read));
         EXPECT_FALSE(os::ReadSetJournal(os::SetJournalText(entries) + "o", "U", read));
+    }
+}
+
+namespace {
+
+// Another copy saving the same file: at the n-th rename or link of a save it
+// renames its own written file over the first target. A link made at that
+// moment fails as the system fails it then, as if the target were gone.
+struct Racer
+{
+    std::string target;
+    std::string own;
+    int64_t nth = 0;
+    int64_t seen = 0;
+    bool raced = false;
+    int links = 0;
+};
+Racer g_racer;
+
+bool RaceAtStep(os::FaultOn kind)
+{
+    if ((kind & os::kFaultRename) == 0 || ++g_racer.seen != g_racer.nth)
+        return false;
+    WriteWholeFile(g_racer.own, "other");
+    ::rename(g_racer.own.c_str(), g_racer.target.c_str());
+    g_racer.raced = true;
+    if ((kind & os::kFaultLink) == 0)
+        return false;
+    ++g_racer.links;
+    errno = ENOENT;
+    return true;
+}
+
+} // namespace
+
+// Every saver, written by name or held, with another copy renaming its own
+// file over the first target at each rename or link of the save: the save
+// is never refused, each target holds the new bytes (the first may hold the
+// other copy's, when it came last), and nothing else in either folder is
+// touched or left.
+TEST(OsWriteBeside, AnotherCopyRenamingOverTheTargetAtAnyStepRefusesNoSave)
+{
+    struct Case
+    {
+        const char *name;
+        // The folder (0 or 1) of each file of the save.
+        std::vector<int> folders;
+    };
+    const Case cases[] = {
+        {"one file", {0}}, {"a set in one folder", {0, 0}}, {"a set over two folders", {0, 1}}};
+    for (const Case &c : cases) {
+        for (const bool held : {false, true}) {
+            int links = 0;
+            g_racer.raced = true;
+            for (int64_t n = 1; g_racer.raced; ++n) {
+                SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", by name") +
+                             ", race at step " + std::to_string(n));
+                const auto scratch = SweepScratchDir();
+                const ScratchDir &root = *scratch;
+                const std::string folder[2] = {root / "one/", root / "two/"};
+                std::map<std::string, std::string> kept;
+                std::vector<os::FileBeside> files;
+                for (size_t i = 0; i < c.folders.size(); ++i) {
+                    const std::string name = "f" + std::to_string(i) + ".txt";
+                    const std::string in = c.folders[i] == 0 ? "one/" : "two/";
+                    fs::create_directories(folder[c.folders[i]]);
+                    WriteWholeFile(folder[c.folders[i]] + name, "old");
+                    WriteWholeFile(folder[c.folders[i]] + "keep.txt", "keep");
+                    kept[in + name] = "new " + std::to_string(i);
+                    kept[in + "keep.txt"] = "keep";
+                    files.push_back(
+                        Beside(folder[c.folders[i]] + name, kept[in + name].c_str(), held));
+                }
+                g_racer = Racer{folder[0] + "f0.txt", root / "other", n, 0, false, 0};
+                os::SetFaultHook(RaceAtStep);
+                // The flushes change nothing here.
+                const bool saved = os::WriteAllBeside(files, {"", false});
+                os::SetFaultHook(nullptr);
+                links += g_racer.links;
+                EXPECT_TRUE(saved) << std::strerror(errno);
+                std::map<std::string, std::string> now = Tree(root.Path());
+                if (now["one/f0.txt"] == "other")
+                    now["one/f0.txt"] = kept["one/f0.txt"];
+                now.erase("other");
+                EXPECT_EQ(now, kept);
+            }
+            if (c.folders.size() > 1) {
+                EXPECT_GT(links, 0);
+            }
+        }
+    }
+}
+
+// A set over two folders cut short, its journal in the first and its pointer
+// in the second as the saver left them, with the journal then edited to name
+// other files of either folder: the journal's own folder is its saver's, but
+// in the second folder a journal acts only on what the pointer lists. Each
+// edited journal, forward or back, found from either folder, changes
+// nothing anywhere, stays, and is told of as refused.
+TEST(OsWriteBeside, AJournalActsInAnotherFolderOnlyOnWhatItsPointerLists)
+{
+    const std::string head = "perlix set 1\n";
+    const std::string kept0 = "~replaced-AbC123-0", kept1 = "~replaced-AbC123-1";
+    struct Case
+    {
+        const char *name;
+        // The journal's lines, given the second folder (absolute, ending in
+        // '/').
+        std::function<std::string(const std::string &second)> lines;
+    };
+    const Case cases[] = {
+        {"a new file's target made another file of the second folder",
+         [&](const std::string &two) {
+             return Line('o', "a.txt", "~saving-a", kept0) +
+                    Line('n', two + "thesis.txt", two + "~saving-b", two + kept1);
+         }},
+        {"a written file of the second folder taken as another file",
+         [&](const std::string &two) {
+             return Line('o', "a.txt", "~saving-a", kept0) +
+                    Line('o', two + "b.txt", two + "thesis.txt", two + kept1);
+         }},
+        {"the files in the other order, so that the kept names are not the listed ones",
+         [&](const std::string &two) {
+             return Line('o', two + "b.txt", two + "~saving-b", two + kept0) +
+                    Line('o', "a.txt", "~saving-a", kept1);
+         }},
+        {"a third file of the second folder added",
+         [&](const std::string &two) {
+             return Line('o', "a.txt", "~saving-a", kept0) +
+                    Line('o', two + "b.txt", two + "~saving-b", two + kept1) +
+                    Line('n', two + "thesis.txt", two + "~saving-c", two + "~replaced-AbC123-2");
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const char *journal : {"~replacing-AbC123", "~undoing-AbC123"}) {
+            for (const bool fromSecond : {false, true}) {
+                SCOPED_TRACE(
+                    std::string(c.name) + ", " + journal +
+                    (fromSecond ? ", found from the second folder" : ", found from the first"));
+                ScratchDir root("pointer-list");
+                const std::string base = fs::canonical(root.Path()).string();
+                const std::string first = base + "/first/", second = base + "/second/";
+                fs::create_directories(first);
+                fs::create_directories(second);
+                WriteWholeFile(first + "a.txt", "old a");
+                WriteWholeFile(first + "~saving-a", "new a");
+                WriteWholeFile(second + "b.txt", "old b");
+                WriteWholeFile(second + "~saving-b", "new b");
+                WriteWholeFile(second + "thesis.txt", "precious");
+                WriteWholeFile(first + journal, head + c.lines(second));
+                WriteWholeFile(second + "~partof-Q1w2E3",
+                               "perlix set pointer 1\n" + Counted(first) + " " + Counted("AbC123") +
+                                   "\n" + Counted("b.txt") + "\n" + Counted("~saving-b") + "\n" +
+                                   Counted(kept1) + "\n");
+                const std::map<std::string, std::string> before = Tree(root.Path());
+                const os::SetsFound found = os::RecoverSetsIn(fromSecond ? second : first);
+                EXPECT_EQ(found.recovered, 0);
+                EXPECT_EQ(Tree(root.Path()), before);
+                EXPECT_EQ(found.refused, std::vector<std::string>{first + journal});
+                EXPECT_EQ(found.unfinished.size(), 1u);
+                for (const os::UnfinishedSet &set : found.unfinished) {
+                    EXPECT_TRUE(set.refused);
+                    EXPECT_EQ(set.journal, first + journal);
+                }
+            }
+        }
     }
 }

@@ -45,3 +45,9 @@ perlix_jobs() {
 # ccache caches a compile that uses a target's precompiled header only when
 # told that the header's definitions and time stamps may be trusted.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+
+# A clone in another folder reuses what an earlier build of the same sources
+# compiled: ccache keys on paths relative to the clone's root, and not on the
+# build directory's own path (only the debug builds' line tables name it).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

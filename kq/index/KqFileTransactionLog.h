@@ -95,6 +95,15 @@ private:
     void ReadStatus(nativeint head, KqFileTransactionStatus &status);
     void WriteStatus(nativeint head, const KqFileTransactionStatus &status);
     template <class Change> void ChangeStatus(const KqTimestamp &id, Change &&change);
+    // Runs the body with the log write locked, so that no other process
+    // reads or changes it meanwhile.
+    template <class Body> auto Locked(Body &&body);
+    // Whether the log or the copies beside the data file show a commit that
+    // may not have ended; read with the log locked.
+    bool ShowsUnfinishedCommit();
+    // RecoverUnfinishedCommit's work, with the log locked and the data file
+    // open and write locked in `data` (not open when there is no data file).
+    void RecoverLocked(KqIO &data);
 
     KqFile &m_file;
     KqIOUnbuffered m_io;

@@ -53,21 +53,9 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-// Under the sanitizers a fork copies the shadow memory too, and a killed
-// run costs many times what it costs in the normal build, which kills at
-// every write: there the stride is wider. The first writes are killed at
-// every step in both builds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The normal build kills at every write; under the sanitizers the stride is
+// wider. The first writes are killed at every step in both builds.
+constexpr bool kSanitized = kSanitizedBuild;
 constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
 constexpr int64_t kKillStride = kSanitized ? 3 : 1;
 // A long compressed file moves its records in many like writes.

@@ -398,10 +398,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
-        nativeint size = m_io.GetFileSize64();
-        // A file shorter than its header holds no record.
-        nativeint count = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;
-        m_numRecords = KqIOInterface::GetLongRepresentationOfNativeint(count);
+        m_numRecords = CountRecords();
         m_currentRecordNumber = 0;
         OpenFinish();
     });
@@ -732,7 +729,10 @@ void CBFFile::Lock(int mode)
     KqWithCallpath("Lock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
+        if (first)
+            TakeChangesOfOthers();
         KqFile::Lock(mode);
     });
 }
@@ -742,11 +742,39 @@ bool CBFFile::TryLock(int mode)
     return KqWithCallpath("TryLock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked && first)
+            TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+int32_t CBFFile::CountRecords()
+{
+    nativeint size = m_io.GetFileSize64();
+    // A file shorter than its header holds no record.
+    nativeint count = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;
+    return KqIOInterface::GetLongRepresentationOfNativeint(count);
+}
+
+void CBFFile::TakeChangesOfOthers()
+{
+    if (!m_io.GetIsOpen())
+        return;
+    // Until the lock was granted another process may have added or removed
+    // records: they are counted again, so that what is read under the lock
+    // is the file as it is.
+    m_io.Flush();
+    const int32_t count = CountRecords();
+    if (count == m_numRecords)
+        return;
+    m_numRecords = count;
+    if (m_currentRecordNumber > m_numRecords)
+        m_currentRecordNumber = 0;
+    RecordsChangedElsewhere(m_numRecords);
 }
 
 bool CBFFile::Unlock(int mode)

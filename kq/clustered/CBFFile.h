@@ -118,6 +118,11 @@ private:
     void WriteAppends();
     // DataAppend's full path, for the first record of a block and any other.
     [[gnu::noinline]] int32_t CheckedDataAppend(KqFileRecord &record);
+    // The records the data file holds, by its size.
+    int32_t CountRecords();
+    // On the first level of a lock: the records another process added or
+    // removed meanwhile are counted.
+    void TakeChangesOfOthers();
     // Refuses a structure whose fields or bits would reach outside the
     // record or outside their word.
     void CheckLayout();

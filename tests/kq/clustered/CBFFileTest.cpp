@@ -339,6 +339,38 @@ TEST_F(CBFFileTest, ReportsAnAppendTheDiskRefusesAndLosesNone)
     }
 }
 
+// A file opened before another writer added or removed records finds them
+// once it holds its lock, read or write, as a locked pass must.
+TEST_F(CBFFileTest, CountsWhatAnotherWriterLeftOnceItHoldsItsLock)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CBFFile &, KqFileRecord &)> change;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"appended", [](CBFFile &file, KqFileRecord &r) { file.DataAppend(r); }, {1, 2, 3, 20}},
+        {"deleted", [](CBFFile &file, KqFileRecord &) { file.DataDelete(1, nullptr); }, {2, 3}},
+    };
+    for (const Case &c : cases) {
+        for (int mode : {KQLOCK_READ, KQLOCK_WRITE}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == KQLOCK_READ ? ", read" : ", write"));
+            std::unique_ptr<CBFFile> reader = Open(3);
+            {
+                CBFFile writer((dir / "data.cbf").c_str(), KQIO_READ | KQIO_WRITE, nullptr, nullptr,
+                               16);
+                std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                record->PutLong(0, 20);
+                c.change(writer, *record);
+            }
+            reader->Lock(mode);
+            EXPECT_EQ(Ids(*reader), c.ids);
+            reader->Unlock(mode);
+        }
+    }
+}
+
 // An insert or a delete moves every record after it, in more than one
 // write. With the device refusing any one of them, the change is reported
 // and the file, once closed, holds the old records; or the change went

@@ -307,15 +307,14 @@ KqString BlobStoreName(const char *dataFileName)
 // Copies a file to a temporary file beside the copy's name, flushes it to
 // the device and renames it into place; the copy stays open in image, write
 // locked, so that an open elsewhere knows a commit is at work.
-void CopyBeside(const char *source, const KqString &copy, KqIO &image)
+void CopyBeside(const char *source, const char *dataFileName, const KqString &copy, KqIO &image)
 {
     KqString written;
-    KqIOInterface::GetTempFileName(written, KqFileName(source).GetLocation(),
-                                   KqFileName(copy).GetCompleteFileName());
     try {
         KqIO from(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-        image.Open(written, KQIO_READ | KQIO_WRITE);
-        image.Lock(KQLOCK_WRITE, 0, 0);
+        KqFileTransactionLog::OpenWorkFile(image, dataFileName,
+                                           KqFileTransactionLog::CopyingPrefix(dataFileName),
+                                           KQIO_READ | KQIO_WRITE | KQIO_CREATE, written);
         KqIOInterface::CopyBlockToFile(from, image, 0, 0, from.GetFileSize64(),
                                        KqGlobalNullProgress);
         image.Sync();
@@ -326,7 +325,8 @@ void CopyBeside(const char *source, const KqString &copy, KqIO &image)
         } catch (...) {
         }
         try {
-            KqIOInterface::Delete(written);
+            if (!written.GetIsEmpty())
+                KqIOInterface::Delete(written);
         } catch (...) {
         }
         throw;
@@ -359,6 +359,33 @@ KqString KqFileTransactionLog::BlobImageName(const char *dataFileName)
     return name;
 }
 
+KqString KqFileTransactionLog::CopyingPrefix(const char *dataFileName)
+{
+    KqString prefix(KqFileName(dataFileName).GetCompleteFileName());
+    prefix << "~copying";
+    return prefix;
+}
+
+void KqFileTransactionLog::OpenWorkFile(KqIOInterface &io, const char *dataFileName,
+                                        const char *prefix, int flags, KqString &name)
+{
+    KqWithCallpath("OpenWorkFile()", kClassName, [&] {
+        KqString location(KqFileName(dataFileName).GetLocation());
+        // A clean-up in another process may take the file between its
+        // making and its lock, while it is free: its name is then gone, and
+        // another is made.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            KqIOInterface::GetTempFileName(name, location, prefix);
+            io.Open(name, flags);
+            io.Lock(KQLOCK_WRITE, 0, 0);
+            if (KqIOInterface::Exists(name))
+                return;
+            io.Close();
+        }
+        KqThrowException("Unable to make a work file beside \"%s\"", kClassName, dataFileName);
+    });
+}
+
 KqString KqFileTransactionLog::InverseFilePrefix(const char *dataFileName)
 {
     KqFileName name(dataFileName);
@@ -374,10 +401,10 @@ void KqFileTransactionLog::SaveImage()
         if (KqBlobFile *store = m_file.GetBlobFile()) {
             // What the store holds in memory goes to its file first.
             store->WriteDescriptors();
-            CopyBeside(store->GetFileName(), BlobImageName(data), m_blobImage);
+            CopyBeside(store->GetFileName(), data, BlobImageName(data), m_blobImage);
         }
         try {
-            CopyBeside(data, ImageName(data), m_image);
+            CopyBeside(data, data, ImageName(data), m_image);
         } catch (...) {
             try {
                 CloseAndDelete(m_blobImage, BlobImageName(data));
@@ -474,8 +501,11 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
 {
     KqWithCallpath("RecoverUnfinishedCommit()", kClassName, [&] {
         KqString data(m_file.GetFileName());
-        KqIOInterface::RemoveAbandonedFiles(KqFileName(data).GetLocation(),
-                                            InverseFilePrefix(data));
+        // Work files are held locked from their making: those free were
+        // left by a writer that died.
+        KqIOInterface::RemoveAbandonedFiles(
+            KqFileName(data).GetLocation(),
+            {InverseFilePrefix(data).GetCString(), CopyingPrefix(data).GetCString()});
         // Most opens find no sign of a commit and wait for no one.
         if (!Locked([&] { return ShowsUnfinishedCommit(); }))
             return;

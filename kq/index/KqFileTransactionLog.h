@@ -65,6 +65,13 @@ public:
     static KqString BlobImageName(const char *dataFileName);
     // The beginning of the names of the rollback files beside the data file.
     static KqString InverseFilePrefix(const char *dataFileName);
+    // The beginning of the names of the copies being made, until whole.
+    static KqString CopyingPrefix(const char *dataFileName);
+    // Makes a work file beside the data file, named from the prefix, open
+    // with the flags and write locked at once, so that no clean-up takes it
+    // while its maker lives; answers its name.
+    static void OpenWorkFile(KqIOInterface &io, const char *dataFileName, const char *prefix,
+                             int flags, KqString &name);
     void SaveImage();
     // Removes the copy: the commit ended whole.
     void DropImage();

@@ -688,7 +688,9 @@ TEST_F(WriteFaults, ALoggedCommitNeitherRefusesAnOpenNorShowsAReaderHalfOfIt)
             {"t.cbf", [](const std::string &path,
                          int flags) { return std::make_unique<CBFFile>(path.c_str(), flags); }},
         };
-    for (const auto &[name, open] : types) {
+    for (const auto &type : types) {
+        const char *name = type.first;
+        const auto &open = type.second;
         SCOPED_TRACE(name);
         std::string path = Fixture(std::string("commit-") + name);
         if (std::string(name) == "t.cbf") {

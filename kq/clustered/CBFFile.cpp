@@ -8,10 +8,12 @@
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqIniSection.h"
 #include "kq/core/KqNotImplementedError.h"
+#include "kq/core/KqTailJournal.h"
 #include "kq/file/KqRecordSlots.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -382,16 +384,21 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
     KqWithCallpath("Open()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        // Records a writer that died was moving are put back first, before
+        // a commit it was making is undone from its copy.
+        try {
+            KqTailJournal::Recover(name);
+        } catch (KqException &) {
+            if ((openFlags & KQIO_WRITE) != 0)
+                throw;
+        }
         StorePassword(password);
         OpenSetup(name, openFlags, alternateStructure, ini);
         if (m_io.GetIsOpen())
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
-        nativeint size = m_io.GetFileSize64();
-        // A file shorter than its header holds no record.
-        nativeint count = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;
-        m_numRecords = KqIOInterface::GetLongRepresentationOfNativeint(count);
+        m_numRecords = CountRecords();
         m_currentRecordNumber = 0;
         OpenFinish();
     });
@@ -402,6 +409,11 @@ void CBFFile::Close()
     KqWithCallpath("Close()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        // Written here, where a refusal reaches the caller, the file then
+        // staying open for another try: the data file's own close lets go
+        // of what it could not write.
+        if (m_io.GetIsOpen())
+            m_io.Flush();
         KqFile::Close();
         if (m_io.GetIsOpen())
             m_io.Close();
@@ -622,6 +634,34 @@ int32_t CBFFile::CheckedDataAppend(KqFileRecord &record)
     });
 }
 
+void CBFFile::MoveRecords(nativeint from, bool moves, const std::function<void()> &change)
+{
+    // Records that move take more than one write: they are saved beside the
+    // file first, so that a refused write or a crash part way puts them
+    // back. What the window holds of a failed change is dropped, or a later
+    // flush would write it after the failure was reported.
+    std::unique_ptr<KqTailJournal> journal;
+    if (moves)
+        journal = std::make_unique<KqTailJournal>(m_io, from);
+    try {
+        change();
+        if (journal != nullptr)
+            journal->Finish();
+    } catch (KqException &) {
+        ForgetBlock();
+        // The journal wrote the window back before the change began: what
+        // it holds now is the change's alone.
+        if (journal != nullptr) {
+            try {
+                m_io.DropChanges();
+            } catch (KqException &) {
+            }
+            journal->Undo();
+        }
+        throw;
+    }
+}
+
 int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
@@ -632,9 +672,11 @@ int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
         nativeint from = static_cast<nativeint>(m_headerLength) +
                          static_cast<nativeint>(position - 1) * m_recordLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_recordLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, from + m_recordLength, from, count);
-        WriteAt(position, image);
+        MoveRecords(from, count > 0, [&] {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, from + m_recordLength, from, count);
+            WriteAt(position, image);
+        });
         ++m_numRecords;
         GotoRecord(position, nullptr);
         return position;
@@ -655,9 +697,11 @@ void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         nativeint to = static_cast<nativeint>(m_headerLength) +
                        static_cast<nativeint>(position - 1) * m_recordLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_recordLength;
-        if (count > 0)
-            KqIOInterface::CopyBlock(m_io, to, to + m_recordLength, count);
-        m_io.Truncate64(m_recordLength);
+        MoveRecords(to, count > 0, [&] {
+            if (count > 0)
+                KqIOInterface::CopyBlock(m_io, to, to + m_recordLength, count);
+            m_io.Truncate64(m_recordLength);
+        });
         --m_numRecords;
         if (m_currentRecordNumber > m_numRecords)
             m_currentRecordNumber = m_numRecords;
@@ -685,7 +729,10 @@ void CBFFile::Lock(int mode)
     KqWithCallpath("Lock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
+        if (first)
+            TakeChangesOfOthers();
         KqFile::Lock(mode);
     });
 }
@@ -695,11 +742,39 @@ bool CBFFile::TryLock(int mode)
     return KqWithCallpath("TryLock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
+        const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        if (locked && first)
+            TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+int32_t CBFFile::CountRecords()
+{
+    nativeint size = m_io.GetFileSize64();
+    // A file shorter than its header holds no record.
+    nativeint count = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;
+    return KqIOInterface::GetLongRepresentationOfNativeint(count);
+}
+
+void CBFFile::TakeChangesOfOthers()
+{
+    if (!m_io.GetIsOpen())
+        return;
+    // Until the lock was granted another process may have added or removed
+    // records: they are counted again, so that what is read under the lock
+    // is the file as it is.
+    m_io.Flush();
+    const int32_t count = CountRecords();
+    if (count == m_numRecords)
+        return;
+    m_numRecords = count;
+    if (m_currentRecordNumber > m_numRecords)
+        m_currentRecordNumber = 0;
+    RecordsChangedElsewhere(m_numRecords);
 }
 
 bool CBFFile::Unlock(int mode)

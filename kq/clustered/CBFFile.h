@@ -21,6 +21,7 @@
 #include "kq/file/KqFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CBFRec;
@@ -106,6 +107,9 @@ private:
     // or locked (another program may have written it meanwhile).
     void ForgetBlock() { m_blockCount = 0; }
     void WriteAt(int32_t position, CBFRec &record);
+    // Runs a change that moves the records from the byte offset on (when
+    // `moves`): whole, or, when it fails, with the file as it was.
+    void MoveRecords(nativeint from, bool moves, const std::function<void()> &change);
     // Appended records wait in a block of their own and reach the file a
     // block at a time: when the block is full, and before anything else
     // reads, changes, locks, flushes or closes the file. A block the file
@@ -114,6 +118,11 @@ private:
     void WriteAppends();
     // DataAppend's full path, for the first record of a block and any other.
     [[gnu::noinline]] int32_t CheckedDataAppend(KqFileRecord &record);
+    // The records the data file holds, by its size.
+    int32_t CountRecords();
+    // On the first level of a lock: the records another process added or
+    // removed meanwhile are counted.
+    void TakeChangesOfOthers();
     // Refuses a structure whose fields or bits would reach outside the
     // record or outside their word.
     void CheckLayout();

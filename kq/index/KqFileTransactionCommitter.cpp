@@ -60,12 +60,9 @@ void KqFileTransactionCommitter::OpenInverseFile()
         // Beside the data file, write locked while the commit runs, so
         // that one left by a writer that died is known and removed.
         KqString data(m_log.GetFile().GetFileName());
-        KqFileName location(data);
         KqString name;
-        KqIOInterface::GetTempFileName(name, location.GetLocation(),
-                                       KqFileTransactionLog::InverseFilePrefix(data));
-        m_rollback.Open(name, kRollbackFlags);
-        m_rollback.Lock(KQLOCK_WRITE, 0, 0);
+        KqFileTransactionLog::OpenWorkFile(
+            m_rollback, data, KqFileTransactionLog::InverseFilePrefix(data), kRollbackFlags, name);
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/OsFile.h"
@@ -82,6 +83,31 @@ KqFileTransactionLog::~KqFileTransactionLog()
     }
 }
 
+template <class Body> auto KqFileTransactionLog::Locked(Body &&body)
+{
+    m_io.Lock(KQLOCK_WRITE, 0, 0);
+    try {
+        // What this process holds of the log is read again.
+        m_io.Flush();
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            m_io.Flush();
+            m_io.UnLock(KQLOCK_WRITE, 0, 0);
+        } else {
+            auto result = body();
+            m_io.Flush();
+            m_io.UnLock(KQLOCK_WRITE, 0, 0);
+            return result;
+        }
+    } catch (...) {
+        try {
+            m_io.UnLock(KQLOCK_WRITE, 0, 0);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 std::vector<nativeint> KqFileTransactionLog::Walk(nativeint head)
 {
     return KqWithStdCallpath("Walk()", kClassName, [&] {
@@ -148,22 +174,7 @@ KqTimestamp KqFileTransactionLog::CreateTransaction(uint32_t number, const char 
         // The log stays locked from reading the list to inserting the new
         // transaction, so that a writer in another process can neither take
         // the same id nor insert between the two.
-        m_io.Lock(KQLOCK_WRITE, 0, 0);
-        KqTimestamp id;
-        try {
-            // What this process holds of the log is read again.
-            m_io.Flush();
-            id = CreateTransactionLocked(number, description);
-            m_io.Flush();
-        } catch (...) {
-            try {
-                m_io.UnLock(KQLOCK_WRITE, 0, 0);
-            } catch (...) {
-            }
-            throw;
-        }
-        m_io.UnLock(KQLOCK_WRITE, 0, 0);
-        return id;
+        return Locked([&] { return CreateTransactionLocked(number, description); });
     });
 }
 
@@ -212,13 +223,17 @@ KqTimestamp KqFileTransactionLog::CreateTransactionLocked(uint32_t number, const
 template <class Change>
 void KqFileTransactionLog::ChangeStatus(const KqTimestamp &id, Change &&change)
 {
-    nativeint head = FindTransaction(id);
-    KqFileTransactionStatus status;
-    ReadStatus(head, status);
-    KqTimestamp now;
-    now.Now(false);
-    change(status, now);
-    WriteStatus(head, status);
+    // Locked from reading the status to writing it back, so that a look at
+    // the log from another process never reads it half written.
+    Locked([&] {
+        nativeint head = FindTransaction(id);
+        KqFileTransactionStatus status;
+        ReadStatus(head, status);
+        KqTimestamp now;
+        now.Now(false);
+        change(status, now);
+        WriteStatus(head, status);
+    });
 }
 
 std::unique_ptr<KqFileTransactionInserter>
@@ -292,15 +307,14 @@ KqString BlobStoreName(const char *dataFileName)
 // Copies a file to a temporary file beside the copy's name, flushes it to
 // the device and renames it into place; the copy stays open in image, write
 // locked, so that an open elsewhere knows a commit is at work.
-void CopyBeside(const char *source, const KqString &copy, KqIO &image)
+void CopyBeside(const char *source, const char *dataFileName, const KqString &copy, KqIO &image)
 {
     KqString written;
-    KqIOInterface::GetTempFileName(written, KqFileName(source).GetLocation(),
-                                   KqFileName(copy).GetCompleteFileName());
     try {
         KqIO from(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-        image.Open(written, KQIO_READ | KQIO_WRITE);
-        image.Lock(KQLOCK_WRITE, 0, 0);
+        KqFileTransactionLog::OpenWorkFile(image, dataFileName,
+                                           KqFileTransactionLog::CopyingPrefix(dataFileName),
+                                           KQIO_READ | KQIO_WRITE | KQIO_CREATE, written);
         KqIOInterface::CopyBlockToFile(from, image, 0, 0, from.GetFileSize64(),
                                        KqGlobalNullProgress);
         image.Sync();
@@ -311,19 +325,22 @@ void CopyBeside(const char *source, const KqString &copy, KqIO &image)
         } catch (...) {
         }
         try {
-            KqIOInterface::Delete(written);
+            if (!written.GetIsEmpty())
+                KqIOInterface::Delete(written);
         } catch (...) {
         }
         throw;
     }
 }
 
+// A copy is removed while still locked, so that no look at the folder finds
+// it named and free.
 void CloseAndDelete(KqIO &image, const KqString &name)
 {
     if (!image.GetIsOpen())
         return;
-    image.Close();
     KqIOInterface::Delete(name);
+    image.Close();
 }
 
 } // namespace
@@ -342,6 +359,33 @@ KqString KqFileTransactionLog::BlobImageName(const char *dataFileName)
     return name;
 }
 
+KqString KqFileTransactionLog::CopyingPrefix(const char *dataFileName)
+{
+    KqString prefix(KqFileName(dataFileName).GetCompleteFileName());
+    prefix << "~copying";
+    return prefix;
+}
+
+void KqFileTransactionLog::OpenWorkFile(KqIOInterface &io, const char *dataFileName,
+                                        const char *prefix, int flags, KqString &name)
+{
+    KqWithCallpath("OpenWorkFile()", kClassName, [&] {
+        KqString location(KqFileName(dataFileName).GetLocation());
+        // A clean-up in another process may take the file between its
+        // making and its lock, while it is free: its name is then gone, and
+        // another is made.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            KqIOInterface::GetTempFileName(name, location, prefix);
+            io.Open(name, flags);
+            io.Lock(KQLOCK_WRITE, 0, 0);
+            if (KqIOInterface::Exists(name))
+                return;
+            io.Close();
+        }
+        KqThrowException("Unable to make a work file beside \"%s\"", kClassName, dataFileName);
+    });
+}
+
 KqString KqFileTransactionLog::InverseFilePrefix(const char *dataFileName)
 {
     KqFileName name(dataFileName);
@@ -357,10 +401,10 @@ void KqFileTransactionLog::SaveImage()
         if (KqBlobFile *store = m_file.GetBlobFile()) {
             // What the store holds in memory goes to its file first.
             store->WriteDescriptors();
-            CopyBeside(store->GetFileName(), BlobImageName(data), m_blobImage);
+            CopyBeside(store->GetFileName(), data, BlobImageName(data), m_blobImage);
         }
         try {
-            CopyBeside(data, ImageName(data), m_image);
+            CopyBeside(data, data, ImageName(data), m_image);
         } catch (...) {
             try {
                 CloseAndDelete(m_blobImage, BlobImageName(data));
@@ -374,9 +418,7 @@ void KqFileTransactionLog::SaveImage()
 void KqFileTransactionLog::DropImage()
 {
     KqWithCallpath("DropImage()", kClassName, [&] {
-        KqString image = ImageName(m_file.GetFileName());
-        m_image.Close();
-        KqIOInterface::Delete(image);
+        CloseAndDelete(m_image, ImageName(m_file.GetFileName()));
         CloseAndDelete(m_blobImage, BlobImageName(m_file.GetFileName()));
     });
 }
@@ -436,92 +478,152 @@ void KqFileTransactionLog::PutBackBlobStore()
     });
 }
 
+bool KqFileTransactionLog::ShowsUnfinishedCommit()
+{
+    KqString data(m_file.GetFileName());
+    if (KqIOInterface::Exists(ImageName(data)) || KqIOInterface::Exists(BlobImageName(data)))
+        return true;
+    try {
+        for (nativeint node : Walk(kTransactions)) {
+            KqFileTransactionStatus status;
+            ReadStatus(static_cast<nativeint>(ReadWord(m_io, node)), status);
+            if (status.GetState() == '?')
+                return true;
+        }
+    } catch (KqException &) {
+        // Without a copy of the data nothing could be undone: a damaged
+        // log is reported where its transactions are asked for.
+    }
+    return false;
+}
+
 void KqFileTransactionLog::RecoverUnfinishedCommit()
 {
     KqWithCallpath("RecoverUnfinishedCommit()", kClassName, [&] {
         KqString data(m_file.GetFileName());
-        KqString image = ImageName(data);
-        KqFileName location(data);
-        KqIOInterface::RemoveAbandonedFiles(location.GetLocation(), InverseFilePrefix(data));
-        KqString blobImage = BlobImageName(data);
-        bool imageExists = KqIOInterface::Exists(image);
-        if (!imageExists && KqIOInterface::Exists(blobImage)) {
-            // The store's copy of a commit that died before the data file's
-            // copy was whole: nothing was changed yet.
-            KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
-                                                KqFileName(blobImage).GetCompleteFileName());
-        }
-        std::vector<nativeint> unfinished;
-        try {
-            for (nativeint node : Walk(kTransactions)) {
-                nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
-                KqFileTransactionStatus status;
-                ReadStatus(head, status);
-                if (status.GetState() == '?')
-                    unfinished.push_back(head);
-            }
-        } catch (KqException &) {
-            // Without a copy of the data nothing could be undone: a damaged
-            // log is reported where its transactions are asked for.
-            if (!imageExists)
-                return;
-            throw;
-        }
-        if (imageExists) {
-            // A commit at work in another process holds its copy locked.
-            KqIO held(image, KQIO_READ | KQIO_WRITE);
-            if (!held.TryLock(KQLOCK_WRITE, 0, 0))
-                return;
-        }
-        if (unfinished.empty()) {
-            // The commit ended whole; only its copies were left.
-            if (imageExists) {
-                KqIOInterface::Delete(blobImage);
-                KqIOInterface::Delete(image);
-            }
+        // Work files are held locked from their making: those free were
+        // left by a writer that died.
+        KqIOInterface::RemoveAbandonedFiles(
+            KqFileName(data).GetLocation(),
+            {InverseFilePrefix(data).GetCString(), CopyingPrefix(data).GetCString()});
+        // Most opens find no sign of a commit and wait for no one.
+        if (!Locked([&] { return ShowsUnfinishedCommit(); }))
             return;
+        // A commit at work holds the data file's write lock from before its
+        // copy is made until the copy is gone: once this open holds it, what
+        // the log and the copies show was left by a writer that died, or that
+        // gave up its commit to the next open. Until then the commit may be
+        // at any step, and neither its copy nor its status says more.
+        KqIO guard;
+        if (KqIOInterface::Exists(data)) {
+            guard.Open(data, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+            guard.Lock(KQLOCK_WRITE, 0, 0);
         }
+        Locked([&] { RecoverLocked(guard); });
+        guard.Close();
+    });
+}
+
+void KqFileTransactionLog::RecoverLocked(KqIO &target)
+{
+    KqString data(m_file.GetFileName());
+    KqString image = ImageName(data);
+    KqFileName location(data);
+    KqString blobImage = BlobImageName(data);
+    bool imageExists = KqIOInterface::Exists(image);
+    if (!imageExists && KqIOInterface::Exists(blobImage)) {
+        // The store's copy of a commit that died before the data file's
+        // copy was whole: nothing was changed yet.
+        KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
+                                            KqFileName(blobImage).GetCompleteFileName());
+    }
+    std::vector<nativeint> unfinished;
+    try {
+        for (nativeint node : Walk(kTransactions)) {
+            nativeint head = static_cast<nativeint>(ReadWord(m_io, node));
+            KqFileTransactionStatus status;
+            ReadStatus(head, status);
+            if (status.GetState() == '?')
+                unfinished.push_back(head);
+        }
+    } catch (KqException &) {
         if (!imageExists)
-            KqThrowException("The transaction log \"%s\" holds a commit to \"%s\" that did not "
-                             "finish, and the copy needed to undo it is gone; the file is not "
-                             "opened for writing.",
-                             kClassName, m_io.GetFileName(), data.GetCString());
-        // The store first: once the data file's copy is gone, the commit
-        // counts as undone.
-        if (KqIOInterface::Exists(blobImage) &&
-            !os::RenameFile(BlobStoreName(data).GetCString(), blobImage.GetCString()))
-            KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
-                                   kClassName, data.GetCString());
+            return;
+        throw;
+    }
+    KqIO held;
+    if (imageExists) {
+        // A copy still held is in use by a writer that lives.
+        held.Open(image, KQIO_READ | KQIO_WRITE);
+        if (!held.TryLock(KQLOCK_WRITE, 0, 0))
+            return;
+    }
+    if (unfinished.empty()) {
+        // The commit ended whole; only its copies were left.
+        if (imageExists) {
+            KqIOInterface::Delete(blobImage);
+            KqIOInterface::Delete(image);
+        }
+        return;
+    }
+    if (!imageExists)
+        KqThrowException("The transaction log \"%s\" holds a commit to \"%s\" that did not "
+                         "finish, and the copy needed to undo it is gone; the file is not "
+                         "opened for writing.",
+                         kClassName, m_io.GetFileName(), data.GetCString());
+    // The data is written back in place, so that every open of the file
+    // reads it, and the copy stays until the log says the commit was undone:
+    // cut short, this is done again by the next open. The store is put back
+    // by its copy's name.
+    if (target.GetIsOpen()) {
+        nativeint size = held.GetFileSize64();
+        KqIOInterface::CopyBlockToFile(held, target, 0, 0, size, KqGlobalNullProgress);
+        if (target.GetFileSize64() > size)
+            target.Truncate64(target.GetFileSize64() - size);
+        target.Sync();
+    }
+    if (KqIOInterface::Exists(blobImage) &&
+        !os::RenameFile(BlobStoreName(data).GetCString(), blobImage.GetCString()))
+        KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
+                               kClassName, data.GetCString());
+    if (!target.GetIsOpen()) {
+        held.Close();
         if (!os::RenameFile(data.GetCString(), image.GetCString()))
             KqThrowSystemException("Unable to undo the unfinished commit to \"%s\" -- ", false,
                                    kClassName, data.GetCString());
-        os::TouchFile(data.GetCString());
-        KqTimestamp now;
-        now.Now(false);
-        for (nativeint head : unfinished) {
-            KqFileTransactionStatus status;
-            ReadStatus(head, status);
-            status.Rolledback(now, false);
-            WriteStatus(head, status);
-        }
-    });
+    }
+    os::TouchFile(data.GetCString());
+    KqTimestamp now;
+    now.Now(false);
+    for (nativeint head : unfinished) {
+        KqFileTransactionStatus status;
+        ReadStatus(head, status);
+        status.Rolledback(now, false);
+        WriteStatus(head, status);
+    }
+    if (held.GetIsOpen()) {
+        KqIOInterface::Delete(image);
+        held.Close();
+    }
 }
 
 void KqFileTransactionLog::AppendAction(nativeint head, KqRecordActionListWrapper &action)
 {
     KqWithCallpath("AppendAction()", kClassName, [&] {
-        KqBlob record;
-        action.Write(record);
-        size_t count = Walk(head).size();
-        nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
-        WriteWord(m_io, node,
-                  static_cast<uint64_t>(
-                      m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
-        KqIOListBase::void_iterator it(m_io, head, KQLOCK_WRITE);
-        for (size_t i = 0; i < count; ++i)
-            ++it;
-        KqIOListBase::accessor_base element(m_io, node);
-        it.Insert(element);
+        Locked([&] {
+            KqBlob record;
+            action.Write(record);
+            size_t count = Walk(head).size();
+            nativeint node = m_list->Allocate(KqIOListBase::kBlockSize);
+            WriteWord(m_io, node,
+                      static_cast<uint64_t>(
+                          m_list->AppendSerializedObject(record.GetBytes(), record.GetLength())));
+            KqIOListBase::void_iterator it(m_io, head, KQLOCK_WRITE);
+            for (size_t i = 0; i < count; ++i)
+                ++it;
+            KqIOListBase::accessor_base element(m_io, node);
+            it.Insert(element);
+        });
     });
 }
 
@@ -542,10 +644,13 @@ void KqFileTransactionLog::ReadAction(nativeint node, KqRecordActionListWrapper 
 void KqFileTransactionLog::RewriteAction(nativeint node, KqRecordActionListWrapper &action)
 {
     KqWithCallpath("RewriteAction()", kClassName, [&] {
-        KqBlob record;
-        action.Write(record);
-        nativeint offset = m_list->RewriteSerializedObject(
-            static_cast<nativeint>(ReadWord(m_io, node)), record.GetBytes(), record.GetLength());
-        WriteWord(m_io, node, static_cast<uint64_t>(offset));
+        Locked([&] {
+            KqBlob record;
+            action.Write(record);
+            nativeint offset =
+                m_list->RewriteSerializedObject(static_cast<nativeint>(ReadWord(m_io, node)),
+                                                record.GetBytes(), record.GetLength());
+            WriteWord(m_io, node, static_cast<uint64_t>(offset));
+        });
     });
 }

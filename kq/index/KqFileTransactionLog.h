@@ -65,6 +65,13 @@ public:
     static KqString BlobImageName(const char *dataFileName);
     // The beginning of the names of the rollback files beside the data file.
     static KqString InverseFilePrefix(const char *dataFileName);
+    // The beginning of the names of the copies being made, until whole.
+    static KqString CopyingPrefix(const char *dataFileName);
+    // Makes a work file beside the data file, named from the prefix, open
+    // with the flags and write locked at once, so that no clean-up takes it
+    // while its maker lives; answers its name.
+    static void OpenWorkFile(KqIOInterface &io, const char *dataFileName, const char *prefix,
+                             int flags, KqString &name);
     void SaveImage();
     // Removes the copy: the commit ended whole.
     void DropImage();
@@ -95,6 +102,15 @@ private:
     void ReadStatus(nativeint head, KqFileTransactionStatus &status);
     void WriteStatus(nativeint head, const KqFileTransactionStatus &status);
     template <class Change> void ChangeStatus(const KqTimestamp &id, Change &&change);
+    // Runs the body with the log write locked, so that no other process
+    // reads or changes it meanwhile.
+    template <class Body> auto Locked(Body &&body);
+    // Whether the log or the copies beside the data file show a commit that
+    // may not have ended; read with the log locked.
+    bool ShowsUnfinishedCommit();
+    // RecoverUnfinishedCommit's work, with the log locked and the data file
+    // open and write locked in `data` (not open when there is no data file).
+    void RecoverLocked(KqIO &data);
 
     KqFile &m_file;
     KqIOUnbuffered m_io;

@@ -15,6 +15,22 @@
 #include <memory>
 #include <unistd.h>
 
+// Under the sanitizers a fork copies the shadow memory too, and a run costs
+// many times what it costs in the normal build: sweeps thin their runs
+// there. gcc names AddressSanitizer builds with a macro, clang through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct FaultSweepResult
 {
     // The runs with a fault given, and whether the last run (without one)

@@ -35,7 +35,8 @@ constexpr const char *kStructure = "[FileInfo]\r\nNumberOfFields=2\r\nRecordLeng
 std::string Record(int id, const char *name)
 {
     std::string bytes(10, '\0');
-    bytes[3] = static_cast<char>(id);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(static_cast<uint32_t>(id) >> (24 - 8 * i));
     std::memcpy(bytes.data() + 4, name, std::min<size_t>(6, std::strlen(name)));
     return bytes;
 }
@@ -181,11 +182,11 @@ TEST_F(CBFFileTest, FindsEveryAppendedRecordInWhatComesNext)
             bytes += Record(i, ("r" + std::to_string(i)).c_str());
         return bytes;
     };
-    // A record's id is its number's low byte.
+    // A record's id is its number.
     auto ids = [](int last) {
         std::vector<int> all;
         for (int i = 1; i <= last; ++i)
-            all.push_back(i & 0xFF);
+            all.push_back(i);
         return all;
     };
     struct Case
@@ -198,7 +199,7 @@ TEST_F(CBFFileTest, FindsEveryAppendedRecordInWhatComesNext)
         {"read the last",
          [&](std::unique_ptr<CBFFile> &file, int last) {
              file->GotoRecord(last, nullptr);
-             EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), last & 0xFF);
+             EXPECT_EQ(file->GetCurrentRecord()->GetLong(0), last);
              EXPECT_EQ(Ids(*file), ids(last));
          }},
         {"flush", [&](std::unique_ptr<CBFFile> &file, int) { file->Flush(); }},
@@ -335,6 +336,100 @@ TEST_F(CBFFileTest, ReportsAnAppendTheDiskRefusesAndLosesNone)
             bytes += Record(i, ("r" + std::to_string(i)).c_str());
         EXPECT_TRUE(DataBytes() == bytes);
         ASSERT_LT(nth, 20);
+    }
+}
+
+// A file opened before another writer added or removed records finds them
+// once it holds its lock, read or write, as a locked pass must.
+TEST_F(CBFFileTest, CountsWhatAnotherWriterLeftOnceItHoldsItsLock)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CBFFile &, KqFileRecord &)> change;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"appended", [](CBFFile &file, KqFileRecord &r) { file.DataAppend(r); }, {1, 2, 3, 20}},
+        {"deleted", [](CBFFile &file, KqFileRecord &) { file.DataDelete(1, nullptr); }, {2, 3}},
+    };
+    for (const Case &c : cases) {
+        for (int mode : {KQLOCK_READ, KQLOCK_WRITE}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == KQLOCK_READ ? ", read" : ", write"));
+            std::unique_ptr<CBFFile> reader = Open(3);
+            {
+                CBFFile writer((dir / "data.cbf").c_str(), KQIO_READ | KQIO_WRITE, nullptr, nullptr,
+                               16);
+                std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                record->PutLong(0, 20);
+                c.change(writer, *record);
+            }
+            reader->Lock(mode);
+            EXPECT_EQ(Ids(*reader), c.ids);
+            reader->Unlock(mode);
+        }
+    }
+}
+
+// An insert or a delete moves every record after it, in more than one
+// write. With the device refusing any one of them, the change is reported
+// and the file, once closed, holds the old records; or the change went
+// through whole. A short file moves its records in one write, a long one
+// (larger than the buffer) in many.
+TEST_F(CBFFileTest, AnInsertOrDeleteTheDiskRefusesLeavesTheOldRecords)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CBFFile &, KqFileRecord &)> change;
+        std::function<void(std::vector<int> &)> expect;
+    };
+    const Case cases[] = {
+        {"delete", [](CBFFile &file, KqFileRecord &) { file.DataDelete(2, nullptr); },
+         [](std::vector<int> &ids) { ids.erase(ids.begin() + 1); }},
+        {"insert",
+         [](CBFFile &file, KqFileRecord &record) {
+             record.SetRecordData(Record(99, "new").data());
+             file.DataInsert(2, record);
+         },
+         [](std::vector<int> &ids) { ids.insert(ids.begin() + 1, 99); }},
+    };
+    for (const Case &c : cases) {
+        for (int count : {3, 20000}) {
+            std::vector<int> before(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                before[static_cast<size_t>(i)] = i + 1;
+            std::vector<int> after = before;
+            c.expect(after);
+            int faulted = 0;
+            for (int64_t nth = 1; nth < 100; ++nth) {
+                SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(count) +
+                             " records, write " + std::to_string(nth) + " refused");
+                std::unique_ptr<CBFFile> file = Open(count);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                std::string error;
+                bool fired = false;
+                {
+                    os::FaultScope once(os::kFaultAny, nth, ENOSPC);
+                    error = MessageOf([&] { c.change(*file, *record); });
+                    fired = os::FaultFired();
+                }
+                // Closed with room again: nothing the failure left waiting
+                // reaches the file.
+                record.reset();
+                ASSERT_EQ(MessageOf([&] { file->Close(); }), "(nothing raised)");
+                file.reset();
+                CBFFile again((dir / "data.cbf").c_str(), KQIO_READ, nullptr, nullptr, 16);
+                const std::vector<int> ids = Ids(again);
+                EXPECT_TRUE(ids == (error == "(nothing raised)" ? after : before)) << error;
+                EXPECT_EQ(DataBytes().substr(0, 16), header);
+                EXPECT_FALSE(std::filesystem::exists(dir / "data.cbf~shift"));
+                if (!fired)
+                    break;
+                ++faulted;
+            }
+            EXPECT_GT(faulted, 1);
+        }
     }
 }
 

@@ -5,9 +5,13 @@
 // every write in turn; the file is then closed or only destroyed. With room
 // again the file opens for reading and for writing, every record is its old
 // or its new image with every memo it names whole, a caller told of a
-// failure finds the old image, and one told nothing the new one.
+// failure finds the old image, and one told nothing the new one. The
+// compressed binary file, which has no memo fields, goes through the same
+// changes that apply to it, on a short file and on one whose records move
+// in many writes.
 #include "IndexTestFiles.h"
 
+#include "kq/clustered/CBFFile.h"
 #include "kq/clustered/PADFileClustered.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
@@ -49,25 +53,15 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-// Under the sanitizers a fork copies the shadow memory too, and a killed
-// run costs many times what it costs in the normal build, which kills at
-// every write: there the stride is wider. The first writes are killed at
-// every step in both builds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The normal build kills at every write; under the sanitizers the stride is
+// wider. The first writes are killed at every step in both builds.
+constexpr bool kSanitized = kSanitizedBuild;
 constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
 constexpr int64_t kKillStride = kSanitized ? 3 : 1;
+// A long compressed file moves its records in many like writes.
+constexpr int64_t kLongKillStride = kSanitized ? 6 : 2;
 
-enum class Type { kFixedColumn, kClustered };
+enum class Type { kFixedColumn, kClustered, kCompressed };
 enum class Mode { kNone, kOldStyle, kLogged };
 enum class Fault { kOnce, kFullDisk, kKill };
 enum class Ending { kClose, kDestroy };
@@ -93,10 +87,20 @@ std::string Memo(char letter, size_t size)
 // The fields of each type: key, text, memo.
 const std::vector<Field> kTextFields = {
     {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+// The compressed file's records: a number and six letters, no memo.
+constexpr const char *kCompressedStructure =
+    "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\n"
+    "[Field1]\r\nFieldName=Id\r\nType=3\r\nLength=4\r\nByteOffset=0\r\nNumberOfBits=32\r\n"
+    "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=6\r\nByteOffset=4\r\nNumberOfBits=48\r\n";
+
+// The compressed file's sweeps use the memo sizes for the length of the
+// file instead: three records, or a file larger than its 64,000-byte buffer,
+// whose records move in many writes.
+int RecordCount(Type type, size_t size) { return type == Type::kCompressed && size > 5 ? 6500 : 3; }
 
 std::string KeyOf(Type type, int id)
 {
-    if (type == Type::kClustered)
+    if (type != Type::kFixedColumn)
         return std::to_string(id);
     std::string key = "000" + std::to_string(id);
     return key.substr(key.size() - 4);
@@ -104,14 +108,17 @@ std::string KeyOf(Type type, int id)
 
 void PutKey(Type type, KqFileRecord &record, int id)
 {
-    if (type == Type::kClustered)
+    if (type != Type::kFixedColumn)
         record.PutLong(0, id);
     else
         record.PutAlpha(0, KeyOf(type, id).c_str());
 }
 
+// A file without memo fields is given no memo.
 void PutMemo(KqFileRecord &record, const std::string &memo)
 {
+    if (memo.empty())
+        return;
     KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
     record.PutBLOB(2, blob);
 }
@@ -120,7 +127,7 @@ Row RowOf(Type type, KqFileRecord &record)
 {
     Row row;
     char text[16] = {};
-    if (type == Type::kClustered) {
+    if (type != Type::kFixedColumn) {
         row.key = std::to_string(record.GetLong(0));
     } else {
         record.GetAlpha(0, text, sizeof text, true);
@@ -128,7 +135,7 @@ Row RowOf(Type type, KqFileRecord &record)
     }
     record.GetAlpha(1, text, sizeof text, true);
     row.text = text;
-    if (!record.GetIsBlank(2)) {
+    if (type != Type::kCompressed && !record.GetIsBlank(2)) {
         KqBlob blob;
         record.GetBLOB(2, blob);
         row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
@@ -140,6 +147,8 @@ std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)
 {
     if (type == Type::kClustered)
         return std::make_unique<PADFileClustered>(path.c_str(), flags);
+    if (type == Type::kCompressed)
+        return std::make_unique<CBFFile>(path.c_str(), flags);
     return std::make_unique<TXDFile>(path.c_str(), flags);
 }
 
@@ -150,6 +159,7 @@ Rows ReadRows(Type type, const std::string &path, int flags)
     std::unique_ptr<KqFile> file = OpenFile(type, path, flags);
     std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
     Rows rows;
+    rows.reserve(static_cast<size_t>(file->GetNumRecords()));
     for (int32_t n = 1; n <= file->GetNumRecords(); ++n) {
         file->GotoRecord(n, record.get());
         rows.push_back(RowOf(type, *record));
@@ -174,6 +184,9 @@ struct Change
     const char *name;
     std::function<std::unique_ptr<KqRecordAction>(Type, KqFile &, const std::string &memo)> make;
     std::function<void(Type, Rows &, const std::string &memo)> expect;
+    // Changes of a memo, and updates by key, do not apply to the
+    // compressed file.
+    bool compressed = true;
 };
 
 // The record at position 2, read, with its text changed.
@@ -232,7 +245,8 @@ const std::vector<Change> &Changes()
          [](Type, Rows &rows, const std::string &memo) {
              rows[1].text = "new";
              rows[1].memo = memo;
-         }},
+         },
+         false},
         {"modify moving the key",
          [](Type type, KqFile &file, const std::string &) {
              std::unique_ptr<KqFileRecord> record = Second(file, "moved");
@@ -256,7 +270,8 @@ const std::vector<Change> &Changes()
          [](Type, Rows &rows, const std::string &memo) {
              rows[1].text = "upd";
              rows[1].memo = memo;
-         }},
+         },
+         false},
         {"modify to a blank memo",
          [](Type, KqFile &file, const std::string &) {
              std::unique_ptr<KqFileRecord> record = Second(file, "blank");
@@ -266,7 +281,8 @@ const std::vector<Change> &Changes()
          [](Type, Rows &rows, const std::string &) {
              rows[1].text = "blank";
              rows[1].memo.clear();
-         }},
+         },
+         false},
     };
     return changes;
 }
@@ -307,7 +323,7 @@ void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
     }
 }
 
-const char *const kSuffixes[] = {".txd", ".kqf", ".kqx", ".kqs", ".kqb"};
+const char *const kSuffixes[] = {".txd", ".kqf", ".kqx", ".kqs", ".kqb", ".cbf"};
 
 // The files of a fixture: name suffix to bytes.
 using Files = std::map<std::string, std::string>;
@@ -321,7 +337,7 @@ struct Sweep
 
 std::string SweepName(const ::testing::TestParamInfo<Sweep> &info)
 {
-    const char *types[] = {"FixedColumn", "Clustered"};
+    const char *types[] = {"FixedColumn", "Clustered", "Compressed"};
     const char *modes[] = {"Direct", "OldStyle", "Logged"};
     const char *faults[] = {"RefusedOnce", "FullDisk", "Killed"};
     return std::string(types[static_cast<int>(info.param.type)]) +
@@ -332,7 +348,22 @@ class MemoSweep : public ::testing::TestWithParam<Sweep>
 {
 protected:
     std::string Path() const { return *dir / ("t" + Extension()); }
-    std::string Extension() const { return GetParam().type == Type::kClustered ? ".kqf" : ".txd"; }
+    std::string Extension() const
+    {
+        switch (GetParam().type) {
+        case Type::kClustered:
+            return ".kqf";
+        case Type::kCompressed:
+            return ".cbf";
+        default:
+            return ".txd";
+        }
+    }
+    // The memo of a changed record: none where the file has no memo field.
+    std::string NewMemo(size_t size) const
+    {
+        return GetParam().type == Type::kCompressed ? std::string() : Memo('N', size);
+    }
 
     // Three records, each with a memo of the size, made through the
     // library once per size and written byte for byte for every run.
@@ -347,19 +378,25 @@ protected:
         if (type == Type::kClustered) {
             file = clusteredtest::CreateClustered(
                 Path(), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        } else if (type == Type::kCompressed) {
+            dir->Write("t.kqs", kCompressedStructure);
+            dir->Write("t.cbf", "");
+            file = OpenFile(type, Path(), kReadWrite);
         } else {
             dir->Write("t.kqs", indextest::Structure(kTextFields));
             dir->Write("t.txd", "");
             file = OpenFile(type, Path(), kReadWrite);
         }
         Rows rows;
-        for (int id = 1; id <= 3; ++id) {
+        for (int id = 1; id <= RecordCount(type, size); ++id) {
             std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
             PutKey(type, *record, id);
             record->PutAlpha(1, "old");
-            PutMemo(*record, Memo(static_cast<char>('a' + id), size));
+            const std::string memo =
+                type == Type::kCompressed ? "" : Memo(static_cast<char>('a' + id), size);
+            PutMemo(*record, memo);
             file->DataAppend(*record);
-            rows.push_back({KeyOf(type, id), "old", Memo(static_cast<char>('a' + id), size)});
+            rows.push_back({KeyOf(type, id), "old", memo});
         }
         file->Close();
         file.reset();
@@ -435,7 +472,7 @@ protected:
     void SweepOne(const Change &change, size_t size, Ending ending)
     {
         const Sweep &sweep = GetParam();
-        const std::string memo = Memo('N', size);
+        const std::string memo = NewMemo(size);
         const Rows before = (Fixture(size), oldRows[size]);
         Rows after = before;
         change.expect(sweep.type, after, memo);
@@ -446,8 +483,10 @@ protected:
             // processes: past the first writes every third one (every
             // sixth under the sanitizers) shows the same steps (the copies,
             // the actions, the undo, the status).
-            if (sweep.fault == Fault::kKill && n > 6 &&
-                n % (sweep.mode == Mode::kLogged ? kLoggedKillStride : kKillStride) != 0)
+            const int64_t stride = sweep.mode == Mode::kLogged         ? kLoggedKillStride
+                                   : RecordCount(sweep.type, size) > 3 ? kLongKillStride
+                                                                       : kKillStride;
+            if (sweep.fault == Fault::kKill && n > 6 && n % stride != 0)
                 continue;
             const std::string label = name + ", fault at write " + std::to_string(n);
             Lay(size);
@@ -514,12 +553,17 @@ protected:
 
 TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
 {
+    const bool compressed = GetParam().type == Type::kCompressed;
     for (const Change &change : Changes()) {
+        if (compressed && !change.compressed)
+            continue;
         for (size_t size : {5, 20000}) {
             for (Ending ending : {Ending::kClose, Ending::kDestroy}) {
-                // A killed process ends where it is killed: one memo size
-                // and one ending show it, and keep the forks few.
-                if (GetParam().fault == Fault::kKill && (size != 5 || ending != Ending::kClose))
+                // A killed process ends where it is killed: one ending shows
+                // it, and one memo size, since a memo is written in one
+                // piece; the compressed file's long records move in many.
+                if (GetParam().fault == Fault::kKill &&
+                    ((size != 5 && !compressed) || ending != Ending::kClose))
                     continue;
                 // A logged commit copies the files before it changes them:
                 // its writes are many, the memo's size changes none of its
@@ -676,7 +720,7 @@ TEST(MemoTransactionIds, TwoProcessesNeverMakeTheSameId)
 INSTANTIATE_TEST_SUITE_P(
     Memo, MemoSweep, ::testing::ValuesIn([] {
         std::vector<Sweep> all;
-        for (Type type : {Type::kFixedColumn, Type::kClustered})
+        for (Type type : {Type::kFixedColumn, Type::kClustered, Type::kCompressed})
             for (Mode mode : {Mode::kNone, Mode::kOldStyle, Mode::kLogged})
                 for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
                     all.push_back({type, mode, fault});

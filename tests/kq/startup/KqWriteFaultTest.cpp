@@ -5,6 +5,7 @@
 // the caller is told of every refusal, and no temporary file stays.
 #include "IndexTestFiles.h"
 
+#include "kq/clustered/CBFFile.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/file/KqBlob.h"
@@ -45,6 +46,11 @@ using indextest::Field;
 namespace {
 
 const std::vector<Field> kFields = {{"k", 'A', 4, true}, {"v", 'A', 6, false}};
+// The same fields in a compressed binary file.
+constexpr const char *kCompressedStructure =
+    "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\n"
+    "[Field1]\r\nFieldName=k\r\nType=A\r\nLength=4\r\nByteOffset=0\r\nNumberOfBits=32\r\n"
+    "[Field2]\r\nFieldName=v\r\nType=A\r\nLength=6\r\nByteOffset=4\r\nNumberOfBits=48\r\n";
 // The same with a blob field after them, whose values live in the blob store.
 const std::vector<Field> kBlobFields = {
     {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
@@ -659,6 +665,133 @@ TEST_F(WriteFaults, TwoProcessesWritingInTurnsKeepEveryChange)
             expected += padded + "\r\n";
         }
         EXPECT_EQ(ReadWholeFile(path), expected) << "interleaving " << run;
+    }
+}
+
+// A logged commit in one process while another opens the file for writing
+// again and again, and a third reads it under its read lock: no open is
+// refused for a commit that is at work, not done, and the reader finds
+// every record of one commit, never some of one and some of the next. Each
+// commit adds a record at the end first and deletes it last, so that a
+// reader counting the records part way would find one too many. For each
+// file type that keeps its records by number.
+TEST_F(WriteFaults, ALoggedCommitNeitherRefusesAnOpenNorShowsAReaderHalfOfIt)
+{
+    constexpr int kCommits = kSanitizedBuild ? 25 : 60;
+    // The fixed-column text file and the compressed binary file, both with
+    // the fields k and v.
+    const std::vector<
+        std::pair<const char *, std::function<std::unique_ptr<KqFile>(const std::string &, int)>>>
+        types = {
+            {"t.txd", [](const std::string &path,
+                         int flags) { return std::make_unique<TXDFile>(path.c_str(), flags); }},
+            {"t.cbf", [](const std::string &path,
+                         int flags) { return std::make_unique<CBFFile>(path.c_str(), flags); }},
+        };
+    for (const auto &type : types) {
+        const char *name = type.first;
+        const auto &open = type.second;
+        SCOPED_TRACE(name);
+        std::string path = Fixture(std::string("commit-") + name);
+        if (std::string(name) == "t.cbf") {
+            path = (std::filesystem::path(path).parent_path() / name).string();
+            scratch.Write(std::string("commit-") + name + "/t.kqs", kCompressedStructure);
+            WriteWholeFile(path, "");
+            std::unique_ptr<KqFile> file = open(path, KQIO_READ | KQIO_WRITE);
+            for (const auto &row : kRows)
+                file->DataAppend(*Record(*file, row[0].c_str(), row[1].c_str()));
+        }
+        const std::string stop = (std::filesystem::path(path).parent_path() / "stop").string();
+        // Every record's value names the commit that wrote it.
+        auto commit = [&](KqFile &file, int generation) {
+            std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "all"));
+            const std::string value = "g" + std::to_string(generation);
+            std::vector<std::unique_ptr<KqRecordAction>> actions;
+            actions.push_back(std::make_unique<KqInsertAction>(6, *Record(file, "tmp", "tmp")));
+            for (int32_t n = 1; n <= 5; ++n) {
+                file.GotoRecord(n, nullptr);
+                char key[8] = {};
+                file.GetCurrentRecord()->GetAlpha(0, key, sizeof key, true);
+                actions.push_back(
+                    std::make_unique<KqModifyAction>(n, *Record(file, key, value.c_str())));
+            }
+            actions.push_back(std::make_unique<KqDeleteAction>(6));
+            for (auto &action : actions)
+                transaction->AddAction(file, *action);
+            transaction->Commit();
+        };
+        auto spawn = [](const std::function<int()> &body) {
+            std::cout.flush();
+            pid_t child = ::fork();
+            if (child == 0) {
+                int code = 2;
+                try {
+                    code = body();
+                } catch (...) {
+                }
+                ::_exit(code);
+            }
+            return child;
+        };
+        pid_t committer = spawn([&] {
+            std::unique_ptr<KqFile> file = open(path, KQIO_READ | KQIO_WRITE);
+            for (int generation = 1; generation <= kCommits; ++generation)
+                commit(*file, generation);
+            file->Close();
+            return 0;
+        });
+        ASSERT_GT(committer, 0);
+        // Before the first commit each record has a value of its own.
+        std::set<std::string> before;
+        for (const auto &row : kRows)
+            before.insert(row[1]);
+        pid_t reader = spawn([&] {
+            int halves = 0;
+            while (!std::filesystem::exists(stop)) {
+                std::unique_ptr<KqFile> file = open(path, KQIO_READ);
+                file->Lock(KQLOCK_READ);
+                std::set<std::string> values;
+                for (int32_t n = 1; n <= file->GetNumRecords(); ++n) {
+                    file->GotoRecord(n, nullptr);
+                    char value[8] = {};
+                    file->GetCurrentRecord()->GetAlpha(1, value, sizeof value, true);
+                    values.insert(value);
+                }
+                file->Unlock(KQLOCK_READ);
+                halves += file->GetNumRecords() != 5 || (values.size() != 1 && values != before);
+            }
+            return halves == 0 ? 0 : 1;
+        });
+        ASSERT_GT(reader, 0);
+        int opens = 0;
+        int refused = 0;
+        std::string refusal;
+        int status = 0;
+        while (::waitpid(committer, &status, WNOHANG) == 0) {
+            ++opens;
+            try {
+                open(path, KQIO_READ | KQIO_WRITE)->Close();
+            } catch (const KqException &error) {
+                ++refused;
+                refusal = error.GetMessage();
+            }
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the committer";
+        WriteWholeFile(stop, "");
+        int readerStatus = 0;
+        ASSERT_EQ(::waitpid(reader, &readerStatus, 0), reader);
+        EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
+            << "the reader saw part of a commit";
+        EXPECT_EQ(refused, 0) << "of " << opens << " opens; " << refusal;
+        std::unique_ptr<KqFile> file = open(path, KQIO_READ);
+        ASSERT_EQ(file->GetNumRecords(), 5);
+        for (int32_t n = 1; n <= 5; ++n) {
+            file->GotoRecord(n, nullptr);
+            char value[8] = {};
+            file->GetCurrentRecord()->GetAlpha(1, value, sizeof value, true);
+            EXPECT_EQ(std::string(value), "g" + std::to_string(kCommits));
+        }
+        std::cout << name << ": " << opens << " opens while " << kCommits << " commits ran\n";
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,11 +166,23 @@ void OptionsSettings::FitReadAges(bool AgesRead)
         // The store gives the open end with the stored flag.
         if (!LastIntervalOpen && !OutputAges.empty() && OutputAges.back() == OpenEnd)
             OutputAges.pop_back();
-        if (OutputAges.size() >= 2)
+        if (OutputAges.size() >= 2) {
             SetCustomIntervals(nullptr, true);
-        else
+            KeepCustomAgesWithinLimit();
+        } else {
             AgeIntervalType = kDefaultIntervals;
+        }
     }
+}
+
+void OptionsSettings::KeepCustomAgesWithinLimit()
+{
+    const bool Open = !OutputAges.empty() && OutputAges.back() == OpenEnd;
+    const size_t Room = static_cast<size_t>(MaxOutputAges - 1);
+    const size_t Ages = OutputAges.size() - (Open ? 1 : 0);
+    if (Ages > Room)
+        OutputAges.erase(OutputAges.begin() + static_cast<std::ptrdiff_t>(Room),
+                         OutputAges.begin() + static_cast<std::ptrdiff_t>(Ages));
 }
 
 void OptionsSettings::SetSettingsFileAside(const AnsiString &Why)
@@ -268,10 +281,12 @@ void OptionsSettings::ImportOldIniFile()
     SetLastIntervalOpen(LastIntervalOpen);
     if (AgeIntervalType == kRangeIntervals)
         SetRangeIntervals(RangeInterval, RangeEnd, RangeStart);
-    if (AgeIntervalType == kCustomIntervals)
+    if (AgeIntervalType == kCustomIntervals) {
         SetCustomIntervals(nullptr, true);
-    else
+        KeepCustomAgesWithinLimit();
+    } else {
         BuildOutputAges(true);
+    }
     WriteSettings(true);
     os::RemoveFile(Path);
 }

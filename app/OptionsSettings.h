@@ -123,6 +123,10 @@ private:
     // The rules of the run over ages just read from a store or the old
     // file: AgesRead when they held the interval type.
     void FitReadAges(bool AgesRead);
+    // Custom ages just read, with the 0 added in front, cut to what a
+    // calculation holds: MaxOutputAges ages with the open end, which it adds
+    // to a list without one. The first ages stay, and so does the open end.
+    void KeepCustomAgesWithinLimit();
     // Renames the settings file that could not be read (Why says how) so
     // that a fresh one is written, and tells the user once.
     void SetSettingsFileAside(const AnsiString &Why);

@@ -82,20 +82,27 @@ public:
     }
 
     // The descriptor no longer names them: they go, but a file another
-    // database still names is kept.
-    void Remove()
+    // database still names is kept. Answers why each file that could not
+    // go stayed; those stay on the list for the next open of the folder.
+    std::vector<std::string> Remove()
     {
+        std::vector<std::string> left;
         for (const KqString &file : m_files) {
-            if (KqIOInterface::Exists(file) && !ImportList::Named(m_descriptor, file))
-                KqIOInterface::Delete(file);
+            try {
+                if (KqIOInterface::Exists(file) && !ImportList::Named(m_descriptor, file))
+                    KqIOInterface::Delete(file);
+            } catch (KqException &error) {
+                left.push_back(error.GetMessage());
+            }
         }
-        if (m_list != nullptr) {
+        if (m_list != nullptr && left.empty()) {
             try {
                 m_list->Finish();
             } catch (KqException &) {
                 // The next open finds nothing left to remove.
             }
         }
+        return left;
     }
 
 private:
@@ -137,16 +144,23 @@ bool DbMgr::ReloadIfChanged(int16_t type)
     });
 }
 
-void DbMgr::Reload(int16_t type)
+KqString DbMgr::CurrentNameIn(int16_t type)
+{
+    KqPointerVector<TLMDatabase> &list = List(type);
+    if (type != m_currentDbType || m_currentDbNumber < 1 ||
+        static_cast<size_t>(m_currentDbNumber) > list.size())
+        return KqString();
+    return list[m_currentDbNumber - 1]->GetDbName();
+}
+
+void DbMgr::Reload(int16_t type) { Reload(type, CurrentNameIn(type)); }
+
+void DbMgr::Reload(int16_t type, const KqString &current, const KqString &orElse)
 {
     KqWithCallpath("Reload(short)", kClassName, [&] {
         DatabaseTypeStruct &kind = Type(type);
         KqPointerVector<TLMDatabase> &list = List(type);
-        KqString current;
-        bool wasCurrent = type == m_currentDbType && m_currentDbNumber >= 1 &&
-                          static_cast<size_t>(m_currentDbNumber) <= list.size();
-        if (wasCurrent)
-            current = list[m_currentDbNumber - 1]->GetDbName();
+        const bool wasCurrent = !current.GetIsEmpty();
         for (TLMDatabase *&database : list) {
             m_retiredDatabases.emplace_back(database);
             database = nullptr;
@@ -157,9 +171,11 @@ void DbMgr::Reload(int16_t type)
         EnableGlobalDes(type);
         if (type == m_currentDbType) {
             int16_t found = -1;
-            for (size_t i = 0; wasCurrent && i < list.size(); ++i) {
-                if (list[i]->GetDbName() == current)
-                    found = static_cast<int16_t>(i + 1);
+            for (const KqString *name : {&current, &orElse}) {
+                for (size_t i = 0; wasCurrent && found < 0 && i < list.size(); ++i) {
+                    if (!name->GetIsEmpty() && list[i]->GetDbName() == *name)
+                        found = static_cast<int16_t>(i + 1);
+                }
             }
             if (found > 0) {
                 m_currentDbNumber = found;
@@ -192,6 +208,9 @@ void DbMgr::InOneSave(int16_t type, const std::function<void()> &change,
                       const std::vector<KqFileToWrite> &with)
 {
     KqIniFile *descriptor = Type(type).descriptor;
+    // The current database is found again by the name the file holds, which
+    // a refused rename leaves as it was.
+    const KqString current = CurrentNameIn(type);
     bool changed = false;
     try {
         {
@@ -211,8 +230,10 @@ void DbMgr::InOneSave(int16_t type, const std::function<void()> &change,
     } catch (KqException &) {
         // A change refused before it began leaves the list as it is.
         try {
+            // A file that took the change before the failure holds the new
+            // name.
             if (changed)
-                Reload(type);
+                Reload(type, current, CurrentNameIn(type));
         } catch (KqException &) {
             // The change's own error is the one to report.
         }
@@ -390,6 +411,9 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
             number = Refind(type, number);
             KqPointerVector<TLMDatabase> &list = List(type);
             KqIniFile *descriptor = Type(type).descriptor;
+            // The list below loses the database before the file does.
+            const KqString current = CurrentNameIn(type);
+            const KqString gone = list[number - 1]->GetDbName();
             std::unique_ptr<FilesToGo> files;
             try {
                 // The database leaves and the later ones take their new
@@ -405,14 +429,14 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                 descriptor->Write(true, 0x301);
             } catch (KqException &) {
                 try {
-                    Reload(type);
+                    Reload(type, current);
                 } catch (KqException &) {
                 }
                 if (files != nullptr)
                     files->Keep();
                 throw;
             }
-            files->Remove();
+            const std::vector<std::string> left = files->Remove();
             // The current database keeps pointing at the same database.
             if (type == m_currentDbType) {
                 if (number == m_currentDbNumber) {
@@ -424,6 +448,20 @@ void DbMgr::DeleteDb(bool deleteFiles, int16_t type, int16_t number)
                 }
             }
             RefreshGlobalDes(type);
+            if (!left.empty()) {
+                // The database is gone from the list: what stays is a file
+                // that nothing names, which the next open removes.
+                KqString text;
+                text.printf("The database \"%s\" was deleted, but %s could not be removed:",
+                            gone.GetCString(),
+                            left.size() == 1 ? "one of its files" : "some of its files");
+                for (const std::string &why : left)
+                    text << "\r\n" << why.c_str();
+                text << "\r\n"
+                     << (left.size() == 1 ? "It is" : "They are")
+                     << " removed the next time the folder is opened.";
+                Alert(text, "Delete Database");
+            }
         } catch (KqException &error) {
             error.AddToMessage("Error deleting database:\r\n", true);
             throw;

@@ -181,8 +181,14 @@ private:
     // Tells the user, once the kind's descriptor is read, when it holds
     // lines outside every section or databases after a missing number.
     void ReportDamage(int16_t type);
-    // Reads the kind's list from its descriptor file again.
+    // Reads the kind's list from its descriptor file again; the current
+    // database stays current when the file lists it, by its name there
+    // (current: that name, empty when the current database is of another
+    // kind; orElse: the name to look for when the file has no current).
     void Reload(int16_t type);
+    void Reload(int16_t type, const KqString &current, const KqString &orElse = KqString());
+    // The name of the current database when it is of this kind, else empty.
+    KqString CurrentNameIn(int16_t type);
     // Runs a change of the kind's databases with their saves held back and
     // writes the descriptor once at the end; a failure reads the list again
     // from the file, which the change never touched.

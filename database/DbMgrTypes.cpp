@@ -292,6 +292,12 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
         bool wasOpen = kind.descriptor != nullptr;
         try {
             TestDbDir(type, directory);
+            // What a copy that died while changing the folder left behind
+            // is finished or undone before the descriptor is read: a set
+            // finished now may have replaced it. A save it could not finish
+            // is told of, with where its files are.
+            for (const KqUnfinishedSave &save : KqRemoveAbandonedSaves(directory.GetCString()))
+                Alert(save.message, "Unfinished save");
             DisableGlobalDes(type);
             kind.directory.Set(directory);
             EnableGlobalDes(type);
@@ -302,10 +308,6 @@ void DbMgr::SetDbDir(int16_t type, KqString directory)
             throw;
         }
         m_refusedFolder[type].clear();
-        // What a copy that died while changing the folder left behind; a
-        // save it could not finish is told of, with where its files are.
-        for (const KqUnfinishedSave &save : KqRemoveAbandonedSaves(directory.GetCString()))
-            Alert(save.message, "Unfinished save");
         if (kind.descriptor != nullptr && ImportList::Left(kind.descriptor->GetName())) {
             // An import list is another copy's import in progress unless the
             // descriptor's lock is ours, and the files it names belong to a

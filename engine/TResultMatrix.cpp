@@ -19,6 +19,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -136,6 +137,11 @@ TResultMatrix::TResultMatrix(const OutputAgeStruct &outputAges, RawDataSource *s
         m_lastIntervalOpen = !m_outputAges.empty() && m_outputAges.back() == kOpenAge;
         if (!m_lastIntervalOpen)
             m_outputAges.push_back(kOpenAge);
+        // The count is kept in 16 bits, as the session files store it.
+        if (m_outputAges.size() > static_cast<size_t>(INT16_MAX))
+            KqGenerateException("There are %zu output ages, the open end included; a calculation "
+                                "takes at most %d.",
+                                kClassName, m_outputAges.size(), static_cast<int>(INT16_MAX));
         m_numOutputAges = static_cast<int16_t>(m_outputAges.size());
         m_results = MakeTriangle(static_cast<int32_t>(m_numOutputAges), TResult());
     });

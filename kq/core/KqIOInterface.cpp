@@ -20,6 +20,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/core/KqString.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsTempFile.h"
 
@@ -135,7 +136,8 @@ int KqIOInterface::OpenDescriptor(const char *name, int flags)
 
 void KqThrowFileOpenFailed(const char *name, const char *operation)
 {
-    const char *reason;
+    const int error = errno;
+    std::string reason;
     switch (os::LastErrorKind()) {
     case os::ErrorKind::Missing:
         reason = "No such file or directory.";
@@ -147,12 +149,14 @@ void KqThrowFileOpenFailed(const char *name, const char *operation)
         reason = "Permission denied.";
         break;
     default:
-        reason = "Unknown error.";
+        // The system's own words for the others (a busy file, a read-only
+        // device, an input or output error).
+        reason = error != 0 ? os::SystemErrorText(error) + "." : "Unknown error.";
         break;
     }
-    KqFileOpenFailedException error;
-    error.SetMessage("Error in %s file '%s'.  %s", operation, name ? name : "", reason);
-    throw error;
+    KqFileOpenFailedException failure;
+    failure.SetMessage("Error in %s file '%s'.  %s", operation, name ? name : "", reason.c_str());
+    throw failure;
 }
 
 bool KqIOInterface::CanOpen(const char *name, int flags)

@@ -51,7 +51,7 @@ constexpr const char *kHidden = "Hidden";
 // A length or offset as a structure file stores it: a whole number from 0
 // to max. One outside would be cut to 16 bits here and size the field's
 // buffers and indexes with a number no record holds.
-int16_t ReadPlace(KqIniSection &section, const char *key, int32_t max, uint16_t number)
+int32_t ReadPlace(KqIniSection &section, const char *key, int32_t max, uint16_t number)
 {
     KqString text(section.GetString(key, ""));
     text.Deblank();
@@ -68,7 +68,7 @@ int16_t ReadPlace(KqIniSection &section, const char *key, int32_t max, uint16_t 
     if (value < 0 || value > max)
         KqThrowException("Field %u: %s (value=%s) is out of range [0..%d]", kClassName,
                          static_cast<unsigned>(number), key, digits, static_cast<int>(max));
-    return static_cast<int16_t>(value);
+    return static_cast<int32_t>(value);
 }
 constexpr const char *kFlags = "Flags";
 constexpr const char *kUserFlags = "UserFlags";
@@ -308,7 +308,7 @@ void KqField::Read(uint16_t number, KqIniSection &section,
         m_mappedTo.Clear();
         ReadFlagsFromIni(section, fileFlagTypes);
         m_type = section.GetString(kType, "")[0];
-        m_length = ReadPlace(section, kLength, INT16_MAX, number);
+        m_length = static_cast<int16_t>(ReadPlace(section, kLength, INT16_MAX, number));
         // Written as an unsigned 16-bit number.
         m_byteOffset = ReadPlace(section, kByteOffset, UINT16_MAX, number);
         m_precision = static_cast<int16_t>(section.GetInt(kPrecision, 0));

@@ -48,7 +48,8 @@ public:
     char GetType() const { return m_type; }
     int16_t GetLength() const { return m_length; }
     int16_t GetPrecision() const { return m_precision; }
-    int16_t GetByteOffset() const { return m_byteOffset; }
+    // Written as an unsigned 16-bit number: 0..65535 as read.
+    int32_t GetByteOffset() const { return m_byteOffset; }
     uint16_t GetFieldNumber() const { return m_fieldNumber; }
     int16_t GetCategory() const { return m_category; }
     int16_t GetIndexCount() const { return m_indexCount; }
@@ -85,7 +86,7 @@ public:
     }
     void SetLength(int16_t length);
     void SetPrecision(int16_t precision) { m_precision = precision; }
-    void SetByteOffset(int16_t offset)
+    void SetByteOffset(int32_t offset)
     {
         NoteLayoutChange();
         m_byteOffset = offset;
@@ -148,7 +149,7 @@ private:
     int16_t m_category = -1;
     int16_t m_indexCount = 0;
     bool m_useInverseIndex = true;
-    int16_t m_byteOffset = 0;
+    int32_t m_byteOffset = 0;
     int32_t m_standardFlags = 0;
     int32_t m_userFlags = 0;
     int32_t m_fileFlags = 0;

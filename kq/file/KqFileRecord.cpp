@@ -378,7 +378,9 @@ uint16_t KqFileRecord::CalculateRecordLength(KqPointerVector<KqField> &fields)
         int32_t length = 0;
         for (KqField *field : fields)
             length = std::max<int32_t>(length, field->GetByteOffset() + field->GetLength());
-        return static_cast<uint16_t>(length);
+        // A field near the end of the offsets ends past every record a file
+        // may have: it never wraps to a length that one would hold.
+        return static_cast<uint16_t>(std::min<int32_t>(length, UINT16_MAX));
     });
 }
 

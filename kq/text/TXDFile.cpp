@@ -113,7 +113,9 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         if (std::any_of(fields.begin(), fields.end(),
                         [](KqField *field) { return field->GetType() == 'B'; }))
             OpenBlobFile(GetFileName(), openFlags);
-        uint16_t end = CalculateRecordLength(fields);
+        int32_t end = 0;
+        for (const KqField *field : fields)
+            end = std::max<int32_t>(end, field->GetByteOffset() + field->GetLength());
         if (end > m_recordLength)
             KqThrowFileException("TXD record length is %d, but last field ends on %d", kClassName,
                                  GetFileName(), static_cast<int>(m_recordLength),

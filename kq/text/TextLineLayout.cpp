@@ -31,7 +31,7 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
     int32_t startingColumn = info.GetInt("StartingCol", 0);
     if (startingColumn != 0) {
         for (KqField *field : fields)
-            field->SetByteOffset(static_cast<int16_t>(field->GetByteOffset() - startingColumn));
+            field->SetByteOffset(field->GetByteOffset() - startingColumn);
     }
     // A field starts inside the line and has a length: its columns are cut
     // from each line read, and its index is sized by its length. (Where the

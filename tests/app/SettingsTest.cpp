@@ -322,6 +322,67 @@ TEST_F(SettingsTest, TheOldSettingsFileIsImportedOnce)
     EXPECT_FALSE(Again->ShowSplashScreen);
 }
 
+// A calculation holds 32767 output ages, the open end included (a list
+// without one gets it): custom ages read from the settings or the old
+// settings file, with the 0 put in front, keep within that, the first ages
+// and the open end kept.
+TEST_F(SettingsTest, CustomAgesNearTheLimitAreReadWithinIt)
+{
+    const struct Case
+    {
+        const char *What;
+        bool OldFile;
+        int32_t Count;
+        double First;
+        bool Open;
+        // The ages before the open end, the 0 in front counted.
+        size_t Kept;
+    } Cases[] = {
+        {"32767 from 5, open", false, 32767, 5, true, 32766},
+        {"old file, 32767 from 0, closed", true, 32767, 0, false, 32766},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        for (const auto &File : std::filesystem::directory_iterator(Dir.Path()))
+            if (File.path().filename().string().rfind("Perlix.ini", 0) == 0)
+                std::filesystem::remove(File.path());
+        std::unique_ptr<OptionsUnderTest> Started;
+        OptionsSettings Plain;
+        const OptionsSettings *Read = &Plain;
+        if (C.OldFile) {
+            std::string Text = "[AgeIntervals]\r\nType=Custom\r\nLastIntervalOpen=" +
+                               std::string(C.Open ? "true" : "false") + "\r\n[CustomIntervals]\r\n";
+            for (int32_t N = 0; N < C.Count; ++N)
+                Text += std::to_string(N + 1) + "=" + std::to_string(C.First + N) + "\r\n";
+            Dir.Write("perlix.ini", Text);
+            Db.CurrentType = -1;
+            Db.CurrentNumber = -1;
+            Started = Start();
+            Read = Started.get();
+        } else {
+            {
+                TRegistry R;
+                Open(R);
+                R.DeferWrites();
+                R.WriteInteger("AgeIntervalType", 2);
+                R.WriteBool("LastIntervalOpen", C.Open);
+                for (int32_t N = 0; N < C.Count; ++N)
+                    R.WriteFloat("CustomInterval" + std::to_string(N), C.First + N);
+                ASSERT_TRUE(R.Commit());
+            }
+            Plain.ReadSettings("");
+        }
+        const std::vector<double> &Ages = Read->OutputAges;
+        EXPECT_EQ(Read->AgeIntervalType, 2);
+        ASSERT_EQ(Ages.size(), C.Kept + (C.Open ? 1 : 0));
+        EXPECT_EQ(Ages.back() == OptionsSettings::OpenEnd, C.Open);
+        EXPECT_EQ(Ages[0], 0);
+        const size_t Zero = C.First != 0 ? 1 : 0;
+        for (size_t N = Zero; N < C.Kept; ++N)
+            ASSERT_EQ(Ages[N], C.First + static_cast<double>(N - Zero)) << N;
+    }
+}
+
 TEST_F(SettingsTest, ABadDirectoryShowsTheDialogAndCancelClosesTheMainWindow)
 {
     {

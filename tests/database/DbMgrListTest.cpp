@@ -5,8 +5,10 @@
 #include "database/TLMSADatabase.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/KqMessage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -293,6 +295,70 @@ TEST_F(DbList, DeletingWithFilesKeepsWhatAnotherDatabaseNames)
         EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
     for (const char *name : {"own.txd", "own.kqs"})
         EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+}
+
+// A deletion whose files the device refuses to remove (the n-th removal,
+// once or from then on): the database is off the list, the user is told
+// which file stayed and why, the others go, and the next open of the
+// folder removes what stayed. A database another names keeps its files.
+TEST_F(DbList, ARefusedRemovalOfADeletedDatabasesFilesIsToldAndFinishedLater)
+{
+    const char *const own[] = {"own.txd", "own.kqs", "im001.kqs"};
+    for (const auto &[error, reason] :
+         {std::pair{EBUSY, "Device or resource busy."}, std::pair{EACCES, "Permission denied."}}) {
+        for (const bool sticky : {false, true}) {
+            bool done = false;
+            for (int64_t n = 1; n < 10 && !done; ++n) {
+                SCOPED_TRACE(std::string(reason) + (sticky ? " from then on, " : " once, ") +
+                             std::to_string(n));
+                DbMgr fresh;
+                ScriptedQuestions questions;
+                fresh.SetQuestions(&questions);
+                for (const char *name : {"own.txd", "own.kqs", "im001.kqs", "b.txd"})
+                    scratch.Write(std::string("u/") + name, name);
+                scratch.Write("u/user.des", Crlf("[Database1]\nName=A\nMortalityFile=own.txd\n"
+                                                 "IncidenceFile=im001.txd\n[Database2]\nName=B\n"
+                                                 "MortalityFile=b.txd\n"));
+                fresh.SetDbDir(1, Dir("u").c_str());
+                os::ArmFault(os::kFaultRemove, n, error, sticky);
+                try {
+                    fresh.DeleteDb(true, 1, 1);
+                } catch (const KqException &failure) {
+                    ADD_FAILURE() << failure.GetMessage();
+                }
+                done = !os::FaultFired();
+                os::DisarmFault();
+                ASSERT_EQ(fresh.GetNumDatabases(1), 1);
+                EXPECT_EQ(S(fresh.GetDbName(1, 1)), "B");
+                // Told when a file stayed (not when the list of the files to
+                // go is what could not be removed).
+                bool stayed = false;
+                for (const char *name : own)
+                    stayed = stayed || std::filesystem::exists(scratch.Path() / "u" / name);
+                if (!stayed) {
+                    EXPECT_TRUE(questions.alerts.empty());
+                } else {
+                    ASSERT_EQ(questions.alerts.size(), 1u);
+                    const std::string &told = questions.alerts[0];
+                    EXPECT_EQ(told.rfind("Delete Database|The database \"A\" was deleted, but ", 0),
+                              0u)
+                        << told;
+                    EXPECT_NE(told.find(reason), std::string::npos) << told;
+                    EXPECT_NE(told.find("removed the next time the folder is opened."),
+                              std::string::npos)
+                        << told;
+                }
+                // The next open takes what stayed.
+                DbMgr next;
+                next.SetDbDir(1, Dir("u").c_str());
+                EXPECT_EQ(next.GetNumDatabases(1), 1);
+                for (const char *name : own)
+                    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "u" / name)) << name;
+                EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "u" / "b.txd"));
+            }
+            EXPECT_TRUE(done);
+        }
+    }
 }
 
 namespace {

@@ -43,6 +43,31 @@ TEST(TResultMatrix, OutputAgesGetTheOpenEndAndTheTriangleItsShape)
     }
 }
 
+// The count of output ages is kept in 16 bits: a list one past it, with
+// the open end the matrix adds or with its own, is refused as it is given
+// rather than counted short.
+TEST(TResultMatrix, OneOutputAgePastTheCountsLimitIsRefused)
+{
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        // 32767 ages, and the open end.
+        OutputAgeStruct ages = Ages({0});
+        for (int32_t age = 1; age < 32767; ++age)
+            ages.outputAges.push_back(age);
+        if (open)
+            ages.outputAges.push_back(TResultMatrix::kOpenAge);
+        MatrixSetup setup;
+        setup.database.rows = CountRows(3, 5);
+        try {
+            setup.Make(ages);
+            ADD_FAILURE() << "accepted";
+        } catch (const KqException &error) {
+            EXPECT_STREQ(error.GetMessage(), "There are 32768 output ages, the open end "
+                                             "included; a calculation takes at most 32767.");
+        }
+    }
+}
+
 TEST(TResultMatrix, TakesTheDatabaseFlagsAndRows)
 {
     MatrixSetup setup;

@@ -266,6 +266,48 @@ TEST_F(TXDFileTest, AFieldOfNegativeLengthIsRefusedAsTheStructureIsRead)
     EXPECT_EQ(ReadWholeFile(DataName()), "001abc\r\n");
 }
 
+// A field's offset is stored as an unsigned 16-bit number: one near either
+// end of that range is read as written, and the file opens or names the
+// true place where the field ends past its records.
+TEST_F(TXDFileTest, OffsetsNearTheirLimitAreReadAsWritten)
+{
+    const struct Case
+    {
+        int offset;
+        int startingColumn;
+        // Where the second field starts in a line, or why the file is refused.
+        int placed;
+        const char *error;
+    } cases[] = {
+        {7, 0, 7, nullptr},
+        {32767, 0, 0, "TXD record length is 10, but last field ends on 32770"},
+        {32768, 0, 0, "TXD record length is 10, but last field ends on 32771"},
+        {65535, 0, 0, "TXD record length is 10, but last field ends on 65538"},
+        {65536, 0, 0, "Field 1: ByteOffset (value=65536) is out of range [0..65535]"},
+        {32768, 32765, 3, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offset);
+        WriteWholeFile((scratch / "data.kqs"),
+                       "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\nStartingCol=" +
+                           std::to_string(c.startingColumn) +
+                           "\r\n[Field1]\r\nFieldName=Code\r\nType=I\r\nLength=3\r\n"
+                           "ByteOffset=" +
+                           std::to_string(c.startingColumn) +
+                           "\r\n[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=3\r\n"
+                           "ByteOffset=" +
+                           std::to_string(c.offset) + "\r\n");
+        WriteWholeFile(DataName(), "001    abc\r\n");
+        if (c.error != nullptr) {
+            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), c.error);
+            continue;
+        }
+        TXDFile file(DataName().c_str());
+        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), 1);
+        EXPECT_EQ(file.FieldGetInfo(1).GetByteOffset(), c.placed);
+    }
+}
+
 TEST_F(TXDFileTest, WalkingTheRecords)
 {
     WriteStructure(6);

@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -172,6 +173,23 @@ void CollectButtons(const TWinControl *Parent, std::vector<TButton *> &Out)
     }
 }
 
+// Brings a minimised window back, with each window it stands over and the
+// main window.
+void RestoreWithOwners(QWidget *Window)
+{
+    std::vector<QWidget *> Back;
+    const QWidgetList Windows = QApplication::topLevelWidgets();
+    for (QWindow *Handle = Window->windowHandle(); Handle; Handle = Handle->transientParent())
+        for (QWidget *W : Windows)
+            if (W->windowHandle() == Handle)
+                Back.push_back(W);
+    if (Application && Application->MainForm())
+        Back.push_back(Application->MainForm()->Widget());
+    for (QWidget *W : Back)
+        if (W->isMinimized())
+            W->setWindowState(W->windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace
 
 TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
@@ -223,6 +241,12 @@ void TForm::SetShowWithoutActivation(bool Value)
         DropRefusedActivationMessages();
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Value);
     ApplyWindowFlags();
+}
+
+void TForm::SetDropDown(bool Value)
+{
+    FDropDown = Value;
+    SetShowWithoutActivation(Value);
 }
 
 void TForm::UpdateWidgetVisibility()
@@ -278,6 +302,8 @@ void TForm::ApplyWindowFlags()
     if (FNoActivate) {
         const bool WasVisible = FWidget->isVisible();
         Qt::WindowFlags F = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        if (FDropDown)
+            F |= Qt::BypassWindowManagerHint;
         if (FFormStyle == fsStayOnTop)
             F |= Qt::WindowStaysOnTopHint;
         FWidget->setWindowFlags(F);
@@ -482,6 +508,14 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
             const QSize S = FWidget->size();
             FRestored = Rect(FLeft, FTop, FLeft + S.width(), FTop + S.height());
         }
+        break;
+    case QEvent::WindowStateChange:
+        // A modal window is never hidden alone: the window manager takes
+        // the windows it stands over down with it (its minimise button, or
+        // the main window's), and a desktop without a task bar offers no
+        // way back to any of them. They come back at once, together.
+        if (FModal && !Parent() && FWidget->isMinimized())
+            QTimer::singleShot(0, FWidget, [Window = FWidget] { RestoreWithOwners(Window); });
         break;
     case QEvent::Hide:
         if (!Event->spontaneous() && OnHide)

@@ -423,3 +423,52 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
     }
     Application->SetMainForm(MainBefore);
 }
+
+// The window manager minimises a modal window with the windows it stands
+// over, from the dialog's own button or the main window's, and a desktop
+// without a task bar has no way back: they all come back at once, a
+// dialog opened from a dialog as well.
+TEST_F(FormTest, AModalWindowMinimisedComesBackWithTheWindowsUnderIt)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 600, 400);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    SimulatedInput::ActivateAndWait(&Main);
+    for (const int Depth : {1, 2}) {
+        SCOPED_TRACE(Depth);
+        Dialog Outer;
+        Dialog Inner;
+        std::vector<TForm *> Shown;
+        bool Minimised = false;
+        bool CameBack = false;
+        const auto MinimiseAll = [&](TForm *Top) {
+            Shown.push_back(Top);
+            for (TForm *F : Shown)
+                F->Widget()->setWindowState(Qt::WindowMinimized);
+            Minimised = Top->WindowState() == wsMinimized;
+            SimulatedInput::Settle();
+            CameBack = true;
+            for (TForm *F : Shown)
+                CameBack = CameBack && F->WindowState() == wsNormal && F->Visible();
+            Top->SetModalResult(mrOk);
+        };
+        Shown.push_back(&Main);
+        if (Depth == 1) {
+            DialogScript::QueueModal(MinimiseAll);
+        } else {
+            DialogScript::QueueModal([&](TForm *F) {
+                Shown.push_back(F);
+                DialogScript::QueueModal(MinimiseAll);
+                Inner.ShowModal();
+            });
+        }
+        Outer.ShowModal();
+        EXPECT_TRUE(Minimised);
+        EXPECT_TRUE(CameBack);
+        EXPECT_EQ(Main.WindowState(), wsNormal);
+    }
+    Main.Hide();
+    Application->SetMainForm(MainBefore);
+}

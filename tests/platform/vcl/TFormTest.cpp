@@ -21,6 +21,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QMessageBox>
+#include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -343,6 +344,30 @@ TEST(WindowFlagsTest, DialogsAndMessageBoxesHaveATitleAndCloseButtonOnly)
     EXPECT_TRUE(Box.Close);
     EXPECT_FALSE(Box.Minimize);
     EXPECT_FALSE(Box.Maximize);
+}
+
+// A box with a short text and a long title is wide enough for the title
+// in bold with the frame's icon and three buttons beside it: the window
+// manager does not cut it short.
+TEST(WindowFlagsTest, AMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString Title = "Cannot Define Database";
+    int Width = 0;
+    QFont Bold;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Box = qobject_cast<QMessageBox *>(W); Box && Box->isVisible()) {
+                Width = Box->width();
+                Bold = Box->font();
+                Box->button(QMessageBox::Ok)->click();
+            }
+    });
+    Poll.start(10);
+    EXPECT_EQ(Application->MessageBox("No.", Title.toStdString(), MB_OK | MB_ICONWARNING), IDOK);
+    Poll.stop();
+    Bold.setBold(true);
+    EXPECT_GE(Width, QFontMetrics(Bold).horizontalAdvance(Title) + 4 * 16);
 }
 
 TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)

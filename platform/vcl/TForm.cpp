@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -569,6 +570,10 @@ int32_t TForm::ShowModal()
         ReleaseCapture();
         Holder->Perform(WM_CANCELMODE);
     }
+    // The window the user came from gets the keyboard back when this one
+    // closes: a window manager still busy with a window that closed just
+    // before (a message box over this one) may leave none active.
+    QPointer<QWidget> CameFrom = QApplication::activeWindow();
     FWidget->setWindowModality(Qt::ApplicationModal);
     GiveWayToModalWindow(this);
     Show();
@@ -598,6 +603,8 @@ int32_t TForm::ShowModal()
     }
     FWidget->setWindowModality(Qt::NonModal);
     FModal = false;
+    if (CameFrom && CameFrom != FWidget && CameFrom->isVisible() && !CameFrom->isMinimized())
+        CameFrom->activateWindow();
     return Result;
 }
 

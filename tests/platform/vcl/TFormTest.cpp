@@ -497,3 +497,36 @@ TEST_F(FormTest, AModalWindowMinimisedComesBackWithTheWindowsUnderIt)
     Main.Hide();
     Application->SetMainForm(MainBefore);
 }
+
+// The window that was active when a modal window opened has the keyboard
+// again once it closes, also when a message box over the modal window
+// closed just before it: the window manager, still busy with the box, may
+// otherwise leave no window active, and keys go nowhere until a click.
+TEST_F(FormTest, TheWindowActiveBeforeAModalWindowIsActiveAfterIt)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 600, 400);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
+    for (const bool BoxFirst : {false, true}) {
+        SCOPED_TRACE(BoxFirst ? "a message box closed just before" : "alone");
+        Dialog D;
+        DialogScript::QueueModal([&](TForm *F) {
+            SimulatedInput::ActivateAndWait(F);
+            if (BoxFirst) {
+                DialogScript::QueueAnswer(IDOK);
+                Application->MessageBox("Confidence intervals cannot be calculated.", "Alert");
+            }
+            // The window manager leaves no window active as the two close.
+            QApplication::setActiveWindow(nullptr);
+            F->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(D.ShowModal(), mrOk);
+        SimulatedInput::Settle();
+        EXPECT_EQ(QApplication::activeWindow(), Main.Widget());
+    }
+    Main.Hide();
+    Application->SetMainForm(MainBefore);
+}

@@ -368,6 +368,8 @@ AnsiString ReportArea::FocusedHelpTopic()
     case kIntermediateMortality:
     case kIntermediatePrevalence:
         return "Intermediate_Results_Tables";
+    case kCrossCohort:
+        return "Cross_Cohort_Summary";
     default:
         return AnsiString();
     }

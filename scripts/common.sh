@@ -6,7 +6,7 @@ PERLIX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   qt6-base-dev zlib1g-dev fonts-liberation
   r-base-core
-  xvfb openbox x11-utils
+  xvfb openbox x11-utils xdotool
 )
 
 # Installs the packages that are not installed yet, and nothing else.

@@ -66,8 +66,12 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
     C->OnInvalidKeys = [this](TObject *, const AnsiString &Keys, bool &Accept) {
         ActivateInvalidMaskEdit(Keys, Accept);
     };
-    C->OnWantKey = [&Editing](TObject *, uint16_t Key, bool &Want) {
+    // Escape closes an open list, or clears a search typed into it, before
+    // the dialog may have it.
+    C->OnWantKey = [this, &Editing](TObject *, uint16_t Key, bool &Want) {
         Editing.ControlWantsKey(Key, Want);
+        if (Key == VK_ESCAPE && (DropDownVisible() || !ComboSearchText().empty()))
+            Want = true;
     };
     C->OnEditTextResized = [this](TObject *, bool ByUser) { DoEditTextResized(ByUser); };
     C->OnKeyDown = [this](TObject *S, uint16_t &Key, TShiftState Shift) {

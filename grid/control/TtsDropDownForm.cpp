@@ -10,13 +10,13 @@
 TtsDropDownForm::TtsDropDownForm(TtsBaseGrid *AGrid) : TForm(nullptr), FGrid(AGrid)
 {
     SetBorderStyle(bsNone);
-    SetShowWithoutActivation(true);
+    SetDropDown(true);
 }
 
 void TtsDropDownForm::SetIsDropDown(bool Value)
 {
     FIsDropDown = Value;
-    SetShowWithoutActivation(Value);
+    SetDropDown(Value);
 }
 
 namespace {

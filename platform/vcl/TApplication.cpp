@@ -3,7 +3,10 @@
 #include "platform/vcl/TForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 
 #include <clocale>
@@ -34,6 +37,10 @@ void ClearUpperVectorHalves()
         ZeroUpperHalves();
 #endif
 }
+
+// Room beside a message box's title for the window manager's icon and
+// buttons in its frame, and their margins.
+constexpr int MessageBoxFrameButtonsWidth = 120;
 } // namespace
 
 TApplication *Application = &TheApplication;
@@ -106,6 +113,18 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
     Box.setStandardButtons(Buttons);
     const size_t Default = (Flags & MB_DEFBUTTON2) && Choices.size() > 1 ? 1 : 0;
     Box.setDefaultButton(Choices[Default].Button);
+    // (Last: the box lays itself out anew as its icon and buttons are
+    // set.) The window manager writes the title in bold across the frame, beside
+    // the buttons it draws there: a box sized to a short text alone would
+    // show its title cut short ("Cannot De... Database").
+    if (auto *Grid = qobject_cast<QGridLayout *>(Box.layout())) {
+        QFont Bold = Box.font();
+        Bold.setBold(true);
+        const int Wanted =
+            QFontMetrics(Bold).horizontalAdvance(Box.windowTitle()) + MessageBoxFrameButtonsWidth;
+        Grid->addItem(new QSpacerItem(Wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      Grid->rowCount(), 0, 1, Grid->columnCount());
+    }
     const int Pressed = Box.exec();
     for (const Choice &C : Choices)
         if (C.Button == Pressed)

@@ -19,7 +19,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -172,6 +174,23 @@ void CollectButtons(const TWinControl *Parent, std::vector<TButton *> &Out)
     }
 }
 
+// Brings a minimised window back, with each window it stands over and the
+// main window.
+void RestoreWithOwners(QWidget *Window)
+{
+    std::vector<QWidget *> Back;
+    const QWidgetList Windows = QApplication::topLevelWidgets();
+    for (QWindow *Handle = Window->windowHandle(); Handle; Handle = Handle->transientParent())
+        for (QWidget *W : Windows)
+            if (W->windowHandle() == Handle)
+                Back.push_back(W);
+    if (Application && Application->MainForm())
+        Back.push_back(Application->MainForm()->Widget());
+    for (QWidget *W : Back)
+        if (W->isMinimized())
+            W->setWindowState(W->windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace
 
 TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
@@ -223,6 +242,12 @@ void TForm::SetShowWithoutActivation(bool Value)
         DropRefusedActivationMessages();
     FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Value);
     ApplyWindowFlags();
+}
+
+void TForm::SetDropDown(bool Value)
+{
+    FDropDown = Value;
+    SetShowWithoutActivation(Value);
 }
 
 void TForm::UpdateWidgetVisibility()
@@ -278,6 +303,8 @@ void TForm::ApplyWindowFlags()
     if (FNoActivate) {
         const bool WasVisible = FWidget->isVisible();
         Qt::WindowFlags F = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        if (FDropDown)
+            F |= Qt::BypassWindowManagerHint;
         if (FFormStyle == fsStayOnTop)
             F |= Qt::WindowStaysOnTopHint;
         FWidget->setWindowFlags(F);
@@ -483,6 +510,14 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
             FRestored = Rect(FLeft, FTop, FLeft + S.width(), FTop + S.height());
         }
         break;
+    case QEvent::WindowStateChange:
+        // A modal window is never hidden alone: the window manager takes
+        // the windows it stands over down with it (its minimise button, or
+        // the main window's), and a desktop without a task bar offers no
+        // way back to any of them. They come back at once, together.
+        if (FModal && !Parent() && FWidget->isMinimized())
+            QTimer::singleShot(0, FWidget, [Window = FWidget] { RestoreWithOwners(Window); });
+        break;
     case QEvent::Hide:
         if (!Event->spontaneous() && OnHide)
             OnHide(this);
@@ -535,6 +570,10 @@ int32_t TForm::ShowModal()
         ReleaseCapture();
         Holder->Perform(WM_CANCELMODE);
     }
+    // The window the user came from gets the keyboard back when this one
+    // closes: a window manager still busy with a window that closed just
+    // before (a message box over this one) may leave none active.
+    QPointer<QWidget> CameFrom = QApplication::activeWindow();
     FWidget->setWindowModality(Qt::ApplicationModal);
     GiveWayToModalWindow(this);
     Show();
@@ -564,6 +603,8 @@ int32_t TForm::ShowModal()
     }
     FWidget->setWindowModality(Qt::NonModal);
     FModal = false;
+    if (CameFrom && CameFrom != FWidget && CameFrom->isVisible() && !CameFrom->isMinimized())
+        CameFrom->activateWindow();
     return Result;
 }
 

@@ -59,6 +59,11 @@ public:
     // the focus from the window that has them, and has no frame: a
     // drop-down list under a control of another form.
     void SetShowWithoutActivation(bool Value);
+    // A drop-down list: shown without activation, and above every window
+    // whenever it shows, outside the window manager's stacking. A window
+    // manager keeps a window that takes no focus under the window that has
+    // it, which would hide the list behind the dialog it drops down from.
+    void SetDropDown(bool Value);
 
     // Maximised or not; a hidden form takes the state when it shows.
     TWindowState WindowState() const;
@@ -133,6 +138,7 @@ private:
     bool FModal = false;
     bool FClosing = false;
     bool FNoActivate = false;
+    bool FDropDown = false;
     TWindowState FWindowState = wsNormal;
     TRect FRestored{};
     void *FLoop = nullptr;

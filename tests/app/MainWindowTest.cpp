@@ -351,7 +351,7 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
          "Intermediate_Results_Tables"},
         {ReportArea::tabIntResults, Report.tbcIntermediateResults(), 2,
          "Intermediate_Results_Tables"},
-        {ReportArea::tabCrossCohort, nullptr, 0, "About_PERLIX"},
+        {ReportArea::tabCrossCohort, nullptr, 0, "Cross_Cohort_Summary"},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(std::to_string(C.Tab) + "/" + std::to_string(C.SubTab));

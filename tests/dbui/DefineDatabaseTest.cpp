@@ -1144,3 +1144,60 @@ TEST_F(DefineDatabase, CtrlASelectsTheTextOfABoxThatTakesOnlyDigits)
         C.ShowAndCheck();
     }
 }
+
+// Escape meant for an open list closes the list alone: the window stays
+// open with every letter the user picked, whichever way the list was
+// opened and on every row after the first; a list opened again still
+// takes its letter.
+TEST_F(DefineDatabase, EscapeClosesAnOpenListAndLeavesTheWindowOpen)
+{
+    struct Way
+    {
+        const char *Name;
+        std::function<void(TForm *, TtsGrid *, int32_t Row)> Open;
+    };
+    const auto ByKey = [](TShiftState Shift, uint16_t Key) {
+        return [Shift, Key](TForm *W, TtsGrid *Grid, int32_t Row) {
+            ClickCell(Grid, 1, Row);
+            SimulatedInput::Key(W, VK_RIGHT);
+            SimulatedInput::KeyWith(W, Shift, Key);
+        };
+    };
+    const Way Ways[] = {
+        {"its button",
+         [](TForm *, TtsGrid *Grid, int32_t Row) {
+             ClickCell(Grid, 1, Row);
+             const TRect R = Grid->CellRect(Grid->GetDisplayCol(2), Grid->GetDisplayRow(Row));
+             SimulatedInput::MouseDown(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
+             SimulatedInput::MouseUp(Grid, R.Right - 3, (R.Top + R.Bottom) / 2);
+         }},
+        {"F4", ByKey({}, VK_F4)},
+        {"Alt+Down", ByKey(ssAlt, VK_DOWN)},
+    };
+    const std::string Input = Scratch.Write("counts.csv", kCounts);
+    for (const Way &How : Ways) {
+        SCOPED_TRACE(How.Name);
+        const int32_t Result = Define(Input, [&] {
+            TfrmDefineDatabaseFromFile *W = Window.get();
+            SimulatedInput::ChooseItem(W->cmbFileFormat, 2);
+            TtsGrid *Grid = W->tsRequiredVariables;
+            PickColumn(Grid, 1, 2);
+            for (int32_t Row = 2; Row <= 4; ++Row) {
+                How.Open(W, Grid, Row);
+                SimulatedInput::Settle();
+                ASSERT_TRUE(Grid->ComboVisible()) << "row " << Row;
+                SimulatedInput::Key(W, VK_ESCAPE);
+                SimulatedInput::Settle();
+                EXPECT_FALSE(Grid->ComboVisible()) << "row " << Row;
+                ASSERT_EQ(W->ModalResult(), mrNone) << "row " << Row;
+                ASSERT_TRUE(W->Visible()) << "row " << Row;
+                PickColumn(Grid, Row, Row + 1);
+            }
+            EXPECT_EQ(CellText(Grid, 2, 1) + CellText(Grid, 2, 2) + CellText(Grid, 2, 3) +
+                          CellText(Grid, 2, 4),
+                      "CDEF");
+            SimulatedInput::Click(W->btnCancel);
+        });
+        EXPECT_EQ(Result, mrCancel);
+    }
+}

@@ -21,6 +21,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QMessageBox>
+#include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -345,6 +346,30 @@ TEST(WindowFlagsTest, DialogsAndMessageBoxesHaveATitleAndCloseButtonOnly)
     EXPECT_FALSE(Box.Maximize);
 }
 
+// A box with a short text and a long title is wide enough for the title
+// in bold with the frame's icon and three buttons beside it: the window
+// manager does not cut it short.
+TEST(WindowFlagsTest, AMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString Title = "Cannot Define Database";
+    int Width = 0;
+    QFont Bold;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Box = qobject_cast<QMessageBox *>(W); Box && Box->isVisible()) {
+                Width = Box->width();
+                Bold = Box->font();
+                Box->button(QMessageBox::Ok)->click();
+            }
+    });
+    Poll.start(10);
+    EXPECT_EQ(Application->MessageBox("No.", Title.toStdString(), MB_OK | MB_ICONWARNING), IDOK);
+    Poll.stop();
+    Bold.setBold(true);
+    EXPECT_GE(Width, QFontMetrics(Bold).horizontalAdvance(Title) + 4 * 16);
+}
+
 TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)
 {
     // Buttons end at 120; a window 200 high would leave a strip under
@@ -421,5 +446,87 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
         EXPECT_TRUE(Closed);
         EXPECT_FALSE(Splash.Visible());
     }
+    Application->SetMainForm(MainBefore);
+}
+
+// The window manager minimises a modal window with the windows it stands
+// over, from the dialog's own button or the main window's, and a desktop
+// without a task bar has no way back: they all come back at once, a
+// dialog opened from a dialog as well.
+TEST_F(FormTest, AModalWindowMinimisedComesBackWithTheWindowsUnderIt)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 600, 400);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    SimulatedInput::ActivateAndWait(&Main);
+    for (const int Depth : {1, 2}) {
+        SCOPED_TRACE(Depth);
+        Dialog Outer;
+        Dialog Inner;
+        std::vector<TForm *> Shown;
+        bool Minimised = false;
+        bool CameBack = false;
+        const auto MinimiseAll = [&](TForm *Top) {
+            Shown.push_back(Top);
+            for (TForm *F : Shown)
+                F->Widget()->setWindowState(Qt::WindowMinimized);
+            Minimised = Top->WindowState() == wsMinimized;
+            SimulatedInput::Settle();
+            CameBack = true;
+            for (TForm *F : Shown)
+                CameBack = CameBack && F->WindowState() == wsNormal && F->Visible();
+            Top->SetModalResult(mrOk);
+        };
+        Shown.push_back(&Main);
+        if (Depth == 1) {
+            DialogScript::QueueModal(MinimiseAll);
+        } else {
+            DialogScript::QueueModal([&](TForm *F) {
+                Shown.push_back(F);
+                DialogScript::QueueModal(MinimiseAll);
+                Inner.ShowModal();
+            });
+        }
+        Outer.ShowModal();
+        EXPECT_TRUE(Minimised);
+        EXPECT_TRUE(CameBack);
+        EXPECT_EQ(Main.WindowState(), wsNormal);
+    }
+    Main.Hide();
+    Application->SetMainForm(MainBefore);
+}
+
+// The window that was active when a modal window opened has the keyboard
+// again once it closes, also when a message box over the modal window
+// closed just before it: the window manager, still busy with the box, may
+// otherwise leave no window active, and keys go nowhere until a click.
+TEST_F(FormTest, TheWindowActiveBeforeAModalWindowIsActiveAfterIt)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 600, 400);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
+    for (const bool BoxFirst : {false, true}) {
+        SCOPED_TRACE(BoxFirst ? "a message box closed just before" : "alone");
+        Dialog D;
+        DialogScript::QueueModal([&](TForm *F) {
+            SimulatedInput::ActivateAndWait(F);
+            if (BoxFirst) {
+                DialogScript::QueueAnswer(IDOK);
+                Application->MessageBox("Confidence intervals cannot be calculated.", "Alert");
+            }
+            // The window manager leaves no window active as the two close.
+            QApplication::setActiveWindow(nullptr);
+            F->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(D.ShowModal(), mrOk);
+        SimulatedInput::Settle();
+        EXPECT_EQ(QApplication::activeWindow(), Main.Widget());
+    }
+    Main.Hide();
     Application->SetMainForm(MainBefore);
 }

@@ -427,11 +427,14 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
         TXDRec &line = LineOf(record);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
-        // lacks.
+        // lacks, and takes the counts back.
+        WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
-        SeekRecord(m_numRecords + 1);
-        line.WriteRecord(m_io, GetPassword());
-        SeekRecord(m_numRecords + 1);
+        WithBlobReferencesTakenBackOnFailure(line, [&] {
+            SeekRecord(m_numRecords + 1);
+            line.WriteRecord(m_io, GetPassword());
+            SeekRecord(m_numRecords + 1);
+        });
         ++m_numRecords;
         m_currentRecordNumber = m_numRecords;
         LoadBlobMap(line);
@@ -451,25 +454,28 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         // them, and the file and this object keep the lines as they were.
         // Lines that move are saved beside first, so that a failure or a
         // crash part way puts them back.
+        WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
-        std::unique_ptr<KqTailJournal> journal;
-        if (count > 0) {
-            WriteBlobTableFirst();
-            journal = std::make_unique<KqTailJournal>(m_io, from);
-        }
-        try {
-            if (count > 0)
-                KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
-            SeekRecord(position);
-            line.WriteRecord(m_io, GetPassword());
-            if (journal != nullptr)
-                journal->Finish();
-        } catch (KqException &) {
-            DropUnwrittenLines();
-            if (journal != nullptr)
-                journal->Undo();
-            throw;
-        }
+        WithBlobReferencesTakenBackOnFailure(line, [&] {
+            std::unique_ptr<KqTailJournal> journal;
+            if (count > 0) {
+                WriteBlobTableFirst();
+                journal = std::make_unique<KqTailJournal>(m_io, from);
+            }
+            try {
+                if (count > 0)
+                    KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
+                SeekRecord(position);
+                line.WriteRecord(m_io, GetPassword());
+                if (journal != nullptr)
+                    journal->Finish();
+            } catch (KqException &) {
+                DropUnwrittenLines();
+                if (journal != nullptr)
+                    journal->Undo();
+                throw;
+            }
+        });
         ++m_numRecords;
         LoadBlobMap(line);
         return position;
@@ -516,6 +522,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
+        WriteLinesBeforeBlobs();
         SeekRecord(position);
         // The blobs the line on disk names are the ones it lets go, whichever
         // record is current.
@@ -531,7 +538,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         // a blob both name (a memo kept as read) is never freed on the way,
         // and a refused blob write leaves the old line and its blobs.
         AddBlobReferencesOf(line);
-        line.WriteRecord(m_io, GetPassword());
+        WithBlobReferencesTakenBackOnFailure(line, [&] { line.WriteRecord(m_io, GetPassword()); });
         if (GetBlobFile() != nullptr) {
             ReleaseBlobReferences();
             LoadBlobMap(line);
@@ -576,6 +583,37 @@ void TXDFile::ReleaseBlobReferences()
 {
     if (GetBlobFile() != nullptr)
         GetBlobFile()->DecrementReferenceCounts(m_blobMap);
+}
+
+void TXDFile::WriteLinesBeforeBlobs()
+{
+    // With blobs, the lines written before are on the disk before a line
+    // is counted: a refusal of the write that follows is that line's alone,
+    // and forgetting its bytes forgets nothing else.
+    if (GetBlobFile() != nullptr)
+        m_io.Flush();
+}
+
+void TXDFile::WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
+                                                   const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (KqException &) {
+        if (GetBlobFile() != nullptr) {
+            // The line is not written: its bytes are forgotten, and the
+            // blobs it would have named are counted as before, freed when no
+            // other line names them.
+            DropUnwrittenLines();
+            KqBlobFieldMap map = m_blobMap;
+            map.SetBlobIDs(record);
+            try {
+                GetBlobFile()->DecrementReferenceCounts(map);
+            } catch (KqException &) {
+            }
+        }
+        throw;
+    }
 }
 
 // ---- Structure file -----------------------------------------------------------------------
@@ -785,7 +823,8 @@ namespace {
 class SortedLines : public KqSortFileWrapper
 {
 public:
-    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqIO &out, const char *password)
+    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqOutputStreamInterface &out,
+                const char *password)
         : KqSortFileWrapper(file, keyFields), m_out(out), m_password(password)
     {
     }
@@ -795,11 +834,15 @@ public:
         KqFileRecord &record = GetRecord();
         record.SetRecordData(static_cast<const unsigned char *>(buffer) + GetKeyLength());
         static_cast<TXDRec &>(record).WriteRecord(m_out, m_password);
+        ++m_written;
     }
 
+    int32_t GetWritten() const { return m_written; }
+
 private:
-    KqIO &m_out;
+    KqOutputStreamInterface &m_out;
     const char *m_password;
+    int32_t m_written = 0;
 };
 } // namespace
 
@@ -829,21 +872,17 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
         KqString data(GetFileName());
         RemoveAbandonedSortFiles();
         // The sorted file is flushed before it takes the old file's place;
-        // it is write locked while it is written, so that one left by a
-        // sort that died is known.
-        KqWriteBesideNamed(data, SortFilePrefix(), true, [&](const char *sorted) {
-            KqIO out(sorted, KQIO_READ | KQIO_WRITE);
-            out.Lock(KQLOCK_WRITE, 0, 0);
-            out.SetBufferSize(kBufferSize);
+        // it is write locked from its making until it has taken it, so that
+        // no open's clean-up of abandoned sorts takes it meanwhile.
+        KqWriteBesideHeld(data, SortFilePrefix(), true, [&](KqOutputStreamInterface &out) {
             SortedLines lines(*this, keyFields, out, GetPassword());
             KqSortCKey criterion(lines.GetKeyLength());
             KqSort sort(criterion, temporaryDirectory, kSortRunFiles, recordsInMemory, cacheBytes);
             KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
             sort.Sort(lines, lines, progress);
-            if (out.Tell64() != static_cast<nativeint>(m_numRecords) * m_lineLength)
+            if (lines.GetWritten() != m_numRecords)
                 KqThrowException("The sort of \"%s\" did not give back every record", kClassName,
                                  data.GetCString());
-            out.Close();
         });
         // The object goes on with the sorted file, under the locks it held
         // on the old one.

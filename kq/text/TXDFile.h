@@ -167,6 +167,12 @@ private:
     void AddBlobReferencesOf(KqFileRecord &record);
     void ReleaseBlobReferences();
     void WriteBlobTableFirst();
+    // With blobs: writes back the lines before a line is counted.
+    void WriteLinesBeforeBlobs();
+    // Runs the write of a line whose blobs were counted; when it is refused,
+    // the line's bytes are forgotten and its blobs' counts taken back.
+    void WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
+                                              const std::function<void()> &write);
 
     // The size and modification time the file had when this object last
     // wrote it or looked at it.

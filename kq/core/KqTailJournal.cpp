@@ -165,15 +165,19 @@ bool LockForRecovery(KqIO &data)
 // and its writer is gone; false otherwise.
 bool HoldAbandoned(KqIO &journal, const char *name)
 {
-    if (!KqIOInterface::Exists(name))
-        return false;
-    try {
-        journal.Open(name, KQIO_READ | KQIO_WRITE);
-    } catch (KqException &) {
-        // Removed by its writer, which finished, after it was seen.
+    // Writers at work make and remove their journals one after the other:
+    // one seen may be gone by the time it is opened, and the next one there.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0;; ++attempt) {
         if (!KqIOInterface::Exists(name))
             return false;
-        throw;
+        try {
+            journal.Open(name, KQIO_READ | KQIO_WRITE);
+            break;
+        } catch (KqException &) {
+            if (attempt + 1 == kAttempts)
+                throw;
+        }
     }
     // A writer at work holds its journal locked; one that finished removed
     // it before letting it go, so that the file held here has no name.

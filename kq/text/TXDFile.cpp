@@ -132,7 +132,11 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         } else {
             CalculateEOLAndLineLengthFromData();
         }
-        nativeint size = m_io.GetFileSize64();
+        // The records are counted from the size noted as seen: a change
+        // another process makes from here on differs from it, and the first
+        // lock counts them again.
+        NoteFileState();
+        nativeint size = m_seenSize;
         m_numRecords = 0;
         if (size > 0) {
             if (!scrambled)
@@ -148,7 +152,6 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_blobMap.Clear();
         if (GetBlobFile() != nullptr)
             m_blobMap.RebindMap(fields);
-        NoteFileState();
         OpenFinish();
     });
 }
@@ -871,6 +874,31 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
     KqWithCallpath("Sort()", kClassName, [&] {
         KqString data(GetFileName());
         RemoveAbandonedSortFiles();
+        // No other process changes the lines while they are read and the
+        // sorted file takes their place; one that waited for the lock then
+        // finds the file replaced and goes on with the sorted one.
+        const int mode = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 ? KQLOCK_WRITE : KQLOCK_READ;
+        Lock(mode);
+        try {
+            SortLocked(keyFields, progress, temporaryDirectory, recordsInMemory, cacheBytes,
+                       rebuildIndexes);
+        } catch (...) {
+            try {
+                Unlock(mode);
+            } catch (...) {
+            }
+            throw;
+        }
+        Unlock(mode);
+    });
+}
+
+void TXDFile::SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                         const char *temporaryDirectory, uint32_t recordsInMemory,
+                         uint32_t cacheBytes, bool rebuildIndexes)
+{
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqString data(GetFileName());
         // The sorted file is flushed before it takes the old file's place;
         // it is write locked from its making until it has taken it, so that
         // no open's clean-up of abandoned sorts takes it meanwhile.
@@ -895,7 +923,9 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
         for (int16_t i = 0; i < GetSharedLockCount(); ++i)
             m_io.Lock(KQLOCK_READ, 0, 0);
         m_currentRecordNumber = 0;
-        NoteFileState();
+        // Between the old file's locks going and the sorted one's being
+        // taken, a process that waited for them may have changed it.
+        TakeChangesOfOthers();
         if (rebuildIndexes) {
             SetIndexingState(true);
             VerifyIndexExists(true, progress, kIndexVersion);
@@ -910,8 +940,11 @@ void TXDFile::Lock(int mode)
     KqWithCallpath("Lock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
-        if (first)
+        if (first) {
+            while (OpenAgainIfReplaced())
+                m_io.Lock(mode, 0, 0);
             TakeChangesOfOthers();
+        }
         KqFile::Lock(mode);
     });
 }
@@ -921,12 +954,29 @@ bool TXDFile::TryLock(int mode)
     return KqWithCallpath("TryLock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        while (locked && first && OpenAgainIfReplaced())
+            locked = m_io.TryLock(mode, 0, 0);
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+bool TXDFile::OpenAgainIfReplaced()
+{
+    // Another process sorted or rewrote the file, putting a new file in its
+    // place, while this object held no lock: what it holds open is the old
+    // file, which nobody reads any more. It goes on with the new one.
+    if (!m_io.GetIsOpen() || m_io.IsStillNamed() || !KqIOInterface::Exists(GetFileName()))
+        return false;
+    const int flags = m_io.GetOpenFlags();
+    const int32_t buffer = m_io.GetBufferSize();
+    m_io.Close();
+    m_io.SetBufferSize(buffer);
+    m_io.Open(GetFileName(), flags);
+    return true;
 }
 
 void TXDFile::DropUnwrittenLines()

@@ -186,6 +186,14 @@ private:
     void DropUnwrittenLines();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
+    // On the first lock: when another file has taken the data file's name
+    // since it was opened, opens that one instead, holding no lock; true
+    // when it did.
+    bool OpenAgainIfReplaced();
+    // Sort's work, under the lock Sort takes.
+    void SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                    const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                    bool rebuildIndexes);
     nativeint m_seenSize = -1;
     int64_t m_seenTime = -1;
 };

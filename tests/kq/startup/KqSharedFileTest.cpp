@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,7 +51,7 @@ constexpr int64_t kStride = 1;
 #endif
 const std::vector<Field> kFields = {{"k", 'A', 4, false}, {"v", 'A', 6, false}};
 const std::vector<std::vector<std::string>> kRows = {
-    {"0005", "echo"}, {"0002", "delta"}, {"0001", "alpha"}, {"0004", "bravo"}, {"0003", "cat"}};
+    {"b005", "echo"}, {"b002", "delta"}, {"b001", "alpha"}, {"b004", "bravo"}, {"b003", "cat"}};
 
 std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *value)
 {
@@ -124,7 +126,7 @@ const std::vector<Change> &Changes()
         {"modify",
          [](TXDFile &file, const std::string &) {
              InOldTransaction(file, [&](KqTransaction &t) {
-                 file.SaveRecord(&t, 2, *Record(file, "0002", "m"));
+                 file.SaveRecord(&t, 2, *Record(file, "b002", "m"));
              });
          }},
         {"sort",
@@ -345,3 +347,286 @@ TEST_F(SharedFile, ARefusedInsertLeavesNoMemoCounted)
 }
 
 } // namespace
+
+// ---- Processes at work together -------------------------------------------------------------
+
+// What one process does to the shared file, again and again.
+enum class Role { kInsert, kDelete, kModify, kAppend, kSort, kCopy, kOpenWriting, kOpenReading };
+const char *const kRoleNames[] = {"insert", "delete", "modify",           "append",
+                                  "sort",   "copy",   "open for writing", "open read-only"};
+
+// What a process saw and kept: the records its reported changes left (key
+// to value), its refusals, the states it read that no writer leaves, and the
+// changes and reads it made.
+struct Outcome
+{
+    std::map<std::string, std::string> kept;
+    int refused = 0;
+    int badStates = 0;
+    int changes = 0;
+    int reads = 0;
+    std::string firstProblem;
+};
+
+// The lines of the file as a reader under its lock finds them: every line
+// whole, every key once, every base record there.
+bool SoundState(const std::string &bytes)
+{
+    const size_t length = 12;
+    if (bytes.size() % length != 0)
+        return false;
+    std::set<std::string> keys;
+    int base = 0;
+    for (size_t at = 0; at < bytes.size(); at += length) {
+        const std::string line = bytes.substr(at, length);
+        if (line.compare(10, 2, "\r\n") != 0 || line[0] == ' ' || line[4] == ' ')
+            return false;
+        if (!keys.insert(line.substr(0, 4)).second)
+            return false;
+        base += line[0] == 'b';
+    }
+    return base == static_cast<int>(kRows.size());
+}
+
+std::string LinesOf(TXDFile &file)
+{
+    std::string bytes(static_cast<size_t>(file.GetNumRecords()) * 12, ' ');
+    if (file.GetNumRecords() > 0)
+        file.ReadLines(1, file.GetNumRecords(), bytes.data());
+    return bytes;
+}
+
+// The position of the record with the key, 0 when there is none.
+int32_t Find(TXDFile &file, const std::string &key)
+{
+    const std::string bytes = LinesOf(file);
+    for (size_t at = 0; at < bytes.size(); at += 12)
+        if (bytes.compare(at, 4, key) == 0)
+            return static_cast<int32_t>(at / 12) + 1;
+    return 0;
+}
+
+void Note(Outcome &outcome, const std::string &problem)
+{
+    if (outcome.firstProblem.empty())
+        outcome.firstProblem = problem;
+}
+
+// One process's loop.
+Outcome Work(Role role, int who, int rounds, const std::string &path, const std::string &folder)
+{
+    Outcome outcome;
+    std::unique_ptr<TXDFile> file;
+    auto key = [&](int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%c%03d", 'p' + who, i % 1000);
+        return std::string(text);
+    };
+    auto step = [&](const std::function<void()> &body) {
+        try {
+            body();
+        } catch (const KqException &error) {
+            ++outcome.refused;
+            Note(outcome, error.GetMessage());
+        }
+    };
+    auto read = [&](TXDFile &on) {
+        on.Lock(KQLOCK_READ);
+        on.Refresh();
+        const std::string bytes = LinesOf(on);
+        on.Unlock(KQLOCK_READ);
+        ++outcome.reads;
+        if (!SoundState(bytes)) {
+            ++outcome.badStates;
+            Note(outcome, "read " + bytes);
+        }
+    };
+    step([&] { file = std::make_unique<TXDFile>(path.c_str(), kReadWrite); });
+    if (file == nullptr)
+        return outcome;
+    if (role == Role::kModify) {
+        step([&] {
+            InOldTransaction(*file, [&](KqTransaction &t) {
+                file->AppendRecord(&t, Record(*file, key(0).c_str(), "m0").get());
+            });
+            outcome.kept[key(0)] = "m0";
+        });
+    }
+    for (int i = 1; i <= rounds; ++i) {
+        switch (role) {
+        case Role::kInsert:
+        case Role::kAppend:
+            step([&] {
+                InOldTransaction(*file, [&](KqTransaction &t) {
+                    if (role == Role::kInsert)
+                        Insert(*file, t, 1, key(i).c_str());
+                    else
+                        file->AppendRecord(&t, Record(*file, key(i).c_str(), "put").get());
+                });
+                outcome.kept[key(i)] = "put";
+            });
+            break;
+        case Role::kDelete:
+            // Its own record goes in at line 1 and out again.
+            step([&] {
+                InOldTransaction(*file,
+                                 [&](KqTransaction &t) { Insert(*file, t, 1, key(i).c_str()); });
+                outcome.kept[key(i)] = "put";
+                InOldTransaction(*file, [&](KqTransaction &t) {
+                    const int32_t at = Find(*file, key(i));
+                    if (at == 0)
+                        KqThrowException("record %s reported inserted is gone", "test",
+                                         key(i).c_str());
+                    Delete(*file, t, at);
+                });
+                outcome.kept.erase(key(i));
+            });
+            break;
+        case Role::kModify:
+            step([&] {
+                const std::string value = "m" + std::to_string(i);
+                InOldTransaction(*file, [&](KqTransaction &t) {
+                    const int32_t at = Find(*file, key(0));
+                    if (at == 0)
+                        KqThrowException("record %s reported added is gone", "test",
+                                         key(0).c_str());
+                    file->SaveRecord(&t, at, *Record(*file, key(0).c_str(), value.c_str()));
+                });
+                outcome.kept[key(0)] = value;
+            });
+            break;
+        case Role::kSort:
+            step([&] {
+                KqVector<uint16_t> keys;
+                keys.push_back(static_cast<uint16_t>(i % 2));
+                file->Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, false);
+            });
+            break;
+        case Role::kCopy:
+            step([&] {
+                const std::string copy = folder + "/c" + std::to_string(who);
+                file->Copy((copy + ".txd").c_str(), path.c_str(), 0, true, true);
+                TXDFile copied((copy + ".txd").c_str(), KQIO_READ);
+                read(copied);
+            });
+            break;
+        case Role::kOpenWriting:
+            step([&] { TXDFile(path.c_str(), kReadWrite).Close(); });
+            break;
+        case Role::kOpenReading:
+            step([&] {
+                TXDFile reader(path.c_str(), KQIO_READ);
+                read(reader);
+            });
+            break;
+        }
+        ++outcome.changes;
+    }
+    step([&] { file->Close(); });
+    return outcome;
+}
+
+void WriteOutcome(const std::string &name, const Outcome &outcome)
+{
+    std::ostringstream text;
+    text << outcome.refused << ' ' << outcome.badStates << ' ' << outcome.changes << ' '
+         << outcome.reads << '\n'
+         << outcome.firstProblem.size() << '\n'
+         << outcome.firstProblem << '\n';
+    for (const auto &[key, value] : outcome.kept)
+        text << key << ' ' << value << '\n';
+    WriteWholeFile(name, text.str());
+}
+
+Outcome ReadOutcome(const std::string &name)
+{
+    Outcome outcome;
+    std::istringstream text(ReadWholeFile(name));
+    size_t problem = 0;
+    text >> outcome.refused >> outcome.badStates >> outcome.changes >> outcome.reads >> problem;
+    text.get();
+    outcome.firstProblem.resize(problem);
+    text.read(outcome.firstProblem.data(), static_cast<std::streamsize>(problem));
+    std::string key, value;
+    while (text >> key >> value)
+        outcome.kept[key] = value;
+    return outcome;
+}
+
+// Two and three processes at once, the first in each role and the others
+// inserting and deleting at line 1 and reading under their locks: every
+// change reported done is in the file at the end, no reader finds a state
+// that no writer leaves, and nothing is refused.
+TEST_F(SharedFile, ProcessesAtWorkTogetherKeepEveryChangeAndSeeOnlyWholeStates)
+{
+    const int rounds = kStride > 1 ? 12 : 40;
+    std::ostringstream table;
+    int run = 0;
+    for (int processes : {2, 3}) {
+        for (int first = 0; first <= static_cast<int>(Role::kOpenReading); ++first) {
+            std::vector<Role> roles = {static_cast<Role>(first), Role::kDelete, Role::kOpenReading};
+            roles.resize(static_cast<size_t>(processes));
+            const std::string path = Lay("w" + std::to_string(run++));
+            const std::string folder = std::filesystem::path(path).parent_path();
+            std::string label = std::to_string(processes) + " processes, " + kRoleNames[first];
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::cout.flush();
+            std::vector<pid_t> children;
+            for (int who = 0; who < processes; ++who) {
+                pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(start[1]);
+                    char c;
+                    (void)!::read(start[0], &c, 1);
+                    const Outcome outcome =
+                        Work(roles[static_cast<size_t>(who)], who, rounds, path, folder);
+                    WriteOutcome(folder + "/w" + std::to_string(who) + ".out", outcome);
+                    ::_exit(0);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            for (pid_t child : children) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+            }
+            // The file at the end: the base records and what every process
+            // kept, each once.
+            std::map<std::string, std::string> expected;
+            for (const auto &row : kRows)
+                expected[row[0]] = row[1];
+            int refused = 0, badStates = 0, changes = 0, reads = 0;
+            for (int who = 0; who < processes; ++who) {
+                const Outcome outcome = ReadOutcome(folder + "/w" + std::to_string(who) + ".out");
+                refused += outcome.refused;
+                badStates += outcome.badStates;
+                changes += outcome.changes;
+                reads += outcome.reads;
+                EXPECT_EQ(outcome.refused, 0)
+                    << label << ", process " << who << ": " << outcome.firstProblem;
+                EXPECT_EQ(outcome.badStates, 0)
+                    << label << ", process " << who << ": " << outcome.firstProblem;
+                expected.insert(outcome.kept.begin(), outcome.kept.end());
+            }
+            std::map<std::string, std::string> found;
+            const std::string bytes = ReadWholeFile(path);
+            for (size_t at = 0; at + 12 <= bytes.size(); at += 12) {
+                std::string value = bytes.substr(at + 4, 6);
+                value.erase(value.find_last_not_of(' ') + 1);
+                found[bytes.substr(at, 4)] = value;
+            }
+            EXPECT_EQ(found, expected) << label;
+            EXPECT_EQ(bytes.size(), expected.size() * 12) << label;
+            table << "| " << processes << " | " << kRoleNames[first] << " | " << changes << " | "
+                  << reads << " | " << refused << " | " << badStates << " |\n";
+            std::filesystem::remove_all(folder);
+        }
+    }
+    // For the record: processes, the first one's role, rounds run, reads
+    // checked, refusals, states no writer leaves.
+    std::cout << table.str();
+}

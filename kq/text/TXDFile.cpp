@@ -445,6 +445,25 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
     });
 }
 
+void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change)
+{
+    std::unique_ptr<KqTailJournal> journal;
+    if (moves) {
+        WriteBlobTableFirst();
+        journal = std::make_unique<KqTailJournal>(m_io, from);
+    }
+    try {
+        change();
+        if (journal != nullptr)
+            journal->Finish();
+    } catch (KqException &) {
+        DropUnwrittenLines();
+        if (journal != nullptr)
+            journal->Undo();
+        throw;
+    }
+}
+
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
@@ -460,24 +479,12 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
         WithBlobReferencesTakenBackOnFailure(line, [&] {
-            std::unique_ptr<KqTailJournal> journal;
-            if (count > 0) {
-                WriteBlobTableFirst();
-                journal = std::make_unique<KqTailJournal>(m_io, from);
-            }
-            try {
+            MoveLinesJournaled(from, count > 0, [&] {
                 if (count > 0)
                     KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
                 SeekRecord(position);
                 line.WriteRecord(m_io, GetPassword());
-                if (journal != nullptr)
-                    journal->Finish();
-            } catch (KqException &) {
-                DropUnwrittenLines();
-                if (journal != nullptr)
-                    journal->Undo();
-                throw;
-            }
+            });
         });
         ++m_numRecords;
         LoadBlobMap(line);
@@ -494,23 +501,11 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
-        std::unique_ptr<KqTailJournal> journal;
-        if (count > 0) {
-            WriteBlobTableFirst();
-            journal = std::make_unique<KqTailJournal>(m_io, to);
-        }
-        try {
+        MoveLinesJournaled(to, count > 0, [&] {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
             m_io.Truncate64(m_lineLength);
-            if (journal != nullptr)
-                journal->Finish();
-        } catch (KqException &) {
-            DropUnwrittenLines();
-            if (journal != nullptr)
-                journal->Undo();
-            throw;
-        }
+        });
         if (GetBlobFile() != nullptr) {
             LoadBlobMap(line);
             ReleaseBlobReferences();

@@ -167,6 +167,10 @@ private:
     void AddBlobReferencesOf(KqFileRecord &record);
     void ReleaseBlobReferences();
     void WriteBlobTableFirst();
+    // Runs a change that moves the lines from that byte on (when `moves`),
+    // with those lines saved beside first: a refused or cut-short change
+    // puts them back, and the buffer forgets what it did not write.
+    void MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change);
     // With blobs: writes back the lines before a line is counted.
     void WriteLinesBeforeBlobs();
     // Runs the write of a line whose blobs were counted; when it is refused,

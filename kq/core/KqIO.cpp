@@ -10,6 +10,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqOSLock.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsTempFile.h"
 
 namespace {
 const char *const kClass = "KqIO";
@@ -153,29 +154,70 @@ void KqIO::Open(const char *name, int flags)
     KqWithCallpath("Open", kClass, [&] {
         if (!name)
             KqThrowException("Null pointer to filename", kClass);
-        int descriptor = -1;
         m_flags = flags;
         Close();
         m_name = name;
-        descriptor = OpenDescriptor(name, flags);
+        int descriptor = OpenDescriptor(name, flags);
         if (descriptor < 0)
             KqThrowFileOpenFailed(name, "opening");
-        m_handle = descriptor;
-        nativeint start = 0;
-        if (flags & KQIO_APPEND) {
-            start = os::SeekFile(m_handle, 0, os::SeekFrom::End);
-            if (start < 0)
-                KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld",
-                                       false, kClass, name, 0LL);
-        }
-        m_dirtyBegin = m_dirtyEnd = 0;
-        m_windowOffset = start;
-        m_position = 0;
-        m_fill = 0;
-        m_nextFill = m_capacity;
-        SetupBaseLock();
-        LoadWindow(start, m_capacity);
+        Adopt(descriptor, name, flags);
     });
+}
+
+void KqIO::Adopt(int descriptor, const char *name, int flags)
+{
+    m_flags = flags;
+    m_name = name;
+    m_handle = descriptor;
+    nativeint start = 0;
+    if (flags & KQIO_APPEND) {
+        start = os::SeekFile(m_handle, 0, os::SeekFrom::End);
+        if (start < 0)
+            KqThrowSystemException("Unable to position file pointer of \"%s\" to byte %lld", false,
+                                   kClass, name, 0LL);
+    }
+    m_dirtyBegin = m_dirtyEnd = 0;
+    m_windowOffset = start;
+    m_position = 0;
+    m_fill = 0;
+    m_nextFill = m_capacity;
+    SetupBaseLock();
+    LoadWindow(start, m_capacity);
+}
+
+void KqIO::CreateHeld(const char *directory, const char *prefix)
+{
+    KqWithCallpath("CreateHeld()", kClass, [&] {
+        Close();
+        const std::string folder = directory && *directory ? directory : os::TempDirectory();
+        // As many tries as a crowded folder of clean-ups could need.
+        constexpr int kAttempts = 5;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name;
+            int descriptor = os::CreateTempFileOpen(folder, prefix ? prefix : "", 0600u, name);
+            if (descriptor < 0)
+                KqThrowSystemException("Could not create a temporary file in \"%s\" -- ", false,
+                                       kClass, folder.c_str());
+            Adopt(descriptor, name.c_str(), KQIO_READ | KQIO_WRITE);
+            // A clean-up that opened the file before this lock holds it now
+            // and will remove it, or has removed it already.
+            if (TryLock(KQLOCK_WRITE, 0, 0) && IsStillNamed())
+                return;
+            Close();
+        }
+        errno = ENOENT;
+        KqThrowSystemException("Could not create a temporary file in \"%s\" -- ", false, kClass,
+                               folder.c_str());
+    });
+}
+
+bool KqIO::IsStillNamed()
+{
+    if (m_handle == -1)
+        return false;
+    const os::FileStamp held = os::HandleStamp(m_handle);
+    const os::FileStamp named = os::PathStamp(m_name);
+    return held.inode == named.inode && held.device == named.device && named.size >= 0;
 }
 
 void KqIO::Close()

@@ -46,6 +46,16 @@ public:
     bool GetIsOpen() override;
     int GetOpenFlags() override;
     void Open(const char *name, int flags) override;
+    // Makes a new file named directory (the system's temporary directory
+    // when none is given) + prefix + a unique part, opens it for reading and
+    // writing and write locks it whole at once, so that no clean-up of
+    // abandoned work files takes it while this object holds it: one that
+    // took it before the lock is noticed, and another file is made. The
+    // file is then this object's until it is closed (or removed first).
+    void CreateHeld(const char *directory, const char *prefix);
+    // Whether the file's name still leads to the file open here: another
+    // process may have removed it, or put another file in its place.
+    bool IsStillNamed();
     uint32_t ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead) override;
     void Seek64Absolute(nativeint position) override;
     nativeint Seek64FromCurrent(nativeint distance) override;
@@ -94,6 +104,8 @@ private:
     // Moves the position, reloading the window when it leaves it.
     void MoveTo(nativeint position);
     void CopyFrom(const KqIO &other);
+    // Takes the descriptor of a file just opened as this object's file.
+    void Adopt(int descriptor, const char *name, int flags);
 
     int m_handle = -1;
     int m_flags = 0;

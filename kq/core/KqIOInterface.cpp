@@ -20,6 +20,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqProgressInterface.h"
 #include "kq/core/KqString.h"
+#include "kq/core/KqWriteBeside.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsTempFile.h"
@@ -284,14 +285,16 @@ void KqIOInterface::Copy(const char *destination, const char *source, KqProgress
             KqThrowException("Cannot copy file \"%s\" onto itself (\"%s\")", kClass, source,
                              destination);
         KqIO from(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-        KqIO to(destination, KQIO_WRITE | KQIO_CREATE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
         from.Lock(KQLOCK_READ, 0, 0);
-        to.Lock(KQLOCK_WRITE, 0, 0);
-        to.Truncate64(0);
-        CopyBlockToFile(from, to, 0, 0, from.GetFileSize64(), progress);
-        to.UnLock(KQLOCK_WRITE, 0, 0);
+        // The copy is written beside the destination, held locked until it
+        // has taken its name: an open of the destination meanwhile finds
+        // the old file or the new one whole, never one half written, and no
+        // clean-up of abandoned saves takes the copy while it is made.
+        KqWriteBesideHeld(destination, kSavingPrefix, true, [&](KqOutputStreamInterface &to) {
+            CopyBlocks(from, 0, from.GetFileSize64(), destination, progress,
+                       [&](const void *bytes, uint32_t length) { to.Write(bytes, length); });
+        });
         from.UnLock(KQLOCK_READ, 0, 0);
-        to.Close();
         from.Close();
     });
 }
@@ -338,34 +341,40 @@ void KqIOInterface::CopyBlockToFile(KqIOInterface &source, KqIOInterface &destin
                                     nativeint count, KqProgressInterface &progress)
 {
     KqWithCallpath("CopyBlockToFile()", kClass, [&] {
-        source.Flush();
-        CopyBuffer buffer;
-        const nativeint passes = count / kCopyBlockSize + 1;
-        source.Seek64Absolute(sourceOffset);
         destination.Seek64Absolute(destinationOffset);
-        KqSetProgressCaption(progress, 256, "Copying files...");
-        KqSetProgressDetail(progress, 256, "\"%s\" --> \"%s\"", source.GetFileName(),
-                            destination.GetFileName());
-        progress.SetRange(0, 100000);
-        nativeint remaining = count;
-        for (nativeint pass = 0; pass < passes; ++pass) {
-            nativeint n = std::min(remaining, kCopyBlockSize);
-            remaining -= n;
-            uint32_t got = n > 0 ? source.Read(buffer.bytes, static_cast<uint32_t>(n), false) : 0;
-            if (got > 0)
-                destination.Write(buffer.bytes, got);
-            progress.SetPosition(static_cast<int32_t>(static_cast<double>(pass) *
-                                                      (100000.0 / static_cast<double>(passes))));
-            if (!progress.GetContinue()) {
-                KqIOCanceledException error;
-                error.SetMessage("Block copy canceled; %lld bytes remained to be copied",
-                                 L(remaining));
-                error.SetClassName(kClass);
-                throw error;
-            }
-        }
-        progress.SetPosition(progress.GetMaximum());
+        CopyBlocks(source, sourceOffset, count, destination.GetFileName(), progress,
+                   [&](const void *bytes, uint32_t length) { destination.Write(bytes, length); });
     });
+}
+
+void KqIOInterface::CopyBlocks(KqIOInterface &source, nativeint sourceOffset, nativeint count,
+                               const char *destinationName, KqProgressInterface &progress,
+                               const std::function<void(const void *, uint32_t)> &put)
+{
+    source.Flush();
+    CopyBuffer buffer;
+    const nativeint passes = count / kCopyBlockSize + 1;
+    source.Seek64Absolute(sourceOffset);
+    KqSetProgressCaption(progress, 256, "Copying files...");
+    KqSetProgressDetail(progress, 256, "\"%s\" --> \"%s\"", source.GetFileName(), destinationName);
+    progress.SetRange(0, 100000);
+    nativeint remaining = count;
+    for (nativeint pass = 0; pass < passes; ++pass) {
+        nativeint n = std::min(remaining, kCopyBlockSize);
+        remaining -= n;
+        uint32_t got = n > 0 ? source.Read(buffer.bytes, static_cast<uint32_t>(n), false) : 0;
+        if (got > 0)
+            put(buffer.bytes, got);
+        progress.SetPosition(static_cast<int32_t>(static_cast<double>(pass) *
+                                                  (100000.0 / static_cast<double>(passes))));
+        if (!progress.GetContinue()) {
+            KqIOCanceledException error;
+            error.SetMessage("Block copy canceled; %lld bytes remained to be copied", L(remaining));
+            error.SetClassName(kClass);
+            throw error;
+        }
+    }
+    progress.SetPosition(progress.GetMaximum());
 }
 
 const char *KqIOInterface::GetTempFileName(KqString &result, const char *directory,

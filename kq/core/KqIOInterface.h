@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "kq/core/KqStreamInterface.h"
@@ -111,6 +112,8 @@ public:
     // The same for several prefixes, in one reading of the directory.
     static void RemoveAbandonedFiles(const char *directory,
                                      std::initializer_list<const char *> prefixes);
+    // Replaces the destination by a copy of the source, whole: the copy is
+    // written beside it and takes its name once complete.
     static void Copy(const char *destination, const char *source, KqProgressInterface &progress);
     // Moves count bytes inside one stream; the ranges may overlap.
     static void CopyBlock(KqIOInterface &stream, nativeint destinationOffset,
@@ -127,6 +130,13 @@ protected:
     // Opens a descriptor as the open flags ask, or -1 with the system's
     // error set. Flags with neither read nor write raise "Invalid file flags".
     static int OpenDescriptor(const char *name, int flags);
+
+private:
+    // Reads count bytes of the source from the offset on, a block at a time,
+    // and gives each block to `put`, telling the progress object.
+    static void CopyBlocks(KqIOInterface &source, nativeint sourceOffset, nativeint count,
+                           const char *destinationName, KqProgressInterface &progress,
+                           const std::function<void(const void *, uint32_t)> &put);
 };
 
 // Raises a KqFileOpenFailedException for a file that could not be opened or

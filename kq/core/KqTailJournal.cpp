@@ -4,7 +4,9 @@
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqNullProgress.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -48,15 +50,15 @@ KqTailJournal::KqTailJournal(KqIO &data, nativeint from) : m_data(data)
 {
     KqWithCallpath("KqTailJournal()", kClassName, [&] {
         m_name = NameFor(data.GetFileName());
-        KqString written;
-        KqIOInterface::GetTempFileName(written, KqFileName(data.GetFileName()).GetLocation(),
-                                       WritingPrefix(data.GetFileName()));
+        data.Flush();
+        nativeint size = data.GetFileSize64();
+        m_journal.SetBufferSize(KqIO::kMaximumBufferSize);
+        // Made locked: a clean-up of abandoned journals in another process
+        // never takes it, from its making to its removal.
+        m_journal.CreateHeld(KqFileName(data.GetFileName()).GetLocation(),
+                             WritingPrefix(data.GetFileName()));
+        KqString written(m_journal.GetFileName());
         try {
-            data.Flush();
-            nativeint size = data.GetFileSize64();
-            m_journal.SetBufferSize(KqIO::kMaximumBufferSize);
-            m_journal.Open(written, KQIO_READ | KQIO_WRITE);
-            m_journal.Lock(KQLOCK_WRITE, 0, 0);
             unsigned char header[kHeaderSize];
             PutWord(header, from);
             PutWord(header + 8, size);
@@ -68,10 +70,13 @@ KqTailJournal::KqTailJournal(KqIO &data, nativeint from) : m_data(data)
             m_open = true;
         } catch (...) {
             try {
+                KqIOInterface::Delete(written);
+            } catch (...) {
+            }
+            try {
                 m_journal.Close();
             } catch (...) {
             }
-            KqIOInterface::Delete(written);
             throw;
         }
     });
@@ -85,13 +90,20 @@ KqTailJournal::~KqTailJournal()
     }
 }
 
+void KqTailJournal::RemoveHeld()
+{
+    // Removed before it is let go: an open in another process that found it
+    // then takes its lock only once its name is gone, and leaves it alone.
+    KqIOInterface::Delete(m_name);
+    m_open = false;
+    m_journal.Close();
+}
+
 void KqTailJournal::Finish()
 {
     KqWithCallpath("Finish()", kClassName, [&] {
         m_data.Sync();
-        m_journal.Close();
-        m_open = false;
-        KqIOInterface::Delete(m_name);
+        RemoveHeld();
     });
 }
 
@@ -102,9 +114,7 @@ void KqTailJournal::Undo()
     try {
         m_data.DropChanges();
         PutBack(m_journal, m_data);
-        m_journal.Close();
-        m_open = false;
-        KqIOInterface::Delete(m_name);
+        RemoveHeld();
     } catch (KqException &) {
         // Kept, unlocked, for the next open.
         try {
@@ -134,25 +144,70 @@ void KqTailJournal::PutBack(KqIO &journal, KqIO &data)
     data.Sync();
 }
 
+namespace {
+
+// How long an open waits for the data file's write lock before a dead
+// writer's change can be undone: others hold it only while they read or
+// write, under a moment.
+constexpr int kRecoverWaitMilliseconds = 5000;
+
+bool LockForRecovery(KqIO &data)
+{
+    for (int waited = 0; waited < kRecoverWaitMilliseconds; ++waited) {
+        if (data.TryLock(KQLOCK_WRITE, 0, 0))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The journal of the data file open and write locked, when there is one
+// and its writer is gone; false otherwise.
+bool HoldAbandoned(KqIO &journal, const char *name)
+{
+    // Writers at work make and remove their journals one after the other:
+    // one seen may be gone by the time it is opened, and the next one there.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0;; ++attempt) {
+        if (!KqIOInterface::Exists(name))
+            return false;
+        try {
+            journal.Open(name, KQIO_READ | KQIO_WRITE);
+            break;
+        } catch (KqException &) {
+            if (attempt + 1 == kAttempts)
+                throw;
+        }
+    }
+    // A writer at work holds its journal locked; one that finished removed
+    // it before letting it go, so that the file held here has no name.
+    return journal.TryLock(KQLOCK_WRITE, 0, 0) && journal.IsStillNamed();
+}
+
+} // namespace
+
 void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
 {
     KqWithCallpath("Recover()", kClassName, [&] {
         KqString name = NameFor(dataFileName);
         KqFileName location(dataFileName);
-        if (KqIOInterface::Exists(name)) {
-            KqIO journal;
-            journal.SetBufferSize(KqIO::kMaximumBufferSize);
-            journal.Open(name, KQIO_READ | KQIO_WRITE);
-            // A writer at work holds its journal locked.
-            if (!journal.TryLock(KQLOCK_WRITE, 0, 0))
-                return;
+        KqIO journal;
+        journal.SetBufferSize(KqIO::kMaximumBufferSize);
+        if (HoldAbandoned(journal, name)) {
             KqIO data;
             data.SetBufferSize(KqIO::kMaximumBufferSize);
             data.Open(dataFileName, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-            PutBack(journal, data);
+            // No reader under its lock sees the lines move back.
+            if (!LockForRecovery(data))
+                KqThrowException("A change to \"%s\" was cut short, and it cannot be undone while "
+                                 "another holds the file locked.",
+                                 kClassName, dataFileName);
+            if (journal.IsStillNamed()) {
+                PutBack(journal, data);
+                KqIOInterface::Delete(name);
+            }
             data.Close();
             journal.Close();
-            KqIOInterface::Delete(name);
         }
         if (removeAbandoned)
             KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),

@@ -5,12 +5,15 @@
 // from that point to the end are saved beside the file (its name +
 // "~shift"), together with the file's size, and flushed to the device; the
 // journal is renamed into its place only once whole, so that where it
-// exists it can be trusted. The writer holds the journal write locked while
-// it works; once the change is on the device, the journal is removed.
+// exists it can be trusted. The writer holds the journal write locked from
+// the moment it is made until it is removed: once the change is on the
+// device, the journal is removed first and let go after, so that no other
+// process ever finds a journal of a living writer unlocked.
 //
 // A failed change is undone at once from the journal; one cut short by a
 // crash is undone by the next open of the file (Recover), which puts the
-// saved bytes back and the file at its old size.
+// saved bytes back and the file at its old size, under the data file's
+// write lock.
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -42,14 +45,19 @@ public:
     // How the names of journals not yet whole begin: those a writer that
     // died left, unlocked, are removed.
     static KqString WritingPrefix(const char *dataFileName);
-    // For an open: undoes a change left by a writer that died. Nothing
-    // happens when there is no journal or a living writer holds it. Without
+    // For an open: undoes a change left by a writer that died, under the
+    // data file's write lock. Nothing happens when there is no journal, a
+    // living writer holds it, or it is gone once its lock is had (its writer
+    // finished meanwhile). Refused when the data file stays locked by
+    // another while a dead writer's change waits to be undone. Without
     // `removeAbandoned` the caller removes the journals left unfinished
     // (WritingPrefix) itself, with its own look at the folder.
     static void Recover(const char *dataFileName, bool removeAbandoned = true);
 
 private:
     static void PutBack(KqIO &journal, KqIO &data);
+    // Removes the journal while it is still held, then lets it go.
+    void RemoveHeld();
 
     KqIO &m_data;
     KqIO m_journal;

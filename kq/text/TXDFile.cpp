@@ -134,7 +134,11 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         } else {
             CalculateEOLAndLineLengthFromData();
         }
-        nativeint size = m_io.GetFileSize64();
+        // The records are counted from the size noted as seen: a change
+        // another process makes from here on differs from it, and the first
+        // lock counts them again.
+        NoteFileState();
+        nativeint size = m_seenSize;
         m_numRecords = 0;
         if (size > 0) {
             if (!scrambled)
@@ -150,7 +154,6 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_blobMap.Clear();
         if (GetBlobFile() != nullptr)
             m_blobMap.RebindMap(fields);
-        NoteFileState();
         OpenFinish();
     });
 }
@@ -429,16 +432,38 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
         TXDRec &line = LineOf(record);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
-        // lacks.
+        // lacks, and takes the counts back.
+        WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
-        SeekRecord(m_numRecords + 1);
-        line.WriteRecord(m_io, GetPassword());
-        SeekRecord(m_numRecords + 1);
+        WithBlobReferencesTakenBackOnFailure(line, [&] {
+            SeekRecord(m_numRecords + 1);
+            line.WriteRecord(m_io, GetPassword());
+            SeekRecord(m_numRecords + 1);
+        });
         ++m_numRecords;
         m_currentRecordNumber = m_numRecords;
         LoadBlobMap(line);
         return m_numRecords;
     });
+}
+
+void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change)
+{
+    std::unique_ptr<KqTailJournal> journal;
+    if (moves) {
+        WriteBlobTableFirst();
+        journal = std::make_unique<KqTailJournal>(m_io, from);
+    }
+    try {
+        change();
+        if (journal != nullptr)
+            journal->Finish();
+    } catch (KqException &) {
+        DropUnwrittenLines();
+        if (journal != nullptr)
+            journal->Undo();
+        throw;
+    }
 }
 
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
@@ -453,25 +478,16 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         // them, and the file and this object keep the lines as they were.
         // Lines that move are saved beside first, so that a failure or a
         // crash part way puts them back.
+        WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
-        std::unique_ptr<KqTailJournal> journal;
-        if (count > 0) {
-            WriteBlobTableFirst();
-            journal = std::make_unique<KqTailJournal>(m_io, from);
-        }
-        try {
-            if (count > 0)
-                KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
-            SeekRecord(position);
-            line.WriteRecord(m_io, GetPassword());
-            if (journal != nullptr)
-                journal->Finish();
-        } catch (KqException &) {
-            DropUnwrittenLines();
-            if (journal != nullptr)
-                journal->Undo();
-            throw;
-        }
+        WithBlobReferencesTakenBackOnFailure(line, [&] {
+            MoveLinesJournaled(from, count > 0, [&] {
+                if (count > 0)
+                    KqIOInterface::CopyBlock(m_io, from + m_lineLength, from, count);
+                SeekRecord(position);
+                line.WriteRecord(m_io, GetPassword());
+            });
+        });
         ++m_numRecords;
         LoadBlobMap(line);
         return position;
@@ -487,23 +503,11 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
-        std::unique_ptr<KqTailJournal> journal;
-        if (count > 0) {
-            WriteBlobTableFirst();
-            journal = std::make_unique<KqTailJournal>(m_io, to);
-        }
-        try {
+        MoveLinesJournaled(to, count > 0, [&] {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
             m_io.Truncate64(m_lineLength);
-            if (journal != nullptr)
-                journal->Finish();
-        } catch (KqException &) {
-            DropUnwrittenLines();
-            if (journal != nullptr)
-                journal->Undo();
-            throw;
-        }
+        });
         if (GetBlobFile() != nullptr) {
             LoadBlobMap(line);
             ReleaseBlobReferences();
@@ -518,6 +522,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
+        WriteLinesBeforeBlobs();
         SeekRecord(position);
         // The blobs the line on disk names are the ones it lets go, whichever
         // record is current.
@@ -533,7 +538,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         // a blob both name (a memo kept as read) is never freed on the way,
         // and a refused blob write leaves the old line and its blobs.
         AddBlobReferencesOf(line);
-        line.WriteRecord(m_io, GetPassword());
+        WithBlobReferencesTakenBackOnFailure(line, [&] { line.WriteRecord(m_io, GetPassword()); });
         if (GetBlobFile() != nullptr) {
             ReleaseBlobReferences();
             LoadBlobMap(line);
@@ -578,6 +583,37 @@ void TXDFile::ReleaseBlobReferences()
 {
     if (GetBlobFile() != nullptr)
         GetBlobFile()->DecrementReferenceCounts(m_blobMap);
+}
+
+void TXDFile::WriteLinesBeforeBlobs()
+{
+    // With blobs, the lines written before are on the disk before a line
+    // is counted: a refusal of the write that follows is that line's alone,
+    // and forgetting its bytes forgets nothing else.
+    if (GetBlobFile() != nullptr)
+        m_io.Flush();
+}
+
+void TXDFile::WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
+                                                   const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (KqException &) {
+        if (GetBlobFile() != nullptr) {
+            // The line is not written: its bytes are forgotten, and the
+            // blobs it would have named are counted as before, freed when no
+            // other line names them.
+            DropUnwrittenLines();
+            KqBlobFieldMap map = m_blobMap;
+            map.SetBlobIDs(record);
+            try {
+                GetBlobFile()->DecrementReferenceCounts(map);
+            } catch (KqException &) {
+            }
+        }
+        throw;
+    }
 }
 
 // ---- Structure file -----------------------------------------------------------------------
@@ -787,7 +823,8 @@ namespace {
 class SortedLines : public KqSortFileWrapper
 {
 public:
-    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqIO &out, const char *password)
+    SortedLines(KqFile &file, KqVector<uint16_t> &keyFields, KqOutputStreamInterface &out,
+                const char *password)
         : KqSortFileWrapper(file, keyFields), m_out(out), m_password(password)
     {
     }
@@ -797,11 +834,15 @@ public:
         KqFileRecord &record = GetRecord();
         record.SetRecordData(static_cast<const unsigned char *>(buffer) + GetKeyLength());
         static_cast<TXDRec &>(record).WriteRecord(m_out, m_password);
+        ++m_written;
     }
 
+    int32_t GetWritten() const { return m_written; }
+
 private:
-    KqIO &m_out;
+    KqOutputStreamInterface &m_out;
     const char *m_password;
+    int32_t m_written = 0;
 };
 } // namespace
 
@@ -830,22 +871,43 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
     KqWithCallpath("Sort()", kClassName, [&] {
         KqString data(GetFileName());
         RemoveAbandonedSortFiles();
+        // No other process changes the lines while they are read and the
+        // sorted file takes their place; one that waited for the lock then
+        // finds the file replaced and goes on with the sorted one.
+        const int mode = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 ? KQLOCK_WRITE : KQLOCK_READ;
+        Lock(mode);
+        try {
+            SortLocked(keyFields, progress, temporaryDirectory, recordsInMemory, cacheBytes,
+                       rebuildIndexes);
+        } catch (...) {
+            try {
+                Unlock(mode);
+            } catch (...) {
+            }
+            throw;
+        }
+        Unlock(mode);
+    });
+}
+
+void TXDFile::SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                         const char *temporaryDirectory, uint32_t recordsInMemory,
+                         uint32_t cacheBytes, bool rebuildIndexes)
+{
+    KqWithCallpath("Sort()", kClassName, [&] {
+        KqString data(GetFileName());
         // The sorted file is flushed before it takes the old file's place;
-        // it is write locked while it is written, so that one left by a
-        // sort that died is known.
-        KqWriteBesideNamed(data, SortFilePrefix(), true, [&](const char *sorted) {
-            KqIO out(sorted, KQIO_READ | KQIO_WRITE);
-            out.Lock(KQLOCK_WRITE, 0, 0);
-            out.SetBufferSize(kBufferSize);
+        // it is write locked from its making until it has taken it, so that
+        // no open's clean-up of abandoned sorts takes it meanwhile.
+        KqWriteBesideHeld(data, SortFilePrefix(), true, [&](KqOutputStreamInterface &out) {
             SortedLines lines(*this, keyFields, out, GetPassword());
             KqSortCKey criterion(lines.GetKeyLength());
             KqSort sort(criterion, temporaryDirectory, kSortRunFiles, recordsInMemory, cacheBytes);
             KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
             sort.Sort(lines, lines, progress);
-            if (out.Tell64() != static_cast<nativeint>(m_numRecords) * m_lineLength)
+            if (lines.GetWritten() != m_numRecords)
                 KqThrowException("The sort of \"%s\" did not give back every record", kClassName,
                                  data.GetCString());
-            out.Close();
         });
         // The object goes on with the sorted file, under the locks it held
         // on the old one.
@@ -858,7 +920,9 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
         for (int16_t i = 0; i < GetSharedLockCount(); ++i)
             m_io.Lock(KQLOCK_READ, 0, 0);
         m_currentRecordNumber = 0;
-        NoteFileState();
+        // Between the old file's locks going and the sorted one's being
+        // taken, a process that waited for them may have changed it.
+        TakeChangesOfOthers();
         if (rebuildIndexes) {
             SetIndexingState(true);
             VerifyIndexExists(true, progress, kIndexVersion);
@@ -873,8 +937,11 @@ void TXDFile::Lock(int mode)
     KqWithCallpath("Lock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         m_io.Lock(mode, 0, 0);
-        if (first)
+        if (first) {
+            while (OpenAgainIfReplaced())
+                m_io.Lock(mode, 0, 0);
             TakeChangesOfOthers();
+        }
         KqFile::Lock(mode);
     });
 }
@@ -884,12 +951,29 @@ bool TXDFile::TryLock(int mode)
     return KqWithCallpath("TryLock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = m_io.TryLock(mode, 0, 0);
+        while (locked && first && OpenAgainIfReplaced())
+            locked = m_io.TryLock(mode, 0, 0);
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+bool TXDFile::OpenAgainIfReplaced()
+{
+    // Another process sorted or rewrote the file, putting a new file in its
+    // place, while this object held no lock: what it holds open is the old
+    // file, which nobody reads any more. It goes on with the new one.
+    if (!m_io.GetIsOpen() || m_io.IsStillNamed() || !KqIOInterface::Exists(GetFileName()))
+        return false;
+    const int flags = m_io.GetOpenFlags();
+    const int32_t buffer = m_io.GetBufferSize();
+    m_io.Close();
+    m_io.SetBufferSize(buffer);
+    m_io.Open(GetFileName(), flags);
+    return true;
 }
 
 void TXDFile::DropUnwrittenLines()

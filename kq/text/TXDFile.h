@@ -167,6 +167,16 @@ private:
     void AddBlobReferencesOf(KqFileRecord &record);
     void ReleaseBlobReferences();
     void WriteBlobTableFirst();
+    // Runs a change that moves the lines from that byte on (when `moves`),
+    // with those lines saved beside first: a refused or cut-short change
+    // puts them back, and the buffer forgets what it did not write.
+    void MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change);
+    // With blobs: writes back the lines before a line is counted.
+    void WriteLinesBeforeBlobs();
+    // Runs the write of a line whose blobs were counted; when it is refused,
+    // the line's bytes are forgotten and its blobs' counts taken back.
+    void WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
+                                              const std::function<void()> &write);
 
     // The size and modification time the file had when this object last
     // wrote it or looked at it.
@@ -180,6 +190,14 @@ private:
     void DropUnwrittenLines();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
+    // On the first lock: when another file has taken the data file's name
+    // since it was opened, opens that one instead, holding no lock; true
+    // when it did.
+    bool OpenAgainIfReplaced();
+    // Sort's work, under the lock Sort takes.
+    void SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
+                    const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
+                    bool rebuildIndexes);
     nativeint m_seenSize = -1;
     int64_t m_seenTime = -1;
 };

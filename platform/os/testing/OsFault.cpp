@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
+#include <utility>
 
 namespace os {
 
@@ -16,6 +17,7 @@ struct Plan
     bool sticky = false;
     bool fired = false;
     bool crash = false;
+    std::function<void()> call;
 };
 
 Plan &Current()
@@ -32,6 +34,14 @@ bool Answer(FaultOn kind)
     ++plan.seen;
     if (plan.crash && plan.seen == plan.nth)
         ::kill(::getpid(), SIGKILL);
+    if (plan.call && plan.seen == plan.nth) {
+        // Taken out first: the call may itself make calls that are counted.
+        std::function<void()> call = std::move(plan.call);
+        plan.call = nullptr;
+        plan.fired = true;
+        call();
+        return false;
+    }
     // A device that stays full refuses every later write and sync, but a
     // rename or a removal needs no space and still goes through.
     const bool stuck =
@@ -47,13 +57,19 @@ bool Answer(FaultOn kind)
 
 void ArmFault(unsigned on, int64_t nth, int error, bool sticky)
 {
-    Current() = Plan{on, nth, 0, error, sticky, false, false};
+    Current() = Plan{on, nth, 0, error, sticky, false, false, nullptr};
     SetFaultHook(Answer);
 }
 
 void ArmCrash(unsigned on, int64_t nth)
 {
-    Current() = Plan{on, nth, 0, 0, false, false, true};
+    Current() = Plan{on, nth, 0, 0, false, false, true, nullptr};
+    SetFaultHook(Answer);
+}
+
+void ArmCall(unsigned on, int64_t nth, std::function<void()> call)
+{
+    Current() = Plan{on, nth, 0, 0, false, false, false, std::move(call)};
     SetFaultHook(Answer);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/os/OsFault.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace os {
 
@@ -32,6 +33,12 @@ bool FaultFired();
 // the process kills itself (SIGKILL) instead, so that the disk holds what
 // the calls before it left. Meant for a child made by fork.
 void ArmCrash(unsigned on, int64_t nth);
+
+// For tests of a second process at every step of a first: the call that
+// makes the count reach `nth` runs `call` first (once; the count goes on
+// while it runs, and a fork it makes should disarm in the child), then is
+// made as usual.
+void ArmCall(unsigned on, int64_t nth, std::function<void()> call);
 
 // Disarms on leaving a scope, so that a failed assertion leaves no fault
 // armed for the next test.

@@ -31,8 +31,8 @@ run() {
       }'
 }
 
-run database/bench_database 'OpenUserDatabase|PlainOpenPass'
+run database/bench_database 'OpenUserDatabase|PlainOpenPass|FirstSearchBuildingIndexes|FirstBuildPlainPass'
 run dbui/bench_dbui 'SaveOneCohort|PlainRewriteOneCohort|SaveEveryCohort|PlainRewriteLoop'
 run kq/clustered/bench_kq_cbf 'CBFRead|PlainFreadDecode|CBFWrite|PlainFwriteEncode'
 run kq/text/bench_kq_text 'GZip|PlainGz'
-run kq/text/bench_kq_index 'IndexBuild|MapBuild'
+run kq/text/bench_kq_index 'IndexBuild|MapBuild|PlainSortBuild'

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the index, open and first-search pairs of two builds of the program in
+# alternation, round after round, pinned to one processor, and prints each
+# benchmark's median CPU time in milliseconds over the rounds for both
+# builds, with the spread of the rounds ((max - min) / median).
+# Usage: CompareBuilds.sh <before build dir> <after build dir> [rounds] [cpu]
+#        [least seconds per benchmark and round]
+set -euo pipefail
+before=$1
+after=$2
+rounds=${3:-9}
+cpu=${4:-0}
+min_time=${5:-0.5}
+
+# The binaries are copied first, so that a rebuild during the rounds changes
+# neither side.
+copies=$(mktemp -d)
+trap 'rm -rf "$copies"' EXIT
+for side in before after; do
+  dir=${!side}
+  cp "$dir/bench/kq/text/bench_kq_index" "$copies/bench_kq_index.$side"
+  cp "$dir/bench/database/bench_database" "$copies/bench_database.$side"
+done
+
+for round in $(seq "$rounds"); do
+  for side in before after; do
+    taskset -c "$cpu" "$copies/bench_kq_index.$side" \
+      --benchmark_filter='IndexBuildGrowth|PlainSortBuild' --benchmark_min_time="$min_time" \
+      --benchmark_format=csv 2>/dev/null |
+      sed "s|^|$side,|"
+    taskset -c "$cpu" "$copies/bench_database.$side" \
+      --benchmark_filter='OpenUserDatabase|PlainOpenPass|FirstSearchBuildingIndexes|FirstBuildPlainPass' \
+      --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|"
+  done
+done | awk -F, '
+  # side,name,iterations,real_time,cpu_time,time_unit,...
+  function ms(t, unit) { return unit == "us" ? t / 1000 : unit == "ns" ? t / 1e6 : unit == "s" ? t * 1000 : t }
+  function median(list, n,    sorted, i, j, t) {
+    for (i = 1; i <= n; ++i) sorted[i] = list[i]
+    for (i = 2; i <= n; ++i)
+      for (j = i; j > 1 && sorted[j - 1] > sorted[j]; --j) { t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t }
+    return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+  }
+  $2 == "name" { next }
+  {
+    name = $2; gsub(/"/, "", name); key = $1 SUBSEP name
+    if (!(name in seen)) { seen[name] = 1; order[++names] = name }
+    count[key]++; times[key, count[key]] = ms($5, $6)
+    if (count[key] == 1 || ms($5, $6) < low[key]) low[key] = ms($5, $6)
+    if (count[key] == 1 || ms($5, $6) > high[key]) high[key] = ms($5, $6)
+  }
+  END {
+    printf "%-58s %11s %11s %7s %15s\n", "benchmark", "before ms", "after ms", "ratio", "spread b / a"
+    for (i = 1; i <= names; ++i) {
+      name = order[i]
+      for (s = 0; s < 2; ++s) {
+        side = s ? "after" : "before"; key = side SUBSEP name; n = count[key]
+        delete list
+        for (r = 1; r <= n; ++r) list[r] = times[key, r]
+        m[side] = median(list, n)
+        spread[side] = m[side] > 0 ? 100 * (high[key] - low[key]) / m[side] : 0
+      }
+      printf "%-58s %11.3f %11.3f %7.2f %6.0f%% / %3.0f%%\n", name, m["before"], m["after"],
+        m["before"] > 0 ? m["after"] / m["before"] : 0, spread["before"], spread["after"]
+    }
+  }'

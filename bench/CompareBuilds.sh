@@ -22,6 +22,8 @@ for side in before after; do
   cp "$dir/bench/database/bench_database" "$copies/bench_database.$side"
 done
 
+# The rounds as CSV lines, each led by its side; kept beside the table.
+rounds_csv=${ROUNDS_CSV:-$copies/rounds.csv}
 for round in $(seq "$rounds"); do
   for side in before after; do
     taskset -c "$cpu" "$copies/bench_kq_index.$side" \
@@ -32,7 +34,9 @@ for round in $(seq "$rounds"); do
       --benchmark_filter='OpenUserDatabase|PlainOpenPass|FirstSearchBuildingIndexes|FirstBuildPlainPass' \
       --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|"
   done
-done | awk -F, '
+done > "$rounds_csv"
+
+awk -F, '
   # side,name,iterations,real_time,cpu_time,time_unit,...
   function ms(t, unit) { return unit == "us" ? t / 1000 : unit == "ns" ? t / 1e6 : unit == "s" ? t * 1000 : t }
   function median(list, n,    sorted, i, j, t) {
@@ -60,7 +64,8 @@ done | awk -F, '
         m[side] = median(list, n)
         spread[side] = m[side] > 0 ? 100 * (high[key] - low[key]) / m[side] : 0
       }
-      printf "%-58s %11.3f %11.3f %7.2f %6.0f%% / %3.0f%%\n", name, m["before"], m["after"],
-        m["before"] > 0 ? m["after"] / m["before"] : 0, spread["before"], spread["after"]
+      ratio = m["before"] > 0 ? m["after"] / m["before"] : 0
+      printf "%-58s %11.3f %11.3f %7.2f %6.0f%% / %3.0f%%\n", name, m["before"], m["after"], ratio,
+        spread["before"], spread["after"]
     }
-  }'
+  }' "$rounds_csv"

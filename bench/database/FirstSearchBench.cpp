@@ -69,20 +69,28 @@ const IndexedFile &File()
     return file;
 }
 
+// Opens the file, runs the statement and counts what it found; false, with
+// the benchmark skipped, when the search fails.
+bool SearchOnce(benchmark::State &state, const std::string &path, int32_t &found)
+{
+    try {
+        TXDFile file(path.c_str(), KQIO_READ);
+        KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
+        found = file.GetSystemSet().GetCount();
+        return true;
+    } catch (const KqException &error) {
+        state.SkipWithError(error.GetMessage());
+        return false;
+    }
+}
+
 void BM_FirstIndexedSearchAfterOpen(benchmark::State &state)
 {
     const std::string path = File().Path();
     int32_t found = 0;
-    for (auto _ : state) {
-        try {
-            TXDFile file(path.c_str(), KQIO_READ);
-            KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
-            found = file.GetSystemSet().GetCount();
-        } catch (const KqException &error) {
-            state.SkipWithError(error.GetMessage());
+    for (auto _ : state)
+        if (!SearchOnce(state, path, found))
             return;
-        }
-    }
     state.counters["found"] = found;
 }
 
@@ -149,14 +157,8 @@ void BM_FirstSearchBuildingIndexes(benchmark::State &state)
         state.PauseTiming();
         unindexed.DropIndexFiles();
         state.ResumeTiming();
-        try {
-            TXDFile file(path.c_str(), KQIO_READ);
-            KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
-            found = file.GetSystemSet().GetCount();
-        } catch (const KqException &error) {
-            state.SkipWithError(error.GetMessage());
+        if (!SearchOnce(state, path, found))
             return;
-        }
     }
     state.counters["found"] = found;
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -28,11 +28,12 @@ for round in $(seq "$rounds"); do
   for side in before after; do
     taskset -c "$cpu" "$copies/bench_kq_index.$side" \
       --benchmark_filter='IndexBuildGrowth|PlainSortBuild' --benchmark_min_time="$min_time" \
-      --benchmark_format=csv 2>/dev/null |
-      sed "s|^|$side,|"
+      --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|" ||
+      echo "round $round: bench_kq_index ($side) failed" >&2
     taskset -c "$cpu" "$copies/bench_database.$side" \
       --benchmark_filter='OpenUserDatabase|PlainOpenPass|FirstSearchBuildingIndexes|FirstBuildPlainPass' \
-      --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|"
+      --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|" ||
+      echo "round $round: bench_database ($side) failed" >&2
   done
 done > "$rounds_csv"
 

@@ -503,9 +503,11 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
 
 void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char *code)
 {
-    if (!m_index.m_builtKeyOf.empty())
+    if (!m_index.m_builtKeyOf.empty()) {
+        const auto keyOf = m_index.m_builtKeyOf.begin();
         for (int32_t r : records)
-            m_index.m_builtKeyOf[static_cast<size_t>(r - 1)] = m_index.GetNumKeys();
+            keyOf[r] = m_index.GetNumKeys();
+    }
     if (!std::is_sorted(records.begin(), records.end()))
         std::sort(records.begin(), records.end());
 
@@ -558,7 +560,7 @@ void KqIndex::Builder::Finish()
 {
     const uint32_t width = m_width;
     if (m_index.m_useInverse)
-        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords), -1);
+        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords) + 1, -1);
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
@@ -1035,12 +1037,11 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
         progress.SetRange(0, GetNumKeys());
         progress.OperationStarting();
         try {
-            m_inverse = new KqInverseIndex(m_numRecords);
-            if (m_builtKeyOf.size() == static_cast<size_t>(m_numRecords)) {
+            if (m_builtKeyOf.size() == static_cast<size_t>(m_numRecords) + 1) {
                 // Straight after a build from the file's records, which
                 // found every record's key and left each key compressed.
-                m_inverse->SetKeys(m_builtKeyOf);
-                std::vector<int32_t>().swap(m_builtKeyOf);
+                m_inverse = new KqInverseIndex(std::move(m_builtKeyOf));
+                m_builtKeyOf.clear();
                 for (int32_t k = 0; k < GetNumKeys(); ++k) {
                     progress.SetPosition(k);
                     if (!progress.GetContinue()) {
@@ -1050,6 +1051,7 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
                 }
                 return;
             }
+            m_inverse = new KqInverseIndex(m_numRecords);
             std::vector<int32_t> records;
             for (int32_t k = 0; k < GetNumKeys(); ++k) {
                 // Each key's own records, ascending: a walk over one set of

@@ -4,13 +4,14 @@
 # benchmark's median CPU time in milliseconds over the rounds for both
 # builds, with the spread of the rounds ((max - min) / median).
 # Usage: CompareBuilds.sh <before build dir> <after build dir> [rounds] [cpu]
-#        [least seconds per benchmark and round]
+#        [least seconds per benchmark and round] [runs naming this only]
 set -euo pipefail
 before=$1
 after=$2
 rounds=${3:-9}
 cpu=${4:-0}
 min_time=${5:-0.5}
+only=${6:-}
 
 # The binaries are copied first, so that a rebuild during the rounds changes
 # neither side.
@@ -24,16 +25,23 @@ done
 
 # The rounds as CSV lines, each led by its side; kept beside the table.
 rounds_csv=${ROUNDS_CSV:-$copies/rounds.csv}
+# Each run: a binary and the benchmarks it runs. The CSV report wants the
+# same counters in every benchmark of a run, so the first-search pairs,
+# which count what they find, run on their own.
+runs=(
+  "bench_kq_index|IndexBuildGrowth|PlainSortBuild"
+  "bench_database|OpenUserDatabase|PlainOpenPass"
+  "bench_database|FirstSearchBuildingIndexes|FirstBuildPlainPass"
+)
 for round in $(seq "$rounds"); do
   for side in before after; do
-    taskset -c "$cpu" "$copies/bench_kq_index.$side" \
-      --benchmark_filter='IndexBuildGrowth|PlainSortBuild' --benchmark_min_time="$min_time" \
-      --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|" ||
-      echo "round $round: bench_kq_index ($side) failed" >&2
-    taskset -c "$cpu" "$copies/bench_database.$side" \
-      --benchmark_filter='OpenUserDatabase|PlainOpenPass|FirstSearchBuildingIndexes|FirstBuildPlainPass' \
-      --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null | sed "s|^|$side,|" ||
-      echo "round $round: bench_database ($side) failed" >&2
+    for run in "${runs[@]}"; do
+      binary=${run%%|*}
+      [[ -n "$only" && "$run" != *"$only"* ]] && continue
+      taskset -c "$cpu" "$copies/$binary.$side" --benchmark_filter="${run#*|}" \
+        --benchmark_min_time="$min_time" --benchmark_format=csv 2>/dev/null |
+        sed "s|^|$side,|" || echo "round $round: $binary ($side) failed" >&2
+    done
   done
 done > "$rounds_csv"
 

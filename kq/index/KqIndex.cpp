@@ -375,7 +375,9 @@ private:
     // costs less memory than a table of them all. A record whose field
     // cannot be looked at so leaves the grouping to the sort.
     bool m_grouped;
-    std::vector<uint32_t> m_group;
+    // Record n's group at n (entry 0 unused): laid out as the inverse
+    // index's table, which it becomes once each group's key is known.
+    KqVector<int32_t> m_group;
     // Group g's encoding at g × width.
     std::vector<unsigned char> m_groupCodes;
     // At most this many slots (half of them filled): 1 MiB.
@@ -400,7 +402,8 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
 {
     if (m_grouped) {
         // Filled record by record, in order: not zeroed first.
-        m_group.reserve(static_cast<size_t>(m_numRecords));
+        m_group.reserve(static_cast<size_t>(m_numRecords) + 1);
+        m_group.push_back(-1);
         m_remembered.assign(256, Remembered{0, -1, 0});
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
@@ -436,10 +439,11 @@ void KqIndex::Builder::StopGrouping(int32_t i)
     for (size_t e = 0; e + 1 < static_cast<size_t>(i); ++e) {
         const uint32_t offset = static_cast<uint32_t>(e) * m_width;
         std::memcpy(m_codes.data() + offset,
-                    m_groupCodes.data() + static_cast<size_t>(m_group[e]) * m_width, m_width);
+                    m_groupCodes.data() + static_cast<size_t>(m_group.begin()[e + 1]) * m_width,
+                    m_width);
         m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
     }
-    std::vector<uint32_t>().swap(m_group);
+    KqVector<int32_t>().swap(m_group);
     std::vector<Remembered>().swap(m_remembered);
     std::vector<unsigned char>().swap(m_groupCodes);
     m_haveLast = false;
@@ -498,7 +502,7 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
         m_lastLength = length;
         m_lastGroup = group;
     }
-    m_group.push_back(m_lastGroup);
+    m_group.push_back(static_cast<int32_t>(m_lastGroup));
 }
 
 void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char *code)
@@ -559,8 +563,6 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
 void KqIndex::Builder::Finish()
 {
     const uint32_t width = m_width;
-    if (m_index.m_useInverse)
-        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords) + 1, -1);
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
@@ -570,18 +572,21 @@ void KqIndex::Builder::Finish()
         // is one key, whose value is that of its first record in file
         // order, as the record-by-record build would leave it.
         const size_t groups = m_groupCount;
+        const auto groupOf = m_group.begin();
+        const size_t numRecords = m_group.size() - 1;
         std::vector<uint32_t> start(groups + 1, 0);
-        for (uint32_t g : m_group)
-            ++start[g + 1];
+        for (size_t r = 1; r <= numRecords; ++r)
+            ++start[static_cast<size_t>(groupOf[r]) + 1];
         for (size_t g = 0; g < groups; ++g)
             start[g + 1] += start[g];
-        std::vector<int32_t> byGroup(m_group.size());
+        std::vector<int32_t> byGroup(numRecords);
         {
             std::vector<uint32_t> at(start.begin(), start.end() - 1);
-            for (size_t e = 0; e < m_group.size(); ++e)
-                byGroup[at[m_group[e]]++] = static_cast<int32_t>(e + 1);
+            for (size_t r = 1; r <= numRecords; ++r)
+                byGroup[at[static_cast<size_t>(groupOf[r])]++] = static_cast<int32_t>(r);
         }
-        std::vector<uint32_t>().swap(m_group);
+        // Each group's key number, once its key is made.
+        std::vector<int32_t> keyOfGroup(groups, -1);
         const unsigned char *codes = m_groupCodes.data();
         std::vector<uint32_t> order = OrderOfCodes(codes, width, groups);
         for (size_t k = 0; k < groups;) {
@@ -600,14 +605,24 @@ void KqIndex::Builder::Finish()
                 ++end;
             }
             records.clear();
-            for (size_t g = k; g < end; ++g)
+            for (size_t g = k; g < end; ++g) {
                 records.insert(records.end(), byGroup.begin() + start[order[g]],
                                byGroup.begin() + start[order[g] + 1]);
+                keyOfGroup[order[g]] = m_index.GetNumKeys();
+            }
             AddKey(records, codes + size_t{first} * width);
             k = end;
         }
+        if (m_index.m_useInverse) {
+            for (size_t r = 1; r <= numRecords; ++r)
+                groupOf[r] = keyOfGroup[static_cast<size_t>(groupOf[r])];
+            m_index.m_builtKeyOf.swap(m_group);
+        }
         return;
     }
+
+    if (m_index.m_useInverse)
+        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords) + 1, -1);
 
     std::vector<BuildEntry> &entries = m_entries;
     const unsigned char *codes = m_codes.data();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,27 @@ inline std::string CohortFileLines(int32_t records)
     for (int32_t i = 0; i < records; ++i) {
         std::snprintf(line, sizeof line, "%02d%d%s%04d%-8d\r\n", i % 19, 1 + i % 2,
                       kSites[(i / 7) % 4], 2010 + (i / 3) % 7, i % 1000);
+        data += line;
+    }
+    return data;
+}
+
+// The same lines with their values spread as a registry's are, in no
+// order: 19 age groups, 2 sexes, 97 sites C00..C96, 45 years 1975..2019 and
+// counts 0..99,999, each drawn at random.
+inline std::string SpreadCohortFileLines(int32_t records)
+{
+    std::mt19937 random(19);
+    std::string data;
+    data.reserve(static_cast<size_t>(records) * 20);
+    char line[64];
+    for (int32_t i = 0; i < records; ++i) {
+        const auto age = static_cast<unsigned>(random() % 19);
+        const auto sex = static_cast<unsigned>(1 + random() % 2);
+        const auto site = static_cast<unsigned>(random() % 97);
+        const auto year = static_cast<unsigned>(1975 + random() % 45);
+        const auto count = static_cast<unsigned>(random() % 100000);
+        std::snprintf(line, sizeof line, "%02u%uC%02u%04u%-8u\r\n", age, sex, site, year, count);
         data += line;
     }
     return data;

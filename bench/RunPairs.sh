@@ -32,7 +32,9 @@ run() {
 }
 
 run database/bench_database 'OpenUserDatabase|PlainOpenPass'
+# On their own: the CSV report wants the same counters in every benchmark.
+run database/bench_database 'FirstSearchBuildingIndexes|FirstBuildPlainPass'
 run dbui/bench_dbui 'SaveOneCohort|PlainRewriteOneCohort|SaveEveryCohort|PlainRewriteLoop'
 run kq/clustered/bench_kq_cbf 'CBFRead|PlainFreadDecode|CBFWrite|PlainFwriteEncode'
 run kq/text/bench_kq_text 'GZip|PlainGz'
-run kq/text/bench_kq_index 'IndexBuild|MapBuild'
+run kq/text/bench_kq_index 'IndexBuild|MapBuild|PlainSortBuild'

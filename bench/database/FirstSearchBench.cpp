@@ -2,7 +2,10 @@
 // four fields indexed: opening the file, loading the indexes the statement
 // needs and searching them, beside a plain pass that reads the same file's
 // bytes once and tests the same columns. Both sides start from a closed
-// file whose bytes the system already caches.
+// file whose bytes the system already caches. Then the first search of a
+// file with no index files yet, which builds its four indexes, at 10^4,
+// 10^5 and 10^6 records: its time for ten times the records should be
+// about ten times.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
@@ -18,7 +21,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,20 +69,28 @@ const IndexedFile &File()
     return file;
 }
 
+// Opens the file, runs the statement and counts what it found; false, with
+// the benchmark skipped, when the search fails.
+bool SearchOnce(benchmark::State &state, const std::string &path, int32_t &found)
+{
+    try {
+        TXDFile file(path.c_str(), KQIO_READ);
+        KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
+        found = file.GetSystemSet().GetCount();
+        return true;
+    } catch (const KqException &error) {
+        state.SkipWithError(error.GetMessage());
+        return false;
+    }
+}
+
 void BM_FirstIndexedSearchAfterOpen(benchmark::State &state)
 {
     const std::string path = File().Path();
     int32_t found = 0;
-    for (auto _ : state) {
-        try {
-            TXDFile file(path.c_str(), KQIO_READ);
-            KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
-            found = file.GetSystemSet().GetCount();
-        } catch (const KqException &error) {
-            state.SkipWithError(error.GetMessage());
+    for (auto _ : state)
+        if (!SearchOnce(state, path, found))
             return;
-        }
-    }
     state.counters["found"] = found;
 }
 
@@ -94,6 +109,80 @@ void BM_FirstSearchPlainPass(benchmark::State &state)
 // through the indexes it loads, the plain pass through every line.
 BENCHMARK(BM_FirstIndexedSearchAfterOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchPlainPass)->Unit(benchmark::kMillisecond);
+
+// A file of that many records, its lines as CohortFileLines writes them
+// (spread 0) or with their values spread at random (spread 1), with no
+// index files until a search builds them.
+class UnindexedFile
+{
+public:
+    UnindexedFile(int32_t records, bool spread) : m_directory("bench-first-build")
+    {
+        m_directory.Write("cohort.kqs", kStructure);
+        m_directory.Write("cohort.txd",
+                          spread ? SpreadCohortFileLines(records) : CohortFileLines(records));
+    }
+    std::string Path() const { return m_directory / "cohort.txd"; }
+    void DropIndexFiles() const
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(m_directory.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "cohort.txd" && name != "cohort.kqs")
+                std::filesystem::remove(entry.path());
+        }
+    }
+
+private:
+    ScratchDir m_directory;
+};
+
+const UnindexedFile &UnindexedFileOf(const benchmark::State &state)
+{
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<UnindexedFile>> files;
+    std::unique_ptr<UnindexedFile> &file = files[{state.range(0), state.range(1)}];
+    if (file == nullptr)
+        file = std::make_unique<UnindexedFile>(static_cast<int32_t>(state.range(0)),
+                                               state.range(1) != 0);
+    return *file;
+}
+
+// The first search of the file, which builds its four indexes and writes
+// their files as the file closes; the files go again before each search.
+void BM_FirstSearchBuildingIndexes(benchmark::State &state)
+{
+    const UnindexedFile &unindexed = UnindexedFileOf(state);
+    const std::string path = unindexed.Path();
+    int32_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        unindexed.DropIndexFiles();
+        state.ResumeTiming();
+        if (!SearchOnce(state, path, found))
+            return;
+    }
+    state.counters["found"] = found;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The plain pass over the same file.
+void BM_FirstBuildPlainPass(benchmark::State &state)
+{
+    const std::string path = UnindexedFileOf(state).Path();
+    int32_t found = 0;
+    for (auto _ : state)
+        found = CountPlainCohortLines(path, kLineLength);
+    state.counters["found"] = found;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BuildSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"records", "spread"})
+        ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FirstSearchBuildingIndexes)->Apply(BuildSizes);
+BENCHMARK(BM_FirstBuildPlainPass)->Apply(BuildSizes);
 
 } // namespace
 

@@ -6,6 +6,9 @@
 // open of a user database as the define window makes it, first and second,
 // beside one plain pass that reads, parses, buckets and checks the same
 // records: the cost per record should stay flat as the database grows.
+// The open is timed on two kinds of values: counts of a few values and one
+// population throughout (kept for comparison), and values spread as a
+// registry's are, counts across their range and every population its own.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "database/DbMgr.h"
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -146,25 +150,46 @@ constexpr int kSexes = 2;
 constexpr int kUserAges = 18;
 constexpr size_t kUserLine = 52 + 2;
 
+// The counts and populations of a line: repeating a few values (kFew), or
+// spread as a registry's are (kSpread): cancer deaths 2..501, all deaths
+// 600..5,599, incidence 5..904, each population its own number.
+enum class Values {
+    kFew,
+    kSpread,
+};
+
 class UserDatabase
 {
 public:
-    explicit UserDatabase(int groups)
+    UserDatabase(int groups, Values values)
         : m_groups(groups),
           m_dir(std::filesystem::temp_directory_path() /
-                ("perlix-open-" + std::to_string(::getpid()) + "-" + std::to_string(groups)))
+                ("perlix-open-" + std::to_string(::getpid()) + "-" + std::to_string(groups) + "-" +
+                 std::to_string(static_cast<int>(values))))
     {
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::string data;
         data.reserve(static_cast<size_t>(Records()) * kUserLine);
         char line[80];
+        std::mt19937 random(7);
+        int population = 6000;
         for (int sex = 1; sex <= kSexes; ++sex)
             for (int group = 1; group <= groups; ++group)
                 for (int age = 0; age < kUserAges; ++age) {
-                    std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n", sex,
-                                  group, age * 5, 2 + age % 7, 40 + age % 11, 20000, 5 + age % 13,
-                                  20000);
+                    if (values == Values::kFew) {
+                        std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n",
+                                      sex, group, age * 5, 2 + age % 7, 40 + age % 11, 20000,
+                                      5 + age % 13, 20000);
+                    } else {
+                        const auto cancer = static_cast<int>(2 + random() % 500);
+                        const auto all = static_cast<int>(600 + random() % 5000);
+                        const auto incidence = static_cast<int>(5 + random() % 900);
+                        std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n",
+                                      sex, group, age * 5, cancer, all, population, incidence,
+                                      population + 1);
+                        population += 2;
+                    }
                     data += line;
                 }
         Write("ud000.txd", data);
@@ -227,12 +252,15 @@ private:
     std::filesystem::path m_dir;
 };
 
-UserDatabase &UserDatabaseOf(int groups)
+// The database of state's arguments: groups, and the values (0 few, 1
+// spread).
+UserDatabase &UserDatabaseOf(const benchmark::State &state)
 {
-    static std::map<int, std::unique_ptr<UserDatabase>> databases;
-    std::unique_ptr<UserDatabase> &database = databases[groups];
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<UserDatabase>> databases;
+    std::unique_ptr<UserDatabase> &database = databases[{state.range(0), state.range(1)}];
     if (database == nullptr)
-        database = std::make_unique<UserDatabase>(groups);
+        database = std::make_unique<UserDatabase>(static_cast<int>(state.range(0)),
+                                                  static_cast<Values>(state.range(1)));
     return *database;
 }
 
@@ -241,7 +269,7 @@ UserDatabase &UserDatabaseOf(int groups)
 // manager is made outside the timed part.
 void OpenUserDatabase(benchmark::State &state, bool first)
 {
-    UserDatabase &database = UserDatabaseOf(static_cast<int>(state.range(0)));
+    UserDatabase &database = UserDatabaseOf(state);
     if (!first)
         database.NewManager()->LoadDatabase(1, 1, false);
     std::unique_ptr<DbMgr> manager;
@@ -278,7 +306,7 @@ template <typename T> T Field(const char *line, int offset, int length)
 // counts within their populations), and the last age start found.
 void BM_PlainOpenPass(benchmark::State &state)
 {
-    UserDatabase &database = UserDatabaseOf(static_cast<int>(state.range(0)));
+    UserDatabase &database = UserDatabaseOf(state);
     const int groups = database.Groups();
     const std::string path = database.DataPath();
     std::vector<char> buffer(kUserLine * 1200);
@@ -329,10 +357,17 @@ void BM_PlainOpenPass(benchmark::State &state)
 
 BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 // The open of a user database and the plain pass over the same records, at
-// 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values).
-BENCHMARK(BM_OpenUserDatabaseFirst)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenUserDatabaseSecond)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainOpenPass)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+// 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values),
+// with few values (0) and spread values (1).
+void OpenSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"groups", "spread"})
+        ->ArgsProduct({{50, 500, 5000}, {0, 1}})
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_OpenUserDatabaseFirst)->Apply(OpenSizes);
+BENCHMARK(BM_OpenUserDatabaseSecond)->Apply(OpenSizes);
+BENCHMARK(BM_PlainOpenPass)->Apply(OpenSizes);
 BENCHMARK(BM_LoadOneCombinationAtATime)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -207,6 +207,34 @@ void SortByGroups(std::vector<BuildEntry> &entries, const unsigned char *codes, 
 }
 } // namespace
 
+namespace {
+// The numbers 0..count - 1 of the encodings of width bytes at codes, in
+// the order of their bytes. Encodings of up to 8 bytes are sorted as
+// numbers: their bytes read most significant first order as they do.
+std::vector<uint32_t> OrderOfCodes(const unsigned char *codes, uint32_t width, size_t count)
+{
+    std::vector<uint32_t> order(count);
+    if (width > 8) {
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::memcmp(codes + size_t{a} * width, codes + size_t{b} * width, width) < 0;
+        });
+        return order;
+    }
+    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
+    for (size_t g = 0; g < count; ++g) {
+        uint64_t number = 0;
+        for (uint32_t b = 0; b < width; ++b)
+            number = number << 8 | codes[g * width + b];
+        ranked[g] = {number, static_cast<uint32_t>(g)};
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (size_t g = 0; g < count; ++g)
+        order[g] = ranked[g].second;
+    return order;
+}
+} // namespace
+
 // ---- Construction --------------------------------------------------------------
 
 void KqIndex::Init()
@@ -338,18 +366,25 @@ private:
     std::string m_lastBytes;
     bool m_haveLast = false;
     // A field of a few bytes is read and encoded once for each distinct
-    // byte string it holds (a file holds far fewer values than records):
-    // each string is remembered with the group of its encoding, so that the
-    // records come grouped by their values as they are read. A record whose
-    // field cannot be looked at so leaves the grouping to the sort.
+    // byte string it holds (a file mostly holds far fewer values than
+    // records): each string is remembered with its group, so that the
+    // records come grouped by their byte strings as they are read, and the
+    // groups of one value are made one key when the groups are ordered.
+    // Only so many strings are remembered: the rest, of a field whose
+    // values are nearly all distinct, are each a group of their own, which
+    // costs less memory than a table of them all. A record whose field
+    // cannot be looked at so leaves the grouping to the sort.
     bool m_grouped;
-    std::vector<uint32_t> m_group;
+    // Record n's group at n (entry 0 unused): laid out as the inverse
+    // index's table, which it becomes once each group's key is known.
+    KqVector<int32_t> m_group;
     // Group g's encoding at g × width.
     std::vector<unsigned char> m_groupCodes;
+    // At most this many slots (half of them filled): 1 MiB.
+    static constexpr size_t kMostRemembered = size_t{1} << 16;
     std::vector<Remembered> m_remembered;
     size_t m_rememberedCount = 0;
-    std::unordered_map<std::string, uint32_t> m_groupOfCode;
-    std::vector<unsigned char> m_code;
+    uint32_t m_groupCount = 0;
     uint64_t m_lastKey = 0;
     int32_t m_lastLength = -1;
     uint32_t m_lastGroup = 0;
@@ -363,10 +398,12 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_buffer(std::max<size_t>(
                    {static_cast<size_t>(field.GetLength()) + 1, m_probe.GetLength() + 1u, 32}),
                0),
-      m_grouped(field.GetLength() <= 8), m_code(m_width)
+      m_grouped(field.GetLength() <= 8)
 {
     if (m_grouped) {
-        m_group.resize(static_cast<size_t>(m_numRecords));
+        // Filled record by record, in order: not zeroed first.
+        m_group.reserve(static_cast<size_t>(m_numRecords) + 1);
+        m_group.push_back(-1);
         m_remembered.assign(256, Remembered{0, -1, 0});
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
@@ -402,13 +439,13 @@ void KqIndex::Builder::StopGrouping(int32_t i)
     for (size_t e = 0; e + 1 < static_cast<size_t>(i); ++e) {
         const uint32_t offset = static_cast<uint32_t>(e) * m_width;
         std::memcpy(m_codes.data() + offset,
-                    m_groupCodes.data() + static_cast<size_t>(m_group[e]) * m_width, m_width);
+                    m_groupCodes.data() + static_cast<size_t>(m_group.begin()[e + 1]) * m_width,
+                    m_width);
         m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
     }
-    std::vector<uint32_t>().swap(m_group);
+    KqVector<int32_t>().swap(m_group);
     std::vector<Remembered>().swap(m_remembered);
     std::vector<unsigned char>().swap(m_groupCodes);
-    m_groupOfCode.clear();
     m_haveLast = false;
 }
 
@@ -436,35 +473,45 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
     const uint64_t key = PackedBytes(bytes, length);
     if (key != m_lastKey || length != m_lastLength) {
         Remembered *slot = &SlotOf(key, length);
+        uint32_t group = slot->group;
         if (slot->length == -1) {
-            Encode(record, m_code.data());
-            auto [place, added] = m_groupOfCode.try_emplace(
-                std::string(reinterpret_cast<const char *>(m_code.data()), m_width),
-                static_cast<uint32_t>(m_groupCodes.size() / std::max<uint32_t>(m_width, 1)));
-            if (added)
-                m_groupCodes.insert(m_groupCodes.end(), m_code.begin(), m_code.end());
-            *slot = {key, length, place->second};
-            if (++m_rememberedCount * 2 > m_remembered.size()) {
+            // A new byte string: its encoding becomes a group of its own.
+            // Strings of one value (" 7" and "7") are made one key as the
+            // groups are ordered.
+            group = m_groupCount++;
+            m_groupCodes.resize(m_groupCodes.size() + m_width);
+            Encode(record, m_groupCodes.data() + m_groupCodes.size() - m_width);
+            if (m_rememberedCount * 2 + 2 <= m_remembered.size()) {
+                *slot = {key, length, group};
+                ++m_rememberedCount;
+            } else if (m_remembered.size() < kMostRemembered) {
+                *slot = {key, length, group};
+                ++m_rememberedCount;
                 std::vector<Remembered> old(m_remembered.size() * 2, Remembered{0, -1, 0});
                 old.swap(m_remembered);
                 for (const Remembered &entry : old)
                     if (entry.length != -1)
                         SlotOf(entry.bytes, entry.length) = entry;
-                slot = &SlotOf(key, length);
             }
+            // Past that, a string not yet remembered is encoded each time
+            // it comes: a field of that many distinct strings holds most
+            // of them once, and a table of them all would cost more memory
+            // than the records' own groups.
         }
         m_lastKey = key;
         m_lastLength = length;
-        m_lastGroup = slot->group;
+        m_lastGroup = group;
     }
-    m_group[static_cast<size_t>(i - 1)] = m_lastGroup;
+    m_group.push_back(static_cast<int32_t>(m_lastGroup));
 }
 
 void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char *code)
 {
-    if (!m_index.m_builtKeyOf.empty())
+    if (!m_index.m_builtKeyOf.empty()) {
+        const auto keyOf = m_index.m_builtKeyOf.begin();
         for (int32_t r : records)
-            m_index.m_builtKeyOf[static_cast<size_t>(r - 1)] = m_index.GetNumKeys();
+            keyOf[r] = m_index.GetNumKeys();
+    }
     if (!std::is_sorted(records.begin(), records.end()))
         std::sort(records.begin(), records.end());
 
@@ -516,8 +563,6 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
 void KqIndex::Builder::Finish()
 {
     const uint32_t width = m_width;
-    if (m_index.m_useInverse)
-        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords), -1);
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
@@ -526,46 +571,58 @@ void KqIndex::Builder::Finish()
         // their encodings; a run of groups of equal values (-0.0 and +0.0)
         // is one key, whose value is that of its first record in file
         // order, as the record-by-record build would leave it.
-        const size_t groups = m_groupCodes.size() / std::max<uint32_t>(width, 1);
+        const size_t groups = m_groupCount;
+        const auto groupOf = m_group.begin();
+        const size_t numRecords = m_group.size() - 1;
         std::vector<uint32_t> start(groups + 1, 0);
-        for (uint32_t g : m_group)
-            ++start[g + 1];
+        for (size_t r = 1; r <= numRecords; ++r)
+            ++start[static_cast<size_t>(groupOf[r]) + 1];
         for (size_t g = 0; g < groups; ++g)
             start[g + 1] += start[g];
-        std::vector<int32_t> byGroup(m_group.size());
+        std::vector<int32_t> byGroup(numRecords);
         {
             std::vector<uint32_t> at(start.begin(), start.end() - 1);
-            for (size_t e = 0; e < m_group.size(); ++e)
-                byGroup[at[m_group[e]]++] = static_cast<int32_t>(e + 1);
+            for (size_t r = 1; r <= numRecords; ++r)
+                byGroup[at[static_cast<size_t>(groupOf[r])]++] = static_cast<int32_t>(r);
         }
-        std::vector<uint32_t>().swap(m_group);
-        std::vector<uint32_t> order(groups);
-        std::iota(order.begin(), order.end(), 0u);
+        // Each group's key number, once its key is made.
+        std::vector<int32_t> keyOfGroup(groups, -1);
         const unsigned char *codes = m_groupCodes.data();
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return std::memcmp(codes + size_t{a} * width, codes + size_t{b} * width, width) < 0;
-        });
+        std::vector<uint32_t> order = OrderOfCodes(codes, width, groups);
         for (size_t k = 0; k < groups;) {
             value.SetComparableKey(codes + size_t{order[k]} * width);
             size_t end = k + 1;
             uint32_t first = order[k];
             while (end < groups) {
-                other->SetComparableKey(codes + size_t{order[end]} * width);
-                if (!other->IsEqualTo(value))
-                    break;
+                const unsigned char *code = codes + size_t{order[end]} * width;
+                if (std::memcmp(code, codes + size_t{order[end - 1]} * width, width) != 0) {
+                    other->SetComparableKey(code);
+                    if (!other->IsEqualTo(value))
+                        break;
+                }
                 if (byGroup[start[order[end]]] < byGroup[start[first]])
                     first = order[end];
                 ++end;
             }
             records.clear();
-            for (size_t g = k; g < end; ++g)
+            for (size_t g = k; g < end; ++g) {
                 records.insert(records.end(), byGroup.begin() + start[order[g]],
                                byGroup.begin() + start[order[g] + 1]);
+                keyOfGroup[order[g]] = m_index.GetNumKeys();
+            }
             AddKey(records, codes + size_t{first} * width);
             k = end;
         }
+        if (m_index.m_useInverse) {
+            for (size_t r = 1; r <= numRecords; ++r)
+                groupOf[r] = keyOfGroup[static_cast<size_t>(groupOf[r])];
+            m_index.m_builtKeyOf.swap(m_group);
+        }
         return;
     }
+
+    if (m_index.m_useInverse)
+        m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords) + 1, -1);
 
     std::vector<BuildEntry> &entries = m_entries;
     const unsigned char *codes = m_codes.data();
@@ -995,12 +1052,11 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
         progress.SetRange(0, GetNumKeys());
         progress.OperationStarting();
         try {
-            m_inverse = new KqInverseIndex(m_numRecords);
-            if (m_builtKeyOf.size() == static_cast<size_t>(m_numRecords)) {
+            if (m_builtKeyOf.size() == static_cast<size_t>(m_numRecords) + 1) {
                 // Straight after a build from the file's records, which
                 // found every record's key and left each key compressed.
-                m_inverse->SetKeys(m_builtKeyOf);
-                std::vector<int32_t>().swap(m_builtKeyOf);
+                m_inverse = new KqInverseIndex(std::move(m_builtKeyOf));
+                m_builtKeyOf.clear();
                 for (int32_t k = 0; k < GetNumKeys(); ++k) {
                     progress.SetPosition(k);
                     if (!progress.GetContinue()) {
@@ -1010,6 +1066,7 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
                 }
                 return;
             }
+            m_inverse = new KqInverseIndex(m_numRecords);
             std::vector<int32_t> records;
             for (int32_t k = 0; k < GetNumKeys(); ++k) {
                 // Each key's own records, ascending: a walk over one set of

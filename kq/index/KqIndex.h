@@ -155,10 +155,11 @@ private:
     size_t m_storedSize = 0;
     KqString m_fileName;
     mutable bool m_inverseStored = false;
-    // Each record's key number (record n at n - 1) as the build from the
-    // file's records found it, until the inverse index is made from it or
-    // the keys change.
-    std::vector<int32_t> m_builtKeyOf;
+    // Each record's key number as the build from the file's records found
+    // it, laid out as the inverse index's table (record n at n, entry 0 -1),
+    // which takes it over when it is made, until then or until the keys
+    // change.
+    KqVector<int32_t> m_builtKeyOf;
     void MakeStoredInverseIndex() const;
     bool m_useInverse;
 };

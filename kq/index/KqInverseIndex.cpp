@@ -17,6 +17,15 @@ KqInverseIndex::KqInverseIndex(int32_t numRecords)
     });
 }
 
+KqInverseIndex::KqInverseIndex(KqVector<int32_t> &&table)
+{
+    // Swapped, not copied: the library's vector has no move of its own.
+    m_table.swap(table);
+    if (m_table.empty())
+        m_table.assign(1, -1);
+    m_table.SetLowerBound(0);
+}
+
 KqInverseIndex::~KqInverseIndex() = default;
 
 int32_t KqInverseIndex::GetKeyNumber(int32_t recordNumber) const
@@ -32,16 +41,6 @@ int32_t KqInverseIndex::GetKeyNumber(int32_t recordNumber) const
 void KqInverseIndex::SetKey(int32_t recordNumber, int32_t keyNumber)
 {
     KqWithCallpath("SetKey()", kClassName, [&] { m_table[recordNumber] = keyNumber; });
-}
-
-void KqInverseIndex::SetKeys(const std::vector<int32_t> &keys)
-{
-    KqWithCallpath("SetKeys()", kClassName, [&] {
-        if (keys.size() + 1 != m_table.size())
-            KqThrowException("%zu keys given for %zu records", kClassName, keys.size(),
-                             m_table.size() - 1);
-        std::copy(keys.begin(), keys.end(), m_table.begin() + 1);
-    });
 }
 
 void KqInverseIndex::InsertRecord(int32_t recordNumber, int32_t keyNumber)

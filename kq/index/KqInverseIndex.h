@@ -18,6 +18,8 @@ class KqInverseIndex
 {
 public:
     explicit KqInverseIndex(int32_t numRecords);
+    // The table whole, taken over: entry r record r's key, entry 0 -1.
+    explicit KqInverseIndex(KqVector<int32_t> &&table);
     KqInverseIndex(const KqInverseIndex &) = delete;
     KqInverseIndex &operator=(const KqInverseIndex &) = delete;
     virtual ~KqInverseIndex();
@@ -27,8 +29,6 @@ public:
     // The entry as it stands, -1 included.
     int32_t GetEntry(int32_t recordNumber) const { return m_table[recordNumber]; }
     void SetKey(int32_t recordNumber, int32_t keyNumber);
-    // Every record's key at once: record r's at keys[r - 1], one a record.
-    void SetKeys(const std::vector<int32_t> &keys);
     void InsertRecord(int32_t recordNumber, int32_t keyNumber);
     void RemoveRecord(int32_t recordNumber);
     void AddKeyNumber(int32_t keyNumber);

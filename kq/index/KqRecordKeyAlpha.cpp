@@ -30,11 +30,18 @@ int FoldedCompare(const void *left, const void *right, uint16_t length)
 }
 } // namespace
 
+void KqRecordKeyAlpha::AllocateText()
+{
+    m_text = static_cast<size_t>(m_length) + 1 <= sizeof m_short
+                 ? m_short
+                 : static_cast<char *>(KqAllocate(static_cast<int32_t>(m_length) + 1));
+}
+
 KqRecordKeyAlpha::KqRecordKeyAlpha(uint16_t length, const char *text)
     : m_length(length), m_text(nullptr)
 {
     KqWithCallpath("Constructor()", kClassName, [&] {
-        m_text = static_cast<char *>(KqAllocate(static_cast<int32_t>(m_length) + 1));
+        AllocateText();
         std::memset(m_text, 0, static_cast<size_t>(m_length) + 1);
         if (text != nullptr)
             SetValue(text);
@@ -44,10 +51,11 @@ KqRecordKeyAlpha::KqRecordKeyAlpha(uint16_t length, const char *text)
 KqRecordKeyAlpha::KqRecordKeyAlpha(KqRecord &record, uint16_t fieldNumber)
     : KqRecordKeyAlpha(static_cast<uint16_t>(record.GetFieldLength(fieldNumber)))
 {
+    // The key is whole once the constructor it hands on to returns: should
+    // the value fail, the destructor frees the text.
     try {
         SetValue(record, fieldNumber);
     } catch (KqException &error) {
-        KqFree(m_text);
         error.AddCallpath("Constructor()", kClassName);
         throw;
     }
@@ -57,12 +65,16 @@ KqRecordKeyAlpha::KqRecordKeyAlpha(const KqRecordKeyAlpha &other)
     : KqRecordKey(other), m_length(other.m_length), m_text(nullptr)
 {
     KqWithCallpath("Constructor()", kClassName, [&] {
-        m_text = static_cast<char *>(KqAllocate(static_cast<int32_t>(m_length) + 1));
+        AllocateText();
         std::memcpy(m_text, other.m_text, static_cast<size_t>(m_length) + 1);
     });
 }
 
-KqRecordKeyAlpha::~KqRecordKeyAlpha() { KqFree(m_text); }
+KqRecordKeyAlpha::~KqRecordKeyAlpha()
+{
+    if (m_text != m_short)
+        KqFree(m_text);
+}
 
 bool KqRecordKeyAlpha::IsLessThan(const KqRecordKey &other) const
 {

@@ -43,6 +43,11 @@ public:
     static int AltCompare(const char *left, const char *right, uint16_t length);
 
 private:
+    // The n + 1 bytes: in the key itself when they fit, so that an index of
+    // short texts makes one allocation less per value.
+    void AllocateText();
+
     uint16_t m_length;
     char *m_text;
+    char m_short[16];
 };

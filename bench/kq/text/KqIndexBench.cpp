@@ -1,7 +1,10 @@
 // Building the value index of a million-record column and searching it
 // 10,000 times, beside a std::map from value to record numbers built and
 // searched over the same values: the difference is what the index's file
-// reading, key objects and record sets cost.
+// reading, key objects and record sets cost. Then a column whose values are
+// all distinct, as a registry's counts and populations nearly are, beside a
+// plain build that reads the file a block at a time, sorts its (value,
+// record) pairs and groups them.
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"
@@ -9,11 +12,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -25,23 +31,39 @@ constexpr int32_t kRecords = 1000000;
 constexpr int kSearches = 10000;
 // About 50,000 distinct codes of 8 characters, in random order.
 constexpr uint32_t kDistinct = 50000;
+// A line of the column: the code and CR LF.
+constexpr size_t kLine = 10;
+
+// The values a column holds: codes drawn from 50,000, or every record's code
+// its own (a shuffled numbering).
+enum class Spread {
+    kFiftyThousand,
+    kAllDistinct,
+};
 
 class CodeColumn
 {
 public:
-    explicit CodeColumn(int32_t records = kRecords)
+    explicit CodeColumn(int32_t records = kRecords, Spread spread = Spread::kFiftyThousand)
         : m_directory(std::filesystem::temp_directory_path() /
-                      ("bench-index-" + std::to_string(::getpid()) + "-" + std::to_string(records)))
+                      ("bench-index-" + std::to_string(::getpid()) + "-" + std::to_string(records) +
+                       "-" + std::to_string(static_cast<int>(spread))))
     {
         std::filesystem::create_directories(m_directory);
         std::ofstream(m_directory / "codes.kqs", std::ios::binary)
             << "[FileInfo]\r\nNumberOfFields=1\r\nRecordLength=8\r\nUse CR=Y\r\nUse LF=Y\r\n"
                "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=8\r\nByteOffset=0\r\nIndex=1\r\n";
         std::mt19937 random(11);
+        std::vector<uint32_t> numbers(static_cast<size_t>(records));
+        std::iota(numbers.begin(), numbers.end(), 0u);
+        if (spread == Spread::kAllDistinct)
+            std::shuffle(numbers.begin(), numbers.end(), random);
         std::ofstream data(m_directory / "codes.txd", std::ios::binary);
         char code[16];
         for (int32_t i = 0; i < records; ++i) {
-            std::snprintf(code, sizeof code, "C%07u", static_cast<unsigned>(random() % kDistinct));
+            const uint32_t number = spread == Spread::kAllDistinct ? numbers[static_cast<size_t>(i)]
+                                                                   : random() % kDistinct;
+            std::snprintf(code, sizeof code, "C%07u", static_cast<unsigned>(number));
             values.push_back(code);
             data << code << "\r\n";
         }
@@ -64,6 +86,16 @@ CodeColumn &Column()
     return column;
 }
 
+CodeColumn &ColumnOf(int64_t records, int64_t spread)
+{
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<CodeColumn>> columns;
+    std::unique_ptr<CodeColumn> &column = columns[{records, spread}];
+    if (column == nullptr)
+        column = std::make_unique<CodeColumn>(static_cast<int32_t>(records),
+                                              static_cast<Spread>(spread));
+    return *column;
+}
+
 void BM_IndexBuild(benchmark::State &state)
 {
     TXDFile file(Column().Path().c_str());
@@ -74,22 +106,68 @@ void BM_IndexBuild(benchmark::State &state)
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
-// The growth of the build: the same column of codes at 10^5 and 10^6
-// records. The time for ten times the records should be about ten times.
+// The growth of the build from 10^4 to 10^5 to 10^6 records, with codes
+// drawn from 50,000 (spread 0) and with every code distinct (spread 1): the
+// time for ten times the records should be about ten times, however many
+// distinct values the records hold.
 void BM_IndexBuildGrowth(benchmark::State &state)
 {
-    static std::map<int64_t, std::unique_ptr<CodeColumn>> columns;
-    std::unique_ptr<CodeColumn> &column = columns[state.range(0)];
-    if (column == nullptr)
-        column = std::make_unique<CodeColumn>(static_cast<int32_t>(state.range(0)));
-    TXDFile file(column->Path().c_str());
+    CodeColumn &column = ColumnOf(state.range(0), state.range(1));
+    TXDFile file(column.Path().c_str());
     for (auto _ : state) {
         KqIndex index(file, 0, KqGlobalNullProgress);
         benchmark::DoNotOptimize(index.GetNumKeys());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_IndexBuildGrowth)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuildGrowth)
+    ->ArgNames({"records", "spread"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The plain build of the same column: the file read a block at a time, each
+// line's code and record number taken as a pair, the pairs sorted, and each
+// run of one code made a key with its records.
+void BM_PlainSortBuild(benchmark::State &state)
+{
+    CodeColumn &column = ColumnOf(state.range(0), state.range(1));
+    const std::string path = column.Path();
+    std::vector<char> buffer(kLine * 8192);
+    for (auto _ : state) {
+        std::vector<std::pair<uint64_t, int32_t>> pairs;
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        int32_t record = 0;
+        size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kLine) {
+            for (size_t at = 0; at + kLine <= got; at += kLine) {
+                uint64_t code = 0;
+                for (size_t b = 0; b < 8; ++b)
+                    code = code << 8 | static_cast<unsigned char>(buffer[at + b]);
+                pairs.emplace_back(code, ++record);
+            }
+        }
+        std::fclose(in);
+        std::sort(pairs.begin(), pairs.end());
+        std::vector<uint64_t> keys;
+        std::vector<size_t> firsts;
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            if (p == 0 || pairs[p].first != pairs[p - 1].first) {
+                keys.push_back(pairs[p].first);
+                firsts.push_back(p);
+            }
+        }
+        std::vector<int32_t> records(pairs.size());
+        for (size_t p = 0; p < pairs.size(); ++p)
+            records[p] = pairs[p].second;
+        benchmark::DoNotOptimize(keys.data());
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainSortBuild)
+    ->ArgNames({"records", "spread"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MapBuild(benchmark::State &state)
 {

@@ -503,6 +503,9 @@ TEST_F(IndexFileTest, BuiltIndexWritesTheFileARecordByRecordIndexWrites)
          [](int32_t i) {
              return i % 4 == 0 ? std::string("common") : "r" + std::to_string(i * 31 % 9000);
          }},
+        // Every record its own value, out of order within each eight.
+        {"every value distinct, block by block", 40000,
+         [](int32_t i) { return "d" + std::to_string(100000 + (i ^ 5)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

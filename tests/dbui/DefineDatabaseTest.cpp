@@ -696,6 +696,35 @@ TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "user.des"}));
 }
 
+// Deletes every cohort variable in the window and presses OK, answering Yes
+// to the dummy variable.
+static void EditIntoTheDummy(TfrmDefineDatabaseFromFile &W)
+{
+    SimulatedInput::ActivateAndWait(&W);
+    while (W.tsCohortVariables->Rows() > 0) {
+        ClickCell(W.tsCohortVariables, 1, 1);
+        SimulatedInput::Click(W.btnCovarDelete);
+    }
+    DialogScript::QueueAnswer(IDYES);
+    SimulatedInput::Click(W.btnOK);
+}
+
+// The rows that the one value of a database edited into the dummy finds,
+// loaded again.
+static std::vector<RawDataStruct> RowsOfTheDummy(DbMgr &Manager)
+{
+    Manager.LoadDatabase(1, 1, false);
+    TLMDatabase *D = Manager.GetDatabase(1, 1);
+    EXPECT_EQ(D->GetNumCohortVariables(), 1);
+    KqVector<int16_t> Pick;
+    Pick.push_back(0);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
+    EXPECT_TRUE(Found);
+    return std::vector<RawDataStruct>(Rows.begin(), Rows.end());
+}
+
 TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabaseSearchable)
 {
     // One cohort, so that its ages stay apart without its variables.
@@ -707,16 +736,7 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
     TestHost EditHost;
     EditHost.Manager = &Db.Manager;
     TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
-    DialogScript::QueueModal([&](TForm *) {
-        SimulatedInput::ActivateAndWait(&W);
-        for (int I = 0; I < 2; ++I) {
-            ClickCell(W.tsCohortVariables, 1, 1);
-            SimulatedInput::Click(W.btnCovarDelete);
-        }
-        EXPECT_EQ(W.tsCohortVariables->Rows(), 0);
-        DialogScript::QueueAnswer(IDYES);
-        SimulatedInput::Click(W.btnOK);
-    });
+    DialogScript::QueueModal([&](TForm *) { EditIntoTheDummy(W); });
     EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
     EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
     // Every line ends in the dummy's value.
@@ -727,15 +747,7 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
     }
     EXPECT_EQ(Db.Data(), Want);
     // The database loads again and its one value finds every age group.
-    Db.Manager.LoadDatabase(1, 1, false);
-    TLMDatabase *D = Db.Db();
-    ASSERT_EQ(D->GetNumCohortVariables(), 1);
-    KqVector<int16_t> Pick;
-    Pick.push_back(0);
-    bool Found = false;
-    KqVector<RawDataStruct> Rows;
-    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
-    EXPECT_TRUE(Found);
+    const std::vector<RawDataStruct> Rows = RowsOfTheDummy(Db.Manager);
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[2].age, 10.0);
     EXPECT_EQ(Rows[2].incidenceCount, 20);
@@ -781,15 +793,7 @@ TEST_F(DefineDatabase, AnImportedDatabaseIsEditedIntoTheDummyWithTheOtherFilesCo
     TestHost EditHost;
     EditHost.Manager = &Imported;
     TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
-    DialogScript::QueueModal([&](TForm *) {
-        SimulatedInput::ActivateAndWait(&W);
-        for (int I = 0; I < 2; ++I) {
-            ClickCell(W.tsCohortVariables, 1, 1);
-            SimulatedInput::Click(W.btnCovarDelete);
-        }
-        DialogScript::QueueAnswer(IDYES);
-        SimulatedInput::Click(W.btnOK);
-    });
+    DialogScript::QueueModal([&](TForm *) { EditIntoTheDummy(W); });
     EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
     EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
     // Both files' lines end in the dummy's value, their blanks kept.
@@ -797,15 +801,7 @@ TEST_F(DefineDatabase, AnImportedDatabaseIsEditedIntoTheDummyWithTheOtherFilesCo
         const std::string Data = ReadWholeFile(Dir / Name);
         EXPECT_EQ(Data.substr(Data.size() - 4), " 0\r\n") << Name;
     }
-    Imported.LoadDatabase(1, 1, false);
-    TLMDatabase *D = Imported.GetDatabase(1, 1);
-    ASSERT_EQ(D->GetNumCohortVariables(), 1);
-    KqVector<int16_t> Pick;
-    Pick.push_back(0);
-    bool Found = false;
-    KqVector<RawDataStruct> Rows;
-    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
-    EXPECT_TRUE(Found);
+    const std::vector<RawDataStruct> Rows = RowsOfTheDummy(Imported);
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[2].incidenceCount, 20);
     EXPECT_EQ(Rows[2].allMortalityCount, 30);

@@ -16,7 +16,8 @@
 
 namespace {
 
-std::string Convert(const std::string &Path, const UserColumns &Columns)
+std::string Convert(const std::string &Path, const UserColumns &Columns,
+                    ColumnsRead Read = ColumnsRead::All)
 {
     std::string Out;
     ConvertUserFile(
@@ -24,7 +25,7 @@ std::string Convert(const std::string &Path, const UserColumns &Columns)
         [](void *Context, const std::string &Line) {
             *static_cast<std::string *>(Context) += Line;
         },
-        &Out);
+        &Out, Read);
     return Out;
 }
 
@@ -523,14 +524,7 @@ TEST(UserFileConversion, EveryValueIsTakenWhollyOrRefusedByItsPlaceWhereItIsRead
             Columns(true, ',', {5, 5, 11, 11, 11, 11, 11}, {kCohortType, 0, 1, 2, 3, 4, 5});
         Model.Names = Names;
         std::string Out;
-        const std::string Message = Failure([&] {
-            ConvertUserFile(
-                Path, Model,
-                [](void *Context, const std::string &Written) {
-                    *static_cast<std::string *>(Context) += Written;
-                },
-                &Out, C.Read);
-        });
+        const std::string Message = Failure([&] { Out = Convert(Path, Model, C.Read); });
         if (*C.Fault == '\0') {
             EXPECT_EQ(Message, "(no failure)");
             std::string Want;

@@ -218,6 +218,9 @@ void DbMgr::ForEachCombinationRows(
                 check(rows, found);
             });
         return;
+    } catch (UnknownCohortValue &) {
+        // Read one combination at a time, such a line is never met.
+        throw;
     } catch (KqException &) {
         // Taken again below. Every combination before the one it failed at
         // was sound; one that failed before any was reached starts over.

@@ -10,6 +10,7 @@
 #include "database/DbKind.h"
 #include "engine/RawDataSource.h"
 #include "engine/RawDataStruct.h"
+#include "kq/core/KqException.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The messages the raw data raises, which the verification turns into
@@ -26,6 +28,17 @@
 constexpr const char *kRawDataFileMissing = "#LM_DBFILE_404#";
 constexpr const char *kRawDataNoAgeZero = "#LM_DB_NOAGEZERO#";
 constexpr const char *kRawDataAgeTwice = "#LM_DB_AGE_DEFINED_TWICE#";
+
+// A line of a data file whose value of a cohort variable is no code at all:
+// no statement selects it, so the rows of one combination at a time never
+// meet it.
+class UnknownCohortValue : public virtual KqException
+{
+public:
+    explicit UnknownCohortValue(const std::string &message);
+    UnknownCohortValue(const UnknownCohortValue &other) = default;
+    ~UnknownCohortValue() override;
+};
 
 class KqIO;
 class KqIniFile;
@@ -189,6 +202,12 @@ protected:
     // odometer's.
     void GroupByCombination(TXDFile &file,
                             std::map<std::vector<int16_t>, std::vector<int32_t>> &records);
+    // A record of no combination may belong to another database drawn from
+    // the same file, when its value is a code; a value that a field of
+    // whole numbers cannot hold as a code ("x", "1O", blank), which the
+    // search reads by its leading characters or not at all, raises
+    // UnknownCohortValue.
+    void RefuseMalformedValues(TXDFile &file);
     // The values of one variable each record holds, from the index of its
     // field in one walk (value[r] the first, alsoHeld the others); false
     // when the variable's values must be searched for one by one.

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -182,35 +183,66 @@ private:
 };
 
 // A count or population of the record just read, named by its line, its
-// field and the cohort and age group it belongs to when it is no whole
-// number (read by its leading digits, "31000O" would pass for 31000) or
-// more than a count holds. A blank count is refused as well (read as a
-// number it would be taken for a count below zero); a blank population is
-// what Long gives, a cohort without data.
+// field and the cohort and age group it belongs to when it is blank, no
+// whole number (read by its leading digits, "31000O" would pass for 31000)
+// or not from 0 to what a count holds ("-4294967295" would wrap to 1). The
+// checks of the rows refuse a blank or a value below 0 as well, without
+// its place; a population of 0 stays a cohort without data.
 int32_t WholeOf(TXDFile &file, const TXDLineField &count, uint16_t field, const char *line,
-                int32_t recordNumber, double startAge, const std::function<KqString()> &cohort,
-                bool blankIsRefused)
+                int32_t recordNumber, double startAge, const std::function<KqString()> &cohort)
 {
-    if (count.IsBlank(line)) {
-        if (!blankIsRefused)
-            return count.Long(line);
-        KqGenerateException("The data file %s has no value for \"%s\" in record %d (the age "
-                            "group starting at %.*f).  Double-check your data.",
-                            "TLMDatabase", file.GetFileName(), file.FieldGetInfo(field).GetName(),
-                            static_cast<int>(recordNumber), GetDecimalPlaces(startAge), startAge);
-    }
+    const bool blank = count.IsBlank(line);
     long long value = 0;
-    const bool whole = count.WholeNumber(line, value);
-    if (whole && value <= INT32_MAX)
+    const bool whole = !blank && count.WholeNumber(line, value);
+    if (whole && value >= 0 && value <= INT32_MAX)
         return static_cast<int32_t>(value);
+    const std::string text = count.TrimmedText(line);
+    const std::string fault = blank       ? "is blank"
+                              : !whole    ? "holds \"" + text + "\", which is not a whole number"
+                              : value < 0 ? "holds \"" + text + "\", which is below 0"
+                                          : "holds \"" + text + "\", which is too large";
     KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s, the age group "
-                        "starting at %.*f), holds \"%s\", which %s.\r\n\r\nCounts and "
-                        "populations must be whole numbers from 0 to 2147483647.  Double-check "
-                        "your data.",
+                        "starting at %.*f), %s.\r\n\r\nCounts and populations must be whole "
+                        "numbers from 0 to 2147483647.  Double-check your data.",
                         "TLMDatabase", static_cast<int>(recordNumber), file.GetFileName(),
                         file.FieldGetInfo(field).GetName(), cohort().GetCString(),
-                        GetDecimalPlaces(startAge), startAge, count.TrimmedText(line).c_str(),
-                        whole ? "is too large" : "is not a whole number");
+                        GetDecimalPlaces(startAge), startAge, fault.c_str());
+}
+
+// Whether a trimmed text is a number from its first character to its last,
+// in decimal notation: no name such as "inf", no letters after it.
+bool IsWhollyNumber(const std::string &text)
+{
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false;
+    char *end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+// The age of the record just read: the start of its age group. A text that
+// is not wholly a number, or a number below 0, is refused with its line
+// and cohort: read by its leading characters "9x" and "9O" would pass for
+// the age 9, and out of order with the ages about it. A blank age begins no
+// age group.
+double AgeOf(TXDFile &file, const TXDLineField &age, uint16_t field, const char *line,
+             int32_t recordNumber, const std::function<KqString()> &cohort)
+{
+    const std::string text = age.TrimmedText(line);
+    const char *fault = "is blank";
+    if (!text.empty()) {
+        const double value = age.Number(line);
+        if (IsWhollyNumber(text) && value >= 0)
+            return value;
+        fault = IsWhollyNumber(text) ? "is below 0" : "is not a number";
+    }
+    const std::string holds = text.empty() ? std::string() : "holds \"" + text + "\", which ";
+    KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s), %s%s.\r\n\r\nAges "
+                        "must be numbers from 0 up: the age at which each age group begins.  "
+                        "Double-check your data.",
+                        "TLMDatabase", static_cast<int>(recordNumber), file.GetFileName(),
+                        file.FieldGetInfo(field).GetName(), cohort().GetCString(), holds.c_str(),
+                        fault);
 }
 
 // A rate of the record just read. A text that is not wholly a number is
@@ -222,15 +254,8 @@ double RateOf(TXDFile &file, const TXDLineField &rate, uint16_t field, const cha
 {
     const double value = rate.Number(line);
     const std::string text = rate.TrimmedText(line);
-    if (text.empty())
+    if (text.empty() || IsWhollyNumber(text))
         return value;
-    char *end = nullptr;
-    const bool plain = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
-    if (plain) {
-        std::strtod(text.c_str(), &end);
-        if (end == text.c_str() + text.size())
-            return value;
-    }
     KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s, the age group "
                         "starting at %.*f), holds \"%s\", which is not a number.\r\n\r\nRates "
                         "must be numbers from 0 to 1.  Double-check your data.",
@@ -304,7 +329,7 @@ size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
     *dataFound = !records.empty();
     rows->reserve(records.size());
     ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
-        double startAge = ageField.Number(line);
+        const double startAge = AgeOf(file, ageField, fields.age, line, recordNumber, cohort);
         seenAgeZero = seenAgeZero || startAge == 0.0;
         if (!std::isnan(startAge) && !ages.Insert(startAge, row))
             AgeDefinedTwice(startAge);
@@ -319,11 +344,11 @@ size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
             target.otherMortalityRate = target.allMortalityRate - target.cancerMortalityRate;
         } else {
             target.cancerMortalityCount =
-                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort, true);
+                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort);
             target.allMortalityCount =
-                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort, true);
+                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort);
             target.mortalityPopulation =
-                WholeOf(file, thirdField, third, line, recordNumber, startAge, cohort, false);
+                WholeOf(file, thirdField, third, line, recordNumber, startAge, cohort);
             if (!(target.mortalityPopulation > 0))
                 *dataFound = false;
         }
@@ -380,7 +405,7 @@ void PairIncidence(TXDFile &file, const IncidenceFields &fields,
         if (!std::isnan(rows->at(row).age))
             rowOfAge.Insert(rows->at(row).age, row);
     ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
-        double startAge = ageField.Number(line);
+        const double startAge = AgeOf(file, ageField, fields.age, line, recordNumber, cohort);
         size_t row = std::isnan(startAge) ? mortalityRows : rowOfAge.Find(startAge, mortalityRows);
         if (row == mortalityRows) {
             KqGenerateException("The incidence data of the age group starting at %.*f have no "
@@ -396,9 +421,9 @@ void PairIncidence(TXDFile &file, const IncidenceFields &fields,
                 RateOf(file, firstField, first, line, recordNumber, startAge, cohort);
         } else {
             target.incidenceCount =
-                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort, true);
+                WholeOf(file, firstField, first, line, recordNumber, startAge, cohort);
             target.incidencePopulation =
-                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort, false);
+                WholeOf(file, secondField, second, line, recordNumber, startAge, cohort);
             if (!(target.incidencePopulation > 0))
                 *dataFound = false;
         }
@@ -714,6 +739,84 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     }
 }
 
+UnknownCohortValue::UnknownCohortValue(const std::string &message)
+{
+    SetMessageText(message.c_str());
+    SetClassName("TLMDatabase");
+    SetLevel(0);
+}
+
+UnknownCohortValue::~UnknownCohortValue() = default;
+
+void TLMDatabase::RefuseMalformedValues(TXDFile &file)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    TXDRec &layout = dynamic_cast<TXDRec &>(*record);
+    // The fields of whole numbers, with the least and most each holds; a
+    // text field holds any code.
+    struct Coded
+    {
+        KqString name;
+        TXDLineField text;
+        long long least, most;
+    };
+    std::vector<Coded> fields;
+    for (int16_t v = 0; v < GetNumCohortVariables(); ++v) {
+        const KqString name = GetVariableName(v);
+        uint16_t field = 0;
+        try {
+            field = layout.GetFieldNumber(name.GetCString());
+        } catch (KqException &) {
+            // Not a field of the file: the search reports it.
+            continue;
+        }
+        switch (file.FieldGetInfo(field).GetType()) {
+        case 'S':
+            fields.push_back({name, TXDLineField(layout, field), INT16_MIN, INT16_MAX});
+            break;
+        case 'U':
+            fields.push_back({name, TXDLineField(layout, field), 0, UINT16_MAX});
+            break;
+        case 'I':
+            fields.push_back({name, TXDLineField(layout, field), INT32_MIN, INT32_MAX});
+            break;
+        case 'W':
+            fields.push_back({name, TXDLineField(layout, field), 0, UINT32_MAX});
+            break;
+        default:
+            break;
+        }
+    }
+    if (fields.empty())
+        return;
+    std::vector<int32_t> records(static_cast<size_t>(std::max(file.GetNumRecords(), 0)));
+    std::iota(records.begin(), records.end(), 1);
+    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+        for (const Coded &coded : fields) {
+            long long value = 0;
+            if (!coded.text.IsBlank(line) && coded.text.WholeNumber(line, value) &&
+                value >= coded.least && value <= coded.most)
+                continue;
+            std::string age = "the age group starting at ";
+            try {
+                age += TXDLineField(layout, layout.GetFieldNumber("Age")).TrimmedText(line);
+            } catch (KqException &) {
+                age = "no age group";
+            }
+            const char *name = coded.name.GetCString();
+            std::string message = "Line " + std::to_string(recordNumber) + " of \"" +
+                                  file.GetFileName() + "\", field \"" + name + "\" (" + age + "), ";
+            message += coded.text.IsBlank(line)
+                           ? "is blank"
+                           : "holds \"" + coded.text.TrimmedText(line) +
+                                 "\", which is not a code of a value of " + name;
+            message += ".\r\n\r\nThe values of a cohort variable are known by their codes, whole "
+                       "numbers.  Double-check your data.";
+            throw UnknownCohortValue(message);
+        }
+    });
+}
+
 void TLMDatabase::ForEachCombinationRows(
     int16_t cohort, const std::function<void(const KqVector<int16_t> &, const RowsReader &)> &visit)
 {
@@ -733,6 +836,7 @@ void TLMDatabase::ForEachCombinationRows(
         std::unique_ptr<TXDFile> mortality = OpenIndexed(mortalityPath);
         GroupByCombination(*mortality, mortalityRecords);
         mortality->HoldWholeFile(kMostBytesHeld);
+        RefuseMalformedValues(*mortality);
         // Incidence kept in the mortality file (as a database defined from
         // one file of the user's has it) is read from the same open file,
         // grouped once.
@@ -748,6 +852,7 @@ void TLMDatabase::ForEachCombinationRows(
             incidence = incidenceOwned.get();
             GroupByCombination(*incidence, incidenceRecords);
             incidence->HoldWholeFile(kMostBytesHeld);
+            RefuseMalformedValues(*incidence);
         }
         // Every combination of either file in the maps' order, taken from
         // both at once: a combination with incidence records alone is

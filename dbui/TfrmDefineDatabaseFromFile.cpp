@@ -1329,13 +1329,16 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
         // database as it was, and OK may be pressed again.
         std::vector<KqFileToWrite> Set;
         for (const std::string &Data : Files) {
+            const ColumnsRead Read = Files.size() == 1 ? ColumnsRead::All
+                                     : Data == Second  ? ColumnsRead::Incidence
+                                                       : ColumnsRead::Mortality;
             // The dummy variable and a shared population's copy are columns
             // at the end of every line that the data lines do not have yet:
             // they are written anew with them, or no search would find a row.
             if (FColumns.Dummy || FColumns.SharedColumn >= 0)
                 Set.push_back({KqString(Data.c_str()),
-                               [this, Data](KqIO &Out) {
-                                   ConvertUserFile(Data, FColumns, &WriteToFile, &Out);
+                               [this, Data, Read](KqIO &Out) {
+                                   ConvertUserFile(Data, FColumns, &WriteToFile, &Out, Read);
                                },
                                KqString()});
             Set.push_back({KqString(StructureOf(Data).c_str()),

@@ -177,7 +177,7 @@ std::string_view TrimRightView(std::string_view Line)
 // What the values of a column must be, by the variable it holds.
 enum class Expected : uint8_t {
     Nothing, // not assigned, or the dummy
-    Text,    // a cohort variable's value: anything but blank
+    Text,    // a cohort variable's value: the code of one, a whole number
     Age,     // a number
     Whole,   // a count or population: a whole number of zero or more
     Number,  // a rate
@@ -226,6 +226,19 @@ bool IsAgeZero(std::string_view V)
 constexpr const char *kRateNegative = "is negative";
 constexpr const char *kRateAboveOne = "is greater than 1";
 
+// Whether the reader of a file takes a column's values: a column of
+// incidence is not read from a file that holds mortality alone, nor one of
+// mortality from a file of incidence. The shared population serves both.
+bool IsReadFrom(const UserColumns &Columns, size_t Column, ColumnsRead Read)
+{
+    if (Read == ColumnsRead::All || static_cast<int32_t>(Column) == Columns.SharedColumn ||
+        Column >= Columns.Names.size())
+        return true;
+    const std::string &Name = Columns.Names[Column];
+    const char *Other = Read == ColumnsRead::Mortality ? "Incidence" : "Mortality";
+    return Name.find(Other) == std::string::npos;
+}
+
 // Why a trimmed value does not fit its column; null when it does.
 const char *ValueFault(std::string_view V, Expected Kind)
 {
@@ -233,10 +246,21 @@ const char *ValueFault(std::string_view V, Expected Kind)
         return "is blank";
     switch (Kind) {
     case Expected::Nothing:
-    case Expected::Text:
         return nullptr;
+    case Expected::Text: {
+        // The data file holds the code as a short whole number, and a
+        // search reads it by its leading digits: "1x" would pass for 1.
+        int16_t Code = 0;
+        const std::string_view Digits = V.substr(V.front() == '+' ? 1 : 0);
+        const auto [End, Error] =
+            std::from_chars(Digits.data(), Digits.data() + Digits.size(), Code);
+        return Error == std::errc() && End == Digits.data() + Digits.size() ? nullptr
+                                                                            : "is not a code";
+    }
     case Expected::Age:
-        return IsNumber(V) ? nullptr : "is not a number";
+        if (!IsNumber(V))
+            return "is not a number";
+        return V.front() == '-' && !IsAgeZero(V) ? "is below zero" : nullptr;
     case Expected::Number: {
         if (!IsNumber(V))
             return "is not a number";
@@ -280,7 +304,12 @@ const char *ValueRule(Expected Kind, const char *Fault)
 {
     switch (Kind) {
     case Expected::Age:
-        return "The age column holds the age at which each age group begins, as a number.";
+        return "The age column holds the age at which each age group begins, as a number "
+               "from 0 up.";
+    case Expected::Text:
+        if (std::strcmp(Fault, "is blank") != 0)
+            return "A cohort variable's column holds the codes of its values, whole numbers.";
+        return "Every age group needs a value for each variable.";
     case Expected::Whole:
         return "Counts and populations must be whole numbers from 0 to 2147483647.";
     case Expected::Number:
@@ -481,7 +510,8 @@ std::string StructureText(const UserColumns &Columns, const std::vector<std::str
 }
 
 void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
-                     void (*Write)(void *Context, const std::string &Line), void *Context)
+                     void (*Write)(void *Context, const std::string &Line), void *Context,
+                     ColumnsRead Read)
 {
     // The trail names the window's conversion of the user's file to a data
     // file, as the user knows it.
@@ -493,7 +523,7 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
         const int32_t FileLength = Offsets[static_cast<size_t>(FileColumns)];
         std::vector<Expected> Kinds(static_cast<size_t>(FileColumns));
         for (size_t C = 0; C < Kinds.size(); ++C)
-            Kinds[C] = ExpectedOf(Columns, C);
+            Kinds[C] = IsReadFrom(Columns, C, Read) ? ExpectedOf(Columns, C) : Expected::Nothing;
         const auto AgeAt = std::find(Columns.Types.begin(), Columns.Types.end(), 0);
         const size_t Age = static_cast<size_t>(AgeAt - Columns.Types.begin());
         const bool HasAge = static_cast<int32_t>(Age) < FileColumns;

@@ -78,8 +78,15 @@ std::string StructureText(const UserColumns &Columns, const std::vector<std::str
 // age and a rate a number, a count or population a whole number that fits);
 // when a line has too many or too wide fields; when no line holds the
 // age-zero group.
+//
+// Read names the variables a reader takes from the file: all of them from
+// a user's file; a database imported from an export keeps its mortality and
+// its incidence in two files laid out alike, each with the other's columns
+// blank, and a rewrite of either checks only the columns read from it.
+enum class ColumnsRead : uint8_t { All, Mortality, Incidence };
 void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
-                     void (*Write)(void *Context, const std::string &Line), void *Context);
+                     void (*Write)(void *Context, const std::string &Line), void *Context,
+                     ColumnsRead Read = ColumnsRead::All);
 
 // Two lines that hold one age for one cohort, which the database would
 // refuse to load: cohorts are told apart by the columns of the cohort

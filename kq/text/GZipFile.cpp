@@ -306,27 +306,45 @@ void GZipFile::ReadLine(GZipRec &line)
         const auto length = static_cast<size_t>(line.GetLineLength());
         if (m_aheadEnd - m_aheadAt < length) {
             // Whole lines or not: the part of a line left is kept in front
-            // of the next block. A block below twice zlib's own buffer is
-            // inflated through that buffer in the same steps as a read of
-            // one line, so that a damaged stream gives the same lines before
-            // its damage as it always has.
+            // of the next block.
             constexpr size_t kAheadBytes = 16000;
             const size_t left = m_aheadEnd - m_aheadAt;
             if (m_ahead.size() < std::max(kAheadBytes, length))
                 m_ahead.resize(std::max(kAheadBytes, length));
             std::memmove(m_ahead.data(), m_ahead.data() + m_aheadAt, left);
             m_aheadAt = 0;
-            m_aheadEnd = left;
-            const int got = gzread(m_stream, m_ahead.data() + left,
-                                   static_cast<unsigned>(m_ahead.size() - left));
-            if (got > 0)
-                m_aheadEnd += static_cast<size_t>(got);
+            m_aheadEnd = left + FillAhead(m_ahead.data() + left, m_ahead.size() - left);
             if (m_aheadEnd < length)
                 KqThrowException("GZIPEOF: End of file encountered", "GZipRec");
         }
         std::memcpy(line.GetLine(), m_ahead.data() + m_aheadAt, length);
         m_aheadAt += length;
     });
+}
+
+size_t GZipFile::FillAhead(char *out, size_t room)
+{
+    // zlib drops everything one read has copied when the inflating inside
+    // that same read meets damage. So a read never runs past the bytes zlib
+    // has already inflated: a single byte asks it for the next piece, and
+    // the rest of that piece is copied on its own. A damaged stream then
+    // gives every line inflated before its damage.
+    size_t got = 0;
+    while (got < room) {
+        if (m_stream->have == 0) {
+            const int c = gzgetc(m_stream);
+            if (c == -1)
+                break;
+            out[got++] = static_cast<char>(c);
+            continue;
+        }
+        const auto ready = static_cast<unsigned>(std::min<size_t>(room - got, m_stream->have));
+        const int copied = gzread(m_stream, out + got, ready);
+        if (copied <= 0)
+            break;
+        got += static_cast<size_t>(copied);
+    }
+    return got;
 }
 
 int32_t GZipFile::DataAppend(KqFileRecord &record)

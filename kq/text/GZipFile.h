@@ -74,6 +74,9 @@ private:
     // stream a block at a time, and a line the stream cannot complete
     // raises where a read of that line alone would.
     void ReadLine(GZipRec &line);
+    // Up to room bytes of the stream into out, as many as zlib inflates
+    // before the stream's end or its damage; returns how many.
+    size_t FillAhead(char *out, size_t room);
     // Bytes read from the stream ahead of the lines taken:
     // m_ahead[m_aheadAt .. m_aheadEnd).
     void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }

@@ -619,7 +619,7 @@ TEST_F(RawData, GroupingByValueMatchesSearchingEachValue)
         {"short, leading zeros and signs",
          "S",
          true,
-         {"1", "01", " 2", "-1", "", "3"},
+         {"1", "01", " 2", "-1", "5", "3"},
          {"1", "01", "2", "-1", "4"}},
         {"long", "I", true, {"7", "007", "-70000", "8"}, {"7", "-70000", "9"}},
         {"unsigned short", "U", true, {"1", "65535", "2"}, {"65535", "1"}},

@@ -60,9 +60,22 @@ const std::string kCheck = "  Double-check your data.";
 // files hold two records each, and puts `text`, blank-padded to the field's
 // width, into field `field` of the second record of one of them. Returns
 // the path of the file changed.
+std::string WriteDatabaseWithSecondRecordText(const std::string &dir, bool incidence, size_t offset,
+                                              size_t width, const std::string &text,
+                                              bool rates = false);
+
 std::string WriteDatabaseWithSecondRecordField(const std::string &dir, bool incidence,
                                                int32_t field, const std::string &text,
                                                bool rates = false)
+{
+    return WriteDatabaseWithSecondRecordText(dir, incidence, static_cast<size_t>(11 + 10 * field),
+                                             10, text, rates);
+}
+
+// The same, with the text at any place of the second line: 0 Sex (2
+// wide), 4 Age (7), 11, 21 and 31 the three values (10).
+std::string WriteDatabaseWithSecondRecordText(const std::string &dir, bool incidence, size_t offset,
+                                              size_t width, const std::string &text, bool rates)
 {
     WriteWholeFile(dir + "user.des", Crlf(std::string("[Database1]\nName=Hand\nNumberOfCovars=1\n"
                                                       "CohortVariable1=Sex\n") +
@@ -75,8 +88,8 @@ std::string WriteDatabaseWithSecondRecordField(const std::string &dir, bool inci
     const std::string file = dir + (incidence ? "i.txd" : "m.txd");
     std::string data = ReadWholeFile(file);
     std::string value = text;
-    value.resize(10, ' ');
-    data.replace(43 + 11 + 10 * field, 10, value);
+    value.resize(width, ' ');
+    data.replace(43 + offset, width, value);
     WriteWholeFile(file, data);
     return file;
 }
@@ -254,9 +267,11 @@ TEST(Verification, BlankCountsAreNamed)
         DbMgr manager;
         manager.SetDbDir(1, dir.c_str());
         EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }),
-                  "The selected database is not valid.\r\n\r\nThe data file " + file +
-                      " has no value for \"" + c.name +
-                      "\" in record 2 (the age group starting at 5).  Double-check your data.");
+                  "The selected database is not valid.\r\n\r\nLine 2 of \"" + file +
+                      "\", field \"" + c.name +
+                      "\" (the cohort Sex Male, the age group starting at 5), is blank.\r\n\r\n"
+                      "Counts and populations must be whole numbers from 0 to 2147483647.  "
+                      "Double-check your data.");
     }
 }
 
@@ -297,6 +312,149 @@ TEST(Verification, CountsThatAreNoWholeNumberOrTooLargeAreNamed)
                       "\", which " + fault +
                       ".\r\n\r\nCounts and populations must be whole numbers from 0 to "
                       "2147483647.  Double-check your data.");
+    }
+}
+
+// Every value a data file holds, in each bad form, as the database is
+// verified: refused with a message that names the file, the line, the field,
+// the cohort and the age group, or taken as exactly the value written. Read
+// by their leading characters, "9x" and "9O" passed for the age 9, and a
+// count of "-4294967295" for 1; a line whose Sex is none of its values
+// dropped out of every cohort.
+TEST(Verification, EveryValueOfADataFileIsTakenWhollyOrRefusedByItsPlace)
+{
+    const std::string cohortAge = "(the cohort Sex Male, the age group starting at 5), ";
+    const std::string counts = ".\r\n\r\nCounts and populations must be whole numbers from 0 to "
+                               "2147483647.  Double-check your data.";
+    const std::string ages = ".\r\n\r\nAges must be numbers from 0 up: the age at which each age "
+                             "group begins.  Double-check your data.";
+    const std::string values = ".\r\n\r\nThe values of a cohort variable are known by their "
+                               "codes, whole numbers.  Double-check your data.";
+    struct Case
+    {
+        bool incidence; // the file the text is in
+        size_t offset, width;
+        const char *field;
+        const char *text;
+        // The refusal after the field's name; empty when the text is taken.
+        std::string refusal;
+        double taken = 0; // the value then read
+        double (*read)(const RawDataStruct &) = nullptr;
+    };
+    const auto age = [](const RawDataStruct &row) { return row.age; };
+    const auto cancer = [](const RawDataStruct &row) {
+        return static_cast<double>(row.cancerMortalityCount);
+    };
+    const auto atRisk = [](const RawDataStruct &row) {
+        return static_cast<double>(row.incidencePopulation);
+    };
+    // A count's refusal, an age's and a cohort value's.
+    const auto count = [&](const std::string &fault) { return cohortAge + fault + counts; };
+    const auto ofAge = [&](const std::string &fault) {
+        return "(the cohort Sex Male), " + fault + ages;
+    };
+    const auto ofSex = [&](const std::string &fault) {
+        return "(the age group starting at 5), " + fault + values;
+    };
+    const std::string notWhole = "which is not a whole number", below = "which is below 0";
+    const std::string notNumber = "which is not a number", noCode = "which is not a code of a "
+                                                                    "value of Sex";
+    const Case cases[] = {
+        // Counts and populations.
+        {false, 11, 10, "Cancer Mortality Count", "2x", count("holds \"2x\", " + notWhole)},
+        {false, 11, 10, "Cancer Mortality Count", "2O", count("holds \"2O\", " + notWhole)},
+        {false, 11, 10, "Cancer Mortality Count", "-2", count("holds \"-2\", " + below)},
+        {false, 21, 10, "All Causes Mortality Count", "-0x1", count("holds \"-0x1\", " + notWhole)},
+        {false, 31, 10, "Mortality Population", "4294967297",
+         count("holds \"4294967297\", which is too large")},
+        {false, 31, 10, "Mortality Population", "", count("is blank")},
+        {true, 11, 10, "Cancer Incidence Count", "", count("is blank")},
+        {true, 21, 10, "Incidence Population", "-100", count("holds \"-100\", " + below)},
+        {true, 21, 10, "Incidence Population", "", count("is blank")},
+        {false, 11, 10, "Cancer Mortality Count", "+2", "", 2, cancer},
+        {true, 21, 10, "Incidence Population", "100.0", "", 100, atRisk},
+        // Ages.
+        {false, 4, 7, "Age", "5x", ofAge("holds \"5x\", " + notNumber)},
+        {false, 4, 7, "Age", "5O", ofAge("holds \"5O\", " + notNumber)},
+        {true, 4, 7, "Age", "5x", ofAge("holds \"5x\", " + notNumber)},
+        {false, 4, 7, "Age", "-5", ofAge("holds \"-5\", " + below)},
+        {true, 4, 7, "Age", "-5", ofAge("holds \"-5\", " + below)},
+        {false, 4, 7, "Age", "", ofAge("is blank")},
+        {false, 4, 7, "Age", "+5.0", "", 5, age},
+        {false, 4, 7, "Age", "5e0", "", 5, age},
+        // Cohort values: a code that no value of the variable has is a line
+        // of another database drawn from the same file.
+        {false, 0, 2, "Sex", "x", ofSex("holds \"x\", " + noCode)},
+        {true, 0, 2, "Sex", "1x", ofSex("holds \"1x\", " + noCode)},
+        {false, 0, 2, "Sex", "1O", ofSex("holds \"1O\", " + noCode)},
+        {false, 0, 2, "Sex", "", ofSex("is blank")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\" in " +
+                     (c.incidence ? "incidence" : "mortality"));
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        const std::string file =
+            WriteDatabaseWithSecondRecordText(dir, c.incidence, c.offset, c.width, c.text);
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        TLMDatabase *database = manager.GetDatabase(1, 1);
+        const std::string message = MessageOf([&] { manager.VerifyDatabase(database); });
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(message, "The selected database is not valid.\r\n\r\nLine 2 of \"" + file +
+                                   "\", field \"" + c.field + "\" " + c.refusal);
+            continue;
+        }
+        ASSERT_EQ(message, "(nothing raised)");
+        bool found = false;
+        KqVector<RawDataStruct> rows;
+        database->GetRawData(KqString("{Sex}=1\r\n"), &found, &rows, -1);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(c.read(rows.at(1)), c.taken);
+    }
+}
+
+// A count below what 32 bits hold is refused as below 0: cut to 32 bits,
+// "-4294967295" passed for a count of 1 and "-4294967296" for 0. The fields
+// are wide enough for such texts.
+TEST(Verification, CountsFarBelowZeroAreRefusedNotWrapped)
+{
+    const char *const names[] = {"Cancer Mortality Count", "All Causes Mortality Count",
+                                 "Mortality Population"};
+    for (const char *text : {"-4294967295", "-4294967296", "-2147483649"}) {
+        for (int field = 0; field < 3; ++field) {
+            SCOPED_TRACE(std::string(names[field]) + " " + text);
+            ScratchDir scratch;
+            const std::string dir = scratch.Path().string() + "/";
+            WriteWholeFile(dir + "user.des",
+                           Crlf("[Database1]\nName=Wide\nNumberOfCovars=1\nCohortVariable1=Sex\n"
+                                "MortalityFile=m.txd\n[Format=D1_Sex]\n1=Male\n"));
+            std::string structure = "[FileInfo]\r\nNumberOfFields=5\r\nRecordLength=42\r\n"
+                                    "[Field1]\r\nFieldName=Sex\r\nType=S\r\nLength=2\r\n"
+                                    "ByteOffset=0\r\nIndex=1\r\n"
+                                    "[Field2]\r\nFieldName=Age\r\nType=N\r\nLength=4\r\n"
+                                    "ByteOffset=2\r\n";
+            for (int f = 0; f < 3; ++f)
+                structure += "[Field" + std::to_string(f + 3) + "]\r\nFieldName=" + names[f] +
+                             "\r\nType=I\r\nLength=12\r\nByteOffset=" + std::to_string(6 + 12 * f) +
+                             "\r\n";
+            WriteWholeFile(dir + "m.kqs", structure);
+            std::string second = "1 5   1           2           100         \r\n";
+            std::string value = text;
+            value.resize(12, ' ');
+            second.replace(static_cast<size_t>(6 + 12 * field), 12, value);
+            WriteWholeFile(dir + "m.txd",
+                           "1 0   1           2           100         \r\n" + second);
+            DbMgr manager;
+            manager.SetDbDir(1, dir.c_str());
+            EXPECT_EQ(MessageOf([&] { manager.VerifyDatabase(manager.GetDatabase(1, 1)); }),
+                      "The selected database is not valid.\r\n\r\nLine 2 of \"" + dir +
+                          "m.txd\", field \"" + names[field] +
+                          "\" (the cohort Sex Male, the age group starting at 5), holds \"" + text +
+                          "\", which is below 0.\r\n\r\nCounts and populations must be whole "
+                          "numbers from 0 to 2147483647.  Double-check your data.");
+        }
     }
 }
 

@@ -615,7 +615,8 @@ TEST_F(DefineDatabase, AValueThatIsNotWhatItsVariableHoldsIsRefusedWithItsPlace)
          "Correct the file, and define your database again."},
         {"an age that is no number", 2, "5y",
          "\", column C (Age), holds \"5y\", which is not a number.\r\n\r\nThe age column holds "
-         "the age at which each age group begins, as a number.  Correct the file, and define "
+         "the age at which each age group begins, as a number from 0 up.  Correct the file, and "
+         "define "
          "your database again."},
     };
     for (const Case &C : Cases) {
@@ -695,6 +696,35 @@ TEST_F(DefineDatabase, AFileThatIsNoTextOfAgeGroupsIsRefusedBeforeTheWindowShows
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "user.des"}));
 }
 
+// Deletes every cohort variable in the window and presses OK, answering Yes
+// to the dummy variable.
+static void EditIntoTheDummy(TfrmDefineDatabaseFromFile &W)
+{
+    SimulatedInput::ActivateAndWait(&W);
+    while (W.tsCohortVariables->Rows() > 0) {
+        ClickCell(W.tsCohortVariables, 1, 1);
+        SimulatedInput::Click(W.btnCovarDelete);
+    }
+    DialogScript::QueueAnswer(IDYES);
+    SimulatedInput::Click(W.btnOK);
+}
+
+// The rows that the one value of a database edited into the dummy finds,
+// loaded again.
+static std::vector<RawDataStruct> RowsOfTheDummy(DbMgr &Manager)
+{
+    Manager.LoadDatabase(1, 1, false);
+    TLMDatabase *D = Manager.GetDatabase(1, 1);
+    EXPECT_EQ(D->GetNumCohortVariables(), 1);
+    KqVector<int16_t> Pick;
+    Pick.push_back(0);
+    bool Found = false;
+    KqVector<RawDataStruct> Rows;
+    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
+    EXPECT_TRUE(Found);
+    return std::vector<RawDataStruct>(Rows.begin(), Rows.end());
+}
+
 TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabaseSearchable)
 {
     // One cohort, so that its ages stay apart without its variables.
@@ -706,16 +736,7 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
     TestHost EditHost;
     EditHost.Manager = &Db.Manager;
     TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
-    DialogScript::QueueModal([&](TForm *) {
-        SimulatedInput::ActivateAndWait(&W);
-        for (int I = 0; I < 2; ++I) {
-            ClickCell(W.tsCohortVariables, 1, 1);
-            SimulatedInput::Click(W.btnCovarDelete);
-        }
-        EXPECT_EQ(W.tsCohortVariables->Rows(), 0);
-        DialogScript::QueueAnswer(IDYES);
-        SimulatedInput::Click(W.btnOK);
-    });
+    DialogScript::QueueModal([&](TForm *) { EditIntoTheDummy(W); });
     EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
     EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
     // Every line ends in the dummy's value.
@@ -726,18 +747,64 @@ TEST_F(DefineDatabase, EditingAwayEveryCohortVariableForTheDummyKeepsTheDatabase
     }
     EXPECT_EQ(Db.Data(), Want);
     // The database loads again and its one value finds every age group.
-    Db.Manager.LoadDatabase(1, 1, false);
-    TLMDatabase *D = Db.Db();
-    ASSERT_EQ(D->GetNumCohortVariables(), 1);
-    KqVector<int16_t> Pick;
-    Pick.push_back(0);
-    bool Found = false;
-    KqVector<RawDataStruct> Rows;
-    D->GetRawData(D->GetSearchString(Pick), &Found, &Rows, -1);
-    EXPECT_TRUE(Found);
+    const std::vector<RawDataStruct> Rows = RowsOfTheDummy(Db.Manager);
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[2].age, 10.0);
     EXPECT_EQ(Rows[2].incidenceCount, 20);
+}
+
+// A database imported from an export keeps its mortality and its incidence
+// in two files laid out alike, each with the other's columns blank. Editing
+// it into the dummy variable rewrites the lines of both: each file's values
+// are checked where they are read, and the blanks of the other's columns are
+// no fault of a file the user never wrote.
+TEST_F(DefineDatabase, AnImportedDatabaseIsEditedIntoTheDummyWithTheOtherFilesColumnsBlank)
+{
+    std::vector<Record> Records;
+    for (const Record &R : UserRecords())
+        if (R.Sex == 1)
+            Records.push_back(R);
+    const std::vector<Field> Fields = UserFields(false, true);
+    // The lines with the named columns blank.
+    const auto Blanked = [&](std::vector<std::string> Names) {
+        std::string Data;
+        for (const Record &R : Records) {
+            std::string Line = UserLine(R, false, true);
+            for (const Field &F : Fields)
+                if (std::find(Names.begin(), Names.end(), F.Name) != Names.end())
+                    Line.replace(static_cast<size_t>(F.Offset), static_cast<size_t>(F.Length),
+                                 static_cast<size_t>(F.Length), ' ');
+            Data += Line;
+        }
+        return Data;
+    };
+    ScratchDir Dir;
+    std::string Descriptor = UserDescriptor(false, true);
+    Descriptor.replace(Descriptor.find("IncidenceFile=ud000.txd"), 23, "IncidenceFile=ud001.txd");
+    Dir.Write("user.des", Descriptor);
+    Dir.Write("ud000.kqs", UserStructure(Fields));
+    Dir.Write("ud001.kqs", UserStructure(Fields));
+    Dir.Write("ud000.txd", Blanked({"Cancer Incidence Count", "Incidence Population"}));
+    Dir.Write("ud001.txd", Blanked({"Cancer Mortality Count", "All Causes Mortality Count",
+                                    "Mortality Population"}));
+    DbMgr Imported;
+    Imported.SetDbDir(1, (Dir.Path().string() + "/").c_str());
+    Imported.LoadDatabase(1, 1, false);
+    TestHost EditHost;
+    EditHost.Manager = &Imported;
+    TfrmDefineDatabaseFromFile W(nullptr, &EditHost);
+    DialogScript::QueueModal([&](TForm *) { EditIntoTheDummy(W); });
+    EXPECT_EQ(W.Execute(kEditDefinition), mrOk);
+    EXPECT_EQ(EditHost.Errors, std::vector<std::string>{});
+    // Both files' lines end in the dummy's value, their blanks kept.
+    for (const char *Name : {"ud000.txd", "ud001.txd"}) {
+        const std::string Data = ReadWholeFile(Dir / Name);
+        EXPECT_EQ(Data.substr(Data.size() - 4), " 0\r\n") << Name;
+    }
+    const std::vector<RawDataStruct> Rows = RowsOfTheDummy(Imported);
+    ASSERT_EQ(Rows.size(), 3u);
+    EXPECT_EQ(Rows[2].incidenceCount, 20);
+    EXPECT_EQ(Rows[2].allMortalityCount, 30);
 }
 
 // A database imported from an export keeps its incidence data in a copy of

@@ -16,7 +16,8 @@
 
 namespace {
 
-std::string Convert(const std::string &Path, const UserColumns &Columns)
+std::string Convert(const std::string &Path, const UserColumns &Columns,
+                    ColumnsRead Read = ColumnsRead::All)
 {
     std::string Out;
     ConvertUserFile(
@@ -24,7 +25,7 @@ std::string Convert(const std::string &Path, const UserColumns &Columns)
         [](void *Context, const std::string &Line) {
             *static_cast<std::string *>(Context) += Line;
         },
-        &Out);
+        &Out, Read);
     return Out;
 }
 
@@ -329,8 +330,10 @@ TEST(UserFileConversion, RandomFilesReadBackFieldForField)
                 // The Age column holds 0 on the first line; fixed-width
                 // values are never empty, so that blanks separate them.
                 std::string V = C == 0 && L == 0 ? "0" : "";
-                // Ages are never empty.
-                const int Length = static_cast<int>(Random() % 6) + (Delimited && C > 0 ? 0 : 1);
+                // Ages are never empty; the other columns hold codes, which
+                // a short holds (four digits).
+                const int Length =
+                    static_cast<int>(Random() % (C == 0 ? 6 : 4)) + (Delimited && C > 0 ? 0 : 1);
                 while (!(C == 0 && L == 0) && static_cast<int>(V.size()) < Length)
                     V += static_cast<char>('0' + Random() % 10);
                 Model[static_cast<size_t>(L)].push_back(V);
@@ -446,6 +449,95 @@ TEST(UserFileConversion, RatesAreNumbersAndCountsWholeNumbersThatFit)
             EXPECT_NE(Message.find(std::string("holds \"") + C.Value + "\", " + C.Fault),
                       std::string::npos)
                 << Message;
+    }
+}
+
+// Every value of a user's file, in each bad form, for each reader of the
+// file: refused with its line, column and variable, or converted as it
+// stands. Read by their leading characters, "9x" and "9O" passed for the age
+// 9 and "1x" for the code 1; an age below 0 was taken. A file of mortality
+// alone (an imported database's first file) leaves its incidence columns
+// blank, and a file of incidence its mortality columns.
+TEST(UserFileConversion, EveryValueIsTakenWhollyOrRefusedByItsPlaceWhereItIsRead)
+{
+    // Sex, Age, then the counts and populations of incidence and mortality.
+    const std::vector<std::string> Names = {"Sex",
+                                            "Age",
+                                            "Cancer Incidence Count",
+                                            "Incidence Population",
+                                            "Cancer Mortality Count",
+                                            "All Causes Mortality Count",
+                                            "Mortality Population"};
+    const std::vector<std::string> Sound = {"1", "5", "10", "1000", "3", "20", "1000"};
+    struct Case
+    {
+        size_t Column;
+        const char *Value;
+        ColumnsRead Read;
+        const char *Fault; // empty when the value is taken
+    };
+    const ColumnsRead All = ColumnsRead::All, Mortality = ColumnsRead::Mortality,
+                      Incidence = ColumnsRead::Incidence;
+    const Case Cases[] = {
+        // Ages.
+        {1, "9x", All, "holds \"9x\", which is not a number"},
+        {1, "9O", Mortality, "holds \"9O\", which is not a number"},
+        {1, "-50", All, "holds \"-50\", which is below zero"},
+        {1, "-50", Incidence, "holds \"-50\", which is below zero"},
+        {1, "", All, "is blank"},
+        {1, "-0", All, ""},
+        {1, "+5.5", All, ""},
+        // Cohort values.
+        {0, "x", All, "holds \"x\", which is not a code"},
+        {0, "1x", Incidence, "holds \"1x\", which is not a code"},
+        {0, "1O", All, "holds \"1O\", which is not a code"},
+        {0, "99999", All, "holds \"99999\", which is not a code"},
+        {0, "", Mortality, "is blank"},
+        {0, "+2", All, ""},
+        {0, "-1", All, ""},
+        // Counts and populations, where their file is read.
+        {2, "10x", All, "holds \"10x\", which is not a whole number"},
+        {3, "1O00", Incidence, "holds \"1O00\", which is not a whole number"},
+        {4, "-3", Mortality, "holds \"-3\", which is below zero"},
+        {6, "99999999999", All, "holds \"99999999999\", which is too large"},
+        {2, "", All, "is blank"},
+        {2, "", Incidence, "is blank"},
+        {6, "", Mortality, "is blank"},
+        // Blank where its file is not read.
+        {2, "", Mortality, ""},
+        {3, "", Mortality, ""},
+        {4, "", Incidence, ""},
+        {5, "", Incidence, ""},
+        {6, "", Incidence, ""},
+    };
+    ScratchDir Scratch;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(Names[C.Column] + " \"" + C.Value + "\" read " +
+                     std::to_string(static_cast<int>(C.Read)));
+        std::vector<std::string> Line = Sound;
+        Line[C.Column] = C.Value;
+        std::string Text = "1,0,10,1000,3,20,1000\n";
+        for (size_t K = 0; K < Line.size(); ++K)
+            Text += (K == 0 ? "" : ",") + Line[K];
+        const std::string Path = Scratch.Write("in.csv", Text + "\n");
+        UserColumns Model =
+            Columns(true, ',', {5, 5, 11, 11, 11, 11, 11}, {kCohortType, 0, 1, 2, 3, 4, 5});
+        Model.Names = Names;
+        std::string Out;
+        const std::string Message = Failure([&] { Out = Convert(Path, Model, C.Read); });
+        if (*C.Fault == '\0') {
+            EXPECT_EQ(Message, "(no failure)");
+            std::string Want;
+            for (size_t K = 0; K < Line.size(); ++K)
+                Want += std::string(static_cast<size_t>(Model.Widths[K]) - Line[K].size(), ' ') +
+                        Line[K];
+            EXPECT_EQ(Out.substr(Out.find("\r\n") + 2), Want + "\r\n");
+            continue;
+        }
+        const std::string Where = "Line 2 of \"" + Path + "\", column " +
+                                  std::string(1, static_cast<char>('A' + C.Column)) + " (" +
+                                  Names[C.Column] + "), " + C.Fault + ".";
+        EXPECT_EQ(Message.substr(0, Where.size()), Where);
     }
 }
 

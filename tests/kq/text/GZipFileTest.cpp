@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -248,6 +249,72 @@ TEST_F(GZipFileTest, ReadsEveryLineAcrossBlocks)
         EXPECT_EQ(MessageOf([&] { file.GotoRecord(kLines + 1, nullptr); }),
                   "GZIPEOF: End of file encountered");
     }
+}
+
+// A stream damaged part of the way gives every whole line that zlib inflates
+// before the damage, the lines a read of one line at a time gets, and then
+// the end-of-file error. The damage is one byte changed at a sweep of places
+// through the compressed data.
+TEST_F(GZipFileTest, ADamagedStreamGivesEveryLineBeforeItsDamage)
+{
+    constexpr int kLines = 6000;
+    std::string bytes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < kLines; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        char line[16];
+        std::snprintf(line, sizeof line, "%03d%7u\r\n", i % 1000, (seed >> 8) % 100000);
+        bytes += line;
+    }
+    WriteStructure();
+    const std::string path = WriteGzip(bytes);
+    const std::string whole = ReadWholeFile(path);
+    // The lines a read of one line at a time gets from the damaged file.
+    auto linesReadOneByOne = [&] {
+        std::vector<std::string> lines;
+        gzFile in = gzopen(path.c_str(), "rb");
+        char line[12];
+        while (gzread(in, line, sizeof line) == static_cast<int>(sizeof line))
+            lines.emplace_back(line, std::string_view(line, 3).find_last_not_of(' ') + 1);
+        gzclose(in);
+        return lines;
+    };
+    int shortened = 0;
+    // The gzip header (10 bytes) and trailer (8) are left alone.
+    for (size_t at = 1000; at + 8 < whole.size(); at += whole.size() / 23) {
+        SCOPED_TRACE(at);
+        std::string damaged = whole;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+        WriteWholeFile(path, damaged);
+        const std::vector<std::string> expected = linesReadOneByOne();
+        shortened += expected.size() < kLines ? 1 : 0;
+        // Damage within the first two lines fails the open, which checks them.
+        std::unique_ptr<GZipFile> opened;
+        std::string opening = MessageOf([&] { opened = std::make_unique<GZipFile>(path.c_str()); });
+        if (expected.size() < 2) {
+            EXPECT_NE(opening, "(nothing raised)");
+            continue;
+        }
+        ASSERT_EQ(opening, "(nothing raised)");
+        GZipFile &file = *opened;
+        int read = 0;
+        std::string message;
+        while (read < kLines) {
+            message = MessageOf([&] { file.GotoRecord(read + 1, nullptr); });
+            if (message != "(nothing raised)")
+                break;
+            char code[4];
+            file.GetCurrentRecord()->GetAlpha(0, code, sizeof code, true);
+            ASSERT_LT(read, static_cast<int>(expected.size()));
+            ASSERT_EQ(code, expected[static_cast<size_t>(read)]);
+            ++read;
+        }
+        EXPECT_EQ(read, static_cast<int>(expected.size()));
+        if (read < kLines) {
+            EXPECT_EQ(message, "GZIPEOF: End of file encountered");
+        }
+    }
+    EXPECT_GT(shortened, 10);
 }
 
 TEST_F(GZipFileTest, RecordsAreReadInSequence)

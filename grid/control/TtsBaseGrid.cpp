@@ -264,10 +264,7 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
         InvalidOp(SGridTooLarge);
     int32_t OldCols = Cols();
     int32_t CurCol = GetCurrentDataCol();
-    int32_t CurRow = GetCurrentDataRow();
-    // The current column goes: its cell edit ends first, and with the last
-    // data column the row edit too, since no cell would be left to end it.
-    if (Value < CurCol && !CheckEndEdit(-1, Value < 1 ? -1 : CurRow))
+    if (Value < CurCol && !EndEditAsColGoes(Value))
         return;
     bool Removed = false;
     if (Value < FWantedCols && !FCreatingDefaults) {
@@ -287,6 +284,10 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
         MoveToNewCol();
     }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
+    // The in-cell control goes with the cell it stood over, and comes back
+    // over the cell now current, sized to it and showing what it holds.
+    if (Value < CurCol || OldCols == 0)
+        RedisplayControl(false);
     CheckRowSelection(true);
     FTopics->Selection.CheckEmptySelection();
     SelectionsChanged();
@@ -323,6 +324,8 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
     else if (OldRows == 0)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
+    if (Value < CurRow || OldRows == 0)
+        RedisplayControl(false);
     CheckRowSelection(true);
     FTopics->Selection.CheckEmptySelection();
     SelectionsChanged();
@@ -2380,6 +2383,11 @@ void TtsBaseGrid::DoInsertCol(int32_t, bool) {}
 void TtsBaseGrid::RowInserted(int32_t, bool) {}
 void TtsBaseGrid::DoColCountChanged(int32_t, int32_t) {}
 void TtsBaseGrid::DoRowCountChanged(int32_t, int32_t) {}
+
+bool TtsBaseGrid::EndEditAsColGoes(int32_t ColsLeft)
+{
+    return CheckEndEdit(-1, ColsLeft < 1 ? -1 : GetCurrentDataRow());
+}
 
 void TtsBaseGrid::MoveToNewCol()
 {

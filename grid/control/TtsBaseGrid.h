@@ -907,6 +907,10 @@ public:
     virtual void ClearCurrentFocusRect();
     virtual void DrawCurrentFocusRect();
     virtual bool CheckEndEdit(int32_t DataCol, int32_t DataRow);
+    // The current column goes, ColsLeft data columns staying: the edit of
+    // its cell ends, and with the last column the row's edit too, since no
+    // cell would be left to end it. False when the edit refuses to end.
+    bool EndEditAsColGoes(int32_t ColsLeft);
     virtual void SetControlMask();
     virtual void SetMaxTextLength(int32_t DataCol);
     virtual void SetControlCheckBoxValues();
@@ -1451,6 +1455,10 @@ public:
     bool IsInsertRow(int32_t DisplayRow) const;
     void CheckInsertionRow(bool Redraw);
     void UndoInsertRow();
+    // A grid without data rows stands in its insertion row without having
+    // entered it: the first edit there enters it, as a move into it would,
+    // and places the in-cell control over it. False when nothing changed.
+    bool EnterStandingInsertRow();
     bool InsertRowAdded() const;
     // The current cell goes to the insertion row in the data column's
     // display column, scrolled to the bottom of the grid.

@@ -150,6 +150,10 @@ bool TtsBaseGrid::GridControlActive()
     int32_t Row = GetCurrentDataRow();
     if (Col < 1 || Row < 1 || CellIsReadOnly(Col, Row))
         return false;
+    // A hidden cell is edited no more than a read-only one.
+    const TtsCol *C = FGridCols->Col(Col);
+    if ((C && !C->Visible()) || !IsRowVisible(Row))
+        return false;
     return !IsCellSelected(FCurDisplayCol, FCurDisplayRow);
 }
 

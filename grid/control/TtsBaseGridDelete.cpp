@@ -152,9 +152,10 @@ bool TtsGridAxis::DeleteData(int32_t From, int32_t To) const
     int32_t CurData = IsCols() ? G.GetCurrentDataCol() : G.GetCurrentDataRow();
     int32_t CurDisplay = IsCols() ? G.FCurDisplayCol : G.FCurDisplayRow;
     bool CurDeleted = CurData >= From && CurData <= To;
-    // Deleting the current column ends the edit of its cell; deleting the
-    // current row, any edit.
-    if (CurDeleted && !G.CheckEndEdit(-1, IsCols() ? G.GetCurrentDataRow() : -1))
+    // Deleting the current column ends the edit of its cell (and the row's
+    // with the last column); deleting the current row, any edit.
+    const int32_t Left = DataCount - (To - From + 1);
+    if (CurDeleted && !(IsCols() ? G.EndEditAsColGoes(Left) : G.CheckEndEdit(-1, -1)))
         return false;
     int32_t Before = 0;
     WhileDeleting(G, G.FDeleting, [&] {
@@ -256,7 +257,7 @@ void TtsBaseGrid::DeleteSelectedCols()
     if (FTopics->Selection.Cols().Count() == 0)
         return;
     // The current column goes only when the edit on it may end.
-    if (!CheckEndEdit(-1, GetCurrentDataRow()))
+    if (!EndEditAsColGoes(Cols() - FTopics->Selection.Cols().RangeCount(1, Cols())))
         return;
     ColAxis().DeleteSelected(FTopics->Selection.Cols().Last());
 }

@@ -240,7 +240,11 @@ void TtsBaseGrid::KeyPress(char &Key)
         ProcessKeyDropDownList(Key);
         return;
     }
-    // A character typed on the grid opens the editor and is typed into it.
+    // A character typed on the grid opens the editor and is typed into it;
+    // typed into the insertion row of a grid without data rows, it enters
+    // the row first, so that the control of its cell takes it.
+    if (static_cast<unsigned char>(Key) >= ' ')
+        EnterStandingInsertRow();
     TtsCustomGridControl *A = ActiveControl();
     if (!A->IsEditKey(Key) || !A->GetKeyEdit() || !StartShowEditor(true))
         return;

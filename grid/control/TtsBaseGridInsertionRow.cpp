@@ -108,6 +108,24 @@ bool TtsBaseGridHosts::LeaveInsertRow()
     return true;
 }
 
+// The grid has no data row to leave for its insertion row, so the current
+// cell stands in it from the start; typing there is the entry.
+bool TtsBaseGrid::EnterStandingInsertRow()
+{
+    if (!IsInsertRow(FCurDisplayRow) || FInsertionRows != 1 || GridStatus() != grNormal ||
+        GetCurrentDataCol() < 1)
+        return false;
+    CheckInsertionRow(true);
+    if (FInsertionRows != 0)
+        return false;
+    CheckRowColChanged();
+    ShowGridControl();
+    MakeGridControlVisible();
+    return true;
+}
+
+bool TtsBaseGridHosts::EnterStandingInsertRow() { return grid.EnterStandingInsertRow(); }
+
 // ---- Moving to it ----
 
 void TtsBaseGrid::MoveToInsertRow(int32_t DataCol)

@@ -130,6 +130,7 @@ public:
     void InsertRowTyped() override;
     void FollowInsertRow() override;
     bool LeaveInsertRow() override;
+    bool EnterStandingInsertRow() override;
     void ComboFollowsEdit(bool Typed) override;
     bool RowIndicatorShown() const override;
     bool MouseDragging() const override;

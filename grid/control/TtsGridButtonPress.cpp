@@ -630,16 +630,25 @@ void TtsGridButtonPress::MDHeadingDown(TMouseButton Button)
 
 void TtsGridButtonPress::MUHeadingUp(TMouseButton Button)
 {
-    int32_t DataCol = FHeadingDownCol;
-    bool WasPressed = FHeadingPressed;
+    const int32_t DataCol = FHeadingDownCol;
+    const bool WasPressed = FHeadingPressed;
+    LetHeadingGo(Button);
+    if (DataCol >= 0 && WasPressed)
+        FGrid.FireHeadingClick(DataCol);
+}
+
+void TtsGridButtonPress::CancelHeadingPress() { LetHeadingGo(mbLeft); }
+
+void TtsGridButtonPress::LetHeadingGo(TMouseButton Button)
+{
+    const int32_t DataCol = FHeadingDownCol;
+    const bool WasPressed = FHeadingPressed;
     ReleaseHeading();
     if (DataCol < 0)
         return;
     if (WasPressed)
         FGrid.RedrawCell(FGrid.DisplayColOf(DataCol), 0);
     FGrid.FireHeadingUp(DataCol, Button);
-    if (WasPressed)
-        FGrid.FireHeadingClick(DataCol);
 }
 
 void TtsGridButtonPress::MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow)

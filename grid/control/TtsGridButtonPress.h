@@ -79,6 +79,9 @@ public:
     // The press on the heading chosen by the press, and its release.
     void MDHeadingDown(TMouseButton Button);
     void MUHeadingUp(TMouseButton Button);
+    // A cancelled press lets the held heading go back up: the application
+    // hears the release that ends the press it was told of, but no click.
+    void CancelHeadingPress();
     // The held heading shows pressed while the mouse stays on it (on its
     // small button, when it has one).
     void MouseMoveHeadingDown(int32_t X, int32_t Y, int32_t ACol, int32_t ARow);
@@ -208,6 +211,8 @@ public:
     [[nodiscard]] FlagScope WhileDblClickPress() { return FlagScope(FInDblClickPress); }
 
 private:
+    // The held heading goes back up and the application hears its release.
+    void LetHeadingGo(TMouseButton Button);
     void InvalidateButton(TGridCoord Cell);
     void SetButtonUp(TGridCoord Cell);
     void ClearButtonDown();

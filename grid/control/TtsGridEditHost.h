@@ -93,6 +93,9 @@ public:
     virtual void InsertRowTyped() = 0;
     virtual void FollowInsertRow() = 0;
     virtual bool LeaveInsertRow() = 0;
+    // The first edit in the insertion row of a grid without data rows
+    // enters it.
+    virtual bool EnterStandingInsertRow() = 0;
     // After a change of the editor's text: the combo list follows it.
     virtual void ComboFollowsEdit(bool Typed) = 0;
     // Whether the row bar shows the row being edited.

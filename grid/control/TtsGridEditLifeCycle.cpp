@@ -61,8 +61,10 @@ void TtsGridEditLifeCycle::ControlEdit(bool &Cancel)
 {
     // The control may keep the focus where it can edit nothing: parked over
     // a read-only cell, or left over a grid that lost its last data column
-    // or row. A key there opens no edit that nothing could end.
+    // or row. A key there opens no edit that nothing could end; the
+    // insertion row of a grid without data rows is entered by it.
     Cancel = true;
+    FGrid.EnterStandingInsertRow();
     if (!FGrid.CurrentCellEditable() || !FGrid.CellControlActive())
         return;
     Cancel = !FGrid.StartCellEdit();
@@ -429,6 +431,7 @@ bool TtsGridEditLifeCycle::InternalShowEditor(TtsTextSelectMode SelectMode, bool
 
 bool TtsGridEditLifeCycle::StartShowEditor(bool UpdateNow)
 {
+    FGrid.EnterStandingInsertRow();
     if (!FGrid.CellControlActive() || !FGrid.CurrentCellEditable())
         return false;
     if (!StartEdit() || !FGrid.StartCellChange(FGrid.CurrentDataCol(), true))

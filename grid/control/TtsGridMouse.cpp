@@ -699,6 +699,11 @@ void TtsGridMouse::EndMouseAction(TtsMouseStatus Status, int32_t X, int32_t Y, b
         if (Apply)
             FPress.MUButtonUp(X, Y);
         break;
+    case msHeadingDown:
+        // The release completes a held heading itself; a cancel lets it go.
+        if (!Apply)
+            FPress.CancelHeadingPress();
+        break;
     default:
         break;
     }

@@ -257,8 +257,16 @@ void TtsCol::SetVisible(bool Value)
 {
     if (Value == FVisible)
         return;
-    if (IsCurrent() && !Link().CheckEndEdit(GetDataCol(), Link().GetCurrentDataRow()))
-        return;
+    // Hiding the current column ends the edit of its cell, and hiding the
+    // last column shown ends the row's edit too: no cell is left to end it.
+    if (!Value) {
+        const TtsVisibleItems &Shown = Link().VisibleCols();
+        const bool Other =
+            Shown.PrevShown(FDisplayCol - 1) >= 1 || Shown.NextShown(FDisplayCol + 1) != -1;
+        if ((IsCurrent() || !Other) &&
+            !Link().CheckEndEdit(-1, Other ? Link().GetCurrentDataRow() : -1))
+            return;
+    }
     FVisible = Value;
     if (FDisplayCol >= Link().DisplayColCount())
         return;

@@ -109,7 +109,8 @@ void TtsRow::SetVisible(bool Value)
     // The row for appending is not a data row and is never hidden.
     if (Link().InsertionRows() > 0 && Display == Link().DisplayRowCount() - 1)
         return;
-    if (IsCurrent() && !Link().CheckEndEdit(Link().GetCurrentDataCol(), FDataRow))
+    // Hiding the current row ends its edit: no cell of it is left to end it.
+    if (!Value && IsCurrent() && !Link().CheckEndEdit(-1, -1))
         return;
     FVisible = Value;
     if (Display >= Link().DisplayRowCount())

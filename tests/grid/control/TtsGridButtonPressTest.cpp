@@ -14,6 +14,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
+#include "platform/vcl/VirtualKeys.h"
 #include "tests/support/EventLog.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
 #include "tests/grid/control/GridFixture.h"
@@ -427,6 +428,8 @@ TEST_F(GridButtons, AnExceptionInAButtonHandlerLetsTheButtonGo)
     Up(ButtonX(2), UpperY(2));
 }
 
+// Escape while a heading is held cancels the press: the heading goes back
+// up and the application hears the release, but no click.
 TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
 {
     Grid.SetHeadingButton(hbCell);
@@ -441,6 +444,7 @@ TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
         const char *Name;
         int32_t UpX;
         std::vector<std::string> Want;
+        bool Escape = false; // pressed while the heading is held
     };
     const int32_t Heading = cpHeading;
     const std::vector<Case> Cases{
@@ -452,6 +456,7 @@ TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
          ColX(3) + 20,
          {"HeadingDown 2", "HeadingUp 2", "Click",
           Str("ClickCell", {2, 0, 3, 0, Heading, Heading})}},
+        {"Escape while held", ColX(2) + 20, {"HeadingDown 2", "HeadingUp 2"}, true},
     };
     for (const Case &C : Cases) {
         Log.clear();
@@ -460,11 +465,16 @@ TEST_F(GridButtons, AHeadingHeldShowsPressedAndClicksOnlyWhenReleasedOnIt)
         EXPECT_TRUE(TtsBaseGridTestAccess::HeadingDrawnPressed(Grid)) << C.Name;
         EXPECT_NE(Corner(), Raised) << C.Name << ": sunken while held";
         Move(C.UpX, 5);
-        Up(C.UpX, 5);
+        if (C.Escape)
+            GridFixture::Key(Form, VK_ESCAPE, '\x1b');
+        else
+            Up(C.UpX, 5);
         EXPECT_EQ(Log, C.Want) << C.Name;
         EXPECT_EQ(Grid.MouseStatus(), msNormal) << C.Name;
         EXPECT_EQ(TtsBaseGridTestAccess::HeadingDownCol(Grid), -1) << C.Name;
         EXPECT_EQ(Corner(), Raised) << C.Name;
+        if (C.Escape)
+            Up(C.UpX, 5);
     }
     // Sliding off and back shows it pressed again.
     Down(ColX(2) + 20, 5);

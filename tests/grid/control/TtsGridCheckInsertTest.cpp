@@ -6,6 +6,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
@@ -622,4 +623,206 @@ TEST_F(GridCheckInsert, PutInViewAndRefreshData)
     EXPECT_EQ(VarToStr(Grid.CurrentCell()->GetValue()), "new");
     Grid.OnCellLoaded = nullptr;
     Grid.SetStoreData(true);
+}
+
+namespace {
+
+// One way the last data column or row goes, and the way it comes back.
+struct Going
+{
+    const char *Name;
+    std::function<void(TtsGrid &)> Go, Back;
+    bool Cols;   // the columns go, not the rows
+    bool NoCell; // no data cell is left to edit; else they are read-only
+};
+
+} // namespace
+
+// However the last data column or row goes and comes back, with a cell or
+// a row edit pending or none, in edit and in insert mode: no edit stays
+// open without a data cell, a key there opens none, the insertion row
+// takes a first row from what is typed into it, and once the cells are
+// back a click and a key edit them in an editor as wide as the cell.
+TEST_F(GridCheckInsert, TheLastColumnOrRowGoesAndComesBack)
+{
+    auto AllCols = [](TtsGrid &G, const std::function<void(TtsCol *)> &Set) {
+        for (int32_t C = 1; C <= G.Cols(); ++C)
+            Set(G.Col(C));
+    };
+    auto AllRows = [](TtsGrid &G, const std::function<void(int32_t)> &Set) {
+        for (int32_t R = 1; R <= G.Rows(); ++R)
+            Set(R);
+    };
+    auto ThreeCols = [](TtsGrid &G) {
+        G.SetCols(3);
+        G.Col(2)->SetControlType(ctCheck);
+    };
+    const std::vector<Going> Ways{
+        {"SetCols", [](TtsGrid &G) { G.SetCols(0); }, ThreeCols, true, true},
+        {"DeleteCols", [](TtsGrid &G) { G.DeleteCols(1, G.Cols()); }, ThreeCols, true, true},
+        {"hidden columns", [&](TtsGrid &G) { AllCols(G, [](TtsCol *C) { C->SetVisible(false); }); },
+         [&](TtsGrid &G) { AllCols(G, [](TtsCol *C) { C->SetVisible(true); }); }, true, true},
+        {"read-only columns",
+         [&](TtsGrid &G) { AllCols(G, [](TtsCol *C) { C->SetReadOnly(true); }); },
+         [&](TtsGrid &G) { AllCols(G, [](TtsCol *C) { C->SetReadOnly(false); }); }, true, false},
+        {"SetRows", [](TtsGrid &G) { G.SetRows(0); }, [](TtsGrid &G) { G.SetRows(3); }, false,
+         true},
+        {"DeleteRows", [](TtsGrid &G) { G.DeleteRows(1, G.Rows()); },
+         [](TtsGrid &G) { G.SetRows(3); }, false, true},
+        {"hidden rows",
+         [&](TtsGrid &G) { AllRows(G, [&G](int32_t R) { G.SetRowVisible(R, false); }); },
+         [&](TtsGrid &G) { AllRows(G, [&G](int32_t R) { G.SetRowVisible(R, true); }); }, false,
+         true},
+        {"read-only rows",
+         [&](TtsGrid &G) { AllRows(G, [&G](int32_t R) { G.SetRowReadOnly(R, true); }); },
+         [&](TtsGrid &G) { AllRows(G, [&G](int32_t R) { G.SetRowReadOnly(R, false); }); }, false,
+         false},
+    };
+    struct Pending
+    {
+        const char *Name;
+        std::function<void(GridCheckInsert &)> Make;
+    };
+    const std::vector<Pending> Edits{
+        {"no edit", [](GridCheckInsert &) {}},
+        {"cell edit", [](GridCheckInsert &G) { G.Type("x"); }},
+        {"row edit",
+         [](GridCheckInsert &G) {
+             G.Type("x");
+             G.Key(VK_TAB, '\t');
+         }},
+    };
+    auto EditorFitsCell = [this](const std::string &Name) {
+        TtsCustomGridControl *A = Grid.ActiveControl();
+        if (!A->GetVisible())
+            return;
+        const TRect R = Grid.CellRect(Grid.CurDisplayCol(), Grid.CurDisplayRow());
+        EXPECT_EQ(A->GetLeft(), R.Left + 3) << Name;
+        EXPECT_EQ(A->GetWidth(), R.Right - R.Left - 3) << Name;
+        if (A->IsEditControl()) {
+            const AnsiString Shown = VarToStr(A->GetValue());
+            EXPECT_EQ(Shown.empty() ? "-" : Shown,
+                      Text(Grid.GetCurrentDataCol(), Grid.GetCurrentDataRow()))
+                << Name;
+        }
+    };
+    // Clicks well apart, never one double click.
+    Clock::Set(10000);
+    auto Click = [this](int32_t Col, int32_t Row) {
+        Clock::Advance(Clock::DoubleClickTime() + 1);
+        ClickCell(Col, Row);
+    };
+    for (const TtsGridMode Mode : {gmEdit, gmEditInsert})
+        for (const Going &W : Ways)
+            for (const Pending &P : Edits) {
+                const std::string Name =
+                    std::string(Mode == gmEdit ? "edit, " : "insert, ") + W.Name + ", " + P.Name;
+                ThreeCols(Grid);
+                AllCols(Grid, [](TtsCol *C) {
+                    C->SetVisible(true);
+                    C->SetReadOnly(false);
+                });
+                Start(Mode, 1, 1);
+                AllRows(Grid, [this](int32_t R) {
+                    Grid.SetRowVisible(R, true);
+                    Grid.SetRowReadOnly(R, false);
+                });
+                P.Make(*this);
+                W.Go(Grid);
+                Grid.Update();
+                SimulatedInput::Settle();
+                if (W.NoCell) {
+                    EXPECT_FALSE(Grid.CellEditing()) << Name;
+                    EXPECT_FALSE(Grid.RowEditing()) << Name;
+                }
+                // A key where nothing is editable opens no edit.
+                if (W.Cols) {
+                    Type("k");
+                    EXPECT_FALSE(Grid.CellEditing() && W.NoCell) << Name;
+                    Key(VK_ESCAPE, '\x1b');
+                    Key(VK_ESCAPE, '\x1b');
+                }
+                // The insertion row takes a row from what is typed into it.
+                if (Mode == gmEditInsert && !W.Cols) {
+                    const int32_t Before = Grid.Rows();
+                    Click(1, Grid.RowCount() - 1);
+                    Type("n");
+                    Key(VK_RETURN, '\r');
+                    EXPECT_EQ(Grid.Rows(), Before + 1) << Name;
+                    EXPECT_EQ(Text(1, Before + 1), "n") << Name;
+                }
+                W.Back(Grid);
+                Grid.Update();
+                SimulatedInput::Settle();
+                // The editor left over the current cell stands over all of
+                // it and shows what the cell holds, not what went.
+                EditorFitsCell(Name + ", back");
+                if (Mode == gmEdit && W.Cols && W.NoCell && std::string(P.Name) == "cell edit" &&
+                    std::string(W.Name) == "SetCols")
+                    Screenshot(&Form, "grid_cols_back_editor_open");
+                // Back: a click and a key edit the cell in an editor as
+                // wide as it.
+                Click(3, 1);
+                Type("q");
+                Grid.Update();
+                EXPECT_TRUE(Grid.CellEditing()) << Name;
+                EXPECT_EQ(Text(3, 1).back(), 'q') << Name;
+                EXPECT_TRUE(Grid.ActiveControl()->GetVisible()) << Name;
+                EditorFitsCell(Name + ", typed");
+                if (Mode == gmEditInsert) {
+                    const int32_t Before = Grid.Rows();
+                    Click(1, Grid.RowCount() - 1);
+                    Type("m");
+                    Key(VK_RETURN, '\r');
+                    EXPECT_EQ(Grid.Rows(), Before + 1) << Name;
+                    EXPECT_EQ(Text(1, Before + 1), "m") << Name;
+                }
+            }
+    Clock::Release();
+    ThreeCols(Grid);
+}
+
+// A gmEditInsert grid without data rows stands in its insertion row from
+// the start, never entering it by a move: the first character typed there
+// enters it, becomes row 1 and shows a fresh insertion row below, however
+// the rows went.
+TEST_F(GridCheckInsert, AnEmptyInsertGridTakesItsFirstRowFromTyping)
+{
+    struct Empty
+    {
+        const char *Name;
+        std::function<void(TtsGrid &)> Make;
+    };
+    const std::vector<Empty> Ways{
+        {"no rows when insert mode starts",
+         [](TtsGrid &G) {
+             G.SetGridMode(gmEdit);
+             G.SetRows(0);
+             G.SetGridMode(gmEditInsert);
+         }},
+        {"SetRows(0)", [](TtsGrid &G) { G.SetRows(0); }},
+        {"DeleteRows of all", [](TtsGrid &G) { G.DeleteRows(1, G.Rows()); }},
+    };
+    for (const Empty &W : Ways) {
+        Start(gmEditInsert, 1, 1);
+        W.Make(Grid);
+        Grid.SetFocus();
+        Grid.Update();
+        SimulatedInput::Settle();
+        ASSERT_EQ(Grid.Rows(), 0) << W.Name;
+        Log.clear();
+        Type("xy");
+        Grid.Update();
+        EXPECT_EQ(Log, (std::vector<std::string>{"RowCountChanged 0 1", "InsertRow 1 1",
+                                                 "StartCellEdit 1 1", "StartRowEdit 1",
+                                                 "CellEdit 1 1 1 x", "CellEdit 1 1 1 xy"}))
+            << W.Name;
+        EXPECT_EQ(Grid.Rows(), 1) << W.Name;
+        EXPECT_EQ(Grid.RowCount(), 3) << W.Name << ": a fresh insertion row below";
+        if (&W == &Ways.front())
+            Screenshot(&Form, "grid_insert_first_row_typed");
+        Key(VK_DOWN);
+        EXPECT_EQ(Text(1, 1), "xy") << W.Name;
+        EXPECT_EQ(Grid.Rows(), 2) << W.Name << ": the next insertion row entered";
+    }
 }

@@ -156,10 +156,46 @@ void SaveThroughWindow(benchmark::State &State, Fixture &F,
     }
 }
 
+// One streamed rewrite of a data file: a block of whole lines read at a
+// time, each line given to Edit with its record number (from 0), the block
+// written beside, the file flushed to the device (as the save does) and
+// renamed over the old one.
+template <class EditLine>
+void StreamRewrite(benchmark::State &State, const std::filesystem::path &Dir, size_t LineLength,
+                   std::vector<char> &Block, const EditLine &Edit)
+{
+    const std::filesystem::path Beside = Dir / "ud000.new";
+    const int In = ::open((Dir / "ud000.txd").c_str(), O_RDONLY);
+    const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (In < 0 || Out < 0)
+        State.SkipWithError("the plain open failed");
+    int64_t Record = 0;
+    ssize_t Got;
+    while ((Got = ::read(In, Block.data(), Block.size())) > 0) {
+        // Whole lines: the block holds a whole number of them, and a short
+        // read is finished before the block is written.
+        size_t Have = static_cast<size_t>(Got);
+        while (Have % LineLength != 0) {
+            const ssize_t More = ::read(In, Block.data() + Have, LineLength - Have % LineLength);
+            if (More <= 0)
+                break;
+            Have += static_cast<size_t>(More);
+        }
+        for (size_t At = 0; At + LineLength <= Have; At += LineLength, ++Record)
+            Edit(Block.data() + At, Record);
+        if (::write(Out, Block.data(), Have) != static_cast<ssize_t>(Have))
+            State.SkipWithError("the plain write failed");
+    }
+    if (::fsync(Out) != 0)
+        State.SkipWithError("the plain flush failed");
+    ::close(In);
+    ::close(Out);
+    std::filesystem::rename(Beside, Dir / "ud000.txd");
+}
+
 // The same fields of the same records rewritten by position in one
-// streamed pass (a block of lines read, changed and written beside), then
-// renamed over the old file; `Only` limits it to the lines of one cohort,
-// found by their key bytes.
+// streamed pass, then renamed over the old file; `Only` limits it to the
+// lines of one cohort, found by their key bytes.
 void PlainRewrite(benchmark::State &State, Fixture &F, const char *Only)
 {
     std::vector<char> Block(kLine * 1500);
@@ -167,41 +203,15 @@ void PlainRewrite(benchmark::State &State, Fixture &F, const char *Only)
         State.PauseTiming();
         F.Write("ud000.txd", F.Pristine);
         State.ResumeTiming();
-        const std::filesystem::path Beside = F.Dir / "ud000.new";
-        const int In = ::open((F.Dir / "ud000.txd").c_str(), O_RDONLY);
-        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (In < 0 || Out < 0)
-            State.SkipWithError("the plain open failed");
-        ssize_t Got;
-        while ((Got = ::read(In, Block.data(), Block.size())) > 0) {
-            // Whole lines: the block holds a whole number of them, and a
-            // short read is finished before the block is written.
-            size_t Have = static_cast<size_t>(Got);
-            while (Have % kLine != 0) {
-                const ssize_t More = ::read(In, Block.data() + Have, kLine - Have % kLine);
-                if (More <= 0)
-                    break;
-                Have += static_cast<size_t>(More);
-            }
-            for (size_t At = 0; At + kLine <= Have; At += kLine) {
-                char *Line = Block.data() + At;
-                if (Only != nullptr && std::memcmp(Line, Only, 7) != 0)
-                    continue;
-                const RawDataStruct R = Fixture::Row(std::atoi(Line + 7));
-                char Fields[32];
-                std::snprintf(Fields, sizeof Fields, "%-10d%-10d%-10d", R.cancerMortalityCount,
-                              R.allMortalityCount, R.mortalityPopulation);
-                std::memcpy(Line + 12, Fields, 30);
-            }
-            if (::write(Out, Block.data(), Have) != static_cast<ssize_t>(Have))
-                State.SkipWithError("the plain write failed");
-        }
-        // Flushed to the device before the rename, as the save does.
-        if (::fsync(Out) != 0)
-            State.SkipWithError("the plain flush failed");
-        ::close(In);
-        ::close(Out);
-        std::filesystem::rename(Beside, F.Dir / "ud000.txd");
+        StreamRewrite(State, F.Dir, kLine, Block, [Only](char *Line, int64_t) {
+            if (Only != nullptr && std::memcmp(Line, Only, 7) != 0)
+                return;
+            const RawDataStruct R = Fixture::Row(std::atoi(Line + 7));
+            char Fields[32];
+            std::snprintf(Fields, sizeof Fields, "%-10d%-10d%-10d", R.cancerMortalityCount,
+                          R.allMortalityCount, R.mortalityPopulation);
+            std::memcpy(Line + 12, Fields, 30);
+        });
     }
 }
 
@@ -482,38 +492,12 @@ void PlainLoaded(benchmark::State &State, bool Every)
         Manager.reset();
         Manager = F.Restore();
         State.ResumeTiming();
-        const std::filesystem::path Beside = F.Dir / "ud000.new";
-        const int In = ::open((F.Dir / "ud000.txd").c_str(), O_RDONLY);
-        const int Out = ::open(Beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (In < 0 || Out < 0)
-            State.SkipWithError("the plain open failed");
-        int64_t Record = 0;
-        ssize_t Got;
-        while ((Got = ::read(In, Block.data(), Block.size())) > 0) {
-            size_t Have = static_cast<size_t>(Got);
-            while (Have % kLoadedLine != 0) {
-                const ssize_t More =
-                    ::read(In, Block.data() + Have, kLoadedLine - Have % kLoadedLine);
-                if (More <= 0)
-                    break;
-                Have += static_cast<size_t>(More);
-            }
-            for (size_t At = 0; At + kLoadedLine <= Have; At += kLoadedLine, ++Record) {
-                char *Line = Block.data() + At;
-                const int S = std::atoi(Line) - 1, G = std::atoi(Line + 2) - 1;
-                if (Edited[static_cast<size_t>(S * F.Groups + G)] == 0)
-                    continue;
+        StreamRewrite(State, F.Dir, kLoadedLine, Block, [&](char *Line, int64_t Record) {
+            const int S = std::atoi(Line) - 1, G = std::atoi(Line + 2) - 1;
+            if (Edited[static_cast<size_t>(S * F.Groups + G)] != 0)
                 PutLine(Line, S + 1, G + 1, std::atoi(Line + 7) / 5,
                         NumbersOf(Record, F.Records(), 1));
-            }
-            if (::write(Out, Block.data(), Have) != static_cast<ssize_t>(Have))
-                State.SkipWithError("the plain write failed");
-        }
-        if (::fsync(Out) != 0)
-            State.SkipWithError("the plain flush failed");
-        ::close(In);
-        ::close(Out);
-        std::filesystem::rename(Beside, F.Dir / "ud000.txd");
+        });
         for (const auto &[Name, Unused] : F.IndexFiles)
             ::unlink((F.Dir / Name).c_str());
     }

@@ -32,7 +32,7 @@ run() {
 }
 
 run database/bench_database 'OpenUserDatabase|PlainOpenPass'
-run dbui/bench_dbui 'SaveOneCohort|PlainRewriteOneCohort|SaveEveryCohort|PlainRewriteLoop|Loaded'
+run dbui/bench_dbui 'SaveOneCohort|PlainRewriteOneCohort|SaveEveryCohort|PlainRewriteLoop'
 run kq/clustered/bench_kq_cbf 'CBFRead|PlainFreadDecode|CBFWrite|PlainFwriteEncode'
 run kq/text/bench_kq_text 'GZip|PlainGz'
 run kq/text/bench_kq_index 'IndexBuild|MapBuild'

@@ -640,26 +640,17 @@ void CBFFile::MoveRecords(nativeint from, bool moves, const std::function<void()
     // file first, so that a refused write or a crash part way puts them
     // back. What the window holds of a failed change is dropped, or a later
     // flush would write it after the failure was reported.
-    std::unique_ptr<KqTailJournal> journal;
-    if (moves)
-        journal = std::make_unique<KqTailJournal>(m_io, from);
-    try {
-        change();
-        if (journal != nullptr)
-            journal->Finish();
-    } catch (KqException &) {
+    KqTailJournal::Guard(m_io, from, moves, change, [this, moves] {
         ForgetBlock();
         // The journal wrote the window back before the change began: what
         // it holds now is the change's alone.
-        if (journal != nullptr) {
+        if (moves) {
             try {
                 m_io.DropChanges();
             } catch (KqException &) {
             }
-            journal->Undo();
         }
-        throw;
-    }
+    });
 }
 
 int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -213,4 +214,22 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
             KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
                                                 WritingPrefix(dataFileName));
     });
+}
+
+void KqTailJournal::Guard(KqIO &data, nativeint from, bool moves,
+                          const std::function<void()> &change, const std::function<void()> &failed)
+{
+    std::unique_ptr<KqTailJournal> journal;
+    if (moves)
+        journal = std::make_unique<KqTailJournal>(data, from);
+    try {
+        change();
+        if (journal != nullptr)
+            journal->Finish();
+    } catch (KqException &) {
+        failed();
+        if (journal != nullptr)
+            journal->Undo();
+        throw;
+    }
 }

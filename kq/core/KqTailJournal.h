@@ -19,6 +19,8 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqString.h"
 
+#include <functional>
+
 class KqTailJournal
 {
 public:
@@ -40,6 +42,13 @@ public:
     // bytes put back and the journal removed. When even that fails, the
     // journal stays for the next open to put back.
     void Undo();
+
+    // Runs `change`, which moves every byte of the file after `from` when
+    // `moves`, under a journal of those bytes. When the change fails,
+    // `failed` first drops what the caller's own buffers hold of it; the
+    // change is then undone and the failure goes on to the caller.
+    static void Guard(KqIO &data, nativeint from, bool moves, const std::function<void()> &change,
+                      const std::function<void()> &failed);
 
     static KqString NameFor(const char *dataFileName);
     // How the names of journals not yet whole begin: those a writer that

@@ -449,21 +449,9 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
 
 void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change)
 {
-    std::unique_ptr<KqTailJournal> journal;
-    if (moves) {
+    if (moves)
         WriteBlobTableFirst();
-        journal = std::make_unique<KqTailJournal>(m_io, from);
-    }
-    try {
-        change();
-        if (journal != nullptr)
-            journal->Finish();
-    } catch (KqException &) {
-        DropUnwrittenLines();
-        if (journal != nullptr)
-            journal->Undo();
-        throw;
-    }
+    KqTailJournal::Guard(m_io, from, moves, change, [this] { DropUnwrittenLines(); });
 }
 
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)

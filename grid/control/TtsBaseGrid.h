@@ -1923,6 +1923,7 @@ private:
     void CtrlOnMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CtrlOnMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     void CtrlOnClick(TObject *Sender);
+    void CtrlOnKillFocus(TWinControl *FocusTo);
     void CtrlOnDblClick(TObject *Sender);
 
     int32_t FLastDataCol = 1;

@@ -8,6 +8,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/TSMask.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ void TtsBaseGrid::BindControlEvents(TtsCustomGridControl *Adapter)
         CtrlOnMouseMove(S, Shift, X, Y);
     };
     C->OnClick = [this](TObject *S) { CtrlOnClick(S); };
+    C->OnKillFocus = [this](TObject *, TWinControl *FocusTo) { CtrlOnKillFocus(FocusTo); };
     C->OnDblClick = [this](TObject *S) { CtrlOnDblClick(S); };
 }
 
@@ -487,6 +489,25 @@ void TtsBaseGrid::DoExit()
         return;
     }
     TCustomGrid_ts::DoExit();
+}
+
+// The window system tells only the control that loses the focus, so the
+// grid hears it from its control: focus passing from the control to another
+// control of the grid's form leaves the grid as surely as from the grid
+// itself. The grid, its own children, the drop-downs' forms and the
+// date-time picker wherever it stands are the edit's own windows; another form (a dialog, an activated window) leaves
+// the edit open, as the grid keeps it open while its form is inactive.
+void TtsBaseGrid::CtrlOnKillFocus(TWinControl *FocusTo)
+{
+    if (!FocusTo || FTopics->Editing.HidingControl() || IsDateTimeHandle(FocusTo))
+        return;
+    for (TWinControl *W = FocusTo; W; W = W->Parent())
+        if (W == this)
+            return;
+    TForm *Form = GetParentForm(this);
+    if (!Form || GetParentForm(FocusTo) != Form)
+        return;
+    DoExit();
 }
 
 // ---- Forwarding ----

@@ -77,7 +77,7 @@ void TtsGridControl::WMKillFocus(TWMKillFocus &Message)
 {
     TCustomControl::WMKillFocus(Message);
     if (!InState(csDestroying) && OnKillFocus)
-        OnKillFocus(this);
+        OnKillFocus(this, reinterpret_cast<TWinControl *>(Message.FocusedWnd));
 }
 
 void TtsGridControl::WMGetDlgCode(TWMGetDlgCode &Message)

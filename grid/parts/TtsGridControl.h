@@ -26,6 +26,9 @@ using TtsControlWantKeyEvent = std::function<void(TObject *Sender, uint16_t Key,
 using TtsControlInvalidKeysEvent =
     std::function<void(TObject *Sender, const AnsiString &Keys, bool &Accept)>;
 using TtsControlTextResizedEvent = std::function<void(TObject *Sender, bool ByUser)>;
+// FocusTo is the window that has the focus now, or none when it is not one of
+// ours.
+using TtsControlKillFocusEvent = std::function<void(TObject *Sender, TWinControl *FocusTo)>;
 using TtsEditEvent = TtsControlEditEvent;
 using TtsCanChangeEvent = TtsControlCanChangeEvent;
 using TtsNotifyChangedEvent = TtsControlNotifyChangedEvent;
@@ -69,7 +72,7 @@ public:
     TtsControlNotifyChangedEvent OnNotifyChanged;
     TtsControlChangedEvent OnChanged;
     TtsControlUndoChangedEvent OnUndoChanged;
-    TNotifyEvent OnKillFocus;
+    TtsControlKillFocusEvent OnKillFocus;
     TtsControlWantKeyEvent OnWantKey;
     TtsControlInvalidKeysEvent OnInvalidKeys;
     TtsControlTextResizedEvent OnEditTextResized;

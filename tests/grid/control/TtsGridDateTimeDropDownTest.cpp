@@ -2,6 +2,7 @@
 // cell or runs as a modal pop-up, a second press closes it, a definition of
 // another class replaces the private picker, and the picked value is
 // written as text in the cell.
+#include "TestDateTimePicker.h"
 #include "grid/control/TtsDropDownForm.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
@@ -22,64 +23,6 @@
 #include <vector>
 
 namespace {
-
-class TestProps : public TtsDateTimeProps
-{
-public:
-    using TtsDateTimeProps::TtsDateTimeProps;
-    TtsDateTimeDisplay GetDateTimeDisplay() const override { return Display; }
-    AnsiString GetCaption() const override { return Caption; }
-    TtsDateTimeDisplay Display = dtDate;
-    AnsiString Caption = "Pick a date";
-};
-
-int PickersMade = 0;
-
-// A picker whose control is a plain panel; a test "picks" by setting its
-// value and calling the select handler the grid gave it.
-class TestPicker : public TtsDateTimeDefComponent
-{
-public:
-    explicit TestPicker(TComponent *AOwner) : TtsDateTimeDefComponent(AOwner), Props(this)
-    {
-        Panel.SetBounds(0, 0, 120, 90);
-    }
-    TtsDateTimeDefComponent *NewInstance(TComponent *AOwner) const override
-    {
-        ++PickersMade;
-        return new TestPicker(AOwner);
-    }
-    TWinControl *GetControl() override { return &Panel; }
-    void SetSelect(const TNotifyEvent &Value) override { Select = Value; }
-    TNotifyEvent GetSelect() const override { return Select; }
-    void SetCancel(const TNotifyEvent &Value) override { Cancel = Value; }
-    TNotifyEvent GetCancel() const override { return Cancel; }
-    void SetDateTime(const Variant &Value) override { Value_ = Value; }
-    Variant GetDateTime() const override { return Value_; }
-    void SetPopupForm(bool Value) override { Popup = Value; }
-    bool GetPopupForm() const override { return Popup; }
-    TtsDateTimeProps *GetDateTimeProps() const override { return const_cast<TestProps *>(&Props); }
-    void InitializeDisplay() override {}
-    void InitializeFocus() override {}
-    void Assign(const TPersistent *Source) override
-    {
-        if (const auto *Other = dynamic_cast<const TestPicker *>(Source)) {
-            Props.Display = Other->Props.Display;
-            Props.Caption = Other->Props.Caption;
-        }
-    }
-    void Pick(const AnsiString &When)
-    {
-        Value_ = Variant::FromDateTime(StrToDateTime(When));
-        Select(this);
-    }
-
-    TestProps Props;
-    TPanel Panel{nullptr};
-    TNotifyEvent Select, Cancel;
-    Variant Value_;
-    bool Popup = false;
-};
 
 class OtherPicker : public TestPicker
 {

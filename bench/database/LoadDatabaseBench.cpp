@@ -11,6 +11,7 @@
 // registry's are, counts across their range and every population its own.
 #if __has_include("kq/text/KqSearch.h")
 
+#include "bench/CohortLines.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 
@@ -193,31 +194,8 @@ public:
                     data += line;
                 }
         Write("ud000.txd", data);
-        const char *fields[][3] = {
-            {"Sex", "0", "2"},
-            {"Group", "2", "5"},
-            {"Age", "7", "5"},
-            {"Cancer Mortality Count", "12", "8"},
-            {"All Causes Mortality Count", "20", "8"},
-            {"Mortality Population", "28", "8"},
-            {"Cancer Incidence Count", "36", "8"},
-            {"Incidence Population", "44", "8"},
-        };
-        std::string structure =
-            "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\nRecordLength=52\r\n";
-        for (int n = 0; n < 8; ++n)
-            structure += "[Field" + std::to_string(n + 1) +
-                         "]\r\nType=S\r\nByteOffset=" + fields[n][1] +
-                         "\r\nLength=" + fields[n][2] + "\r\nFieldName=" + fields[n][0] +
-                         "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-        Write("ud000.kqs", structure);
-        std::string des = "[Database1]\r\nName=Open\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
-                          "CohortVariable2=Group\r\nMortalityFile=ud000.txd\r\n"
-                          "IncidenceFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
-                          "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
-        for (int group = 1; group <= groups; ++group)
-            des += std::to_string(group) + "=Group " + std::to_string(group) + "\r\n";
-        Write("user.des", des);
+        Write("ud000.kqs", CountsDatabaseStructure());
+        Write("user.des", CountsDatabaseDescriptor("Open", groups));
     }
     ~UserDatabase() { std::filesystem::remove_all(m_dir); }
 

@@ -8,6 +8,7 @@
 // change the same fields of the same records, write the file beside, flush
 // it to the device and rename it over the old one; the plain side streams
 // the file through a block.
+#include "bench/CohortLines.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "dbui/CohortEdits.h"
@@ -313,32 +314,8 @@ struct LoadedFixture
             PutLine(Pristine.data() + R * kLoadedLine, Sex(R) + 1, Group(R) + 1,
                     static_cast<int>(R % kLoadedAges), NumbersOf(R, Records(), 0));
         Write("ud000.txd", Pristine);
-        const char *Fields[][3] = {
-            {"Sex", "0", "2"},
-            {"Group", "2", "5"},
-            {"Age", "7", "5"},
-            {"Cancer Mortality Count", "12", "8"},
-            {"All Causes Mortality Count", "20", "8"},
-            {"Mortality Population", "28", "8"},
-            {"Cancer Incidence Count", "36", "8"},
-            {"Incidence Population", "44", "8"},
-        };
-        std::string Kqs = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\n"
-                          "RecordLength=" +
-                          std::to_string(kLoadedLength) + "\r\n";
-        for (int F = 0; F < 8; ++F)
-            Kqs += "[Field" + std::to_string(F + 1) + "]\r\nType=S\r\nByteOffset=" + Fields[F][1] +
-                   "\r\nLength=" + Fields[F][2] + "\r\nFieldName=" + Fields[F][0] +
-                   "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-        Write("ud000.kqs", Kqs);
-        std::string Des = "[Database1]\r\nName=Loaded\r\nNumberOfCovars=2\r\n"
-                          "CohortVariable1=Sex\r\nCohortVariable2=Group\r\n"
-                          "MortalityFile=ud000.txd\r\nIncidenceFile=ud000.txd\r\n"
-                          "UsesRates=false\r\nLastAgeOpen=true\r\n"
-                          "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
-        for (int G = 1; G <= Groups; ++G)
-            Des += std::to_string(G) + "=Group " + std::to_string(G) + "\r\n";
-        Write("user.des", Des);
+        Write("ud000.kqs", CountsDatabaseStructure());
+        Write("user.des", CountsDatabaseDescriptor("Loaded", Groups));
         // One open builds the index files; each iteration starts with them.
         NewManager()->LoadDatabase(1, 1, false);
         for (const auto &Entry : std::filesystem::directory_iterator(Dir)) {

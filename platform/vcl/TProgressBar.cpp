@@ -72,19 +72,32 @@ private:
         if (Bar->width() != SizedFor) {
             QStyleOptionProgressBar Option;
             Option.initFrom(Bar);
-            Contents =
-                Bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &Option, Bar).width();
+            ContentsRect =
+                Bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &Option, Bar);
+            Contents = ContentsRect.width();
             SizedFor = Bar->width();
         }
         const qint64 Span = std::max<qint64>(qint64{Max} - Min, 1);
         return static_cast<int>((qint64{Value} - Min) * Contents / Span);
     }
 
+    // Draws the columns between the old end of the filled part and the new
+    // one, with the end's rounding and border either side: a whole bar is
+    // enough spans for Qt to hand its fills to other threads and wait.
     void Draw()
     {
+        const int Was = DrawnWidth;
         DrawnWidth = FilledWidth();
         DrawnFrame = FrameNow() / FrameMs;
-        Bar->update();
+        // A bar filling from the right is drawn whole.
+        if (Was < 0 || Bar->isRightToLeft() || Bar->invertedAppearance()) {
+            Bar->update();
+            return;
+        }
+        constexpr int EndMargin = 8;
+        const int Left = ContentsRect.left() + std::min(Was, DrawnWidth) - EndMargin;
+        const int Right = ContentsRect.left() + std::max(Was, DrawnWidth) + EndMargin;
+        Bar->update(Left, 0, Right - Left + 1, Bar->height());
     }
 
     // Gives Qt's bar the range and value it paints, without the drawing
@@ -108,6 +121,7 @@ private:
     int DrawnWidth = -1;
     qint64 DrawnFrame = -1;
     int SizedFor = -1;
+    QRect ContentsRect;
     qint64 Contents = 0;
 };
 

@@ -23,16 +23,21 @@ namespace {
 
 QImage Look(TProgressBar *Bar) { return Bar->Widget()->grab().toImage(); }
 
+// A bar as wide as the progress window's, Top pixels down the form.
+TProgressBar *AddBar(TForm &Form, int32_t Top)
+{
+    auto *Bar = new TProgressBar(&Form);
+    Bar->SetParent(&Form);
+    Bar->SetBounds(8, Top, 416, 16);
+    return Bar;
+}
+
 TEST(ProgressBar, SteppedBarDrawsAsOneSetToItsPosition)
 {
     TForm Form(nullptr);
     Form.SetBounds(0, 0, 440, 100);
-    auto *Stepped = new TProgressBar(&Form);
-    Stepped->SetParent(&Form);
-    Stepped->SetBounds(8, 8, 416, 16);
-    auto *Direct = new TProgressBar(&Form);
-    Direct->SetParent(&Form);
-    Direct->SetBounds(8, 40, 416, 16);
+    TProgressBar *Stepped = AddBar(Form, 8);
+    TProgressBar *Direct = AddBar(Form, 40);
     Form.Show();
 
     // More units than pixels and fewer, ranges changed on the way and the
@@ -86,9 +91,7 @@ TEST(ProgressBar, WindowShowsTheBarAsDrawnWhole)
 {
     TForm Form(nullptr);
     Form.SetBounds(0, 0, 440, 60);
-    auto *Bar = new TProgressBar(&Form);
-    Bar->SetParent(&Form);
-    Bar->SetBounds(8, 8, 416, 16);
+    TProgressBar *Bar = AddBar(Form, 8);
     Bar->SetMax(1000);
     Form.Show();
     LetFramePass();
@@ -152,9 +155,7 @@ TEST(ProgressBar, RepaintsLetTheWorkRunAtFullSpeed)
     auto *Status = new TLabel(&Form);
     Status->SetParent(&Form);
     Status->SetBounds(8, 8, 300, 13);
-    auto *Bar = new TProgressBar(&Form);
-    Bar->SetParent(&Form);
-    Bar->SetBounds(8, 30, 416, 16);
+    TProgressBar *Bar = AddBar(Form, 30);
     Form.Show();
     for (int32_t Position : {0, 30, 60, 100}) {
         Status->SetCaption(std::to_string(Position) + " / 100");

@@ -114,6 +114,8 @@ public:
     void SetSelectedMatrix(int16_t Index);
     void SetReportNotesMemo(ReportSlot Slot);
     void SetUpAgeConditionalExample(bool Dying);
+    // Sets the cross-cohort options for new results; the caller draws the
+    // report once they are set.
     void InitCrossCohortReportOptions();
     void ResetCrossCohortOptions();
     void ResortCrossCohortReport();
@@ -248,5 +250,8 @@ private:
     ReportAreaHost *Host;
     TWinControl *FParent;
     bool FShowConfidenceInterval = true;
+    // The options are being set for new results, whose report is drawn
+    // once at the end, not at each option checked on the way.
+    bool FSettingOptions = false;
     TNotifyEvent FParentResize;
 };

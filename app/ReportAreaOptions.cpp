@@ -44,6 +44,12 @@ void ReportArea::ApplyOutputFormat() { cmbOutputFormatChange(cmbOutputFormat); }
 void ReportArea::InitCrossCohortReportOptions()
 {
     KqWithCallpath("InitCrossCohortReportOptions()", kClassName, [&] {
+        FSettingOptions = true;
+        struct Done
+        {
+            bool &Flag;
+            ~Done() { Flag = false; }
+        } SettingOptions{FSettingOptions};
         ReportMgr *Reports = Host->ReportManager();
         CrossCohortReport *Cross = Reports ? Reports->GetCrossCohortReport() : nullptr;
         const std::vector<double> Ages = Host->OutputAges();
@@ -142,7 +148,8 @@ void ReportArea::rdoDevelopingDyingClick(TObject *Sender)
                 return;
             if (ReportMgr *Reports = Host->ReportManager()) {
                 Reports->SetRiskType(rdoDeveloping->Checked() ? kProbDeveloping : kProbDying);
-                UpdateReport();
+                if (!FSettingOptions)
+                    UpdateReport();
             }
         });
     } catch (const KqException &E) {

@@ -1,8 +1,8 @@
 #pragma once
 // A progress bar from Min to Max at Position. Long work may step it
-// thousands of times a second: the widget always holds the position, but a
-// new filled width is drawn at most about sixty times a second, the last one
-// always.
+// thousands of times a second: a new filled width is drawn at most once a
+// frame, about sixty times a second, the last one always, and every bar of
+// the program draws in the same frames.
 #include "platform/vcl/TStdControl.h"
 
 class TProgressBar : public TStdControl

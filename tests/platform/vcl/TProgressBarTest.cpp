@@ -7,8 +7,11 @@
 #include "platform/vcl/TProgressBar.h"
 #include "platform/vcl/private/TControlWidget.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -20,16 +23,21 @@ namespace {
 
 QImage Look(TProgressBar *Bar) { return Bar->Widget()->grab().toImage(); }
 
+// A bar as wide as the progress window's, Top pixels down the form.
+TProgressBar *AddBar(TForm &Form, int32_t Top)
+{
+    auto *Bar = new TProgressBar(&Form);
+    Bar->SetParent(&Form);
+    Bar->SetBounds(8, Top, 416, 16);
+    return Bar;
+}
+
 TEST(ProgressBar, SteppedBarDrawsAsOneSetToItsPosition)
 {
     TForm Form(nullptr);
     Form.SetBounds(0, 0, 440, 100);
-    auto *Stepped = new TProgressBar(&Form);
-    Stepped->SetParent(&Form);
-    Stepped->SetBounds(8, 8, 416, 16);
-    auto *Direct = new TProgressBar(&Form);
-    Direct->SetParent(&Form);
-    Direct->SetBounds(8, 40, 416, 16);
+    TProgressBar *Stepped = AddBar(Form, 8);
+    TProgressBar *Direct = AddBar(Form, 40);
     Form.Show();
 
     // More units than pixels and fewer, ranges changed on the way and the
@@ -53,6 +61,60 @@ TEST(ProgressBar, SteppedBarDrawsAsOneSetToItsPosition)
             ASSERT_EQ(Stepped->Position(), std::min(Step, C.Max));
             ASSERT_EQ(Look(Stepped), Look(Direct)) << "after step " << Step;
         }
+    }
+}
+
+// What the window shows of the bar, from the screen's copy of the window.
+QImage Shown(TProgressBar *Bar)
+{
+    QWidget *W = Bar->Widget();
+    const QPoint At = W->mapTo(W->window(), QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(W->window()->winId(), At.x(), At.y(), W->width(), W->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Lets the bar's paced drawing run out: a frame passes, then messages run.
+void LetFramePass()
+{
+    QThread::msleep(20);
+    Application->ProcessMessages();
+    QThread::msleep(20);
+    Application->ProcessMessages();
+}
+
+// A bar draws only the part of itself that changed: the window then shows
+// what the bar drawn whole shows, forwards, backwards, by single units and by
+// jumps, ends included.
+TEST(ProgressBar, WindowShowsTheBarAsDrawnWhole)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 440, 60);
+    TProgressBar *Bar = AddBar(Form, 8);
+    Bar->SetMax(1000);
+    Form.Show();
+    LetFramePass();
+    struct Case
+    {
+        int32_t From;
+        int32_t To;
+        int32_t By;
+    };
+    const Case Cases[] = {{0, 1000, 1},    {1000, 0, -1}, {0, 1000, 97},
+                          {1000, 0, -333}, {3, 4, 1},     {500, 501, 1}};
+    for (const Case &C : Cases) {
+        for (int32_t Position = C.From;; Position += C.By) {
+            Bar->SetPosition(Position);
+            Application->ProcessMessages();
+            if (Position == C.To)
+                break;
+            if ((C.By > 0) == (Position + C.By > C.To))
+                Position = C.To - C.By;
+        }
+        LetFramePass();
+        SCOPED_TRACE(std::to_string(C.From) + " to " + std::to_string(C.To));
+        ASSERT_EQ(Shown(Bar), Look(Bar).convertToFormat(QImage::Format_RGB32));
     }
 }
 
@@ -93,9 +155,7 @@ TEST(ProgressBar, RepaintsLetTheWorkRunAtFullSpeed)
     auto *Status = new TLabel(&Form);
     Status->SetParent(&Form);
     Status->SetBounds(8, 8, 300, 13);
-    auto *Bar = new TProgressBar(&Form);
-    Bar->SetParent(&Form);
-    Bar->SetBounds(8, 30, 416, 16);
+    TProgressBar *Bar = AddBar(Form, 30);
     Form.Show();
     for (int32_t Position : {0, 30, 60, 100}) {
         Status->SetCaption(std::to_string(Position) + " / 100");

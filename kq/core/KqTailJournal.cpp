@@ -192,9 +192,11 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
     KqWithCallpath("Recover()", kClassName, [&] {
         KqString name = NameFor(dataFileName);
         KqFileName location(dataFileName);
+        // The large buffers are taken only for a journal to put back: most
+        // opens find none.
         KqIO journal;
-        journal.SetBufferSize(KqIO::kMaximumBufferSize);
         if (HoldAbandoned(journal, name)) {
+            journal.SetBufferSize(KqIO::kMaximumBufferSize);
             KqIO data;
             data.SetBufferSize(KqIO::kMaximumBufferSize);
             data.Open(dataFileName, KQIO_READ | KQIO_WRITE | KQIO_SHARE_READ | KQIO_SHARE_WRITE);

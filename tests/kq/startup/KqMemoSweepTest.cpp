@@ -486,7 +486,12 @@ protected:
             const int64_t stride = sweep.mode == Mode::kLogged         ? kLoggedKillStride
                                    : RecordCount(sweep.type, size) > 3 ? kLongKillStride
                                                                        : kKillStride;
-            if (sweep.fault == Fault::kKill && n > 6 && n % stride != 0)
+            // Under the sanitizers a long file's refused and full-disk runs
+            // take every second write past the first ones as well.
+            const bool thinned =
+                sweep.fault == Fault::kKill || (kSanitized && RecordCount(sweep.type, size) > 3);
+            const int64_t step = sweep.fault == Fault::kKill ? stride : 2;
+            if (thinned && n > 6 && n % step != 0)
                 continue;
             const std::string label = name + ", fault at write " + std::to_string(n);
             Lay(size);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "kq/core/KqIOInterface.h"
+#include "kq/index/KqTransactionOld.h"
 #include "kq/text/TXDFile.h"
 
 #include "tests/support/KqMessage.h"
 #include "tests/support/ScratchDir.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,20 @@ inline std::string WriteTextFile(const ScratchDir &dir, const std::string &name,
 inline std::unique_ptr<TXDFile> OpenForWriting(const std::string &path)
 {
     return std::make_unique<TXDFile>(path.c_str(), KQIO_READ | KQIO_WRITE);
+}
+
+// Runs body inside an old-style transaction of the file, which ends
+// whether the body finishes or raises.
+inline void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
+{
+    KqTransactionOld *transaction = file.BeginTransaction(true);
+    try {
+        body(*transaction);
+    } catch (...) {
+        file.EndTransaction(transaction);
+        throw;
+    }
+    file.EndTransaction(transaction);
 }
 
 } // namespace indextest

@@ -32,6 +32,7 @@
 #include <vector>
 
 using indextest::Field;
+using indextest::InOldTransaction;
 
 namespace {
 
@@ -59,18 +60,6 @@ std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *
     record->PutAlpha(0, key);
     record->PutAlpha(1, value);
     return record;
-}
-
-void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
-{
-    KqTransactionOld *transaction = file.BeginTransaction(true);
-    try {
-        body(*transaction);
-    } catch (...) {
-        file.EndTransaction(transaction);
-        throw;
-    }
-    file.EndTransaction(transaction);
 }
 
 void Insert(TXDFile &file, KqTransaction &t, int32_t at, const char *key)

@@ -42,6 +42,7 @@
 #include <vector>
 
 using indextest::Field;
+using indextest::InOldTransaction;
 
 namespace {
 
@@ -86,18 +87,6 @@ struct WritePath
     // Run on a file with a blob store.
     bool blobs = false;
 };
-
-void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
-{
-    KqTransactionOld *transaction = file.BeginTransaction(true);
-    try {
-        body(*transaction);
-    } catch (...) {
-        file.EndTransaction(transaction);
-        throw;
-    }
-    file.EndTransaction(transaction);
-}
 
 const std::vector<WritePath> &WritePaths()
 {

@@ -101,7 +101,12 @@ pick() {
   xdotool click 1
   for _ in $(seq 30); do
     sleep 0.1
-    xwininfo -id "$under" 2>/dev/null | grep -q IsViewable || return 0
+    if ! xwininfo -id "$under" 2>/dev/null | grep -q IsViewable; then
+      # The keys go on to the dialog the list was opened from.
+      [ "$(top_of "$(xdotool getwindowfocus)")" = "$frame" ] && return 0
+      fail "row $row: the focus is not back in the dialog once the list is gone"$'\n'"$(stacking)"
+      return 1
+    fi
   done
   fail "row $row: the list stays after the click on its letter"
   return 1
